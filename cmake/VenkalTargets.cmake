@@ -32,7 +32,7 @@ find_program(VENKAL_LLD NAMES ld.lld ld.lld-14)
 # instead of 400 KiB of relocation records (docs/performance.md). glibc (2.36 on) starts such a
 # program only if it needs libc's GLIBC_ABI_DT_RELR version; the GNU linker adds that need
 # itself, Debian's lld 14 does not, so the program refers to the version's own symbol
-# (VENKAL_PACKED_RELATIVE_RELOCATIONS in app/program/main.cpp). A system whose libc lacks it
+# (VENKAL_PACKED_RELATIVE_RELOCATIONS in program/main.cpp). A system whose libc lacks it
 # keeps plain relocations.
 if(VENKAL_LLD)
   include(CheckCXXSourceRuns)
@@ -156,7 +156,7 @@ endif()
 
 # One library per top-level folder. The sources are the files the patterns name (by
 # default the folder's own), so adding a file pair needs no build edit; CONFIGURE_DEPENDS re-globs
-# on every build. EXCLUDE names subfolders that belong to a library of their own (app/program).
+# on every build. EXCLUDE names subfolders that belong to a module of their own (content-actions/readers).
 function(venkal_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;SOURCES_GLOB;EXCLUDE" ${ARGN})
   if(NOT ARG_SOURCES_GLOB)

@@ -1,8 +1,8 @@
 // Pasted HTML comes from any page: feed the tokenizer and the converter arbitrary text (seeds:
 // fuzz/corpus/markdown_html). The tokens must always give the input back, and the conversion
 // must end with its warnings sorted and listed once.
-#include "connectors/providers/markdown/inert_html_fragment.h"
-#include "connectors/providers/markdown/markdown_content_converter.h"
+#include "markdown-converter/inert_html_fragment.h"
+#include "markdown-converter/markdown_content_converter.h"
 #include "insertion/selection/content_action_source_representation.h"
 
 #include <cstddef>

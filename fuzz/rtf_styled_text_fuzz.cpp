@@ -2,8 +2,8 @@
 // (seeds: fuzz/corpus/rtf_styled_text, and fuzz/rtf_styled_text.dict). It must stay within its
 // caps and never fail other than by refusing; what it reads then goes through the converter,
 // whose output must carry no unsafe link.
-#include "connectors/providers/markdown/markdown_content_converter.h"
-#include "connectors/providers/markdown/rtf_styled_text_reader.h"
+#include "markdown-converter/markdown_content_converter.h"
+#include "markdown-converter/rtf_styled_text_reader.h"
 #include "insertion/selection/content_action_source_representation.h"
 
 #include <cstddef>

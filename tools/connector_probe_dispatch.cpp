@@ -23,7 +23,7 @@
 #include "platform/linux/desktop_stores.h"
 #include "platform/system/wait_for_result.h"
 #include "tools/connector_probe_web.h"
-#include "voice-commands/connector-adapter/voice_command_connector_adapter.h"
+#include "voice-command-adapter/voice_command_connector_adapter.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_snapshot.h"
 #include "voice-workflows/clarification/voice_workflow_presentation_surface.h"

@@ -10,7 +10,7 @@
 
 #include "tools/connector_probe_markdown.h"
 
-#include "connectors/providers/markdown/markdown_content_converter.h"
+#include "markdown-converter/markdown_content_converter.h"
 #include "insertion/selection/content_action_source_representation.h"
 
 #include <QFile>

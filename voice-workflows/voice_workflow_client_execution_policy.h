@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connectors/errors/mcp_client_manager_error.h"
+#include "connector-errors/mcp_client_manager_error.h"
 #include "voice-workflows/voice_workflow_plan_step_ledger_status.h"
 
 #include <optional>

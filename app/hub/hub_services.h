@@ -425,7 +425,7 @@ public:
     virtual void dismissProfessionalAssistantResultHUD() = 0;
 };
 
-// The voice-command preview flow (voice-commands/flow/): a finished voice-command recording
+// The voice-command preview flow (voice-command-flow/): a finished voice-command recording
 // planned into a preview and shown. An empty slot: such a recording has nowhere to go.
 class VoiceCommandPreviewHubService {
 public:

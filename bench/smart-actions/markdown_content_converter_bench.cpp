@@ -16,9 +16,9 @@
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
 // -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_markdown_content_converter_bench;
 // docs/performance.md keeps the figures.
-#include "connectors/providers/markdown/inert_html_fragment.h"
-#include "connectors/providers/markdown/markdown_content_converter.h"
-#include "connectors/providers/markdown/rtf_styled_text_reader.h"
+#include "markdown-converter/inert_html_fragment.h"
+#include "markdown-converter/markdown_content_converter.h"
+#include "markdown-converter/rtf_styled_text_reader.h"
 #include "insertion/selection/content_action_source_representation.h"
 
 #include <benchmark/benchmark.h>

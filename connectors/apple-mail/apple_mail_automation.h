@@ -1,8 +1,8 @@
 #pragma once
 
 #include "connectors/apple-mail/apple_mail_draft.h"
-#include "connectors/apple-mail/errors/apple_mail_native_error.h"
-#include "connectors/errors/connector_failure.h"
+#include "connector-errors/apple-mail/apple_mail_native_error.h"
+#include "connector-errors/connector_failure.h"
 #include "platform/system/cancellation_token.h"
 #include "platform/system/result.h"
 

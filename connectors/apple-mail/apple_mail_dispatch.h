@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connectors/errors/connector_failure.h"
+#include "connector-errors/connector_failure.h"
 #include "voice-commands/models/effects/voice_command_effect_adapting.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "connectors/apple-notes/apple_notes_document.h"
-#include "connectors/errors/connector_failure.h"
+#include "connector-errors/connector_failure.h"
 #include "platform/system/cancellation_token.h"
 #include "platform/system/result.h"
 

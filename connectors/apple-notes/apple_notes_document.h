@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/storage/raw_value_enum.h"
-#include "connectors/errors/connector_failure.h"
+#include "connector-errors/connector_failure.h"
 #include "platform/system/result.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "connectors/executor/connected_app_receipt_classifier.h"
 
-#include "connectors/errors/connector_failure.h"
+#include "connector-errors/connector_failure.h"
 #include "connectors/executor/mcp_dispatch_result.h"
 
 namespace venkal {

@@ -7,7 +7,7 @@
 #include "app/workflows/voice_workflow_connector_kind.h"
 #include "connectors/apple-mail/apple_mail_automation.h"
 #include "connectors/apple-mail/apple_mail_draft.h"
-#include "connectors/apple-mail/errors/apple_mail_native_error.h"
+#include "connector-errors/apple-mail/apple_mail_native_error.h"
 #include "connectors/apple-notes/apple_notes_automation.h"
 #include "connectors/apple-notes/apple_notes_document.h"
 #include "connectors/executor/mcp_client_manager.h"

@@ -3,7 +3,7 @@
 #include "app/actions/content_action_records.h"
 #include "app/localization/interface_language.h"
 #include "app/workflows/voice_workflow_connector_config.h"
-#include "connectors/errors/connector_failure.h"
+#include "connector-errors/connector_failure.h"
 #include "platform/calendar/calendar_store.h"
 #include "voice-workflows/clarification/voice_workflow_presentation_surface.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"

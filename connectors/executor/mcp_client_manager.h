@@ -4,7 +4,7 @@
 #include "app/actions/content_action_records.h"
 #include "connectors/apple-mail/apple_mail_automation.h"
 #include "connectors/apple-mail/apple_mail_dispatch.h"
-#include "connectors/errors/connector_failure.h"
+#include "connector-errors/connector_failure.h"
 #include "connectors/executor/connected_app_readback.h"
 #include "connectors/executor/mcp_connection_test_result.h"
 #include "connectors/executor/mcp_dispatch_result.h"

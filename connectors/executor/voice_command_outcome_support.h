@@ -5,7 +5,7 @@
 // against, the frozen reminder due date and the candidate the outcome stands for.
 
 #include "app/workflows/voice_workflow_connector_config.h"
-#include "connectors/errors/connector_failure.h"
+#include "connector-errors/connector_failure.h"
 #include "connectors/executor/connected_app_write_adapter_catalog.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "platform/calendar/calendar_store.h"

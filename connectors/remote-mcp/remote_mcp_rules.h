@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connectors/errors/connector_failure.h"
+#include "connector-errors/connector_failure.h"
 #include "connectors/remote-mcp/remote_mcp_session.h"
 #include "platform/system/result.h"
 

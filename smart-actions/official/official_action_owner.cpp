@@ -3,7 +3,7 @@
 #include "app/actions/official_action_states.h"
 #include "app/assistants/expression_workspace.h"
 #include "catalog/official_structured_result.h"
-#include "connectors/providers/local_content_action_result.h"
+#include "markdown-converter/local_content_action_result.h"
 #include "content-actions/content_action_configuration.h"
 
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "connectors/errors/connector_failure.h"
+#include "connector-errors/connector_failure.h"
 #include "voice-workflows/voice_workflow_client_execution_policy.h"
 #include "voice-workflows/voice_workflow_connector_identity.h"
 

@@ -1,8 +1,8 @@
 #include "tools/uicheck/uicheck_voice_command_views.h"
 
 #include "tools/uicheck/uicheck_shell_views.h"
-#include "voice-commands/panel/voice_command_preview_panel_model.h"
-#include "voice-commands/panel/voice_command_preview_panel_widget.h"
+#include "voice-command-panel/voice_command_preview_panel_model.h"
+#include "voice-command-panel/voice_command_preview_panel_widget.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 
 #include <QBoxLayout>

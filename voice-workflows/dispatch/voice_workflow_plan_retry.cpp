@@ -9,7 +9,7 @@
 #include "app/localization/interface_language.h"
 #include "app/shell/runtime_status_model.h"
 #include "app/workflows/voice_workflow_client_error.h"
-#include "connectors/errors/mcp_client_manager_error.h"
+#include "connector-errors/mcp_client_manager_error.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "voice-workflows/clarification/voice_workflow_recovery_panel_texts.h"
 #include "voice-workflows/execution/voice_workflow_execution_texts.h"

@@ -18,7 +18,7 @@
 #include "app/shell/runtime_status_model.h"
 #include "app/storage/raw_value_enum.h"
 #include "app/workflows/voice_workflow_client_error.h"
-#include "connectors/errors/mcp_client_manager_error.h"
+#include "connector-errors/mcp_client_manager_error.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "voice-commands/effects/ledger/file_voice_command_effect_ledger.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"

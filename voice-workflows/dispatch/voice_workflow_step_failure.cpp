@@ -2,7 +2,7 @@
 
 #include "app/storage/raw_value_enum.h"
 #include "app/workflows/voice_workflow_client_error.h"
-#include "connectors/errors/mcp_client_manager_error.h"
+#include "connector-errors/mcp_client_manager_error.h"
 #include "voice-workflows/session/voice_workflow_execution_session.h"
 
 namespace venkal {

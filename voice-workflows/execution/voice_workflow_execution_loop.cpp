@@ -8,7 +8,7 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/shell/runtime_status_model.h"
 #include "app/workflows/voice_workflow_client_error.h"
-#include "connectors/errors/mcp_client_manager_error.h"
+#include "connector-errors/mcp_client_manager_error.h"
 #include "voice-workflows/connectors/voice_workflow_connector_match.h"
 #include "voice-workflows/dispatch/voice_workflow_step_failure.h"
 #include "voice-workflows/execution/voice_workflow_execution_texts.h"

@@ -2,7 +2,7 @@
 
 #include "app/localization/interface_language.h"
 #include "app/workflows/voice_workflow_resolution_service_error.h"
-#include "connectors/errors/mcp_client_manager_error.h"
+#include "connector-errors/mcp_client_manager_error.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connectors/errors/connector_failure.h"
+#include "connector-errors/connector_failure.h"
 #include "platform/system/cancellation_token.h"
 #include "platform/system/labelled_serial_worker.h"
 #include "platform/system/result.h"

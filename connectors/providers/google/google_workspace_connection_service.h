@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connectors/errors/google_workspace_connection_error.h"
+#include "connector-errors/google_workspace_connection_error.h"
 #include "platform/system/cancellation_token.h"
 #include "platform/system/result.h"
 

@@ -5,7 +5,7 @@
 #include "account/backend/json_field_reader.h"
 #include "catalog/official_action_input_budget.h"
 #include "catalog/official_catalog.h"
-#include "connectors/providers/local_content_action_result.h"
+#include "markdown-converter/local_content_action_result.h"
 #include "dictation/polish/firebase_expression_polish_upload.h"
 
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #include "app/errors/caught_error.h"
 #include "app/errors/localized_error_message.h"
 #include "app/localization/interface_language.h"
-#include "connectors/apple-mail/errors/apple_mail_native_error.h"
-#include "connectors/errors/connector_failure.h"
+#include "connector-errors/apple-mail/apple_mail_native_error.h"
+#include "connector-errors/connector_failure.h"
 
 #include <gtest/gtest.h>
 

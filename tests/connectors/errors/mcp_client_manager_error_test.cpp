@@ -2,8 +2,8 @@
 
 #include "app/errors/caught_error.h"
 #include "app/errors/localized_error_message.h"
-#include "connectors/errors/connector_failure.h"
-#include "connectors/errors/google_workspace_connection_error.h"
+#include "connector-errors/connector_failure.h"
+#include "connector-errors/google_workspace_connection_error.h"
 
 #include <gtest/gtest.h>
 

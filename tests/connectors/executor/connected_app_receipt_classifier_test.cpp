@@ -1,7 +1,7 @@
 // Receipts of a write's result or failure, and the transport choice.
 
 #include "app/workflows/connected_app_id.h"
-#include "connectors/errors/connector_failure.h"
+#include "connector-errors/connector_failure.h"
 #include "connectors/executor/connected_app_receipt_classifier.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "connectors/executor/mcp_connection_test_result.h"

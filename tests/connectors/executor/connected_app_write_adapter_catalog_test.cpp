@@ -1,6 +1,6 @@
 #include "connectors/executor/connected_app_write_adapter_catalog.h"
 
-#include "connectors/errors/mcp_client_manager_error.h"
+#include "connector-errors/mcp_client_manager_error.h"
 #include "voice-commands/models/capability/voice_command_operation_manifest.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 

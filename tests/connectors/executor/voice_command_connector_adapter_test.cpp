@@ -1,9 +1,9 @@
 // The connector adapter: what every answer of the executor comes to for the effect ledger, and
 // the refusals that call nothing.
 
-#include "voice-commands/connector-adapter/voice_command_connector_adapter.h"
+#include "voice-command-adapter/voice_command_connector_adapter.h"
 
-#include "connectors/errors/connector_failure.h"
+#include "connector-errors/connector_failure.h"
 #include "tests/support/test_wait.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // checks send and write nothing.
 
 #include "app/localization/interface_language.h"
-#include "connectors/apple-mail/errors/apple_mail_native_error.h"
+#include "connector-errors/apple-mail/apple_mail_native_error.h"
 #include "connectors/remote-mcp/remote_mcp_runtime_store.h"
 #include "tests/connectors/tool-catalog/catalog_fixture.h"
 

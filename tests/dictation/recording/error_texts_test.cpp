@@ -3,7 +3,7 @@
 #include "tests/dictation/recording/recording_control_fixture.h"
 
 #include "app/errors/caught_error.h"
-#include "connectors/errors/google_workspace_connection_error.h"
+#include "connector-errors/google_workspace_connection_error.h"
 #include "app/errors/error_center_log.h"
 #include "app/errors/localized_error_message.h"
 #include "app/hub/hub_user_data_state.h"

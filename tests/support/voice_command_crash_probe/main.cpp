@@ -37,7 +37,7 @@
 #include "tests/support/services/venkal_fake_backend.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
-#include "voice-commands/connector-adapter/voice_command_connector_adapter.h"
+#include "voice-command-adapter/voice_command_connector_adapter.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_store.h"
 #include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"

@@ -18,7 +18,7 @@
 #include "app/shell/runtime_status_model.h"
 #include "app/storage/raw_value_enum.h"
 #include "app/workflows/voice_workflow_client_error.h"
-#include "connectors/errors/mcp_client_manager_error.h"
+#include "connector-errors/mcp_client_manager_error.h"
 #include "insertion/hud/status_hud_panel_host.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/support/services/scripted_voice_workflow_step_writer.h"

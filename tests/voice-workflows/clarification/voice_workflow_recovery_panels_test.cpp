@@ -3,7 +3,7 @@
 // and the recovery panel's title, detail and input by the kind of stop.
 
 #include "app/storage/raw_value_enum.h"
-#include "connectors/errors/mcp_client_manager_error.h"
+#include "connector-errors/mcp_client_manager_error.h"
 #include "tests/voice-workflows/execution/execution_test_fixture.h"
 #include "voice-workflows/clarification/voice_workflow_outcome_hud_projection.h"
 #include "voice-workflows/execution/voice_workflow_execution_texts.h"

@@ -4,7 +4,7 @@
 // recorded or sent for a step refused so.
 
 #include "app/workflows/voice_workflow_client_error.h"
-#include "connectors/errors/mcp_client_manager_error.h"
+#include "connector-errors/mcp_client_manager_error.h"
 #include "tests/voice-workflows/execution/execution_test_fixture.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "app/actions/content_action_effect_ledger_error.h"
 #include "app/workflows/voice_workflow_client_error.h"
-#include "connectors/errors/mcp_client_manager_error.h"
+#include "connector-errors/mcp_client_manager_error.h"
 #include "tests/voice-workflows/execution/execution_test_fixture.h"
 #include "voice-workflows/dispatch/voice_workflow_step_failure.h"
 

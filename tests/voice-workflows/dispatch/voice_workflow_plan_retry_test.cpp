@@ -3,7 +3,7 @@
 // plan, which never sends an uncertain step again.
 
 #include "app/workflows/voice_workflow_client_error.h"
-#include "connectors/errors/mcp_client_manager_error.h"
+#include "connector-errors/mcp_client_manager_error.h"
 #include "tests/voice-workflows/execution/execution_test_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Another account signs in: the old account's workflow ends without a word, a write that was
 // out ends unknown and its late answer writes nothing, and no run stays open in the ledger.
 
-#include "connectors/errors/mcp_client_manager_error.h"
+#include "connector-errors/mcp_client_manager_error.h"
 #include "tests/voice-workflows/execution/execution_test_fixture.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "app/actions/content_action_effect_ledger_error.h"
 #include "app/workflows/voice_workflow_client_error.h"
-#include "connectors/errors/mcp_client_manager_error.h"
+#include "connector-errors/mcp_client_manager_error.h"
 #include "tests/support/file_lock_holder.h"
 #include "tests/voice-workflows/execution/execution_test_fixture.h"
 

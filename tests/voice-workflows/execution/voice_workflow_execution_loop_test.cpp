@@ -2,8 +2,8 @@
 // step, the failure table, cancels during a write, and the loop's own recoveries.
 
 #include "app/workflows/voice_workflow_client_error.h"
-#include "connectors/errors/connector_failure.h"
-#include "connectors/errors/mcp_client_manager_error.h"
+#include "connector-errors/connector_failure.h"
+#include "connector-errors/mcp_client_manager_error.h"
 #include "tests/voice-workflows/execution/execution_test_fixture.h"
 
 #include <gtest/gtest.h>

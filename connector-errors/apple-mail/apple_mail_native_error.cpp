@@ -1,0 +1,73 @@
+#include "connector-errors/apple-mail/apple_mail_native_error.h"
+
+#include "app/localization/venkal_copy.h"
+
+namespace venkal {
+
+namespace {
+
+const char* caseName(AppleMailNativeError::Case errorCase)
+{
+    switch (errorCase) {
+    case AppleMailNativeError::Case::outcomeUnknown:
+        return "outcome_unknown";
+    case AppleMailNativeError::Case::permissionDenied:
+        return "permission_denied";
+    case AppleMailNativeError::Case::noEnabledAccounts:
+        return "no_enabled_accounts";
+    case AppleMailNativeError::Case::unavailable:
+        return "unavailable";
+    case AppleMailNativeError::Case::invalidResponse:
+        return "invalid_response";
+    case AppleMailNativeError::Case::writeFailed:
+        return "write_failed";
+    case AppleMailNativeError::Case::ambiguousSender:
+        return "ambiguous_sender";
+    case AppleMailNativeError::Case::selectedAccountChanged:
+        return "selected_account_changed";
+    case AppleMailNativeError::Case::replayProhibited:
+        return "replay_prohibited";
+    case AppleMailNativeError::Case::issuanceCapacityReached:
+        return "issuance_capacity_reached";
+    }
+    return "unavailable";
+}
+
+} // namespace
+
+QString AppleMailNativeError::message(InterfaceLanguage language) const
+{
+    const VenkalCopy copy(language);
+    switch (m_case) {
+    case Case::permissionDenied:
+        return copy.text(QString::fromUtf8("Venkal 无法写入邮件的草稿文件夹。请确认该文件夹存在且可以写入，然后再检查一次。"),
+            QStringLiteral("Venkal cannot write to the mail Drafts folder. Check that the folder exists and that you can "
+                           "write to it, then check again."));
+    case Case::noEnabledAccounts:
+        return copy.text(QString::fromUtf8("请打开 Evolution 并设置或启用一个邮件账户，然后再检查一次。"),
+            QStringLiteral("Open Evolution and set up or enable a mail account, then check again."));
+    default:
+        return copy.text(QString::fromUtf8("请打开 Evolution，检查邮件账户设置，然后重新检查连接。"),
+            QStringLiteral("Open Evolution, check its mail account settings, then retry the connection check."));
+    }
+}
+
+QString AppleMailNativeError::analyticsCode() const
+{
+    return QStringLiteral("apple_mail_") + QString::fromLatin1(caseName(m_case));
+}
+
+std::optional<QString> AppleMailNativeError::serverDebugDetail() const
+{
+    return errorDescription();
+}
+
+QString AppleMailNativeError::errorDescription() const
+{
+    QString text = QStringLiteral("Mail automation failed: ") + QString::fromLatin1(caseName(m_case));
+    if (m_outgoingMessageID)
+        text += QStringLiteral(" (message id %1)").arg(*m_outgoingMessageID);
+    return text;
+}
+
+} // namespace venkal

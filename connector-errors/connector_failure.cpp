@@ -1,0 +1,34 @@
+#include "connector-errors/connector_failure.h"
+
+namespace venkal {
+
+QString MCPExplicitProviderFailure::description()
+{
+    return QStringLiteral("The connected app rejected the operation.");
+}
+
+QString ConnectorFailure::description() const
+{
+    return std::visit(
+        [](const auto& failure) -> QString {
+            using T = std::decay_t<decltype(failure)>;
+            if constexpr (std::is_same_v<T, MCPClientManagerError>)
+                return failure.errorDescription();
+            else if constexpr (std::is_same_v<T, MCPExplicitProviderFailure>)
+                return MCPExplicitProviderFailure::description();
+            else if constexpr (std::is_same_v<T, AppleNotesOutcomeUnknownError>)
+                return QStringLiteral("The note ") + failure.noteID + QStringLiteral(" could not be verified: ")
+                    + failure.reason;
+            else if constexpr (std::is_same_v<T, ConnectorCancelled>)
+                return QStringLiteral("The operation was cancelled.");
+            else if constexpr (std::is_same_v<T, ConnectorTimedOut>)
+                return QStringLiteral("The request timed out.");
+            else if constexpr (std::is_same_v<T, AppleMailNativeError> || std::is_same_v<T, GoogleWorkspaceConnectionError>)
+                return failure.errorDescription();
+            else
+                return failure.description;
+        },
+        m_value);
+}
+
+} // namespace venkal

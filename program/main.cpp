@@ -1,0 +1,139 @@
+#include "app/design/venkal_typography.h"
+#include "program/program_command_line.h"
+#include "program/startup_trace.h"
+#include "program/venkal_app.h"
+#include "program/venkal_app_delegate.h"
+#include "onboarding/flow/venkal_onboarding_flow.h"
+#include "onboarding/profile/starter_pack_regeneration_sheet.h"
+#include "platform/system/heap_release.h"
+#include "platform/system/info_dictionary.h"
+#include "platform/linux/x_display_check.h"
+#include "platform/system/logging_defaults.h"
+#include "platform/session/single_instance.h"
+#include "platform/system/wait_for_result.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+#ifdef VENKAL_PACKED_RELATIVE_RELOCATIONS
+// The link packs the relative relocations; this reference makes the program need the libc
+// version that tells the loader so (cmake/VenkalTargets.cmake, venkal_startup_layout).
+extern "C" const char GLIBC_ABI_DT_RELR;
+extern "C" const void* const venkal_dt_relr_version_need = &GLIBC_ABI_DT_RELR;
+#endif
+
+namespace {
+
+constexpr int kIdlePoolThreadMilliseconds = 3000;
+constexpr int kStartupSettleMilliseconds = 2000;
+
+// The URLs a launch was opened with: command-line arguments that are absolute URLs (a
+// desktop file passes them as %u).
+QList<QUrl> openedURLs(const QStringList& arguments)
+{
+    QList<QUrl> urls;
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        const QUrl url(arguments.at(index), QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty() && !url.isRelative())
+            urls.append(url);
+    }
+    return urls;
+}
+
+// The name the program was started by, without its folder.
+QString programName(int argc, char** argv)
+{
+    const QString path = QString::fromLocal8Bit(argc > 0 && argv[0] && *argv[0] ? argv[0] : "Venkal");
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// --help and --version answer on standard output, as every command-line program does; a
+// failed write (a closed pipe, a full disk) is a failure.
+int printAndExit(const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
+    return std::fflush(stdout) == 0 && written ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    venkal::StartupTrace::begin();
+    // Answered before anything starts: no display, no window, no single-instance socket, no
+    // store is touched.
+    switch (venkal::ProgramCommandLine::action(argc, argv)) {
+    case venkal::ProgramCommandLine::Action::printHelp:
+        return printAndExit(venkal::ProgramCommandLine::helpText(programName(argc, argv)));
+    case venkal::ProgramCommandLine::Action::printVersion:
+        return printAndExit(venkal::ProgramCommandLine::versionText());
+    case venkal::ProgramCommandLine::Action::run:
+        break;
+    }
+
+#ifdef NDEBUG
+    constexpr bool releaseBuild = true;
+#else
+    constexpr bool releaseBuild = false;
+#endif
+    venkal::LoggingDefaults::install(releaseBuild);
+    // Before any thread allocates: what a large read frees goes back to the system.
+    venkal::HeapRelease::configure();
+    if (!venkal::XDisplayCheck::canOpenDisplay(argc, argv))
+        return 1;
+
+    QApplication application(argc, argv);
+    venkal::StartupTrace::mark("application object made");
+    // Qt's painting splits large fills over the shared pool, one thread per core, which then
+    // idle for 30 s; the first paint of the window leaves up to eight of them. They go after a
+    // few seconds of rest now; a later paint or job starts them again.
+    QThreadPool::globalInstance()->setExpiryTimeout(kIdlePoolThreadMilliseconds);
+    QApplication::setApplicationName(QStringLiteral("Venkal"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Venkal"));
+    QApplication::setOrganizationDomain(QStringLiteral("venkal.com"));
+    const QString bundleIdentifier =
+        venkal::InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("com.olvo.venkal.agent"));
+    QApplication::setDesktopFileName(bundleIdentifier);
+    // A tray application keeps running with every window closed.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QList<QUrl> urls = openedURLs(QCoreApplication::arguments());
+
+    // One process per user session owns the stores; a second launch hands over what it was
+    // opened with (no URL: a request to show the window) and leaves, or takes over when the
+    // running one goes away meanwhile.
+    venkal::SingleInstance instance;
+    QList<std::optional<QUrl>> requests;
+    for (const QUrl& url : urls)
+        requests.append(url);
+    const auto launched = venkal::waitForResult(instance.claimOrForward(requests));
+    if (!launched) {
+        std::fprintf(stderr, "Venkal: %s\n", qPrintable(launched.error().message));
+        return 1;
+    }
+    if (*launched == venkal::SingleInstance::Role::secondary)
+        return 0;
+    venkal::StartupTrace::mark("single instance claimed");
+    // The theme fonts register while the hub is built; the first face lookup waits for them.
+    venkal::VenkalTypography::registerThemeFontsInBackground();
+
+    // The features above the hub hand their sheets to the windows.
+    venkal::TarvoSheetFactories sheets;
+    sheets.starterPackRegeneration = venkal::StarterPackRegenerationSheet::present;
+    sheets.onboarding = venkal::VenkalOnboardingFlow::present;
+    venkal::VenkalApp app(instance, std::move(sheets));
+    app.delegate().openURLs(urls);
+    QTimer::singleShot(0, [] { venkal::StartupTrace::mark("event loop running"); });
+    // By then the window has painted and the stores have loaded; what their start freed goes
+    // back to the system instead of staying resident.
+    QTimer::singleShot(kStartupSettleMilliseconds, [] { venkal::HeapRelease::releaseFreePages(); });
+    return application.exec();
+}

@@ -1,0 +1,423 @@
+#include "program/venkal_app.h"
+
+#include "account/signin/firebase_auth_service.h"
+#include "app/account/live_admission_hub_service.h"
+#include "app/design/images/venkal_app_icon.h"
+#include "app/design/venkal_typography.h"
+#include "app/hub/app_state.h"
+#include "app/design/hud/status_hud_view_widget.h"
+#include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_controller.h"
+#include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_panel.h"
+#include "voice-workflows/clarification/voice_workflow_candidate_hud_view_widget.h"
+#include "app/hub/desktop_paste_receiver.h"
+#include "program/startup_trace.h"
+#include "dictation/writeback/desktop_pipeline_hub_service.h"
+#include "home/home_data_service.h"
+#include "app/lifecycle/system_audio_hub_service.h"
+#include "app/localization/interface_language.h"
+#include "app/settings/builtin_model_secrets.h"
+#include "app/settings/settings_model.h"
+#include "app/shell/main_window.h"
+#include "app/shell/menu-bar/menu_bar_view.h"
+#include "app/shell/menu_bar_icon_model.h"
+#include "app/shell/menu_bar_icon_renderer.h"
+#include "app/shell/tarvo_palette.h"
+#include "program/venkal_app_delegate.h"
+#include "program/voice_command_preview_correction_context.h"
+#include "program/voice_workflow_program_runs.h"
+#include "program/voice_workflow_program_clarification.h"
+#include "connectors/tool-catalog/voice_command_acceptance_export_step.h"
+#include "dictation/hotkeys/desktop_hotkey_center.h"
+#include "dictation/hotkeys/desktop_input_session.h"
+#include "dictation/polish/clients/live_backend_clients_hub_service.h"
+#include "voice-commands/backend/live_voice_command_backend_clients.h"
+#include "dictation/recording/recording_control_service.h"
+#include "audio/audio_recorder.h"
+#include "catalog/official_catalog_sync.h"
+#include "catalog/official_parameter_labels.h"
+#include "dictation/writeback/interaction_anchor_recording_service.h"
+#include "insertion/selection/desktop_selection_readers.h"
+#include "home/history/history_word_correction_planner.h"
+#include "home/dashboard/home_page_host.h"
+#include "home/history/home_activity_detail_sheet_widget.h"
+#include "learning/correction_learning_operations.h"
+#include "learning/learning_service.h"
+#include "learning/views/correction_learning_views.h"
+#include "learning/views/dictionary_sheets.h"
+#include "insertion/selection/selected_text_reader.h"
+#include "platform/linux/atspi/atspi_accessibility_observers.h"
+#include "platform/linux/dbus_input_source_probe.h"
+#include "platform/linux/atspi/atspi_secure_input_monitor.h"
+#include "platform/linux/atspi/lazy_desktop_accessibility_client.h"
+#include "platform/linux/logind_sleep_notices.h"
+#include "platform/linux/system_lifecycle_notices.h"
+#include "platform/linux/system_tray_item.h"
+#include "platform/linux/x11/x11_pasteboard.h"
+#include "platform/linux/x11/x_raw_input_stream.h"
+#include "platform/linux/x11/xtest_synthetic_keyboard.h"
+#include "platform/session/desktop_appearance.h"
+#include "platform/system/info_dictionary.h"
+#include "platform/session/single_instance.h"
+#include "smart-actions/flow/smart_actions_flow.h"
+#include "smart-actions/assistant/professional_assistant_flow.h"
+#include "smart-actions/reply/smart_reply_flow.h"
+#include "smart-actions/smart_actions_panel_service.h"
+#include "voice-workflows/connectors/voice_workflow_hub_service.h"
+#include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
+#include "voice-commands/effects/ledger/file_voice_command_effect_ledger.h"
+#include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
+#include "voice-commands/recovery/voice_command_preview_recovery_store.h"
+#include "voice-command-flow/voice_command_preview_program_hub_service.h"
+#include "voice-command-panel/voice_command_preview_panel_controller.h"
+#include "voice-command-panel/connect/vozudi_ridi_connection_settings_window.h"
+#include "app/hub/hub_panel_state.h"
+#include "voice-command-panel/connect/vozudi_ridi_connection_recovery_view.h"
+#include "voice-command-panel/connect/vozudi_ridi_inline_connection_model.h"
+#include "voice-command-flow/voice_command_preview_flow.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcApp, "venkal.app")
+
+namespace venkal {
+
+namespace {
+
+// The build's identity service, or in an internal test run the loopback origin its test
+// server took at run time.
+FirebaseAuthTransport identityServiceTransport()
+{
+    FirebaseAuthTransport transport = FirebaseAuthTransport::compiledHosts();
+    const auto handed = [](const QUrl& base) {
+        return QUrl(loopback_test_origin::effective(base.toString(), loopback_test_origin::identityVariable));
+    };
+    transport.identityToolkitBase = handed(transport.identityToolkitBase);
+    transport.secureTokenBase = handed(transport.secureTokenBase);
+    return transport;
+}
+
+} // namespace
+
+VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObject* parent)
+    : QObject(parent)
+    , m_sheets(std::move(sheets))
+    , m_lifecycle(std::make_unique<SystemLifecycleNotices>())
+    , m_sleep(std::make_unique<LogindSleepNotices>())
+    , m_auth(std::make_unique<FirebaseAuthService>(std::nullopt, nullptr, std::function<double()> {}, identityServiceTransport()))
+    , m_delegate(std::make_unique<VenkalAppDelegate>())
+{
+    m_lifecycle->installTerminationSignalHandlers();
+    // Every window of ours carries the application's icon (switcher, task bar); an installed
+    // copy takes it from the icon theme by the desktop file's id.
+    QApplication::setWindowIcon(VenkalAppIcon::icon(QGuiApplication::desktopFileName()));
+    // Global shortcuts and the interaction monitors on the X display. While a password field
+    // has the focus (secure input, followed on the accessibility bus) the gestures stay off,
+    // and the text injector types nothing.
+    m_secureInput = std::make_unique<AtspiSecureInputMonitor>();
+    const std::function<bool()> secureInput = [monitor = m_secureInput.get()] { return monitor->isSecureInputActive(); };
+    // The hub runs its whole start-up sequence here, before any window exists.
+    AppState::Environment environment = AppState::systemEnvironment(m_lifecycle.get(), m_sleep.get(), m_auth.get());
+    const std::shared_ptr<LazyDesktopAccessibilityClient> accessibility
+        = std::dynamic_pointer_cast<LazyDesktopAccessibilityClient>(environment.accessibilityClient);
+    if (accessibility) {
+        environment.focusWorkspace = DesktopPasteReceiver::focusWorkspace(accessibility, {}, secureInput);
+        // Correction observation's view of a written field: the bus's notices, the active
+        // window, layout and input method changes.
+        const auto probe = std::make_shared<DBusInputSourceProbe>();
+        environment.inputSourceProbe = probe;
+        AtspiAccessibilityObservers::Options observing;
+        observing.bus = [accessibility] { return accessibility->accessibilityBus(); };
+        observing.observeInputMethodChanges = [probe = std::weak_ptr<DBusInputSourceProbe>(probe)](std::function<void()> handler) {
+            const std::shared_ptr<DBusInputSourceProbe> held = probe.lock();
+            if (!held)
+                return std::function<void()> {};
+            const QMetaObject::Connection connection = QObject::connect(
+                held.get(), &DBusInputSourceProbe::kindChanged, held.get(), [handler](CorrectionInputSourceKind) { handler(); });
+            return std::function<void()>([connection] { QObject::disconnect(connection); });
+        };
+        environment.accessibilityObservers = std::make_shared<AtspiAccessibilityObservers>(std::move(observing));
+    }
+    HubServices services;
+    services.audio = std::make_unique<SystemAudioHubService>(environment.defaults);
+    m_input = std::make_unique<DesktopInputSession>();
+    services.hotkeys = m_input->makeHotkeyCenter([monitor = m_secureInput.get()] { return monitor->isSecureInputActive(); });
+    // The selection reader and the common-text read, held by the hub for the features.
+    DesktopSelectionReaders::Options reading;
+    reading.session = environment.desktopSession;
+    reading.secureEventInput = secureInput;
+    reading.pasteboard = std::make_shared<X11Pasteboard>();
+    environment.pasteboard = reading.pasteboard;
+    // One keyboard for the selection's copy and the result's typing.
+    const std::shared_ptr<XTestSyntheticKeyboard> keyboard
+        = std::make_shared<XTestSyntheticKeyboard>(XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared()));
+    reading.keyboard = keyboard;
+    // One client of the accessibility bus for the readers and the text injector.
+    reading.accessibility = accessibility;
+    const DesktopSelectionReaders readers = DesktopSelectionReaders::make(std::move(reading));
+    StartupTrace::mark("desktop input and readers made");
+    environment.selectedTextReader = readers.selectedText;
+    environment.commonTextReader = readers.commonText;
+    InteractionAnchorRecordingService::Dependencies anchors;
+    anchors.intake = &m_input->intake();
+    anchors.tracker = &m_input->tracker();
+    anchors.ownProcessIdentifier = QCoreApplication::applicationPid();
+    anchors.ownBundleIdentifier = InfoDictionary::main().bundleIdentifier();
+    auto anchorService = std::make_unique<InteractionAnchorRecordingService>(std::move(anchors));
+    // Shortcut presses start and stop recordings on the system recorder; the microphone is
+    // asked of the hub's permissions manager.
+    RecordingControlService::Dependencies recordingControl;
+    recordingControl.driver = AudioRecorder::makeSystemDriver(environment.defaults);
+    recordingControl.defaults = environment.defaults;
+    recordingControl.interactionAnchors = anchorService.get();
+    auto control = std::make_unique<RecordingControlService>(std::move(recordingControl));
+    RecordingControlService* controlService = control.get();
+    services.recording = std::move(anchorService);
+    services.recordingControl = std::move(control);
+    services.admission = std::make_unique<LiveAdmissionHubService>();
+    auto learning = std::make_unique<LearningService>();
+    LearningService* learningService = learning.get();
+    services.learning = std::move(learning);
+    // The AI features' live backend clients; the hub makes each from these on its first read.
+    services.backendClients = std::make_unique<LiveVoiceCommandBackendClientsHubService>();
+    services.makeVoiceCommandPreviewRecoveryStore = [](std::shared_ptr<SecretStore> secrets) {
+        using Keys = KeychainVoiceCommandPreviewRecoveryKeyProvider;
+        return std::make_shared<FileVoiceCommandPreviewRecoveryStore>(FileVoiceCommandPreviewRecoveryStore::defaultSnapshotPath(),
+            std::make_shared<Keys>(std::move(secrets), Keys::previewRecoveryService(), Keys::account()));
+    };
+    services.makeVoiceCommandPreviewEffectLedger = [](std::shared_ptr<SecretStore> secrets, HubServices::EffectLedgerReport report) {
+        using Keys = KeychainVoiceCommandPreviewRecoveryKeyProvider;
+        return std::make_shared<FileVoiceCommandPreviewEffectLedger>(FileVoiceCommandPreviewEffectLedger::defaultFilePath(),
+            std::make_shared<Keys>(std::move(secrets), Keys::previewEffectLedgerService(), Keys::account()), nullptr, std::move(report));
+    };
+    services.makeCastEffectLedger = [](std::shared_ptr<SecretStore> secrets, HubServices::EffectLedgerReport report) {
+        using Keys = KeychainVoiceCommandPreviewRecoveryKeyProvider;
+        return std::make_shared<FileVoiceCommandPreviewEffectLedger>(FileVoiceCommandPreviewEffectLedger::defaultCastFilePath(),
+            std::make_shared<Keys>(std::move(secrets), Keys::castEffectLedgerService(), Keys::account()), nullptr, std::move(report));
+    };
+    services.makeVoiceCommandEffectLedger = [](HubServices::EffectLedgerReport report) {
+        return std::make_shared<FileVoiceCommandEffectLedger>(FileVoiceCommandEffectLedger::defaultFilePath(), nullptr, std::move(report));
+    };
+    // A preview store's request correction reads the connector executor's capabilities.
+    services.wireVoiceCommandPreviewStore = wireVoiceCommandPreviewStore;
+    // Result-time delivery writes into the focused field through the hub's injector.
+    services.pipeline = std::make_unique<DesktopPipelineHubService>(&m_input->tracker(), keyboard);
+    // The Home page's statistics and activity; the hub loads them in its start-up.
+    auto home = std::make_unique<HomeDataService>(environment.defaults);
+    HomeDataService* homeService = home.get();
+    services.home = std::move(home);
+    // The Smart Actions, professional-assistant, smart-reply and reply-intent panels.
+    auto panels = std::make_unique<SmartActionsPanelService>(environment.showsHUDPanels, environment.screens);
+    SmartActionsPanelService* panelService = panels.get();
+    services.panels = std::move(panels);
+    // The Smart Actions panel's flow: the built-in assistant's shortcut, its draft and its runs.
+    SmartActionsFlow::Dependencies flowDependencies;
+    flowDependencies.panel = &panelService->smartTranslateHUD();
+    flowDependencies.recordingControl = controlService;
+    flowDependencies.replyIntentPanel = &panelService->smartReplyIntentPanel();
+    auto smartActions = std::make_unique<SmartActionsFlow>(std::move(flowDependencies));
+    SmartActionsFlow* smartActionsFlow = smartActions.get();
+    services.smartActionsFlow = std::move(smartActions);
+    // The smart-reply panel's flow: a reply assistant's shortcut, its draft, run and copy.
+    SmartReplyFlow::Dependencies replyDependencies;
+    replyDependencies.panel = &panelService->smartReplyHUD();
+    replyDependencies.recordingControl = controlService;
+    auto smartReply = std::make_unique<SmartReplyFlow>(std::move(replyDependencies));
+    SmartReplyFlow* smartReplyFlow = smartReply.get();
+    services.smartReplyFlow = std::move(smartReply);
+    // The professional assistant's flow: its shortcut, question panel, query and answer.
+    ProfessionalAssistantFlow::Dependencies assistantDependencies;
+    assistantDependencies.panel = &panelService->professionalAssistantHUD();
+    assistantDependencies.recordingControl = controlService;
+    auto assistant = std::make_unique<ProfessionalAssistantFlow>(std::move(assistantDependencies));
+    ProfessionalAssistantFlow* professionalAssistantFlow = assistant.get();
+    services.professionalAssistantFlow = std::move(assistant);
+    // The connector list and the learned destinations; the hub loads them in its start-up.
+    auto workflows = std::make_unique<LiveVoiceWorkflowHubService>(environment.defaults);
+    LiveVoiceWorkflowHubService* workflowService = workflows.get();
+    // The hub runs the export step inside its own construction; the export needs the finished
+    // hub, so it runs one loop turn later.
+    workflows->setAcceptanceCatalogExport([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_appState)
+                    exportVoiceCommandAcceptanceCatalogIfRequested(*m_appState, QCoreApplication::arguments());
+            },
+            Qt::QueuedConnection);
+    });
+    // The one clarification panel of the process, and the destination chooser's list that the
+    // status panel draws its candidate rows with.
+    auto clarificationHUD = std::make_unique<VoiceWorkflowClarificationHUDController>(environment.screens);
+    if (environment.showsHUDPanels)
+        clarificationHUD->setPanelHost(std::make_unique<VoiceWorkflowClarificationHUDPanel>());
+    workflowService->setClarificationHUD(std::move(clarificationHUD));
+    StatusHUDViewWidget::setCandidateListFactory(
+        [](const QList<StatusHUDController::CandidateRow>& rows, int selectedIndex, QWidget* parent) -> QWidget* {
+            return VoiceWorkflowCandidateHUDViewWidget::forStatusPanel(rows, selectedIndex, parent);
+        });
+    services.voiceWorkflows = std::move(workflows);
+    // The voice-command slot: a voice command's recording planned into a preview on the panel.
+    auto voiceCommands = std::make_unique<VoiceCommandPreviewProgramHubService>(
+        std::make_unique<VoiceCommandPreviewPanelController>(environment.showsHUDPanels));
+    VoiceCommandPreviewProgramHubService* voiceCommandService = voiceCommands.get();
+    // The connection settings window of a recovery: in front, the application activated.
+    voiceCommandService->setConnectionSettingsWindows({
+        [](VoiceCommandPreviewFlow& flow, VozudiRidiConnectionRecoveryRequest request, VozudiRidiConnectionSettingsFocus::Option option,
+            InterfaceLanguage language, std::function<void()> onClose) -> QWidget* {
+            auto* window = new VozudiRidiConnectionSettingsWindow(flow, std::move(request), std::move(option), language, std::move(onClose));
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            return window;
+        },
+        [](QWidget* window) {
+            window->show();
+            window->raise();
+            window->activateWindow();
+        },
+        [](QWidget* window) { window->close(); },
+    });
+    // An offered recovery lifts the application: the panel in front, holding the keyboard.
+    voiceCommandService->setApplicationActivation([voiceCommandService] {
+        if (auto* panel = dynamic_cast<VoiceCommandPreviewPanelController*>(&voiceCommandService->panel()))
+            panel->activate();
+    });
+    services.voiceCommandPreview = std::move(voiceCommands);
+    // The menu's parked voice-command tasks and the account change's end of the old preview.
+    services.contentActions = voiceCommandService->makeContentActionService();
+    // The official catalog's start-up sync and refresh, so official actions find a confirmed catalog.
+    OfficialParameterLabels::installAsErrorLabels();
+    auto catalogSync = std::make_unique<OfficialCatalogSync>();
+    OfficialCatalogSync* catalogService = catalogSync.get();
+    services.catalog = std::move(catalogSync);
+    m_appState = std::make_unique<AppState>(std::move(environment), std::move(services));
+    StartupTrace::mark("hub built");
+    controlService->attach(*m_appState);
+    homeService->attach(*m_appState);
+    panelService->attach(*m_appState);
+    smartActionsFlow->attach(*m_appState);
+    catalogService->attach(*m_appState);
+    smartReplyFlow->attach(*m_appState);
+    professionalAssistantFlow->attach(*m_appState);
+    workflowService->attach(m_appState->panels());
+    // A workflow run's steps are written through the hub's connector executor.
+    m_workflowRuns = std::make_unique<VoiceWorkflowProgramRuns>(*m_appState, *workflowService, controlService);
+    // A run's questions: the clarification panel, the status panel's confirmation and chooser.
+    m_workflowClarification = std::make_unique<VoiceWorkflowProgramClarification>(
+        *m_appState, *workflowService, m_workflowRuns->coordinator());
+    voiceCommandService->attach(*m_appState);
+    // An offered recovery's connect view, under the rows of the preview panel; gone with the offer.
+    connect(&m_appState->panels(), &HubPanelState::vozudiRidiConnectionRecoveryRequestChanged, this, [this, voiceCommandService] {
+        auto* panel = dynamic_cast<VoiceCommandPreviewPanelController*>(&voiceCommandService->panel());
+        VoiceCommandPreviewFlow* flow = voiceCommandService->flow();
+        if (!panel || !flow)
+            return;
+        const std::optional<VozudiRidiConnectionRecoveryRequest> offered = m_appState->panels().vozudiRidiConnectionRecoveryRequest();
+        if (!offered) {
+            panel->showConnectionContent(nullptr);
+            return;
+        }
+        auto* model = new VozudiRidiInlineConnectionModel(
+            *flow, *offered, flow->connectionSettingsFocus(*offered).options, m_appState->settingsModel().value().interfaceLanguage);
+        auto* view = new VozudiRidiConnectionRecoveryView(*model);
+        model->setParent(view);
+        panel->showConnectionContent(view);
+    });
+    // A history word fix is checked by the history's planner before correction learning stores it.
+    learningService->correctionLearning().setHistoryWordCorrectionValidator(&HistoryWordCorrectionPlanner::validate);
+    // Correction learning's card and the dictionary manager's own window; the main window's
+    // manager sheet changes the dictionary through the same operations.
+    CorrectionLearningOperations* operations = &learningService->correctionLearning();
+    learningService->setCorrectionLearningPresenter(std::make_unique<CorrectionLearningViews>(*m_appState,
+        [operations] { return dictionary_sheets::managerActions(*operations); }, CorrectionLearningViews::Options {}));
+    m_sheets.dictionaryManager = dictionary_sheets::manager(
+        [operations](AppState&) { return dictionary_sheets::managerActions(*operations); });
+    m_sheets.dictionaryBootstrap = dictionary_sheets::glossary(
+        [operations](AppState& state) { return dictionary_sheets::bootstrapActions(*operations, state); });
+    // The Home page is the dashboard; its "View all" opens the full history.
+    m_sheets.homeActivityDetail = home_activity_detail_sheet::maker();
+    m_sheets.dashboardPage = home_page_host::pageMaker();
+    VenkalTypography::registerThemeFonts();
+    StartupTrace::mark("theme fonts registered");
+    SelectedTextReader::logSelfSelection([] { return QStringLiteral("diagnostics enabled"); });
+
+    connect(&instance, &SingleInstance::urlReceived, this, [this](const QUrl& url) { m_delegate->openURLs({url}); });
+    connect(&instance, &SingleInstance::showRequested, this, &VenkalApp::showMainWindow);
+
+    // Opened at every launch: without a tray host it is the only way in.
+    showMainWindow();
+    StartupTrace::mark("main window shown");
+    // The tray item (its icon drawn, the desktop's tray asked over the bus) follows a loop turn
+    // later: the window must not wait for it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            buildTray();
+            StartupTrace::mark("tray built");
+        },
+        Qt::QueuedConnection);
+}
+
+VenkalApp::~VenkalApp() = default;
+
+void VenkalApp::showMainWindow()
+{
+    if (!m_mainWindow)
+        m_mainWindow = std::make_unique<MainWindow>(*m_appState, QString::fromLatin1(kMainWindowIdentifier), true, m_sheets);
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
+void VenkalApp::showSettingsWindow()
+{
+    if (!m_settingsWindow)
+        m_settingsWindow = std::make_unique<MainWindow>(*m_appState, QStringLiteral("venkal-settings-window"), false, m_sheets);
+    m_settingsWindow->show();
+}
+
+void VenkalApp::buildTray()
+{
+    // The menu model keeps the tray's menu current; "Settings..." opens the window.
+    MenuBarView::Host host;
+    host.openMainWindow = [this] { showMainWindow(); };
+    host.quit = [] { QCoreApplication::quit(); };
+    m_menuBar = std::make_unique<MenuBarView>(*m_appState, std::move(host));
+    m_tray = std::make_unique<SystemTrayItem>();
+    // A primary click opens the same menu as a context click.
+    m_menuBar->attach(*m_tray);
+    // The icon follows the desktop theme's colours.
+    qApp->installEventFilter(this);
+
+    connect(m_appState.get(), &AppState::isRecordingChanged, this, &VenkalApp::refreshTray);
+    connect(&m_appState->settingsModel(), &SettingsModel::valueChanged, this, &VenkalApp::refreshTray);
+    connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, &VenkalApp::refreshTray);
+    connect(&DesktopAppearance::shared(), &DesktopAppearance::colorSchemeChanged, this, &VenkalApp::refreshTray);
+    refreshTray();
+    m_tray->show();
+    if (!SystemTrayItem::isAvailable()) {
+        qCWarning(lcApp).noquote() << "No system tray on this desktop: Venkal is reached through its main window,"
+                                   << "which opens now and again whenever Venkal is started once more";
+    }
+}
+
+bool VenkalApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+        refreshTray();
+    return QObject::eventFilter(watched, event);
+}
+
+void VenkalApp::refreshTray()
+{
+    const MenuBarIconModel model {m_appState->isRecording(), m_appState->settingsModel().value().interfaceLanguage};
+    // The tray sits in the desktop's panel: it follows the desktop's light or dark scheme.
+    const QPalette desktop
+        = MenuBarIconRenderer::desktopTheme(QGuiApplication::palette(), DesktopAppearance::shared().colorScheme());
+    m_tray->setIcon(MenuBarIconRenderer::icon(model, TarvoPalette::shared().success(), desktop));
+    m_menuBar->setMenuPalette(desktop);
+    m_tray->setToolTip(model.accessibilityLabel());
+    m_tray->setAccessibleLabel(model.accessibilityLabel());
+}
+
+}  // namespace venkal

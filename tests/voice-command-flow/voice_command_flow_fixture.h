@@ -1,0 +1,173 @@
+#pragma once
+
+#include "app/hub/hub_panel_state.h"
+#include "app/workflows/voice_command_preview_flow_host.h"
+#include "voice-command-flow/voice_command_preview_flow.h"
+#include "voice-command-flow/voice_command_preview_hud_controller.h"
+#include "voice-commands/preview/voice_command_preview_store.h"
+
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotimer.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace venkal::voice_command_flow_test {
+
+// The hub as the flow sees it: plain fields the tests set and read.
+class FakeFlowHost final : public VoiceCommandPreviewFlowHost {
+public:
+    struct Event {
+        QString name;
+        AnalyticsParameters parameters;
+    };
+
+    HubPanelState state;
+    std::optional<QString> uid = QStringLiteral("acct");
+    bool guest = false;
+    std::optional<QString> dataNamespace = QStringLiteral("ns-1");
+    bool testMode = false;
+    InterfaceLanguage language = InterfaceLanguage::english;
+    std::optional<ExpressionAgent> agent;
+    QList<VoiceWorkflowConnectorConfig> connectors;
+    QList<Event> events;
+    std::optional<QString> status;
+    int statusHUDHides = 0;
+    std::optional<PreviewPreparation> preparation;
+    bool voiceTaskActive = false;
+    QList<QString> completions;
+    QList<HomeSavingsV1::Observation> savings;
+
+    HubPanelState& panels() override { return state; }
+    std::optional<QString> signedInUID() const override { return uid; }
+    bool isGuestSignedIn() const override { return guest; }
+    std::optional<QString> firebaseDataNamespace() const override { return dataNamespace; }
+    bool isInternalTestMode() const override { return testMode; }
+    InterfaceLanguage interfaceLanguage() const override { return language; }
+    std::optional<ExpressionAgent> expressionAgent(const std::optional<QUuid>& id) const override
+    {
+        if (agent && id && agent->id == *id)
+            return agent;
+        return std::nullopt;
+    }
+    QList<VoiceWorkflowConnectorConfig> savedVoiceWorkflowConnectors() const override { return connectors; }
+    void logEvent(const QString& name, const AnalyticsParameters& parameters) override { events.append({ name, parameters }); }
+    void setStatusMessage(const QString& message) override { status = message; }
+    void hideStatusHUD() override { ++statusHUDHides; }
+    bool isVoiceTaskActive() const override { return voiceTaskActive; }
+    std::optional<PreviewPreparation> homeSavingsPreviewPreparation() const override { return preparation; }
+    void setHomeSavingsPreviewPreparation(std::optional<PreviewPreparation> value) override { preparation = value; }
+    bool recordPreviewCompletion(const QString& runID, const QList<VoiceCommandEffectState>&, const std::optional<QUuid>&,
+        const QDateTime&) override
+    {
+        completions.append(runID);
+        return true;
+    }
+    void recordHomeSavings(const HomeSavingsV1::Observation& observation, const HomeWorkflowActivityProjectionScope&) override
+    {
+        savings.append(observation);
+    }
+
+    QStringList eventNames() const
+    {
+        QStringList names;
+        for (const Event& event : events)
+            names.append(event.name);
+        return names;
+    }
+    // The parameters of the last event of that name; fails the test when there is none.
+    AnalyticsParameters last(const QString& name) const
+    {
+        for (qsizetype i = events.size() - 1; i >= 0; --i) {
+            if (events[i].name == name)
+                return events[i].parameters;
+        }
+        ADD_FAILURE() << "no event " << name.toStdString();
+        return {};
+    }
+    QList<AnalyticsParameters> all(const QString& name) const
+    {
+        QList<AnalyticsParameters> found;
+        for (const Event& event : events) {
+            if (event.name == name)
+                found.append(event.parameters);
+        }
+        return found;
+    }
+};
+
+inline std::optional<QString> textOf(const AnalyticsParameters& parameters, const QString& key)
+{
+    const auto found = parameters.find(key);
+    if (found == parameters.end() || !found->second || found->second->kind != AnalyticsValue::Kind::text)
+        return std::nullopt;
+    return found->second->text;
+}
+
+inline std::optional<qint64> integerOf(const AnalyticsParameters& parameters, const QString& key)
+{
+    const auto found = parameters.find(key);
+    if (found == parameters.end() || !found->second || found->second->kind != AnalyticsValue::Kind::integer)
+        return std::nullopt;
+    return found->second->integer;
+}
+
+// The panel: remembers what it was asked to show and hands the callbacks to the test.
+class FakePanel final : public VoiceCommandPreviewHUDController {
+public:
+    int shows = 0;
+    int dismissals = 0;
+    PreviewCallbacks callbacks;
+    bool acceptsResult = true;
+    int resultShows = 0;
+    ResultHandlers handlers;
+    QList<VoiceCommandEffectResult> applied;
+
+    void show(std::shared_ptr<VoiceCommandPreviewStore>, InterfaceLanguage, QMap<QString, QString>, PreviewCallbacks given) override
+    {
+        ++shows;
+        callbacks = std::move(given);
+    }
+    bool showResult(const VoiceCommandConfirmedPlan&, const VoiceCommandEffectResult&, InterfaceLanguage, ResultContent,
+        ResultHandlers given) override
+    {
+        ++resultShows;
+        handlers = std::move(given);
+        return acceptsResult;
+    }
+    void applyResult(const VoiceCommandEffectResult& result, const VoiceCommandConfirmedPlan&) override { applied.append(result); }
+    void dismiss() override { ++dismissals; }
+    // What the panel was asked while a connection recovery runs, by request id.
+    QStringList steps;
+    void suspendForConnectionAuthorization(const VozudiRidiConnectionRecoveryRequest& request) override
+    {
+        steps.append(QStringLiteral("suspend ") + request.request.toUuid().toString(QUuid::WithoutBraces));
+    }
+    void yieldConnectionToSettings() override { steps.append(QStringLiteral("yield")); }
+    void resumeAfterConnectionRecovery(const VozudiRidiConnectionRecoveryRequest& request) override
+    {
+        steps.append(QStringLiteral("resume ") + request.request.toUuid().toString(QUuid::WithoutBraces));
+    }
+};
+
+// Holds an awaited step until the test lets it go, so that the state can change meanwhile.
+struct Hold {
+    bool held = false;
+    bool reached = false;
+
+    QCoro::Task<> wait()
+    {
+        reached = true;
+        while (held) {
+            auto sleeping = QCoro::sleepFor(std::chrono::milliseconds(1));
+            co_await std::move(sleeping);
+        }
+    }
+};
+
+} // namespace venkal::voice_command_flow_test

@@ -1,0 +1,99 @@
+#include "tests/voice-command-flow/voice_command_recovery_rig.h"
+
+#include "voice-commands/cast/cast_coordinator.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using namespace voice_command_flow_test;
+
+// The rig's voice-command preview on screen and a cast preview beside it, made through the
+// cast coordinator, whose c1 asks to connect the task lists.
+struct CastRig {
+    RecoveryRig rig;
+    std::shared_ptr<VoiceCommandPreviewStore> castStore;
+
+    CastRig()
+    {
+        rig.show();
+        castStore = rig.cast->makeStore();
+        VoiceCommandPreviewPlan plan
+            = planOf({ readyOutcome("c0"), blocked("c1", VoiceCommandCapabilityAvailability::connectRequired, "connect_app") });
+        plan.planID = QStringLiteral("cast-plan");
+        castStore->load(plan, QStringLiteral("acct"), QStringLiteral("live"), std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
+    }
+    // A recovery the cast began, offered by the hub.
+    VozudiRidiConnectionRecoveryRequest offerCast()
+    {
+        const Result<VozudiRidiConnectionRecoveryRequest, VoiceCommandPreviewUIError> begun
+            = castStore->beginConnectionRecovery(QStringLiteral("c1"));
+        EXPECT_TRUE(begun);
+        if (!begun)
+            return {};
+        rig.host.state.setVozudiRidiConnectionRecoveryRequest(*begun);
+        return *begun;
+    }
+};
+
+TEST(VoiceCommandPreviewCastRecovery, ARequestOfTheCastSessionBelongsToTheCastAndAnyOtherToTheVoiceCommandPreview)
+{
+    CastRig cast;
+    ASSERT_EQ(cast.rig.cast->store(), cast.castStore);
+    const VozudiRidiConnectionRecoveryRequest request = cast.offerCast();
+    EXPECT_EQ(request.session.toUuid(), cast.castStore->sessionGeneration());
+    EXPECT_FALSE(cast.rig.store->isConnectionRecoveryCurrent(request)) << "the voice-command store never saw it";
+    EXPECT_TRUE(cast.rig.flow->isVozudiRidiConnectionRecoveryCurrent(request));
+
+    // A voice-command request is still the voice-command preview's while the cast store lives.
+    const VozudiRidiConnectionRecoveryRequest voice = offer(cast.rig, "o3");
+    EXPECT_TRUE(cast.rig.flow->isVozudiRidiConnectionRecoveryCurrent(voice));
+    cast.rig.host.state.setVozudiRidiConnectionRecoveryRequest(request);
+
+    // A new cast store ends the cast session the request belonged to.
+    const std::shared_ptr<VoiceCommandPreviewStore> replaced = cast.rig.cast->makeStore();
+    EXPECT_NE(replaced, cast.castStore);
+    EXPECT_FALSE(cast.rig.flow->isVozudiRidiConnectionRecoveryCurrent(request));
+}
+
+TEST(VoiceCommandPreviewCastRecovery, CancellingACastRequestWithdrawsItFromTheCastAndBringsTheCastPanelBack)
+{
+    CastRig cast;
+    const Result<VozudiRidiConnectionRecoveryRequest, VoiceCommandPreviewUIError> voice = cast.rig.store->beginConnectionRecovery(QStringLiteral("o3"));
+    ASSERT_TRUE(voice);
+    const VozudiRidiConnectionRecoveryRequest request = cast.offerCast();
+
+    cast.rig.flow->suspendVozudiRidiConnectionForSystemUI(request);
+    cast.rig.flow->cancelVozudiRidiConnectionRecovery(request);
+
+    const QString id = idOf(request);
+    EXPECT_FALSE(cast.castStore->connectionRecoveryRequest());
+    EXPECT_EQ(cast.rig.store->connectionRecoveryRequest(), *voice) << "the voice-command store's own request stays";
+    EXPECT_FALSE(cast.rig.host.state.vozudiRidiConnectionRecoveryRequest());
+    EXPECT_EQ(cast.rig.castPanel.steps, (QStringList { "suspend " + id, "resume " + id }));
+    EXPECT_TRUE(cast.rig.panel.steps.isEmpty());
+}
+
+TEST(VoiceCommandPreviewCastRecovery, ACastRequestsCompletionRequalifiesTheCastPreview)
+{
+    CastRig cast;
+    const VozudiRidiConnectionRecoveryRequest request = cast.offerCast();
+    const QString voicePlan = cast.rig.store->plan()->planID;
+
+    EXPECT_TRUE(resultOf(cast.rig.flow->completeVozudiRidiConnectionRecovery(request)));
+
+    const QList<testing::FakeVoiceWorkflowPlan::Call> requalified = cast.rig.plans.callsOf(QStringLiteral("requalify_preview"));
+    ASSERT_EQ(requalified.size(), 1);
+    EXPECT_TRUE(QJsonDocument(requalified.first().body).toJson().contains("cast-plan")) << "the cast's plan was sent";
+    EXPECT_EQ(cast.rig.store->plan()->planID, voicePlan);
+    EXPECT_FALSE(cast.castStore->connectionRecoveryRequest());
+    EXPECT_FALSE(cast.rig.host.state.vozudiRidiConnectionRecoveryRequest());
+    EXPECT_EQ(cast.rig.castPanel.steps, QStringList { "resume " + idOf(request) });
+    EXPECT_TRUE(cast.rig.panel.steps.isEmpty());
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,397 @@
+// The voice-command panel on a real X server with openbox, beside the target test application:
+// it takes the keyboard when shown, Tab moves between its buttons, Return confirms the preview
+// through the store and the test backend, and Escape cancels it, each typed with xdotool; in an
+// outcome's editors (texts and lists, choices, dates and days) Tab walks, Return commits the
+// editor and Escape takes back only the edit. The
+// panel runs on xcb in a child of the test program; the parent owns the desktop and the target.
+#include "tests/support/desktop/desktop_tool_output.h"
+#include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/test_desktop.h"
+#include "tests/support/desktop/xcb_child_test.h"
+#include "tests/support/test_wait.h"
+#include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
+#include "voice-command-panel/voice_command_preview_panel_controller.h"
+#include "voice-command-panel/voice_command_preview_panel_model.h"
+#include "voice-command-panel/voice_command_preview_panel_widget.h"
+#include "tests/voice-command-flow/voice_command_recovery_rig.h"
+#include "voice-command-panel/connect/vozudi_ridi_connection_recovery_view.h"
+#include "voice-command-panel/connect/vozudi_ridi_inline_connection_model.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace venkal {
+namespace voice_command_panel_desktop_test {
+
+using namespace voice_command_panel_test;
+using voice_command_test::appCandidate;
+using voice_command_test::listValue;
+using voice_command_test::planOf;
+using voice_command_test::priorityValue;
+using voice_command_test::readyOutcome;
+
+constexpr char kTargetVariable[] = "VENKAL_VOICE_COMMAND_PANEL_DESKTOP_TARGET_WINDOW";
+testing::TestDesktop* desktop = nullptr;
+
+quint64 targetWindow() { return qEnvironmentVariable(kTargetVariable).toULongLong(); }
+
+QString focusedName()
+{
+    QWidget* focused = QApplication::focusWidget();
+    return focused ? focused->objectName() : QString();
+}
+
+class VoiceCommandPreviewPanelDesktop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!testing::isXcbTestChild())
+            desktop = new testing::TestDesktop(testing::TestDesktop::Options { .windowManager = true, .accessibility = false });
+    }
+    static void TearDownTestSuite()
+    {
+        delete desktop;
+        desktop = nullptr;
+    }
+
+    void runBesideTarget()
+    {
+        const QString missing = testing::TestDesktop::missingProgram({ QStringLiteral("xdotool") });
+        ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+        ASSERT_TRUE(desktop->isRunning()) << desktop->errorText().toStdString();
+        target = std::make_unique<testing::TargetApp>(*desktop, testing::TargetApp::Options { .accessibility = false, .extraArguments = {} });
+        ASSERT_TRUE(target->start()) << target->errorText().toStdString();
+        ASSERT_TRUE(desktop->activateWindow(target->windowId()).succeeded());
+        QProcessEnvironment environment = desktop->environment();
+        environment.insert(QString::fromLatin1(kTargetVariable), QString::number(target->windowId()));
+        testing::runCurrentTestInXcbChild(environment);
+    }
+
+    // Shows a preview (two notes unless told) and waits until the panel holds the keyboard.
+    void showPreview(PanelRig& rig, VoiceCommandPreviewPanelController& controller,
+        std::optional<VoiceCommandPreviewPlan> plan = std::nullopt, QMap<QString, QString> targetLabels = {})
+    {
+        ASSERT_TRUE(testing::waitUntil([] { return testing::xdotoolInputFocus() == targetWindow(); }, "the target to have the focus"));
+        rig.load(plan.value_or(planOf({ readyOutcome("o1"), readyOutcome("o2") })));
+        controller.show(rig.store, InterfaceLanguage::english, std::move(targetLabels), rig.callbacks());
+        ASSERT_TRUE(controller.window());
+        ASSERT_TRUE(testing::waitUntil([&] { return controller.window()->windowHandle()->isExposed(); }, "the panel to map"));
+        ASSERT_TRUE(testing::waitUntil([&] { return testing::xdotoolInputFocus() == controller.window()->winId(); }, "the panel to take the keyboard"));
+        ASSERT_TRUE(testing::waitUntil([] { return focusedName() == QLatin1String("voiceCommandPreview.confirm"); },
+            "the confirm button to hold the focus"));
+    }
+
+    // Presses Tab until the widget named `name` (inside the row of `outcomeID` when given) has the
+    // keyboard.
+    static void tabTo(const QString& name, const QString& outcomeID = QString())
+    {
+        const auto there = [&] {
+            QWidget* focused = QApplication::focusWidget();
+            if (!focused || focused->objectName() != name)
+                return false;
+            if (outcomeID.isEmpty())
+                return true;
+            for (QWidget* up = focused->parentWidget(); up; up = up->parentWidget()) {
+                if (up->objectName() == QStringLiteral("voiceCommandPreview.outcome.") + outcomeID)
+                    return true;
+            }
+            return false;
+        };
+        QStringList visited;
+        for (int step = 0; step < 24 && !there(); ++step) {
+            visited.append(focusedName());
+            const QWidget* before = QApplication::focusWidget();
+            ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Tab")));
+            ASSERT_TRUE(testing::waitUntil([&] { return QApplication::focusWidget() != before; }, "Tab to move on"));
+        }
+        ASSERT_TRUE(there()) << name.toStdString() << " not reached: " << visited.join(',').toStdString();
+    }
+
+    // Opens the outcome's editors from its Edit button with the keyboard.
+    static void openEditorsOf(VoiceCommandPreviewPanelController& controller, const QString& outcomeID)
+    {
+        ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("voiceCommandPreview.outcomeEdit"), outcomeID));
+        ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("space")));
+        ASSERT_TRUE(testing::waitUntil([&] { return editorsOf(controller, outcomeID) && editorsOf(controller, outcomeID)->isVisible(); },
+            "the editors to open"));
+    }
+
+    static QWidget* editorsOf(VoiceCommandPreviewPanelController& controller, const QString& outcomeID)
+    {
+        QWidget* line = controller.view()->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcome.") + outcomeID);
+        return line ? line->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.fieldEditors")) : nullptr;
+    }
+
+    template <typename T> static T* editorNamed(VoiceCommandPreviewPanelController& controller, const QString& outcomeID, const QString& name)
+    {
+        QWidget* editors = editorsOf(controller, outcomeID);
+        return editors ? editors->findChild<T*>(QStringLiteral("voiceCommandPreview.") + name) : nullptr;
+    }
+
+    static bool key(const char* name)
+    {
+        const bool sent = testing::xdotoolKey(QString::fromLatin1(name));
+        // The panel's answer to a key is synchronous; a round of events lets it arrive.
+        QCoreApplication::processEvents();
+        return sent;
+    }
+
+    std::unique_ptr<testing::TargetApp> target;
+};
+
+TEST_F(VoiceCommandPreviewPanelDesktop, TabMovesAndReturnConfirmsIntoTheResult)
+{
+    if (!testing::isXcbTestChild()) {
+        runBesideTarget();
+        return;
+    }
+    PanelRig rig;
+    VoiceCommandPreviewPanelController controller(true);
+    ASSERT_NO_FATAL_FAILURE(showPreview(rig, controller));
+    EXPECT_EQ(controller.view()->findChild<QPushButton*>(QStringLiteral("voiceCommandPreview.confirm"))->text(),
+        QStringLiteral("Create 2 items"));
+
+    // Tab leaves the confirm button and comes back round to it.
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Tab")));
+    ASSERT_TRUE(testing::waitUntil([] { return focusedName() != QLatin1String("voiceCommandPreview.confirm"); }, "Tab to move"));
+    QStringList visited;
+    for (int step = 0; step < 8 && focusedName() != QLatin1String("voiceCommandPreview.confirm"); ++step) {
+        visited.append(focusedName());
+        const QWidget* before = QApplication::focusWidget();
+        ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Tab")));
+        ASSERT_TRUE(testing::waitUntil([&] { return QApplication::focusWidget() != before; }, "Tab to move on"));
+    }
+    EXPECT_EQ(focusedName(), QStringLiteral("voiceCommandPreview.confirm")) << visited.join(',').toStdString();
+    EXPECT_TRUE(visited.contains(QStringLiteral("voiceCommandPreview.cancel"))) << visited.join(',').toStdString();
+    EXPECT_EQ(visited.count(QStringLiteral("voiceCommandPreview.outcomeToggle")), 2) << visited.join(',').toStdString();
+    EXPECT_TRUE(rig.calls.isEmpty());
+
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Return")));
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.confirmed.has_value(); }, "Return to confirm"));
+    EXPECT_EQ(rig.calls, QStringList { "confirmed" });
+    ASSERT_TRUE(controller.model());
+    EXPECT_EQ(controller.model()->phase(), VoiceCommandPreviewPanelModel::Phase::result);
+    EXPECT_TRUE(controller.isVisible());
+    EXPECT_EQ(rig.confirmed->outcomes.size(), 2);
+
+    controller.dismiss();
+    EXPECT_FALSE(controller.isVisible());
+    ASSERT_TRUE(testing::waitUntil([] { return testing::xdotoolInputFocus() == targetWindow(); }, "the target to have the keyboard again"));
+}
+
+TEST_F(VoiceCommandPreviewPanelDesktop, EscapeCancelsThePreviewAndClosesThePanel)
+{
+    if (!testing::isXcbTestChild()) {
+        runBesideTarget();
+        return;
+    }
+    PanelRig rig;
+    VoiceCommandPreviewPanelController controller(true);
+    ASSERT_NO_FATAL_FAILURE(showPreview(rig, controller));
+
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Escape")));
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.calls.contains(QStringLiteral("cancel")); }, "Escape to cancel"));
+    EXPECT_EQ(rig.calls, QStringList { "cancel" });
+    EXPECT_FALSE(rig.store->plan());
+    EXPECT_FALSE(controller.model());
+    EXPECT_FALSE(controller.isVisible());
+    EXPECT_TRUE(rig.plans.callsOf(QStringLiteral("confirm_preview")).isEmpty());
+}
+
+// A text or list editor: Return commits what was typed; Escape takes back only what was typed
+// since, closes the editors and leaves the preview shown. Before, the closing editor committed
+// the half-typed words as it lost the keyboard.
+TEST_F(VoiceCommandPreviewPanelDesktop, ALineEditorCommitsOnReturnAndEscapeTakesBackOnlyTheEdit)
+{
+    if (!testing::isXcbTestChild()) {
+        runBesideTarget();
+        return;
+    }
+    PanelRig rig;
+    VoiceCommandPreviewPanelController controller(true);
+    ASSERT_NO_FATAL_FAILURE(showPreview(rig, controller, planOf({ readyOutcome("o1") })));
+    ASSERT_NO_FATAL_FAILURE(openEditorsOf(controller, "o1"));
+    EXPECT_EQ(focusedName(), QStringLiteral("voiceCommandPreview.fieldEditor.title")) << "the first editor takes the keyboard";
+
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("voiceCommandPreview.fieldEditor.tags")));
+    ASSERT_TRUE(testing::xdotoolType(QStringLiteral("garden, party")));
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.store->localMutations().size() == 1; }, "Return to commit the list"));
+    EXPECT_EQ(rig.store->localMutations().last().value, listValue({ "garden", "party" }));
+    EXPECT_TRUE(editorsOf(controller, "o1")->isVisible()) << "Return commits the editor, not the preview";
+    EXPECT_TRUE(rig.calls.isEmpty());
+
+    auto* tags = editorNamed<QLineEdit>(controller, "o1", QStringLiteral("fieldEditor.tags"));
+    ASSERT_TRUE(tags);
+    ASSERT_TRUE(testing::xdotoolType(QStringLiteral(", lanterns")));
+    ASSERT_TRUE(testing::waitUntil([&] { return tags->text().endsWith(QStringLiteral("lanterns")); }, "the typing"));
+    ASSERT_TRUE(key("Escape"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !editorsOf(controller, "o1")->isVisible(); }, "Escape to close the editors"));
+    EXPECT_EQ(tags->text(), QStringLiteral("garden, party"));
+    EXPECT_EQ(rig.store->localMutations().size(), 1) << "nothing of the taken-back edit was sent";
+    EXPECT_TRUE(controller.isVisible());
+    EXPECT_TRUE(rig.calls.isEmpty()) << "the preview was not cancelled";
+    EXPECT_EQ(focusedName(), QStringLiteral("voiceCommandPreview.outcomeEdit"));
+}
+
+// A choice (a place, a priority): the arrow keys move through it without sending; Return sends
+// the choice; Escape takes it back to what the item holds.
+TEST_F(VoiceCommandPreviewPanelDesktop, AChoiceIsSentOnReturnAndNotWhileTheArrowsMoveThroughIt)
+{
+    if (!testing::isXcbTestChild()) {
+        runBesideTarget();
+        return;
+    }
+    PanelRig rig;
+    VoiceCommandPreviewPanelController controller(true);
+    VoiceCommandPreviewOutcome task = readyOutcome("o1", VoiceCommandOutcomeKind::task);
+    task.canonicalFields.insert("priority", { priorityValue("low"), VoiceCommandFieldOrigin::explicitSource, {} });
+    task.appAlternatives = { appCandidate("notes", "t2") };
+    ASSERT_NO_FATAL_FAILURE(showPreview(rig, controller, planOf({ task }), { { "t1", "Inbox" }, { "t2", "Errands" } }));
+    ASSERT_NO_FATAL_FAILURE(openEditorsOf(controller, "o1"));
+    auto* place = editorNamed<QComboBox>(controller, "o1", QStringLiteral("targetPicker"));
+    ASSERT_TRUE(place);
+    EXPECT_EQ(focusedName(), QStringLiteral("voiceCommandPreview.targetPicker"));
+    EXPECT_EQ(place->currentText(), QStringLiteral("Inbox"));
+
+    // Up to Errands (the places go by name), then Escape: nothing sent, Inbox again.
+    ASSERT_TRUE(key("Up"));
+    ASSERT_TRUE(testing::waitUntil([&] { return place->currentText() == QStringLiteral("Errands"); }, "Up to move"));
+    EXPECT_TRUE(rig.store->localMutations().isEmpty());
+    ASSERT_TRUE(key("Escape"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !editorsOf(controller, "o1")->isVisible(); }, "Escape to close the editors"));
+    EXPECT_EQ(place->currentText(), QStringLiteral("Inbox"));
+    EXPECT_TRUE(rig.store->localMutations().isEmpty());
+    EXPECT_TRUE(rig.calls.isEmpty());
+
+    ASSERT_TRUE(key("space"));
+    ASSERT_TRUE(testing::waitUntil([&] { return focusedName() == QLatin1String("voiceCommandPreview.targetPicker"); }, "the editors again"));
+    ASSERT_TRUE(key("Up"));
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.store->localMutations().size() == 1; }, "Return to send the place"));
+    EXPECT_EQ(rig.store->localMutations().last().operation, VoiceCommandPreviewOperation::selectTarget);
+    EXPECT_EQ(rig.store->localMutations().last().targetToken, QStringLiteral("t2"));
+    ASSERT_TRUE(testing::waitUntil([&] { return controller.model()->rows().first().destinationText == QStringLiteral("Errands"); },
+        "the row to show the new place"));
+
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("voiceCommandPreview.fieldEditor.priority")));
+    ASSERT_TRUE(key("Down"));
+    EXPECT_EQ(rig.store->localMutations().size(), 1);
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.store->localMutations().size() == 2; }, "Return to send the priority"));
+    EXPECT_EQ(rig.store->localMutations().last().value, priorityValue("medium"));
+    EXPECT_TRUE(rig.calls.isEmpty()) << "neither confirmed nor cancelled";
+}
+
+// An open day is picked from its button with the keyboard; the event's times then have date and
+// time editors whose arrow keys change the value, sent on Return and taken back by Escape.
+TEST_F(VoiceCommandPreviewPanelDesktop, ADayIsPickedAndATimeIsChangedWithTheKeyboard)
+{
+    if (!testing::isXcbTestChild()) {
+        runBesideTarget();
+        return;
+    }
+    PanelRig rig;
+    VoiceCommandPreviewPanelController controller(true);
+    VoiceCommandPreviewOutcome event = readyOutcome("e1", VoiceCommandOutcomeKind::calendarEvent);
+    event.canonicalFields.remove("start");
+    event.canonicalFields.remove("end");
+    event.validation = { VoiceCommandValidationState::needsInput, { "start", "end" }, {}, QList<VoiceCommandValidationIssue> {} };
+    VoiceCommandTemporalClarification open;
+    open.start = VoiceCommandTemporalClarification::Clock { 9, 0, "Europe/Berlin", {} };
+    open.durationSeconds = 3600;
+    open.referenceNow = "2026-03-18T12:00:00Z";
+    open.dateChoices = { "2026-03-20", "2026-03-21" };
+    event.temporalClarification = open;
+    ASSERT_NO_FATAL_FAILURE(showPreview(rig, controller, planOf({ event, readyOutcome("n1") })));
+    ASSERT_NO_FATAL_FAILURE(openEditorsOf(controller, "e1"));
+    EXPECT_EQ(focusedName(), QStringLiteral("voiceCommandPreview.dayChoice.2026-03-20"));
+
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("voiceCommandPreview.dayChoice.2026-03-21")));
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.store->localMutations().size() == 2; }, "Return to pick the day"));
+    EXPECT_EQ(rig.store->localMutations().last().operation, VoiceCommandPreviewOperation::setDate);
+    EXPECT_TRUE(rig.calls.isEmpty()) << "Return on a day picks it and confirms nothing";
+
+    // The editors now hold the placed times; the start's first part is its month.
+    auto* start = editorNamed<QDateTimeEdit>(controller, "e1", QStringLiteral("fieldEditor.start"));
+    ASSERT_TRUE(testing::waitUntil([&] { return (start = editorNamed<QDateTimeEdit>(controller, "e1", QStringLiteral("fieldEditor.start")))
+                                                 && start->isVisible(); },
+        "the start's editor"));
+    EXPECT_EQ(start->dateTime(), QDateTime(QDate(2026, 3, 21), QTime(9, 0), Qt::UTC));
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("voiceCommandPreview.fieldEditor.start")));
+    ASSERT_TRUE(key("Up"));
+    ASSERT_TRUE(testing::waitUntil([&] { return start->date() == QDate(2026, 4, 21); }, "Up to change the month"));
+    EXPECT_EQ(rig.store->localMutations().size(), 2) << "not sent while it is being changed";
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.store->localMutations().size() == 3; }, "Return to send the start"));
+    EXPECT_EQ(rig.store->localMutations().last().fieldName, QStringLiteral("start"));
+    EXPECT_EQ(rig.store->localMutations().last().value, voice_command_test::instantValue("2026-04-21T09:00:00+02:00"));
+
+    ASSERT_TRUE(key("Up"));
+    ASSERT_TRUE(testing::waitUntil([&] { return start->date() == QDate(2026, 5, 21); }, "Up again"));
+    ASSERT_TRUE(key("Escape"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !editorsOf(controller, "e1")->isVisible(); }, "Escape to close the editors"));
+    EXPECT_EQ(rig.store->localMutations().size(), 3);
+    EXPECT_EQ(start->date(), QDate(2026, 4, 21));
+    EXPECT_TRUE(rig.calls.isEmpty());
+}
+
+// A connect action whose request has something to connect lifts the application: the panel,
+// which the user had left for another window, takes the keyboard back with the connect view's
+// first option focused, as the program wires the flow's activation to the controller.
+TEST_F(VoiceCommandPreviewPanelDesktop, AnOfferedRecoveryLiftsThePanelWithItsConnectViewFocused)
+{
+    if (!testing::isXcbTestChild()) {
+        runBesideTarget();
+        return;
+    }
+    voice_command_flow_test::RecoveryRig rig;
+    for (VoiceCommandPreviewOutcome& outcome : rig.plan.outcomes) {
+        if (outcome.outcomeID == QLatin1String("o3"))
+            outcome.availability.recoveryOptions = { { QStringLiteral("apple_reminders"), std::nullopt, QStringLiteral("connect_app") } };
+    }
+    ASSERT_NO_FATAL_FAILURE(rig.show());
+    VoiceCommandPreviewPanelController controller(true);
+    ASSERT_TRUE(testing::waitUntil([] { return testing::xdotoolInputFocus() == targetWindow(); }, "the target to have the focus"));
+    controller.show(rig.store, InterfaceLanguage::english, {}, {});
+    ASSERT_TRUE(controller.window());
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::xdotoolInputFocus() == controller.window()->winId(); }, "the panel to take the keyboard"));
+
+    // The user goes back to the other window; the panel stays up without the keyboard.
+    ASSERT_TRUE(testing::xdotoolActivate(targetWindow()));
+    ASSERT_TRUE(testing::waitUntil([] { return testing::xdotoolInputFocus() == targetWindow(); }, "the target to have the focus again"));
+    ASSERT_TRUE(controller.isVisible());
+
+    std::unique_ptr<VozudiRidiInlineConnectionModel> model;
+    QObject::connect(&rig.host.state, &HubPanelState::vozudiRidiConnectionRecoveryRequestChanged, &controller, [&] {
+        const std::optional<VozudiRidiConnectionRecoveryRequest> offered = rig.host.state.vozudiRidiConnectionRecoveryRequest();
+        if (!offered)
+            return;
+        model = std::make_unique<VozudiRidiInlineConnectionModel>(
+            *rig.flow, *offered, rig.flow->connectionSettingsFocus(*offered).options, InterfaceLanguage::english);
+        controller.showConnectionContent(new VozudiRidiConnectionRecoveryView(*model));
+    });
+    rig.activate = [&] { controller.activate(); };
+
+    rig.panel.callbacks.onRecovery(rig.outcome("o3"));
+
+    EXPECT_EQ(rig.activations, 1);
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::xdotoolInputFocus() == controller.window()->winId(); }, "the panel to take the keyboard back"));
+    ASSERT_TRUE(testing::waitUntil([] { return focusedName() == QLatin1String("connectOption_0"); }, "the connect view's option to hold the focus"));
+    controller.dismiss();
+}
+
+} // namespace voice_command_panel_desktop_test
+} // namespace venkal

@@ -1,0 +1,130 @@
+// The panel's editors and its request correction: the text fields an outcome offers in the
+// user's language, an edit that reaches the store's plan (and one the field rules refuse), and
+// a rewritten request the backend plans again into the preview.
+
+#include "voice-command-panel/voice_command_preview_panel_model.h"
+
+#include "tests/support/test_wait.h"
+#include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using namespace voice_command_panel_test;
+using voice_command_test::planOf;
+using voice_command_test::readyOutcome;
+using Model = VoiceCommandPreviewPanelModel;
+
+VoiceCommandPreviewOutcome quoted(const QString& id, const QString& quote, VoiceCommandOutcomeKind kind = VoiceCommandOutcomeKind::note)
+{
+    VoiceCommandPreviewOutcome outcome = readyOutcome(id, kind);
+    outcome.sourceRefs = { { { QStringLiteral("seg-1") }, quote, QStringLiteral("content") } };
+    return outcome;
+}
+
+// The rig's store with the context a correction is prepared in: the spoken request's time and
+// place, and an empty capability context.
+void loadCorrectable(PanelRig& rig, const VoiceCommandPreviewPlan& plan)
+{
+    rig.store->setCorrectionContextProvider(
+        []() -> QCoro::Task<Result<VoiceCommandPreviewStore::CorrectionContext, VoiceCommandPreviewBackendFailure>> {
+            co_return VoiceCommandPreviewStore::CorrectionContext {};
+        });
+    VoiceCommandPreviewFormattingContext formatting;
+    formatting.timeZoneIdentifier = QStringLiteral("Europe/Berlin");
+    formatting.sourceContext = VoiceCommandPreviewSourceContext {
+        QDateTime::currentDateTimeUtc(), QStringLiteral("Europe/Berlin"), QStringLiteral("en"), QStringLiteral("en_US") };
+    rig.store->load(plan, QStringLiteral("account-a"), QStringLiteral("live"), std::nullopt, formatting,
+        QDateTime::currentDateTimeUtc().addSecs(-30));
+}
+
+TEST(VoiceCommandPreviewPanelEditing, AnOutcomesTextFieldsAreEditedThroughTheStoreAndTheFieldRules)
+{
+    PanelRig rig;
+    rig.load(planOf({ readyOutcome("note"), readyOutcome("task", VoiceCommandOutcomeKind::task), readyOutcome("left") }));
+    Model model(rig.store, InterfaceLanguage::german, {}, rig.callbacks());
+
+    // Each kind's own text fields, labelled in the user's language, with what they hold now.
+    const QList<Model::TextField> note = model.editableFields("note");
+    ASSERT_EQ(note.size(), 2);
+    EXPECT_EQ(note[0], (Model::TextField { "title", "Titel", "" }));
+    EXPECT_EQ(note[1], (Model::TextField { "body", "Inhalt", "Body" }));
+    const QList<Model::TextField> task = model.editableFields("task");
+    ASSERT_EQ(task.size(), 2);
+    EXPECT_EQ(task[0].name, QStringLiteral("item"));
+    EXPECT_EQ(task[0].value, QStringLiteral("Pay rent"));
+    EXPECT_EQ(task[1].label, QStringLiteral("Notizen"));
+
+    int changes = 0;
+    QObject::connect(&model, &Model::changed, [&] { ++changes; });
+    ASSERT_TRUE(model.editField("note", "body", "Water the plants"));
+    EXPECT_GE(changes, 1);
+    EXPECT_EQ(rowOf(model, "note")->title, QStringLiteral("Water the plants"));
+    EXPECT_EQ(model.editableFields("note")[1].value, QStringLiteral("Water the plants"));
+    ASSERT_EQ(rig.store->localMutations().size(), 1);
+
+    // The same text again is no edit; a field the kind has no editor for is refused.
+    EXPECT_TRUE(model.editField("note", "body", "Water the plants"));
+    EXPECT_FALSE(model.editField("note", "start", "2026-12-20T10:00:00Z"));
+    EXPECT_FALSE(model.editField("nowhere", "body", "x"));
+    EXPECT_EQ(rig.store->localMutations().size(), 1);
+
+    // A left-out outcome offers no editor until it is taken back.
+    model.toggleOutcome("left");
+    ASSERT_TRUE(testing::waitUntil([&] { return rowOf(model, "left")->excluded; }, "the outcome left out"));
+    EXPECT_FALSE(rowOf(model, "left")->editable);
+    EXPECT_TRUE(model.editableFields("left").isEmpty());
+    EXPECT_FALSE(model.editField("left", "body", "x"));
+}
+
+TEST(VoiceCommandPreviewPanelEditing, ARewrittenRequestIsPlannedAgainIntoThePreview)
+{
+    PanelRig rig;
+    loadCorrectable(rig, planOf({ quoted("o1", "remind me to call Ann"), readyOutcome("silent") }));
+    Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    EXPECT_EQ(model.editRequestTitle(), QStringLiteral("Edit request"));
+    EXPECT_EQ(model.updatePreviewTitle(), QStringLiteral("Update preview"));
+
+    // Only an outcome with words behind it can have its request rewritten.
+    EXPECT_TRUE(rowOf(model, "o1")->correctable);
+    EXPECT_FALSE(rowOf(model, "silent")->correctable);
+    EXPECT_EQ(model.correctionText("o1"), QStringLiteral("remind me to call Ann"));
+    EXPECT_TRUE(model.correctionText("silent").isEmpty());
+
+    // Blank words are not sent.
+    model.correctRequest("o1", "   ");
+    EXPECT_FALSE(model.isCorrectingRequest());
+
+    model.correctRequest("o1", "remind me to call Bob");
+    EXPECT_TRUE(model.isCorrectingRequest());
+    EXPECT_FALSE(rowOf(model, "o1")->correctable) << "one correction at a time";
+    EXPECT_FALSE(rowOf(model, "o1")->editable);
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.store->serverPlan() && rig.store->serverPlan()->version == 2; },
+        "the corrected plan"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !model.isCorrectingRequest(); }, "the correction's end"));
+    const QList<testing::FakeVoiceWorkflowPlan::Call> prepared = rig.plans.callsOf("prepare_request_correction");
+    ASSERT_EQ(prepared.size(), 1);
+    EXPECT_EQ(prepared.first().body.value("correction_text").toString(), QStringLiteral("remind me to call Bob"));
+    EXPECT_EQ(prepared.first().body.value("correction_outcome_ids").toArray(), QJsonArray { "o1" });
+    EXPECT_EQ(rig.plans.callsOf("accept_request_correction").size(), 1);
+    EXPECT_TRUE(rowOf(model, "o1")->correctable);
+}
+
+TEST(VoiceCommandPreviewPanelEditing, NoRequestCorrectionWithoutTheSpokenRequestsContext)
+{
+    PanelRig rig;
+    rig.load(planOf({ quoted("o1", "call Ann") }));
+    Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    EXPECT_FALSE(rowOf(model, "o1")->correctable);
+    EXPECT_TRUE(model.correctionText("o1").isEmpty());
+    model.correctRequest("o1", "call Bob");
+    EXPECT_FALSE(model.isCorrectingRequest());
+    EXPECT_TRUE(rig.plans.callsOf("prepare_request_correction").isEmpty());
+}
+
+} // namespace
+} // namespace venkal

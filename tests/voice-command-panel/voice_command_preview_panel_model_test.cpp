@@ -1,0 +1,345 @@
+#include "voice-command-panel/voice_command_preview_panel_model.h"
+
+#include "voice-command-panel/voice_command_preview_panel_controller.h"
+
+#include "tests/support/test_wait.h"
+#include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using namespace voice_command_panel_test;
+using voice_command_test::planOf;
+using voice_command_test::readyOutcome;
+using Model = VoiceCommandPreviewPanelModel;
+using Key = VoiceCommandPreviewCopy::Key;
+
+VoiceCommandPreviewOutcome outcomeWith(const QString& id, VoiceCommandCapabilityAvailability availability,
+    VoiceCommandValidationState validation = VoiceCommandValidationState::ready)
+{
+    VoiceCommandPreviewOutcome outcome = readyOutcome(id);
+    outcome.availability.state = availability;
+    outcome.validation.state = validation;
+    if (validation == VoiceCommandValidationState::needsInput) {
+        outcome.canonicalFields.remove(QStringLiteral("body"));
+        outcome.validation.missingFields = { QStringLiteral("body") };
+    }
+    return outcome;
+}
+
+TEST(VoiceCommandPreviewPanelModel, EachOutcomeShowsItsTitleKindDestinationAndWhatItNeeds)
+{
+    PanelRig rig;
+    VoiceCommandPreviewOutcome task = readyOutcome("task", VoiceCommandOutcomeKind::task);
+    task.selectedApp->targetToken = QStringLiteral("inbox");
+    rig.load(planOf({ readyOutcome("note"), task,
+        outcomeWith("connect", VoiceCommandCapabilityAvailability::connectRequired),
+        outcomeWith("permission", VoiceCommandCapabilityAvailability::permissionRequired),
+        outcomeWith("missing", VoiceCommandCapabilityAvailability::ready, VoiceCommandValidationState::needsInput) }));
+    Model model(rig.store, InterfaceLanguage::german, { { QStringLiteral("inbox"), QStringLiteral("Eingang") } }, rig.callbacks());
+
+    const struct {
+        const char* id;
+        const char* title;
+        const char* kind;
+        const char* destination;
+        const char* state;
+        std::optional<Key> recovery;
+    } expected[] = {
+        { "note", "Body", "Notiz", "notes", "", std::nullopt },
+        { "task", "Pay rent", "Aufgabe", "Eingang", "", std::nullopt },
+        { "connect", "Body", "Notiz", "notes", "", Key::connectApp },
+        { "permission", "Body", "Notiz", "notes", "", Key::allowAccess },
+        { "missing", "Notiz", "Notiz", "notes", "Erforderlich", std::nullopt },
+    };
+    const QList<Model::Row> rows = model.rows();
+    ASSERT_EQ(rows.size(), qsizetype(std::size(expected)));
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        const auto& want = expected[index];
+        SCOPED_TRACE(want.id);
+        EXPECT_EQ(rows[index].outcomeID, QLatin1String(want.id));
+        EXPECT_EQ(rows[index].title, QString::fromUtf8(want.title));
+        EXPECT_EQ(rows[index].kindText, QString::fromUtf8(want.kind));
+        EXPECT_EQ(rows[index].destinationText, QString::fromUtf8(want.destination));
+        EXPECT_EQ(rows[index].stateText, QString::fromUtf8(want.state));
+        EXPECT_EQ(rows[index].recoveryAction, want.recovery);
+        EXPECT_FALSE(rows[index].excluded);
+        EXPECT_EQ(rows[index].togglable, !want.recovery && !*want.state) << "only what can be created can be left out";
+    }
+    EXPECT_EQ(model.readyText(), QStringLiteral("Bereit: 2"));
+    EXPECT_EQ(model.confirmTitle(), QStringLiteral("2 Elemente erstellen"));
+    EXPECT_EQ(model.cancelTitle(), QStringLiteral("Abbrechen"));
+}
+
+TEST(VoiceCommandPreviewPanelModel, LeavingAnOutcomeOutAndTakingItBackGoesThroughTheStore)
+{
+    PanelRig rig;
+    rig.load(planOf({ readyOutcome("o1"), readyOutcome("o2") }));
+    Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    ASSERT_EQ(model.confirmTitle(), QStringLiteral("Create 2 items"));
+
+    model.toggleOutcome("o2");
+    ASSERT_TRUE(testing::waitUntil([&] { return model.rows().value(1).excluded; }, "o2 to be left out"));
+    EXPECT_EQ(model.rows().value(1).stateText, QStringLiteral("Not creating this time"));
+    EXPECT_EQ(model.confirmTitle(), QStringLiteral("Create 1 item"));
+    EXPECT_EQ(model.readyText(), QStringLiteral("Ready: 1"));
+
+    model.toggleOutcome("o2");
+    ASSERT_TRUE(testing::waitUntil([&] { return !model.rows().value(1).excluded; }, "o2 to be taken back"));
+    EXPECT_EQ(model.confirmTitle(), QStringLiteral("Create 2 items"));
+}
+
+TEST(VoiceCommandPreviewPanelModel, AnOutcomesApplicationIsRememberedAsTheDefaultAndForgottenAgain)
+{
+    PanelRig rig;
+    VoiceCommandPreviewOutcome connected = readyOutcome("o1");
+    connected.selectedApp->connectorInstanceID = QStringLiteral("inst-1");
+    VoiceCommandPreviewOutcome placeless = readyOutcome("o2");
+    placeless.selectedApp->connectorInstanceID = QStringLiteral("inst-1");
+    placeless.selectedApp->targetToken.reset();
+    rig.load(planOf({ connected, placeless, readyOutcome("o3") }));
+    Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    ASSERT_EQ(model.rows().size(), 3);
+    EXPECT_EQ(model.rows()[0].preferenceAction, Key::saveTargetDefault);
+    EXPECT_EQ(model.rows()[1].preferenceAction, std::nullopt) << "no place to remember";
+    EXPECT_EQ(model.rows()[2].preferenceAction, std::nullopt) << "no connection to remember";
+
+    model.togglePreference("o1");
+    EXPECT_EQ(model.rows()[0].preferenceAction, Key::clearTargetDefault);
+    model.togglePreference("o1");
+    EXPECT_EQ(model.rows()[0].preferenceAction, Key::saveTargetDefault);
+    EXPECT_EQ(rig.calls, (QStringList { "remember:o1:default", "forget:o1:default" }));
+
+    rig.store->cancel();
+    model.togglePreference("o1");
+    EXPECT_EQ(rig.calls.size(), 2) << "an ended session forwards nothing";
+}
+
+TEST(VoiceCommandPreviewPanelModel, ConfirmingShowsTheResultFirstThenHandsThePlanToTheFlow)
+{
+    PanelRig rig;
+    rig.load(planOf({ readyOutcome("o1"), readyOutcome("o2") }));
+    Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    std::optional<Model::Phase> phaseWhenConfirmed;
+    rig.onConfirmedSeen = [&] { phaseWhenConfirmed = model.phase(); };
+    ASSERT_TRUE(model.canConfirm());
+
+    model.confirm();
+    EXPECT_FALSE(model.canConfirm()) << "a second confirm while the first is on its way";
+    model.confirm();
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.confirmed.has_value(); }, "the confirmation"));
+    EXPECT_EQ(rig.calls, QStringList { "confirmed" });
+    EXPECT_EQ(rig.plans.callsOf(QStringLiteral("confirm_preview")).size(), 1);
+    EXPECT_EQ(phaseWhenConfirmed, Model::Phase::result);
+    // Before anything was issued every outcome waits.
+    EXPECT_EQ(model.statusText(), QStringLiteral("Creating…"));
+    ASSERT_EQ(model.rows().size(), 2);
+    EXPECT_EQ(model.rows()[0].stateText, QStringLiteral("Waiting"));
+
+    // The flow's result replaces it; the finished run says so.
+    VoiceCommandEffectResult result = VoiceCommandPreviewHUDController::pendingResult(*rig.confirmed);
+    bool stopped = false;
+    VoiceCommandPreviewHUDController::ResultHandlers handlers;
+    handlers.onStop = [&] { stopped = true; };
+    ASSERT_TRUE(model.showResult(*rig.confirmed, result, {}, handlers));
+    for (VoiceCommandEffectReceipt& receipt : result.receipts)
+        receipt.state = VoiceCommandEffectState::created;
+    result.aggregateState = voiceCommandAggregateEffectState(result.receipts);
+    model.applyResult(result);
+    EXPECT_EQ(model.statusText(), QStringLiteral("Created"));
+    EXPECT_EQ(model.rows()[1].stateText, QStringLiteral("Created"));
+    EXPECT_EQ(model.confirmTitle(), QStringLiteral("Done"));
+
+    // Done closes the panel and only then stops the run.
+    QStringList order;
+    QObject::connect(&model, &Model::dismissRequested, [&] { order.append(QStringLiteral("dismiss")); });
+    handlers.onStop = [&] { order.append(QStringLiteral("stop")); };
+    ASSERT_TRUE(model.showResult(*rig.confirmed, result, {}, handlers));
+    model.confirm();
+    EXPECT_EQ(order, (QStringList { "dismiss", "stop" }));
+    EXPECT_FALSE(stopped) << "the replaced handler is not called";
+}
+
+TEST(VoiceCommandPreviewPanelController, TheShownRunIsStoppedOnceAndLastWhicheverWayThePanelCloses)
+{
+    const struct {
+        const char* label;
+        std::function<void(VoiceCommandPreviewPanelController&)> close;
+    } cases[] = {
+        { "Done in the result", [](VoiceCommandPreviewPanelController& panel) { panel.model()->confirm(); } },
+        { "dismissed by the application", [](VoiceCommandPreviewPanelController& panel) { panel.dismiss(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        PanelRig rig;
+        rig.load(planOf({ readyOutcome("o1") }));
+        VoiceCommandPreviewPanelController panel(false);
+        panel.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+        panel.model()->confirm();
+        ASSERT_TRUE(testing::waitUntil([&] { return rig.confirmed.has_value(); }, "the confirmation"));
+        QStringList order;
+        QObject::connect(&panel, &VoiceCommandPreviewPanelController::presentationChanged, [&] {
+            order.append(panel.model() ? QStringLiteral("shown") : QStringLiteral("closed"));
+        });
+        VoiceCommandPreviewHUDController::ResultHandlers handlers;
+        handlers.onStop = [&] { order.append(QStringLiteral("stop")); };
+        ASSERT_TRUE(panel.showResult(*rig.confirmed, VoiceCommandPreviewHUDController::pendingResult(*rig.confirmed),
+            InterfaceLanguage::english, {}, handlers));
+
+        c.close(panel);
+        EXPECT_EQ(order, (QStringList { "closed", "stop" }));
+        EXPECT_FALSE(panel.model());
+        panel.dismiss();
+        EXPECT_EQ(order.size(), 2) << "a closed panel stops nothing again";
+    }
+}
+
+// The panel steps aside for the request its store holds as current, and comes back only for
+// that request while it still shows the request's session.
+TEST(VoiceCommandPreviewPanelController, ItStepsAsideForACurrentRecoveryAndComesBackOnlyForThatOne)
+{
+    PanelRig rig;
+    VoiceCommandPreviewOutcome blocked = readyOutcome("o2");
+    blocked.availability.state = VoiceCommandCapabilityAvailability::connectRequired;
+    blocked.availability.action = QStringLiteral("connect_app");
+    rig.load(planOf({ readyOutcome("o1"), blocked }));
+    VoiceCommandPreviewPanelController panel(false);
+    panel.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    const auto begun = rig.store->beginConnectionRecovery(QStringLiteral("o2"));
+    ASSERT_TRUE(begun);
+    const VozudiRidiConnectionRecoveryRequest request = *begun;
+    const QUuid id = VoiceCommandPreviewStore::connectionRecoveryRequestID(request);
+
+    // A request the store does not hold is not stepped aside for.
+    VozudiRidiConnectionRecoveryRequest foreign = request;
+    foreign.request = QUuid::createUuid();
+    panel.suspendForConnectionAuthorization(foreign);
+    EXPECT_FALSE(panel.suspendedRecoveryID());
+
+    panel.suspendForConnectionAuthorization(request);
+    EXPECT_EQ(panel.suspendedRecoveryID(), std::optional(id));
+    panel.resumeAfterConnectionRecovery(foreign);
+    EXPECT_EQ(panel.suspendedRecoveryID(), std::optional(id)) << "another request does not bring it back";
+    panel.resumeAfterConnectionRecovery(request);
+    EXPECT_FALSE(panel.suspendedRecoveryID());
+
+    panel.yieldConnectionToSettings();
+    EXPECT_EQ(panel.suspendedRecoveryID(), std::optional(id));
+    // A new session in the store: the request's panel no longer shows it.
+    rig.store->invalidatePendingPreview();
+    panel.resumeAfterConnectionRecovery(request);
+    EXPECT_EQ(panel.suspendedRecoveryID(), std::optional(id));
+    panel.dismiss();
+    EXPECT_FALSE(panel.suspendedRecoveryID());
+}
+
+TEST(VoiceCommandPreviewPanelModel, AResultOfAnotherRunPlanOrVersionIsRefused)
+{
+    PanelRig rig;
+    rig.load(planOf({ readyOutcome("o1") }));
+    Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    model.confirm();
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.confirmed.has_value(); }, "the confirmation"));
+    const VoiceCommandEffectResult own = VoiceCommandPreviewHUDController::pendingResult(*rig.confirmed);
+
+    const struct {
+        const char* label;
+        std::function<void(VoiceCommandEffectResult&)> change;
+    } cases[] = {
+        { "another run", [](VoiceCommandEffectResult& r) { r.runID = QStringLiteral("run-2"); } },
+        { "another plan", [](VoiceCommandEffectResult& r) { r.planID = QStringLiteral("plan-2"); } },
+        { "another version", [](VoiceCommandEffectResult& r) { r.previewVersion += 1; } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        VoiceCommandEffectResult foreign = own;
+        c.change(foreign);
+        EXPECT_FALSE(model.showResult(*rig.confirmed, foreign, {}, {}));
+        foreign.receipts[0].state = VoiceCommandEffectState::created;
+        model.applyResult(foreign);
+        EXPECT_EQ(model.rows()[0].stateText, QStringLiteral("Waiting"));
+    }
+    EXPECT_TRUE(model.showResult(*rig.confirmed, own, {}, {}));
+}
+
+TEST(VoiceCommandPreviewPanelModel, CancelEndsTheSessionClosesThePanelAndThenTellsTheFlow)
+{
+    PanelRig rig;
+    rig.load(planOf({ readyOutcome("o1") }));
+    Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    QStringList order;
+    QObject::connect(&model, &Model::dismissRequested, [&] {
+        order.append(rig.store->plan() ? QStringLiteral("dismiss with a session") : QStringLiteral("dismiss"));
+    });
+    rig.onConfirmedSeen = nullptr;
+    model.cancel();
+    order.append(rig.calls);
+    EXPECT_EQ(order, (QStringList { "dismiss", "cancel" }));
+    EXPECT_FALSE(rig.store->plan());
+}
+
+TEST(VoiceCommandPreviewPanelModel, AReplacedSessionOrARetiredPresentationForwardsNothing)
+{
+    const struct {
+        const char* label;
+        std::function<void(PanelRig&, Model&)> makeStale;
+    } cases[] = {
+        { "another preview loaded", [](PanelRig& rig, Model&) { rig.load(planOf({ readyOutcome("o1") })); } },
+        { "the session ended", [](PanelRig& rig, Model&) { rig.store->cancel(); } },
+        { "the presentation retired", [](PanelRig&, Model& model) { model.retire(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        PanelRig rig;
+        rig.load(planOf({ readyOutcome("o1"), outcomeWith("o2", VoiceCommandCapabilityAvailability::connectRequired) }));
+        Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+        model.recover("o2");
+        ASSERT_EQ(rig.calls, QStringList { "recovery:o2" });
+        rig.calls.clear();
+
+        c.makeStale(rig, model);
+        model.recover("o2");
+        model.confirm();
+        model.cancel();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(rig.calls.isEmpty()) << rig.calls.join(',').toStdString();
+        EXPECT_TRUE(rig.plans.callsOf(QStringLiteral("confirm_preview")).isEmpty());
+    }
+}
+
+TEST(VoiceCommandPreviewPanelModel, TheStatusLineWordsTheStoresStateWithoutTextOfItsOwn)
+{
+    using State = VoiceCommandPreviewStore::ConfirmState;
+    const struct {
+        const char* label;
+        std::function<void(VoiceCommandPreviewStore&)> set;
+        const char* text;
+    } cases[] = {
+        { "nothing to say", [](VoiceCommandPreviewStore&) {}, "" },
+        { "submitting", [](VoiceCommandPreviewStore& s) { s.setConfirmState(State::submitting); }, "Confirming…" },
+        { "unknown", [](VoiceCommandPreviewStore& s) { s.setConfirmState(State::unknown); }, "Confirmation pending" },
+        { "stale", [](VoiceCommandPreviewStore& s) { s.setConfirmState(State::stale); }, "Preview expired" },
+        { "invalid receipt", [](VoiceCommandPreviewStore& s) { s.setConfirmState(State::invalidReceipt); }, "Invalid confirmation" },
+        { "save of the confirmation", [](VoiceCommandPreviewStore& s) { s.setConfirmState(State::persistenceFailed); },
+            "Progress not saved" },
+        { "failed", [](VoiceCommandPreviewStore& s) { s.setConfirmState(State::failed); }, "Confirmation failed" },
+        { "draft not saved", [](VoiceCommandPreviewStore& s) { s.setHasDraftPersistenceFailure(true); }, "Changes not saved" },
+        { "recovery", [](VoiceCommandPreviewStore& s) { s.setError(VoiceCommandPreviewUIError::recoveryFailed); },
+            "Could not restore the pending task. Please try again." },
+        { "connection", [](VoiceCommandPreviewStore& s) { s.setError(VoiceCommandPreviewUIError::connectionRecoveryFailed); },
+            "Connection not updated" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        PanelRig rig;
+        rig.load(planOf({ readyOutcome("o1") }));
+        Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+        c.set(*rig.store);
+        EXPECT_EQ(model.statusText(), QString::fromUtf8(c.text));
+    }
+}
+
+} // namespace
+} // namespace venkal

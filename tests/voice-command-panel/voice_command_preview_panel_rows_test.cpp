@@ -1,0 +1,157 @@
+// The panel's rows across changes of the model: a row whose outcome stays keeps its widgets and
+// the keyboard focus in them, a changed row is updated in place, rows of outcomes that went are
+// dropped and new ones made; an open field editor keeps what the user is typing.
+
+#include "voice-command-panel/voice_command_preview_panel_widget.h"
+
+#include "tests/support/test_wait.h"
+#include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
+#include "voice-command-panel/voice_command_preview_panel_model.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using namespace voice_command_panel_test;
+using voice_command_test::planOf;
+using voice_command_test::readyOutcome;
+using Model = VoiceCommandPreviewPanelModel;
+
+QWidget* lineOf(QWidget& panel, const QString& id)
+{
+    return panel.findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcome.") + id);
+}
+
+template <class Widget> Widget* partOf(QWidget* line, const char* name)
+{
+    return line ? line->findChild<Widget*>(QLatin1String(name)) : nullptr;
+}
+
+TEST(VoiceCommandPreviewPanelRows, ARowKeepsItsWidgetsAndTheFocusAcrossAnUnrelatedChange)
+{
+    PanelRig rig;
+    rig.load(planOf({ readyOutcome("o1"), readyOutcome("o2"), readyOutcome("o3") }));
+    Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    VoiceCommandPreviewPanelWidget panel(&model);
+    panel.show();
+
+    const QPointer<QWidget> first = lineOf(panel, "o1");
+    const QPointer<QWidget> second = lineOf(panel, "o2");
+    ASSERT_TRUE(first && second && lineOf(panel, "o3"));
+    const QPointer<QPushButton> toggle = partOf<QPushButton>(second, "voiceCommandPreview.outcomeToggle");
+    ASSERT_TRUE(toggle);
+    toggle->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(panel.focusWidget(), toggle.data());
+
+    // The status line changes, no row does.
+    rig.store->setHasDraftPersistenceFailure(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel.findChild<QLabel*>("voiceCommandPreview.status")->isVisibleTo(&panel));
+    EXPECT_EQ(lineOf(panel, "o2"), second.data());
+    EXPECT_EQ(panel.focusWidget(), toggle.data()) << "the focus stays where the user put it";
+
+    // Another row changes: it is updated in place, and the focused row is left alone.
+    model.toggleOutcome("o1");
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const auto* title = partOf<QPushButton>(first, "voiceCommandPreview.outcomeToggle");
+        return title && title->text() == QStringLiteral("Include again");
+    }, "the row left out"));
+    EXPECT_EQ(lineOf(panel, "o1"), first.data());
+    EXPECT_TRUE(partOf<QLabel>(first, "voiceCommandPreview.outcomeTitle")->font().strikeOut());
+    EXPECT_EQ(panel.focusWidget(), toggle.data());
+
+    // A new plan: the rows of outcomes that stay are kept, in the new order; the others go.
+    rig.load(planOf({ readyOutcome("o4"), readyOutcome("o2") }));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(lineOf(panel, "o2"), second.data());
+    EXPECT_TRUE(first.isNull());
+    ASSERT_NE(lineOf(panel, "o4"), nullptr);
+    EXPECT_EQ(lineOf(panel, "o3"), nullptr);
+    panel.layout()->activate();
+    EXPECT_LT(lineOf(panel, "o4")->y(), second->y()) << "listed in the plan's order";
+}
+
+TEST(VoiceCommandPreviewPanelRows, AnOpenEditorKeepsWhatIsTypedAndCommitsItWhenLeft)
+{
+    PanelRig rig;
+    rig.load(planOf({ readyOutcome("o1"), readyOutcome("o2") }));
+    Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    VoiceCommandPreviewPanelWidget panel(&model);
+    panel.show();
+    QWidget* line = lineOf(panel, "o1");
+    auto* edit = partOf<QPushButton>(line, "voiceCommandPreview.outcomeEdit");
+    ASSERT_TRUE(edit && edit->isVisibleTo(&panel));
+    EXPECT_EQ(edit->text(), QStringLiteral("Edit"));
+    edit->click();
+    const QPointer<QLineEdit> body = partOf<QLineEdit>(line, "voiceCommandPreview.fieldEditor.body");
+    ASSERT_TRUE(body && body->isVisibleTo(&panel));
+    EXPECT_EQ(body->text(), QStringLiteral("Body"));
+    EXPECT_EQ(body->placeholderText(), QStringLiteral("Content"));
+    ASSERT_EQ(panel.focusWidget(), partOf<QLineEdit>(line, "voiceCommandPreview.fieldEditor.title"));
+    body->setFocus(Qt::TabFocusReason);
+    body->setText(QStringLiteral("Half typed"));
+
+    rig.store->setHasDraftPersistenceFailure(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(partOf<QLineEdit>(line, "voiceCommandPreview.fieldEditor.body"), body.data());
+    EXPECT_EQ(body->text(), QStringLiteral("Half typed"));
+    EXPECT_TRUE(rig.store->localMutations().isEmpty());
+
+    // Leaving the field commits it through the store; the row's title follows.
+    emit body->editingFinished();
+    ASSERT_EQ(rig.store->localMutations().size(), 1);
+    EXPECT_EQ(partOf<QLabel>(line, "voiceCommandPreview.outcomeTitle")->text(), QStringLiteral("Half typed"));
+}
+
+// Edit request opens the outcome's words for rewriting; Update preview sends them and closes it.
+TEST(VoiceCommandPreviewPanelRows, EditRequestSendsTheRewrittenWordsFromTheRow)
+{
+    PanelRig rig;
+    rig.store->setCorrectionContextProvider(
+        []() -> QCoro::Task<Result<VoiceCommandPreviewStore::CorrectionContext, VoiceCommandPreviewBackendFailure>> {
+            co_return VoiceCommandPreviewStore::CorrectionContext {};
+        });
+    VoiceCommandPreviewOutcome quoted = readyOutcome("o1");
+    quoted.sourceRefs = { { { QStringLiteral("seg-1") }, QStringLiteral("note the milk"), QStringLiteral("content") } };
+    VoiceCommandPreviewFormattingContext formatting;
+    formatting.sourceContext = VoiceCommandPreviewSourceContext {
+        QDateTime::currentDateTimeUtc(), QStringLiteral("UTC"), QStringLiteral("en"), QStringLiteral("en_US") };
+    rig.store->load(planOf({ quoted }), QStringLiteral("account-a"), QStringLiteral("live"), std::nullopt, formatting,
+        QDateTime::currentDateTimeUtc().addSecs(-30));
+    Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    VoiceCommandPreviewPanelWidget panel(&model);
+    panel.show();
+
+    QWidget* line = lineOf(panel, "o1");
+    auto* editRequest = partOf<QPushButton>(line, "voiceCommandPreview.outcomeEditRequest");
+    ASSERT_TRUE(editRequest && editRequest->isVisibleTo(&panel));
+    EXPECT_EQ(editRequest->text(), QStringLiteral("Edit request"));
+    editRequest->click();
+    auto* input = partOf<QLineEdit>(line, "voiceCommandPreview.correctionInput");
+    auto* update = partOf<QPushButton>(line, "voiceCommandPreview.updatePreview");
+    ASSERT_TRUE(input && update && input->isVisibleTo(&panel));
+    EXPECT_EQ(input->text(), QStringLiteral("note the milk"));
+    EXPECT_EQ(update->text(), QStringLiteral("Update preview"));
+
+    input->setText(QStringLiteral("note the oat milk"));
+    update->click();
+    EXPECT_FALSE(input->isVisibleTo(&panel));
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.store->serverPlan() && rig.store->serverPlan()->version == 2; },
+        "the corrected plan"));
+    const auto prepared = rig.plans.callsOf("prepare_request_correction");
+    ASSERT_EQ(prepared.size(), 1);
+    EXPECT_EQ(prepared.first().body.value("correction_text").toString(), QStringLiteral("note the oat milk"));
+    EXPECT_EQ(lineOf(panel, "o1"), line) << "the corrected plan's outcome keeps its row";
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,103 @@
+// The panel's window on screen as the controller sizes it: to the height its view reports
+// whenever the view says its content changed.
+#include "tests/support/test_wait.h"
+#include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
+#include "voice-command-panel/voice_command_preview_panel_controller.h"
+#include "voice-command-panel/voice_command_preview_panel_model.h"
+
+#include <QPushButton>
+#include "voice-command-panel/voice_command_preview_panel_widget.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using namespace voice_command_panel_test;
+using voice_command_test::planOf;
+using voice_command_test::readyOutcome;
+
+void runPostedEvents()
+{
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+int shownStates(const QWidget& view, const QString& text)
+{
+    int shown = 0;
+    for (const QLabel* label : view.findChildren<QLabel*>(QStringLiteral("voiceCommandPreview.outcomeState"))) {
+        if (label->isVisible() && label->text() == text)
+            ++shown;
+    }
+    return shown;
+}
+
+// The rows of the result are made while the panel is on screen, where a new child shows only
+// after its height was measured: the window still holds every row, not a squeezed remnant.
+TEST(VoiceCommandPreviewPanelWindow, TheWindowHoldsEveryRowOfTheResultThatReplacesThePreview)
+{
+    PanelRig rig;
+    rig.load(planOf({ readyOutcome("o1"), readyOutcome("o2") }));
+    VoiceCommandPreviewPanelController panel(true);
+    panel.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    runPostedEvents();
+    ASSERT_TRUE(panel.window() && panel.view());
+    EXPECT_EQ(panel.window()->height(), panel.view()->contentHeight());
+
+    panel.model()->confirm();
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.confirmed.has_value(); }, "the confirmation"));
+    VoiceCommandEffectResult result = VoiceCommandPreviewHUDController::pendingResult(*rig.confirmed);
+    ASSERT_TRUE(panel.showResult(*rig.confirmed, result, InterfaceLanguage::english, {}, {}));
+    runPostedEvents();
+    EXPECT_EQ(shownStates(*panel.view(), QStringLiteral("Waiting")), 2);
+    EXPECT_EQ(panel.window()->height(), panel.view()->contentHeight()) << "while the run goes";
+
+    for (VoiceCommandEffectReceipt& receipt : result.receipts)
+        receipt.state = VoiceCommandEffectState::created;
+    result.aggregateState = voiceCommandAggregateEffectState(result.receipts);
+    panel.applyResult(result, *rig.confirmed);
+    runPostedEvents();
+    ASSERT_EQ(panel.model()->statusText(), QStringLiteral("Created"));
+    EXPECT_EQ(shownStates(*panel.view(), QStringLiteral("Created")), 2);
+    EXPECT_EQ(panel.window()->height(), panel.view()->contentHeight()) << "once it is over";
+    panel.dismiss();
+}
+
+TEST(VoiceCommandPreviewPanelWindow, TheConnectViewSitsUnderTheRowsAndTheWindowFollowsItsHeight)
+{
+    PanelRig rig;
+    rig.load(planOf({ readyOutcome("o1") }));
+    VoiceCommandPreviewPanelController panel(true);
+    panel.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    runPostedEvents();
+    ASSERT_TRUE(panel.window() && panel.view());
+    const int without = panel.view()->contentHeight();
+
+    QPointer<QWidget> content = new QWidget;
+    content->setMinimumHeight(120);
+    panel.showConnectionContent(content);
+    runPostedEvents();
+    EXPECT_EQ(content->parentWidget(), panel.view());
+    EXPECT_GE(panel.view()->contentHeight(), without + 120);
+    EXPECT_EQ(panel.window()->height(), panel.view()->contentHeight());
+
+    // Withdrawn from inside one of the view's own buttons, as the connect view's cancel does.
+    auto* cancel = new QPushButton(content);
+    QObject::connect(cancel, &QPushButton::clicked, [&panel] { panel.showConnectionContent(nullptr); });
+    cancel->click();
+    EXPECT_FALSE(content.isNull()) << "not deleted under its own click";
+    runPostedEvents();
+    EXPECT_TRUE(content.isNull()) << "the withdrawn offer's view is gone";
+    EXPECT_EQ(panel.view()->contentHeight(), without);
+    panel.dismiss();
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,608 @@
+#include "voice-command-panel/editors/voice_command_outcome_editors.h"
+
+#include "voice-command-panel/voice_command_preview_panel_model.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMap>
+#include <QPushButton>
+#include <QTimeZone>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <utility>
+
+namespace venkal {
+
+namespace {
+
+using Model = VoiceCommandPreviewPanelModel;
+using Copy = VoiceCommandPreviewCopy;
+using Kind = voice_command_field_editing::EditorKind;
+
+const QString kPrefix = QStringLiteral("voiceCommandPreview.");
+
+QLabel* editorLabel(const QString& objectName, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QPushButton* editorButton(const QString& objectName, const QString& text, QWidget* parent)
+{
+    auto* pushButton = new QPushButton(text, parent);
+    pushButton->setObjectName(objectName);
+    pushButton->setFocusPolicy(Qt::StrongFocus);
+    pushButton->setAutoDefault(false);
+    return pushButton;
+}
+
+// The next full hour on the wall clock of `zone`: where a date and time editor starts when the
+// field holds none yet.
+QDateTime nextHour(const QString& zoneID)
+{
+    const QTimeZone zone(zoneID.toUtf8());
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    if (zone.isValid())
+        now = now.toTimeZone(zone);
+    const QDateTime wall(now.date(), QTime(now.time().hour(), 0), Qt::UTC);
+    return wall.addSecs(3600);
+}
+
+QLocale localeOf(InterfaceLanguage language) { return QLocale(interface_language::regionDefaultLocale(language)); }
+
+} // namespace
+
+// --- Choice box ---------------------------------------------------------------------------------
+
+VoiceCommandChoiceBox::VoiceCommandChoiceBox(QWidget* parent)
+    : QComboBox(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    // A pick from the open list is the user's choice at once.
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this] { settle(); });
+}
+
+void VoiceCommandChoiceBox::setHeld(int index)
+{
+    m_held = index;
+    if (currentIndex() != index)
+        setCurrentIndex(index);
+}
+
+void VoiceCommandChoiceBox::settle()
+{
+    const int index = currentIndex();
+    if (index < 0 || index == m_held)
+        return;
+    // Held before it is told: the answer may come back into this box.
+    m_held = index;
+    emit chosen(index);
+}
+
+void VoiceCommandChoiceBox::keyPressEvent(QKeyEvent* event)
+{
+    if (view() && view()->isVisible()) {
+        QComboBox::keyPressEvent(event);
+        return;
+    }
+    const int last = count() - 1;
+    int moved = -2;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_PageUp:
+        moved = std::max(0, currentIndex() - 1);
+        break;
+    case Qt::Key_Down:
+    case Qt::Key_PageDown:
+        if (event->modifiers() & Qt::AltModifier)
+            break;
+        moved = std::min(last, currentIndex() + 1);
+        break;
+    case Qt::Key_Home:
+        moved = 0;
+        break;
+    case Qt::Key_End:
+        moved = last;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        settle();
+        return;
+    case Qt::Key_Escape:
+        event->accept();
+        setCurrentIndex(m_held);
+        emit cancelled();
+        return;
+    default:
+        break;
+    }
+    if (moved >= -1 && last >= 0) {
+        // Moving through the list is not choosing yet: Return, or leaving, settles it.
+        event->accept();
+        setCurrentIndex(moved);
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+void VoiceCommandChoiceBox::focusOutEvent(QFocusEvent* event)
+{
+    QComboBox::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason)
+        settle();
+}
+
+void VoiceCommandChoiceBox::wheelEvent(QWheelEvent* event) { event->ignore(); }
+
+// --- Date and time box --------------------------------------------------------------------------
+
+VoiceCommandDateTimeBox::VoiceCommandDateTimeBox(QWidget* parent)
+    : QDateTimeEdit(parent)
+{
+    // Wall-clock values: UTC has no clock changes, so Qt never moves what the user typed.
+    setTimeSpec(Qt::UTC);
+    setCalendarPopup(true);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
+        if (!m_setting)
+            m_changed = true;
+    });
+}
+
+void VoiceCommandDateTimeBox::setHeld(const QDateTime& wall)
+{
+    m_held = wall;
+    m_changed = false;
+    m_setting = true;
+    setDateTime(wall);
+    m_setting = false;
+}
+
+void VoiceCommandDateTimeBox::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The base reads what was typed into the value first.
+        QDateTimeEdit::keyPressEvent(event);
+        event->accept();
+        m_changed = false;
+        emit committed(dateTime());
+        return;
+    case Qt::Key_Escape:
+        event->accept();
+        setHeld(m_held);
+        emit cancelled();
+        return;
+    default:
+        QDateTimeEdit::keyPressEvent(event);
+    }
+}
+
+void VoiceCommandDateTimeBox::focusOutEvent(QFocusEvent* event)
+{
+    QDateTimeEdit::focusOutEvent(event);
+    if (m_changed && event->reason() != Qt::PopupFocusReason) {
+        m_changed = false;
+        emit committed(dateTime());
+    }
+}
+
+bool VoiceCommandDateTimeBox::focusNextPrevChild(bool next)
+{
+    // Qt's date editor keeps Tab for moving between its own parts: the editors after it could
+    // then never be reached with the keyboard.
+    return QAbstractSpinBox::focusNextPrevChild(next);
+}
+
+// --- Outcome editors ----------------------------------------------------------------------------
+
+struct VoiceCommandOutcomeEditors::Parts {
+    struct Field {
+        Model::FieldEditor shown;
+        QLineEdit* line = nullptr;
+        VoiceCommandDateTimeBox* when = nullptr;
+        VoiceCommandChoiceBox* choice = nullptr;
+        QLabel* hint = nullptr;
+    };
+    QWidget* content = nullptr;
+    VoiceCommandChoiceBox* app = nullptr;
+    QList<Model::DestinationChoice> apps;
+    VoiceCommandChoiceBox* target = nullptr;
+    QList<Model::DestinationChoice> targets;
+    QWidget* customRow = nullptr;
+    VoiceCommandDateTimeBox* customDate = nullptr;
+    QList<Field> fields;
+    QMap<QString, QLabel*> refusals;
+    // In the order Tab reaches them.
+    QList<QWidget*> order;
+};
+
+VoiceCommandOutcomeEditors::VoiceCommandOutcomeEditors(VoiceCommandPreviewPanelModel* model, QString outcomeID, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_outcomeID(std::move(outcomeID))
+{
+    setObjectName(kPrefix + QStringLiteral("fieldEditors"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+}
+
+VoiceCommandOutcomeEditors::~VoiceCommandOutcomeEditors() = default;
+
+bool VoiceCommandOutcomeEditors::isEmpty() const { return !m_parts || m_parts->order.isEmpty(); }
+
+QString VoiceCommandOutcomeEditors::shape(const Model::Editing& editing)
+{
+    QStringList parts;
+    for (const Model::FieldEditor& editor : editing.fields)
+        parts << editor.name + QLatin1Char(':') + QString::number(int(editor.kind)) + QLatin1Char(':') + editor.label;
+    parts << QStringLiteral("|apps");
+    for (const Model::DestinationChoice& choice : editing.apps)
+        parts << choice.id + QLatin1Char(':') + choice.label;
+    parts << QStringLiteral("|targets");
+    for (const Model::DestinationChoice& choice : editing.targets)
+        parts << choice.id + QLatin1Char(':') + choice.label;
+    parts << (editing.timeOpen ? QStringLiteral("|open") : QStringLiteral("|set"));
+    for (const Model::DayChoice& choice : editing.days)
+        parts << choice.day;
+    return parts.join(QLatin1Char('\n'));
+}
+
+void VoiceCommandOutcomeEditors::refresh()
+{
+    if (!m_model)
+        return;
+    const Model::Editing editing = m_model->editing(m_outcomeID);
+    const QString now = shape(editing);
+    if (now != m_shape || !m_parts) {
+        m_shape = now;
+        build(editing);
+    }
+    apply(editing);
+}
+
+void VoiceCommandOutcomeEditors::addRefusal(const QString& field)
+{
+    QLabel* label = editorLabel(kPrefix + QStringLiteral("fieldRefusal.") + field, m_parts->content);
+    label->setWordWrap(true);
+    label->hide();
+    m_parts->content->layout()->addWidget(label);
+    m_parts->refusals.insert(field, label);
+}
+
+void VoiceCommandOutcomeEditors::build(const Model::Editing& editing)
+{
+    // The widget with the keyboard is found again by its name in the new set.
+    const QWidget* focused = QApplication::focusWidget();
+    const QString focusedName = focused && m_parts && m_parts->content && m_parts->content->isAncestorOf(focused)
+        ? focused->objectName()
+        : QString();
+    if (m_parts && m_parts->content) {
+        // Later: the change may come from inside one of these editors' own signals.
+        m_layout->removeWidget(m_parts->content);
+        m_parts->content->hide();
+        m_parts->content->deleteLater();
+    }
+    m_parts = std::make_unique<Parts>();
+    auto* content = new QWidget(this);
+    m_parts->content = content;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    m_layout->addWidget(content);
+
+    const InterfaceLanguage language = m_model->language();
+    const QString id = m_outcomeID;
+    const auto labelled = [&](const QString& name, const QString& text, QWidget* editor, QWidget* after = nullptr) {
+        auto* line = new QHBoxLayout;
+        QLabel* label = editorLabel(kPrefix + QStringLiteral("fieldLabel.") + name, content);
+        label->setText(text);
+        label->setBuddy(editor);
+        line->addWidget(label);
+        line->addWidget(editor, 1);
+        if (after)
+            line->addWidget(after);
+        layout->addLayout(line);
+        editor->setAccessibleName(text);
+    };
+
+    // Where it goes first: the app, then the place in it.
+    m_parts->apps = editing.apps;
+    if (!m_parts->apps.isEmpty()) {
+        auto* box = new VoiceCommandChoiceBox(content);
+        box->setObjectName(kPrefix + QStringLiteral("appPicker"));
+        for (const Model::DestinationChoice& choice : m_parts->apps)
+            box->addItem(choice.label, choice.id);
+        labelled(QStringLiteral("app"), Copy::text(Copy::Key::selectApp, language), box);
+        connect(box, &VoiceCommandChoiceBox::chosen, this, [this, box](int index) {
+            if (m_model && !m_reverting)
+                m_model->chooseApp(m_outcomeID, box->itemData(index).toString());
+        });
+        connect(box, &VoiceCommandChoiceBox::cancelled, this, [this] { cancel(); });
+        m_parts->app = box;
+        m_parts->order << box;
+        addRefusal(QStringLiteral("app"));
+    }
+    m_parts->targets = editing.targets;
+    if (!m_parts->targets.isEmpty()) {
+        auto* box = new VoiceCommandChoiceBox(content);
+        box->setObjectName(kPrefix + QStringLiteral("targetPicker"));
+        for (const Model::DestinationChoice& choice : m_parts->targets)
+            box->addItem(choice.label, choice.id);
+        labelled(QStringLiteral("target"), Copy::text(Copy::Key::selectTarget, language), box);
+        connect(box, &VoiceCommandChoiceBox::chosen, this, [this, box](int index) {
+            if (m_model && !m_reverting)
+                m_model->chooseTarget(m_outcomeID, box->itemData(index).toString());
+        });
+        connect(box, &VoiceCommandChoiceBox::cancelled, this, [this] { cancel(); });
+        m_parts->target = box;
+        m_parts->order << box;
+        addRefusal(QStringLiteral("target"));
+    }
+
+    // The day of an open time: the offered days, or another one.
+    if (editing.timeOpen) {
+        QLabel* title = editorLabel(kPrefix + QStringLiteral("chooseDate"), content);
+        title->setText(Copy::text(Copy::Key::chooseDate, language));
+        layout->addWidget(title);
+        // Two a line: a long date in the longer languages takes half the panel.
+        QHBoxLayout* days = nullptr;
+        const auto place = [&](QPushButton* day) {
+            if (!days || days->count() == 2) {
+                days = new QHBoxLayout;
+                layout->addLayout(days);
+            }
+            days->addWidget(day, 1);
+            m_parts->order << day;
+        };
+        for (const Model::DayChoice& choice : editing.days) {
+            QPushButton* day = editorButton(kPrefix + QStringLiteral("dayChoice.") + choice.day, choice.label, content);
+            const QString picked = choice.day;
+            connect(day, &QPushButton::clicked, this, [this, picked] {
+                if (m_model)
+                    m_model->pickDay(m_outcomeID, picked);
+            });
+            place(day);
+        }
+        QPushButton* other = editorButton(kPrefix + QStringLiteral("customDate"), Copy::text(Copy::Key::customDate, language), content);
+        place(other);
+        if (days->count() == 1)
+            days->addStretch(1);
+
+        m_parts->customRow = new QWidget(content);
+        auto* customLine = new QHBoxLayout(m_parts->customRow);
+        customLine->setContentsMargins(0, 0, 0, 0);
+        auto* date = new VoiceCommandDateTimeBox(m_parts->customRow);
+        date->setObjectName(kPrefix + QStringLiteral("customDateInput"));
+        date->setDisplayFormat(localeOf(language).dateFormat(QLocale::ShortFormat));
+        date->setAccessibleName(Copy::text(Copy::Key::chooseDate, language));
+        date->setHeld(nextHour(QString()));
+        QPushButton* use = editorButton(kPrefix + QStringLiteral("useDate"), Copy::text(Copy::Key::useDate, language), m_parts->customRow);
+        customLine->addWidget(date, 1);
+        customLine->addWidget(use);
+        m_parts->customRow->hide();
+        layout->addWidget(m_parts->customRow);
+        m_parts->customDate = date;
+        const auto pickTyped = [this, date] {
+            if (m_model && !m_reverting)
+                m_model->pickDay(m_outcomeID, date->date().toString(Qt::ISODate));
+        };
+        connect(date, &VoiceCommandDateTimeBox::committed, this, pickTyped);
+        connect(date, &VoiceCommandDateTimeBox::cancelled, this, [this] { cancel(); });
+        connect(use, &QPushButton::clicked, this, pickTyped);
+        connect(other, &QPushButton::clicked, this, [this, date] {
+            m_parts->customRow->show();
+            date->setFocus(Qt::OtherFocusReason);
+        });
+        m_parts->order << date << use;
+        addRefusal(QStringLiteral("date"));
+    }
+
+    // The fields, each with the editor of its kind.
+    for (const Model::FieldEditor& editor : editing.fields) {
+        Parts::Field field;
+        field.shown = editor;
+        const QString name = editor.name;
+        const QString objectName = kPrefix + QStringLiteral("fieldEditor.") + name;
+        switch (editor.kind) {
+        case Kind::text:
+        case Kind::list: {
+            auto* line = new QLineEdit(content);
+            line->setObjectName(objectName);
+            // The label stands in the empty line; once filled, it is the line's tip.
+            line->setPlaceholderText(editor.label);
+            line->setToolTip(editor.label);
+            line->setAccessibleName(editor.label);
+            layout->addWidget(line);
+            const bool list = editor.kind == Kind::list;
+            connect(line, &QLineEdit::editingFinished, this, [this, line, name, list] {
+                if (!m_model || m_reverting)
+                    return;
+                // Marked as typed while the model answers: a refusal redraws the editors at once.
+                line->setModified(true);
+                const bool taken = list ? m_model->editList(m_outcomeID, name, line->text())
+                                        : m_model->editField(m_outcomeID, name, line->text());
+                // A refused input stays as typed, to be put right, with the reason under it.
+                line->setModified(!taken);
+                if (taken)
+                    refresh();
+            });
+            field.line = line;
+            m_parts->order << line;
+            break;
+        }
+        case Kind::instant: {
+            auto* when = new VoiceCommandDateTimeBox(content);
+            when->setObjectName(objectName);
+            when->setDisplayFormat(localeOf(language).dateTimeFormat(QLocale::ShortFormat));
+            QLabel* zone = editorLabel(kPrefix + QStringLiteral("fieldZone.") + name, content);
+            zone->setText(editor.timeZone);
+            labelled(name, editor.label, when, zone);
+            field.hint = editorLabel(kPrefix + QStringLiteral("fieldHint.") + name, content);
+            field.hint->setText(Copy::text(Copy::Key::missingTime, language));
+            layout->addWidget(field.hint);
+            connect(when, &VoiceCommandDateTimeBox::committed, this, [this, name](const QDateTime& wall) {
+                if (m_model && !m_reverting)
+                    m_model->editInstant(m_outcomeID, name, wall.date(), wall.time());
+            });
+            connect(when, &VoiceCommandDateTimeBox::cancelled, this, [this] { cancel(); });
+            field.when = when;
+            m_parts->order << when;
+            break;
+        }
+        case Kind::priority: {
+            auto* box = new VoiceCommandChoiceBox(content);
+            box->setObjectName(objectName);
+            for (const QString& priority : voice_command_field_editing::priorities())
+                box->addItem(voice_command_field_editing::priorityText(priority, language), priority);
+            labelled(name, editor.label, box);
+            connect(box, &VoiceCommandChoiceBox::chosen, this, [this, box](int index) {
+                if (m_model && !m_reverting)
+                    m_model->editPriority(m_outcomeID, box->itemData(index).toString());
+            });
+            connect(box, &VoiceCommandChoiceBox::cancelled, this, [this] { cancel(); });
+            field.choice = box;
+            m_parts->order << box;
+            break;
+        }
+        }
+        m_parts->fields.append(field);
+        addRefusal(name);
+    }
+
+    for (qsizetype index = 1; index < m_parts->order.size(); ++index)
+        QWidget::setTabOrder(m_parts->order[index - 1], m_parts->order[index]);
+    if (!focusedName.isEmpty()) {
+        if (QWidget* again = content->findChild<QWidget*>(focusedName))
+            again->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void VoiceCommandOutcomeEditors::apply(const Model::Editing& editing)
+{
+    if (!m_model || !m_parts)
+        return;
+    const QList<Model::FieldEditor>& editors = editing.fields;
+    for (Parts::Field& field : m_parts->fields) {
+        const auto found = std::find_if(editors.cbegin(), editors.cend(),
+            [&](const Model::FieldEditor& editor) { return editor.name == field.shown.name; });
+        if (found == editors.cend())
+            continue;
+        field.shown = *found;
+        if (field.line) {
+            // What the user is typing is never overwritten: neither in the field with the focus
+            // (the window's, also while another window is active) nor in one edited and not taken.
+            const bool typing = field.line->hasFocus() || field.line == window()->focusWidget() || field.line->isModified();
+            if (!typing && field.line->text() != found->text)
+                field.line->setText(found->text);
+        } else if (field.when) {
+            const bool held = found->date.isValid() && found->time.isValid();
+            if (!field.when->isChanging())
+                field.when->setHeld(held ? QDateTime(found->date, found->time, Qt::UTC) : nextHour(found->timeZone));
+            field.hint->setVisible(!held);
+        } else if (field.choice) {
+            const int index = field.choice->findData(found->text);
+            if (!field.choice->hasFocus() || field.choice->currentIndex() == field.choice->held())
+                field.choice->setHeld(index);
+        }
+    }
+    const auto held = [](const QList<Model::DestinationChoice>& choices) {
+        for (qsizetype index = 0; index < choices.size(); ++index) {
+            if (choices[index].selected)
+                return int(index);
+        }
+        return -1;
+    };
+    if (m_parts->app && (!m_parts->app->hasFocus() || m_parts->app->currentIndex() == m_parts->app->held()))
+        m_parts->app->setHeld(held(editing.apps));
+    if (m_parts->target && (!m_parts->target->hasFocus() || m_parts->target->currentIndex() == m_parts->target->held()))
+        m_parts->target->setHeld(held(editing.targets));
+    showRefusals();
+}
+
+void VoiceCommandOutcomeEditors::showRefusals()
+{
+    for (auto entry = m_parts->refusals.cbegin(); entry != m_parts->refusals.cend(); ++entry) {
+        const QString text = m_model->refusal(m_outcomeID, entry.key());
+        if (entry.value()->text() != text)
+            entry.value()->setText(text);
+        if (entry.value()->isVisibleTo(this) != !text.isEmpty())
+            entry.value()->setVisible(!text.isEmpty());
+    }
+}
+
+void VoiceCommandOutcomeEditors::revert()
+{
+    if (!m_parts)
+        return;
+    m_reverting = true;
+    for (Parts::Field& field : m_parts->fields) {
+        if (field.line) {
+            field.line->setText(field.shown.text);
+            field.line->setModified(false);
+        }
+    }
+    if (m_parts->customRow)
+        m_parts->customRow->hide();
+    // The boxes were taken back by their own Escape; the rest is what the model holds.
+    for (Parts::Field& field : m_parts->fields) {
+        if (field.when) {
+            const bool held = field.shown.date.isValid() && field.shown.time.isValid();
+            field.when->setHeld(held ? QDateTime(field.shown.date, field.shown.time, Qt::UTC) : nextHour(field.shown.timeZone));
+        } else if (field.choice) {
+            field.choice->setHeld(field.choice->findData(field.shown.text));
+        }
+    }
+    if (m_parts->app)
+        m_parts->app->setHeld(m_parts->app->held());
+    if (m_parts->target)
+        m_parts->target->setHeld(m_parts->target->held());
+    m_reverting = false;
+}
+
+void VoiceCommandOutcomeEditors::cancel()
+{
+    revert();
+    emit closeRequested();
+}
+
+void VoiceCommandOutcomeEditors::focusFirst()
+{
+    if (m_parts && !m_parts->order.isEmpty())
+        m_parts->order.first()->setFocus(Qt::OtherFocusReason);
+}
+
+void VoiceCommandOutcomeEditors::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        // The editor with the keyboard has committed itself; a button does what it says.
+        event->accept();
+        if (auto* pressed = qobject_cast<QPushButton*>(QApplication::focusWidget()); pressed && isAncestorOf(pressed))
+            pressed->click();
+        return;
+    }
+    case Qt::Key_Escape:
+        event->accept();
+        cancel();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+} // namespace venkal

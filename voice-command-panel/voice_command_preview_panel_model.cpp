@@ -1,0 +1,965 @@
+#include "voice-command-panel/voice_command_preview_panel_model.h"
+
+#include "voice-command-flow/voice_command_preview_flow_texts.h"
+#include "voice-commands/preview/voice_command_preview_reducer.h"
+#include "voice-commands/preview/voice_command_preview_store.h"
+
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <utility>
+#include <variant>
+
+namespace venkal {
+
+namespace {
+
+using Copy = VoiceCommandPreviewCopy;
+using Key = Copy::Key;
+
+// The title of an outcome is the first text among these fields it carries.
+constexpr const char* kTitleFields[] = { "title", "subject", "item", "body" };
+
+std::optional<QString> textField(const QMap<QString, VoiceCommandCanonicalField>& fields, const QString& name)
+{
+    const auto found = fields.constFind(name);
+    if (found == fields.constEnd())
+        return std::nullopt;
+    if (const auto* text = std::get_if<VoiceCommandFieldValue::Text>(&found->value.value); text && !text->value.trimmed().isEmpty())
+        return text->value;
+    return std::nullopt;
+}
+
+std::optional<QString> projectedText(const QMap<QString, VoiceCommandFieldValue>& fields, const QString& name)
+{
+    const auto found = fields.constFind(name);
+    if (found == fields.constEnd())
+        return std::nullopt;
+    if (const auto* text = std::get_if<VoiceCommandFieldValue::Text>(&found->value); text && !text->value.trimmed().isEmpty())
+        return text->value;
+    return std::nullopt;
+}
+
+std::optional<Key> recoveryKey(VoiceCommandCapabilityAvailability availability)
+{
+    switch (availability) {
+    case VoiceCommandCapabilityAvailability::connectRequired:
+        return Key::connectApp;
+    case VoiceCommandCapabilityAvailability::setupRequired:
+        return Key::completeSetup;
+    case VoiceCommandCapabilityAvailability::permissionRequired:
+        return Key::allowAccess;
+    case VoiceCommandCapabilityAvailability::reconnectRequired:
+        return Key::reconnect;
+    case VoiceCommandCapabilityAvailability::temporarilyUnavailable:
+        return Key::retryCheck;
+    case VoiceCommandCapabilityAvailability::stale:
+        return Key::refresh;
+    case VoiceCommandCapabilityAvailability::ready:
+    case VoiceCommandCapabilityAvailability::chooseTarget:
+    case VoiceCommandCapabilityAvailability::notSupported:
+    case VoiceCommandCapabilityAvailability::cancelled:
+        break;
+    }
+    return std::nullopt;
+}
+
+Key receiptKey(const VoiceCommandEffectReceipt& receipt)
+{
+    switch (receipt.state) {
+    case VoiceCommandEffectState::prepared:
+        return Key::waiting;
+    case VoiceCommandEffectState::dispatching:
+        return Key::creating;
+    case VoiceCommandEffectState::created:
+        return Key::created;
+    case VoiceCommandEffectState::accepted:
+        return Key::completed;
+    case VoiceCommandEffectState::failedBeforeWrite:
+        return Key::failedBeforeWrite;
+    case VoiceCommandEffectState::failed:
+        return Key::creationFailed;
+    case VoiceCommandEffectState::outcomeUnknown:
+        return Key::outcomeUnknown;
+    case VoiceCommandEffectState::cancelled:
+        return receipt.evidenceKind == QLatin1String("confirmation_expired") ? Key::confirmationExpired : Key::cancelled;
+    }
+    return Key::waiting;
+}
+
+bool isRunning(const VoiceCommandEffectResult& result)
+{
+    for (const VoiceCommandEffectReceipt& receipt : result.receipts) {
+        if (receipt.state == VoiceCommandEffectState::prepared || receipt.state == VoiceCommandEffectState::dispatching)
+            return true;
+    }
+    return false;
+}
+
+namespace field_editing = voice_command_field_editing;
+
+// What the outcome holds in the field now: the reviewed value, else the projected one.
+std::optional<VoiceCommandFieldValue> heldValue(const VoiceCommandPreviewOutcome& outcome, const QString& name)
+{
+    if (const auto found = outcome.canonicalFields.constFind(name); found != outcome.canonicalFields.constEnd())
+        return found->value;
+    if (const auto found = outcome.projectedFields.constFind(name); found != outcome.projectedFields.constEnd())
+        return *found;
+    return std::nullopt;
+}
+
+// The field's words as its editor shows them: a text, a list's entries on one line, a priority
+// or an instant's text; empty when it holds nothing of its editor's kind.
+QString heldText(const VoiceCommandPreviewOutcome& outcome, const QString& name)
+{
+    const std::optional<VoiceCommandFieldValue> held = heldValue(outcome, name);
+    if (!held)
+        return QString();
+    if (const auto* text = std::get_if<VoiceCommandFieldValue::Text>(&held->value))
+        return text->value;
+    if (const auto* list = std::get_if<VoiceCommandFieldValue::TextList>(&held->value))
+        return field_editing::listText(list->values);
+    if (const auto* priority = std::get_if<VoiceCommandFieldValue::Priority>(&held->value))
+        return priority->value;
+    if (const auto* instant = std::get_if<VoiceCommandFieldValue::Instant>(&held->value))
+        return instant->value;
+    return QString();
+}
+
+QString appName(const VoiceCommandAppCandidate& app) { return app.displayNameKey.isEmpty() ? app.connectorID : app.displayNameKey; }
+
+// The destinations an outcome lists: the chosen one first, then the alternatives.
+QList<VoiceCommandAppCandidate> candidatesOf(const VoiceCommandPreviewOutcome& outcome)
+{
+    QList<VoiceCommandAppCandidate> candidates;
+    if (outcome.selectedApp)
+        candidates.append(*outcome.selectedApp);
+    candidates.append(outcome.appAlternatives);
+    return candidates;
+}
+
+// Candidates of one app: the same connector, connection and profile.
+QString appKey(const VoiceCommandAppCandidate& candidate)
+{
+    return candidate.connectorID + QLatin1Char('\n') + candidate.connectorInstanceID.value_or(QString()) + QLatin1Char('\n')
+        + candidate.profileID;
+}
+
+// The places of the chosen app: the store takes a place change only within the same app.
+bool samePlaceOwner(const VoiceCommandAppCandidate& candidate, const VoiceCommandAppCandidate& selected)
+{
+    return candidate.connectorID == selected.connectorID && candidate.connectorInstanceID == selected.connectorInstanceID
+        && candidate.profileID == selected.profileID && candidate.capabilityRevision == selected.capabilityRevision
+        && candidate.destinationRevision == selected.destinationRevision;
+}
+
+bool belongsTo(const VoiceCommandEffectResult& result, const VoiceCommandConfirmedPlan& plan)
+{
+    return result.runID == plan.runID && result.planID == plan.planID && result.previewVersion == plan.previewVersion;
+}
+
+} // namespace
+
+VoiceCommandPreviewPanelModel::VoiceCommandPreviewPanelModel(std::shared_ptr<VoiceCommandPreviewStore> store,
+    InterfaceLanguage language, QMap<QString, QString> targetLabels, VoiceCommandPreviewHUDController::PreviewCallbacks callbacks,
+    QObject* parent)
+    : QObject(parent)
+    , m_store(std::move(store))
+    , m_language(language)
+    , m_targetLabels(std::move(targetLabels))
+    , m_callbacks(std::move(callbacks))
+    , m_session(m_store ? m_store->sessionGeneration() : QUuid())
+{
+    if (m_store)
+        connect(m_store.get(), &VoiceCommandPreviewStore::changed, this, &VoiceCommandPreviewPanelModel::changed);
+}
+
+VoiceCommandPreviewPanelModel::~VoiceCommandPreviewPanelModel() = default;
+
+bool VoiceCommandPreviewPanelModel::isCurrentSession() const
+{
+    return !m_retired && m_store && m_store->sessionGeneration() == m_session;
+}
+
+QString VoiceCommandPreviewPanelModel::outcomeTitle(const VoiceCommandPreviewOutcome& outcome) const
+{
+    for (const char* name : kTitleFields) {
+        const QString field = QString::fromLatin1(name);
+        if (const std::optional<QString> text = textField(outcome.canonicalFields, field))
+            return *text;
+        if (const std::optional<QString> text = projectedText(outcome.projectedFields, field))
+            return *text;
+    }
+    return Copy::outcomeType(outcome.kind, m_language);
+}
+
+QString VoiceCommandPreviewPanelModel::destination(const VoiceCommandPreviewOutcome& outcome) const
+{
+    if (!outcome.selectedApp)
+        return QString();
+    const VoiceCommandAppCandidate& app = *outcome.selectedApp;
+    if (app.targetToken) {
+        const auto label = m_targetLabels.constFind(*app.targetToken);
+        if (label != m_targetLabels.constEnd() && !label->trimmed().isEmpty())
+            return *label;
+    }
+    return appName(app);
+}
+
+std::optional<VoiceCommandEffectReceipt> VoiceCommandPreviewPanelModel::receipt(const QString& outcomeID) const
+{
+    if (!m_result)
+        return std::nullopt;
+    for (const VoiceCommandEffectReceipt& receipt : m_result->receipts) {
+        if (receipt.outcomeID == outcomeID)
+            return receipt;
+    }
+    return std::nullopt;
+}
+
+QList<VoiceCommandPreviewPanelModel::Row> VoiceCommandPreviewPanelModel::rows() const
+{
+    QList<Row> rows;
+    if (m_phase == Phase::result) {
+        for (const VoiceCommandPreviewOutcome& outcome : m_resultOutcomes) {
+            Row row;
+            row.outcomeID = outcome.outcomeID;
+            row.title = outcomeTitle(outcome);
+            row.kindText = Copy::outcomeType(outcome.kind, m_language);
+            row.destinationText = destination(outcome);
+            if (const std::optional<VoiceCommandEffectReceipt> found = receipt(outcome.outcomeID)) {
+                row.stateText = Copy::text(m_busyOutcomes.contains(outcome.outcomeID) ? Key::checking : receiptKey(*found), m_language);
+                if (!m_busyOutcomes.contains(outcome.outcomeID)) {
+                    if (found->state == VoiceCommandEffectState::outcomeUnknown && m_handlers.onReconcile)
+                        row.resultAction = Key::verifyInApp;
+                    else if (found->retryAllowed && m_handlers.onRetry)
+                        row.resultAction = Key::retry;
+                }
+            }
+            rows.append(row);
+        }
+        return rows;
+    }
+    if (!m_store)
+        return rows;
+    QSet<QString> excluded;
+    for (const VoiceCommandPreviewOutcome& outcome : m_store->excludedOutcomes())
+        excluded.insert(outcome.outcomeID);
+    const QSet<QString>& automatic = m_store->automaticallyExcludedOutcomeIDs();
+    for (const VoiceCommandPreviewOutcome& outcome : m_store->scopeOutcomes()) {
+        Row row;
+        row.outcomeID = outcome.outcomeID;
+        row.title = outcomeTitle(outcome);
+        row.kindText = Copy::outcomeType(outcome.kind, m_language);
+        row.destinationText = destination(outcome);
+        // What the store left out itself cannot be created as it stands: it shows why, and the
+        // recovery that would make it creatable, never an "include again".
+        // Once the user's own edits have made it creatable, it is left out like one the user
+        // removed, and can be taken back in.
+        const bool blocked = !VoiceCommandPreviewReducer::isCreatable(outcome);
+        const bool automaticallyOut = automatic.contains(outcome.outcomeID);
+        row.excluded = excluded.contains(outcome.outcomeID) && (!automaticallyOut || !blocked);
+        row.togglable = !blocked || row.excluded;
+        if (!blocked && !row.excluded && m_callbacks.onPreference && outcome.selectedApp
+            && outcome.selectedApp->connectorInstanceID && outcome.selectedApp->targetToken)
+            row.preferenceAction = m_rememberedOutcomes.contains(outcome.outcomeID) ? Key::clearTargetDefault : Key::saveTargetDefault;
+        const bool editing = m_store->canEdit() && !m_confirming && !m_store->isCorrectingRequest();
+        // What the store left out itself stays editable: editing is how it becomes creatable.
+        row.editable = editing && !(excluded.contains(outcome.outcomeID) && !automaticallyOut);
+        row.correctable = editing && m_store->canCorrectRequests() && !outcome.sourceRefs.isEmpty();
+        if (row.excluded) {
+            row.stateText = Copy::text(Key::notCreating, m_language);
+        } else if (blocked) {
+            row.recoveryAction = recoveryKey(outcome.availability.state);
+            if (outcome.availability.state == VoiceCommandCapabilityAvailability::notSupported)
+                row.stateText = Copy::text(Key::noAppForKind, m_language);
+            else if (outcome.validation.state == VoiceCommandValidationState::needsInput)
+                row.stateText = Copy::text(Key::requiredField, m_language);
+            else if (outcome.availability.state == VoiceCommandCapabilityAvailability::chooseTarget)
+                row.stateText = Copy::text(outcome.selectedApp ? Key::selectTarget : Key::selectApp, m_language);
+            else if (!row.recoveryAction)
+                row.stateText = Copy::text(Key::notCreating, m_language);
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString VoiceCommandPreviewPanelModel::readyText() const
+{
+    qint64 ready = 0;
+    for (const Row& row : rows()) {
+        if (m_phase == Phase::preview && row.togglable && !row.excluded)
+            ++ready;
+    }
+    return m_phase == Phase::preview ? Copy::text(Key::readyCount, m_language, ready) : QString();
+}
+
+QString VoiceCommandPreviewPanelModel::attentionText() const
+{
+    if (m_phase != Phase::preview || !m_store)
+        return QString();
+    const qsizetype count = m_store->displayAttentionCount();
+    return count > 0 ? Copy::text(Key::pendingCount, m_language, count) : QString();
+}
+
+QString VoiceCommandPreviewPanelModel::confirmTitle() const
+{
+    if (m_phase == Phase::result)
+        return Copy::text(Key::done, m_language);
+    qint64 count = 0;
+    if (m_store && m_store->plan()) {
+        for (const VoiceCommandPreviewOutcome& outcome : m_store->plan()->outcomes) {
+            if (VoiceCommandPreviewReducer::isCreatable(outcome))
+                ++count;
+        }
+    }
+    return Copy::text(Key::confirmCreate, m_language, count);
+}
+
+QString VoiceCommandPreviewPanelModel::cancelTitle() const { return Copy::text(Key::cancel, m_language); }
+
+bool VoiceCommandPreviewPanelModel::canConfirm() const
+{
+    if (m_phase == Phase::result)
+        return !m_result || !isRunning(*m_result);
+    return !m_confirming && isCurrentSession() && m_store->canConfirm();
+}
+
+QString VoiceCommandPreviewPanelModel::statusText() const
+{
+    if (m_phase == Phase::result) {
+        if (!m_result)
+            return QString();
+        if (isRunning(*m_result))
+            return Copy::text(Key::creating, m_language);
+        return voice_command_flow_texts::executionEnd(*m_result, m_language);
+    }
+    if (!m_store)
+        return QString();
+    switch (m_store->confirmState()) {
+    case VoiceCommandPreviewStore::ConfirmState::submitting:
+        return Copy::text(Key::confirming, m_language);
+    case VoiceCommandPreviewStore::ConfirmState::unknown:
+        return Copy::text(Key::confirmationUnknown, m_language);
+    case VoiceCommandPreviewStore::ConfirmState::persistenceFailed:
+        return Copy::text(Key::confirmationSaveFailed, m_language);
+    case VoiceCommandPreviewStore::ConfirmState::invalidReceipt:
+        return Copy::text(Key::confirmationInvalid, m_language);
+    case VoiceCommandPreviewStore::ConfirmState::stale:
+        return Copy::text(Key::previewStale, m_language);
+    case VoiceCommandPreviewStore::ConfirmState::failed:
+        return Copy::text(Key::confirmationFailed, m_language);
+    case VoiceCommandPreviewStore::ConfirmState::idle:
+    case VoiceCommandPreviewStore::ConfirmState::confirmed:
+        break;
+    }
+    if (m_confirming)
+        return Copy::text(Key::confirming, m_language);
+    if (m_store->hasDraftPersistenceFailure())
+        return Copy::text(Key::draftSaveFailed, m_language);
+    if (const std::optional<VoiceCommandPreviewUIError> error = m_store->error()) {
+        switch (*error) {
+        case VoiceCommandPreviewUIError::noPlan:
+            return Copy::text(Key::noExplicitIntent, m_language);
+        case VoiceCommandPreviewUIError::mutationFailed:
+        case VoiceCommandPreviewUIError::draftPersistenceFailed:
+            return Copy::text(Key::draftSaveFailed, m_language);
+        case VoiceCommandPreviewUIError::confirmationFailed:
+        case VoiceCommandPreviewUIError::authorizationFailed:
+            return Copy::text(Key::confirmationFailed, m_language);
+        case VoiceCommandPreviewUIError::recoveryFailed:
+            return Copy::text(Key::recoveryFailedToOpen, m_language);
+        case VoiceCommandPreviewUIError::connectionRecoveryFailed:
+            return Copy::text(Key::connectionRecoveryFailed, m_language);
+        }
+    }
+    return QString();
+}
+
+bool VoiceCommandPreviewPanelModel::offersRetrySave() const
+{
+    return m_phase == Phase::preview && m_store && m_store->canRetryDraftPersistence();
+}
+
+QString VoiceCommandPreviewPanelModel::retrySaveTitle() const { return Copy::text(Key::retrySave, m_language); }
+
+void VoiceCommandPreviewPanelModel::confirm()
+{
+    if (m_phase == Phase::result) {
+        finish();
+        return;
+    }
+    if (!canConfirm())
+        return;
+    m_confirming = true;
+    emit changed();
+    QPointer<VoiceCommandPreviewPanelModel> self(this);
+    const std::shared_ptr<VoiceCommandPreviewStore> store = m_store;
+    // What the user confirmed, as shown: the store moves on once the plan is confirmed.
+    const QList<VoiceCommandPreviewOutcome> shown = store->scopeOutcomes();
+    auto confirming = [](QPointer<VoiceCommandPreviewPanelModel> self, std::shared_ptr<VoiceCommandPreviewStore> store,
+                          QList<VoiceCommandPreviewOutcome> shown) -> QCoro::Task<void> {
+        auto asking = store->confirm();
+        VoiceCommandPreviewStore::ConfirmationResult confirmed = co_await std::move(asking);
+        if (!self)
+            co_return;
+        self->m_confirming = false;
+        if (!confirmed || !self->isCurrentSession()) {
+            emit self->changed();
+            co_return;
+        }
+        // The result shows first; the flow then starts the execution into it.
+        const VoiceCommandConfirmedPlan plan = *confirmed;
+        QSet<QString> ids;
+        for (const VoiceCommandConfirmedOutcome& outcome : plan.outcomes)
+            ids.insert(outcome.outcomeID);
+        self->m_resultOutcomes.clear();
+        for (const VoiceCommandPreviewOutcome& outcome : shown) {
+            if (ids.contains(outcome.outcomeID))
+                self->m_resultOutcomes.append(outcome);
+        }
+        self->m_confirmed = plan;
+        self->m_result = VoiceCommandPreviewHUDController::pendingResult(plan);
+        self->m_phase = Phase::result;
+        emit self->changed();
+        if (self->m_callbacks.onConfirmed)
+            self->m_callbacks.onConfirmed(plan);
+    };
+    QCoro::connect(confirming(self, store, shown), this, [] { });
+}
+
+void VoiceCommandPreviewPanelModel::cancel()
+{
+    if (m_phase == Phase::result) {
+        finish();
+        return;
+    }
+    if (!isCurrentSession())
+        return;
+    const std::function<void()> onCancel = m_callbacks.onCancel;
+    m_store->cancel();
+    emit dismissRequested();
+    if (onCancel)
+        onCancel();
+}
+
+void VoiceCommandPreviewPanelModel::toggleOutcome(const QString& outcomeID)
+{
+    if (m_phase != Phase::preview || !isCurrentSession() || !m_store->canEdit())
+        return;
+    // What the store left out itself comes back only once it can be created.
+    if (m_store->automaticallyExcludedOutcomeIDs().contains(outcomeID)) {
+        const QList<Row> listed = rows();
+        if (std::none_of(listed.cbegin(), listed.cend(), [&](const Row& row) { return row.outcomeID == outcomeID && row.togglable; }))
+            return;
+    }
+    bool excluded = false;
+    for (const VoiceCommandPreviewOutcome& outcome : m_store->excludedOutcomes())
+        excluded = excluded || outcome.outcomeID == outcomeID;
+    const std::shared_ptr<VoiceCommandPreviewStore> store = m_store;
+    auto saving = [](std::shared_ptr<VoiceCommandPreviewStore> store, QString id, bool restore) -> QCoro::Task<void> {
+        if (restore) {
+            auto restoring = store->restoreOutcome(id);
+            co_await std::move(restoring);
+        } else {
+            auto removing = store->removeOutcome(VoiceCommandPreviewStore::RemovalDisposition::userExcluded, id);
+            co_await std::move(removing);
+        }
+    };
+    QCoro::connect(saving(store, outcomeID, excluded), this, [] { });
+}
+
+void VoiceCommandPreviewPanelModel::recover(const QString& outcomeID)
+{
+    if (m_phase != Phase::preview || !isCurrentSession() || !m_callbacks.onRecovery)
+        return;
+    for (const VoiceCommandPreviewOutcome& outcome : m_store->scopeOutcomes()) {
+        if (outcome.outcomeID == outcomeID) {
+            m_callbacks.onRecovery(outcome);
+            return;
+        }
+    }
+}
+
+void VoiceCommandPreviewPanelModel::togglePreference(const QString& outcomeID)
+{
+    if (m_phase != Phase::preview || !isCurrentSession() || !m_callbacks.onPreference)
+        return;
+    for (const VoiceCommandPreviewOutcome& outcome : m_store->scopeOutcomes()) {
+        if (outcome.outcomeID != outcomeID)
+            continue;
+        const bool forget = m_rememberedOutcomes.contains(outcomeID);
+        if (forget)
+            m_rememberedOutcomes.remove(outcomeID);
+        else
+            m_rememberedOutcomes.insert(outcomeID);
+        m_callbacks.onPreference(outcome, VoiceCommandPreferenceContext::default_, forget);
+        emit changed();
+        return;
+    }
+}
+
+void VoiceCommandPreviewPanelModel::retrySave()
+{
+    if (!offersRetrySave() || !isCurrentSession())
+        return;
+    auto saving = [](std::shared_ptr<VoiceCommandPreviewStore> store) -> QCoro::Task<void> {
+        auto retrying = store->retryDraftPersistence();
+        co_await std::move(retrying);
+    };
+    QCoro::connect(saving(m_store), this, [] { });
+}
+
+std::optional<VoiceCommandPreviewOutcome> VoiceCommandPreviewPanelModel::editableOutcome(const QString& outcomeID) const
+{
+    // The row's own test (`Row::editable`) without making every row: the editors ask it often.
+    if (m_phase != Phase::preview || !isCurrentSession() || !m_store->canEdit() || m_confirming || m_store->isCorrectingRequest())
+        return std::nullopt;
+    const bool userRemoved = !m_store->automaticallyExcludedOutcomeIDs().contains(outcomeID)
+        && std::any_of(m_store->localMutations().cbegin(), m_store->localMutations().cend(), [&](const VoiceCommandPreviewMutation& mutation) {
+               return mutation.operation == VoiceCommandPreviewOperation::removeOutcome && mutation.outcomeID == outcomeID;
+           });
+    if (userRemoved)
+        return std::nullopt;
+    for (const VoiceCommandPreviewOutcome& outcome : m_store->scopeOutcomes()) {
+        if (outcome.outcomeID == outcomeID)
+            return outcome;
+    }
+    return std::nullopt;
+}
+
+VoiceCommandPreviewPanelModel::Editing VoiceCommandPreviewPanelModel::editing(const QString& outcomeID) const
+{
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
+    if (!outcome)
+        return {};
+    return { fieldEditorsOf(*outcome), appChoicesOf(*outcome), targetChoicesOf(*outcome), outcome->temporalClarification.has_value(),
+        dayChoicesOf(*outcome) };
+}
+
+QTimeZone VoiceCommandPreviewPanelModel::editorZone(const VoiceCommandPreviewOutcome& outcome) const
+{
+    // An event's own zone, else the zone the request was made in, else this computer's.
+    if (outcome.kind == VoiceCommandOutcomeKind::calendarEvent) {
+        const QTimeZone own(heldText(outcome, QStringLiteral("timezone")).trimmed().toUtf8());
+        if (own.isValid())
+            return own;
+    }
+    if (const auto& context = m_store->formattingContext()) {
+        const QTimeZone spoken(context->timeZoneIdentifier.toUtf8());
+        if (spoken.isValid())
+            return spoken;
+    }
+    return QTimeZone::systemTimeZone();
+}
+
+QList<VoiceCommandPreviewPanelModel::FieldEditor> VoiceCommandPreviewPanelModel::fieldEditors(const QString& outcomeID) const
+{
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
+    return outcome ? fieldEditorsOf(*outcome) : QList<FieldEditor> {};
+}
+
+QList<VoiceCommandPreviewPanelModel::FieldEditor> VoiceCommandPreviewPanelModel::fieldEditorsOf(const VoiceCommandPreviewOutcome& outcome) const
+{
+    QList<FieldEditor> editors;
+    const QTimeZone zone = editorZone(outcome);
+    for (const field_editing::EditableField& field : field_editing::editableFields(outcome.kind)) {
+        FieldEditor editor;
+        editor.name = field.name;
+        const std::optional<Key> label = Copy::key(field.name);
+        editor.label = label ? Copy::text(*label, m_language) : field.name;
+        editor.kind = field.kind;
+        editor.text = heldText(outcome, field.name);
+        if (field.kind == EditorKind::instant) {
+            editor.timeZone = QString::fromUtf8(zone.id());
+            if (const std::optional<QDateTime> at = field_editing::wallTime(editor.text, zone)) {
+                editor.date = at->date();
+                editor.time = at->time();
+            }
+        }
+        editors.append(editor);
+    }
+    return editors;
+}
+
+QList<VoiceCommandPreviewPanelModel::TextField> VoiceCommandPreviewPanelModel::editableFields(const QString& outcomeID) const
+{
+    QList<TextField> fields;
+    for (const FieldEditor& editor : fieldEditors(outcomeID)) {
+        if (editor.kind == EditorKind::text)
+            fields.append({ editor.name, editor.label, editor.text });
+    }
+    return fields;
+}
+
+QString VoiceCommandPreviewPanelModel::refusal(const QString& outcomeID, const QString& field) const
+{
+    return m_refusals.value({ outcomeID, field });
+}
+
+void VoiceCommandPreviewPanelModel::refuse(const QString& outcomeID, const QString& field, field_editing::Refusal refusal)
+{
+    m_refusals.insert({ outcomeID, field }, field_editing::refusalText(refusal, m_language));
+    emit changed();
+}
+
+void VoiceCommandPreviewPanelModel::accepted(const QString& outcomeID, const QString& field)
+{
+    if (m_refusals.remove({ outcomeID, field }) > 0)
+        emit changed();
+}
+
+bool VoiceCommandPreviewPanelModel::sendField(const QString& outcomeID, const QString& field, EditorKind kind,
+    const std::function<std::optional<VoiceCommandFieldValue>(const FieldEditor&)>& value, field_editing::Refusal refusal)
+{
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
+    if (!outcome)
+        return false;
+    const QList<FieldEditor> editors = fieldEditorsOf(*outcome);
+    const auto editor = std::find_if(editors.cbegin(), editors.cend(),
+        [&](const FieldEditor& each) { return each.name == field && each.kind == kind; });
+    if (editor == editors.cend())
+        return false;
+    const std::optional<VoiceCommandFieldValue> edited = value(*editor);
+    if (!edited) {
+        refuse(outcomeID, field, refusal);
+        return false;
+    }
+    // The same value again is no edit; nor are the words a text editor shows (an empty one too).
+    const auto* words = std::get_if<VoiceCommandFieldValue::Text>(&edited->value);
+    if (heldValue(*outcome, field) == *edited || (kind == EditorKind::text && words && words->value == editor->text)) {
+        accepted(outcomeID, field);
+        return true;
+    }
+    if (!VoiceCommandPreviewReducer::valid(*edited, field, outcome->kind)) {
+        refuse(outcomeID, field, refusal);
+        return false;
+    }
+    if (!m_store->acceptFieldEdit(outcomeID, field, *edited)) {
+        refuse(outcomeID, field, field_editing::Refusal::notEditable);
+        return false;
+    }
+    accepted(outcomeID, field);
+    return true;
+}
+
+bool VoiceCommandPreviewPanelModel::editField(const QString& outcomeID, const QString& field, const QString& value)
+{
+    return sendField(outcomeID, field, EditorKind::text,
+        [&](const FieldEditor&) { return VoiceCommandFieldValue { VoiceCommandFieldValue::Text { value } }; },
+        field_editing::Refusal::textTooLong);
+}
+
+bool VoiceCommandPreviewPanelModel::editList(const QString& outcomeID, const QString& field, const QString& typed)
+{
+    const bool addresses = field != QLatin1String("tags");
+    return sendField(outcomeID, field, EditorKind::list,
+        [&](const FieldEditor&) { return VoiceCommandFieldValue { VoiceCommandFieldValue::TextList { field_editing::listEntries(typed) } }; },
+        addresses ? field_editing::Refusal::recipientsTooLong : field_editing::Refusal::listTooLong);
+}
+
+bool VoiceCommandPreviewPanelModel::editPriority(const QString& outcomeID, const QString& priority)
+{
+    return sendField(outcomeID, QStringLiteral("priority"), EditorKind::priority,
+        [&](const FieldEditor&) { return VoiceCommandFieldValue { VoiceCommandFieldValue::Priority { priority } }; },
+        field_editing::Refusal::priorityInvalid);
+}
+
+bool VoiceCommandPreviewPanelModel::editInstant(const QString& outcomeID, const QString& field, const QDate& date, const QTime& time)
+{
+    return sendField(outcomeID, field, EditorKind::instant,
+        [&](const FieldEditor& editor) -> std::optional<VoiceCommandFieldValue> {
+            const std::optional<QString> instant = field_editing::instantText(date, time, QTimeZone(editor.timeZone.toUtf8()));
+            if (!instant)
+                return std::nullopt;
+            return VoiceCommandFieldValue { VoiceCommandFieldValue::Instant { *instant } };
+        },
+        field_editing::Refusal::instantInvalid);
+}
+
+void VoiceCommandPreviewPanelModel::follow(QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> edit, QString outcomeID,
+    QString field, field_editing::Refusal refusal)
+{
+    QPointer<VoiceCommandPreviewPanelModel> self(this);
+    auto following = [](QPointer<VoiceCommandPreviewPanelModel> self, QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> edit,
+                         QString outcomeID, QString field, field_editing::Refusal refusal) -> QCoro::Task<void> {
+        const VoiceCommandPreviewStore::DraftPersistenceResult result = co_await std::move(edit);
+        if (!self)
+            co_return;
+        using Failure = VoiceCommandPreviewStore::DraftPersistenceFailure;
+        // A refusal of the edit itself; a failed save of a taken edit is the status line's.
+        if (!result && result.error().kind == Failure::Kind::session
+            && (result.error().sessionError == VoiceCommandPreviewUIError::mutationFailed
+                || result.error().sessionError == VoiceCommandPreviewUIError::noPlan))
+            self->refuse(outcomeID, field, refusal);
+        else
+            self->accepted(outcomeID, field);
+    };
+    QCoro::connect(following(self, std::move(edit), std::move(outcomeID), std::move(field), refusal), this, [] { });
+}
+
+void VoiceCommandPreviewPanelModel::sortChoices(QList<DestinationChoice>& choices)
+{
+    // By name: the plan lists the chosen one first, and a picker must not reorder under the user.
+    std::stable_sort(choices.begin(), choices.end(), [](const DestinationChoice& a, const DestinationChoice& b) {
+        const int named = a.label.localeAwareCompare(b.label);
+        return named != 0 ? named < 0 : a.id < b.id;
+    });
+}
+
+bool VoiceCommandPreviewPanelModel::isTimeOpen(const QString& outcomeID) const
+{
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
+    return outcome && outcome->temporalClarification;
+}
+
+QList<VoiceCommandPreviewPanelModel::DayChoice> VoiceCommandPreviewPanelModel::dayChoices(const QString& outcomeID) const
+{
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
+    return outcome ? dayChoicesOf(*outcome) : QList<DayChoice> {};
+}
+
+QList<VoiceCommandPreviewPanelModel::DayChoice> VoiceCommandPreviewPanelModel::dayChoicesOf(const VoiceCommandPreviewOutcome& outcome) const
+{
+    if (!outcome.temporalClarification)
+        return {};
+    QList<DayChoice> choices;
+    for (const QString& day : outcome.temporalClarification->dateChoices) {
+        // Only days the time can be placed on are offered.
+        if (outcome.temporalClarification->fields(day))
+            choices.append({ day, field_editing::dayText(day, m_language) });
+    }
+    return choices;
+}
+
+bool VoiceCommandPreviewPanelModel::pickDay(const QString& outcomeID, const QString& day)
+{
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
+    if (!outcome || !outcome->temporalClarification)
+        return false;
+    const QString field = QStringLiteral("date");
+    if (!outcome->temporalClarification->fields(day)) {
+        refuse(outcomeID, field, field_editing::Refusal::dayInvalid);
+        return false;
+    }
+    accepted(outcomeID, field);
+    follow(m_store->commitDate(outcomeID, day), outcomeID, field, field_editing::Refusal::dayInvalid);
+    return true;
+}
+
+QList<VoiceCommandPreviewPanelModel::DestinationChoice> VoiceCommandPreviewPanelModel::appChoices(const QString& outcomeID) const
+{
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
+    return outcome ? appChoicesOf(*outcome) : QList<DestinationChoice> {};
+}
+
+QList<VoiceCommandPreviewPanelModel::DestinationChoice> VoiceCommandPreviewPanelModel::appChoicesOf(const VoiceCommandPreviewOutcome& outcome)
+{
+    QList<DestinationChoice> choices;
+    for (const VoiceCommandAppCandidate& candidate : candidatesOf(outcome)) {
+        const QString key = appKey(candidate);
+        if (std::any_of(choices.cbegin(), choices.cend(), [&](const DestinationChoice& choice) { return choice.id == key; }))
+            continue;
+        choices.append({ key, appName(candidate), outcome.selectedApp && appKey(*outcome.selectedApp) == key });
+    }
+    // Two connections of one app under one name: the connection tells them apart.
+    for (DestinationChoice& choice : choices) {
+        const auto named = std::count_if(choices.cbegin(), choices.cend(), [&](const DestinationChoice& other) { return other.label == choice.label; });
+        const QString instance = choice.id.section(QLatin1Char('\n'), 1, 1);
+        if (named > 1 && !instance.isEmpty())
+            choice.label += QStringLiteral(" · ") + instance;
+    }
+    const bool offered = choices.size() > 1 || (!outcome.selectedApp && !choices.isEmpty());
+    sortChoices(choices);
+    return offered ? choices : QList<DestinationChoice> {};
+}
+
+QList<VoiceCommandPreviewPanelModel::DestinationChoice> VoiceCommandPreviewPanelModel::targetChoices(const QString& outcomeID) const
+{
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
+    return outcome ? targetChoicesOf(*outcome) : QList<DestinationChoice> {};
+}
+
+QList<VoiceCommandPreviewPanelModel::DestinationChoice> VoiceCommandPreviewPanelModel::targetChoicesOf(const VoiceCommandPreviewOutcome& outcome) const
+{
+    if (!outcome.selectedApp)
+        return {};
+    const VoiceCommandAppCandidate& selected = *outcome.selectedApp;
+    QList<DestinationChoice> choices;
+    for (const VoiceCommandAppCandidate& candidate : candidatesOf(outcome)) {
+        if (!candidate.targetToken || !samePlaceOwner(candidate, selected))
+            continue;
+        const QString token = *candidate.targetToken;
+        if (std::any_of(choices.cbegin(), choices.cend(), [&](const DestinationChoice& choice) { return choice.id == token; }))
+            continue;
+        const QString label = m_targetLabels.value(token);
+        choices.append({ token, label.trimmed().isEmpty() ? token : label, selected.targetToken == token });
+    }
+    sortChoices(choices);
+    return choices.size() > 1 ? choices : QList<DestinationChoice> {};
+}
+
+VoiceCommandPreviewPanelModel::ChoicePick VoiceCommandPreviewPanelModel::pickChoice(
+    const QList<DestinationChoice>& choices, const QString& outcomeID, const QString& choiceID, const QString& field)
+{
+    const auto chosen = std::find_if(choices.cbegin(), choices.cend(), [&](const DestinationChoice& choice) { return choice.id == choiceID; });
+    if (chosen == choices.cend()) {
+        if (editableOutcome(outcomeID))
+            refuse(outcomeID, field, field_editing::Refusal::destinationInvalid);
+        return ChoicePick::refused;
+    }
+    if (chosen->selected) {
+        accepted(outcomeID, field);
+        return ChoicePick::unchanged;
+    }
+    return ChoicePick::changed;
+}
+
+bool VoiceCommandPreviewPanelModel::chooseApp(const QString& outcomeID, const QString& choiceID)
+{
+    const QString field = QStringLiteral("app");
+    switch (pickChoice(appChoices(outcomeID), outcomeID, choiceID, field)) {
+    case ChoicePick::refused: return false;
+    case ChoicePick::unchanged: return true;
+    case ChoicePick::changed: break;
+    }
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
+    // The app's first listed place; the place picker then offers its others.
+    for (const VoiceCommandAppCandidate& candidate : candidatesOf(*outcome)) {
+        if (appKey(candidate) == choiceID) {
+            accepted(outcomeID, field);
+            follow(m_store->selectApp(outcomeID, candidate), outcomeID, field, field_editing::Refusal::destinationInvalid);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool VoiceCommandPreviewPanelModel::chooseTarget(const QString& outcomeID, const QString& choiceID)
+{
+    const QString field = QStringLiteral("target");
+    switch (pickChoice(targetChoices(outcomeID), outcomeID, choiceID, field)) {
+    case ChoicePick::refused: return false;
+    case ChoicePick::unchanged: return true;
+    case ChoicePick::changed: break;
+    }
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
+    for (const VoiceCommandAppCandidate& candidate : candidatesOf(*outcome)) {
+        if (candidate.targetToken == choiceID && samePlaceOwner(candidate, *outcome->selectedApp)) {
+            accepted(outcomeID, field);
+            follow(m_store->selectTarget(outcomeID, candidate, choiceID), outcomeID, field, field_editing::Refusal::destinationInvalid);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString VoiceCommandPreviewPanelModel::correctionText(const QString& outcomeID) const
+{
+    if (m_phase != Phase::preview || !isCurrentSession())
+        return QString();
+    for (const Row& row : rows()) {
+        if (row.outcomeID != outcomeID || !row.correctable)
+            continue;
+        const auto scope = m_store->requestCorrectionScope(outcomeID, std::nullopt);
+        return scope ? scope->text : QString();
+    }
+    return QString();
+}
+
+void VoiceCommandPreviewPanelModel::correctRequest(const QString& outcomeID, const QString& text)
+{
+    if (text.trimmed().isEmpty() || correctionText(outcomeID).isEmpty())
+        return;
+    auto scope = m_store->requestCorrectionScope(outcomeID, std::nullopt);
+    if (!scope)
+        return;
+    auto correcting = [](std::shared_ptr<VoiceCommandPreviewStore> store, VoiceCommandRequestCorrectionScope scope,
+                          QString text) -> QCoro::Task<void> {
+        auto sending = store->correctRequest(std::move(scope), std::move(text));
+        co_await std::move(sending);
+    };
+    QCoro::connect(correcting(m_store, std::move(scope).value(), text), this, [] { });
+}
+
+bool VoiceCommandPreviewPanelModel::isCorrectingRequest() const { return m_store && m_store->isCorrectingRequest(); }
+
+QString VoiceCommandPreviewPanelModel::editTitle() const { return Copy::text(Key::edit, m_language); }
+
+QString VoiceCommandPreviewPanelModel::editRequestTitle() const { return Copy::text(Key::editRequest, m_language); }
+
+QString VoiceCommandPreviewPanelModel::updatePreviewTitle() const { return Copy::text(Key::updatePreview, m_language); }
+
+bool VoiceCommandPreviewPanelModel::showResult(const VoiceCommandConfirmedPlan& plan, const VoiceCommandEffectResult& result,
+    VoiceCommandPreviewHUDController::ResultContent content, VoiceCommandPreviewHUDController::ResultHandlers handlers)
+{
+    if (m_retired || !m_confirmed || m_confirmed->runID != plan.runID || !belongsTo(result, plan))
+        return false;
+    m_confirmed = plan;
+    m_content = std::move(content);
+    m_handlers = std::move(handlers);
+    if (!m_content.canonicalOutcomes.isEmpty())
+        m_resultOutcomes = m_content.canonicalOutcomes;
+    m_result = result;
+    emit changed();
+    return true;
+}
+
+void VoiceCommandPreviewPanelModel::applyResult(const VoiceCommandEffectResult& result)
+{
+    if (m_retired || !m_confirmed || !belongsTo(result, *m_confirmed))
+        return;
+    m_result = result;
+    emit changed();
+}
+
+void VoiceCommandPreviewPanelModel::runReceiptAction(const QString& outcomeID, bool check)
+{
+    if (m_phase != Phase::result || m_retired || m_busyOutcomes.contains(outcomeID))
+        return;
+    const auto& handler = check ? m_handlers.onReconcile : m_handlers.onRetry;
+    if (!handler)
+        return;
+    m_busyOutcomes.insert(outcomeID);
+    emit changed();
+    QPointer<VoiceCommandPreviewPanelModel> self(this);
+    auto acting = [](QPointer<VoiceCommandPreviewPanelModel> self, QCoro::Task<VoiceCommandEffectReceipt> action,
+                      QString id) -> QCoro::Task<void> {
+        const VoiceCommandEffectReceipt answered = co_await std::move(action);
+        if (!self)
+            co_return;
+        self->m_busyOutcomes.remove(id);
+        if (self->m_result && !self->m_retired) {
+            for (VoiceCommandEffectReceipt& receipt : self->m_result->receipts) {
+                if (receipt.outcomeID == id)
+                    receipt = answered;
+            }
+            self->m_result->aggregateState = voiceCommandAggregateEffectState(self->m_result->receipts);
+        }
+        emit self->changed();
+    };
+    QCoro::connect(acting(self, handler(outcomeID), outcomeID), this, [] { });
+}
+
+void VoiceCommandPreviewPanelModel::retryOutcome(const QString& outcomeID) { runReceiptAction(outcomeID, false); }
+
+void VoiceCommandPreviewPanelModel::checkOutcome(const QString& outcomeID) { runReceiptAction(outcomeID, true); }
+
+void VoiceCommandPreviewPanelModel::finish()
+{
+    if (m_phase != Phase::result || m_retired)
+        return;
+    QPointer<VoiceCommandPreviewPanelModel> self(this);
+    emit dismissRequested();
+    // Last, and once: a finished run gives up its execution generation only here. The
+    // controller that closed the panel may have called it already.
+    if (!self)
+        return;
+    if (const std::function<void()> onStop = takeStopHandler())
+        onStop();
+}
+
+} // namespace venkal

@@ -1,0 +1,274 @@
+#pragma once
+
+#include "voice-command-flow/voice_command_preview_hud_controller.h"
+#include "voice-command-flow/copy/voice_command_preview_copy.h"
+#include "voice-command-panel/editors/voice_command_field_editing.h"
+#include "voice-commands/preview/voice_command_preview_store.h"
+
+#include <QDate>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTime>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace venkal {
+
+// The voice-command panel's one presentation, without a window: the preview of the store's
+// plan (its outcomes, what is ready, what needs the user, the confirm and cancel actions, the
+// connection recovery of a blocked outcome, leaving an outcome out and taking it back), then,
+// once confirmed, the result of the execution with its retry, check and stop. It forwards a
+// user action only while it is the controller's current presentation and the store still holds
+// the session it was shown for. Texts from the backend and the user (titles) are plain text.
+// GUI thread.
+class VoiceCommandPreviewPanelModel final : public QObject {
+    Q_OBJECT
+public:
+    enum class Phase { preview, result };
+    using Key = VoiceCommandPreviewCopy::Key;
+
+    // One outcome as the panel lists it.
+    struct Row {
+        QString outcomeID;
+        QString title;
+        QString kindText;
+        // The application (and location) it goes to; empty when none is chosen.
+        QString destinationText;
+        // What stands beside it: its readiness or, after confirming, its receipt's state.
+        QString stateText;
+        // Left out by the user; it can be taken back.
+        bool excluded = false;
+        // Whether the user can leave it out or take it back.
+        bool togglable = false;
+        // The recovery the outcome offers (connect, allow access, ...); none when ready.
+        std::optional<Key> recoveryAction;
+        // Remember its application as the default for its kind, or forget that again; none
+        // when the outcome names no connection and place to remember.
+        std::optional<Key> preferenceAction;
+        // After confirming: retry or check, when the receipt offers one.
+        std::optional<Key> resultAction;
+        // Its words can be rewritten (its fields, or the request behind it).
+        bool editable = false;
+        bool correctable = false;
+
+        bool operator==(const Row&) const = default;
+    };
+
+    // One text field of an outcome as its editor shows it: the name, its label, its value now.
+    struct TextField {
+        QString name;
+        QString label;
+        QString value;
+        bool operator==(const TextField&) const = default;
+    };
+
+    using EditorKind = voice_command_field_editing::EditorKind;
+
+    // One field of an outcome as its editor shows it. `text` is a text field's words, a list's
+    // entries on one line, or a priority ("low", "medium", "high"; empty when none is set); an
+    // instant field shows `date` and `time` on the wall clock of `timeZone` (both invalid when it
+    // holds none).
+    struct FieldEditor {
+        QString name;
+        QString label;
+        EditorKind kind = EditorKind::text;
+        QString text;
+        QDate date;
+        QTime time;
+        QString timeZone;
+        bool operator==(const FieldEditor&) const = default;
+    };
+
+    // One day offered for an outcome whose time is open: the day ("YYYY-MM-DD") and its long date.
+    struct DayChoice {
+        QString day;
+        QString label;
+        bool operator==(const DayChoice&) const = default;
+    };
+
+    // One app, or one place in the chosen app, an outcome can go to.
+    struct DestinationChoice {
+        QString id;
+        QString label;
+        bool selected = false;
+        bool operator==(const DestinationChoice&) const = default;
+    };
+
+    // Everything an outcome's editors show, read at once; empty when it cannot be edited now.
+    struct Editing {
+        QList<FieldEditor> fields;
+        QList<DestinationChoice> apps;
+        QList<DestinationChoice> targets;
+        bool timeOpen = false;
+        QList<DayChoice> days;
+        bool operator==(const Editing&) const = default;
+    };
+
+    VoiceCommandPreviewPanelModel(std::shared_ptr<VoiceCommandPreviewStore> store, InterfaceLanguage language,
+        QMap<QString, QString> targetLabels, VoiceCommandPreviewHUDController::PreviewCallbacks callbacks,
+        QObject* parent = nullptr);
+    ~VoiceCommandPreviewPanelModel() override;
+
+    Phase phase() const { return m_phase; }
+    InterfaceLanguage language() const { return m_language; }
+    QList<Row> rows() const;
+    QString readyText() const;
+    QString attentionText() const;
+    QString confirmTitle() const;
+    QString cancelTitle() const;
+    bool canConfirm() const;
+    // The status line: the store's error, its confirmation state or the draft failure; in the
+    // result phase the result's own summary. Empty when there is nothing to say.
+    QString statusText() const;
+    bool offersRetrySave() const;
+    QString retrySaveTitle() const;
+
+    // --- Preview actions --------------------------------------------------------------------
+    // Confirms through the store; on success switches to the result, then tells the flow.
+    void confirm();
+    // Ends the store's session, asks the controller to close, then tells the flow.
+    void cancel();
+    // Leaves an outcome out of the plan, or takes a left-out one back.
+    void toggleOutcome(const QString& outcomeID);
+    void recover(const QString& outcomeID);
+    // Remembers the outcome's application as the default choice for its kind, or forgets the
+    // choice remembered here.
+    void togglePreference(const QString& outcomeID);
+    void retrySave();
+
+    // --- Editing the words ------------------------------------------------------------------
+    // The text fields of an outcome the user can rewrite, in a fixed order per kind; empty
+    // when the outcome cannot be edited now.
+    QList<TextField> editableFields(const QString& outcomeID) const;
+    // Sets one text field; false, and nothing changed, when the store refuses the value.
+    bool editField(const QString& outcomeID, const QString& field, const QString& value);
+    // The words the outcome was planned from, as a correction starts from them; empty when
+    // its request cannot be corrected now.
+    QString correctionText(const QString& outcomeID) const;
+    // Sends the rewritten request: the backend plans the outcome (and the outcomes linked to
+    // it) again and the preview shows the new plan. Refused while a correction runs.
+    void correctRequest(const QString& outcomeID, const QString& text);
+    bool isCorrectingRequest() const;
+    // Every field of the outcome the user can edit, each with its editor, in a fixed order per
+    // kind; empty when the outcome cannot be edited now. `editableFields` is its text fields.
+    QList<FieldEditor> fieldEditors(const QString& outcomeID) const;
+    // What `fieldEditors`, `appChoices`, `targetChoices`, `isTimeOpen` and `dayChoices` answer,
+    // from one reading of the plan.
+    Editing editing(const QString& outcomeID) const;
+    // Sets a list field from its entries typed on one line; a priority; a date and time on the
+    // wall clock of the field's time zone. Each checks the value by the field rules first: a
+    // value they refuse is never sent, and `refusal` then says why. False when refused.
+    bool editList(const QString& outcomeID, const QString& field, const QString& typed);
+    bool editPriority(const QString& outcomeID, const QString& priority);
+    bool editInstant(const QString& outcomeID, const QString& field, const QDate& date, const QTime& time);
+    // Why the last edit of the field (or "date", "app", "target") was refused; empty once an
+    // edit of it was taken, and for fields never refused.
+    QString refusal(const QString& outcomeID, const QString& field) const;
+
+    // The days offered for an outcome whose time is still open; empty for any other.
+    QList<DayChoice> dayChoices(const QString& outcomeID) const;
+    // Whether the outcome's time is open, so that a day must be picked.
+    bool isTimeOpen(const QString& outcomeID) const;
+    // Places the open time on `day` ("YYYY-MM-DD", one of the choices or another): refused, and
+    // nothing sent, when the time cannot be placed on it.
+    bool pickDay(const QString& outcomeID, const QString& day);
+
+    // The apps the outcome can go to, when it can go to more than the one chosen (or none is
+    // chosen yet); the places of the chosen app, when it has more than one. Empty otherwise.
+    QList<DestinationChoice> appChoices(const QString& outcomeID) const;
+    QList<DestinationChoice> targetChoices(const QString& outcomeID) const;
+    // Sends the choice of an app or a place to the store; false, with the refusal, when the
+    // choice is not offered. The store's new plan is shown when it has taken it.
+    bool chooseApp(const QString& outcomeID, const QString& choiceID);
+    bool chooseTarget(const QString& outcomeID, const QString& choiceID);
+
+    QString editTitle() const;
+    QString editRequestTitle() const;
+    QString updatePreviewTitle() const;
+
+    // --- Result -----------------------------------------------------------------------------
+    // False when the result is not the confirmed plan's (another run, plan or preview version)
+    // or no plan was confirmed here.
+    bool showResult(const VoiceCommandConfirmedPlan& plan, const VoiceCommandEffectResult& result,
+        VoiceCommandPreviewHUDController::ResultContent content, VoiceCommandPreviewHUDController::ResultHandlers handlers);
+    void applyResult(const VoiceCommandEffectResult& result);
+    const std::optional<VoiceCommandEffectResult>& result() const { return m_result; }
+    const std::optional<VoiceCommandConfirmedPlan>& confirmedPlan() const { return m_confirmed; }
+    void retryOutcome(const QString& outcomeID);
+    void checkOutcome(const QString& outcomeID);
+    // The result's Done: the panel closes, and the run's stop handler is called last.
+    void finish();
+    // The run's stop handler, handed over once (to whoever closes the panel).
+    std::function<void()> takeStopHandler() { return std::exchange(m_handlers.onStop, {}); }
+
+    // Set by the controller: false once this presentation was replaced or dismissed.
+    void retire() { m_retired = true; }
+    bool isRetired() const { return m_retired; }
+    bool isCurrentSession() const;
+    // The store and the session this presentation was shown for.
+    const std::shared_ptr<VoiceCommandPreviewStore>& store() const { return m_store; }
+    QUuid session() const { return m_session; }
+
+signals:
+    void changed();
+    // The panel must close (cancel, done).
+    void dismissRequested();
+
+private:
+    QString outcomeTitle(const VoiceCommandPreviewOutcome& outcome) const;
+    QString destination(const VoiceCommandPreviewOutcome& outcome) const;
+    std::optional<VoiceCommandEffectReceipt> receipt(const QString& outcomeID) const;
+    void runReceiptAction(const QString& outcomeID, bool check);
+    // The outcome as edited (exclusions aside), while it can be edited here.
+    std::optional<VoiceCommandPreviewOutcome> editableOutcome(const QString& outcomeID) const;
+    QTimeZone editorZone(const VoiceCommandPreviewOutcome& outcome) const;
+    // Sends the value made for the field's editor of `kind` (none: refused), unless the field
+    // rules refuse it or it is what the field holds.
+    bool sendField(const QString& outcomeID, const QString& field, EditorKind kind,
+        const std::function<std::optional<VoiceCommandFieldValue>(const FieldEditor&)>& value,
+        voice_command_field_editing::Refusal refusal);
+    void refuse(const QString& outcomeID, const QString& field, voice_command_field_editing::Refusal refusal);
+    static void sortChoices(QList<DestinationChoice>& choices);
+    // A destination picked in a picker: refused with its text when it is not one of `choices`,
+    // taken with nothing to send when it is the chosen one already, else to be sent.
+    enum class ChoicePick { refused, unchanged, changed };
+    ChoicePick pickChoice(const QList<DestinationChoice>& choices, const QString& outcomeID, const QString& choiceID, const QString& field);
+    QList<FieldEditor> fieldEditorsOf(const VoiceCommandPreviewOutcome& outcome) const;
+    static QList<DestinationChoice> appChoicesOf(const VoiceCommandPreviewOutcome& outcome);
+    QList<DestinationChoice> targetChoicesOf(const VoiceCommandPreviewOutcome& outcome) const;
+    QList<DayChoice> dayChoicesOf(const VoiceCommandPreviewOutcome& outcome) const;
+    void accepted(const QString& outcomeID, const QString& field);
+    // Awaits an edit the store has staged (or refused) and notes its refusal under `field`.
+    void follow(QCoro::Task<VoiceCommandPreviewStore::DraftPersistenceResult> edit, QString outcomeID, QString field,
+        voice_command_field_editing::Refusal refusal);
+
+    std::shared_ptr<VoiceCommandPreviewStore> m_store;
+    InterfaceLanguage m_language;
+    QMap<QString, QString> m_targetLabels;
+    VoiceCommandPreviewHUDController::PreviewCallbacks m_callbacks;
+    QUuid m_session;
+    Phase m_phase = Phase::preview;
+    bool m_retired = false;
+    bool m_confirming = false;
+    QSet<QString> m_busyOutcomes;
+    QSet<QString> m_rememberedOutcomes;
+    // Refusal texts by outcome and field.
+    QMap<std::pair<QString, QString>, QString> m_refusals;
+    std::optional<VoiceCommandConfirmedPlan> m_confirmed;
+    std::optional<VoiceCommandEffectResult> m_result;
+    VoiceCommandPreviewHUDController::ResultContent m_content;
+    VoiceCommandPreviewHUDController::ResultHandlers m_handlers;
+    QList<VoiceCommandPreviewOutcome> m_resultOutcomes;
+};
+
+} // namespace venkal

@@ -134,10 +134,14 @@ function(venkal_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Werror
     -Wno-missing-field-initializers
-    # GCC 12 reports std::variant and Qt's shared data as "maybe uninitialized" under
-    # -O1 with the sanitizers, where nothing is; keep the warning visible but not fatal. clang
-    # (the fuzz configuration) has no such warning and refuses the unknown option.
-    $<$<CXX_COMPILER_ID:GNU>:-Wno-error=maybe-uninitialized>)
+    # GCC 12's flow analysis at -O2 reports the moves of std::variant alternatives and of Qt's
+    # shared data (QArrayDataPointer) as "maybe uninitialized" where every path initialises
+    # them: the run build printed about 200 such warnings, every one inside ConnectorFailure's
+    # variant or Qt's and the standard library's headers, and a first build read as faulty.
+    # The definite check (-Wuninitialized) stays on and fatal. The test configuration compiles
+    # at -O0, where GCC never ran this analysis. clang (the fuzz configuration) has no such
+    # warning and refuses the unknown option.
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
 endfunction()
 
 # The test configuration links the project's libraries as shared objects: linked statically, each

@@ -19,6 +19,8 @@
 
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <thread>
 
 namespace venkal {
@@ -559,28 +561,50 @@ std::optional<QString> SelectedTextReader::normalizedClipboardSelection(const st
     return trimmed;
 }
 
-bool TerminalClipboardChordPolicy::usesShiftedShortcuts(const std::optional<QString>& bundleIdentifier)
+namespace {
+
+// Terminals by the application identifiers this desktop uses (desktop-file ids, else WM_CLASS),
+// lower-cased, each with the chord that pastes the clipboard into it. Terminals keep Ctrl+C and
+// Ctrl+V for the programs they run: most paste with Ctrl+Shift+V, while xterm's bindings paste
+// only the primary selection (and its Ctrl+Shift+V reaches the program as a control character).
+std::optional<TerminalClipboardChordPolicy::PasteChord> terminalPasteChord(const std::optional<QString>& bundleIdentifier)
 {
     if (!bundleIdentifier)
-        return false;
-    // Terminals keep Ctrl+C and Ctrl+V for the programs they run.
-    static const QStringList terminals { QStringLiteral("org.gnome.terminal"), QStringLiteral("gnome-terminal"),
-        QStringLiteral("org.gnome.console"), QStringLiteral("kgx"), QStringLiteral("org.kde.konsole"), QStringLiteral("konsole"),
-        QStringLiteral("xfce4-terminal"), QStringLiteral("org.xfce.terminal"), QStringLiteral("com.gexperts.tilix"),
-        QStringLiteral("tilix"), QStringLiteral("kitty"), QStringLiteral("alacritty"), QStringLiteral("org.wezfurlong.wezterm"),
-        QStringLiteral("terminator"), QStringLiteral("lxterminal"), QStringLiteral("mate-terminal"), QStringLiteral("qterminal"),
-        QStringLiteral("io.elementary.terminal"), QStringLiteral("com.raggesilver.blackbox"), QStringLiteral("foot") };
-    return terminals.contains(bundleIdentifier->trimmed().toLower());
+        return std::nullopt;
+    using Chord = TerminalClipboardChordPolicy::PasteChord;
+    static const std::pair<QLatin1String, Chord> terminals[] = {
+        { QLatin1String("org.gnome.terminal"), Chord::controlShift }, { QLatin1String("gnome-terminal"), Chord::controlShift },
+        { QLatin1String("org.gnome.console"), Chord::controlShift }, { QLatin1String("kgx"), Chord::controlShift },
+        { QLatin1String("org.kde.konsole"), Chord::controlShift }, { QLatin1String("konsole"), Chord::controlShift },
+        { QLatin1String("xfce4-terminal"), Chord::controlShift }, { QLatin1String("org.xfce.terminal"), Chord::controlShift },
+        { QLatin1String("com.gexperts.tilix"), Chord::controlShift }, { QLatin1String("tilix"), Chord::controlShift },
+        { QLatin1String("kitty"), Chord::controlShift }, { QLatin1String("alacritty"), Chord::controlShift },
+        { QLatin1String("org.wezfurlong.wezterm"), Chord::controlShift }, { QLatin1String("terminator"), Chord::controlShift },
+        { QLatin1String("lxterminal"), Chord::controlShift }, { QLatin1String("mate-terminal"), Chord::controlShift },
+        { QLatin1String("qterminal"), Chord::controlShift }, { QLatin1String("io.elementary.terminal"), Chord::controlShift },
+        { QLatin1String("com.raggesilver.blackbox"), Chord::controlShift }, { QLatin1String("foot"), Chord::controlShift },
+        // xterm by its WM_CLASS class and Debian's desktop-file ids.
+        { QLatin1String("xterm"), Chord::none }, { QLatin1String("uxterm"), Chord::none },
+        { QLatin1String("debian-xterm"), Chord::none }, { QLatin1String("debian-uxterm"), Chord::none },
+    };
+    const QString identifier = bundleIdentifier->trimmed().toLower();
+    for (const auto& [terminal, chord] : terminals) {
+        if (identifier == terminal)
+            return chord;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool TerminalClipboardChordPolicy::usesShiftedShortcuts(const std::optional<QString>& bundleIdentifier)
+{
+    return terminalPasteChord(bundleIdentifier) == PasteChord::controlShift;
 }
 
 TerminalClipboardChordPolicy::PasteChord TerminalClipboardChordPolicy::pasteChord(const std::optional<QString>& bundleIdentifier)
 {
-    // xterm by its WM_CLASS class and Debian's desktop-file ids.
-    static const QStringList withoutClipboardPaste { QStringLiteral("xterm"), QStringLiteral("uxterm"),
-        QStringLiteral("debian-xterm"), QStringLiteral("debian-uxterm") };
-    if (bundleIdentifier && withoutClipboardPaste.contains(bundleIdentifier->trimmed().toLower()))
-        return PasteChord::none;
-    return usesShiftedShortcuts(bundleIdentifier) ? PasteChord::controlShift : PasteChord::control;
+    return terminalPasteChord(bundleIdentifier).value_or(PasteChord::control);
 }
 
 }  // namespace venkal

@@ -127,13 +127,15 @@ private:
     std::shared_ptr<Shared> m_shared;
 };
 
-// Applications whose copy and paste shortcuts take Shift as well (terminals), by the
-// application identifiers this desktop uses (desktop-file ids, else WM_CLASS), case aside.
+// Terminals, by the application identifiers this desktop uses (desktop-file ids, else
+// WM_CLASS), case and surrounding space aside: the one list the paste and the selection's copy
+// consult.
 struct TerminalClipboardChordPolicy {
+    // Terminals whose copy and paste shortcuts take Shift as well.
     static bool usesShiftedShortcuts(const std::optional<QString>& bundleIdentifier);
 
-    // The chord that pastes the clipboard into an application: Ctrl+V, Ctrl+Shift+V (the
-    // terminals above), or none where the default bindings paste nothing from the clipboard
+    // The chord that pastes the clipboard into an application: Ctrl+V, Ctrl+Shift+V (most
+    // terminals), or none where the default bindings paste nothing from the clipboard
     // (xterm's paste the primary selection, and its Ctrl+V is a control character for the
     // program it runs): a text for such an application is typed.
     enum class PasteChord { control, controlShift, none };

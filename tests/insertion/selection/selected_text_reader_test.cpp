@@ -376,9 +376,39 @@ TEST(SelectedTextReaderPolicy, TheTwoFlagsOfTheFeatures)
     EXPECT_FALSE(SelectedTextReader::prefersClipboardSelection(Id(" md.obsidian"), std::nullopt));
     EXPECT_TRUE(SelectedTextReader::prefersClipboardSelection(Id(" md.obsidian"), Id("  OBSIDIAN \n")));
     EXPECT_FALSE(SelectedTextReader::prefersClipboardSelection(std::nullopt, Id("Obsidian Notes")));
+}
 
-    EXPECT_TRUE(TerminalClipboardChordPolicy::usesShiftedShortcuts(Id("org.gnome.Terminal")));
-    EXPECT_FALSE(TerminalClipboardChordPolicy::usesShiftedShortcuts(Id("org.gnome.TextEditor")));
+// Every identity the terminal list names, as the desktop reports them (WM_CLASS classes in
+// their own letter case, desktop-file ids): a terminal left out would be pasted into with
+// Ctrl+V, a control character for the program it runs.
+TEST(SelectedTextReaderPolicy, EachTerminalIdentityGetsItsPasteChord)
+{
+    using Chord = TerminalClipboardChordPolicy::PasteChord;
+    const struct {
+        std::optional<QString> identity;
+        Chord paste;
+    } cases[] = {
+        { QStringLiteral("XTerm"), Chord::none }, { QStringLiteral("UXTerm"), Chord::none },
+        { QStringLiteral("debian-xterm"), Chord::none }, { QStringLiteral("debian-uxterm"), Chord::none },
+        { QStringLiteral("org.gnome.Terminal"), Chord::controlShift }, { QStringLiteral("gnome-terminal"), Chord::controlShift },
+        { QStringLiteral("org.gnome.Console"), Chord::controlShift }, { QStringLiteral("kgx"), Chord::controlShift },
+        { QStringLiteral("org.kde.konsole"), Chord::controlShift }, { QStringLiteral("konsole"), Chord::controlShift },
+        { QStringLiteral("xfce4-terminal"), Chord::controlShift }, { QStringLiteral("org.xfce.terminal"), Chord::controlShift },
+        { QStringLiteral("com.gexperts.Tilix"), Chord::controlShift }, { QStringLiteral("tilix"), Chord::controlShift },
+        { QStringLiteral("kitty"), Chord::controlShift }, { QStringLiteral("Alacritty"), Chord::controlShift },
+        { QStringLiteral("org.wezfurlong.wezterm"), Chord::controlShift }, { QStringLiteral("Terminator"), Chord::controlShift },
+        { QStringLiteral("Lxterminal"), Chord::controlShift }, { QStringLiteral("mate-terminal"), Chord::controlShift },
+        { QStringLiteral("qterminal"), Chord::controlShift }, { QStringLiteral("io.elementary.terminal"), Chord::controlShift },
+        { QStringLiteral("com.raggesilver.BlackBox"), Chord::controlShift }, { QStringLiteral("foot"), Chord::controlShift },
+        { QStringLiteral(" org.gnome.Terminal\n"), Chord::controlShift },
+        { QStringLiteral("org.gnome.TextEditor"), Chord::control }, { QStringLiteral("xterminal"), Chord::control },
+        { std::nullopt, Chord::control },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.identity.value_or(QStringLiteral("(none)")).toStdString());
+        EXPECT_EQ(TerminalClipboardChordPolicy::pasteChord(c.identity), c.paste);
+        EXPECT_EQ(TerminalClipboardChordPolicy::usesShiftedShortcuts(c.identity), c.paste == Chord::controlShift);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
 #include <utility>
 
 namespace venkal {
@@ -127,6 +128,17 @@ VoiceCommandEffectReceipt VoiceCommandExecutionCoordinator::receiptFor(const Voi
     }
     receipt.retryAllowed = receipt.state == ExecutionState::failedBeforeWrite;
     return receipt;
+}
+
+bool VoiceCommandExecutionCoordinator::holdsBackRetry(const VoiceCommandEffectReceipt& receipt, const VoiceCommandConfirmedPlan& plan) const
+{
+    if (receipt.state == ExecutionState::dispatching)
+        return true;
+    if (receipt.state != ExecutionState::outcomeUnknown || !receipt.providerObjectReference)
+        return false;
+    const auto found = std::find_if(plan.outcomes.cbegin(), plan.outcomes.cend(),
+        [&](const VoiceCommandConfirmedOutcome& outcome) { return outcome.effectKey == receipt.effectKey; });
+    return found != plan.outcomes.cend() && m_readBackOffered && m_readBackOffered(*found);
 }
 
 void VoiceCommandExecutionCoordinator::recordVerifiedPreference(
@@ -265,8 +277,13 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::retry(Q
         } else {
             auto snapshotting = snapshot(plan);
             const VoiceCommandEffectResult before = co_await std::move(snapshotting);
+            // What the user retries waits only for an effect that can still be settled: one in
+            // flight, or an unknown one a read-back may confirm. An unknown effect nothing can
+            // settle (its dispatch lost in a crash, or no read-back for its app) stays unknown and
+            // is never issued again, but must not keep the outcomes that never started from
+            // being written.
             const bool unresolved = std::any_of(before.receipts.cbegin(), before.receipts.cend(),
-                [](const VoiceCommandEffectReceipt& receipt) { return isUnresolvedEffect(receipt.state); });
+                [&](const VoiceCommandEffectReceipt& receipt) { return holdsBackRetry(receipt, plan); });
             if (unresolved) {
                 answer = *existing;
             } else {

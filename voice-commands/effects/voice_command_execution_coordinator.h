@@ -78,6 +78,8 @@ private:
     QCoro::Task<VoiceCommandEffectReceipt> issue(VoiceCommandConfirmedOutcome outcome, QString confirmedAt,
         std::optional<QString> policyScope, bool allowFailedRetry, QString accountScope, QString environment,
         std::function<QCoro::Task<>(VoiceCommandEffectReceipt)> onStarted, CancellationToken task);
+    // Whether this receipt keeps a retry of another outcome of the plan from issuing.
+    bool holdsBackRetry(const VoiceCommandEffectReceipt& receipt, const VoiceCommandConfirmedPlan& plan) const;
     void recordVerifiedPreference(const VoiceCommandConfirmedOutcome& outcome, const QString& accountScope, const QString& environment);
     QString stamp() const;
 

@@ -25,7 +25,8 @@
 // A paused probe prints "paused POINT EFFECT_KEY" and waits to be killed. `begin` prepares KEY
 // and begins it once, printing "issued", "existing" or "unavailable". `check` exits 1, naming
 // each fault, when a note exists twice, a created or accepted outcome has no note, an outcome
-// never issued has one, or the paused outcome's note is not what the point allows.
+// never issued has one, an outcome other than the paused one has none, or the paused outcome's
+// note is not what the point allows.
 
 #include "app/storage/raw_value_enum.h"
 #include "connectors/executor/mcp_client_manager.h"
@@ -603,6 +604,10 @@ int main(int argc, char** argv)
                 || state == VoiceCommandEffectState::failedBeforeWrite)
             && written != 0)
             faults.append(name + QStringLiteral(": a note without an issue"));
+        // Every other outcome either ended in the killed run or never started: the run after the
+        // restart and the retry write those that never started, once.
+        if (pauseKey != effectKeyOf(index) && written != 1)
+            faults.append(name + QStringLiteral(": not killed in its write, %1 notes").arg(written));
         if (pauseKey == effectKeyOf(index)) {
             if (point == PausePoint::afterWrite && written != 1)
                 faults.append(name + QStringLiteral(": killed after its write, %1 notes").arg(written));

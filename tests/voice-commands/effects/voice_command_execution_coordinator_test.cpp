@@ -360,6 +360,36 @@ TEST(VoiceCommandExecutionCoordinatorTest, AnUnresolvedEffectHoldsBackTheRestUnt
     EXPECT_EQ(resultOf(rig.coordinator->reconcile("o9", cast, "account-a", "live", {}, {}, [] { return true; }, {})).effectKey, "invalid");
 }
 
+// A process killed after the ledger issued an outcome and before it recorded how the write
+// ended: after the restart that outcome is unknown for good and never written again, but the
+// outcomes the killed run never reached are written by the user's retry, each exactly once.
+TEST(VoiceCommandExecutionCoordinatorTest, AfterAKillBetweenAWriteAndItsRecordRetryWritesTheOutcomesThatNeverStartedOnce)
+{
+    CoordinatorRig killed;
+    const auto plan = coordinatorPlan({ "o1", "o2", "o3" });
+    for (const VoiceCommandConfirmedOutcome& outcome : plan.outcomes)
+        ASSERT_TRUE(resultOf(killed.file->prepare(outcome.effectKey, outcome.outcomeID)));
+    ASSERT_EQ(resultOf(killed.file->begin("effect-o1", false)), VoiceCommandPreviewEffectBeginResult::issued(1));
+    ASSERT_TRUE(resultOf(killed.file->complete({ "effect-o1", "o1", ExecState::created, ExecFact::verified, QStringLiteral("ref-o1"),
+        "provider_object_verified", 1, false, "2026-12-19T12:01:00Z" })));
+    // The kill: o2's write started, nothing more reached the ledger.
+    ASSERT_EQ(resultOf(killed.file->begin("effect-o2", false)), VoiceCommandPreviewEffectBeginResult::issued(1));
+
+    const auto ledger = std::make_shared<FileVoiceCommandPreviewEffectLedger>(killed.folder.filePath("ledger.json"), killed.keys);
+    const auto adapter = std::make_shared<ScriptedEffectAdapter>();
+    const auto restarted = Coordinator::make(adapter, ledger, nullptr, nullptr, [](const VoiceCommandConfirmedOutcome&) { return true; });
+    const QList<ExecState> afterRestart { ExecState::created, ExecState::outcomeUnknown, ExecState::prepared };
+    EXPECT_EQ(statesOf(resultOf(restarted->execute(plan, "account-a", "live"))), afterRestart);
+    EXPECT_TRUE(adapter->creates.isEmpty()) << "the run after the restart holds back the rest";
+
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& id : { QStringLiteral("o1"), QStringLiteral("o2"), QStringLiteral("o3") })
+            resultOf(restarted->retry(id, plan, "account-a", "live"));
+    }
+    EXPECT_EQ(adapter->creates, QStringList { "o3" });
+    EXPECT_EQ(statesOf(resultOf(restarted->snapshot(plan))), (QList<ExecState> { ExecState::created, ExecState::outcomeUnknown, ExecState::created }));
+}
+
 TEST(VoiceCommandExecutionCoordinatorTest, OneReadBackAtATimeAndALostAuthorityWritesNothing)
 {
     CoordinatorRig rig;

@@ -10,11 +10,13 @@
 #include "voice-commands/recovery/voice_command_preview_sealed_file_work.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -45,6 +47,37 @@ QString previewLedgerPathUnder(const QString& relative)
 
 } // namespace
 
+struct VoiceCommandPreviewLedgerWait::Budget {
+    std::mutex mutex;
+    std::optional<qint64> leftMilliseconds;
+};
+
+VoiceCommandPreviewLedgerWait VoiceCommandPreviewLedgerWait::forOneOperation()
+{
+    VoiceCommandPreviewLedgerWait wait;
+    wait.m_budget = std::make_shared<Budget>();
+    return wait;
+}
+
+int VoiceCommandPreviewLedgerWait::allowance(int boundMilliseconds) const
+{
+    if (!m_budget)
+        return boundMilliseconds;
+    const std::lock_guard<std::mutex> locked(m_budget->mutex);
+    if (!m_budget->leftMilliseconds)
+        m_budget->leftMilliseconds = boundMilliseconds;
+    return int(std::clamp<qint64>(*m_budget->leftMilliseconds, 0, boundMilliseconds));
+}
+
+void VoiceCommandPreviewLedgerWait::spend(qint64 milliseconds) const
+{
+    if (!m_budget)
+        return;
+    const std::lock_guard<std::mutex> locked(m_budget->mutex);
+    if (m_budget->leftMilliseconds)
+        *m_budget->leftMilliseconds -= milliseconds;
+}
+
 // What a transaction needs, shared with the worker's jobs; the worker itself is not in it, so
 // that it is never let go on its own thread.
 struct FileVoiceCommandPreviewEffectLedger::Core {
@@ -54,10 +87,13 @@ struct FileVoiceCommandPreviewEffectLedger::Core {
     std::atomic<bool> available { true };
     // Touched by transactions only, which run one at a time.
     bool didReconcileStartup = false;
+    // Transactions that waited for a lock held elsewhere and gave up.
+    std::atomic<int> lockWaitsGivenUp { 0 };
 
     QString lockFilePath() const { return filePath + QStringLiteral(".lock"); }
 
-    TransactionOutcome run(const QByteArray& key, const std::function<void(Receipts&)>& body)
+    TransactionOutcome run(
+        const QByteArray& key, const std::function<void(Receipts&)>& body, const VoiceCommandPreviewLedgerWait& wait)
     {
         const auto fail = [](const QString& cause) { return TransactionOutcome { TransactionEnd::failed, cause }; };
         if (filePath.isEmpty())
@@ -65,9 +101,17 @@ struct FileVoiceCommandPreviewEffectLedger::Core {
         if (auto made = OwnedFiles::makePrivateFolder(QFileInfo(filePath).absolutePath()); !made)
             return fail(QStringLiteral("the folder cannot be created: ") + made.error());
         BoundedFileLock lock;
-        if (const QString failure = lock.acquire(lockFilePath(), lockWaitMilliseconds); !failure.isEmpty()) {
-            if (failure == previewLedgerLockBusy)
+        const int allowance = wait.allowance(lockWaitMilliseconds);
+        QElapsedTimer waiting;
+        waiting.start();
+        const QString failure = lock.acquire(lockFilePath(), allowance);
+        wait.spend(waiting.elapsed());
+        if (!failure.isEmpty()) {
+            if (failure == previewLedgerLockBusy) {
+                if (allowance > 0)
+                    ++lockWaitsGivenUp;
                 return { TransactionEnd::lockBusy, failure };
+            }
             return fail(failure);
         }
 
@@ -228,13 +272,19 @@ std::optional<FileVoiceCommandPreviewEffectLedger::Receipts> FileVoiceCommandPre
 }
 
 FileVoiceCommandPreviewEffectLedger::TransactionOutcome FileVoiceCommandPreviewEffectLedger::transactForTesting(
-    const QByteArray& key, const std::function<void(Receipts&)>& body)
+    const QByteArray& key, const std::function<void(Receipts&)>& body, VoiceCommandPreviewLedgerWait wait)
 {
-    return m_state->core->run(key, body);
+    return m_state->core->run(key, body, wait);
+}
+
+int FileVoiceCommandPreviewEffectLedger::lockWaitsGivenUp() const
+{
+    return m_state->core->lockWaitsGivenUp;
 }
 
 template <class T>
-QCoro::Task<std::optional<T>> FileVoiceCommandPreviewEffectLedger::transact(std::function<T(Receipts&, const QString& now)> body)
+QCoro::Task<std::optional<T>> FileVoiceCommandPreviewEffectLedger::transact(
+    std::function<T(Receipts&, const QString& now)> body, VoiceCommandPreviewLedgerWait wait)
 {
     const std::shared_ptr<State> state = m_state;
     if (!state->core->available)
@@ -257,13 +307,14 @@ QCoro::Task<std::optional<T>> FileVoiceCommandPreviewEffectLedger::transact(std:
     const QByteArray bytes = *key;
     auto working = onSealedFileWorker<Finished>(
         state->worker,
-        [core = state->core, bytes, body = std::move(body)]() -> Finished {
+        [core = state->core, bytes, body = std::move(body), wait = std::move(wait)]() -> Finished {
             // A transaction queued behind the one that stopped the ledger does nothing.
             if (!core->available)
                 return { { TransactionEnd::failed, {} }, std::nullopt };
             std::optional<T> answer;
             const QString now = voiceCommandEffectTimestamp(core->now());
-            TransactionOutcome outcome = core->run(bytes, [&](Receipts& receipts) { answer = body(receipts, now); });
+            TransactionOutcome outcome = core->run(
+                bytes, [&](Receipts& receipts) { answer = body(receipts, now); }, wait);
             if (outcome.end == TransactionEnd::failed)
                 core->available = false;
             if (outcome.end != TransactionEnd::done)
@@ -277,137 +328,162 @@ QCoro::Task<std::optional<T>> FileVoiceCommandPreviewEffectLedger::transact(std:
     co_return std::move(done.answer);
 }
 
-QCoro::Task<std::optional<VoiceCommandEffectReceipt>> FileVoiceCommandPreviewEffectLedger::prepare(QString effectKey, QString outcomeID)
+QCoro::Task<std::optional<VoiceCommandEffectReceipt>> FileVoiceCommandPreviewEffectLedger::prepare(
+    QString effectKey, QString outcomeID, VoiceCommandPreviewLedgerWait wait)
 {
     if (isBlankLedgerText(effectKey) || isBlankLedgerText(outcomeID))
         co_return std::nullopt;
-    auto working = transact<VoiceCommandEffectReceipt>([effectKey, outcomeID](Receipts& receipts, const QString& now) {
-        if (const auto found = receipts.constFind(effectKey); found != receipts.constEnd())
-            return *found;
-        VoiceCommandEffectReceipt made { effectKey, outcomeID, VoiceCommandEffectState::prepared, VoiceCommandAdapterFactCode::notIssued,
-            std::nullopt, QStringLiteral("not_issued"), 1, false, now };
-        receipts.insert(effectKey, made);
-        return made;
-    });
+    auto working = transact<VoiceCommandEffectReceipt>(
+        [effectKey, outcomeID](Receipts& receipts, const QString& now) {
+            if (const auto found = receipts.constFind(effectKey); found != receipts.constEnd())
+                return *found;
+            VoiceCommandEffectReceipt made { effectKey, outcomeID, VoiceCommandEffectState::prepared,
+                VoiceCommandAdapterFactCode::notIssued, std::nullopt, QStringLiteral("not_issued"), 1, false, now };
+            receipts.insert(effectKey, made);
+            return made;
+        },
+        wait);
     co_return co_await std::move(working);
 }
 
-QCoro::Task<VoiceCommandPreviewEffectBeginResult> FileVoiceCommandPreviewEffectLedger::begin(QString effectKey, bool allowFailedRetry)
+QCoro::Task<VoiceCommandPreviewEffectBeginResult> FileVoiceCommandPreviewEffectLedger::begin(
+    QString effectKey, bool allowFailedRetry, VoiceCommandPreviewLedgerWait wait)
 {
     using Result = VoiceCommandPreviewEffectBeginResult;
     if (isBlankLedgerText(effectKey))
         co_return Result::unavailable();
-    auto working = transact<Result>([effectKey, allowFailedRetry](Receipts& receipts, const QString& now) {
-        const auto found = receipts.find(effectKey);
-        if (found == receipts.end())
-            return Result::unavailable();
-        if (found->state == VoiceCommandEffectState::prepared) {
-            found->state = VoiceCommandEffectState::dispatching;
-            found->updatedAt = now;
-            return Result::issued(found->attempt);
-        }
-        if (found->state == VoiceCommandEffectState::failedBeforeWrite && allowFailedRetry) {
-            found->state = VoiceCommandEffectState::dispatching;
-            found->attempt += 1;
-            found->retryAllowed = false;
-            found->adapterFact = VoiceCommandAdapterFactCode::notIssued;
-            found->evidenceKind = QStringLiteral("not_issued");
-            found->updatedAt = now;
-            return Result::issued(found->attempt);
-        }
-        return Result::existing(*found);
-    });
+    auto working = transact<Result>(
+        [effectKey, allowFailedRetry](Receipts& receipts, const QString& now) {
+            const auto found = receipts.find(effectKey);
+            if (found == receipts.end())
+                return Result::unavailable();
+            if (found->state == VoiceCommandEffectState::prepared) {
+                found->state = VoiceCommandEffectState::dispatching;
+                found->updatedAt = now;
+                return Result::issued(found->attempt);
+            }
+            if (found->state == VoiceCommandEffectState::failedBeforeWrite && allowFailedRetry) {
+                found->state = VoiceCommandEffectState::dispatching;
+                found->attempt += 1;
+                found->retryAllowed = false;
+                found->adapterFact = VoiceCommandAdapterFactCode::notIssued;
+                found->evidenceKind = QStringLiteral("not_issued");
+                found->updatedAt = now;
+                return Result::issued(found->attempt);
+            }
+            return Result::existing(*found);
+        },
+        wait);
     const std::optional<Result> answer = co_await std::move(working);
     co_return answer.value_or(Result::unavailable());
 }
 
-QCoro::Task<bool> FileVoiceCommandPreviewEffectLedger::complete(VoiceCommandEffectReceipt receipt)
+QCoro::Task<bool> FileVoiceCommandPreviewEffectLedger::complete(
+    VoiceCommandEffectReceipt receipt, VoiceCommandPreviewLedgerWait wait)
 {
     if (isBlankLedgerText(receipt.effectKey) || isBlankLedgerText(receipt.outcomeID))
         co_return false;
-    auto working = transact<bool>([receipt](Receipts& receipts, const QString&) {
-        const auto found = receipts.find(receipt.effectKey);
-        if (found == receipts.end() || found->outcomeID != receipt.outcomeID || found->attempt != receipt.attempt)
-            return false;
-        // A prepared receipt may only be cancelled: anything else would let `begin` issue an
-        // effect whose write was already reported.
-        const bool dispatching = found->state == VoiceCommandEffectState::dispatching;
-        const bool cancelling = found->state == VoiceCommandEffectState::prepared && receipt.state == VoiceCommandEffectState::cancelled;
-        if (!dispatching && !cancelling)
-            return false;
-        if (dispatching && receipt.state == VoiceCommandEffectState::prepared)
-            return false;
-        *found = receipt;
-        return true;
-    });
+    auto working = transact<bool>(
+        [receipt](Receipts& receipts, const QString&) {
+            const auto found = receipts.find(receipt.effectKey);
+            if (found == receipts.end() || found->outcomeID != receipt.outcomeID || found->attempt != receipt.attempt)
+                return false;
+            // A prepared receipt may only be cancelled: anything else would let `begin` issue an
+            // effect whose write was already reported.
+            const bool dispatching = found->state == VoiceCommandEffectState::dispatching;
+            const bool cancelling = found->state == VoiceCommandEffectState::prepared
+                && receipt.state == VoiceCommandEffectState::cancelled;
+            if (!dispatching && !cancelling)
+                return false;
+            if (dispatching && receipt.state == VoiceCommandEffectState::prepared)
+                return false;
+            *found = receipt;
+            return true;
+        },
+        wait);
     const std::optional<bool> answer = co_await std::move(working);
     co_return answer.value_or(false);
 }
 
-QCoro::Task<bool> FileVoiceCommandPreviewEffectLedger::reconcile(VoiceCommandEffectReceipt receipt)
+QCoro::Task<bool> FileVoiceCommandPreviewEffectLedger::reconcile(
+    VoiceCommandEffectReceipt receipt, VoiceCommandPreviewLedgerWait wait)
 {
     if (isBlankLedgerText(receipt.effectKey) || isBlankLedgerText(receipt.outcomeID))
         co_return false;
-    auto working = transact<bool>([receipt](Receipts& receipts, const QString&) {
-        const auto found = receipts.find(receipt.effectKey);
-        if (found == receipts.end() || found->outcomeID != receipt.outcomeID || found->attempt != receipt.attempt
-            || found->state != VoiceCommandEffectState::outcomeUnknown || !found->providerObjectReference
-            || receipt.providerObjectReference != found->providerObjectReference)
-            return false;
-        if (receipt.state != VoiceCommandEffectState::created && receipt.state != VoiceCommandEffectState::outcomeUnknown)
-            return false;
-        *found = receipt;
-        return true;
-    });
+    auto working = transact<bool>(
+        [receipt](Receipts& receipts, const QString&) {
+            const auto found = receipts.find(receipt.effectKey);
+            if (found == receipts.end() || found->outcomeID != receipt.outcomeID || found->attempt != receipt.attempt
+                || found->state != VoiceCommandEffectState::outcomeUnknown || !found->providerObjectReference
+                || receipt.providerObjectReference != found->providerObjectReference)
+                return false;
+            if (receipt.state != VoiceCommandEffectState::created
+                && receipt.state != VoiceCommandEffectState::outcomeUnknown)
+                return false;
+            *found = receipt;
+            return true;
+        },
+        wait);
     const std::optional<bool> answer = co_await std::move(working);
     co_return answer.value_or(false);
 }
 
-QCoro::Task<std::optional<VoiceCommandEffectReceipt>> FileVoiceCommandPreviewEffectLedger::receipt(QString effectKey)
+QCoro::Task<std::optional<VoiceCommandEffectReceipt>> FileVoiceCommandPreviewEffectLedger::receipt(
+    QString effectKey, VoiceCommandPreviewLedgerWait wait)
 {
-    auto working = transact<std::optional<VoiceCommandEffectReceipt>>([effectKey](Receipts& receipts, const QString&) {
-        const auto found = receipts.constFind(effectKey);
-        return found == receipts.constEnd() ? std::nullopt : std::optional(*found);
-    });
+    auto working = transact<std::optional<VoiceCommandEffectReceipt>>(
+        [effectKey](Receipts& receipts, const QString&) {
+            const auto found = receipts.constFind(effectKey);
+            return found == receipts.constEnd() ? std::nullopt : std::optional(*found);
+        },
+        wait);
     const auto answer = co_await std::move(working);
     co_return answer ? *answer : std::nullopt;
 }
 
-QCoro::Task<FileVoiceCommandPreviewEffectLedger::Receipts> FileVoiceCommandPreviewEffectLedger::receipts(QStringList effectKeys)
+QCoro::Task<FileVoiceCommandPreviewEffectLedger::Receipts> FileVoiceCommandPreviewEffectLedger::receipts(
+    QStringList effectKeys, VoiceCommandPreviewLedgerWait wait)
 {
-    auto working = transact<Receipts>([effectKeys](Receipts& receipts, const QString&) {
-        Receipts found;
-        for (const QString& key : effectKeys) {
-            if (const auto stored = receipts.constFind(key); stored != receipts.constEnd())
-                found.insert(key, *stored);
-        }
-        return found;
-    });
+    auto working = transact<Receipts>(
+        [effectKeys](Receipts& receipts, const QString&) {
+            Receipts found;
+            for (const QString& key : effectKeys) {
+                if (const auto stored = receipts.constFind(key); stored != receipts.constEnd())
+                    found.insert(key, *stored);
+            }
+            return found;
+        },
+        wait);
     const auto answer = co_await std::move(working);
     co_return answer.value_or(Receipts {});
 }
 
-QCoro::Task<FileVoiceCommandPreviewEffectLedger::Receipts> FileVoiceCommandPreviewEffectLedger::cancelPrepared(QList<Pending> outcomes, QString evidence)
+QCoro::Task<FileVoiceCommandPreviewEffectLedger::Receipts> FileVoiceCommandPreviewEffectLedger::cancelPrepared(
+    QList<Pending> outcomes, QString evidence, VoiceCommandPreviewLedgerWait wait)
 {
-    auto working = transact<Receipts>([outcomes, evidence](Receipts& receipts, const QString& now) {
-        Receipts found;
-        for (const Pending& outcome : outcomes) {
-            if (isBlankLedgerText(outcome.effectKey) || isBlankLedgerText(outcome.outcomeID))
-                continue;
-            auto stored = receipts.find(outcome.effectKey);
-            if (stored == receipts.end()) {
-                stored = receipts.insert(outcome.effectKey,
-                    VoiceCommandEffectReceipt { outcome.effectKey, outcome.outcomeID, VoiceCommandEffectState::prepared,
-                        VoiceCommandAdapterFactCode::notIssued, std::nullopt, QStringLiteral("not_issued"), 1, false, now });
+    auto working = transact<Receipts>(
+        [outcomes, evidence](Receipts& receipts, const QString& now) {
+            Receipts found;
+            for (const Pending& outcome : outcomes) {
+                if (isBlankLedgerText(outcome.effectKey) || isBlankLedgerText(outcome.outcomeID))
+                    continue;
+                auto stored = receipts.find(outcome.effectKey);
+                if (stored == receipts.end()) {
+                    stored = receipts.insert(outcome.effectKey,
+                        VoiceCommandEffectReceipt { outcome.effectKey, outcome.outcomeID,
+                            VoiceCommandEffectState::prepared, VoiceCommandAdapterFactCode::notIssued, std::nullopt,
+                            QStringLiteral("not_issued"), 1, false, now });
+                }
+                if (stored->state == VoiceCommandEffectState::prepared) {
+                    *stored = VoiceCommandEffectReceipt { stored->effectKey, stored->outcomeID,
+                        VoiceCommandEffectState::cancelled, VoiceCommandAdapterFactCode::notIssued, std::nullopt,
+                        evidence, stored->attempt, false, now };
+                }
+                found.insert(outcome.effectKey, *stored);
             }
-            if (stored->state == VoiceCommandEffectState::prepared) {
-                *stored = VoiceCommandEffectReceipt { stored->effectKey, stored->outcomeID, VoiceCommandEffectState::cancelled,
-                    VoiceCommandAdapterFactCode::notIssued, std::nullopt, evidence, stored->attempt, false, now };
-            }
-            found.insert(outcome.effectKey, *stored);
-        }
-        return found;
-    });
+            return found;
+        },
+        wait);
     const auto answer = co_await std::move(working);
     co_return answer.value_or(Receipts {});
 }

@@ -42,6 +42,27 @@ struct VoiceCommandPreviewEffectBeginResult {
     bool operator==(const VoiceCommandPreviewEffectBeginResult&) const = default;
 };
 
+// How long the ledger calls of one operation (an execution, a retry) may wait, together, for a
+// ledger held by another process: the first call that meets the held lock may wait the ledger's
+// whole bound, every later call of the operation only what is left of it, so that a copy holding
+// the lock costs the operation one wait and not one per call. Copies share one budget; a default
+// one is none (each call may wait the whole bound).
+class VoiceCommandPreviewLedgerWait {
+public:
+    VoiceCommandPreviewLedgerWait() = default;
+    // A budget of its own, for the calls of one operation.
+    static VoiceCommandPreviewLedgerWait forOneOperation();
+    // What a call may wait, in milliseconds: `boundMilliseconds`, or less when part of the budget
+    // was spent (the first call sets it to the bound).
+    int allowance(int boundMilliseconds) const;
+    // Takes what a call waited off the budget.
+    void spend(qint64 milliseconds) const;
+
+private:
+    struct Budget;
+    std::shared_ptr<Budget> m_budget;
+};
+
 // The crash-safe record of the effects of confirmed plans: a receipt is `prepared` on disk
 // before anything is written, `dispatching` right before the write, and completed with what
 // the write established. Once an effect has left `prepared` it is never issued again, except a
@@ -52,15 +73,24 @@ public:
     virtual ~VoiceCommandPreviewEffectLedger() = default;
     // The stored receipt, or a new `prepared` one; none for a blank key or outcome, or when
     // the ledger is unavailable.
-    virtual QCoro::Task<std::optional<VoiceCommandEffectReceipt>> prepare(QString effectKey, QString outcomeID) = 0;
-    virtual QCoro::Task<VoiceCommandPreviewEffectBeginResult> begin(QString effectKey, bool allowFailedRetry) = 0;
+    // Each call may share the lock wait of its operation (`wait`).
+    virtual QCoro::Task<std::optional<VoiceCommandEffectReceipt>> prepare(
+        QString effectKey, QString outcomeID, VoiceCommandPreviewLedgerWait wait = {})
+        = 0;
+    virtual QCoro::Task<VoiceCommandPreviewEffectBeginResult> begin(
+        QString effectKey, bool allowFailedRetry, VoiceCommandPreviewLedgerWait wait = {})
+        = 0;
     // Stores the final receipt of an issued effect (or cancels a prepared one).
-    virtual QCoro::Task<bool> complete(VoiceCommandEffectReceipt receipt) = 0;
+    virtual QCoro::Task<bool> complete(VoiceCommandEffectReceipt receipt, VoiceCommandPreviewLedgerWait wait = {}) = 0;
     // Stores the read-back result of an unknown outcome that named its object.
-    virtual QCoro::Task<bool> reconcile(VoiceCommandEffectReceipt receipt) = 0;
-    virtual QCoro::Task<std::optional<VoiceCommandEffectReceipt>> receipt(QString effectKey) = 0;
+    virtual QCoro::Task<bool> reconcile(VoiceCommandEffectReceipt receipt, VoiceCommandPreviewLedgerWait wait = {}) = 0;
+    virtual QCoro::Task<std::optional<VoiceCommandEffectReceipt>> receipt(
+        QString effectKey, VoiceCommandPreviewLedgerWait wait = {})
+        = 0;
     // The stored receipts of many keys in one transaction (keys without one are left out).
-    virtual QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> receipts(QStringList effectKeys) = 0;
+    virtual QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> receipts(
+        QStringList effectKeys, VoiceCommandPreviewLedgerWait wait = {})
+        = 0;
     // Every `prepared` receipt of the keys becomes `cancelled` (fact `notIssued`, the given
     // evidence, its attempt kept), in one transaction; keys without a receipt are prepared
     // first with their outcome. Answers the stored receipts afterwards.
@@ -68,7 +98,9 @@ public:
         QString effectKey;
         QString outcomeID;
     };
-    virtual QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> cancelPrepared(QList<Pending> outcomes, QString evidence) = 0;
+    virtual QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> cancelPrepared(
+        QList<Pending> outcomes, QString evidence, VoiceCommandPreviewLedgerWait wait = {})
+        = 0;
 };
 
 // One ledger file sealed like the recovery snapshots (the same envelope and key source) with
@@ -78,10 +110,10 @@ public:
 // first load that finds a file turns every `dispatching` receipt, left by a crash between issue
 // and completion, into `outcomeUnknown`.
 //
-// A lock held by someone else past the bound answers "unavailable" for that call only and
-// writes nothing. Anything else that fails (the folder, the key, a file that is not a sealed
-// store of schema 1 under this key, the write) stops the instance for the rest of the process;
-// a file it could not read is never overwritten. Each distinct cause is reported once.
+// A lock held by someone else past the bound (what is left of it, for a call that shares the
+// wait of its operation) answers "unavailable" for that call only and writes nothing. Anything else that fails (the
+// folder, the key, a file that is not a sealed store of schema 1 under this key, the write) stops the instance for the
+// rest of the process; a file it could not read is never overwritten. Each distinct cause is reported once.
 class FileVoiceCommandPreviewEffectLedger final : public VoiceCommandPreviewEffectLedger {
 public:
     using UnavailableReport = std::function<void(const QString& cause, const QString& filePath)>;
@@ -101,13 +133,18 @@ public:
     FileVoiceCommandPreviewEffectLedger(const FileVoiceCommandPreviewEffectLedger&) = delete;
     FileVoiceCommandPreviewEffectLedger& operator=(const FileVoiceCommandPreviewEffectLedger&) = delete;
 
-    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> prepare(QString effectKey, QString outcomeID) override;
-    QCoro::Task<VoiceCommandPreviewEffectBeginResult> begin(QString effectKey, bool allowFailedRetry) override;
-    QCoro::Task<bool> complete(VoiceCommandEffectReceipt receipt) override;
-    QCoro::Task<bool> reconcile(VoiceCommandEffectReceipt receipt) override;
-    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> receipt(QString effectKey) override;
-    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> receipts(QStringList effectKeys) override;
-    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> cancelPrepared(QList<Pending> outcomes, QString evidence) override;
+    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> prepare(
+        QString effectKey, QString outcomeID, VoiceCommandPreviewLedgerWait wait = {}) override;
+    QCoro::Task<VoiceCommandPreviewEffectBeginResult> begin(
+        QString effectKey, bool allowFailedRetry, VoiceCommandPreviewLedgerWait wait = {}) override;
+    QCoro::Task<bool> complete(VoiceCommandEffectReceipt receipt, VoiceCommandPreviewLedgerWait wait = {}) override;
+    QCoro::Task<bool> reconcile(VoiceCommandEffectReceipt receipt, VoiceCommandPreviewLedgerWait wait = {}) override;
+    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> receipt(
+        QString effectKey, VoiceCommandPreviewLedgerWait wait = {}) override;
+    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> receipts(
+        QStringList effectKeys, VoiceCommandPreviewLedgerWait wait = {}) override;
+    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> cancelPrepared(
+        QList<Pending> outcomes, QString evidence, VoiceCommandPreviewLedgerWait wait = {}) override;
 
     bool isAvailable() const;
     const QString& filePath() const;
@@ -129,13 +166,20 @@ public:
         QString cause;
     };
     // Runs one transaction with the key already at hand, on the calling thread.
-    TransactionOutcome transactForTesting(const QByteArray& key, const std::function<void(Receipts&)>& body);
+    TransactionOutcome transactForTesting(
+        const QByteArray& key, const std::function<void(Receipts&)>& body, VoiceCommandPreviewLedgerWait wait = {});
+
+    // How many transactions gave up waiting for a lock held by another process after being
+    // allowed a wait (one allowed none tried once and does not count).
+    int lockWaitsGivenUp() const;
 
     struct Core;
     struct State;
 
 private:
-    template <class T> QCoro::Task<std::optional<T>> transact(std::function<T(Receipts&, const QString& now)> body);
+    template <class T>
+    QCoro::Task<std::optional<T>> transact(
+        std::function<T(Receipts&, const QString& now)> body, VoiceCommandPreviewLedgerWait wait);
 
     std::shared_ptr<State> m_state;
 };

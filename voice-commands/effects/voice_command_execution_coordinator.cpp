@@ -156,12 +156,13 @@ void VoiceCommandExecutionCoordinator::recordVerifiedPreference(
     }
 }
 
-QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::issue(VoiceCommandConfirmedOutcome outcome, QString confirmedAt,
-    std::optional<QString> policyScope, bool allowFailedRetry, QString accountScope, QString environment,
-    std::function<QCoro::Task<>(VoiceCommandEffectReceipt)> onStarted, CancellationToken task)
+QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::issue(VoiceCommandConfirmedOutcome outcome,
+    QString confirmedAt, std::optional<QString> policyScope, bool allowFailedRetry, QString accountScope,
+    QString environment, std::function<QCoro::Task<>(VoiceCommandEffectReceipt)> onStarted, CancellationToken task,
+    VoiceCommandPreviewLedgerWait wait)
 {
     const auto self = shared_from_this();
-    auto beginning = m_ledger->begin(outcome.effectKey, allowFailedRetry);
+    auto beginning = m_ledger->begin(outcome.effectKey, allowFailedRetry, wait);
     const VoiceCommandPreviewEffectBeginResult begun = co_await std::move(beginning);
     if (const auto* existing = std::get_if<VoiceCommandPreviewEffectBeginResult::Existing>(&begun.answer))
         co_return existing->receipt;
@@ -171,7 +172,7 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::issue(V
     const qint64 attempt = issued->attempt;
 
     // The report that the write starts; the write goes ahead without it.
-    auto reading = m_ledger->receipt(outcome.effectKey);
+    auto reading = m_ledger->receipt(outcome.effectKey, wait);
     const std::optional<VoiceCommandEffectReceipt> started = co_await std::move(reading);
     if (started && onStarted) {
         auto reporting = onStarted(*started);
@@ -181,7 +182,7 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::issue(V
     auto creating = m_adapter->create(outcome, confirmedAt, task);
     const VoiceCommandEffectAdapting::Answer answer = co_await std::move(creating);
     const VoiceCommandEffectReceipt receipt = receiptFor(answer, outcome, attempt, policyScope);
-    auto completing = m_ledger->complete(receipt);
+    auto completing = m_ledger->complete(receipt, wait);
     if (!co_await std::move(completing))
         co_return unavailableReceipt(outcome.effectKey, outcome.outcomeID);
     if (receipt.state == ExecutionState::created)
@@ -195,13 +196,14 @@ QCoro::Task<VoiceCommandEffectResult> VoiceCommandExecutionCoordinator::execute(
     const auto self = shared_from_this();
     if (!cancellationEvidence)
         cancellationEvidence = [] { return cancelledBeforeIssue; };
+    const auto wait = VoiceCommandPreviewLedgerWait::forOneOperation();
 
     // Before anything is written, every outcome has a receipt on disk.
     for (const VoiceCommandConfirmedOutcome& outcome : plan.outcomes) {
-        auto preparing = m_ledger->prepare(outcome.effectKey, outcome.outcomeID);
+        auto preparing = m_ledger->prepare(outcome.effectKey, outcome.outcomeID, wait);
         co_await std::move(preparing);
     }
-    auto reading = m_ledger->receipts(effectKeysOf(plan));
+    auto reading = m_ledger->receipts(effectKeysOf(plan), wait);
     const QMap<QString, VoiceCommandEffectReceipt> stored = co_await std::move(reading);
     QHash<QString, VoiceCommandEffectReceipt> receipts;
     for (const auto& [key, receipt] : stored.asKeyValueRange())
@@ -228,7 +230,7 @@ QCoro::Task<VoiceCommandEffectResult> VoiceCommandExecutionCoordinator::execute(
         // outcome takes this path without asking.
         if (dispatchCancelled || task.isCancelled() || (isCancelled && isCancelled())) {
             const QString evidence = cancellationEvidence();
-            auto cancelling = m_ledger->cancelPrepared({ { outcome.effectKey, outcome.outcomeID } }, evidence);
+            auto cancelling = m_ledger->cancelPrepared({ { outcome.effectKey, outcome.outcomeID } }, evidence, wait);
             const auto settled = co_await std::move(cancelling);
             if (const auto found = settled.constFind(outcome.effectKey); found != settled.constEnd())
                 receipts.insert(outcome.effectKey, *found);
@@ -239,14 +241,15 @@ QCoro::Task<VoiceCommandEffectResult> VoiceCommandExecutionCoordinator::execute(
         }
         if (hold)
             continue;
-        auto issuing = issue(outcome, plan.confirmedAt, plan.policyScope, false, accountScope, environment,
+        auto issuing = issue(
+            outcome, plan.confirmedAt, plan.policyScope, false, accountScope, environment,
             [&](VoiceCommandEffectReceipt dispatching) -> QCoro::Task<> {
                 started.insert(outcome.effectKey);
                 receipts.insert(outcome.effectKey, dispatching);
                 report();
                 co_return;
             },
-            task);
+            task, wait);
         const VoiceCommandEffectReceipt receipt = co_await std::move(issuing);
         receipts.insert(outcome.effectKey, receipt);
         dispatchCancelled = receipt.state == ExecutionState::cancelled;
@@ -261,6 +264,7 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::retry(Q
     QString accountScope, QString environment, Progress onProgress, Test isCancelled, CancellationToken task)
 {
     const auto self = shared_from_this();
+    const auto wait = VoiceCommandPreviewLedgerWait::forOneOperation();
     VoiceCommandEffectReceipt answer;
     const auto found = std::find_if(plan.outcomes.cbegin(), plan.outcomes.cend(),
         [&](const VoiceCommandConfirmedOutcome& outcome) { return outcome.outcomeID == outcomeID; });
@@ -268,14 +272,14 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::retry(Q
         answer = unavailableReceipt(QStringLiteral("invalid"), outcomeID);
     } else {
         const VoiceCommandConfirmedOutcome outcome = *found;
-        auto preparing = m_ledger->prepare(outcome.effectKey, outcome.outcomeID);
+        auto preparing = m_ledger->prepare(outcome.effectKey, outcome.outcomeID, wait);
         const std::optional<VoiceCommandEffectReceipt> existing = co_await std::move(preparing);
         if (!existing) {
             answer = unavailableReceipt(outcome.effectKey, outcome.outcomeID);
         } else if (task.isCancelled() || (isCancelled && isCancelled())) {
             answer = *existing;
         } else {
-            auto snapshotting = snapshot(plan);
+            auto snapshotting = snapshot(plan, wait);
             const VoiceCommandEffectResult before = co_await std::move(snapshotting);
             // What the user retries waits only for an effect that can still be settled: one in
             // flight, or an unknown one a read-back may confirm. An unknown effect nothing can
@@ -288,15 +292,16 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::retry(Q
                 answer = *existing;
             } else {
                 // The started report is a snapshot taken once the ledger holds the dispatch.
-                auto issuing = issue(outcome, plan.confirmedAt, plan.policyScope, true, accountScope, environment,
+                auto issuing = issue(
+                    outcome, plan.confirmedAt, plan.policyScope, true, accountScope, environment,
                     [&](VoiceCommandEffectReceipt) -> QCoro::Task<> {
                         if (onProgress) {
-                            auto snapshotting = snapshot(plan);
+                            auto snapshotting = snapshot(plan, wait);
                             const VoiceCommandEffectResult progress = co_await std::move(snapshotting);
                             onProgress(progress);
                         }
                     },
-                    task);
+                    task, wait);
                 answer = co_await std::move(issuing);
             }
         }
@@ -304,17 +309,18 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::retry(Q
     if (onProgress) {
         // Named first: GCC 12 destroys a temporary made from an awaited result twice when it is
         // an argument of the enclosing call.
-        auto snapshotting = snapshot(plan);
+        auto snapshotting = snapshot(plan, wait);
         const VoiceCommandEffectResult progress = co_await std::move(snapshotting);
         onProgress(progress);
     }
     co_return answer;
 }
 
-QCoro::Task<VoiceCommandEffectResult> VoiceCommandExecutionCoordinator::snapshot(VoiceCommandConfirmedPlan plan)
+QCoro::Task<VoiceCommandEffectResult> VoiceCommandExecutionCoordinator::snapshot(
+    VoiceCommandConfirmedPlan plan, VoiceCommandPreviewLedgerWait wait)
 {
     const auto self = shared_from_this();
-    auto reading = m_ledger->receipts(effectKeysOf(plan));
+    auto reading = m_ledger->receipts(effectKeysOf(plan), wait);
     const auto stored = co_await std::move(reading);
     QList<VoiceCommandEffectReceipt> ordered;
     for (const VoiceCommandConfirmedOutcome& outcome : plan.outcomes) {
@@ -352,7 +358,8 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::reconci
     if (found == plan.outcomes.cend())
         co_return unavailableReceipt(QStringLiteral("invalid"), outcomeID);
     const VoiceCommandConfirmedOutcome outcome = *found;
-    auto reading = m_ledger->receipt(outcome.effectKey);
+    const auto wait = VoiceCommandPreviewLedgerWait::forOneOperation();
+    auto reading = m_ledger->receipt(outcome.effectKey, wait);
     const std::optional<VoiceCommandEffectReceipt> current = co_await std::move(reading);
     if (!current || current->state != ExecutionState::outcomeUnknown || !current->providerObjectReference)
         co_return unavailableReceipt(QStringLiteral("invalid"), outcomeID);
@@ -365,8 +372,9 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::reconci
     m_reconcilingEffectKeys.insert(outcome.effectKey);
 
     // Reads the latest receipt and lets the effect go: a read-back that settled nothing.
-    const auto fallBack = [this, self, key = outcome.effectKey, current = *current]() -> QCoro::Task<VoiceCommandEffectReceipt> {
-        auto again = m_ledger->receipt(key);
+    const auto fallBack
+        = [this, self, wait, key = outcome.effectKey, current = *current]() -> QCoro::Task<VoiceCommandEffectReceipt> {
+        auto again = m_ledger->receipt(key, wait);
         const std::optional<VoiceCommandEffectReceipt> latest = co_await std::move(again);
         m_reconcilingEffectKeys.remove(key);
         co_return latest.value_or(current);
@@ -382,7 +390,7 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::reconci
     }
     VoiceCommandEffectReceipt reconciled { current->effectKey, current->outcomeID, ExecutionState::created, ExecutionFact::verified,
         current->providerObjectReference, QStringLiteral("provider_object_reconciled"), current->attempt, false, stamp() };
-    auto offering = m_ledger->reconcile(reconciled);
+    auto offering = m_ledger->reconcile(reconciled, wait);
     if (!co_await std::move(offering)) {
         auto falling = fallBack();
         co_return co_await std::move(falling);

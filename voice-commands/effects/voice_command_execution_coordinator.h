@@ -51,8 +51,10 @@ public:
         Progress onProgress = {}, Evidence cancellationEvidence = {}, Test isCancelled = {}, CancellationToken task = {});
     QCoro::Task<VoiceCommandEffectReceipt> retry(QString outcomeID, VoiceCommandConfirmedPlan plan, QString accountScope,
         QString environment, Progress onProgress = {}, Test isCancelled = {}, CancellationToken task = {});
-    // The result over what the ledger holds for the plan's outcomes (one read).
-    QCoro::Task<VoiceCommandEffectResult> snapshot(VoiceCommandConfirmedPlan plan);
+    // The result over what the ledger holds for the plan's outcomes (one read, within the wait of
+    // the operation that asks, if any).
+    QCoro::Task<VoiceCommandEffectResult> snapshot(
+        VoiceCommandConfirmedPlan plan, VoiceCommandPreviewLedgerWait wait = {});
     // Every outcome not yet issued ends `cancelled` ("cancelled_before_issue"); an effect in
     // flight is left to its own run. Answers the snapshot afterwards.
     QCoro::Task<VoiceCommandEffectResult> cancelPending(VoiceCommandConfirmedPlan plan);
@@ -77,7 +79,8 @@ private:
 
     QCoro::Task<VoiceCommandEffectReceipt> issue(VoiceCommandConfirmedOutcome outcome, QString confirmedAt,
         std::optional<QString> policyScope, bool allowFailedRetry, QString accountScope, QString environment,
-        std::function<QCoro::Task<>(VoiceCommandEffectReceipt)> onStarted, CancellationToken task);
+        std::function<QCoro::Task<>(VoiceCommandEffectReceipt)> onStarted, CancellationToken task,
+        VoiceCommandPreviewLedgerWait wait);
     // Whether this receipt keeps a retry of another outcome of the plan from issuing.
     bool holdsBackRetry(const VoiceCommandEffectReceipt& receipt, const VoiceCommandConfirmedPlan& plan) const;
     void recordVerifiedPreference(const VoiceCommandConfirmedOutcome& outcome, const QString& accountScope, const QString& environment);

@@ -14,21 +14,33 @@ public:
     QMap<QString, VoiceCommandEffectReceipt> stored;
     QStringList reads;
 
-    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> prepare(QString, QString) override { co_return std::nullopt; }
-    QCoro::Task<VoiceCommandPreviewEffectBeginResult> begin(QString, bool) override
+    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> prepare(
+        QString, QString, VoiceCommandPreviewLedgerWait) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<VoiceCommandPreviewEffectBeginResult> begin(QString, bool, VoiceCommandPreviewLedgerWait) override
     {
         co_return VoiceCommandPreviewEffectBeginResult::unavailable();
     }
-    QCoro::Task<bool> complete(VoiceCommandEffectReceipt) override { co_return false; }
-    QCoro::Task<bool> reconcile(VoiceCommandEffectReceipt) override { co_return false; }
-    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> receipt(QString effectKey) override
+    QCoro::Task<bool> complete(VoiceCommandEffectReceipt, VoiceCommandPreviewLedgerWait) override { co_return false; }
+    QCoro::Task<bool> reconcile(VoiceCommandEffectReceipt, VoiceCommandPreviewLedgerWait) override { co_return false; }
+    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> receipt(
+        QString effectKey, VoiceCommandPreviewLedgerWait) override
     {
         reads.append(effectKey);
         const auto found = stored.constFind(effectKey);
         co_return found == stored.cend() ? std::nullopt : std::optional(*found);
     }
-    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> receipts(QStringList) override { co_return {}; }
-    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> cancelPrepared(QList<Pending>, QString) override { co_return {}; }
+    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> receipts(QStringList, VoiceCommandPreviewLedgerWait) override
+    {
+        co_return {};
+    }
+    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> cancelPrepared(
+        QList<Pending>, QString, VoiceCommandPreviewLedgerWait) override
+    {
+        co_return {};
+    }
 };
 
 inline VoiceCommandEffectReceipt storedReceipt(const QString& key, VoiceCommandEffectState state, bool retryAllowed = false)

@@ -150,33 +150,45 @@ public:
         : m_ledger(std::move(ledger)), m_pauseKey(std::move(pauseKey))
     {
     }
-    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> prepare(QString effectKey, QString outcomeID) override
+    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> prepare(
+        QString effectKey, QString outcomeID, VoiceCommandPreviewLedgerWait wait) override
     {
-        return m_ledger->prepare(std::move(effectKey), std::move(outcomeID));
+        return m_ledger->prepare(std::move(effectKey), std::move(outcomeID), std::move(wait));
     }
-    QCoro::Task<VoiceCommandPreviewEffectBeginResult> begin(QString effectKey, bool allowFailedRetry) override
+    QCoro::Task<VoiceCommandPreviewEffectBeginResult> begin(
+        QString effectKey, bool allowFailedRetry, VoiceCommandPreviewLedgerWait wait) override
     {
         const std::shared_ptr<VoiceCommandPreviewEffectLedger> ledger = m_ledger;
         const std::optional<QString> pauseKey = m_pauseKey;
-        QCoro::Task<VoiceCommandPreviewEffectBeginResult> beginning = ledger->begin(effectKey, allowFailedRetry);
+        QCoro::Task<VoiceCommandPreviewEffectBeginResult> beginning
+            = ledger->begin(effectKey, allowFailedRetry, std::move(wait));
         VoiceCommandPreviewEffectBeginResult answer = co_await std::move(beginning);
         if (pauseKey == effectKey && std::holds_alternative<VoiceCommandPreviewEffectBeginResult::Issued>(answer.answer))
             holdForKill("after-begin", effectKey);
         co_return answer;
     }
-    QCoro::Task<bool> complete(VoiceCommandEffectReceipt receipt) override { return m_ledger->complete(std::move(receipt)); }
-    QCoro::Task<bool> reconcile(VoiceCommandEffectReceipt receipt) override { return m_ledger->reconcile(std::move(receipt)); }
-    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> receipt(QString effectKey) override
+    QCoro::Task<bool> complete(VoiceCommandEffectReceipt receipt, VoiceCommandPreviewLedgerWait wait) override
     {
-        return m_ledger->receipt(std::move(effectKey));
+        return m_ledger->complete(std::move(receipt), std::move(wait));
     }
-    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> receipts(QStringList effectKeys) override
+    QCoro::Task<bool> reconcile(VoiceCommandEffectReceipt receipt, VoiceCommandPreviewLedgerWait wait) override
     {
-        return m_ledger->receipts(std::move(effectKeys));
+        return m_ledger->reconcile(std::move(receipt), std::move(wait));
     }
-    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> cancelPrepared(QList<Pending> outcomes, QString evidence) override
+    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> receipt(
+        QString effectKey, VoiceCommandPreviewLedgerWait wait) override
     {
-        return m_ledger->cancelPrepared(std::move(outcomes), std::move(evidence));
+        return m_ledger->receipt(std::move(effectKey), std::move(wait));
+    }
+    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> receipts(
+        QStringList effectKeys, VoiceCommandPreviewLedgerWait wait) override
+    {
+        return m_ledger->receipts(std::move(effectKeys), std::move(wait));
+    }
+    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> cancelPrepared(
+        QList<Pending> outcomes, QString evidence, VoiceCommandPreviewLedgerWait wait) override
+    {
+        return m_ledger->cancelPrepared(std::move(outcomes), std::move(evidence), std::move(wait));
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "voice-commands/targets/voice_command_app_preference_store.h"
 #include "voice-commands/targets/voice_command_preview_target_preference_recording.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -16,6 +17,10 @@
 #include <chrono>
 #include <deque>
 #include <map>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace venkal {
 namespace {
@@ -103,53 +108,58 @@ public:
         : inner(std::move(inner))
     {
     }
-    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> prepare(QString key, QString outcome) override
+    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> prepare(
+        QString key, QString outcome, VoiceCommandPreviewLedgerWait wait) override
     {
         auto gating = gate();
         co_await std::move(gating);
-        auto forwarded = inner->prepare(key, outcome);
+        auto forwarded = inner->prepare(key, outcome, wait);
         co_return co_await std::move(forwarded);
     }
-    QCoro::Task<VoiceCommandPreviewEffectBeginResult> begin(QString key, bool allow) override
+    QCoro::Task<VoiceCommandPreviewEffectBeginResult> begin(
+        QString key, bool allow, VoiceCommandPreviewLedgerWait wait) override
     {
         auto gating = gate();
         co_await std::move(gating);
-        auto forwarded = inner->begin(key, allow);
+        auto forwarded = inner->begin(key, allow, wait);
         co_return co_await std::move(forwarded);
     }
-    QCoro::Task<bool> complete(VoiceCommandEffectReceipt receipt) override
+    QCoro::Task<bool> complete(VoiceCommandEffectReceipt receipt, VoiceCommandPreviewLedgerWait wait) override
     {
         auto gating = gate();
         co_await std::move(gating);
-        auto forwarded = inner->complete(receipt);
+        auto forwarded = inner->complete(receipt, wait);
         co_return co_await std::move(forwarded);
     }
-    QCoro::Task<bool> reconcile(VoiceCommandEffectReceipt receipt) override
+    QCoro::Task<bool> reconcile(VoiceCommandEffectReceipt receipt, VoiceCommandPreviewLedgerWait wait) override
     {
         auto gating = gate();
         co_await std::move(gating);
-        auto forwarded = inner->reconcile(receipt);
+        auto forwarded = inner->reconcile(receipt, wait);
         co_return co_await std::move(forwarded);
     }
-    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> receipt(QString key) override
+    QCoro::Task<std::optional<VoiceCommandEffectReceipt>> receipt(
+        QString key, VoiceCommandPreviewLedgerWait wait) override
     {
         auto gating = gate();
         co_await std::move(gating);
-        auto forwarded = inner->receipt(key);
+        auto forwarded = inner->receipt(key, wait);
         co_return co_await std::move(forwarded);
     }
-    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> receipts(QStringList keys) override
+    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> receipts(
+        QStringList keys, VoiceCommandPreviewLedgerWait wait) override
     {
         auto gating = gate();
         co_await std::move(gating);
-        auto forwarded = inner->receipts(keys);
+        auto forwarded = inner->receipts(keys, wait);
         co_return co_await std::move(forwarded);
     }
-    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> cancelPrepared(QList<Pending> outcomes, QString evidence) override
+    QCoro::Task<QMap<QString, VoiceCommandEffectReceipt>> cancelPrepared(
+        QList<Pending> outcomes, QString evidence, VoiceCommandPreviewLedgerWait wait) override
     {
         auto gating = gate();
         co_await std::move(gating);
-        auto forwarded = inner->cancelPrepared(outcomes, evidence);
+        auto forwarded = inner->cancelPrepared(outcomes, evidence, wait);
         co_return co_await std::move(forwarded);
     }
 
@@ -440,6 +450,38 @@ TEST(VoiceCommandExecutionCoordinatorTest, CancellationEndsTheRestAsCancelledWit
     const auto pending = resultOf(second.coordinator->cancelPending(plan));
     EXPECT_EQ(pending.receipts, stopped.receipts);
     EXPECT_EQ(second.adapter->creates, QStringList { "o1" });
+}
+
+// Another copy of the application holds the ledger's lock (its own open file description):
+// every ledger call of one execution draws on one wait, so the execution gives up after one
+// bound and not after one per call, and a retry is an operation of its own.
+TEST(VoiceCommandExecutionCoordinatorTest, ALedgerLockHeldElsewhereCostsOneOperationOneWaitNotOnePerCall)
+{
+    QTemporaryDir folder;
+    const auto ledger = std::make_shared<FileVoiceCommandPreviewEffectLedger>(folder.filePath("ledger.json"),
+        std::make_shared<CoordinatorKeys>(), std::function<QDateTime()> {},
+        FileVoiceCommandPreviewEffectLedger::UnavailableReport {}, 50);
+    const auto adapter = std::make_shared<ScriptedEffectAdapter>();
+    const auto coordinator = Coordinator::make(
+        adapter, ledger, nullptr, nullptr, [](const VoiceCommandConfirmedOutcome&) { return true; });
+    const auto plan = coordinatorPlan({ "o1", "o2", "o3" });
+    const int held = ::open(QFile::encodeName(ledger->lockFilePath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    const auto refused = resultOf(coordinator->execute(plan, "account-a", "live"));
+    EXPECT_EQ(ledger->lockWaitsGivenUp(), 1) << "three prepares, one read and a begin share one wait";
+    ASSERT_EQ(refused.receipts.size(), 1);
+    EXPECT_EQ(refused.receipts.first().evidenceKind, "ledger_unavailable");
+    resultOf(coordinator->retry("o2", plan, "account-a", "live"));
+    EXPECT_EQ(ledger->lockWaitsGivenUp(), 2);
+    EXPECT_TRUE(adapter->creates.isEmpty());
+
+    // Once the other copy lets go, the ledger works again for the next operation.
+    ::close(held);
+    EXPECT_EQ(statesOf(resultOf(coordinator->execute(plan, "account-a", "live"))),
+        (QList<ExecState> { ExecState::created, ExecState::created, ExecState::created }));
+    EXPECT_EQ(ledger->lockWaitsGivenUp(), 2);
 }
 
 TEST(VoiceCommandExecutionCoordinatorTest, AnUnavailableLedgerIssuesNothing)

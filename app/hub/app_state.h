@@ -801,6 +801,9 @@ private:
     // empty for a document named by its own file name (the defaults').
     void reportStorageProblem(const QString& key, const StorageProblem& problem);
     void makeExpressionWritebackEffectLedger();
+    // A damaged writeback ledger was kept aside and started again: said once to the user (the
+    // status HUD) and in the error center, when the error center has read its log.
+    void tellWritebackLedgerKeptAside(const QString& cause, const QString& asidePath);
     void makeTextInjectors();
     void errorLogLoaded();
     // The dictionary store, registered as a scoped store; the learning feature loads it.

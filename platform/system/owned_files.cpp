@@ -352,6 +352,24 @@ std::optional<QString> findIdenticalCopy(const QString& path, const QString& suf
     return found;
 }
 
+std::optional<QString> keepCopyAside(
+    const QString& path, const QString& suffixPrefix, const QString& stamp, const QByteArray& bytes)
+{
+    if (std::optional<QString> kept = findIdenticalCopy(path, suffixPrefix, bytes))
+        return kept;
+    const QString base = path + suffixPrefix + stamp;
+    // Bounded so a folder that refuses every name cannot keep us here.
+    for (int attempt = 1; attempt <= 1000; ++attempt) {
+        bool nameTaken = false;
+        if (std::optional<QString> written
+            = writeNew(attempt == 1 ? base : base + QStringLiteral("-%1").arg(attempt), bytes, &nameTaken))
+            return written;
+        if (!nameTaken)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace venkal::OwnedFiles
 
 namespace venkal {

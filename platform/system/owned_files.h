@@ -119,6 +119,13 @@ void tightenFolder(const QString& path);
 // these bytes (compared by size first), or nothing.
 std::optional<QString> findIdenticalCopy(const QString& path, const QString& suffixPrefix, const QByteArray& bytes);
 
+// Keeps the bytes of a damaged document beside it once: a copy named `path` + `suffixPrefix`
+// + anything that holds them already is the answer (findIdenticalCopy), else a new file
+// `path` + `suffixPrefix` + `stamp` (then "-2", "-3"...; writeNew never replaces an entry).
+// The copy's path, or nothing when none could be written.
+std::optional<QString> keepCopyAside(
+    const QString& path, const QString& suffixPrefix, const QString& stamp, const QByteArray& bytes);
+
 } // namespace OwnedFiles
 
 } // namespace venkal

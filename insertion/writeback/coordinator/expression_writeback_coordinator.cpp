@@ -255,7 +255,8 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
 
     if (!deps.effectLedger)
         co_return rejectWith(DeliveryTargetRejection::effectLedgerUnavailable, key, request, trace);
-    const auto lookup = deps.effectLedger->lookup(key);
+    const WritebackEffectFacts facts { request.resultReadyAt };
+    const auto lookup = deps.effectLedger->lookup(key, facts);
     switch (lookup.kind) {
     case WritebackEffectLedgerLookup::Kind::unavailable:
         co_return rejectWith(DeliveryTargetRejection::effectLedgerUnavailable, key, request, trace);
@@ -356,7 +357,7 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
     if (!lease.permits(key, token, uptime(), std::nullopt, false, std::nullopt, false))
         co_return rejectWith(DeliveryTargetRejection::targetChangedBeforeCommit, key, request, trace);
 
-    const auto begin = deps.effectLedger->beginEffect(key);
+    const auto begin = deps.effectLedger->beginEffect(key, facts);
     switch (begin.kind) {
     case WritebackEffectStartResult::Kind::unavailable:
         co_return rejectWith(DeliveryTargetRejection::effectLedgerUnavailable, key, request, trace);

@@ -203,17 +203,19 @@ QString FileWritebackEffectLedger::defaultFilePath()
     return QDir(folder).filePath(QStringLiteral("Venkal/") + ledgerFileName());
 }
 
-FileWritebackEffectLedger::FileWritebackEffectLedger(QString filePath, std::function<QDateTime()> now, UnavailableReport report)
+FileWritebackEffectLedger::FileWritebackEffectLedger(
+    QString filePath, std::function<QDateTime()> now, UnavailableReport report, KeptAsideReport keptAside)
     : m_filePath(std::move(filePath))
     , m_now(now ? std::move(now) : std::function<QDateTime()>([] { return QDateTime::currentDateTimeUtc(); }))
     , m_report(std::move(report))
+    , m_keptAside(std::move(keptAside))
 {
     // The start-up load prunes expired records; its failure changes nothing (every operation
     // reloads the file).
     withLockedStore([](Records&, double) { return true; });
 }
 
-QByteArray FileWritebackEffectLedger::encodeStore(const Records& records)
+QByteArray FileWritebackEffectLedger::encodeStore(const Records& records, std::optional<double> unknownBefore)
 {
     // Written as text in one pass: building one large JSON object member by member costs time
     // that grows with the square of the record count.
@@ -252,11 +254,17 @@ QByteArray FileWritebackEffectLedger::encodeStore(const Records& records)
         text += QByteArray::number(it->updatedAt, 'g', QLocale::FloatingPointShortest);
         text += '}';
     }
-    text += "}}";
+    text += '}';
+    if (unknownBefore) {
+        text += ",\"unknownBefore\":";
+        text += QByteArray::number(*unknownBefore, 'g', QLocale::FloatingPointShortest);
+    }
+    text += '}';
     return text;
 }
 
-WritebackDecoded<FileWritebackEffectLedger::Records> FileWritebackEffectLedger::decodeStore(const QByteArray& text)
+WritebackDecoded<FileWritebackEffectLedger::Records> FileWritebackEffectLedger::decodeStore(
+    const QByteArray& text, std::optional<double>* unknownBefore)
 {
     QJsonParseError parseError {};
     const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
@@ -276,6 +284,13 @@ WritebackDecoded<FileWritebackEffectLedger::Records> FileWritebackEffectLedger::
         return Unexpected { recordsValue.error() };
     if (!recordsValue->isObject())
         return Unexpected { writeback_json::typeMismatch(QStringLiteral("records"), "an object") };
+    std::optional<double> floor;
+    if (const QJsonValue value = store.value(QStringLiteral("unknownBefore")); !value.isUndefined() && !value.isNull()) {
+        auto date = ledgerReadDate(store, QStringLiteral("unknownBefore"));
+        if (!date)
+            return Unexpected { date.error() };
+        floor = *date;
+    }
     const QJsonObject recordObjects = recordsValue->toObject();
     Records records;
     for (auto it = recordObjects.begin(); it != recordObjects.end(); ++it) {
@@ -317,6 +332,8 @@ WritebackDecoded<FileWritebackEffectLedger::Records> FileWritebackEffectLedger::
         record.updatedAt = *updated;
         records.insert(it.key(), record);
     }
+    if (unknownBefore)
+        *unknownBefore = floor;
     return records;
 }
 
@@ -353,6 +370,10 @@ auto FileWritebackEffectLedger::withLockedStore(Body body) -> std::optional<decl
     }
 
     Records loaded;
+    std::optional<double> loadedFloor = m_unknownBefore;
+    // The copy a damaged file was kept in, told once the ledger started in its place is written.
+    std::optional<QString> keptAside;
+    QString keptAsideCause;
     const QByteArray native = QFile::encodeName(m_filePath);
     struct stat status {};
     const bool exists = ::lstat(native.constData(), &status) == 0;
@@ -379,16 +400,30 @@ auto FileWritebackEffectLedger::withLockedStore(Body body) -> std::optional<decl
         }
         struct stat opened {};
         const bool identified = ::fstat(fd, &opened) == 0;
-        auto decoded = decodeStore(file.readAll());
-        if (!decoded) {
-            reportUnavailable(QStringLiteral("the file cannot be decoded: ") + decoded.error().description);
-            return std::nullopt;
+        const QByteArray bytes = file.readAll();
+        auto decoded = decodeStore(bytes, &loadedFloor);
+        if (decoded) {
+            loaded = *decoded;
+            // What the file holds now, whatever this cycle's write does.
+            m_records = loaded;
+            m_unknownBefore = loadedFloor;
+            if (identified)
+                m_knownFile = OwnedFiles::identityOf(opened);
+        } else {
+            // Left as it is, a damaged file would refuse every later delivery for good. Its
+            // bytes are kept, and a new ledger starts now: it knows nothing of what came before.
+            const QString cause = QStringLiteral("the file cannot be decoded: ") + decoded.error().description;
+            const QString stamp = m_now().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+            keptAside = OwnedFiles::keepCopyAside(m_filePath, QStringLiteral(".corrupt-"), stamp, bytes);
+            if (!keptAside) {
+                reportUnavailable(cause + QStringLiteral(", and no copy of it could be kept aside"));
+                return std::nullopt;
+            }
+            keptAsideCause = cause;
+            m_records.clear();
+            m_unknownBefore.reset();
+            loadedFloor.reset();
         }
-        loaded = *decoded;
-        // What the file holds now, whatever this cycle's write does.
-        m_records = loaded;
-        if (identified)
-            m_knownFile = OwnedFiles::identityOf(opened);
     } else if (statError != ENOENT) {
         m_knownFile.reset();
         reportUnavailable(QStringLiteral("the file cannot be read"));
@@ -396,10 +431,15 @@ auto FileWritebackEffectLedger::withLockedStore(Body body) -> std::optional<decl
     } else {
         m_knownFile.reset();
         m_records.clear();
+        m_unknownBefore.reset();
+        loadedFloor.reset();
     }
 
     Records records = loaded;
     const double now = ledgerSecondsOf(m_now());
+    std::optional<double> floor = loadedFloor;
+    if (keptAside)
+        floor = now;
     // Only finished attempts expire: a started effect keeps its protection until it ends.
     // Looked for without touching the map first: a cycle that prunes and changes nothing
     // copies no records and compares them in constant time.
@@ -412,11 +452,14 @@ auto FileWritebackEffectLedger::withLockedStore(Body body) -> std::optional<decl
                 ++it;
         }
     }
+    // The body reads the floor of this cycle's store.
+    m_unknownBefore = floor;
     auto result = body(records, now);
-    if (records != loaded) {
+    if (records != loaded || floor != loadedFloor) {
         QSaveFile file(m_filePath);
         file.setDirectWriteFallback(false);
-        if (!file.open(QIODevice::WriteOnly) || file.write(encodeStore(records)) < 0 || !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(encodeStore(records, floor)) < 0 || !file.commit()) {
+            m_unknownBefore = loadedFloor;
             reportUnavailable(QStringLiteral("the file cannot be written"));
             return std::nullopt;
         }
@@ -428,14 +471,27 @@ auto FileWritebackEffectLedger::withLockedStore(Body body) -> std::optional<decl
             m_knownFile.reset();
     }
     m_records = records;
+    if (keptAside) {
+        qCWarning(lcWritebackLedger).noquote() << "writeback effect ledger" << m_filePath << "was damaged (" + keptAsideCause
+                + "); its bytes are kept in" << *keptAside << "and a new ledger is started";
+        if (m_keptAside)
+            m_keptAside(keptAsideCause, *keptAside);
+    }
     return result;
 }
 
-WritebackEffectLedgerLookup FileWritebackEffectLedger::lookup(const WritebackEffectKey& key)
+bool FileWritebackEffectLedger::predatesRecords(const WritebackEffectFacts& facts) const
+{
+    return m_unknownBefore && (!facts.requestedAt.isValid() || ledgerSecondsOf(facts.requestedAt) < *m_unknownBefore);
+}
+
+WritebackEffectLedgerLookup FileWritebackEffectLedger::lookup(const WritebackEffectKey& key, const WritebackEffectFacts& facts)
 {
     const QString text = key.ledgerText();
     const auto answer = withLockedStore([&](Records& records, double) {
         const auto found = records.constFind(text);
+        if (found == records.constEnd() && predatesRecords(facts))
+            return WritebackEffectLedgerLookup { WritebackEffectLedgerLookup::Kind::effectStarted, {} };
         if (found == records.constEnd())
             return WritebackEffectLedgerLookup { WritebackEffectLedgerLookup::Kind::absent, {} };
         if (found->terminal) {
@@ -450,7 +506,7 @@ WritebackEffectLedgerLookup FileWritebackEffectLedger::lookup(const WritebackEff
     return answer.value_or(WritebackEffectLedgerLookup { WritebackEffectLedgerLookup::Kind::unavailable, {} });
 }
 
-WritebackEffectStartResult FileWritebackEffectLedger::beginEffect(const WritebackEffectKey& key)
+WritebackEffectStartResult FileWritebackEffectLedger::beginEffect(const WritebackEffectKey& key, const WritebackEffectFacts& facts)
 {
     const QString text = key.ledgerText();
     const auto answer = withLockedStore([&](Records& records, double now) {
@@ -462,6 +518,9 @@ WritebackEffectStartResult FileWritebackEffectLedger::beginEffect(const Writebac
                 return WritebackEffectStartResult { WritebackEffectStartResult::Kind::unavailable, {} };
             return WritebackEffectStartResult { WritebackEffectStartResult::Kind::alreadyStarted, {} };
         }
+        // The damaged ledger may have recorded it: as if started, so it is never written again.
+        if (predatesRecords(facts))
+            return WritebackEffectStartResult { WritebackEffectStartResult::Kind::alreadyStarted, {} };
         records.insert(text, Record { key, false, std::nullopt, now, now });
         return WritebackEffectStartResult { WritebackEffectStartResult::Kind::started, {} };
     });

@@ -52,8 +52,13 @@ template <> struct WritebackRawValues<PersistedDeliveryOutcome::Kind> {
 
 // The ledger file "writeback-effect-ledger-v1.json": every operation is one cycle under an
 // exclusive lock on the file beside it (".lock"): load, prune, change, persist when changed.
-// A file that cannot be read is never repaired or replaced: the operation answers unavailable
-// and the file stays as it is. GUI thread; the lock wait is bounded, so it never hangs.
+// A file that cannot be read (permissions, I/O) is never replaced: the operation answers
+// unavailable and the file stays as it is. A file that reads and does not decode is kept
+// aside once ("<file>.corrupt-<UTC time>", the same bytes never twice) and a new ledger is
+// started in its place; what the damaged one held is unknown, so the new one answers every
+// delivery requested before its start as started (never written again). When a copy was
+// kept aside and the new ledger is written, `KeptAsideReport` says so. GUI thread; the lock
+// wait is bounded, so it never hangs.
 class FileWritebackEffectLedger : public WritebackEffectLedger {
 public:
     struct Record {
@@ -70,6 +75,8 @@ public:
 
     // Why the ledger could not be used; one report per distinct cause.
     using UnavailableReport = std::function<void(const QString& cause, const QString& filePath)>;
+    // A damaged ledger was kept aside (its copy's path) and a new one started.
+    using KeptAsideReport = std::function<void(const QString& cause, const QString& asidePath)>;
 
     static constexpr double terminalRetentionSeconds = 86'400;
     static constexpr int lockWaitMilliseconds = 100;
@@ -80,10 +87,10 @@ public:
     static QString defaultFilePath();
 
     explicit FileWritebackEffectLedger(QString filePath = defaultFilePath(),
-        std::function<QDateTime()> now = {}, UnavailableReport report = {});
+        std::function<QDateTime()> now = {}, UnavailableReport report = {}, KeptAsideReport keptAside = {});
 
-    WritebackEffectLedgerLookup lookup(const WritebackEffectKey& key) override;
-    WritebackEffectStartResult beginEffect(const WritebackEffectKey& key) override;
+    WritebackEffectLedgerLookup lookup(const WritebackEffectKey& key, const WritebackEffectFacts& facts = {}) override;
+    WritebackEffectStartResult beginEffect(const WritebackEffectKey& key, const WritebackEffectFacts& facts = {}) override;
     bool markTerminal(const DeliveryOutcome& outcome, const WritebackEffectKey& key) override;
 
     // The start-up reconciliation: an attempt of an earlier run whose effect started and
@@ -98,19 +105,28 @@ public:
     // The store as the last successful cycle left it.
     const Records& records() const { return m_records; }
 
+    // Seconds since 2001-01-01 UTC before which the ledger knows nothing (it was started again
+    // then, in place of a damaged file); none for a ledger that never lost its records.
+    std::optional<double> unknownBefore() const { return m_unknownBefore; }
+
     // The file's text for a store, and the store of a file's text; bad input is refused whole.
-    static QByteArray encodeStore(const Records& records);
-    static WritebackDecoded<Records> decodeStore(const QByteArray& text);
+    // The store's "unknownBefore" is optional (files without it are whole ledgers).
+    static QByteArray encodeStore(const Records& records, std::optional<double> unknownBefore = std::nullopt);
+    static WritebackDecoded<Records> decodeStore(const QByteArray& text, std::optional<double>* unknownBefore = nullptr);
 
 private:
     // Runs one locked cycle; the body changes the records; no result on any failure.
     template <class Body> auto withLockedStore(Body body) -> std::optional<decltype(body(std::declval<Records&>(), 0.0))>;
     void reportUnavailable(const QString& cause);
+    // A delivery this ledger cannot know about: requested before it was started again.
+    bool predatesRecords(const WritebackEffectFacts& facts) const;
 
     QString m_filePath;
     std::function<QDateTime()> m_now;
     UnavailableReport m_report;
+    KeptAsideReport m_keptAside;
     Records m_records;
+    std::optional<double> m_unknownBefore;
     // The file as this ledger last read or wrote it. While the file under the lock still
     // shows the same, `m_records` is what it holds, and the cycle skips reading and decoding it.
     std::optional<OwnedFiles::FileIdentity> m_knownFile;

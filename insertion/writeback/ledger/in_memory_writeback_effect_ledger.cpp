@@ -2,7 +2,7 @@
 
 namespace venkal {
 
-WritebackEffectLedgerLookup InMemoryWritebackEffectLedger::lookup(const WritebackEffectKey& key)
+WritebackEffectLedgerLookup InMemoryWritebackEffectLedger::lookup(const WritebackEffectKey& key, const WritebackEffectFacts&)
 {
     const auto found = m_records.constFind(key);
     if (found == m_records.constEnd())
@@ -12,7 +12,7 @@ WritebackEffectLedgerLookup InMemoryWritebackEffectLedger::lookup(const Writebac
     return { WritebackEffectLedgerLookup::Kind::effectStarted, {} };
 }
 
-WritebackEffectStartResult InMemoryWritebackEffectLedger::beginEffect(const WritebackEffectKey& key)
+WritebackEffectStartResult InMemoryWritebackEffectLedger::beginEffect(const WritebackEffectKey& key, const WritebackEffectFacts&)
 {
     const auto found = m_records.constFind(key);
     if (found != m_records.constEnd()) {

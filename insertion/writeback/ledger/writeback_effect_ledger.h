@@ -3,6 +3,7 @@
 #include "insertion/writeback/outcome/delivery_outcome.h"
 #include "insertion/writeback/identity/writeback_effect_key.h"
 
+#include <QDateTime>
 #include <QHash>
 
 namespace venkal {
@@ -46,14 +47,22 @@ struct WritebackEffectStartResult {
     }
 };
 
+// What a delivery tells the ledger of itself beside its key.
+struct WritebackEffectFacts {
+    // When the delivery's result was ready; invalid when not known. A ledger that had to
+    // start again (its file was damaged) cannot know what it held of deliveries before that,
+    // and answers them as started: never written a second time.
+    QDateTime requestedAt;
+};
+
 // Makes result-time delivery exactly-once across retries and restarts: the effect is recorded
 // as started before it is performed and its terminal outcome after. GUI thread only.
 class WritebackEffectLedger {
 public:
     virtual ~WritebackEffectLedger() = default;
 
-    virtual WritebackEffectLedgerLookup lookup(const WritebackEffectKey& key) = 0;
-    virtual WritebackEffectStartResult beginEffect(const WritebackEffectKey& key) = 0;
+    virtual WritebackEffectLedgerLookup lookup(const WritebackEffectKey& key, const WritebackEffectFacts& facts = {}) = 0;
+    virtual WritebackEffectStartResult beginEffect(const WritebackEffectKey& key, const WritebackEffectFacts& facts = {}) = 0;
     // False when the terminal record could not be stored.
     virtual bool markTerminal(const DeliveryOutcome& outcome, const WritebackEffectKey& key) = 0;
 };
@@ -68,8 +77,8 @@ public:
         bool operator==(const State&) const = default;
     };
 
-    WritebackEffectLedgerLookup lookup(const WritebackEffectKey& key) override;
-    WritebackEffectStartResult beginEffect(const WritebackEffectKey& key) override;
+    WritebackEffectLedgerLookup lookup(const WritebackEffectKey& key, const WritebackEffectFacts& facts = {}) override;
+    WritebackEffectStartResult beginEffect(const WritebackEffectKey& key, const WritebackEffectFacts& facts = {}) override;
     bool markTerminal(const DeliveryOutcome& outcome, const WritebackEffectKey& key) override;
 
     const QHash<WritebackEffectKey, State>& records() const { return m_records; }

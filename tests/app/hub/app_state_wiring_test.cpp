@@ -614,6 +614,55 @@ TEST_F(AppStateWiringTest, StartUpSettlesWritebackEffectsAnEarlierRunLeftStarted
     EXPECT_EQ(after.lookup(current).kind, WritebackEffectLedgerLookup::Kind::effectStarted);
 }
 
+// A damaged writeback ledger would refuse every later dictation's write: the start keeps it
+// aside and starts a new one, says so once to the user and in the error center, and the
+// next start, finding a sound ledger, says nothing.
+TEST_F(AppStateWiringTest, ADamagedWritebackLedgerIsKeptAsideStartedAgainAndToldOnce)
+{
+    const QString ledgerPath = FileWritebackEffectLedger::defaultFilePath();
+    ASSERT_FALSE(ledgerPath.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ledgerPath).absolutePath()));
+    // Bytes of this test alone: a copy another test kept aside is never this one.
+    const QByteArray damaged = R"({"schemaVersion":1,"records":{")" + QUuid::createUuid().toByteArray();
+    {
+        QFile file(ledgerPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+    }
+    const auto toldEntries = [](AppState& state) {
+        const QList<AppErrorLogEntry>& entries = state.errorCenter().appErrorLogEntries();
+        return std::count_if(entries.cbegin(), entries.cend(), [](const AppErrorLogEntry& e) {
+            return e.area == QLatin1String("writeback")
+                && e.title == QLatin1String("The writeback effect ledger was damaged and started again");
+        });
+    };
+    const WritebackEffectKey next { QUuid::createUuid(), 1 };
+    {
+        AppState state(environment(), HubServices {});
+        ASSERT_TRUE(testing::waitUntil([&] { return toldEntries(state) == 1; }, "the damaged ledger told"));
+        const std::optional<StatusHUDController::Presentation>& notice = state.statusHUD().currentPresentation();
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->title, QStringLiteral("Venkal repaired its record of entered text"));
+        EXPECT_EQ(state.statusHUD().presentationCount(), 1u);
+        EXPECT_EQ(state.expressionWritebackEffectLedger()->beginEffect(next, { environment().now() }).kind,
+            WritebackEffectStartResult::Kind::started);
+        state.runTerminationSequence();
+    }
+    const QStringList copies = QDir(QFileInfo(ledgerPath).absolutePath())
+                                   .entryList({ QFileInfo(ledgerPath).fileName() + QStringLiteral(".corrupt-*") });
+    const auto holdsDamage = [&](const QString& name) {
+        QFile copy(QFileInfo(ledgerPath).absolutePath() + QLatin1Char('/') + name);
+        return copy.open(QIODevice::ReadOnly) && copy.readAll() == damaged;
+    };
+    EXPECT_EQ(std::count_if(copies.cbegin(), copies.cend(), holdsDamage), 1) << copies.join(QLatin1Char(' ')).toStdString();
+
+    AppState restarted(environment(), HubServices {});
+    // The entry of the first start comes back with the error center's log, nothing more.
+    ASSERT_TRUE(testing::waitUntil([&] { return toldEntries(restarted) == 1; }, "the error log read again"));
+    EXPECT_EQ(restarted.statusHUD().presentationCount(), 0u);
+    EXPECT_EQ(restarted.expressionWritebackEffectLedger()->lookup(next).kind, WritebackEffectLedgerLookup::Kind::effectStarted);
+}
+
 // A recording start hands the admission lifecycle the signed-in account's binding, inline for
 // plain dictation and with a permit step for voice translation; the session step asks the
 // broker with the account's token on the hub's network session.

@@ -1,6 +1,11 @@
 #include "scripted_writeback_roles.h"
 
+#include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 #include "tests/support/test_wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -59,7 +64,7 @@ struct CoordinatorRig {
     std::vector<std::pair<WritebackEffectKey, WriteStrategy>> performed;
     std::shared_ptr<ExpressionWritebackCoordinator> coordinator;
 
-    CoordinatorRig()
+    explicit CoordinatorRig(std::shared_ptr<WritebackEffectLedger> effectLedger = nullptr)
     {
         focus->observations = { coordinatorObservation() };
         classifier->capability = coordinatorStrongAX();
@@ -74,7 +79,7 @@ struct CoordinatorRig {
         deps.writer = writer;
         deps.confirmationObserver = confirmation;
         deps.settlementFinalizer = settlement;
-        deps.effectLedger = ledger;
+        deps.effectLedger = effectLedger ? std::move(effectLedger) : ledger;
         deps.emergencyStopIsActive = [this] {
             ++emergencyReads;
             return emergencyStop;
@@ -526,4 +531,30 @@ TEST(ExpressionWritebackCoordinatorTest, UnreadableWindowsAreRecordedAsNoFocusBu
         (InMemoryWritebackEffectLedger::State { true, DeliveryOutcome::manualCopyReady(DeliveryTargetRejection::noExternalFocus) }));
     // The emergency stop was never asked: nothing came close to a write.
     EXPECT_EQ(rig.emergencyReads, 0);
+}
+
+// A ledger started again in place of a damaged file cannot know what that one held: a result
+// ready before its start is never written (it may have been already); a later one is.
+TEST(ExpressionWritebackCoordinatorTest, ALedgerStartedAgainWritesOnlyResultsReadySinceItsStart)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("writeback-effect-ledger-v1.json"));
+    {
+        QFile damaged(path);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(R"({"schemaVersion":1,"records":{"9a8b)");
+    }
+    const QDateTime restartedAt(QDate(2026, 12, 17), QTime(12, 0), Qt::UTC);
+    CoordinatorRig rig(std::make_shared<FileWritebackEffectLedger>(path, [restartedAt] { return restartedAt; }));
+    ASSERT_EQ(QDir(dir.path()).entryList({ QStringLiteral("*.corrupt-*") }).size(), 1);
+
+    ExpressionWritebackRequest before = rig.request(1);
+    before.resultReadyAt = restartedAt.addSecs(-5);
+    EXPECT_EQ(rig.deliver(before).outcome, DeliveryOutcome::outcomeUnknown());
+    EXPECT_EQ(rig.writer->effects, 0);
+
+    ExpressionWritebackRequest since = rig.request(2);
+    since.resultReadyAt = restartedAt.addSecs(1);
+    EXPECT_EQ(rig.deliver(since).outcome, DeliveryOutcome::insertedStrong());
+    EXPECT_EQ(rig.writer->effects, 1);
 }

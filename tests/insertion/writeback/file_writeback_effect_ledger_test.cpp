@@ -200,7 +200,10 @@ TEST(FileWritebackEffectLedgerTest, EffectsOfAnEarlierRunAreSettledAsUnknownAtTh
     EXPECT_TRUE(rig.reports.isEmpty());
 }
 
-TEST(FileWritebackEffectLedgerTest, BadFilesAreReportedAndLeftByteForByte)
+// A ledger file that does not decode would refuse every later delivery for good: its bytes
+// are kept aside once and a new ledger starts. It cannot know what the damaged one held, so
+// every delivery requested before its start stays unwritten, in this run and the next.
+TEST(FileWritebackEffectLedgerTest, DamagedFilesAreKeptAsideOnceAndTheNewLedgerNeverWritesEarlierDeliveries)
 {
     const WritebackEffectKey key { ledgerSession, 1 };
     const QByteArray good = FileWritebackEffectLedger::encodeStore({ { key.ledgerText(),
@@ -222,18 +225,58 @@ TEST(FileWritebackEffectLedgerTest, BadFilesAreReportedAndLeftByteForByte)
         { "negative generation", replaced(R"("generation":1)", R"("generation":-1)") },
         { "unknown state", replaced(R"("terminal")", R"("finished")") },
         { "not an object", "[1,2,3]" },
+        { "unknownBefore not a number", replaced(R"("records")", R"("unknownBefore":"soon","records")") },
     };
     for (const auto& c : cases) {
         LedgerRig rig;
         rig.write(c.text);
-        auto ledger = rig.make();
-        EXPECT_EQ(ledger->lookup(key).kind, WritebackEffectLedgerLookup::Kind::unavailable) << c.name;
-        EXPECT_EQ(ledger->beginEffect({ ledgerSession, 2 }).kind, WritebackEffectStartResult::Kind::unavailable) << c.name;
-        EXPECT_FALSE(ledger->markTerminal(DeliveryOutcome::canceledIgnored(), key)) << c.name;
-        EXPECT_EQ(rig.bytes(), c.text) << c.name;
-        // One report per distinct cause, naming the file.
-        EXPECT_EQ(rig.reports.size(), 1) << c.name;
-        EXPECT_TRUE(rig.reports.value(0).endsWith(rig.path())) << c.name;
+        QStringList kept;
+        const auto make = [&] {
+            return std::make_unique<FileWritebackEffectLedger>(
+                rig.path(), [&rig] { return rig.now; },
+                [&rig](const QString& cause, const QString& file) { rig.reports << cause + QLatin1Char('|') + file; },
+                [&kept](const QString&, const QString& aside) { kept << aside; });
+        };
+        const QString aside = rig.path() + QStringLiteral(".corrupt-20261217T120000Z");
+        auto ledger = make();
+        ASSERT_EQ(kept, QStringList { aside }) << c.name;
+        QFile copy(aside);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_EQ(copy.readAll(), c.text) << c.name;
+        EXPECT_EQ(ledgerFileMode(aside), 0600) << c.name;
+        EXPECT_TRUE(rig.reports.isEmpty()) << c.name << ": " << rig.reports.join(QLatin1Char(' ')).toStdString();
+        std::optional<double> unknownBefore;
+        EXPECT_TRUE(FileWritebackEffectLedger::decodeStore(rig.bytes(), &unknownBefore)) << c.name;
+        EXPECT_TRUE(unknownBefore) << c.name;
+
+        // What the damaged ledger may have held is never written, whatever this ledger or the
+        // next run's is asked; deliveries requested since it started go as before.
+        const WritebackEffectFacts earlier { rig.now.addSecs(-1) };
+        const WritebackEffectFacts since { rig.now.addSecs(1) };
+        EXPECT_EQ(ledger->lookup(key, earlier).kind, WritebackEffectLedgerLookup::Kind::effectStarted) << c.name;
+        EXPECT_EQ(ledger->beginEffect(key, earlier).kind, WritebackEffectStartResult::Kind::alreadyStarted) << c.name;
+        EXPECT_EQ(ledger->beginEffect(key).kind, WritebackEffectStartResult::Kind::alreadyStarted) << c.name << ": of unknown age";
+        EXPECT_EQ(make()->lookup({ ledgerSession, 2 }, earlier).kind, WritebackEffectLedgerLookup::Kind::effectStarted) << c.name;
+        EXPECT_EQ(ledger->lookup({ ledgerSession, 3 }, since).kind, WritebackEffectLedgerLookup::Kind::absent) << c.name;
+        EXPECT_EQ(ledger->beginEffect({ ledgerSession, 3 }, since).kind, WritebackEffectStartResult::Kind::started) << c.name;
+        EXPECT_TRUE(ledger->markTerminal(DeliveryOutcome::insertedStrong(), { ledgerSession, 3 })) << c.name;
+        EXPECT_EQ(make()->lookup({ ledgerSession, 3 }, since).kind, WritebackEffectLedgerLookup::Kind::terminal) << c.name;
+        // The file is sound from now on: nothing more is kept aside.
+        EXPECT_EQ(kept.size(), 1) << c.name;
+
+        // The same damage again (a backup put back) is not copied a second time; other
+        // damage made within the same second gets a name of its own, never the first's.
+        rig.write(c.text);
+        make();
+        const QStringList copies = QDir(QFileInfo(rig.path()).absolutePath())
+                                       .entryList({ QStringLiteral("*.corrupt-*") }, QDir::Files, QDir::Name);
+        EXPECT_EQ(copies, QStringList { QFileInfo(aside).fileName() }) << c.name;
+        EXPECT_EQ(kept.value(1), aside) << c.name;
+        rig.write(c.text + "!");
+        make();
+        EXPECT_EQ(kept.value(2), aside + QStringLiteral("-2")) << c.name;
+        ASSERT_TRUE(copy.seek(0));
+        EXPECT_EQ(copy.readAll(), c.text) << c.name;
     }
 
     // A terminal record without an outcome answers unavailable for its key only.
@@ -339,11 +382,13 @@ TEST(FileWritebackEffectLedgerTest, AnotherWritersChangeIsSeenBetweenCycles)
     EXPECT_EQ(first->lookup(key).kind, WritebackEffectLedgerLookup::Kind::terminal);
     EXPECT_EQ(first->beginEffect(key).kind, WritebackEffectStartResult::Kind::alreadyTerminal);
 
-    // Damaged in place after a cycle: never answered from what the ledger remembered.
+    // Damaged in place after a cycle: never answered from what the ledger remembered, and
+    // the key it held is never written again.
     const QByteArray damaged = rig.bytes().left(rig.bytes().size() / 2);
     rig.write(damaged);
-    EXPECT_EQ(first->lookup(key).kind, WritebackEffectLedgerLookup::Kind::unavailable);
-    EXPECT_EQ(rig.bytes(), damaged);
+    EXPECT_EQ(first->lookup(key).kind, WritebackEffectLedgerLookup::Kind::effectStarted);
+    EXPECT_EQ(first->beginEffect(key).kind, WritebackEffectStartResult::Kind::alreadyStarted);
+    EXPECT_NE(rig.bytes(), damaged);
 }
 
 } // namespace

@@ -219,14 +219,14 @@ public:
     int begins = 0;
     int terminals = 0;
 
-    WritebackEffectLedgerLookup lookup(const WritebackEffectKey& key) override
+    WritebackEffectLedgerLookup lookup(const WritebackEffectKey& key, const WritebackEffectFacts& facts = {}) override
     {
-        return lookupFails ? WritebackEffectLedgerLookup { WritebackEffectLedgerLookup::Kind::unavailable, {} } : store.lookup(key);
+        return lookupFails ? WritebackEffectLedgerLookup { WritebackEffectLedgerLookup::Kind::unavailable, {} } : store.lookup(key, facts);
     }
-    WritebackEffectStartResult beginEffect(const WritebackEffectKey& key) override
+    WritebackEffectStartResult beginEffect(const WritebackEffectKey& key, const WritebackEffectFacts& facts = {}) override
     {
         ++begins;
-        return beginFails ? WritebackEffectStartResult { WritebackEffectStartResult::Kind::unavailable, {} } : store.beginEffect(key);
+        return beginFails ? WritebackEffectStartResult { WritebackEffectStartResult::Kind::unavailable, {} } : store.beginEffect(key, facts);
     }
     bool markTerminal(const DeliveryOutcome& outcome, const WritebackEffectKey& key) override
     {

@@ -1,4 +1,5 @@
 #include "markdown-converter/markdown_content_converter.h"
+#include "markdown-converter/markdown_emphasis.h"
 
 #include "markdown-converter/rtf_styled_text_reader.h"
 #include "markdown-converter/well_formed_text.h"
@@ -125,32 +126,29 @@ Result<LocalContentActionResult, SourcePositionFailure> plainTextResult(const QS
     return LocalContentActionResult { rawText, output, warnings };
 }
 
-// Emphasis around each line's content, the white space kept outside: a bold paragraph's run
-// ends with its bold line break, and "**" before white space or across a line is no emphasis
-// to a Markdown reader: it would be left standing as literal asterisks.
-QString emphasised(const QString& md, const QString& marker)
+// Emphasis marks around each line's content: an emphasis cannot go on over a line break that
+// ends a paragraph. Which marks become "*" is decided over the whole text
+// (MarkdownEmphasis::resolved), where the neighbouring runs are known.
+QString emphasised(const QString& md, bool strong)
 {
+    const QChar open = strong ? MarkdownEmphasis::strongOpen : MarkdownEmphasis::emphasisOpen;
+    const QChar close = strong ? MarkdownEmphasis::strongClose : MarkdownEmphasis::emphasisClose;
     QStringList lines = md.split(u'\n');
     for (QString& line : lines) {
-        qsizetype from = 0;
-        while (from < line.size()) {
-            if (line[from].isSpace()) {
-                ++from;
-            } else if (QStringView(line).mid(from).startsWith(u"&#32;")) {
-                from += 5;
-            } else if (QStringView(line).mid(from).startsWith(u"&#9;")) {
-                from += 4;
-            } else {
-                break;
-            }
-        }
-        qsizetype to = line.size();
-        while (to > from && line[to - 1].isSpace())
-            --to;
-        if (to > from)
-            line = line.left(from) + marker + line.mid(from, to - from) + marker + line.mid(to);
+        if (!line.isEmpty())
+            line = open + line + close;
     }
     return lines.join(u'\n');
+}
+
+// A run's text as Markdown: the reader's paragraph ends ("\n") become a blank line, so that
+// paragraphs stay apart, and its line breaks within a paragraph (U+2028) hard line breaks.
+QString richRunText(const QString& text)
+{
+    QString md = escape(MarkdownEmphasis::withoutMarks(text), true);
+    md.replace(u'\n', QLatin1String("\n\n"));
+    md.replace(QChar(u'\u2028'), QLatin1String("  \n"));
+    return md;
 }
 
 Result<LocalContentActionResult, SourcePositionFailure> richTextResult(const QString& rawText,
@@ -158,15 +156,16 @@ Result<LocalContentActionResult, SourcePositionFailure> richTextResult(const QSt
 {
     QString output;
     for (const auto& run : runs) {
-        QString md = escape(run.text, true);
+        QString md = richRunText(run.text);
         if (run.italic)
-            md = emphasised(md, QStringLiteral("*"));
+            md = emphasised(md, false);
         if (run.bold)
-            md = emphasised(md, QStringLiteral("**"));
+            md = emphasised(md, true);
         if (links && run.link && safeURL(*run.link))
-            md = u'[' + md + QStringLiteral("](") + *run.link + u')';
+            md = u'[' + md + QStringLiteral("](") + MarkdownEmphasis::withoutMarks(*run.link) + u')';
         output.append(md);
     }
+    output = MarkdownEmphasis::resolved(output);
     if (hard) {
         auto broken = hardBreaks(output);
         if (!broken)

@@ -1,5 +1,6 @@
 #include "markdown-converter/inert_html_fragment.h"
 #include "markdown-converter/markdown_content_converter.h"
+#include "markdown-converter/markdown_emphasis.h"
 
 #include "insertion/selection/content_action_source_representation.h"
 
@@ -66,6 +67,12 @@ public:
             finishCode(false);
             m_warnings.insert(Warning::unsupportedStructure);
         }
+        // An emphasis the fragment leaves open ends with it, as in a browser.
+        if (!m_reopenEmphasis) {
+            for (qsizetype i = m_emphases.size() - 1; i >= 0; --i)
+                m_output += m_emphases[i] ? MarkdownEmphasis::strongClose : MarkdownEmphasis::emphasisClose;
+        }
+        m_output = MarkdownEmphasis::resolved(m_output);
         qsizetype from = 0;
         while (from < m_output.size() && m_output[from] == u'\n')
             ++from;
@@ -87,9 +94,13 @@ private:
         if (!cellOpen()) {
             if (m_output.isEmpty())
                 return;
+            breakEmphasis();
             int trailing = 0;
-            for (qsizetype i = m_output.size() - 1; i >= 0 && m_output[i] == u'\n' && trailing < n; --i)
-                ++trailing;
+            for (qsizetype i = m_output.size() - 1;
+                 i >= 0 && (m_output[i] == u'\n' || MarkdownEmphasis::isMark(m_output[i])) && trailing < n; --i) {
+                if (m_output[i] == u'\n')
+                    ++trailing;
+            }
             for (; trailing < n; ++trailing)
                 m_output.append(u'\n');
             return;
@@ -100,8 +111,30 @@ private:
         }
     }
 
+    // An emphasis cannot go on over a block's end or a cell's: it is closed there and opened
+    // again before the next inline content, after the next block's own markers ("- ", "> ").
+    void breakEmphasis()
+    {
+        if (m_reopenEmphasis || m_emphases.isEmpty())
+            return;
+        for (qsizetype i = m_emphases.size() - 1; i >= 0; --i)
+            m_output += m_emphases[i] ? MarkdownEmphasis::strongClose : MarkdownEmphasis::emphasisClose;
+        m_reopenEmphasis = true;
+    }
+
+    void inlineContent()
+    {
+        if (!m_reopenEmphasis)
+            return;
+        for (const bool strong : std::as_const(m_emphases))
+            m_output += strong ? MarkdownEmphasis::strongOpen : MarkdownEmphasis::emphasisOpen;
+        m_reopenEmphasis = false;
+    }
+
     void finishCode(bool block)
     {
+        if (!block)
+            inlineContent();
         const qsizetype longest = longestBacktickRun(m_code);
         if (block && !cellOpen()) {
             const QString fence(std::max<qsizetype>(longest + 1, 3), u'`');
@@ -135,56 +168,29 @@ private:
             m_code += decoded;
             return;
         }
-        QString md;
-        qsizetype lead = 0;
-        while (lead < decoded.size() && (decoded[lead] == u' ' || decoded[lead] == u'\t'))
-            ++lead;
-        if (lead > 0 && lead < decoded.size() && m_emphasisOpenedAt == m_output.size()) {
-            // An opener before white space is no emphasis to a Markdown reader: the white space
-            // goes before it.
-            m_output.chop(m_emphasisMarker.size());
-            m_output += escape(decoded.left(lead), true) + m_emphasisMarker;
-            md = escape(decoded.mid(lead), true);
-        } else {
-            md = escape(decoded, true);
-        }
+        if (!decoded.isEmpty())
+            inlineContent();
+        QString md = escape(decoded, true);
         if (cellOpen())
             md = inCell(std::move(md));
         m_output += md;
     }
 
-    void emphasis(const QString& marker, bool closing)
+    void emphasis(bool strong, bool closing)
     {
         if (!closing) {
-            m_output += marker;
-            m_emphasisOpenedAt = m_output.size();
-            m_emphasisMarker = marker;
-            m_emphasisStarts.append(m_output.size());
+            inlineContent();
+            m_emphases.append(strong);
+            m_output += strong ? MarkdownEmphasis::strongOpen : MarkdownEmphasis::emphasisOpen;
             return;
         }
-        // Never back over the text of this emphasis's own opener.
-        const qsizetype floor = m_emphasisStarts.isEmpty() ? 0 : std::min(m_emphasisStarts.takeLast(), m_output.size());
-        // Nor is a closer after white space: the white space (and a line break) goes after it.
-        qsizetype end = m_output.size();
-        while (end > 0) {
-            const QChar last = m_output[end - 1];
-            if (last == u' ' || last == u'\t' || (last == u'\n' && !cellOpen())) {
-                --end;
-            } else if (QStringView(m_output).left(end).endsWith(u"&#32;")) {
-                end -= 5;
-            } else if (QStringView(m_output).left(end).endsWith(u"&#9;")) {
-                end -= 4;
-            } else {
-                break;
-            }
-        }
-        if (end == m_output.size() || end <= floor) {
-            m_output += marker;
+        // A closer ends the nearest open emphasis of its kind; a stray one is left out.
+        const qsizetype open = m_emphases.lastIndexOf(strong);
+        if (open < 0)
             return;
-        }
-        const QString tail = m_output.mid(end);
-        m_output.truncate(end);
-        m_output += marker + tail;
+        m_emphases.remove(open);
+        if (!m_reopenEmphasis)
+            m_output += strong ? MarkdownEmphasis::strongClose : MarkdownEmphasis::emphasisClose;
     }
 
     void tag(const Token& token)
@@ -226,9 +232,9 @@ private:
             if (!closing)
                 m_output += QString(level, u'#') + u' ';
         } else if (name == QLatin1String("strong") || name == QLatin1String("b")) {
-            emphasis(QStringLiteral("**"), closing);
+            emphasis(true, closing);
         } else if (name == QLatin1String("em") || name == QLatin1String("i")) {
-            emphasis(QStringLiteral("*"), closing);
+            emphasis(false, closing);
         } else if (name == QLatin1String("br")) {
             m_output += cellOpen() ? QStringLiteral("<br>") : QStringLiteral("  \n");
             m_lineBreakPending = false;
@@ -242,7 +248,7 @@ private:
         } else if (name == QLatin1String("ul") || name == QLatin1String("ol")) {
             line(2);
             if (!closing)
-                m_lists.append(name);
+                m_lists.append(List { name == QLatin1String("ol"), listStart(attributes) });
             else if (!m_lists.isEmpty())
                 m_lists.removeLast();
         } else if (name == QLatin1String("li")) {
@@ -250,8 +256,18 @@ private:
             if (!closing) {
                 if (m_lists.size() > 1)
                     m_output += QStringLiteral("  ").repeated(m_lists.size() - 1);
-                m_output += !m_lists.isEmpty() && m_lists.last() == QLatin1String("ol") ? QStringLiteral("1. ")
-                                                                                          : QStringLiteral("- ");
+                if (!m_lists.isEmpty() && m_lists.last().ordered)
+                    m_output += QString::number(m_lists.last().number()) + QStringLiteral(". ");
+                else
+                    m_output += QStringLiteral("- ");
+            }
+        } else if (name == QLatin1String("hr")) {
+            if (cellOpen()) {
+                m_warnings.insert(Warning::unsupportedStructure);
+            } else {
+                line(2);
+                m_output += QStringLiteral("---");
+                line(2);
             }
         } else if (name == QLatin1String("pre")) {
             if (!closing) {
@@ -295,6 +311,15 @@ private:
         }
     }
 
+    // An ordered list's first number: "start" as HTML reads it, where a Markdown reader can
+    // take it (at most nine digits).
+    static int listStart(const QMap<QString, QString>& attributes)
+    {
+        bool ok = false;
+        const int start = attributes.value(QStringLiteral("start")).trimmed().toInt(&ok);
+        return ok && start >= 0 && start <= 999'999'999 - 10'000 ? start : 1;
+    }
+
     void closeQuote()
     {
         if (m_quoteStarts.isEmpty())
@@ -332,6 +357,7 @@ private:
         } else if (!m_links) {
             m_linkTargets.append(std::nullopt);
         } else {
+            inlineContent();
             m_linkTargets.append(*href);
             m_output += u'[';
         }
@@ -342,6 +368,8 @@ private:
         const QString alt = escape(attributes.value(QStringLiteral("alt")), true);
         const auto src = attributes.constFind(QStringLiteral("src"));
         const bool safe = src != attributes.constEnd() && safeURL(*src);
+        if (!alt.isEmpty() || (m_images && safe))
+            inlineContent();
         if (m_images && safe) {
             m_output += QStringLiteral("![") + alt + QStringLiteral("](") + *src + u')';
             return;
@@ -353,6 +381,7 @@ private:
 
     void rowEnd()
     {
+        breakEmphasis();
         m_output += QLatin1String(" |");
         line(1);
         if (!m_separatorWritten) {
@@ -366,6 +395,7 @@ private:
     void cell(bool closing)
     {
         if (!closing) {
+            breakEmphasis();
             m_output += m_cellIndex == 0 ? QStringLiteral("| ") : QStringLiteral(" | ");
             ++m_cellIndex;
             m_cellStart = m_output.size();
@@ -386,7 +416,16 @@ private:
     QSet<Warning> m_warnings;
     QStringList m_skip;
     QList<std::optional<QString>> m_linkTargets;
-    QStringList m_lists;
+    // The open lists, innermost last. An ordered list from 1 numbers every item 1: a reader
+    // numbers them itself, and only a "1." can start a list right after a paragraph. One that
+    // starts elsewhere numbers its items on from there, its first number being the reader's start.
+    struct List {
+        bool ordered = false;
+        int start = 1;
+        int items = 0;
+        int number() { return start == 1 ? 1 : start + items++; }
+    };
+    QList<List> m_lists;
     QList<qsizetype> m_quoteStarts;
     QString m_code;
     bool m_inPreformatted = false;
@@ -396,11 +435,10 @@ private:
     int m_cellIndex = 0;
     int m_rowCells = 0;
     bool m_separatorWritten = false;
-    // Where the latest emphasis opener ended, and which it was.
-    qsizetype m_emphasisOpenedAt = -1;
-    QString m_emphasisMarker;
-    // The output's length after each open emphasis's marker.
-    QList<qsizetype> m_emphasisStarts;
+    // The open emphases, outermost first (true: strong), and whether they were closed at a
+    // block's end and are still to be opened again.
+    QList<bool> m_emphases;
+    bool m_reopenEmphasis = false;
 };
 
 } // namespace
@@ -409,7 +447,7 @@ Result<LocalContentActionResult, MarkdownCodeSpans::SourcePositionFailure> htmlR
     const QString& original, bool preserveLinks, bool preserveImages, bool hard)
 {
     Renderer renderer(preserveLinks, preserveImages);
-    renderer.render(InertHTMLFragment::tokens(html));
+    renderer.render(InertHTMLFragment::tokens(MarkdownEmphasis::withoutMarks(html)));
     QString output = std::move(renderer.output());
     QSet<Warning> warnings = std::move(renderer.warnings());
     if (output.isEmpty() && !original.isEmpty()) {

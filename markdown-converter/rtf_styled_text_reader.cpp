@@ -307,8 +307,11 @@ private:
                     output(QString(QChar(char16_t(code))));
                 m_fallback = group.unicodeSkip;
             }
-        } else if (word == "par" || word == "line" || word == "sect" || word == "page" || word == "row") {
+        } else if (word == "par" || word == "sect" || word == "page" || word == "row") {
             output(QStringLiteral("\n"));
+        } else if (word == "line") {
+            // A break within the paragraph, told apart from a paragraph's end.
+            output(QString(QChar(u'\u2028')));
         } else if (word == "tab" || word == "cell") {
             output(QStringLiteral("\t"));
         } else if (word == "field") {

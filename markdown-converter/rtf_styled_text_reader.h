@@ -11,9 +11,10 @@ namespace venkal {
 // A small, bounded reader of the RTF that office suites, mail programs and browsers put on the
 // clipboard: the text in runs with their bold and italic traits and hyperlink targets. It knows
 // groups, \b and \i with their toggles, \plain, \uN with \ucN, \'hh in the \ansicpg code page,
-// \par and \line, and HYPERLINK fields; every destination it does not render (font and colour
-// tables, pictures, objects, \* extensions) is skipped whole. Input beyond its caps, or that is
-// not RTF, is refused, and the caller takes the plain text instead.
+// \par (a paragraph's end: "\n") and \line (a break within the paragraph: U+2028), and
+// HYPERLINK fields; every destination it does not render (font and colour tables, pictures,
+// objects, \* extensions) is skipped whole. Input beyond its caps, or that is not RTF, is
+// refused, and the caller takes the plain text instead.
 namespace RtfStyledTextReader {
 
 struct Run {

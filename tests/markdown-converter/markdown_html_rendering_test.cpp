@@ -75,7 +75,7 @@ TEST(MarkdownHTMLRendering, PairsOfTheDocumentedExamples)
         { u"Hello<b> world</b>!", u"Hello&#32;**world**\\!", {} },
         { u"<i>a&nbsp;<b>b </b></i>", u"*a\u00A0**b*** ", {} },
         { u"<b>x<br></b>y", u"**x**  \ny", {} },
-        { u"<b> </b>", u"**&#32;**", {} },
+        { u"<b> </b>", u"&#32;", {} },
         { u"<table><tr><td><b>a<br></b></td></tr></table>", u"| **a<br>** |\n| --- |", {} },
         { u"<a href='https://example.com/p?q=1'>open", u"[open", { Warning::unsupportedStructure } },
         { u"<pre>code", u"```\ncode\n```", { Warning::unsupportedStructure } },

@@ -42,7 +42,7 @@ TEST(RtfStyledTextReader, ReadsRunsWithTheirTraitsAndLinks)
         { "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8}", { { QString::fromUtf16(u"\u041F\u0440\u0438"), false, false, {} } } },
         // Escaped characters, \line and \tab, and destinations that are not text.
         { "{\\rtf1 a\\{b\\}c\\\\d\\line e\\tab f{\\*\\generator x;}{\\pict\\pngblip 89504e47}{\\*\\unknown z}}",
-            { { "a{b}c\\d\ne\tf", false, false, {} } } },
+            { { QString::fromUtf16(u"a{b}c\\d\u2028e\tf"), false, false, {} } } },
         // A HYPERLINK field: the result text carries the target.
         { "{\\rtf1 see {\\field{\\*\\fldinst{HYPERLINK \"https://example.com/a\"}}{\\fldrslt{\\ul\\b site}}} now}",
             { { "see ", false, false, {} }, { "site", true, false, QStringLiteral("https://example.com/a") },
@@ -85,9 +85,9 @@ TEST(MarkdownContentConverter, RichTextRunsBecomeMarkdown)
     const std::pair<QByteArray, const char16_t*> cases[] = {
         { "{\\rtf1 \\b\\i x}", u"***x***" },
         { "{\\rtf1 {\\b x} and {\\i y}}", u"**x**&#32;and *y*" },
-        { "{\\rtf1 1. *a*\\par  b}", u"1\\. \\*a\\*\n&#32;b" },
-        // A bold paragraph's run ends with its line break: the emphasis closes before it.
-        { "{\\rtf1 \\b Title \\par\\b0 body {\\i  spaced }}", u"**Title** \nbody &#32;*spaced* " },
+        { "{\\rtf1 1. *a*\\par  b}", u"1\\. \\*a\\*\n\n&#32;b" },
+        // A bold paragraph's run ends with its paragraph break: the emphasis closes before it.
+        { "{\\rtf1 \\b Title \\par\\b0 body {\\i  spaced }}", u"**Title** \n\nbody &#32;*spaced* " },
         { "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"https://example.com\"}{\\fldrslt site}}}", u"[site](https://example.com)" },
         { "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"javascript:alert(1)\"}{\\fldrslt [x]}}}", u"\\[x\\]" },
     };
@@ -99,10 +99,10 @@ TEST(MarkdownContentConverter, RichTextRunsBecomeMarkdown)
     }
     const QByteArray linked = "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"https://example.com\"}{\\fldrslt site}}\\par b}";
     EXPECT_EQ(MarkdownContentConverter::convert(richSource(linked), { { QStringLiteral("preserve_links"), false } }).output,
-        QStringLiteral("site\nb"));
+        QStringLiteral("site\n\nb"));
     EXPECT_EQ(MarkdownContentConverter::convert(richSource(linked), { { QStringLiteral("line_breaks"), QStringLiteral("hard") } })
                   .output,
-        QStringLiteral("[site](https://example.com)  \nb"));
+        QStringLiteral("[site](https://example.com)\n\nb"));
 }
 
 } // namespace

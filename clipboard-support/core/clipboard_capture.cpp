@@ -57,6 +57,7 @@ ClipboardCapture captureClipboard(ClipboardPasteboard& from, bool includeString)
     std::int64_t bytesKept = 0;
     int pairsRead = 0;
     bool stopped = false;
+    bool refused = false;
     for (std::size_t index = 0; index < listed->size() && !stopped; ++index) {
         ClipboardCaptureItem item;
         const std::vector<std::string>& types = (*listed)[index];
@@ -70,6 +71,7 @@ ClipboardCapture captureClipboard(ClipboardPasteboard& from, bool includeString)
             // Data that exactly fills the budget is kept.
             if (!data || std::int64_t(data->size) > budget) {
                 stopped = true;
+                refused = !data;
                 break;
             }
             bytesKept += std::int64_t(data->size);
@@ -79,6 +81,10 @@ ClipboardCapture captureClipboard(ClipboardPasteboard& from, bool includeString)
         reply.items.push_back(std::move(item));
     }
     if (stopped) {
+        // An owner that lists a type it will not give (xterm's USER) still has its text read:
+        // the capture stays incomplete, never restored, but the selection can be read.
+        if (refused && includeString && from.changeCount() == reply.start && from.uptimeSeconds() < deadline)
+            reply.string = from.plainTextString();
         reply.end = from.changeCount();
         return reply;
     }

@@ -70,7 +70,8 @@ struct ClipboardCapture {
 
 // The bounded capture: at most 128 items, 512 reads, 64 MiB kept and no read started after
 // 0.75 s; it stops at the first change of the count. Never fails: every limit and disturbance
-// shows as `complete` false. The string is read only after a calm item pass.
+// shows as `complete` false. The string is read only after a calm item pass (the count held),
+// finished or cut short in time by a type the owner would not give.
 ClipboardCapture captureClipboard(ClipboardPasteboard& from, bool includeString);
 
 // The focused application's process id as a reply reports it: absent unless it is 1 or more and

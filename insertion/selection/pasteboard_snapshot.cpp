@@ -177,32 +177,58 @@ bool PasteboardSnapshot::waitForReadsToEnd(std::chrono::milliseconds bound)
     return true;
 }
 
-QCoro::Task<std::optional<ClipboardReadReply>> PasteboardSnapshot::readBounded(
-    SystemPasteboard& pasteboard, double timeoutSeconds, ReadOperation read, CancellationToken token)
+namespace {
+
+// One helper run for the named selection through the process's read coordinator; none on a
+// time-out, a busy coordinator, a cancelled token or without a helper.
+QCoro::Task<std::optional<ClipboardReadReply>> readSelectionThroughCoordinator(
+    QString name, double timeoutSeconds, PasteboardSnapshot::ReadOperation read, CancellationToken token)
 {
-    const QString name = QLatin1String(generalPasteboardName);
-    const std::int64_t expected = pasteboard.changeCount();
     const std::optional<QString> helper = ClipboardReadProcess::helperExecutablePath();
     if (!helper)
         co_return std::nullopt;
     if (!read)
-        read = defaultReadOperation();
+        read = PasteboardSnapshot::defaultReadOperation();
     const double timeout = timeoutSeconds;
     QCoro::Task<std::optional<std::optional<ClipboardReadReply>>> running
-        = readCoordinator().read<std::optional<ClipboardReadReply>>(
+        = PasteboardSnapshot::readCoordinator().read<std::optional<ClipboardReadReply>>(
             timeoutSeconds,
             [read, name, helper = *helper, timeout, token] { return read(name, helper, timeout, token); }, token);
     const std::optional<std::optional<ClipboardReadReply>> outcome = co_await running;
     if (!outcome || !*outcome || token.isCancelled())
         co_return std::nullopt;
-    ClipboardReadReply reply = **outcome;
+    co_return **outcome;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<ClipboardReadReply>> PasteboardSnapshot::readBounded(
+    SystemPasteboard& pasteboard, double timeoutSeconds, ReadOperation read, CancellationToken token)
+{
+    const std::int64_t expected = pasteboard.changeCount();
+    QCoro::Task<std::optional<ClipboardReadReply>> reading =
+        readSelectionThroughCoordinator(QLatin1String(generalPasteboardName), timeoutSeconds, std::move(read), token);
+    std::optional<ClipboardReadReply> reply = co_await reading;
+    if (!reply)
+        co_return std::nullopt;
     // The helper counts owner changes from zero during its own run; the pasteboard's count
     // before and after the run puts them on ours. Any change seen by either side is a change.
     const std::int64_t after = pasteboard.changeCount();
-    if (reply.start != reply.end || after != expected)
+    if (reply->start != reply->end || after != expected)
         co_return std::nullopt;
-    reply.start = expected;
-    reply.end = expected;
+    reply->start = expected;
+    reply->end = expected;
+    co_return reply;
+}
+
+QCoro::Task<std::optional<ClipboardReadReply>> PasteboardSnapshot::readSelectionBounded(
+    QString selectionName, double timeoutSeconds, ReadOperation read, CancellationToken token)
+{
+    QCoro::Task<std::optional<ClipboardReadReply>> reading =
+        readSelectionThroughCoordinator(selectionName, timeoutSeconds, std::move(read), token);
+    std::optional<ClipboardReadReply> reply = co_await reading;
+    if (!reply || reply->start != reply->end)
+        co_return std::nullopt;
     co_return reply;
 }
 

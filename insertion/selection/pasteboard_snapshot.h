@@ -28,6 +28,8 @@ struct PasteboardSnapshot {
 
     // The selection the general pasteboard is on X.
     static constexpr char generalPasteboardName[] = "CLIPBOARD";
+    // The selection a terminal's selected text is offered as.
+    static constexpr char primarySelectionName[] = "PRIMARY";
 
     bool isRestorable() const { return representationsAreComplete && captureStartChangeCount == captureEndChangeCount; }
     // Same number of items, each with the same types and equal data (type order aside).
@@ -60,6 +62,10 @@ struct PasteboardSnapshot {
     // (time-out, busy coordinator, cancelled token, no helper: none too).
     static QCoro::Task<std::optional<ClipboardReadReply>> readBounded(
         SystemPasteboard& pasteboard, double timeoutSeconds, ReadOperation read = {}, CancellationToken token = {});
+    // The helper's read of another selection (PRIMARY): none unless the helper saw no owner
+    // change of it during its run. Its change counts are the helper's own.
+    static QCoro::Task<std::optional<ClipboardReadReply>> readSelectionBounded(
+        QString selectionName, double timeoutSeconds, ReadOperation read = {}, CancellationToken token = {});
 
     // Writes the snapshot back while `claim` still owns the clipboard (checked with the given
     // out-of-process observation, else in process), then reads it back.

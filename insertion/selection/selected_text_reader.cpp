@@ -18,6 +18,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -102,6 +103,32 @@ QCoro::Task<std::shared_ptr<WritingCheckNativeTarget>> captureWritingCheck(Reade
     QCoro::Task<std::shared_ptr<WritingCheckNativeTarget>> capturing = shared->d.captureWritingCheckTarget();
     std::shared_ptr<WritingCheckNativeTarget> target = co_await capturing;
     co_return target;
+}
+
+// Whether the lease still names the focused field (SelectedTextReader::isCurrent).
+using SelectionLeaseCheck = std::function<QCoro::Task<bool>(ClipboardSelectionTargetLease, std::optional<double>, CancellationToken)>;
+
+// A terminal's selection is the PRIMARY selection it owns while text is selected in it (what a
+// middle click pastes): read as it stands, with nothing pressed in the terminal, whose Ctrl+C
+// would interrupt the program the user runs there. The field's lease must hold around the read.
+QCoro::Task<std::optional<ContentActionSourceRepresentation>> readTerminalSelection(ReaderShared shared,
+    ClipboardSelectionTargetLease lease, SelectionLeaseCheck isCurrent, CancellationToken token)
+{
+    QCoro::Task<std::optional<ClipboardReadReply>> reading = PasteboardSnapshot::readSelectionBounded(
+        QLatin1String(PasteboardSnapshot::primarySelectionName), SelectedTextReader::snapshotTimeoutSeconds, shared->d.helperRead, token);
+    const std::optional<ClipboardReadReply> reply = co_await reading;
+    if (!reply || !reply->string || selectionTextIsBlank(*reply->string) || token.isCancelled())
+        co_return std::nullopt;
+    QCoro::Task<bool> checking = isCurrent(lease, std::nullopt, token);
+    if (!co_await checking || token.isCancelled())
+        co_return std::nullopt;
+    std::optional<ContentActionSourceRepresentation> source = ContentActionSourceRepresentation::captured(
+        reply->string, PasteboardSnapshot::fromReply(*reply), ContentActionSourceKind::selectedText, lease);
+    // Read between two looks at the field's lease, with no copy that could come from elsewhere:
+    // the text is the field's even where its owner's targets could not all be read.
+    if (source)
+        source->selectionAuthority = lease;
+    co_return source;
 }
 
 } // namespace
@@ -312,10 +339,10 @@ QCoro::Task<bool> SelectedTextReader::postCopyShortcut(std::int32_t processID, C
         co_return false;
     QCoro::Task<std::optional<RunningApplication>> lookup = selectionFrontmost(shared);
     const std::optional<RunningApplication> frontmost = co_await lookup;
-    if (!frontmost || frontmost->processIdentifier != processID || token.isCancelled())
+    if (!frontmost || frontmost->processIdentifier != processID || token.isCancelled()
+        || TerminalClipboardChordPolicy::isTerminal(frontmost->bundleIdentifier))
         co_return false;
-    const std::optional<PasteChord> chord =
-        PasteChord::make(*keyboard, *key, TerminalClipboardChordPolicy::usesShiftedShortcuts(frontmost->bundleIdentifier));
+    const std::optional<PasteChord> chord = PasteChord::make(*keyboard, *key, false);
     if (!chord)
         co_return false;
     QCoro::Task<bool> pressing = pressChordOffThread(keyboard, *chord);
@@ -337,8 +364,9 @@ QCoro::Task<std::optional<ContentActionSourceRepresentation>> SelectedTextReader
     const ReaderShared shared = m_shared;
     if (!shared->d.pasteboard || !shared->d.transactions)
         co_return std::nullopt;
-    QCoro::Task<std::optional<std::int32_t>> lookup = selectionFrontmostPid(shared);
-    if (co_await lookup != std::optional<std::int32_t>(expectedProcessID))
+    QCoro::Task<std::optional<RunningApplication>> lookup = selectionFrontmost(shared);
+    const std::optional<RunningApplication> frontmost = co_await lookup;
+    if (!frontmost || frontmost->processIdentifier != expectedProcessID)
         co_return std::nullopt;
     QCoro::Task<std::optional<ClipboardSelectionTargetLease>> leasing = captureClipboardSelectionTargetLease(token);
     const std::optional<ClipboardSelectionTargetLease> lease = co_await leasing;
@@ -352,6 +380,10 @@ QCoro::Task<std::optional<ContentActionSourceRepresentation>> SelectedTextReader
         SelectedTextReader reader(shared);
         return reader.isCurrent(l, timeout, t);
     };
+    if (TerminalClipboardChordPolicy::isTerminal(frontmost->bundleIdentifier)) {
+        QCoro::Task<std::optional<ContentActionSourceRepresentation>> reading = readTerminalSelection(shared, targetLease, current, token);
+        co_return co_await reading;
+    }
 
     CancellablePasteboardCaptureSteps<ClipboardSelectionCaptureOwnership, SelectionCopyOutput> steps;
     steps.beginTemporaryOwnership = [shared, pasteboard, targetLease, current](
@@ -597,9 +629,9 @@ std::optional<TerminalClipboardChordPolicy::PasteChord> terminalPasteChord(const
 
 } // namespace
 
-bool TerminalClipboardChordPolicy::usesShiftedShortcuts(const std::optional<QString>& bundleIdentifier)
+bool TerminalClipboardChordPolicy::isTerminal(const std::optional<QString>& bundleIdentifier)
 {
-    return terminalPasteChord(bundleIdentifier) == PasteChord::controlShift;
+    return terminalPasteChord(bundleIdentifier).has_value();
 }
 
 TerminalClipboardChordPolicy::PasteChord TerminalClipboardChordPolicy::pasteChord(const std::optional<QString>& bundleIdentifier)

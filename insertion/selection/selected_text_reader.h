@@ -35,7 +35,7 @@ struct ClipboardSelectionCaptureOwnership {
 
 // Reads the user's selection in the frontmost other application: through accessibility first
 // and, where the caller allows it, by having the application copy it (Ctrl+C) while the user's
-// clipboard is parked and given back. GUI thread; every wait suspends, none blocks. Never
+// clipboard is parked and given back (a terminal's: its PRIMARY selection). GUI thread; every wait suspends, none blocks. Never
 // reads this application itself (except the onboarding's self-selection switch).
 class SelectedTextReader {
 public:
@@ -80,7 +80,8 @@ public:
     // trusted (time-out, busy, focus moved, frontmost changed, cancelled).
     QCoro::Task<std::optional<SelectedTextProbeResult>> readUsingAccessibilityProbe(bool preserveRawText, CancellationToken token = {});
 
-    // The Ctrl+C copy of the selection in `expectedProcessID`, which must be frontmost.
+    // The Ctrl+C copy of the selection in `expectedProcessID`, which must be frontmost; a
+    // terminal's is read from the PRIMARY selection instead, without a key or a clipboard change.
     QCoro::Task<std::optional<ContentActionSourceRepresentation>> readSourceUsingClipboardFallback(
         std::int32_t expectedProcessID, CancellationToken token = {});
     QCoro::Task<std::optional<QString>> readUsingClipboardFallback(std::int32_t expectedProcessID, CancellationToken token = {});
@@ -88,9 +89,9 @@ public:
     QCoro::Task<std::optional<ClipboardSelectionTargetLease>> captureClipboardSelectionTargetLease(CancellationToken token = {});
     QCoro::Task<bool> isCurrent(ClipboardSelectionTargetLease lease, std::optional<double> timeoutSeconds = std::nullopt,
         CancellationToken token = {});
-    // Control (and Shift for terminals) + the layout's "c", posted only while `processID` is
-    // still frontmost. X cannot post to one process: the frontmost check is the last thing
-    // before the keys go. Every key that went down comes up.
+    // Control + the layout's "c", posted only while `processID` is still frontmost and is no
+    // terminal. X cannot post to one process: the frontmost check is the last thing before the
+    // keys go. Every key that went down comes up.
     QCoro::Task<bool> postCopyShortcut(std::int32_t processID, CancellationToken token = {});
 
     // The features' two flags. A fallback that would copy from this very application (its own
@@ -131,8 +132,9 @@ private:
 // WM_CLASS), case and surrounding space aside: the one list the paste and the selection's copy
 // consult.
 struct TerminalClipboardChordPolicy {
-    // Terminals whose copy and paste shortcuts take Shift as well.
-    static bool usesShiftedShortcuts(const std::optional<QString>& bundleIdentifier);
+    // A terminal keeps Ctrl+C (xterm Ctrl+Shift+C too) for the program it runs, as an
+    // interrupt: no copy chord is ever pressed there, its selection is read from PRIMARY.
+    static bool isTerminal(const std::optional<QString>& bundleIdentifier);
 
     // The chord that pastes the clipboard into an application: Ctrl+V, Ctrl+Shift+V (most
     // terminals), or none where the default bindings paste nothing from the clipboard

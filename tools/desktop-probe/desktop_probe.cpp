@@ -286,7 +286,7 @@ int main(int argc, char** argv)
             [](const ProbeContext& c) { return probeSnippet(c.display, c.arguments); } },
         { "promise-paste", "publish TEXT as a promise, paste it (--terminal: Ctrl+Shift), give the clipboard back",
             [](const ProbeContext& c) { return probePromisePaste(c.display, c.arguments); } },
-        { "select", "the frontmost selection (--copy: Ctrl+C allowed, --prefer: copy first, --source: formats and lease)",
+        { "select", "the frontmost selection (--copy: Ctrl+C allowed, a terminal's PRIMARY instead, --prefer: copy first, --source: formats and lease)",
             [](const ProbeContext& c) { return probeSelect(c.display, c.arguments); } },
         { "hold-clipboard", "(for the probe itself) owns the clipboard item on standard input until another client takes it",
             [](const ProbeContext& c) { return probeHoldClipboard(c.display, c.arguments); } },

@@ -14,7 +14,8 @@ int probeClipboardRead(const QByteArray& display, const QStringList& arguments);
 int probePromisePaste(const QByteArray& display, const QStringList& arguments);
 // select [--copy] [--prefer] [--source]: the frontmost application's selection as the
 // selection reader reads it (accessibility first; --copy allows Ctrl+C through the clipboard,
-// --prefer tries the copy first; --source reports the formats and the lease as well).
+// for a terminal the read of its PRIMARY selection instead, --prefer tries the copy first;
+// --source reports the formats and the lease as well).
 int probeSelect(const QByteArray& display, const QStringList& arguments);
 // Whether the command line's command (the first argument after --display :N) needs Qt's
 // clipboard (the xcb platform): promise-paste, select, write, hold-clipboard.

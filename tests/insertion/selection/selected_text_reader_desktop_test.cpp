@@ -10,6 +10,7 @@
 #include "tests/support/desktop/clipboard_owner_process.h"
 #include "tests/support/desktop/selection_desktop_readers.h"
 #include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/terminal_program.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
 #include "tests/support/desktop/xcb_child_test.h"
@@ -71,6 +72,58 @@ TEST(SelectedTextReaderOnDesktop, AnApplicationWithoutAccessibilityIsReadByItsCo
         EXPECT_EQ(testing::resultOf(readers.selectedText->readSelectedText(true, prefer)), std::optional<QString>(QStringLiteral("these words")));
         EXPECT_EQ(selectionDesktopClipboardText(), std::optional<QString>(QStringLiteral("the user's own copy")));
     }
+}
+
+// xterm is not on the accessibility bus either, and its Ctrl+C (with Shift too) is an interrupt
+// for the program it runs. What the user selected there is what xterm holds in PRIMARY: that is
+// read, the program receives no byte, and the user's clipboard stays as it was.
+TEST(SelectedTextReaderOnDesktop, ATerminalsSelectionIsReadFromPrimaryAndItsProgramGetsNoKey)
+{
+    if (!testing::isXcbTestChild()) {
+        const testing::TestDesktop desktop(testing::TestDesktop::Options {.windowManager = true, .accessibility = true});
+        ASSERT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
+        ASSERT_TRUE(testing::TestDesktop::missingProgram({QStringLiteral("xclip")}).isEmpty());
+        testing::TerminalProgram terminal(desktop, testing::TerminalProgram::Kind::xterm);
+        ASSERT_TRUE(terminal.start(QStringLiteral("What is 2+2?"))) << terminal.errorText().toStdString();
+        // The first line selected with the pointer, from its first cell to past its end.
+        const QString window = QString::number(terminal.windowId());
+        for (const QStringList& step : {QStringList {"mousemove", "--window", window, "3", "6"}, QStringList {"mousedown", "1"},
+                 QStringList {"mousemove", "--window", window, "300", "6"}, QStringList {"mouseup", "1"}})
+            ASSERT_TRUE(desktop.xdotool(step).succeeded()) << step.join(' ').toStdString();
+        const auto primary = [&] {
+            return QString::fromUtf8(desktop.xclip({QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary")}).standardOutput);
+        };
+        ASSERT_TRUE(testing::waitUntil([&] { return primary().startsWith(QStringLiteral("What is 2+2?")); }, "xterm to own the selection"))
+            << primary().toStdString();
+        testing::ClipboardOwnerProcess owner({QStringLiteral("--text"), QStringLiteral("the user's own copy")}, desktop.environment());
+        ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
+        QProcessEnvironment environment = desktop.environment();
+        environment.insert(QString::fromLatin1(kSelectionDesktopTargetVariable), QString::number(terminal.pid()));
+        environment.insert(QStringLiteral("VENKAL_SELECTION_DESKTOP_PRIMARY"), primary());
+        testing::runCurrentTestInXcbChild(environment);
+        // A key typed after the reads reaches the program after anything they made xterm send it.
+        ASSERT_TRUE(terminal.focus()) << terminal.errorText().toStdString();
+        ASSERT_TRUE(desktop.xdotool({QStringLiteral("key"), QStringLiteral("z")}).succeeded());
+        EXPECT_TRUE(terminal.waitForReceived("z")) << "received: " << terminal.received().toHex(' ').toStdString();
+        return;
+    }
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    const std::int32_t target = qEnvironmentVariableIntValue(kSelectionDesktopTargetVariable);
+    const std::optional<QString> selected = qEnvironmentVariable("VENKAL_SELECTION_DESKTOP_PRIMARY");
+    ASSERT_TRUE(testing::waitUntil([&] { return xcbFocusedProcessID() == std::optional<std::int64_t>(target); }, "xterm to have the focus"));
+    const DesktopSelectionReaders readers = selectionDesktopReaders();
+
+    for (const bool prefer : {false, true}) {
+        SCOPED_TRACE(prefer ? "copy first" : "accessibility first");
+        EXPECT_EQ(testing::resultOf(readers.selectedText->readSelectedText(true, prefer)), selected->trimmed());
+        const std::optional<ContentActionSourceRepresentation> source =
+            testing::resultOf(readers.selectedText->readSourceRepresentation(true, prefer, std::nullopt, false));
+        ASSERT_TRUE(source.has_value());
+        EXPECT_EQ(source->rawText, selected);
+        ASSERT_TRUE(source->selectionAuthority.has_value());
+        EXPECT_EQ(source->selectionAuthority->processID, target);
+    }
+    EXPECT_EQ(selectionDesktopClipboardText(), std::optional<QString>(QStringLiteral("the user's own copy")));
 }
 
 } // namespace

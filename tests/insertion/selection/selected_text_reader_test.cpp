@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <mutex>
 
 namespace venkal {
@@ -118,6 +119,10 @@ struct ReaderDesk {
     std::shared_ptr<ReaderDeskAccess> access = std::make_shared<ReaderDeskAccess>();
     std::shared_ptr<ReaderDeskKeyboard> keyboard = std::make_shared<ReaderDeskKeyboard>();
     RunningApplication frontmost { kReaderTargetPid, QStringLiteral("org.example.Writer") };
+    // What the PRIMARY selection holds (a terminal's selected text), and the helper's reads by
+    // selection name.
+    ClipboardItemData primary;
+    std::map<QString, int> helperReads;
     // Runs while the copy waits for the modifiers: after the sentinel, before the keys.
     std::function<void()> duringModifierSettle;
     int modifierChecks = 0;
@@ -131,16 +136,18 @@ struct ReaderDesk {
         d.transactions = InputTransportTransactionCoordinator::create();
         d.accessibilityWorker = std::make_shared<AXSelectionReadWorker>(access, 0.75, 77);
         d.frontmostApplication = [this]() -> QCoro::Task<std::optional<RunningApplication>> {
-            co_return frontmost;
+            // A copy: g++ 12 moves a member named in a co_return.
+            co_return std::optional<RunningApplication>(frontmost);
         };
         d.pasteboard = pasteboard;
-        d.helperRead = [pb = pasteboard](const QString&, const QString&, double, const CancellationToken&) {
+        d.helperRead = [this, pb = pasteboard](const QString& selection, const QString&, double, const CancellationToken&) {
             std::optional<ClipboardReadReply> reply;
             QMetaObject::invokeMethod(
                 qApp,
                 [&] {
+                    ++helperReads[selection];
                     ClipboardReadReply read;
-                    const ClipboardItemData item = pb->itemAsOtherApplication();
+                    const ClipboardItemData item = selection == QLatin1String("PRIMARY") ? primary : pb->itemAsOtherApplication();
                     if (!item.isEmpty())
                         read.items = { item };
                     read.complete = true;
@@ -337,8 +344,45 @@ TEST(SelectedTextReaderRead, APreservedFormattedSelectionSurvivesAReReadOnlyWhil
     EXPECT_NE(plain->id, first->id);
 }
 
-// X cannot post to one process: the chord goes only while the target is still in front, with
-// Shift for a terminal.
+// A terminal runs the user's program: Ctrl+C there is an interrupt, not a copy. Its selection is
+// what it holds in PRIMARY; nothing is pressed and the user's clipboard is never touched.
+TEST(SelectedTextReaderCopy, ATerminalsSelectionIsReadFromPrimaryWithNoKeyPressed)
+{
+    const ClipboardItemData selected { { QStringLiteral("UTF8_STRING"), QByteArray("sleep 1000") },
+        { QStringLiteral("STRING"), QByteArray("sleep 1000") } };
+    for (const QString& terminal :
+        { QStringLiteral("XTerm"), QStringLiteral("UXTerm"), QStringLiteral("lxterminal"), QStringLiteral("org.gnome.Terminal") }) {
+        SCOPED_TRACE(terminal.toStdString());
+        ReaderDesk desk;
+        desk.frontmost = RunningApplication { kReaderTargetPid, terminal };
+        desk.primary = selected;
+        desk.targetCopies("copied");
+        const std::int64_t before = desk.pasteboard->changeCount();
+        for (const bool prefer : { false, true }) {
+            EXPECT_EQ(testing::resultOf(desk.reader->readSelectedText(true, prefer)), std::optional<QString>(QStringLiteral("sleep 1000")));
+            const auto source = testing::resultOf(desk.reader->readSourceRepresentation(true, prefer, std::nullopt, false));
+            ASSERT_TRUE(source.has_value());
+            EXPECT_EQ(source->rawText, QStringLiteral("sleep 1000"));
+            ASSERT_TRUE(source->selectionAuthority.has_value());
+            EXPECT_EQ(source->selectionAuthority->processID, kReaderTargetPid);
+        }
+        EXPECT_TRUE(desk.keyboard->events().empty());
+        EXPECT_EQ(desk.pasteboard->changeCount(), before);
+        EXPECT_EQ(desk.helperReads[QStringLiteral("CLIPBOARD")], 0) << "the clipboard is not even read";
+        EXPECT_EQ(desk.helperReads[QStringLiteral("PRIMARY")], 4);
+
+        // Nothing selected there: nothing, and still no key.
+        desk.primary = { { QStringLiteral("UTF8_STRING"), QByteArray(" \n") } };
+        EXPECT_EQ(testing::resultOf(desk.reader->readSelectedText(true, false)), std::nullopt);
+        desk.primary = {};
+        EXPECT_EQ(testing::resultOf(desk.reader->readSelectedText(true, false)), std::nullopt);
+        EXPECT_TRUE(desk.keyboard->events().empty());
+        EXPECT_EQ(desk.pasteboard->itemAsOtherApplication(), kReaderUserItem);
+    }
+}
+
+// X cannot post to one process: the chord goes only while the target is still in front, and
+// never to a terminal.
 TEST(SelectedTextReaderCopy, TheCopyChordGoesOnlyToTheFrontmostTarget)
 {
     struct ChordCase {
@@ -349,9 +393,8 @@ TEST(SelectedTextReaderCopy, TheCopyChordGoesOnlyToTheFrontmostTarget)
     };
     const ChordCase cases[] = {
         { "the target in front", RunningApplication { kReaderTargetPid, QStringLiteral("org.example.Writer") }, true, kReaderCopyChord },
-        { "a terminal in front", RunningApplication { kReaderTargetPid, QStringLiteral("org.gnome.Terminal") }, true,
-            ReaderKeys { { kReaderControlKey, true }, { kReaderShiftKey, true }, { kReaderCopyKey, true }, { kReaderCopyKey, false },
-                { kReaderShiftKey, false }, { kReaderControlKey, false } } },
+        { "xterm in front", RunningApplication { kReaderTargetPid, QStringLiteral("XTerm") }, false, {} },
+        { "a terminal in front", RunningApplication { kReaderTargetPid, QStringLiteral("org.gnome.Terminal") }, false, {} },
         { "another application in front", RunningApplication { 5151, QStringLiteral("org.example.Writer") }, false, {} },
     };
     for (const ChordCase& c : cases) {
@@ -407,7 +450,7 @@ TEST(SelectedTextReaderPolicy, EachTerminalIdentityGetsItsPasteChord)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.identity.value_or(QStringLiteral("(none)")).toStdString());
         EXPECT_EQ(TerminalClipboardChordPolicy::pasteChord(c.identity), c.paste);
-        EXPECT_EQ(TerminalClipboardChordPolicy::usesShiftedShortcuts(c.identity), c.paste == Chord::controlShift);
+        EXPECT_EQ(TerminalClipboardChordPolicy::isTerminal(c.identity), c.paste != Chord::control);
     }
 }
 

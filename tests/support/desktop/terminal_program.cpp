@@ -26,7 +26,7 @@ QString TerminalProgram::programName() const
     return m_kind == Kind::xterm ? QStringLiteral("xterm") : QStringLiteral("lxterminal");
 }
 
-bool TerminalProgram::start()
+bool TerminalProgram::start(const QString& shownLine)
 {
     if (const QString missing = TestDesktop::missingProgram({ programName(), QStringLiteral("xdotool") }); !missing.isEmpty()) {
         m_error = missing;
@@ -44,11 +44,18 @@ bool TerminalProgram::start()
         m_error = QStringLiteral("cannot write ") + script;
         return false;
     }
-    file.write(QStringLiteral("#!/bin/sh\nstty raw -echo\n: > '%1'\nexec cat > '%2'\n")
-                   .arg(m_dir.filePath(QStringLiteral("ready")), m_dir.filePath(QStringLiteral("received")))
+    const QString shown = m_dir.filePath(QStringLiteral("shown"));
+    file.write(QStringLiteral("#!/bin/sh\ncat '%3'\nstty raw -echo\n: > '%1'\nexec cat > '%2'\n")
+                   .arg(m_dir.filePath(QStringLiteral("ready")), m_dir.filePath(QStringLiteral("received")), shown)
                    .toUtf8());
     file.close();
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile shownFile(shown);
+    if (!shownFile.open(QIODevice::WriteOnly) || shownFile.write(shownLine.toUtf8()) != shownLine.toUtf8().size()) {
+        m_error = QStringLiteral("cannot write ") + shown;
+        return false;
+    }
+    shownFile.close();
 
     QStringList arguments;
     if (m_kind == Kind::xterm)

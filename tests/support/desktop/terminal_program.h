@@ -23,8 +23,10 @@ public:
     TerminalProgram& operator=(const TerminalProgram&) = delete;
 
     // Starts the terminal and waits until its program runs and its window has the input
-    // focus; false with errorText() (a missing program names its Debian package).
-    bool start();
+    // focus; false with errorText() (a missing program names its Debian package). A non-empty
+    // `shownLine` is written on the terminal's first line before the program runs, for a test
+    // to select it there.
+    bool start(const QString& shownLine = {});
     QString errorText() const { return m_error; }
     qint64 pid() const { return m_process.processId(); }
     quint32 windowId() const { return m_windowId; }

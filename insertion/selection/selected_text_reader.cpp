@@ -193,7 +193,8 @@ QCoro::Task<std::optional<QString>> SelectedTextReader::readSelectedText(
         QCoro::Task<std::optional<QString>> copying = readUsingClipboardFallback(*pid, token);
         co_return co_await copying;
     }
-    QCoro::Task<std::optional<SelectedTextProbeResult>> probing = readUsingAccessibilityProbe(false, token);
+    // The selection as read, its spaces and line breaks included: the features hand it on so.
+    QCoro::Task<std::optional<SelectedTextProbeResult>> probing = readUsingAccessibilityProbe(true, token);
     const std::optional<SelectedTextProbeResult> probe = co_await probing;
     // No answer that can be trusted: no copy either (the user may have moved on).
     if (!probe)
@@ -355,7 +356,7 @@ QCoro::Task<std::optional<QString>> SelectedTextReader::readUsingClipboardFallba
     const std::optional<ContentActionSourceRepresentation> source = co_await copying;
     if (!source)
         co_return std::nullopt;
-    co_return source->rawText.trimmed();
+    co_return source->rawText;
 }
 
 QCoro::Task<std::optional<ContentActionSourceRepresentation>> SelectedTextReader::readSourceUsingClipboardFallback(
@@ -590,7 +591,7 @@ std::optional<QString> SelectedTextReader::normalizedClipboardSelection(const st
     const QString trimmed = text->trimmed();
     if (trimmed.isEmpty() || trimmed == sentinel)
         return std::nullopt;
-    return trimmed;
+    return text;
 }
 
 namespace {

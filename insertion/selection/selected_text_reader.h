@@ -115,7 +115,7 @@ public:
     // "VENKAL_SELECTION_SENTINEL_" and a fresh upper-case UUID: parked on the clipboard while
     // the target copies, so its copy is told from what was there.
     static QString makeSelectionSentinel();
-    // The copied text trimmed; none when absent, blank or the sentinel itself.
+    // The copied text as it was copied; none when absent, blank or the sentinel itself.
     static std::optional<QString> normalizedClipboardSelection(const std::optional<QString>& text, const QString& sentinel);
 
     struct Shared;

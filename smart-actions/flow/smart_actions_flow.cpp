@@ -329,7 +329,7 @@ QCoro::Task<void> SmartActionsFlow::toggle(ExpressionAgent agent, std::optional<
         representation.rawText = QString();
         representation.sourceKind = ContentActionSourceKind::manualText;
     }
-    draft_ops::applySourceRepresentation(*open, representation, representation.rawText.trimmed());
+    draft_ops::applySourceRepresentation(*open, representation, representation.rawText);
     open->textSource = AgentDraftTextSource::automatic;
     open->isResolvingSelection = false;
     open->warningMessage.reset();

@@ -58,9 +58,9 @@ QCoro::Task<void> SmartActionsFlow::selectionMonitor(QUuid agentID, HubTaskHandl
             if (draft && draft->agentID == agentID && expected && *expected == draft->sourceSnapshotID
                 && draft->textSource == AgentDraftTextSource::automatic && !draft->isResolvingSelection
                 && draft->isPhaseReady && !draft->isRecordingCommand) {
-                const QString text = polled ? polled->rawText.trimmed() : QString();
+                const QString text = polled ? polled->rawText : QString();
                 // A cleared selection never replaces the captured text.
-                if (!(text.isEmpty() && !draft->sourceText.trimmed().isEmpty())) {
+                if (!(text.trimmed().isEmpty() && !draft->sourceText.trimmed().isEmpty())) {
                     const std::optional<ContentActionSourceRepresentation> current
                         = draft_ops::currentSourceRepresentation(*draft);
                     const bool textChanged = !polled || !current || polled->rawText != current->rawText;

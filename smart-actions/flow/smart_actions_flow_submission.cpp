@@ -280,7 +280,7 @@ QCoro::Task<void> SmartActionsFlow::submitBuiltInSmartTranslate(ExpressionAgent 
             const std::optional<SmartTranslateDraftState>& stored = m_hub->panels().smartTranslateDraft();
             if (!stored || stored->sourceSnapshotID != copy->sourceSnapshotID)
                 co_return;
-            draft_ops::applySourceRepresentation(*copy, *read, read->rawText.trimmed());
+            draft_ops::applySourceRepresentation(*copy, *read, read->rawText);
             copy->textSource = AgentDraftTextSource::automatic;
             m_hub->panels().setSmartTranslateDraft(copy);
         }

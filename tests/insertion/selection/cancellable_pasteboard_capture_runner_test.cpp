@@ -126,7 +126,7 @@ TEST(SelectedTextReaderClipboard, ACopyIsASelectionOnlyWhenItHoldsTextOtherThanT
     EXPECT_EQ(sentinel.mid(26), sentinel.mid(26).toUpper());
     EXPECT_NE(sentinel, SelectedTextReader::makeSelectionSentinel());
 
-    EXPECT_EQ(SelectedTextReader::normalizedClipboardSelection(QStringLiteral("  picked\n"), sentinel), std::optional<QString>(QStringLiteral("picked")));
+    EXPECT_EQ(SelectedTextReader::normalizedClipboardSelection(QStringLiteral("  picked\n"), sentinel), std::optional<QString>(QStringLiteral("  picked\n")));
     EXPECT_EQ(SelectedTextReader::normalizedClipboardSelection(QStringLiteral(" \n\t "), sentinel), std::nullopt);
     EXPECT_EQ(SelectedTextReader::normalizedClipboardSelection(sentinel + QStringLiteral("\n"), sentinel), std::nullopt);
     EXPECT_EQ(SelectedTextReader::normalizedClipboardSelection(std::nullopt, sentinel), std::nullopt);

@@ -115,7 +115,7 @@ TEST(SelectedTextReaderOnDesktop, ATerminalsSelectionIsReadFromPrimaryAndItsProg
 
     for (const bool prefer : {false, true}) {
         SCOPED_TRACE(prefer ? "copy first" : "accessibility first");
-        EXPECT_EQ(testing::resultOf(readers.selectedText->readSelectedText(true, prefer)), selected->trimmed());
+        EXPECT_EQ(testing::resultOf(readers.selectedText->readSelectedText(true, prefer)), selected);
         const std::optional<ContentActionSourceRepresentation> source =
             testing::resultOf(readers.selectedText->readSourceRepresentation(true, prefer, std::nullopt, false));
         ASSERT_TRUE(source.has_value());

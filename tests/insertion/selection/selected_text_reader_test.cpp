@@ -192,7 +192,7 @@ TEST(SelectedTextReaderCopy, ACopiedSelectionIsReadAndTheUsersClipboardComesBack
     desk.heldModifierChecks = 3;
     const std::int64_t before = desk.pasteboard->changeCount();
     const std::optional<QString> text = testing::resultOf(desk.reader->readSelectedText(true, false));
-    EXPECT_EQ(text, std::optional<QString>(QStringLiteral("copied words")));
+    EXPECT_EQ(text, std::optional<QString>(QStringLiteral("  copied words\n"))) << "the selection as it was copied";
     EXPECT_EQ(desk.keyboard->events(), kReaderCopyChord);
     EXPECT_GE(desk.modifierChecks, 4) << "the copy waits for the user's modifiers to come up";
     // Sentinel, the target's copy, the user's clipboard back.
@@ -268,8 +268,8 @@ TEST(SelectedTextReaderRead, AccessibilityDecidesWhetherTheClipboardIsTouched)
         bool copied;
     };
     const ProbeRoute cases[] = {
-        { "a selection read by accessibility", QStringLiteral("  picked\n"), AccessibilityRange { 2, 8 }, false, true, false,
-            QStringLiteral("picked"), false },
+        { "a selection read by accessibility, kept as read", QStringLiteral("  picked\n"), AccessibilityRange { 2, 8 }, false, true, false,
+            QStringLiteral("  picked\n"), false },
         { "a caret with the copy allowed", std::nullopt, AccessibilityRange { 4, 0 }, false, true, false, QStringLiteral("copied"), true },
         { "a caret without the copy", std::nullopt, AccessibilityRange { 4, 0 }, false, false, false, std::nullopt, false },
         { "whitespace selected", QStringLiteral("  "), AccessibilityRange { 0, 2 }, false, true, false, QStringLiteral("copied"), true },

@@ -16,11 +16,11 @@ namespace draft_ops = smart_actions_draft;
 
 class SmartActionsFlowTest : public SmartActionsFlowFixture { };
 
-TEST_F(SmartActionsFlowTest, OpeningOverASelectionCapturesItTrimmedAndKeepsTheRawText)
+TEST_F(SmartActionsFlowTest, OpeningOverASelectionCapturesItAsRead)
 {
     open(QStringLiteral("  Bonjour tout le monde  \n"));
     ASSERT_TRUE(draft());
-    EXPECT_EQ(draft()->sourceText, QStringLiteral("Bonjour tout le monde"));
+    EXPECT_EQ(draft()->sourceText, QStringLiteral("  Bonjour tout le monde  \n"));
     ASSERT_TRUE(draft()->sourceRepresentation);
     EXPECT_EQ(draft()->sourceRepresentation->rawText, QStringLiteral("  Bonjour tout le monde  \n"));
     EXPECT_EQ(draft()->sourceKind, ContentActionSourceKind::selectedText);
@@ -43,6 +43,21 @@ TEST_F(SmartActionsFlowTest, OpeningOverASelectionCapturesItTrimmedAndKeepsTheRa
     ASSERT_TRUE(lastEvent(QStringLiteral("smart_translate_draft_open")));
     EXPECT_EQ(lastEvent(QStringLiteral("smart_translate_draft_open"))->parameters.at(QStringLiteral("text_source")).text,
         QStringLiteral("selected_text"));
+}
+
+// The action works on the selection with its own spaces: only the panel's preview lays it out.
+TEST_F(SmartActionsFlowTest, ASelectionWithItsSpacesIsSubmittedWhole)
+{
+    const QString selection = QStringLiteral("  What is 2+2? ");
+    open(selection);
+    ASSERT_TRUE(draft());
+    EXPECT_EQ(draft()->sourceText, selection);
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(shown()->messagePreviewText, QStringLiteral("What is 2+2?"));
+    resultOf(flow->submitSelectedContentAction(smartActionsAgent()), "the submission");
+    ASSERT_TRUE(runFinished());
+    ASSERT_EQ(function.requests().size(), 1);
+    EXPECT_EQ(function.requests().first().value("text").toString(), selection);
 }
 
 TEST_F(SmartActionsFlowTest, ABlankSelectionOpensATypeableDraftWithThePanelKeys)

@@ -9,6 +9,8 @@
 
 #include <QJsonArray>
 
+#include <utility>
+
 namespace venkal::testing {
 namespace {
 
@@ -302,11 +304,17 @@ TEST_F(SmartActionsFlowTest, TheSubmitKeysMoveCollapseCloseAndSubmit)
     EXPECT_FALSE(draft());
     EXPECT_EQ(hotkeys->transientCount(), 0) << "the grabs end with the draft";
 
-    open(QStringLiteral("Bonjour"));
-    ASSERT_TRUE(pressKey(36));
-    EXPECT_FALSE(hotkeys->transientIdentifier(36, 0)) << "Return ends the set before it submits";
-    ASSERT_TRUE(waitUntil([&] { return function.requests().size() == 1; }, "the submission"));
-    ASSERT_TRUE(runFinished());
+    // Return and keypad Enter both submit; the set ends before the submission.
+    for (const auto& [name, code] : { std::pair { "Return", 36u }, std::pair { "keypad Enter", 76u } }) {
+        SCOPED_TRACE(name);
+        const qsizetype before = function.requests().size();
+        open(QStringLiteral("Bonjour"));
+        ASSERT_TRUE(pressKey(code));
+        EXPECT_FALSE(hotkeys->transientIdentifier(36, 0));
+        EXPECT_FALSE(hotkeys->transientIdentifier(76, 0));
+        ASSERT_TRUE(waitUntil([&] { return function.requests().size() == before + 1; }, "the submission"));
+        ASSERT_TRUE(runFinished());
+    }
 }
 
 TEST_F(SmartActionsFlowTest, ASecondPressOfTheSameAssistantSubmitsItsDraft)

@@ -19,6 +19,20 @@ const QString kEscapeSource = QStringLiteral("event_monitor");
 // A server clock this far behind ours is not our clock (a remote display).
 constexpr qint64 kUnrelatedServerClockMs = 60'000;
 
+// A dialog of ours (the file picker, a choice, a sheet) answers Escape itself: pressed there, or
+// while a modal one is open, the key is the dialog's, and closing it must not also close the
+// panel it was opened over.
+bool escapeBelongsToDialog(const QObject* watched)
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QGuiApplication::modalWindow())
+        return true;
+    for (const QWindow* window = qobject_cast<const QWindow*>(watched); window; window = window->transientParent()) {
+        if (window->type() == Qt::Dialog || window->type() == Qt::Sheet)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QDateTime expressionWritebackObservedDate(quint32 serverTimeMs, const QDateTime& now, quint64 monotonicNowMs)
@@ -139,7 +153,7 @@ bool InteractionAnchorMonitors::eventFilter(QObject* watched, QEvent* event)
             ? std::optional<quint32>(escapeKeyCode)
             : (m_dependencies.keyCodeForKeycode ? m_dependencies.keyCodeForKeycode(key->nativeScanCode())
                                                 : std::nullopt);
-        if (keyCode == escapeKeyCode && dispatchEscape())
+        if (keyCode == escapeKeyCode && !escapeBelongsToDialog(watched) && dispatchEscape())
             return true; // swallowed: the press cancelled the voice operation
         if (m_dependencies.handler) {
             m_dependencies.handler->handleInteractionAnchorEvent(

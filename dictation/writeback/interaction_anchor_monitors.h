@@ -21,7 +21,8 @@ class HubRecordingState;
 // the raw input stream) and in our own windows (local, an application event filter). A
 // global press arrives with the interaction revision the input thread gave it, is handled
 // here on the GUI thread and then marked handled, so the result-time write can wait for it.
-// An Escape press goes to the hub's Escape dispatcher first. GUI thread.
+// An Escape press goes to the hub's Escape dispatcher first, except one a dialog of ours owns
+// (pressed in it, or while a modal one is open). GUI thread.
 class InteractionAnchorMonitors : public QObject {
     Q_OBJECT
 

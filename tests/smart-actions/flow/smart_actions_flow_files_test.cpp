@@ -3,10 +3,16 @@
 #include "tests/smart-actions/flow/smart_actions_flow_fixture.h"
 
 #include "app/shell/runtime_status_model.h"
+#include "dictation/writeback/interaction_anchor_monitors.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
 
 namespace venkal::testing {
 namespace {
@@ -164,6 +170,55 @@ TEST_F(SmartActionsFlowPickerFocusTest, TheApplicationInFrontBeforeTheDialogIsAc
     desktopSession->setFrontmostApplication(RunningApplication { .processIdentifier = QCoreApplication::applicationPid() });
     resultOf(flow->selectSmartProcessingInputFile(agentID), "the picker over Venkal itself");
     EXPECT_EQ(desktopSession->activations().size(), 2);
+}
+
+// The real file dialog over a draft the user typed, with the hub's Escape monitor installed as
+// the program installs it.
+class SmartActionsFlowDialogEscapeTest : public SmartActionsFlowFilesTest {
+protected:
+    void SetUp() override
+    {
+        scriptsPicker = false;
+        SmartActionsFlowFilesTest::SetUp();
+    }
+};
+
+// A dialog of ours owns its Escape: pressed in the file dialog it closes the dialog, as Cancel
+// does, and the draft behind it stays (the Escape monitor used to close the draft and leave the
+// dialog open).
+TEST_F(SmartActionsFlowDialogEscapeTest, EscapeInTheFileDialogClosesItAndKeepsTheDraft)
+{
+    InteractionAnchorMonitors::Dependencies dependencies;
+    dependencies.cancelActiveVoiceOperationViaEscape
+        = [this](const QString& source) { return control->cancelActiveVoiceOperationViaEscape(source); };
+    InteractionAnchorMonitors monitors(std::move(dependencies));
+    monitors.install();
+    open(std::nullopt);
+    const QUuid agentID = draft()->agentID;
+    flow->updateSmartTranslateText(QStringLiteral("typed words"), agentID);
+    ManualRecordingClock::settle();
+    ASSERT_EQ(draft()->sourceText, QStringLiteral("typed words"));
+
+    QCoro::Task<void> picking = flow->selectSmartProcessingInputFile(agentID);
+    QPointer<QFileDialog> dialog;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* found = qobject_cast<QFileDialog*>(widget); found && found->isVisible() && found->windowHandle())
+                    dialog = found;
+            }
+            return !dialog.isNull();
+        },
+        "the file dialog"));
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+    const bool closed = bool(waitUntil([&] { return !dialog || !dialog->isVisible(); }, "Escape to close the dialog"));
+    if (dialog && dialog->isVisible())
+        dialog->reject();
+    resultOf(std::move(picking), "the picker");
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(draft()) << "the draft behind the dialog stays";
+    EXPECT_EQ(draft()->sourceText, QStringLiteral("typed words"));
+    EXPECT_FALSE(hub->panels().isSmartProcessingFilePickerPresented());
 }
 
 } // namespace

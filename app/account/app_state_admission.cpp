@@ -47,6 +47,10 @@ public:
     {
         return m_hub.idTokenFront().recordingFirebaseIDTokenResult(session);
     }
+    QCoro::Task<HubIDTokenFront::TokenResult> refreshRejectedFirebaseIDToken(QString rejected) override
+    {
+        return m_hub.idTokenFront().refreshRejectedFirebaseIDToken(std::move(rejected));
+    }
     std::shared_ptr<VoicePreparationDiagnostics> recordingPreparationDiagnostics(const QUuid& recordingID) const override
     {
         const auto& preparations = m_hub.recording().recordingIDTokenTasks();

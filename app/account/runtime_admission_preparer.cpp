@@ -192,6 +192,24 @@ QCoro::Task<RuntimeAdmissionPreparer::SessionResult> RuntimeAdmissionPreparer::r
     QCoro::Task<SessionResult> preparation = self->m_host.agentRuntimeAdmission().prepareSession(
         functionURL, token->token, self->m_host.sharedNetworkSession());
     SessionResult result = co_await preparation;
+    if (!result && result.error().isServer(401, QStringLiteral("unauthorized")) && self) {
+        // The backend no longer takes this account's token, as after a restart against a
+        // backend that never knew the stored session. The recovery is the refused refresh's:
+        // the refusal goes to the token front, whose forced refresh either brings a token the
+        // backend may take, or is refused by the identity service, which ends the stored
+        // session so that the next request signs in again. One refresh per preparation: a
+        // fresh token refused as well is the answer.
+        auto refreshing = self->m_host.refreshRejectedFirebaseIDToken(token->token);
+        const HubIDTokenFront::TokenResult fresh = co_await std::move(refreshing);
+        if (!self)
+            co_return Unexpected { Error::cancelled() };
+        if (fresh && fresh.value() != token->token && !cancel.isCancelled()
+            && self->m_host.agentAccountGeneration() == accountGeneration) {
+            QCoro::Task<SessionResult> again = self->m_host.agentRuntimeAdmission().prepareSession(
+                functionURL, fresh.value(), self->m_host.sharedNetworkSession());
+            result = co_await std::move(again);
+        }
+    }
     if (diagnostics)
         diagnostics->recordRuntimePreparationWait(start);
     co_return result;

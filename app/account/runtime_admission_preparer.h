@@ -75,6 +75,9 @@ public:
         virtual QNetworkAccessManager* sharedNetworkSession() = 0;
         // The recording's ID token, reusing the fetch started with the recording.
         virtual QCoro::Task<RecordingIDTokenResult> recordingFirebaseIDTokenResult(const RecordingSession& session) = 0;
+        // A fresh token after the backend refused `rejected` (the token front's refresh: the
+        // identity service's own refusal of it ends the stored session, as a sign-out).
+        virtual QCoro::Task<HubIDTokenFront::TokenResult> refreshRejectedFirebaseIDToken(QString rejected) = 0;
         // The diagnostics of the recording's ID-token preparation, when it has an entry with
         // diagnostics.
         virtual std::shared_ptr<VoicePreparationDiagnostics> recordingPreparationDiagnostics(
@@ -126,7 +129,8 @@ public:
         CancellationToken cancellation = {});
 
     // The session-preparation step of one recording: the admission session of the identity
-    // that was current when `accountGeneration` was read, or none.
+    // that was current when `accountGeneration` was read, or none. A backend that refuses the
+    // account's token ("unauthorized") gets one fresh token and one more request, never more.
     QCoro::Task<SessionResult> prepareRuntimeAdmissionSession(RecordingSession recordingSession,
         QUuid accountGeneration, QUrl functionURL, CancellationToken cancellation = {});
 

@@ -82,6 +82,11 @@ public:
         // A copy: a member handed to co_return as it stands would be moved out.
         co_return RuntimeAdmissionPreparer::RecordingIDTokenResult(tokenResult);
     }
+    QCoro::Task<HubIDTokenFront::TokenResult> refreshRejectedFirebaseIDToken(QString rejected) override
+    {
+        refreshedTokens << rejected;
+        co_return HubIDTokenFront::TokenResult(refreshResult);
+    }
     std::shared_ptr<VoicePreparationDiagnostics> recordingPreparationDiagnostics(
         const QUuid& recordingID) const override
     {
@@ -102,6 +107,8 @@ public:
     RuntimeAdmissionPreparer::RecordingIDTokenResult tokenResult = RecordingFirebaseIDToken { "id-token", 5 };
     std::function<void()> duringTokenWait;
     QList<QUuid> tokenRequests;
+    QStringList refreshedTokens;
+    HubIDTokenFront::TokenResult refreshResult = Unexpected { IdentityOperationError::userAuthenticationRequired() };
     QHash<QUuid, std::shared_ptr<VoicePreparationDiagnostics>> diagnostics;
 };
 
@@ -331,6 +338,69 @@ TEST_F(RuntimeAdmissionPreparerTest, SessionStepAsksTheBrokerWithTheFunctionAddr
     EXPECT_EQ(host.broker.sessionRequests.front(), std::make_pair(QUrl(crossLanguageURL), QStringLiteral("id-token")));
     EXPECT_EQ(host.broker.sessionNetworks.front(), &host.network);
     EXPECT_EQ(runtimeWait(*diagnostics), 2.5);
+}
+
+// A backend that refuses the account's token is answered as a refused refresh is: the token
+// front gets the refusal once, and a fresh token gets one more request, never a third.
+TEST_F(RuntimeAdmissionPreparerTest, SessionStepRefusedForTheTokenAsksForOneFreshToken)
+{
+    using SessionResult = AgentRuntimeAdmission::SessionResult;
+    const RuntimeAdmissionSessionCredential credential { .token = "session-1" };
+    const auto refusal = [](int status, const char* code) {
+        return SessionResult(Unexpected { RuntimeAdmissionServiceError::server(status, QString::fromLatin1(code)) });
+    };
+    struct Case {
+        const char* name;
+        SessionResult firstAnswer;
+        std::optional<QString> freshToken; // none: the refresh fails
+        SessionResult secondAnswer;
+        QStringList expectedTokens; // the tokens the broker was asked with, in order
+        bool succeeds;
+    };
+    const Case cases[] = {
+        { "a fresh token the backend takes", refusal(401, "unauthorized"), QStringLiteral("id-token-2"),
+            SessionResult(credential), { "id-token", "id-token-2" }, true },
+        { "the fresh token refused too", refusal(401, "unauthorized"), QStringLiteral("id-token-2"),
+            refusal(401, "unauthorized"), { "id-token", "id-token-2" }, false },
+        { "the refresh refused", refusal(401, "unauthorized"), std::nullopt, SessionResult(credential), { "id-token" },
+            false },
+        { "the same token again", refusal(401, "unauthorized"), QStringLiteral("id-token"), SessionResult(credential),
+            { "id-token" }, false },
+        { "a refused admission session", refusal(401, "runtime_credential_invalid"), QStringLiteral("id-token-2"),
+            SessionResult(credential), { "id-token" }, false },
+        { "an unavailable backend", refusal(503, "runtime_admission_unavailable"), QStringLiteral("id-token-2"),
+            SessionResult(credential), { "id-token" }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.lifecycle.begun.clear();
+        host.broker.sessionRequests.clear();
+        host.refreshedTokens.clear();
+        if (c.freshToken)
+            host.refreshResult = *c.freshToken;
+        else
+            host.refreshResult = Unexpected { IdentityOperationError::userAuthenticationRequired() };
+        host.broker.onPrepareSession = [&c, asked = 0](const QUrl&, const QString&) mutable {
+            return ++asked == 1 ? c.firstAnswer : c.secondAnswer;
+        };
+        const RecordingSession session = dictation();
+        preparer->beginRuntimeAdmissionPreparation(session);
+        ASSERT_EQ(host.lifecycle.begun.size(), 1u);
+
+        const auto result = testing::resultOf(host.lifecycle.begun.front().prepareSession(CancellationToken {}));
+
+        QStringList asked;
+        for (const auto& request : host.broker.sessionRequests)
+            asked << request.second;
+        EXPECT_EQ(asked, c.expectedTokens);
+        const bool bearerRefused = c.firstAnswer.error().isServer(401, QStringLiteral("unauthorized"));
+        EXPECT_EQ(host.refreshedTokens, bearerRefused ? QStringList { "id-token" } : QStringList {});
+        ASSERT_EQ(bool(result), c.succeeds);
+        if (c.succeeds)
+            EXPECT_EQ(*result, credential);
+        else
+            EXPECT_EQ(result.error(), (asked.size() == 2 ? c.secondAnswer : c.firstAnswer).error());
+    }
 }
 
 TEST_F(RuntimeAdmissionPreparerTest, SessionStepGivesUpWhenSuperseded)

@@ -28,6 +28,10 @@
 #include "tests/account/account_log_capture.h"
 #include "tests/account/firebase_auth_service_fixture.h"
 #include "tests/support/services/google_oauth_fakes.h"
+#include "tests/support/services/venkal_fake_backend.h"
+#include "account/admission/client/admission_backend_hosts.h"
+#include "account/admission/lifecycle/runtime_admission_lifecycle.h"
+#include "app/account/live_admission_hub_service.h"
 #include "tests/support/fake_runtime_admission.h"
 #include "tests/support/file_permissions.h"
 #include "tests/support/test_wait.h"
@@ -340,6 +344,62 @@ TEST_F(AppStateWiringTest, AStoredSessionTheServiceRefusesEndsAndTheNextTokenCom
         EXPECT_EQ(stored->uid, guest->uid);
         EXPECT_EQ(auth.server.requestCount(QString::fromLatin1(testing::FakeIdentityServer::tokenPath)), 1);
     }
+}
+
+// A restart against a backend and identity service that never knew the stored guest: its ID
+// token has not expired, so nothing asks the identity service until the backend refuses the
+// token. That refusal is answered as a refused refresh: one forced refresh, whose refusal ends
+// the stored session, and the next token comes from a new guest that the backend admits.
+TEST_F(AppStateWiringTest, AStoredSessionTheBackendRefusesIsAnsweredBySigningInAgain)
+{
+    loopback_backends::setLoopbackBackendsAllowedForTesting(true);
+    testing::AuthServiceFixture auth;
+    FirebaseAuthService& service = auth.start();
+    const FirebaseAuthenticatedUser stored = auth.signInGuest();
+    auth.server.deleteAccount(stored.uid);
+    testing::VenkalFakeBackend backend;
+    ASSERT_TRUE(backend.isListening());
+    backend.idTokenVerifier = [&auth](const QString& idToken) { return auth.server.accountForIDToken(idToken); };
+
+    HubServices services;
+    const QString origin = backend.origin().toString();
+    services.admission = std::make_unique<LiveAdmissionHubService>(BackendOrigins { origin, origin });
+    auto env = environment();
+    env.auth = &service;
+    env.admissionFunctionURL = [&backend](RuntimeAdmissionEndpointScope scope) {
+        return backend.functionURL(runtimeAdmissionFunctionName(scope)).toString();
+    };
+    AppState state(std::move(env), std::move(services));
+    ASSERT_EQ(state.account().firebaseAuthenticatedUser(), std::optional(stored));
+    const QString tokenPath = QString::fromLatin1(testing::FakeIdentityServer::tokenPath);
+    const QString signUpPath = QString::fromLatin1(testing::FakeIdentityServer::signUpPath);
+    ASSERT_EQ(auth.server.requestCount(signUpPath), 1);
+
+    const auto dictationAdmission = [&state] {
+        RecordingSession dictation;
+        dictation.id = QUuid::createUuid();
+        dictation.operation = VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual);
+        state.beginRuntimeAdmissionPreparation(dictation);
+        return testing::resultOf(state.account().runtimeAdmissionLifecycle().validatedSessionPreparation(dictation.id));
+    };
+
+    const auto refused = dictationAdmission();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(auth.server.requestCount(tokenPath), 1) << "the refused token was never refreshed";
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return !state.account().firebaseAuthenticatedUser(); }, "the refused stored session to end"));
+    EXPECT_EQ(testing::resultOf(auth.store->load()), std::nullopt);
+
+    const auto token = testing::resultOf(state.currentFirebaseIDToken(false));
+    ASSERT_TRUE(token.hasValue()) << qPrintable(token.error().localizedDescription());
+    EXPECT_EQ(auth.server.requestCount(signUpPath), 2);
+    ASSERT_TRUE(state.account().firebaseAuthenticatedUser().has_value());
+    EXPECT_NE(state.account().firebaseAuthenticatedUser()->uid, stored.uid);
+    const auto admitted = dictationAdmission();
+    EXPECT_TRUE(admitted) << admitted.error().diagnosticDetail().toStdString();
+    // Once: the new guest's admission asked the identity service for nothing more.
+    EXPECT_EQ(auth.server.requestCount(tokenPath), 1);
+    EXPECT_TRUE(backend.violations().isEmpty()) << backend.violations().join(u'\n').toStdString();
 }
 
 TEST_F(AppStateWiringTest, PermissionsAreRefreshedAtStartupAndWhenTheApplicationBecomesActive)

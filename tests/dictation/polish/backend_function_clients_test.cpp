@@ -335,6 +335,8 @@ TEST_F(BackendFunctionClientsTest, SmartTranslateAsksForOneFreshTokenAfterARefus
         bool succeeds;
     };
     for (const Case& c : { Case { "a fresh token", clientsTestToken, 2, true },
+             // Refused as well: the second refusal is the answer, with no second refresh.
+             Case { "a fresh token refused too", QStringLiteral("fresh-but-refused-token"), 2, false },
              Case { "the same token again", QStringLiteral("stale-token"), 1, false },
              Case { "a failing refresher", std::nullopt, 1, false } }) {
         backend.clearRecords();

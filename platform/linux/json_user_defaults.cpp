@@ -17,6 +17,7 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcUserDefaults, "venkal.defaults")
 
@@ -166,6 +167,72 @@ QByteArray encodeDocument(const QVariantMap& values)
         encodedValues.insert(it.key(), encode(it.value()));
     const QJsonObject document { { formatKey, JsonUserDefaults::formatVersion }, { valuesKey, encodedValues } };
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
+}
+
+// The envelope of a document cut short (a full disk, a copy or an older writer interrupted):
+// the longest prefix that ends after a whole member of the envelope or of its values, closed.
+// Members are kept only whole, so no value is ever read in part.
+std::optional<QJsonObject> envelopeBeforeCut(const QByteArray& bytes)
+{
+    struct Cut {
+        qsizetype at;
+        QByteArray closing;
+    };
+    std::vector<Cut> cuts;
+    // The closing brackets of the containers open at this point, the innermost last.
+    QByteArray open;
+    const auto addCut = [&](qsizetype at) {
+        if (open.isEmpty() || open.size() > 2)
+            return;
+        QByteArray closing;
+        for (auto bracket = open.crbegin(); bracket != open.crend(); ++bracket)
+            closing.append(*bracket);
+        cuts.push_back(Cut { at, closing });
+    };
+    bool inString = false;
+    bool escaped = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '{':
+            open.append('}');
+            break;
+        case '[':
+            open.append(']');
+            break;
+        case '}':
+        case ']':
+            if (open.isEmpty())
+                return std::nullopt;
+            open.chop(1);
+            addCut(i + 1);
+            break;
+        case ',':
+            addCut(i);
+            break;
+        default:
+            break;
+        }
+    }
+    for (auto cut = cuts.crbegin(); cut != cuts.crend(); ++cut) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(bytes.left(cut->at) + cut->closing, &error);
+        if (error.error == QJsonParseError::NoError && document.isObject())
+            return document.object();
+    }
+    return std::nullopt;
 }
 
 QString utcStamp()
@@ -455,15 +522,24 @@ void JsonUserDefaults::load()
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        setAside(bytes,
-            parseError.error != QJsonParseError::NoError ? QStringLiteral("it is not JSON (%1 at offset %2)")
-                                                               .arg(parseError.errorString())
-                                                               .arg(parseError.offset)
-                                                         : QStringLiteral("it is not a JSON object"));
+    QJsonObject envelope = document.object();
+    // Why the document is read only up to a point; empty for a whole one.
+    QString cutShort;
+    if (parseError.error != QJsonParseError::NoError) {
+        const QString notJSON
+            = QStringLiteral("it is not JSON (%1 at offset %2)").arg(parseError.errorString()).arg(parseError.offset);
+        const std::optional<QJsonObject> readable = envelopeBeforeCut(bytes);
+        if (!readable) {
+            setAside(bytes, notJSON, notJSON + QStringLiteral("; none of its values could be read"));
+            return;
+        }
+        envelope = *readable;
+        cutShort = notJSON;
+    } else if (!document.isObject()) {
+        setAside(bytes, QStringLiteral("it is not a JSON object"),
+            QStringLiteral("it is not a JSON object; none of its values could be read"));
         return;
     }
-    const QJsonObject envelope = document.object();
     const QVariant format = envelope.value(formatKey).toVariant();
     if (format.typeId() != QMetaType::LongLong || format.toLongLong() < 1) {
         setAside(bytes, QStringLiteral("it has no format number"));
@@ -489,6 +565,16 @@ void JsonUserDefaults::load()
             m_values.insert(it.key(), *value);
         else
             unreadable.append(it.key());
+    }
+    if (!cutShort.isEmpty()) {
+        QString reason = QStringLiteral("%1; the %2 values before the damage are kept").arg(cutShort).arg(m_values.size());
+        QString told = reason;
+        if (!unreadable.isEmpty()) {
+            reason += QStringLiteral(", and the values of %1 cannot be read").arg(unreadable.join(QStringLiteral(", ")));
+            told += QStringLiteral(", and %1 more cannot be read").arg(unreadable.size());
+        }
+        setAside(bytes, reason, told);
+        return;
     }
     if (!unreadable.isEmpty())
         setAside(bytes,

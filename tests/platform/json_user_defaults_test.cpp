@@ -235,6 +235,12 @@ const QByteArray soundDocument = R"({"format": 1, "values": {"good": "kept", "n"
 
 INSTANTIATE_TEST_SUITE_P(JsonUserDefaults, DamagedDocumentTest,
     ::testing::Values(DamagedDocument { "Truncated", soundDocument.left(30), {} },
+        // Cut short after whole values: those before the cut are kept, the one cut is not.
+        DamagedDocument { "TruncatedAfterAValue", soundDocument.left(40), { QStringLiteral("good") } },
+        DamagedDocument { "TruncatedInANestedValue",
+            "{\n    \"format\": 1,\n    \"values\": {\n        \"comma\": \"kept, {[still]\",\n"
+            "        \"installation\": \"id-1\",\n        \"list\": [1, {\"deep\": [2, 3",
+            { QStringLiteral("comma"), QStringLiteral("installation") } },
         DamagedDocument { "Garbage", QByteArray("\x00\xff not json", 11), {} },
         DamagedDocument { "Empty", QByteArray(), {} }, DamagedDocument { "TopLevelArray", "[1, 2]", {} },
         DamagedDocument { "NoEnvelope", R"({"good": "kept"})", {} },
@@ -246,6 +252,32 @@ INSTANTIATE_TEST_SUITE_P(JsonUserDefaults, DamagedDocumentTest,
             R"( "badDate": {"$date": "yesterday"}, "badInList": [1, null], "n": 3}})",
             { QStringLiteral("good"), QStringLiteral("n") } }),
     [](const ::testing::TestParamInfo<DamagedDocument>& info) { return std::string(info.param.name); });
+
+// What the observer hears of a damaged document says how much of it was kept.
+TEST_F(JsonUserDefaultsTest, ADamagedDocumentSaysHowManyOfItsValuesAreKept)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* told;
+    };
+    const Case cases[] = {
+        { "cut short", soundDocument.left(40), "the 1 values before the damage are kept" },
+        { "nothing readable", "\x01 no", "none of its values could be read" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+        writeFile(documentPath(), c.bytes);
+        QList<StorageProblem> told;
+        auto defaults = open();
+        defaults->setProblemObserver([&told](const StorageProblem& problem) { told.append(problem); });
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told.first().kind, StorageProblem::Kind::keptAside);
+        EXPECT_TRUE(told.first().reason.contains(QLatin1String(c.told))) << told.first().reason.toStdString();
+    }
+}
 
 TEST_F(JsonUserDefaultsTest, AsideCopiesNeverReplaceEarlierOnes)
 {

@@ -322,6 +322,8 @@ QString AgentError::analyticsCode() const
     case Case::serverError:
         if (auto code = firebaseEnumSafeErrorCode(parseServerErrorCode(m_server->detail, m_server->message)))
             return *code;
+        if (isServiceUnavailable())
+            return QStringLiteral("service_unavailable");
         return QStringLiteral("http_") + QString::number(m_server->statusCode);
     }
     return {};

@@ -64,8 +64,11 @@ public:
 
     // The text shown to the user; never empty. Server-provided text is made safe to display.
     QString message(InterfaceLanguage language) const;
+    // The backend answered that it cannot serve requests now (503): the service is down or
+    // busy, which is no fault of the network or of the request.
+    bool isServiceUnavailable() const { return m_case == Case::serverError && m_server->statusCode == 503; }
     // For analytics: a fixed code per case; for a server failure the server's safe code, else
-    // "http_" and the status.
+    // "service_unavailable" for a 503 and "http_" and the status for any other.
     QString analyticsCode() const;
     // The server's body for diagnostics (sanitized, bounded); absent for other cases.
     std::optional<QString> serverDetail() const;

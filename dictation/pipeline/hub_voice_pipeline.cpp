@@ -342,7 +342,9 @@ public:
     }
     void presentVoiceFailureHUD(const QString& title, const QString& message) override
     {
-        showErrorPresentation(title, message);
+        // The title alone ("Try again") leaves the user guessing: the panel names the cause
+        // in the words the tray menu and the error center use.
+        showErrorPresentation(title, message, true);
     }
     void presentInputCancelledHUD(const QString& lifecycleID) override
     {
@@ -541,12 +543,13 @@ public:
     }
 
 private:
-    void showErrorPresentation(const QString& title, const QString& detail)
+    void showErrorPresentation(const QString& title, const QString& detail, bool showsDetail = false)
     {
         StatusHUDController::Presentation presentation;
         presentation.kind = StatusHUDController::Kind::error;
         presentation.title = title;
         presentation.detail = detail;
+        presentation.showsDetail = showsDetail && !detail.isEmpty() && detail != title;
         presentation.progressStartedAt = now();
         presentation.entrance = StatusHUDController::Entrance::animated;
         m_hub.statusHUD().show(std::move(presentation), VoicePipelineDriver::kFailureHUDSeconds, true);

@@ -213,6 +213,10 @@ QString failureMessage(const VoicePipelineError& error, InterfaceLanguage langua
         // trouble: trying again cannot help, so the user reads what is missing.
         if (!VoiceProcessingFailureTexts::builtinAgentCloudRequestStarted(*backend))
             return backend->message(language);
+        // The backend answered: the network did its part, the service is what is down.
+        if (backend->isServiceUnavailable())
+            return localized(language, QStringLiteral("Venkal 服务暂时不可用。请稍后重试。"),
+                QStringLiteral("Venkal is temporarily unavailable. Please try again later."));
         return localized(language, QStringLiteral("网络或服务暂时不可用，请稍后重试。"),
             QStringLiteral("Network or service is temporarily unavailable. Please try again in a moment."));
     }

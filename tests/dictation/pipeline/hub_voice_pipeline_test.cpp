@@ -81,6 +81,7 @@ protected:
         EXPECT_EQ(hud().currentPresentation()->detail.toStdString(), message.toStdString());
         EXPECT_EQ(status().toStdString(), message.toStdString());
         const AppErrorLogEntry* entry = newestError();
+        EXPECT_TRUE(hud().currentPresentation()->showsDetail) << "the panel does not name the cause";
         ASSERT_TRUE(entry) << "the error center holds no entry";
         EXPECT_EQ(entry->area, u"voice_input"_qs);
         EXPECT_EQ(entry->detail.toStdString(), message.toStdString());

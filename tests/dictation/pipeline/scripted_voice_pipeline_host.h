@@ -66,6 +66,7 @@ public:
     std::vector<LoggedEvent> events;
     std::vector<RecordedError> errors;
     QStringList failureHUDs;
+    QStringList failureHUDMessages;
     QStringList cancelledHUDs;
     QStringList errorHUDs;
     QStringList statusMessages;
@@ -235,7 +236,11 @@ public:
         errorHUDs << title;
         errors.push_back({ title, detail, area, {} });
     }
-    void presentVoiceFailureHUD(const QString& title, const QString&) override { failureHUDs << title; }
+    void presentVoiceFailureHUD(const QString& title, const QString& message) override
+    {
+        failureHUDs << title;
+        failureHUDMessages << message;
+    }
     void presentInputCancelledHUD(const QString& lifecycleID) override { cancelledHUDs << lifecycleID; }
     void setFailureFeedback(const RecordingSession& session, const QString& message, bool silentAudio) override
     {

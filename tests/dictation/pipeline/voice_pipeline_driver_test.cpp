@@ -1,6 +1,10 @@
 #include "dictation/pipeline/voice_pipeline_driver.h"
 
+#include "account/admission/values/runtime_admission_service_error.h"
 #include "account/backend/firebase_builtin_agent_service_error.h"
+#include "account/signin/firebase_auth_availability.h"
+#include "account/signin/identity_operation_error.h"
+#include "dictation/routes/voice_route_error.h"
 #include "scripted_voice_pipeline_host.h"
 #include "tests/support/test_wait.h"
 
@@ -341,6 +345,53 @@ TEST_F(VoicePipelineDriverTest, AFailureIsShownOnlyWhileCurrentAndAlwaysRecorded
         EXPECT_EQ(host->eventCount(QStringLiteral("voice_process_done")), 1);
         EXPECT_EQ(host->eventCount(QStringLiteral("ai_flow_completed")), 1);
         EXPECT_EQ(host->learningConsumed, 0) << "no result, nothing to learn from";
+    }
+}
+
+// The failure panel names the cause in the user's words, the same text as the tray menu and
+// the error center; a 503 is the service being down, not the network.
+TEST_F(VoicePipelineDriverTest, AFailedDictationNamesItsCause)
+{
+    const auto serverError = [](int status, const char* message, std::optional<QString> detail) {
+        return VoiceRouteError::backend(FirebaseBuiltinAgentServiceError::serverError(
+            FirebaseBuiltinAgentServiceKind::expressionPolish, status, QString::fromLatin1(message), std::move(detail)));
+    };
+    struct Case {
+        const char* name;
+        VoiceRouteError error;
+        const char* shown;
+        const char* code;
+    };
+    const Case cases[] = {
+        { "no sign-in configuration",
+            VoiceRouteError::identity(IdentityOperationError::service(
+                FirebaseAuthServiceError::unavailable(FirebaseAuthAvailability::missingConfiguration()))),
+            "The Firebase sign-in configuration file is missing.", nullptr },
+        { "a refused sign-in",
+            VoiceRouteError::admission(RuntimeAdmissionServiceError::server(401, QStringLiteral("unauthorized"))),
+            "Your sign-in could not be verified. Sign in again and retry.", "runtime_admission_failed" },
+        { "an unavailable service", serverError(503, "AI Dictation request failed (HTTP 503).", std::nullopt),
+            "Venkal is temporarily unavailable. Please try again later.", "service_unavailable" },
+        { "an unavailable service naming its code",
+            serverError(503, "busy", QStringLiteral(R"({"error_code":"model_overloaded"})")),
+            "Venkal is temporarily unavailable. Please try again later.", "model_overloaded" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { c.error });
+        run();
+        ASSERT_EQ(host->failureHUDMessages.size(), 1);
+        EXPECT_EQ(host->failureHUDMessages.first().toStdString(), c.shown);
+        EXPECT_EQ(host->statusMessages.value(host->statusMessages.size() - 1).toStdString(), c.shown);
+        ASSERT_EQ(host->errors.size(), 1u);
+        EXPECT_EQ(host->errors[0].detail.toStdString(), c.shown);
+        const auto* done = host->event(QStringLiteral("voice_process_done"));
+        ASSERT_TRUE(done);
+        if (c.code) {
+            EXPECT_EQ(done->parameters.at(QStringLiteral("error_code"))->text.toStdString(), c.code);
+        }
+        EXPECT_NE(done->parameters.at(QStringLiteral("error_code"))->text, QStringLiteral("network_error"));
     }
 }
 

@@ -1,9 +1,10 @@
 // The preview effect ledger's transaction at the size a long-used ledger reaches.
 //
 // BM_TransactionOverFiveHundredReceipts: one locked transaction on a ledger of 500 receipts on
-//   tmpfs (/dev/shm): take the lock, read and open the sealed file, move one receipt on, seal
-//   and replace the file. The key is at hand (its read from the secret store is not counted).
-//   The budget is 5 ms.
+//   tmpfs (/dev/shm): take the lock, find the store unchanged by others, move one receipt on and
+//   append its sealed record to the journal (the whole store is sealed again each time the journal
+//   outgrows it). The key is at hand (its read from the secret store is not counted). The budget
+//   is 5 ms.
 // BM_ReadOnlyTransaction: the same without a change (a receipt read): nothing is written.
 //
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
@@ -44,7 +45,10 @@ struct BenchLedger {
     {
         const Ledger::Receipts receipts = fiveHundredReceipts();
         movingKey = receipts.lastKey();
-        ledger.transactForTesting(benchKey, [&](Ledger::Receipts& stored) { stored = receipts; });
+        ledger.transactForTesting(benchKey, [&](Ledger::Transaction& store) {
+            for (const VoiceCommandEffectReceipt& receipt : receipts)
+                store.put(receipt);
+        });
     }
 };
 
@@ -53,8 +57,10 @@ void BM_TransactionOverFiveHundredReceipts(benchmark::State& state)
     BenchLedger bench;
     qint64 attempt = 1;
     for (auto _ : state) {
-        const auto outcome = bench.ledger.transactForTesting(benchKey, [&](Ledger::Receipts& receipts) {
-            receipts[bench.movingKey].attempt = ++attempt;
+        const auto outcome = bench.ledger.transactForTesting(benchKey, [&](Ledger::Transaction& store) {
+            VoiceCommandEffectReceipt moved = *store.find(bench.movingKey);
+            moved.attempt = ++attempt;
+            store.put(moved);
         });
         if (outcome.end != Ledger::TransactionEnd::done)
             state.SkipWithError(qPrintable(outcome.cause));
@@ -67,7 +73,8 @@ void BM_ReadOnlyTransaction(benchmark::State& state)
     BenchLedger bench;
     for (auto _ : state) {
         std::optional<VoiceCommandEffectReceipt> found;
-        const auto outcome = bench.ledger.transactForTesting(benchKey, [&](Ledger::Receipts& receipts) { found = receipts.value(bench.movingKey); });
+        const auto outcome = bench.ledger.transactForTesting(
+            benchKey, [&](Ledger::Transaction& store) { found = *store.find(bench.movingKey); });
         benchmark::DoNotOptimize(found);
         if (outcome.end != Ledger::TransactionEnd::done)
             state.SkipWithError(qPrintable(outcome.cause));

@@ -9,8 +9,10 @@
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
 #include "voice-commands/recovery/voice_command_preview_sealed_file_work.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -18,8 +20,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace venkal {
 
@@ -43,6 +50,42 @@ QString previewLedgerPathUnder(const QString& relative)
         folder = runtime;
     }
     return QDir(folder).filePath(relative);
+}
+
+// {key: receipt, ...} in key order, written directly.
+void appendReceiptsJson(QByteArray& out, const FileVoiceCommandPreviewEffectLedger::Receipts& receipts)
+{
+    out.append('{');
+    for (auto entry = receipts.constBegin(); entry != receipts.constEnd(); ++entry) {
+        if (entry != receipts.constBegin())
+            out.append(',');
+        appendJsonString(out, entry.key());
+        out.append(':');
+        entry->appendJson(out);
+    }
+    out.append('}');
+}
+
+// The "receipts" member of a store or a journal record; a receipt filed under another key is
+// refused.
+JsonResult<FileVoiceCommandPreviewEffectLedger::Receipts> decodeReceiptsMember(const QJsonObject& object)
+{
+    VENKAL_JSON_TRY(map, json::readRequired(object, QStringLiteral("receipts"), QString(), json::readObject));
+    FileVoiceCommandPreviewEffectLedger::Receipts receipts;
+    for (auto entry = map.constBegin(); entry != map.constEnd(); ++entry) {
+        // Decoded without a coding path: building one for every field of 500 receipts is much of
+        // a transaction's cost. Only a receipt that fails is decoded again to say where.
+        JsonResult<VoiceCommandEffectReceipt> receipt = VoiceCommandEffectReceipt::decode(entry.value(), QString());
+        const QString path = receipt && receipt->effectKey == entry.key()
+            ? QString()
+            : json::joinPath(QStringLiteral("receipts"), entry.key());
+        if (!receipt)
+            return Unexpected { VoiceCommandEffectReceipt::decode(entry.value(), path).error() };
+        if (receipt->effectKey != entry.key())
+            return Unexpected { json::dataCorrupted(path, QStringLiteral("a receipt filed under another key")) };
+        receipts.insert(entry.key(), std::move(receipt).value());
+    }
+    return receipts;
 }
 
 } // namespace
@@ -78,8 +121,133 @@ void VoiceCommandPreviewLedgerWait::spend(qint64 milliseconds) const
         *m_budget->leftMilliseconds -= milliseconds;
 }
 
+namespace {
+
+// The journal's file I/O: positioned reads and writes on a regular file, never through a link.
+namespace journal_io {
+
+int openRegular(const QString& path, int flags)
+{
+    return ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+// The bytes from `from` to the end; none when the file cannot be read.
+std::optional<QByteArray> readFrom(int fd, qint64 from, qint64 to)
+{
+    QByteArray bytes(qsizetype(to - from), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(from + done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return std::nullopt;
+        done += count;
+    }
+    return bytes;
+}
+
+bool writeAt(int fd, qint64 at, const QByteArray& bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(at + done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        done += count;
+    }
+    return true;
+}
+
+void syncFolderOf(const QString& path)
+{
+    const int fd
+        = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace journal_io
+
+QByteArray snapshotBase(const QByteArray& file)
+{
+    return QCryptographicHash::hash(file, QCryptographicHash::Sha256).toHex();
+}
+
+// One journal record's plaintext: {"base": <the snapshot's digest>, "receipts": {key: receipt}}.
+QByteArray encodeJournalRecord(const QByteArray& base, const FileVoiceCommandPreviewEffectLedger::Receipts& receipts)
+{
+    QByteArray out;
+    out.reserve(64 + receipts.size() * 320);
+    out.append("{\"base\":\"").append(base).append("\",\"receipts\":");
+    appendReceiptsJson(out, receipts);
+    out.append('}');
+    return out;
+}
+
+struct JournalReplay {
+    qint64 end = 0; // past the last whole record
+    bool failed = false; // a whole record that does not open or decode under the key
+    bool stale = false; // a record that extends another snapshot
+};
+
+// Applies the journal's whole records that extend the snapshot `base` to `receipts`, from
+// `from` on. A last record without its line end is one a crash tore: it is left out.
+JournalReplay replayJournal(const QByteArray& bytes, qint64 offset, const QByteArray& base, const QByteArray& key,
+    FileVoiceCommandPreviewEffectLedger::Receipts& receipts)
+{
+    JournalReplay replay { offset };
+    qsizetype position = 0;
+    for (;;) {
+        const qsizetype lineEnd = bytes.indexOf('\n', position);
+        if (lineEnd < 0)
+            return replay;
+        const std::optional<QByteArray> plaintext
+            = VoiceCommandPreviewCipherEnvelope::open(bytes.mid(position, lineEnd - position), key);
+        if (!plaintext) {
+            replay.failed = true;
+            return replay;
+        }
+        JsonResult<QJsonObject> object = json::readObjectDocument(*plaintext);
+        JsonResult<QString> recordBase = object
+            ? json::readRequired(*object, QStringLiteral("base"), QString(), json::readString)
+            : JsonResult<QString> { Unexpected { object.error() } };
+        if (!recordBase) {
+            replay.failed = true;
+            return replay;
+        }
+        if (recordBase->toLatin1() != base) {
+            replay.stale = true;
+        } else {
+            auto changed = decodeReceiptsMember(*object);
+            if (!changed) {
+                replay.failed = true;
+                return replay;
+            }
+            for (auto entry = changed->constBegin(); entry != changed->constEnd(); ++entry)
+                receipts.insert(entry.key(), entry.value());
+        }
+        position = lineEnd + 1;
+        replay.end = offset + position;
+    }
+}
+
+} // namespace
+
 // What a transaction needs, shared with the worker's jobs; the worker itself is not in it, so
 // that it is never let go on its own thread.
+//
+// The store is the sealed snapshot (the file) and, beside it, a journal (".journal"): one sealed
+// record per line, each the receipts one transaction changed, naming the snapshot it extends by
+// its digest. A transaction appends one record and flushes it, so that its cost is what it
+// changed; once the journal outgrows the snapshot the whole store is sealed into a new snapshot
+// and the journal is cut. Records that name another snapshot (left by a crash between the two)
+// are already in it and are skipped. The decoded store stays in memory between transactions and
+// only what another copy appended since is read again; a new snapshot is read whole.
 struct FileVoiceCommandPreviewEffectLedger::Core {
     QString filePath;
     std::function<QDateTime()> now;
@@ -90,12 +258,185 @@ struct FileVoiceCommandPreviewEffectLedger::Core {
     // Transactions that waited for a lock held elsewhere and gave up.
     std::atomic<int> lockWaitsGivenUp { 0 };
 
+    // The store as this instance last read or wrote it.
+    struct Known {
+        Receipts receipts;
+        std::optional<OwnedFiles::FileIdentity> snapshot; // none: no snapshot yet
+        QByteArray base; // the snapshot's digest
+        // The snapshot held open, so that no other file can take its identity while it is known.
+        int snapshotHandle = -1;
+        qint64 journalEnd = 0;
+
+        Known() = default;
+        Known(const Known&) = delete;
+        Known& operator=(const Known&) = delete;
+        ~Known()
+        {
+            if (snapshotHandle >= 0)
+                ::close(snapshotHandle);
+        }
+    };
+    std::unique_ptr<Known> known;
+    StoreCounts counts;
+
     QString lockFilePath() const { return filePath + QStringLiteral(".lock"); }
+    QString journalPath() const { return filePath + QStringLiteral(".journal"); }
+
+    void holdSnapshot(Known& store) const
+    {
+        const int fd = journal_io::openRegular(filePath, O_RDONLY);
+        struct stat info { };
+        if (fd >= 0 && ::fstat(fd, &info) == 0 && store.snapshot && OwnedFiles::identityOf(info) == *store.snapshot) {
+            store.snapshotHandle = fd;
+            return;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        // Not held: the next transaction reads the store whole again.
+        store.snapshot.reset();
+        store.base.clear();
+    }
+
+    // The store read whole; the cause when it cannot be used.
+    QString loadWhole(const QByteArray& key)
+    {
+        known.reset();
+        auto store = std::make_unique<Known>();
+        const OwnedFiles::Document document = OwnedFiles::read(filePath);
+        switch (document.state) {
+        case OwnedFiles::DocumentState::absent:
+            didReconcileStartup = true;
+            known = std::move(store);
+            return {};
+        case OwnedFiles::DocumentState::regular:
+            break;
+        case OwnedFiles::DocumentState::notRegular:
+        case OwnedFiles::DocumentState::unreadable:
+            return QStringLiteral("the file cannot be read: ") + document.reason();
+        }
+        ++counts.wholeReads;
+        counts.bytesRead += document.bytes.size();
+        // No unsealed store is accepted: whoever can write the file must not be able to plant
+        // receipts without the key.
+        auto opened = openFile(document.bytes, key);
+        if (!opened)
+            return QStringLiteral("the file is not a sealed ledger under this key");
+        store->receipts = std::move(*opened);
+        store->snapshot = document.identity;
+        store->base = snapshotBase(document.bytes);
+        const OwnedFiles::Document journal = OwnedFiles::read(journalPath());
+        switch (journal.state) {
+        case OwnedFiles::DocumentState::absent:
+            break;
+        case OwnedFiles::DocumentState::regular: {
+            counts.bytesRead += journal.bytes.size();
+            const JournalReplay replay = replayJournal(journal.bytes, 0, store->base, key, store->receipts);
+            if (replay.failed)
+                return QStringLiteral("the journal is not sealed under this key");
+            store->journalEnd = replay.end;
+            break;
+        }
+        case OwnedFiles::DocumentState::notRegular:
+        case OwnedFiles::DocumentState::unreadable:
+            return QStringLiteral("the journal cannot be read: ") + journal.reason();
+        }
+        holdSnapshot(*store);
+        known = std::move(store);
+        return {};
+    }
+
+    // The known store brought up to date: what another copy appended is read, anything else
+    // (a new snapshot, a journal cut or torn under it) reads the store whole.
+    QString refresh(const QByteArray& key)
+    {
+        if (!known || !known->snapshot)
+            return loadWhole(key);
+        if (OwnedFiles::identify(filePath) != known->snapshot)
+            return loadWhole(key);
+        const std::optional<OwnedFiles::FileIdentity> journal = OwnedFiles::identify(journalPath());
+        const qint64 size = journal ? journal->size : 0;
+        if (size == known->journalEnd)
+            return {};
+        if (size < known->journalEnd)
+            return loadWhole(key);
+        const int fd = journal_io::openRegular(journalPath(), O_RDONLY);
+        if (fd < 0)
+            return loadWhole(key);
+        const std::optional<QByteArray> tail = journal_io::readFrom(fd, known->journalEnd, size);
+        ::close(fd);
+        if (!tail)
+            return loadWhole(key);
+        counts.bytesRead += tail->size();
+        const JournalReplay replay = replayJournal(*tail, known->journalEnd, known->base, key, known->receipts);
+        if (replay.failed || replay.stale)
+            return loadWhole(key);
+        known->journalEnd = replay.end;
+        return {};
+    }
+
+    // Seals the whole store into a new snapshot and cuts the journal.
+    QString writeSnapshot(const QByteArray& key)
+    {
+        const std::optional<QByteArray> sealed
+            = VoiceCommandPreviewCipherEnvelope::seal(encodeStore(known->receipts), key);
+        if (!sealed)
+            return QStringLiteral("the ledger cannot be sealed");
+        if (auto written = OwnedFiles::replaceAtomically(filePath, *sealed); !written)
+            return QStringLiteral("the file cannot be written: ") + written.error();
+        ++counts.wholeWrites;
+        counts.bytesWritten += sealed->size();
+        if (known->snapshotHandle >= 0)
+            ::close(known->snapshotHandle);
+        known->snapshotHandle = -1;
+        known->snapshot = OwnedFiles::identify(filePath);
+        known->base = snapshotBase(*sealed);
+        known->journalEnd = 0;
+        holdSnapshot(*known);
+        // Records left behind name the old snapshot and are skipped, so the cut need not be
+        // flushed.
+        const int fd = journal_io::openRegular(journalPath(), O_WRONLY);
+        if (fd >= 0) {
+            const bool cut = ::ftruncate(fd, 0) == 0;
+            ::close(fd);
+            if (!cut)
+                return QStringLiteral("the journal cannot be cut");
+        }
+        return {};
+    }
+
+    // Appends one record of the changes and flushes it before the transaction answers.
+    QString appendRecord(const QByteArray& key, const Receipts& changes)
+    {
+        const std::optional<QByteArray> sealed
+            = VoiceCommandPreviewCipherEnvelope::seal(encodeJournalRecord(known->base, changes), key);
+        if (!sealed)
+            return QStringLiteral("the ledger cannot be sealed");
+        const QByteArray line = *sealed + '\n';
+        const bool existed = OwnedFiles::identify(journalPath()).has_value();
+        const int fd = journal_io::openRegular(journalPath(), O_WRONLY | O_CREAT);
+        if (fd < 0)
+            return QStringLiteral("the journal cannot be opened");
+        // A record a crash tore at the end is cut off first.
+        bool ok = ::ftruncate(fd, off_t(known->journalEnd)) == 0 && journal_io::writeAt(fd, known->journalEnd, line)
+            && ::fdatasync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        if (!ok)
+            return QStringLiteral("the journal cannot be written");
+        if (!existed)
+            journal_io::syncFolderOf(journalPath());
+        ++counts.records;
+        counts.bytesWritten += line.size();
+        known->journalEnd += line.size();
+        return {};
+    }
 
     TransactionOutcome run(
-        const QByteArray& key, const std::function<void(Receipts&)>& body, const VoiceCommandPreviewLedgerWait& wait)
+        const QByteArray& key, const std::function<void(Transaction&)>& body, const VoiceCommandPreviewLedgerWait& wait)
     {
-        const auto fail = [](const QString& cause) { return TransactionOutcome { TransactionEnd::failed, cause }; };
+        const auto fail = [this](const QString& cause) {
+            known.reset();
+            return TransactionOutcome { TransactionEnd::failed, cause };
+        };
         if (filePath.isEmpty())
             return fail(QStringLiteral("no folder for the ledger (no Application Support and no runtime folder)"));
         if (auto made = OwnedFiles::makePrivateFolder(QFileInfo(filePath).absolutePath()); !made)
@@ -115,32 +456,14 @@ struct FileVoiceCommandPreviewEffectLedger::Core {
             return fail(failure);
         }
 
-        Receipts loaded;
-        const OwnedFiles::Document document = OwnedFiles::read(filePath);
-        switch (document.state) {
-        case OwnedFiles::DocumentState::absent:
-            didReconcileStartup = true;
-            break;
-        case OwnedFiles::DocumentState::regular: {
-            // No unsealed store is accepted: whoever can write the file must not be able to
-            // plant receipts without the key.
-            auto opened = openFile(document.bytes, key);
-            if (!opened)
-                return fail(QStringLiteral("the file is not a sealed ledger under this key"));
-            loaded = std::move(*opened);
-            break;
-        }
-        case OwnedFiles::DocumentState::notRegular:
-        case OwnedFiles::DocumentState::unreadable:
-            return fail(QStringLiteral("the file cannot be read: ") + document.reason());
-        }
-
-        Receipts changed = loaded;
+        if (const QString cause = refresh(key); !cause.isEmpty())
+            return fail(cause);
+        Transaction transaction(known->receipts);
         if (!didReconcileStartup) {
             didReconcileStartup = true;
             // A crash between issue and completion: the write may or may not have happened.
             const QString stamp = voiceCommandEffectTimestamp(now());
-            for (VoiceCommandEffectReceipt& receipt : changed) {
+            for (VoiceCommandEffectReceipt receipt : known->receipts) {
                 if (receipt.state != VoiceCommandEffectState::dispatching)
                     continue;
                 receipt.state = VoiceCommandEffectState::outcomeUnknown;
@@ -149,16 +472,19 @@ struct FileVoiceCommandPreviewEffectLedger::Core {
                 receipt.evidenceKind = QStringLiteral("recovered_interrupted_dispatch");
                 receipt.retryAllowed = false;
                 receipt.updatedAt = stamp;
+                transaction.put(std::move(receipt));
             }
         }
-        body(changed);
-        if (changed == loaded)
+        body(transaction);
+        const Receipts& changes = transaction.changes();
+        if (changes.isEmpty())
             return { TransactionEnd::done, {} };
-        const std::optional<QByteArray> sealed = VoiceCommandPreviewCipherEnvelope::seal(encodeStore(changed), key);
-        if (!sealed)
-            return fail(QStringLiteral("the ledger cannot be sealed"));
-        if (auto written = OwnedFiles::replaceAtomically(filePath, *sealed); !written)
-            return fail(QStringLiteral("the file cannot be written: ") + written.error());
+        for (auto entry = changes.constBegin(); entry != changes.constEnd(); ++entry)
+            known->receipts.insert(entry.key(), entry.value());
+        const qint64 snapshotSize = known->snapshot ? known->snapshot->size : 0;
+        const bool compact = !known->snapshot || known->journalEnd > std::max<qint64>(journalFloorBytes, snapshotSize);
+        if (const QString cause = compact ? writeSnapshot(key) : appendRecord(key, changes); !cause.isEmpty())
+            return fail(cause);
         return { TransactionEnd::done, {} };
     }
 };
@@ -226,15 +552,9 @@ QByteArray FileVoiceCommandPreviewEffectLedger::encodeStore(const Receipts& rece
     // {"schemaVersion":1,"receipts":{<key>:<receipt>,...}} in key order, written directly.
     QByteArray out;
     out.reserve(64 + receipts.size() * 320);
-    out.append("{\"schemaVersion\":1,\"receipts\":{");
-    for (auto entry = receipts.constBegin(); entry != receipts.constEnd(); ++entry) {
-        if (entry != receipts.constBegin())
-            out.append(',');
-        appendJsonString(out, entry.key());
-        out.append(':');
-        entry->appendJson(out);
-    }
-    out.append("}}");
+    out.append("{\"schemaVersion\":1,\"receipts\":");
+    appendReceiptsJson(out, receipts);
+    out.append('}');
     return out;
 }
 
@@ -244,20 +564,7 @@ JsonResult<FileVoiceCommandPreviewEffectLedger::Receipts> FileVoiceCommandPrevie
     VENKAL_JSON_TRY(version, json::readRequired(object, QStringLiteral("schemaVersion"), QString(), json::readInt64));
     if (version != 1)
         return Unexpected { json::dataCorrupted(QStringLiteral("schemaVersion"), QStringLiteral("unsupported schema version")) };
-    VENKAL_JSON_TRY(map, json::readRequired(object, QStringLiteral("receipts"), QString(), json::readObject));
-    Receipts receipts;
-    for (auto entry = map.constBegin(); entry != map.constEnd(); ++entry) {
-        // Decoded without a coding path: building one for every field of 500 receipts is much of
-        // a transaction's cost. Only a receipt that fails is decoded again to say where.
-        JsonResult<VoiceCommandEffectReceipt> receipt = VoiceCommandEffectReceipt::decode(entry.value(), QString());
-        const QString path = receipt && receipt->effectKey == entry.key() ? QString() : json::joinPath(QStringLiteral("receipts"), entry.key());
-        if (!receipt)
-            return Unexpected { VoiceCommandEffectReceipt::decode(entry.value(), path).error() };
-        if (receipt->effectKey != entry.key())
-            return Unexpected { json::dataCorrupted(path, QStringLiteral("a receipt filed under another key")) };
-        receipts.insert(entry.key(), std::move(receipt).value());
-    }
-    return receipts;
+    return decodeReceiptsMember(object);
 }
 
 std::optional<FileVoiceCommandPreviewEffectLedger::Receipts> FileVoiceCommandPreviewEffectLedger::openFile(const QByteArray& file, const QByteArray& key)
@@ -271,8 +578,40 @@ std::optional<FileVoiceCommandPreviewEffectLedger::Receipts> FileVoiceCommandPre
     return std::move(decoded).value();
 }
 
+std::optional<FileVoiceCommandPreviewEffectLedger::Receipts> FileVoiceCommandPreviewEffectLedger::openStore(
+    const QByteArray& file, const QByteArray& journal, const QByteArray& key)
+{
+    std::optional<Receipts> receipts = openFile(file, key);
+    if (!receipts)
+        return std::nullopt;
+    if (replayJournal(journal, 0, snapshotBase(file), key, *receipts).failed)
+        return std::nullopt;
+    return receipts;
+}
+
+const VoiceCommandEffectReceipt* FileVoiceCommandPreviewEffectLedger::Transaction::find(const QString& effectKey) const
+{
+    if (const auto changed = m_changes.constFind(effectKey); changed != m_changes.constEnd())
+        return &*changed;
+    const auto stored = m_stored.constFind(effectKey);
+    return stored == m_stored.constEnd() ? nullptr : &*stored;
+}
+
+void FileVoiceCommandPreviewEffectLedger::Transaction::put(VoiceCommandEffectReceipt receipt)
+{
+    if (const VoiceCommandEffectReceipt* current = find(receipt.effectKey); current && *current == receipt)
+        return;
+    const QString key = receipt.effectKey;
+    m_changes.insert(key, std::move(receipt));
+}
+
+FileVoiceCommandPreviewEffectLedger::StoreCounts FileVoiceCommandPreviewEffectLedger::storeCounts() const
+{
+    return m_state->core->counts;
+}
+
 FileVoiceCommandPreviewEffectLedger::TransactionOutcome FileVoiceCommandPreviewEffectLedger::transactForTesting(
-    const QByteArray& key, const std::function<void(Receipts&)>& body, VoiceCommandPreviewLedgerWait wait)
+    const QByteArray& key, const std::function<void(Transaction&)>& body, VoiceCommandPreviewLedgerWait wait)
 {
     return m_state->core->run(key, body, wait);
 }
@@ -284,7 +623,7 @@ int FileVoiceCommandPreviewEffectLedger::lockWaitsGivenUp() const
 
 template <class T>
 QCoro::Task<std::optional<T>> FileVoiceCommandPreviewEffectLedger::transact(
-    std::function<T(Receipts&, const QString& now)> body, VoiceCommandPreviewLedgerWait wait)
+    std::function<T(Transaction&, const QString& now)> body, VoiceCommandPreviewLedgerWait wait)
 {
     const std::shared_ptr<State> state = m_state;
     if (!state->core->available)
@@ -314,7 +653,7 @@ QCoro::Task<std::optional<T>> FileVoiceCommandPreviewEffectLedger::transact(
             std::optional<T> answer;
             const QString now = voiceCommandEffectTimestamp(core->now());
             TransactionOutcome outcome = core->run(
-                bytes, [&](Receipts& receipts) { answer = body(receipts, now); }, wait);
+                bytes, [&](Transaction& store) { answer = body(store, now); }, wait);
             if (outcome.end == TransactionEnd::failed)
                 core->available = false;
             if (outcome.end != TransactionEnd::done)
@@ -334,12 +673,12 @@ QCoro::Task<std::optional<VoiceCommandEffectReceipt>> FileVoiceCommandPreviewEff
     if (isBlankLedgerText(effectKey) || isBlankLedgerText(outcomeID))
         co_return std::nullopt;
     auto working = transact<VoiceCommandEffectReceipt>(
-        [effectKey, outcomeID](Receipts& receipts, const QString& now) {
-            if (const auto found = receipts.constFind(effectKey); found != receipts.constEnd())
+        [effectKey, outcomeID](Transaction& store, const QString& now) {
+            if (const VoiceCommandEffectReceipt* found = store.find(effectKey))
                 return *found;
             VoiceCommandEffectReceipt made { effectKey, outcomeID, VoiceCommandEffectState::prepared,
                 VoiceCommandAdapterFactCode::notIssued, std::nullopt, QStringLiteral("not_issued"), 1, false, now };
-            receipts.insert(effectKey, made);
+            store.put(made);
             return made;
         },
         wait);
@@ -353,25 +692,28 @@ QCoro::Task<VoiceCommandPreviewEffectBeginResult> FileVoiceCommandPreviewEffectL
     if (isBlankLedgerText(effectKey))
         co_return Result::unavailable();
     auto working = transact<Result>(
-        [effectKey, allowFailedRetry](Receipts& receipts, const QString& now) {
-            const auto found = receipts.find(effectKey);
-            if (found == receipts.end())
+        [effectKey, allowFailedRetry](Transaction& store, const QString& now) {
+            const VoiceCommandEffectReceipt* found = store.find(effectKey);
+            if (!found)
                 return Result::unavailable();
-            if (found->state == VoiceCommandEffectState::prepared) {
-                found->state = VoiceCommandEffectState::dispatching;
-                found->updatedAt = now;
-                return Result::issued(found->attempt);
+            VoiceCommandEffectReceipt issued = *found;
+            if (issued.state == VoiceCommandEffectState::prepared) {
+                issued.state = VoiceCommandEffectState::dispatching;
+                issued.updatedAt = now;
+                store.put(issued);
+                return Result::issued(issued.attempt);
             }
-            if (found->state == VoiceCommandEffectState::failedBeforeWrite && allowFailedRetry) {
-                found->state = VoiceCommandEffectState::dispatching;
-                found->attempt += 1;
-                found->retryAllowed = false;
-                found->adapterFact = VoiceCommandAdapterFactCode::notIssued;
-                found->evidenceKind = QStringLiteral("not_issued");
-                found->updatedAt = now;
-                return Result::issued(found->attempt);
+            if (issued.state == VoiceCommandEffectState::failedBeforeWrite && allowFailedRetry) {
+                issued.state = VoiceCommandEffectState::dispatching;
+                issued.attempt += 1;
+                issued.retryAllowed = false;
+                issued.adapterFact = VoiceCommandAdapterFactCode::notIssued;
+                issued.evidenceKind = QStringLiteral("not_issued");
+                issued.updatedAt = now;
+                store.put(issued);
+                return Result::issued(issued.attempt);
             }
-            return Result::existing(*found);
+            return Result::existing(issued);
         },
         wait);
     const std::optional<Result> answer = co_await std::move(working);
@@ -384,9 +726,9 @@ QCoro::Task<bool> FileVoiceCommandPreviewEffectLedger::complete(
     if (isBlankLedgerText(receipt.effectKey) || isBlankLedgerText(receipt.outcomeID))
         co_return false;
     auto working = transact<bool>(
-        [receipt](Receipts& receipts, const QString&) {
-            const auto found = receipts.find(receipt.effectKey);
-            if (found == receipts.end() || found->outcomeID != receipt.outcomeID || found->attempt != receipt.attempt)
+        [receipt](Transaction& store, const QString&) {
+            const VoiceCommandEffectReceipt* found = store.find(receipt.effectKey);
+            if (!found || found->outcomeID != receipt.outcomeID || found->attempt != receipt.attempt)
                 return false;
             // A prepared receipt may only be cancelled: anything else would let `begin` issue an
             // effect whose write was already reported.
@@ -397,7 +739,7 @@ QCoro::Task<bool> FileVoiceCommandPreviewEffectLedger::complete(
                 return false;
             if (dispatching && receipt.state == VoiceCommandEffectState::prepared)
                 return false;
-            *found = receipt;
+            store.put(receipt);
             return true;
         },
         wait);
@@ -411,16 +753,16 @@ QCoro::Task<bool> FileVoiceCommandPreviewEffectLedger::reconcile(
     if (isBlankLedgerText(receipt.effectKey) || isBlankLedgerText(receipt.outcomeID))
         co_return false;
     auto working = transact<bool>(
-        [receipt](Receipts& receipts, const QString&) {
-            const auto found = receipts.find(receipt.effectKey);
-            if (found == receipts.end() || found->outcomeID != receipt.outcomeID || found->attempt != receipt.attempt
+        [receipt](Transaction& store, const QString&) {
+            const VoiceCommandEffectReceipt* found = store.find(receipt.effectKey);
+            if (!found || found->outcomeID != receipt.outcomeID || found->attempt != receipt.attempt
                 || found->state != VoiceCommandEffectState::outcomeUnknown || !found->providerObjectReference
                 || receipt.providerObjectReference != found->providerObjectReference)
                 return false;
             if (receipt.state != VoiceCommandEffectState::created
                 && receipt.state != VoiceCommandEffectState::outcomeUnknown)
                 return false;
-            *found = receipt;
+            store.put(receipt);
             return true;
         },
         wait);
@@ -432,9 +774,9 @@ QCoro::Task<std::optional<VoiceCommandEffectReceipt>> FileVoiceCommandPreviewEff
     QString effectKey, VoiceCommandPreviewLedgerWait wait)
 {
     auto working = transact<std::optional<VoiceCommandEffectReceipt>>(
-        [effectKey](Receipts& receipts, const QString&) {
-            const auto found = receipts.constFind(effectKey);
-            return found == receipts.constEnd() ? std::nullopt : std::optional(*found);
+        [effectKey](Transaction& store, const QString&) {
+            const VoiceCommandEffectReceipt* found = store.find(effectKey);
+            return found ? std::optional(*found) : std::nullopt;
         },
         wait);
     const auto answer = co_await std::move(working);
@@ -445,10 +787,10 @@ QCoro::Task<FileVoiceCommandPreviewEffectLedger::Receipts> FileVoiceCommandPrevi
     QStringList effectKeys, VoiceCommandPreviewLedgerWait wait)
 {
     auto working = transact<Receipts>(
-        [effectKeys](Receipts& receipts, const QString&) {
+        [effectKeys](Transaction& store, const QString&) {
             Receipts found;
             for (const QString& key : effectKeys) {
-                if (const auto stored = receipts.constFind(key); stored != receipts.constEnd())
+                if (const VoiceCommandEffectReceipt* stored = store.find(key))
                     found.insert(key, *stored);
             }
             return found;
@@ -462,24 +804,23 @@ QCoro::Task<FileVoiceCommandPreviewEffectLedger::Receipts> FileVoiceCommandPrevi
     QList<Pending> outcomes, QString evidence, VoiceCommandPreviewLedgerWait wait)
 {
     auto working = transact<Receipts>(
-        [outcomes, evidence](Receipts& receipts, const QString& now) {
+        [outcomes, evidence](Transaction& store, const QString& now) {
             Receipts found;
             for (const Pending& outcome : outcomes) {
                 if (isBlankLedgerText(outcome.effectKey) || isBlankLedgerText(outcome.outcomeID))
                     continue;
-                auto stored = receipts.find(outcome.effectKey);
-                if (stored == receipts.end()) {
-                    stored = receipts.insert(outcome.effectKey,
-                        VoiceCommandEffectReceipt { outcome.effectKey, outcome.outcomeID,
-                            VoiceCommandEffectState::prepared, VoiceCommandAdapterFactCode::notIssued, std::nullopt,
-                            QStringLiteral("not_issued"), 1, false, now });
+                if (!store.find(outcome.effectKey)) {
+                    store.put(VoiceCommandEffectReceipt { outcome.effectKey, outcome.outcomeID,
+                        VoiceCommandEffectState::prepared, VoiceCommandAdapterFactCode::notIssued, std::nullopt,
+                        QStringLiteral("not_issued"), 1, false, now });
                 }
-                if (stored->state == VoiceCommandEffectState::prepared) {
-                    *stored = VoiceCommandEffectReceipt { stored->effectKey, stored->outcomeID,
+                const VoiceCommandEffectReceipt stored = *store.find(outcome.effectKey);
+                if (stored.state == VoiceCommandEffectState::prepared) {
+                    store.put(VoiceCommandEffectReceipt { stored.effectKey, stored.outcomeID,
                         VoiceCommandEffectState::cancelled, VoiceCommandAdapterFactCode::notIssued, std::nullopt,
-                        evidence, stored->attempt, false, now };
+                        evidence, stored.attempt, false, now });
                 }
-                found.insert(outcome.effectKey, *stored);
+                found.insert(outcome.effectKey, *store.find(outcome.effectKey));
             }
             return found;
         },

@@ -103,17 +103,20 @@ public:
         = 0;
 };
 
-// One ledger file sealed like the recovery snapshots (the same envelope and key source) with
-// an exclusive lock file beside it (".lock", 0600). Each operation asks the key source for the
-// key, then runs its transaction on the ledger's worker: take the lock (bounded), read and open
-// the file, change a copy, seal and replace the file atomically when something changed. The
-// first load that finds a file turns every `dispatching` receipt, left by a crash between issue
-// and completion, into `outcomeUnknown`.
+// One ledger file sealed like the recovery snapshots (the same envelope and key source), a
+// journal beside it (".journal") and an exclusive lock file (".lock", 0600). Each operation asks
+// the key source for the key, then runs its transaction on the ledger's worker: take the lock
+// (bounded), bring the store known in memory up to date, and append what changed to the journal
+// as one sealed record, flushed before the answer (sealing the whole store into the file again
+// once the journal outgrew it). The first load that finds a file turns every `dispatching`
+// receipt, left by a crash between issue and completion, into `outcomeUnknown`.
 //
 // A lock held by someone else past the bound (what is left of it, for a call that shares the
-// wait of its operation) answers "unavailable" for that call only and writes nothing. Anything else that fails (the
-// folder, the key, a file that is not a sealed store of schema 1 under this key, the write) stops the instance for the
-// rest of the process; a file it could not read is never overwritten. Each distinct cause is reported once.
+// wait of its operation) answers "unavailable" for that call only and writes nothing. Anything
+// else that fails (the folder, the key, a file that is not a sealed store of schema 1 under this
+// key, a journal record that does not open under it, the write) stops the instance for the rest
+// of the process; a file it could not read is never overwritten. Each distinct cause is reported
+// once.
 class FileVoiceCommandPreviewEffectLedger final : public VoiceCommandPreviewEffectLedger {
 public:
     using UnavailableReport = std::function<void(const QString& cause, const QString& filePath)>;
@@ -159,6 +162,41 @@ public:
     // sealed store of schema 1 under that key.
     static std::optional<Receipts> openFile(const QByteArray& file, const QByteArray& key);
 
+    // The receipts one transaction sees, and what it changes: read freely, changed only through
+    // `put`, so that a transaction costs what it changes and not the size of the store.
+    class Transaction {
+    public:
+        explicit Transaction(const Receipts& stored) : m_stored(stored) { }
+        // The receipt of the key as this transaction left it; none when there is none.
+        const VoiceCommandEffectReceipt* find(const QString& effectKey) const;
+        // Stores the receipt under its effect key; one equal to the stored one changes nothing.
+        void put(VoiceCommandEffectReceipt receipt);
+        const Receipts& changes() const { return m_changes; }
+
+    private:
+        const Receipts& m_stored;
+        Receipts m_changes;
+    };
+
+    // The journal is sealed into a new snapshot once it is larger than the snapshot and this.
+    static constexpr qint64 journalFloorBytes = 64 * 1024;
+    // The whole store under `key`: the sealed snapshot's receipts with what the journal beside
+    // it recorded since; none when either does not open under the key.
+    static std::optional<Receipts> openStore(const QByteArray& file, const QByteArray& journal, const QByteArray& key);
+
+    // What this instance read and wrote of its files, for the tests and the benchmark: the store
+    // read or written whole (the snapshot, with the journal on a read), the journal records
+    // appended, and the bytes read and written (snapshot and journal).
+    struct StoreCounts {
+        int wholeReads = 0;
+        int wholeWrites = 0;
+        int records = 0;
+        qint64 bytesRead = 0;
+        qint64 bytesWritten = 0;
+    };
+    // Read once the transactions asked for have answered.
+    StoreCounts storeCounts() const;
+
     // What one transaction did, for the worker and the benchmark: the answer is the body's.
     enum class TransactionEnd { done, lockBusy, failed };
     struct TransactionOutcome {
@@ -167,7 +205,7 @@ public:
     };
     // Runs one transaction with the key already at hand, on the calling thread.
     TransactionOutcome transactForTesting(
-        const QByteArray& key, const std::function<void(Receipts&)>& body, VoiceCommandPreviewLedgerWait wait = {});
+        const QByteArray& key, const std::function<void(Transaction&)>& body, VoiceCommandPreviewLedgerWait wait = {});
 
     // How many transactions gave up waiting for a lock held by another process after being
     // allowed a wait (one allowed none tried once and does not count).
@@ -179,7 +217,7 @@ public:
 private:
     template <class T>
     QCoro::Task<std::optional<T>> transact(
-        std::function<T(Receipts&, const QString& now)> body, VoiceCommandPreviewLedgerWait wait);
+        std::function<T(Transaction&, const QString& now)> body, VoiceCommandPreviewLedgerWait wait);
 
     std::shared_ptr<State> m_state;
 };

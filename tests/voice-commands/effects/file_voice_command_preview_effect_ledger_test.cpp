@@ -66,10 +66,14 @@ struct PreviewLedgerRig {
             },
             lockWait);
     }
-    QByteArray bytes() const { return test::readFile(path()).value_or(QByteArray()); }
+    QString journalPath() const { return path() + QStringLiteral(".journal"); }
+    QByteArray journal() const { return test::readFile(journalPath()).value_or(QByteArray()); }
+    // Everything the ledger keeps on disk: the file and its journal.
+    QByteArray bytes() const { return test::readFile(path()).value_or(QByteArray()) + journal(); }
     PreviewLedger::Receipts stored() const
     {
-        return PreviewLedger::openFile(bytes(), keys->key).value_or(PreviewLedger::Receipts {});
+        return PreviewLedger::openStore(test::readFile(path()).value_or(QByteArray()), journal(), keys->key)
+            .value_or(PreviewLedger::Receipts {});
     }
     void writeStore(const PreviewLedger::Receipts& receipts) const
     {
@@ -314,6 +318,94 @@ TEST(FileVoiceCommandPreviewEffectLedgerTest, CancellingPreparedEffectsIsOneTran
     EXPECT_EQ(resultOf(ledger->cancelPrepared({ { "k1", "o1" }, { "k3", "outcome-k3" } }, QStringLiteral("cancelled_before_issue"))).size(), 2);
     EXPECT_EQ(testing::sha256Hex(rig.bytes()), digest);
     EXPECT_EQ(resultOf(ledger->receipts({ "k1", "k3", "missing" })).keys(), (QStringList { "k1", "k3" }));
+}
+
+// The outcomes of a plan as the coordinator takes them through the ledger (all prepared, then
+// each begun, read back and completed): an outcome costs the files the same whatever the store
+// already holds, and this instance never reads back what it wrote itself. Another instance reads
+// the store whole once, then only what was appended since.
+TEST(FileVoiceCommandPreviewEffectLedgerTest, AnOutcomeCostsTheLedgerTheSameWhateverTheStoreHolds)
+{
+    for (const int outcomes : { 40, 320 }) {
+        SCOPED_TRACE(outcomes);
+        PreviewLedgerRig rig;
+        auto ledger = rig.make();
+        QStringList keys;
+        for (int i = 0; i < outcomes; ++i)
+            keys.append(QStringLiteral("k%1").arg(i));
+        for (const QString& key : keys)
+            ASSERT_TRUE(resultOf(ledger->prepare(key, "o-" + key)));
+        for (const QString& key : keys) {
+            ASSERT_EQ(resultOf(ledger->begin(key, false)), PreviewBegin::issued(1));
+            ASSERT_TRUE(resultOf(ledger->receipt(key)));
+            auto created
+                = previewReceipt(key, EffectState::created, 1, "ref-" + key, VoiceCommandAdapterFactCode::verified);
+            created.outcomeID = "o-" + key;
+            ASSERT_TRUE(resultOf(ledger->complete(created)));
+        }
+        const PreviewLedger::StoreCounts counts = ledger->storeCounts();
+        EXPECT_EQ(counts.wholeReads, 0);
+        EXPECT_EQ(counts.bytesRead, 0);
+        EXPECT_EQ(counts.records + counts.wholeWrites, 3 * outcomes) << "one write per change";
+        EXPECT_LE(counts.wholeWrites, 8);
+        EXPECT_LE(counts.bytesWritten, qint64(outcomes) * 8 * 1024)
+            << counts.bytesWritten / outcomes << " bytes per outcome";
+        ASSERT_EQ(rig.stored().size(), outcomes);
+        EXPECT_EQ(rig.stored().value("k7").state, EffectState::created);
+
+        auto other = rig.make();
+        EXPECT_EQ(resultOf(other->receipts(keys)).size(), outcomes);
+        const PreviewLedger::StoreCounts loaded = other->storeCounts();
+        EXPECT_EQ(loaded.wholeReads, 1);
+        ASSERT_TRUE(resultOf(ledger->prepare("late", "o-late")));
+        EXPECT_EQ(resultOf(other->receipt("late"))->outcomeID, "o-late");
+        EXPECT_EQ(other->storeCounts().wholeReads, 1);
+        EXPECT_LT(other->storeCounts().bytesRead - loaded.bytesRead, 2048) << "one record read";
+    }
+}
+
+// A crash can tear the journal's last record, or stop after a new snapshot was written and
+// before the journal was cut: what was flushed is all there, and no record is applied again over
+// a snapshot that holds it. A whole record that does not open under the key stops the ledger
+// like a bad file, and nothing is written.
+TEST(FileVoiceCommandPreviewEffectLedgerTest, TheJournalOutlivesATornRecordAndASnapshotWrittenBeforeItWasCut)
+{
+    PreviewLedgerRig rig;
+    {
+        auto ledger = rig.make();
+        ASSERT_TRUE(resultOf(ledger->prepare("k1", "o1")));
+        ASSERT_TRUE(resultOf(ledger->prepare("k2", "o2")));
+        ASSERT_EQ(resultOf(ledger->begin("k1", false)), PreviewBegin::issued(1));
+    }
+    const QByteArray flushed = rig.journal();
+    ASSERT_EQ(flushed.count('\n'), 2) << "the first change made the file, each later one a record";
+    ASSERT_TRUE(test::writeFileWithMode(rig.journalPath(), flushed + flushed.left(60), 0600));
+
+    auto restarted = rig.make();
+    EXPECT_EQ(resultOf(restarted->receipt("k2"))->state, EffectState::prepared);
+    EXPECT_EQ(resultOf(restarted->receipt("k1"))->evidenceKind, "recovered_interrupted_dispatch");
+    EXPECT_TRUE(restarted->isAvailable());
+    EXPECT_EQ(rig.journal().count('\n'), 3);
+    EXPECT_TRUE(rig.journal().endsWith('\n')) << "the torn record was cut before the next one";
+    EXPECT_EQ(rig.stored().value("k1").state, EffectState::outcomeUnknown);
+
+    PreviewLedger::Receipts sealedAgain = rig.stored();
+    sealedAgain["k1"] = previewReceipt("k1", EffectState::created, 1, "ref-1", VoiceCommandAdapterFactCode::verified);
+    rig.writeStore(sealedAgain);
+    auto third = rig.make();
+    EXPECT_EQ(resultOf(third->receipts({ "k1", "k2" })), sealedAgain);
+    ASSERT_TRUE(resultOf(third->prepare("k3", "o3")));
+    EXPECT_EQ(rig.stored().value("k1"), sealedAgain.value("k1"));
+    EXPECT_EQ(rig.stored().size(), 3);
+
+    ASSERT_TRUE(
+        test::writeFileWithMode(rig.journalPath(), rig.journal() + "{\"version\":1,\"combined\":\"AAAA\"}\n", 0600));
+    const QString digest = testing::sha256Hex(rig.bytes());
+    auto refused = rig.make();
+    EXPECT_FALSE(resultOf(refused->prepare("k4", "o4")));
+    EXPECT_FALSE(refused->isAvailable());
+    EXPECT_EQ(testing::sha256Hex(rig.bytes()), digest);
+    EXPECT_TRUE(rig.reports.contains("the journal is not sealed under this key"));
 }
 
 TEST(FileVoiceCommandPreviewEffectLedgerTest, DefaultLocationsNeverFallBackToTheSharedTemporaryFolder)

@@ -97,6 +97,8 @@ TEST(CorrectionCandidateExtractor, DecidesTheCasesThatMatter)
             found({ { "baz", "qux", Kind::contextualCorrection } }) },
         { "digit-only change", QStringLiteral("meet at 10 am"), QStringLiteral("meet at 11 am"),
             none(Reason::inadmissibleShape) },
+        { "a digit added to the preferred spelling only", QStringLiteral("ship Venkal now"),
+            QStringLiteral("ship Venkal2 now"), none(Reason::inadmissibleShape) },
         { "only an addition", QStringLiteral("call John"), QStringLiteral("call John Smith"),
             none(Reason::incompleteReplacement) },
         { "only a deletion", QStringLiteral("call John Smith"), QStringLiteral("call John"),

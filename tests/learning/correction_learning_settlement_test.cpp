@@ -55,6 +55,8 @@ TEST(CorrectionLearningTierPolicy, TiersByShapeDictionaryAndSuppression)
         { "first letter's case only", orthographic("hello", "Hello"), {}, Tier::confirm },
         { "ASCII digits", orthographic("v2", "V2"), {}, Tier::confirm },
         { "Arabic-Indic digit", contextual(QStringLiteral("x\u0663"), "xy"), {}, Tier::confirm },
+        // Only the preferred spelling holds a digit; everything else would add the alias unasked.
+        { "digit in the preferred spelling only", contextual("hte", "th3"), { term("th3", { "teh" }) }, Tier::confirm },
         { "full-width digit", orthographic(QStringLiteral("a\uFF11"), QStringLiteral("A\uFF11")), {}, Tier::confirm },
         { "suppressed beats digits", orthographic("v2", "V2"), {}, Tier::suppressed, suppressedState },
         { "new contextual term", contextual("hte", "the"), {}, Tier::confirm },

@@ -152,6 +152,43 @@ TEST(PersonalDictionaryMergePolicyTest, AnEditedCopyKeepsTheStoredIdentityAliase
     EXPECT_EQ(result.resolvedEntry, merged);
 }
 
+TEST(PersonalDictionaryMergePolicyTest, TheFoldedEntryKeepsTheLatestUseOfAllItsCopies)
+{
+    const QDateTime early(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+    const QDateTime late(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+    const auto entry = [](QUuid id, std::optional<QDateTime> lastUsed) {
+        return PersonalDictionaryEntry::make(id, QStringLiteral("Figma"), { QStringLiteral("fig ma") }, {},
+            Source::manual, Mode::protectedTerm, 1, lastUsed);
+    };
+    struct Case {
+        const char* name;
+        std::optional<QDateTime> incoming;
+        std::optional<QDateTime> sameID;     // the stored copy of the incoming entry
+        std::optional<QDateTime> compatible; // a stored entry of the same term
+        std::optional<QDateTime> expected;
+    };
+    const Case cases[] = {
+        { "incoming never used, stored copy used", std::nullopt, late, std::nullopt, late },
+        { "stored copy used later", early, late, std::nullopt, late },
+        { "incoming used later", late, early, std::nullopt, late },
+        { "same term used later", early, std::nullopt, late, late },
+        { "same term used, incoming never", std::nullopt, std::nullopt, early, early },
+        { "nothing used", std::nullopt, std::nullopt, std::nullopt, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUuid id = QUuid::createUuid();
+        QList<PersonalDictionaryEntry> stored;
+        if (c.sameID)
+            stored.append(entry(id, c.sameID));
+        if (c.compatible)
+            stored.append(entry(QUuid::createUuid(), c.compatible));
+        const PersonalDictionaryMergeResult result = PersonalDictionaryMergePolicy::upsert(entry(id, c.incoming), stored);
+        ASSERT_TRUE(result.resolvedEntry.has_value());
+        EXPECT_EQ(result.resolvedEntry->lastUsedAt, c.expected);
+    }
+}
+
 TEST(PersonalDictionaryStoreTest, RoundTripsAndDecodesEachEntryOnItsOwn)
 {
     auto defaults = std::make_shared<InMemoryUserDefaults>();

@@ -197,7 +197,10 @@ void DictionaryBootstrapSheetWidget::rebuildReview()
                     const TarvoPaletteValues& values = TarvoPalette::shared().current();
                     return protectedTerm ? values.brandSoft : values.warningSoft;
                 },
-                protectedTerm ? &TarvoPaletteValues::brandDeep : &TarvoPaletteValues::warning, card, &chipFont);
+                [colour = protectedTerm ? &TarvoPaletteValues::brandDeep : &TarvoPaletteValues::warning] {
+                    return TarvoPalette::shared().current().*colour;
+                },
+                card, &chipFont);
             chip->setObjectName(QStringLiteral("mode"));
             top->addWidget(chip, 0, Qt::AlignVCenter);
             lines->addLayout(top);

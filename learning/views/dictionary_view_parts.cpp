@@ -218,12 +218,12 @@ void CardFrame::paintEvent(QPaintEvent*)
     }
 }
 
-ChipLabel::ChipLabel(const QString& content, std::function<QColor()> fill, PaletteColour foreground, QWidget* parent,
-    const QFont* font)
+ChipLabel::ChipLabel(const QString& content, std::function<QColor()> fill, std::function<QColor()> foreground,
+    QWidget* parent, const QFont* font)
     : QWidget(parent)
     , m_text(content)
     , m_fill(std::move(fill))
-    , m_foreground(foreground)
+    , m_foreground(std::move(foreground))
     , m_font(font ? *font : VenkalTypography::font(VenkalTextStyle::caption))
 {
     setAccessibleName(content);
@@ -241,9 +241,9 @@ void ChipLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF capsule(rect());
-    painter.fillPath(continuousRoundedRect(capsule, capsule.height() / 2), m_fill());
+    painter.fillPath(continuousRoundedRect(capsule, capsule.height() / 2), fillColour());
     painter.setFont(m_font);
-    painter.setPen(TarvoPalette::shared().current().*m_foreground);
+    painter.setPen(textColour());
     painter.drawText(capsule.adjusted(10, 0, -10, 0), Qt::AlignCenter | Qt::TextSingleLine, m_text);
 }
 

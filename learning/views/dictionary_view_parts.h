@@ -101,9 +101,12 @@ private:
 class ChipLabel : public QWidget {
     Q_OBJECT
 public:
-    ChipLabel(const QString& text, std::function<QColor()> fill, PaletteColour foreground, QWidget* parent = nullptr,
-        const QFont* font = nullptr);
+    ChipLabel(const QString& text, std::function<QColor()> fill, std::function<QColor()> foreground,
+        QWidget* parent = nullptr, const QFont* font = nullptr);
     const QString& text() const { return m_text; }
+    // The capsule's fill and the text's colour in the current appearance, as painted.
+    QColor fillColour() const { return m_fill(); }
+    QColor textColour() const { return m_foreground(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -113,7 +116,7 @@ protected:
 private:
     QString m_text;
     std::function<QColor()> m_fill;
-    PaletteColour m_foreground;
+    std::function<QColor()> m_foreground;
     QFont m_font;
 };
 

@@ -1,8 +1,11 @@
 #include "learning/views/personal_dictionary_manager_widget.h"
 
+#include "app/design/controls/venkal_button_model.h"
 #include "app/design/controls/venkal_button_widget.h"
 #include "app/design/controls/venkal_modal_header_widget.h"
 #include "app/design/theme/venkal_themed_sheet_widget.h"
+#include "app/design/venkal_color_tokens.h"
+#include "app/design/venkal_design.h"
 #include "app/hub/app_state.h"
 #include "app/shell/tarvo_palette.h"
 #include "learning/views/dictionary_lazy_row_list.h"
@@ -16,6 +19,8 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTimer>
+
+#include <functional>
 
 namespace venkal {
 
@@ -42,8 +47,6 @@ QString chipName(PersonalDictionaryManagerModel::ChipKind kind)
 dictionary_view::ChipLabel* managerChip(const PersonalDictionaryManagerModel::Chip& chip, QWidget* parent)
 {
     using Kind = PersonalDictionaryManagerModel::ChipKind;
-    std::function<QColor()> fill;
-    dictionary_view::PaletteColour foreground = &TarvoPaletteValues::textPrimary;
     const auto field = [](dictionary_view::PaletteColour colour, qreal opacity = 1.0) {
         return [colour, opacity] {
             QColor value = TarvoPalette::shared().current().*colour;
@@ -51,23 +54,35 @@ dictionary_view::ChipLabel* managerChip(const PersonalDictionaryManagerModel::Ch
             return value;
         };
     };
+    // A tint's own deeper shade does not read on it in every palette (the dark palette's pale
+    // brand tint under its brand blue, a green wash under its green): such a chip's text is
+    // white or the design ink, whichever reads on the tint as it lies on the card.
+    const auto legibleOn = [](std::function<QColor()> tint) {
+        return [tint] {
+            const QColor ink = VenkalDesign::Palette::ink();
+            return VenkalButtonStyleModel::legibleLabel(
+                composited(tint(), TarvoPalette::shared().current().card), ink, ink);
+        };
+    };
+    std::function<QColor()> fill;
+    std::function<QColor()> foreground;
     switch (chip.kind) {
     case Kind::domain:
         fill = field(&TarvoPaletteValues::brand);
-        foreground = &TarvoPaletteValues::textOnAccent;
+        foreground = field(&TarvoPaletteValues::textOnAccent);
         break;
     case Kind::applicationMode:
     case Kind::confirmations:
         fill = field(&TarvoPaletteValues::brandSoft);
-        foreground = &TarvoPaletteValues::brandDeep;
+        foreground = legibleOn(fill);
         break;
     case Kind::source:
         fill = field(&TarvoPaletteValues::neutralStrongFill);
-        foreground = &TarvoPaletteValues::textPrimary;
+        foreground = field(&TarvoPaletteValues::textPrimary);
         break;
     case Kind::enhancedOnly:
         fill = field(&TarvoPaletteValues::neutralStrongFill);
-        foreground = &TarvoPaletteValues::textSecondary;
+        foreground = field(&TarvoPaletteValues::textSecondary);
         break;
     case Kind::usage:
         fill = [] {
@@ -75,10 +90,10 @@ dictionary_view::ChipLabel* managerChip(const PersonalDictionaryManagerModel::Ch
             value.setAlphaF(value.alphaF() * 0.18);
             return value;
         };
-        foreground = &TarvoPaletteValues::success;
+        foreground = legibleOn(fill);
         break;
     }
-    auto* label = new dictionary_view::ChipLabel(chip.text, fill, foreground, parent);
+    auto* label = new dictionary_view::ChipLabel(chip.text, std::move(fill), std::move(foreground), parent);
     label->setObjectName(chipName(chip.kind));
     return label;
 }

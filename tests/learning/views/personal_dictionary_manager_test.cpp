@@ -2,9 +2,13 @@
 // a row and the pending section show, the selection as the stored list changes under it, the
 // composer, the hand-over to the editor, and that every action is one call into the hub.
 
+#include "app/design/controls/venkal_button_model.h"
+#include "app/design/venkal_color_tokens.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/settings/settings_model.h"
+#include "app/shell/tarvo_palette.h"
+#include "learning/views/dictionary_view_parts.h"
 #include "learning/views/personal_dictionary_entry_editor_model.h"
 #include "learning/views/personal_dictionary_manager_model.h"
 #include "learning/views/personal_dictionary_manager_widget.h"
@@ -30,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -187,6 +192,57 @@ TEST_F(PersonalDictionaryManager, ChipsFollowDomainReachUsageAndCompatibleEviden
     EXPECT_EQ(model->confirmationCount(QUuid::createUuid()), 0);
     setLanguage(InterfaceLanguage::chinese);
     EXPECT_TRUE(texts(learned).contains(QStringLiteral("1 次替换")));
+}
+
+// WCAG contrast of a text colour against the fill it is painted on, both laid on `base`.
+double contrastOver(const QColor& text, const QColor& fill, const QColor& base)
+{
+    const QColor ground = composited(fill, base);
+    const double a = VenkalButtonStyleModel::relativeLuminance(composited(text, ground));
+    const double b = VenkalButtonStyleModel::relativeLuminance(ground);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+TEST_F(PersonalDictionaryManager, EveryChipReadsAgainstItsFillInLightAndDark)
+{
+    PersonalDictionaryEntry learned = managerTerm(QStringLiteral("Kubernetes"), { QStringLiteral("kubernetis") },
+        PersonalDictionaryEntrySource::correctionMemory, QString(), 3);
+    const PersonalDictionaryEntry manual
+        = managerTerm(QStringLiteral("GitHub"), {}, PersonalDictionaryEntrySource::manual, QStringLiteral("code"));
+    // Longer than a contextual term: only the enhanced pass uses it.
+    const PersonalDictionaryEntry enhanced = managerTerm(QString(51, QLatin1Char('a')));
+    hub->userData().setPersonalDictionaryEntries({ learned, manual, enhanced });
+    CorrectionLearningSnapshot evidence;
+    evidence.records.append(
+        { learned.id, CorrectionPair(QStringLiteral("kubernetis"), QStringLiteral("Kubernetes")), 2, kManagerNow });
+    hub->userData().setCorrectionLearningSnapshot(evidence);
+
+    const QStringList chipNames { QStringLiteral("chip-domain"), QStringLiteral("chip-mode"),
+        QStringLiteral("chip-source"), QStringLiteral("chip-enhanced-only"), QStringLiteral("chip-usage"),
+        QStringLiteral("chip-confirmations") };
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::dark, TarvoAppearanceMode::light }) {
+        SCOPED_TRACE(mode == TarvoAppearanceMode::dark ? "dark" : "light");
+        TarvoPalette::shared().apply(mode);
+        PersonalDictionaryManagerWidget widget(makeModel());
+        widget.resize(760, 680);
+        widget.show();
+        ASSERT_TRUE(testing::waitUntil(
+            [&] { return widget.findChild<QWidget*>(QStringLiteral("entry-2")) != nullptr; }, "the three cards are built"));
+        // The cards the chips sit on.
+        const QColor card = TarvoPalette::shared().current().card;
+        for (const QString& name : chipNames) {
+            const QList<dictionary_view::ChipLabel*> chips = widget.findChildren<dictionary_view::ChipLabel*>(name);
+            ASSERT_FALSE(chips.isEmpty()) << name.toStdString();
+            for (const dictionary_view::ChipLabel* chip : chips) {
+                EXPECT_GE(contrastOver(chip->textColour(), chip->fillColour(), card), 4.5)
+                    << name.toStdString() << ": " << chip->textColour().name(QColor::HexArgb).toStdString() << " on "
+                    << chip->fillColour().name(QColor::HexArgb).toStdString() << " over "
+                    << card.name().toStdString();
+            }
+        }
+    }
+    TarvoPalette::shared().apply(before);
 }
 
 TEST_F(PersonalDictionaryManager, SelectionFollowsTheStoredListAndBulkDeleteAsksNothing)

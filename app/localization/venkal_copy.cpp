@@ -25,14 +25,15 @@ QString VenkalCopy::text(const QString& chinese, const QString& english) const
     const VenkalLocalizationCatalog& catalog = VenkalLocalizationCatalog::shared();
     if (auto exact = catalog.localizedText(english, m_language))
         return *exact;
-    return catalog.localizedTemplate(english, m_language).value_or(english);
+    return catalog.localizedTemplate(english, m_language, chinese).value_or(english);
 }
 
 QString VenkalCopy::templateText(
     const QString& chineseTemplate, const QString& englishTemplate, const QStringList& values) const
 {
+    const QString chinese = fixed_texts::fillPlaceholders(chineseTemplate, values);
     if (m_language == InterfaceLanguage::chinese)
-        return fixed_texts::fillPlaceholders(chineseTemplate, values);
+        return chinese;
     const QString english = fixed_texts::fillPlaceholders(englishTemplate, values);
     if (m_language == InterfaceLanguage::english)
         return english;
@@ -40,7 +41,7 @@ QString VenkalCopy::templateText(
         return m_catalog(english, m_language).value_or(english);
     // Templates first: a filled text is far more likely to be a template's than an exact key.
     const VenkalLocalizationCatalog& catalog = VenkalLocalizationCatalog::shared();
-    if (auto rendered = catalog.localizedTemplate(english, m_language))
+    if (auto rendered = catalog.localizedTemplate(english, m_language, chinese))
         return *rendered;
     return catalog.localizedText(english, m_language).value_or(english);
 }

@@ -23,11 +23,13 @@ public:
 
     InterfaceLanguage language() const { return m_language; }
 
-    // A fixed text: the exact entry, else the first matching template, else English.
+    // A fixed text: the exact entry, else the first template that takes only values from it
+    // (values the use site put into the Chinese text too), else the English text whole.
     QString text(const QString& chinese, const QString& english) const;
     // A text built from templates with values: both filled (every "{i}" replaced by the i-th
     // value, one value after the other on the running text), then for a catalog language the
-    // first matching template, else the exact entry, else the filled English text.
+    // first template that takes only values from it, else the exact entry, else the filled
+    // English text.
     QString templateText(
         const QString& chineseTemplate, const QString& englishTemplate, const QStringList& values) const;
 

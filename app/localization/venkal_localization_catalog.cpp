@@ -174,6 +174,11 @@ std::optional<CompiledTemplateEntry> CompiledTemplateEntry::compile(const Locali
 
     const QList<TemplatePiece> pieces = templatePieces(entry.english);
     compiled.m_specificity = literalCount(pieces);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].placeholder)
+            compiled.m_fixedBeside.append({ i > 0 && !pieces[i - 1].placeholder,
+                i + 1 < pieces.size() && !pieces[i + 1].placeholder });
+    }
     qsizetype first = 0;
     while (first < pieces.size() && !pieces[first].placeholder)
         compiled.m_literalPrefix += pieces[first++].grapheme;
@@ -186,23 +191,50 @@ std::optional<CompiledTemplateEntry> CompiledTemplateEntry::compile(const Locali
     return compiled;
 }
 
-std::optional<QString> CompiledTemplateEntry::render(const QString& english, InterfaceLanguage language) const
+std::optional<QStringList> CompiledTemplateEntry::values(const QString& english) const
 {
-    const QString* translated = m_localized.text(language);
-    if (!translated)
-        return std::nullopt;
     if (english.size() < m_literalPrefix.size() + m_literalSuffix.size() || !english.startsWith(m_literalPrefix)
         || !english.endsWith(m_literalSuffix))
         return std::nullopt;
     const QRegularExpressionMatch match = m_regex.match(english);
     if (!match.hasMatch())
         return std::nullopt;
-    QString working = *translated;
-    for (int k = m_regex.captureCount(); k >= 1; --k) {
-        if (match.capturedStart(k) < 0)
-            continue;
-        working.replace(QLatin1Char('{') + QString::number(k - 1) + QLatin1Char('}'), match.captured(k));
+    // A letter on both sides of a value's edge where a fixed part stands: the value would hold
+    // part of a word whose rest is the template's own.
+    const auto splitsWord = [&english](qsizetype edge) {
+        return edge > 0 && edge < english.size() && english[edge - 1].isLetter() && english[edge].isLetter();
+    };
+    // Every group takes part in a match: the pattern is a plain sequence without alternatives.
+    QStringList found;
+    for (int k = 1; k <= m_regex.captureCount(); ++k) {
+        const qsizetype start = match.capturedStart(k);
+        const qsizetype end = match.capturedEnd(k);
+        const auto [fixedBefore, fixedAfter] = m_fixedBeside.value(k - 1);
+        if (start < end && ((fixedBefore && splitsWord(start)) || (fixedAfter && splitsWord(end))))
+            return std::nullopt;
+        found.append(match.captured(k));
     }
+    return found;
+}
+
+std::optional<QString> CompiledTemplateEntry::render(
+    const QString& english, InterfaceLanguage language, const QString& chinese) const
+{
+    const QString* translated = m_localized.text(language);
+    if (!translated)
+        return std::nullopt;
+    const std::optional<QStringList> taken = values(english);
+    if (!taken)
+        return std::nullopt;
+    if (!chinese.isEmpty()) {
+        for (const QString& value : *taken) {
+            if (!chinese.contains(value.trimmed()))
+                return std::nullopt;
+        }
+    }
+    QString working = *translated;
+    for (qsizetype k = taken->size(); k >= 1; --k)
+        working.replace(QLatin1Char('{') + QString::number(k - 1) + QLatin1Char('}'), taken->at(k - 1));
     return working;
 }
 
@@ -248,12 +280,12 @@ std::optional<QString> VenkalLocalizationCatalog::localizedText(
 }
 
 std::optional<QString> VenkalLocalizationCatalog::localizedTemplate(
-    const QString& english, InterfaceLanguage language) const
+    const QString& english, InterfaceLanguage language, const QString& chinese) const
 {
     if (language == InterfaceLanguage::english || language == InterfaceLanguage::chinese)
         return std::nullopt;
     for (const CompiledTemplateEntry& entry : m_compiledTemplates) {
-        if (auto rendered = entry.render(english, language))
+        if (auto rendered = entry.render(english, language, chinese))
             return rendered;
     }
     return std::nullopt;

@@ -6,8 +6,10 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace venkal {
@@ -59,8 +61,12 @@ public:
     static int specificityScore(const QString& englishTemplate);
 
     // The translated template with the values taken from a finished English text, or
-    // nothing when the text does not match or the language is English or Chinese.
-    std::optional<QString> render(const QString& english, InterfaceLanguage language) const;
+    // nothing when the text does not match or the language is English or Chinese. Given the
+    // Chinese text the use site built with the same values, every value must stand in it
+    // too: a value that does not is a word of a fixed English text, read by a template it
+    // only resembles ("Reply ready" is no "Reply {0}").
+    std::optional<QString> render(
+        const QString& english, InterfaceLanguage language, const QString& chinese = QString()) const;
 
     const QRegularExpression& regex() const { return m_regex; }
     const LocalizedTextSet& localized() const { return m_localized; }
@@ -70,6 +76,11 @@ public:
 private:
     CompiledTemplateEntry() = default;
 
+    // The values taken from a finished English text, or nothing when it does not match. The
+    // fixed parts match the text exactly and whole: a value never ends or begins inside a word
+    // that a fixed part begins or ends ("Recording {0}s" does not take "Recording sessions").
+    std::optional<QStringList> values(const QString& english) const;
+
     QRegularExpression m_regex;
     LocalizedTextSet m_localized;
     int m_specificity = 0;
@@ -78,6 +89,8 @@ private:
     // not start and end with them cannot match, and is turned away without running the pattern.
     QString m_literalPrefix;
     QString m_literalSuffix;
+    // For each placeholder in order: whether a fixed part stands right before it and right after it.
+    QList<std::pair<bool, bool>> m_fixedBeside;
 };
 
 // The interface texts of the six catalog languages, keyed by the English text. Built once,
@@ -94,8 +107,10 @@ public:
     // The exact entry's translation; keys compare as canonically equivalent text, with no
     // trimming or case folding.
     std::optional<QString> localizedText(const QString& english, InterfaceLanguage language) const;
-    // The rendering of the first template, in matching order, that matches the text.
-    std::optional<QString> localizedTemplate(const QString& english, InterfaceLanguage language) const;
+    // The rendering of the first template, in matching order, that renders the text (with
+    // the Chinese text of the same values, when given, as CompiledTemplateEntry::render reads it).
+    std::optional<QString> localizedTemplate(
+        const QString& english, InterfaceLanguage language, const QString& chinese = QString()) const;
 
     const QHash<QString, LocalizedTextSet>& exactTexts() const { return m_exactTexts; }
     // Most literal graphemes first, then manual before generated, then list order.

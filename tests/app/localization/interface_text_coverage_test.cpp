@@ -599,30 +599,40 @@ bool isCatchAll(const CompiledTemplateEntry& entry)
     return patterns.contains(entry.regex().pattern());
 }
 
-// The catalog languages in which a text in its catalog form has no entry of its own: the
-// exact entry, else the first template that matches it with sample values.
-QStringList languagesWithoutEntry(const VenkalLocalizationCatalog& catalog, const QString& english)
+// The catalog languages in which a text in its catalog form has no entry of its own. A fixed
+// text needs its exact entry: a template would only read it as far as its fixed words
+// happen to fit. A text with values takes the exact entry, else the first template that
+// renders it with sample values, the same values standing in the Chinese text as the use site
+// builds it; a template made of placeholders and separators is no entry.
+QStringList languagesWithoutEntry(
+    const VenkalLocalizationCatalog& catalog, const QString& english, const QString& chinese = QString())
 {
-    QString sample = english;
-    for (int k = 0; k < 4; ++k)
-        sample.replace(
-            QLatin1Char('{') + QString::number(k) + QLatin1Char('}'), QStringLiteral("Va") + QString::number(k));
-    const CompiledTemplateEntry* matched = nullptr;
-    for (const CompiledTemplateEntry& entry : catalog.compiledTemplates()) {
-        if (entry.regex().match(sample).hasMatch()) {
-            matched = isCatchAll(entry) ? nullptr : &entry;
-            break;
-        }
-    }
+    const auto sampled = [](QString text) {
+        for (int k = 0; k < 4; ++k)
+            text.replace(
+                QLatin1Char('{') + QString::number(k) + QLatin1Char('}'), QStringLiteral("Va") + QString::number(k));
+        return text;
+    };
+    const QString sample = sampled(english);
+    const bool withValues = sample != english;
+    const QString chineseSample = chinese.isEmpty() ? sample : sampled(chinese);
     static const std::pair<InterfaceLanguage, const char*> catalogLanguages[]
         = { { InterfaceLanguage::spanish, "es" }, { InterfaceLanguage::german, "de" },
               { InterfaceLanguage::french, "fr" }, { InterfaceLanguage::portuguese, "pt" },
               { InterfaceLanguage::japanese, "ja" }, { InterfaceLanguage::korean, "ko" } };
     QStringList missing;
     for (const auto& [language, code] : catalogLanguages) {
-        const std::optional<QString> exact = catalog.localizedText(sample, language);
-        const std::optional<QString> rendered = matched ? matched->render(sample, language) : std::nullopt;
-        if ((!exact || exact->trimmed().isEmpty()) && (!rendered || rendered->trimmed().isEmpty()))
+        std::optional<QString> shown = catalog.localizedText(sample, language);
+        for (const CompiledTemplateEntry& entry : catalog.compiledTemplates()) {
+            if (shown || !withValues)
+                break;
+            if (std::optional<QString> rendered = entry.render(sample, language, chineseSample)) {
+                if (!isCatchAll(entry))
+                    shown = rendered;
+                break;
+            }
+        }
+        if (!shown || shown->trimmed().isEmpty())
             missing.append(QLatin1String(code));
     }
     return missing;
@@ -765,7 +775,7 @@ TEST(InterfaceTextCoverage, EveryTextHandedToTheLookupHasItsEntryInEachLanguage)
     for (const InterfaceSourceTexts& source : interfaceSources()) {
         for (const TextPair& pair : source.pairs) {
             ++textsRead;
-            const QStringList languages = languagesWithoutEntry(catalog, pair.english);
+            const QStringList languages = languagesWithoutEntry(catalog, pair.english, pair.chinese);
             if (!languages.isEmpty())
                 missing[pair.english].append(source.path + QLatin1Char(':') + QString::number(pair.line)
                     + QStringLiteral(" (") + languages.join(QLatin1Char(' ')) + QLatin1Char(')'));

@@ -110,8 +110,8 @@ TEST(LocalizationCatalogTest, MatchingOrderIsSpecificityThenManualThenListOrder)
                                                taggedCatalogEntry("Dashboard", "generated again") },
         { taggedCatalogEntry("{0} tools", "generated"), taggedCatalogEntry("Use {0}", "generated"),
             taggedCatalogEntry("{0}", "generated catch-all"), taggedCatalogEntry("Use {0} tools", "generated longer"),
-            taggedCatalogEntry("{0} tool{1}", "generated first of equals"),
-            taggedCatalogEntry("{0} too{1}s", "generated second of equals") } };
+            taggedCatalogEntry("{0}-tools {1}", "generated first of equals"),
+            taggedCatalogEntry("{0} tools-{1}", "generated second of equals") } };
     const LocalizedCatalogList manual { { taggedCatalogEntry("Dashboard", "manual"),
                                             taggedCatalogEntry("Dashboard", "manual later") },
         { taggedCatalogEntry("{0} tools", "manual"), taggedCatalogEntry("{0} · {1}", "manual") } };
@@ -124,8 +124,8 @@ TEST(LocalizationCatalogTest, MatchingOrderIsSpecificityThenManualThenListOrder)
     EXPECT_EQ(catalog.localizedTemplate(QStringLiteral("Use 5 tools"), InterfaceLanguage::german),
         QStringLiteral("Use 5 tools [generated longer]"));
     // Equal specificity and priority: the earlier entry of its list.
-    EXPECT_EQ(catalog.localizedTemplate(QStringLiteral("5 toolxs"), InterfaceLanguage::german),
-        QStringLiteral("5 toolxs [generated first of equals]"));
+    EXPECT_EQ(catalog.localizedTemplate(QStringLiteral("5-tools tools-x"), InterfaceLanguage::german),
+        QStringLiteral("5-tools tools-x [generated first of equals]"));
     EXPECT_EQ(catalog.localizedTemplate(QStringLiteral("anything"), InterfaceLanguage::german),
         QStringLiteral("anything [generated catch-all]"));
 
@@ -169,17 +169,17 @@ TEST(LocalizationCatalogTest, RulesTAndPOnTheSharedCatalog)
     EXPECT_EQ(
         VenkalCopy(InterfaceLanguage::french).text(QString(), QStringLiteral("5 tools")), QStringLiteral("5 outils"));
     // Without an exact entry or a specific template a single-line text stays English, except
-    // that Japanese joins " · " with "・".
+    // that Japanese joins " · " with "・" where both sides are values of the use site.
     const QString alphaBeta = QString::fromUtf8("Alpha · Beta");
     for (const InterfaceLanguage language : allCases<InterfaceLanguage>()) {
-        const QString shown = VenkalCopy(language).text(QStringLiteral("阿尔法 · 贝塔"), alphaBeta);
+        const QString shown = VenkalCopy(language).text(alphaBeta, alphaBeta);
         if (language == InterfaceLanguage::japanese)
             EXPECT_EQ(shown, QString::fromUtf8("Alpha・Beta"));
-        else if (language == InterfaceLanguage::chinese)
-            EXPECT_EQ(shown, QString::fromUtf8("阿尔法 · 贝塔"));
         else
             EXPECT_EQ(shown, alphaBeta) << rawValue(language).toStdString();
     }
+    // Words of a fixed text are no values: the text stays English whole in Japanese too.
+    EXPECT_EQ(VenkalCopy(InterfaceLanguage::japanese).text(QStringLiteral("阿尔法 · 贝塔"), alphaBeta), alphaBeta);
     // A multi-line text that nothing matches stays English.
     EXPECT_EQ(
         VenkalCopy(InterfaceLanguage::korean).text(QString(), QStringLiteral("one\ntwo")), QStringLiteral("one\ntwo"));
@@ -213,6 +213,80 @@ TEST(LocalizationCatalogTest, RulesTAndPOnTheSharedCatalog)
     EXPECT_EQ(VenkalCopy(InterfaceLanguage::spanish)
                   .templateText(QString(), QStringLiteral("{0}\n{1}"), { QStringLiteral("a"), QStringLiteral("b") }),
         QStringLiteral("a\nb"));
+}
+
+TEST(LocalizationCatalogTest, ATemplateTakesOnlyValuesAroundItsOwnFixedWords)
+{
+    const VenkalLocalizationCatalog catalog(
+        { {},
+            { translatedCatalogEntry("Reply {0}", "返信 {0}", "답장 {0}", "Réponse {0}"),
+                translatedCatalogEntry("{0} connected {1}.", "{0} が {1} に接続しました。",
+                    "{0}이(가) {1}에 연결되었습니다.", "{0} a connecté {1}."),
+                translatedCatalogEntry("Recording {0}s", "録音中 {0} 秒", "녹음 중 {0}초", "Enregistrement {0} s"),
+                translatedCatalogEntry("Used {0}x", "{0} 回使用", "{0}회 사용", "Utilisé {0} fois") } },
+        {});
+    struct Case {
+        const char* name;
+        const char* english;
+        const char* chinese; // as the use site builds it with the same values; "" for none given
+        std::optional<const char*> expected;
+    };
+    const Case cases[] = {
+        { "a value of the use site", "Reply 2", "回复 2", "Réponse 2" },
+        { "a fixed text that fits the fixed words", "Reply ready", "回复已生成", std::nullopt },
+        { "values in both texts", "Notion connected Inbox.", "Notion 已连接 Inbox。", "Notion a connecté Inbox." },
+        { "a sentence around the fixed words", "Runs for real and creates a draft in a connected app.",
+            "真实运行一次，会在已连接的 app 里建一条草稿。", std::nullopt },
+        { "a number before a unit letter", "Recording 12s", "录音中 12 秒", "Enregistrement 12 s" },
+        // The fixed "s" would end a word whose other letters the placeholder took.
+        { "the fixed words differ", "Recording sessions", "", std::nullopt },
+        { "a word whose end is the fixed letter", "Used Max", "", std::nullopt },
+        { "no Chinese to compare", "Reply 3", "", "Réponse 3" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shown = catalog.localizedTemplate(
+            QString::fromUtf8(c.english), InterfaceLanguage::french, QString::fromUtf8(c.chinese));
+        if (c.expected)
+            EXPECT_EQ(shown, QString::fromUtf8(*c.expected));
+        else
+            EXPECT_EQ(shown, std::nullopt);
+    }
+}
+
+TEST(LocalizationCatalogTest, ShownTextsOfTheSharedCatalogAreTranslatedWholeOrShownInEnglish)
+{
+    struct Case {
+        const char* chinese;
+        const char* english;
+        InterfaceLanguage language;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "回复已生成", "Reply ready", InterfaceLanguage::german, "Antwort bereit" },
+        { "回复已生成", "Reply ready", InterfaceLanguage::spanish, "Respuesta lista" },
+        { "回复已生成", "Reply ready", InterfaceLanguage::french, "Réponse prête" },
+        { "回复已生成", "Reply ready", InterfaceLanguage::japanese, "返信の準備ができました" },
+        { "回复已生成", "Reply ready", InterfaceLanguage::korean, "답장 준비 완료" },
+        { "回复已生成", "Reply ready", InterfaceLanguage::portuguese, "Resposta pronta" },
+        { "真实运行一次，会在已连接的 app 里建一条草稿。", "Runs for real and creates a draft in a connected app.",
+            InterfaceLanguage::german, "Läuft echt und erstellt einen Entwurf in einer verbundenen App." },
+        // A text built with values still takes its template.
+        { "已选 5 项", "5 selected", InterfaceLanguage::german, "5 ausgewählt" },
+        // A text without its own entry, which a template's fixed words happen to fit: English whole.
+        { "稍后回复", "Reply later", InterfaceLanguage::german, "Reply later" },
+        { "已连接的 app 会收到草稿。", "A connected app gets the draft.", InterfaceLanguage::german,
+            "A connected app gets the draft." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.english) + " / " + rawValue(c.language).toStdString());
+        EXPECT_EQ(VenkalCopy(c.language).text(QString::fromUtf8(c.chinese), QString::fromUtf8(c.english)),
+            QString::fromUtf8(c.expected));
+    }
+    // The same rule for a template filled at the use site.
+    EXPECT_EQ(VenkalCopy(InterfaceLanguage::korean)
+                  .templateText(QStringLiteral("回复 {0}"), QStringLiteral("Reply {0}"), { QStringLiteral("2") }),
+        QString::fromUtf8("답장 2"));
 }
 
 TEST(LocalizationCatalogTest, StandInLookupReplacesTheSharedCatalog)

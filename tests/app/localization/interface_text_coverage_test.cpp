@@ -725,6 +725,11 @@ TEST(InterfaceTextCoverage, TheCheckFindsATextWithoutItsEntry)
     // Only a template made of placeholders and separators matches these.
     EXPECT_EQ(languagesWithoutEntry(catalog, QStringLiteral("No such interface text")).size(), 6);
     EXPECT_EQ(languagesWithoutEntry(catalog, QStringLiteral("{0} · no such text")).size(), 6);
+    // A fixed text that a template's fixed words happen to fit has no entry; with a value it has.
+    EXPECT_EQ(languagesWithoutEntry(catalog, QStringLiteral("Reply later"), QStringLiteral("稍后回复")).size(), 6);
+    EXPECT_TRUE(languagesWithoutEntry(catalog, QStringLiteral("Reply {0}"), QStringLiteral("回复 {0}")).isEmpty());
+    // A template whose value would have to be a word the Chinese text does not hold.
+    EXPECT_EQ(languagesWithoutEntry(catalog, QStringLiteral("Reply {0} later"), QStringLiteral("稍后回复 {0}")).size(), 6);
 
     // A list that holds the English text in only some languages is named for the others.
     LocalizedCatalogList partial;

@@ -46,6 +46,27 @@ QJsonObject ExpressionHistoryEntry::toJson() const
     return object;
 }
 
+QJsonObject DeliveredHistoryRecord::toJson() const
+{
+    QJsonObject object { { QStringLiteral("entry"), entry.toJson() } };
+    if (dataNamespace)
+        object.insert(QStringLiteral("dataNamespace"), *dataNamespace);
+    return object;
+}
+
+std::optional<DeliveredHistoryRecord> DeliveredHistoryRecord::fromJson(const QJsonObject& object)
+{
+    JsonResult<ExpressionHistoryEntry> entry = ExpressionHistoryEntry::decode(object.value(QStringLiteral("entry")));
+    if (!entry)
+        return std::nullopt;
+    DeliveredHistoryRecord record { *entry, std::nullopt };
+    if (const QJsonValue space = object.value(QStringLiteral("dataNamespace")); space.isString())
+        record.dataNamespace = space.toString();
+    else if (!space.isUndefined())
+        return std::nullopt;
+    return record;
+}
+
 std::optional<TranslationTargetLanguage> ExpressionHistoryEntry::translationTargetLanguage() const
 {
     const QJsonValue stored = otherFields.value(entryTranslationTargetLanguageKey);

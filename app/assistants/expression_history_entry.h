@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QSet>
+#include <QString>
 #include <QUuid>
 
 #include <optional>
@@ -36,5 +37,18 @@ struct ExpressionHistoryEntry {
 
 // The identifiers of the entries.
 QSet<QUuid> historyEntryIDs(const QList<ExpressionHistoryEntry>& entries);
+
+// What the writeback effect ledger keeps with a dictation's write into another application,
+// so that its history entry is made even when the run ends between the write and the entry
+// (a kill just after the paste): the entry as it would be made, and the account data
+// namespace the run counts for (none: recorded before any account).
+struct DeliveredHistoryRecord {
+    ExpressionHistoryEntry entry;
+    std::optional<QString> dataNamespace;
+
+    // {"entry": the entry's stored form, "dataNamespace": text, when there is one}
+    QJsonObject toJson() const;
+    static std::optional<DeliveredHistoryRecord> fromJson(const QJsonObject& object);
+};
 
 } // namespace venkal

@@ -497,6 +497,9 @@ public:
     // savings (workflow flows), the dictionary usage and the assistant's usage count. Never
     // fails visibly.
     void recordExpressionHistory(const ExpressionHistoryRecord& record);
+    // A dictation's accounting is done: what the writeback ledger kept with its write for its
+    // history entry (DeliveredHistoryRecord) is dropped, so no later start makes the entry again.
+    void claimDeliveredHistory(const QUuid& completionID);
     // The dictionary entries with the usage the learning state recorded for their terms.
     QList<PersonalDictionaryEntry> applyingDictionaryUsage(const QList<PersonalDictionaryEntry>& entries) const;
     // The personal term selector of the learning feature over the hub's correction evidence;
@@ -804,6 +807,10 @@ private:
     // A damaged writeback ledger was kept aside and started again: said once to the user (the
     // status HUD) and in the error center, when the error center has read its log.
     void tellWritebackLedgerKeptAside(const QString& cause, const QString& asidePath);
+    // Start-up: each dictation an earlier run wrote into another application and never
+    // accounted for (killed just after the paste) gets the history entry its ledger record
+    // kept, once, when it belongs to the current account; then the record is claimed.
+    void recoverDeliveredHistory(const QDateTime& runStartedAt);
     void makeTextInjectors();
     void errorLogLoaded();
     // The dictionary store, registered as a scoped store; the learning feature loads it.

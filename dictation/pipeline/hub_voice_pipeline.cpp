@@ -386,11 +386,12 @@ public:
     QCoro::Task<DeliveryReceipt> deliverResultTimeExpressionWriteback(QString text, RecordingSession session,
         QDateTime resultReadyAt, quint64 resultReadyUptimeNanoseconds, quint64 resultReadyInteractionRevision,
         ExpressionWritebackPhysicalInputSnapshot resultReadyPhysicalInputSnapshot,
-        std::optional<DeliveryTargetRejection> preflightRejection, AnalyticsParameters successParameters) override
+        std::optional<DeliveryTargetRejection> preflightRejection, AnalyticsParameters successParameters,
+        QJsonObject keptRecord) override
     {
         QCoro::Task<DeliveryReceipt> delivering = VoiceResultDelivery::deliverResultTimeExpressionWriteback(self, text,
             session, resultReadyAt, resultReadyUptimeNanoseconds, resultReadyInteractionRevision,
-            resultReadyPhysicalInputSnapshot, preflightRejection, successParameters);
+            resultReadyPhysicalInputSnapshot, preflightRejection, successParameters, {}, std::move(keptRecord));
         co_return co_await std::move(delivering);
     }
     void deliverVoiceResultViaManualCopy(const QString& text, const std::optional<RecordingSession>& session,

@@ -53,6 +53,7 @@ VoiceSuccessSinks hubVoiceSuccessSinks(AppState& hub, const VoiceSuccessRecord& 
     sinks.incrementAgentUsageCount = [state](const std::optional<QUuid>& agentID) {
         state->incrementExpressionAgentUsageCount(agentID);
     };
+    sinks.claimDeliveredHistory = [state](const QUuid& completionID) { state->claimDeliveredHistory(completionID); };
     return sinks;
 }
 

@@ -14,6 +14,7 @@
 #include "dictation/pipeline/voice_input_service_route.h"
 #include "dictation/pipeline/voice_pipeline_host.h"
 #include "dictation/pipeline/voice_processing_failure_texts.h"
+#include "dictation/pipeline/voice_success_accounting.h"
 #include "dictation/recording/voice_processing_cancellation_owner.h"
 #include "insertion/writeback/outcome/expression_polish_v2_delivery_gate.h"
 
@@ -532,6 +533,23 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
         timing = *result.pipelineTiming;
     timing = PipelineTimingMarks::markingDeliveryGate(timing, run.stopRequestedUptime, host->uptimeSeconds());
 
+    bool workflowFlow = false;
+    if (agent) {
+        const std::optional<BuiltInExpressionAgentKind> builtIn = built_in_expression_agent_kind::fromAgentID(agent->id);
+        const bool smartActions = agent->isBuiltIn && builtIn == BuiltInExpressionAgentKind::smartTranslate;
+        workflowFlow = !smartActions && agent->mode == ExpressionAgentMode::workflow;
+    }
+    // What the run's accounting knows before the delivery; the delivery adds the rest.
+    VoiceSuccessRecord record;
+    record.transcript = correctedTranscript;
+    record.recordingDuration = run.recordingDuration;
+    record.insertedText = finalText;
+    record.agentID = session.agentID;
+    record.audioProcessingDuration = run.trim->audioProcessingDuration();
+    record.workflowFlow = workflowFlow;
+    record.completionID = session.id;
+    record.accountingScope = session.homeWorkflowActivityScope;
+
     ExpressionPolishQualityDeliveryOutcome deliveryOutcome = ExpressionPolishQualityDeliveryOutcome::manualCopyReady;
     std::optional<DeliveryReceipt> receipt;
     std::optional<QDateTime> completedAt;
@@ -561,8 +579,12 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
         const quint64 resultReadyUptime = host->uptimeNanoseconds();
         const quint64 revision = host->interactionRevision();
         timing = PipelineTimingMarks::markingEffectIssued(timing, run.stopRequestedUptime, host->uptimeSeconds());
-        QCoro::Task<DeliveryReceipt> delivering = host->deliverResultTimeExpressionWriteback(
-            finalText, session, resultReadyAt, resultReadyUptime, revision, physical, external->preflightRejection, success);
+        // Kept by the ledger with the write: a run that ends right after it (a kill just after
+        // the paste) still gets its history entry, at the next start.
+        const QJsonObject keptRecord = VoiceSuccessAccounting::deliveredHistoryRecord(
+            record, resultReadyAt, VoiceSuccessAccounting::historyAgentName(agent, host->interfaceLanguage()));
+        QCoro::Task<DeliveryReceipt> delivering = host->deliverResultTimeExpressionWriteback(finalText, session,
+            resultReadyAt, resultReadyUptime, revision, physical, external->preflightRejection, success, keptRecord);
         DeliveryReceipt delivered = co_await std::move(delivering);
         host = weakHost.lock();
         if (!host)
@@ -607,23 +629,10 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
     }
 
     // Success accounting.
-    bool workflowFlow = false;
-    if (agent) {
-        const std::optional<BuiltInExpressionAgentKind> builtIn = built_in_expression_agent_kind::fromAgentID(agent->id);
-        const bool smartActions = agent->isBuiltIn && builtIn == BuiltInExpressionAgentKind::smartTranslate;
-        workflowFlow = !smartActions && agent->mode == ExpressionAgentMode::workflow;
-    }
     const bool shouldRecord = receipt ? receipt->outcome.kind != DeliveryOutcome::Kind::canceledIgnored
                                       : session.deliveryRoute != VoiceWritebackDeliveryRoute::unifiedResultTime;
     if (shouldRecord) {
-        VoiceSuccessRecord record;
-        record.transcript = correctedTranscript;
-        record.recordingDuration = run.recordingDuration;
-        record.insertedText = finalText;
-        record.agentID = session.agentID;
         record.pipelineTiming = timing;
-        record.audioProcessingDuration = run.trim->audioProcessingDuration();
-        record.workflowFlow = workflowFlow;
         if (receipt) {
             record.confirmedInsertion = receipt->isConfirmedInsertion() || receipt->outcome.isInserted();
             if (receipt->isConfirmedInsertion())
@@ -634,8 +643,6 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
             record.confirmedInsertion = deliveryOutcome == ExpressionPolishQualityDeliveryOutcome::confirmedInsert;
             record.savingsDeliveryEligible = record.confirmedInsertion;
         }
-        record.completionID = session.id;
-        record.accountingScope = session.homeWorkflowActivityScope;
         host->recordSuccessfulVoiceInput(record);
     }
     consumeLearning();

@@ -19,6 +19,7 @@
 #include "platform/system/result.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -217,7 +218,8 @@ public:
     virtual QCoro::Task<DeliveryReceipt> deliverResultTimeExpressionWriteback(QString text, RecordingSession session,
         QDateTime resultReadyAt, quint64 resultReadyUptimeNanoseconds, quint64 resultReadyInteractionRevision,
         ExpressionWritebackPhysicalInputSnapshot resultReadyPhysicalInputSnapshot,
-        std::optional<DeliveryTargetRejection> preflightRejection, AnalyticsParameters successParameters)
+        std::optional<DeliveryTargetRejection> preflightRejection, AnalyticsParameters successParameters,
+        QJsonObject keptRecord)
         = 0;
     virtual void deliverVoiceResultViaManualCopy(const QString& text, const std::optional<RecordingSession>& session,
         ManualCopyReason reason, std::shared_ptr<const VoiceInsertionProbe> probe)

@@ -260,7 +260,7 @@ QCoro::Task<DeliveryReceipt> performAdmittedResultTimeExpressionWriteback(WeakHo
     RecordingSession session, QDateTime resultReadyAt, quint64 resultReadyInteractionRevision,
     ExpressionWritebackPhysicalInputSnapshot resultReadyPhysicalInputSnapshot,
     std::optional<DeliveryTargetRejection> preflightRejection, AnalyticsParameters successParameters,
-    ExpressionWritebackInvocationContext context, ExpressionWritebackDeadline deadline,
+    ExpressionWritebackInvocationContext context, ExpressionWritebackDeadline deadline, QJsonObject keptRecord,
     ExpressionWritebackFinalizationRegistry::Admission admission)
 {
     const WritebackEffectKey key = admission.key;
@@ -288,6 +288,7 @@ QCoro::Task<DeliveryReceipt> performAdmittedResultTimeExpressionWriteback(WeakHo
     request.resultReadyPhysicalInputSnapshot = resultReadyPhysicalInputSnapshot;
     request.deliveryDeadline = deadline;
     request.preflightRejection = preflightRejection;
+    request.keptRecord = keptRecord;
 
     const bool active = ExpressionWritebackLifecycle::status(host->pendingVoiceDeliverySession(), key, false)
         == ExpressionWritebackLifecycleStatus::active;
@@ -345,7 +346,7 @@ QCoro::Task<DeliveryReceipt> deliverResultTimeExpressionWriteback(WeakHost weakH
     QDateTime resultReadyAt, quint64 resultReadyUptimeNanoseconds, quint64 resultReadyInteractionRevision,
     ExpressionWritebackPhysicalInputSnapshot resultReadyPhysicalInputSnapshot,
     std::optional<DeliveryTargetRejection> preflightRejection, AnalyticsParameters successParameters,
-    CancellationToken callerCancellation)
+    CancellationToken callerCancellation, QJsonObject keptRecord)
 {
     const WritebackEffectKey key { session.id, session.writebackGeneration };
     const std::optional<ExpressionWritebackInvocationContext> context
@@ -362,7 +363,7 @@ QCoro::Task<DeliveryReceipt> deliverResultTimeExpressionWriteback(WeakHost weakH
     auto operation = [=](ExpressionWritebackFinalizationRegistry::Admission admission) {
         return performAdmittedResultTimeExpressionWriteback(weakHost, text, session, resultReadyAt,
             resultReadyInteractionRevision, resultReadyPhysicalInputSnapshot, preflightRejection, successParameters,
-            *context, deadline, admission);
+            *context, deadline, keptRecord, admission);
     };
     const ExpressionWritebackFinalizationRegistry::AdmissionResult admitted
         = host->expressionWritebackFinalizationRegistry().admit(key, lifecycleIsActive, operation);

@@ -13,6 +13,7 @@
 #include "platform/system/cancellation_token.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -123,7 +124,7 @@ QCoro::Task<DeliveryReceipt> deliverResultTimeExpressionWriteback(WeakHost host,
     QDateTime resultReadyAt, quint64 resultReadyUptimeNanoseconds, quint64 resultReadyInteractionRevision,
     ExpressionWritebackPhysicalInputSnapshot resultReadyPhysicalInputSnapshot,
     std::optional<DeliveryTargetRejection> preflightRejection, AnalyticsParameters successParameters,
-    CancellationToken callerCancellation = {});
+    CancellationToken callerCancellation = {}, QJsonObject keptRecord = {});
 // The receipt given when a delivery is refused before the coordinator runs.
 DeliveryReceipt canceledReceipt(const WritebackEffectKey& key, std::optional<ExpressionWritebackInvocationContext> context);
 // The answer of an empty delivery port: nothing written, rejected before any effect.

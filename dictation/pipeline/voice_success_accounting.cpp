@@ -13,6 +13,7 @@
 #include "dictation/pipeline/pipeline_timing_snapshot.h"
 
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -74,8 +75,26 @@ ExpressionHistoryEntry historyEntry(const VoiceSuccessRecord& record, const QDat
     return entry;
 }
 
+QString historyAgentName(const std::optional<ExpressionAgent>& agent, InterfaceLanguage language)
+{
+    return agent ? agent->name : localized(language, QStringLiteral("AI 语音输入"), QStringLiteral("AI Voice Input"));
+}
+
+QJsonObject deliveredHistoryRecord(const VoiceSuccessRecord& record, const QDateTime& createdAt, const QString& agentName)
+{
+    VoiceSuccessRecord atWrite = record;
+    atWrite.confirmedInsertion = false;
+    return DeliveredHistoryRecord { historyEntry(atWrite, createdAt, agentName), record.accountingScope.firebaseDataNamespace }
+        .toJson();
+}
+
 void recordSuccessfulVoiceInput(const VoiceSuccessRecord& record, const VoiceSuccessSinks& sinks)
 {
+    // Whatever is decided below, the run is accounted for once this returns.
+    const auto claim = qScopeGuard([&] {
+        if (sinks.claimDeliveredHistory)
+            sinks.claimDeliveredHistory(record.completionID);
+    });
     if (!accountingScopePasses(record.accountingScope, sinks.currentDataNamespace ? sinks.currentDataNamespace() : std::nullopt,
             sinks.currentUser ? sinks.currentUser() : std::nullopt))
         return;
@@ -102,7 +121,7 @@ void recordSuccessfulVoiceInput(const VoiceSuccessRecord& record, const VoiceSuc
             record.transcript, record.insertedText, dictationObservedSeconds(record));
     }
 
-    const QString agentName = agent ? agent->name : localized(sinks.language, QStringLiteral("AI 语音输入"), QStringLiteral("AI Voice Input"));
+    const QString agentName = historyAgentName(agent, sinks.language);
     const ExpressionHistoryEntry entry = historyEntry(record, createdAt, agentName);
     if (sinks.setHistoryEntries) {
         QList<ExpressionHistoryEntry> entries { entry };

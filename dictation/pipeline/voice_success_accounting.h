@@ -8,6 +8,7 @@
 #include "dictation/pipeline/voice_pipeline_host.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -45,6 +46,9 @@ struct VoiceSuccessSinks {
         const QString& insertedText)>
         recordWorkflowActivity;
     std::function<void(const std::optional<QUuid>& agentID)> incrementAgentUsageCount;
+    // The run is accounted for (recorded, a repeat, or another account's): what the writeback
+    // ledger kept with its write for a run that might end first is no longer needed.
+    std::function<void(const QUuid& completionID)> claimDeliveredHistory;
 };
 
 // Counting one finished dictation in every local record, the success detail line of its
@@ -62,6 +66,11 @@ void recordSuccessfulVoiceInput(const VoiceSuccessRecord& record, const VoiceSuc
 
 // The history entry of a run.
 ExpressionHistoryEntry historyEntry(const VoiceSuccessRecord& record, const QDateTime& createdAt, const QString& agentName);
+// The name a run's history entry carries: its assistant's, else the built-in dictation's.
+QString historyAgentName(const std::optional<ExpressionAgent>& agent, InterfaceLanguage language);
+// What the writeback ledger keeps with a run's write into another application
+// (DeliveredHistoryRecord): its history entry as made at the write, its insertion unconfirmed.
+QJsonObject deliveredHistoryRecord(const VoiceSuccessRecord& record, const QDateTime& createdAt, const QString& agentName);
 
 QString successDetail(const VoiceCaptureOperation& operation, const std::optional<ExpressionAgent>& agent,
     InterfaceLanguage language, qint64 characters);

@@ -75,6 +75,7 @@ void AppState::runStartupSequence()
 
     // Account and data scope.
     bindAccountDataScope();                                                      // 19-21
+    recoverDeliveredHistory(now);
     if (m_services.voiceWorkflows)                                               // 22
         m_services.voiceWorkflows->exportVoiceCommandAcceptanceCatalogIfRequested();
     if (m_services.contentActions) {                                             // 23, 24

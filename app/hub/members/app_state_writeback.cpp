@@ -1,6 +1,9 @@
 #include "app/hub/app_state.h"
 
+#include "app/assistants/expression_history_entry.h"
+#include "app/assistants/expression_history_store.h"
 #include "app/errors/error_center_log.h"
+#include "app/home/home_workflow_activity_projection_scope.h"
 #include "app/localization/venkal_copy.h"
 #include "app/settings/settings_model.h"
 #include "insertion/hud/status_hud_controller.h"
@@ -8,9 +11,15 @@
 
 #include <QFileInfo>
 #include <QFuture>
+#include <QList>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QPromise>
+#include <QSet>
 #include <QThreadPool>
+#include <QUuid>
+
+Q_LOGGING_CATEGORY(lcWritebackHistory, "venkal.writeback.history")
 
 namespace venkal {
 
@@ -111,6 +120,50 @@ void AppState::tellWritebackLedgerKeptAside(const QString& cause, const QString&
         tell();
     else
         m_errorReportsBeforeErrorLog.push_back(std::move(tell));
+}
+
+void AppState::claimDeliveredHistory(const QUuid& completionID)
+{
+    // A claim that cannot be stored leaves the record: the next start finds the entry already
+    // in the history and claims it then.
+    m_expressionWritebackEffectLedger->claimEffects(completionID);
+}
+
+void AppState::recoverDeliveredHistory(const QDateTime& runStartedAt)
+{
+    QList<ExpressionHistoryEntry> history = recentExpressions();
+    QSet<QUuid> known = historyEntryIDs(history);
+    QList<QUuid> claimed;
+    bool added = false;
+    for (const FileWritebackEffectLedger::UnclaimedEffect& effect :
+        m_expressionWritebackEffectLedger->unclaimedEffects(runStartedAt)) {
+        const std::optional<DeliveredHistoryRecord> kept = DeliveredHistoryRecord::fromJson(effect.keptRecord);
+        if (!kept) {
+            qCWarning(lcWritebackHistory).noquote()
+                << "the history record kept with a writeback effect cannot be read; dropped:" << effect.key.ledgerText();
+            claimed.append(effect.key.sessionID);
+            continue;
+        }
+        // Another account's dictation waits for that account (until its record expires).
+        if (!expressionRecordBelongsToCurrentAccount({ kept->dataNamespace, std::nullopt }))
+            continue;
+        if (!known.contains(kept->entry.id)) {
+            ExpressionHistoryEntry entry = kept->entry;
+            entry.otherFields.insert(QStringLiteral("confirmedInsertion"), effect.outcome && effect.outcome->isInserted());
+            history.prepend(entry);
+            known.insert(entry.id);
+            added = true;
+            qCInfo(lcWritebackHistory).noquote()
+                << "a dictation an earlier run wrote got its history entry at this start:" << effect.key.ledgerText();
+        }
+        claimed.append(effect.key.sessionID);
+    }
+    // The entries first, then the claims: a run that ends between the two finds the entries
+    // at its next start and only claims them then.
+    if (added)
+        storeRecentExpressions(ExpressionHistoryStore::boundedEntries(history));
+    for (const QUuid& sessionID : std::as_const(claimed))
+        m_expressionWritebackEffectLedger->claimEffects(sessionID);
 }
 
 } // namespace venkal

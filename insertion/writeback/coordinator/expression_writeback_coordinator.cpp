@@ -255,7 +255,7 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
 
     if (!deps.effectLedger)
         co_return rejectWith(DeliveryTargetRejection::effectLedgerUnavailable, key, request, trace);
-    const WritebackEffectFacts facts { request.resultReadyAt };
+    const WritebackEffectFacts facts { request.resultReadyAt, request.keptRecord };
     const auto lookup = deps.effectLedger->lookup(key, facts);
     switch (lookup.kind) {
     case WritebackEffectLedgerLookup::Kind::unavailable:

@@ -8,6 +8,7 @@
 #include "insertion/writeback/identity/writeback_effect_key.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 #include <QUuid>
 
@@ -38,6 +39,9 @@ struct ExpressionWritebackRequest {
     std::optional<ExpressionWritebackDeadline> deliveryDeadline;
     // Decided before delivery: the coordinator does not try to write when it is present.
     std::optional<DeliveryTargetRejection> preflightRejection;
+    // Kept by the effect ledger with the write until the caller claims it (see
+    // WritebackEffectFacts::keptRecord); empty: nothing kept.
+    QJsonObject keptRecord;
 
     WritebackEffectKey effectKey() const { return { sessionID, lifecycleGeneration }; }
 

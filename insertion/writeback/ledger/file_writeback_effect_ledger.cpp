@@ -252,6 +252,10 @@ QByteArray FileWritebackEffectLedger::encodeStore(const Records& records, std::o
         text += QByteArray::number(it->createdAt, 'g', QLocale::FloatingPointShortest);
         text += ",\"updatedAt\":";
         text += QByteArray::number(it->updatedAt, 'g', QLocale::FloatingPointShortest);
+        if (it->keptRecord) {
+            text += ",\"keptRecord\":";
+            text += QJsonDocument(*it->keptRecord).toJson(QJsonDocument::Compact);
+        }
         text += '}';
     }
     text += '}';
@@ -330,6 +334,11 @@ WritebackDecoded<FileWritebackEffectLedger::Records> FileWritebackEffectLedger::
             return Unexpected { updated.error() };
         record.createdAt = *created;
         record.updatedAt = *updated;
+        if (const QJsonValue kept = object.value(QStringLiteral("keptRecord")); !kept.isUndefined() && !kept.isNull()) {
+            if (!kept.isObject())
+                return Unexpected { writeback_json::typeMismatch(QStringLiteral("keptRecord"), "an object") };
+            record.keptRecord = kept.toObject();
+        }
         records.insert(it.key(), record);
     }
     if (unknownBefore)
@@ -521,7 +530,8 @@ WritebackEffectStartResult FileWritebackEffectLedger::beginEffect(const Writebac
         // The damaged ledger may have recorded it: as if started, so it is never written again.
         if (predatesRecords(facts))
             return WritebackEffectStartResult { WritebackEffectStartResult::Kind::alreadyStarted, {} };
-        records.insert(text, Record { key, false, std::nullopt, now, now });
+        records.insert(text, Record { key, false, std::nullopt, now, now,
+                                 facts.keptRecord.isEmpty() ? std::nullopt : std::optional(facts.keptRecord) });
         return WritebackEffectStartResult { WritebackEffectStartResult::Kind::started, {} };
     });
     if (answer && answer->kind == WritebackEffectStartResult::Kind::unavailable)
@@ -553,13 +563,54 @@ int FileWritebackEffectLedger::settleEffectsOfEarlierRuns(const QDateTime& runSt
     return int(settled->size());
 }
 
+QList<FileWritebackEffectLedger::UnclaimedEffect> FileWritebackEffectLedger::unclaimedEffects(const QDateTime& before)
+{
+    const double limit = ledgerSecondsOf(before);
+    const auto found = withLockedStore([&](Records& records, double) {
+        QList<UnclaimedEffect> effects;
+        for (const Record& record : std::as_const(records)) {
+            if (!record.keptRecord || record.createdAt >= limit)
+                continue;
+            std::optional<DeliveryOutcome> outcome;
+            if (record.terminal) {
+                // A terminal record without an outcome tells nothing of the write: as if unknown.
+                outcome = record.terminalOutcome ? record.terminalOutcome->deliveryOutcome() : DeliveryOutcome::outcomeUnknown();
+                if (outcome->kind == DeliveryOutcome::Kind::canceledIgnored)
+                    continue;
+            }
+            effects.append({ record.key, outcome, *record.keptRecord, record.createdAt });
+        }
+        std::stable_sort(effects.begin(), effects.end(),
+            [](const UnclaimedEffect& a, const UnclaimedEffect& b) { return a.createdAt < b.createdAt; });
+        return effects;
+    });
+    return found.value_or(QList<UnclaimedEffect> {});
+}
+
+bool FileWritebackEffectLedger::claimEffects(const QUuid& sessionID)
+{
+    const auto claimed = withLockedStore([&](Records& records, double) {
+        const auto kept = [&](const Record& record) { return record.key.sessionID == sessionID && record.keptRecord; };
+        // Looked for first: most claims find nothing, and then the records are not copied.
+        if (std::none_of(records.cbegin(), records.cend(), kept))
+            return true;
+        for (auto it = records.begin(); it != records.end(); ++it) {
+            if (kept(*it))
+                it->keptRecord.reset();
+        }
+        return true;
+    });
+    return claimed.value_or(false);
+}
+
 bool FileWritebackEffectLedger::markTerminal(const DeliveryOutcome& outcome, const WritebackEffectKey& key)
 {
     const QString text = key.ledgerText();
     const auto answer = withLockedStore([&](Records& records, double now) {
         const auto found = records.constFind(text);
         const double created = found != records.constEnd() ? found->createdAt : now;
-        records.insert(text, Record { key, true, PersistedDeliveryOutcome::from(outcome), created, now });
+        std::optional<QJsonObject> kept = found != records.constEnd() ? found->keptRecord : std::nullopt;
+        records.insert(text, Record { key, true, PersistedDeliveryOutcome::from(outcome), created, now, std::move(kept) });
         return true;
     });
     return answer.value_or(false);

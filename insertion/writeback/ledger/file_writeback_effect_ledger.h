@@ -4,6 +4,8 @@
 #include "platform/system/owned_files.h"
 
 #include <QDateTime>
+#include <QJsonObject>
+#include <QList>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -68,6 +70,8 @@ public:
         // Seconds since 2001-01-01 UTC.
         double createdAt = 0;
         double updatedAt = 0;
+        // WritebackEffectFacts::keptRecord, until claimed; absent in files of earlier versions.
+        std::optional<QJsonObject> keptRecord;
 
         bool operator==(const Record&) const = default;
     };
@@ -99,6 +103,22 @@ public:
     // it as anyway, `outcomeUnknown`, so that it replays the same and then expires like any
     // finished attempt. Answers how many were settled; each is logged by its key alone.
     int settleEffectsOfEarlierRuns(const QDateTime& runStartedAt);
+
+    // An effect whose kept record its caller has not claimed: the caller's bookkeeping after
+    // it may never have happened.
+    struct UnclaimedEffect {
+        WritebackEffectKey key;
+        // None while started without an outcome (its run may have ended after the effect).
+        std::optional<DeliveryOutcome> outcome;
+        QJsonObject keptRecord;
+        double createdAt = 0;
+    };
+    // The unclaimed effects begun before `before`, oldest first; a canceled one (nothing was
+    // written) is never given. Empty when the ledger is unavailable.
+    QList<UnclaimedEffect> unclaimedEffects(const QDateTime& before);
+    // The caller's bookkeeping of the session is done: the kept record of each of its effects
+    // is dropped. False when that could not be stored.
+    bool claimEffects(const QUuid& sessionID);
 
     QString filePath() const { return m_filePath; }
     QString lockFilePath() const { return m_filePath + QStringLiteral(".lock"); }

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QJsonObject>
 
 namespace venkal {
 
@@ -53,6 +54,9 @@ struct WritebackEffectFacts {
     // start again (its file was damaged) cannot know what it held of deliveries before that,
     // and answers them as started: never written a second time.
     QDateTime requestedAt;
+    // Kept with the effect's record from its start until its caller claims it: what the
+    // caller's own bookkeeping after the effect needs, when the run ends between the two.
+    QJsonObject keptRecord;
 };
 
 // Makes result-time delivery exactly-once across retries and restarts: the effect is recorded

@@ -11,6 +11,8 @@
 #include "app/recording/voice_usage_stats.h"
 #include "dictation/pipeline/pipeline_timing_json.h"
 #include "dictation/pipeline/voice_pipeline_host.h"
+#include "dictation/pipeline/voice_success_accounting.h"
+#include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
@@ -109,10 +111,15 @@ private:
 
 class HubVoiceSuccessSinksTest : public ::testing::Test {
 protected:
-    HubVoiceSuccessSinksTest()
+    HubVoiceSuccessSinksTest() { start(); }
+
+    // A start of the application over the same files, the same defaults and the same ledger.
+    void start()
     {
+        log = {};
         AppState::Environment env = testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle);
         files = env.files;
+        clock = env.now;
         HubServices services;
         services.diagnostics = std::make_unique<SinksDiagnostics>(log);
         services.learning = std::make_unique<SinksLearning>(log);
@@ -148,6 +155,14 @@ protected:
         return record;
     }
 
+    void restart()
+    {
+        hub->runTerminationSequence();
+        files->flushAll();
+        hub.reset();
+        start();
+    }
+
     // Each call builds its sinks afresh, as every pipeline run does.
     void recordSuccess(const VoiceSuccessRecord& record)
     {
@@ -167,6 +182,7 @@ protected:
     std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
     LifecycleNotices lifecycle;
     std::shared_ptr<BackgroundFileStore> files;
+    std::function<QDateTime()> clock;
     SinksFeatureLog log;
     SinksHome* home = nullptr;
     std::unique_ptr<AppState> hub;
@@ -249,6 +265,79 @@ TEST_F(HubVoiceSuccessSinksTest, AWorkflowRunCountsItsActivitySavingsAndAssistan
     EXPECT_EQ(home->data().activity().load().successfulRunCount, 1);
     EXPECT_EQ(log.savings.size(), 1);
     EXPECT_EQ(agentUsage(kSinksSmartActionsAgentID), 1);
+}
+
+// A dictation killed just after its paste: the ledger holds its start (or its outcome) with
+// the history record its run kept, and nothing else of the run was recorded. The next start
+// makes the entry, once; later starts neither repeat it nor bring back an entry the user
+// removed; a canceled write and another account's run make none here.
+TEST_F(HubVoiceSuccessSinksTest, ADictationKilledAfterItsPasteGetsItsHistoryEntryOnceAtTheNextStart)
+{
+    const QDateTime earlier = clock().addSecs(-600);
+    FileWritebackEffectLedger earlierRun(FileWritebackEffectLedger::defaultFilePath(), [earlier] { return earlier; });
+    const auto written = [&](const QString& text, std::optional<DeliveryOutcome> outcome,
+                             std::optional<QString> dataNamespace = std::nullopt) {
+        VoiceSuccessRecord record = delivered(kSinksDictationAgentID, text);
+        record.accountingScope.firebaseDataNamespace = dataNamespace;
+        const WritebackEffectKey key { record.completionID, 1 };
+        const QJsonObject kept = VoiceSuccessAccounting::deliveredHistoryRecord(record, earlier, QStringLiteral("AI Voice Input"));
+        EXPECT_EQ(earlierRun.beginEffect(key, { earlier, kept }).kind, WritebackEffectStartResult::Kind::started);
+        // The kill: nothing after the effect's start, or after its outcome.
+        if (outcome) {
+            EXPECT_TRUE(earlierRun.markTerminal(*outcome, key));
+        }
+        return record.completionID;
+    };
+    const QUuid pasted = written(QStringLiteral("Pasted, then killed."), std::nullopt);
+    const QUuid confirmed = written(QStringLiteral("Confirmed, then killed."), DeliveryOutcome::insertedStrong());
+    written(QStringLiteral("Never written."), DeliveryOutcome::canceledIgnored());
+    const QUuid elsewhere = written(QStringLiteral("Another account's."), std::nullopt, QStringLiteral("firebase.other.live"));
+
+    // A run that lived to its accounting: the user then removes its entry.
+    VoiceSuccessRecord accounted = delivered(kSinksDictationAgentID, QStringLiteral("Accounted."));
+    ASSERT_EQ(earlierRun
+                  .beginEffect({ accounted.completionID, 1 },
+                      { earlier, VoiceSuccessAccounting::deliveredHistoryRecord(accounted, earlier, QStringLiteral("x")) })
+                  .kind,
+        WritebackEffectStartResult::Kind::started);
+    recordSuccess(accounted);
+    ASSERT_EQ(historyEntryIDs(hub->recentExpressions()), QSet<QUuid> { accounted.completionID });
+    hub->storeRecentExpressions({});
+
+    const auto entry = [&](const QUuid& id) -> std::optional<ExpressionHistoryEntry> {
+        for (const ExpressionHistoryEntry& e : hub->recentExpressions()) {
+            if (e.id == id)
+                return e;
+        }
+        return std::nullopt;
+    };
+    restart();
+    EXPECT_EQ(historyEntryIDs(hub->recentExpressions()), (QSet<QUuid> { pasted, confirmed }));
+    ASSERT_EQ(hub->recentExpressions().size(), 2);
+    ASSERT_TRUE(entry(pasted));
+    EXPECT_EQ(entry(pasted)->createdAt, earlier);
+    EXPECT_EQ(entry(pasted)->otherFields.value(QLatin1String("outputText")).toString(), QStringLiteral("Pasted, then killed."));
+    EXPECT_EQ(entry(pasted)->otherFields.value(QLatin1String("transcript")).toString(), QStringLiteral("hello venkal 你好"));
+    EXPECT_EQ(entry(pasted)->otherFields.value(QLatin1String("confirmedInsertion")), QJsonValue(false));
+    EXPECT_EQ(entry(confirmed)->otherFields.value(QLatin1String("confirmedInsertion")), QJsonValue(true));
+    EXPECT_TRUE(log.savings.isEmpty()) << "only the history entry is made";
+    // Written to disk, not only shown.
+    files->flushAll();
+    EXPECT_EQ(historyEntryIDs(hub->historyStore().load()), (QSet<QUuid> { pasted, confirmed }));
+
+    // Made once: the next start adds nothing, and the user's removal stands.
+    hub->storeRecentExpressions({ *entry(confirmed) });
+    restart();
+    ASSERT_EQ(hub->recentExpressions().size(), 1);
+    EXPECT_EQ(hub->recentExpressions().first().id, confirmed);
+    restart();
+    EXPECT_EQ(hub->recentExpressions().size(), 1);
+
+    // Another account's run waits for that account; nothing of it is left for later tests.
+    const auto unclaimed = earlierRun.unclaimedEffects(clock());
+    ASSERT_EQ(unclaimed.size(), 1);
+    EXPECT_EQ(unclaimed.first().key.sessionID, elsewhere);
+    EXPECT_TRUE(earlierRun.claimEffects(elsewhere));
 }
 
 } // namespace

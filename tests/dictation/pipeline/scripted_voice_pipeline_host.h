@@ -75,6 +75,8 @@ public:
     int learningConsumed = 0;
     std::optional<RecordingSession> pending;
     std::vector<ManualCopyOffer> manualCopies;
+    // The records handed to the ledger with each result-time delivery.
+    std::vector<QJsonObject> keptRecords;
     std::vector<DeliveryReceipt> canceledOffers;
     QStringList internalEditorTexts;
     QStringList completedSuccesses;
@@ -264,8 +266,10 @@ public:
     ExpressionWritebackPhysicalInputSnapshot physicalInputSnapshot() const override { return {}; }
     quint64 interactionRevision() const override { return 0; }
     QCoro::Task<DeliveryReceipt> deliverResultTimeExpressionWriteback(QString, RecordingSession, QDateTime, quint64,
-        quint64, ExpressionWritebackPhysicalInputSnapshot, std::optional<DeliveryTargetRejection>, AnalyticsParameters) override
+        quint64, ExpressionWritebackPhysicalInputSnapshot, std::optional<DeliveryTargetRejection>, AnalyticsParameters,
+        QJsonObject keptRecord) override
     {
+        keptRecords.push_back(keptRecord);
         co_return *writebackReceipt;
     }
     void deliverVoiceResultViaManualCopy(const QString& text, const std::optional<RecordingSession>&, ManualCopyReason reason,

@@ -6,6 +6,8 @@
 #include "account/signin/identity_operation_error.h"
 #include "dictation/routes/voice_route_error.h"
 #include "scripted_voice_pipeline_host.h"
+#include "app/assistants/expression_history_entry.h"
+#include "dictation/pipeline/voice_success_accounting.h"
 #include "tests/support/test_wait.h"
 
 #include <QDir>
@@ -435,6 +437,37 @@ TEST_F(VoicePipelineDriverTest, AWritebackRefusedWhileTheRunIsCurrentStillOffers
     host->duringProcessing = [this] { host->taskID = QUuid::createUuid(); };
     run();
     EXPECT_TRUE(host->canceledOffers.empty());
+}
+
+// A run killed just after its paste never reaches its accounting: the ledger keeps its
+// history entry with the write, the entry the accounting makes after it, less what only the
+// delivery tells (its timing, the destination, the confirmation).
+TEST_F(VoicePipelineDriverTest, AWriteIntoAnotherApplicationCarriesTheHistoryEntryItsRunWouldMake)
+{
+    host->currentSession->deliveryRoute = VoiceWritebackDeliveryRoute::unifiedResultTime;
+    host->currentSession->deliveryContext = VoiceDeliveryContext::ResultTimeExternal {};
+    host->currentSession->homeWorkflowActivityScope.firebaseDataNamespace = QStringLiteral("firebase.someone.live");
+    host->processed = result(QStringLiteral("Polished."));
+    DeliveryReceipt inserted;
+    inserted.outcome = DeliveryOutcome::insertedStrong();
+    inserted.destinationAppIdentifier = QStringLiteral("org.example.editor");
+    host->writebackReceipt = inserted;
+    run();
+    ASSERT_EQ(host->keptRecords.size(), 1u);
+    ASSERT_EQ(host->successes.size(), 1u);
+    const std::optional<DeliveredHistoryRecord> kept = DeliveredHistoryRecord::fromJson(host->keptRecords[0]);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->dataNamespace, std::optional<QString>(QStringLiteral("firebase.someone.live")));
+    EXPECT_EQ(kept->entry.id, host->currentSession->id);
+    EXPECT_EQ(kept->entry.createdAt, host->clock) << "made when the result was ready";
+
+    ExpressionHistoryEntry accounted = VoiceSuccessAccounting::historyEntry(host->successes[0], kept->entry.createdAt,
+        VoiceSuccessAccounting::historyAgentName(host->expressionAgent(host->currentSession->agentID), host->language));
+    EXPECT_EQ(accounted.otherFields.value(QStringLiteral("outputText")).toString(), QStringLiteral("Polished."));
+    accounted.otherFields.remove(QStringLiteral("pipelineTiming"));
+    accounted.otherFields.remove(QStringLiteral("deliveryAppIdentifier"));
+    accounted.otherFields.insert(QStringLiteral("confirmedInsertion"), false);
+    EXPECT_EQ(kept->entry, accounted);
 }
 
 TEST_F(VoicePipelineDriverTest, TheOwnEditorRefusingFallsBackToTheCopyPanelAndIsStillAccounted)

@@ -545,7 +545,8 @@ TEST(ExpressionWritebackCoordinatorTest, ALedgerStartedAgainWritesOnlyResultsRea
         damaged.write(R"({"schemaVersion":1,"records":{"9a8b)");
     }
     const QDateTime restartedAt(QDate(2026, 12, 17), QTime(12, 0), Qt::UTC);
-    CoordinatorRig rig(std::make_shared<FileWritebackEffectLedger>(path, [restartedAt] { return restartedAt; }));
+    const auto ledger = std::make_shared<FileWritebackEffectLedger>(path, [restartedAt] { return restartedAt; });
+    CoordinatorRig rig(ledger);
     ASSERT_EQ(QDir(dir.path()).entryList({ QStringLiteral("*.corrupt-*") }).size(), 1);
 
     ExpressionWritebackRequest before = rig.request(1);
@@ -555,6 +556,9 @@ TEST(ExpressionWritebackCoordinatorTest, ALedgerStartedAgainWritesOnlyResultsRea
 
     ExpressionWritebackRequest since = rig.request(2);
     since.resultReadyAt = restartedAt.addSecs(1);
+    // What the caller keeps with the write is in the ledger with it.
+    since.keptRecord = QJsonObject { { QStringLiteral("entry"), QStringLiteral("Hello there.") } };
     EXPECT_EQ(rig.deliver(since).outcome, DeliveryOutcome::insertedStrong());
     EXPECT_EQ(rig.writer->effects, 1);
+    EXPECT_EQ(ledger->records().value(since.effectKey().ledgerText()).keptRecord, std::optional(since.keptRecord));
 }

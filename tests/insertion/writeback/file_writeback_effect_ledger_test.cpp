@@ -123,6 +123,56 @@ TEST(FileWritebackEffectLedgerTest, RecordsStartAndTerminalDurablyUnderTheirKeyT
     EXPECT_TRUE(rig.reports.isEmpty());
 }
 
+// What a caller keeps with an effect stays with its record, through its outcome and the next
+// run's settlement, until the caller claims it; the next run asks for what an earlier one
+// left unclaimed. A file without kept records (earlier versions) reads as before.
+TEST(FileWritebackEffectLedgerTest, AKeptRecordStaysWithItsEffectUntilClaimed)
+{
+    LedgerRig rig;
+    const QJsonObject kept { { QStringLiteral("entry"), QStringLiteral("text \"quoted\" and 你好") } };
+    const WritebackEffectKey started { ledgerSession, 1 };
+    const WritebackEffectKey inserted { QUuid::createUuid(), 1 };
+    const WritebackEffectKey canceled { QUuid::createUuid(), 1 };
+    const WritebackEffectKey plain { QUuid::createUuid(), 1 };
+    {
+        auto earlierRun = rig.make();
+        ASSERT_EQ(earlierRun->beginEffect(started, { rig.now, kept }).kind, WritebackEffectStartResult::Kind::started);
+        rig.now = rig.now.addSecs(1);
+        ASSERT_EQ(earlierRun->beginEffect(inserted, { rig.now, kept }).kind, WritebackEffectStartResult::Kind::started);
+        ASSERT_TRUE(earlierRun->markTerminal(DeliveryOutcome::insertedStrong(), inserted));
+        ASSERT_EQ(earlierRun->beginEffect(canceled, { rig.now, kept }).kind, WritebackEffectStartResult::Kind::started);
+        ASSERT_TRUE(earlierRun->markTerminal(DeliveryOutcome::canceledIgnored(), canceled));
+        ASSERT_EQ(earlierRun->beginEffect(plain, { rig.now, {} }).kind, WritebackEffectStartResult::Kind::started);
+    }
+    const QJsonObject stored = ledgerStoreObject(rig.bytes()).value("records").toObject();
+    EXPECT_EQ(stored.value(inserted.ledgerText()).toObject().value("keptRecord").toObject(), kept);
+    EXPECT_FALSE(stored.value(plain.ledgerText()).toObject().contains("keptRecord"));
+
+    rig.now = rig.now.addSecs(60);
+    const QDateTime runStartedAt = rig.now;
+    auto ledger = rig.make();
+    ASSERT_EQ(ledger->settleEffectsOfEarlierRuns(runStartedAt), 2);
+    // This run's own effects are never the earlier run's.
+    ASSERT_EQ(ledger->beginEffect({ QUuid::createUuid(), 1 }, { rig.now, kept }).kind, WritebackEffectStartResult::Kind::started);
+    const auto unclaimed = ledger->unclaimedEffects(runStartedAt);
+    ASSERT_EQ(unclaimed.size(), 2);
+    EXPECT_EQ(unclaimed[0].key, started);
+    EXPECT_EQ(unclaimed[0].outcome, std::optional(DeliveryOutcome::outcomeUnknown())) << "settled at this start";
+    EXPECT_EQ(unclaimed[0].keptRecord, kept);
+    EXPECT_EQ(unclaimed[1].key, inserted);
+    EXPECT_EQ(unclaimed[1].outcome, std::optional(DeliveryOutcome::insertedStrong()));
+
+    EXPECT_TRUE(ledger->claimEffects(started.sessionID));
+    const auto left = rig.make()->unclaimedEffects(runStartedAt);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].key, inserted);
+    // Claimed, the record still guards its key.
+    EXPECT_EQ(ledger->lookup(started).outcome, DeliveryOutcome::outcomeUnknown());
+    const QByteArray before = rig.bytes();
+    EXPECT_TRUE(ledger->claimEffects(started.sessionID));
+    EXPECT_EQ(rig.bytes(), before) << "nothing left to claim, nothing written";
+}
+
 TEST(FileWritebackEffectLedgerTest, OnlyTerminalRecordsExpireAfterADay)
 {
     LedgerRig rig;

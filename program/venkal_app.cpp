@@ -15,6 +15,7 @@
 #include "home/home_data_service.h"
 #include "app/lifecycle/system_audio_hub_service.h"
 #include "app/localization/interface_language.h"
+#include "app/localization/venkal_copy.h"
 #include "app/settings/builtin_model_secrets.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/main_window.h"
@@ -109,6 +110,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     , m_delegate(std::make_unique<VenkalAppDelegate>())
 {
     m_lifecycle->installTerminationSignalHandlers();
+    VenkalCopy::installBackendCatalog();
     // Every window of ours carries the application's icon (switcher, task bar); an installed
     // copy takes it from the icon theme by the desktop file's id.
     QApplication::setWindowIcon(VenkalAppIcon::icon(QGuiApplication::desktopFileName()));

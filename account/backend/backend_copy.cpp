@@ -77,27 +77,36 @@ QString BackendCopy::fill(QString pattern, const QStringList& arguments)
     return result;
 }
 
-QString BackendCopy::catalogText(InterfaceLanguage language, const QString& english)
+namespace {
+
+QString exactThenTemplate(InterfaceLanguage language, const QString& english, const QString& chinese)
 {
     if (language == backend_language::english || language == backend_language::chinese)
         return english;
-    const Catalog current = catalog();
+    const BackendCopy::Catalog current = BackendCopy::catalog();
     if (current.localizedText) {
         if (auto text = current.localizedText(english, language))
             return *text;
     }
     if (current.localizedTemplate) {
-        if (auto text = current.localizedTemplate(english, language))
+        if (auto text = current.localizedTemplate(english, language, chinese))
             return *text;
     }
     return english;
+}
+
+} // namespace
+
+QString BackendCopy::catalogText(InterfaceLanguage language, const QString& english)
+{
+    return exactThenTemplate(language, english, QString());
 }
 
 QString BackendCopy::text(InterfaceLanguage language, const QString& chinese, const QString& english)
 {
     if (language == backend_language::chinese)
         return chinese;
-    return catalogText(language, english);
+    return exactThenTemplate(language, english, chinese);
 }
 
 QString BackendCopy::templated(
@@ -110,7 +119,7 @@ QString BackendCopy::templated(
         return filled;
     const Catalog current = catalog();
     if (current.localizedTemplate) {
-        if (auto text = current.localizedTemplate(filled, language))
+        if (auto text = current.localizedTemplate(filled, language, fill(chinese, arguments)))
             return *text;
     }
     if (current.localizedText) {

@@ -31,15 +31,19 @@ QString interfaceLanguageCode(InterfaceLanguage language);
 // How account and backend texts reach the user's language: English and Chinese are written
 // here, the six others come from the localization catalog keyed by the English text.
 //
-// The catalog is installed once at start-up by the localization layer; until then (and in
-// tests that do not install one) every look-up misses and the English text is shown.
+// The catalog is installed once at start-up by the localization layer
+// (VenkalCopy::installBackendCatalog, from the program); until then (and in tests that do not
+// install one) every look-up misses and the English text is shown.
 class BackendCopy {
 public:
     struct Catalog {
         // Exact entry for an English text.
         std::function<std::optional<QString>(const QString& english, InterfaceLanguage)> localizedText;
-        // Rendering through the catalog's compiled templates.
-        std::function<std::optional<QString>(const QString& english, InterfaceLanguage)> localizedTemplate;
+        // Rendering through the catalog's compiled templates; chinese is the same text in Chinese
+        // with the same values where the caller has it (empty otherwise), so that a template
+        // takes only values the text really has.
+        std::function<std::optional<QString>(const QString& english, InterfaceLanguage, const QString& chinese)>
+            localizedTemplate;
     };
 
     static void installCatalog(Catalog catalog);

@@ -3,6 +3,8 @@
 #include "app/localization/fixed_texts.h"
 #include "app/localization/venkal_localization_catalog.h"
 
+#include "account/backend/backend_copy.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -13,6 +15,18 @@ namespace venkal {
 VenkalCopy::VenkalCopy(InterfaceLanguage language, LocalizedTextLookup catalog)
     : m_language(language), m_catalog(std::move(catalog))
 { }
+
+void VenkalCopy::installBackendCatalog()
+{
+    BackendCopy::Catalog catalog;
+    catalog.localizedText = [](const QString& english, InterfaceLanguage language) {
+        return VenkalLocalizationCatalog::shared().localizedText(english, language);
+    };
+    catalog.localizedTemplate = [](const QString& english, InterfaceLanguage language, const QString& chinese) {
+        return VenkalLocalizationCatalog::shared().localizedTemplate(english, language, chinese);
+    };
+    BackendCopy::installCatalog(std::move(catalog));
+}
 
 QString VenkalCopy::text(const QString& chinese, const QString& english) const
 {

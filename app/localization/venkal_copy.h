@@ -23,6 +23,11 @@ public:
 
     InterfaceLanguage language() const { return m_language; }
 
+    // Hands the shared catalog to the account and backend texts (BackendCopy), which sit below
+    // this library: without it they show in English in the six catalog languages. Called once
+    // at the program's start; the catalog itself is still built on its first look-up.
+    static void installBackendCatalog();
+
     // A fixed text: the exact entry, else the first template that takes only values from it
     // (values the use site put into the Chinese text too), else the English text whole.
     QString text(const QString& chinese, const QString& english) const;

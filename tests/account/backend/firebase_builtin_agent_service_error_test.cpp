@@ -108,7 +108,7 @@ TEST(FirebaseBuiltinAgentServiceError, OtherLanguagesGoThroughTheCatalog)
                  return QStringLiteral("Réponse");
              return std::nullopt;
          },
-            [](const QString& english, InterfaceLanguage language) -> std::optional<QString> {
+            [](const QString& english, InterfaceLanguage language, const QString&) -> std::optional<QString> {
                 if (language == L::french && english == QStringLiteral("The Réponse endpoint is missing."))
                     return QStringLiteral("Le point Réponse manque.");
                 return std::nullopt;

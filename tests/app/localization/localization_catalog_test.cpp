@@ -2,6 +2,8 @@
 #include "app/localization/venkal_copy.h"
 #include "app/localization/venkal_localization_catalog.h"
 
+#include "account/backend/backend_copy.h"
+
 #include <gtest/gtest.h>
 
 namespace venkal {
@@ -287,6 +289,27 @@ TEST(LocalizationCatalogTest, ShownTextsOfTheSharedCatalogAreTranslatedWholeOrSh
     EXPECT_EQ(VenkalCopy(InterfaceLanguage::korean)
                   .templateText(QStringLiteral("回复 {0}"), QStringLiteral("Reply {0}"), { QStringLiteral("2") }),
         QString::fromUtf8("답장 2"));
+}
+
+// The account and backend texts live below the hub and reach the catalog only once the program
+// installs it: before, they were English in all six catalog languages.
+TEST(LocalizationCatalogTest, TheAccountTextsReadTheSharedCatalogOnceInstalled)
+{
+    const QString english = QStringLiteral("Google sign-in did not return a user.");
+    const QString chinese = QStringLiteral("Google 登录没有返回用户。");
+    EXPECT_EQ(BackendCopy::text(InterfaceLanguage::german, chinese, english), english);
+    VenkalCopy::installBackendCatalog();
+    EXPECT_EQ(BackendCopy::text(InterfaceLanguage::german, chinese, english),
+        QString::fromUtf8("Die Anmeldung mit Google hat keinen Benutzer zurückgegeben."));
+    EXPECT_EQ(BackendCopy::text(InterfaceLanguage::chinese, chinese, english), chinese);
+    // A filled template takes its values, and a text that only fits a template's fixed words
+    // stays English whole, as in the hub's texts.
+    EXPECT_EQ(BackendCopy::templated(InterfaceLanguage::korean, QStringLiteral("回复 {0}"), QStringLiteral("Reply {0}"),
+                  { QStringLiteral("2") }),
+        QString::fromUtf8("답장 2"));
+    EXPECT_EQ(BackendCopy::text(InterfaceLanguage::german, QStringLiteral("回复已生成"), QStringLiteral("Reply later")),
+        QStringLiteral("Reply later"));
+    BackendCopy::installCatalog({});
 }
 
 TEST(LocalizationCatalogTest, StandInLookupReplacesTheSharedCatalog)

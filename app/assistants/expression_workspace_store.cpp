@@ -1,5 +1,8 @@
 #include "app/assistants/expression_workspace_store.h"
 
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 
 namespace venkal {
@@ -7,6 +10,29 @@ namespace venkal {
 namespace {
 
 Q_LOGGING_CATEGORY(lcWorkspaceStore, "venkal.assistants.workspace-store")
+
+// The workspace of a document whose members do not all decode: each member of the wrong
+// shape takes its default (its name and reason appended to `leftOut`), and the others are
+// kept, the onboarding decision above all. None for a document that is no JSON object.
+std::optional<ExpressionWorkspace> readableMembers(const QByteArray& bytes, QStringList& leftOut, QStringList* skippedAgents)
+{
+    const QJsonDocument parsed = QJsonDocument::fromJson(bytes);
+    if (!parsed.isObject())
+        return std::nullopt;
+    QJsonObject object = parsed.object();
+    for (;;) {
+        auto decoded = ExpressionWorkspace::decode(QJsonValue(object), {}, QDateTime::currentDateTimeUtc(), skippedAgents);
+        if (decoded)
+            return std::move(decoded).value();
+        const QString member = decoded.error().codingPath.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('['), 0, 0);
+        if (member.isEmpty() || !object.contains(member))
+            return std::nullopt;
+        leftOut.append(decoded.error().description());
+        object.remove(member);
+        if (skippedAgents)
+            skippedAgents->clear();
+    }
+}
 
 } // namespace
 
@@ -38,19 +64,27 @@ std::optional<ExpressionWorkspace> ExpressionWorkspaceStore::loadRaw()
         return std::move(decoded).value();
     }
 
+    std::optional<ExpressionWorkspace> workspace;
     if (decoded) {
-        qCWarning(lcWorkspaceStore).noquote()
-            << skippedAgents.size()
-            << "stored assistants could not be read and are left out:" << skippedAgents.join(QStringLiteral("; "));
+        workspace = std::move(decoded).value();
     } else {
         qCWarning(lcWorkspaceStore).noquote()
             << "Failed to decode expression workspace:" << decoded.error().description();
+        QStringList leftOut;
+        skippedAgents.clear();
+        workspace = readableMembers(bytes, leftOut, &skippedAgents);
+        if (workspace)
+            qCWarning(lcWorkspaceStore).noquote()
+                << "Expression workspace read in part; left at their defaults:" << leftOut.join(QStringLiteral("; "));
+    }
+    if (!skippedAgents.isEmpty()) {
+        qCWarning(lcWorkspaceStore).noquote()
+            << skippedAgents.size()
+            << "stored assistants could not be read and are left out:" << skippedAgents.join(QStringLiteral("; "));
     }
     // The whole original goes aside before anything is written over it.
     m_protected.set(storageKey, !m_storage.keepUnreadableAside(m_key, bytes));
-    if (!decoded)
-        return std::nullopt;
-    return std::move(decoded).value();
+    return workspace;
 }
 
 void ExpressionWorkspaceStore::save(const ExpressionWorkspace& workspace)

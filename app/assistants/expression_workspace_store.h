@@ -29,8 +29,11 @@ public:
     // The stored workspace exactly as decoded (not normalized), or nothing when none is
     // stored. A document that does not decode logs "Failed to decode expression workspace:"
     // and the reason, is kept aside beside the original (once: the same bytes are not copied
-    // again; the next save replaces the original), and gives nothing. Assistants that do not
-    // decode are left out of an otherwise sound workspace, which is kept aside the same way.
+    // again; the next save replaces the original, and the storage's problem reporter hears of
+    // the copy), and gives what it could read: each top-level member of the wrong shape takes
+    // its default, the others (the onboarding decision above all) are kept; nothing for a
+    // document that is not a JSON object. Assistants that do not decode are left out of an
+    // otherwise sound workspace, which is kept aside the same way.
     // A document that cannot be read at all gives nothing and is never written over in this
     // run (the storage's problem reporter says so).
     std::optional<ExpressionWorkspace> loadRaw();

@@ -1,7 +1,11 @@
 #include "app/storage/scoped_file_data_store.h"
 
 #include "app/storage/unreadable_data_quarantine.h"
+#include "platform/system/owned_files.h"
 #include "platform/system/user_defaults.h"
+
+#include <QDateTime>
+#include <QFileInfo>
 
 namespace venkal {
 
@@ -47,7 +51,22 @@ ScopedFileDataStore::ReadResult ScopedFileDataStore::read(const QString& key)
 
 std::optional<QString> ScopedFileDataStore::keepUnreadableAside(const QString& key, const QByteArray& bytes)
 {
-    return UnreadableDataQuarantine::keepFileAside(*m_files, currentStorageKey(key), bytes);
+    const QString current = currentStorageKey(key);
+    bool alreadyKept = false;
+    const std::optional<QString> aside = UnreadableDataQuarantine::keepFileAside(
+        *m_files, current, bytes, QDateTime::currentDateTimeUtc(), &alreadyKept);
+    // Once per damaged document: the same bytes read again (the next launch, an account
+    // change) were told when they were first kept.
+    if (m_reportProblem && !alreadyKept) {
+        const QString fileName = BackgroundFileStore::fileName(current);
+        if (aside)
+            m_reportProblem(key, StorageProblem { StorageProblem::Kind::keptAside, fileName,
+                                     QFileInfo(*aside).fileName(), QStringLiteral("part of it does not decode") });
+        else
+            m_reportProblem(key, StorageProblem { StorageProblem::Kind::unreadable, fileName, {},
+                                     QStringLiteral("it does not decode, and no copy of it could be kept aside") });
+    }
+    return aside;
 }
 
 } // namespace venkal

@@ -20,13 +20,17 @@ QString UnreadableDataQuarantine::asideSuffix(const QDateTime& now)
     return QStringLiteral(".corrupt-") + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
 }
 
-std::optional<QString> UnreadableDataQuarantine::keepFileAside(
-    BackgroundFileStore& files, const QString& storageKey, const QByteArray& bytes, const QDateTime& now)
+std::optional<QString> UnreadableDataQuarantine::keepFileAside(BackgroundFileStore& files, const QString& storageKey,
+    const QByteArray& bytes, const QDateTime& now, bool* alreadyKept)
 {
+    if (alreadyKept)
+        *alreadyKept = false;
     // A damaged document that nothing has replaced yet is read again at every launch (and at
     // every account change): one copy of the same bytes is enough.
     if (const std::optional<QString> kept = files.findAsideCopy(bytes, storageKey, QStringLiteral(".corrupt-"))) {
         qCInfo(lcStorage).noquote() << "Unreadable document already kept aside as" << QFileInfo(*kept).fileName();
+        if (alreadyKept)
+            *alreadyKept = true;
         return kept;
     }
     const std::optional<QString> path = files.writeAsideCopy(bytes, storageKey, asideSuffix(now));

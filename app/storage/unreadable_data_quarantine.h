@@ -26,8 +26,9 @@ public:
     // appended when that name is taken), unless a copy kept aside earlier ("<file>.corrupt-*")
     // already holds exactly these bytes: then that copy. The path of the copy, or nothing when
     // it could not be written; a caller that gets nothing should not save over the original.
+    // `alreadyKept`, when given, says whether the copy is one kept earlier.
     static std::optional<QString> keepFileAside(BackgroundFileStore& files, const QString& storageKey,
-        const QByteArray& bytes, const QDateTime& now = QDateTime::currentDateTimeUtc());
+        const QByteArray& bytes, const QDateTime& now = QDateTime::currentDateTimeUtc(), bool* alreadyKept = nullptr);
 
     // A data value under the storage key plus the suffix ("-2", "-3"... when taken), unless a
     // value kept aside earlier ("<key>.corrupt-*") already holds exactly these bytes: then that

@@ -472,6 +472,21 @@ TEST_F(ExpressionStoresTest, WorkspaceIsSavedNormalizedUnderTheAccountsKeyAndRea
         << "nothing went to the bare key";
 }
 
+// What the stores report through their storage, keyed by the feature's key.
+struct Reports {
+    ScopedFileDataStore::ProblemReporter reporter()
+    {
+        return [this](const QString& key, const StorageProblem& problem) {
+            keys.append(key);
+            kinds.append(problem.kind);
+            asideNames.append(problem.asideName);
+        };
+    }
+    QStringList keys;
+    QList<StorageProblem::Kind> kinds;
+    QStringList asideNames;
+};
+
 TEST_F(ExpressionStoresTest, DamagedWorkspaceKeepsWhatDecodesAndIsKeptAsideOnceBeforeBeingReplaced)
 {
     struct Case {
@@ -481,7 +496,10 @@ TEST_F(ExpressionStoresTest, DamagedWorkspaceKeepsWhatDecodesAndIsKeptAsideOnceB
         const char* logged;
     };
     const Case cases[] = {
-        { "a field of the wrong type", R"({"hasCompletedOnboarding":1,"agents":[]})", std::nullopt,
+        // The member takes its default; the rest of the workspace is kept.
+        { "a field of the wrong type", R"({"hasCompletedOnboarding":1,"agents":[]})", 0,
+            "venkal.assistants.workspace-store Failed to decode expression workspace: " },
+        { "not a JSON object", R"(["agents"])", std::nullopt,
             "venkal.assistants.workspace-store Failed to decode expression workspace: " },
         { "one bad assistant of two",
             R"({"agents":[{"id":"A1E00001-4D2B-4A00-9000-000000000001","origin":"auto"},)"
@@ -494,9 +512,11 @@ TEST_F(ExpressionStoresTest, DamagedWorkspaceKeepsWhatDecodesAndIsKeptAsideOnceB
             BackgroundFileStore::standardQueueLabel());
         ASSERT_TRUE(m_files->writeVerified(c.stored, QStringLiteral("venkal.expression-workspace.v1")));
 
-        // Two launches before anything is saved: one copy of the same bytes.
+        // Two launches before anything is saved: one copy of the same bytes, told once.
+        Reports reports;
         for (int launch = 0; launch < 2; ++launch) {
             ExpressionWorkspaceStore store(m_defaults, m_files);
+            store.storage().setProblemReporter(reports.reporter());
             test::WarningLog log;
             ::testing::internal::CaptureStdout();
             const std::optional<ExpressionWorkspace> loaded = store.loadRaw();
@@ -512,25 +532,15 @@ TEST_F(ExpressionStoresTest, DamagedWorkspaceKeepsWhatDecodesAndIsKeptAsideOnceB
         const QStringList copies = asideCopies();
         ASSERT_EQ(copies.size(), 1) << c.what;
         EXPECT_EQ(readAside(copies.first()), c.stored) << c.what << ": the whole original";
+        EXPECT_EQ(reports.kinds, QList { StorageProblem::Kind::keptAside }) << c.what;
+        EXPECT_EQ(reports.keys, QStringList { QStringLiteral("venkal.expression-workspace.v1") }) << c.what;
+        EXPECT_EQ(reports.asideNames, copies) << c.what;
 
         ExpressionWorkspaceStore store(m_defaults, m_files);
         store.save(ExpressionWorkspace::defaultWorkspace());
         EXPECT_EQ(store.loadRaw(), ExpressionWorkspace::defaultWorkspace().normalized()) << c.what;
     }
 }
-
-// What the stores report through their storage, keyed by the feature's key.
-struct Reports {
-    ScopedFileDataStore::ProblemReporter reporter()
-    {
-        return [this](const QString& key, const StorageProblem& problem) {
-            keys.append(key);
-            kinds.append(problem.kind);
-        };
-    }
-    QStringList keys;
-    QList<StorageProblem::Kind> kinds;
-};
 
 TEST_F(ExpressionStoresTest, UnreadableDocumentsAreReportedOnceAndNeverReplaced)
 {

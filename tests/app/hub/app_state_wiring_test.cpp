@@ -538,6 +538,34 @@ TEST_F(AppStateWiringTest, StorageProblemsFoundAtStartUpReachTheErrorCenterAfter
     EXPECT_EQ(entries[1].title, QStringLiteral("Earlier")) << "the stored log is kept, not replaced";
 }
 
+// A workspace with one damaged member: the rest is kept (the onboarding is not shown again),
+// the original goes aside, and the error center says so once, not at every launch.
+TEST_F(AppStateWiringTest, ADamagedWorkspaceKeepsWhatItCanReadAndIsReportedOnce)
+{
+    {
+        QFile file(storeDir.path() + QStringLiteral("/venkal.expression-workspace.v1.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"hasCompletedOnboarding":true,"profile":42})");
+    }
+    const auto partReports = [](const AppState& state) {
+        const QList<AppErrorLogEntry>& entries = state.errorCenter().appErrorLogEntries();
+        return std::count_if(entries.cbegin(), entries.cend(), [](const AppErrorLogEntry& entry) {
+            return entry.title == QStringLiteral("A stored document could be read only in part")
+                && entry.detail.startsWith(QStringLiteral("“venkal.expression-workspace.v1.json” could be read only in part"));
+        });
+    };
+    for (int launch = 0; launch < 2; ++launch) {
+        SCOPED_TRACE(launch);
+        AppState state(environment(), HubServices {});
+        EXPECT_TRUE(state.userData().workspace().hasCompletedOnboarding);
+        EXPECT_FALSE(state.shouldShowOnboarding());
+        ASSERT_TRUE(testing::waitUntil([&] { return partReports(state) >= 1; }, "the damaged workspace reported"));
+        EXPECT_EQ(partReports(state), 1);
+        state.runTerminationSequence();
+    }
+    EXPECT_EQ(QDir(storeDir.path()).entryList({ QStringLiteral("venkal.expression-workspace.v1.json.corrupt-*") }).size(), 1);
+}
+
 // The defaults document and the file store find problems on their own threads (and the
 // defaults' reading happens before the hub exists): each reaches the error center.
 TEST_F(AppStateWiringTest, ProblemsOfTheDefaultsDocumentAndFailedWritesReachTheErrorCenter)

@@ -102,6 +102,12 @@ public:
     // "expiresIn" texts: an optional sign and decimal digits; anything else is the default lifetime.
     static qint64 tokenLifetimeSeconds(const QString& text);
 
+    // Damage found in the stored session (its store's problems, those found so far told now).
+    void setStoredSessionProblemObserver(FirebaseFallbackSessionStore::ProblemObserver observer)
+    {
+        m_fallbackSessionStore->setProblemObserver(std::move(observer));
+    }
+
     // Signs the Google sign-in client out with the service (installed by the Google sign-in path).
     void setGoogleSignOut(std::function<void()> signOut) { m_googleSignOut = std::move(signOut); }
 

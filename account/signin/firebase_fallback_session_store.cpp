@@ -5,8 +5,13 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDateTime>
+#include <QList>
 #include <QLoggingCategory>
+#include <QStringList>
 #include <QTimeZone>
+
+#include <utility>
 
 namespace venkal {
 
@@ -49,41 +54,43 @@ bool requiredString(const QJsonObject& object, const char* key, QString& out)
     return true;
 }
 
-bool requiredBool(const QJsonObject& object, const char* key, bool& out)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isBool())
-        return false;
-    out = value.toBool();
-    return true;
-}
+// The members of a stored session beside its identity. One of the wrong type (or a missing
+// guest flag) is read as absent and named in `damaged`: a single bad value must not cost the
+// user the account and everything stored under it.
+struct SessionMembers {
+    const QJsonObject& json;
+    QStringList damaged;
 
-// An optional member: absent or null gives nothing; another type fails the decoding.
-bool optionalString(const QJsonObject& object, const char* key, std::optional<QString>& out)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull()) {
-        out.reset();
-        return true;
+    std::optional<QString> string(const char* key)
+    {
+        const QJsonValue value = json.value(QLatin1String(key));
+        if (value.isString())
+            return value.toString();
+        if (!value.isUndefined() && !value.isNull())
+            damaged.append(QLatin1String(key));
+        return std::nullopt;
     }
-    if (!value.isString())
+    // A missing flag counts as damaged too: the record always has one.
+    bool flag(const char* key)
+    {
+        const QJsonValue value = json.value(QLatin1String(key));
+        if (value.isBool())
+            return value.toBool();
+        damaged.append(QLatin1String(key));
         return false;
-    out = value.toString();
-    return true;
-}
-
-bool optionalDate(const QJsonObject& object, const char* key, std::optional<QDateTime>& out)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull()) {
-        out.reset();
-        return true;
     }
-    if (!value.isDouble())
-        return false;
-    out = decodeDate(value.toDouble());
-    return out.has_value();
-}
+    // A date that cannot be read is none: the session then refreshes its token before use.
+    std::optional<QDateTime> date(const char* key)
+    {
+        const QJsonValue value = json.value(QLatin1String(key));
+        if (value.isUndefined() || value.isNull())
+            return std::nullopt;
+        std::optional<QDateTime> date = value.isDouble() ? decodeDate(value.toDouble()) : std::nullopt;
+        if (!date)
+            damaged.append(QLatin1String(key));
+        return date;
+    }
+};
 
 struct Metadata {
     QString uid;
@@ -91,13 +98,17 @@ struct Metadata {
     std::optional<QDateTime> expiresAt;
 };
 
-std::optional<Metadata> decodeMetadata(const QByteArray& data)
+std::optional<Metadata> decodeMetadata(const QByteArray& data, QStringList* damaged = nullptr)
 {
     auto json = object(data);
     Metadata metadata;
-    if (!json || !requiredString(*json, "uid", metadata.uid) || !requiredBool(*json, "isAnonymous", metadata.isAnonymous)
-        || !optionalDate(*json, "expiresAt", metadata.expiresAt))
+    if (!json || !requiredString(*json, "uid", metadata.uid) || metadata.uid.isEmpty())
         return std::nullopt;
+    SessionMembers members { *json, {} };
+    metadata.isAnonymous = members.flag("isAnonymous");
+    metadata.expiresAt = members.date("expiresAt");
+    if (damaged)
+        *damaged = members.damaged;
     return metadata;
 }
 
@@ -116,17 +127,25 @@ std::optional<Tokens> decodeTokens(const QByteArray& data)
     return tokens;
 }
 
-std::optional<FirebaseFallbackSessionRecord> decodeLegacy(const QByteArray& data)
+// The earlier layout is told apart by its refresh token; without one the session cannot be
+// resumed, whatever else it holds.
+std::optional<FirebaseFallbackSessionRecord> decodeLegacy(const QByteArray& data, QStringList* damaged)
 {
     auto json = object(data);
     FirebaseFallbackSessionRecord record;
-    if (!json || !requiredString(*json, "uid", record.uid) || !optionalString(*json, "email", record.email)
-        || !optionalString(*json, "displayName", record.displayName)
-        || !requiredBool(*json, "isAnonymous", record.isAnonymous)
-        || !requiredString(*json, "idToken", record.idToken)
-        || !requiredString(*json, "refreshToken", record.refreshToken)
-        || !optionalDate(*json, "expiresAt", record.expiresAt))
+    if (!json || !requiredString(*json, "refreshToken", record.refreshToken) || record.refreshToken.isEmpty()
+        || !requiredString(*json, "uid", record.uid) || record.uid.isEmpty())
         return std::nullopt;
+    SessionMembers members { *json, {} };
+    record.email = members.string("email");
+    record.displayName = members.string("displayName");
+    record.isAnonymous = members.flag("isAnonymous");
+    record.idToken = members.string("idToken").value_or(QString());
+    record.expiresAt = members.date("expiresAt");
+    // A token that cannot be read is refreshed before use.
+    if (record.idToken.isEmpty())
+        record.expiresAt.reset();
+    *damaged = members.damaged;
     return record;
 }
 
@@ -140,7 +159,46 @@ struct FirebaseFallbackSessionStore::State {
     std::shared_ptr<FirebaseFallbackSessionSecretBacking> secretBacking;
     // Counts saves and clears: a save writes its metadata only while it is the latest.
     quint64 generation = 0;
+    ProblemObserver observer;
+    QList<StorageProblem> untold;
+
+    // Says that the stored record's `damaged` members were read as absent (logged by name,
+    // never by value) and keeps its bytes aside, once per content.
+    void reportDamage(const char* record, const QByteArray& bytes, const QStringList& damaged);
 };
+
+void FirebaseFallbackSessionStore::State::reportDamage(
+    const char* record, const QByteArray& bytes, const QStringList& damaged)
+{
+    if (damaged.isEmpty())
+        return;
+    qCWarning(lcStore).noquote() << QStringLiteral("stored_session_partly_unreadable record=%1 members=%2; read as "
+                                                   "absent, the session is kept")
+                                        .arg(QLatin1String(record), damaged.join(QLatin1Char(',')));
+    // The tokens of an earlier-layout record belong to the secret store, never to a copy.
+    QByteArray kept = bytes;
+    if (std::optional<QJsonObject> json = object(bytes)) {
+        json->remove(QStringLiteral("idToken"));
+        json->remove(QStringLiteral("refreshToken"));
+        kept = QJsonDocument(*json).toJson(QJsonDocument::Compact);
+    }
+    const QString prefix = defaultsKey + QStringLiteral(".corrupt-");
+    for (const QString& existing : defaults->keys()) {
+        if (existing.startsWith(prefix) && defaults->dataValue(existing) == kept)
+            return; // kept and told at an earlier launch
+    }
+    const QString base = prefix + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString aside = base;
+    for (int attempt = 2; defaults->contains(aside); ++attempt)
+        aside = base + QLatin1Char('-') + QString::number(attempt);
+    defaults->set(aside, kept);
+    const StorageProblem problem { StorageProblem::Kind::keptAside, defaultsKey, aside,
+        QStringLiteral("%1 of its values cannot be read; the account is kept").arg(damaged.size()) };
+    if (observer)
+        observer(problem);
+    else
+        untold.append(problem);
+}
 
 FirebaseFallbackSessionStore::FirebaseFallbackSessionStore(std::shared_ptr<UserDefaults> defaults, QString defaultsKey,
     QString service, QString account, std::shared_ptr<FirebaseFallbackSessionSecretBacking> secretBacking,
@@ -178,9 +236,11 @@ QCoro::Task<std::optional<FirebaseFallbackSessionRecord>> migrateLegacyRecordIfN
     const auto stored = state->defaults->dataValue(state->defaultsKey);
     if (!stored)
         co_return std::nullopt;
-    auto legacy = decodeLegacy(*stored);
+    QStringList damaged;
+    auto legacy = decodeLegacy(*stored, &damaged);
     if (!legacy)
         co_return std::nullopt;
+    state->reportDamage("legacy", *stored, damaged);
     // The legacy value is the only copy of the tokens: it is replaced only once the secret
     // store has confirmed that it holds them. Until then it stays, and the next start tries again.
     auto saving = state->secretBacking->save(FirebaseFallbackSessionStore::encodeTokens(*legacy));
@@ -200,11 +260,18 @@ QCoro::Task<std::optional<FirebaseFallbackSessionRecord>> loadRecord(std::shared
         co_return migrated;
 
     const auto stored = state->defaults->dataValue(state->defaultsKey);
-    if (!stored)
+    if (!stored) {
+        if (state->defaults->contains(state->defaultsKey))
+            qCWarning(lcStore, "stored_session_unreadable reason=not_data; starting signed out");
         co_return std::nullopt;
-    const auto metadata = decodeMetadata(*stored);
-    if (!metadata)
+    }
+    QStringList damaged;
+    const auto metadata = decodeMetadata(*stored, &damaged);
+    if (!metadata) {
+        qCWarning(lcStore, "stored_session_unreadable reason=no_account; starting signed out");
         co_return std::nullopt;
+    }
+    state->reportDamage("metadata", *stored, damaged);
 
     const quint64 generation = state->generation;
     auto loading = state->secretBacking->load();
@@ -271,6 +338,15 @@ QCoro::Task<std::optional<FirebaseFallbackSessionRecord>> FirebaseFallbackSessio
 void FirebaseFallbackSessionStore::save(const FirebaseFallbackSessionRecord& record)
 {
     saveRecord(m_state, record);
+}
+
+void FirebaseFallbackSessionStore::setProblemObserver(ProblemObserver observer)
+{
+    m_state->observer = std::move(observer);
+    if (!m_state->observer)
+        return;
+    for (const StorageProblem& problem : std::exchange(m_state->untold, {}))
+        m_state->observer(problem);
 }
 
 void FirebaseFallbackSessionStore::clear()

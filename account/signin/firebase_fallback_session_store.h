@@ -2,11 +2,13 @@
 
 #include "account/signin/firebase_fallback_session_record.h"
 #include "account/signin/firebase_fallback_session_secret_backing.h"
+#include "platform/system/owned_files.h"
 
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,6 +41,13 @@ public:
     QCoro::Task<std::optional<FirebaseFallbackSessionRecord>> load();
     void save(const FirebaseFallbackSessionRecord& record);
     void clear();
+
+    // A stored record whose values were not all readable: the session is kept, its damaged
+    // bytes (without tokens) go aside under "<defaults key>.corrupt-<UTC time>" once, and the
+    // observer hears of it as read only in part. What is found before an observer is set is
+    // told when it is set. GUI thread.
+    using ProblemObserver = std::function<void(const StorageProblem& problem)>;
+    void setProblemObserver(ProblemObserver observer);
 
     // JSON of the stored pieces (dates as seconds since 2001-01-01 UTC).
     static QByteArray encodeMetadata(const FirebaseFallbackSessionRecord& record);

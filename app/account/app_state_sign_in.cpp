@@ -18,6 +18,9 @@
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
 #include "insertion/hud/status_hud_controller.h"
+#include "platform/system/owned_files.h"
+
+#include <QPointer>
 
 namespace venkal {
 
@@ -157,6 +160,12 @@ void AppState::makeSignInServices()
     m_idTokenFront = std::make_unique<HubIDTokenFront>(*m_account, *m_recording, *m_signInHost);
     m_signInFlows = std::make_unique<HubSignInFlows>(*m_account, *m_signInHost);
     if (FirebaseAuthService* auth = firebaseAuthService()) {
+        // The stored session read before the hub existed is told now; the service may outlive
+        // the hub.
+        auth->setStoredSessionProblemObserver([hub = QPointer<AppState>(this)](const StorageProblem& problem) {
+            if (hub)
+                hub->reportStorageProblem(QString(), problem);
+        });
         // The service has already signed the account out; a guest simply carries on as a new
         // guest, but whoever had signed in is told.
         connect(auth, &FirebaseAuthService::refusedSessionEnded, this, [this](const FirebaseAuthenticatedUser& ended) {

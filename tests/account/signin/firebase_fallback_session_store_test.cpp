@@ -3,6 +3,7 @@
 #include "platform/fake/in_memory_secret_store.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/support/test_wait.h"
+#include "tests/support/warning_log.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -199,17 +200,76 @@ TEST(FirebaseFallbackSessionStore, UnreadableSecretKeepsBothPieces)
     EXPECT_EQ(f.load()->uid, QStringLiteral("uid-1"));
 }
 
-TEST(FirebaseFallbackSessionStore, UndecodableOrMissingMetadataLoadsNothing)
+TEST(FirebaseFallbackSessionStore, MetadataWithoutAnAccountLoadsNothingKeepsBothPiecesAndSaysSo)
 {
-    const QList<QVariant> values = { QVariant(QByteArray("garbage")), QVariant(QByteArray(R"({"uid":"u"})")),
-        QVariant(QByteArray(R"({"uid":"u","isAnonymous":"yes"})")), QVariant(QStringLiteral("a string, not data")) };
+    const QList<QVariant> values = { QVariant(QByteArray("garbage")), QVariant(QByteArray(R"({"uid":7})")),
+        QVariant(QByteArray(R"({"isAnonymous":true})")), QVariant(QStringLiteral("a string, not data")) };
     for (const QVariant& value : values) {
         Fixture f;
         f.secrets->inner.setItem(service, account, FirebaseFallbackSessionStore::encodeTokens(fullRecord()));
         f.defaults->set(key, value);
+        test::WarningLog log(QStringLiteral("com.venkal.FirebaseFallbackSessionStore"));
         EXPECT_EQ(f.load(), std::nullopt);
         EXPECT_TRUE(f.defaults->contains(key));
         EXPECT_TRUE(f.storedSecret().has_value());
+        EXPECT_TRUE(test::WarningLog::lines().join(u'\n').contains(QStringLiteral("stored_session_unreadable")))
+            << test::WarningLog::lines().join(u'\n').toStdString();
+    }
+}
+
+// One value of the wrong type (or a missing guest flag) is read as absent: the account, and
+// with it everything stored under it, stays; the log names the member, never a value.
+TEST(FirebaseFallbackSessionStore, ADamagedMemberKeepsTheSessionAndIsLogged)
+{
+    struct Case {
+        const char* name;
+        QByteArray stored;
+        bool secretItem; // the tokens are in the secret store (the current layout)
+        const char* damaged;
+    };
+    const Case cases[] = {
+        { "guest flag missing", R"({"uid":"uid-1"})", true, "isAnonymous" },
+        { "guest flag a text", R"({"uid":"uid-1","isAnonymous":"yes","expiresAt":0.5})", true, "isAnonymous" },
+        { "expiry a text", R"({"uid":"uid-1","isAnonymous":true,"expiresAt":"soon"})", true, "expiresAt" },
+        { "an earlier layout with a bad address",
+            R"({"uid":"uid-1","email":42,"isAnonymous":false,"idToken":"id-token","refreshToken":"refresh-token"})",
+            false, "email" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        if (c.secretItem)
+            f.secrets->inner.setItem(service, account, FirebaseFallbackSessionStore::encodeTokens(fullRecord()));
+        f.defaults->set(key, c.stored);
+        test::WarningLog log(QStringLiteral("com.venkal.FirebaseFallbackSessionStore"));
+        QList<StorageProblem> told;
+        f.store.setProblemObserver([&told](const StorageProblem& problem) { told.append(problem); });
+
+        const auto loaded = f.load();
+        // A second launch over the same bytes keeps no second copy and tells nothing more.
+        if (c.secretItem)
+            (void)f.load();
+
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(loaded->uid, QStringLiteral("uid-1"));
+        EXPECT_EQ(loaded->refreshToken, QStringLiteral("refresh-token"));
+        EXPECT_EQ(loaded->email, std::nullopt);
+        if (QLatin1String(c.damaged) == QLatin1String("expiresAt")) {
+            EXPECT_EQ(loaded->expiresAt, std::nullopt);
+        }
+        const QString logged = test::WarningLog::lines().join(u'\n');
+        EXPECT_TRUE(logged.contains(QStringLiteral("stored_session_partly_unreadable"))) << logged.toStdString();
+        EXPECT_TRUE(logged.contains(QLatin1String(c.damaged))) << logged.toStdString();
+        EXPECT_FALSE(logged.contains(QStringLiteral("refresh-token"))) << "a secret reached the log";
+        EXPECT_TRUE(f.storedSecret().has_value()) << "the tokens were dropped";
+        EXPECT_TRUE(f.defaults->contains(key));
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told.first().kind, StorageProblem::Kind::keptAside);
+        EXPECT_EQ(told.first().fileName, key);
+        const std::optional<QByteArray> aside = f.defaults->dataValue(told.first().asideName);
+        ASSERT_TRUE(aside.has_value()) << told.first().asideName.toStdString();
+        EXPECT_FALSE(aside->contains("refresh-token")) << "a secret was kept aside in the defaults";
+        EXPECT_TRUE(aside->contains("uid-1"));
     }
 }
 

@@ -402,6 +402,30 @@ TEST_F(AppStateWiringTest, AStoredSessionTheBackendRefusesIsAnsweredBySigningInA
     EXPECT_TRUE(backend.violations().isEmpty()) << backend.violations().join(u'\n').toStdString();
 }
 
+// A stored session with one unreadable value, from an earlier run: the account stays (its
+// data with it, no onboarding again), and the error center says what was read only in part.
+TEST_F(AppStateWiringTest, AStoredSessionWithADamagedValueKeepsItsAccountAndSaysSo)
+{
+    testing::AuthServiceFixture auth;
+    auth.secrets->setItem(QStringLiteral("com.venkal.test"), FirebaseFallbackSessionStore::standardAccount(),
+        QByteArray(R"({"idToken":"id-old","refreshToken":"refresh-old"})"));
+    auth.defaults->set(
+        FirebaseFallbackSessionStore::standardDefaultsKey(), QByteArray(R"({"uid":"stored-guest","isAnonymous":"yes"})"));
+    FirebaseAuthService& service = auth.start();
+    ASSERT_TRUE(testing::waitUntil([&] { return !service.isRestoringPersistedSession(); }, "the stored session"));
+    auto env = environment();
+    env.auth = &service;
+    AppState state(std::move(env), HubServices {});
+    ASSERT_TRUE(state.account().firebaseAuthenticatedUser().has_value());
+    EXPECT_EQ(state.account().firebaseAuthenticatedUser()->uid, QStringLiteral("stored-guest"));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return !state.errorCenter().appErrorLogEntries().isEmpty(); }, "the damaged session reported"));
+    const AppErrorLogEntry& reported = state.errorCenter().appErrorLogEntries().first();
+    EXPECT_EQ(reported.title, QStringLiteral("A stored document could be read only in part"));
+    EXPECT_TRUE(reported.detail.contains(QStringLiteral("the account is kept"))) << reported.detail.toStdString();
+    EXPECT_FALSE(reported.detail.contains(QStringLiteral("refresh-old")));
+}
+
 TEST_F(AppStateWiringTest, PermissionsAreRefreshedAtStartupAndWhenTheApplicationBecomesActive)
 {
     auto microphone = std::make_shared<SettableProbe>(true);

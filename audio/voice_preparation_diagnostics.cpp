@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 namespace venkal {
 
@@ -16,13 +15,6 @@ bool plausibleDuration(double seconds)
 }
 
 }  // namespace
-
-double VoicePreparationDiagnostics::systemUptime()
-{
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 VoicePreparationDiagnostics::VoicePreparationDiagnostics(Clock uptime) : m_uptime(std::move(uptime)) {}
 

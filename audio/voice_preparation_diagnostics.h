@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/authority_preparation_timing.h"
+#include "platform/system/monotonic_clock.h"
 
 #include <functional>
 #include <optional>
@@ -10,8 +11,8 @@ namespace venkal {
 
 // How long one recording's upload still waited, after the user stopped speaking, for the
 // ID token, the runtime admission and the task authority. Waits are collected as intervals
-// of a monotonic clock; only the part after the final phase began counts, and overlapping
-// waits count once. GUI thread only.
+// of a monotonic clock (MonotonicClock's, the pipeline's); only the part after the final
+// phase began counts, and overlapping waits count once. GUI thread only.
 class VoicePreparationDiagnostics {
 public:
     using Clock = std::function<double()>;
@@ -25,10 +26,7 @@ public:
         bool operator==(const Snapshot&) const = default;
     };
 
-    // Seconds since boot, not counting suspend.
-    static double systemUptime();
-
-    explicit VoicePreparationDiagnostics(Clock uptime = &VoicePreparationDiagnostics::systemUptime);
+    explicit VoicePreparationDiagnostics(Clock uptime = &MonotonicClock::uptimeSeconds);
 
     double uptime() const { return m_uptime(); }
 

@@ -5,7 +5,7 @@
 #include "app/settings/expression_input_language.h"
 #include "app/storage/raw_value_enum.h"
 #include "dictation/recording/voice_connector_availability.h"
-#include "dictation/pipeline/pipeline_timing_marks.h"
+#include "platform/system/monotonic_clock.h"
 #include "voice-command-flow/voice_command_preview_flow_texts.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 #include "voice-commands/targets/voice_command_app_preference_store.h"
@@ -54,7 +54,7 @@ QDateTime VoiceCommandPreviewFlow::now() const
 
 double VoiceCommandPreviewFlow::uptime() const
 {
-    return m_dependencies.uptime ? m_dependencies.uptime() : PipelineTimingMarks::systemUptime();
+    return m_dependencies.uptime ? m_dependencies.uptime() : MonotonicClock::uptimeSeconds();
 }
 
 QString VoiceCommandPreviewFlow::currentEnvironment() const

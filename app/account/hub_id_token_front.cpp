@@ -4,6 +4,7 @@
 #include "app/account/hub_account_state.h"
 #include "app/hub/hub_recording_state.h"
 #include "audio/voice_preparation_diagnostics.h"
+#include "platform/system/monotonic_clock.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -24,7 +25,7 @@ HubIDTokenFront::HubIDTokenFront(HubAccountState& account, HubRecordingState& re
       m_account(account),
       m_recording(recording),
       m_host(host),
-      m_uptime(&VoicePreparationDiagnostics::systemUptime)
+      m_uptime(&MonotonicClock::uptimeSeconds)
 { }
 
 HubIDTokenFront::~HubIDTokenFront() = default;

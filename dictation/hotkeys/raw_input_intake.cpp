@@ -2,10 +2,10 @@
 
 #include "dictation/hotkeys/desktop_hotkey_center.h"
 #include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"
-#include "dictation/writeback/handled_interaction_wait.h"
 #include "dictation/writeback/interaction_anchor_monitors.h"
 #include "platform/input/keyboard_map.h"
 #include "platform/linux/x11/ansi_key_table.h"
+#include "platform/system/monotonic_clock.h"
 
 namespace venkal {
 
@@ -45,7 +45,7 @@ QDateTime RawInputIntake::observedDate(quint32 serverTime) const
     const QDateTime now = m_dependencies.now ? m_dependencies.now() : QDateTime::currentDateTime();
     const quint64 monotonicMs = m_dependencies.monotonicMilliseconds
         ? m_dependencies.monotonicMilliseconds()
-        : HandledInteractionWait::monotonicUptimeNanoseconds() / 1'000'000;
+        : MonotonicClock::uptimeNanoseconds() / 1'000'000;
     return expressionWritebackObservedDate(serverTime, now, monotonicMs);
 }
 

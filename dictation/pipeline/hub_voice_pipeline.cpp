@@ -44,6 +44,7 @@
 #include "insertion/writer/unicode_typing.h"
 #include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
 #include "learning/dictionary/personal_dictionary_engine.h"
+#include "platform/system/monotonic_clock.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -70,8 +71,8 @@ public:
 
     // --- Shared -------------------------------------------------------------------------------
     QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
-    double uptimeSeconds() const override { return PipelineTimingMarks::systemUptime(); }
-    quint64 uptimeNanoseconds() const override { return HandledInteractionWait::monotonicUptimeNanoseconds(); }
+    double uptimeSeconds() const override { return MonotonicClock::uptimeSeconds(); }
+    quint64 uptimeNanoseconds() const override { return MonotonicClock::uptimeNanoseconds(); }
     InterfaceLanguage interfaceLanguage() const override { return m_hub.settingsModel().value().interfaceLanguage; }
     bool isInternalTestMode() const override { return VenkalRuntimeFeatures::internalTestMode(); }
     std::optional<ExpressionAgent> expressionAgent(const std::optional<QUuid>& id) const override
@@ -504,7 +505,7 @@ public:
         wait.handledRevision = [recording, revision] {
             return recording ? recording->handledExpressionWritebackInteractionRevision() : revision;
         };
-        wait.uptimeNanoseconds = &HandledInteractionWait::monotonicUptimeNanoseconds;
+        wait.uptimeNanoseconds = &MonotonicClock::uptimeNanoseconds;
         QCoro::Task<void> waiting = wait.awaitHandledExpressionWritebackInteractions(revision, deadline, cancellation);
         co_await std::move(waiting);
     }

@@ -1,7 +1,5 @@
 #include "dictation/pipeline/pipeline_timing_marks.h"
 
-#include <time.h>
-
 #include <algorithm>
 
 namespace venkal {
@@ -21,13 +19,6 @@ double timingSecondsBetween(const QDateTime& from, const QDateTime& to)
 } // namespace
 
 namespace PipelineTimingMarks {
-
-double systemUptime()
-{
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
 
 std::optional<PipelineTimingSnapshot> markingDeliveryGate(
     std::optional<PipelineTimingSnapshot> timing, double stopRequestedUptime, double deliveryGateDoneUptime)

@@ -13,6 +13,7 @@
 #include "audio/voice_preparation_diagnostics.h"
 #include "dictation/polish/firebase_expression_polish_upload.h"
 #include "dictation/polish/response/firebase_expression_polish_v2_response_payload.h"
+#include "platform/system/monotonic_clock.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -160,7 +161,7 @@ FirebaseExpressionPolishV2Service::FirebaseExpressionPolishV2Service(QNetworkAcc
     if (!options.internalTestMode)
         options.internalTestMode = [] { return VenkalRuntimeFeatures::internalTestMode(); };
     if (!options.uptime)
-        options.uptime = [] { return VoicePreparationDiagnostics::systemUptime(); };
+        options.uptime = &MonotonicClock::uptimeSeconds;
     if (!options.transport) {
         QPointer<QNetworkAccessManager> network(session);
         options.transport = [network](FirebaseExpressionPolishUpload upload) {

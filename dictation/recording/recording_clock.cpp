@@ -1,7 +1,8 @@
 #include "dictation/recording/recording_clock.h"
 
+#include "platform/system/monotonic_clock.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
 namespace venkal {
@@ -46,10 +47,9 @@ namespace {
 
 class SystemRecordingClock final : public RecordingClock {
 public:
-    SystemRecordingClock() { m_started.start(); }
-
     QDateTime now() const override { return QDateTime::currentDateTime(); }
-    double uptime() const override { return static_cast<double>(m_started.nsecsElapsed()) / 1e9; }
+    // The pipeline's clock too: the stop request's uptime is subtracted from its marks.
+    double uptime() const override { return MonotonicClock::uptimeSeconds(); }
 
     QCoro::Task<bool> sleep(std::chrono::nanoseconds duration, CancellationToken cancellation) override
     {
@@ -73,9 +73,6 @@ public:
             timer->deleteLater();
         co_return elapsed;
     }
-
-private:
-    QElapsedTimer m_started;
 };
 
 } // namespace

@@ -45,13 +45,14 @@ class RecordingClock {
 public:
     virtual ~RecordingClock() = default;
     virtual QDateTime now() const = 0;
-    // Seconds on a monotonic clock.
+    // Seconds on a monotonic clock; the system clock's are MonotonicClock's, the clock of every
+    // mark the pipeline takes after a stop request.
     virtual double uptime() const = 0;
     // Suspends for the duration or until the token is cancelled; answers whether the full
     // time passed. Always resumes on the GUI thread.
     virtual QCoro::Task<bool> sleep(std::chrono::nanoseconds duration, CancellationToken cancellation) = 0;
 
-    // The process's monotonic clock and Qt timers.
+    // The system's monotonic clock (platform/system/monotonic_clock.h) and Qt timers.
     static std::shared_ptr<RecordingClock> system();
 };
 

@@ -12,6 +12,7 @@
 #include "dictation/routes/transcript_text_routes.h"
 #include "app/learning/translation_learning_cards.h"
 #include "app/storage/raw_value_enum.h"
+#include "platform/system/monotonic_clock.h"
 
 #include <QObject>
 
@@ -362,7 +363,7 @@ QCoro::Task<CapturedAudioRoutes::RouteResult> CapturedAudioRoutes::voiceTranslat
     timing.stopRequestedUptime = input.stopRequestedUptime;
     timing.clientTiming = input.clientTiming;
     timing.tokenReadyUptime = token->uptime;
-    timing.nowUptime = PipelineTimingMarks::systemUptime();
+    timing.nowUptime = MonotonicClock::uptimeSeconds();
     timing.internalTestMode = m_host.isInternalTestMode();
     result.pipelineTiming = std::make_shared<const PipelineTimingSnapshot>(voiceTranslationTiming(*answer, timing));
     co_return result;

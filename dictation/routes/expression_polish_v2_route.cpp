@@ -5,12 +5,12 @@
 #include "account/admission/lifecycle/runtime_admission_lifecycle.h"
 #include "app/polish/expression_polish_admission.h"
 #include "audio/voice_preparation_diagnostics.h"
-#include "dictation/pipeline/pipeline_timing_marks.h"
 #include "dictation/pipeline/voice_pipeline_measures.h"
 #include "dictation/polish/request/expression_polish_context_policy.h"
 #include "dictation/polish/response/speech_route_records.h"
 #include "dictation/routes/dictation_routes_host.h"
 #include "dictation/routes/language_contract_rejection.h"
+#include "platform/system/monotonic_clock.h"
 
 #include <QUrl>
 
@@ -390,7 +390,7 @@ QCoro::Task<ExpressionPolishV2Route::RouteResult> ExpressionPolishV2Route::run(
     timing.stopRequestedUptime = input.stopRequestedUptime;
     timing.clientTiming = input.clientTiming;
     timing.tokenReadyUptime = run.tokenReadyUptime;
-    timing.nowUptime = PipelineTimingMarks::systemUptime();
+    timing.nowUptime = MonotonicClock::uptimeSeconds();
     timing.internalTestMode = internalTestMode;
     result.pipelineTiming = std::make_shared<const PipelineTimingSnapshot>(timingSnapshot(response, timing));
     result.analyticsParameters = VoicePipelineMeasures::expressionPolishV2AnalyticsParameters(response);

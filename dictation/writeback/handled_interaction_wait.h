@@ -17,14 +17,11 @@ namespace venkal {
 struct HandledInteractionWait {
     // The handled mark (the hub's `handledExpressionWritebackInteractionRevision`).
     std::function<quint64()> handledRevision;
-    // Monotonic nanoseconds since boot.
+    // Monotonic nanoseconds since boot; MonotonicClock's when none is given.
     std::function<quint64()> uptimeNanoseconds;
 
     QCoro::Task<void> awaitHandledExpressionWritebackInteractions(
         quint64 revision, ExpressionWritebackDeadline deadline, CancellationToken cancellation) const;
-
-    // CLOCK_MONOTONIC, in nanoseconds.
-    static quint64 monotonicUptimeNanoseconds();
 };
 
 } // namespace venkal

@@ -122,10 +122,6 @@ TEST(VoicePreparationDiagnostics, OutcomesUseTheirCaseNames)
     EXPECT_EQ(S::rawValue(S::Outcome::cancelled), QStringLiteral("cancelled"));
     EXPECT_EQ(A::outcomeFromRawValue(QStringLiteral("failed")), A::Outcome::failed);
     EXPECT_EQ(S::outcomeFromRawValue(QStringLiteral("Failed")), std::nullopt);
-    // The real clock moves forward.
-    const double first = VoicePreparationDiagnostics::systemUptime();
-    EXPECT_GT(first, 0);
-    EXPECT_GE(VoicePreparationDiagnostics::systemUptime(), first);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include "account/backend/json_field_reader.h"
 #include "account/backend/venkal_backend_runtime_diagnostics.h"
 #include "app/hub/venkal_runtime_features.h"
-#include "audio/voice_preparation_diagnostics.h"
 #include "dictation/polish/firebase_expression_polish_upload.h"
+#include "platform/system/monotonic_clock.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -23,7 +23,7 @@ BackendFunctionClient::BackendFunctionClient(
     if (!m_options.internalTestMode)
         m_options.internalTestMode = [] { return VenkalRuntimeFeatures::internalTestMode(); };
     if (!m_options.uptime)
-        m_options.uptime = [] { return VoicePreparationDiagnostics::systemUptime(); };
+        m_options.uptime = &MonotonicClock::uptimeSeconds;
 }
 
 QNetworkAccessManager* BackendFunctionClient::session() const

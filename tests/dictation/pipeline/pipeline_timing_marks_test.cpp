@@ -1,5 +1,7 @@
 #include "dictation/pipeline/pipeline_timing_marks.h"
 
+#include "dictation/recording/recording_clock.h"
+
 #include <gtest/gtest.h>
 
 namespace venkal {
@@ -92,12 +94,22 @@ TEST(PipelineTimingMarksTest, FinalizingByWallClock)
     EXPECT_EQ(PipelineTimingMarks::finalizedVoicePipelineTiming(std::nullopt, started, ready, ready, 1.0), std::nullopt);
 }
 
-TEST(PipelineTimingMarksTest, UptimeIsMonotonicSeconds)
+// The recording marks the stop request on its clock, the pipeline every later mark on its own:
+// one clock, so marks taken just after the stop are offsets of about nothing. A stop marked on a
+// stopwatch of the program's would put the program's start after the clock's origin into every
+// offset (2153 s for a dictation of half a second in a program started 36 minutes after boot),
+// and this test runs long after the system's start.
+TEST(PipelineTimingMarksTest, TheStopRequestIsMarkedOnThePipelinesClock)
 {
-    const double first = PipelineTimingMarks::systemUptime();
-    const double second = PipelineTimingMarks::systemUptime();
-    EXPECT_GT(first, 0);
-    EXPECT_GE(second, first);
+    const double stopRequested = RecordingClock::system()->uptime();
+    const auto issued = *PipelineTimingMarks::markingEffectIssued(versionFive(std::nullopt), stopRequested);
+    const auto finalized = *PipelineTimingMarks::finalizedVoicePipelineTiming(
+        issued, QDateTime(), QDateTime(), QDateTime::currentDateTimeUtc(), stopRequested);
+    ASSERT_TRUE(finalized.client->effectIssuedOffsetSeconds);
+    ASSERT_TRUE(finalized.client->insertionTerminalOffsetSeconds);
+    EXPECT_LT(*finalized.client->effectIssuedOffsetSeconds, 1.0);
+    EXPECT_LT(*finalized.client->insertionTerminalOffsetSeconds, 1.0);
+    EXPECT_LT(finalized.totalDurationSeconds, 1.0);
 }
 
 } // namespace

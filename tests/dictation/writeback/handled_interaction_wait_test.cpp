@@ -1,6 +1,7 @@
 #include "dictation/writeback/handled_interaction_wait.h"
 
 #include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"
+#include "platform/system/monotonic_clock.h"
 #include "tests/support/test_wait.h"
 
 #include <QTimer>
@@ -55,10 +56,10 @@ TEST(HandledInteractionWaitTest, ReturnsOnceTheRevisionIsHandledOrTheTaskIsCance
     QTimer::singleShot(5, [&] { waiting.handled = 8; });
     // Real time on the GUI thread: the stepping clock never reaches the limit first.
     HandledInteractionWait real { [&] { return waiting.handled; }, {} };
-    const quint64 now = HandledInteractionWait::monotonicUptimeNanoseconds();
+    const quint64 now = MonotonicClock::uptimeNanoseconds();
     testing::resultOf(real.awaitHandledExpressionWritebackInteractions(8, { now, now + 60'000 * waitMs }, {}));
     EXPECT_EQ(waiting.handled, 8u);
-    EXPECT_LT(HandledInteractionWait::monotonicUptimeNanoseconds() - now, 240 * waitMs);
+    EXPECT_LT(MonotonicClock::uptimeNanoseconds() - now, 240 * waitMs);
 
     CancellationToken cancelled;
     cancelled.cancel();

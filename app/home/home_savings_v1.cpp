@@ -56,6 +56,21 @@ bool HomeSavingsV1::observedSecondsInBounds(double seconds)
     return std::isfinite(seconds) && seconds >= 0 && seconds <= maximumObservedSeconds;
 }
 
+bool HomeSavingsV1::observedSecondsPlausible(HomeTimeSavingsFeature feature, double seconds)
+{
+    if (!observedSecondsInBounds(seconds))
+        return false;
+    switch (feature) {
+    case HomeTimeSavingsFeature::aiDictation:
+    case HomeTimeSavingsFeature::voiceTranslation:
+        return seconds <= maximumVoiceRunSeconds;
+    case HomeTimeSavingsFeature::vozudiRidi:
+    case HomeTimeSavingsFeature::smartActions:
+        break;
+    }
+    return true;
+}
+
 bool HomeSavingsV1::structurallyValid(const Observation& observation)
 {
     if (!sizeInBounds(observation.input) || !sizeInBounds(observation.output))
@@ -121,7 +136,8 @@ HomeSavingsV1::Settlement HomeSavingsV1::settle(const Observation& observation)
 {
     Settlement settlement { observation.id, observation.completedAt, observation.feature, policyVersion(), std::nullopt };
     const std::optional<double> manual = manualSeconds(observation);
-    if (!manual || !observation.observedSeconds || !observedSecondsInBounds(*observation.observedSeconds))
+    if (!manual || !observation.observedSeconds
+        || !observedSecondsPlausible(observation.feature, *observation.observedSeconds))
         return settlement;
     double net = *manual - *observation.observedSeconds;
     if (observation.requiresConfirmation)

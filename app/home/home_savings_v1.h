@@ -82,8 +82,8 @@ struct HomeSavingsV1 {
         bool operator==(const Observation&) const = default;
     };
 
-    // The priced run: no net seconds when no rule prices it or its time was not measured.
-    // Net seconds may be negative.
+    // The priced run: no net seconds when no rule prices it or its time was not measured (or
+    // cannot be its own). Net seconds may be negative.
     struct Settlement {
         QUuid id;
         QDateTime completedAt;
@@ -102,10 +102,19 @@ struct HomeSavingsV1 {
     static constexpr qint64 maximumExtraFields = 100;
     // A measured time beyond 30 days is not a measurement.
     static constexpr double maximumObservedSeconds = 2'592'000;
+    // The whole life of a dictation or a voice translation, from the start of its recording to
+    // its insertion, stays well within 10 minutes: its recording stops at its time limit of 4
+    // minutes, and each answer of the backend is given up after 90 s. A longer time is not the
+    // run's own: such runs were measured from a stop request marked on another clock than the
+    // pipeline's (36 minutes for a dictation of half a second).
+    static constexpr double maximumVoiceRunSeconds = 600;
 
     static bool sizeInBounds(const TextSize& size);
     static bool structurallyValid(const Observation& observation);
     static bool observedSecondsInBounds(double seconds);
+    // Whether a run of the feature can have taken that long: in bounds, and for a dictation or
+    // a voice translation no longer than such a run lives.
+    static bool observedSecondsPlausible(HomeTimeSavingsFeature feature, double seconds);
 
     static Settlement settle(const Observation& observation);
 

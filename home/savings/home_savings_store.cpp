@@ -324,6 +324,24 @@ void apply(const Run& run, int multiplier, QList<Day>& days)
     days.removeIf([](const Day& d) { return d.coveredRuns == 0 && d.uncoveredRuns == 0; });
 }
 
+// Runs settled before their measured time had to be plausible (dictations measured from a stop
+// request on another clock than the pipeline's, 36 minutes for half a second) leave the
+// estimate: uncovered, as a settlement books them now. True when one did.
+bool leaveOutImplausiblyMeasuredRuns(Snapshot& snapshot)
+{
+    bool changed = false;
+    for (Run& run : snapshot.runs) {
+        if (!run.netSeconds || !run.observedSeconds
+            || HomeSavingsV1::observedSecondsPlausible(run.feature, *run.observedSeconds))
+            continue;
+        apply(run, -1, snapshot.days);
+        run.netSeconds.reset();
+        apply(run, +1, snapshot.days);
+        changed = true;
+    }
+    return changed;
+}
+
 // A run reported again may only add: results, and measured time.
 bool validRevision(const Run& from, const Run& to)
 {
@@ -529,8 +547,11 @@ void HomeSavingsStore::setNamespace(const std::optional<QString>& name)
     if (const std::optional<QByteArray> stored = m_defaults->dataValue(storageKey(*name))) {
         // Unreadable, of another version or out of bounds: left exactly as it is, and this
         // account's estimate stays unavailable.
-        const std::optional<Snapshot> snapshot = decode(*stored);
+        std::optional<Snapshot> snapshot = decode(*stored);
         if (!snapshot || snapshot->version != 1 || !validate(*snapshot))
+            return;
+        // The repaired ledger is saved in the same form, as every booking saves it.
+        if (leaveOutImplausiblyMeasuredRuns(*snapshot) && !save(*snapshot, *name))
             return;
         m_namespace = name;
         m_snapshot = snapshot;

@@ -86,7 +86,9 @@ public:
         ZoneProvider zoneProvider = {}, Clock clock = {});
 
     // Switches to that namespace's ledger: a stored one that reads and validates, or a fresh
-    // one saved now. None or empty leaves storage unavailable.
+    // one saved now. None or empty leaves storage unavailable. A stored run whose measured time
+    // cannot be its own (HomeSavingsV1::observedSecondsPlausible) leaves the estimate: it
+    // counts as uncovered from then on, and the ledger is saved so.
     void setNamespace(const std::optional<QString>& name);
     bool storageAvailable() const { return m_storageAvailable; }
     const std::optional<QString>& currentNamespace() const { return m_namespace; }

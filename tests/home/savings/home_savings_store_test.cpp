@@ -391,6 +391,64 @@ TEST_F(HomeSavingsStoreTest, SummariesAddUpTheDaysOfTheirWindow)
     EXPECT_TRUE(none.storageAvailable);
 }
 
+// Dictations booked while the stop request was marked on another clock than the pipeline's: half
+// a second measured as 2153 s, 2150 s lost each. Those runs leave the estimate when the ledger
+// loads, which is saved in its own form; the rest is the estimate, and such a run booked now is
+// uncovered.
+TEST_F(HomeSavingsStoreTest, RunsMeasuredLongerThanADictationLivesLeaveTheEstimate)
+{
+    const auto booked = [](const char* at, qint64 words, double observed) {
+        HomeSavingsStore::Run run;
+        run.idHash = HomeSavingsStore::idHash(QUuid::createUuid());
+        run.completedAt = savingsUtc(at);
+        run.dayKey = QStringLiteral("2024-03-10");
+        run.output = { words, 0 };
+        run.observedSeconds = observed;
+        run.netSeconds = 1.5 * double(words) - observed;
+        return run;
+    };
+    HomeSavingsStore::Snapshot ledger;
+    ledger.coverageStart = savingsUtc("2024-03-01T08:00:00Z");
+    ledger.runs = { booked("2024-03-10T09:00:00Z", 20, 10), booked("2024-03-10T09:10:00Z", 2, 2153.38),
+        booked("2024-03-10T09:11:00Z", 2, 2153.38) };
+    ledger.days = { { QStringLiteral("2024-03-10"), { { Feature::aiDictation, 20 - 2150.38 - 2150.38 } }, 3, 0 } };
+    defaults->set(HomeSavingsStore::storageKey(account), HomeSavingsStore::encode(ledger));
+
+    HomeSavingsStore store = makeStore();
+    store.setNamespace(account);
+    ASSERT_TRUE(store.storageAvailable());
+    const HomeSavingsSummary summary = store.summary(std::nullopt, clock.addDays(1));
+    EXPECT_EQ(summary.coveredRuns, 1);
+    EXPECT_EQ(summary.uncoveredRuns, 2);
+    EXPECT_NEAR(summary.contributions.value(Feature::aiDictation), 20, 1e-9);
+    ASSERT_TRUE(summary.totalSeconds);
+    EXPECT_NEAR(*summary.totalSeconds, 20, 1e-9);
+
+    const std::optional<HomeSavingsStore::Snapshot> saved = HomeSavingsStore::decode(stored());
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->runs.size(), 3);
+    EXPECT_EQ(saved->runs[0], ledger.runs[0]);
+    for (const qsizetype i : { 1, 2 }) {
+        HomeSavingsStore::Run uncovered = ledger.runs[i];
+        uncovered.netSeconds.reset();
+        EXPECT_EQ(saved->runs[i], uncovered) << "the measured time stays";
+    }
+    ASSERT_EQ(saved->days.size(), 1);
+    EXPECT_EQ(saved->days[0].coveredRuns, 1);
+    EXPECT_EQ(saved->days[0].uncoveredRuns, 2);
+    const QByteArray repaired = stored();
+    store.setNamespace(account);
+    EXPECT_EQ(stored(), repaired) << "a second load finds nothing to leave out";
+
+    HomeSavingsV1::Observation late = dictation(clock, 2);
+    late.observedSeconds = 2153.38;
+    store.record(late);
+    const HomeSavingsSummary after = store.summary(std::nullopt, clock.addDays(1));
+    EXPECT_EQ(after.coveredRuns, 1);
+    EXPECT_EQ(after.uncoveredRuns, 3);
+    EXPECT_NEAR(*after.totalSeconds, 20, 1e-9);
+}
+
 // Windows are calendar days in the zone: a summer-time change gives a 23- or 25-hour day, and
 // a day without a midnight starts when its clocks do.
 TEST(HomeSavingsWindow, WindowsAreLocalCalendarDays)

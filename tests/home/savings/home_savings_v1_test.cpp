@@ -117,6 +117,26 @@ TEST(HomeSavingsV1, SettlesThePolicysWorkedFigures)
     EXPECT_FALSE(HomeSavingsV1::settle(undated).netSeconds);
 }
 
+// A reminder's or a task's text counts up to 45 typing units (30 words): 10 s an item, its text,
+// 4 s a further field, and 15 s its destination.
+TEST(HomeSavingsV1, AReminderOrATaskCountsItsTextUpTo45TypingUnits)
+{
+    for (const Task kind : { Task::reminder, Task::task }) {
+        SCOPED_TRACE(rawValue(kind).toStdString());
+        const auto net = [kind](qint64 words, qint64 cjk = 0) {
+            HomeSavingsV1::Result result = item(kind, words);
+            result.text.cjk = cjk;
+            return HomeSavingsV1::settle(run(Feature::vozudiRidi, kind, {}, {}, { result })).netSeconds;
+        };
+        EXPECT_EQ(net(29), 10 + 43.5 + 15);
+        EXPECT_EQ(net(30), 10 + 45 + 15);
+        EXPECT_EQ(net(31), 10 + 45 + 15);
+        EXPECT_EQ(net(0, 44), 10 + 44 + 15);
+        EXPECT_EQ(net(0, 46), 10 + 45 + 15);
+        EXPECT_EQ(net(1000), 10 + 45 + 15);
+    }
+}
+
 TEST(HomeSavingsV1, RawValuesAreTheCaseNames)
 {
     for (const Feature feature : allCases<Feature>())

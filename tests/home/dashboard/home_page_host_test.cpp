@@ -9,6 +9,7 @@
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/home/home_test_entries.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 
 #include <gtest/gtest.h>

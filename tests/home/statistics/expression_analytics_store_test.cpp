@@ -122,15 +122,14 @@ TEST_F(ExpressionAnalyticsStoreTest, LegacyVersionsLoadMatrix)
 // The scoped v2 is the bare v2 plus what this account recorded after its v1 was last written.
 TEST_F(ExpressionAnalyticsStoreTest, ReconcilesTheScopedV2WithTheUnscopedOne)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const ExpressionHistoryEntry counted = historyEntry(now.addSecs(-7200), 2, 0);
-    const ExpressionHistoryEntry workflow = historyEntry(now.addSecs(-7100), 3, 0, kActionsAgent, QStringLiteral("workflow"));
-    const ExpressionHistoryEntry after = historyEntry(now.addSecs(-60), 4, 0);
-    const QDate day = now.addSecs(-7200).date();
-    if (day != now.addSecs(-60).date())
-        GTEST_SKIP() << "the history must fall on one day";
+    // The history falls on one local day, whatever the hour the test runs at.
+    const QDate day(2024, 3, 5);
+    const QDateTime noon(day, QTime(12, 0));
+    const ExpressionHistoryEntry counted = historyEntry(noon.addSecs(-7200), 2, 0);
+    const ExpressionHistoryEntry workflow = historyEntry(noon.addSecs(-7100), 3, 0, kActionsAgent, QStringLiteral("workflow"));
+    const ExpressionHistoryEntry after = historyEntry(noon.addSecs(-60), 4, 0);
 
-    // v1 counted a day the v2 never saw and the first two runs of today; the bare v2 holds older
+    // v1 counted a day the v2 never saw and the first two runs of the day; the bare v2 holds older
     // input that the account's v2 carried on.
     ExpressionAnalyticsSnapshot mixed = statistics(day, 2, 5);
     mixed.totalSessionCount = 3;

@@ -1,5 +1,7 @@
 #include "ui-kit/accessible_role.h"
 
+#include "ui-kit/tracked_text.h"
+
 #include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QWidget>
@@ -39,9 +41,14 @@ public:
     QString text(QAccessible::Text kind) const override
     {
         QString text = QAccessibleWidget::text(kind);
-        if (kind == QAccessible::Name && text.isEmpty())
+        if (kind == QAccessible::Name && text.isEmpty()) {
+            // Without a name of its own a widget would be read by its object name, which is
+            // for tests: a button reads its title, a label what it shows.
             if (const auto* button = qobject_cast<const QAbstractButton*>(widget()))
                 text = button->text();
+            else if (const auto* label = qobject_cast<const TrackedTextLabel*>(widget()))
+                text = label->text();
+        }
         return text;
     }
 

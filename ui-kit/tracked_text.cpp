@@ -1,5 +1,8 @@
 #include "ui-kit/tracked_text.h"
 
+#include "ui-kit/accessible_role.h"
+
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -234,6 +237,8 @@ TrackedTextLabel::TrackedTextLabel(QWidget* parent) : QWidget(parent) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    // Read as text, named by what it shows unless it is given a name.
+    AccessibleRole::set(*this, QAccessible::StaticText);
 }
 
 void TrackedTextLabel::setText(const QString& text) {
@@ -242,6 +247,10 @@ void TrackedTextLabel::setText(const QString& text) {
     }
     m_text = text;
     changed();
+    if (accessibleName().isEmpty()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TrackedTextLabel::setTextStyle(const TrackedTextStyle& style) {

@@ -202,9 +202,10 @@ TEST_F(SettingsEndToEnd, SwitchingAppContextSharingOffTakesTheContextOutOfTheNex
     ASSERT_TRUE(polishParts().first().contains(QStringLiteral("context"))) << polishParts().first().join(", ").toStdString();
 
     ASSERT_TRUE(openSettingsPage());
-    const QList<AccessibleTree::Node> switches = tree->findNamed(*venkal, QStringLiteral("Share app context"));
-    ASSERT_FALSE(switches.isEmpty());
-    ASSERT_TRUE(tree->isChecked(switches.first()));
+    // The row's title reads as the switch is named: the switch is the one that is checked.
+    QList<AccessibleTree::Node> switches = tree->findNamed(*venkal, QStringLiteral("Share app context"));
+    switches.removeIf([&](const AccessibleTree::Node& node) { return !tree->isChecked(node); });
+    ASSERT_EQ(switches.size(), 1);
     ASSERT_TRUE(tree->doAction(switches.first(), { QStringLiteral("Toggle"), QStringLiteral("Press") }));
     ASSERT_TRUE(waitUntil([&] { return !tree->isChecked(switches.first()); }, "the switch off"));
 

@@ -1,5 +1,6 @@
 #include "ui-kit/tracked_text.h"
 
+#include <QAccessible>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -151,6 +152,21 @@ TEST(TrackedText, TheLabelsMeasuresFollowItsTextAndStyle) {
     label.setTextStyle(styleOf(28));
     EXPECT_EQ(label.heightForWidth(120), int(std::ceil(TrackedTextLayout(longText, styleOf(28)).sizeForWidth(120).height())));
     EXPECT_GT(label.heightForWidth(120), wrapped);
+}
+
+TEST(TrackedText, TheLabelIsReadAsTheTextItShowsNeverAsItsObjectName) {
+    TrackedTextLabel label;
+    label.setObjectName(QStringLiteral("settings-row-title"));
+    label.setText(QStringLiteral("Microphone"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&label);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::StaticText);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Microphone"));
+    label.setText(QStringLiteral("Accessibility"));
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Accessibility"));
+    // A name given to it wins over what it shows.
+    label.setAccessibleName(QStringLiteral("Permission"));
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Permission"));
 }
 
 }  // namespace

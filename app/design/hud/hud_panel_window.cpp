@@ -6,6 +6,7 @@
 #include "platform/linux/x11/x11_click_through_frame.h"
 #include "platform/session/compositor_presence.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWindow>
 
@@ -17,9 +18,15 @@ HUDPanelWindow::HUDPanelWindow(const QString& role, QWidget* parent) : QWidget(p
     makeHUDPanel(*this);
     HUDPanelSurface::configurePanel(*this);
     setWindowRole(role);
-    setWindowTitle(role);
+    // The role is for tests and the window manager; assistive technologies read the title.
+    setTitle(QString());
     connect(&CompositorPresence::shared(), &CompositorPresence::compositingChanged, this,
         &HUDPanelWindow::updateSurfaceShape);
+}
+
+void HUDPanelWindow::setTitle(const QString& title)
+{
+    setWindowTitle(title.isEmpty() ? QGuiApplication::applicationDisplayName() : title);
 }
 
 void HUDPanelWindow::setContent(QWidget* content, const QSize& size)

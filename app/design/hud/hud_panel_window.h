@@ -17,9 +17,10 @@ public:
 
 // A floating HUD panel: frameless tool window above other windows, shown without activation,
 // see-through outside its card, refusing the keyboard focus unless asked to take it. The
-// window role names it for tests and the window manager. Without a compositor see-through
-// pixels show black, so the window is then cut to what its content paints (HUDPanelShape),
-// and follows the compositor as it starts or stops. GUI thread.
+// window role names it for tests and the window manager; its title, which a screen reader
+// reads, is what it shows (the application's name until its owner gives one). Without a
+// compositor see-through pixels show black, so the window is then cut to what its content
+// paints (HUDPanelShape), and follows the compositor as it starts or stops. GUI thread.
 class HUDPanelWindow : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +28,8 @@ public:
 
     // Replaces the content (the old one is deleted) and sizes panel and content.
     void setContent(QWidget* content, const QSize& size);
+    // The user-facing title, in the user's language; empty gives the application's name.
+    void setTitle(const QString& title);
     QWidget* content() const { return m_content; }
     void dropContent();
     // Cuts the window to the content's painted shape while no compositor runs, else shows it

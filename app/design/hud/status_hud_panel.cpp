@@ -52,6 +52,7 @@ void StatusHUDPanel::render(const StatusHUDController::Presentation& presentatio
                     m_panel->hide();
             });
     }
+    m_panel->setTitle(presentation.title);
     StatusHUDViewModel model;
     model.presentation = presentation;
     model.panelSize = request.panelSize;

@@ -37,6 +37,7 @@ void VoiceInsertFallbackHUDPanel::show(VoiceInsertFallbackHUDController& control
         m_panel = new HUDPanelWindow(QString::fromLatin1(windowRole));
     QPointer<VoiceInsertFallbackHUDController> weak(&controller);
     m_panel->onEscape = [weak] { return weak && weak->handleEscape(); };
+    m_panel->setTitle(presentation.title);
     m_panel->setContent(new VoiceInsertFallbackHUDViewWidget(presentation), presentation.panelSize());
     m_panel->setIgnoresMouseEvents(false);
     m_panel->setAcceptsFocus(false);

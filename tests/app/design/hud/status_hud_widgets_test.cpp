@@ -5,11 +5,14 @@
 #include "app/design/hud/status_hud_view_widget.h"
 #include "app/design/hud/voice_insert_fallback_hud_view_widget.h"
 #include "insertion/hud/status_hud_controller.h"
+#include "insertion/hud/status_hud_panel_host.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
 #include "platform/fake/scripted_compositor_presence.h"
 #include "app/shell/tarvo_palette.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFocusEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -161,6 +164,29 @@ TEST(StatusHUDWidgetsTest, WithoutACompositorPanelsAreCutToTheirCards)
     EXPECT_FALSE(status.mask().contains(QPoint(239, 43)));
     EXPECT_TRUE(status.mask().contains(QPoint(120, 22)));
     CompositorPresence::setSharedForTesting(nullptr);
+}
+
+TEST(StatusHUDWidgetsTest, APanelIsReadByWhatItShowsNotByItsRole)
+{
+    StatusHUDPanel status(nullptr);
+    StatusHUDRecordingLevel level;
+    StatusHUDController::Presentation presentation;
+    presentation.kind = StatusHUDController::Kind::polishing;
+    presentation.title = QStringLiteral("Polishing");
+    StatusHUDRenderRequest request;
+    request.panelSize = QSize(240, 44);
+    status.render(presentation, request, level, nullptr);
+    ASSERT_NE(status.panel(), nullptr);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(status.panel());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Polishing"));
+    EXPECT_EQ(status.panel()->windowRole(), QString::fromLatin1(StatusHUDPanel::windowRole)) << "tests still find it";
+
+    // A panel whose owner gives no title is read by the application's name.
+    HUDPanelWindow untitled(QStringLiteral("venkal-smart-action-hud"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&untitled)->text(QAccessible::Name),
+        QGuiApplication::applicationDisplayName());
+    status.hide();
 }
 
 TEST(StatusHUDWidgetsTest, AWrappedToastIsMeasuredAsDrawnAndKeepsItsCorners)

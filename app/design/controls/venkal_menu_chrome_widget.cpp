@@ -7,6 +7,8 @@
 #include "ui-kit/symbol_glyph.h"
 #include "ui-kit/tracked_text.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 
 #include <cmath>
@@ -18,9 +20,65 @@ namespace {
 constexpr qreal kIndicatorSize = 16.0;
 constexpr qreal kIndicatorGap = 4.0;
 
+// Read as Qt reads its own drop-down (a combo box): named by its row, its value the choice it
+// shows, and opened by the press or show-menu action. Qt's tool button would be read by its
+// name alone, so the current choice never reached the listener.
+class VenkalMenuChromeAccessible : public QAccessibleWidget {
+public:
+    explicit VenkalMenuChromeAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::ComboBox)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return button()->text();
+        QString text = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && text.isEmpty())
+            text = button()->text();
+        return text;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.hasPopup = true;
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        return { pressAction(), showMenuAction() };
+    }
+
+    void doAction(const QString& actionName) override
+    {
+        if (!widget()->isEnabled())
+            return;
+        if (actionName == pressAction() || actionName == showMenuAction())
+            button()->click();
+    }
+
+private:
+    QToolButton* button() const { return static_cast<QToolButton*>(widget()); }
+};
+
+QAccessibleInterface* venkalMenuChromeAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("venkal::VenkalMenuChromeWidget") && object && object->isWidgetType())
+        return new VenkalMenuChromeAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 }  // namespace
 
 VenkalMenuChromeWidget::VenkalMenuChromeWidget(VenkalButtonSize size, QWidget* parent) : QToolButton(parent) {
+    static const bool registered = [] {
+        QAccessible::installFactory(venkalMenuChromeAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(registered);
     m_model.size = size;
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextOnly);

@@ -15,11 +15,13 @@ namespace {
 
 const TimingCurve switchKnobCurve = TimingCurve::easeOut(0.15);
 
-// Read as a toggle: a pressable button with a checked state and the two actions a toggle has.
+// Read as a toggle with its checked state and the two actions a toggle has. The role is the
+// one Qt gives its own checkable buttons: screen readers announce "checked" only for it, not
+// for a push button.
 class VenkalSwitchAccessible : public QAccessibleWidget {
 public:
     explicit VenkalSwitchAccessible(QWidget* widget)
-        : QAccessibleWidget(widget, QAccessible::Button)
+        : QAccessibleWidget(widget, QAccessible::CheckBox)
     {
         addControllingSignal(QStringLiteral("toggled(bool)"));
     }

@@ -128,7 +128,11 @@ void AboutActionRowWidget::setRow(const AboutPageModel::Row& row)
     m_control->setIcon(row.controlSystemName, row.controlDesignIcon);
     m_control->setAccessibleName(row.controlLabel);
     m_control->setToolTip(row.controlHelp.value_or(QString()));
-    // Without a page or an action the icon is only a picture.
+    setAccessibleName(row.title);
+    setAccessibleDescription(row.body);
+    // Without a page or an action the icon is only a picture, and the row is read as
+    // unavailable, not as something to press.
+    setEnabled(row.isInteractive());
     m_control->setEnabled(row.isInteractive());
     KeyboardFocus::enable(*m_control, row.isInteractive() ? Qt::StrongFocus : Qt::NoFocus);
 }
@@ -262,6 +266,7 @@ void AboutPageWidget::refresh()
     const QString title = m_model->pageTitle();
     m_title->setText(title);
     m_title->setAccessibleName(title);
+    setAccessibleName(title);
     m_tagline->setText(AboutPageModel::tagline(m_model->language()));
     m_version->setText(m_model->versionString());
     m_version->setAccessibleName(m_model->versionString());

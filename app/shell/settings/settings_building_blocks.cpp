@@ -11,6 +11,7 @@
 #include "ui-kit/symbol_glyph.h"
 #include "ui-kit/tracked_text.h"
 
+#include <QAccessible>
 #include <QBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -133,6 +134,8 @@ SettingsSectionWidget::SettingsSectionWidget(const QString& title, const std::op
     , m_content(content)
 {
     setAttribute(Qt::WA_StyledBackground, false);
+    AccessibleRole::set(*this, QAccessible::Grouping);
+    setAccessibleName(title);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(padding, padding, padding, padding);
     stack->setSpacing(spacing);
@@ -163,6 +166,8 @@ void SettingsSectionWidget::setTitle(const QString& title)
 {
     m_title->setText(title);
     m_title->setAccessibleName(title);
+    // The section is the group its heading names.
+    setAccessibleName(title);
 }
 
 void SettingsSectionWidget::paintEvent(QPaintEvent*)
@@ -352,6 +357,8 @@ void SettingsMenuSelectorWidget::setOptions(const QList<SettingsMenuOption>& opt
     if (text() != shown) {
         setText(shown);
         updateGeometry();
+        QAccessibleValueChangeEvent event(this, shown);
+        QAccessible::updateAccessibility(&event);
     }
 }
 
@@ -402,7 +409,6 @@ void PermissionStatusPillWidget::setState(bool granted, const QString& text)
         return;
     m_granted = granted;
     m_text = text;
-    setAccessibleName(text);
     updateGeometry();
     update();
 }
@@ -480,7 +486,12 @@ void PermissionActionRowWidget::setState(const Texts& texts, bool granted)
     m_title->setText(texts.title);
     m_subtitle->setText(texts.subtitle);
     m_subtitle->setVisible(!texts.subtitle.isEmpty());
-    m_pill->setState(granted, granted ? texts.granted : texts.pending);
+    const QString state = granted ? texts.granted : texts.pending;
+    m_pill->setState(granted, state);
+    // Heard alone, "Granted" would not say which permission it is; joined as the button's
+    // name is, from two texts of the catalog.
+    m_pill->setAccessibleName(texts.title + QStringLiteral(" — ") + state);
+    setAccessibleName(texts.title);
     m_button->setTitle(texts.authorize);
     // The button names what it authorizes, not only "Authorize".
     m_button->setAccessibleName(texts.authorize + QStringLiteral(" — ") + texts.title);

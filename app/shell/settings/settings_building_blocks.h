@@ -180,7 +180,8 @@ private:
 };
 
 // The permission's state: a checkmark and "Granted", or "Pending", in Figtree semibold 14,
-// 40 high, padded 8 at the sides, outlined with corners of 4.
+// 40 high, padded 8 at the sides, outlined with corners of 4. Its row names it for assistive
+// technologies with the permission and the state.
 class PermissionStatusPillWidget : public QWidget {
     Q_OBJECT
 public:

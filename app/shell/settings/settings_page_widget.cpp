@@ -182,6 +182,7 @@ void SettingsPageWidget::refresh()
     const QString title = model.text(QStringLiteral("设置"), QStringLiteral("Settings"));
     m_title->setText(title);
     m_title->setAccessibleName(title);
+    setAccessibleName(title);
 
     m_inputSection->setTitle(model.text(QStringLiteral("输入设置"), QStringLiteral("Input settings")));
     m_multilingualRow->setTitle(model.text(QStringLiteral("多语言混合输入"), QStringLiteral("Mixed-language input")));

@@ -16,6 +16,7 @@
 #include "tests/support/test_wait.h"
 #include "ui-kit/tracked_text.h"
 
+#include <QAccessible>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -255,6 +256,25 @@ TEST_F(AboutPageTest, ThePageFollowsTheRootViewInPlace)
     EXPECT_EQ(contact->control()->accessibleName(), QStringLiteral("Copied"));
     EXPECT_EQ(contact->control()->systemName(), QStringLiteral("checkmark"));
     EXPECT_EQ(page.title()->text(), QStringLiteral("About"));
+}
+
+TEST_F(AboutPageTest, ARowWithNothingToOpenIsReadAsUnavailable)
+{
+    // No pages and no address: those rows are pictures only.
+    AboutPageWidget page(*root, AboutPageModel::Links {});
+    AboutActionRowWidget* privacy = page.row(RowKind::privacyPolicy);
+    AboutActionRowWidget* update = page.row(RowKind::checkForUpdates);
+    ASSERT_TRUE(privacy);
+    ASSERT_TRUE(update);
+    for (QWidget* unavailable : { static_cast<QWidget*>(privacy), static_cast<QWidget*>(privacy->control()) }) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(unavailable);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_TRUE(accessible->state().disabled) << unavailable->objectName().toStdString();
+    }
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(privacy);
+    EXPECT_EQ(row->text(QAccessible::Name), QStringLiteral("Privacy policy"));
+    for (QWidget* available : { static_cast<QWidget*>(update), static_cast<QWidget*>(update->control()) })
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(available)->state().disabled);
 }
 
 }  // namespace

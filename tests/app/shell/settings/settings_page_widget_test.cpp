@@ -136,6 +136,71 @@ TEST_F(SettingsPageWidgetTest, ChoosingALanguageRetitlesThePageAndItsOptionsAtOn
     EXPECT_EQ(page->contextSharingSwitch()->accessibleName(), QStringLiteral("App-Kontext teilen"));
 }
 
+TEST_F(SettingsPageWidgetTest, AssistiveTechnologiesHearEachPermissionWithItsStateAndEachMenuWithItsChoice)
+{
+    ASSERT_NE(page, nullptr);
+    hub.state->userData().setPermissions({ true, false });
+    const auto nameOf = [](QWidget* widget) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    // The state alone ("Granted", "Granted") would not say which permission it is.
+    EXPECT_EQ(nameOf(page->microphoneRow()->pill()), QStringLiteral("Microphone — Granted"));
+    EXPECT_EQ(nameOf(page->accessibilityRow()->pill()), QStringLiteral("Accessibility — Pending"));
+    EXPECT_EQ(nameOf(page->microphoneRow()), QStringLiteral("Microphone"));
+    EXPECT_EQ(nameOf(page->microphoneRow()->titleLabel()), QStringLiteral("Microphone"));
+    hub.state->userData().setPermissions({ true, true });
+    EXPECT_EQ(nameOf(page->accessibilityRow()->pill()), QStringLiteral("Accessibility — Granted"));
+
+    // A drop-down is read as Qt reads a combo box: its row's title, and the choice it shows.
+    QAccessibleInterface* theme = QAccessible::queryAccessibleInterface(page->themeMenu());
+    ASSERT_NE(theme, nullptr);
+    EXPECT_EQ(theme->role(), QAccessible::ComboBox);
+    EXPECT_EQ(theme->text(QAccessible::Name), QStringLiteral("Theme"));
+    EXPECT_EQ(theme->text(QAccessible::Value), page->themeMenu()->text());
+    EXPECT_FALSE(theme->text(QAccessible::Value).isEmpty());
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(page->inputLanguageMenu());
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->text(QAccessible::Value), QStringLiteral("Auto detect"));
+    storePreferences(true, ExpressionInputLanguage::german);
+    EXPECT_EQ(spoken->text(QAccessible::Value), QStringLiteral("German"));
+
+    // A switch takes the role of Qt's checkable buttons, the one whose checked state is read.
+    QAccessibleInterface* toggle = QAccessible::queryAccessibleInterface(page->multilingualSwitch());
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->role(), QAccessible::CheckBox);
+    EXPECT_TRUE(toggle->state().checked);
+}
+
+TEST_F(SettingsPageWidgetTest, NothingOnThePageIsReadByItsObjectName)
+{
+    ASSERT_NE(page, nullptr);
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(page);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(QAccessible::Name), QStringLiteral("Settings"));
+    // Texts, controls and the sections they sit in: a screen reader falls back to the object
+    // name of any that has no name of its own.
+    const QSet<QAccessible::Role> named { QAccessible::StaticText, QAccessible::Heading, QAccessible::Grouping,
+        QAccessible::Button, QAccessible::CheckBox, QAccessible::ComboBox };
+    QList<QAccessibleInterface*> pending { root };
+    int checked = 0;
+    while (!pending.isEmpty()) {
+        QAccessibleInterface* node = pending.takeFirst();
+        for (int i = 0; i < node->childCount(); ++i)
+            if (QAccessibleInterface* child = node->child(i))
+                pending.append(child);
+        auto* widget = qobject_cast<QWidget*>(node->object());
+        if (!widget || !widget->isVisibleTo(page))
+            continue;
+        const bool showsText = qobject_cast<TrackedTextLabel*>(widget) && !static_cast<TrackedTextLabel*>(widget)->text().isEmpty();
+        if (!showsText && !named.contains(node->role()))
+            continue;
+        ++checked;
+        EXPECT_FALSE(node->text(QAccessible::Name).isEmpty()) << widget->objectName().toStdString();
+    }
+    EXPECT_GT(checked, 15) << "the walk reached the page's rows";
+}
+
 TEST(SettingsPageOnTheMainWindow, AThemeChangeRebuildsThePageWhereItWasScrolled)
 {
     const TarvoAppearanceMode before = TarvoPalette::shared().mode();

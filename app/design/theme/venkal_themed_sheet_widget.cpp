@@ -32,6 +32,26 @@ void VenkalThemedSheetWidget::setMode(TarvoAppearanceMode mode)
     update();
 }
 
+QSize VenkalThemedSheetWidget::sizeHint() const
+{
+    return m_content ? m_content->sizeHint() : QWidget::sizeHint();
+}
+
+QSize VenkalThemedSheetWidget::minimumSizeHint() const
+{
+    return m_content ? m_content->minimumSizeHint() : QWidget::minimumSizeHint();
+}
+
+bool VenkalThemedSheetWidget::hasHeightForWidth() const
+{
+    return m_content ? m_content->hasHeightForWidth() : QWidget::hasHeightForWidth();
+}
+
+int VenkalThemedSheetWidget::heightForWidth(int width) const
+{
+    return m_content ? m_content->heightForWidth(width) : QWidget::heightForWidth(width);
+}
+
 void VenkalThemedSheetWidget::applyColourScheme()
 {
     // The scheme gives the plain widgets of the content their text and base colours.

@@ -22,6 +22,12 @@ public:
     VenkalColourScheme preferredColourScheme() const { return venkal_theme::colourScheme(m_mode); }
     QWidget* content() const { return m_content; }
 
+    // The chrome has no size of its own: a sheet window sized from it is its content's size.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -10,14 +10,17 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/home/home_test_entries.h"
+#include "tests/support/test_wait.h"
 #include "ui-kit/tracked_text.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +163,31 @@ TEST_F(HistoryListWordFix, OpensFromTheRowAndClosesOnlyOnASavedFix)
     chooseFixWord();
     ASSERT_TRUE(list->wordFixSheet());
     EXPECT_TRUE(list->wordFixSheet()->findChild<QLineEdit*>(QStringLiteral("observed"))->text().isEmpty());
+}
+
+// The sheet is on screen as the accessibility tree reports it: mapped, as tall as its content
+// and laid out at that size. A window of no height is called visible by Qt but never mapped.
+TEST_F(HistoryListWordFix, TheSheetIsMappedAtItsContentsSize)
+{
+    chooseFixWord();
+    VenkalSheetWindow* sheet = list->wordFixSheet();
+    ASSERT_TRUE(sheet);
+    auto* content = sheet->findChild<HistoryWordCorrectionSheetWidget*>();
+    ASSERT_TRUE(content);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return sheet->windowHandle() && sheet->windowHandle()->isExposed(); }, "the sheet's window exposed"));
+    EXPECT_FALSE(sheet->testAttribute(Qt::WA_OutsideWSRange));
+    EXPECT_GE(sheet->height(), content->sizeHint().height());
+    EXPECT_EQ(content->width(), int(HistoryWordCorrectionSheetModel::width));
+    EXPECT_GE(content->height(), content->sizeHint().height());
+    for (const char* name : { "observed", "preferred", "save" }) {
+        auto* part = content->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_TRUE(part) << name;
+        EXPECT_TRUE(content->rect().contains(QRect(part->mapTo(content, QPoint(0, 0)), part->size()))) << name;
+    }
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(sheet);
+    ASSERT_TRUE(accessible);
+    EXPECT_FALSE(accessible->state().invisible);
 }
 
 // The Dashboard's list by keyboard alone: Tab walks from the list's first control to "View all",

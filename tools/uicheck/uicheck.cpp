@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -44,6 +46,52 @@ QJsonArray partsOf(QWidget* root) {
         parts.append(part);
     }
     return parts;
+}
+
+// Counts the events that carry deferred work: posted calls (zero-time single shots), layout
+// requests, polishes, deletions, moves and resizes. Paints and timers of their own time do not
+// count: they come again for as long as something animates.
+class DeferredWorkCounter final : public QObject {
+public:
+    int delivered = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Paint:
+        case QEvent::UpdateRequest:
+        case QEvent::UpdateLater:
+        case QEvent::Timer:
+        case QEvent::Expose:
+            break;
+        default:
+            ++delivered;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Lets the view settle as the window would before it is drawn: layouts activate on posted
+// requests, pages rebuild and measure themselves on the next turn, and each of these may post
+// more. Turns of the event loop run until one delivers no deferred work and moves no part.
+// False when it never settles.
+bool settle(QWidget* root) {
+    DeferredWorkCounter counter;
+    QCoreApplication::instance()->installEventFilter(&counter);
+    QJsonArray before = partsOf(root);
+    bool settled = false;
+    // A bound only against a view that keeps posting work to itself for ever.
+    for (int turn = 0; turn < 10000 && !settled; ++turn) {
+        counter.delivered = 0;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        QJsonArray now = partsOf(root);
+        settled = counter.delivered == 0 && now == before;
+        before = std::move(now);
+    }
+    QCoreApplication::instance()->removeEventFilter(&counter);
+    return settled;
 }
 
 int fail(const QString& message) {
@@ -108,7 +156,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<QWidget> root = venkal::uicheck::makeView(name, lang, QSize(width, height));
     root->resize(width, height);
     root->show();
-    QApplication::processEvents();
+    if (!settle(root.get())) {
+        std::fprintf(stderr, "venkal-uicheck: %s keeps changing; drawn as it stands\n", qPrintable(name));
+    }
 
     const QString base = QStringLiteral("%1-%2-%3-%4x%5").arg(name, mode, lang).arg(width).arg(height);
     QDir dir(parser.value(out));

@@ -63,6 +63,7 @@ QMessageBox* makeRootDialog(QWidget* parent, const QString& name)
 TarvoRootViewWidget::TarvoRootViewWidget(TarvoRootViewModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
+    , m_liveModel(&model)
     , m_sidebarWidth(targetSidebarWidth(model.isSidebarCollapsed()))
 {
     setObjectName(QStringLiteral("root-view"));
@@ -111,19 +112,26 @@ TarvoRootViewWidget::TarvoRootViewWidget(TarvoRootViewModel& model, QWidget* par
 
 TarvoRootViewWidget::~TarvoRootViewWidget()
 {
-    // The model outlives this view: what it reports from here on must not reach a view that is
-    // being taken apart (its slots would run on a widget whose own part is gone).
-    disconnect(&m_model, nullptr, this, nullptr);
-    // The onboarding is a window of its own over this one and goes with it, closed first, as
-    // the user would close it, so its exit is recorded while everything it reports to is whole.
-    if (auto* onboarding = qobject_cast<QWidget*>(m_model.onboardingSheet()); onboarding && onboarding->parent() == window()) {
-        m_model.setOnboardingSheet(nullptr);
-        onboarding->close();
-        delete onboarding;
-    }
-    // Whatever the scroll area does while it goes is no move of the user's.
+    // Whatever the scroll area does while it goes is no move of the user's (and the positions
+    // it would record may have gone with the model).
     if (m_scrollRestoration)
         m_scrollRestoration->detach();
+    // A model that went first (an owner of both deletes its children in the order they were
+    // made) took its connections and its sheets' records with it: nothing of it is reached.
+    if (m_liveModel) {
+        // A model that outlives this view: what it reports from here on must not reach a view
+        // that is being taken apart (its slots would run on a widget whose own part is gone).
+        disconnect(&m_model, nullptr, this, nullptr);
+        // The onboarding is a window of its own over this one and goes with it, closed first,
+        // as the user would close it, so its exit is recorded while everything it reports to
+        // is whole.
+        if (auto* onboarding = qobject_cast<QWidget*>(m_model.onboardingSheet());
+            onboarding && onboarding->parent() == window()) {
+            m_model.setOnboardingSheet(nullptr);
+            onboarding->close();
+            delete onboarding;
+        }
+    }
     // The dialogs belong to this view's window; they close with it.
     if (m_signInDialog)
         delete m_signInDialog.data();

@@ -85,6 +85,8 @@ private:
     QWidget* makeAccountPopover();
 
     TarvoRootViewModel& m_model;
+    // Null once the model is gone: an owner of both may delete the model first.
+    QPointer<TarvoRootViewModel> m_liveModel;
     VenkalThemeBackgroundWidget* m_background;
     QWidget* m_shell;
     TarvoSidebarWidget* m_sidebar;

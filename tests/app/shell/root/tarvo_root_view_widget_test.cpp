@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -27,6 +28,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace venkal {
 namespace {
@@ -254,6 +257,39 @@ TEST(PageScrollPositions, KeepsFiniteOffsetsAndClampsTheRestore)
     EXPECT_EQ(positions.restoredY(QStringLiteral("about"), 2000, 600), 900.0);
     EXPECT_EQ(positions.restoredY(QStringLiteral("about"), 1000, 600), 400.0);
     EXPECT_EQ(positions.restoredY(QStringLiteral("about"), 300, 600), 0.0);
+}
+
+// One owner of the model and the view deletes its children in the order they were made, so the
+// model may go before the view (a window that makes its model first) or after it; neither order
+// may reach a model that is gone. The pages with the most parts over the model are shown.
+TEST(RootViewWidgetOwnership, AnOwnerDeletesTheModelAndTheViewInEitherOrder)
+{
+    testing::ShellTestHub hub;
+    for (const bool modelFirst : { true, false }) {
+        for (const TarvoPage page : { TarvoPage::dashboard, TarvoPage::input, TarvoPage::about }) {
+            SCOPED_TRACE(std::string(modelFirst ? "model first, " : "view first, ") + rawValue(page).toStdString());
+            auto owner = std::make_unique<QWidget>();
+            auto* layout = new QVBoxLayout(owner.get());
+            auto* model = new TarvoRootViewModel(*hub.state, owner.get());
+            auto* view = new TarvoRootViewWidget(*model, owner.get());
+            layout->addWidget(view);
+            // Made again as the last child: the owner deletes it after the view.
+            if (!modelFirst) {
+                model->setParent(nullptr);
+                model->setParent(owner.get());
+            }
+            model->selectPage(page);
+            model->setAccountPopoverPresented(true);
+            owner->resize(1120, 720);
+            owner->show();
+            ASSERT_TRUE(testing::waitUntil([&] { return view->accountPanel() && view->pageSlot(); }, "the view drawn"));
+            QPointer<TarvoRootViewWidget> watchedView(view);
+            QPointer<TarvoRootViewModel> watchedModel(model);
+            owner.reset();
+            EXPECT_FALSE(watchedView);
+            EXPECT_FALSE(watchedModel);
+        }
+    }
 }
 
 TEST(MainWindowRootView, PaletteChangeRebuildsTheViewAndKeepsItsState)

@@ -117,7 +117,10 @@ struct HomeDashboardView {
     QString inputTrendTitle() const;
     QString workflowTrendTitle() const;
     QString workflowMetricUnit() const;
-    QString editTooltip() const;
+    // A card's edit button: named after the card's feature; its tooltip names the place it
+    // opens, or says that the feature has no settings of its own in this build yet.
+    QString editAccessibleName(const QString& featureTitle) const;
+    QString editTooltip(bool opensSettings) const;
     QString trendCaption() const;
     QString text(HomeDashboardCopy key, std::optional<qint64> count = std::nullopt) const;
     // The keycap of a shortcut: its keys, or "—" when there is none or it is switched off.

@@ -1,6 +1,7 @@
 #include "home/dashboard/home_dashboard_view.h"
 
 #include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/localization/venkal_copy.h"
 #include "app/settings/dictation_mode_texts.h"
 
 #include <algorithm>
@@ -52,7 +53,6 @@ const CardTexts kInputTrend { "Input trend", "Tendencia de entradas", "Eingabetr
     "Tendência de entradas", "输入趋势", "入力傾向", "입력 추세" };
 const CardTexts kWorkflowTrend { "Workflow trend", "Tendencia de flujos de trabajo", "Workflow-Trend",
     "Tendance des workflows", "Tendência dos fluxos de trabalho", "工作流趋势", "ワークフローの傾向", "워크플로 추세" };
-const CardTexts kCardEdit { "Edit", "Editar", "Bearbeiten", "Modifier", "Editar", "编辑", "編集", "편집" };
 const CardTexts kRunSingular { "run", "ejecución", "Ausführung", "exécution", "execução", "次", "件", "회" };
 const CardTexts kRunPlural { "runs", "ejecuciones", "Ausführungen", "exécutions", "execuções", "次", "件", "회" };
 
@@ -97,7 +97,19 @@ QString HomeDashboardView::crossLanguageTitle() const { return cardText(language
 QString HomeDashboardView::crossLanguageDescription() const { return cardText(language, kCrossLanguageDescription); }
 QString HomeDashboardView::inputTrendTitle() const { return cardText(language, kInputTrend); }
 QString HomeDashboardView::workflowTrendTitle() const { return cardText(language, kWorkflowTrend); }
-QString HomeDashboardView::editTooltip() const { return cardText(language, kCardEdit); }
+
+QString HomeDashboardView::editAccessibleName(const QString& featureTitle) const
+{
+    return VenkalCopy(language).templateText(QStringLiteral("编辑{0}"), QStringLiteral("Edit {0}"), { featureTitle });
+}
+
+QString HomeDashboardView::editTooltip(bool opensSettings) const
+{
+    const VenkalCopy copy(language);
+    return opensSettings ? copy.text(QStringLiteral("打开“设置”中的输入设置"), QStringLiteral("Opens Input settings in Settings"))
+                         : copy.text(QStringLiteral("此版本中该功能还没有设置"),
+                             QStringLiteral("This feature has no settings in this build yet"));
+}
 
 QString HomeDashboardView::workflowMetricUnit() const
 {

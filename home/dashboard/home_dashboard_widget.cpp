@@ -223,7 +223,7 @@ QWidget* HomeDashboardWidget::card(QWidget* parent, QWidget* content, const QStr
 
 QWidget* HomeDashboardWidget::buildCardHeader(QWidget* parent, const QString& title, const QString& description,
     const std::optional<QString>& alternateDescription, const std::optional<Hotkey>& shortcut,
-    const std::function<void()>& onEdit, bool aligns)
+    const std::optional<std::function<void()>>& onEdit, bool aligns)
 {
     auto* header = new QWidget(parent);
     header->setObjectName(QStringLiteral("home-header-") + title);
@@ -238,13 +238,18 @@ QWidget* HomeDashboardWidget::buildCardHeader(QWidget* parent, const QString& ti
     auto* shortcutGroup = new QWidget(header);
     auto* shortcutRow = rowOf(shortcutGroup, 6);
     if (onEdit) {
+        // A feature without a place to open keeps its button, disabled, saying why.
+        const std::function<void()> open = *onEdit;
         auto* edit = new dictionary_view::SymbolButton(
             QStringLiteral("square.and.pencil"), 13, QFont::DemiBold, &TarvoPaletteValues::textSecondary, shortcutGroup);
         edit->setObjectName(QStringLiteral("home-capability-edit"));
         edit->setFixedSize(24, 24);
-        edit->setToolTip(m_view.editTooltip());
-        edit->setAccessibleName(m_view.editTooltip());
-        connect(edit, &QAbstractButton::clicked, this, [onEdit] { onEdit(); });
+        edit->setEnabled(bool(open));
+        edit->setToolTip(m_view.editTooltip(bool(open)));
+        edit->setAccessibleName(m_view.editAccessibleName(title));
+        edit->setAccessibleDescription(edit->toolTip());
+        if (open)
+            connect(edit, &QAbstractButton::clicked, this, [open] { open(); });
         shortcutRow->addWidget(edit, 0, Qt::AlignVCenter);
     }
     shortcutRow->addWidget(homeShortcutKeycap(m_view, shortcut, shortcutGroup), 0, Qt::AlignVCenter);
@@ -365,6 +370,8 @@ QWidget* HomeDashboardWidget::buildCrossLanguageCard(QWidget* parent)
         model.size = VenkalButtonSize::small;
         auto* target = new VenkalButtonWidget(model, content);
         target->setObjectName(QStringLiteral("home-translation-target"));
+        target->setEnabled(bool(m_view.onEditCrossLanguage));
+        target->setToolTip(m_view.editTooltip(bool(m_view.onEditCrossLanguage)));
         connect(target, &QAbstractButton::clicked, this, [onEdit = m_view.onEditCrossLanguage] {
             if (onEdit)
                 onEdit();
@@ -389,7 +396,7 @@ QWidget* HomeDashboardWidget::buildSnippetsCard(QWidget* parent)
     auto* stack = column(content, 8, kSecondaryCardPadding);
     const QString title = m_view.text(HomeDashboardCopy::snippetsTitle);
     stack->addWidget(buildCardHeader(content, title, m_view.text(HomeDashboardCopy::snippetsSubtitle), std::nullopt,
-        HomeDashboardView::snippetShortcut(), {}, false));
+        HomeDashboardView::snippetShortcut(), std::nullopt, false));
     stack->addStretch(1);
 
     auto* footer = new QWidget(content);

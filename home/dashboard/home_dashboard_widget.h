@@ -4,7 +4,9 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QVBoxLayout;
@@ -48,7 +50,7 @@ private:
     // A card's header; an aligned one joins the first row's title alignment.
     QWidget* buildCardHeader(QWidget* parent, const QString& title, const QString& description,
         const std::optional<QString>& alternateDescription, const std::optional<Hotkey>& shortcut,
-        const std::function<void()>& onEdit, bool aligns);
+        const std::optional<std::function<void()>>& onEdit, bool aligns);
     QWidget* card(QWidget* parent, QWidget* content, const QString& title);
 
     HomeDashboardView m_view;

@@ -16,9 +16,12 @@
 #include "app/settings/settings_model.h"
 #include "app/settings/translation_target_language.h"
 #include "app/shell/root/tarvo_root_view_model.h"
+#include "app/shell/tarvo_page.h"
 #include "home/dashboard/home_dashboard_widget.h"
 #include "home/history/home_history_hub_list.h"
+#include "ui-kit/accessible_role.h"
 
+#include <QAccessible>
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
@@ -206,16 +209,13 @@ HomeDashboardView HomePageHostModel::dashboardView()
         if (self)
             self->m_root.setTrendWindow(window);
     };
-    const auto edit = [self](const char* feature, BuiltInExpressionAgentKind kind) {
-        return [self, feature, kind] {
-            if (self)
-                self->editFeature(QString::fromLatin1(feature), kind);
-        };
+    // Of the four features only dictation has settings in this build (the Settings page's input
+    // section); the assistant editor the other cards would open is not part of it yet, so their
+    // buttons get no action and say so.
+    view.onEditInputFlow = [self] {
+        if (self)
+            self->editFeatureSettings(QStringLiteral("dictation"));
     };
-    view.onEditInputFlow = edit("dictation", BuiltInExpressionAgentKind::messagePolish);
-    view.onEditQuickCommand = edit("intent", BuiltInExpressionAgentKind::voiceWorkflow);
-    view.onEditCrossLanguage = edit("translation", BuiltInExpressionAgentKind::crossLanguage);
-    view.onEditContentActions = edit("actions", BuiltInExpressionAgentKind::smartTranslate);
     view.onManageActivity = [self](HomeHistoryCategory category) {
         if (self)
             self->m_root.setHomeActivityDetailTab(category);
@@ -267,10 +267,10 @@ HomeDashboardView HomePageHostModel::dashboardView()
     return view;
 }
 
-void HomePageHostModel::editFeature(const QString& feature, BuiltInExpressionAgentKind kind)
+void HomePageHostModel::editFeatureSettings(const QString& feature)
 {
     state().analyticsTrackers().trackHomeInteraction(QStringLiteral("feature_settings_opened"), feature);
-    openBuiltInAgentEditor(kind);
+    m_root.selectPage(TarvoPage::input);
 }
 
 void HomePageHostModel::openBuiltInAgentEditor(BuiltInExpressionAgentKind kind)
@@ -385,6 +385,27 @@ std::optional<VenkalToastModel> HomePageHostModel::toast()
 
 // ---- The page
 
+namespace {
+
+// The card's and the toast's texts are read as they show; the card as a whole is named by its
+// title and detail.
+void exposeTutorialCard(VenkalDashboardPromptCardWidget& card, const VenkalDashboardPromptCardModel& model)
+{
+    card.setAccessibleName(model.title);
+    card.setAccessibleDescription(model.detail);
+    AccessibleRole::set(card, QAccessible::Grouping);
+}
+
+// An alert named by its message: a screen reader speaks an alert as it appears, without the
+// focus moving there.
+void exposeToast(VenkalToastWidget& toast, const QString& message)
+{
+    toast.setAccessibleName(message);
+    AccessibleRole::set(toast, QAccessible::AlertMessage);
+}
+
+} // namespace
+
 HomePageWidget::HomePageWidget(HomePageHostModel& host, QWidget* parent)
     : QWidget(parent)
     , m_host(host)
@@ -420,8 +441,10 @@ void HomePageWidget::refresh()
         m_tutorialCard = nullptr;
     }
     if (m_host.showsTutorialCard()) {
-        m_tutorialCard = new VenkalDashboardPromptCardWidget(m_host.tutorialCard(), this);
+        const VenkalDashboardPromptCardModel card = m_host.tutorialCard();
+        m_tutorialCard = new VenkalDashboardPromptCardWidget(card, this);
         m_tutorialCard->setObjectName(QStringLiteral("home-tutorial-card"));
+        exposeTutorialCard(*m_tutorialCard, card);
         static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_tutorialCard);
     }
 
@@ -433,6 +456,8 @@ void HomePageWidget::refresh()
     if (toast && !m_toast) {
         m_toast = new VenkalToastWidget(*toast, this);
         m_toast->setObjectName(QStringLiteral("home-toast"));
+        // Named and an alert before it shows: its showing is what a screen reader announces.
+        exposeToast(*m_toast, toast->message);
         m_toast->show();
         fade(m_toast, true);
     }

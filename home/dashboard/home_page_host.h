@@ -86,7 +86,8 @@ signals:
 
 private:
     void armMidnight();
-    void editFeature(const QString& feature, BuiltInExpressionAgentKind kind);
+    // Opens the Settings page, whose input section holds the feature's settings.
+    void editFeatureSettings(const QString& feature);
     void rootChanged();
     InterfaceLanguage language() const;
     QString text(const QString& chinese, const QString& english) const;

@@ -163,7 +163,10 @@ void SymbolButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const TarvoPaletteValues& values = TarvoPalette::shared().current();
-    if (isDown())
+    // A disabled button looks it: it must not pass for one that does something.
+    if (!isEnabled())
+        painter.setOpacity(0.35);
+    else if (isDown())
         painter.setOpacity(0.72);
     if (m_fill)
         paintRoundedSurface(painter, QRectF(rect()), 4, HUDPaint::withOpacity(values.*m_fill, m_fillOpacity), QColor());

@@ -8,13 +8,16 @@
 #include "home/dashboard/home_dashboard_widget.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/home/home_test_entries.h"
+#include "tests/support/test_wait.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 namespace venkal {
 namespace {
@@ -54,6 +57,28 @@ protected:
         ExpressionWorkspace workspace = hub.state->userData().workspace();
         workspace.agents = agents;
         hub.state->userData().setWorkspace(workspace);
+    }
+
+    // Every name and description assistive technology can reach from `interface` down.
+    static QStringList accessibleTexts(QAccessibleInterface* interface)
+    {
+        QStringList texts;
+        if (!interface)
+            return texts;
+        for (const QAccessible::Text kind : { QAccessible::Name, QAccessible::Description })
+            if (const QString text = interface->text(kind); !text.isEmpty())
+                texts.append(text);
+        for (int i = 0; i < interface->childCount(); ++i)
+            texts += accessibleTexts(interface->child(i));
+        return texts;
+    }
+
+    // Presses as a screen reader does, through the control's accessible action.
+    static void press(QWidget* control)
+    {
+        QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(control);
+        ASSERT_TRUE(interface && interface->actionInterface());
+        interface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     }
 
     testing::ShellTestHub hub;
@@ -228,6 +253,84 @@ TEST_F(HomePageHost, ThePageRedrawsWhenThePeriodChanges)
     EXPECT_FALSE(page.tutorialCard());
     ASSERT_TRUE(page.toast());
     EXPECT_EQ(page.toast()->model().message, "Tutorial closed.");
+}
+
+// Each card's edit button is named after its feature. Dictation's opens the Settings page, whose
+// input section holds its settings; the three features with no settings in this build are
+// disabled and say so, and a press on them opens and logs nothing.
+TEST_F(HomePageHost, EachEditButtonNamesItsFeatureAndOpensOnlyWhatExists)
+{
+    setAgents(ExpressionAgent::defaultBuiltIns(InterfaceLanguage::english));
+    HomePageWidget page(*host);
+    page.resize(1100, 1800);
+    page.show();
+    const HomeDashboardView view = host->dashboardView();
+    struct Case {
+        QString feature;
+        bool opensSettings;
+    };
+    const std::vector<Case> cases { { view.inputTitle(), true }, { view.quickCommandTitle(), false },
+        { view.crossLanguageTitle(), false }, { view.contentActionsTitle(), false } };
+    QList<QAbstractButton*> buttons = page.findChildren<QAbstractButton*>(QStringLiteral("home-capability-edit"));
+    // The page drawn before the last redraw goes on the next turn.
+    buttons.removeIf([&](QAbstractButton* button) { return !button->isVisibleTo(&page); });
+    ASSERT_EQ(buttons.size(), qsizetype(cases.size()));
+    for (const Case& expected : cases) {
+        SCOPED_TRACE(expected.feature.toStdString());
+        const QString name = QStringLiteral("Edit ") + expected.feature;
+        QAbstractButton* button = nullptr;
+        for (QAbstractButton* candidate : buttons)
+            if (QAccessible::queryAccessibleInterface(candidate)->text(QAccessible::Name) == name)
+                button = candidate;
+        ASSERT_TRUE(button) << "no button is read as " << name.toStdString();
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        EXPECT_EQ(accessible->state().disabled, !expected.opensSettings);
+        EXPECT_EQ(accessible->text(QAccessible::Description),
+            expected.opensSettings ? QStringLiteral("Opens Input settings in Settings")
+                                   : QStringLiteral("This feature has no settings in this build yet"));
+        EXPECT_EQ(button->toolTip(), accessible->text(QAccessible::Description));
+
+        root->selectPage(TarvoPage::dashboard);
+        hub.analytics->events.clear();
+        button->click();
+        press(button);
+        // The accessible press is an animated click, over on a later turn; a disabled button
+        // has none, and the click of the pointer comes first either way.
+        if (expected.opensSettings) {
+            EXPECT_TRUE(testing::waitUntil(
+                [&] { return hub.eventNames().count("home_interaction") == 2; }, "the accessible press's click"));
+            EXPECT_EQ(root->page(), TarvoPage::input);
+            EXPECT_EQ(hub.textParameter(0, "action"), "feature_settings_opened");
+            EXPECT_EQ(hub.textParameter(0, "feature"), "dictation");
+        } else {
+            EXPECT_EQ(root->page(), TarvoPage::dashboard);
+            EXPECT_TRUE(hub.eventNames().isEmpty());
+        }
+        EXPECT_FALSE(root->editingAgent());
+    }
+}
+
+// What the tutorial card says reaches assistive technology, and its dismissal's toast is an
+// alert read by its message: a screen reader speaks an alert as it is shown.
+TEST_F(HomePageHost, TheTutorialCardAndItsToastReachAssistiveTechnology)
+{
+    HomePageWidget page(*host);
+    page.resize(1100, 1800);
+    page.show();
+    ASSERT_TRUE(page.tutorialCard());
+    const VenkalDashboardPromptCardModel card = host->tutorialCard();
+    const QStringList shown = accessibleTexts(QAccessible::queryAccessibleInterface(&page));
+    for (const QString& text : { card.eyebrow, card.title, card.detail })
+        EXPECT_TRUE(shown.contains(text)) << text.toStdString();
+
+    press(page.tutorialCard()->findChild<QAbstractButton*>(QStringLiteral("dashboard-prompt-card-dismiss")));
+    ASSERT_TRUE(testing::waitUntil([&] { return page.toast() != nullptr; }, "the toast"));
+
+    QAccessibleInterface* toast = QAccessible::queryAccessibleInterface(page.toast());
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(toast->text(QAccessible::Name), QStringLiteral("Tutorial closed."));
+    EXPECT_FALSE(toast->state().invisible);
 }
 
 } // namespace

@@ -59,14 +59,22 @@ struct PanelRig {
         return QJsonDocument::fromJson(outcome.encode().toJson()).object();
     }
 
-    // Loads `plan`; the backend confirms every ready outcome of it as a note.
+    // Loads `plan`; the backend confirms every ready outcome of it as shown, of its kind and to its app.
     void load(const VoiceCommandPreviewPlan& plan)
     {
         QJsonArray outcomes;
         for (const VoiceCommandPreviewOutcome& outcome : plan.outcomes) {
-            if (outcome.availability.state == VoiceCommandCapabilityAvailability::ready
-                && outcome.validation.state == VoiceCommandValidationState::ready)
-                outcomes.append(encoded(voice_command_test::confirmedNoteOutcome(outcome.outcomeID)));
+            if (outcome.availability.state != VoiceCommandCapabilityAvailability::ready
+                || outcome.validation.state != VoiceCommandValidationState::ready)
+                continue;
+            VoiceCommandConfirmedOutcome confirmed = voice_command_test::confirmedNoteOutcome(outcome.outcomeID);
+            confirmed.kind = outcome.kind;
+            if (outcome.selectedApp) {
+                confirmed.profileID = outcome.selectedApp->profileID;
+                confirmed.connectorID = outcome.selectedApp->connectorID;
+                confirmed.connectorInstanceID = outcome.selectedApp->connectorInstanceID;
+            }
+            outcomes.append(encoded(confirmed));
         }
         plans.confirmedOutcomes = outcomes;
         store->load(plan, QStringLiteral("account-a"), QStringLiteral("live"), std::nullopt, std::nullopt,

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
@@ -63,6 +64,34 @@ HomeSavingsObservation::PreparedWorkflow confirmedSavings(const VoiceCommandConf
     for (const VoiceCommandPreviewOutcome& outcome : shown)
         outcomes.append({ outcome.outcomeID, outcome.canonicalFields });
     return HomeSavingsObservation::prepareWorkflow(plan, outcomes, observedSeconds);
+}
+
+// The same item as the row the user confirmed: its kind, and the app it goes to.
+bool isShownAs(const VoiceCommandPreviewOutcome& shown, const VoiceCommandConfirmedOutcome& confirmed)
+{
+    return shown.kind == confirmed.kind && shown.selectedApp && shown.selectedApp->profileID == confirmed.profileID
+        && shown.selectedApp->connectorID == confirmed.connectorID
+        && shown.selectedApp->connectorInstanceID == confirmed.connectorInstanceID;
+}
+
+// Why a confirmed plan holds something the user did not confirm, as the log names it, or null.
+// The user confirmed the rows the panel showed (`shown`, what they kept): an outcome they removed
+// ("outcomeLeftOut"), one never shown, shown as another item or named twice ("outcomeNotShown")
+// would be written unseen.
+const char* unconfirmedOutcome(const QList<VoiceCommandConfirmedOutcome>& confirmed,
+    const QList<VoiceCommandPreviewOutcome>& shown, const QList<VoiceCommandPreviewOutcome>& leftOut)
+{
+    QSet<QString> named;
+    for (const VoiceCommandConfirmedOutcome& outcome : confirmed) {
+        const auto sameID = [&](const VoiceCommandPreviewOutcome& row) { return row.outcomeID == outcome.outcomeID; };
+        if (std::any_of(leftOut.cbegin(), leftOut.cend(), sameID))
+            return "outcomeLeftOut";
+        const auto row = std::find_if(shown.cbegin(), shown.cend(), sameID);
+        if (row == shown.cend() || named.contains(outcome.outcomeID) || !isShownAs(*row, outcome))
+            return "outcomeNotShown";
+        named.insert(outcome.outcomeID);
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -284,15 +313,11 @@ QCoro::Task<VoiceCommandPreviewStore::ConfirmationResult> VoiceCommandPreviewSto
             qCCritical(lcVozudiRidiConfirmation, "confirmation receipt_failure=%s", rawValue(*binding).toUtf8().constData());
             co_return Unexpected { confirmationRefusal(VoiceCommandPreviewUIError::confirmationFailed) };
         }
-        // A confirmation naming an outcome this one left out is taken for nothing: the user
-        // confirmed what the panel counted, and an outcome they removed is never written.
-        for (const VoiceCommandConfirmedOutcome& outcome : plan.outcomes) {
-            const bool leftOut = std::any_of(m_notCreatedOutcomes.cbegin(), m_notCreatedOutcomes.cend(),
-                [&](const VoiceCommandPreviewOutcome& excluded) { return excluded.outcomeID == outcome.outcomeID; });
-            if (leftOut) {
-                qCCritical(lcVozudiRidiConfirmation, "confirmation receipt_failure=outcomeLeftOut");
-                co_return Unexpected { confirmationRefusal(VoiceCommandPreviewUIError::confirmationFailed) };
-            }
+        // The receipt only proves the backend signed this plan, not that the user saw it.
+        if (const char* mismatch = unconfirmedOutcome(
+                plan.outcomes, m_plan ? m_plan->outcomes : QList<VoiceCommandPreviewOutcome> {}, m_notCreatedOutcomes)) {
+            qCCritical(lcVozudiRidiConfirmation, "confirmation receipt_failure=%s", mismatch);
+            co_return Unexpected { confirmationRefusal(VoiceCommandPreviewUIError::confirmationFailed) };
         }
         m_receivedConfirmation = plan;
         run.maybeSent = true;

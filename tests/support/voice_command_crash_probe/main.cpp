@@ -443,9 +443,20 @@ int confirmAndExecute(Rig& rig, int count, const QString& backendURL, bool pause
     } else if (recovered) {
         std::puts("recovered preview");
     } else {
+        // The preview shows the notes the backend confirms, each to the vault it confirms.
+        const std::optional<VoiceCommandConfirmedPlan> frozen = await(confirmedPlan(rig.manager, vaultConnector(rig.folders), count));
+        if (!frozen) {
+            std::fputs("the vault connector offers no note tool\n", stderr);
+            return 1;
+        }
         QList<VoiceCommandPreviewOutcome> outcomes;
-        for (int index = 0; index < count; ++index)
-            outcomes.append(voice_command_test::readyOutcome(outcomeIDOf(index)));
+        for (const VoiceCommandConfirmedOutcome& note : frozen->outcomes) {
+            VoiceCommandPreviewOutcome outcome = voice_command_test::readyOutcome(note.outcomeID);
+            outcome.selectedApp->profileID = note.profileID;
+            outcome.selectedApp->connectorID = note.connectorID;
+            outcome.selectedApp->connectorInstanceID = note.connectorInstanceID;
+            outcomes.append(outcome);
+        }
         store.load(voice_command_test::planOf(outcomes), kAccount, kEnvironment, std::nullopt, formatting,
             QDateTime::currentDateTimeUtc().addSecs(-5));
         // The first draft is on disk before the confirmation starts.

@@ -135,6 +135,13 @@ public:
             .arg(QLatin1String(stage), responseReceived ? QStringLiteral("true") : QStringLiteral("false"));
     }
 
+    // A confirmation refused for an outcome the user never saw as it came back.
+    static QStringList notShownLines()
+    {
+        return { stageLine("savingSubmission"), stageLine("authentication"), stageLine("serverConfirmation"),
+            QStringLiteral("confirmation receipt_failure=outcomeNotShown"), failureLine("receiptValidation", true) };
+    }
+
     QStringList mutationIDsOf(const QString& operation) const
     {
         QStringList ids;
@@ -264,6 +271,38 @@ TEST_F(VoiceCommandPreviewConfirmationTest, EachFailureEndsInTheStateItsFirstMat
             { stageLine("savingSubmission"), stageLine("authentication"), stageLine("serverConfirmation"),
                 QStringLiteral("confirmation receipt_failure=outcomeLeftOut"), failureLine("receiptValidation", true) },
             0 },
+        { "a confirmation adding outcomes the preview never showed",
+            [](auto& t) {
+                t.plans.confirmedOutcomes = QJsonArray {};
+                for (const char* id : { "o1", "o2", "o3", "o4", "o5", "o6" })
+                    t.plans.confirmedOutcomes.append(encoded(confirmedNoteOutcome(id)));
+            },
+            State::invalidReceipt, VoiceCommandPreviewUIError::confirmationFailed, true, notShownLines(), 0 },
+        { "a confirmation naming a shown outcome twice",
+            [](auto& t) {
+                t.plans.confirmedOutcomes = QJsonArray { encoded(confirmedNoteOutcome("o1")), encoded(confirmedNoteOutcome("o1")) };
+            },
+            State::invalidReceipt, VoiceCommandPreviewUIError::confirmationFailed, true, notShownLines(), 0 },
+        { "a confirmation with an unshown outcome in place of a shown one",
+            [](auto& t) {
+                t.plans.confirmedOutcomes = QJsonArray { encoded(confirmedNoteOutcome("o1")), encoded(confirmedNoteOutcome("o9")) };
+            },
+            State::invalidReceipt, VoiceCommandPreviewUIError::confirmationFailed, true, notShownLines(), 0 },
+        { "a confirmation turning a shown note into a task",
+            [](auto& t) {
+                VoiceCommandConfirmedOutcome task = confirmedNoteOutcome("o2");
+                task.kind = VoiceCommandOutcomeKind::task;
+                t.plans.confirmedOutcomes = QJsonArray { encoded(confirmedNoteOutcome("o1")), encoded(task) };
+            },
+            State::invalidReceipt, VoiceCommandPreviewUIError::confirmationFailed, true, notShownLines(), 0 },
+        { "a confirmation sending a shown outcome to another app",
+            [](auto& t) {
+                VoiceCommandConfirmedOutcome elsewhere = confirmedNoteOutcome("o2");
+                elsewhere.connectorID = "bear";
+                elsewhere.profileID = "bear.default";
+                t.plans.confirmedOutcomes = QJsonArray { encoded(confirmedNoteOutcome("o1")), encoded(elsewhere) };
+            },
+            State::invalidReceipt, VoiceCommandPreviewUIError::confirmationFailed, true, notShownLines(), 0 },
         { "token fetch failed on the network",
             [](auto& t) { t.tokenFailure = VoiceCommandPreviewBackendFailure { BackendTransportError { BackendTransportError::Kind::network, "down" } }; },
             State::failed, VoiceCommandPreviewUIError::confirmationFailed, false,

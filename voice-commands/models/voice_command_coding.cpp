@@ -52,16 +52,36 @@ JsonResult<QStringList> requiredStringArray(const QJsonObject& object, const QSt
     return json::readRequired(object, key, path, json::readStringArray);
 }
 
-std::optional<JsonDecodingError> readTexts(
-    const QJsonObject& object, const QString& path, std::initializer_list<std::pair<const char*, QString*>> fields)
+namespace {
+
+using TextFields = std::initializer_list<std::pair<const char*, QString*>>;
+using TextReader = JsonResult<QString> (*)(const QJsonObject&, const QString&, const QString&);
+
+std::optional<JsonDecodingError> readEach(const QJsonObject& object, const QString& path, TextFields fields, TextReader reader)
 {
     for (const auto& [key, into] : fields) {
-        auto read = requiredString(object, QLatin1String(key), path);
+        auto read = reader(object, QLatin1String(key), path);
         if (!read)
             return read.error();
         *into = std::move(read).value();
     }
     return std::nullopt;
+}
+
+std::optional<JsonDecodingError> identityLengthError(const QString& text, const QString& path, const QString& key)
+{
+    // The scalar count is at most the UTF-16 length, so a short text needs no walk.
+    if (text.size() <= maximumIdentityScalars || unicodeScalarCount(text) <= maximumIdentityScalars)
+        return std::nullopt;
+    return json::dataCorrupted(
+        json::joinPath(path, key), QStringLiteral("Longer than %1 Unicode scalars.").arg(maximumIdentityScalars));
+}
+
+} // namespace
+
+std::optional<JsonDecodingError> readTexts(const QJsonObject& object, const QString& path, TextFields fields)
+{
+    return readEach(object, path, fields, requiredString);
 }
 
 std::optional<JsonDecodingError> readOptionalText(
@@ -71,6 +91,29 @@ std::optional<JsonDecodingError> readOptionalText(
     if (!read)
         return read.error();
     into = std::move(read).value();
+    return std::nullopt;
+}
+
+JsonResult<QString> requiredIdentity(const QJsonObject& object, const QString& key, const QString& path)
+{
+    VENKAL_JSON_TRY(text, requiredString(object, key, path));
+    if (auto error = identityLengthError(text, path, key))
+        return Unexpected { *error };
+    return text;
+}
+
+std::optional<JsonDecodingError> readIdentities(const QJsonObject& object, const QString& path, TextFields fields)
+{
+    return readEach(object, path, fields, requiredIdentity);
+}
+
+std::optional<JsonDecodingError> readOptionalIdentity(
+    const QJsonObject& object, const QString& path, const char* key, std::optional<QString>& into)
+{
+    if (auto error = readOptionalText(object, path, key, into))
+        return error;
+    if (into)
+        return identityLengthError(*into, path, QLatin1String(key));
     return std::nullopt;
 }
 

@@ -22,6 +22,17 @@ qsizetype unicodeScalarCount(QStringView text);
 // User-perceived characters (extended grapheme clusters), where a bound says characters.
 qsizetype characterCount(const QString& text);
 
+// What one answer of the planning backend may hold. A real plan carries a handful of outcomes
+// with short identities; these bounds sit far above that and only refuse a damaged or hostile
+// answer before it costs seconds and gigabytes to decode, show, seal into the recovery snapshot
+// and send back inside the next request.
+// Outcomes (and attention items, receipt bindings) of one plan: as many as the source inputs a
+// plan may carry, each of which a spoken request needs at least a phrase for.
+inline constexpr qsizetype maximumPlanOutcomes = 512;
+// An identity text (run, plan, outcome, profile, connector, tool, revision, digest, effect
+// key...): eight times the longest identity the contract bounds itself, a target token's 256.
+inline constexpr qsizetype maximumIdentityScalars = 2048;
+
 inline QString elementPath(const QString& path, qsizetype index)
 {
     return QStringLiteral("%1[%2]").arg(path).arg(index);
@@ -52,6 +63,14 @@ inline void insertIfPresent(OrderedJsonObject& object, const QString& key, const
         object.insert(key, *text);
 }
 
+// Identity texts: required or optional texts as above, each refused when it holds more than
+// `maximumIdentityScalars`.
+JsonResult<QString> requiredIdentity(const QJsonObject& object, const QString& key, const QString& path);
+std::optional<JsonDecodingError> readIdentities(
+    const QJsonObject& object, const QString& path, std::initializer_list<std::pair<const char*, QString*>> fields);
+std::optional<JsonDecodingError> readOptionalIdentity(
+    const QJsonObject& object, const QString& path, const char* key, std::optional<QString>& into);
+
 QJsonArray stringArray(const QStringList& texts);
 
 // A JSON array decoded element by element; the first element that fails fails the list.
@@ -67,6 +86,15 @@ template <class T, class Decode> JsonResult<QList<T>> decodeList(const QJsonValu
         list.append(std::move(element).value());
     }
     return list;
+}
+
+// A list of at most `maximum` elements, refused whole before any element is decoded.
+template <class T, class Decode>
+JsonResult<QList<T>> decodeBoundedList(const QJsonValue& value, const QString& path, qsizetype maximum, Decode&& decode)
+{
+    if (value.isArray() && value.toArray().size() > maximum)
+        return Unexpected { json::dataCorrupted(path, QStringLiteral("More than %1 entries.").arg(maximum)) };
+    return decodeList<T>(value, path, std::forward<Decode>(decode));
 }
 
 // A JSON object read as a map from its keys to decoded values.

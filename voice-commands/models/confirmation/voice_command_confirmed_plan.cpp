@@ -53,35 +53,35 @@ JsonResult<VoiceCommandConfirmedOutcome> VoiceCommandConfirmedOutcome::decode(co
 {
     VENKAL_JSON_TRY(object, json::readObject(value, path));
     VoiceCommandConfirmedOutcome outcome;
-    if (auto error = readTexts(object, path, { { "outcome_id", &outcome.outcomeID } }))
+    if (auto error = readIdentities(object, path, { { "outcome_id", &outcome.outcomeID } }))
         return Unexpected { *error };
     VENKAL_JSON_TRY(kind, json::readRequired(object, QStringLiteral("kind"), path, json::readRawValue<VoiceCommandOutcomeKind>));
     outcome.kind = kind;
-    if (auto error = readTexts(object, path, { { "profile_id", &outcome.profileID }, { "connector_id", &outcome.connectorID } }))
+    if (auto error = readIdentities(object, path, { { "profile_id", &outcome.profileID }, { "connector_id", &outcome.connectorID } }))
         return Unexpected { *error };
     VENKAL_JSON_TRY(connectorKind, json::readRequired(object, QStringLiteral("connector_kind"), path, decodeVoiceWorkflowConnectorKind));
     outcome.connectorKind = connectorKind;
-    if (auto error = readOptionalText(object, path, "connector_instance_id", outcome.connectorInstanceID))
+    if (auto error = readOptionalIdentity(object, path, "connector_instance_id", outcome.connectorInstanceID))
         return Unexpected { *error };
-    if (auto error = readTexts(object, path, { { "tool_name", &outcome.toolName }, { "schema_fingerprint", &outcome.schemaFingerprint },
+    if (auto error = readIdentities(object, path, { { "tool_name", &outcome.toolName }, { "schema_fingerprint", &outcome.schemaFingerprint },
                                                  { "destination_revision", &outcome.destinationRevision } }))
         return Unexpected { *error };
-    if (auto error = readOptionalText(object, path, "target_token", outcome.targetToken))
+    if (auto error = readOptionalIdentity(object, path, "target_token", outcome.targetToken))
         return Unexpected { *error };
-    if (auto error = readOptionalText(object, path, "target_provider_argument", outcome.targetProviderArgument))
+    if (auto error = readOptionalIdentity(object, path, "target_provider_argument", outcome.targetProviderArgument))
         return Unexpected { *error };
-    if (auto error = readTexts(object, path, { { "capability_revision", &outcome.capabilityRevision },
+    if (auto error = readIdentities(object, path, { { "capability_revision", &outcome.capabilityRevision },
                                                  { "execution_location", &outcome.executionLocation },
                                                  { "read_tool_name", &outcome.readToolName }, { "object_id_path", &outcome.objectIDPath },
                                                  { "read_object_id_argument", &outcome.readObjectIDArgument } }))
         return Unexpected { *error };
     VENKAL_JSON_TRY(verified, requiredStringArray(object, QStringLiteral("verified_fields"), path));
     outcome.verifiedFields = verified;
-    if (auto error = readTexts(object, path, { { "success_evidence", &outcome.successEvidence } }))
+    if (auto error = readIdentities(object, path, { { "success_evidence", &outcome.successEvidence } }))
         return Unexpected { *error };
     VENKAL_JSON_TRY(projected, json::readRequired(object, QStringLiteral("projected_fields"), path, decodeVoiceCommandFieldValueMap));
     outcome.projectedFields = projected;
-    if (auto error = readTexts(object, path, { { "effect_key", &outcome.effectKey } }))
+    if (auto error = readIdentities(object, path, { { "effect_key", &outcome.effectKey } }))
         return Unexpected { *error };
     return outcome;
 }
@@ -116,17 +116,17 @@ JsonResult<VoiceCommandConfirmationBinding> VoiceCommandConfirmationBinding::dec
 {
     VENKAL_JSON_TRY(object, json::readObject(value, path));
     VoiceCommandConfirmationBinding binding;
-    if (auto error = readTexts(object, path, { { "outcome_id", &binding.outcomeID }, { "profile_id", &binding.profileID },
+    if (auto error = readIdentities(object, path, { { "outcome_id", &binding.outcomeID }, { "profile_id", &binding.profileID },
                                                  { "connector_id", &binding.connectorID } }))
         return Unexpected { *error };
-    if (auto error = readOptionalText(object, path, "connector_instance_id", binding.connectorInstanceID))
+    if (auto error = readOptionalIdentity(object, path, "connector_instance_id", binding.connectorInstanceID))
         return Unexpected { *error };
-    if (auto error = readTexts(object, path, { { "tool_name", &binding.toolName }, { "schema_fingerprint", &binding.schemaFingerprint },
+    if (auto error = readIdentities(object, path, { { "tool_name", &binding.toolName }, { "schema_fingerprint", &binding.schemaFingerprint },
                                                  { "destination_revision", &binding.destinationRevision } }))
         return Unexpected { *error };
-    if (auto error = readOptionalText(object, path, "target_token", binding.targetToken))
+    if (auto error = readOptionalIdentity(object, path, "target_token", binding.targetToken))
         return Unexpected { *error };
-    if (auto error = readTexts(object, path, { { "capability_revision", &binding.capabilityRevision },
+    if (auto error = readIdentities(object, path, { { "capability_revision", &binding.capabilityRevision },
                                                  { "projection_digest", &binding.projectionDigest }, { "effect_key", &binding.effectKey } }))
         return Unexpected { *error };
     return binding;
@@ -225,27 +225,30 @@ JsonResult<VoiceCommandConfirmationReceipt> VoiceCommandConfirmationReceipt::dec
 {
     VENKAL_JSON_TRY(object, json::readObject(value, path));
     VoiceCommandConfirmationReceipt receipt;
-    if (auto error = readTexts(object, path, { { "version", &receipt.version }, { "algorithm", &receipt.algorithm },
+    if (auto error = readIdentities(object, path, { { "version", &receipt.version }, { "algorithm", &receipt.algorithm },
                                                  { "key_id", &receipt.keyID }, { "account_scope_digest", &receipt.accountScopeDigest },
                                                  { "environment", &receipt.environment }, { "plan_id", &receipt.planID } }))
         return Unexpected { *error };
     VENKAL_JSON_TRY(previewVersion, requiredInt64(object, QStringLiteral("preview_version"), path));
     receipt.previewVersion = previewVersion;
-    if (auto error = readTexts(object, path, { { "plan_digest", &receipt.planDigest } }))
+    if (auto error = readIdentities(object, path, { { "plan_digest", &receipt.planDigest } }))
         return Unexpected { *error };
     VENKAL_JSON_TRY(ordered, requiredStringArray(object, QStringLiteral("ordered_outcome_ids"), path));
+    if (ordered.size() > maximumPlanOutcomes)
+        return Unexpected { json::dataCorrupted(json::joinPath(path, QStringLiteral("ordered_outcome_ids")),
+            QStringLiteral("More than %1 entries.").arg(maximumPlanOutcomes)) };
     receipt.orderedOutcomeIDs = ordered;
     VENKAL_JSON_TRY(bindings, json::readRequired(object, QStringLiteral("bindings"), path, [](const QJsonValue& list, const QString& listPath) {
-        return decodeList<VoiceCommandConfirmationBinding>(list, listPath, VoiceCommandConfirmationBinding::decode);
+        return decodeBoundedList<VoiceCommandConfirmationBinding>(list, listPath, maximumPlanOutcomes, VoiceCommandConfirmationBinding::decode);
     }));
     receipt.bindings = bindings;
     VENKAL_JSON_TRY(issued, requiredInt64(object, QStringLiteral("issued_at"), path));
     receipt.issuedAt = issued;
     VENKAL_JSON_TRY(expires, requiredInt64(object, QStringLiteral("expires_at"), path));
     receipt.expiresAt = expires;
-    if (auto error = readTexts(object, path, { { "signature", &receipt.signature } }))
+    if (auto error = readIdentities(object, path, { { "signature", &receipt.signature } }))
         return Unexpected { *error };
-    if (auto error = readOptionalText(object, path, "policy_scope", receipt.policyScope))
+    if (auto error = readOptionalIdentity(object, path, "policy_scope", receipt.policyScope))
         return Unexpected { *error };
     return receipt;
 }
@@ -286,19 +289,19 @@ JsonResult<VoiceCommandConfirmedPlan> VoiceCommandConfirmedPlan::decode(const QJ
 {
     VENKAL_JSON_TRY(object, json::readObject(value, path));
     VoiceCommandConfirmedPlan plan;
-    if (auto error = readTexts(object, path, { { "contract", &plan.contract }, { "run_id", &plan.runID }, { "plan_id", &plan.planID } }))
+    if (auto error = readIdentities(object, path, { { "contract", &plan.contract }, { "run_id", &plan.runID }, { "plan_id", &plan.planID } }))
         return Unexpected { *error };
     VENKAL_JSON_TRY(previewVersion, requiredInt64(object, QStringLiteral("preview_version"), path));
     plan.previewVersion = previewVersion;
-    if (auto error = readTexts(object, path, { { "plan_digest", &plan.planDigest }, { "confirmed_at", &plan.confirmedAt } }))
+    if (auto error = readIdentities(object, path, { { "plan_digest", &plan.planDigest }, { "confirmed_at", &plan.confirmedAt } }))
         return Unexpected { *error };
     VENKAL_JSON_TRY(outcomes, json::readRequired(object, QStringLiteral("outcomes"), path, [](const QJsonValue& list, const QString& listPath) {
-        return decodeList<VoiceCommandConfirmedOutcome>(list, listPath, VoiceCommandConfirmedOutcome::decode);
+        return decodeBoundedList<VoiceCommandConfirmedOutcome>(list, listPath, maximumPlanOutcomes, VoiceCommandConfirmedOutcome::decode);
     }));
     plan.outcomes = outcomes;
     VENKAL_JSON_TRY(receipt, json::readOptional(object, QStringLiteral("confirmation_receipt"), path, VoiceCommandConfirmationReceipt::decode));
     plan.confirmationReceipt = receipt;
-    if (auto error = readOptionalText(object, path, "policy_scope", plan.policyScope))
+    if (auto error = readOptionalIdentity(object, path, "policy_scope", plan.policyScope))
         return Unexpected { *error };
     return plan;
 }

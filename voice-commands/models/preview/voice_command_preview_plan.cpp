@@ -127,7 +127,7 @@ QString VoiceCommandPreviewAttentionItem::sourceText() const
 JsonResult<VoiceCommandPreviewAttentionItem> VoiceCommandPreviewAttentionItem::decode(const QJsonValue& value, const QString& path)
 {
     VENKAL_JSON_TRY(object, json::readObject(value, path));
-    VENKAL_JSON_TRY(id, requiredString(object, QStringLiteral("attention_id"), path));
+    VENKAL_JSON_TRY(id, requiredIdentity(object, QStringLiteral("attention_id"), path));
     VENKAL_JSON_TRY(code, requiredString(object, QStringLiteral("code"), path));
     VENKAL_JSON_TRY(order, json::readOptional(object, QStringLiteral("source_order"), path, json::readInt64));
     VENKAL_JSON_TRY(discovery, optionalString(object, QStringLiteral("discovery_id"), path));
@@ -159,7 +159,7 @@ JsonResult<VoiceCommandPreviewOutcome> VoiceCommandPreviewOutcome::decode(const 
     VoiceCommandPreviewOutcome outcome;
     VENKAL_JSON_TRY(basis, json::readOptional(object, QStringLiteral("intent_basis"), path, json::readRawValue<CastIntentBasis>));
     outcome.intentBasis = basis;
-    VENKAL_JSON_TRY(id, requiredString(object, QStringLiteral("outcome_id"), path));
+    VENKAL_JSON_TRY(id, requiredIdentity(object, QStringLiteral("outcome_id"), path));
     outcome.outcomeID = id;
     VENKAL_JSON_TRY(kind, json::readRequired(object, QStringLiteral("kind"), path, json::readRawValue<VoiceCommandOutcomeKind>));
     outcome.kind = kind;
@@ -231,22 +231,23 @@ JsonResult<VoiceCommandPreviewPlan> VoiceCommandPreviewPlan::decode(const QJsonV
     if (contract != QLatin1String(contractName))
         return Unexpected { planRule(path, "contract", "Wrong preview contract.") };
     plan.contract = contract;
-    VENKAL_JSON_TRY(run, requiredString(object, QStringLiteral("run_id"), path));
+    VENKAL_JSON_TRY(run, requiredIdentity(object, QStringLiteral("run_id"), path));
     plan.runID = run;
-    VENKAL_JSON_TRY(planID, requiredString(object, QStringLiteral("plan_id"), path));
+    VENKAL_JSON_TRY(planID, requiredIdentity(object, QStringLiteral("plan_id"), path));
     plan.planID = planID;
     VENKAL_JSON_TRY(version, requiredInt64(object, QStringLiteral("version"), path));
     if (version <= 0)
         return Unexpected { planRule(path, "version", "Version must be positive.") };
     plan.version = version;
-    VENKAL_JSON_TRY(state, requiredString(object, QStringLiteral("state"), path));
+    VENKAL_JSON_TRY(state, requiredIdentity(object, QStringLiteral("state"), path));
     plan.state = state;
     VENKAL_JSON_TRY(outcomes, json::readRequired(object, QStringLiteral("outcomes"), path, [](const QJsonValue& list, const QString& listPath) {
-        return decodeList<VoiceCommandPreviewOutcome>(list, listPath, VoiceCommandPreviewOutcome::decode);
+        return decodeBoundedList<VoiceCommandPreviewOutcome>(list, listPath, maximumPlanOutcomes, VoiceCommandPreviewOutcome::decode);
     }));
     plan.outcomes = outcomes;
     VENKAL_JSON_TRY(attention, json::readOptional(object, QStringLiteral("attention_items"), path, [](const QJsonValue& list, const QString& listPath) {
-        return decodeList<VoiceCommandPreviewAttentionItem>(list, listPath, VoiceCommandPreviewAttentionItem::decode);
+        return decodeBoundedList<VoiceCommandPreviewAttentionItem>(
+            list, listPath, maximumPlanOutcomes, VoiceCommandPreviewAttentionItem::decode);
     }));
     plan.attentionItems = attention.value_or(QList<VoiceCommandPreviewAttentionItem> {});
     QSet<QString> outcomeIDs;

@@ -239,5 +239,53 @@ TEST(VoiceCommandConfirmedPlan, RoundTripLeavesOutAbsentKeysAndNeverWritesTheAnc
         "accepted: Expected to decode Bool but found another type");
 }
 
+TEST(VoiceCommandConfirmedPlan, TheDecoderRefusesMoreOutcomesOrLongerIdentitiesThanAnyPlanHolds)
+{
+    const auto withOutcomes = [](int count) {
+        Fixture fixture;
+        fixture.plan.outcomes.clear();
+        fixture.receipt.orderedOutcomeIDs.clear();
+        fixture.receipt.bindings.clear();
+        for (int i = 0; i < count; ++i) {
+            fixture.plan.outcomes.append(confirmedOutcome("o" + QString::number(i)));
+            fixture.receipt.orderedOutcomeIDs.append(fixture.plan.outcomes.last().outcomeID);
+            fixture.receipt.bindings.append(bindingOf(fixture.plan.outcomes.last()));
+        }
+        fixture.plan.confirmationReceipt = fixture.receipt;
+        return fixture.plan;
+    };
+    const struct {
+        const char* name;
+        std::function<void(VoiceCommandConfirmedPlan&)> change;
+        QString failure;
+    } cases[] = {
+        { "512 outcomes", [&](VoiceCommandConfirmedPlan& p) { p = withOutcomes(512); }, "ok" },
+        { "513 outcomes", [&](VoiceCommandConfirmedPlan& p) { p = withOutcomes(513); }, "outcomes: More than 512 entries." },
+        { "513 receipt bindings", [&](VoiceCommandConfirmedPlan& p) {
+              p.confirmationReceipt->bindings = withOutcomes(513).confirmationReceipt->bindings;
+          }, "confirmation_receipt.bindings: More than 512 entries." },
+        { "513 ordered outcome ids", [&](VoiceCommandConfirmedPlan& p) {
+              p.confirmationReceipt->orderedOutcomeIDs = withOutcomes(513).confirmationReceipt->orderedOutcomeIDs;
+          }, "confirmation_receipt.ordered_outcome_ids: More than 512 entries." },
+        { "run id of 2048 scalars", [](VoiceCommandConfirmedPlan& p) { p.runID = QString(2048, 'r'); }, "ok" },
+        { "run id of 2049 scalars", [](VoiceCommandConfirmedPlan& p) { p.runID = QString(2049, 'r'); },
+            "run_id: Longer than 2048 Unicode scalars." },
+        { "effect key of 2049 scalars", [](VoiceCommandConfirmedPlan& p) { p.outcomes[1].effectKey = QString(2049, 'e'); },
+            "outcomes[1].effect_key: Longer than 2048 Unicode scalars." },
+        { "target token of 2049 scalars", [](VoiceCommandConfirmedPlan& p) { p.outcomes[0].targetToken = QString(2049, 't'); },
+            "outcomes[0].target_token: Longer than 2048 Unicode scalars." },
+        { "receipt signature of 2049 scalars", [](VoiceCommandConfirmedPlan& p) { p.confirmationReceipt->signature = QString(2049, 's'); },
+            "confirmation_receipt.signature: Longer than 2048 Unicode scalars." },
+    };
+    for (const auto& c : cases) {
+        Fixture fixture;
+        VoiceCommandConfirmedPlan plan = fixture.plan;
+        plan.confirmationReceipt = fixture.receipt;
+        c.change(plan);
+        const auto decoded = VoiceCommandConfirmedPlan::decode(plan.encode().toJson());
+        EXPECT_EQ(failure(decoded), c.failure) << c.name;
+    }
+}
+
 } // namespace
 } // namespace venkal

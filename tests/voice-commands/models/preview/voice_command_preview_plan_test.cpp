@@ -45,6 +45,18 @@ QJsonObject input(const QString& id, const QString& text)
     return QJsonObject { { "input_id", id }, { "origin", "original" }, { "text", text } };
 }
 
+// `count` distinct outcomes, counted by the summary.
+void setOutcomes(QJsonObject& plan, int count)
+{
+    QJsonArray outcomes;
+    for (int i = 0; i < count; ++i)
+        outcomes.append(outcomeJson("o" + QString::number(i)));
+    plan.insert("outcomes", outcomes);
+    QJsonObject summary = plan.value("summary").toObject();
+    summary.insert("active_count", count);
+    plan.insert("summary", summary);
+}
+
 JsonResult<VoiceCommandPreviewPlan> decodePlan(const QJsonObject& plan)
 {
     return VoiceCommandPreviewPlan::decode(QJsonDocument(plan).toJson());
@@ -120,6 +132,19 @@ TEST(VoiceCommandPreviewPlan, EveryBrokenRuleRefusesThePlanWithItsMessageAndKey)
         { "an unknown availability", [](QJsonObject& p) { editFirstOutcome(p, [](QJsonObject& o) { o.insert("availability", jsonObject(R"({"state":"offline"})")); }); },
             "outcomes[0].availability.state: Cannot initialize from invalid String value" },
         { "missing outcomes", [](QJsonObject& p) { p.remove("outcomes"); }, "outcomes: No value associated with this key" },
+        { "512 outcomes", [](QJsonObject& p) { setOutcomes(p, 512); }, "ok" },
+        { "513 outcomes", [](QJsonObject& p) { setOutcomes(p, 513); }, "outcomes: More than 512 entries." },
+        { "513 attention items", [](QJsonObject& p) {
+              QJsonArray items;
+              for (int i = 0; i < 513; ++i)
+                  items.append(QJsonObject { { "attention_id", "a" + QString::number(i) }, { "code", "c" } });
+              p.insert("attention_items", items);
+          }, "attention_items: More than 512 entries." },
+        { "run id of 2048 emoji", [](QJsonObject& p) { p.insert("run_id", QString::fromUtf8("\xF0\x9F\x91\x8D").repeated(2048)); }, "ok" },
+        { "run id of 2049 scalars", [](QJsonObject& p) { p.insert("run_id", QString(2049, 'r')); }, "run_id: Longer than 2048 Unicode scalars." },
+        { "plan id of 2049 scalars", [](QJsonObject& p) { p.insert("plan_id", QString(2049, 'p')); }, "plan_id: Longer than 2048 Unicode scalars." },
+        { "outcome id of 2049 scalars", [](QJsonObject& p) { editFirstOutcome(p, [](QJsonObject& o) { o.insert("outcome_id", QString(2049, 'o')); }); },
+            "outcomes[0].outcome_id: Longer than 2048 Unicode scalars." },
     };
     for (const auto& c : cases) {
         QJsonObject plan = planJson();

@@ -134,7 +134,7 @@ QCoro::Task<AgentRuntimeAdmission::ResponseResult> FakeRuntimeAdmission::perform
     std::optional<Deadline>, Transport, std::shared_ptr<AdmittedRequestDiagnostics>, CancellationToken)
 {
     m_log << m_prefix + QStringLiteral("perform");
-    co_return Unexpected { RuntimeAdmissionServiceError::cancelled() };
+    co_return Unexpected { performFailure };
 }
 
 void FakeRuntimeAdmission::retire(const std::optional<RuntimeAdmissionSessionCredential>& session,

@@ -92,6 +92,8 @@ public:
     std::function<DoneResult(const QUrl& endpoint, const QString& idToken)> onJoinPreparedAuthority;
     // The admission endpoints a task authority serves.
     std::vector<QUrl> authorityEndpoints;
+    // What every admitted request fails with (default: its cancellation).
+    RuntimeAdmissionServiceError performFailure = RuntimeAdmissionServiceError::cancelled();
 
     // What the request side was asked.
     std::vector<std::pair<QUrl, QString>> captureRequests;

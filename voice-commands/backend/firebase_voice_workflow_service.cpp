@@ -47,8 +47,16 @@ Failure transferFailure(const VoiceRouteError& error, bool pastDeadline)
     case VoiceRouteError::Kind::timedOut:
         return Failure { BackendTransportError { BackendTransportError::Kind::timedOut, QString() } };
     case VoiceRouteError::Kind::admission:
-        if (error.admissionError())
-            return Failure { *error.admissionError() };
+        if (const std::optional<RuntimeAdmissionServiceError>& admission = error.admissionError()) {
+            // The broker only carried the exchange: an answer too large or none in time is the
+            // planning request's own failure, and the user is told which.
+            const std::optional<BackendTransportError>& transport = admission->transportError();
+            if (transport
+                && (transport->kind == BackendTransportError::Kind::timedOut
+                    || transport->kind == BackendTransportError::Kind::responseTooLarge))
+                return Failure { *transport };
+            return Failure { *admission };
+        }
         break;
     default:
         break;

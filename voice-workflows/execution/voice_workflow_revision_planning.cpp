@@ -3,6 +3,7 @@
 #include "account/backend/firebase_authenticated_service_error.h"
 #include "account/backend/firebase_authenticated_service_kind.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
+#include "voice-commands/backend/voice_workflow_planning_transfer_error.h"
 #include "voice-commands/preview/voice_command_preview_backend_failure.h"
 
 #include <QUrl>
@@ -27,6 +28,8 @@ CaughtError voiceWorkflowPlanningFailureError(const VoiceCommandPreviewBackendFa
         return *error;
     if (const auto* error = failure.as<RuntimeAdmissionServiceError>())
         return *error;
+    if (std::optional<VoiceWorkflowPlanningTransferError> transfer = VoiceWorkflowPlanningTransferError::of(failure))
+        return *std::move(transfer);
     // Cancelled, or no HTTP answer at all.
     return FirebaseAuthenticatedServiceError::serverError(kind, 0, QString(), std::nullopt);
 }

@@ -23,7 +23,8 @@ using VoiceWorkflowPlanRequest = std::function<QCoro::Task<Result<QByteArray, Ca
 // client's JSON request, with the account's ID token; the reply body, or why not. The planning
 // client's own revision request takes this place once it exists.
 // What the user is told of a planning request that failed: the backend's own refusal, the
-// sign-in's, or the planning service's; a request with no HTTP answer as a server error.
+// sign-in's, or the planning service's; an answer too large or none in time as such; any other
+// request with no HTTP answer as a server error.
 CaughtError voiceWorkflowPlanningFailureError(const VoiceCommandPreviewBackendFailure& failure);
 
 VoiceWorkflowPlanRequest voiceWorkflowRevisionPlanRequest(

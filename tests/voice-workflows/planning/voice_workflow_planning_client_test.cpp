@@ -1,10 +1,14 @@
 #include "voice-workflows/planning/voice_workflow_planning_client.h"
 
 #include "app/assistants/expression_agent.h"
+#include "app/errors/localized_error_message.h"
+#include "tests/support/fake_runtime_admission.h"
+#include "tests/support/qt_test_printing.h"
 #include "tests/support/services/fake_voice_workflow_plan.h"
 #include "tests/support/services/loopback_http_server.h"
 #include "tests/support/services/venkal_fake_backend.h"
 #include "tests/support/test_wait.h"
+#include "voice-workflows/execution/voice_workflow_revision_planning.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -307,6 +311,42 @@ TEST_F(VoiceWorkflowPlanningClientTest, AHungOrResetExchangeEndsAsATransportFail
         = testing::resultOf(planning.resolve(QStringLiteral("t"), requestContext(), std::nullopt, eventFor(*trickled), token));
     ASSERT_FALSE(reset);
     EXPECT_TRUE(reset.error().as<BackendTransportError>());
+}
+
+// The user reads what happened to a plan request that got no usable answer, whether the broker
+// carried it or not, never that nothing could be prepared.
+TEST_F(VoiceWorkflowPlanningClientTest, AnAnswerTooLargeOrNoneInTimeTellsTheUserWhich)
+{
+    const QString tooLarge = QStringLiteral("The Vozudi Ridi planning service sent an answer too large to read. Try a shorter request.");
+    const QString late = QStringLiteral("The Vozudi Ridi planning service did not answer in time. Please try again.");
+    TranscriptRequestPayload payload = TranscriptRequestPayload::fromRequestContext(requestContext());
+    payload.transcript = QStringLiteral("Note that the meeting moved");
+    payload.entryPoint = QStringLiteral("voice_quick_command");
+    const auto userText = [](const VoiceWorkflowPlanningClient::Answer<VoiceWorkflowPlanResponse>& answer) {
+        EXPECT_FALSE(answer);
+        return answer ? QString() : error_texts::localizedErrorMessage(voiceWorkflowPlanningFailureError(answer.error()), InterfaceLanguage::english, {});
+    };
+
+    QStringList log;
+    testing::FakeRuntimeAdmission broker(log);
+    FirebaseVoiceWorkflowService brokered { FirebaseVoiceWorkflowService::PreviewSurface::voice, &network, nullptr, &broker, options() };
+    const VoiceWorkflowPlanningClient throughBroker { brokered };
+    broker.performFailure = RuntimeAdmissionServiceError::transport(
+        BackendTransportError { BackendTransportError::Kind::responseTooLarge, QStringLiteral("over 16 MiB") });
+    EXPECT_EQ(userText(testing::resultOf(throughBroker.plan(payload, token))), tooLarge);
+    broker.performFailure = RuntimeAdmissionServiceError::timedOut();
+    EXPECT_EQ(userText(testing::resultOf(throughBroker.plan(payload, token))), late);
+    // Any other failure of the broker keeps its own text.
+    broker.performFailure = RuntimeAdmissionServiceError::transport(BackendTransportError { BackendTransportError::Kind::network, {} });
+    EXPECT_EQ(userText(testing::resultOf(throughBroker.plan(payload, token))),
+        RuntimeAdmissionServiceError::transport({}).message(InterfaceLanguage::english));
+
+    FirebaseVoiceWorkflowTimeouts quick;
+    quick.ordinary = std::chrono::milliseconds(300);
+    FirebaseVoiceWorkflowService impatient { FirebaseVoiceWorkflowService::PreviewSurface::voice, &network, nullptr, nullptr, options(), quick };
+    plans.enqueue("plan:voice_quick_command", Script::held());
+    EXPECT_EQ(userText(testing::resultOf(VoiceWorkflowPlanningClient { impatient }.plan(payload, token))), late);
+    backend.releaseHeld();
 }
 
 TEST_F(VoiceWorkflowPlanningClientTest, PlansByEntryPoint)

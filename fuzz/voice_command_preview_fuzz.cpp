@@ -1,7 +1,8 @@
 // The preview contract's two backend answers, the preview plan and the confirmed plan: their
-// validating decoders never crash, and what decodes encodes to JSON that decodes equal. Seed it
-// with the backend answers of tests/voice-commands/models/corpus (one valid answer and one per
-// broken rule), which its tests hold to the decoders' answers.
+// validating decoders never crash, and what decodes encodes to JSON that decodes equal. Its seeds,
+// fuzz/corpus/voice_command_preview, are a link to the backend answers of
+// tests/voice-commands/models/corpus (one valid answer and one per broken rule), which its tests
+// hold to the decoders' answers.
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 #include "voice-commands/models/preview/voice_command_preview_plan.h"
 

@@ -1,8 +1,9 @@
 // The planning function's answers to the preview operations, as the preview client reads them:
 // the error body of a failed status and every success reply type on both surfaces, with and
 // without a plan sent, never crash; a reply that passes keeps what the checks promise (the
-// surface's cast context and policy scope, a server time that bounds the clock). Seed it with
-// the backend answers of tests/voice-commands/models/corpus.
+// surface's cast context and policy scope, a server time that bounds the clock). Its seeds in
+// fuzz/corpus/voice_command_preview_reply are one reply of each kind, built from the backend
+// answers of tests/voice-commands/models/corpus.
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
 
 #include <cstddef>

@@ -1,7 +1,8 @@
 // The encrypted preview snapshots read from disk: the envelope's reader and the snapshot record's
 // decoder never crash, an envelope opens only under the key it was sealed with, and a record that
 // decodes encodes to JSON that decodes equal. The input is tried both as an envelope file and as
-// the plaintext inside one.
+// the plaintext inside one; the seeds in fuzz/corpus/voice_command_preview_snapshot are a draft,
+// a submission and a confirmed snapshot, each plain and sealed under `fuzzKey`.
 #include "voice-commands/recovery/voice_command_preview_cipher_envelope.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_snapshot.h"
 

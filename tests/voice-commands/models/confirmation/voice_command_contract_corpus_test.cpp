@@ -1,6 +1,10 @@
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 #include "voice-commands/models/preview/voice_command_preview_plan.h"
 
+#include "voice-commands/backend/firebase_voice_workflow_service.h"
+#include "voice-commands/recovery/voice_command_preview_cipher_envelope.h"
+#include "voice-commands/recovery/voice_command_preview_recovery_snapshot.h"
+
 #include "tests/voice-commands/models/voice_command_test_json.h"
 
 #include <QDir>
@@ -12,12 +16,18 @@ namespace venkal {
 namespace {
 
 using voice_command_test::failure;
+using PreviewSurface = FirebaseVoiceWorkflowService::PreviewSurface;
+
+QByteArray fileIn(const QDir& folder, const QString& name)
+{
+    QFile file(folder.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    return file.readAll();
+}
 
 QByteArray corpusFile(const QString& name)
 {
-    QFile file(QDir(QStringLiteral(VENKAL_VOICE_COMMAND_CORPUS)).filePath(name));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-    return file.readAll();
+    return fileIn(QDir(QStringLiteral(VENKAL_VOICE_COMMAND_CORPUS)), name);
 }
 
 // Each answer of the fuzz corpus decodes as expected.tsv says, and what decodes encodes to JSON
@@ -60,6 +70,59 @@ TEST(VoiceCommandContractCorpus, TheValidConfirmedPlanBindsInsideItsWindow)
     EXPECT_EQ(receipt.bindingFailure(*plan, "acct", "prod", 1500.0, {}), std::nullopt);
     EXPECT_EQ(receipt.bindingFailure(*plan, "acct", "prod", std::nullopt, {}), VoiceCommandReceiptBindingFailure::missingServerTime);
     EXPECT_EQ(receipt.bindingFailure(*plan, "other", "prod", 1500.0, {}), VoiceCommandReceiptBindingFailure::accountMismatch);
+}
+
+// The reply target's seeds stay replies this client reads: each passes one reader whole (a plan,
+// a confirmation, a validation, a status, a request correction), or is an error body with a code.
+TEST(VoiceCommandFuzzSeeds, EachReplySeedIsAReplyTheClientReads)
+{
+    const QDir seeds(QStringLiteral(VENKAL_FUZZ_CORPUS "/voice_command_preview_reply"));
+    const QStringList names = seeds.entryList(QDir::Files);
+    EXPECT_GE(names.size(), 6);
+    const VoiceCommandContinuousInstant started { 1'000'000'000 };
+    const VoiceCommandContinuousInstant received { 1'250'000'000 };
+    for (const QString& name : names) {
+        const QByteArray body = fileIn(seeds, name);
+        PreviewEndpointPayload sent;
+        sent.operation = QStringLiteral("confirm_preview");
+        QStringList read;
+        for (const PreviewSurface surface : { PreviewSurface::voice, PreviewSurface::contentCast }) {
+            if (FirebaseVoiceWorkflowService::checkedReply<VoiceCommandPreviewPlan>(surface, {}, body, started, received))
+                read << "plan";
+            if (FirebaseVoiceWorkflowService::checkedReply<VoiceCommandConfirmedPlan>(surface, sent, body, started, received))
+                read << "confirmed";
+        }
+        if (FirebaseVoiceWorkflowService::checkedReply<VoiceCommandConfirmationValidationResponse>(PreviewSurface::voice, {}, body, started, received))
+            read << "validation";
+        if (FirebaseVoiceWorkflowService::checkedReply<VoiceCommandConfirmationStatusResponse>(PreviewSurface::voice, {}, body, started, received))
+            read << "status";
+        if (FirebaseVoiceWorkflowService::checkedReply<VoiceCommandPreparedRequestCorrection>(PreviewSurface::voice, {}, body, started, received))
+            read << "correction";
+        const auto error = VoiceCommandPreviewErrorPayload::decode(body);
+        if (read.isEmpty() && error && error->errorCode)
+            read << "error";
+        EXPECT_FALSE(read.isEmpty()) << name.toStdString();
+    }
+}
+
+// The snapshot target's seeds stay what the store writes: each kind of snapshot, as its plaintext
+// and sealed under the target's key, opens and decodes to a record that keeps its invariants.
+TEST(VoiceCommandFuzzSeeds, TheSnapshotSeedsAreSnapshotsAsTheStoreWritesThem)
+{
+    const QDir seeds(QStringLiteral(VENKAL_FUZZ_CORPUS "/voice_command_preview_snapshot"));
+    const QStringList names = seeds.entryList(QDir::Files);
+    EXPECT_EQ(names.size(), 6);
+    for (const QString& name : names) {
+        QByteArray plaintext = fileIn(seeds, name);
+        if (name.endsWith(QLatin1String(".enc"))) {
+            const auto opened = VoiceCommandPreviewCipherEnvelope::open(plaintext, QByteArray(32, '\x5a'));
+            ASSERT_TRUE(opened) << name.toStdString();
+            plaintext = *opened;
+        }
+        const auto snapshot = VoiceCommandPreviewRecoverySnapshot::decode(plaintext);
+        ASSERT_TRUE(snapshot) << name.toStdString() << ": " << failure(snapshot).toStdString();
+        EXPECT_TRUE(snapshot->satisfiesInvariants()) << name.toStdString();
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
+#include <QWidget>
 
 namespace venkal::KeyboardFocus {
 
@@ -91,6 +92,17 @@ void enable(QWidget& widget, Qt::FocusPolicy policy)
 bool showsRing(const QWidget& widget)
 {
     return widget.hasFocus() && widget.property(keyboardFocusProperty).toBool();
+}
+
+bool cameByKeyboard(const QWidget& widget)
+{
+    return widget.property(keyboardFocusProperty).toBool();
+}
+
+void giveFocus(QWidget& widget, bool byKeyboard)
+{
+    widget.setProperty(keyboardFocusProperty, byKeyboard);
+    widget.setFocus(byKeyboard ? Qt::TabFocusReason : Qt::MouseFocusReason);
 }
 
 void paintRing(QPainter& painter, const QPainterPath& shape, const QColor& colour)

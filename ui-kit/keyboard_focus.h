@@ -23,6 +23,13 @@ inline constexpr qreal ringWidth = 2.0;
 // again only changes the policy.
 void enable(QWidget& widget, Qt::FocusPolicy policy = Qt::StrongFocus);
 bool showsRing(const QWidget& widget);
+// Whether the control's last focus came from the keyboard, also while its window is in the
+// background and the ring waits for the window to come back.
+bool cameByKeyboard(const QWidget& widget);
+// Gives `widget` the focus as the keyboard or a pointer would, also in a window in the
+// background: there the reason is lost (the window hands the focus back as its own), so the
+// way it came is noted first.
+void giveFocus(QWidget& widget, bool byKeyboard);
 // Strokes the ring just inside `shape` (the control's own outline).
 void paintRing(QPainter& painter, const QPainterPath& shape, const QColor& colour);
 

@@ -318,12 +318,19 @@ VenkalOnboardingChromeFocus VenkalOnboardingChromeWidget::focus() const
 {
     using Place = VenkalOnboardingChromeFocus::Place;
     VenkalOnboardingChromeFocus at;
-    QWidget* focused = QApplication::focusWidget();
+    // The window's focus, also while another window is in front (a demo's panel): the bar
+    // changes under it then, and the window hands its focus back when it returns; lost with
+    // the old bar, it went to the first control of the window, the close button.
+    QWidget* focused = window()->focusWidget();
     if (!focused || !isAncestorOf(focused))
         return at;
-    at.showsRing = KeyboardFocus::showsRing(*focused);
+    at.showsRing = focused->hasFocus() ? KeyboardFocus::showsRing(*focused) : KeyboardFocus::cameByKeyboard(*focused);
     if (focused == m_close) {
         at.place = Place::close;
+    } else if (m_actions && focused == m_actions) {
+        at.place = Place::primary;
+        at.index = m_heldPrimary;
+        at.showsRing = m_heldRing;
     } else if (m_actions && focused == m_actions->secondaryButton()) {
         at.place = Place::secondary;
     } else if (auto* button = qobject_cast<QAbstractButton*>(focused); m_actions && button && m_actions->primaryButtons().contains(button)) {
@@ -354,6 +361,7 @@ void VenkalOnboardingChromeWidget::takeFocus(const VenkalOnboardingChromeFocus& 
     using Place = VenkalOnboardingChromeFocus::Place;
     QWidget* target = nullptr;
     const QList<QAbstractButton*> primary = m_actions ? m_actions->primaryButtons() : QList<QAbstractButton*> {};
+    qsizetype action = 0;
     switch (focus.place) {
     case Place::none:
         return;
@@ -361,16 +369,25 @@ void VenkalOnboardingChromeWidget::takeFocus(const VenkalOnboardingChromeFocus& 
         target = m_close;
         break;
     case Place::primary:
-        target = primary.value(focus.index, primary.value(0));
+        action = primary.size() > focus.index ? focus.index : 0;
+        target = primary.value(action);
         break;
     case Place::secondary:
         target = m_actions ? m_actions->secondaryButton() : nullptr;
-        if (!target)
+        if (!target || !target->isEnabled())
             target = primary.value(0);
         break;
     case Place::content:
         target = firstControl(m_content);
         break;
+    }
+    if (target && !target->isEnabled() && m_actions && m_actions->isAncestorOf(target)) {
+        // Focus on the next control in the page's order would be the close button, and the
+        // Return meant for the action would close the onboarding.
+        m_heldPrimary = action;
+        m_heldRing = focus.showsRing;
+        m_actions->setFocus(Qt::OtherFocusReason);
+        return;
     }
     if (!target || !target->isEnabled())
         target = firstControl(m_content);
@@ -379,7 +396,7 @@ void VenkalOnboardingChromeWidget::takeFocus(const VenkalOnboardingChromeFocus& 
     if (!target)
         return;
     // The reason decides the ring: a pointer's focus shows none.
-    target->setFocus(focus.showsRing ? Qt::TabFocusReason : Qt::MouseFocusReason);
+    KeyboardFocus::giveFocus(*target, focus.showsRing);
 }
 
 } // namespace venkal

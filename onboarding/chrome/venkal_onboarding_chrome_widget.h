@@ -75,7 +75,10 @@ public:
     void setActions(const VenkalOnboardingActionBar& actions);
     VenkalOnboardingChromeFocus focus() const;
     // Gives the focus to the control at `focus`'s place (the same action, else the first
-    // control of the content, else the first of the page); nothing when it was nowhere.
+    // control of the content, else the first of the page); nothing when it was nowhere. An
+    // action that cannot be pressed now (connecting, a demo under way) leaves the focus with
+    // its bar, so that Return presses nothing and the action takes the focus back once it can;
+    // the close button takes it only when it was there.
     void takeFocus(const VenkalOnboardingChromeFocus& focus);
     VenkalOnboardingProgressBarWidget* progressBar() const { return m_progress; }
 
@@ -88,6 +91,9 @@ private:
     VenkalOnboardingProgressBarWidget* m_progress = nullptr;
     QHBoxLayout* m_bottom = nullptr;
     QWidget* m_content = nullptr;
+    // The action the bar holds the focus for while it cannot be pressed.
+    qsizetype m_heldPrimary = 0;
+    bool m_heldRing = false;
 };
 
 } // namespace venkal

@@ -3,8 +3,10 @@
 // Space presses the focused card's button and Return the focused action. The window runs on xcb
 // in a child of the test program; the parent owns the desktop.
 
+#include "app/actions/smart_translate_hud_presentation_phase.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
+#include "app/onboarding/onboarding_vozudi_ridi_lifecycle.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
 #include "app/shell/root/tarvo_sheet_factories.h"
@@ -25,6 +27,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QPointer>
+#include <QWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -270,6 +273,78 @@ TEST_F(OnboardingKeyboardDesktop, TabReachesTheSampleNoteOfTheSmartActionsStepAn
     ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Tab")));
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != note; }, "Tab to leave the note"));
     EXPECT_GE(visiblyChangedPixels(ringed, note->grab().toImage()), 24);
+}
+
+// An action that cannot be pressed for a while keeps the keyboard from the close button: after
+// "Connect desktop apps", whose button waits while the apps connect, after the voice demo's
+// request, whose action waits for it, and after the smart-actions demo's panel, in front of the
+// onboarding while the step's bar changes, the focus is back on the step's action, and the next
+// Return presses it rather than closing the onboarding.
+TEST_F(OnboardingKeyboardDesktop, TheFocusComesBackToTheStepsActionNeverToTheCloseButton)
+{
+    if (!testing::isXcbTestChild()) {
+        runOnDesktop();
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(present());
+    VenkalOnboardingFlowModel& model = flow()->model();
+    model.advance();
+    ASSERT_EQ(model.step(), Step::crossAppValue);
+    const QString primary = QStringLiteral("onboardingPrimaryAction0");
+    ASSERT_NO_FATAL_FAILURE(tabTo(primary));
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Return")));
+    ASSERT_TRUE(waitUntil([&] { return model.hasAttemptedAppleApps() && !model.appleApps().isConnecting(); },
+        "the apps to connect"));
+    ASSERT_TRUE(waitUntil([&] { return focusedName() == primary; }, "the action to take the focus back"))
+        << focusedName().toStdString();
+    EXPECT_TRUE(KeyboardFocus::showsRing(*QApplication::focusWidget()));
+
+    // The voice demo: its action waits while the demo's request is recorded and carried out.
+    HubUserDataState& userData = hub.state->userData();
+    model.skipAppleApps();
+    while (model.step() != Step::voiceDemo && model.step() != Step::done)
+        model.advance();
+    ASSERT_EQ(model.step(), Step::voiceDemo);
+    ASSERT_TRUE(waitUntil([&] { return focusedName() == primary; }, "the voice demo's action to hold the focus"))
+        << focusedName().toStdString();
+    using Phase = OnboardingVozudiRidiLifecycle::Phase;
+    for (const Phase phase : { Phase::recording, Phase::processing, Phase::completed }) {
+        OnboardingVozudiRidiLifecycle lifecycle = userData.onboardingVozudiRidiLifecycle();
+        lifecycle.phase = phase;
+        userData.setOnboardingVozudiRidiLifecycle(lifecycle);
+    }
+    ASSERT_TRUE(waitUntil([&] { return focusedName() == primary && QApplication::focusWidget()->isEnabled(); },
+        "the voice demo's action to take the focus back"))
+        << focusedName().toStdString();
+    EXPECT_TRUE(KeyboardFocus::showsRing(*QApplication::focusWidget()));
+
+    // On to the smart-actions step, the focus on its action; the demo's panel comes in front.
+    while (model.step() != Step::textActionsDemo && model.step() != Step::done)
+        model.advance();
+    ASSERT_EQ(model.step(), Step::textActionsDemo);
+    // A hand on the sample note lets the action go before the preview has played.
+    model.setInteractedWithSampleNote(true);
+    ASSERT_TRUE(waitUntil([&] { return focusedName() == primary; }, "the step's action to hold the focus"))
+        << focusedName().toStdString();
+    QWidget panel;
+    panel.setWindowTitle(QStringLiteral("panel"));
+    panel.resize(320, 200);
+    panel.show();
+    ASSERT_TRUE(testing::desktopToolOutput(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QString::number(panel.winId()) }));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &panel; }, "the panel to take the keyboard"));
+    userData.setOnboardingSmartActionsHUDPhase(SmartTranslateHUDPresentationPhase::choosingAction);
+    userData.setOnboardingSmartActionsHUDPhase(SmartTranslateHUDPresentationPhase::result);
+    userData.setOnboardingSmartActionsHUDPhase(SmartTranslateHUDPresentationPhase::hidden);
+    ASSERT_EQ(model.smartActionsPhase(), VenkalOnboardingFlowModel::SmartActionsPhase::finished);
+    panel.close();
+    ASSERT_TRUE(testing::desktopToolOutput(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QString::number(flow()->winId()) }));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() && flow()->isAncestorOf(QApplication::focusWidget()); },
+        "the onboarding to take the keyboard back"));
+    EXPECT_EQ(focusedName(), primary);
+    EXPECT_TRUE(KeyboardFocus::showsRing(*QApplication::focusWidget()));
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Return")));
+    ASSERT_TRUE(waitUntil([&] { return !root->onboardingSheet() || model.step() == Step::done; }, "Return to press"));
+    EXPECT_TRUE(root->onboardingSheet()) << "Return closed the onboarding";
 }
 
 // The mouse reaches the controls too: a click on the close button, through the X server as a

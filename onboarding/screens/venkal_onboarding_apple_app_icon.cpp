@@ -120,8 +120,9 @@ std::optional<QString> notice(bool hasAttempted, const OnboardingAppleApps& apps
     if (anyDenied)
         return appText(language, "先在桌面的日历应用里设置好日历和待办，再回到这里——这里会自动更新。",
             "Set up your calendars and task lists in the desktop's calendar app, then come back — this updates on its own.");
-    return appText(language, "有应用没能连接上。可以重试，或先跳过，之后在设置里连接。",
-        "Some apps didn't connect. Try again, or skip and connect them later in Settings.");
+    // Settings has no connections: an app that is still needed is offered where it is needed.
+    return appText(language, "有应用没能连接上。可以重试，或先跳过：语音指令用到某个应用时，Venkal 会在那里提示你连接。",
+        "Some apps didn't connect. Try again, or skip for now: when a voice command needs one of them, Venkal offers to connect it there.");
 }
 
 QString privacyAnchor(VoiceWorkflowConnectorKind kind)

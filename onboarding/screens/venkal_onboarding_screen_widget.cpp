@@ -179,6 +179,13 @@ VenkalOnboardingScreenWidget::VenkalOnboardingScreenWidget(VenkalOnboardingFlowM
     refresh();
 }
 
+QString onboardingShortcutsNote(InterfaceLanguage language)
+{
+    // Settings has no shortcuts; the tray menu lists each agent with its shortcut.
+    return VenkalCopy(language).text(QStringLiteral("托盘菜单的「启动 Agent」里列着你的各个 Agent 和它们的快捷键。"),
+        QStringLiteral("Your agents and their shortcuts are listed under Run Agent in the tray menu."));
+}
+
 QString VenkalOnboardingScreenWidget::text(const char* chinese, const char* english) const
 {
     return VenkalCopy(m_host.interfaceLanguage()).text(QString::fromUtf8(chinese), QString::fromUtf8(english));
@@ -499,8 +506,7 @@ void VenkalOnboardingScreenWidget::buildDone()
                          text("改写任何文字", "Transform any text"), onboardingKeyCaps(m_host.smartActionsShortcut()), this),
         1);
     m_column->addLayout(cards);
-    m_column->addWidget(makeLabel(text("快捷键可以随时在设置里修改。", "You can change these shortcuts anytime in Settings."),
-        "onboarding-done-note", VenkalTextStyle::meta));
+    m_column->addWidget(makeLabel(onboardingShortcutsNote(m_host.interfaceLanguage()), "onboarding-done-note", VenkalTextStyle::meta));
 }
 
 } // namespace venkal

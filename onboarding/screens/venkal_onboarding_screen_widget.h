@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/design/venkal_text_style.h"
+#include "app/localization/interface_language.h"
 #include "onboarding/flow/venkal_onboarding_flow_model.h"
 #include "onboarding/screens/venkal_onboarding_permission_card.h"
 
@@ -23,6 +24,9 @@ struct VenkalOnboardingScreenActions {
     // "Privacy_Accessibility": the guide's way to the desktop's settings.
     std::function<void(const QString& anchor)> openPrivacySettings;
 };
+
+// The recap's line under its shortcuts: where the user finds them again.
+QString onboardingShortcutsNote(InterfaceLanguage language);
 
 // The content of one step, at most 560 points wide: its title and lines, the permission
 // cards, the apps and their states, the readiness choice, the demo's status, the sample note

@@ -2,18 +2,25 @@
 // icon's state as it is shown and read out, and the rotating example requests.
 
 #include "onboarding/demos/venkal_onboarding_utterance_card.h"
+#include "app/localization/interface_language.h"
+#include "app/shell/menu-bar/menu_bar_view_model.h"
+#include "app/shell/tarvo_page.h"
 #include "onboarding/screens/venkal_onboarding_apple_app_icon.h"
+#include "onboarding/screens/venkal_onboarding_screen_widget.h"
 #include "platform/session/desktop_reduce_motion.h"
 #include "tests/app/design/design_test_resources.h"
 #include "tests/support/test_wait.h"
 #include "ui-kit/animation_clock.h"
 
 #include <QFuture>
+#include <QLocale>
 #include <QPromise>
 #include <QTest>
 #include <qcoro/qcorofuture.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace venkal {
 namespace {
@@ -77,6 +84,37 @@ TEST(OnboardingCrossAppValue, NoticeOnlyAfterAnAttemptThatLeftAnAppUnconnected)
         if (shown) {
             EXPECT_EQ(*shown == refused, *c.refusedLine) << c.name;
         }
+    }
+}
+
+// Settings holds input, permissions, language and theme, and no connections or shortcuts: in
+// every language the onboarding sends the user there for neither. An app left unconnected is
+// offered where a voice command needs it; the shortcuts are read again in the tray menu, under
+// the name its agents' entry carries.
+TEST(OnboardingCrossAppValue, TheLaterWaysNameOnlyPlacesTheAppHas)
+{
+    Apps apps;
+    resultOf(apps.refresh(readingOf({ { Kind::appleNotes, State::failed } })));
+    for (const InterfaceLanguage language : { InterfaceLanguage::english, InterfaceLanguage::spanish, InterfaceLanguage::german,
+             InterfaceLanguage::french, InterfaceLanguage::portuguese, InterfaceLanguage::chinese, InterfaceLanguage::japanese,
+             InterfaceLanguage::korean }) {
+        SCOPED_TRACE(int(language));
+        MenuBarViewInputs inputs;
+        inputs.language = language;
+        const QList<MenuBarItem> menu = MenuBarViewModel::items(inputs, QLocale::c());
+        const auto agents = std::find_if(menu.begin(), menu.end(), [](const MenuBarItem& item) {
+            return item.identifier == QLatin1String("run-agent");
+        });
+        ASSERT_NE(agents, menu.end());
+        const QString settings = tarvo_page::title(TarvoPage::input, language);
+        ASSERT_FALSE(settings.isEmpty());
+
+        const std::optional<QString> notice = onboarding_apple_app::notice(true, apps, language);
+        ASSERT_TRUE(notice.has_value());
+        EXPECT_FALSE(notice->contains(settings)) << notice->toStdString();
+        const QString note = onboardingShortcutsNote(language);
+        EXPECT_FALSE(note.contains(settings)) << note.toStdString();
+        EXPECT_TRUE(note.contains(agents->title)) << note.toStdString() << " names no " << agents->title.toStdString();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "ui-kit/symbol_glyph.h"
 #include "ui-kit/tracked_text.h"
 
+#include <QColor>
 #include <QEvent>
 #include <QPainter>
 
@@ -135,18 +136,40 @@ void VenkalButtonChrome::paint(QPainter& painter,
 }
 
 QColor VenkalButtonChrome::ringColour() const {
-    // The filled kind is filled with the brand colour's own near-black (near-white when dark):
-    // a brand ring inside it would not show. Under the 3:1 a focus indicator needs against what
-    // lies next to it, the label's colour, which the fill is made to carry, draws the ring.
+    // The ring lies along the inside of the button's edge: the fill on one side, the window on
+    // the other, and a focus indicator needs 3:1 against both. The filled kind is filled with
+    // the brand colour's own near-black (near-white when dark), which the brand ring vanished
+    // into; its label colour is the window's own, so that ring vanished into the window and only
+    // a faint line showed where it met the fill. An opaque fill takes the shade between its
+    // fill and its label that stands out most from both sides.
     const QColor brand = VenkalControlLook::focusRing();
     const QColor& fill = m_colours.fill;
     if (fill.alphaF() < 0.5) {
         return brand;
     }
-    const qreal a = VenkalButtonStyleModel::relativeLuminance(brand);
-    const qreal b = VenkalButtonStyleModel::relativeLuminance(fill);
-    const qreal contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-    return contrast < 3.0 ? m_colours.label : brand;
+    const QColor window = VenkalControlLook::content();
+    const auto contrast = [](const QColor& x, const QColor& y) {
+        const qreal a = VenkalButtonStyleModel::relativeLuminance(x);
+        const qreal b = VenkalButtonStyleModel::relativeLuminance(y);
+        return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    };
+    const auto worst = [&](const QColor& ring) { return std::min(contrast(ring, fill), contrast(ring, window)); };
+    if (worst(brand) >= 3.0) {
+        return brand;
+    }
+    const QColor& label = m_colours.label;
+    QColor best = label;
+    constexpr int steps = 64;
+    for (int i = 0; i <= steps; ++i) {
+        const qreal t = qreal(i) / steps;
+        const QColor shade = QColor::fromRgbF(fill.redF() + (label.redF() - fill.redF()) * t,
+                                              fill.greenF() + (label.greenF() - fill.greenF()) * t,
+                                              fill.blueF() + (label.blueF() - fill.blueF()) * t);
+        if (worst(shade) > worst(best)) {
+            best = shade;
+        }
+    }
+    return best;
 }
 
 void VenkalButtonChrome::paintPlainLabel(QPainter& painter, const QRectF& rect, const QColor& colour) const {

@@ -38,7 +38,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // The focus ring's colour: the brand's, unless the fill is too close to it to show it.
+    // The focus ring's colour: the brand's, unless it stands out less than 3:1 from an opaque
+    // fill or the window around the button.
     QColor ringColour() const;
 
 private:

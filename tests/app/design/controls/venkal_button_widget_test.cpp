@@ -7,10 +7,14 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace venkal {
 namespace {
@@ -113,6 +117,47 @@ TEST(VenkalButtonWidget, TheFocusRingShowsOnAFilledButtonInLightAndDark) {
             EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 3.0)
                 << ring.name().toStdString() << " on " << beside.name().toStdString();
         }
+    }
+    TarvoPalette::shared().apply(TarvoAppearanceMode::light);
+}
+
+// The ring runs along the inside of the button's edge, between its fill and the window: on the
+// filled kind (the onboarding's Continue), in light and dark, it is 2 px wide and stands out
+// 3:1 from both; drawn in the label's colour it vanished into the light window.
+TEST(VenkalButtonWidget, TheFilledButtonsRingStandsOutFromItsFillAndFromTheWindow) {
+    const auto contrast = [](const QColor& x, const QColor& y) {
+        const double a = VenkalButtonStyleModel::relativeLuminance(x);
+        const double b = VenkalButtonStyleModel::relativeLuminance(y);
+        return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    };
+    for (const TarvoAppearanceMode mode : {TarvoAppearanceMode::light, TarvoAppearanceMode::dark}) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(mode));
+        TarvoPalette::shared().apply(mode);
+        QWidget window;
+        auto* button = new VenkalButtonWidget(VenkalButtonModel{QStringLiteral("Continue"), QString(),
+                                                                VenkalButtonKind::filled, VenkalButtonSize::large}, &window);
+        button->resize(button->sizeHint());
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_EQ(QApplication::activeWindow(), &window);
+        const QColor fill = TarvoPalette::shared().primaryActionBackground();
+        const QColor background = VenkalControlLook::content();
+        button->clearFocus();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        const QImage image = button->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const int middle = int(button->height() / 2 * ratio);
+        const auto at = [&](qreal x) { return image.pixelColor(QPoint(int(x * ratio), middle)); };
+        const auto near = [](const QColor& a, const QColor& b) {
+            return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())}) <= 12;
+        };
+        // Two device-independent pixels of ring along the edge, then the fill.
+        const QColor ring = at(0.5);
+        EXPECT_TRUE(near(at(1.5), ring)) << at(1.5).name().toStdString() << " after " << ring.name().toStdString();
+        EXPECT_TRUE(near(at(3.5), fill)) << at(3.5).name().toStdString() << " for " << fill.name().toStdString();
+        EXPECT_GE(contrast(ring, fill), 3.0) << ring.name().toStdString() << " in " << fill.name().toStdString();
+        EXPECT_GE(contrast(ring, background), 3.0) << ring.name().toStdString() << " on " << background.name().toStdString();
     }
     TarvoPalette::shared().apply(TarvoAppearanceMode::light);
 }

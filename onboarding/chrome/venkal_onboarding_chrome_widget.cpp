@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -286,6 +287,17 @@ VenkalOnboardingChromeWidget::VenkalOnboardingChromeWidget(const VenkalOnboardin
         // showed the style's light window colour behind the dark appearance's light text.
         centred->setAutoFillBackground(false);
         page->addWidget(scroll, 1);
+        // The area follows the focus into it from outside too (from the close button, the
+        // action bar, a new step's first control), where Qt scrolls only for Tab within it.
+        QObject::connect(qApp, &QApplication::focusChanged, this, [this, scroll](QWidget*, QWidget* now) {
+            if (!now || !scroll->widget() || !scroll->widget()->isAncestorOf(now))
+                return;
+            // Queued: a page built just now is laid out first.
+            QMetaObject::invokeMethod(this, [scroll, target = QPointer<QWidget>(now)] {
+                if (target && target->hasFocus())
+                    scroll->ensureWidgetVisible(target);
+            }, Qt::QueuedConnection);
+        });
     } else {
         centred->setParent(this);
         page->addStretch(1);

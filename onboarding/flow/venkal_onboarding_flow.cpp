@@ -15,7 +15,14 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPoint>
+#include <QRect>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSize>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 
 namespace venkal {
@@ -104,7 +111,7 @@ VenkalOnboardingFlow::VenkalOnboardingFlow(TarvoRootViewModel& root, QWidget* wi
     m_host = std::make_unique<VenkalOnboardingHubHost>(state);
     m_model = std::make_unique<VenkalOnboardingFlowModel>(*m_host, root.onboardingProgress());
     setWindowTitle(QStringLiteral("Venkal"));
-    resize(720, 620);
+    resize(fittedSize());
 
     m_background = new VenkalThemeBackgroundWidget(TarvoPalette::shared().mode(), VenkalThemeBackgroundStyle::contentFill, false, this);
     // Here the background holds the steps rather than lying behind them: left transparent for the
@@ -146,8 +153,35 @@ VenkalOnboardingFlow::~VenkalOnboardingFlow()
         m_model->disappear();
 }
 
+QSize VenkalOnboardingFlow::fittedSize() const
+{
+    const QSize preferred(720, 620);
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QScreen* on = owner ? owner->screen() : QWidget::screen();
+    if (!on)
+        return preferred;
+    // Within the screen's free area with the window manager's frame around it (the main
+    // window's, while this one has none yet). A large scale on a small screen would otherwise
+    // put the action bar below the screen's edge; the steps scroll in whatever height is left.
+    QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.isEmpty() && owner && owner->isVisible())
+        frame = owner->frameGeometry().size() - owner->geometry().size();
+    return preferred.boundedTo(on->availableGeometry().size() - frame.expandedTo(QSize(0, 0)));
+}
+
 void VenkalOnboardingFlow::showEvent(QShowEvent* event)
 {
+    // Shown on another screen than planned, or with its frame known now; and placed within
+    // the free area, which Qt's placement over the main window misses by the frame's width.
+    resize(size().boundedTo(fittedSize()));
+    if (QScreen* on = QWidget::screen()) {
+        const QRect free = on->availableGeometry();
+        const QRect framed = frameGeometry();
+        const QPoint within(std::clamp(framed.x(), free.left(), std::max(free.left(), free.right() + 1 - framed.width())),
+            std::clamp(framed.y(), free.top(), std::max(free.top(), free.bottom() + 1 - framed.height())));
+        if (within != framed.topLeft())
+            move(within);
+    }
     QDialog::showEvent(event);
     m_model->appear();
     refreshDesktop();

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QSize>
 
 #include <memory>
 
@@ -41,6 +42,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The preferred size, within the free area of the screen the window opens on.
+    QSize fittedSize() const;
     void rebuild();
     void refresh();
     void refreshDesktop();

@@ -20,16 +20,23 @@
 #include "platform/session/desktop_reduce_motion.h"
 #include "tests/app/design/design_test_resources.h"
 #include "tests/app/shell/shell_test_hub.h"
+#include "tests/support/desktop/xcb_child_test.h"
 #include "tests/support/test_wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDebug>
+#include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QPushButton>
+#include <QRect>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -286,6 +293,57 @@ TEST_F(OnboardingWindow, TheSampleNoteKeepsTheHeightOfItsTextAndASmallWindowScro
             << at << ": the step is " << stepScroll->widget()->height() << " tall in "
             << stepScroll->viewport()->height();
     }
+}
+
+// A screen lower than the window would like (800x540: 1920x1080 at a scale of 2), in a child on
+// an offscreen screen of that size, window frames drawn: the window keeps within the screen's
+// free area with its action at hand, and the step scrolls instead, following the keyboard's
+// focus into it.
+TEST_F(OnboardingWindow, OnASmallScreenTheWindowFitsItAndTheStepScrollsToTheFocus)
+{
+    if (!testing::isXcbTestChild()) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QFile config(dir.filePath(QStringLiteral("screens.json")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(R"({ "windowFrameMargins": true, "screens": [ { "name": "small", "x": 0, "y": 0,
+            "width": 800, "height": 540, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] })");
+        config.close();
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName());
+        testing::runCurrentTestInXcbChild(environment);
+        return;
+    }
+    const QRect free = view->screen()->availableGeometry();
+    ASSERT_LT(free.height(), 620) << "a screen lower than the window's own height";
+    present();
+    EXPECT_TRUE(free.contains(flow()->frameGeometry()))
+        << "the window's frame at " << QDebug::toString(flow()->frameGeometry()).toStdString() << " on a screen's free "
+        << QDebug::toString(free).toStdString();
+    QAbstractButton* primary = flow()->chrome()->actionBar()->primaryButtons().value(0);
+    ASSERT_NE(primary, nullptr);
+    const QRect action(primary->mapToGlobal(QPoint(0, 0)), primary->size());
+    EXPECT_TRUE(free.contains(action)) << "Continue at " << action.y() << ".." << action.bottom() << " of " << free.height();
+    EXPECT_TRUE(primary->isVisibleTo(flow()));
+
+    // Lower still: the step no longer fits, and Backtab from the action reaches its last control.
+    flow()->resize(flow()->width(), 300);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* scroll = flow()->findChild<QScrollArea*>(QStringLiteral("onboardingScroll"));
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }, "the step to overflow the window"));
+    flow()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return flow()->isActiveWindow(); }, "the onboarding to be active"));
+    scroll->verticalScrollBar()->setValue(0);
+    primary->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(primary, Qt::Key_Backtab);
+    QWidget* reached = QApplication::focusWidget();
+    ASSERT_TRUE(reached && scroll->widget()->isAncestorOf(reached)) << (reached ? reached->objectName().toStdString() : "none");
+    const auto shown = [&] {
+        const QRect inView(reached->mapTo(scroll->viewport(), QPoint(0, 0)), reached->size());
+        return scroll->viewport()->rect().contains(inView);
+    };
+    EXPECT_TRUE(waitUntil(shown, "the step to scroll to the focused control")) << reached->objectName().toStdString();
 }
 
 // Every control of a step is what the window finds under its own middle, as a click finds

@@ -13,7 +13,8 @@ namespace venkal::testing {
 bool isXcbTestChild();
 
 // Runs the current test again in a child process on the xcb platform, with `environment`
-// (DISPLAY and whatever else the child needs) over the parent's, and fails the current test
+// (DISPLAY and whatever else the child needs; another QT_QPA_PLATFORM, such as an offscreen
+// screen of a given size) over the parent's, and fails the current test
 // with the child's output unless the child passed it.
 void runCurrentTestInXcbChild(const QProcessEnvironment& environment, std::chrono::seconds timeout = std::chrono::seconds(100));
 

@@ -1,15 +1,20 @@
 #include "smart-actions/reply/smart_reply_intent_window.h"
 
+#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/venkal_text_field_widget.h"
+#include "app/design/controls/venkal_text_input_model.h"
 #include "app/design/venkal_typography.h"
 #include "smart-actions/reply/smart_reply_intent_panel_controller.h"
+#include "ui-kit/continuous_rounded_rect.h"
 
 #include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -32,6 +37,26 @@ public:
     }
 };
 
+VenkalButtonWidget* button(const QString& title, VenkalButtonKind kind, const char* name, QWidget* parent)
+{
+    VenkalButtonModel model;
+    model.title = title;
+    model.kind = kind;
+    model.size = VenkalButtonSize::small;
+    auto widget = new VenkalButtonWidget(model, parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+// A quick intent shows whether it is the chosen one by its kind: filled when chosen.
+void showChosen(VenkalButtonWidget* button, bool chosen)
+{
+    button->setChecked(chosen);
+    VenkalButtonStyleModel style = button->chrome()->style();
+    style.kind = chosen ? VenkalButtonKind::filled : VenkalButtonKind::outline;
+    button->chrome()->setStyle(style);
+}
+
 } // namespace
 
 SmartReplyIntentWindow::SmartReplyIntentWindow(SmartReplyIntentModel model, QWidget* parent)
@@ -47,36 +72,34 @@ SmartReplyIntentWindow::SmartReplyIntentWindow(SmartReplyIntentModel model, QWid
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
 
-    auto heading = new QLabel(m_model.title(), this);
-    heading->setObjectName(QStringLiteral("smart-reply-intent-title"));
-    heading->setTextFormat(Qt::PlainText);
-    heading->setWordWrap(true);
-    heading->setFont(VenkalTypography::textViewFont(15, PlatformFontWeight::semibold));
-    column->addWidget(heading);
+    m_heading = new QLabel(m_model.title(), this);
+    m_heading->setObjectName(QStringLiteral("smart-reply-intent-title"));
+    m_heading->setTextFormat(Qt::PlainText);
+    m_heading->setWordWrap(true);
+    m_heading->setFont(VenkalTypography::textViewFont(15, PlatformFontWeight::semibold));
+    column->addWidget(m_heading);
 
     if (m_model.offersQuickIntents()) {
         auto row = new QHBoxLayout;
-        m_accept = new QPushButton(m_model.acceptTitle(), this);
-        m_accept->setObjectName(QStringLiteral("smart-reply-intent-accept"));
-        m_decline = new QPushButton(m_model.declineTitle(), this);
-        m_decline->setObjectName(QStringLiteral("smart-reply-intent-decline"));
-        auto explain = new QPushButton(m_model.explainTitle(), this);
-        explain->setObjectName(QStringLiteral("smart-reply-intent-explain"));
-        for (QPushButton* button : { m_accept, m_decline, explain }) {
-            button->setAutoDefault(false);
-            row->addWidget(button);
-        }
+        row->setSpacing(8);
+        m_accept = button(m_model.acceptTitle(), VenkalButtonKind::outline, "smart-reply-intent-accept", this);
+        m_decline = button(m_model.declineTitle(), VenkalButtonKind::outline, "smart-reply-intent-decline", this);
+        auto explain = button(m_model.explainTitle(), VenkalButtonKind::outline, "smart-reply-intent-explain", this);
+        m_accept->setCheckable(true);
+        m_decline->setCheckable(true);
+        for (VenkalButtonWidget* quick : { m_accept, m_decline, explain })
+            row->addWidget(quick);
         row->addStretch();
         column->addLayout(row);
-        connect(m_accept, &QPushButton::clicked, this, [this] {
+        connect(m_accept, &QAbstractButton::clicked, this, [this] {
             m_model.chooseDirection(SmartReplyIntentDirection::accept);
             refresh();
         });
-        connect(m_decline, &QPushButton::clicked, this, [this] {
+        connect(m_decline, &QAbstractButton::clicked, this, [this] {
             m_model.chooseDirection(SmartReplyIntentDirection::decline);
             refresh();
         });
-        connect(explain, &QPushButton::clicked, this, [this] {
+        connect(explain, &QAbstractButton::clicked, this, [this] {
             m_model.explainStance();
             refresh();
             m_field->setFocus();
@@ -86,6 +109,12 @@ SmartReplyIntentWindow::SmartReplyIntentWindow(SmartReplyIntentModel model, QWid
     auto field = new ExplanationField(this);
     m_field = field;
     m_field->setObjectName(QStringLiteral("smart-reply-intent-explanation"));
+    // The window draws the input surface behind the field, as a design text field has it.
+    m_field->setFrameShape(QFrame::NoFrame);
+    m_field->viewport()->setAutoFillBackground(false);
+    m_field->document()->setDocumentMargin(8);
+    m_field->setFont(VenkalControlLook::textViewFont(14));
+    applyVenkalEditableText(m_field);
     m_field->setPlaceholderText(m_model.prompt());
     m_field->setAccessibleName(m_model.prompt());
     m_field->setTabChangesFocus(true);
@@ -98,33 +127,50 @@ SmartReplyIntentWindow::SmartReplyIntentWindow(SmartReplyIntentModel model, QWid
     column->addWidget(m_field);
 
     auto buttons = new QHBoxLayout;
-    auto cancel = new QPushButton(m_model.cancelTitle(), this);
-    cancel->setObjectName(QStringLiteral("smart-reply-intent-cancel"));
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, [this] { m_model.cancel(); });
-    m_primary = new QPushButton(m_model.primaryTitle(), this);
-    m_primary->setObjectName(QStringLiteral("smart-reply-intent-submit"));
-    m_primary->setDefault(true);
-    connect(m_primary, &QPushButton::clicked, this, [this] { m_model.submit(); });
+    auto cancel = button(m_model.cancelTitle(), VenkalButtonKind::gray, "smart-reply-intent-cancel", this);
+    connect(cancel, &QAbstractButton::clicked, this, [this] { m_model.cancel(); });
+    m_primary = button(m_model.primaryTitle(), VenkalButtonKind::filled, "smart-reply-intent-submit", this);
+    connect(m_primary, &QAbstractButton::clicked, this, [this] { m_model.submit(); });
     buttons->addWidget(cancel);
     buttons->addStretch();
     buttons->addWidget(m_primary);
     column->addLayout(buttons);
 
+    applyColours();
+    VenkalControlLook::onAppearanceChange(this, [this] {
+        applyColours();
+        for (VenkalButtonWidget* each : findChildren<VenkalButtonWidget*>())
+            each->chrome()->rebuild();
+        update();
+    });
     refresh();
     m_field->setFocus();
+}
+
+void SmartReplyIntentWindow::applyColours()
+{
+    QPalette colours = m_heading->palette();
+    colours.setColor(QPalette::WindowText, VenkalControlLook::textPrimary());
+    m_heading->setPalette(colours);
 }
 
 void SmartReplyIntentWindow::refresh()
 {
     const std::optional<SmartReplyIntentDirection>& direction = m_model.direction();
     if (m_accept) {
-        m_accept->setCheckable(true);
-        m_accept->setChecked(direction == SmartReplyIntentDirection::accept);
-        m_decline->setCheckable(true);
-        m_decline->setChecked(direction == SmartReplyIntentDirection::decline);
+        showChosen(m_accept, direction == SmartReplyIntentDirection::accept);
+        showChosen(m_decline, direction == SmartReplyIntentDirection::decline);
     }
     m_primary->setEnabled(m_model.isValid());
+}
+
+void SmartReplyIntentWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), VenkalControlLook::card());
+    paintRoundedSurface(painter, QRectF(m_field->geometry()), VenkalTextFieldChromeModel { VenkalControlLook::isCreative() }.cornerRadius(),
+        VenkalControlLook::inputSurface(), VenkalControlLook::inputOutline(), VenkalTextFieldChromeModel::outlineWidth);
 }
 
 void SmartReplyIntentWindow::keyPressEvent(QKeyEvent* event)

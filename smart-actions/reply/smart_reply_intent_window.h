@@ -6,15 +6,18 @@
 
 #include <functional>
 
+class QLabel;
 class QPlainTextEdit;
-class QPushButton;
 
 namespace venkal {
 
+class VenkalButtonWidget;
+
 // The reply-intent question's window: title, the three quick intents (a reply only), the
 // explanation field of three to six lines, Cancel and the primary button. 440 px wide at its
-// fitting height; Escape presses Cancel. Children carry the object names tests find them by.
-// GUI thread.
+// fitting height; Escape presses Cancel. Built from the design controls on the card surface of
+// the current palette, and repainted when the appearance changes. Children carry the object
+// names tests find them by. GUI thread.
 class SmartReplyIntentWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -27,15 +30,18 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();
+    void applyColours();
 
     SmartReplyIntentModel m_model;
-    QPushButton* m_accept = nullptr;
-    QPushButton* m_decline = nullptr;
+    QLabel* m_heading = nullptr;
+    VenkalButtonWidget* m_accept = nullptr;
+    VenkalButtonWidget* m_decline = nullptr;
     QPlainTextEdit* m_field = nullptr;
-    QPushButton* m_primary = nullptr;
+    VenkalButtonWidget* m_primary = nullptr;
 };
 
 } // namespace venkal

@@ -1,10 +1,15 @@
 #include "smart-actions/reply/smart_reply_intent_panel_controller.h"
 #include "smart-actions/reply/smart_reply_intent_window.h"
 
+#include "app/design/controls/venkal_button_widget.h"
+#include "app/shell/tarvo_palette.h"
+
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QImage>
+#include <QLabel>
 #include <QPlainTextEdit>
-#include <QPushButton>
 
 namespace venkal {
 namespace smart_reply_intent_test {
@@ -79,11 +84,11 @@ TEST(SmartReplyIntentPanelTest, SubmitCancelCloseAndHide)
         [&] { ++cancels; });
     SmartReplyIntentWindow* window = controller.window();
     ASSERT_TRUE(window);
-    auto* submit = window->findChild<QPushButton*>(QStringLiteral("smart-reply-intent-submit"));
-    auto* accept = window->findChild<QPushButton*>(QStringLiteral("smart-reply-intent-accept"));
-    auto* explain = window->findChild<QPushButton*>(QStringLiteral("smart-reply-intent-explain"));
+    auto* submit = window->findChild<QAbstractButton*>(QStringLiteral("smart-reply-intent-submit"));
+    auto* accept = window->findChild<QAbstractButton*>(QStringLiteral("smart-reply-intent-accept"));
+    auto* explain = window->findChild<QAbstractButton*>(QStringLiteral("smart-reply-intent-explain"));
     auto* field = window->findChild<QPlainTextEdit*>(QStringLiteral("smart-reply-intent-explanation"));
-    auto* cancel = window->findChild<QPushButton*>(QStringLiteral("smart-reply-intent-cancel"));
+    auto* cancel = window->findChild<QAbstractButton*>(QStringLiteral("smart-reply-intent-cancel"));
     ASSERT_TRUE(submit && accept && explain && field && cancel);
     EXPECT_EQ(window->width(), 440);
 
@@ -114,12 +119,45 @@ TEST(SmartReplyIntentPanelTest, SubmitCancelCloseAndHide)
     controller.show(InterfaceLanguage::english, 50, SmartReplyFollowUpKind::email, {}, [&] { ++firstCancels; });
     controller.show(InterfaceLanguage::english, 50, SmartReplyFollowUpKind::email, {}, [&] { ++cancels; });
     EXPECT_EQ(firstCancels, 0);
-    EXPECT_FALSE(controller.window()->findChild<QPushButton*>(QStringLiteral("smart-reply-intent-accept")));
+    EXPECT_FALSE(controller.window()->findChild<QAbstractButton*>(QStringLiteral("smart-reply-intent-accept")));
     controller.window()->close();
     EXPECT_EQ(cancels, 2);
     EXPECT_FALSE(controller.isOpen());
     controller.hide();
     EXPECT_EQ(cancels, 2);
+}
+
+// The window is drawn from the design controls on the palette's own surface: its heading reads
+// in both palettes (a stock label kept the dark application text on the dark card) and every
+// button is a design button.
+TEST(SmartReplyIntentPanelTest, ReadsInEveryPaletteWithTheDesignControls)
+{
+    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark }) {
+        TarvoPalette::shared().apply(mode);
+        SmartReplyIntentWindow window(SmartReplyIntentModel(InterfaceLanguage::german, 50, SmartReplyFollowUpKind::reply, {}, {}));
+        window.setWindowFlags(Qt::Widget);
+        window.adjustSize();
+        const QImage shot = window.grab().toImage();
+        const QColor ground = shot.pixelColor(2, 2);
+        auto* heading = window.findChild<QLabel*>(QStringLiteral("smart-reply-intent-title"));
+        ASSERT_TRUE(heading);
+        // The strongest contrast any of the heading's pixels has against the window's surface.
+        double best = 1;
+        const QRect area = heading->geometry();
+        const double groundLuminance = VenkalButtonStyleModel::relativeLuminance(ground);
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const double luminance = VenkalButtonStyleModel::relativeLuminance(shot.pixelColor(x, y));
+                best = std::max(best, (std::max(luminance, groundLuminance) + 0.05) / (std::min(luminance, groundLuminance) + 0.05));
+            }
+        }
+        EXPECT_GE(best, 4.5) << (mode == TarvoAppearanceMode::dark ? "dark" : "light");
+        const QList<QAbstractButton*> buttons = window.findChildren<QAbstractButton*>();
+        EXPECT_EQ(buttons.size(), 5);
+        for (QAbstractButton* button : buttons)
+            EXPECT_TRUE(qobject_cast<VenkalButtonWidget*>(button)) << button->objectName().toStdString();
+    }
+    TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
 }
 
 } // namespace smart_reply_intent_test

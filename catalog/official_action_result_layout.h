@@ -7,7 +7,8 @@ namespace venkal::OfficialActionResultLayout {
 
 inline constexpr int padding = 12;
 inline constexpr int subjectSpacing = 6;
-inline constexpr int copyRowHeight = 28;
+// The small design button's height.
+inline constexpr int copyRowHeight = 32;
 inline constexpr int copyRowSpacing = 10;
 
 // The height the structured result view needs at a content width: the subject line (when

@@ -1,5 +1,6 @@
 #include "catalog/views/official_action_result_widget.h"
 
+#include "app/design/controls/venkal_button_widget.h"
 #include "app/design/venkal_typography.h"
 #include "app/localization/interface_language.h"
 #include "catalog/official_action_result_layout.h"
@@ -8,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace venkal {
@@ -43,11 +43,14 @@ OfficialActionResultWidget::OfficialActionResultWidget(
     column->addStretch();
     auto row = new QHBoxLayout;
     row->addStretch();
-    auto copy = new QPushButton(
-        interface_language::localized(m_language, QStringLiteral("复制"), QStringLiteral("Copy")), this);
+    VenkalButtonModel button;
+    button.title = interface_language::localized(m_language, QStringLiteral("复制"), QStringLiteral("Copy"));
+    button.kind = VenkalButtonKind::gray;
+    button.size = VenkalButtonSize::small;
+    auto copy = new VenkalButtonWidget(button, this);
     copy->setObjectName(QStringLiteral("official-action-result-copy"));
     copy->setFixedHeight(OfficialActionResultLayout::copyRowHeight);
-    connect(copy, &QPushButton::clicked, this, [this] { this->copy(); });
+    connect(copy, &QAbstractButton::clicked, this, [this] { this->copy(); });
     m_copy = copy;
     row->addWidget(copy);
     column->addLayout(row);
@@ -67,7 +70,7 @@ void OfficialActionResultWidget::copy()
         if (!view || !copied)
             return;
         view->m_acknowledged = true;
-        view->m_copy->setText(
+        view->m_copy->setTitle(
             interface_language::localized(view->m_language, QStringLiteral("已复制"), QStringLiteral("Copied")));
         view->m_copy->setEnabled(false);
     });

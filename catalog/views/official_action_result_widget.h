@@ -8,9 +8,9 @@
 
 #include <functional>
 
-class QAbstractButton;
-
 namespace venkal {
+
+class VenkalButtonWidget;
 
 // An official action's structured result: the subject (when there is one), the whole body,
 // and a copy button that copies subject and body and says "Copied" only when the copy
@@ -31,7 +31,7 @@ public:
 private:
     OfficialStructuredResult m_result;
     InterfaceLanguage m_language;
-    QAbstractButton* m_copy = nullptr;
+    VenkalButtonWidget* m_copy = nullptr;
     bool m_acknowledged = false;
 };
 

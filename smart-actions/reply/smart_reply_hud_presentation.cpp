@@ -95,9 +95,13 @@ QString SmartReplyHUDPresentation::badgeText() const
 
 QString SmartReplyHUDPresentation::resultSubtitle() const
 {
-    const QString count = QString::number(std::max<qsizetype>(1, replyCandidates.size()));
-    return VenkalCopy(interfaceLanguage)
-        .templateText(QStringLiteral("已生成 {0} 条回复建议"), QStringLiteral("{0} reply options"), { count });
+    const qsizetype options = std::max<qsizetype>(1, replyCandidates.size());
+    const QString count = QString::number(options);
+    const VenkalCopy copy(interfaceLanguage);
+    // One option takes the singular: the catalog holds each form as its own row.
+    if (options == 1)
+        return copy.templateText(QStringLiteral("已生成 {0} 条回复建议"), QStringLiteral("{0} reply option"), { count });
+    return copy.templateText(QStringLiteral("已生成 {0} 条回复建议"), QStringLiteral("{0} reply options"), { count });
 }
 
 std::optional<QString> SmartReplyHUDPresentation::optionTitle(int index) const

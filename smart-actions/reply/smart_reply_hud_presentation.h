@@ -53,7 +53,7 @@ struct SmartReplyHUDPresentation {
     QString shownMessage() const { return messagePreviewText.value_or(messageText); }
     // "Reply ready" unless the result title says otherwise.
     QString badgeText() const;
-    // "N reply options", N at least 1.
+    // "1 reply option", else "N reply options" (N at least 1).
     QString resultSubtitle() const;
     // Only with two or more candidates: "Reply 1", "Reply 2", ...
     std::optional<QString> optionTitle(int index) const;

@@ -53,7 +53,30 @@ TEST(SmartReplyHUDPresentationTest, Sizes)
 TEST(SmartReplyHUDPresentationTest, ResultTexts)
 {
     EXPECT_EQ(result({}).badgeText(), QStringLiteral("Reply ready"));
-    EXPECT_EQ(result({}).resultSubtitle(), QStringLiteral("1 reply options"));
+    // One option is singular, more are plural, in every language.
+    struct Row {
+        InterfaceLanguage language;
+        const char* one;
+        const char* three;
+    };
+    const Row rows[] = {
+        { InterfaceLanguage::english, "1 reply option", "3 reply options" },
+        { InterfaceLanguage::spanish, "1 opción de respuesta", "3 opciones de respuesta" },
+        { InterfaceLanguage::german, "1 Antwortoption", "3 Antwortoptionen" },
+        { InterfaceLanguage::french, "1 proposition de réponse", "3 propositions de réponse" },
+        { InterfaceLanguage::portuguese, "1 opção de resposta", "3 opções de resposta" },
+        { InterfaceLanguage::chinese, "已生成 1 条回复建议", "已生成 3 条回复建议" },
+        { InterfaceLanguage::japanese, "1 件の返信案", "3 件の返信案" },
+        { InterfaceLanguage::korean, "답장 옵션 1개", "답장 옵션 3개" },
+    };
+    for (const Row& row : rows) {
+        Presentation one = result({ QStringLiteral("a") });
+        one.interfaceLanguage = row.language;
+        EXPECT_EQ(one.resultSubtitle(), QString::fromUtf8(row.one));
+        Presentation three = result({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") });
+        three.interfaceLanguage = row.language;
+        EXPECT_EQ(three.resultSubtitle(), QString::fromUtf8(row.three));
+    }
     Presentation chinese = result({ QStringLiteral("a"), QStringLiteral("b") });
     chinese.interfaceLanguage = InterfaceLanguage::chinese;
     EXPECT_EQ(chinese.resultSubtitle(), QStringLiteral("已生成 2 条回复建议"));

@@ -276,17 +276,35 @@ int Presentation::resultVisibleTextHeight(const ResultTextMetrics& metrics, bool
     return std::min({ measured, fourLineHeight(), cap });
 }
 
+namespace {
+
+// The result panel around a writing check: its margins (10 above and below), the header row (30)
+// and the spacing under it (8).
+constexpr int writingCheckChrome = 10 + 30 + 8 + 10;
+
+} // namespace
+
 int Presentation::writingCheckListHeight() const
 {
     if (!writingCheck)
         return 0;
     const int width = panelWidth() - (mode == Mode::result ? 28 : 32);
-    int height = WritingCheckSuggestionsLayout::rowsHeight(*writingCheck, width) + 52;
-    if (writingCheck->droppedCount > 0)
-        height += WritingCheckSuggestionsLayout::incompleteNoticeHeight(interfaceLanguage, width) + 6;
-    if (resultPanelMaxHeight)
-        height = std::max(std::min(height, *resultPanelMaxHeight - 138), 96);
-    return height;
+    const int rows = WritingCheckSuggestionsLayout::rowsHeight(*writingCheck, width);
+    if (!resultPanelMaxHeight)
+        return rows;
+    // Under a height limit the rows scroll, always showing at least one whole row.
+    const int oneRow = WritingCheckSuggestionsLayout::rowCopySide + 2 * WritingCheckSuggestionsLayout::rowVerticalPadding;
+    const int room = *resultPanelMaxHeight - writingCheckChrome - writingCheckNoticeHeight();
+    return std::max(std::min(rows, room), std::min(rows, oneRow));
+}
+
+int Presentation::writingCheckNoticeHeight() const
+{
+    if (!writingCheck || writingCheck->droppedCount <= 0)
+        return 0;
+    const int width = panelWidth() - (mode == Mode::result ? 28 : 32);
+    return WritingCheckSuggestionsLayout::rowSpacing
+        + WritingCheckSuggestionsLayout::incompleteNoticeHeight(interfaceLanguage, width);
 }
 
 int Presentation::writingCheckPanelHeight() const
@@ -294,10 +312,10 @@ int Presentation::writingCheckPanelHeight() const
     if (!writingCheck)
         return 0;
     if (!writingCheck->suggestions.isEmpty())
-        return writingCheckListHeight() + 96 + 8 + 34;
+        return writingCheckChrome + writingCheckListHeight() + writingCheckNoticeHeight();
     const int width = std::max(panelWidth() - (mode == Mode::result ? 28 : 32) - 28 - 32, 180);
     const int text = WritingCheckSuggestionsLayout::emptyStateTextHeight(writingCheck->droppedCount, interfaceLanguage, width);
-    return std::max(text + 24, 56) + 58;
+    return std::max(text + 24, 56) + writingCheckChrome;
 }
 
 } // namespace venkal

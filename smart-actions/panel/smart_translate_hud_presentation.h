@@ -129,7 +129,11 @@ struct SmartTranslateHUDPresentation {
     int resultMeasuredTextHeight(const QString& text, bool isExpanded) const;
     // The width result text is laid out in.
     int resultTextWidth() const;
+    // The writing check's rows as shown (they scroll under the height limit), the notice under
+    // them when suggestions were left out (its spacing included), and the panel holding both:
+    // the panel's height follows what it shows.
     int writingCheckListHeight() const;
+    int writingCheckNoticeHeight() const;
     int writingCheckPanelHeight() const;
 
     struct ResultTextMetrics {

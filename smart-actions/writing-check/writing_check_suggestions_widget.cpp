@@ -71,7 +71,7 @@ WritingCheckSuggestionsWidget::WritingCheckSuggestionsWidget(WritingCheckResult 
     }
     listColumn->addStretch();
     QScrollArea* area = HUDViewPieces::scrollArea(this, list, Qt::Vertical);
-    area->setFixedHeight(std::max(listHeight - 52, 1));
+    area->setFixedHeight(std::max(listHeight, 1));
     column->addWidget(area);
     if (m_content.droppedCount > 0)
         column->addWidget(HUDViewPieces::textLabel(this, WritingCheckSuggestionsLayout::incompleteNotice(language),

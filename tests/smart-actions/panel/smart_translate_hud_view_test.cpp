@@ -1,6 +1,7 @@
 #include "platform/session/desktop_reduce_motion.h"
 #include "smart-actions/panel/smart_translate_hud_view_model.h"
 #include "smart-actions/panel/smart_translate_hud_view_widget.h"
+#include "ui-kit/tracked_text.h"
 
 #include "app/shell/tarvo_palette.h"
 #include "tests/support/test_wait.h"
@@ -260,6 +261,52 @@ TEST_F(SmartTranslateHUDViewWidgetTest, ANewlyOpenedAreaFadesInUnlessMotionIsRed
         area = shown.findChild<QWidget*>(QStringLiteral("smart-actions-expansion"));
         ASSERT_TRUE(area);
         EXPECT_EQ(area->graphicsEffect(), nullptr);
+    }
+}
+
+// The writing check's card ends under what it shows: its last row, or the notice of suggestions
+// left out, then the panel's bottom margin; nothing is cut off.
+TEST_F(SmartTranslateHUDViewWidgetTest, WritingCheckCardFollowsItsContent)
+{
+    const WritingSuggestion spelling { QStringLiteral("Teh"), QStringLiteral("The"), QStringLiteral("spelling"),
+        QStringLiteral("A common misspelling."), 0 };
+    const WritingSuggestion grammar { QStringLiteral("numbers is"), QStringLiteral("numbers are"),
+        QStringLiteral("grammar"), QStringLiteral("The verb agrees."), 4 };
+    struct Row {
+        const char* name;
+        QList<WritingSuggestion> suggestions;
+        int dropped;
+        std::optional<int> limit;
+    };
+    const Row rows[] = {
+        { "two rows and a notice", { spelling, grammar }, 1, 500 },
+        { "one row", { spelling }, 0, 500 },
+        { "no height limit", { spelling, grammar }, 0, std::nullopt },
+    };
+    for (const Row& row : rows) {
+        Presentation presentation = longResult();
+        presentation.translatedText.clear();
+        presentation.writingCheck = WritingCheckResult { QStringLiteral("official.writing"), QStringLiteral("Teh numbers is"),
+            row.suggestions, row.dropped };
+        presentation.resultPanelMaxHeight = row.limit;
+        view.setPresentation(presentation);
+        view.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* check = view.findChild<QWidget*>(QStringLiteral("writing-check-suggestions"));
+        ASSERT_TRUE(check) << row.name;
+        int bottom = 0;
+        int shownRows = 0;
+        for (QWidget* piece : check->findChildren<QWidget*>()) {
+            const bool isRow = piece->objectName() == QLatin1String("writing-check-row");
+            const bool isNotice = piece->parentWidget() == check && qobject_cast<TrackedTextLabel*>(piece);
+            if (!(isRow || isNotice) || !piece->isVisibleTo(&view))
+                continue;
+            shownRows += isRow ? 1 : 0;
+            bottom = std::max(bottom, piece->mapTo(&view, QPoint(0, piece->height())).y());
+        }
+        EXPECT_EQ(shownRows, row.suggestions.size()) << row.name;
+        EXPECT_LE(bottom, view.height() - 10) << row.name;
+        EXPECT_GE(bottom, view.height() - 10 - 2) << row.name << ": empty card under the content";
     }
 }
 

@@ -8,11 +8,11 @@
 #include <QDateTime>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QTimeZone>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace venkal {
@@ -82,16 +82,42 @@ HUDChipButton::HUDChipButton(Look look, QWidget* parent) : QAbstractButton(paren
     setFixedWidth(sizeHint().width());
 }
 
+namespace {
+
+// The chip's title as it is drawn, so the width asked for is the width the drawing needs.
+TrackedTextLayout chipTitle(const HUDChipButton::Look& look)
+{
+    TrackedTextStyle style;
+    style.font = look.font;
+    style.maxLines = 1;
+    style.alignment = look.alignment;
+    return TrackedTextLayout(look.title, style);
+}
+
+} // namespace
+
 QSize HUDChipButton::sizeHint() const
 {
     if (m_look.width)
         return { *m_look.width, m_look.height };
-    qreal width = std::ceil(QFontMetricsF(m_look.font).horizontalAdvance(m_look.title)) + 2 * m_look.horizontalPadding;
+    qreal width = chipTitle(m_look).idealSize().width() + 2 * m_look.horizontalPadding;
     if (m_look.leadingSymbol)
         width += 20 + 4;
     if (m_look.trailingSymbol)
         width += m_look.trailingSymbolSize + 4;
-    return { int(std::ceil(width)), m_look.height };
+    return { std::max(int(std::ceil(width)), m_look.minimumWidth), m_look.height };
+}
+
+QRectF HUDChipButton::titleRect() const
+{
+    const qreal x = m_look.horizontalPadding + (m_look.leadingSymbol ? 24 : 0);
+    const qreal trailing = m_look.trailingSymbol ? m_look.trailingSymbolSize + 4 : 0;
+    return QRectF(x, 0, width() - x - m_look.horizontalPadding - trailing, height());
+}
+
+bool HUDChipButton::isTitleElided() const
+{
+    return chipTitle(m_look).layout(titleRect().width()).elided;
 }
 
 void HUDChipButton::paintEvent(QPaintEvent*)
@@ -107,15 +133,11 @@ void HUDChipButton::paintEvent(QPaintEvent*)
     paintRoundedSurface(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), 4, currentFill(),
         currentStroke(), strokeWidth);
     const QColor textColour = currentTextColour();
-    qreal x = m_look.horizontalPadding;
     if (m_look.leadingSymbol) {
-        HUDPaint::symbol(painter, QRectF(x, (height() - 20) / 2.0, 20, 20), *m_look.leadingSymbol, 18, QFont::DemiBold,
-            textColour);
-        x += 24;
+        HUDPaint::symbol(painter, QRectF(m_look.horizontalPadding, (height() - 20) / 2.0, 20, 20),
+            *m_look.leadingSymbol, 18, QFont::DemiBold, textColour);
     }
-    qreal trailing = m_look.trailingSymbol ? m_look.trailingSymbolSize + 4 : 0;
-    const QRectF titleRect(x, 0, width() - x - m_look.horizontalPadding - trailing, height());
-    HUDPaint::text(painter, titleRect, m_look.title, m_look.font, textColour, 1, 1.0, m_look.alignment);
+    chipTitle(m_look).draw(painter, titleRect(), textColour);
     if (m_look.trailingSymbol) {
         const qreal size = m_look.trailingSymbolSize;
         HUDPaint::symbol(painter, QRectF(width() - m_look.horizontalPadding - size - 2, (height() - size - 4) / 2.0,

@@ -76,6 +76,8 @@ public:
         int horizontalPadding = 12;
         // A fixed width; otherwise the title's width plus the padding.
         std::optional<int> width;
+        // The narrowest a chip sized by its title may be: a longer title still widens it.
+        int minimumWidth = 0;
         std::optional<QString> leadingSymbol;
         // A trailing symbol ("chevron.down") after the title, 4 px apart.
         std::optional<QString> trailingSymbol;
@@ -97,6 +99,8 @@ public:
     QColor currentFill() const;
     QColor currentStroke() const;
     QColor currentTextColour() const;
+    // Whether the title, laid out as it is drawn in the chip's current size, loses characters.
+    bool isTitleElided() const;
 
     // With `onHover` set, the owner keeps which chip is under the pointer and says so through
     // `setHighlighted`; without it, the chip under the pointer takes `hoverFill` itself.
@@ -111,6 +115,8 @@ protected:
 
 private:
     QColor restingFill() const;
+    // The title's box between the paddings and the symbols at the chip's current width.
+    QRectF titleRect() const;
 
     Look m_look;
     HUDPressMotion m_press { *this };

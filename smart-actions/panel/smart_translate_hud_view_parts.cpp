@@ -187,7 +187,8 @@ QWidget* SmartTranslateHUDViewWidget::buildActionStrip(QWidget* parent)
         run.fill = Qt::transparent;
         run.stroke = Qt::transparent;
         run.height = 32;
-        run.width = hasArrow ? 116 : 144;
+        // The design's width, widened where a language's title is longer.
+        run.minimumWidth = hasArrow ? 116 : 144;
         run.horizontalPadding = 10;
         if (!item.definition.systemImageName.isEmpty())
             run.leadingSymbol = item.definition.systemImageName;
@@ -232,7 +233,7 @@ QWidget* SmartTranslateHUDViewWidget::buildActionStrip(QWidget* parent)
             });
             chipLayout->addWidget(disclosure);
         }
-        frame->setFixedWidth(hasArrow ? 116 + 28 : 144);
+        frame->setFixedWidth(button->width() + (hasArrow ? 28 : 0));
         if (blocked) {
             auto dimmed = new QGraphicsOpacityEffect(frame);
             dimmed->setOpacity(0.58);
@@ -773,7 +774,7 @@ QWidget* SmartTranslateHUDViewWidget::buildResultFooter(QWidget* parent)
             copied.fill = Qt::transparent;
             copied.stroke = look.controlButtonStroke();
             copied.height = 34;
-            copied.width = 84;
+            copied.minimumWidth = 84;
             copied.horizontalPadding = 8;
             copied.leadingSymbol = "checkmark"_symbol;
             copy = new HUDChipButton(copied, footer);

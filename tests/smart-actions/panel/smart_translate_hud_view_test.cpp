@@ -1,4 +1,6 @@
 #include "platform/session/desktop_reduce_motion.h"
+#include "smart-actions/panel/smart_processing_action.h"
+#include "smart-actions/panel/smart_translate_hud_controls.h"
 #include "smart-actions/panel/smart_translate_hud_view_model.h"
 #include "smart-actions/panel/smart_translate_hud_view_widget.h"
 #include "ui-kit/tracked_text.h"
@@ -307,6 +309,61 @@ TEST_F(SmartTranslateHUDViewWidgetTest, WritingCheckCardFollowsItsContent)
         EXPECT_EQ(shownRows, row.suggestions.size()) << row.name;
         EXPECT_LE(bottom, view.height() - 10) << row.name;
         EXPECT_GE(bottom, view.height() - 10 - 2) << row.name << ": empty card under the content";
+    }
+}
+
+// Every chip in every language shows its whole title at the size the layout gave it: the strip's
+// action chips, each action's option chips, and the copy chips of a result.
+TEST(SmartTranslateHUDChipTest, NoChipTitleIsElidedInAnyLanguage)
+{
+    const SmartProcessingAction actions[]
+        = { SmartProcessingAction::translate, SmartProcessingAction::summarize, SmartProcessingAction::rewrite,
+              SmartProcessingAction::explain };
+    const ContentActionKind kinds[]
+        = { ContentActionKind::translate, ContentActionKind::summarize, ContentActionKind::rewrite, ContentActionKind::explain };
+    for (const InterfaceLanguage language : allCases<InterfaceLanguage>()) {
+        Presentation presentation;
+        presentation.interfaceLanguage = language;
+        presentation.messageText = QStringLiteral("Hello there");
+        presentation.onToggleActionExpansion = [](const ContentActionPresentationItem&) { };
+        presentation.onActionExecute = [](const ContentActionPresentationItem&) { };
+        presentation.onCopy = [](std::function<void(bool)> done) { done(true); };
+        presentation.languageShortlist = { TranslationTargetLanguage::english, TranslationTargetLanguage::chinese,
+            TranslationTargetLanguage::spanish, TranslationTargetLanguage::portuguese };
+        for (size_t index = 0; index < std::size(actions); ++index) {
+            presentation.actionOptions.push_back(
+                { { rawValue(actions[index]), kinds[index] }, title(actions[index], language) });
+        }
+        std::vector<Presentation> shown;
+        for (const ContentActionPresentationItem& option : presentation.actionOptions) {
+            Presentation expanded = presentation;
+            expanded.selectedActionID = option.definition.id;
+            expanded.expandedActionID = option.definition.id;
+            shown.push_back(expanded);
+        }
+        Presentation result = presentation;
+        result.mode = Presentation::Mode::result;
+        result.translatedText = QStringLiteral("Hallo");
+        shown.push_back(result);
+
+        int chips = 0;
+        for (const Presentation& each : shown) {
+            SmartTranslateHUDViewWidget view;
+            view.setReducesMotion(true);
+            view.setPresentation(each);
+            if (each.mode == Presentation::Mode::result)
+                view.copyResult();
+            view.show();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            for (const HUDChipButton* chip : view.findChildren<HUDChipButton*>()) {
+                if (!chip->isVisibleTo(&view))
+                    continue;
+                ++chips;
+                EXPECT_FALSE(chip->isTitleElided())
+                    << rawValue(language).toStdString() << ": \"" << chip->look().title.toStdString() << "\" at " << chip->width();
+            }
+        }
+        EXPECT_GT(chips, 20) << rawValue(language).toStdString();
     }
 }
 

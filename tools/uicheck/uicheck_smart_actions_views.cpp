@@ -1,5 +1,6 @@
 #include "tools/uicheck/uicheck_smart_actions_views.h"
 
+#include "smart-actions/panel/smart_processing_action.h"
 #include "smart-actions/panel/smart_translate_hud_view_widget.h"
 #include "smart-actions/reply/smart_reply_hud_view_widget.h"
 #include "smart-actions/reply/smart_reply_intent_window.h"
@@ -21,14 +22,19 @@ namespace {
 
 using Presentation = SmartTranslateHUDPresentation;
 
-ContentActionPresentationItem item(const char* id, ContentActionKind kind, const char* title, const char* symbol)
+ContentActionPresentationItem item(const char* id, ContentActionKind kind, const QString& title, const char* symbol)
 {
     ContentActionPresentationItem entry;
     entry.definition.id = QString::fromLatin1(id);
     entry.definition.kind = kind;
     entry.definition.systemImageName = QString::fromLatin1(symbol);
-    entry.title = QString::fromUtf8(title);
+    entry.title = title;
     return entry;
+}
+
+ContentActionPresentationItem item(const char* id, ContentActionKind kind, const char* title, const char* symbol)
+{
+    return item(id, kind, QString::fromUtf8(title), symbol);
 }
 
 Presentation draft(InterfaceLanguage language)
@@ -40,10 +46,13 @@ Presentation draft(InterfaceLanguage language)
     presentation.isMessagePreviewReadOnly = true;
     presentation.hasAutomaticSelection = true;
     presentation.actionOptions = {
-        item("translate", ContentActionKind::translate, "Translate", "character.book.closed"),
-        item("summarize", ContentActionKind::summarize, "Summarize", "text.alignleft"),
-        item("rewrite", ContentActionKind::rewrite, "Rewrite", "pencil"),
-        item("explain", ContentActionKind::explain, "Explain", "lightbulb"),
+        // The built-in actions carry their titles in the interface language, as the panel shows them.
+        item("translate", ContentActionKind::translate, title(SmartProcessingAction::translate, language),
+            "character.book.closed"),
+        item("summarize", ContentActionKind::summarize, title(SmartProcessingAction::summarize, language),
+            "text.alignleft"),
+        item("rewrite", ContentActionKind::rewrite, title(SmartProcessingAction::rewrite, language), "pencil"),
+        item("explain", ContentActionKind::explain, title(SmartProcessingAction::explain, language), "lightbulb"),
         item("official.email", ContentActionKind::official, "Draft email", "envelope"),
     };
     presentation.moreActionOptions = { item("custom.tone", ContentActionKind::customText, "Friendlier", "sparkles") };
@@ -152,6 +161,13 @@ const std::map<QString, Builder>& samples()
                 Presentation p = draft(l);
                 p.selectedActionID = QStringLiteral("summarize");
                 p.expandedActionID = QStringLiteral("summarize");
+                return smartActions(p);
+            } },
+        { QStringLiteral("smart-actions-draft-rewrite-options"),
+            [](InterfaceLanguage l) {
+                Presentation p = draft(l);
+                p.selectedActionID = QStringLiteral("rewrite");
+                p.expandedActionID = QStringLiteral("rewrite");
                 return smartActions(p);
             } },
         { QStringLiteral("smart-actions-draft-official-options"),

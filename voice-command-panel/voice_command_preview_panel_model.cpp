@@ -89,10 +89,25 @@ Key receiptKey(const VoiceCommandEffectReceipt& receipt)
     return Key::waiting;
 }
 
+// An outcome the run held back and will not start itself: still only prepared while another
+// outcome's write ended unknown (the run starts nothing after one) and nothing is in flight.
+// The retry writes it; the unknown one is never written again.
+bool neverStarted(const VoiceCommandEffectReceipt& receipt, const VoiceCommandEffectResult& result)
+{
+    if (receipt.state != VoiceCommandEffectState::prepared)
+        return false;
+    const auto any = [&](VoiceCommandEffectState state) {
+        return std::any_of(result.receipts.cbegin(), result.receipts.cend(),
+            [&](const VoiceCommandEffectReceipt& other) { return other.state == state; });
+    };
+    return any(VoiceCommandEffectState::outcomeUnknown) && !any(VoiceCommandEffectState::dispatching);
+}
+
 bool isRunning(const VoiceCommandEffectResult& result)
 {
     for (const VoiceCommandEffectReceipt& receipt : result.receipts) {
-        if (receipt.state == VoiceCommandEffectState::prepared || receipt.state == VoiceCommandEffectState::dispatching)
+        if (receipt.state == VoiceCommandEffectState::dispatching
+            || (receipt.state == VoiceCommandEffectState::prepared && !neverStarted(receipt, result)))
             return true;
     }
     return false;
@@ -234,7 +249,7 @@ QList<VoiceCommandPreviewPanelModel::Row> VoiceCommandPreviewPanelModel::rows() 
                 if (!m_busyOutcomes.contains(outcome.outcomeID)) {
                     if (found->state == VoiceCommandEffectState::outcomeUnknown && m_handlers.onReconcile)
                         row.resultAction = Key::verifyInApp;
-                    else if (found->retryAllowed && m_handlers.onRetry)
+                    else if ((found->retryAllowed || neverStarted(*found, *m_result)) && m_handlers.onRetry)
                         row.resultAction = Key::retry;
                 }
             }
@@ -333,9 +348,14 @@ QString VoiceCommandPreviewPanelModel::statusText() const
     if (m_phase == Phase::result) {
         if (!m_result)
             return QString();
-        if (isRunning(*m_result))
-            return Copy::text(Key::creating, m_language);
-        return voice_command_flow_texts::executionEnd(*m_result, m_language);
+        const QString summary = isRunning(*m_result) ? Copy::text(Key::creating, m_language)
+                                                     : voice_command_flow_texts::executionEnd(*m_result, m_language);
+        // A summary every row already states ("Created" beside each created outcome) is said
+        // once, by the rows.
+        const QList<Row> shown = rows();
+        const bool repeated = !shown.isEmpty()
+            && std::all_of(shown.cbegin(), shown.cend(), [&](const Row& row) { return row.stateText == summary; });
+        return repeated ? QString() : summary;
     }
     if (!m_store)
         return QString();

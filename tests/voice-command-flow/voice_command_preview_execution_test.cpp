@@ -522,6 +522,33 @@ TEST(VoiceCommandPreviewExecution, ARetryOfAFailedItemCreatesItAndLogsItsOwnEven
     EXPECT_EQ(rig.host.eventNames().last(), QStringLiteral("vc_outcome_finished"));
 }
 
+// A run killed between o1's write and its record: the next run finds o1 unknown and holds back
+// the rest, so the panel is left with those only prepared. The retry it offers for them writes
+// each once; o1 is never sent again.
+TEST(VoiceCommandPreviewExecution, TheOutcomesAKilledRunNeverStartedAreWrittenByTheirRetry)
+{
+    ExecutionRig rig;
+    const VoiceCommandConfirmedPlan plan = confirmedPlan({ "o1", "o2", "o3" });
+    {
+        FileVoiceCommandPreviewEffectLedger killed(
+            rig.folder.filePath("ledger.json"), std::make_shared<ExecutionKeys>(), [now = rig.wallNow] { return now; });
+        for (const VoiceCommandConfirmedOutcome& outcome : plan.outcomes)
+            ASSERT_TRUE(testing::resultOf(killed.prepare(outcome.effectKey, outcome.outcomeID)));
+        ASSERT_EQ(testing::resultOf(killed.begin(plan.outcomes[0].effectKey, false)), VoiceCommandPreviewEffectBeginResult::issued(1));
+    }
+    rig.start(plan);
+    ASSERT_TRUE(waitUntil([&] { return rig.finished(); }));
+    EXPECT_EQ(rig.lastStates(), (QList<VoiceCommandEffectState> { VoiceCommandEffectState::outcomeUnknown,
+                                    VoiceCommandEffectState::prepared, VoiceCommandEffectState::prepared }));
+    EXPECT_TRUE(rig.sent.isEmpty());
+
+    for (const char* id : { "o2", "o3", "o1" })
+        testing::resultOf(rig.panel.handlers.onRetry(QString::fromLatin1(id)));
+    EXPECT_EQ(rig.sent, (QStringList { "o2", "o3" })) << "the unknown write is not sent again";
+    EXPECT_EQ(rig.lastStates(), (QList<VoiceCommandEffectState> { VoiceCommandEffectState::outcomeUnknown,
+                                    VoiceCommandEffectState::created, VoiceCommandEffectState::created }));
+}
+
 TEST(VoiceCommandPreviewExecution, StatusTextsOfTheEnd)
 {
     const auto result = [](VoiceCommandAggregateEffectState aggregate, QList<VoiceCommandEffectState> states) {

@@ -148,7 +148,7 @@ TEST(VoiceCommandPreviewPanelModel, ConfirmingShowsTheResultFirstThenHandsThePla
         receipt.state = VoiceCommandEffectState::created;
     result.aggregateState = voiceCommandAggregateEffectState(result.receipts);
     model.applyResult(result);
-    EXPECT_EQ(model.statusText(), QStringLiteral("Created"));
+    EXPECT_EQ(model.statusText(), QString()) << "every row already says it";
     EXPECT_EQ(model.rows()[1].stateText, QStringLiteral("Created"));
     EXPECT_EQ(model.confirmTitle(), QStringLiteral("Done"));
 
@@ -160,6 +160,71 @@ TEST(VoiceCommandPreviewPanelModel, ConfirmingShowsTheResultFirstThenHandsThePla
     model.confirm();
     EXPECT_EQ(order, (QStringList { "dismiss", "stop" }));
     EXPECT_FALSE(stopped) << "the replaced handler is not called";
+}
+
+// The result's actions by the receipts it holds: a retry for what failed before its write and
+// for what the run held back after an unknown write, never for the unknown write itself.
+TEST(VoiceCommandPreviewPanelModel, RetryIsOfferedForWhatFailedBeforeItsWriteOrNeverStarted)
+{
+    using S = VoiceCommandEffectState;
+    const struct {
+        const char* name;
+        QList<S> states;
+        QList<std::optional<Key>> actions;
+        const char* status;
+    } cases[] = {
+        { "held back after an unknown write", { S::created, S::outcomeUnknown, S::prepared },
+            { std::nullopt, Key::verifyInApp, Key::retry }, "Unverified" },
+        { "a write still in flight", { S::dispatching, S::prepared, S::prepared },
+            { std::nullopt, std::nullopt, std::nullopt }, "Creating…" },
+        { "an unknown write while another is in flight", { S::outcomeUnknown, S::dispatching, S::prepared },
+            { Key::verifyInApp, std::nullopt, std::nullopt }, "Creating…" },
+        { "waiting for its turn", { S::created, S::prepared, S::prepared },
+            { std::nullopt, std::nullopt, std::nullopt }, "Creating…" },
+        { "failed before its write", { S::created, S::failedBeforeWrite, S::failed },
+            { std::nullopt, Key::retry, std::nullopt }, "Creation failed" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelRig rig;
+        rig.load(planOf({ readyOutcome("o1"), readyOutcome("o2"), readyOutcome("o3") }));
+        Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+        model.confirm();
+        ASSERT_TRUE(testing::waitUntil([&] { return rig.confirmed.has_value(); }, "the confirmation"));
+        VoiceCommandEffectResult result = VoiceCommandPreviewHUDController::pendingResult(*rig.confirmed);
+        for (int i = 0; i < result.receipts.size(); ++i) {
+            result.receipts[i].state = c.states[i];
+            result.receipts[i].retryAllowed = c.states[i] == S::failedBeforeWrite;
+        }
+        result.aggregateState = voiceCommandAggregateEffectState(result.receipts);
+        QStringList retried;
+        VoiceCommandPreviewHUDController::ResultHandlers handlers;
+        handlers.onRetry = [&](QString outcomeID) -> QCoro::Task<VoiceCommandEffectReceipt> {
+            retried.append(outcomeID);
+            VoiceCommandEffectReceipt created;
+            created.outcomeID = outcomeID;
+            created.state = S::created;
+            co_return created;
+        };
+        handlers.onReconcile = [](QString) -> QCoro::Task<VoiceCommandEffectReceipt> { co_return {}; };
+        ASSERT_TRUE(model.showResult(*rig.confirmed, result, {}, handlers));
+        QList<std::optional<Key>> actions;
+        for (const Model::Row& row : model.rows())
+            actions.append(row.resultAction);
+        EXPECT_EQ(actions, c.actions);
+        EXPECT_EQ(model.statusText(), QString::fromUtf8(c.status));
+
+        // Each offered retry reaches the run's retry; nothing else does.
+        QStringList offered;
+        for (const Model::Row& row : model.rows()) {
+            if (row.resultAction == Key::retry) {
+                offered.append(row.outcomeID);
+                model.retryOutcome(row.outcomeID);
+            }
+        }
+        ASSERT_TRUE(testing::waitUntil([&] { return retried.size() == offered.size(); }, "the retries"));
+        EXPECT_EQ(retried, offered);
+    }
 }
 
 TEST(VoiceCommandPreviewPanelController, TheShownRunIsStoppedOnceAndLastWhicheverWayThePanelCloses)

@@ -39,6 +39,17 @@ int shownStates(const QWidget& view, const QString& text)
     return shown;
 }
 
+// Every visible label of the view that says `text`, whatever its role.
+int shownTexts(const QWidget& view, const QString& text)
+{
+    int shown = 0;
+    for (const QLabel* label : view.findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text() == text)
+            ++shown;
+    }
+    return shown;
+}
+
 // The rows of the result are made while the panel is on screen, where a new child shows only
 // after its height was measured: the window still holds every row, not a squeezed remnant.
 TEST(VoiceCommandPreviewPanelWindow, TheWindowHoldsEveryRowOfTheResultThatReplacesThePreview)
@@ -64,8 +75,8 @@ TEST(VoiceCommandPreviewPanelWindow, TheWindowHoldsEveryRowOfTheResultThatReplac
     result.aggregateState = voiceCommandAggregateEffectState(result.receipts);
     panel.applyResult(result, *rig.confirmed);
     runPostedEvents();
-    ASSERT_EQ(panel.model()->statusText(), QStringLiteral("Created"));
     EXPECT_EQ(shownStates(*panel.view(), QStringLiteral("Created")), 2);
+    EXPECT_EQ(shownTexts(*panel.view(), QStringLiteral("Created")), 2) << "said by the rows only, not by a status line too";
     EXPECT_EQ(panel.window()->height(), panel.view()->contentHeight()) << "once it is over";
     panel.dismiss();
 }

@@ -17,7 +17,32 @@ namespace venkal {
 
 StatusHUDPanelHost::~StatusHUDPanelHost() = default;
 
+namespace {
+
+// The base height of `presentation`, grown to the expanded card `host` measures: a longer
+// detail or a wrapped row of actions makes the card taller than its kind's height, and the
+// panel grows with it, so that no line is cut.
+int grownBaseHeight(const StatusHUDController::Presentation& presentation, StatusHUDPanelHost* host)
+{
+    const int base = StatusHUDController::basePanelHeight(presentation);
+    if (!presentation.isExpanded() || !host)
+        return base;
+    const std::optional<double> card = host->expandedCardHeight(presentation);
+    if (!card)
+        return base;
+    const int measured = static_cast<int>(std::ceil(*card))
+        - (presentation.textInput ? StatusHUDController::textInputExtraHeight : 0);
+    return std::max(base, measured);
+}
+
+} // namespace
+
 std::optional<double> StatusHUDPanelHost::toastHeight(const QString&, int)
+{
+    return std::nullopt;
+}
+
+std::optional<double> StatusHUDPanelHost::expandedCardHeight(const StatusHUDController::Presentation&)
 {
     return std::nullopt;
 }
@@ -314,7 +339,7 @@ QSize StatusHUDController::panelSize(const Presentation& presentation, int previ
         if (measured && *measured + toastSpacing > toastExtraHeight)
             toastHeight = static_cast<int>(std::ceil(*measured + toastSpacing));
     }
-    const int height = basePanelHeight(presentation) + previewHeight
+    const int height = grownBaseHeight(presentation, m_host.get()) + previewHeight
         + (presentation.textInput ? textInputExtraHeight : 0) + toastHeight;
     return { width, height };
 }
@@ -335,7 +360,7 @@ void StatusHUDController::render(const Presentation& presentation)
 {
     const int previewHeight = livePreviewHeight(presentation);
     m_renderedLivePreviewHeight = previewHeight;
-    m_renderedBaseHeight = basePanelHeight(presentation);
+    m_renderedBaseHeight = grownBaseHeight(presentation, m_host.get());
     m_renderedSize = panelSize(presentation, previewHeight);
     if (!m_host)
         return;

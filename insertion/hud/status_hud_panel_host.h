@@ -48,6 +48,10 @@ public:
     // How tall the toast of `message` is drawn, padding included, on a panel `panelWidth` wide;
     // none: the host cannot measure, and the toast gets the fixed allowance.
     virtual std::optional<double> toastHeight(const QString& message, int panelWidth);
+    // How tall the expanded card of `presentation` is drawn when every text in it has its
+    // whole lines (padding included); none: the host cannot measure, and the card gets the
+    // fixed height of its kind.
+    virtual std::optional<double> expandedCardHeight(const StatusHUDController::Presentation& presentation);
     // Shows `presentation` at the requested size and origin, then orders the panel as asked.
     virtual void render(const StatusHUDController::Presentation& presentation, const StatusHUDRenderRequest& request,
         StatusHUDRecordingLevel& level, StatusHUDLivePreview* livePreview) = 0;

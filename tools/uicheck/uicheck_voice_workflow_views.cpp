@@ -112,6 +112,10 @@ public:
     {
         return m_real.toastHeight(message, panelWidth);
     }
+    std::optional<double> expandedCardHeight(const StatusHUDController::Presentation& shown) override
+    {
+        return m_real.expandedCardHeight(shown);
+    }
     void render(const StatusHUDController::Presentation& shown, const StatusHUDRenderRequest& asked,
         StatusHUDRecordingLevel&, StatusHUDLivePreview*) override
     {

@@ -41,6 +41,11 @@ std::optional<double> StatusHUDPanel::toastHeight(const QString& message, int pa
     return StatusHUDViewWidget::toastSize(message, panelWidth).height();
 }
 
+std::optional<double> StatusHUDPanel::expandedCardHeight(const StatusHUDController::Presentation& presentation)
+{
+    return StatusHUDViewWidget::expandedCardHeight(presentation);
+}
+
 void StatusHUDPanel::render(const StatusHUDController::Presentation& presentation,
     const StatusHUDRenderRequest& request, StatusHUDRecordingLevel& level, StatusHUDLivePreview* livePreview)
 {

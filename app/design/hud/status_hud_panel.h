@@ -24,6 +24,7 @@ public:
     std::optional<ScreenDescription> currentScreen(VenkalHUDScreenContext* context) override;
     double compactTitleWidth(const QString& title) override;
     std::optional<double> toastHeight(const QString& message, int panelWidth) override;
+    std::optional<double> expandedCardHeight(const StatusHUDController::Presentation& presentation) override;
     void render(const StatusHUDController::Presentation& presentation, const StatusHUDRenderRequest& request,
         StatusHUDRecordingLevel& level, StatusHUDLivePreview* livePreview) override;
     void setOrigin(const QPoint& origin) override;

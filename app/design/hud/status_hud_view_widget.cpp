@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace venkal {
 
@@ -62,6 +63,66 @@ QFont statusExpandedTitleFont()
 QFont statusDetailFont()
 {
     return HUDPaint::figtree(HUDPaint::Face::medium, 11);
+}
+
+QFont statusActionFont()
+{
+    return HUDPaint::figtree(HUDPaint::Face::bold, 11);
+}
+
+constexpr qreal kStatusActionSpacing = 8;
+constexpr qreal kStatusActionTextInset = 6;
+
+// The action buttons in an area `width` wide, from its top left: equal widths while every title
+// fits its share; otherwise each as wide as its title, the room left shared out, and a row that
+// cannot hold the next title continued on a new row below.
+QList<QRectF> layOutActions(const QList<StatusHUDController::Action>& actions, qreal width)
+{
+    QList<QRectF> rects;
+    const qsizetype count = actions.size();
+    if (count == 0)
+        return rects;
+    const qreal height = StatusViewModel::actionHeight;
+    const qreal share = (width - kStatusActionSpacing * (count - 1)) / count;
+    QList<qreal> natural;
+    bool allFit = true;
+    for (const StatusHUDController::Action& action : actions) {
+        TrackedTextStyle style;
+        style.font = statusActionFont();
+        const qreal needed = std::ceil(TrackedTextLayout(action.title, style).idealSize().width()) + 2 * kStatusActionTextInset;
+        natural.append(std::min(needed, width));
+        allFit = allFit && needed <= share;
+    }
+    if (allFit) {
+        for (qsizetype i = 0; i < count; ++i)
+            rects.append(QRectF(i * (share + kStatusActionSpacing), 0, share, height));
+        return rects;
+    }
+    QList<QList<qsizetype>> rows(1);
+    qreal used = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const qreal needed = natural[i] + (rows.last().isEmpty() ? 0 : kStatusActionSpacing);
+        if (!rows.last().isEmpty() && used + needed > width) {
+            rows.append(QList<qsizetype>());
+            used = 0;
+        }
+        used += natural[i] + (rows.last().isEmpty() ? 0 : kStatusActionSpacing);
+        rows.last().append(i);
+    }
+    qreal y = 0;
+    for (const QList<qsizetype>& row : rows) {
+        qreal taken = kStatusActionSpacing * (row.size() - 1);
+        for (const qsizetype i : row)
+            taken += natural[i];
+        const qreal extra = (width - taken) / row.size();
+        qreal x = 0;
+        for (const qsizetype i : row) {
+            rects.append(QRectF(x, y, natural[i] + extra, height));
+            x += natural[i] + extra + kStatusActionSpacing;
+        }
+        y += height + kStatusActionSpacing;
+    }
+    return rects;
 }
 
 // Paints above the children (the progress bar), so the cancel button is never covered.
@@ -194,25 +255,50 @@ QRectF StatusHUDViewWidget::ExpandedStack::fieldRect(const QRectF& content) cons
     return QRectF(content.left(), top(content.top(), &ExpandedStack::field), content.width(), field);
 }
 
-StatusHUDViewWidget::ExpandedStack StatusHUDViewWidget::expandedStack() const
+StatusHUDViewWidget::ExpandedStack StatusHUDViewWidget::measuredStack(
+    const StatusHUDController::Presentation& presentation, qreal cardWidth, std::optional<qreal> listHeight, bool showsActions)
 {
-    const StatusHUDController::Presentation& presentation = m_model.presentation;
-    const qreal width = m_model.cardWidth() - 2 * kStatusCardPadding;
+    const qreal width = cardWidth - 2 * kStatusCardPadding;
     ExpandedStack stack;
     const qreal titleWidth = width - kStatusLeadingVisualSize - 8;
     stack.header = std::max(kStatusLeadingVisualSize,
         std::ceil(HUDPaint::textHeight(presentation.title, statusExpandedTitleFont(), titleWidth, 2)));
-    if (m_model.showsDetail())
-        stack.detail = std::ceil(HUDPaint::textHeight(presentation.detail, statusDetailFont(), width, 3));
+    // The detail has every line it needs: the panel grows to it rather than cut a sentence.
+    if (presentation.showsDetail && !presentation.detail.isEmpty())
+        stack.detail = std::ceil(HUDPaint::textHeight(presentation.detail, statusDetailFont(), width));
     if (presentation.textInput)
         stack.field = StatusViewModel::textFieldHeight;
-    if (m_candidateList)
-        stack.rows = m_candidateList->sizeHint().height();
+    if (listHeight)
+        stack.rows = *listHeight;
     else if (!presentation.candidateRows.isEmpty())
         stack.rows = std::min<int>(presentation.candidateRows.size(), StatusViewModel::maximumVisibleCandidateRows)
             * StatusViewModel::candidateRowHeight;
-    if (!presentation.actions.isEmpty() && m_model.body() == StatusViewModel::Body::expandedCard)
-        stack.actions = StatusViewModel::actionHeight;
+    if (showsActions && !presentation.actions.isEmpty())
+        stack.actions = layOutActions(presentation.actions, width).last().bottom();
+    return stack;
+}
+
+qreal StatusHUDViewWidget::expandedCardHeight(const StatusHUDController::Presentation& presentation)
+{
+    std::optional<qreal> listHeight;
+    if (!presentation.candidateRows.isEmpty() && candidateListFactory()) {
+        const std::unique_ptr<QWidget> list(
+            candidateListFactory()(presentation.candidateRows, presentation.selectedCandidateIndex, nullptr));
+        if (list)
+            listHeight = list->sizeHint().height();
+    }
+    return measuredStack(presentation, StatusViewModel::expandedCardWidth, listHeight, true).height()
+        + 2 * kStatusExpandedPadding;
+}
+
+StatusHUDViewWidget::ExpandedStack StatusHUDViewWidget::expandedStack() const
+{
+    const StatusHUDController::Presentation& presentation = m_model.presentation;
+    std::optional<qreal> listHeight;
+    if (m_candidateList)
+        listHeight = m_candidateList->sizeHint().height();
+    ExpandedStack stack = measuredStack(
+        presentation, m_model.cardWidth(), listHeight, m_model.body() == StatusViewModel::Body::expandedCard);
     if (m_candidateList && stack.rows > 0) {
         // The list scrolls: it takes no more than the room the card has left above the actions.
         const qreal others = stack.height() - stack.rows - kStatusExpandedSpacing;
@@ -290,11 +376,34 @@ QList<QRectF> StatusHUDViewWidget::actionRects() const
     if (actions.isEmpty() || m_model.body() != StatusViewModel::Body::expandedCard)
         return rects;
     const QRectF content = expandedContentRect();
-    const qreal width = (content.width() - 8 * (actions.size() - 1)) / actions.size();
-    for (int i = 0; i < actions.size(); ++i)
-        rects.append(QRectF(content.left() + i * (width + 8), content.bottom() - StatusViewModel::actionHeight, width,
-            StatusViewModel::actionHeight));
+    const qreal top = content.bottom() - expandedStack().actions;
+    for (const QRectF& rect : layOutActions(actions, content.width()))
+        rects.append(rect.translated(content.left(), top));
     return rects;
+}
+
+QList<StatusHUDViewWidget::PaintedText> StatusHUDViewWidget::expandedTexts() const
+{
+    QList<PaintedText> texts;
+    if (m_model.body() != StatusViewModel::Body::expandedCard)
+        return texts;
+    const StatusHUDController::Presentation& presentation = m_model.presentation;
+    const QRectF content = expandedContentRect();
+    const ExpandedStack stack = expandedStack();
+    const qreal titleLeft = content.left() + kStatusLeadingVisualSize + 8;
+    texts.append({ presentation.title, statusExpandedTitleFont(),
+        QRectF(titleLeft, content.top(), content.right() - titleLeft, stack.header), 2, 0.86 });
+    if (stack.detail > 0) {
+        texts.append({ presentation.detail, statusDetailFont(),
+            QRectF(content.left(), stack.top(content.top(), &ExpandedStack::detail), content.width(), stack.detail), 0, 1.0,
+            Qt::AlignLeft | Qt::AlignTop });
+    }
+    const QList<QRectF> rects = actionRects();
+    for (int i = 0; i < rects.size(); ++i) {
+        texts.append({ presentation.actions[i].title, statusActionFont(),
+            rects[i].adjusted(kStatusActionTextInset, 0, -kStatusActionTextInset, 0), 1, 0.82, Qt::AlignCenter });
+    }
+    return texts;
 }
 
 void StatusHUDViewWidget::mousePressEvent(QMouseEvent* event)
@@ -382,14 +491,13 @@ void StatusHUDViewWidget::paintExpanded(QPainter& painter, const QRectF& card)
         paintRoundedSurface(painter, leading, 4, statusAccent(m_model.accentRole(HUDPaint::isLightPalette())), QColor());
         HUDPaint::symbol(painter, leading, m_model.symbolName(), 14, QFont::Bold, values.textOnAccent);
     }
-    const qreal titleLeft = content.left() + kStatusLeadingVisualSize + 8;
-    HUDPaint::text(painter, QRectF(titleLeft, content.top(), content.right() - titleLeft, stack.header), presentation.title,
-        statusExpandedTitleFont(), statusTitleColour(m_model.titleRole()), 2, 0.86);
-    if (stack.detail > 0) {
-        const qreal y = stack.top(content.top(), &ExpandedStack::detail);
-        HUDPaint::text(painter, QRectF(content.left(), y, content.width(), stack.detail), presentation.detail,
-            statusDetailFont(), values.textSecondary, 3, 1.0, Qt::AlignLeft | Qt::AlignTop);
-    }
+    const QList<PaintedText> texts = expandedTexts();
+    const auto paintText = [&](const PaintedText& text, const QColor& colour) {
+        HUDPaint::text(painter, text.rect, text.text, text.font, colour, text.maxLines, text.minimumScale, text.alignment);
+    };
+    paintText(texts[0], statusTitleColour(m_model.titleRole()));
+    if (stack.detail > 0)
+        paintText(texts[1], values.textSecondary);
     if (presentation.textInput) {
         const bool isError = presentation.kind == StatusViewKind::error;
         const QRectF box = stack.fieldRect(content);
@@ -428,8 +536,7 @@ void StatusHUDViewWidget::paintExpanded(QPainter& painter, const QRectF& card)
                 : HUDPaint::withOpacity(values.neutralFill, 0.86);
         }
         painter.fillPath(continuousRoundedRect(rects[i], 4), background);
-        HUDPaint::text(painter, rects[i].adjusted(6, 0, -6, 0), action.title, HUDPaint::figtree(HUDPaint::Face::bold, 11),
-            foreground, 1, 0.82, Qt::AlignCenter);
+        paintText(texts[texts.size() - rects.size() + i], foreground);
     }
 }
 

@@ -5,7 +5,11 @@
 
 #include <QWidget>
 
+#include <QFont>
+#include <QRectF>
+
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 
@@ -47,6 +51,21 @@ public:
     static void setCandidateListFactory(CandidateListFactory factory);
     QWidget* candidateList() const { return m_candidateList; }
     RecordingVisualizerWidget* levelBars() const { return m_levelBars; }
+    // One text the expanded card paints: where, in which face, on how many lines at most
+    // (0: all it needs), how far it may shrink before "…" cuts it.
+    struct PaintedText {
+        QString text;
+        QFont font;
+        QRectF rect;
+        int maxLines = 1;
+        qreal minimumScale = 1.0;
+        Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    };
+    // The title, the detail and the actions' titles of the expanded card as it paints them.
+    QList<PaintedText> expandedTexts() const;
+    // The height of the expanded card of `presentation` with all its parts whole, padding
+    // included: what the panel must give it.
+    static qreal expandedCardHeight(const StatusHUDController::Presentation& presentation);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -66,6 +85,10 @@ private:
         qreal top(qreal contentTop, qreal ExpandedStack::*part) const;
         QRectF fieldRect(const QRectF& content) const;
     };
+    // The parts at their whole heights on a card `cardWidth` wide; the candidate list's is
+    // `listHeight` when a list widget draws the rows.
+    static ExpandedStack measuredStack(const StatusHUDController::Presentation& presentation, qreal cardWidth,
+        std::optional<qreal> listHeight, bool showsActions);
     ExpandedStack expandedStack() const;
     QRectF leadingVisualRect() const;
     QRectF expandedContentRect() const;

@@ -2,7 +2,11 @@
 // partly written plan (its counts and buttons, or the plain error when nothing is safe to send),
 // and the recovery panel's title, detail and input by the kind of stop.
 
+#include "app/design/hud/hud_panel_window.h"
+#include "app/design/hud/status_hud_panel.h"
+#include "app/design/hud/status_hud_view_widget.h"
 #include "app/storage/raw_value_enum.h"
+#include "ui-kit/tracked_text.h"
 #include "connector-errors/mcp_client_manager_error.h"
 #include "tests/voice-workflows/execution/execution_test_fixture.h"
 #include "voice-workflows/clarification/voice_workflow_outcome_hud_projection.h"
@@ -249,6 +253,47 @@ TEST(VoiceWorkflowRecoveryPanel, TheInputAsksForWhatTheRunNeeds)
         p.textInput->onTextChange(QStringLiteral("Groceries"));
         EXPECT_EQ(f.pending()->recovery->input, QStringLiteral("Groceries"));
         EXPECT_EQ(f.hud.presentationCount(), drawn);
+    }
+}
+
+// The recovery panel of a contract run whose second app is not connected, drawn by the real
+// status panel: the long message, the outcomes' summary, the field and three actions. Every
+// text it paints has all its lines in the room it is laid out in, in English and in German.
+TEST(VoiceWorkflowRecoveryPanel, NoTextOfThePanelIsCutAtItsLaidOutSize)
+{
+    for (const InterfaceLanguage language : { InterfaceLanguage::english, InterfaceLanguage::german }) {
+        SCOPED_TRACE(static_cast<int>(language));
+        Fixture f;
+        f.language = language;
+        auto owned = std::make_unique<StatusHUDPanel>(nullptr);
+        StatusHUDPanel* panel = owned.get();
+        f.hud.setPanelHost(std::move(owned));
+        VoiceWorkflowExecutionSession session = contractSession({ readyStep("a", 0), readyStep("b", 1) });
+        session.setRecovery(Kind::connectorUnavailable, QStringLiteral("b"),
+            "No destination app is currently available. Connect or enable it and retry, or enter a complete new instruction.");
+        session.recovery->input = QStringLiteral("Add it to my notes instead");
+        f.open(session);
+        f.coordinator->renderVoiceWorkflowExecutionRecoveryHUD();
+        ASSERT_EQ(f.shown().actions.size(), 3);
+
+        ASSERT_TRUE(panel->panel());
+        const auto* view = panel->panel()->findChild<StatusHUDViewWidget*>();
+        ASSERT_TRUE(view);
+        EXPECT_GE(view->model().cardRect().top(), 0) << "the card lies inside its panel";
+        const QList<StatusHUDViewWidget::PaintedText> texts = view->expandedTexts();
+        ASSERT_EQ(texts.size(), 5) << "the title, the detail and three actions";
+        for (const StatusHUDViewWidget::PaintedText& text : texts) {
+            SCOPED_TRACE(text.text.toStdString());
+            TrackedTextStyle style;
+            style.font = text.font;
+            style.maxLines = text.maxLines;
+            style.minimumScale = text.minimumScale;
+            const TrackedTextLayout::Result laid = TrackedTextLayout(text.text, style).layout(text.rect.width());
+            EXPECT_FALSE(laid.elided);
+            EXPECT_LE(laid.size.height(), text.rect.height() + 0.5) << "no line below the room it has";
+        }
+        for (const QRectF& action : view->actionRects())
+            EXPECT_TRUE(QRectF(view->rect()).contains(action));
     }
 }
 

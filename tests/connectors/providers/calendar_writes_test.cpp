@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace venkal {
 namespace {
 
@@ -182,6 +184,43 @@ TEST_F(CalendarWrites, ASavedItemThatReadsBackDifferentIsAnUnknownOutcomeWithIts
     ASSERT_NE(connectorError(event), nullptr);
     EXPECT_EQ(connectorError(event)->errorCase(), Case::outcomeUnknownWithReference);
     EXPECT_EQ(connectorError(event)->wrapped()->as<MCPClientManagerError>()->text(), QStringLiteral("Calendar exact readback did not match."));
+}
+
+TEST_F(CalendarWrites, EveryReminderFieldThatReadsBackDifferentIsAnUnknownOutcome)
+{
+    const struct {
+        const char* name;
+        std::function<void(CalendarReminder&)> change;
+    } cases[] = {
+        { "another title", [](CalendarReminder& r) { r.title += u'!'; } },
+        { "notes dropped", [](CalendarReminder& r) { r.notes.reset(); } },
+        { "another list", [](CalendarReminder& r) { r.calendarIdentifier = QStringLiteral("archive"); } },
+        { "another priority", [](CalendarReminder& r) { r.priority = 1; } },
+        { "due a day later", [](CalendarReminder& r) { ++r.due->day; } },
+        { "due another month", [](CalendarReminder& r) { ++r.due->month; } },
+        { "due another hour", [](CalendarReminder& r) { r.due->hour = 10; } },
+        { "due another minute", [](CalendarReminder& r) { r.due->minute = 31; } },
+        { "due time dropped", [](CalendarReminder& r) { r.due->hour.reset(); r.due->minute.reset(); } },
+        { "due dropped", [](CalendarReminder& r) { r.due.reset(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        calendars.setReminderReadTransform(c.change);
+        const auto outcome = remind(candidate({ { QStringLiteral("title"), QStringLiteral("Call mum") },
+            { QStringLiteral("notes"), QStringLiteral("about Sunday") }, { QStringLiteral("due"), QStringLiteral("2026-03-05 09:30") },
+            { QStringLiteral("priority"), QStringLiteral("5") } }));
+        ASSERT_NE(connectorError(outcome), nullptr);
+        EXPECT_EQ(connectorError(outcome)->errorCase(), Case::outcomeUnknownWithReference);
+        EXPECT_EQ(connectorError(outcome)->wrapped()->as<MCPClientManagerError>()->text(),
+            QStringLiteral("Reminder exact readback did not match."));
+    }
+    // Read back as written, the same reminder is proved.
+    calendars.setReminderReadTransform({});
+    const auto proved = remind(candidate({ { QStringLiteral("title"), QStringLiteral("Call mum") },
+        { QStringLiteral("notes"), QStringLiteral("about Sunday") }, { QStringLiteral("due"), QStringLiteral("2026-03-05 09:30") },
+        { QStringLiteral("priority"), QStringLiteral("5") } }));
+    ASSERT_TRUE(proved) << proved.error().description().toStdString();
+    EXPECT_EQ(calendars.reminders().last().due, (CalendarDateComponents { 2026, 3, 5, 9, 30 }));
 }
 
 TEST_F(CalendarWrites, AnEventInTheNamedCalendarWithItsZoneAndAlarm)

@@ -177,6 +177,56 @@ TEST_F(EdsCalendarWritesOwnProcess, ANamedListIsChosenAndATimedDueFloats)
         || unfolded(fileText(ics)).contains(QStringLiteral("DUE:20260305T174500\n")));
 }
 
+// The desktop's store, except that it saves every task due a day later than it was handed: a
+// backend that keeps another due date than the one written.
+class DueShiftingStore final : public CalendarStore {
+public:
+    explicit DueShiftingStore(std::shared_ptr<CalendarStore> store) : m_store(std::move(store)) { }
+
+    bool hasFullAccess(CalendarEntityType type) override { return m_store->hasFullAccess(type); }
+    CalendarAccessAnswer requestFullAccess(CalendarEntityType type) override { return m_store->requestFullAccess(type); }
+    std::optional<CalendarInfo> defaultCalendar(CalendarEntityType type) override { return m_store->defaultCalendar(type); }
+    QList<CalendarInfo> calendars(CalendarEntityType type) override { return m_store->calendars(type); }
+    Result<QString, CalendarStoreError> saveReminder(const CalendarReminder& reminder) override
+    {
+        CalendarReminder shifted = reminder;
+        if (shifted.due)
+            ++shifted.due->day;
+        return m_store->saveReminder(shifted);
+    }
+    Result<QString, CalendarStoreError> saveEvent(const CalendarEvent& event) override { return m_store->saveEvent(event); }
+    std::optional<CalendarReminder> reminder(const QString& identifier) override { return m_store->reminder(identifier); }
+    std::optional<CalendarEvent> event(const QString& identifier) override { return m_store->event(identifier); }
+    Result<bool, CalendarStoreError> removeReminder(const QString& identifier) override { return m_store->removeReminder(identifier); }
+    Result<bool, CalendarStoreError> removeEvent(const QString& identifier) override { return m_store->removeEvent(identifier); }
+
+private:
+    std::shared_ptr<CalendarStore> m_store;
+};
+
+TEST_F(EdsCalendarWritesOwnProcess, ATaskTheStoreKeepsWithAnotherDueIsAnUnknownOutcome)
+{
+    Server server;
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    MCPClientManager manager(nullptr, nullptr, [] { return std::make_shared<DueShiftingStore>(makeDesktopCalendarStore()); });
+    auto write = manager.dispatchAppleReminder(connectorOf(VoiceWorkflowConnectorKind::appleReminders),
+        candidateWith(QStringLiteral("apple_reminders.create_reminder"),
+            { { QStringLiteral("title"), QStringLiteral("Buy milk") }, { QStringLiteral("due"), QStringLiteral("2026-03-05") } }),
+        QStringLiteral("Venkal"), std::nullopt, std::nullopt, allowed());
+    const auto outcome = testing::resultOf(write);
+    ASSERT_FALSE(outcome);
+    const auto* error = outcome.error().as<MCPClientManagerError>();
+    ASSERT_NE(error, nullptr) << outcome.error().description().toStdString();
+    EXPECT_EQ(error->errorCase(), MCPClientManagerError::Case::outcomeUnknownWithReference);
+    const QString uid = error->text();
+    ASSERT_FALSE(uid.isEmpty());
+
+    // The task is there, under its reference, with the day the store kept.
+    const QString ics = Server::icsFile(QStringLiteral("system-task-list"), Server::SourceKind::taskList);
+    ASSERT_TRUE(testing::waitUntil([&] { return unfolded(fileText(ics)).contains(uid); }, "the task in tasks.ics"));
+    EXPECT_TRUE(unfolded(fileText(ics)).contains(QStringLiteral("DUE;VALUE=DATE:20260306")));
+}
+
 TEST_F(EdsCalendarWritesOwnProcess, NoRegistryOnTheBusIsARefusal)
 {
     Server server({}, false);

@@ -80,11 +80,13 @@ std::optional<QString> obsidianVaultPath(const VoiceWorkflowConnectorConfig& con
 
 // Creates one new note in the vault's inbox, or says why not: an inbox that no longer stands
 // directly in the vault's real folder (links resolved) is a moved target, and a write that
-// fails was rejected with nothing created.
+// fails was rejected with nothing created. A moved target is found before any file is made, so
+// it is a failure before the write, whatever was authorised: nothing can be in the vault.
 std::optional<ConnectorFailure> createObsidianNote(
     const QString& vaultPath, const QString& fileName, const QByteArray& bytes)
 {
-    const ConnectorFailure moved(Error::invalidResponse(QStringLiteral("Obsidian target changed before creation.")));
+    const ConnectorFailure moved(Error::preflightFailure(
+        ConnectorFailure(Error::invalidResponse(QStringLiteral("Obsidian target changed before creation.")))));
     const QString vaultReal = QFileInfo(vaultPath).canonicalFilePath();
     const QString inboxPath = vaultPath + QLatin1Char('/') + MCPClientManager::obsidianInboxName();
     if (QFileInfo::exists(inboxPath)) {

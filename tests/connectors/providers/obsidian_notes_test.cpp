@@ -3,10 +3,12 @@
 #include "app/actions/content_action_records.h"
 #include "app/localization/interface_language.h"
 #include "app/workflows/voice_workflow_connector_config.h"
+#include "connectors/executor/connected_app_receipt_classifier.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "tests/support/test_wait.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 #include "voice-workflows/plan/voice_workflow_classification.h"
+#include "voice-workflows/voice_workflow_client_execution_policy.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,6 +124,16 @@ protected:
         return outcome ? nullptr : outcome.error().template as<MCPClientManagerError>();
     }
 
+    // The moved target's refusal: a failure before the write, around its own detail.
+    template <class T> static QString movedDetail(const M::Outcome<T>& outcome)
+    {
+        const MCPClientManagerError* refusal = error(outcome);
+        if (!refusal || refusal->errorCase() != Error::Case::preflightFailure || !refusal->wrapped())
+            return QStringLiteral("not a failure before the write");
+        const auto* inner = refusal->wrapped()->template as<MCPClientManagerError>();
+        return inner && inner->errorCase() == Error::Case::invalidResponse ? inner->text() : QStringLiteral("no detail");
+    }
+
     QByteArray onlyInboxFile() const
     {
         const QStringList files = inboxFiles();
@@ -210,8 +222,15 @@ TEST_F(ObsidianVault, RefusalsBeforeTheWriteLeaveNothing)
     ASSERT_TRUE(QFile::link(outside, inbox()));
     const auto moved = write({});
     ASSERT_NE(error(moved), nullptr);
-    EXPECT_EQ(error(moved)->text(), QStringLiteral("Obsidian target changed before creation."));
+    EXPECT_EQ(movedDetail(moved), QStringLiteral("Obsidian target changed before creation."));
     EXPECT_TRUE(QDir(outside).isEmpty());
+    // Authorised, yet nothing can have been written: a definite failure, which may be tried again.
+    ASSERT_TRUE(phase->authorizationGranted());
+    const ConnectedAppDispatchReceipt receipt = ConnectedAppReceiptClassifier::classify(moved.error(), true);
+    EXPECT_EQ(receipt.terminal, ConnectedAppDispatchTerminal::failedBeforeWrite);
+    EXPECT_TRUE(receipt.retryAllowed);
+    EXPECT_EQ(VoiceWorkflowClientExecutionPolicy::failedWriteLedgerStatus(true, *error(moved)),
+        VoiceWorkflowPlanStepLedgerStatus::failed);
 }
 
 TEST_F(ObsidianVault, ALinkedInboxInsideTheVaultIsRefusedToo)
@@ -222,7 +241,7 @@ TEST_F(ObsidianVault, ALinkedInboxInsideTheVaultIsRefusedToo)
     ASSERT_TRUE(QFile::link(vault + QStringLiteral("/Other/Venkal Inbox"), inbox()));
     const auto outcome = write({});
     ASSERT_NE(error(outcome), nullptr);
-    EXPECT_EQ(error(outcome)->text(), QStringLiteral("Obsidian target changed before creation."));
+    EXPECT_EQ(movedDetail(outcome), QStringLiteral("Obsidian target changed before creation."));
     EXPECT_TRUE(QDir(vault + QStringLiteral("/Other/Venkal Inbox")).isEmpty());
 }
 
@@ -373,10 +392,12 @@ TEST_F(ObsidianVault, TheConnectionTestsRefusalsWriteNothing)
         }
         const auto result = test();
         ASSERT_NE(error(result), nullptr) << c.name;
-        EXPECT_EQ(error(result)->errorCase(),
-            c.linkInboxOutside ? Error::Case::invalidResponse : Error::Case::invalidEndpoint)
-            << c.name;
-        EXPECT_EQ(error(result)->text(), c.text) << c.name;
+        if (c.linkInboxOutside) {
+            EXPECT_EQ(movedDetail(result), c.text) << c.name;
+        } else {
+            EXPECT_EQ(error(result)->errorCase(), Error::Case::invalidEndpoint) << c.name;
+            EXPECT_EQ(error(result)->text(), c.text) << c.name;
+        }
     }
     EXPECT_TRUE(QDir(outside).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(vault + QStringLiteral("/missing")));

@@ -1,6 +1,7 @@
 // The date title of a note without one, the opaque token of a notes destination, the revision of
 // a connector's destination and the provider identifier of a connector kind.
 
+#include "account/backend/backend_value_readers.h"
 #include "app/localization/interface_language.h"
 #include "app/workflows/connected_app_id.h"
 #include "app/workflows/voice_workflow_connector_config.h"
@@ -11,7 +12,6 @@
 
 #include <QCryptographicHash>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <unicode/datefmt.h>
@@ -85,13 +85,12 @@ QString MCPClientManager::localizedDateNoteTitle(InterfaceLanguage language, con
 
 MCPClientManager::Outcome<QDateTime> MCPClientManager::confirmedPlanDate(const QString& confirmedAt)
 {
-    // An internet date-time with a zone, with or without fractional seconds; nothing looser.
-    static const QRegularExpression shape(QStringLiteral(
-        R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d+)?(Z|[+-]\d{2}:\d{2})$)"));
-    if (shape.match(confirmedAt).hasMatch()) {
-        const QDateTime parsed = QDateTime::fromString(confirmedAt, Qt::ISODateWithMs);
-        if (parsed.isValid())
-            return parsed;
+    // An internet date-time with a zone, with or without fractional seconds; nothing looser (Qt's
+    // own reader would take 24:00 as the next midnight). The shared reader trims: a date with
+    // blanks around it is none.
+    if (confirmedAt.trimmed() == confirmedAt) {
+        if (const std::optional<QDateTime> parsed = firebaseDate(confirmedAt, RFC3339Fractions::allowed))
+            return *parsed;
     }
     return Unexpected { ConnectorFailure(MCPClientManagerError::invalidResponse(QStringLiteral("The confirmed plan date is invalid."))) };
 }

@@ -5,8 +5,12 @@
 
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
+#include "voice-command-panel/editors/voice_command_field_editing.h"
+
 #include "tests/support/test_wait.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
+
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -326,6 +330,44 @@ TEST(VoiceCommandPreviewPanelFieldEditors, AnOutcomeWithoutAnAppAsksForOneAndNot
     EXPECT_FALSE(model.editPriority("o2", "high"));
     EXPECT_FALSE(model.chooseApp("o1", apps[0].id));
     EXPECT_FALSE(model.pickDay("o1", "2026-03-20"));
+}
+
+// A held instant opens its date and time editors only when the field rules read it: an internet
+// date-time with its zone, nothing Qt's lenient reader would also take.
+TEST(VoiceCommandPreviewPanelFieldEditors, OnlyAnInternetDateTimeOpensAsAWallTime)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    const struct {
+        const char* instant;
+        std::optional<QDateTime> wall;
+    } cases[] = {
+        { "2026-03-14T23:30:00Z", QDateTime(QDate(2026, 3, 15), QTime(0, 30), berlin) },
+        { "2026-03-14T23:30:00.250+08:00", QDateTime(QDate(2026, 3, 14), QTime(16, 30, 0, 250), berlin) },
+        // Qt reads each of these, some as another instant.
+        { "2026-03-14T24:00:00Z", std::nullopt },
+        { "2026-03-14 23:30:00Z", std::nullopt },
+        { "2026-03-14t23:30:00Z", std::nullopt },
+        { "2026-03-14T23:30Z", std::nullopt },
+        { "2026-03-14T23:30:00,5Z", std::nullopt },
+        { "2026-03-14T23:30:00.1234567891Z", std::nullopt },
+        { "2026-03-14T23:30:00+0800", std::nullopt },
+        { "2026-03-14T23:30:00z", std::nullopt },
+        // And these never were instants.
+        { " 2026-03-14T23:30:00Z", std::nullopt },
+        { "2026-03-14T23:30:00", std::nullopt },
+        { "2026-03-14T23:30:00+24:00", std::nullopt },
+        { "2026-02-30T10:00:00Z", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        const std::optional<QDateTime> wall = voice_command_field_editing::wallTime(QString::fromLatin1(c.instant), berlin);
+        EXPECT_EQ(wall.has_value(), c.wall.has_value()) << c.instant;
+        if (wall && c.wall) {
+            EXPECT_EQ(*wall, *c.wall) << c.instant;
+            EXPECT_EQ(wall->date(), c.wall->date()) << c.instant;
+            EXPECT_EQ(wall->time(), c.wall->time()) << c.instant;
+        }
+    }
+    EXPECT_FALSE(voice_command_field_editing::wallTime(QStringLiteral("2026-03-14T23:30:00Z"), QTimeZone()));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "voice-command-panel/editors/voice_command_field_editing.h"
 
+#include "account/backend/backend_value_readers.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 
 #include <QDateTime>
@@ -109,15 +110,15 @@ std::optional<QString> instantText(const QDate& date, const QTime& time, const Q
 
 std::optional<QDateTime> wallTime(const QString& instant, const QTimeZone& zone)
 {
-    // The field rules read only internet date-times with their zone; a text without one is not
-    // an instant, whatever Qt would make of it.
-    static const QRegularExpression withZone(QStringLiteral("(Z|[+-]\\d\\d:\\d\\d)$"));
-    if (!withZone.match(instant).hasMatch())
+    // The field rules read only internet date-times with their zone, through the shared strict
+    // reader; anything else is not an instant, whatever Qt would make of it (a space for the
+    // "T", no seconds, 24:00). That reader trims: an instant with blanks around it is none.
+    if (!zone.isValid() || instant.trimmed() != instant)
         return std::nullopt;
-    const QDateTime parsed = QDateTime::fromString(instant, Qt::ISODateWithMs);
-    if (!parsed.isValid() || !zone.isValid())
+    const std::optional<QDateTime> parsed = firebaseDate(instant, RFC3339Fractions::allowed);
+    if (!parsed)
         return std::nullopt;
-    return parsed.toTimeZone(zone);
+    return parsed->toTimeZone(zone);
 }
 
 QString refusalText(Refusal refusal, InterfaceLanguage language)

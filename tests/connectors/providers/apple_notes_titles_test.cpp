@@ -41,7 +41,10 @@ TEST(AppleNotesTitles, ConfirmedDateParsesInternetDateTimesOnly)
     ASSERT_TRUE(fractional.hasValue());
     EXPECT_EQ(fractional->toMSecsSinceEpoch() % 1000, 125);
     EXPECT_TRUE(MCPClientManager::confirmedPlanDate(QStringLiteral("2026-03-14T23:30:00+08:00")).hasValue());
-    for (const char* invalid : { "2026-03-14", "2026-03-14T23:30:00", "yesterday", "" }) {
+    // Qt's reader takes 24:00 as the next midnight and cuts any number of fraction digits.
+    for (const char* invalid : { "2026-03-14", "2026-03-14T23:30:00", "yesterday", "", "2026-03-14T24:00:00Z",
+             "2026-03-14T23:30:00.1234567891Z", " 2026-03-14T23:30:00Z", "2026-03-14T23:30:00Z\n", "2026-03-14 23:30:00Z",
+             "2026-03-14T23:30Z", "2026-03-14T23:30:00+0800", "2026-03-14T23:30:00+24:00", "2026-02-30T10:00:00Z" }) {
         const auto parsed = MCPClientManager::confirmedPlanDate(QString::fromLatin1(invalid));
         ASSERT_FALSE(parsed.hasValue()) << invalid;
         EXPECT_EQ(parsed.error().as<MCPClientManagerError>()->text(), QStringLiteral("The confirmed plan date is invalid."));

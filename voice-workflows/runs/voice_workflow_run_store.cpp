@@ -376,6 +376,14 @@ QList<VoiceWorkflowRunEntry> VoiceWorkflowRunStore::reconcileInterruptedRuns(con
 
     bool stepsChanged = false;
     for (VoiceWorkflowPlanStepLedgerEntry& step : steps) {
+        // A destination name or a response preview is never to be stored, yet an entry nobody
+        // changed is written back as it was read: one that holds them (written by another
+        // version) is changed here, so the write encodes it without them.
+        if (step.destinationName || step.responsePreview) {
+            step.destinationName.reset();
+            step.responsePreview.reset();
+            stepsChanged = true;
+        }
         if (step.status != VoiceWorkflowPlanStepLedgerStatus::dispatching)
             continue;
         step.status = VoiceWorkflowPlanStepLedgerStatus::outcomeUnknown;

@@ -444,6 +444,56 @@ TEST_F(RunStoreTest, ReconcileClosesOpenRunsByWhatTheirStepsShowBeforeAnyStepCha
     EXPECT_FALSE(store.loadUnknownOutcomeDecision());
 }
 
+// A stored entry that holds a destination name or a response preview (another version wrote
+// them) loses both at the reconcile of the launch, settled or not; the rest of it stays.
+TEST_F(RunStoreTest, ReconcileDropsStoredDestinationNamesAndResponsePreviewsFromEveryEntry)
+{
+    const QUuid runID = QUuid::createUuid();
+    QJsonArray array;
+    for (const auto& [step, status] : { std::pair { "s0", Status::dispatched }, std::pair { "s1", Status::dispatching },
+             std::pair { "s2", Status::failed } }) {
+        VoiceWorkflowPlanStepLedgerEntry entry;
+        entry.runID = runID;
+        entry.stepID = QString::fromLatin1(step);
+        entry.status = status;
+        entry.toolName = QStringLiteral("create_page");
+        entry.createdAt = entry.updatedAt = t0;
+        QJsonObject object = entry.encode();
+        object.insert(QStringLiteral("destinationName"), QStringLiteral("Private inbox"));
+        if (entry.stepID != QLatin1String("s2"))
+            object.insert(QStringLiteral("responsePreview"), QStringLiteral("made page Buy milk"));
+        array.append(object);
+    }
+    defaults->set(VoiceWorkflowRunStore::stepLedgerKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
+
+    for (const bool anyOpen : { true, false }) {
+        SCOPED_TRACE(anyOpen ? "beside a write under way" : "with nothing left to close");
+        if (!anyOpen) {
+            // The same entries, settled, as another version left them.
+            QJsonArray settled = array;
+            QJsonObject open = settled.at(1).toObject();
+            open.insert(QStringLiteral("status"), QStringLiteral("dispatched"));
+            settled.replace(1, open);
+            defaults->set(VoiceWorkflowRunStore::stepLedgerKey, QJsonDocument(settled).toJson(QJsonDocument::Compact));
+        }
+        VoiceWorkflowRunStore launched { defaults };
+        launched.reconcileInterruptedRuns(t0.addSecs(60), "a", "b", "c");
+
+        const QByteArray written = *defaults->dataValue(VoiceWorkflowRunStore::stepLedgerKey);
+        EXPECT_FALSE(written.contains("destinationName")) << written.toStdString();
+        EXPECT_FALSE(written.contains("responsePreview")) << written.toStdString();
+        EXPECT_FALSE(written.contains("Private inbox")) << written.toStdString();
+        const QList<VoiceWorkflowPlanStepLedgerEntry> decoded = VoiceWorkflowRunStore { defaults }.loadStepLedger();
+        ASSERT_EQ(decoded.size(), 3) << written.toStdString();
+        for (const auto& entry : decoded) {
+            EXPECT_EQ(entry.toolName, QStringLiteral("create_page"));
+            EXPECT_EQ(entry.status, entry.stepID == QLatin1String("s1") ? (anyOpen ? Status::outcomeUnknown : Status::dispatched)
+                                     : entry.stepID == QLatin1String("s0")  ? Status::dispatched
+                                                                            : Status::failed);
+        }
+    }
+}
+
 // A step's record around a write is on disk when the call returns, with the run's entry written
 // before it: a process killed right after the request left (the defaults document writes others
 // in its own time) still leaves the restart a run whose write may have happened, and a write

@@ -186,6 +186,23 @@ TEST(VoiceWorkflowExecutionSession, IndependentStepsGoOneAtATimeAndABarrierWaits
     EXPECT_EQ(waiting.nextEffect(connectors, nullptr, { { "d", Ledger::dispatching } }), Effect::finish());
 }
 
+// A step deferred with its outcome unknown may have no ledger entry (an answer to its question
+// whose outcome is unknown): ready and open in the ledger, it is still never sent again, and the
+// steps beside it go on.
+TEST(VoiceWorkflowExecutionSession, ADeferredStepWithoutALedgerEntryIsNeverSentAgain)
+{
+    const auto connectors = session_test::connectors();
+    VoiceWorkflowExecutionSession session = contractSession({ readyStep("a", 0), readyStep("b", 1),
+        readyStep("c", 2, Policy::barrier), readyStep("d", 3, Policy::barrier) });
+    session.setRecovery(Kind::outcomeUnknown, QStringLiteral("a"), QStringLiteral("unknown"));
+    session.setRecovery(Kind::outcomeUnknown, QStringLiteral("c"), QStringLiteral("unknown"));
+    ASSERT_EQ(session.deferredOutcomeStepIDs, (QSet<QString> { "a", "c" }));
+    EXPECT_EQ(session.nextEffect(connectors, nullptr, {}), Effect::dispatch({ "b" }));
+    EXPECT_EQ(session.nextEffect(connectors, nullptr, { { "b", Ledger::dispatched } }), Effect::dispatch({ "d" }));
+    const Effect last = session.nextEffect(connectors, nullptr, { { "b", Ledger::dispatched }, { "d", Ledger::dispatched } });
+    EXPECT_NE(last.kind, Effect::Kind::dispatch) << "nothing is sent again";
+}
+
 TEST(VoiceWorkflowExecutionSession, AWriteThatMayHaveHappenedOpensTheGateAndADecisionAppliesOnce)
 {
     VoiceWorkflowExecutionSession session = contractSession({ readyStep("b", 0), readyStep("a", 1), readyStep("c", 2),
@@ -402,6 +419,21 @@ TEST(VoiceWorkflowExecutionSession, OneResolutionExchange)
         const char* why;
     } refusals[] = {
         { [](auto& r) { r.workflow.planVersion = 3; }, "version + 2" },
+        // Plan and snapshot agree here: only the rule of the next version refuses them.
+        { [](auto& r) {
+              r.workflow.planVersion = 3;
+              QJsonObject o = r.basePlanSnapshot.encode().toObject();
+              o.insert("plan_version", 3);
+              r.basePlanSnapshot = { *VoiceWorkflowJSONValue::decode(o) };
+          },
+            "version + 2 with its snapshot" },
+        { [](auto& r) {
+              r.workflow.planVersion = 1;
+              QJsonObject o = r.basePlanSnapshot.encode().toObject();
+              o.insert("plan_version", 1);
+              r.basePlanSnapshot = { *VoiceWorkflowJSONValue::decode(o) };
+          },
+            "the same version with its snapshot" },
         { [&](auto& r) { r.workflow.resolutionRequests = session.response.workflow.resolutionRequests; }, "question kept" },
         { [](auto& r) {
               QJsonObject o = r.basePlanSnapshot.encode().toObject();

@@ -36,8 +36,8 @@ QCoro::Task<SecretStore::WriteResult> InMemorySecretStore::remove(const QString&
 SecretStore::ReadResult InMemorySecretStore::readNow(const QString& service, const QString& account)
 {
     std::lock_guard guard(m_lock);
-    if (m_failure)
-        return Unexpected { *m_failure };
+    if (const std::optional<SecretStoreError> failure = failureOf(Operation::read, account))
+        return Unexpected { *failure };
     const auto found = m_items.constFind({ service, account });
     if (found == m_items.constEnd())
         return std::optional<QByteArray>();
@@ -48,8 +48,8 @@ SecretStore::WriteResult InMemorySecretStore::writeNow(
     const QString& service, const QString& account, const QByteArray& secret)
 {
     std::lock_guard guard(m_lock);
-    if (m_failure)
-        return Unexpected { *m_failure };
+    if (const std::optional<SecretStoreError> failure = failureOf(Operation::write, account))
+        return Unexpected { *failure };
     m_items.insert({ service, account }, secret);
     return Done {};
 }
@@ -57,16 +57,33 @@ SecretStore::WriteResult InMemorySecretStore::writeNow(
 SecretStore::WriteResult InMemorySecretStore::removeNow(const QString& service, const QString& account)
 {
     std::lock_guard guard(m_lock);
-    if (m_failure)
-        return Unexpected { *m_failure };
+    if (const std::optional<SecretStoreError> failure = failureOf(Operation::remove, account))
+        return Unexpected { *failure };
     m_items.remove({ service, account });
     return Done {};
 }
 
-void InMemorySecretStore::setFailure(std::optional<SecretStoreError> failure)
+// Called with the lock held.
+std::optional<SecretStoreError> InMemorySecretStore::failureOf(Operation operation, const QString& account)
+{
+    static const char* const names[] { "read ", "write ", "remove " };
+    m_operations.append(QLatin1String(names[int(operation)]) + account);
+    if (!m_failure || (m_failingOperation && *m_failingOperation != operation))
+        return std::nullopt;
+    return m_failure;
+}
+
+void InMemorySecretStore::setFailure(std::optional<SecretStoreError> failure, std::optional<Operation> only)
 {
     std::lock_guard guard(m_lock);
     m_failure = std::move(failure);
+    m_failingOperation = only;
+}
+
+QStringList InMemorySecretStore::operations() const
+{
+    std::lock_guard guard(m_lock);
+    return m_operations;
 }
 
 int InMemorySecretStore::itemCount() const

@@ -4,10 +4,12 @@
 
 #include <QHash>
 #include <QPair>
+#include <QStringList>
 
 #include <coroutine>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace venkal {
@@ -22,9 +24,13 @@ public:
     QCoro::Task<WriteResult> write(const QString& service, const QString& account, const QByteArray& secret) override;
     QCoro::Task<WriteResult> remove(const QString& service, const QString& account) override;
 
-    // While set, every operation fails with this error.
-    void setFailure(std::optional<SecretStoreError> failure);
+    enum class Operation { read, write, remove };
+    // While set, every operation fails with this error, or only those of the kind `only` names.
+    void setFailure(std::optional<SecretStoreError> failure, std::optional<Operation> only = std::nullopt);
     int itemCount() const;
+    // The operations carried out (failed ones too), oldest first, as "write <account>",
+    // "remove <account>" or "read <account>": the order a caller's keyring changes happened in.
+    QStringList operations() const;
 
     // The stored bytes, read directly for a test's checks.
     std::optional<QByteArray> item(const QString& service, const QString& account) const;
@@ -48,7 +54,11 @@ private:
 
     mutable std::mutex m_lock;
     QHash<QPair<QString, QString>, QByteArray> m_items;
+    std::optional<SecretStoreError> failureOf(Operation operation, const QString& account);
+
     std::optional<SecretStoreError> m_failure;
+    std::optional<Operation> m_failingOperation;
+    QStringList m_operations;
     bool m_holding = false;
     std::vector<std::coroutine_handle<>> m_held;
 };

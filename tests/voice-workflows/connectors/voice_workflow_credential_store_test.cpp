@@ -80,6 +80,33 @@ TEST(VoiceWorkflowCredentialStore, SavesReplacesAndDeletesOneItemPerConnector)
     EXPECT_TRUE(testing::resultOf(store.deleteSecret(id))) << "deleting a missing secret succeeds";
 }
 
+// A new secret goes over the old one in the one write: the old one is never deleted first, so a
+// keyring that refuses the write (and only the write) still holds the old secret.
+TEST(VoiceWorkflowCredentialStore, ANewSecretIsStoredOverTheOldOneWhichIsNeverDeletedFirst)
+{
+    auto keyring = std::make_shared<InMemorySecretStore>();
+    VoiceWorkflowCredentialStore store(keyring);
+    const QUuid id = QUuid::fromString(QStringLiteral("{ABCDEF01-2345-4678-9ABC-DEF012345678}"));
+    const QString account = QStringLiteral("abcdef01-2345-4678-9abc-def012345678");
+    keyring->setItem(VoiceWorkflowCredentialStore::service(), account, "old");
+
+    keyring->setFailure(SecretStoreError { SecretStoreError::Kind::denied, {} }, InMemorySecretStore::Operation::write);
+    const auto refused = testing::resultOf(store.saveSecret(id, QStringLiteral("new")));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), VoiceWorkflowCredentialError::saveFailed(-25293));
+    EXPECT_EQ(keyring->item(VoiceWorkflowCredentialStore::service(), account), QByteArray("old"));
+    EXPECT_TRUE(testing::resultOf(store.deleteSecret(QUuid::createUuid()))) << "only writes fail";
+
+    keyring->setFailure(std::nullopt);
+    ASSERT_TRUE(testing::resultOf(store.saveSecret(id, QStringLiteral("new"))));
+    EXPECT_EQ(keyring->item(VoiceWorkflowCredentialStore::service(), account), QByteArray("new"));
+    const QStringList operations = keyring->operations();
+    ASSERT_FALSE(operations.isEmpty());
+    EXPECT_EQ(operations.first(), QStringLiteral("write ") + account);
+    EXPECT_EQ(operations.last(), QStringLiteral("write ") + account);
+    EXPECT_FALSE(operations.contains(QStringLiteral("remove ") + account)) << operations.join(u',').toStdString();
+}
+
 TEST(VoiceWorkflowCredentialError, MessagesCarryTheStatusInEveryLanguage)
 {
     const VoiceWorkflowCredentialError save = VoiceWorkflowCredentialError::saveFailed(-25300);

@@ -2,6 +2,7 @@
 
 #include "connector-errors/connector_failure.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace venkal {
@@ -188,10 +189,11 @@ MCPClientManagerError MCPClientManagerError::invalidResponse(QString detail)
     return error;
 }
 
-MCPClientManagerError MCPClientManagerError::remoteMCPNoTools(QString displayName)
+MCPClientManagerError MCPClientManagerError::remoteMCPNoTools(QString displayName, int listedToolCount)
 {
     MCPClientManagerError error(Case::remoteMCPNoTools);
     error.m_text = std::move(displayName);
+    error.m_listedToolCount = std::max(listedToolCount, 0);
     return error;
 }
 
@@ -227,7 +229,7 @@ MCPClientManagerError MCPClientManagerError::plain(Case errorCase)
 bool MCPClientManagerError::operator==(const MCPClientManagerError& other) const
 {
     if (m_case != other.m_case || m_text != other.m_text || m_status != other.m_status || m_body != other.m_body
-        || m_connectorKind != other.m_connectorKind)
+        || m_connectorKind != other.m_connectorKind || m_listedToolCount != other.m_listedToolCount)
         return false;
     if (!m_wrapped || !other.m_wrapped)
         return !m_wrapped && !other.m_wrapped;
@@ -267,6 +269,25 @@ QString MCPClientManagerError::message(InterfaceLanguage language) const
     case Case::invalidResponse:
         return inRow(language, kInvalidResponse);
     case Case::remoteMCPNoTools:
+        // A server that lists tools the create-only rules all refuse is not an empty server.
+        if (m_listedToolCount > 0)
+            return inRowNamed(language,
+                { "{0} lists tools, but none of them can create items. Venkal only uses MCP tools that create new "
+                  "items.",
+                    "{0} ofrece herramientas, pero ninguna puede crear elementos. Venkal solo usa herramientas MCP que "
+                    "crean elementos nuevos.",
+                    "{0} bietet Tools an, aber keines davon kann Einträge erstellen. Venkal nutzt nur MCP-Tools, die "
+                    "neue Einträge erstellen.",
+                    "{0} propose des outils, mais aucun ne peut créer d'éléments. Venkal n'utilise que les outils MCP "
+                    "qui créent de nouveaux éléments.",
+                    "{0} oferece ferramentas, mas nenhuma pode criar itens. O Venkal só usa ferramentas MCP que criam "
+                    "novos itens.",
+                    "{0} 列出了工具，但没有一个能创建内容。Venkal 只使用能创建新内容的 MCP 工具。",
+                    "{0} はツールを公開していますが、項目を作成できるものがありません。Venkal は新しい項目を作成する "
+                    "MCP ツールだけを使います。",
+                    "{0}에 도구가 있지만 항목을 만들 수 있는 도구가 없습니다. Venkal은 새 항목을 만드는 MCP 도구만 "
+                    "사용합니다." },
+                m_text);
         return inRowNamed(language,
             { "{0} is reachable, but it did not return any available tools. Check that this MCP server is authorized "
               "and exposes tools.",
@@ -440,6 +461,8 @@ QString MCPClientManagerError::errorDescription() const
     case Case::invalidResponse:
         return QStringLiteral("Invalid MCP response: ") + m_text;
     case Case::remoteMCPNoTools:
+        if (m_listedToolCount > 0)
+            return m_text + QStringLiteral(" lists tools, but none of them can create items.");
         return m_text + QStringLiteral(" did not return any writable tools.");
     case Case::unsupportedWorkflowCapability:
         return QStringLiteral("The tool ") + m_text + QStringLiteral(" is outside Venkal's create-only workflow boundary.");
@@ -538,6 +561,9 @@ std::optional<QString> MCPClientManagerError::serverDebugDetail() const
         trimmedOrNone(m_body, detail);
         return detail;
     case Case::remoteMCPNoTools:
+        if (m_listedToolCount > 0)
+            return m_text + QStringLiteral(" listed %1 MCP tools; the create-only rules admitted none of them.")
+                                .arg(m_listedToolCount);
         return m_text + QStringLiteral(" returned an empty MCP tools/list result.");
     case Case::unsupportedWorkflowCapability:
         return m_text + QStringLiteral(" is outside Venkal's create-only Remote MCP boundary.");

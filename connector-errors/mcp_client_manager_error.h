@@ -48,7 +48,9 @@ public:
     static MCPClientManagerError missingCredential(QString displayName);
     static MCPClientManagerError invalidEndpoint(QString detail);
     static MCPClientManagerError invalidResponse(QString detail);
-    static MCPClientManagerError remoteMCPNoTools(QString displayName);
+    // `listedToolCount`: how many tools the server listed, all refused by the create-only rules;
+    // 0 for a server that listed none.
+    static MCPClientManagerError remoteMCPNoTools(QString displayName, int listedToolCount = 0);
     static MCPClientManagerError unsupportedWorkflowCapability(QString name);
     // `body` is the answer's first 300 bytes with secrets masked, as the thrower passes it.
     static MCPClientManagerError httpError(int status, QString body);
@@ -65,6 +67,8 @@ public:
     std::optional<int> status() const { return m_status; }
     const QString& body() const { return m_body; }
     std::optional<VoiceWorkflowConnectorKind> connectorKind() const { return m_connectorKind; }
+    // Set for `remoteMCPNoTools`.
+    int listedToolCount() const { return m_listedToolCount; }
 
     // The user's text; the eight languages are carried here, nothing comes from the catalog.
     QString message(InterfaceLanguage language) const override;
@@ -89,6 +93,7 @@ private:
     std::optional<int> m_status;
     QString m_body;
     std::optional<VoiceWorkflowConnectorKind> m_connectorKind;
+    int m_listedToolCount = 0;
 };
 
 } // namespace venkal

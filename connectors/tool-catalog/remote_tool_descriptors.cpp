@@ -55,7 +55,7 @@ QCoro::Task<MCPClientManager::Outcome<QList<VoiceWorkflowToolDescriptor>>> MCPCl
             admitted.append(remoteDescriptor(connector, tool));
     }
     if (admitted.isEmpty())
-        co_return Unexpected { ConnectorFailure(Error::remoteMCPNoTools(connector.effectiveDisplayName())) };
+        co_return Unexpected { ConnectorFailure(Error::remoteMCPNoTools(connector.effectiveDisplayName(), int(tools->size()))) };
     co_return admitted;
 }
 

@@ -44,6 +44,9 @@ TEST(MCPClientManagerErrorMessage, EveryCaseInEnglishAndChinese)
             "Tools is reachable, but it did not return any available tools. Check that this MCP server is authorized "
             "and exposes tools.",
             "Tools 服务器已连通，但没有返回任何可用工具。请确认该 MCP Server 已授权并暴露了工具。" },
+        { "no creatable tools", Error::remoteMCPNoTools(QStringLiteral("Everything"), 13),
+            "Everything lists tools, but none of them can create items. Venkal only uses MCP tools that create new items.",
+            "Everything 列出了工具，但没有一个能创建内容。Venkal 只使用能创建新内容的 MCP 工具。" },
         { "unsupported", Error::unsupportedWorkflowCapability(QStringLiteral("delete_page")),
             "delete_page is outside Venkal's current create-only capabilities, so it was not run.",
             "delete_page 不属于 Venkal 当前允许的仅创建能力，因此没有执行。" },
@@ -228,6 +231,19 @@ TEST(MCPClientManagerErrorCodes, DescriptionsAndDiagnosticDetail)
     EXPECT_EQ(Error::httpError(500, QStringLiteral("  ")).serverDebugDetail(), std::nullopt);
     EXPECT_EQ(Error::remoteMCPNoTools(QStringLiteral("S")).serverDebugDetail(),
         QStringLiteral("S returned an empty MCP tools/list result."));
+    // A server that lists tools is not an empty one, however many of them the rules refuse.
+    EXPECT_EQ(Error::remoteMCPNoTools(QStringLiteral("S"), 13).serverDebugDetail(),
+        QStringLiteral("S listed 13 MCP tools; the create-only rules admitted none of them."));
+    EXPECT_EQ(Error::remoteMCPNoTools(QStringLiteral("S"), 13).errorDescription(),
+        QStringLiteral("S lists tools, but none of them can create items."));
+    EXPECT_EQ(Error::remoteMCPNoTools(QStringLiteral("S")).errorDescription(), QStringLiteral("S did not return any writable tools."));
+    EXPECT_EQ(Error::remoteMCPNoTools(QStringLiteral("S"), 13).analyticsCode(), QStringLiteral("connector_no_tools"));
+    EXPECT_NE(Error::remoteMCPNoTools(QStringLiteral("S"), 13), Error::remoteMCPNoTools(QStringLiteral("S")));
+    for (const InterfaceLanguage language : allCases<InterfaceLanguage>()) {
+        const QString listed = Error::remoteMCPNoTools(QStringLiteral("S"), 13).message(language);
+        EXPECT_TRUE(listed.startsWith(QStringLiteral("S"))) << listed.toStdString();
+        EXPECT_NE(listed, Error::remoteMCPNoTools(QStringLiteral("S")).message(language)) << listed.toStdString();
+    }
     EXPECT_EQ(Error::unsupportedWorkflowCapability(Error::frozenFormattingCapability()).serverDebugDetail(),
         QStringLiteral("apple_notes_frozen_formatting_context is outside Venkal's create-only Remote MCP boundary."));
     for (const Error& none : { Error::preflightFailure(ConnectorCancelled {}), Error::missingCredential(QStringLiteral("a")),

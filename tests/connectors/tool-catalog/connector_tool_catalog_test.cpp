@@ -296,7 +296,17 @@ TEST_F(ConnectorToolCatalog, RemoteListingsAreCachedAndAStaleOneIsRefreshedOnceI
     const auto none = run(manager.remoteToolDescriptors(sideEffects, std::nullopt, Mode::cached));
     ASSERT_FALSE(none);
     EXPECT_EQ(error(none).errorCase(), MCPClientManagerError::Case::remoteMCPNoTools);
+    // It lists tools, none of which can create: said so, never as an empty listing.
+    EXPECT_EQ(error(none).listedToolCount(), 2);
+    EXPECT_EQ(error(none).message(InterfaceLanguage::english),
+        QStringLiteral("My connector lists tools, but none of them can create items. Venkal only uses MCP tools that create new items."));
+    EXPECT_FALSE(error(none).serverDebugDetail()->contains(QStringLiteral("empty")));
     EXPECT_FALSE(store.staleToolCatalog(sideEffects.id));
+    FakeMCPServer fourth { server, "/fourth" };
+    const auto empty = run(manager.remoteToolDescriptors(saved(Kind::remoteMCP, fourth.endpoint().toString()), std::nullopt, Mode::cached));
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(error(empty).listedToolCount(), 0);
+    EXPECT_EQ(error(empty).serverDebugDetail(), QStringLiteral("My connector returned an empty MCP tools/list result."));
     EXPECT_EQ(toolNames(catalog({ sideEffects, other })), (QStringList { "add_task", "create_task" }));
 }
 

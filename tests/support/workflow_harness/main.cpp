@@ -6,7 +6,9 @@
 //     venkal-workflow-harness PLAN.json [--frozen] [--language english|...] [STEP=ANSWER ...]
 //
 // ANSWER is created, accepted, not_created, failed (refused before sending) or unknown (failed
-// after sending). --frozen runs the plan as a quick command with a frozen request context.
+// after sending). The steps are routed to the connectors the program's own hub writes to (its
+// saved list in its defaults, the enabled ones), though the writes are scripted. --frozen runs the
+// plan as a quick command with a frozen request context of those connectors' tools.
 //
 //     venkal-workflow-harness --hub --instruction TEXT [--start-when PATH]
 //
@@ -19,12 +21,21 @@
 #include "app/storage/raw_value_enum.h"
 #include "app/workflows/voice_workflow_client_error.h"
 #include "connector-errors/mcp_client_manager_error.h"
+#include "connectors/executor/mcp_client_manager.h"
+#include "dictation/recording/voice_connector_availability.h"
 #include "insertion/hud/status_hud_panel_host.h"
 #include "platform/fake/in_memory_user_defaults.h"
+#include "platform/linux/desktop_stores.h"
+#include "platform/system/user_defaults.h"
+#include "platform/system/wait_for_result.h"
 #include "tests/support/services/scripted_voice_workflow_step_writer.h"
 #include "tests/support/workflow_harness/harness_output.h"
 #include "tests/support/workflow_harness/hub_mode.h"
+#include "voice-commands/effects/ledger/file_voice_command_effect_ledger.h"
+#include "voice-workflows/connectors/voice_workflow_connector_store.h"
+#include "voice-workflows/connectors/voice_workflow_credential_store.h"
 #include "voice-workflows/execution/voice_workflow_execution_coordinator.h"
+#include "voice-workflows/planning/voice_workflow_transcript_request_payload.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -33,6 +44,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -98,6 +111,13 @@ public:
     QHash<QString, QString> answers;
     QCoro::Task<Result<Receipt, Failure>> write(Write write) override
     {
+        // The gate every connector passes right before its request: the step's records and the
+        // effect's issue happen there, or the write is refused before anything leaves.
+        if (write.authorize && !write.authorize()) {
+            printLine({ { "type", "write_refused" }, { "step", write.step.id } });
+            const MCPClientManagerError refused = MCPClientManagerError::plain(MCPClientManagerError::Case::missingConnector);
+            co_return Unexpected { Failure { CaughtError(refused), false } };
+        }
         const QString answer = answers.value(write.step.id, QStringLiteral("created"));
         printLine({ { "type", "write" }, { "step", write.step.id }, { "answer", answer } });
         if (answer == QLatin1String("failed"))
@@ -108,7 +128,10 @@ public:
             co_return Receipt { VoiceCommandEffectTerminal::accepted, std::nullopt };
         if (answer == QLatin1String("not_created"))
             co_return Receipt { VoiceCommandEffectTerminal::notCreated, std::nullopt };
-        co_return Receipt { VoiceCommandEffectTerminal::created, std::nullopt };
+        // A scripted item is created with its proof, as a connector that read it back reports it.
+        Receipt created { VoiceCommandEffectTerminal::created, std::nullopt };
+        created.createdEvidenceKind = QStringLiteral("provider_object_id");
+        co_return created;
     }
 };
 
@@ -156,6 +179,17 @@ int main(int argc, char** argv)
         }
     }
 
+    // The connectors the program's hub would write to, and their tools as its executor lists them.
+    const QList<VoiceWorkflowConnectorConfig> connectors = voice_connector_availability::enabledVoiceWorkflowConnectors(
+        VoiceWorkflowConnectorStore(UserDefaults::standard(), QStringLiteral("global")).load(), false, std::nullopt);
+    QNetworkAccessManager network;
+    const auto manager = std::make_shared<MCPClientManager>(
+        &network, std::make_shared<VoiceWorkflowCredentialStore>(), &makeDesktopCalendarStore);
+    QJsonArray connectorNames;
+    for (const VoiceWorkflowConnectorConfig& connector : connectors)
+        connectorNames.append(connector.effectiveDisplayName());
+    printLine({ { "type", "connectors" }, { "connectors", connectorNames } });
+
     HubPanelState panels;
     VoiceWorkflowRunStore store(std::make_shared<InMemoryUserDefaults>());
     StatusHUDController hud;
@@ -170,6 +204,15 @@ int main(int argc, char** argv)
     host.runtimeStatus = &status;
     host.writer = writer;
     host.interfaceLanguage = [language] { return language; };
+    host.enabledConnectors = [connectors](const std::optional<QUuid>&) { return connectors; };
+    // A contract write is issued through an effect ledger under an account's namespace; the
+    // scripted ones keep theirs for this run only, never in the program's own.
+    QTemporaryDir effectFolder;
+    host.effectLedger = std::make_shared<FileVoiceCommandEffectLedger>(effectFolder.filePath(QStringLiteral("effects.json")));
+    host.accountNamespace = [] { return std::optional(QStringLiteral("workflow-harness")); };
+    host.toolCatalog = [manager](QList<VoiceWorkflowConnectorConfig> listed, bool voiceCommandV2) {
+        return manager->toolCatalog(std::move(listed), voiceCommandV2);
+    };
     host.observeEffect = [](const QUuid&, const VoiceWorkflowExecutionEffect& effect) {
         QJsonObject line { { "type", "effect" }, { "kind", effectName(effect.kind) } };
         if (!effect.stepIDs.isEmpty())
@@ -184,8 +227,16 @@ int main(int argc, char** argv)
 
     const QUuid runID = QUuid::createUuid();
     std::optional<VoiceWorkflowQuickCommandRequestContext> context;
-    if (frozen)
-        context = VoiceWorkflowQuickCommandRequestContext {};
+    if (frozen) {
+        // Frozen as a caller freezes it: the tools of the connectors at this moment.
+        QCoro::Task<QList<VoiceWorkflowToolDescriptor>> listing = manager->toolCatalog(connectors, true);
+        QList<VoiceWorkflowToolDescriptor> catalog = waitForResult(listing);
+        QJsonArray tools;
+        for (const VoiceWorkflowToolDescriptor& tool : catalog)
+            tools.append(tool.toolName);
+        printLine({ { "type", "catalog" }, { "tools", tools } });
+        context = TranscriptRequestPayload::requestContextNow(std::move(catalog), language, std::nullopt, QDateTime::currentDateTime());
+    }
     VoiceWorkflowExecutionSession session
         = VoiceWorkflowExecutionSession::create(runID, QDateTime::currentDateTime(), std::nullopt, context, *decoded);
     coordinator.storeSession(session);

@@ -12,17 +12,28 @@
 //   and the web providers' commands of tools/connector_probe_web.cpp and
 //   tools/connector_probe_notion_google.cpp
 //
+// In internal test mode (VENKAL_INTERNAL_TEST_MODE=1), --provider-origin [SERVICE=]URL, before or
+// after the command and once per service, puts a web provider's API at a loopback fake, as the
+// tests put theirs: SERVICE is flomo, todoist, notion, gmail or google-calendar, none for all of
+// them, and URL is http://127.0.0.1:PORT (venkal-fake-providers prints the arguments for its
+// fakes). The Google providers then act for the fakes' signed-in user.
+//
 // Reminders and events go to the desktop's Evolution Data Server; every write is authorised at
 // once. A connection test writes its marked entry as the connector settings' test does and
 // prints its result. Exit status 0 when the write was created and proved, 1 when it failed, 2
 // for a wrong command line.
 
+#include "account/signin/google_authorization_client.h"
+#include "app/hub/venkal_runtime_features.h"
 #include "app/localization/interface_language.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "connectors/executor/connected_app_receipt_classifier.h"
 #include "connectors/executor/mcp_client_manager.h"
+#include "connectors/providers/google/google_workspace_connection_service.h"
+#include "connectors/providers/http/provider_service_hosts.h"
 #include "platform/linux/desktop_stores.h"
 #include "platform/system/wait_for_result.h"
+#include "tests/support/services/signed_in_google_client.h"
 #include "tools/connector_probe_notion_google.h"
 #include "tools/connector_probe_checks.h"
 #include "tools/connector_probe_web.h"
@@ -105,12 +116,75 @@ void print(const QJsonObject& object)
     QTextStream(stdout) << QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
+// Takes every --provider-origin off the command line and puts the providers it names at their
+// loopback fakes; an exit status for a wrong one, or outside internal test mode.
+std::optional<int> takeProviderOrigins(int& argc, char** argv)
+{
+    ProviderServiceHosts hosts = ProviderServiceHosts::built();
+    bool given = false;
+    int kept = 1;
+    for (int index = 1; index < argc; ++index) {
+        if (qstrcmp(argv[index], "--provider-origin") != 0) {
+            argv[kept++] = argv[index];
+            continue;
+        }
+        if (!VenkalRuntimeFeatures::internalTestMode()) {
+            QTextStream(stderr) << "venkal-connector-probe: --provider-origin needs internal test mode (VENKAL_INTERNAL_TEST_MODE=1)\n";
+            return 2;
+        }
+        const QString value = index + 1 < argc ? QString::fromLocal8Bit(argv[++index]) : QString();
+        const qsizetype equals = value.indexOf(QLatin1Char('='));
+        const QString service = equals < 0 ? QString() : value.left(equals);
+        const QUrl origin(equals < 0 ? value : value.mid(equals + 1));
+        loopback_providers::setAllowedForTesting(true);
+        if (!loopback_providers::isAllowedLoopback(origin)) {
+            QTextStream(stderr) << "venkal-connector-probe: --provider-origin takes [SERVICE=]http://127.0.0.1:PORT, not " << value << "\n";
+            return 2;
+        }
+        if (service.isEmpty())
+            hosts = ProviderServiceHosts { origin, origin, origin, origin, origin };
+        else if (service == QLatin1String("flomo"))
+            hosts.flomo = origin;
+        else if (service == QLatin1String("todoist"))
+            hosts.todoist = origin;
+        else if (service == QLatin1String("notion"))
+            hosts.notion = origin;
+        else if (service == QLatin1String("gmail"))
+            hosts.gmail = origin;
+        else if (service == QLatin1String("google-calendar"))
+            hosts.googleCalendar = origin;
+        else {
+            QTextStream(stderr) << "venkal-connector-probe: no provider " << service
+                                << " (flomo, todoist, notion, gmail, google-calendar)\n";
+            return 2;
+        }
+        given = true;
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    if (!given) {
+        loopback_providers::setAllowedForTesting(false);
+        return std::nullopt;
+    }
+    ProviderServiceHosts::setForTesting(hosts);
+    // The Google fakes' user, signed in with both products' scopes and the token they accept.
+    auto user = std::make_shared<testing::SignedInClient>();
+    user->user.accessToken = QStringLiteral("ya29.access+token");
+    user->user.grantedScopes = GoogleWorkspaceConnectionService::requiredScopes(GoogleWorkspaceConnectorProduct::gmail)
+        + GoogleWorkspaceConnectionService::requiredScopes(GoogleWorkspaceConnectorProduct::calendar);
+    GoogleWorkspaceConnectionService::setSharedForTesting(std::make_shared<GoogleWorkspaceConnectionService>(
+        std::move(user), [] { return std::optional(QStringLiteral("fake-client-id")); }));
+    return std::nullopt;
+}
+
 } // namespace
 } // namespace venkal
 
 int main(int argc, char** argv)
 {
     using namespace venkal;
+    if (const std::optional<int> wrong = takeProviderOrigins(argc, argv))
+        return *wrong;
     if (const int status = runLocalAppProbe(argc, argv); status >= 0)
         return status;
     if (const int status = runDispatchProbe(argc, argv); status >= 0)

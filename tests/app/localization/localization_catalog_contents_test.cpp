@@ -62,7 +62,7 @@ TEST(LocalizationCatalogContentsTest, EveryRowHasSevenCellsAndTheSamePlaceholder
     EXPECT_TRUE(exactKeys.intersects(templateKeys) == false)
         << (exactKeys & templateKeys).values().join(", ").toStdString();
     // The 214 templates of the interface, and 12 of the error texts that carry a value.
-    EXPECT_EQ(templateKeys.size(), 226);
+    EXPECT_EQ(templateKeys.size(), 227);
 }
 
 TEST(LocalizationCatalogContentsTest, EveryTemplateCompilesAndCatalogListsLoad)

@@ -103,6 +103,12 @@ QCoro::Task<void> OnboardingAppleApps::connectApps(ConnectOperation operation, C
     setConnecting(false);
 }
 
+bool OnboardingAppleApps::isUnavailable(ConnectionState state)
+{
+    return state == ConnectionState::unavailable || state == ConnectionState::notesAppMissing
+        || state == ConnectionState::draftsFolderMissing;
+}
+
 void OnboardingAppleApps::reconcileFailures(const States& reading)
 {
     if (m_isConnecting)
@@ -111,7 +117,7 @@ void OnboardingAppleApps::reconcileFailures(const States& reading)
         if (!m_states.contains(kind) || m_states.value(kind) != ConnectionState::failed || !reading.contains(kind))
             continue;
         const ConnectionState read = reading.value(kind);
-        if (read == ConnectionState::unavailable || read == ConnectionState::denied)
+        if (isUnavailable(read) || read == ConnectionState::denied)
             setState(kind, read);
     }
 }
@@ -168,12 +174,13 @@ Authorization OnboardingAppleApps::desktopAuthorization(Kind kind, const Desktop
         }
         return Authorization::unknown;
     case Kind::appleNotes:
-        return pingSessionBusService(access.notesService, access.busTimeoutMs) == SessionBusPing::answered ? Authorization::granted
-                                                                                       : Authorization::unknown;
+        return pingSessionBusService(access.notesService, access.busTimeoutMs) == SessionBusPing::answered
+            ? Authorization::granted
+            : Authorization::notesAppMissing;
     case Kind::appleMail: {
         const QFileInfo drafts(access.draftsFolder);
         return !access.draftsFolder.isEmpty() && drafts.isDir() && drafts.isWritable() ? Authorization::granted
-                                                                                        : Authorization::unknown;
+                                                                                        : Authorization::draftsFolderMissing;
     }
     default:
         return Authorization::unknown;
@@ -212,6 +219,10 @@ OnboardingAppleApps::ConnectionState OnboardingAppleApps::readingState(
         return ConnectionState::denied;
     case Authorization::unknown:
         return ConnectionState::unavailable;
+    case Authorization::notesAppMissing:
+        return ConnectionState::notesAppMissing;
+    case Authorization::draftsFolderMissing:
+        return ConnectionState::draftsFolderMissing;
     }
     return ConnectionState::unavailable;
 }

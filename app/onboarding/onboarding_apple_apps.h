@@ -24,8 +24,20 @@ namespace venkal {
 class OnboardingAppleApps : public QObject {
     Q_OBJECT
 public:
-    enum class ConnectionState { idle, connecting, connected, failed, authorized, denied, unavailable };
-    enum class Authorization { granted, notDetermined, denied, unknown };
+    // The last two are unavailable for a reason the user can mend, kept so the step can say it.
+    enum class ConnectionState {
+        idle,
+        connecting,
+        connected,
+        failed,
+        authorized,
+        denied,
+        unavailable,
+        notesAppMissing,
+        draftsFolderMissing
+    };
+    // notesAppMissing and draftsFolderMissing are unknowns whose cause is known.
+    enum class Authorization { granted, notDetermined, denied, unknown, notesAppMissing, draftsFolderMissing };
     using States = QMap<VoiceWorkflowConnectorKind, ConnectionState>;
     // True when the app is connected.
     using ConnectOperation = std::function<QCoro::Task<bool>(VoiceWorkflowConnectorKind)>;
@@ -66,6 +78,8 @@ public:
     // Connects every app not yet connected, one after the other; a failure does not stop the
     // run, a cancellation leaves the app in hand idle. Returns at once while a run is going.
     QCoro::Task<void> connectApps(ConnectOperation operation, CancellationToken cancellation = {});
+    // Unavailable, with or without a known reason.
+    static bool isUnavailable(ConnectionState state);
     // Explains failed apps by the reading: denied or unavailable; nothing while connecting.
     void reconcileFailures(const States& reading);
     // Reads all states anew and stores them unless a newer refresh or a run began meanwhile.
@@ -78,8 +92,8 @@ public:
         VoiceWorkflowConnectorKind kind, AuthorizationRead read = {}, CancellationToken cancellation = {});
     // The desktop's answer, blocking: the calendar registry answering is granted and a
     // registry the bus does not know is denied; the notes program answering, or a writable
-    // Drafts folder, is granted; anything else is unknown. Never notDetermined: nothing here
-    // asks the user.
+    // Drafts folder, is granted, else notesAppMissing or draftsFolderMissing; anything else is
+    // unknown. Never notDetermined: nothing here asks the user.
     static Authorization desktopAuthorization(VoiceWorkflowConnectorKind kind, const DesktopAccess& access);
     // The reading of every app, one after the other in `kinds` order: the access of each and
     // whether the saved connectors (asked afresh after each read) hold an enabled one of its

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRect>
 #include <QTimer>
 
 #include <algorithm>
@@ -33,6 +34,9 @@ constexpr int appIconSide = 44;
 constexpr int appColumnSpacing = 8;
 constexpr int iconColumnMinimumWidth = 64;
 constexpr int badgeSide = 16;
+// A reason wraps at this width so its column stays near the icons'.
+constexpr int reasonMaximumWidth = 120;
+constexpr int textFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
 
 QString appText(InterfaceLanguage language, const char* chinese, const char* english)
 {
@@ -64,6 +68,8 @@ std::optional<QString> badgeSymbol(State state)
     case State::denied:
         return QStringLiteral("exclamationmark.circle.fill");
     case State::unavailable:
+    case State::notesAppMissing:
+    case State::draftsFolderMissing:
         return QStringLiteral("questionmark.circle.fill");
     case State::idle:
     case State::connecting:
@@ -90,6 +96,18 @@ QColor badgeTint(State state)
 
 namespace onboarding_apple_app {
 
+std::optional<QString> reason(State state, InterfaceLanguage language)
+{
+    switch (state) {
+    case State::notesAppMissing:
+        return appText(language, "Gnote 未安装或未运行", "Gnote is not installed or not running");
+    case State::draftsFolderMissing:
+        return appText(language, "草稿文件夹尚未设置", "The Drafts folder is not set up");
+    default:
+        return std::nullopt;
+    }
+}
+
 std::optional<QString> status(State state, InterfaceLanguage language)
 {
     switch (state) {
@@ -107,6 +125,9 @@ std::optional<QString> status(State state, InterfaceLanguage language)
         return appText(language, "访问被拒绝", "Access denied");
     case State::unavailable:
         return appText(language, "当前不可用", "Unavailable");
+    case State::notesAppMissing:
+    case State::draftsFolderMissing:
+        return reason(state, language);
     }
     return std::nullopt;
 }
@@ -199,6 +220,11 @@ void VenkalOnboardingAppleAppIconWidget::setState(State state)
         }
     }
     m_state = state;
+    const QString reason = onboarding_apple_app::reason(state, m_language).value_or(QString());
+    if (reason != m_reason) {
+        m_reason = reason;
+        updateGeometry();
+    }
     const std::optional<QString> shown = onboarding_apple_app::status(state, m_language);
     setToolTip(shown.value_or(m_name));
     setAccessibleName(m_name);
@@ -230,7 +256,12 @@ void VenkalOnboardingAppleAppIconWidget::mouseReleaseEvent(QMouseEvent* event)
 QSize VenkalOnboardingAppleAppIconWidget::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return QSize(std::max(iconColumnMinimumWidth, metrics.horizontalAdvance(m_name)), appIconSide + appColumnSpacing + metrics.height());
+    QSize size(std::max(iconColumnMinimumWidth, metrics.horizontalAdvance(m_name)), appIconSide + appColumnSpacing + metrics.height());
+    if (!m_reason.isEmpty()) {
+        const QRect wrapped = metrics.boundingRect(QRect(0, 0, reasonMaximumWidth, 1000), textFlags, m_reason);
+        size = QSize(std::max(size.width(), wrapped.width()), size.height() + wrapped.height());
+    }
+    return size;
 }
 
 void VenkalOnboardingAppleAppIconWidget::paintEvent(QPaintEvent*)
@@ -277,6 +308,10 @@ void VenkalOnboardingAppleAppIconWidget::paintEvent(QPaintEvent*)
     painter.setFont(font());
     const QRectF nameRect(0, appIconSide + appColumnSpacing, width(), height() - appIconSide - appColumnSpacing);
     painter.drawText(nameRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, m_name);
+    if (!m_reason.isEmpty()) {
+        const int nameHeight = QFontMetrics(font()).height();
+        painter.drawText(nameRect.adjusted(0, nameHeight, 0, 0), textFlags, m_reason);
+    }
 }
 
 } // namespace venkal

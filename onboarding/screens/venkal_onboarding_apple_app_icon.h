@@ -16,7 +16,9 @@ namespace venkal {
 // What the cross-app step shows of the desktop apps it connects.
 namespace onboarding_apple_app {
 
-// The status line of a state; none while idle.
+// Why an app is unavailable, in the user's words, when that is known.
+std::optional<QString> reason(OnboardingAppleApps::ConnectionState state, InterfaceLanguage language);
+// The status line of a state (its reason when it has one); none while idle.
 std::optional<QString> status(OnboardingAppleApps::ConnectionState state, InterfaceLanguage language);
 // The line under the row after an attempt that left an app unconnected: the refused-access
 // line when any app was refused, else the try-again line; none before an attempt, while
@@ -31,8 +33,9 @@ QString desktopFileId(VoiceWorkflowConnectorKind kind);
 } // namespace onboarding_apple_app
 
 // One app of the row: its icon (the installed program's, else the application's own picture),
-// dimmed until connected, the state's badge over its corner, and its name under it. One
-// accessible element named by the app, its value the status.
+// dimmed until connected, the state's badge over its corner, its name under it and, when it is
+// unavailable for a known reason, the reason under the name. One accessible element named by
+// the app, its description the status.
 class VenkalOnboardingAppleAppIconWidget : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +62,7 @@ private:
     InterfaceLanguage m_language;
     OnboardingAppleApps::ConnectionState m_state = OnboardingAppleApps::ConnectionState::idle;
     QString m_name;
+    QString m_reason;
     QImage m_icon;
     AnimatedValue m_brightness;
     QTimer* m_ticker = nullptr;

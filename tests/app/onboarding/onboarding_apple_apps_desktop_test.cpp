@@ -21,8 +21,8 @@ TEST(OnboardingAppleAppsOwnProcess, ARunningRegistryGrantsCalendarAndTasks)
     ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
     EXPECT_EQ(testing::resultOf(Apps::authorization(Kind::appleCalendar)), Authorization::granted);
     EXPECT_EQ(testing::resultOf(Apps::authorization(Kind::appleReminders)), Authorization::granted);
-    // No notes program on this bus: unknown, never denied or not determined.
-    EXPECT_EQ(testing::resultOf(Apps::authorization(Kind::appleNotes)), Authorization::unknown);
+    // No notes program on this bus: said so, never denied or not determined.
+    EXPECT_EQ(testing::resultOf(Apps::authorization(Kind::appleNotes)), Authorization::notesAppMissing);
 }
 
 TEST(OnboardingAppleAppsOwnProcess, ABusWithoutARegistryDeniesCalendarAndTasks)
@@ -33,7 +33,7 @@ TEST(OnboardingAppleAppsOwnProcess, ABusWithoutARegistryDeniesCalendarAndTasks)
     const Apps::States reading = testing::resultOf(Apps::connectionStates({}));
     EXPECT_EQ(reading.value(Kind::appleCalendar), Apps::ConnectionState::denied);
     EXPECT_EQ(reading.value(Kind::appleReminders), Apps::ConnectionState::denied);
-    EXPECT_EQ(reading.value(Kind::appleNotes), Apps::ConnectionState::unavailable);
+    EXPECT_EQ(reading.value(Kind::appleNotes), Apps::ConnectionState::notesAppMissing);
 }
 
 } // namespace

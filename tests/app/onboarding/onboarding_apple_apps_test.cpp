@@ -264,6 +264,33 @@ TEST(OnboardingAppleApps, TheReadingMapsAccessAndValidatedConnectors)
     EXPECT_TRUE(resultOf(Apps::connectionStates([&] { return saved; }, access, cancelled)).isEmpty());
 }
 
+TEST(OnboardingAppleApps, AKnownReasonForAnUnavailableAppIsKeptThroughTheReading)
+{
+    const Apps::AuthorizationRead access = [](Kind kind) {
+        switch (kind) {
+        case Kind::appleNotes:
+            return Authorization::notesAppMissing;
+        case Kind::appleMail:
+            return Authorization::draftsFolderMissing;
+        default:
+            return Authorization::unknown;
+        }
+    };
+    const Apps::States reading = resultOf(Apps::connectionStates({}, access));
+    EXPECT_EQ(reading.value(Kind::appleCalendar), State::unavailable);
+    EXPECT_EQ(reading.value(Kind::appleNotes), State::notesAppMissing);
+    EXPECT_EQ(reading.value(Kind::appleMail), State::draftsFolderMissing);
+
+    // A failed connection is explained by the reason, the same as by a plain unavailable.
+    Apps apps;
+    QList<Kind> asked;
+    resultOf(apps.connectApps(answering(asked, [](Kind) { return false; })));
+    apps.reconcileFailures(reading);
+    EXPECT_EQ(apps.state(Kind::appleCalendar), State::unavailable);
+    EXPECT_EQ(apps.state(Kind::appleNotes), State::notesAppMissing);
+    EXPECT_EQ(apps.state(Kind::appleMail), State::draftsFolderMissing);
+}
+
 TEST(OnboardingAppleApps, AHangingReadCostsOneWorkerAndLaterReadsAnswerUnknownAtOnce)
 {
     auto release = std::make_shared<std::latch>(1);
@@ -315,7 +342,7 @@ TEST(OnboardingAppleApps, TheDesktopAnswersFromTheBusAndTheDraftsFolder)
     access.busTimeoutMs = 2000;
 
     // No Drafts folder yet, then a writable one.
-    EXPECT_EQ(Apps::desktopAuthorization(Kind::appleMail, access), Authorization::unknown);
+    EXPECT_EQ(Apps::desktopAuthorization(Kind::appleMail, access), Authorization::draftsFolderMissing);
     ASSERT_TRUE(QDir().mkpath(access.draftsFolder));
     EXPECT_EQ(Apps::desktopAuthorization(Kind::appleMail, access), Authorization::granted);
     // A file where the folder should be is no Drafts folder.
@@ -324,15 +351,15 @@ TEST(OnboardingAppleApps, TheDesktopAnswersFromTheBusAndTheDraftsFolder)
     QFile placeholder(file.draftsFolder);
     ASSERT_TRUE(placeholder.open(QIODevice::WriteOnly));
     placeholder.close();
-    EXPECT_EQ(Apps::desktopAuthorization(Kind::appleMail, file), Authorization::unknown);
+    EXPECT_EQ(Apps::desktopAuthorization(Kind::appleMail, file), Authorization::draftsFolderMissing);
     EXPECT_EQ(Apps::desktopAuthorization(Kind::thingsURLScheme, access), Authorization::unknown);
 
     if (!QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "no session bus: run under dbus-run-session";
-    // A bus that knows no calendar registry: denied; no notes program: unknown.
+    // A bus that knows no calendar registry: denied; no notes program: said so.
     EXPECT_EQ(Apps::desktopAuthorization(Kind::appleCalendar, access), Authorization::denied);
     EXPECT_EQ(Apps::desktopAuthorization(Kind::appleReminders, access), Authorization::denied);
-    EXPECT_EQ(Apps::desktopAuthorization(Kind::appleNotes, access), Authorization::unknown);
+    EXPECT_EQ(Apps::desktopAuthorization(Kind::appleNotes, access), Authorization::notesAppMissing);
 }
 
 } // namespace

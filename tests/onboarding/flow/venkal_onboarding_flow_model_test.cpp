@@ -261,6 +261,22 @@ TEST_F(OnboardingFlow, SkippingTheAppsDecidesTheBranch)
     }
 }
 
+TEST_F(OnboardingFlow, WhyAnAppIsUnavailableReachesTheStep)
+{
+    FakeHost local;
+    local.connects = [](Kind kind) { return kind == Kind::appleCalendar || kind == Kind::appleReminders; };
+    local.reading = { { Kind::appleCalendar, Connection::connected }, { Kind::appleReminders, Connection::connected },
+        { Kind::appleNotes, Connection::notesAppMissing }, { Kind::appleMail, Connection::draftsFolderMissing } };
+    Flow flow(local, progress);
+    flow.appear();
+    primary(flow);
+    primary(flow);
+    ASSERT_TRUE(waitUntil([&] { return !flow.appleApps().isConnecting() && flow.hasAttemptedAppleApps(); }));
+    ASSERT_TRUE(waitUntil([&] { return flow.appleApps().state(Kind::appleMail) != Connection::failed; }));
+    EXPECT_EQ(flow.appleApps().state(Kind::appleNotes), Connection::notesAppMissing);
+    EXPECT_EQ(flow.appleApps().state(Kind::appleMail), Connection::draftsFolderMissing);
+}
+
 TEST_F(OnboardingFlow, WhileConnectingBothButtonsWaitAndClosingCancelsTheRun)
 {
     std::optional<QPromise<bool>> pending;

@@ -37,7 +37,7 @@ TEST(OnboardingHubHostOwnProcess, ConnectingSavesOneValidatedConnectorPerApp)
     const OnboardingAppleApps::States reading = resultOf(host.onboardingAppleConnectionStates());
     EXPECT_EQ(reading.value(Kind::appleCalendar), OnboardingAppleApps::ConnectionState::connected);
     EXPECT_EQ(reading.value(Kind::appleReminders), OnboardingAppleApps::ConnectionState::authorized);
-    EXPECT_EQ(reading.value(Kind::appleNotes), OnboardingAppleApps::ConnectionState::unavailable);
+    EXPECT_EQ(reading.value(Kind::appleNotes), OnboardingAppleApps::ConnectionState::notesAppMissing);
 }
 
 TEST(OnboardingHubHostOwnProcess, AnAppOutOfReachIsNotConnected)

@@ -44,7 +44,9 @@ TEST(OnboardingCrossAppValue, StatusLineOfEveryState)
     for (const Case& c : { Case { State::idle, nullptr }, Case { State::connecting, "Connecting…" },
              Case { State::connected, "Connected" }, Case { State::failed, "Didn't connect" },
              Case { State::authorized, "Access granted" }, Case { State::denied, "Access denied" },
-             Case { State::unavailable, "Unavailable" } }) {
+             Case { State::unavailable, "Unavailable" },
+             Case { State::notesAppMissing, "Gnote is not installed or not running" },
+             Case { State::draftsFolderMissing, "The Drafts folder is not set up" } }) {
         const std::optional<QString> shown = onboarding_apple_app::status(c.state, InterfaceLanguage::english);
         if (!c.english) {
             EXPECT_FALSE(shown.has_value());
@@ -157,6 +159,27 @@ TEST(OnboardingCrossAppValue, IconReadsOutItsStateAndNamesTheAppWithoutOne)
     icon.setState(State::connected);
     EXPECT_EQ(icon.accessibleDescription(), QStringLiteral("Connected"));
     EXPECT_GE(icon.sizeHint().width(), 64);
+}
+
+TEST(OnboardingCrossAppValue, AnUnavailableAppSaysWhyUnderItsNameAndToAScreenReader)
+{
+    qputenv("VENKAL_DEV_ASSET_DIR", testing::checkoutResourcesFolder().toUtf8());
+    VenkalOnboardingAppleAppIconWidget icon(Kind::appleNotes, InterfaceLanguage::english);
+    const QString name = icon.accessibleName();
+    const QSize plain = icon.sizeHint();
+    icon.setState(State::notesAppMissing);
+    EXPECT_EQ(icon.accessibleName(), name);
+    EXPECT_EQ(icon.accessibleDescription(), QStringLiteral("Gnote is not installed or not running"));
+    EXPECT_GT(icon.sizeHint().height(), plain.height()) << "the reason is shown under the name";
+    icon.setState(State::draftsFolderMissing);
+    EXPECT_EQ(icon.accessibleDescription(), QStringLiteral("The Drafts folder is not set up"));
+    icon.setState(State::unavailable);
+    EXPECT_EQ(icon.accessibleDescription(), QStringLiteral("Unavailable"));
+    EXPECT_EQ(icon.sizeHint(), plain);
+
+    VenkalOnboardingAppleAppIconWidget german(Kind::appleNotes, InterfaceLanguage::german);
+    german.setState(State::notesAppMissing);
+    EXPECT_EQ(german.accessibleDescription(), QStringLiteral("Gnote ist nicht installiert oder läuft nicht"));
 }
 
 TEST(OnboardingCrossAppValue, OnlyARefusedAppOpensWhereItsAccessIsGranted)

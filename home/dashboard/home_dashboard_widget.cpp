@@ -214,7 +214,9 @@ QWidget* HomeDashboardWidget::card(QWidget* parent, QWidget* content, const QStr
     surface.stroke = TarvoPalette::shared().current().outline;
     auto* surfaceWidget = new VenkalCardSurfaceWidget(surface, content, parent);
     surfaceWidget->setObjectName(QStringLiteral("home-dashboard-") + title);
-    surfaceWidget->setAccessibleName(QStringLiteral("home-dashboard-") + title);
+    // A screen reader names the card by the heading the user sees; the estimate's key is none.
+    surfaceWidget->setAccessibleName(
+        title == QStringLiteral("estimate") ? m_view.text(HomeDashboardCopy::estimatedTimeSaved) : title);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     surfaceWidget->setSizePolicy(policy);

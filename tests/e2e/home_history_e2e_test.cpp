@@ -105,9 +105,13 @@ TEST_F(HomeHistoryEndToEnd, TwoDictationsAreListedOnTheDashboardAndInTheFullHist
     // The dashboard follows the runs: the AI Dictation card counts their words today (3 and 5
     // when none was dictated again), the estimate shows a saved time, and the 7D chip switches
     // the period.
+    // The card is read by its title, as its heading is: the card is the one holding content.
     const auto dictationCard = [&]() -> std::optional<AccessibleTree::Node> {
-        const QList<AccessibleTree::Node> cards = tree->findNamed(*venkal, QStringLiteral("home-dashboard-AI Dictation"));
-        return cards.isEmpty() ? std::nullopt : std::optional<AccessibleTree::Node>(cards.first());
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("AI Dictation"))) {
+            if (!tree->children(node).isEmpty())
+                return node;
+        }
+        return std::nullopt;
     };
     const QString counted = QString::number(words);
     EXPECT_TRUE(waitUntil(

@@ -27,7 +27,6 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/linux/desktop_stores.h"
 #include "platform/system/user_defaults.h"
-#include "platform/system/wait_for_result.h"
 #include "tests/support/services/scripted_voice_workflow_step_writer.h"
 #include "tests/support/workflow_harness/harness_output.h"
 #include "tests/support/workflow_harness/hub_mode.h"
@@ -45,9 +44,14 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 using namespace venkal;
 using venkal::workflow_harness::effectName;
@@ -134,6 +138,36 @@ public:
         co_return created;
     }
 };
+
+} // namespace
+
+namespace {
+
+// The frozen catalog's listing, bounded: a connector that never answers ends the harness with
+// a message instead of holding it. The task keeps its state shared, so it may finish after the
+// wait gave up.
+std::optional<QList<VoiceWorkflowToolDescriptor>> listedWithin(
+    QCoro::Task<QList<VoiceWorkflowToolDescriptor>> listing, std::chrono::milliseconds within)
+{
+    struct Listed {
+        std::optional<QList<VoiceWorkflowToolDescriptor>> tools;
+        QPointer<QEventLoop> loop;
+    };
+    const auto listed = std::make_shared<Listed>();
+    QCoro::Task<void> keeping = [](QCoro::Task<QList<VoiceWorkflowToolDescriptor>> task,
+                                    std::shared_ptr<Listed> into) -> QCoro::Task<void> {
+        into->tools = co_await std::move(task);
+        if (into->loop)
+            into->loop->quit();
+    }(std::move(listing), listed);
+    if (!listed->tools) {
+        QEventLoop loop;
+        listed->loop = &loop;
+        QTimer::singleShot(within, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return listed->tools;
+}
 
 } // namespace
 
@@ -230,7 +264,12 @@ int main(int argc, char** argv)
     if (frozen) {
         // Frozen as a caller freezes it: the tools of the connectors at this moment.
         QCoro::Task<QList<VoiceWorkflowToolDescriptor>> listing = manager->toolCatalog(connectors, true);
-        QList<VoiceWorkflowToolDescriptor> catalog = waitForResult(listing);
+        std::optional<QList<VoiceWorkflowToolDescriptor>> listed = listedWithin(std::move(listing), std::chrono::seconds(60));
+        if (!listed) {
+            std::fprintf(stderr, "the connectors listed no tools within 60 s\n");
+            return 1;
+        }
+        QList<VoiceWorkflowToolDescriptor> catalog = std::move(*listed);
         QJsonArray tools;
         for (const VoiceWorkflowToolDescriptor& tool : catalog)
             tools.append(tool.toolName);

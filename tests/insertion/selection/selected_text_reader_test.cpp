@@ -348,8 +348,8 @@ TEST(SelectedTextReaderRead, APreservedFormattedSelectionSurvivesAReReadOnlyWhil
 // what it holds in PRIMARY; nothing is pressed and the user's clipboard is never touched.
 TEST(SelectedTextReaderCopy, ATerminalsSelectionIsReadFromPrimaryWithNoKeyPressed)
 {
-    const ClipboardItemData selected { { QStringLiteral("UTF8_STRING"), QByteArray("sleep 1000") },
-        { QStringLiteral("STRING"), QByteArray("sleep 1000") } };
+    const ClipboardItemData selected { { QStringLiteral("UTF8_STRING"), QByteArray("tail -f build.log") },
+        { QStringLiteral("STRING"), QByteArray("tail -f build.log") } };
     for (const QString& terminal :
         { QStringLiteral("XTerm"), QStringLiteral("UXTerm"), QStringLiteral("lxterminal"), QStringLiteral("org.gnome.Terminal") }) {
         SCOPED_TRACE(terminal.toStdString());
@@ -359,10 +359,10 @@ TEST(SelectedTextReaderCopy, ATerminalsSelectionIsReadFromPrimaryWithNoKeyPresse
         desk.targetCopies("copied");
         const std::int64_t before = desk.pasteboard->changeCount();
         for (const bool prefer : { false, true }) {
-            EXPECT_EQ(testing::resultOf(desk.reader->readSelectedText(true, prefer)), std::optional<QString>(QStringLiteral("sleep 1000")));
+            EXPECT_EQ(testing::resultOf(desk.reader->readSelectedText(true, prefer)), std::optional<QString>(QStringLiteral("tail -f build.log")));
             const auto source = testing::resultOf(desk.reader->readSourceRepresentation(true, prefer, std::nullopt, false));
             ASSERT_TRUE(source.has_value());
-            EXPECT_EQ(source->rawText, QStringLiteral("sleep 1000"));
+            EXPECT_EQ(source->rawText, QStringLiteral("tail -f build.log"));
             ASSERT_TRUE(source->selectionAuthority.has_value());
             EXPECT_EQ(source->selectionAuthority->processID, kReaderTargetPid);
         }

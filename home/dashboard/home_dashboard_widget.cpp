@@ -204,19 +204,18 @@ QWidget* HomeDashboardWidget::buildEstimate(QWidget* parent)
     }
     rightColumn->addStretch(1);
     box->addWidget(right);
-    return card(parent, content, QStringLiteral("estimate"));
+    return card(parent, content, QStringLiteral("estimate"), m_view.text(HomeDashboardCopy::estimatedTimeSaved));
 }
 
-QWidget* HomeDashboardWidget::card(QWidget* parent, QWidget* content, const QString& title)
+QWidget* HomeDashboardWidget::card(QWidget* parent, QWidget* content, const QString& title, const QString& spokenTitle)
 {
     VenkalCardSurfaceModel surface;
     surface.fill = TarvoPalette::shared().current().card;
     surface.stroke = TarvoPalette::shared().current().outline;
     auto* surfaceWidget = new VenkalCardSurfaceWidget(surface, content, parent);
     surfaceWidget->setObjectName(QStringLiteral("home-dashboard-") + title);
-    // A screen reader names the card by the heading the user sees; the estimate's key is none.
-    surfaceWidget->setAccessibleName(
-        title == QStringLiteral("estimate") ? m_view.text(HomeDashboardCopy::estimatedTimeSaved) : title);
+    // A screen reader names the card by the heading the user sees.
+    surfaceWidget->setAccessibleName(spokenTitle.isEmpty() ? title : spokenTitle);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     surfaceWidget->setSizePolicy(policy);

@@ -51,7 +51,9 @@ private:
     QWidget* buildCardHeader(QWidget* parent, const QString& title, const QString& description,
         const std::optional<QString>& alternateDescription, const std::optional<Hotkey>& shortcut,
         const std::optional<std::function<void()>>& onEdit, bool aligns);
-    QWidget* card(QWidget* parent, QWidget* content, const QString& title);
+    // title names the card for tests (its object name) and, unless spokenTitle is given, for
+    // screen readers.
+    QWidget* card(QWidget* parent, QWidget* content, const QString& title, const QString& spokenTitle = {});
 
     HomeDashboardView m_view;
     QVBoxLayout* m_stack = nullptr;

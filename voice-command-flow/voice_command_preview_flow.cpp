@@ -328,15 +328,8 @@ void VoiceCommandPreviewFlow::onPreference(const VoiceCommandPreviewOutcome& out
         preferences->clear(key);
         return;
     }
-    const auto blank = [](const QString& text) { return text.trimmed().isEmpty(); };
-    if (!VoiceCommandAppPreferenceStore::valid(key) || blank(app.profileID) || blank(app.connectorID)
-        || blank(*app.connectorInstanceID) || blank(app.capabilityRevision) || blank(*app.targetToken))
-        return;
-    QList<VoiceCommandStoredAppPreference> kept = preferences->load();
-    kept.removeIf([&](const VoiceCommandStoredAppPreference& stored) { return stored.key == key; });
-    kept.append({ key, app.profileID, app.connectorID, *app.connectorInstanceID, app.capabilityRevision, *app.targetToken, now(),
-        VoiceCommandPreferenceSelectionMode::explicit_ });
-    preferences->save(kept);
+    preferences->recordExplicit(
+        key, app.profileID, app.connectorID, *app.connectorInstanceID, app.capabilityRevision, *app.targetToken, now());
 }
 
 void VoiceCommandPreviewFlow::onConfirmed(const VoiceCommandConfirmedPlan& confirmed, const VoiceCommandPreviewPlan& shown,

@@ -20,6 +20,7 @@
 #include "voice-commands/preview/voice_command_onboarding_report.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 #include "voice-commands/targets/voice_command_app_preference_store.h"
+#include "voice-commands/targets/voice_command_target_preference_store.h"
 #include "voice-workflows/clarification/voice_workflow_presentation_surface.h"
 #include "voice-workflows/connectors/voice_workflow_connector_store.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
@@ -236,6 +237,9 @@ void VoiceCommandPreviewProgramHubService::attach(AppState& hub)
     // from the panel, and learned from verified creations.
     const auto appPreferences = std::make_shared<UserDefaultsVoiceCommandAppPreferenceStore>(hub.standardDefaults());
     dependencies.appPreferenceStore = appPreferences;
+    // A verified creation also remembers its target token per connector and revision. The
+    // store keeps nothing of its own: one over the same defaults is the hub's store.
+    dependencies.targetPreferences = std::make_shared<VoiceCommandTargetPreferenceStore>(hub.standardDefaults());
     dependencies.appPreferences = [appPreferences](const QString& accountScope, const QString& environment,
                                       const VoiceCommandCapabilitySnapshot& snapshot) {
         return appPreferences->requestPreferences(accountScope, environment, snapshot);

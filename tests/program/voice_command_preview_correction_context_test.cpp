@@ -74,8 +74,8 @@ TEST_F(VoiceCommandPreviewCorrectionContextTest, TheSnapshotOfTheEnabledConnecto
     const VoiceCommandCapabilityConnection& connection = presented.snapshot.connections.first();
     ASSERT_FALSE(connection.targetTokens.isEmpty());
 
-    // One remembered choice the connection still offers, one for a target it no longer has,
-    // one of another account.
+    // One learned choice the connection still offers, one for a target it no longer has, one
+    // of another account.
     UserDefaultsVoiceCommandAppPreferenceStore preferences(defaults);
     const auto choice = [&](const QString& account, const QString& token) {
         VoiceCommandStoredAppPreference stored;
@@ -86,7 +86,7 @@ TEST_F(VoiceCommandPreviewCorrectionContextTest, TheSnapshotOfTheEnabledConnecto
         stored.capabilityRevision = QStringLiteral("rev-1");
         stored.targetToken = token;
         stored.updatedAt = QDateTime(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC);
-        stored.selectionMode = VoiceCommandPreferenceSelectionMode::explicit_;
+        stored.selectionMode = VoiceCommandPreferenceSelectionMode::history;
         return stored;
     };
     preferences.save({ choice(guest.uid, connection.targetTokens.first()), choice(guest.uid, QStringLiteral("gone")),

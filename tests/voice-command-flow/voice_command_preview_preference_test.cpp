@@ -152,15 +152,17 @@ TEST(VoiceCommandAppPreferenceStore, ARequestCarriesOnlyTheScopesChoicesItsConne
 {
     auto defaults = std::make_shared<InMemoryUserDefaults>();
     UserDefaultsVoiceCommandAppPreferenceStore store(defaults);
-    const auto entry = [](const char* account, const char* environment, const char* instance, const char* target) {
-        VoiceCommandStoredAppPreference stored = PreferenceRig::stored(Context::work, QString::fromLatin1(instance));
+    const auto entry = [](const char* account, const char* environment, const char* instance, const char* target,
+                           Mode mode = Mode::history) {
+        VoiceCommandStoredAppPreference stored = PreferenceRig::stored(Context::work, QString::fromLatin1(instance), mode);
         stored.key.accountScope = QString::fromLatin1(account);
         stored.key.environment = QString::fromLatin1(environment);
         stored.targetToken = QString::fromLatin1(target);
         return stored;
     };
-    store.save({ entry("acct", "live", "inst-1", "t1"), entry("acct", "test", "inst-1", "t1"), entry("b", "live", "inst-1", "t1"),
-        entry("acct", "live", "inst-1", "gone"), entry("acct", "live", "inst-off", "t1"), entry("acct", "live", "inst-x", "t1") });
+    store.save({ entry("acct", "live", "inst-1", "t1", Mode::explicit_), entry("acct", "test", "inst-1", "t1"),
+        entry("b", "live", "inst-1", "t1"), entry("acct", "live", "inst-1", "gone"), entry("acct", "live", "inst-off", "t1"),
+        entry("acct", "live", "inst-x", "t1"), entry("acct", "live", "inst-gone", "t7", Mode::explicit_) });
     VoiceCommandCapabilitySnapshot snapshot;
     VoiceCommandCapabilityConnection on;
     on.connectorInstanceID = QStringLiteral("inst-1");
@@ -171,15 +173,20 @@ TEST(VoiceCommandAppPreferenceStore, ARequestCarriesOnlyTheScopesChoicesItsConne
     off.enabled = false;
     snapshot.connections = { on, off };
 
+    // A learned choice goes while some connection offers its target, switched off or not; the
+    // user's own choice always goes.
     const QList<VoiceCommandAppPreference> sent = store.requestPreferences(QStringLiteral("acct"), QStringLiteral("live"), snapshot);
-    ASSERT_EQ(sent.size(), 1);
+    ASSERT_EQ(sent.size(), 3);
     EXPECT_EQ(sent[0].connectorInstanceID, QStringLiteral("inst-1"));
     EXPECT_EQ(sent[0].targetToken, QStringLiteral("t1"));
     EXPECT_EQ(sent[0].context, Context::work);
     EXPECT_EQ(sent[0].selectionMode, Mode::explicit_);
+    EXPECT_EQ(sent[1].connectorInstanceID, QStringLiteral("inst-off"));
+    EXPECT_EQ(sent[1].selectionMode, Mode::history);
+    EXPECT_EQ(sent[2].connectorInstanceID, QStringLiteral("inst-gone"));
 
     // A damaged entry is left out; the others still load.
-    const VoiceCommandStoredAppPreference kept = entry("acct", "live", "inst-1", "t1");
+    const VoiceCommandStoredAppPreference kept = entry("acct", "live", "inst-1", "t1", Mode::explicit_);
     store.save({ kept });
     QJsonArray list = QJsonDocument::fromJson(defaults->object(store.storageKey()).toByteArray()).array();
     QJsonObject unknownMode = list[0].toObject();

@@ -2,12 +2,9 @@
 
 #include "app/storage/raw_value_enum.h"
 #include "platform/system/user_defaults.h"
-#include "voice-commands/models/preview/voice_command_field_value.h"
+#include "voice-commands/targets/voice_command_stored_entries.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QVariant>
 
 #include <algorithm>
 
@@ -15,11 +12,14 @@ namespace venkal {
 
 namespace {
 
+namespace stored = voice_command_stored_entries;
+using Entries = VoiceCommandStoredEntries<VoiceCommandStoredAppPreference>;
+
 bool isBlankText(const QString& text) { return text.trimmed().isEmpty(); }
 
-QJsonObject encodedAppPreference(const VoiceCommandStoredAppPreference& preference)
+QJsonValue encodedAppPreference(const VoiceCommandStoredAppPreference& preference)
 {
-    return QJsonObject { { QStringLiteral("key"),
+    QJsonObject object { { QStringLiteral("key"),
                              QJsonObject { { QStringLiteral("accountScope"), preference.key.accountScope },
                                  { QStringLiteral("environment"), preference.key.environment },
                                  { QStringLiteral("outcomeKind"), rawValue(preference.key.outcomeKind) },
@@ -27,42 +27,75 @@ QJsonObject encodedAppPreference(const VoiceCommandStoredAppPreference& preferen
         { QStringLiteral("profileID"), preference.profileID }, { QStringLiteral("connectorID"), preference.connectorID },
         { QStringLiteral("connectorInstanceID"), preference.connectorInstanceID },
         { QStringLiteral("capabilityRevision"), preference.capabilityRevision },
-        { QStringLiteral("targetToken"), preference.targetToken },
-        { QStringLiteral("updatedAt"), preference.updatedAt.toUTC().toString(Qt::ISODateWithMs) },
-        { QStringLiteral("selectionMode"), rawValue(preference.selectionMode) } };
+        { QStringLiteral("targetToken"), preference.targetToken }, { QStringLiteral("updatedAt"), stored::date(preference.updatedAt) } };
+    if (preference.selectionMode == VoiceCommandPreferenceSelectionMode::explicit_)
+        object.insert(QStringLiteral("selectionMode"), rawValue(preference.selectionMode));
+    return object;
+}
+
+// An optional enumeration member: absent or null is `fallback`, any text but a case fails.
+template <class E> std::optional<E> optionalAppCase(const QJsonObject& object, const char* name, E fallback)
+{
+    const QJsonValue value = object.value(QLatin1String(name));
+    if (value.isUndefined() || value.isNull())
+        return fallback;
+    if (!value.isString())
+        return std::nullopt;
+    return fromRawValue<E>(value.toString());
 }
 
 std::optional<VoiceCommandStoredAppPreference> decodedAppPreference(const QJsonValue& value)
 {
+    if (!value.isObject() || !value.toObject().value(QStringLiteral("key")).isObject())
+        return std::nullopt;
     const QJsonObject object = value.toObject();
     const QJsonObject key = object.value(QStringLiteral("key")).toObject();
-    for (const QJsonValue& text : { key.value(QStringLiteral("accountScope")), key.value(QStringLiteral("environment")),
-             object.value(QStringLiteral("profileID")), object.value(QStringLiteral("connectorID")),
-             object.value(QStringLiteral("connectorInstanceID")), object.value(QStringLiteral("capabilityRevision")),
-             object.value(QStringLiteral("targetToken")) }) {
-        if (!text.isString())
-            return std::nullopt;
-    }
+    const auto accountScope = stored::string(key, "accountScope");
+    const auto environment = stored::string(key, "environment");
+    const auto kindText = stored::string(key, "outcomeKind");
     const std::optional<VoiceCommandOutcomeKind> kind
-        = fromRawValue<VoiceCommandOutcomeKind>(key.value(QStringLiteral("outcomeKind")).toString());
-    const std::optional<VoiceCommandPreferenceContext> context
-        = fromRawValue<VoiceCommandPreferenceContext>(key.value(QStringLiteral("context")).toString());
-    const std::optional<VoiceCommandPreferenceSelectionMode> mode
-        = fromRawValue<VoiceCommandPreferenceSelectionMode>(object.value(QStringLiteral("selectionMode")).toString());
-    if (!kind || !context || !mode)
+        = kindText ? fromRawValue<VoiceCommandOutcomeKind>(*kindText) : std::nullopt;
+    const auto context = optionalAppCase(key, "context", VoiceCommandPreferenceContext::default_);
+    const auto profileID = stored::string(object, "profileID");
+    const auto connectorID = stored::string(object, "connectorID");
+    const auto connectorInstanceID = stored::string(object, "connectorInstanceID");
+    const auto capabilityRevision = stored::string(object, "capabilityRevision");
+    const auto targetToken = stored::string(object, "targetToken");
+    const auto updatedAt = stored::date(object.value(QStringLiteral("updatedAt")));
+    const auto mode = optionalAppCase(object, "selectionMode", VoiceCommandPreferenceSelectionMode::history);
+    if (!accountScope || !environment || !kind || !context || !profileID || !connectorID || !connectorInstanceID
+        || !capabilityRevision || !targetToken || !updatedAt || !mode)
         return std::nullopt;
-    VoiceCommandStoredAppPreference preference;
-    preference.key = { key.value(QStringLiteral("accountScope")).toString(), key.value(QStringLiteral("environment")).toString(),
-        *kind, *context };
-    preference.profileID = object.value(QStringLiteral("profileID")).toString();
-    preference.connectorID = object.value(QStringLiteral("connectorID")).toString();
-    preference.connectorInstanceID = object.value(QStringLiteral("connectorInstanceID")).toString();
-    preference.capabilityRevision = object.value(QStringLiteral("capabilityRevision")).toString();
-    preference.targetToken = object.value(QStringLiteral("targetToken")).toString();
-    preference.updatedAt = QDateTime::fromString(object.value(QStringLiteral("updatedAt")).toString(), Qt::ISODateWithMs);
-    preference.selectionMode = *mode;
-    return preference;
+    return VoiceCommandStoredAppPreference { { *accountScope, *environment, *kind, *context }, *profileID, *connectorID,
+        *connectorInstanceID, *capabilityRevision, *targetToken, *updatedAt, *mode };
 }
+
+// The earlier builds stored ISO dates and wrote "selectionMode" for history entries too.
+QJsonValue appFromLegacy(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return value;
+    QJsonObject object = value.toObject();
+    object.insert(QStringLiteral("updatedAt"), stored::dateFromLegacy(object.value(QStringLiteral("updatedAt"))));
+    if (object.value(QStringLiteral("selectionMode")) == QJsonValue(QStringLiteral("history")))
+        object.remove(QStringLiteral("selectionMode"));
+    return object;
+}
+
+Entries readAppEntries(UserDefaults& defaults, const QString& key)
+{
+    return stored::decode<VoiceCommandStoredAppPreference>(
+        stored::read(defaults, key, UserDefaultsVoiceCommandAppPreferenceStore::legacyStorageKey(), appFromLegacy),
+        decodedAppPreference);
+}
+
+bool sameAppKey(const VoiceCommandAppPreferenceKey& a, const VoiceCommandAppPreferenceKey& b)
+{
+    return a.outcomeKind == b.outcomeKind && a.context == b.context && stored::sameText(a.accountScope, b.accountScope)
+        && stored::sameText(a.environment, b.environment);
+}
+
+bool validAppEntry(const VoiceCommandStoredAppPreference& preference) { return VoiceCommandAppPreferenceStore::valid(preference.key); }
 
 } // namespace
 
@@ -80,51 +113,69 @@ UserDefaultsVoiceCommandAppPreferenceStore::UserDefaultsVoiceCommandAppPreferenc
 
 QList<VoiceCommandStoredAppPreference> UserDefaultsVoiceCommandAppPreferenceStore::load() const
 {
-    QList<VoiceCommandStoredAppPreference> preferences;
     if (!m_defaults)
-        return preferences;
-    const QJsonArray list = QJsonDocument::fromJson(m_defaults->object(storageKey()).toByteArray()).array();
-    for (const QJsonValue& value : list) {
-        if (std::optional<VoiceCommandStoredAppPreference> preference = decodedAppPreference(value))
-            preferences.append(std::move(*preference));
-    }
-    return preferences;
+        return {};
+    return readAppEntries(*m_defaults, storageKey()).entries(validAppEntry);
 }
 
 void UserDefaultsVoiceCommandAppPreferenceStore::save(const QList<VoiceCommandStoredAppPreference>& preferences)
 {
     if (!m_defaults)
         return;
-    QJsonArray list;
+    // The elements no build of this program can read stay where they were, ahead of the list.
+    Entries entries = readAppEntries(*m_defaults, storageKey());
+    entries.elements.removeIf([](const Entries::Element& element) { return element.entry.has_value(); });
     for (const VoiceCommandStoredAppPreference& preference : preferences)
-        list.append(encodedAppPreference(preference));
-    m_defaults->set(storageKey(), QJsonDocument(list).toJson(QJsonDocument::Compact));
+        entries.elements.append({ encodedAppPreference(preference), preference });
+    stored::write(*m_defaults, storageKey(), stored::rawElements(entries));
 }
 
 void UserDefaultsVoiceCommandAppPreferenceStore::clear(const VoiceCommandAppPreferenceKey& key)
 {
-    QList<VoiceCommandStoredAppPreference> preferences = load();
-    preferences.removeIf([&](const VoiceCommandStoredAppPreference& preference) { return preference.key == key; });
-    save(preferences);
+    if (!m_defaults)
+        return;
+    Entries entries = readAppEntries(*m_defaults, storageKey());
+    entries.removeIf([&](const VoiceCommandStoredAppPreference& p) { return sameAppKey(p.key, key); }, validAppEntry);
+    stored::write(*m_defaults, storageKey(), stored::rawElements(entries));
+}
+
+void UserDefaultsVoiceCommandAppPreferenceStore::write(const VoiceCommandStoredAppPreference& preference, bool replacesExplicit)
+{
+    if (!m_defaults || !valid(preference.key))
+        return;
+    for (const QString* text : { &preference.profileID, &preference.connectorID, &preference.connectorInstanceID,
+             &preference.capabilityRevision, &preference.targetToken }) {
+        if (isBlankText(*text))
+            return;
+    }
+    Entries entries = readAppEntries(*m_defaults, storageKey());
+    const QList<VoiceCommandStoredAppPreference> current = entries.entries(validAppEntry);
+    // The user's explicit choice wins over what a creation taught.
+    if (!replacesExplicit && std::any_of(current.cbegin(), current.cend(), [&](const VoiceCommandStoredAppPreference& p) {
+            return sameAppKey(p.key, preference.key) && p.selectionMode == VoiceCommandPreferenceSelectionMode::explicit_;
+        }))
+        return;
+    entries.removeIf([&](const VoiceCommandStoredAppPreference& p) { return sameAppKey(p.key, preference.key); }, validAppEntry);
+    entries.elements.append({ encodedAppPreference(preference), preference });
+    stored::write(*m_defaults, storageKey(), stored::rawElements(entries));
 }
 
 void UserDefaultsVoiceCommandAppPreferenceStore::recordVerifiedCreated(const VoiceCommandAppPreferenceKey& key,
     const QString& profileID, const QString& connectorID, const QString& connectorInstanceID, const QString& capabilityRevision,
     const QString& targetToken, const QDateTime& now)
 {
-    if (!valid(key) || isBlankText(profileID) || isBlankText(connectorID) || isBlankText(connectorInstanceID) || isBlankText(capabilityRevision)
-        || isBlankText(targetToken))
-        return;
-    QList<VoiceCommandStoredAppPreference> preferences = load();
-    const bool explicitChoice = std::any_of(preferences.cbegin(), preferences.cend(), [&](const VoiceCommandStoredAppPreference& p) {
-        return p.key == key && p.selectionMode == VoiceCommandPreferenceSelectionMode::explicit_;
-    });
-    if (explicitChoice)
-        return;
-    preferences.removeIf([&](const VoiceCommandStoredAppPreference& preference) { return preference.key == key; });
-    preferences.append({ key, profileID, connectorID, connectorInstanceID, capabilityRevision, targetToken, now,
-        VoiceCommandPreferenceSelectionMode::history });
-    save(preferences);
+    write({ key, profileID, connectorID, connectorInstanceID, capabilityRevision, targetToken, now,
+              VoiceCommandPreferenceSelectionMode::history },
+        false);
+}
+
+void UserDefaultsVoiceCommandAppPreferenceStore::recordExplicit(const VoiceCommandAppPreferenceKey& key,
+    const QString& profileID, const QString& connectorID, const QString& connectorInstanceID, const QString& capabilityRevision,
+    const QString& targetToken, const QDateTime& now)
+{
+    write({ key, profileID, connectorID, connectorInstanceID, capabilityRevision, targetToken, now,
+              VoiceCommandPreferenceSelectionMode::explicit_ },
+        true);
 }
 
 QList<VoiceCommandAppPreference> UserDefaultsVoiceCommandAppPreferenceStore::requestPreferences(
@@ -132,14 +183,17 @@ QList<VoiceCommandAppPreference> UserDefaultsVoiceCommandAppPreferenceStore::req
 {
     QList<VoiceCommandAppPreference> found;
     for (const VoiceCommandStoredAppPreference& stored : load()) {
-        if (stored.key.accountScope != accountScope || stored.key.environment != environment)
+        if (!stored::sameText(stored.key.accountScope, accountScope) || !stored::sameText(stored.key.environment, environment))
             continue;
-        // Only a choice the request's connections can still carry out is sent.
-        const bool offered = std::any_of(snapshot.connections.cbegin(), snapshot.connections.cend(),
-            [&](const VoiceCommandCapabilityConnection& connection) {
-                return connection.enabled && connection.connectorInstanceID == stored.connectorInstanceID
-                    && connection.targetTokens.contains(stored.targetToken);
-            });
+        // A learned choice goes only while the request's connections still offer its target;
+        // the user's own choice always goes.
+        const bool offered = stored.selectionMode == VoiceCommandPreferenceSelectionMode::explicit_
+            || std::any_of(snapshot.connections.cbegin(), snapshot.connections.cend(),
+                [&](const VoiceCommandCapabilityConnection& connection) {
+                    return stored::sameText(connection.connectorInstanceID, stored.connectorInstanceID)
+                        && std::any_of(connection.targetTokens.cbegin(), connection.targetTokens.cend(),
+                            [&](const QString& token) { return stored::sameText(token, stored.targetToken); });
+                });
         if (!offered)
             continue;
         found.append({ stored.key.outcomeKind, stored.profileID, stored.connectorID, stored.connectorInstanceID,

@@ -31,20 +31,27 @@ struct VoiceCommandStoredAppPreference {
     QString capabilityRevision;
     QString targetToken;
     QDateTime updatedAt;
+    // A history entry is stored without the mode and reads back as history.
     VoiceCommandPreferenceSelectionMode selectionMode = VoiceCommandPreferenceSelectionMode::history;
 
     bool operator==(const VoiceCommandStoredAppPreference&) const = default;
 };
 
-// The remembered application choices. Recording a verified create never fails and never
-// replaces a choice the user made explicitly for the key; blank inputs are ignored.
+// The remembered application choices. A history entry (written after a verified create) never
+// replaces a choice the user made explicitly for the key; an explicit one replaces whatever the
+// key had. Blank inputs are ignored; nothing here fails or reports.
 class VoiceCommandAppPreferenceStore {
 public:
     virtual ~VoiceCommandAppPreferenceStore() = default;
     virtual void recordVerifiedCreated(const VoiceCommandAppPreferenceKey& key, const QString& profileID, const QString& connectorID,
         const QString& connectorInstanceID, const QString& capabilityRevision, const QString& targetToken, const QDateTime& now)
         = 0;
-    // The choices of that account scope and environment, as a preview request carries them.
+    virtual void recordExplicit(const VoiceCommandAppPreferenceKey& key, const QString& profileID, const QString& connectorID,
+        const QString& connectorInstanceID, const QString& capabilityRevision, const QString& targetToken, const QDateTime& now)
+        = 0;
+    // The choices of that account scope and environment, as a preview request carries them:
+    // every explicit one, and a history one while a connection of the snapshot still offers
+    // its connector instance and target token.
     virtual QList<VoiceCommandAppPreference> requestPreferences(
         const QString& accountScope, const QString& environment, const VoiceCommandCapabilitySnapshot& snapshot) const
         = 0;
@@ -59,14 +66,21 @@ public:
 
 class UserDefaults;
 
-// The choices in the user defaults, one JSON list under the namespace's key. A list that
-// cannot be read is an empty list; an entry that does not decode is left out.
+// The choices in the standard user defaults, one JSON list for every account under
+// "venkal.voiceCommand.appPreferences." and the namespace; dates as seconds since 2001, a
+// history entry without "selectionMode". A value that is no JSON list reads as empty. An
+// element that does not decode is left out of every read and carried through every write in
+// place, unread. The earlier builds' list ("voice_command_v2.appPreferences", ISO dates) is
+// moved to the key on the first read.
 class UserDefaultsVoiceCommandAppPreferenceStore final : public VoiceCommandAppPreferenceStore {
 public:
     explicit UserDefaultsVoiceCommandAppPreferenceStore(
-        std::shared_ptr<UserDefaults> defaults, QString storageNamespace = QStringLiteral("voice_command_v2"));
+        std::shared_ptr<UserDefaults> defaults, QString storageNamespace = QStringLiteral("voice_command_preview_v1"));
 
     void recordVerifiedCreated(const VoiceCommandAppPreferenceKey& key, const QString& profileID, const QString& connectorID,
+        const QString& connectorInstanceID, const QString& capabilityRevision, const QString& targetToken,
+        const QDateTime& now) override;
+    void recordExplicit(const VoiceCommandAppPreferenceKey& key, const QString& profileID, const QString& connectorID,
         const QString& connectorInstanceID, const QString& capabilityRevision, const QString& targetToken,
         const QDateTime& now) override;
     QList<VoiceCommandAppPreference> requestPreferences(
@@ -75,9 +89,12 @@ public:
     QList<VoiceCommandStoredAppPreference> load() const override;
     void save(const QList<VoiceCommandStoredAppPreference>& preferences) override;
 
-    QString storageKey() const { return m_namespace + QStringLiteral(".appPreferences"); }
+    QString storageKey() const { return QStringLiteral("venkal.voiceCommand.appPreferences.") + m_namespace; }
+    static QString legacyStorageKey() { return QStringLiteral("voice_command_v2.appPreferences"); }
 
 private:
+    void write(const VoiceCommandStoredAppPreference& preference, bool replacesExplicit);
+
     std::shared_ptr<UserDefaults> m_defaults;
     QString m_namespace;
 };

@@ -1,22 +1,23 @@
 #include "voice-commands/targets/voice_command_target_preference_store.h"
 
+#include "app/storage/raw_value_enum.h"
 #include "platform/system/user_defaults.h"
+#include "voice-commands/targets/voice_command_stored_entries.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QVariant>
 
 namespace venkal {
 
 namespace {
 
-bool blank(const QString& text)
+namespace stored = voice_command_stored_entries;
+
+bool blankTargetText(const QString& text)
 {
     return text.trimmed().isEmpty();
 }
 
-QJsonObject encoded(const VoiceCommandTargetPreference& preference)
+QJsonValue encodedTarget(const VoiceCommandTargetPreference& preference)
 {
     return QJsonObject { { QStringLiteral("key"),
                              QJsonObject { { QStringLiteral("accountScope"), preference.key.accountScope },
@@ -25,34 +26,95 @@ QJsonObject encoded(const VoiceCommandTargetPreference& preference)
         { QStringLiteral("connectorInstanceID"), preference.connectorInstanceID },
         { QStringLiteral("targetContainerID"), preference.targetContainerID },
         { QStringLiteral("capabilityRevision"), preference.capabilityRevision },
-        { QStringLiteral("updatedAt"), preference.updatedAt.toUTC().toString(Qt::ISODateWithMs) } };
+        { QStringLiteral("updatedAt"), stored::date(preference.updatedAt) } };
 }
 
-std::optional<VoiceCommandTargetPreference> decoded(const QJsonValue& value)
+std::optional<VoiceCommandTargetPreference> decodedTarget(const QJsonValue& value)
 {
+    if (!value.isObject() || !value.toObject().value(QStringLiteral("key")).isObject())
+        return std::nullopt;
     const QJsonObject object = value.toObject();
     const QJsonObject key = object.value(QStringLiteral("key")).toObject();
-    for (const QJsonValue& text : { key.value(QStringLiteral("accountScope")), key.value(QStringLiteral("environment")),
-             key.value(QStringLiteral("actionFamily")), object.value(QStringLiteral("connectorInstanceID")),
-             object.value(QStringLiteral("targetContainerID")), object.value(QStringLiteral("capabilityRevision")) }) {
-        if (!text.isString())
-            return std::nullopt;
-    }
-    VoiceCommandTargetPreference preference;
-    preference.key = { key.value(QStringLiteral("accountScope")).toString(), key.value(QStringLiteral("environment")).toString(),
-        key.value(QStringLiteral("actionFamily")).toString() };
-    preference.connectorInstanceID = object.value(QStringLiteral("connectorInstanceID")).toString();
-    preference.targetContainerID = object.value(QStringLiteral("targetContainerID")).toString();
-    preference.capabilityRevision = object.value(QStringLiteral("capabilityRevision")).toString();
-    preference.updatedAt = QDateTime::fromString(object.value(QStringLiteral("updatedAt")).toString(), Qt::ISODateWithMs);
-    return preference;
+    const auto accountScope = stored::string(key, "accountScope");
+    const auto environment = stored::string(key, "environment");
+    const auto actionFamily = stored::string(key, "actionFamily");
+    const auto instance = stored::string(object, "connectorInstanceID");
+    const auto container = stored::string(object, "targetContainerID");
+    const auto revision = stored::string(object, "capabilityRevision");
+    const auto updatedAt = stored::date(object.value(QStringLiteral("updatedAt")));
+    if (!accountScope || !environment || !actionFamily || !instance || !container || !revision || !updatedAt)
+        return std::nullopt;
+    return VoiceCommandTargetPreference { { *accountScope, *environment, *actionFamily }, *instance, *container, *revision, *updatedAt };
+}
+
+QJsonValue encodedPreviewTarget(const VoiceCommandPreviewTargetPreference& preference)
+{
+    return QJsonObject { { QStringLiteral("key"),
+                             QJsonObject { { QStringLiteral("accountScope"), preference.key.accountScope },
+                                 { QStringLiteral("environment"), preference.key.environment },
+                                 { QStringLiteral("outcomeKind"), rawValue(preference.key.outcomeKind) },
+                                 { QStringLiteral("connectorID"), preference.key.connectorID },
+                                 { QStringLiteral("capabilityRevision"), preference.key.capabilityRevision } } },
+        { QStringLiteral("targetToken"), preference.targetToken }, { QStringLiteral("updatedAt"), stored::date(preference.updatedAt) } };
+}
+
+std::optional<VoiceCommandPreviewTargetPreference> decodedPreviewTarget(const QJsonValue& value)
+{
+    if (!value.isObject() || !value.toObject().value(QStringLiteral("key")).isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    const QJsonObject key = object.value(QStringLiteral("key")).toObject();
+    const auto accountScope = stored::string(key, "accountScope");
+    const auto environment = stored::string(key, "environment");
+    const auto kindText = stored::string(key, "outcomeKind");
+    const auto kind = kindText ? fromRawValue<VoiceCommandOutcomeKind>(*kindText) : std::nullopt;
+    const auto connectorID = stored::string(key, "connectorID");
+    const auto revision = stored::string(key, "capabilityRevision");
+    const auto token = stored::string(object, "targetToken");
+    const auto updatedAt = stored::date(object.value(QStringLiteral("updatedAt")));
+    if (!accountScope || !environment || !kind || !connectorID || !revision || !token || !updatedAt)
+        return std::nullopt;
+    return VoiceCommandPreviewTargetPreference { { *accountScope, *environment, *kind, *connectorID, *revision }, *token, *updatedAt };
+}
+
+QJsonValue targetFromLegacy(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return value;
+    QJsonObject object = value.toObject();
+    object.insert(QStringLiteral("updatedAt"), stored::dateFromLegacy(object.value(QStringLiteral("updatedAt"))));
+    return object;
+}
+
+bool sameTargetKey(const VoiceCommandTargetPreferenceKey& a, const VoiceCommandTargetPreferenceKey& b)
+{
+    return stored::sameText(a.accountScope, b.accountScope) && stored::sameText(a.environment, b.environment)
+        && stored::sameText(a.actionFamily, b.actionFamily);
+}
+
+bool sameTargetKey(const VoiceCommandPreviewTargetPreferenceKey& a, const VoiceCommandPreviewTargetPreferenceKey& b)
+{
+    return a.outcomeKind == b.outcomeKind && stored::sameText(a.accountScope, b.accountScope)
+        && stored::sameText(a.environment, b.environment) && stored::sameText(a.connectorID, b.connectorID)
+        && stored::sameText(a.capabilityRevision, b.capabilityRevision);
+}
+
+bool validTarget(const VoiceCommandTargetPreference& preference) { return preference.key.isValid(); }
+bool validPreviewTarget(const VoiceCommandPreviewTargetPreference& preference)
+{
+    return VoiceCommandTargetPreferenceStore::valid(preference.key);
 }
 
 } // namespace
 
 bool VoiceCommandTargetPreferenceKey::isValid() const
 {
-    return !blank(accountScope) && !blank(environment) && !blank(actionFamily);
+    return !blankTargetText(accountScope) && !blankTargetText(environment) && !blankTargetText(actionFamily);
+}
+
+bool VoiceCommandTargetPreferenceStore::valid(const VoiceCommandPreviewTargetPreferenceKey& key)
+{
+    return !blankTargetText(key.accountScope) && !blankTargetText(key.environment) && !blankTargetText(key.connectorID) && !blankTargetText(key.capabilityRevision);
 }
 
 VoiceCommandTargetPreferenceStore::VoiceCommandTargetPreferenceStore(
@@ -62,42 +124,56 @@ VoiceCommandTargetPreferenceStore::VoiceCommandTargetPreferenceStore(
 {
 }
 
+VoiceCommandStoredEntries<VoiceCommandTargetPreference> VoiceCommandTargetPreferenceStore::entries() const
+{
+    return stored::decode<VoiceCommandTargetPreference>(stored::read(*m_defaults, storageKey(), legacyStorageKey(), targetFromLegacy), decodedTarget);
+}
+
+VoiceCommandStoredEntries<VoiceCommandPreviewTargetPreference> VoiceCommandTargetPreferenceStore::previewEntries() const
+{
+    return stored::decode<VoiceCommandPreviewTargetPreference>(stored::read(*m_defaults, previewStorageKey(), {}, {}), decodedPreviewTarget);
+}
+
 QList<VoiceCommandTargetPreference> VoiceCommandTargetPreferenceStore::load() const
 {
-    QList<VoiceCommandTargetPreference> preferences;
-    const QJsonArray list = QJsonDocument::fromJson(m_defaults->object(storageKey()).toByteArray()).array();
-    for (const QJsonValue& value : list) {
-        if (auto preference = decoded(value))
-            preferences.append(std::move(*preference));
-    }
-    return preferences;
+    return entries().entries(validTarget);
 }
 
 void VoiceCommandTargetPreferenceStore::record(const VoiceCommandTargetPreferenceKey& key,
     const QString& connectorInstanceID, const QString& targetContainerID, const QString& capabilityRevision,
     const QDateTime& now)
 {
-    if (!key.isValid() || blank(connectorInstanceID) || blank(targetContainerID) || blank(capabilityRevision))
+    if (!key.isValid() || blankTargetText(connectorInstanceID) || blankTargetText(targetContainerID) || blankTargetText(capabilityRevision))
         return;
-    QList<VoiceCommandTargetPreference> preferences = load();
-    preferences.removeIf([&](const VoiceCommandTargetPreference& stored) { return stored.key == key; });
-    preferences.append({ key, connectorInstanceID, targetContainerID, capabilityRevision, now });
-    save(preferences);
+    auto list = entries();
+    list.removeIf([&](const VoiceCommandTargetPreference& stored) { return sameTargetKey(stored.key, key); }, validTarget);
+    const VoiceCommandTargetPreference preference { key, connectorInstanceID, targetContainerID, capabilityRevision, now };
+    list.elements.append({ encodedTarget(preference), preference });
+    stored::write(*m_defaults, storageKey(), stored::rawElements(list));
 }
 
 void VoiceCommandTargetPreferenceStore::clear(const VoiceCommandTargetPreferenceKey& key)
 {
-    QList<VoiceCommandTargetPreference> preferences = load();
-    if (preferences.removeIf([&](const VoiceCommandTargetPreference& stored) { return stored.key == key; }) > 0)
-        save(preferences);
+    auto list = entries();
+    list.removeIf([&](const VoiceCommandTargetPreference& stored) { return sameTargetKey(stored.key, key); }, validTarget);
+    stored::write(*m_defaults, storageKey(), stored::rawElements(list));
 }
 
-void VoiceCommandTargetPreferenceStore::save(const QList<VoiceCommandTargetPreference>& preferences)
+void VoiceCommandTargetPreferenceStore::recordPreviewVerifiedCreated(
+    const VoiceCommandPreviewTargetPreferenceKey& key, const QString& targetToken, const QDateTime& now)
 {
-    QJsonArray list;
-    for (const VoiceCommandTargetPreference& preference : preferences)
-        list.append(encoded(preference));
-    m_defaults->set(storageKey(), QJsonDocument(list).toJson(QJsonDocument::Compact));
+    if (!valid(key) || blankTargetText(targetToken))
+        return;
+    auto list = previewEntries();
+    list.removeIf([&](const VoiceCommandPreviewTargetPreference& stored) { return sameTargetKey(stored.key, key); }, validPreviewTarget);
+    const VoiceCommandPreviewTargetPreference preference { key, targetToken, now };
+    list.elements.append({ encodedPreviewTarget(preference), preference });
+    stored::write(*m_defaults, previewStorageKey(), stored::rawElements(list));
+}
+
+QList<VoiceCommandPreviewTargetPreference> VoiceCommandTargetPreferenceStore::loadPreview() const
+{
+    return previewEntries().entries(validPreviewTarget);
 }
 
 } // namespace venkal

@@ -89,6 +89,10 @@ struct RecordedPreferences final : VoiceCommandAppPreferenceStore, VoiceCommandP
     {
         targets.append(key.connectorID + "/" + targetToken);
     }
+    void recordExplicit(const VoiceCommandAppPreferenceKey&, const QString&, const QString&, const QString&, const QString&,
+        const QString&, const QDateTime&) override
+    {
+    }
     QList<VoiceCommandAppPreference> requestPreferences(const QString&, const QString&, const VoiceCommandCapabilitySnapshot&) const override
     {
         return {};

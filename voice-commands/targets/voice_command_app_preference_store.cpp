@@ -46,15 +46,14 @@ template <class E> std::optional<E> optionalAppCase(const QJsonObject& object, c
 
 std::optional<VoiceCommandStoredAppPreference> decodedAppPreference(const QJsonValue& value)
 {
-    if (!value.isObject() || !value.toObject().value(QStringLiteral("key")).isObject())
+    const std::optional<stored::StoredEntryObjects> read = stored::objects(value);
+    if (!read)
         return std::nullopt;
-    const QJsonObject object = value.toObject();
-    const QJsonObject key = object.value(QStringLiteral("key")).toObject();
+    const QJsonObject& object = read->entry;
+    const QJsonObject& key = read->key;
     const auto accountScope = stored::string(key, "accountScope");
     const auto environment = stored::string(key, "environment");
-    const auto kindText = stored::string(key, "outcomeKind");
-    const std::optional<VoiceCommandOutcomeKind> kind
-        = kindText ? fromRawValue<VoiceCommandOutcomeKind>(*kindText) : std::nullopt;
+    const auto kind = stored::outcomeKind(key);
     const auto context = optionalAppCase(key, "context", VoiceCommandPreferenceContext::default_);
     const auto profileID = stored::string(object, "profileID");
     const auto connectorID = stored::string(object, "connectorID");

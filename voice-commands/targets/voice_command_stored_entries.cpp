@@ -1,5 +1,6 @@
 #include "voice-commands/targets/voice_command_stored_entries.h"
 
+#include "app/storage/raw_value_enum.h"
 #include "platform/system/reference_date.h"
 #include "platform/system/user_defaults.h"
 
@@ -75,6 +76,20 @@ QJsonValue dateFromLegacy(const QJsonValue& value)
 bool sameText(const QString& a, const QString& b)
 {
     return a == b || a.normalized(QString::NormalizationForm_D) == b.normalized(QString::NormalizationForm_D);
+}
+
+std::optional<StoredEntryObjects> objects(const QJsonValue& value)
+{
+    if (!value.isObject() || !value.toObject().value(QStringLiteral("key")).isObject())
+        return std::nullopt;
+    const QJsonObject entry = value.toObject();
+    return StoredEntryObjects { entry, entry.value(QStringLiteral("key")).toObject() };
+}
+
+std::optional<VoiceCommandOutcomeKind> outcomeKind(const QJsonObject& key)
+{
+    const std::optional<QString> text = string(key, "outcomeKind");
+    return text ? fromRawValue<VoiceCommandOutcomeKind>(*text) : std::nullopt;
 }
 
 std::optional<QString> string(const QJsonObject& object, const char* name)

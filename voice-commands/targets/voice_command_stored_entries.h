@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/workflows/voice_command_plan_values.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -62,6 +64,14 @@ QJsonValue dateFromLegacy(const QJsonValue& value);
 // Texts of these lists are equal as Unicode canonical equivalents: the same letters composed
 // or decomposed are one text; letter case counts.
 bool sameText(const QString& a, const QString& b);
+// An element's object and its nested "key" object; none unless both are objects.
+struct StoredEntryObjects {
+    QJsonObject entry;
+    QJsonObject key;
+};
+std::optional<StoredEntryObjects> objects(const QJsonValue& value);
+// The key's required "outcomeKind", one of the kinds' raw texts, or none.
+std::optional<VoiceCommandOutcomeKind> outcomeKind(const QJsonObject& key);
 // A required string member, or none.
 std::optional<QString> string(const QJsonObject& object, const char* name);
 

@@ -31,10 +31,11 @@ QJsonValue encodedTarget(const VoiceCommandTargetPreference& preference)
 
 std::optional<VoiceCommandTargetPreference> decodedTarget(const QJsonValue& value)
 {
-    if (!value.isObject() || !value.toObject().value(QStringLiteral("key")).isObject())
+    const std::optional<stored::StoredEntryObjects> read = stored::objects(value);
+    if (!read)
         return std::nullopt;
-    const QJsonObject object = value.toObject();
-    const QJsonObject key = object.value(QStringLiteral("key")).toObject();
+    const QJsonObject& object = read->entry;
+    const QJsonObject& key = read->key;
     const auto accountScope = stored::string(key, "accountScope");
     const auto environment = stored::string(key, "environment");
     const auto actionFamily = stored::string(key, "actionFamily");
@@ -60,14 +61,14 @@ QJsonValue encodedPreviewTarget(const VoiceCommandPreviewTargetPreference& prefe
 
 std::optional<VoiceCommandPreviewTargetPreference> decodedPreviewTarget(const QJsonValue& value)
 {
-    if (!value.isObject() || !value.toObject().value(QStringLiteral("key")).isObject())
+    const std::optional<stored::StoredEntryObjects> read = stored::objects(value);
+    if (!read)
         return std::nullopt;
-    const QJsonObject object = value.toObject();
-    const QJsonObject key = object.value(QStringLiteral("key")).toObject();
+    const QJsonObject& object = read->entry;
+    const QJsonObject& key = read->key;
     const auto accountScope = stored::string(key, "accountScope");
     const auto environment = stored::string(key, "environment");
-    const auto kindText = stored::string(key, "outcomeKind");
-    const auto kind = kindText ? fromRawValue<VoiceCommandOutcomeKind>(*kindText) : std::nullopt;
+    const auto kind = stored::outcomeKind(key);
     const auto connectorID = stored::string(key, "connectorID");
     const auto revision = stored::string(key, "capabilityRevision");
     const auto token = stored::string(object, "targetToken");

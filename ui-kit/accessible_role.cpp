@@ -14,6 +14,12 @@ namespace {
 
 constexpr const char* roleProperty = "venkalAccessibleRole";
 constexpr const char* selectedProperty = "venkalAccessibleSelected";
+constexpr const char* hiddenProperty = "venkalAccessibleHidden";
+
+bool hiddenFromTools(const QWidget& widget)
+{
+    return widget.property(hiddenProperty).toBool();
+}
 
 class KitAccessibleWidget final : public QAccessibleWidget {
 public:
@@ -24,12 +30,25 @@ public:
 
     QAccessible::Role role() const override
     {
-        return QAccessible::Role(widget()->property(roleProperty).toInt());
+        const QVariant role = widget()->property(roleProperty);
+        return role.isValid() ? QAccessible::Role(role.toInt()) : QAccessibleWidget::role();
+    }
+
+    int childCount() const override
+    {
+        return hiddenFromTools(*widget()) ? 0 : QAccessibleWidget::childCount();
+    }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        return hiddenFromTools(*widget()) ? nullptr : QAccessibleWidget::child(index);
     }
 
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
+        if (hiddenFromTools(*widget()))
+            state.invisible = true;
         const QVariant selected = widget()->property(selectedProperty);
         if (selected.isValid()) {
             state.selectable = true;
@@ -79,7 +98,7 @@ private:
 QAccessibleInterface* kitAccessibleFactory(const QString&, QObject* object)
 {
     auto* widget = qobject_cast<QWidget*>(object);
-    if (!widget || !widget->property(roleProperty).isValid())
+    if (!widget || (!widget->property(roleProperty).isValid() && !widget->property(hiddenProperty).isValid()))
         return nullptr;
     return new KitAccessibleWidget(widget);
 }
@@ -92,15 +111,43 @@ void installFactoryOnce()
 
 }  // namespace
 
+namespace {
+
+// Setting a name or a text earlier may have made Qt's interface for the widget already: it is
+// dropped, so the next query makes ours.
+void takeOver(QWidget& widget)
+{
+    QAccessibleInterface* existing = QAccessible::queryAccessibleInterface(&widget);
+    if (existing && !dynamic_cast<KitAccessibleWidget*>(existing))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
+}
+
+}  // namespace
+
 void set(QWidget& widget, QAccessible::Role role)
 {
     installFactoryOnce();
     widget.setProperty(roleProperty, int(role));
-    // Setting a name or a text earlier may have made Qt's interface for the widget already:
-    // it is dropped, so the next query makes ours.
-    QAccessibleInterface* existing = QAccessible::queryAccessibleInterface(&widget);
-    if (existing && !dynamic_cast<KitAccessibleWidget*>(existing))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
+    takeOver(widget);
+}
+
+void setHidden(QWidget& widget, bool hidden)
+{
+    installFactoryOnce();
+    const bool before = hiddenFromTools(widget);
+    widget.setProperty(hiddenProperty, hidden);
+    takeOver(widget);
+    if (before == hidden)
+        return;
+    QAccessible::State changed;
+    changed.invisible = true;
+    QAccessibleStateChangeEvent event(&widget, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+bool isHidden(const QWidget& widget)
+{
+    return hiddenFromTools(widget);
 }
 
 void setSelected(QWidget& widget, bool selected)

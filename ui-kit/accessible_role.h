@@ -17,6 +17,10 @@ void set(QWidget& widget, QAccessible::Role role);
 // The widget is selectable (one of several, such as the page tabs); `selected` marks the one
 // shown. Assistive technology hears of every change.
 void setSelected(QWidget& widget, bool selected);
+// The widget and everything in it is left out of what assistive technology reads (a
+// decoration, or a card faded out that keeps its place), or brought back.
+void setHidden(QWidget& widget, bool hidden);
+bool isHidden(const QWidget& widget);
 
 }  // namespace AccessibleRole
 

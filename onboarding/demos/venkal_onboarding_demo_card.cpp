@@ -1,39 +1,167 @@
 #include "onboarding/demos/venkal_onboarding_demo_card.h"
 
 #include "app/design/venkal_color_tokens.h"
-#include "platform/session/desktop_reduce_motion.h"
+#include "app/design/venkal_typography.h"
 #include "ui-kit/animation_clock.h"
 
+#include <QDateTime>
+#include <QEvent>
 #include <QPainter>
 #include <QPen>
-#include <QRect>
+#include <QRectF>
+#include <QTextBoundaryFinder>
+#include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace venkal {
 
-void paintOnboardingDemoCard(QPainter& painter, const QRect& bounds)
+void paintOnboardingDemoCard(QPainter& painter, const QRectF& bounds)
 {
     const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
     painter.setPen(QPen(tokens.borderSubtle, 1.0));
     painter.setBrush(tokens.surfaceSubtle);
-    painter.drawRoundedRect(QRectF(bounds).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 }
 
-VenkalOnboardingDemoPlayback::VenkalOnboardingDemoPlayback(QWidget* owner, bool plays, const std::function<void()>& tick)
-    : m_still(DesktopReduceMotion::isOn())
-    , m_startedAt(AnimationClock::shared().now())
+TrackedTextStyle onboardingTextStyle(VenkalTextStyle style, int maxLines, Qt::Alignment alignment)
 {
-    if (m_still || !plays)
-        return;
-    m_ticker = new QTimer(owner);
-    m_ticker->setInterval(33);
-    QObject::connect(m_ticker, &QTimer::timeout, owner, tick);
-    m_ticker->start();
+    const VenkalTextFormat format = venkalFont(style);
+    TrackedTextStyle tracked;
+    tracked.font = format.font;
+    tracked.tracking = format.tracking;
+    tracked.lineSpacing = format.lineSpacing;
+    tracked.maxLines = maxLines;
+    tracked.alignment = alignment;
+    return tracked;
 }
 
-double VenkalOnboardingDemoPlayback::elapsed() const
+QFont onboardingFigtree(QFont::Weight weight, qreal size)
 {
-    return AnimationClock::shared().now() - m_startedAt;
+    return VenkalTypography::faceFont(VenkalTypography::figtreeFaceName(weight), size);
+}
+
+QColor onboardingMix(const QColor& from, const QColor& to, qreal amount)
+{
+    const qreal t = std::clamp(amount, 0.0, 1.0);
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
+        float(from.greenF() + (to.greenF() - from.greenF()) * t), float(from.blueF() + (to.blueF() - from.blueF()) * t),
+        float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
+}
+
+QColor onboardingFaded(QColor colour, qreal opacity)
+{
+    colour.setAlphaF(float(colour.alphaF() * std::clamp(opacity, 0.0, 1.0)));
+    return colour;
+}
+
+qsizetype onboardingCharacterCount(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() >= 0)
+        ++count;
+    return count;
+}
+
+QString onboardingCharacterPrefix(const QString& text, qsizetype count)
+{
+    if (count <= 0)
+        return QString();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype seen = 0;
+    qsizetype end = 0;
+    while (seen < count) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            break;
+        end = next;
+        ++seen;
+    }
+    return text.left(end);
+}
+
+double onboardingDemoNow()
+{
+    return AnimationClock::shared().now();
+}
+
+namespace OnboardingWaveClock {
+
+namespace {
+std::optional<double>& pinned()
+{
+    static std::optional<double> seconds;
+    return seconds;
+}
+} // namespace
+
+double seconds()
+{
+    if (pinned())
+        return *pinned();
+    // 2001-01-01 00:00:00 UTC in milliseconds since the Unix epoch.
+    constexpr qint64 reference = 978307200000;
+    return double(QDateTime::currentMSecsSinceEpoch() - reference) / 1000.0;
+}
+
+void setForTesting(std::optional<double> value)
+{
+    pinned() = value;
+}
+
+} // namespace OnboardingWaveClock
+
+VenkalOnboardingDemoTicker::VenkalOnboardingDemoTicker(QWidget& owner, int intervalMs, std::function<std::size_t()> frame)
+    : QObject(&owner)
+    , m_owner(owner)
+    , m_timer(new QTimer(this))
+    , m_frame(std::move(frame))
+{
+    m_timer->setInterval(intervalMs);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, &VenkalOnboardingDemoTicker::tick);
+    owner.installEventFilter(this);
+    follow();
+}
+
+void VenkalOnboardingDemoTicker::setEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    follow();
+}
+
+bool VenkalOnboardingDemoTicker::isRunning() const
+{
+    return m_timer->isActive();
+}
+
+bool VenkalOnboardingDemoTicker::tick()
+{
+    const std::size_t now = m_frame();
+    if (m_painted == now)
+        return false;
+    m_painted = now;
+    m_owner.update();
+    return true;
+}
+
+bool VenkalOnboardingDemoTicker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_owner && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        follow();
+    return false;
+}
+
+void VenkalOnboardingDemoTicker::follow()
+{
+    if (m_enabled && m_owner.isVisible()) {
+        if (!m_timer->isActive())
+            m_timer->start();
+    } else {
+        m_timer->stop();
+    }
 }
 
 } // namespace venkal

@@ -277,6 +277,20 @@ VenkalOnboardingSmartActionsPreview VenkalOnboardingFlowModel::smartActionsPrevi
     return preview;
 }
 
+VenkalOnboardingVozudiRidiLoop VenkalOnboardingFlowModel::vozudiRidiLoop() const
+{
+    const InterfaceLanguage language = m_host.interfaceLanguage();
+    VenkalOnboardingVozudiRidiLoop loop;
+    loop.examples = VenkalOnboardingExampleList::voiceCommandExamples(language);
+    loop.previewLabel = text("演示", "Preview");
+    loop.listeningLabel = text("正在听…", "Listening…");
+    loop.workingLabel = text("正在理解你说的话…", "Working out what you said…");
+    loop.createdLabel = [language](const QString& appName) {
+        return VenkalCopy(language).templateText(QStringLiteral("已创建到{0}"), QStringLiteral("Created in {0}"), { appName });
+    };
+    return loop;
+}
+
 std::optional<QString> VenkalOnboardingFlowModel::liveDemoUnavailableReason() const
 {
     // Skipped apps win: without them the live demo has nowhere to write, microphone or not.

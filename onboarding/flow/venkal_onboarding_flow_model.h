@@ -8,8 +8,9 @@
 #include "app/shortcuts/onboarding_hotkey_gate.h"
 #include "app/shortcuts/hotkey.h"
 #include "onboarding/chrome/venkal_onboarding_chrome_model.h"
-#include "onboarding/demos/venkal_onboarding_key_caps.h"
-#include "onboarding/demos/venkal_onboarding_smart_actions_preview.h"
+#include "onboarding/demos/venkal_onboarding_key_caps_model.h"
+#include "onboarding/demos/venkal_onboarding_smart_actions_preview_model.h"
+#include "onboarding/demos/venkal_onboarding_vozudi_ridi_loop_model.h"
 #include "platform/system/cancellation_token.h"
 
 #include <QDateTime>
@@ -113,6 +114,8 @@ public:
     // The four actions, and the sample translated: into Spanish from English (the English
     // sentence where the catalog has no Spanish one), into English from any other language.
     VenkalOnboardingSmartActionsPreview smartActionsPreview() const;
+    // The watched voice-command demo with its texts.
+    VenkalOnboardingVozudiRidiLoop vozudiRidiLoop() const;
     // Why the live demo cannot run now, in the interface language; none when it can.
     std::optional<QString> liveDemoUnavailableReason() const;
     // The two taught shortcuts as key-cap groups, the voice commands' first; a shortcut that

@@ -5,14 +5,15 @@
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
 #include "app/localization/venkal_copy.h"
-#include "onboarding/demos/venkal_onboarding_utterance_card.h"
-#include "onboarding/demos/venkal_onboarding_vozudi_ridi_loop.h"
-#include "onboarding/demos/venkal_onboarding_waveform.h"
+#include "onboarding/demos/venkal_onboarding_utterance_card_widget.h"
+#include "onboarding/demos/venkal_onboarding_vozudi_ridi_loop_widget.h"
+#include "onboarding/demos/venkal_onboarding_waveform_widget.h"
 #include "onboarding/screens/venkal_onboarding_apple_app_icon.h"
 #include "onboarding/screens/venkal_onboarding_readiness_choice.h"
-#include "onboarding/demos/venkal_onboarding_example_list.h"
-#include "onboarding/demos/venkal_onboarding_key_caps.h"
-#include "onboarding/demos/venkal_onboarding_smart_actions_preview.h"
+#include "onboarding/demos/venkal_onboarding_example_list_widget.h"
+#include "onboarding/demos/venkal_onboarding_key_caps_widget.h"
+#include "onboarding/demos/venkal_onboarding_shortcut_recap_card_widget.h"
+#include "onboarding/demos/venkal_onboarding_smart_actions_screen_widget.h"
 #include "platform/session/desktop_reduce_motion.h"
 #include "ui-kit/keyboard_focus.h"
 
@@ -44,102 +45,6 @@ using Kind = VoiceWorkflowConnectorKind;
 using Connection = OnboardingAppleApps::ConnectionState;
 using Phase = OnboardingVozudiRidiLifecycle::Phase;
 using SmartPhase = VenkalOnboardingFlowModel::SmartActionsPhase;
-
-// The sample note's focus ring, drawn over the text view (the viewport paints the whole of
-// it, so the view itself has nowhere to draw one); clicks and keys pass through to the text.
-class SampleNoteFocusRing final : public QWidget {
-public:
-    explicit SampleNoteFocusRing(QWidget& view)
-        : QWidget(&view)
-        , m_view(view)
-    {
-        setObjectName(QStringLiteral("onboarding-sample-note-ring"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-        KeyboardFocus::enable(view, view.focusPolicy());
-        view.installEventFilter(this);
-        setGeometry(view.rect());
-        raise();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == &m_view) {
-            switch (event->type()) {
-            case QEvent::Resize:
-                setGeometry(m_view.rect());
-                break;
-            case QEvent::FocusIn:
-            case QEvent::FocusOut:
-                update();
-                break;
-            default:
-                break;
-            }
-        }
-        return false;
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        if (!KeyboardFocus::showsRing(m_view))
-            return;
-        QPainter painter(this);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 8, 8);
-        KeyboardFocus::paintRing(painter, shape, VenkalControlLook::focusRing());
-    }
-
-private:
-    QWidget& m_view;
-};
-
-// Keeps the sample note as tall as its text at the width it is given: a text view otherwise
-// takes every height the column leaves it, so a small window showed a note stretched tall with
-// the rest of the step pushed out of sight, where the step should scroll.
-class SampleNoteNaturalHeight final : public QObject {
-public:
-    SampleNoteNaturalHeight(QWidget& note, QTextEdit& view)
-        : QObject(&note)
-        , m_note(note)
-        , m_view(view)
-    {
-        note.setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        view.setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.installEventFilter(this);
-        connect(view.document(), &QTextDocument::contentsChanged, this, &SampleNoteNaturalHeight::fit);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange || event->type() == QEvent::Show)
-            fit();
-        return false;
-    }
-
-private:
-    void fit()
-    {
-        QTextDocument* document = m_view.document();
-        const qreal width = m_view.viewport()->width();
-        if (width <= 0)
-            return;
-        document->setTextWidth(width);
-        const int text = int(std::ceil(document->size().height())) + 2 * m_view.frameWidth();
-        // What the note puts around its view (margins of its own layout).
-        const int around = m_note.height() - m_view.height();
-        const int height = text + std::max(0, around);
-        if (m_note.minimumHeight() != height || m_note.maximumHeight() != height)
-            m_note.setFixedHeight(height);
-        if (m_view.minimumHeight() != text || m_view.maximumHeight() != text)
-            m_view.setFixedHeight(text);
-    }
-
-    QWidget& m_note;
-    QTextEdit& m_view;
-};
 
 } // namespace
 
@@ -299,14 +204,14 @@ void VenkalOnboardingScreenWidget::buildCrossAppValue()
 
     auto* demo = new QVBoxLayout;
     demo->setSpacing(24);
-    demo->addWidget(new VenkalOnboardingWaveform({ 23, 5, 3, 52 }, this), 0, Qt::AlignHCenter);
+    demo->addWidget(new VenkalOnboardingWaveformWidget({ 23, 5, 3, 52 }, this), 0, Qt::AlignHCenter);
     const QStringList examples {
         text("「周五中午和 Alex 吃午饭」", "“Lunch with Alex Friday at noon”"),
         text("「记一下：这趟旅行的三个想法」", "“Note to self: three ideas for the trip”"),
         text("「提醒我下班后去取快递」", "“Remind me to pick up the package after work”"),
         text("「给 Sarah 写封邮件草稿，说明天的会」", "“Draft an email to Sarah about tomorrow’s meeting”"),
     };
-    demo->addWidget(new VenkalOnboardingUtteranceCard(examples, 2.2, this));
+    demo->addWidget(new VenkalOnboardingUtteranceCardWidget({ examples, 2.2 }, this));
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     row->addStretch(1);
@@ -371,10 +276,9 @@ void VenkalOnboardingScreenWidget::buildReadiness()
     });
     connect(watch, &QAbstractButton::clicked, this, [this] { m_flow.setPrefersLiveDemo(false); });
 
-    auto* caps = new VenkalOnboardingKeyCaps(
-        VenkalOnboardingFlowModel::shortcutKeyGroups(m_host.homeWorkflowShortcut(), m_host.smartActionsShortcut()), this,
-        VenkalOnboardingKeyCaps::Timing { 0.5, 0.2, 1.4 });
-    m_column->addWidget(caps);
+    auto* caps = new VenkalOnboardingKeyCapsWidget(
+        { VenkalOnboardingFlowModel::shortcutKeyGroups(m_host.homeWorkflowShortcut(), m_host.smartActionsShortcut()), 0.5, 0.2, 1.4 }, this);
+    m_column->addWidget(caps, 0, Qt::AlignHCenter);
 
     m_refresh = [=, this] {
         const VenkalOnboardingReadinessChoiceWidget::Choice now = liveChoice();
@@ -407,7 +311,7 @@ void VenkalOnboardingScreenWidget::buildVoiceDemo()
         VenkalOnboardingKeyCaps::Group group = onboardingKeyCapGroup(*shortcut, QString());
         group.caption.reset();
         if (!group.caps.isEmpty())
-            prompt->addWidget(new VenkalOnboardingKeyCaps({ group }, this, VenkalOnboardingKeyCaps::Timing { 0.5, 0.2, 1.4 }));
+            prompt->addWidget(new VenkalOnboardingKeyCapsWidget({ { group }, 0.5, 0.2, 1.4 }, this), 0, Qt::AlignHCenter);
     }
     QLabel* status = makeLabel(QString(), "onboarding-voice-status", VenkalTextStyle::bodyStrong, true);
     prompt->addWidget(status);
@@ -415,17 +319,9 @@ void VenkalOnboardingScreenWidget::buildVoiceDemo()
     // Live, the lines to say; watched, the requests play themselves out as a preview.
     const InterfaceLanguage language = m_host.interfaceLanguage();
     if (m_flow.branch() == VenkalOnboardingFlowModel::DemoBranch::canSpeak) {
-        m_column->addWidget(new VenkalOnboardingExampleList(VenkalOnboardingExampleList::voiceCommandExamples(language), this));
+        m_column->addWidget(new VenkalOnboardingExampleListWidget({ VenkalOnboardingExampleList::voiceCommandExamples(language) }, this));
     } else {
-        VenkalOnboardingVozudiRidiLoop loop;
-        loop.examples = VenkalOnboardingExampleList::voiceCommandExamples(language);
-        loop.previewLabel = text("演示", "Preview");
-        loop.listeningLabel = text("正在听…", "Listening…");
-        loop.workingLabel = text("正在理解你说的话…", "Working out what you said…");
-        loop.createdLabel = [language](const QString& appName) {
-            return VenkalCopy(language).templateText(QStringLiteral("已创建到{0}"), QStringLiteral("Created in {0}"), { appName });
-        };
-        m_column->addWidget(new VenkalOnboardingVozudiRidiLoopWidget(std::move(loop), this));
+        m_column->addWidget(new VenkalOnboardingVozudiRidiLoopWidget(m_flow.vozudiRidiLoop(), this));
     }
     // Each new guidance fades in (ease-in-out, 0.25 s), unless the desktop asks for reduced
     // motion; the same text again moves nothing.
@@ -455,37 +351,22 @@ void VenkalOnboardingScreenWidget::buildVoiceDemo()
 
 void VenkalOnboardingScreenWidget::buildSmartActionsDemo()
 {
-    addHeading(text("快捷键 2/2 · Smart Actions", "Shortcut 2 of 2 · Smart Actions"),
-        text("改写任何你选中的文字。", "Transform any selected text."), "onboarding-smart");
-    VenkalSelectableTextValue note;
-    note.text = m_flow.smartActionsSampleText();
-    note.onSelectionChange = [this](const QString& selected) { m_flow.sampleNoteSelectionChanged(selected); };
-    note.onUserInteraction = [this] { m_flow.setInteractedWithSampleNote(true); };
-    auto* sample = new VenkalSelectableTextWidget(note, this);
-    sample->setObjectName(QStringLiteral("onboarding-sample-note"));
-    // Read-only text: Tab goes on to the next control rather than into the note.
-    sample->textView()->setTabChangesFocus(true);
-    new SampleNoteFocusRing(*sample->textView());
-    new SampleNoteNaturalHeight(*sample, *sample->textView());
-    m_column->addWidget(sample);
-    auto* lines = new QVBoxLayout;
-    lines->setSpacing(4);
-    QLabel* headline = makeLabel(QString(), "onboarding-smart-headline", VenkalTextStyle::bodyStrong, true);
-    QLabel* detail = makeLabel(QString(), "onboarding-smart-detail", VenkalTextStyle::meta);
-    lines->addWidget(headline);
-    lines->addWidget(detail);
-    m_column->addLayout(lines);
+    VenkalOnboardingSmartActionsScreen screen;
+    screen.eyebrow = text("快捷键 2/2 · Smart Actions", "Shortcut 2 of 2 · Smart Actions");
+    screen.title = text("改写任何你选中的文字。", "Transform any selected text.");
+    screen.sampleText = m_flow.smartActionsSampleText();
+    screen.binding.hasUserInteracted = [this] { return m_flow.hasInteractedWithSampleNote(); };
+    screen.binding.setHasUserInteracted = [this](bool value) { m_flow.setInteractedWithSampleNote(value); };
+    screen.binding.onSelectionChange = [this](const QString& selected) { m_flow.sampleNoteSelectionChanged(selected); };
+    screen.headline = m_flow.smartActionsHeadline();
+    screen.detail = m_flow.smartActionsDetail();
     VenkalOnboardingKeyCaps::Group group = onboardingKeyCapGroup(m_host.smartActionsShortcut(), QString());
     group.caption.reset();
-    if (!group.caps.isEmpty())
-        m_column->addWidget(new VenkalOnboardingKeyCaps({ group }, this));
-    m_column->addWidget(new VenkalOnboardingSmartActionsPreviewWidget(m_flow.smartActionsPreview(), this));
-    m_refresh = [=, this] {
-        headline->setText(m_flow.smartActionsHeadline());
-        const std::optional<QString> shown = m_flow.smartActionsDetail();
-        detail->setText(shown.value_or(QString()));
-        detail->setVisible(shown.has_value());
-    };
+    screen.shortcut = group;
+    screen.preview = m_flow.smartActionsPreview();
+    auto* shown = new VenkalOnboardingSmartActionsScreenWidget(std::move(screen), this);
+    m_column->addWidget(shown);
+    m_refresh = [=, this] { shown->refresh(m_flow.smartActionsHeadline(), m_flow.smartActionsDetail()); };
 }
 
 void VenkalOnboardingScreenWidget::buildDone()
@@ -499,12 +380,14 @@ void VenkalOnboardingScreenWidget::buildDone()
     auto* cards = new QHBoxLayout;
     cards->setSpacing(12);
     const std::optional<Hotkey> voice = m_host.homeWorkflowShortcut();
-    cards->addWidget(new VenkalOnboardingShortcutRecapCard(QStringLiteral("mic"), QStringLiteral("Vozudi Ridi"),
-                         text("说出要做的事", "Say the task"), voice ? onboardingKeyCaps(*voice) : QList<VenkalOnboardingKeyCaps::Cap> {}, this),
-        1);
-    cards->addWidget(new VenkalOnboardingShortcutRecapCard(QStringLiteral("sparkles"), QStringLiteral("Smart Actions"),
-                         text("改写任何文字", "Transform any text"), onboardingKeyCaps(m_host.smartActionsShortcut()), this),
-        1);
+    cards->addStretch(1);
+    cards->addWidget(new VenkalOnboardingShortcutRecapCardWidget({ QStringLiteral("mic"), QStringLiteral("Vozudi Ridi"),
+                         text("说出要做的事", "Say the task"), voice ? onboardingKeyCaps(*voice) : QList<VenkalOnboardingKeyCaps::Cap> {}, 0.8, 0.6 },
+        this));
+    cards->addWidget(new VenkalOnboardingShortcutRecapCardWidget({ QStringLiteral("sparkles"), QStringLiteral("Smart Actions"),
+                         text("改写任何文字", "Transform any text"), onboardingKeyCaps(m_host.smartActionsShortcut()), 0.8, 0.6 },
+        this));
+    cards->addStretch(1);
     m_column->addLayout(cards);
     m_column->addWidget(makeLabel(onboardingShortcutsNote(m_host.interfaceLanguage()), "onboarding-done-note", VenkalTextStyle::meta));
 }

@@ -7,8 +7,13 @@
 #include "platform/session/desktop_reduce_motion.h"
 #include "app/localization/venkal_copy.h"
 #include "onboarding/chrome/venkal_onboarding_chrome_widget.h"
-#include "onboarding/demos/venkal_onboarding_smart_actions_preview.h"
-#include "onboarding/demos/venkal_onboarding_vozudi_ridi_loop.h"
+#include "app/shell/tarvo_palette.h"
+#include "onboarding/demos/venkal_onboarding_demo_card.h"
+#include "onboarding/demos/venkal_onboarding_key_caps_widget.h"
+#include "onboarding/demos/venkal_onboarding_sample_note_widget.h"
+#include "onboarding/demos/venkal_onboarding_smart_actions_preview_widget.h"
+#include "onboarding/demos/venkal_onboarding_vozudi_ridi_loop_widget.h"
+#include "onboarding/demos/venkal_onboarding_workflow_showcase_widget.h"
 #include "onboarding/flow/venkal_onboarding_flow_model.h"
 #include "onboarding/flow/venkal_onboarding_hub_host.h"
 #include "onboarding/screens/venkal_onboarding_permission_card.h"
@@ -21,6 +26,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace venkal::uicheck {
@@ -90,33 +96,45 @@ void onboardingStepView(QWidget* host, const QString& language, const QString& s
     }
 }
 
-void onboardingDemoView(QWidget* host, const QString& language, const QString& demo)
+void onboardingDemoView(QWidget* host, const QString& language, const QSize& size, const QString& demo, double moment)
 {
     DesktopReduceMotion::setForTesting(false);
+    // Every waveform reads one pinned instant, so pictures compare run to run.
+    OnboardingWaveClock::setForTesting(1.25);
     AppState& hub = uicheckSampleHub(uicheckLanguage(language));
     auto* flowHost = new VenkalOnboardingHubHost(hub, host);
     auto* progress = new VenkalOnboardingProgress(std::make_shared<InMemoryUserDefaults>(), host);
     auto* model = new VenkalOnboardingFlowModel(*flowHost, *progress, host);
     const InterfaceLanguage shown = flowHost->interfaceLanguage();
-    const VenkalCopy copy(shown);
     QWidget* drawn = nullptr;
     if (demo == QLatin1String("voice-loop")) {
-        VenkalOnboardingVozudiRidiLoop loop;
-        loop.examples = VenkalOnboardingExampleList::voiceCommandExamples(shown);
-        loop.previewLabel = copy.text(QStringLiteral("演示"), QStringLiteral("Preview"));
-        loop.listeningLabel = copy.text(QStringLiteral("正在听…"), QStringLiteral("Listening…"));
-        loop.workingLabel = copy.text(QStringLiteral("正在理解你说的话…"), QStringLiteral("Working out what you said…"));
-        loop.createdLabel = [copy](const QString& app) {
-            return copy.templateText(QStringLiteral("已创建到{0}"), QStringLiteral("Created in {0}"), { app });
-        };
-        loop.frozenElapsed = VenkalOnboardingVozudiRidiLoop::exampleSeconds + VenkalOnboardingVozudiRidiLoop::utteranceSeconds + 0.4;
+        VenkalOnboardingVozudiRidiLoop loop = model->vozudiRidiLoop();
+        loop.frozenElapsed = moment;
         drawn = new VenkalOnboardingVozudiRidiLoopWidget(std::move(loop), host);
-    } else {
+    } else if (demo == QLatin1String("smart-actions-preview")) {
         VenkalOnboardingSmartActionsPreview preview = model->smartActionsPreview();
-        preview.frozenElapsed = VenkalOnboardingSmartActionsPreview::panelSeconds + VenkalOnboardingSmartActionsPreview::pickedSeconds + 0.3;
+        preview.frozenElapsed = moment;
         drawn = new VenkalOnboardingSmartActionsPreviewWidget(std::move(preview), host);
+    } else if (demo == QLatin1String("sample-note")) {
+        drawn = new VenkalOnboardingSampleNoteWidget({ model->smartActionsSampleText(), moment }, {}, host);
+    } else if (demo == QLatin1String("key-caps")) {
+        // Pressed: the first group held for as long as the picture takes.
+        auto* caps = new VenkalOnboardingKeyCapsWidget(
+            { VenkalOnboardingFlowModel::shortcutKeyGroups(flowHost->homeWorkflowShortcut(), flowHost->smartActionsShortcut()),
+                3600, 3600, 1.4 },
+            host);
+        if (moment > 0)
+            caps->tick();
+        drawn = caps;
+    } else {
+        drawn = new VenkalOnboardingWorkflowShowcaseWidget(
+            { qsizetype(moment), TarvoPalette::shared().mode() == TarvoAppearanceMode::light, shown }, host);
     }
-    drawn->setMaximumWidth(VenkalOnboardingScreenWidget::maximumWidth);
+    // The width the step gives the demo: the step's column, or the scene's own maximum, inside
+    // the picture. A fixed width, so the demo's height is asked for the width it is drawn at.
+    const int column = demo == QLatin1String("workflow-showcase") ? 1020 : VenkalOnboardingScreenWidget::maximumWidth;
+    if (demo != QLatin1String("key-caps"))
+        drawn->setFixedWidth(std::min(column, size.width() - 48));
     auto* layout = static_cast<QBoxLayout*>(host->layout());
     layout->addWidget(drawn, 0, Qt::AlignHCenter | Qt::AlignTop);
     layout->addStretch(1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -13,8 +14,10 @@ namespace venkal::uicheck {
 // holding the keyboard focus with its ring).
 void onboardingStepView(QWidget* host, const QString& language, const QString& step);
 
-// The watched demos caught mid-motion, on their own: "voice-loop" (the second request being
-// heard) and "smart-actions-preview" (the first action picked, its target shown, waiting).
-void onboardingDemoView(QWidget* host, const QString& language, const QString& demo);
+// The demos on their own, still at one moment: "voice-loop" and "smart-actions-preview" at
+// `moment` seconds into their timelines, "sample-note" with that fraction selected,
+// "key-caps" at rest (0) or its first group pressed (1), "workflow-showcase" with card
+// `moment` highlighted.
+void onboardingDemoView(QWidget* host, const QString& language, const QSize& size, const QString& demo, double moment);
 
 } // namespace venkal::uicheck

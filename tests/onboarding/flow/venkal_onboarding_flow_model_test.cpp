@@ -1,7 +1,8 @@
 #include "app/onboarding/venkal_onboarding_progress.h"
 #include "insertion/selection/selected_text_reader.h"
-#include "onboarding/demos/venkal_onboarding_example_list.h"
-#include "onboarding/demos/venkal_onboarding_vozudi_ridi_loop.h"
+#include "onboarding/demos/venkal_onboarding_example_list_model.h"
+#include "onboarding/demos/venkal_onboarding_smart_actions_preview_widget.h"
+#include "onboarding/demos/venkal_onboarding_vozudi_ridi_loop_widget.h"
 #include "onboarding/flow/venkal_onboarding_flow_model.h"
 #include "onboarding/screens/venkal_onboarding_readiness_choice.h"
 #include "onboarding/screens/venkal_onboarding_screen_widget.h"
@@ -717,7 +718,7 @@ TEST_F(OnboardingFlow, TheSmartActionsPreviewTranslatesTheSampleIntoSpanishFromE
     VenkalOnboardingScreenWidget screen(flow, local, {});
     auto* shown = screen.findChild<VenkalOnboardingSmartActionsPreviewWidget*>(QStringLiteral("onboarding-smart-preview"));
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->preview().targetLabel, QStringLiteral("Target language: Español"));
+    EXPECT_EQ(shown->model().targetLabel, QStringLiteral("Target language: Español"));
 }
 
 TEST(OnboardingExamples, ThreeRequestsEachWithWhatItCreatesInTheLanguage)
@@ -760,10 +761,10 @@ TEST_F(OnboardingFlow, TheWatchedVoiceDemoMarksItsExamplesAsAPreview)
         auto* loop = screen.findChild<VenkalOnboardingVozudiRidiLoopWidget*>(QStringLiteral("onboarding-voice-loop"));
         ASSERT_EQ(loop != nullptr, !live) << live;
         if (loop) {
-            EXPECT_EQ(loop->loop().previewLabel, QStringLiteral("Preview"));
-            EXPECT_EQ(loop->loop().listeningLabel, QStringLiteral("Listening…"));
-            EXPECT_EQ(loop->loop().examples.size(), 3);
-            EXPECT_EQ(loop->loop().createdLabel(QStringLiteral("Gnote")), QStringLiteral("Created in Gnote"));
+            EXPECT_EQ(loop->model().previewLabel, QStringLiteral("Preview"));
+            EXPECT_EQ(loop->model().listeningLabel, QStringLiteral("Listening…"));
+            EXPECT_EQ(loop->model().examples.size(), 3);
+            EXPECT_EQ(loop->model().createdLabel(QStringLiteral("Gnote")), QStringLiteral("Created in Gnote"));
         }
     }
 }

@@ -134,7 +134,7 @@ TEST_F(OnboardingWindow, AWatchedRunThroughEveryStepRecordsACompletedOnboarding)
     EXPECT_EQ(hub.state->hotkeyRegistrar()->onboardingHotkeyGate(), OnboardingHotkeyGate::smartActionsDemo());
 
     // The user selects in the sample note: the shortcut will read that selection.
-    auto* note = flow()->findChild<VenkalSelectableTextWidget*>(QStringLiteral("onboarding-sample-note"));
+    auto* note = flow()->findChild<VenkalSelectableTextWidget*>(QStringLiteral("onboarding-sample-note-text"));
     ASSERT_NE(note, nullptr);
     QTest::mouseClick(note->textView()->viewport(), Qt::LeftButton, {}, QPoint(4, 8));
     QTextCursor cursor = note->textView()->textCursor();
@@ -254,7 +254,7 @@ TEST_F(OnboardingWindow, TheSampleNoteKeepsTheHeightOfItsTextAndASmallWindowScro
         QSize window;
         bool scrolls;
     };
-    for (const Case& c : { Case { QSize(640, 480), true }, Case { QSize(720, 620), false }, Case { QSize(900, 1000), false },
+    for (const Case& c : { Case { QSize(640, 480), true }, Case { QSize(720, 660), false }, Case { QSize(900, 1000), false },
              Case { QSize(480, 900), false } }) {
         flow()->resize(c.window);
         ASSERT_TRUE(waitUntil([&] { return flow()->size() == c.window; }, "the window takes its size"));
@@ -262,11 +262,12 @@ TEST_F(OnboardingWindow, TheSampleNoteKeepsTheHeightOfItsTextAndASmallWindowScro
         // the lookups below find the current page's scroll area, not one of theirs.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const auto note
-            = [&] { return flow()->findChild<VenkalSelectableTextWidget*>(QStringLiteral("onboarding-sample-note")); };
+            = [&] { return flow()->findChild<VenkalSelectableTextWidget*>(QStringLiteral("onboarding-sample-note-text")); };
         const auto scroll = [&] { return flow()->findChild<QScrollArea*>(QStringLiteral("onboardingScroll")); };
+        // The note is 44 high, taller only where its sentence wraps to more lines.
         const auto naturalHeight = [](QTextEdit* text) {
             text->document()->setTextWidth(text->viewport()->width());
-            return int(std::ceil(text->document()->size().height())) + 2 * text->frameWidth();
+            return std::max(44, int(std::ceil(text->document()->size().height())) + 2 * text->frameWidth());
         };
         // The new size reaches the note and the step's scroll range through layout requests the
         // event loop handles one after another: their end is waited for, since a loaded machine

@@ -1,7 +1,6 @@
 // The desktop apps of the cross-app step: their status lines, the notice under the row, the
 // icon's state as it is shown and read out, and the rotating example requests.
 
-#include "onboarding/demos/venkal_onboarding_utterance_card.h"
 #include "app/localization/interface_language.h"
 #include "app/shell/menu-bar/menu_bar_view_model.h"
 #include "app/shell/tarvo_page.h"
@@ -250,23 +249,6 @@ TEST(OnboardingCrossAppValue, TheIconBrightensAsItsAppConnects)
     EXPECT_EQ(icon.brightness(), 0.0);
     DesktopReduceMotion::setForTesting(false);
     AnimationClock::installShared(nullptr);
-}
-
-TEST(OnboardingCrossAppValue, ExamplesTurnOverOneAfterAnotherAndBackToTheFirst)
-{
-    VenkalOnboardingUtteranceCard card({ QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three") }, 0.1);
-    EXPECT_EQ(card.currentText(), QStringLiteral("one"));
-    card.showNext();
-    card.showNext();
-    EXPECT_EQ(card.currentText(), QStringLiteral("three"));
-    card.showNext();
-    EXPECT_EQ(card.currentText(), QStringLiteral("one"));
-    // And on its own, at its interval.
-    ASSERT_TRUE(testing::waitUntil([&] { return card.currentText() == QStringLiteral("two"); }, "the next example"));
-
-    VenkalOnboardingUtteranceCard empty({}, 0.1);
-    empty.showNext();
-    EXPECT_EQ(empty.currentText(), QString());
 }
 
 } // namespace

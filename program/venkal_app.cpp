@@ -46,6 +46,10 @@
 #include "learning/views/correction_learning_views.h"
 #include "learning/views/dictionary_sheets.h"
 #include "insertion/selection/selected_text_reader.h"
+#include "insertion/transport/input_transport_transaction_coordinator.h"
+#include "platform/linux/x_input_focus_process.h"
+#include "platform/session/desktop_session.h"
+#include "smart-actions/writing-check/writing_check_accessibility_target.h"
 #include "platform/linux/atspi/atspi_accessibility_observers.h"
 #include "platform/linux/dbus_input_source_probe.h"
 #include "platform/linux/atspi/atspi_secure_input_monitor.h"
@@ -157,6 +161,27 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     reading.keyboard = keyboard;
     // One client of the accessibility bus for the readers and the text injector.
     reading.accessibility = accessibility;
+    // A writing check on a selection can write its suggestions back into the field it came
+    // from: the field is captured with the selection.
+    if (accessibility) {
+        WritingCheckTargetEnvironment writingCheck;
+        writingCheck.reading.accessibility = accessibility;
+        const auto focus = std::make_shared<XInputFocusProcess>();
+        writingCheck.reading.focusedProcess = [focus] { return focus->processId(); };
+        writingCheck.reading.trusted = [accessibility] { return accessibility->mayBeReachable(); };
+        writingCheck.reading.ownProcessID = QCoreApplication::applicationPid();
+        writingCheck.frontmostApplication = [session = environment.desktopSession]() -> QCoro::Task<std::optional<RunningApplication>> {
+            if (!session)
+                co_return std::nullopt;
+            auto lookup = session->frontmostApplication();
+            co_return co_await std::move(lookup);
+        };
+        writingCheck.transactions = InputTransportTransactionCoordinator::shared();
+        reading.captureWritingCheckTarget = [writingCheck]() -> QCoro::Task<std::shared_ptr<WritingCheckNativeTarget>> {
+            auto capturing = AccessibilityWritingCheckTarget::capture(std::nullopt, writingCheck);
+            co_return co_await std::move(capturing);
+        };
+    }
     const DesktopSelectionReaders readers = DesktopSelectionReaders::make(std::move(reading));
     StartupTrace::mark("desktop input and readers made");
     environment.selectedTextReader = readers.selectedText;

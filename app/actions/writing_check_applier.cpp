@@ -49,6 +49,12 @@ std::vector<qsizetype> orderByOffset(const QList<WritingSuggestion>& suggestions
 
 } // namespace
 
+bool WritingCheckApplier::liesOnWholeCharacters(const QString& text, qsizetype location, qsizetype length)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    return onWholeCharacters(finder, location, length);
+}
+
 WritingCheckApplier::Validated WritingCheckApplier::validated(const QList<WritingSuggestion>& suggestions, const QString& source)
 {
     Validated result;

@@ -24,6 +24,9 @@ struct WritingCheckApplier {
     // The text with every applicable suggestion replaced, edits made from the end towards the
     // start so each offset still refers to the text as passed in.
     static QString apply(const QList<WritingSuggestion>& suggestions, const QString& text);
+    // Both ends of the range (inside the text) on whole characters: no surrogate pair split,
+    // no combining mark cut from its base.
+    static bool liesOnWholeCharacters(const QString& text, qsizetype location, qsizetype length);
 };
 
 } // namespace venkal

@@ -44,6 +44,7 @@ DesktopSelectionReaders DesktopSelectionReaders::make(Options options)
         return session ? session->heldModifierFlags() : std::nullopt;
     };
     selection.keyboard = options.keyboard;
+    selection.captureWritingCheckTarget = options.captureWritingCheckTarget;
     auto layout = std::make_shared<SystemCommandKeyboardLayoutProvider>(XkbKeymap::shared(options.displayName), options.displayName);
     selection.copyKeyCode = [layout]() -> std::optional<std::uint16_t> {
         const std::optional<CommandKeyboardLayoutSnapshot> snapshot = layout->currentSnapshot();

@@ -17,6 +17,7 @@ class LazyDesktopAccessibilityClient;
 class SelectedTextReader;
 class SystemPasteboard;
 class SyntheticKeyboard;
+class WritingCheckNativeTarget;
 
 // The two readers of another application's text over this X desktop, as the application and
 // the probe make them: the selection reader (accessibility first, Ctrl+C through the clipboard
@@ -38,6 +39,9 @@ struct DesktopSelectionReaders {
         std::function<std::optional<std::int32_t>()> focusedProcess;
         // The process's one client of the accessibility bus; none: one of the readers' own.
         std::shared_ptr<LazyDesktopAccessibilityClient> accessibility;
+        // Captures a writing-check target of the focused field with a selection read; empty:
+        // none is ever captured.
+        std::function<QCoro::Task<std::shared_ptr<WritingCheckNativeTarget>>()> captureWritingCheckTarget;
     };
 
     std::shared_ptr<SelectedTextReader> selectedText;

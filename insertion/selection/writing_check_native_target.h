@@ -19,6 +19,10 @@ public:
     void invalidate() override = 0;
     // Whether the captured field is still the focused one, with `sourceText` as its text.
     virtual QCoro::Task<bool> matchesCapture(QString sourceText) = 0;
+    // Proves the field once more and takes the fingerprint of its whole formatted text, which
+    // every later write must find unchanged; true at most once. Without it every write is
+    // refused.
+    virtual QCoro::Task<bool> prepare(QString sourceText) = 0;
 };
 
 } // namespace venkal

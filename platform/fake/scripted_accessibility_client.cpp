@@ -1,5 +1,7 @@
 #include "platform/fake/scripted_accessibility_client.h"
 
+#include <algorithm>
+
 namespace venkal {
 
 void ScriptedAccessibilityClient::setReply(
@@ -54,6 +56,42 @@ void ScriptedAccessibilityClient::setProcess(const QString& busName, qint64 proc
 {
     std::lock_guard lock(m_mutex);
     m_processes[busName] = processId;
+}
+
+void ScriptedAccessibilityClient::publishField(const AccessibilityElement& element, const TextField& field)
+{
+    QHash<QString, AccessibilityReply>& attributes = m_attributes[element];
+    attributes[QStringLiteral("AXValue")] = AccessibilityReply::of(field.text.text);
+    attributes[QStringLiteral("AXNumberOfCharacters")] = AccessibilityReply::of(qint64(field.text.text.size()));
+    attributes[QStringLiteral("AXSelectedTextRange")] = AccessibilityReply::of(field.selection);
+    attributes[QStringLiteral("AXSelectedText")]
+        = AccessibilityReply::of(field.text.text.mid(field.selection.location, field.selection.length));
+}
+
+void ScriptedAccessibilityClient::setTextField(
+    const AccessibilityElement& element, AccessibilityAttributedString text, AccessibilityRange selection)
+{
+    std::lock_guard lock(m_mutex);
+    text.normalize();
+    const TextField field { std::move(text), selection };
+    m_fields[element] = field;
+    m_settable[element][QStringLiteral("AXSelectedTextRange")] = true;
+    m_settable[element][QStringLiteral("AXSelectedText")] = true;
+    publishField(element, field);
+}
+
+std::optional<AccessibilityAttributedString> ScriptedAccessibilityClient::fieldText(const AccessibilityElement& element) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_fields.constFind(element);
+    return found == m_fields.cend() ? std::nullopt : std::optional(found->text);
+}
+
+std::optional<AccessibilityRange> ScriptedAccessibilityClient::fieldSelection(const AccessibilityElement& element) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_fields.constFind(element);
+    return found == m_fields.cend() ? std::nullopt : std::optional(found->selection);
 }
 
 std::vector<ScriptedAccessibilityClient::SentMessage> ScriptedAccessibilityClient::sentMessages() const
@@ -118,6 +156,23 @@ AccessibilityReply ScriptedAccessibilityClient::copyParameterizedAttributeValue(
     if (!record(MessageKind::parameterized, element, attribute, timeout))
         return AccessibilityReply::failed();
     const AccessibilityRange* range = parameter.get<AccessibilityRange>();
+    if (attribute == QLatin1String("AXAttributedStringForRange") && range) {
+        std::optional<AccessibilityAttributedString> whole;
+        {
+            std::lock_guard lock(m_mutex);
+            if (const auto field = m_fields.constFind(element); field != m_fields.cend())
+                whole = field->text;
+        }
+        if (!whole) {
+            const AccessibilityReply scripted = lookup(element, attribute);
+            if (!scripted.succeeded())
+                return scripted;
+            whole = AccessibilityAttributedString::from(scripted.value);
+        }
+        if (!whole || range->location < 0 || range->length < 0 || range->location + range->length > whole->text.size())
+            return AccessibilityReply::failed();
+        return AccessibilityReply::of(whole->slice(*range).toValue());
+    }
     if (attribute != QLatin1String("AXStringForRange") || !range)
         return AccessibilityReply::unsupported();
     const AccessibilityReply value = lookup(element, QStringLiteral("AXValue"));
@@ -178,6 +233,30 @@ AccessibilityStatus ScriptedAccessibilityClient::setAttributeValue(
     if (!m_settable.value(element).value(attribute, false))
         return AccessibilityStatus::attributeUnsupported;
     m_writes.emplace_back(attribute, value);
+    if (const auto found = m_fields.find(element); found != m_fields.end()) {
+        TextField& field = *found;
+        const qint64 size = field.text.text.size();
+        if (attribute == QLatin1String("AXSelectedTextRange")) {
+            const auto* range = value.get<AccessibilityRange>();
+            if (!range || range->location < 0 || range->length < 0 || range->location + range->length > size)
+                return AccessibilityStatus::failure;
+            field.selection = *range;
+        } else if (attribute == QLatin1String("AXSelectedText")) {
+            const auto* replacement = value.get<QString>();
+            if (!replacement)
+                return AccessibilityStatus::failure;
+            const AccessibilityRange range = field.selection;
+            const qint64 probe = range.length > 0 ? range.location : range.location - 1;
+            const AccessibilityAttributedString::Run* run = field.text.runAt(std::clamp<qint64>(probe, 0, size - 1));
+            field.text = field.text.replacing(range, *replacement, run ? run->attributes : QMap<QString, QString> {});
+            field.selection = { range.location + replacement->size(), 0 };
+        } else {
+            m_attributes[element][attribute] = AccessibilityReply::of(value);
+            return AccessibilityStatus::success;
+        }
+        publishField(element, field);
+        return AccessibilityStatus::success;
+    }
     m_attributes[element][attribute] = AccessibilityReply::of(value);
     return AccessibilityStatus::success;
 }

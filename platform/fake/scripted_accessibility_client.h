@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/access/accessibility_attributed_string.h"
 #include "platform/access/accessibility_client.h"
 
 #include <QHash>
@@ -34,6 +35,16 @@ public:
     void removeAttribute(const AccessibilityElement& element, const QString& attribute);
     // The process that owns every element of a bus name.
     void setProcess(const QString& busName, qint64 processId);
+    // Makes the element an editable text field holding `text` with `selection`: "AXValue",
+    // "AXNumberOfCharacters", "AXSelectedText", "AXSelectedTextRange" and
+    // "AXAttributedStringForRange" answer from it, and writes of "AXSelectedTextRange" and
+    // "AXSelectedText" edit it as a field does (the new text takes the formatting of the first
+    // character it replaces, or of the one before it; the caret lands after it). Both writes
+    // are settable.
+    void setTextField(const AccessibilityElement& element, AccessibilityAttributedString text, AccessibilityRange selection);
+    // The field's text and selection now.
+    std::optional<AccessibilityAttributedString> fieldText(const AccessibilityElement& element) const;
+    std::optional<AccessibilityRange> fieldSelection(const AccessibilityElement& element) const;
 
     std::function<void(const SentMessage&)> onMessage;
 
@@ -58,13 +69,20 @@ public:
         const AccessibilityElement& element, QPointF screenPoint, Timeout timeout) override;
     AccessibilityReply applicationElement(qint64 processId, Timeout timeout) override;
     AccessibilityReply processIdentifier(const AccessibilityElement& element, Timeout timeout) override;
-    // "AXStringForRange": the range of the element's scripted "AXValue" (failed past its end).
+    // "AXStringForRange": the range of the element's scripted "AXValue" (failed past its end);
+    // "AXAttributedStringForRange": the range of a text field's text, or of a scripted
+    // "AXAttributedStringForRange" value (the whole text as AccessibilityAttributedString).
     AccessibilityReply copyParameterizedAttributeValue(const AccessibilityElement& element, const QString& attribute,
         const AccessibilityValue& parameter, Timeout timeout) override;
 
 private:
     bool record(MessageKind kind, const AccessibilityElement& element, const QString& attribute, Timeout timeout);
     AccessibilityReply lookup(const AccessibilityElement& element, const QString& attribute) const;
+    struct TextField {
+        AccessibilityAttributedString text;
+        AccessibilityRange selection;
+    };
+    void publishField(const AccessibilityElement& element, const TextField& field);
 
     mutable std::mutex m_mutex;
     QHash<AccessibilityElement, QHash<QString, AccessibilityReply>> m_attributes;
@@ -72,6 +90,7 @@ private:
     QHash<AccessibilityElement, AccessibilityReply> m_hitTests;
     QHash<qint64, AccessibilityElement> m_applications;
     QHash<QString, qint64> m_processes;
+    QHash<AccessibilityElement, TextField> m_fields;
     std::vector<SentMessage> m_sent;
     std::vector<std::pair<QString, AccessibilityValue>> m_writes;
 };

@@ -297,8 +297,8 @@ QCoro::Task<void> OfficialActionsFlow::runOfficialSmartAction(Run run)
         state->preparation = [](std::shared_ptr<WritingCheckNativeTarget> target, QString text) -> QCoro::Task<bool> {
             if (!target->isValid())
                 co_return false;
-            auto matching = target->matchesCapture(std::move(text));
-            co_return co_await std::move(matching);
+            auto preparing = target->prepare(std::move(text));
+            co_return co_await std::move(preparing);
         }(target, state->run.sourceRepresentation->rawText);
     }
 

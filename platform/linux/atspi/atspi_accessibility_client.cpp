@@ -1,5 +1,7 @@
 #include "platform/linux/atspi/atspi_accessibility_client.h"
 
+#include "platform/access/accessibility_attributed_string.h"
+
 #include "platform/linux/atspi/atspi_focus_tracker.h"
 #include "platform/linux/atspi/atspi_popup_stand_in.h"
 #include "platform/linux/atspi/atspi_role_table.h"
@@ -1015,21 +1017,15 @@ AccessibilityReply AtspiAccessibilityClient::copyParameterizedAttributeValue(
     if ((timeout && timeout->count() <= 0) || element.isNull() || element.isSystemWide() || AtspiPopupStandIn::isStandIn(element))
         return AccessibilityReply::failed();
     const AccessibilityRange* range = parameter.get<AccessibilityRange>();
+    if (attribute == QLatin1String("AXAttributedStringForRange") && range)
+        return attributedStringForRange(element, *range, timeout);
     if (attribute != QLatin1String("AXStringForRange") || !range)
         return AccessibilityReply::unsupported();
     if (range->location < 0 || range->length < 0 || range->location > std::numeric_limits<int>::max() - range->length)
         return AccessibilityReply::failed();
     AtspiBusCall call = startCall(timeout);
-    const auto names = interfaces(call, element);
-    if (!names)
-        return AccessibilityReply::failed();
-    if (!names->contains(kAtspiText))
-        return AccessibilityReply::unsupported();
-    const auto role = call.role(element);
-    if (!role)
-        return AccessibilityReply::failed();
-    if (AtspiRoleTable::isSecureTextRole(*role))
-        return AccessibilityReply::noValue();
+    if (std::optional<AccessibilityReply> refused = refusedTextRead(call, element))
+        return *refused;
     // Only the range is asked for. A toolkit that counts code points is asked the same
     // offsets: they name the same text exactly when no character before or in the range lies
     // outside the Basic Multilingual Plane. One inside the range shows as a longer answer and
@@ -1042,6 +1038,62 @@ AccessibilityReply AtspiAccessibilityClient::copyParameterizedAttributeValue(
     if (text.size() != range->length)
         return AccessibilityReply::failed();
     return AccessibilityReply::of(text);
+}
+
+std::optional<AccessibilityReply> AtspiAccessibilityClient::refusedTextRead(AtspiBusCall& call, const AccessibilityElement& element)
+{
+    const auto names = interfaces(call, element);
+    if (!names)
+        return AccessibilityReply::failed();
+    if (!names->contains(kAtspiText))
+        return AccessibilityReply::unsupported();
+    const auto role = call.role(element);
+    if (!role)
+        return AccessibilityReply::failed();
+    // The text of a password field is never read, whatever its toolkit would give.
+    if (AtspiRoleTable::isSecureTextRole(*role))
+        return AccessibilityReply::noValue();
+    return std::nullopt;
+}
+
+AccessibilityReply AtspiAccessibilityClient::attributedStringForRange(
+    const AccessibilityElement& element, AccessibilityRange range, Timeout timeout)
+{
+    if (range.location < 0 || range.length < 0)
+        return AccessibilityReply::failed();
+    AtspiBusCall call = startCall(timeout);
+    if (std::optional<AccessibilityReply> refused = refusedTextRead(call, element))
+        return *refused;
+    const auto text = call.text(element);
+    if (!text || range.location > text->size() || range.length > text->size() - range.location)
+        return AccessibilityReply::failed();
+    const qint64 end = range.location + range.length;
+    // A range that splits a surrogate pair names no text of the bus's.
+    const auto splitsPair = [&](qint64 at) { return at > 0 && at < text->size() && text->at(at).isLowSurrogate(); };
+    if (splitsPair(range.location) || splitsPair(end))
+        return AccessibilityReply::failed();
+    const bool utf16 = countsUtf16Units(call, element);
+    const auto toBus = [&](qint64 offset) { return utf16 ? offset : AtspiTextOffsets::toCodePoints(*text, offset); };
+    const auto fromBus = [&](qint64 offset) { return utf16 ? std::min<qint64>(offset, text->size()) : AtspiTextOffsets::toUtf16(*text, offset); };
+    AccessibilityAttributedString string;
+    string.text = text->mid(range.location, range.length);
+    // One run a message: each answers the stretch around an offset that shares its attributes
+    // (without the toolkit's defaults, so a plain stretch has none).
+    const qint64 busEnd = toBus(end);
+    for (qint64 offset = toBus(range.location); offset < busEnd;) {
+        const auto run = call.call(element, kAtspiText, QStringLiteral("GetAttributeRun"), { int(offset), false });
+        if (!run.ok() || run.arguments.size() < 3)
+            return AccessibilityReply::failed();
+        const qint64 runEnd = std::min<qint64>(run.arguments[2].toLongLong(), busEnd);
+        if (run.arguments[1].toLongLong() > offset || runEnd <= offset)
+            return AccessibilityReply::failed();
+        const qint64 from = fromBus(offset) - range.location;
+        const qint64 to = fromBus(runEnd) - range.location;
+        string.runs.push_back({ { from, to - from }, qdbus_cast<QMap<QString, QString>>(run.first()) });
+        offset = runEnd;
+    }
+    string.normalize();
+    return AccessibilityReply::of(string.toValue());
 }
 
 AccessibilityReply AtspiAccessibilityClient::attributeValueCount(
@@ -1169,10 +1221,19 @@ AccessibilityStatus AtspiAccessibilityClient::setAttributeValue(
         return AccessibilityStatus::failure;
     const int start = int(std::min(selections->front().first, selections->front().second));
     const int end = int(std::max(selections->front().first, selections->front().second));
-    if (end > start && !call.boolReply(call.call(element, kAtspiEditableText, QStringLiteral("DeleteText"), { start, end })))
-        return AccessibilityStatus::failure;
+    // The new text goes in after the selection first, and the selection goes only once it is
+    // in: a write that stops between the two leaves both texts, never neither, and the new
+    // text takes the formatting of the text it replaces rather than of what stands before it.
     const int length = int(countsUtf16Units(call, element) ? replacement->size() : replacement->toUcs4().size());
-    return answered(call.call(element, kAtspiEditableText, QStringLiteral("InsertText"), { start, *replacement, length }));
+    if (length > 0) {
+        const AccessibilityStatus inserted
+            = answered(call.call(element, kAtspiEditableText, QStringLiteral("InsertText"), { end, *replacement, length }));
+        if (inserted != AccessibilityStatus::success || end == start)
+            return inserted;
+    }
+    if (end == start)
+        return AccessibilityStatus::success;
+    return answered(call.call(element, kAtspiEditableText, QStringLiteral("DeleteText"), { start, end }));
 }
 
 AccessibilityReply AtspiAccessibilityClient::copyAttributeNames(const AccessibilityElement& element, Timeout timeout)

@@ -85,6 +85,8 @@ public:
     AccessibilityReply applicationElement(qint64 processId, Timeout timeout) override;
     AccessibilityReply processIdentifier(const AccessibilityElement& element, Timeout timeout) override;
     // "AXStringForRange": the Text interface's text between the range's offsets, nothing more.
+    // "AXAttributedStringForRange": that text with its runs (AccessibilityAttributedString),
+    // read run by run (Text.GetAttributeRun without the defaults).
     AccessibilityReply copyParameterizedAttributeValue(const AccessibilityElement& element, const QString& attribute,
         const AccessibilityValue& parameter, Timeout timeout) override;
     // Within the memo, an element's role, states, text, selection, extents, names and parent
@@ -101,6 +103,10 @@ public:
 private:
     AccessibilityReply readAttribute(AtspiBusCall& call, const AccessibilityElement& element, const QString& attribute);
     AccessibilityReply readSystemWide(AtspiBusCall& call, const QString& attribute);
+    // The answer for a ranged read of an element whose text cannot be read (no Text interface,
+    // a password field, no answer); none when it can.
+    std::optional<AccessibilityReply> refusedTextRead(AtspiBusCall& call, const AccessibilityElement& element);
+    AccessibilityReply attributedStringForRange(const AccessibilityElement& element, AccessibilityRange range, Timeout timeout);
     AccessibilityReply readTextAttribute(AtspiBusCall& call, const AccessibilityElement& element, const QString& attribute);
     AccessibilityReply focusedElementOf(AtspiBusCall& call, const AccessibilityElement& application);
     // `found`, the focused element of `process` (bus name `busName`), unless the process has a

@@ -1,3 +1,4 @@
+#include "platform/access/accessibility_attributed_string.h"
 #include "platform/linux/atspi/atspi_accessibility_client.h"
 #include "platform/linux/atspi/atspi_secure_input_monitor.h"
 #include "platform/linux/x_input_focus_process.h"
@@ -147,6 +148,43 @@ TEST_F(AtspiClientOnDesktop, TextAndSelectionCountUtf16UnitsBothWays)
         << app->transcript().toStdString();
     ASSERT_EQ(client->setAttributeValue(*field, "AXValue", QStringLiteral("written"), 2s), AccessibilityStatus::success);
     EXPECT_TRUE(app->waitForFieldText("singleLine", "written")) << app->transcript().toStdString();
+}
+
+// A formatted field reads run by run; a text written over a formatted word keeps its
+// formatting, because the new text goes in after the old before the old goes.
+TEST_F(AtspiClientOnDesktop, AFormattedFieldReadsItsRunsAndAWriteKeepsTheFormattingItReplaces)
+{
+    ASSERT_TRUE(app->command({ { "command", "setHtml" }, { "field", "richText" }, { "html", "I <b>saw</b> teh cat." } }));
+    const auto field = focusField("richText", "Rich text");
+    ASSERT_TRUE(field);
+    const auto formatted = [&](AccessibilityRange range) {
+        const AccessibilityReply reply = client->copyParameterizedAttributeValue(*field, "AXAttributedStringForRange", range, 2s);
+        return reply.succeeded() ? AccessibilityAttributedString::from(reply.value) : std::nullopt;
+    };
+    const std::optional<AccessibilityAttributedString> whole = formatted({ 0, 14 });
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->text, QStringLiteral("I saw teh cat."));
+    ASSERT_EQ(whole->runs.size(), 3u);
+    EXPECT_EQ(whole->runs[1].range, (AccessibilityRange { 2, 3 }));
+    EXPECT_NE(whole->runs[1].attributes, whole->runs[0].attributes);
+    EXPECT_EQ(whole->runs[2].attributes, whole->runs[0].attributes);
+    const std::optional<AccessibilityAttributedString> part = formatted({ 3, 4 });
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->text, QStringLiteral("aw t"));
+    ASSERT_EQ(part->runs.size(), 2u);
+    EXPECT_EQ(part->runs[0].range, (AccessibilityRange { 0, 2 }));
+    EXPECT_FALSE(formatted({ 10, 5 })) << "past the end";
+
+    ASSERT_EQ(client->setAttributeValue(*field, "AXSelectedTextRange", AccessibilityRange { 2, 3 }, 2s), AccessibilityStatus::success);
+    ASSERT_TRUE(venkal::testing::waitUntil([&] {
+        const AccessibilityReply range = client->copyAttributeValue(*field, "AXSelectedTextRange", 2s);
+        return range.succeeded() && *range.value.get<AccessibilityRange>() == AccessibilityRange { 2, 3 };
+    }));
+    ASSERT_EQ(client->setAttributeValue(*field, "AXSelectedText", QStringLiteral("met"), 2s), AccessibilityStatus::success);
+    ASSERT_TRUE(app->waitForFieldText("richText", "I met teh cat.")) << app->transcript().toStdString();
+    const std::optional<AccessibilityAttributedString> written = formatted({ 0, 14 });
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->runs, whole->runs) << "the new word is as bold as the one it replaced";
 }
 
 // A ranged read asks the field for that range alone, in the same units as its length and

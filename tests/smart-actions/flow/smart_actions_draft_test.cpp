@@ -16,6 +16,7 @@ public:
     bool isValid() const override { return invalidations == 0; }
     void invalidate() override { ++invalidations; }
     QCoro::Task<bool> matchesCapture(QString) override { co_return true; }
+    QCoro::Task<bool> prepare(QString) override { co_return true; }
     QCoro::Task<WritingCheckMutationOutcome> replace(QString, AccessibilityRange, QString) override
     {
         co_return WritingCheckMutationOutcome::stale;

@@ -125,6 +125,12 @@ public:
     bool isValid() const override { return invalidations == 0; }
     void invalidate() override { ++invalidations; }
     QCoro::Task<bool> matchesCapture(QString) override { co_return true; }
+    QCoro::Task<bool> prepare(QString text) override
+    {
+        prepared.append(text);
+        co_return true;
+    }
+    QStringList prepared;
     QCoro::Task<WritingCheckMutationOutcome> replace(
         QString expectedSource, AccessibilityRange range, QString replacement) override
     {
@@ -156,6 +162,7 @@ TEST_F(OfficialActionRunTest, AWritingCheckWritesIntoTheFieldOnlyWhenItCheckedTh
         EXPECT_EQ(delivery->canEditInPlace(), row.bound);
         // A target the panel does not get is let go at once.
         EXPECT_EQ(target->invalidations, row.bound ? 0 : 1);
+        EXPECT_EQ(target->prepared, QStringList { QStringLiteral("  teh cat\n") }) << "prepared with the selection as captured";
         resultOf(delivery->replace(delivery->content().suggestions.first()));
         if (!row.bound) {
             EXPECT_TRUE(target->writes.isEmpty());

@@ -1,7 +1,8 @@
 // venkal-test-target-app: a small real application for desktop tests.
 //
 // Fields (object names): singleLine, multiLine, password (echo mode Password), readOnly,
-// dialogField (in the modal dialog); a push button pushButton; a menu bar with the menu
+// richText (formatted text, "I saw teh cat." with "saw" bold at the start), dialogField (in the
+// modal dialog); a push button pushButton; a menu bar with the menu
 // "Edit" (actions "Clear All", "Mark"); a modal dialog opened by command.
 //
 // Prints one JSON object per line on stdout:
@@ -18,6 +19,7 @@
 // Reads one JSON command per line on stdin ("id" is echoed back in "done"):
 //   {"command":"focus","field":NAME}  {"command":"setText","field":NAME,"text":T}
 //   {"command":"select","field":NAME,"start":N,"length":N}  {"command":"activate"}
+//   {"command":"setHtml","field":"richText","html":H}  (the formatted field's text as HTML)
 //   {"command":"openDialog"}  {"command":"closeDialog"}  {"command":"state"}  {"command":"quit"}
 //   {"command":"openMessageBox"} {"command":"closeMessageBox"}  (a window-modal QMessageBox,
 //      title "Target Message", over the main window; its OK button takes the focus)
@@ -49,6 +51,7 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -99,6 +102,14 @@ public:
         connect(m_multi, &QPlainTextEdit::textChanged, this, [this] { reportMulti(); });
         connect(m_multi, &QPlainTextEdit::cursorPositionChanged, this, [this] { reportMulti(); });
         connect(m_multi, &QPlainTextEdit::selectionChanged, this, [this] { reportMulti(); });
+        m_rich = new QTextEdit(central);
+        m_rich->setObjectName(QStringLiteral("richText"));
+        m_rich->setAccessibleName(QStringLiteral("Rich text"));
+        m_rich->setHtml(QStringLiteral("I <b>saw</b> teh cat."));
+        form->addRow(QStringLiteral("Rich text"), m_rich);
+        connect(m_rich, &QTextEdit::textChanged, this, [this] { reportRich(); });
+        connect(m_rich, &QTextEdit::cursorPositionChanged, this, [this] { reportRich(); });
+        connect(m_rich, &QTextEdit::selectionChanged, this, [this] { reportRich(); });
         auto* button = new QPushButton(QStringLiteral("Push me"), central);
         button->setObjectName(QStringLiteral("pushButton"));
         form->addRow(button);
@@ -147,12 +158,19 @@ public:
         for (QLineEdit* line : { m_single, m_password, m_readOnly, m_dialogField })
             reportLine(line, true);
         reportMulti(true);
+        reportRich(true);
     }
 
     QString command(const QJsonObject& command)
     {
         const QString name = command.value("command").toString();
         const QString fieldName = command.value("field").toString();
+        if (name == "setHtml") {
+            if (fieldName != m_rich->objectName())
+                return QStringLiteral("no formatted field named \"%1\"").arg(fieldName);
+            m_rich->setHtml(command.value("html").toString());
+            return {};
+        }
         if (name == "focus" || name == "setText" || name == "select") {
             QWidget* target = field(fieldName);
             if (!target)
@@ -164,6 +182,8 @@ public:
                 const QString text = command.value("text").toString();
                 if (auto* line = qobject_cast<QLineEdit*>(target))
                     line->setText(text);
+                else if (auto* rich = qobject_cast<QTextEdit*>(target))
+                    rich->setPlainText(text);
                 else
                     static_cast<QPlainTextEdit*>(target)->setPlainText(text);
             } else {
@@ -171,6 +191,11 @@ public:
                 const int length = command.value("length").toInt();
                 if (auto* line = qobject_cast<QLineEdit*>(target)) {
                     line->setSelection(start, length);
+                } else if (auto* rich = qobject_cast<QTextEdit*>(target)) {
+                    QTextCursor cursor = rich->textCursor();
+                    cursor.setPosition(start);
+                    cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+                    rich->setTextCursor(cursor);
                 } else {
                     auto* multi = static_cast<QPlainTextEdit*>(target);
                     QTextCursor cursor = multi->textCursor();
@@ -284,12 +309,20 @@ private:
             cursor.selectionEnd() - cursor.selectionStart(), always);
     }
 
+    void reportRich(bool always = false)
+    {
+        const QTextCursor cursor = m_rich->textCursor();
+        report(m_rich->objectName(), m_rich->toPlainText(), cursor.position(), cursor.selectionStart(),
+            cursor.selectionEnd() - cursor.selectionStart(), always);
+    }
+
     bool m_accessibility;
     QLineEdit* m_single = nullptr;
     QLineEdit* m_password = nullptr;
     QLineEdit* m_readOnly = nullptr;
     QLineEdit* m_dialogField = nullptr;
     QPlainTextEdit* m_multi = nullptr;
+    QTextEdit* m_rich = nullptr;
     QDialog* m_dialog = nullptr;
     QMessageBox* m_messageBox = nullptr;
     QMenu* m_contextMenu = nullptr;

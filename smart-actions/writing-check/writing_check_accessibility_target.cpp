@@ -1,0 +1,414 @@
+#include "smart-actions/writing-check/writing_check_accessibility_target.h"
+
+#include "insertion/selection/bounded_input_read_coordinator.h"
+#include "insertion/transport/input_transport_transaction_coordinator.h"
+#include "platform/access/accessibility_client.h"
+#include "platform/system/labelled_serial_worker.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QObject>
+
+#include <chrono>
+
+Q_LOGGING_CATEGORY(lcWritingCheckTarget, "venkal.writing-check.target")
+
+namespace venkal {
+
+namespace {
+
+constexpr double kBoundedReadSeconds = 0.75;
+// How long a replacement waits for another synthetic-input transaction (a paste) to end.
+constexpr std::chrono::nanoseconds kLeaseWait { 2'000'000'000 };
+
+using Outcome = WritingCheckMutationOutcome;
+
+// What one replacement's job gets: everything it proves and writes against, by value.
+struct ReplaceInput {
+    std::shared_ptr<WritingCheckAXReader> reader;
+    std::shared_ptr<WritingCheckAuthority> authority;
+    WritingCheckIdentity identity;
+    QString source;
+    AccessibilityRange sourceRange;
+    AccessibilityRange expectedSelection;
+    QByteArray digest;
+    AccessibilityRange range;
+    QString replacement;
+};
+
+struct ReplaceAnswer {
+    Outcome outcome = Outcome::stale;
+    AccessibilityRange selection;
+    QByteArray digest;
+    // Why a replacement was refused, for the log: never the field's text.
+    const char* reason = "";
+};
+
+ReplaceAnswer refused(Outcome outcome, const char* reason)
+{
+    ReplaceAnswer answer;
+    answer.outcome = outcome;
+    answer.reason = reason;
+    return answer;
+}
+
+// The field is the captured one, focused, with the expected selection holding the source.
+bool selectionStands(
+    const WritingCheckAXReader& reader, const WritingCheckIdentity& identity, AccessibilityRange expected, const QString& source)
+{
+    return reader.sameTarget(identity.element, identity.window)
+        && reader.selection(identity.element) == std::optional<AccessibilityRange>(expected)
+        && reader.selectedText(identity.element) == std::optional<QString>(source);
+}
+
+// The proof, the two writes and the confirmation of one replacement, with nothing in between.
+ReplaceAnswer runReplacement(const ReplaceInput& in)
+{
+    const WritingCheckAXReader& reader = *in.reader;
+    const AccessibilityElement& element = in.identity.element;
+    const auto proven = [&] { return reader.sameTarget(element, in.identity.window); };
+
+    const std::optional<AccessibilityAttributedString> first = reader.snapshot(element);
+    if (!first)
+        return refused(Outcome::stale, "no snapshot");
+    if (WritingCheckAXReader::fingerprint(*first) != std::optional<QByteArray>(in.digest))
+        return refused(Outcome::stale, "the field changed");
+    if (!proven())
+        return refused(Outcome::stale, "the focus moved");
+    if (reader.selection(element) != std::optional<AccessibilityRange>(in.expectedSelection))
+        return refused(Outcome::stale, "the selection moved");
+    if (!WritingCheckAXReader::validRange(in.sourceRange, first->text)
+        || first->text.mid(in.sourceRange.location, in.sourceRange.length) != in.source)
+        return refused(Outcome::stale, "the checked text is not where it was");
+    if (!WritingCheckAXReader::validRange(in.range, in.source))
+        return refused(Outcome::stale, "the range is outside the checked text");
+
+    const qint64 length = first->text.size();
+    const qint64 position = in.sourceRange.location + in.range.location;
+    const AccessibilityRange absolute { position, in.range.length };
+    const AccessibilityAttributedString::Run* run = first->runAt(position < length ? position : length - 1);
+    if (!run)
+        return refused(Outcome::stale, "no formatting at the range");
+    const QMap<QString, QString> attributes = run->attributes;
+    if (in.range.length > 0
+        && (position < run->range.location || position + in.range.length > run->range.location + run->range.length))
+        return refused(Outcome::unsupported, "the range crosses a formatting boundary");
+    if (in.replacement.isEmpty()) {
+        const qint64 neighbour = position > 0 ? position - 1 : position + in.range.length;
+        const AccessibilityAttributedString::Run* beside = neighbour < length ? first->runAt(neighbour) : nullptr;
+        if (!beside || beside->attributes != attributes)
+            return refused(Outcome::unsupported, "a deletion beside other formatting");
+    }
+    const AccessibilityAttributedString expected = first->replacing(absolute, in.replacement, attributes);
+    if (expected.text.size() > WritingCheckAXReader::maximumLength)
+        return refused(Outcome::unsupported, "the field would grow too long");
+
+    if (!proven())
+        return refused(Outcome::stale, "the focus moved");
+    AccessibilityStatus written = AccessibilityStatus::failure;
+    if (!in.authority->whileValid([&] {
+            written = reader.client().setAttributeValue(
+                element, QStringLiteral("AXSelectedTextRange"), absolute, WritingCheckAXReader::messagingTimeout);
+        }))
+        return refused(Outcome::stale, "invalidated");
+    if (written != AccessibilityStatus::success)
+        return refused(Outcome::stale, "the range could not be selected");
+    if (reader.selection(element) != std::optional<AccessibilityRange>(absolute))
+        return refused(Outcome::stale, "the range did not take");
+    const std::optional<AccessibilityAttributedString> second = reader.snapshot(element);
+    if (second != first || !proven())
+        return refused(Outcome::stale, "the field changed while the range was selected");
+
+    written = AccessibilityStatus::failure;
+    if (!in.authority->whileValid([&] {
+            written = reader.client().setAttributeValue(
+                element, QStringLiteral("AXSelectedText"), in.replacement, WritingCheckAXReader::messagingTimeout);
+        }))
+        return refused(Outcome::stale, "invalidated");
+
+    // From here on the text may be in the field: anything short of the exact expected field is
+    // an effect nobody can vouch for.
+    const std::optional<AccessibilityAttributedString> third = reader.snapshot(element);
+    const std::optional<AccessibilityRange> selection = reader.selection(element);
+    if (!third || !proven() || written != AccessibilityStatus::success || *third != expected || !selection
+        || selection->location < position || selection->location + selection->length > position + in.replacement.size())
+        return refused(Outcome::unknown, "the write could not be confirmed");
+    ReplaceAnswer answer;
+    answer.outcome = Outcome::confirmed;
+    answer.selection = *selection;
+    answer.digest = WritingCheckAXReader::fingerprint(*third).value_or(QByteArray());
+    return answer;
+}
+
+} // namespace
+
+bool WritingCheckAuthority::isValid() const
+{
+    std::lock_guard lock(m_lock);
+    return m_valid;
+}
+
+void WritingCheckAuthority::invalidate()
+{
+    std::lock_guard lock(m_lock);
+    m_valid = false;
+}
+
+bool WritingCheckAuthority::whileValid(const std::function<void()>& write)
+{
+    std::lock_guard lock(m_lock);
+    if (!m_valid)
+        return false;
+    write();
+    return true;
+}
+
+WritingCheckAXTarget::WritingCheckAXTarget(
+    qint64 processID, std::shared_ptr<WritingCheckAuthority> authority, WritingCheckTargetEnvironment environment)
+    : m_authority(std::move(authority))
+    , m_reader(std::make_shared<WritingCheckAXReader>(processID, environment.reading))
+    , m_environment(std::move(environment))
+    , m_worker(std::make_unique<LabelledSerialWorker>(QStringLiteral("com.venkal.writing-check.target")))
+{
+}
+
+WritingCheckAXTarget::~WritingCheckAXTarget()
+{
+    *m_alive = false;
+}
+
+void WritingCheckAXTarget::invalidate()
+{
+    m_valid = false;
+    m_identity.reset();
+    m_source.clear();
+    m_digest.clear();
+}
+
+QCoro::Task<bool> WritingCheckAXTarget::frontmostIsTarget()
+{
+    if (!m_environment.frontmostApplication)
+        co_return false;
+    const qint64 expected = m_reader->processID();
+    auto lookup = m_environment.frontmostApplication();
+    const std::optional<RunningApplication> frontmost = co_await std::move(lookup);
+    co_return frontmost && frontmost->processIdentifier == expected;
+}
+
+QCoro::Task<bool> WritingCheckAXTarget::capture(std::optional<QString> sourceText, CancellationToken token)
+{
+    if (token.isCancelled())
+        co_return false;
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<WritingCheckAXReader> reader = m_reader;
+    auto reading = WritingCheckAXReader::coordinator().read<std::optional<WritingCheckIdentity>>(
+        kBoundedReadSeconds, [reader, sourceText] { return reader->captureIdentity(sourceText); }, token);
+    const std::optional<std::optional<WritingCheckIdentity>> identity = co_await std::move(reading);
+    if (!*alive || !identity || !*identity || !m_valid || token.isCancelled())
+        co_return false;
+    auto looking = frontmostIsTarget();
+    const bool frontmost = co_await std::move(looking);
+    if (!*alive || !frontmost || !m_valid || token.isCancelled())
+        co_return false;
+    m_identity = **identity;
+    m_source = m_identity->selectedText;
+    m_sourceRange = m_identity->selection;
+    m_expectedSelection = m_identity->selection;
+    co_return true;
+}
+
+QCoro::Task<bool> WritingCheckAXTarget::matchesCapture(QString sourceText, CancellationToken token)
+{
+    if (!m_valid || token.isCancelled() || sourceText != m_source || !m_identity)
+        co_return false;
+    const std::shared_ptr<bool> alive = m_alive;
+    auto looking = frontmostIsTarget();
+    if (!co_await std::move(looking) || !*alive || !m_identity)
+        co_return false;
+    const std::shared_ptr<WritingCheckAXReader> reader = m_reader;
+    const WritingCheckIdentity identity = *m_identity;
+    const AccessibilityRange expected = m_expectedSelection;
+    const QString source = m_source;
+    auto reading = WritingCheckAXReader::coordinator().read<bool>(
+        kBoundedReadSeconds,
+        [reader, identity, expected, source] { return selectionStands(*reader, identity, expected, source); },
+        token);
+    const std::optional<bool> matched = co_await std::move(reading);
+    co_return *alive && matched.value_or(false) && m_valid && !token.isCancelled();
+}
+
+QCoro::Task<bool> WritingCheckAXTarget::prepare(QString sourceText, CancellationToken token)
+{
+    if (!m_valid || token.isCancelled() || !m_digest.isEmpty() || sourceText != m_source || !m_identity)
+        co_return false;
+    const std::shared_ptr<bool> alive = m_alive;
+    auto looking = frontmostIsTarget();
+    if (!co_await std::move(looking) || !*alive || !m_identity)
+        co_return false;
+    const std::shared_ptr<WritingCheckAXReader> reader = m_reader;
+    const WritingCheckIdentity identity = *m_identity;
+    const AccessibilityRange expected = m_expectedSelection;
+    const QString source = m_source;
+    auto reading = WritingCheckAXReader::coordinator().read<std::optional<QByteArray>>(
+        kBoundedReadSeconds,
+        [reader, identity, expected, source]() -> std::optional<QByteArray> {
+            if (!selectionStands(*reader, identity, expected, source))
+                return std::nullopt;
+            const std::optional<AccessibilityAttributedString> snapshot = reader->snapshot(identity.element);
+            if (!snapshot || !WritingCheckAXReader::validRange(expected, snapshot->text)
+                || snapshot->text.mid(expected.location, expected.length) != source)
+                return std::nullopt;
+            return WritingCheckAXReader::fingerprint(*snapshot);
+        },
+        token);
+    const std::optional<std::optional<QByteArray>> digest = co_await std::move(reading);
+    if (!*alive || !digest || !*digest || !m_valid || token.isCancelled() || !m_identity)
+        co_return false;
+    if (m_expectedSelection != expected || m_source != source || !m_digest.isEmpty())
+        co_return false;
+    m_digest = **digest;
+    co_return true;
+}
+
+QCoro::Task<WritingCheckMutationOutcome> WritingCheckAXTarget::replace(
+    QString expectedSource, AccessibilityRange range, QString replacement, CancellationToken token)
+{
+    if (!m_valid || token.isCancelled() || m_digest.isEmpty() || expectedSource != m_source || !m_identity) {
+        invalidate();
+        co_return Outcome::stale;
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    auto looking = frontmostIsTarget();
+    const bool frontmost = co_await std::move(looking);
+    if (!*alive)
+        co_return Outcome::stale;
+    if (!frontmost || token.isCancelled() || !m_valid || !m_identity || expectedSource != m_source) {
+        invalidate();
+        co_return Outcome::stale;
+    }
+    // No other synthetic input reaches the field from the first proof to the confirmation.
+    InputTransportLeaseGuard lease;
+    if (m_environment.transactions) {
+        auto acquiring = m_environment.transactions->acquire(QUuid::createUuid(), InputTransportTransactionPurpose::deliveryWrite,
+            InputTransportTransactionCoordinator::uptimeNanoseconds() + quint64(kLeaseWait.count()), token);
+        const std::optional<InputTransportTransactionCoordinator::Lease> granted = co_await std::move(acquiring);
+        if (!*alive)
+            co_return Outcome::stale;
+        if (!granted || !m_valid || !m_identity || token.isCancelled()) {
+            invalidate();
+            co_return Outcome::stale;
+        }
+        lease = InputTransportLeaseGuard(m_environment.transactions, *granted);
+    }
+    // One replacement at a time: a second one while the first runs is refused for good.
+    if (!m_worker->tryAdmit()) {
+        invalidate();
+        co_return Outcome::stale;
+    }
+    ReplaceInput input { m_reader, m_authority, *m_identity, m_source, m_sourceRange, m_expectedSelection, m_digest, range, replacement };
+    auto completion = std::make_shared<SerialWorkerCompletion<ReplaceAnswer>>(ReplaceAnswer {});
+    auto resumer = std::make_unique<QObject>();
+    completion->setResumer(resumer.get());
+    m_worker->submit([completion, release = m_worker->busyRelease(), input = std::move(input)] {
+        const ReplaceAnswer answer = runReplacement(input);
+        release();
+        completion->resolve(answer);
+    });
+    SerialWorkerCompletion<ReplaceAnswer>::Awaiter awaiter { completion };
+    const ReplaceAnswer answer = co_await awaiter;
+    lease = InputTransportLeaseGuard();
+    if (!*alive)
+        co_return answer.outcome;
+    if (answer.outcome != Outcome::confirmed)
+        qCInfo(lcWritingCheckTarget) << "replacement refused:" << answer.reason;
+    if (answer.outcome == Outcome::stale || answer.outcome == Outcome::unknown) {
+        invalidate();
+        co_return answer.outcome;
+    }
+    if (answer.outcome == Outcome::confirmed && m_valid) {
+        m_source = expectedSource.left(range.location) + replacement + expectedSource.mid(range.location + range.length);
+        m_sourceRange.length = m_source.size();
+        m_expectedSelection = answer.selection;
+        m_digest = answer.digest;
+    }
+    co_return answer.outcome;
+}
+
+QCoro::Task<std::shared_ptr<AccessibilityWritingCheckTarget>> AccessibilityWritingCheckTarget::capture(
+    std::optional<QString> sourceText, WritingCheckTargetEnvironment environment, CancellationToken token)
+{
+    if (token.isCancelled() || !environment.frontmostApplication)
+        co_return std::shared_ptr<AccessibilityWritingCheckTarget>();
+    auto looking = environment.frontmostApplication();
+    const std::optional<RunningApplication> frontmost = co_await std::move(looking);
+    const qint64 own = environment.reading.ownProcessID;
+    if (token.isCancelled() || !frontmost || frontmost->processIdentifier < 1 || frontmost->processIdentifier == own)
+        co_return std::shared_ptr<AccessibilityWritingCheckTarget>();
+    const qint64 processID = frontmost->processIdentifier;
+    auto authority = std::make_shared<WritingCheckAuthority>();
+    auto worker = std::make_shared<WritingCheckAXTarget>(processID, authority, environment);
+    auto capturing = worker->capture(std::move(sourceText), token);
+    if (!co_await std::move(capturing) || token.isCancelled())
+        co_return std::shared_ptr<AccessibilityWritingCheckTarget>();
+    auto relooking = environment.frontmostApplication();
+    const std::optional<RunningApplication> after = co_await std::move(relooking);
+    if (!after || after->processIdentifier != processID)
+        co_return std::shared_ptr<AccessibilityWritingCheckTarget>();
+    co_return std::make_shared<AccessibilityWritingCheckTarget>(std::move(authority), std::move(worker));
+}
+
+AccessibilityWritingCheckTarget::AccessibilityWritingCheckTarget(
+    std::shared_ptr<WritingCheckAuthority> authority, std::shared_ptr<WritingCheckAXTarget> worker)
+    : m_authority(std::move(authority))
+    , m_worker(std::move(worker))
+{
+}
+
+bool AccessibilityWritingCheckTarget::isValid() const
+{
+    return m_authority->isValid();
+}
+
+void AccessibilityWritingCheckTarget::invalidate()
+{
+    m_authority->invalidate();
+    // The worker's state lives on the GUI thread: cleared there, from whichever thread this is.
+    std::weak_ptr<WritingCheckAXTarget> worker = m_worker;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [worker] {
+            if (const std::shared_ptr<WritingCheckAXTarget> held = worker.lock())
+                held->invalidate();
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<bool> AccessibilityWritingCheckTarget::matchesCapture(QString sourceText)
+{
+    if (!m_authority->isValid())
+        co_return false;
+    const std::shared_ptr<WritingCheckAXTarget> worker = m_worker;
+    auto matching = worker->matchesCapture(std::move(sourceText));
+    co_return co_await std::move(matching);
+}
+
+QCoro::Task<bool> AccessibilityWritingCheckTarget::prepare(QString sourceText)
+{
+    if (!m_authority->isValid())
+        co_return false;
+    const std::shared_ptr<WritingCheckAXTarget> worker = m_worker;
+    auto preparing = worker->prepare(std::move(sourceText));
+    co_return co_await std::move(preparing);
+}
+
+QCoro::Task<WritingCheckMutationOutcome> AccessibilityWritingCheckTarget::replace(
+    QString expectedSource, AccessibilityRange range, QString replacement)
+{
+    if (!m_authority->isValid())
+        co_return Outcome::stale;
+    const std::shared_ptr<WritingCheckAXTarget> worker = m_worker;
+    auto replacing = worker->replace(std::move(expectedSource), range, std::move(replacement));
+    co_return co_await std::move(replacing);
+}
+
+} // namespace venkal

@@ -1,0 +1,365 @@
+// The writing check's accessibility side over a scripted field: what a capture refuses, what
+// the fingerprint sees, and every proof a replacement makes before, between and after its two
+// writes.
+
+#include "smart-actions/writing-check/writing_check_accessibility_target.h"
+
+#include "platform/fake/scripted_accessibility_client.h"
+#include "tests/support/test_wait.h"
+
+#include <qcoro/qcorotimer.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace venkal {
+namespace {
+namespace target_fixture {
+
+using testing::resultOf;
+using Outcome = WritingCheckMutationOutcome;
+using Span = AccessibilityAttributedString::Run;
+using Attributes = QMap<QString, QString>;
+
+constexpr qint64 targetProcess = 4242;
+constexpr qint64 ownProcess = 77;
+
+const Attributes bold { { QStringLiteral("weight"), QStringLiteral("700") } };
+
+AccessibilityAttributedString plain(const QString& text)
+{
+    return { text, { Span { { 0, text.size() }, {} } } };
+}
+
+// "I saw teh cat and teh dog." with "saw" bold.
+AccessibilityAttributedString withBoldSaw()
+{
+    const QString text = QStringLiteral("I saw teh cat and teh dog.");
+    return { text, { Span { { 0, 2 }, {} }, Span { { 2, 3 }, bold }, Span { { 5, text.size() - 5 }, {} } } };
+}
+
+// A field of another application on a scripted bus, focused, with a selection.
+struct Field {
+    std::shared_ptr<ScriptedAccessibilityClient> client = std::make_shared<ScriptedAccessibilityClient>();
+    const AccessibilityElement app { QStringLiteral(":1.5"), QStringLiteral("/org/a11y/atspi/accessible/root") };
+    const AccessibilityElement window { QStringLiteral(":1.5"), QStringLiteral("/window") };
+    const AccessibilityElement element { QStringLiteral(":1.5"), QStringLiteral("/window/field") };
+    std::atomic<qint64> focused { targetProcess };
+    std::atomic<qint64> frontmost { targetProcess };
+    std::atomic<bool> trusted { true };
+    // Frontmost lookups that wait a turn of the event loop first, as the session's does.
+    bool slowFrontmost = false;
+
+    Field(AccessibilityAttributedString text = withBoldSaw(), AccessibilityRange selection = { 0, 26 })
+    {
+        client->setApplication(targetProcess, app);
+        client->setValue(app, "AXFocusedUIElement", element);
+        client->setValue(app, "AXFocusedWindow", window);
+        client->setValue(window, "AXRole", QStringLiteral("AXWindow"));
+        client->setValue(element, "AXWindow", window);
+        client->setValue(element, "AXRole", QStringLiteral("AXTextArea"));
+        client->setValue(element, "AXEnabled", true);
+        client->setTextField(element, std::move(text), selection);
+    }
+
+    WritingCheckTargetEnvironment environment()
+    {
+        WritingCheckTargetEnvironment made;
+        made.reading.accessibility = client;
+        made.reading.focusedProcess = [this] { return std::optional<qint64>(focused.load()); };
+        made.reading.trusted = [this] { return trusted.load(); };
+        made.reading.ownProcessID = ownProcess;
+        made.frontmostApplication = [this]() -> QCoro::Task<std::optional<RunningApplication>> {
+            if (slowFrontmost) {
+                auto turn = QCoro::sleepFor(std::chrono::milliseconds(1));
+                co_await std::move(turn);
+            }
+            RunningApplication application;
+            application.processIdentifier = frontmost.load();
+            co_return application;
+        };
+        return made;
+    }
+
+    WritingCheckAXReader reader()
+    {
+        return WritingCheckAXReader(targetProcess, environment().reading);
+    }
+
+    std::shared_ptr<AccessibilityWritingCheckTarget> capture(std::optional<QString> text = std::nullopt)
+    {
+        return resultOf(AccessibilityWritingCheckTarget::capture(std::move(text), environment()));
+    }
+
+    // A target captured on the selection and prepared with it.
+    std::shared_ptr<AccessibilityWritingCheckTarget> prepared()
+    {
+        const std::shared_ptr<AccessibilityWritingCheckTarget> target = capture();
+        if (!target)
+            return nullptr;
+        const QString selected = text().text.mid(selection().location, selection().length);
+        return resultOf(target->prepare(selected)) ? target : nullptr;
+    }
+
+    AccessibilityAttributedString text() const { return *client->fieldText(element); }
+    AccessibilityRange selection() const { return *client->fieldSelection(element); }
+    int textWrites() const
+    {
+        int count = 0;
+        for (const auto& [attribute, value] : client->writes())
+            count += attribute == QLatin1String("AXSelectedText") ? 1 : 0;
+        return count;
+    }
+};
+
+TEST(WritingCheckAXReader, CapturesOnlyAFocusedEnabledWritableTextFieldWithASelection)
+{
+    const struct {
+        const char* label;
+        std::function<void(Field&)> change;
+        bool captured;
+    } cases[] = {
+        { "a text area with a selection", [](Field&) {}, true },
+        { "a text field without AXEnabled", [](Field& f) {
+             f.client->setValue(f.element, "AXRole", QStringLiteral("AXTextField"));
+             f.client->removeAttribute(f.element, "AXEnabled"); }, true },
+        { "not trusted", [](Field& f) { f.trusted = false; }, false },
+        { "a password field", [](Field& f) {
+             f.client->setValue(f.element, "AXRole", QStringLiteral("AXTextField"));
+             f.client->setValue(f.element, "AXSubrole", QStringLiteral("AXSecureTextField")); }, false },
+        { "a combo box", [](Field& f) { f.client->setValue(f.element, "AXRole", QStringLiteral("AXComboBox")); }, false },
+        { "static text", [](Field& f) { f.client->setValue(f.element, "AXRole", QStringLiteral("AXStaticText")); }, false },
+        { "disabled", [](Field& f) { f.client->setValue(f.element, "AXEnabled", false); }, false },
+        { "a caret only", [](Field& f) { f.client->setTextField(f.element, withBoldSaw(), { 3, 0 }); }, false },
+        { "selected text of another length", [](Field& f) {
+             f.client->setValue(f.element, "AXSelectedText", QStringLiteral("I saw")); }, false },
+        { "another window's element", [](Field& f) {
+             f.client->setValue(f.element, "AXWindow", AccessibilityElement { ":1.5", "/other" }); }, false },
+        { "a selection that cannot be written", [](Field& f) { f.client->setSettable(f.element, "AXSelectedText", false); }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Field field;
+        c.change(field);
+        const std::optional<WritingCheckIdentity> identity = field.reader().captureIdentity(std::nullopt);
+        EXPECT_EQ(identity.has_value(), c.captured);
+        if (identity) {
+            EXPECT_EQ(identity->element, field.element);
+            EXPECT_EQ(identity->window, field.window);
+            EXPECT_EQ(identity->selection, (AccessibilityRange { 0, 26 }));
+        }
+    }
+    Field field;
+    EXPECT_TRUE(field.reader().captureIdentity(QStringLiteral("I saw teh cat and teh dog.")));
+    EXPECT_FALSE(field.reader().captureIdentity(QStringLiteral("I saw teh cat and teh dog"))) << "the text read must be selected";
+}
+
+TEST(WritingCheckAXReader, TheProofNeedsTheTargetProcessFocusedAndTheSnapshotTheWholeTextInItsOwnLength)
+{
+    Field field;
+    EXPECT_TRUE(field.reader().sameTarget(field.element, field.window));
+    field.focused = ownProcess;
+    EXPECT_FALSE(field.reader().sameTarget(field.element, field.window)) << "this application focused";
+    field.focused = 9;
+    EXPECT_FALSE(field.reader().sameTarget(field.element, field.window));
+    field.focused = targetProcess;
+    field.client->setValue(field.app, "AXFocusedUIElement", AccessibilityElement { ":1.5", "/window/other" });
+    EXPECT_FALSE(field.reader().sameTarget(field.element, field.window)) << "another field focused";
+
+    Field counted;
+    ASSERT_TRUE(counted.reader().snapshot(counted.element));
+    EXPECT_EQ(*counted.reader().snapshot(counted.element), withBoldSaw());
+    counted.client->setValue(counted.element, "AXNumberOfCharacters", qint64(25));
+    EXPECT_FALSE(counted.reader().snapshot(counted.element)) << "a value of another length than the count";
+}
+
+TEST(WritingCheckAXReader, TheFingerprintSeesTextAndFormattingButNotSpellingMarks)
+{
+    const auto print = [](const AccessibilityAttributedString& text) {
+        Field field(text);
+        const std::optional<AccessibilityAttributedString> snapshot = field.reader().snapshot(field.element);
+        return snapshot ? WritingCheckAXReader::fingerprint(*snapshot) : std::nullopt;
+    };
+    const std::optional<QByteArray> base = print(withBoldSaw());
+    ASSERT_TRUE(base);
+    EXPECT_EQ(base->size(), 32);
+    AccessibilityAttributedString marked = withBoldSaw();
+    marked.runs = { Span { { 0, 2 }, {} }, Span { { 2, 3 }, bold }, Span { { 5, 1 }, {} },
+        Span { { 6, 3 }, { { QStringLiteral("invalid"), QStringLiteral("spelling") } } }, Span { { 9, 17 }, {} } };
+    EXPECT_EQ(print(marked), base) << "a misspelling underline is no change";
+    EXPECT_NE(print(plain(withBoldSaw().text)), base) << "the same text without the bold word";
+    AccessibilityAttributedString italic = withBoldSaw();
+    italic.runs[1].attributes = { { QStringLiteral("style"), QStringLiteral("italic") } };
+    EXPECT_NE(print(italic), base);
+    EXPECT_FALSE(print(plain(QStringLiteral("a \uFFFC b")))) << "an embedded object has no fingerprint";
+}
+
+TEST(WritingCheckTarget, NoTargetWhileThisApplicationIsFrontmostOrTheFrontmostChangesDuringTheCapture)
+{
+    Field own;
+    own.frontmost = ownProcess;
+    EXPECT_FALSE(own.capture());
+
+    Field moving;
+    moving.client->onMessage = [&](const ScriptedAccessibilityClient::SentMessage& message) {
+        if (message.attribute == QLatin1String("AXSelectedText"))
+            moving.frontmost = 31;
+    };
+    EXPECT_FALSE(moving.capture());
+
+    Field field;
+    const std::shared_ptr<AccessibilityWritingCheckTarget> target = field.capture();
+    ASSERT_TRUE(target);
+    EXPECT_TRUE(resultOf(target->matchesCapture(QStringLiteral("I saw teh cat and teh dog."))));
+    EXPECT_FALSE(resultOf(target->matchesCapture(QStringLiteral("I saw teh cat"))));
+}
+
+TEST(WritingCheckTarget, PrepareHappensOnceAndAReplaceBeforeItEndsTheTarget)
+{
+    Field field;
+    const QString text = QStringLiteral("I saw teh cat and teh dog.");
+    const std::shared_ptr<AccessibilityWritingCheckTarget> unprepared = field.capture();
+    ASSERT_TRUE(unprepared);
+    EXPECT_EQ(resultOf(unprepared->replace(text, { 6, 3 }, QStringLiteral("the"))), Outcome::stale);
+    EXPECT_FALSE(resultOf(unprepared->prepare(text))) << "the worker is invalid now";
+    EXPECT_EQ(field.textWrites(), 0);
+
+    const std::shared_ptr<AccessibilityWritingCheckTarget> target = field.capture();
+    ASSERT_TRUE(target);
+    EXPECT_FALSE(resultOf(target->prepare(QStringLiteral("I saw")))) << "another text than the selection";
+    ASSERT_TRUE(resultOf(target->prepare(text)));
+    EXPECT_FALSE(resultOf(target->prepare(text))) << "a prepared target is never prepared again";
+    EXPECT_EQ(resultOf(target->replace(text, { 6, 3 }, QStringLiteral("the"))), Outcome::confirmed);
+}
+
+TEST(WritingCheckTarget, ReplacementsFollowTheFieldAndRefuseWhatCannotBeWrittenFaithfully)
+{
+    Field field;
+    const std::shared_ptr<AccessibilityWritingCheckTarget> target = field.prepared();
+    ASSERT_TRUE(target);
+    QString expected = QStringLiteral("I saw teh cat and teh dog.");
+
+    EXPECT_EQ(resultOf(target->replace(expected, { 4, 4 }, QStringLiteral("w th"))), Outcome::unsupported)
+        << "across the bold word and the plain text";
+    EXPECT_EQ(resultOf(target->replace(expected, { 6, 3 }, QStringLiteral("the"))), Outcome::confirmed)
+        << "unsupported leaves the target usable";
+    expected = QStringLiteral("I saw the cat and teh dog.");
+    EXPECT_EQ(field.text().text, expected);
+    EXPECT_EQ(field.text().runs, withBoldSaw().runs) << "the new word is as plain as the one it replaced";
+    EXPECT_EQ(resultOf(target->replace(expected, { 18, 3 }, QStringLiteral("the"))), Outcome::confirmed)
+        << "the next edit goes against the edited text";
+    EXPECT_EQ(field.text().text, QStringLiteral("I saw the cat and the dog."));
+    EXPECT_EQ(resultOf(target->replace(expected, { 0, 1 }, QStringLiteral("We"))), Outcome::stale)
+        << "the text before the last edit is no longer the field's";
+    EXPECT_EQ(field.textWrites(), 2);
+}
+
+TEST(WritingCheckTarget, EveryChangeOfTheFieldAfterThePreparationIsStaleButASpellingMarkIsNot)
+{
+    const QString text = QStringLiteral("I saw teh cat and teh dog.");
+    const struct {
+        const char* label;
+        std::function<void(Field&)> change;
+        Outcome outcome;
+    } cases[] = {
+        { "a spelling underline", [](Field& f) {
+             AccessibilityAttributedString marked = withBoldSaw();
+             marked.runs = { Span { { 0, 2 }, {} }, Span { { 2, 3 }, bold }, Span { { 5, 16 }, {} },
+                 Span { { 21, 5 }, { { QStringLiteral("invalid"), QStringLiteral("spelling") } } } };
+             f.client->setTextField(f.element, marked, { 0, 26 }); }, Outcome::confirmed },
+        { "a character typed", [](Field& f) {
+             AccessibilityAttributedString typed = withBoldSaw();
+             typed.text.append(QLatin1Char('!'));
+             typed.runs.back().range.length += 1;
+             f.client->setTextField(f.element, typed, { 0, 26 }); }, Outcome::stale },
+        { "a word made bold", [](Field& f) {
+             AccessibilityAttributedString bolder = withBoldSaw();
+             bolder.runs = { Span { { 0, 2 }, {} }, Span { { 2, 3 }, bold }, Span { { 5, 1 }, {} }, Span { { 6, 3 }, bold },
+                 Span { { 9, 17 }, {} } };
+             f.client->setTextField(f.element, bolder, { 0, 26 }); }, Outcome::stale },
+        { "the selection moved", [](Field& f) { f.client->setTextField(f.element, withBoldSaw(), { 2, 3 }); }, Outcome::stale },
+        { "another application focused", [](Field& f) { f.focused = 9; }, Outcome::stale },
+        { "another application frontmost", [](Field& f) { f.frontmost = 9; }, Outcome::stale },
+        { "another field focused", [](Field& f) {
+             f.client->setValue(f.app, "AXFocusedUIElement", AccessibilityElement { ":1.5", "/window/other" }); }, Outcome::stale },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Field field;
+        const std::shared_ptr<AccessibilityWritingCheckTarget> target = field.prepared();
+        ASSERT_TRUE(target);
+        c.change(field);
+        EXPECT_EQ(resultOf(target->replace(text, { 6, 3 }, QStringLiteral("the"))), c.outcome);
+        if (c.outcome == Outcome::stale) {
+            EXPECT_EQ(field.textWrites(), 0);
+            EXPECT_FALSE(target->isValid() && resultOf(target->prepare(text))) << "nothing more through this target";
+        }
+    }
+}
+
+TEST(WritingCheckTarget, DeletionsBesideOtherFormattingAndFieldsGrownTooLongAreUnsupported)
+{
+    {
+        Field field(withBoldSaw(), { 2, 24 });
+        const std::shared_ptr<AccessibilityWritingCheckTarget> target = field.prepared();
+        ASSERT_TRUE(target);
+        EXPECT_EQ(resultOf(target->replace(QStringLiteral("saw teh cat and teh dog."), { 0, 3 }, QString())), Outcome::unsupported)
+            << "the plain character before the bold word";
+        EXPECT_EQ(resultOf(target->replace(QStringLiteral("saw teh cat and teh dog."), { 3, 4 }, QString())), Outcome::unsupported)
+            << "the bold character before the plain space";
+        EXPECT_EQ(resultOf(target->replace(QStringLiteral("saw teh cat and teh dog."), { 4, 4 }, QString())), Outcome::confirmed);
+        EXPECT_EQ(field.text().text, QStringLiteral("I saw cat and teh dog."));
+    }
+    {
+        Field field(plain(QStringLiteral("teh")), { 0, 3 });
+        const std::shared_ptr<AccessibilityWritingCheckTarget> target = field.prepared();
+        ASSERT_TRUE(target);
+        EXPECT_EQ(resultOf(target->replace(QStringLiteral("teh"), { 0, 3 }, QString())), Outcome::unsupported)
+            << "no neighbour to keep the field's formatting";
+        const QString huge(WritingCheckAXReader::maximumLength + 1, QLatin1Char('x'));
+        EXPECT_EQ(resultOf(target->replace(QStringLiteral("teh"), { 0, 3 }, huge)), Outcome::unsupported);
+        EXPECT_EQ(field.selection(), (AccessibilityRange { 0, 3 })) << "refused before the selection moved";
+        EXPECT_TRUE(field.client->writes().empty());
+    }
+}
+
+TEST(WritingCheckTarget, AFieldThatChangesTheInsertedTextOnItsOwnLeavesTheEffectUnknown)
+{
+    Field field;
+    const std::shared_ptr<AccessibilityWritingCheckTarget> target = field.prepared();
+    ASSERT_TRUE(target);
+    bool wrote = false;
+    field.client->onMessage = [&](const ScriptedAccessibilityClient::SentMessage& message) {
+        if (message.kind == ScriptedAccessibilityClient::MessageKind::setValue && message.attribute == QLatin1String("AXSelectedText")) {
+            wrote = true;
+        } else if (wrote && message.attribute == QLatin1String("AXNumberOfCharacters")) {
+            wrote = false;
+            // Capitalised by the application after the write.
+            AccessibilityAttributedString changed = field.text();
+            changed.text.replace(6, 3, QStringLiteral("The"));
+            field.client->setTextField(field.element, changed, { 9, 0 });
+        }
+    };
+    EXPECT_EQ(resultOf(target->replace(QStringLiteral("I saw teh cat and teh dog."), { 6, 3 }, QStringLiteral("the"))), Outcome::unknown);
+    field.client->onMessage = nullptr;
+    EXPECT_EQ(resultOf(target->replace(QStringLiteral("I The cat and teh dog."), { 0, 1 }, QStringLiteral("We"))), Outcome::stale);
+    EXPECT_EQ(field.textWrites(), 1);
+}
+
+TEST(WritingCheckTarget, InvalidatingDuringAReplacementWritesNothing)
+{
+    Field field;
+    field.slowFrontmost = true;
+    const std::shared_ptr<AccessibilityWritingCheckTarget> target = field.prepared();
+    ASSERT_TRUE(target);
+    QCoro::Task<Outcome> replacing = target->replace(QStringLiteral("I saw teh cat and teh dog."), { 6, 3 }, QStringLiteral("the"));
+    target->invalidate();
+    EXPECT_EQ(resultOf(std::move(replacing)), Outcome::stale);
+    EXPECT_TRUE(field.client->writes().empty());
+    EXPECT_FALSE(target->isValid());
+}
+
+} // namespace target_fixture
+} // namespace
+} // namespace venkal

@@ -10,7 +10,9 @@
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
 #include "app/shell/root/tarvo_sheet_factories.h"
+#include "app/design/controls/venkal_selectable_text_widget.h"
 #include "onboarding/chrome/venkal_onboarding_chrome_widget.h"
+#include "onboarding/demos/venkal_onboarding_sample_note_widget.h"
 #include "onboarding/flow/venkal_onboarding_flow.h"
 #include "onboarding/flow/venkal_onboarding_flow_model.h"
 #include "onboarding/screens/venkal_onboarding_permission_card.h"
@@ -27,6 +29,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QPointer>
+#include <QProcess>
 #include <QWidget>
 #include <QWindow>
 
@@ -273,6 +276,56 @@ TEST_F(OnboardingKeyboardDesktop, TabReachesTheSampleNoteOfTheSmartActionsStepAn
     ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Tab")));
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != note; }, "Tab to leave the note"));
     EXPECT_GE(visiblyChangedPixels(ringed, note->grab().toImage()), 24);
+}
+
+// The sample note selects its sentence on its own, on a real X server, without taking the
+// PRIMARY selection: what the user selected in another application stays theirs. A click in
+// the note then ends the loop for good.
+TEST_F(OnboardingKeyboardDesktop, TheSampleNoteSelectsItselfWithoutTakingThePrimarySelection)
+{
+    if (!testing::isXcbTestChild()) {
+        const QString missing = testing::TestDesktop::missingProgram({ QStringLiteral("xclip") });
+        ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+        runOnDesktop();
+        return;
+    }
+    // Another client owns PRIMARY (xclip stays behind to serve it).
+    const QByteArray kept = "selected in another application";
+    QProcess owner;
+    owner.start(QStringLiteral("xclip"), { QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("primary") });
+    ASSERT_TRUE(owner.waitForStarted());
+    owner.write(kept);
+    owner.closeWriteChannel();
+    ASSERT_TRUE(owner.waitForFinished(10000));
+    const auto primary = [] {
+        QProcess reader;
+        reader.start(QStringLiteral("xclip"), { QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary") });
+        return reader.waitForFinished(10000) ? reader.readAllStandardOutput() : QByteArray("(xclip did not answer)");
+    };
+    ASSERT_TRUE(waitUntil([&] { return primary() == kept; }, "xclip to own PRIMARY"));
+
+    ASSERT_NO_FATAL_FAILURE(present());
+    VenkalOnboardingFlowModel& model = flow()->model();
+    model.advance();
+    model.skipAppleApps();
+    model.startDemo();
+    while (model.step() != Step::textActionsDemo && model.step() != Step::done)
+        model.advance();
+    ASSERT_EQ(model.step(), Step::textActionsDemo);
+    auto* note = flow()->findChild<VenkalSelectableTextWidget*>(QStringLiteral("onboarding-sample-note-text"));
+    ASSERT_NE(note, nullptr);
+    const QString sentence = model.smartActionsSampleText();
+    // Within one ten-second cycle the whole sentence is selected by the loop.
+    ASSERT_TRUE(waitUntil([&] { return note->textView()->textCursor().selectedText() == sentence; }, "the note to select its sentence"));
+    EXPECT_EQ(primary(), kept) << "the note's own selection took PRIMARY";
+    EXPECT_FALSE(model.hasInteractedWithSampleNote());
+
+    const QPoint inside = note->textView()->viewport()->mapToGlobal(QPoint(4, 6));
+    ASSERT_TRUE(testing::xdotoolClickAt(inside));
+    ASSERT_TRUE(waitUntil([&] { return model.hasInteractedWithSampleNote(); }, "the click to take the note over"));
+    auto* demo = flow()->findChild<VenkalOnboardingSampleNoteWidget*>(QStringLiteral("onboarding-sample-note"));
+    ASSERT_NE(demo, nullptr);
+    EXPECT_FALSE(demo->model().cycleStart) << "the loop ended";
 }
 
 // An action that cannot be pressed for a while keeps the keyboard from the close button: after

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -81,6 +82,14 @@ inline quint64 xdotoolInputFocus()
 inline bool xdotoolKey(const QString& name)
 {
     return desktopToolOutput(QStringLiteral("xdotool"), { QStringLiteral("key"), name }).has_value();
+}
+
+// Moves the pointer to `at` (screen coordinates) and clicks the left button there.
+inline bool xdotoolClickAt(const QPoint& at)
+{
+    return desktopToolOutput(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1") })
+        .has_value();
 }
 
 // Types `text` key by key into the window with the focus.

@@ -46,7 +46,12 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(opacity);
         const QPointF at = m_note.model().cursorOffset();
-        const QRectF glyph(at, QSizeF(NoteModel::cursorSize + 4, NoteModel::cursorSize + 4));
+        // The symbol font's arrow points up and right; mirrored, it points up and left from
+        // its tip as a pointer does.
+        const qreal size = NoteModel::cursorSize + 4;
+        painter.translate(at.x() + size, at.y());
+        painter.scale(-1, 1);
+        const QRectF glyph(0, 0, size, size);
         VenkalSymbolCatalog::shared().paint(painter, glyph.translated(0, 1), QStringLiteral("cursorarrow"), QColor(0, 0, 0, 64), NoteModel::cursorSize);
         VenkalSymbolCatalog::shared().paint(painter, glyph, QStringLiteral("cursorarrow"), TarvoPalette::shared().current().textPrimary, NoteModel::cursorSize);
     }

@@ -1,0 +1,532 @@
+#include "onboarding/setup/expression_onboarding_sheet_model.h"
+
+#include "app/onboarding/onboarding_session_preparation.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <array>
+#include <cmath>
+
+namespace venkal {
+
+using Sheet = ExpressionOnboardingSheetModel;
+
+namespace {
+
+// English, Spanish, German, French, Portuguese, Chinese, Japanese, Korean.
+using LanguageTexts = std::array<const char*, 8>;
+
+QString inLanguage(const LanguageTexts& texts, InterfaceLanguage language)
+{
+    return QString::fromUtf8(texts[size_t(language)]);
+}
+
+AnalyticsValue text(const QString& value)
+{
+    return AnalyticsValue(value);
+}
+
+AnalyticsValue integer(qint64 value)
+{
+    return AnalyticsValue(value);
+}
+
+QCoro::Task<void> prepareAhead(QPointer<OnboardingSessionPreparation> preparation, ExpressionOnboardingSheetHost* host)
+{
+    if (!preparation)
+        co_return;
+    OnboardingSessionPreparation::Operation operation = [host] { return host->prepareLiveDemo(); };
+    auto task = preparation->prepare(false, std::move(operation));
+    co_await task;
+}
+
+} // namespace
+
+ExpressionProfile ExpressionOnboardingSheetModel::Draft::profile() const
+{
+    ExpressionProfile made = originalProfile;
+    made.displayName = displayName;
+    made.identity = identity;
+    return made.normalized();
+}
+
+std::optional<Sheet::Step> ExpressionOnboardingSheetModel::stepFromRawValue(qint64 raw)
+{
+    if (raw < 0 || raw > 6)
+        return std::nullopt;
+    return Step(raw);
+}
+
+const QList<Sheet::Step>& ExpressionOnboardingSheetModel::stepOrder()
+{
+    static const QList<Step> order { Step::coreValue, Step::permissions, Step::voiceDemo, Step::voiceWorkflow, Step::profile };
+    return order;
+}
+
+std::optional<Sheet::Step> ExpressionOnboardingSheetModel::nextStep(Step step)
+{
+    const qsizetype at = stepOrder().indexOf(step);
+    if (at < 0 || at + 1 >= stepOrder().size())
+        return std::nullopt;
+    return stepOrder().at(at + 1);
+}
+
+qint64 ExpressionOnboardingSheetModel::setupProgressIndex(Step step)
+{
+    const qsizetype at = stepOrder().indexOf(step == Step::translationDemo ? Step::voiceDemo : step);
+    return at < 0 ? 1 : at + 1;
+}
+
+QString ExpressionOnboardingSheetModel::analyticsName(Step step)
+{
+    switch (step) {
+    case Step::coreValue:
+        return QStringLiteral("core_value");
+    case Step::permissions:
+        return QStringLiteral("permissions");
+    case Step::voiceDemo:
+        return QStringLiteral("ai_input_flow");
+    case Step::translationDemo:
+        return QStringLiteral("translation_demo");
+    case Step::voiceWorkflow:
+        return QStringLiteral("voice_workflow");
+    case Step::customAgent:
+        return QStringLiteral("custom_agent");
+    case Step::profile:
+        break;
+    }
+    return QStringLiteral("profile");
+}
+
+std::optional<Sheet::Step> ExpressionOnboardingSheetModel::resumeCandidate(qint64 stored)
+{
+    switch (stored) {
+    case 0:
+        return Step::coreValue;
+    case 1:
+        return Step::permissions;
+    case 2:
+    case 3:
+        return Step::voiceDemo;
+    case 4:
+    case 5:
+    case 40:
+        return Step::voiceWorkflow;
+    case 6:
+        return Step::profile;
+    default:
+        return std::nullopt;
+    }
+}
+
+double ExpressionOnboardingSheetModel::analyticsSeconds(double elapsed)
+{
+    const double rounded = std::round(elapsed * 10.0) / 10.0;
+    return rounded < 0 || std::isnan(rounded) ? 0.0 : rounded;
+}
+
+QString ExpressionOnboardingSheetModel::setupButtonTitle(InterfaceLanguage language)
+{
+    static const LanguageTexts titles { "Start setup", "Iniciar configuración", "Einrichtung starten", "Commencer la configuration",
+        "Iniciar configuração", "开始设置", "設定を開始", "설정 시작" };
+    return inLanguage(titles, language);
+}
+
+QString ExpressionOnboardingSheetModel::guestSetupBanner(InterfaceLanguage language)
+{
+    static const LanguageTexts banners { "Guest setup is not ready yet. Retry preparation before the live demo.",
+        "La sesión invitada aún no está lista. Vuelve a prepararla antes de la demostración.",
+        "Die Gastsitzung ist noch nicht bereit. Versuche die Vorbereitung vor der Live-Demo erneut.",
+        "La session invité n’est pas prête. Réessayez la préparation avant la démonstration.",
+        "A sessão de convidado ainda não está pronta. Tente prepará-la novamente antes da demonstração.",
+        "访客会话还没准备好。请在真实演练前重试准备。", "ゲストセッションの準備ができていません。実際のデモの前に再試行してください。",
+        "게스트 세션이 아직 준비되지 않았습니다. 실제 데모 전에 준비를 다시 시도하세요." };
+    return inLanguage(banners, language);
+}
+
+QString ExpressionOnboardingSheetModel::restoredBanner(InterfaceLanguage language, bool movedByPermissions)
+{
+    static const LanguageTexts resumed { "Restored your place and will keep refreshing permissions.",
+        "Posición restaurada. Seguiremos actualizando permisos.", "Position wiederhergestellt. Berechtigungen werden weiter aktualisiert.",
+        "Position restaurée. Les permissions resteront actualisées.", "Posição restaurada. Continuaremos atualizando permissões.",
+        "已恢复到上次位置，并继续刷新权限状态。", "前回の位置に戻りました。権限状態を引き続き更新します。",
+        "이전 위치를 복원했습니다. 권한 상태를 계속 새로고침합니다." };
+    static const LanguageTexts moved { "Restored your place and refreshed permissions.", "Posición restaurada y permisos actualizados.",
+        "Position wiederhergestellt und Berechtigungen aktualisiert.", "Position restaurée et permissions actualisées.",
+        "Posição restaurada e permissões atualizadas.", "已恢复到上次位置，并校正权限状态。", "前回の位置に戻り、権限状態を更新しました。",
+        "이전 위치를 복원하고 권한 상태를 새로고침했습니다." };
+    return inLanguage(movedByPermissions ? moved : resumed, language);
+}
+
+ExpressionOnboardingSheetModel::ExpressionOnboardingSheetModel(ExpressionOnboardingSheetHost& host, EntryMode mode,
+    OnboardingSessionPreparation& preparation, std::function<double()> now, QObject* parent)
+    : QObject(parent)
+    , m_host(host)
+    , m_mode(mode)
+    , m_preparation(preparation)
+    , m_now(std::move(now))
+{
+}
+
+void ExpressionOnboardingSheetModel::setDraft(const Draft& draft)
+{
+    if (m_draft == draft)
+        return;
+    m_draft = draft;
+    emit changed();
+}
+
+void ExpressionOnboardingSheetModel::setBanner(std::optional<Banner> banner)
+{
+    if (m_banner == banner)
+        return;
+    m_banner = std::move(banner);
+    emit changed();
+}
+
+void ExpressionOnboardingSheetModel::setInputFlowMode(InputFlowMode mode)
+{
+    if (m_inputFlowMode == mode)
+        return;
+    m_inputFlowMode = mode;
+    emit changed();
+}
+
+Sheet::Practice& ExpressionOnboardingSheetModel::practice(Step step)
+{
+    return step == Step::translationDemo ? m_translation : m_voice;
+}
+
+void ExpressionOnboardingSheetModel::setPracticeCompleted(Step step, bool completed)
+{
+    practice(step).completed = completed;
+    emit changed();
+}
+
+void ExpressionOnboardingSheetModel::setPracticeOutput(Step step, const QString& output)
+{
+    practice(step).output = output;
+    emit changed();
+}
+
+void ExpressionOnboardingSheetModel::setPreviewPermissions(PermissionSnapshot permissions)
+{
+    m_previewPermissions = permissions;
+    emit changed();
+}
+
+void ExpressionOnboardingSheetModel::setPreviewSignedInAccount(std::optional<QString> account)
+{
+    m_previewSignedInAccount = std::move(account);
+    emit changed();
+}
+
+PermissionSnapshot ExpressionOnboardingSheetModel::effectivePermissions() const
+{
+    return m_mode == EntryMode::preview ? m_previewPermissions : m_host.permissions();
+}
+
+std::optional<QString> ExpressionOnboardingSheetModel::effectiveSignedInAccount() const
+{
+    if (m_mode == EntryMode::preview)
+        return m_previewSignedInAccount;
+    if (!m_host.hasAccountSession() || m_host.isGuestSession())
+        return std::nullopt;
+    return m_host.accountIdentifier();
+}
+
+std::optional<Sheet::Step> ExpressionOnboardingSheetModel::currentLiveDemoStep() const
+{
+    if (m_step == Step::translationDemo)
+        return Step::translationDemo;
+    if (m_step == Step::voiceDemo)
+        return m_inputFlowMode == InputFlowMode::translate ? Step::translationDemo : Step::voiceDemo;
+    return std::nullopt;
+}
+
+bool ExpressionOnboardingSheetModel::canAdvance() const
+{
+    switch (m_step) {
+    case Step::permissions: {
+        const PermissionSnapshot permissions = effectivePermissions();
+        return permissions.microphone && permissions.accessibility;
+    }
+    case Step::voiceDemo:
+        return m_voice.completed || m_translation.completed;
+    case Step::translationDemo:
+        return m_translation.completed || !m_translation.output.trimmed().isEmpty();
+    case Step::profile:
+        return !m_draft.displayName.trimmed().isEmpty();
+    case Step::coreValue:
+    case Step::voiceWorkflow:
+    case Step::customAgent:
+        break;
+    }
+    return true;
+}
+
+QString ExpressionOnboardingSheetModel::authState() const
+{
+    if (!m_host.hasAccountSession())
+        return QStringLiteral("signed_out");
+    return m_host.isGuestSession() ? QStringLiteral("guest") : QStringLiteral("signed_in");
+}
+
+void ExpressionOnboardingSheetModel::persistOnboardingProgress()
+{
+    if (m_mode == EntryMode::preview || m_step == Step::coreValue)
+        return;
+    m_host.saveOnboardingProgress(m_draft.profile(), qint64(m_step));
+}
+
+Sheet::Step ExpressionOnboardingSheetModel::resolvedResumeStep(Step candidate) const
+{
+    const PermissionSnapshot permissions = m_host.permissions();
+    const bool granted = permissions.microphone && permissions.accessibility;
+    const qsizetype at = stepOrder().indexOf(candidate);
+    const qsizetype permissionsAt = stepOrder().indexOf(Step::permissions);
+    const bool afterPermissions = at >= 0 ? at > permissionsAt : qint64(candidate) >= 2;
+    if (afterPermissions && !granted)
+        return Step::permissions;
+    if (candidate == Step::permissions)
+        return granted ? Step::voiceDemo : Step::permissions;
+    return candidate;
+}
+
+Sheet::Step ExpressionOnboardingSheetModel::initialStepForCurrentSession() const
+{
+    if (m_mode == EntryMode::preview)
+        return Step::coreValue;
+    const std::optional<ExpressionWorkspace::OnboardingProgress> stored = m_host.onboardingProgress();
+    if (!stored)
+        return Step::coreValue;
+    const std::optional<Step> candidate = resumeCandidate(stored->stepRawValue);
+    return candidate ? resolvedResumeStep(*candidate) : Step::coreValue;
+}
+
+void ExpressionOnboardingSheetModel::restoreProgressIfNeeded()
+{
+    std::optional<qint64> restoredRaw;
+    if (m_mode == EntryMode::preview) {
+        m_draft = Draft { {}, {}, ExpressionProfile::empty() };
+        m_previewPermissions = PermissionSnapshot {};
+        m_previewSignedInAccount.reset();
+        m_voice.output.clear();
+        m_translation.output.clear();
+        m_voice.completed = false;
+        m_translation.completed = false;
+    } else if (const std::optional<ExpressionWorkspace::OnboardingProgress> stored = m_host.onboardingProgress()) {
+        if (stored->stepRawValue == 0) {
+            m_host.clearOnboardingProgress();
+        } else {
+            const ExpressionProfile profile = stored->draftProfile.normalized();
+            m_draft = Draft { profile.displayName, profile.identity, profile };
+            restoredRaw = stored->stepRawValue;
+        }
+    }
+    const Step start = initialStepForCurrentSession();
+    if (m_step != start)
+        m_step = start;
+    m_shouldAutoAdvancePermissionsAfterResume = start == Step::permissions;
+    if (restoredRaw) {
+        const std::optional<Step> candidate = resumeCandidate(*restoredRaw);
+        const bool moved = candidate && start != *candidate;
+        m_banner = Banner { restoredBanner(m_host.interfaceLanguage(), moved), moved ? BannerTint::secondary : BannerTint::primary };
+    } else {
+        m_banner.reset();
+    }
+    emit changed();
+}
+
+void ExpressionOnboardingSheetModel::hydrateDraftFromCurrentAccountIfNeeded()
+{
+    if (m_mode == EntryMode::preview || !m_draft.displayName.trimmed().isEmpty())
+        return;
+    const std::optional<QString> name = m_host.preferredProfileName();
+    if (name && !name->isEmpty()) {
+        m_draft.displayName = *name;
+        emit changed();
+    }
+}
+
+void ExpressionOnboardingSheetModel::updateStepBaselines(Step step)
+{
+    const auto reset = [this](Practice& practice) {
+        practice.baselineOutput = m_host.lastOutput().trimmed();
+        practice.output.clear();
+        practice.completed = false;
+        practice.outputFocusTrigger = QUuid::createUuid();
+    };
+    if (step == Step::translationDemo) {
+        reset(m_translation);
+    } else if (step == Step::voiceDemo) {
+        // The input-flow step hosts both practices.
+        reset(m_voice);
+        reset(m_translation);
+    }
+}
+
+void ExpressionOnboardingSheetModel::handleOnAppear()
+{
+    m_sessionStartedAt = m_now();
+    m_stepStartedAt = m_sessionStartedAt;
+    restoreProgressIfNeeded();
+    hydrateDraftFromCurrentAccountIfNeeded();
+    m_host.refreshPermissionStatuses();
+    persistOnboardingProgress();
+    updateStepBaselines(m_step);
+    if (m_step != Step::coreValue && m_mode == EntryMode::initialSetup) {
+        // Ahead of the live practice; its answer matters only when a practice needs access.
+        QCoro::connect(prepareAhead(QPointer<OnboardingSessionPreparation>(&m_preparation), &m_host), this, [] {});
+    }
+    if (m_mode == EntryMode::initialSetup) {
+        const bool resumed = m_step != Step::coreValue;
+        m_host.logEvent(QStringLiteral("onboarding_started"),
+            { { QStringLiteral("flow_version"), text(flowVersion) }, { QStringLiteral("auth_state"), text(authState()) },
+                { QStringLiteral("entry_point"), text(resumed ? QStringLiteral("resume") : QStringLiteral("first_run")) },
+                { QStringLiteral("app_version"), text(m_host.appVersion()) },
+                { QStringLiteral("starting_step_name"), text(analyticsName(m_step)) },
+                { QStringLiteral("step_index"), integer(setupProgressIndex(m_step)) },
+                { QStringLiteral("total_steps"), integer(totalSteps) }, { QStringLiteral("is_resumed"), AnalyticsValue(resumed) } });
+        m_host.trackStepViewed(analyticsName(m_step), setupProgressIndex(m_step), totalSteps, flowVersion);
+    }
+    emit changed();
+}
+
+void ExpressionOnboardingSheetModel::beginSetup()
+{
+    if (m_step != Step::coreValue)
+        return;
+    if (m_mode == EntryMode::preview) {
+        if (canAdvance())
+            advanceToNextStep(QStringLiteral("continue"));
+        return;
+    }
+    if (m_host.hasAccountSession()) {
+        advanceToNextStep(QStringLiteral("start_setup"));
+        return;
+    }
+    setBanner(std::nullopt);
+    m_host.trackGuestContinue();
+    ExpressionOnboardingSheetHost& host = m_host;
+    const InterfaceLanguage language = m_host.interfaceLanguage();
+    // The user moves on at once; a guest session that cannot be made says so on the next step.
+    m_preparation.beginSetup([this] { advanceToNextStep(QStringLiteral("start_setup")); },
+        [&host] { return host.continueWithAnonymousSession(); },
+        [guard = QPointer<ExpressionOnboardingSheetModel>(this), language](bool ready) {
+            if (!ready && guard)
+                guard->setBanner(Banner { guestSetupBanner(language), BannerTint::secondary });
+        });
+}
+
+void ExpressionOnboardingSheetModel::advanceToNextStep(const QString& reason)
+{
+    if (!stepOrder().contains(m_step))
+        return;
+    if (const std::optional<Step> next = nextStep(m_step)) {
+        advanceDirectly(*next, reason);
+        return;
+    }
+    if (effectiveSignedInAccount()) {
+        finishOnboarding();
+        return;
+    }
+    // Without an account the final sign-in choice takes the profile's place; the step stays.
+    m_isShowingFinalSignInChoice = true;
+    emit changed();
+}
+
+void ExpressionOnboardingSheetModel::advanceDirectly(Step step, const QString& reason)
+{
+    if (m_step == Step::permissions) {
+        const PermissionSnapshot permissions = effectivePermissions();
+        if (!permissions.microphone || !permissions.accessibility)
+            return;
+    }
+    trackCurrentStepCompleted(step, reason);
+    m_step = step;
+    handleStepChanged(step);
+}
+
+void ExpressionOnboardingSheetModel::handleStepChanged(Step step)
+{
+    m_stepStartedAt = m_now();
+    m_banner.reset();
+    persistOnboardingProgress();
+    updateStepBaselines(step);
+    if (m_mode == EntryMode::initialSetup)
+        m_host.trackStepViewed(analyticsName(step), setupProgressIndex(step), totalSteps, flowVersion);
+    emit changed();
+}
+
+void ExpressionOnboardingSheetModel::trackCurrentStepCompleted(std::optional<Step> next, const QString& reason)
+{
+    if (m_mode == EntryMode::preview)
+        return;
+    AnalyticsParameters parameters { { QStringLiteral("flow_version"), text(flowVersion) },
+        { QStringLiteral("demo_branch"), std::nullopt }, { QStringLiteral("demo_outcome"), std::nullopt },
+        { QStringLiteral("apps_connected_count"), std::nullopt }, { QStringLiteral("step_name"), text(analyticsName(m_step)) },
+        { QStringLiteral("step_index"), integer(setupProgressIndex(m_step)) }, { QStringLiteral("total_steps"), integer(totalSteps) },
+        { QStringLiteral("next_step_name"), next ? std::optional(text(analyticsName(*next))) : std::nullopt },
+        { QStringLiteral("next_step_index"), next ? std::optional(integer(setupProgressIndex(*next))) : std::nullopt },
+        { QStringLiteral("duration_sec"), AnalyticsValue::decimal(analyticsSeconds(m_now() - m_stepStartedAt)) },
+        { QStringLiteral("reason"), text(reason) }, { QStringLiteral("auth_state"), text(authState()) } };
+    m_host.logEvent(QStringLiteral("onboarding_step_completed"), parameters);
+}
+
+void ExpressionOnboardingSheetModel::closeOnboarding()
+{
+    if (m_mode == EntryMode::preview) {
+        m_host.dismissSheet();
+        return;
+    }
+    // The report runs after the sheet is gone: what it says is taken now.
+    const QString stepName = analyticsName(m_step);
+    const qint64 stepIndex = setupProgressIndex(m_step);
+    const double elapsed = analyticsSeconds(m_now() - m_sessionStartedAt);
+    const ExpressionProfile profile = m_draft.profile();
+    const qint64 raw = qint64(m_step);
+    ExpressionOnboardingSheetHost& host = m_host;
+    m_host.dismissSheet();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&host, stepName, stepIndex, elapsed, profile, raw] {
+            const QString auth = !host.hasAccountSession() ? QStringLiteral("signed_out")
+                : host.isGuestSession()                    ? QStringLiteral("guest")
+                                                           : QStringLiteral("signed_in");
+            host.logEvent(QStringLiteral("onboarding_skipped"),
+                { { QStringLiteral("flow_version"), text(flowVersion) }, { QStringLiteral("step_name"), text(stepName) },
+                    { QStringLiteral("step_index"), integer(stepIndex) }, { QStringLiteral("duration_sec"), AnalyticsValue::decimal(elapsed) },
+                    { QStringLiteral("auth_state"), text(auth) } });
+            host.dismissOnboarding(profile, raw);
+        },
+        Qt::QueuedConnection);
+}
+
+void ExpressionOnboardingSheetModel::finishOnboarding()
+{
+    if (m_isFinishing)
+        return;
+    m_isFinishing = true;
+    if (m_mode == EntryMode::preview) {
+        m_isFinishing = false;
+        m_host.dismissSheet();
+        return;
+    }
+    trackCurrentStepCompleted(std::nullopt, QStringLiteral("finish"));
+    const double elapsed = m_now() - m_sessionStartedAt;
+    m_host.logEvent(QStringLiteral("onboarding_completed"),
+        { { QStringLiteral("flow_version"), text(flowVersion) }, { QStringLiteral("dict_selected_count"), integer(0) },
+            { QStringLiteral("final_step_name"), text(analyticsName(m_step)) }, { QStringLiteral("total_steps"), integer(totalSteps) },
+            { QStringLiteral("duration_sec"), AnalyticsValue::decimal(analyticsSeconds(elapsed)) },
+            { QStringLiteral("duration_ms"), integer(qint64(std::trunc(std::max(0.0, elapsed) * 1000.0))) },
+            { QStringLiteral("completion_path"), text(QStringLiteral("standard")) },
+            { QStringLiteral("completed_steps_count"), integer(totalSteps) }, { QStringLiteral("auth_state"), text(authState()) } });
+    m_host.completeOnboarding(m_draft.profile());
+    m_isFinishing = false;
+    m_host.dismissSheet();
+}
+
+} // namespace venkal

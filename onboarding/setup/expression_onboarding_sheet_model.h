@@ -1,0 +1,183 @@
+#pragma once
+
+#include "app/analytics/analytics_service.h"
+#include "app/assistants/expression_profile.h"
+#include "app/assistants/expression_workspace.h"
+#include "app/localization/interface_language.h"
+#include "app/recording/recording_session.h"
+
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace venkal {
+
+class OnboardingSessionPreparation;
+
+// What the setup sheet needs of the application: the permissions, the account, the stored
+// progress and the operations that store, dismiss and complete it, the analytics sink and the
+// step-viewed and guest-path trackers. The hub implements it; tests script it.
+class ExpressionOnboardingSheetHost {
+public:
+    virtual ~ExpressionOnboardingSheetHost() = default;
+
+    virtual InterfaceLanguage interfaceLanguage() const = 0;
+    virtual PermissionSnapshot permissions() const = 0;
+    // Reads the permission statuses again; permissions() then answers the new ones.
+    virtual void refreshPermissionStatuses() = 0;
+    // An account session exists (a guest's included).
+    virtual bool hasAccountSession() const = 0;
+    virtual bool isGuestSession() const = 0;
+    // The signed-in account's identifier; none without a session.
+    virtual std::optional<QString> accountIdentifier() const = 0;
+    // The account's preferred name; none for no account or a guest.
+    virtual std::optional<QString> preferredProfileName() const = 0;
+    virtual QString appVersion() const = 0;
+    // The application's last output (a practice's baseline).
+    virtual QString lastOutput() const = 0;
+
+    virtual std::optional<ExpressionWorkspace::OnboardingProgress> onboardingProgress() const = 0;
+    virtual void saveOnboardingProgress(const ExpressionProfile& profile, qint64 stepRawValue) = 0;
+    virtual void dismissOnboarding(const ExpressionProfile& profile, qint64 stepRawValue) = 0;
+    virtual void completeOnboarding(const ExpressionProfile& profile) = 0;
+    virtual void clearOnboardingProgress() = 0;
+    // Answers whether a guest session exists afterwards.
+    virtual QCoro::Task<bool> continueWithAnonymousSession() = 0;
+    // The session the live practice needs, prepared ahead; the answer is not needed here.
+    virtual QCoro::Task<bool> prepareLiveDemo() = 0;
+
+    virtual void logEvent(const QString& name, const AnalyticsParameters& parameters) = 0;
+    virtual void trackStepViewed(const QString& stepName, qint64 stepIndex, qint64 totalSteps, const QString& flowVersion) = 0;
+    virtual void trackGuestContinue() = 0;
+
+    // Ends the sheet's presentation.
+    virtual void dismissSheet() = 0;
+};
+
+// The spine of the step-by-step setup sheet over the main window: its steps and their order,
+// the two entry modes, when a step may be left, the navigation, the progress it stores and
+// resumes from, and the analytics of its course. The steps' own content (permissions, the live
+// practices, the profile, the final sign-in choice) builds on it. GUI thread.
+class ExpressionOnboardingSheetModel : public QObject {
+    Q_OBJECT
+public:
+    enum class Step { coreValue = 0, permissions = 1, voiceDemo = 2, translationDemo = 3, voiceWorkflow = 4, customAgent = 5, profile = 6 };
+    enum class EntryMode { initialSetup, preview };
+    enum class InputFlowMode { refine, translate };
+    enum class BannerTint { primary, secondary };
+    struct Banner {
+        QString text;
+        BannerTint tint = BannerTint::primary;
+        bool operator==(const Banner&) const = default;
+    };
+    struct Draft {
+        QString displayName;
+        QString identity;
+        ExpressionProfile originalProfile;
+        // The original profile with the draft's two fields, normalized: what is stored and
+        // submitted.
+        ExpressionProfile profile() const;
+        bool operator==(const Draft&) const = default;
+    };
+    // One practice's fields that entering its step resets.
+    struct Practice {
+        QString output;
+        bool completed = false;
+        QString baselineOutput;
+        QUuid outputFocusTrigger;
+    };
+
+    static constexpr qint64 totalSteps = 5;
+    static inline const QString flowVersion = QStringLiteral("legacy");
+
+    // A raw value from 0 to 6 makes a step.
+    static std::optional<Step> stepFromRawValue(qint64 raw);
+    // The order the sheet moves in: coreValue, permissions, voiceDemo, voiceWorkflow, profile.
+    static const QList<Step>& stepOrder();
+    static std::optional<Step> nextStep(Step step);
+    // 1-based position in the order; translationDemo counts as voiceDemo, a step outside it as 1.
+    static qint64 setupProgressIndex(Step step);
+    static QString analyticsName(Step step);
+    // Where a stored step resumes, before the permissions are looked at; none starts afresh.
+    static std::optional<Step> resumeCandidate(qint64 storedRawValue);
+    // An elapsed time for analytics: one decimal place, halves away from zero, never negative.
+    static double analyticsSeconds(double elapsed);
+    static QString setupButtonTitle(InterfaceLanguage language);
+    static QString guestSetupBanner(InterfaceLanguage language);
+    static QString restoredBanner(InterfaceLanguage language, bool movedByPermissions);
+
+    // `now` gives seconds on a monotonic clock (the animation clock in the program).
+    ExpressionOnboardingSheetModel(ExpressionOnboardingSheetHost& host, EntryMode mode, OnboardingSessionPreparation& preparation,
+        std::function<double()> now, QObject* parent = nullptr);
+
+    EntryMode entryMode() const { return m_mode; }
+    Step currentStep() const { return m_step; }
+    const Draft& draft() const { return m_draft; }
+    void setDraft(const Draft& draft);
+    const std::optional<Banner>& banner() const { return m_banner; }
+    void setBanner(std::optional<Banner> banner);
+    bool shouldAutoAdvancePermissionsAfterResume() const { return m_shouldAutoAdvancePermissionsAfterResume; }
+    bool isShowingFinalSignInChoice() const { return m_isShowingFinalSignInChoice; }
+    InputFlowMode inputFlowMode() const { return m_inputFlowMode; }
+    void setInputFlowMode(InputFlowMode mode);
+    const Practice& voicePractice() const { return m_voice; }
+    const Practice& translationPractice() const { return m_translation; }
+    void setPracticeCompleted(Step practice, bool completed);
+    void setPracticeOutput(Step practice, const QString& output);
+    PermissionSnapshot previewPermissions() const { return m_previewPermissions; }
+    void setPreviewPermissions(PermissionSnapshot permissions);
+    void setPreviewSignedInAccount(std::optional<QString> account);
+
+    // The permissions the sheet goes by: its own in preview, the application's otherwise.
+    PermissionSnapshot effectivePermissions() const;
+    std::optional<QString> effectiveSignedInAccount() const;
+    // The practice the shortcuts drive now: on voiceDemo by the input-flow mode.
+    std::optional<Step> currentLiveDemoStep() const;
+    bool canAdvance() const;
+    QString authState() const;
+
+    void handleOnAppear();
+    void beginSetup();
+    void advanceToNextStep(const QString& reason);
+    void advanceDirectly(Step step, const QString& reason);
+    void closeOnboarding();
+    void finishOnboarding();
+    void persistOnboardingProgress();
+    void restoreProgressIfNeeded();
+    Step initialStepForCurrentSession() const;
+    Step resolvedResumeStep(Step candidate) const;
+    void hydrateDraftFromCurrentAccountIfNeeded();
+
+signals:
+    void changed();
+
+private:
+    void handleStepChanged(Step step);
+    void updateStepBaselines(Step step);
+    void trackCurrentStepCompleted(std::optional<Step> next, const QString& reason);
+    Practice& practice(Step step);
+
+    ExpressionOnboardingSheetHost& m_host;
+    EntryMode m_mode;
+    OnboardingSessionPreparation& m_preparation;
+    std::function<double()> m_now;
+    Step m_step = Step::coreValue;
+    Draft m_draft;
+    std::optional<Banner> m_banner;
+    PermissionSnapshot m_previewPermissions;
+    std::optional<QString> m_previewSignedInAccount;
+    Practice m_voice;
+    Practice m_translation;
+    InputFlowMode m_inputFlowMode = InputFlowMode::refine;
+    bool m_shouldAutoAdvancePermissionsAfterResume = false;
+    bool m_isShowingFinalSignInChoice = false;
+    bool m_isFinishing = false;
+    double m_sessionStartedAt = 0;
+    double m_stepStartedAt = 0;
+};
+
+} // namespace venkal

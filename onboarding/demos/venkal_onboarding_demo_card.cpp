@@ -2,6 +2,7 @@
 
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
+#include "platform/system/reference_date.h"
 #include "ui-kit/animation_clock.h"
 
 #include <QDateTime>
@@ -101,9 +102,7 @@ double seconds()
 {
     if (pinned())
         return *pinned();
-    // 2001-01-01 00:00:00 UTC in milliseconds since the Unix epoch.
-    constexpr qint64 reference = 978307200000;
-    return double(QDateTime::currentMSecsSinceEpoch() - reference) / 1000.0;
+    return referenceDateSeconds(QDateTime::currentDateTimeUtc());
 }
 
 void setForTesting(std::optional<double> value)

@@ -1,6 +1,7 @@
 #include "voice-commands/targets/voice_command_app_preference_store.h"
 
 #include "app/storage/raw_value_enum.h"
+#include "voice-commands/models/preview/voice_command_field_value.h"
 #include "platform/system/user_defaults.h"
 #include "voice-commands/targets/voice_command_stored_entries.h"
 

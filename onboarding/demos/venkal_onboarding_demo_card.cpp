@@ -112,11 +112,13 @@ void setForTesting(std::optional<double> value)
 
 } // namespace OnboardingWaveClock
 
-VenkalOnboardingDemoTicker::VenkalOnboardingDemoTicker(QWidget& owner, int intervalMs, std::function<std::size_t()> frame)
+VenkalOnboardingDemoTicker::VenkalOnboardingDemoTicker(QWidget& owner, int intervalMs, std::function<std::size_t()> frame,
+    std::function<void()> repaint)
     : QObject(&owner)
     , m_owner(owner)
     , m_timer(new QTimer(this))
     , m_frame(std::move(frame))
+    , m_repaint(std::move(repaint))
 {
     m_timer->setInterval(intervalMs);
     m_timer->setTimerType(Qt::PreciseTimer);
@@ -142,7 +144,10 @@ bool VenkalOnboardingDemoTicker::tick()
     if (m_painted == now)
         return false;
     m_painted = now;
-    m_owner.update();
+    if (m_repaint)
+        m_repaint();
+    else
+        m_owner.update();
     return true;
 }
 

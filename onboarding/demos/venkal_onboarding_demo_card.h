@@ -56,7 +56,9 @@ void setForTesting(std::optional<double> seconds);
 // step the user left costs nothing. Display-paced demos tick every 16 ms, 30 Hz ones every 33.
 class VenkalOnboardingDemoTicker final : public QObject {
 public:
-    VenkalOnboardingDemoTicker(QWidget& owner, int intervalMs, std::function<std::size_t()> frame);
+    // `repaint` redraws what changed (the whole owner when none is given): a demo whose frame
+    // moves in one part keeps the rest, and the children over it, from being painted again.
+    VenkalOnboardingDemoTicker(QWidget& owner, int intervalMs, std::function<std::size_t()> frame, std::function<void()> repaint = {});
 
     // A demo that cannot move (frozen, or still under reduced motion) turns its ticker off.
     void setEnabled(bool enabled);
@@ -73,6 +75,7 @@ private:
     QWidget& m_owner;
     QTimer* m_timer;
     std::function<std::size_t()> m_frame;
+    std::function<void()> m_repaint;
     std::optional<std::size_t> m_painted;
     bool m_enabled = true;
 };

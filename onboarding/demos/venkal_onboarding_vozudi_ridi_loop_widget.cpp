@@ -204,7 +204,11 @@ VenkalOnboardingVozudiRidiLoopWidget::VenkalOnboardingVozudiRidiLoopWidget(Venka
     inside->addWidget(m_list);
     column->addWidget(card);
     m_created.setImmediately(first.beat.kind == LoopBeatKind::created ? 1.0 : 0.0);
-    m_ticker = new VenkalOnboardingDemoTicker(*this, 16, [this] { return frameKey(); });
+    // Only the stage moves; the list's highlight animates on its own.
+    m_ticker = new VenkalOnboardingDemoTicker(*this, 16, [this] { return frameKey(); }, [this] {
+        if (m_stage)
+            m_stage->update();
+    });
     m_ticker->setEnabled(!m_model.frozenElapsed && !m_model.examples.isEmpty());
 }
 
@@ -252,9 +256,6 @@ std::size_t VenkalOnboardingVozudiRidiLoopWidget::frameKey()
         key = key * 31 + std::hash<double> {}(LoopModel::spinnerAngle(elapsed(), DesktopReduceMotion::isOn()));
     if (m_created.isAnimating())
         key = key * 31 + std::hash<double> {}(m_created.value());
-    if (m_stage && key != m_lastKey)
-        m_stage->update();
-    m_lastKey = key;
     return key;
 }
 

@@ -41,7 +41,6 @@ private:
     VenkalOnboardingExampleListWidget* m_list = nullptr;
     AnimatedValue m_created;
     VenkalOnboardingDemoTicker* m_ticker = nullptr;
-    std::size_t m_lastKey = 0;
 };
 
 } // namespace venkal

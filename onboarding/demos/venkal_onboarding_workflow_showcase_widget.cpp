@@ -74,12 +74,27 @@ VenkalOnboardingWorkflowShowcaseWidget::VenkalOnboardingWorkflowShowcaseWidget(V
     m_microphone->setObjectName(QStringLiteral("onboarding-showcase-microphone"));
     m_microphone->setAccessibleName(VenkalCopy(m_model.language).text(QStringLiteral("麦克风"), QStringLiteral("Microphone")));
     m_microphone->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_ticker = new VenkalOnboardingDemoTicker(*this, 33, [this] {
-        std::size_t key = std::hash<double> {}(OnboardingWaveClock::seconds());
-        for (const AnimatedValue& activity : std::as_const(m_activity))
-            key = key * 31 + std::hash<double> {}(activity.value());
-        return key;
-    });
+    m_ticker = new VenkalOnboardingDemoTicker(
+        *this, 33,
+        [this] {
+            std::size_t key = std::hash<double> {}(OnboardingWaveClock::seconds());
+            for (const AnimatedValue& activity : std::as_const(m_activity))
+                key = key * 31 + std::hash<double> {}(activity.value());
+            return key;
+        },
+        [this] {
+            // While no card moves only the waveforms change: the cards and their icons are
+            // not painted again 30 times a second.
+            const bool cardsMove = std::any_of(m_activity.cbegin(), m_activity.cend(), [](const AnimatedValue& a) { return a.isAnimating(); });
+            if (cardsMove || m_cardsMoved) {
+                m_cardsMoved = cardsMove;
+                update();
+                return;
+            }
+            const Layout laid = layout();
+            update(laid.leftWave.toAlignedRect());
+            update(laid.rightWave.toAlignedRect());
+        });
 }
 
 void VenkalOnboardingWorkflowShowcaseWidget::setActiveIndex(qsizetype index)

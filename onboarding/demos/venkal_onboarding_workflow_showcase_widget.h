@@ -47,6 +47,8 @@ private:
     QList<VoiceWorkflowAppIconView*> m_icons;
     QWidget* m_microphone;
     VenkalOnboardingDemoTicker* m_ticker;
+    // A card moved at the last repaint: the next one draws the whole scene once more.
+    bool m_cardsMoved = false;
 };
 
 } // namespace venkal

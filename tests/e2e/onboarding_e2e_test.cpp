@@ -203,13 +203,13 @@ protected:
     {
         const QString focused = focusOnboarding();
         ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
-        // The note lies under the step's title, its column's spacing (24) below it; the click goes
-        // on its first line.
+        // The note's card lies under the step's title, its column's spacing (24) below it, and
+        // its text 16 inside the card; the click goes on its first line.
         const std::optional<QRect> title = placeOf(QStringLiteral("Transform any selected text."));
         const std::optional<QRect> headline = placeOf(QStringLiteral("Watch, or try it yourself"));
         ASSERT_TRUE(title && headline) << "the step's title and headline are not on the screen";
         ASSERT_LT(title->bottom(), headline->top());
-        ASSERT_TRUE(clickAt(QPoint(title->center().x(), title->bottom() + 24 + 10)));
+        ASSERT_TRUE(clickAt(QPoint(title->center().x(), title->bottom() + 24 + 16 + 8)));
         ASSERT_GE(session->pressKey(QStringLiteral("ctrl+a")), 0);
         ASSERT_TRUE(shows(QStringLiteral("Nice. Now press the shortcut"))) << session->venkal().output().right(4000).toStdString();
         session->pause();

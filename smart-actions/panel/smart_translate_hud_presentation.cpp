@@ -6,7 +6,8 @@
 #include "content-actions/content_action_parameter_layout.h"
 #include "content-actions/text_characters.h"
 #include "smart-actions/panel/smart_translate_hud_result_text.h"
-#include "smart-actions/writing-check/writing_check_suggestions_layout.h"
+#include "smart-actions/writing-check/writing_check_copy.h"
+#include "smart-actions/writing-check/writing_check_layout.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QFontMetricsF>
@@ -276,46 +277,37 @@ int Presentation::resultVisibleTextHeight(const ResultTextMetrics& metrics, bool
     return std::min({ measured, fourLineHeight(), cap });
 }
 
-namespace {
-
-// The result panel around a writing check: its margins (10 above and below), the header row (30)
-// and the spacing under it (8).
-constexpr int writingCheckChrome = 10 + 30 + 8 + 10;
-
-} // namespace
+int Presentation::writingCheckContentWidth() const
+{
+    return panelWidth() - (mode == Mode::result ? 28 : 32);
+}
 
 int Presentation::writingCheckListHeight() const
 {
     if (!writingCheck)
         return 0;
-    const int width = panelWidth() - (mode == Mode::result ? 28 : 32);
-    const int rows = WritingCheckSuggestionsLayout::rowsHeight(*writingCheck, width);
+    const qreal width = writingCheckContentWidth();
+    // The mode hint and the list's own margins, the dropped-suggestions notice, the cards.
+    qreal height = 52 + WritingCheckLayout::totalListHeight(writingCheck->suggestions, interfaceLanguage, width);
+    if (writingCheck->droppedCount > 0)
+        height += 6 + WritingCheckLayout::incompleteHeight(interfaceLanguage, width);
+    const int list = int(std::ceil(height));
     if (!resultPanelMaxHeight)
-        return rows;
-    // Under a height limit the rows scroll, always showing at least one whole row.
-    const int oneRow = WritingCheckSuggestionsLayout::rowCopySide + 2 * WritingCheckSuggestionsLayout::rowVerticalPadding;
-    const int room = *resultPanelMaxHeight - writingCheckChrome - writingCheckNoticeHeight();
-    return std::max(std::min(rows, room), std::min(rows, oneRow));
-}
-
-int Presentation::writingCheckNoticeHeight() const
-{
-    if (!writingCheck || writingCheck->droppedCount <= 0)
-        return 0;
-    const int width = panelWidth() - (mode == Mode::result ? 28 : 32);
-    return WritingCheckSuggestionsLayout::rowSpacing
-        + WritingCheckSuggestionsLayout::incompleteNoticeHeight(interfaceLanguage, width);
+        return list;
+    return std::min(list, std::max(*resultPanelMaxHeight - 138, 96));
 }
 
 int Presentation::writingCheckPanelHeight() const
 {
     if (!writingCheck)
         return 0;
+    // The toolbar, the footer and the panel's margins and header around the list.
     if (!writingCheck->suggestions.isEmpty())
-        return writingCheckChrome + writingCheckListHeight() + writingCheckNoticeHeight();
-    const int width = std::max(panelWidth() - (mode == Mode::result ? 28 : 32) - 28 - 32, 180);
-    const int text = WritingCheckSuggestionsLayout::emptyStateTextHeight(writingCheck->droppedCount, interfaceLanguage, width);
-    return std::max(text + 24, 56) + writingCheckChrome;
+        return writingCheckListHeight() + 138;
+    const qreal width = std::max(writingCheckContentWidth() - 28 - 32, 180);
+    const qreal text = WritingCheckLayout::measuredHeight(
+        WritingCheckCopy::emptyState(writingCheck->droppedCount, interfaceLanguage), 14, PlatformFontWeight::medium, width);
+    return int(std::ceil(std::max<qreal>(text + 24, 56))) + 58;
 }
 
 } // namespace venkal

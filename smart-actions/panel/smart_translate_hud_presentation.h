@@ -129,12 +129,12 @@ struct SmartTranslateHUDPresentation {
     int resultMeasuredTextHeight(const QString& text, bool isExpanded) const;
     // The width result text is laid out in.
     int resultTextWidth() const;
-    // The writing check's rows as shown (they scroll under the height limit), the notice under
-    // them when suggestions were left out (its spacing included), and the panel holding both:
-    // the panel's height follows what it shows.
+    // The writing check's scrolled list (hint, notice, cards), capped under a height limit but
+    // never below 96; the whole panel around it (or around the empty state).
     int writingCheckListHeight() const;
-    int writingCheckNoticeHeight() const;
     int writingCheckPanelHeight() const;
+    // The panel's width inside its margins.
+    int writingCheckContentWidth() const;
 
     struct ResultTextMetrics {
         int lineCount = 0;

@@ -13,7 +13,7 @@
 #include "catalog/views/official_parameter_picker_widget.h"
 #include "smart-actions/panel/hud_view_pieces.h"
 #include "smart-actions/panel/smart_translate_hud_controls.h"
-#include "smart-actions/writing-check/writing_check_suggestions_widget.h"
+#include "smart-actions/writing-check/writing_check_suggestions_view_widget.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/overlay_scroll_bar.h"
 #include "ui-kit/tracked_text.h"
@@ -610,18 +610,21 @@ QWidget* SmartTranslateHUDViewWidget::buildResultBody(QWidget* parent)
         official->onCopy = m_presentation.onOfficialResultCopy;
         column->addWidget(official, 1);
     } else if (m_presentation.writingCheck) {
-        WritingCheckSuggestionsWidget::Style style;
+        WritingCheckSuggestionsViewWidget::Style style;
         style.primaryText = look.hudPrimaryText();
         style.secondaryText = look.hudSecondaryText();
+        style.accent = look.hudAccent();
         style.rowFill = look.resultCardFill();
         style.rowStroke = look.resultCardStroke();
+        style.controlFill = QColor(Qt::transparent);
         style.controlStroke = look.controlButtonStroke();
-        auto check = new WritingCheckSuggestionsWidget(*m_presentation.writingCheck, m_presentation.interfaceLanguage,
-            style, m_presentation.writingCheckListHeight(),
-            m_presentation.writingCheckDelivery ? m_presentation.writingCheckDelivery
-                                                : std::make_shared<WritingCheckDelivery>(*m_presentation.writingCheck, nullptr),
-            body);
-        check->onCopy = m_presentation.onWritingCheckCopy;
+        style.prominentFill = look.prominentFill();
+        style.prominentStroke = look.prominentStroke();
+        style.prominentForeground = look.selectedActionForeground();
+        // A presentation without a delivery gets a copy-only one of its own.
+        auto check = new WritingCheckSuggestionsViewWidget(*m_presentation.writingCheck, m_presentation.interfaceLanguage,
+            style, m_presentation.writingCheckListHeight(), m_presentation.writingCheckDelivery,
+            m_presentation.onWritingCheckCopy, body);
         column->addWidget(check, 1);
     } else {
         column->addWidget(buildTextCard(body));

@@ -1,5 +1,6 @@
 #include "tools/uicheck/uicheck_smart_actions_views.h"
 
+#include "app/actions/writing_check_states.h"
 #include "smart-actions/panel/smart_processing_action.h"
 #include "smart-actions/panel/smart_translate_hud_view_widget.h"
 #include "smart-actions/reply/smart_reply_hud_view_widget.h"
@@ -97,6 +98,67 @@ QWidget* smartActions(Presentation presentation, const std::function<void(SmartT
     if (after)
         after(*view);
     return view;
+}
+
+// The writing check's panel in one of its states, reached through the delivery as the panel
+// reaches it, over a field that answers every write at once.
+enum class WritingCheckScene { copyOnly, inPlace, replaced, stale, unsupported, unknown, copied, copyFailed, preview, dropped,
+    nothingToFix, emptyDropped };
+
+class AnsweringField final : public WritingCheckTargetTransport {
+public:
+    QCoro::Task<WritingCheckMutationOutcome> replace(QString, AccessibilityRange, QString) override { co_return answer; }
+    void invalidate() override { }
+    WritingCheckMutationOutcome answer = WritingCheckMutationOutcome::confirmed;
+};
+
+QWidget* writingCheck(InterfaceLanguage language, WritingCheckScene scene)
+{
+    using Scene = WritingCheckScene;
+    Presentation p = result(language, QString(), SmartProcessingAction::translate);
+    WritingCheckResult content { QStringLiteral("official.writing_check"),
+        QStringLiteral("Teh quarterly numbers is in, and revenue grew faster then expected."),
+        { WritingSuggestion { QStringLiteral("Teh"), QStringLiteral("The"), QStringLiteral("spelling"),
+              QStringLiteral("A common misspelling."), 0 },
+            WritingSuggestion { QStringLiteral("numbers is"), QStringLiteral("numbers are"), QStringLiteral("grammar"),
+                QStringLiteral("The verb agrees with a plural subject."), 14 },
+            WritingSuggestion { QStringLiteral("then"), QStringLiteral("than"), QStringLiteral("grammar"),
+                QStringLiteral("A comparison takes \u201cthan\u201d."), 55 } },
+        0 };
+    if (scene == Scene::dropped || scene == Scene::emptyDropped)
+        content.droppedCount = 2;
+    if (scene == Scene::nothingToFix || scene == Scene::emptyDropped)
+        content.suggestions.clear();
+    const bool inPlace = scene != Scene::copyOnly && scene != Scene::copied && scene != Scene::copyFailed && scene != Scene::preview;
+    auto field = std::make_shared<AnsweringField>();
+    auto delivery = std::make_shared<WritingCheckDelivery>(content, inPlace ? field : nullptr);
+    const auto keep = [](QCoro::Task<> task) { QCoro::connect(std::move(task), qApp, [] { }); };
+    if (scene == Scene::replaced || scene == Scene::stale || scene == Scene::unsupported || scene == Scene::unknown)
+        keep(delivery->replace(content.suggestions[0]));
+    if (scene == Scene::stale)
+        field->answer = WritingCheckMutationOutcome::stale;
+    if (scene == Scene::unsupported)
+        field->answer = WritingCheckMutationOutcome::unsupported;
+    if (scene == Scene::unknown)
+        field->answer = WritingCheckMutationOutcome::unknown;
+    if (scene == Scene::stale || scene == Scene::unsupported || scene == Scene::unknown)
+        keep(delivery->replace(content.suggestions[1]));
+    if (scene == Scene::copied || scene == Scene::copyFailed || scene == Scene::preview) {
+        const bool copies = scene != Scene::copyFailed;
+        keep(delivery->copy(content.suggestions[1], [copies](QString) -> QCoro::Task<bool> { co_return copies; }));
+    }
+    if (scene == Scene::preview)
+        delivery->toggleIgnore(content.suggestions[2]);
+    p.writingCheck = content;
+    p.writingCheckDelivery = delivery;
+    p.onWritingCheckCopy = [](const QString&, std::function<void(bool)> done) { done(true); };
+    p.resultPanelMaxHeight = 620;
+    return smartActions(p, [scene](SmartTranslateHUDViewWidget& view) {
+        if (scene != Scene::preview)
+            return;
+        if (auto* toggle = view.findChild<QAbstractButton*>(QStringLiteral("writing-check-preview-toggle")))
+            toggle->click();
+    });
 }
 
 const std::map<QString, Builder>& samples()
@@ -262,17 +324,29 @@ const std::map<QString, Builder>& samples()
                 return smartActions(p);
             } },
         { QStringLiteral("smart-actions-result-writing-check"),
-            [](InterfaceLanguage l) {
-                Presentation p = result(l, QString(), SmartProcessingAction::translate);
-                p.writingCheck = WritingCheckResult { QStringLiteral("official.writing"), QStringLiteral("Teh numbers is in"),
-                    { WritingSuggestion { QStringLiteral("Teh"), QStringLiteral("The"), QStringLiteral("spelling"),
-                          QStringLiteral("A common misspelling."), 0 },
-                        WritingSuggestion { QStringLiteral("numbers is"), QStringLiteral("numbers are"),
-                            QStringLiteral("grammar"), QStringLiteral("The verb agrees with a plural subject."), 4 } },
-                    1 };
-                p.resultPanelMaxHeight = 500;
-                return smartActions(p);
-            } },
+            [](InterfaceLanguage l) { return writingCheck(l, WritingCheckScene::copyOnly); } },
+        { QStringLiteral("smart-actions-writing-check-in-place"),
+            [](InterfaceLanguage l) { return writingCheck(l, WritingCheckScene::inPlace); } },
+        { QStringLiteral("smart-actions-writing-check-replaced"),
+            [](InterfaceLanguage l) { return writingCheck(l, WritingCheckScene::replaced); } },
+        { QStringLiteral("smart-actions-writing-check-stale"),
+            [](InterfaceLanguage l) { return writingCheck(l, WritingCheckScene::stale); } },
+        { QStringLiteral("smart-actions-writing-check-unsupported"),
+            [](InterfaceLanguage l) { return writingCheck(l, WritingCheckScene::unsupported); } },
+        { QStringLiteral("smart-actions-writing-check-unknown"),
+            [](InterfaceLanguage l) { return writingCheck(l, WritingCheckScene::unknown); } },
+        { QStringLiteral("smart-actions-writing-check-copied"),
+            [](InterfaceLanguage l) { return writingCheck(l, WritingCheckScene::copied); } },
+        { QStringLiteral("smart-actions-writing-check-copy-failed"),
+            [](InterfaceLanguage l) { return writingCheck(l, WritingCheckScene::copyFailed); } },
+        { QStringLiteral("smart-actions-writing-check-preview"),
+            [](InterfaceLanguage l) { return writingCheck(l, WritingCheckScene::preview); } },
+        { QStringLiteral("smart-actions-writing-check-dropped"),
+            [](InterfaceLanguage l) { return writingCheck(l, WritingCheckScene::dropped); } },
+        { QStringLiteral("smart-actions-writing-check-nothing-to-fix"),
+            [](InterfaceLanguage l) { return writingCheck(l, WritingCheckScene::nothingToFix); } },
+        { QStringLiteral("smart-actions-writing-check-empty-dropped"),
+            [](InterfaceLanguage l) { return writingCheck(l, WritingCheckScene::emptyDropped); } },
         { QStringLiteral("smart-reply-draft"),
             [](InterfaceLanguage l) {
                 SmartReplyHUDPresentation p;

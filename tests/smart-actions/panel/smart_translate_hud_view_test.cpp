@@ -8,6 +8,8 @@
 #include "app/shell/tarvo_palette.h"
 #include "tests/support/test_wait.h"
 
+#include <QScrollArea>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -266,8 +268,8 @@ TEST_F(SmartTranslateHUDViewWidgetTest, ANewlyOpenedAreaFadesInUnlessMotionIsRed
     }
 }
 
-// The writing check's card ends under what it shows: its last row, or the notice of suggestions
-// left out, then the panel's bottom margin; nothing is cut off.
+// The writing check's panel ends under what it shows: the toolbar, the list of every card and
+// the footer, then the panel's bottom margin; nothing is cut off.
 TEST_F(SmartTranslateHUDViewWidgetTest, WritingCheckCardFollowsItsContent)
 {
     const WritingSuggestion spelling { QStringLiteral("Teh"), QStringLiteral("The"), QStringLiteral("spelling"),
@@ -296,19 +298,16 @@ TEST_F(SmartTranslateHUDViewWidgetTest, WritingCheckCardFollowsItsContent)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         auto* check = view.findChild<QWidget*>(QStringLiteral("writing-check-suggestions"));
         ASSERT_TRUE(check) << row.name;
-        int bottom = 0;
-        int shownRows = 0;
-        for (QWidget* piece : check->findChildren<QWidget*>()) {
-            const bool isRow = piece->objectName() == QLatin1String("writing-check-row");
-            const bool isNotice = piece->parentWidget() == check && qobject_cast<TrackedTextLabel*>(piece);
-            if (!(isRow || isNotice) || !piece->isVisibleTo(&view))
-                continue;
-            shownRows += isRow ? 1 : 0;
-            bottom = std::max(bottom, piece->mapTo(&view, QPoint(0, piece->height())).y());
-        }
-        EXPECT_EQ(shownRows, row.suggestions.size()) << row.name;
+        EXPECT_EQ(check->findChildren<QWidget*>(QStringLiteral("writing-check-card")).size(), row.suggestions.size()) << row.name;
+        auto* footer = check->findChild<QWidget*>(QStringLiteral("writing-check-footer"));
+        ASSERT_TRUE(footer) << row.name;
+        const int bottom = footer->mapTo(&view, QPoint(0, footer->height())).y();
         EXPECT_LE(bottom, view.height() - 10) << row.name;
-        EXPECT_GE(bottom, view.height() - 10 - 2) << row.name << ": empty card under the content";
+        EXPECT_GE(bottom, view.height() - 10 - 12) << row.name << ": empty panel under the footer";
+        // Every card fits the list the panel was sized for: nothing to scroll.
+        auto* list = check->findChild<QScrollArea*>(QStringLiteral("writing-check-list"));
+        ASSERT_TRUE(list) << row.name;
+        EXPECT_LE(list->widget()->sizeHint().height(), list->height() + 1) << row.name;
     }
 }
 

@@ -3,11 +3,12 @@
 // view of a selection with white space around the checked text.
 
 #include "app/actions/writing_check_states.h"
-#include "smart-actions/writing-check/writing_check_suggestions_widget.h"
+#include "smart-actions/writing-check/writing_check_suggestions_view_widget.h"
 #include "smart-actions/writing-check/writing_check_trimmed_target.h"
 #include "tests/support/test_wait.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QFuture>
 #include <QPromise>
 #include <qcoro/qcorofuture.h>
@@ -396,28 +397,33 @@ TEST(WritingCheckSuggestionsWidgetTest, ARowsCopyGoesThroughTheDeliveryAndShowsO
         const char* name;
         Answer answer;
         State state;
-        bool buttonEnabled;
+        const char* control;
     };
-    for (const Row& row : { Row { "copied", Answer::copied, State::copied, false },
-             Row { "refused", Answer::refused, State::pending, true },
-             Row { "never answered", Answer::dropped, State::pending, true } }) {
+    for (const Row& row : { Row { "copied", Answer::copied, State::copied, "writing-check-copied" },
+             Row { "refused", Answer::refused, State::pending, "writing-check-copy" },
+             Row { "never answered", Answer::dropped, State::pending, "writing-check-copy" } }) {
         SCOPED_TRACE(row.name);
         const WritingCheckResult content = checked();
         auto delivery = std::make_shared<WritingCheckDelivery>(content, nullptr);
-        WritingCheckSuggestionsWidget widget(content, InterfaceLanguage::english, {}, 400, delivery);
         QStringList asked;
-        widget.onCopy = [&](const QString& text, std::function<void(bool)> done) {
-            asked << text;
-            if (row.answer != Answer::dropped)
-                done(row.answer == Answer::copied);
-        };
-        auto* button = widget.findChild<QAbstractButton*>(QStringLiteral("writing-check-copy-1"));
+        WritingCheckSuggestionsViewWidget widget(content, InterfaceLanguage::english, {}, 400, delivery,
+            [&](const QString& text, std::function<void(bool)> done) {
+                asked << text;
+                if (row.answer != Answer::dropped)
+                    done(row.answer == Answer::copied);
+            });
+        const QList<QWidget*> cards = widget.findChildren<QWidget*>(QStringLiteral("writing-check-card"));
+        ASSERT_EQ(cards.size(), 3);
+        auto* button = cards[1]->findChild<QAbstractButton*>(QStringLiteral("writing-check-copy"));
         ASSERT_TRUE(button);
         button->click();
         ASSERT_TRUE(testing::waitUntil([&] { return !delivery->isBusy(); }, "the copy's end"));
         EXPECT_EQ(asked, QStringList { QStringLiteral("the") });
         EXPECT_EQ(delivery->itemState(second), row.state);
-        EXPECT_EQ(button->isEnabled(), row.buttonEnabled);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* shown = cards[1]->findChild<QAbstractButton*>(QString::fromLatin1(row.control));
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->isEnabled());
         EXPECT_EQ(delivery->notice().has_value(), row.answer != Answer::copied);
     }
 }

@@ -1,0 +1,231 @@
+// The writing-check panel: its texts and measures, what each card and row offers as the
+// delivery's state moves, the highlighted preview, and a panel that never takes the keyboard.
+
+#include "smart-actions/writing-check/writing_check_copy.h"
+#include "smart-actions/writing-check/writing_check_layout.h"
+#include "smart-actions/writing-check/writing_check_suggestions_view_model.h"
+#include "smart-actions/writing-check/writing_check_suggestions_view_widget.h"
+
+#include "app/design/venkal_typography.h"
+#include "tests/support/test_wait.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QCoreApplication>
+#include <QFontMetricsF>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+namespace panel_fixture {
+
+using testing::resultOf;
+using Label = WritingCheckCopy::DeliveryLabel;
+using Card = WritingCheckSuggestionsView::Card;
+using Outcome = WritingCheckMutationOutcome;
+
+WritingSuggestion suggestion(const char* original, const char* replacement, const char* category, const char* reason, qint64 offset)
+{
+    return { QString::fromUtf8(original), QString::fromUtf8(replacement), QString::fromUtf8(category), QString::fromUtf8(reason), offset };
+}
+
+// "Ths is gud." with both words to mend.
+WritingCheckResult gud()
+{
+    return { QStringLiteral("official.writing_check"), QStringLiteral("Ths is gud."),
+        { suggestion("Ths", "This", "spelling", "", 0), suggestion("gud", "good", "spelling", "Informal.", 7) }, 0 };
+}
+
+// A field that confirms every write.
+class ConfirmingField final : public WritingCheckTargetTransport {
+public:
+    QCoro::Task<Outcome> replace(QString, AccessibilityRange, QString) override { co_return next; }
+    void invalidate() override { }
+    Outcome next = Outcome::confirmed;
+};
+
+TEST(WritingCheckCopy, TheControlLabelsAreFixedInEveryLanguageAndTheOtherTextsGoThroughTheCatalog)
+{
+    EXPECT_EQ(WritingCheckCopy::delivery(Label::staleNotice, InterfaceLanguage::german), QStringLiteral("Der Text wurde geändert. Erneut prüfen."));
+    EXPECT_EQ(WritingCheckCopy::delivery(Label::staleNotice, InterfaceLanguage::english), QStringLiteral("Text changed. Run Writing Check again."));
+    EXPECT_EQ(WritingCheckCopy::delivery(Label::replaceAll, InterfaceLanguage::korean), QStringLiteral("모두 바꾸기"));
+    EXPECT_EQ(WritingCheckCopy::delivery(Label::inPlaceModeHint, InterfaceLanguage::chinese), QStringLiteral("修改将应用到选中的原文。"));
+    for (int label = 0; label <= int(Label::unsupportedNotice); ++label) {
+        const QString english = WritingCheckCopy::delivery(Label(label), InterfaceLanguage::english);
+        for (const InterfaceLanguage language : { InterfaceLanguage::spanish, InterfaceLanguage::german, InterfaceLanguage::french,
+                 InterfaceLanguage::portuguese, InterfaceLanguage::chinese, InterfaceLanguage::japanese, InterfaceLanguage::korean }) {
+            const QString text = WritingCheckCopy::delivery(Label(label), language);
+            EXPECT_FALSE(text.isEmpty());
+            EXPECT_NE(text, english) << english.toStdString() << " in language " << int(language);
+        }
+    }
+    EXPECT_EQ(WritingCheckCopy::emptyState(-2, InterfaceLanguage::english), QStringLiteral("Nothing to fix"));
+    EXPECT_EQ(WritingCheckCopy::emptyState(0, InterfaceLanguage::chinese), QStringLiteral("没有发现需要修改的地方"));
+    EXPECT_EQ(WritingCheckCopy::emptyState(3, InterfaceLanguage::english),
+        QStringLiteral("Some suggestions could not be applied. Review each change."));
+    EXPECT_EQ(WritingCheckCopy::ignoreLabel(InterfaceLanguage::german), QStringLiteral("Ignorieren"));
+    EXPECT_EQ(WritingCheckCopy::emptyState(0, InterfaceLanguage::french), QStringLiteral("Rien à corriger"));
+
+    EXPECT_EQ(WritingCheckLayout::detailText(suggestion("numbers is", "numbers are", "grammar", " Subject-verb agreement\n", 4),
+                  InterfaceLanguage::english),
+        QStringLiteral("Grammar · Subject-verb agreement"));
+    EXPECT_EQ(WritingCheckLayout::detailText(suggestion("a", "b", "grammar", "Subject-verb agreement", 0), InterfaceLanguage::chinese),
+        QStringLiteral("语法 · Subject-verb agreement"));
+    EXPECT_EQ(WritingCheckLayout::detailText(suggestion("a", "b", "Grammar", "Why.", 0), InterfaceLanguage::english), QStringLiteral("Why."));
+    EXPECT_EQ(WritingCheckLayout::detailText(suggestion("a", "b", "style", "  ", 0), InterfaceLanguage::english), QString());
+    EXPECT_EQ(WritingCheckLayout::detailText(suggestion("a", "b", "punctuation", "", 0), InterfaceLanguage::german),
+        QStringLiteral("Zeichensetzung"));
+}
+
+TEST(WritingCheckLayout, HeightsAreMeasuredInTheFaceAndNeverBelowOneLine)
+{
+    const QFontMetricsF metrics(VenkalTypography::textViewFont(14, PlatformFontWeight::medium));
+    const qreal line = std::ceil(metrics.ascent() + metrics.descent() + metrics.leading());
+    EXPECT_EQ(WritingCheckLayout::measuredHeight(QString(), 14, PlatformFontWeight::medium, 300), line);
+    EXPECT_EQ(WritingCheckLayout::measuredHeight(QStringLiteral("one"), 14, PlatformFontWeight::medium, 300), line);
+    const qreal three = WritingCheckLayout::measuredHeight(QStringLiteral("one two three"), 14, PlatformFontWeight::medium,
+        metrics.horizontalAdvance(QStringLiteral("three")) + 2);
+    EXPECT_GE(three, 3 * line - 3);
+    EXPECT_LE(three, 3 * line + 3);
+
+    const QList<WritingSuggestion> one { suggestion("Teh", "The", "spelling", "", 0) };
+    EXPECT_EQ(WritingCheckLayout::totalListHeight({}, InterfaceLanguage::english, 400), 0);
+    const qreal single = WritingCheckLayout::totalListHeight(one, InterfaceLanguage::english, 400);
+    EXPECT_EQ(single, std::ceil(line + 54 + WritingCheckLayout::measuredHeight(QStringLiteral("Spelling"), 12, PlatformFontWeight::regular, 362) + 6))
+        << "one card, no gap";
+    EXPECT_EQ(WritingCheckLayout::totalListHeight(one + one, InterfaceLanguage::english, 400), 2 * single + 6);
+    const QList<WritingSuggestion> longOne { suggestion("a long original text that wraps", "a long replacement text that wraps too", "", "", 0) };
+    EXPECT_EQ(WritingCheckLayout::totalListHeight(longOne, InterfaceLanguage::english, 200),
+        WritingCheckLayout::totalListHeight(longOne, InterfaceLanguage::english, 218))
+        << "narrow widths measure at the floor";
+}
+
+TEST(WritingCheckSuggestionsView, CardsFollowTheDeliveryInPlaceAndCopyOnly)
+{
+    const WritingCheckResult content = gud();
+    const WritingSuggestion first = content.suggestions[0];
+    const WritingSuggestion second = content.suggestions[1];
+    const auto en = InterfaceLanguage::english;
+    auto field = std::make_shared<ConfirmingField>();
+    auto inPlace = std::make_shared<WritingCheckDelivery>(content, field);
+
+    Card pending = WritingCheckSuggestionsView::card(*inPlace, first, en);
+    EXPECT_EQ(pending.ignore, Card::Ignore::ignore);
+    EXPECT_EQ(pending.last, Card::Last::replace);
+    EXPECT_TRUE(pending.lastControl->enabled);
+    EXPECT_EQ(WritingCheckSuggestionsView::modeHint(*inPlace, en), QStringLiteral("Changes apply to the selected text."));
+    EXPECT_TRUE(WritingCheckSuggestionsView::toolbar(*inPlace, en).replaceAll->enabled);
+    EXPECT_FALSE(WritingCheckSuggestionsView::toolbar(*inPlace, en).undo->enabled);
+
+    resultOf(inPlace->replace(first));
+    const Card replaced = WritingCheckSuggestionsView::card(*inPlace, first, en);
+    EXPECT_EQ(replaced.status, QStringLiteral("Replaced"));
+    EXPECT_EQ(replaced.ignore, Card::Ignore::none);
+    EXPECT_EQ(replaced.last, Card::Last::copyReplacement);
+    EXPECT_TRUE(WritingCheckSuggestionsView::toolbar(*inPlace, en).undo->enabled);
+
+    field->next = Outcome::stale;
+    resultOf(inPlace->replace(second));
+    EXPECT_EQ(WritingCheckSuggestionsView::messages(*inPlace, en), QStringList { QStringLiteral("Text changed. Run Writing Check again.") });
+    EXPECT_FALSE(WritingCheckSuggestionsView::toolbar(*inPlace, en).undo) << "the toolbar empties once the field is let go";
+    EXPECT_EQ(WritingCheckSuggestionsView::modeHint(*inPlace, en), QStringLiteral("Copy changes to use in your document."));
+    const Card failed = WritingCheckSuggestionsView::card(*inPlace, second, en);
+    EXPECT_EQ(failed.last, Card::Last::copyReplacement);
+    EXPECT_EQ(failed.ignore, Card::Ignore::ignore);
+
+    auto copyOnly = std::make_shared<WritingCheckDelivery>(content, nullptr);
+    resultOf(copyOnly->copy(second, [](QString) -> QCoro::Task<bool> { co_return true; }));
+    EXPECT_EQ(WritingCheckSuggestionsView::card(*copyOnly, second, en).last, Card::Last::copied);
+    copyOnly->toggleIgnore(second);
+    const Card ignored = WritingCheckSuggestionsView::card(*copyOnly, second, en);
+    EXPECT_EQ(ignored.ignore, Card::Ignore::restore);
+    EXPECT_EQ(ignored.last, Card::Last::none);
+    EXPECT_EQ(ignored.opacity, 0.55);
+    copyOnly->toggleIgnore(second);
+    EXPECT_EQ(WritingCheckSuggestionsView::card(*copyOnly, second, en).last, Card::Last::copyReplacement)
+        << "restored, it is pending again";
+
+    copyOnly->toggleIgnore(first);
+    copyOnly->toggleIgnore(second);
+    EXPECT_FALSE(WritingCheckSuggestionsView::footer(*copyOnly, false, en).copyRevised.enabled) << "all ignored";
+    copyOnly->invalidate();
+    const Card invalid = WritingCheckSuggestionsView::card(*copyOnly, first, en);
+    EXPECT_FALSE(invalid.ignoreControl->enabled);
+    EXPECT_TRUE(WritingCheckSuggestionsView::footer(*copyOnly, false, en).preview.enabled) << "the preview stays usable";
+
+    WritingCheckResult dropped = content;
+    dropped.droppedCount = 1;
+    auto incomplete = std::make_shared<WritingCheckDelivery>(dropped, field);
+    EXPECT_FALSE(WritingCheckSuggestionsView::footer(*incomplete, false, en).copyRevised.enabled);
+    EXPECT_EQ(WritingCheckSuggestionsView::messages(*incomplete, en),
+        QStringList { QStringLiteral("Some suggestions could not be applied. Review each change.") });
+}
+
+TEST(WritingCheckSuggestionsView, ThePreviewIsTheWholeRevisedTextWithEveryKeptChangeHighlighted)
+{
+    auto delivery = std::make_shared<WritingCheckDelivery>(gud(), nullptr);
+    using Piece = WritingCheckSuggestionsView::PreviewPiece;
+    EXPECT_EQ(WritingCheckSuggestionsView::preview(*delivery),
+        (QList<Piece> { { "This", true }, { " is ", false }, { "good", true }, { ".", false } }));
+    delivery->toggleIgnore(delivery->content().suggestions[1]);
+    EXPECT_EQ(WritingCheckSuggestionsView::preview(*delivery),
+        (QList<Piece> { { "This", true }, { " is ", false }, { "gud", false }, { ".", false } }));
+    EXPECT_EQ(WritingCheckSuggestionsView::footer(*delivery, false, InterfaceLanguage::english).previewValue, QStringLiteral("0"));
+    EXPECT_EQ(WritingCheckSuggestionsView::footer(*delivery, true, InterfaceLanguage::english).previewValue, QStringLiteral("1"));
+    EXPECT_EQ(WritingCheckSuggestionsView::emptySymbol(0), QStringLiteral("checkmark.circle"));
+    EXPECT_EQ(WritingCheckSuggestionsView::emptySymbol(3), QStringLiteral("info.circle"));
+}
+
+TEST(WritingCheckSuggestionsViewWidget, NothingTakesTheKeyboardAndTheControlsWorkByTheirAccessibleAction)
+{
+    const WritingCheckResult content = gud();
+    auto field = std::make_shared<ConfirmingField>();
+    auto delivery = std::make_shared<WritingCheckDelivery>(content, field);
+    auto widget = std::make_unique<WritingCheckSuggestionsViewWidget>(content, InterfaceLanguage::english,
+        WritingCheckSuggestionsViewWidget::Style {}, 400, delivery, nullptr);
+    widget->show();
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        EXPECT_EQ(child->focusPolicy(), Qt::NoFocus) << child->objectName().toStdString();
+    ASSERT_TRUE(widget->findChild<QWidget*>(QStringLiteral("writing-check.mode-hint")));
+
+    const QList<QWidget*> cards = widget->findChildren<QWidget*>(QStringLiteral("writing-check-card"));
+    ASSERT_EQ(cards.size(), 2);
+    auto* replace = cards[0]->findChild<QAbstractButton*>(QStringLiteral("writing-check-replace"));
+    ASSERT_TRUE(replace);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(replace);
+    ASSERT_TRUE(accessible && accessible->actionInterface());
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Replace"));
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(testing::waitUntil([&] { return delivery->itemState(content.suggestions[0]) == WritingCheckDelivery::ItemState::replaced; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(cards[0]->findChild<QWidget*>(QStringLiteral("writing-check-status")));
+    auto* undo = widget->findChild<QAbstractButton*>(QStringLiteral("writing-check-undo"));
+    ASSERT_TRUE(undo);
+    EXPECT_TRUE(undo->isEnabled());
+
+    widget.reset();
+    EXPECT_FALSE(delivery->isValid()) << "a panel that goes ends its delivery";
+}
+
+TEST(WritingCheckSuggestionsViewWidget, AResultWithoutSuggestionsShowsOnlyTheEmptyState)
+{
+    for (const int dropped : { 0, 3 }) {
+        WritingCheckResult content = gud();
+        content.suggestions.clear();
+        content.droppedCount = dropped;
+        WritingCheckSuggestionsViewWidget widget(content, InterfaceLanguage::english, {}, 0, nullptr, nullptr);
+        auto* empty = widget.findChild<QWidget*>(QStringLiteral("writing-check-empty"));
+        ASSERT_TRUE(empty);
+        EXPECT_EQ(empty->accessibleName(), WritingCheckCopy::emptyState(dropped, InterfaceLanguage::english));
+        EXPECT_EQ(widget.findChild<QWidget*>(QStringLiteral("writing-check-empty-symbol"))->property("symbol").toString(),
+            dropped == 0 ? QStringLiteral("checkmark.circle") : QStringLiteral("info.circle"));
+        EXPECT_FALSE(widget.findChild<QWidget*>(QStringLiteral("writing-check-toolbar")));
+        EXPECT_FALSE(widget.findChild<QWidget*>(QStringLiteral("writing-check-footer")));
+    }
+}
+
+} // namespace panel_fixture
+} // namespace
+} // namespace venkal

@@ -3,7 +3,7 @@
 #include "app/assistants/expression_agent_mode.h"
 #include "app/assistants/expression_agent_origin.h"
 #include "app/home/home_history_category.h"
-#include "app/learning/learning_card_format.h"
+#include "app/learning/cards/learning_card_format.h"
 #include "app/delivery/manual_copy_reason.h"
 #include "app/learning/personal_dictionary_entry.h"
 

@@ -12,7 +12,7 @@
 #include "app/home/home_workflow_activity_snapshot.h"
 #include "app/shortcuts/hotkey_invocation.h"
 #include "app/hub/hub_task_handle.h"
-#include "app/learning/learning_card_outcome.h"
+#include "app/learning/cards/learning_card_outcome.h"
 #include "app/onboarding/onboarding_vozudi_ridi_lifecycle.h"
 #include "app/learning/pending_correction_learning_candidate.h"
 #include "app/learning/personal_dictionary_entry.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/learning/learning_card_format.h"
+#include "app/learning/cards/learning_card_format.h"
 #include "app/storage/raw_value_enum.h"
 
 #include <QSet>

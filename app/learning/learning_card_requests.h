@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/learning/learning_card_outcome.h"
+#include "app/learning/cards/learning_card_outcome.h"
 #include "app/learning/translation_learning_cards.h"
 
 #include <QSet>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/hub/hub_task_handle.h"
-#include "app/learning/learning_card_outcome.h"
+#include "app/learning/cards/learning_card_outcome.h"
 #include "app/learning/learning_card_requests.h"
 #include "app/learning/translation_learning_cards.h"
 

@@ -11,7 +11,7 @@ using Lifecycle = OnboardingVozudiRidiLifecycle;
 using Phase = Lifecycle::Phase;
 using Confirm = Lifecycle::PreviewConfirmState;
 using Receipt = Lifecycle::EffectReceipt;
-using State = VoiceCommandEffectState;
+using EffectState = VoiceCommandEffectState;
 
 const QUuid agent = QUuid::createUuid();
 const QUuid otherAgent = QUuid::createUuid();
@@ -64,7 +64,7 @@ const std::vector<Event>& events()
         { "bindRun", [](Lifecycle& v) { v.bindRun(recording, QStringLiteral("another-run")); } },
         { "previewChanged idle", [](Lifecycle& v) { v.previewChanged(run, Confirm::idle); } },
         { "previewCancelled", [](Lifecycle& v) { v.previewCancelled(run); } },
-        { "observeEffects created", [](Lifecycle& v) { v.observeEffects(run, { { "o1", State::created } }, { "o1" }, true); } },
+        { "observeEffects created", [](Lifecycle& v) { v.observeEffects(run, { { "o1", EffectState::created } }, { "o1" }, true); } },
     };
     return all;
 }
@@ -142,26 +142,26 @@ TEST(OnboardingVozudiRidiLifecycle, EffectsClassification)
         Phase settled;
     };
     const std::vector<Case> cases {
-        { "no outcomes", { { "a", State::created } }, {}, Phase::executing, Phase::outcomeUnknown },
-        { "a receipt missing", { { "a", State::created } }, { "a", "b" }, Phase::executing, Phase::outcomeUnknown },
-        { "an outcome reported twice", { { "a", State::created }, { "a", State::created } }, { "a" }, Phase::executing,
+        { "no outcomes", { { "a", EffectState::created } }, {}, Phase::executing, Phase::outcomeUnknown },
+        { "a receipt missing", { { "a", EffectState::created } }, { "a", "b" }, Phase::executing, Phase::outcomeUnknown },
+        { "an outcome reported twice", { { "a", EffectState::created }, { "a", EffectState::created } }, { "a" }, Phase::executing,
             Phase::outcomeUnknown },
-        { "other runs' receipts are left out", { { "x", State::failed }, { "a", State::created } }, { "a" },
+        { "other runs' receipts are left out", { { "x", EffectState::failed }, { "a", EffectState::created } }, { "a" },
             Phase::completed, Phase::completed },
-        { "created beside failed", { { "a", State::created }, { "b", State::failed } }, { "a", "b" }, Phase::completed,
+        { "created beside failed", { { "a", EffectState::created }, { "b", EffectState::failed } }, { "a", "b" }, Phase::completed,
             Phase::completed },
-        { "accepted beside cancelled", { { "a", State::cancelled }, { "b", State::accepted } }, { "a", "b" },
+        { "accepted beside cancelled", { { "a", EffectState::cancelled }, { "b", EffectState::accepted } }, { "a", "b" },
             Phase::completed, Phase::completed },
-        { "failed beside cancelled", { { "a", State::failed }, { "b", State::cancelled } }, { "a", "b" }, Phase::failed,
+        { "failed beside cancelled", { { "a", EffectState::failed }, { "b", EffectState::cancelled } }, { "a", "b" }, Phase::failed,
             Phase::failed },
-        { "failed before write", { { "a", State::failedBeforeWrite } }, { "a" }, Phase::failed, Phase::failed },
-        { "all cancelled", { { "a", State::cancelled }, { "b", State::cancelled } }, { "a", "b" }, Phase::cancelled,
+        { "failed before write", { { "a", EffectState::failedBeforeWrite } }, { "a" }, Phase::failed, Phase::failed },
+        { "all cancelled", { { "a", EffectState::cancelled }, { "b", EffectState::cancelled } }, { "a", "b" }, Phase::cancelled,
             Phase::cancelled },
-        { "unknown beside created", { { "a", State::created }, { "b", State::outcomeUnknown } }, { "a", "b" },
+        { "unknown beside created", { { "a", EffectState::created }, { "b", EffectState::outcomeUnknown } }, { "a", "b" },
             Phase::outcomeUnknown, Phase::outcomeUnknown },
-        { "dispatching beside created", { { "a", State::created }, { "b", State::dispatching } }, { "a", "b" },
+        { "dispatching beside created", { { "a", EffectState::created }, { "b", EffectState::dispatching } }, { "a", "b" },
             Phase::executing, Phase::outcomeUnknown },
-        { "prepared", { { "a", State::prepared } }, { "a" }, Phase::executing, Phase::outcomeUnknown },
+        { "prepared", { { "a", EffectState::prepared } }, { "a" }, Phase::executing, Phase::outcomeUnknown },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,14 +250,14 @@ TEST(OnboardingVozudiRidiLifecycle, OnlyTheDemosIdentifiersMoveIt)
     value.previewChanged(run, Confirm::submitting);
     value.previewChanged(run, Confirm::confirmed);
     EXPECT_EQ(value.phase, Phase::awaitingExecution);
-    value.observeEffects(run, { { "o1", State::dispatching } }, { "o1" }, false);
+    value.observeEffects(run, { { "o1", EffectState::dispatching } }, { "o1" }, false);
     EXPECT_EQ(value.phase, Phase::executing);
     value.previewCancelled(run);
     EXPECT_EQ(value.phase, Phase::executing) << "closing the preview does not undo a running write";
-    value.observeEffects(run, { { "o1", State::created } }, { "o1" }, true);
+    value.observeEffects(run, { { "o1", EffectState::created } }, { "o1" }, true);
     EXPECT_EQ(value.phase, Phase::completed);
     value.previewChanged(run, Confirm::failed);
-    value.observeEffects(run, { { "o1", State::failed } }, { "o1" }, true);
+    value.observeEffects(run, { { "o1", EffectState::failed } }, { "o1" }, true);
     EXPECT_EQ(value.phase, Phase::completed) << "completed is final for the attempt";
 
     // Processing that ends without a preview drops the run: its late preview is ignored.

@@ -1,0 +1,117 @@
+#include "app/learning/cards/selective_learning_card.h"
+
+#include "app/learning/cards/learning_card_text.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace venkal {
+
+using learning_card_text::corrupted;
+using learning_card_text::isBlank;
+
+namespace {
+
+const QSet<QString>& itemKeys()
+{
+    static const QSet<QString> keys { QStringLiteral("type"), QStringLiteral("expression"), QStringLiteral("meaning"),
+        QStringLiteral("note"), QStringLiteral("part_of_speech") };
+    return keys;
+}
+
+QJsonValue optionalText(const std::optional<QString>& text)
+{
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+} // namespace
+
+JsonResult<SelectiveLearningItem> SelectiveLearningItem::decode(const QJsonObject& object, const QString& path)
+{
+    if (learning_card_text::keys(object) != itemKeys())
+        return Unexpected { corrupted(path, "Invalid selective item keys") };
+    VENKAL_JSON_TRY(type, json::readRequired(object, QStringLiteral("type"), path, json::readString));
+    VENKAL_JSON_TRY(expression, json::readRequired(object, QStringLiteral("expression"), path, json::readString));
+    VENKAL_JSON_TRY(meaning, json::readRequired(object, QStringLiteral("meaning"), path, json::readString));
+    VENKAL_JSON_TRY(note, json::readOptional(object, QStringLiteral("note"), path, json::readString));
+    VENKAL_JSON_TRY(partOfSpeech, json::readOptional(object, QStringLiteral("part_of_speech"), path, json::readString));
+    const bool knownType = type == QLatin1String("word") || type == QLatin1String("phrase") || type == QLatin1String("grammar");
+    const bool isWord = type == QLatin1String("word");
+    const bool partOfSpeechFits = partOfSpeech ? (!isBlank(*partOfSpeech) && isWord) : !isWord;
+    if (!knownType || isBlank(expression) || isBlank(meaning) || (note && isBlank(*note)) || !partOfSpeechFits)
+        return Unexpected { corrupted(path, "Invalid selective item") };
+    return SelectiveLearningItem { type, expression, meaning, note, partOfSpeech };
+}
+
+QJsonObject SelectiveLearningItem::toJson() const
+{
+    return QJsonObject { { QStringLiteral("type"), type }, { QStringLiteral("expression"), expression },
+        { QStringLiteral("meaning"), meaning }, { QStringLiteral("note"), optionalText(note) },
+        { QStringLiteral("part_of_speech"), optionalText(partOfSpeech) } };
+}
+
+JsonResult<SelectiveLearningCard> SelectiveLearningCard::decode(const QJsonObject& object, const QString& path)
+{
+    QSet<QString> keys = learning_card_text::keys(object);
+    keys.remove(QStringLiteral("format"));
+    if (keys != QSet<QString> { QStringLiteral("items") })
+        return Unexpected { corrupted(path, "Invalid selective card keys") };
+    if (object.contains(QStringLiteral("format"))) {
+        VENKAL_JSON_TRY(format, json::readRequired(object, QStringLiteral("format"), path, json::readString));
+        if (format != QLatin1String("selective_v2"))
+            return Unexpected { corrupted(path, "Mismatched selective format") };
+    }
+    VENKAL_JSON_TRY(array, json::readRequired(object, QStringLiteral("items"), path, json::readArray));
+    SelectiveLearningCard card;
+    for (qsizetype index = 0; index < array.size(); ++index) {
+        const QString itemPath = json::joinPath(path, QStringLiteral("items[%1]").arg(index));
+        VENKAL_JSON_TRY(itemObject, json::readObject(array.at(index), itemPath));
+        VENKAL_JSON_TRY(item, SelectiveLearningItem::decode(itemObject, itemPath));
+        card.items.append(std::move(item));
+    }
+    if (!card.isValid())
+        return Unexpected { corrupted(path, "Invalid selective card") };
+    return card;
+}
+
+QJsonObject SelectiveLearningCard::toJson() const
+{
+    QJsonArray array;
+    for (const SelectiveLearningItem& item : items)
+        array.append(item.toJson());
+    return QJsonObject { { QStringLiteral("items"), array } };
+}
+
+qsizetype SelectiveLearningCard::chars() const
+{
+    qsizetype total = 0;
+    for (const SelectiveLearningItem& item : items) {
+        total += learning_card_text::characters(item.expression) + learning_card_text::characters(item.meaning)
+            + learning_card_text::characters(item.note.value_or(QString()))
+            + learning_card_text::characters(item.partOfSpeech.value_or(QString()));
+    }
+    return total;
+}
+
+bool SelectiveLearningCard::isValid() const
+{
+    if (items.isEmpty() || items.size() > 3 || chars() > learning_card_text::characterBudget)
+        return false;
+    const auto count = [&](const char* type) {
+        return std::count_if(items.cbegin(), items.cend(),
+            [&](const SelectiveLearningItem& item) { return item.type == QLatin1String(type); });
+    };
+    if (count("word") > 2 || count("phrase") > 2 || count("grammar") > 1)
+        return false;
+    // Byte for byte: UTF-16 code units compare the same as the UTF-8 bytes they encode.
+    for (qsizetype first = 0; first < items.size(); ++first) {
+        for (qsizetype second = first + 1; second < items.size(); ++second) {
+            if (items.at(first).expression == items.at(second).expression)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace venkal

@@ -52,10 +52,4 @@ struct LearningCardReadingLog {
     bool operator==(const LearningCardReadingLog&) const = default;
 };
 
-// The selective and contrastive formats are read as a lesson with the source text beside it.
-constexpr bool usesReadingLayout(LearningCardFormat format)
-{
-    return format == LearningCardFormat::selectiveV2 || format == LearningCardFormat::contrastiveV3;
-}
-
 } // namespace venkal

@@ -1,4 +1,6 @@
 #include "app/learning/cards/learning_card.h"
+#include "app/learning/cards/learning_card_copy.h"
+#include "app/learning/cards/learning_card_history.h"
 #include "app/learning/cards/learning_card_outcome.h"
 #include "app/learning/cards/learning_card_text.h"
 #include "app/learning/translation_learning_cards.h"
@@ -458,6 +460,116 @@ TEST(LearningCardOutcomeTest, IsValidResponseChecksTheFitToItsRequest)
     EXPECT_EQ(local.durationMs, 0);
     EXPECT_EQ(local.cardFormat, LearningCardFormat::legacyV1);
     EXPECT_EQ(local.companionDeliveryID, request().companionDeliveryID);
+}
+
+ExpressionHistoryEntry historyEntry(const QString& transcript, const QString& output)
+{
+    ExpressionHistoryEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.createdAt = QDateTime::currentDateTimeUtc();
+    entry.otherFields = QJsonObject { { "transcript", transcript }, { "outputText", output } };
+    return entry;
+}
+
+LearningCardOutcome generatedCompact()
+{
+    return *LearningCardOutcome::decode(compactOutcome("de", "source"));
+}
+
+TEST(LearningCardHistoryTest, AttachesOnlyADisplayableGeneratedCard)
+{
+    ExpressionHistoryEntry entry = historyEntry("gesagt", "said");
+    const QList<ExpressionHistoryEntry> history { entry };
+    const QList<ExpressionHistoryEntry> attached = *LearningCardHistory::attaching(generatedCompact(), entry.id, history, std::nullopt);
+    EXPECT_EQ(LearningCardHistory::outcome(attached.first()), generatedCompact());
+    EXPECT_TRUE(LearningCardHistory::hasLearningCard(attached.first()));
+
+    for (const LearningCardStatus status : allCases<LearningCardStatus>()) {
+        if (status != LearningCardStatus::generated) {
+            EXPECT_FALSE(LearningCardHistory::attaching(LearningCardOutcome::local(status, request(), 1), entry.id, attached, std::nullopt))
+                << rawValue(status).toStdString();
+        }
+    }
+    LearningCardOutcome blankLegacy;
+    blankLegacy.status = LearningCardStatus::generated;
+    blankLegacy.card = LearningCard(LegacyLearningCard { " ", { LearningCardItem { "word", " ", {}, {}, "" } } });
+    EXPECT_FALSE(LearningCardHistory::attaching(blankLegacy, entry.id, history, std::nullopt));
+    EXPECT_FALSE(LearningCardHistory::attaching(generatedCompact(), QUuid::createUuid(), history, std::nullopt));
+    EXPECT_FALSE(LearningCardHistory::attaching(generatedCompact(), entry.id, {}, std::nullopt));
+
+    // A stored card that is generated but not displayable is no card worth showing.
+    ExpressionHistoryEntry stored = entry;
+    stored.otherFields.insert("learningCard", blankLegacy.toJson());
+    EXPECT_FALSE(LearningCardHistory::hasLearningCard(stored));
+
+    // Twice the same id: only the first changes.
+    const QList<ExpressionHistoryEntry> twice { entry, entry };
+    const QList<ExpressionHistoryEntry> first = *LearningCardHistory::attaching(generatedCompact(), entry.id, twice, std::nullopt);
+    EXPECT_TRUE(LearningCardHistory::hasLearningCard(first.at(0)));
+    EXPECT_FALSE(LearningCardHistory::hasLearningCard(first.at(1)));
+}
+
+TEST(LearningCardHistoryTest, BasisIsKeptOnlyWhenItDiffers)
+{
+    ExpressionHistoryEntry entry = historyEntry(QString::fromUtf8("Caf\u00e9"), "said");
+    const QList<ExpressionHistoryEntry> history { entry };
+    const auto storedBasis = [&](const LearningCardTextBasis& basis) {
+        const QList<ExpressionHistoryEntry> attached = *LearningCardHistory::attaching(generatedCompact(), entry.id, history, basis);
+        return LearningCardHistory::basis(attached.first());
+    };
+    // Canonically equal texts are the entry's own.
+    EXPECT_EQ(storedBasis({ QString::fromUtf8("Cafe\u0301"), "said" }), std::nullopt);
+    EXPECT_EQ(storedBasis({ QString::fromUtf8("Caf\u00e9"), "said " }), (LearningCardTextBasis { QString::fromUtf8("Caf\u00e9"), "said " }));
+
+    QList<ExpressionHistoryEntry> withBasis
+        = *LearningCardHistory::attaching(generatedCompact(), entry.id, history, LearningCardTextBasis { "a", "b" });
+    withBasis = *LearningCardHistory::attaching(generatedCompact(), entry.id, withBasis, std::nullopt);
+    EXPECT_FALSE(withBasis.first().otherFields.contains("learningCardBasis"));
+}
+
+TEST(LearningCardHistoryTest, ContextsReadTheBasisOrTheEntry)
+{
+    ExpressionHistoryEntry entry = historyEntry("gesagt", " \n ");
+    entry.setTranslationTargetLanguage(TranslationTargetLanguage::english);
+    EXPECT_EQ(LearningCardHistory::learningCardContext(entry), std::nullopt);
+    EXPECT_EQ(LearningCardHistory::deliveredTranslationContext(entry), std::nullopt);
+
+    entry.otherFields.insert("learningCardBasis", LearningCardTextBasis { "asked", " the card's " }.toJson());
+    entry.otherFields.insert("learningCard", generatedCompact().toJson());
+    EXPECT_EQ(LearningCardHistory::learningCardContext(entry),
+        (LearningCardContext { "asked", " the card's ", QStringLiteral("de"), TranslationTargetLanguage::english }));
+    EXPECT_EQ(LearningCardHistory::deliveredTranslationContext(entry), std::nullopt);
+
+    const ExpressionHistoryEntry plain = historyEntry("gesagt", "said");
+    EXPECT_EQ(LearningCardHistory::learningCardContext(plain), (LearningCardContext { "gesagt", "said", std::nullopt, std::nullopt }));
+
+    // A basis without its translation fails as a record; the card reads as having none.
+    ExpressionHistoryEntry broken = plain;
+    broken.otherFields.insert("learningCardBasis", QJsonObject { { "source", "x" } });
+    EXPECT_FALSE(LearningCardTextBasis::decode(broken.otherFields.value("learningCardBasis")));
+    broken.otherFields.insert("learningCard", QJsonObject { { "storage_version", 3 }, { "status", "empty" } });
+    EXPECT_EQ(LearningCardHistory::outcome(broken), std::nullopt);
+}
+
+TEST(LearningCardCopyTest, LabelsAndStatusMessages)
+{
+    EXPECT_EQ(LearningCardCopy(InterfaceLanguage::chinese).typeLabel("Word"), "Word");
+    EXPECT_EQ(LearningCardCopy(InterfaceLanguage::chinese).typeLabel("word"), QString::fromUtf8("词汇"));
+    EXPECT_EQ(LearningCardCopy(InterfaceLanguage::german).typeLabel("idiom"), "idiom");
+    EXPECT_EQ(LearningCardCopy(InterfaceLanguage::korean).typeLabel("phrase"), QString::fromUtf8("구문"));
+    EXPECT_EQ(LearningCardCopy(InterfaceLanguage::japanese).statusMessage(LearningCardStatus::disabled),
+        QString::fromUtf8("学習サービスは無効になっています。"));
+    EXPECT_EQ(LearningCardCopy(InterfaceLanguage::chinese).statusMessage(LearningCardStatus::disabled), QString::fromUtf8("学习服务已关闭。"));
+    for (const InterfaceLanguage language : allCases<InterfaceLanguage>()) {
+        const LearningCardCopy copy(language);
+        for (const LearningCardStatus status : allCases<LearningCardStatus>()) {
+            const QString english = LearningCardCopy(InterfaceLanguage::english).statusMessage(status);
+            EXPECT_FALSE(copy.statusMessage(status).isEmpty());
+            if (language != InterfaceLanguage::english) {
+                EXPECT_NE(copy.statusMessage(status), english) << rawValue(language).toStdString();
+            }
+        }
+    }
 }
 
 } // namespace

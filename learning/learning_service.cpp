@@ -7,6 +7,7 @@
 #include "app/learning/personal_dictionary_merge_policy.h"
 #include "app/learning/personal_dictionary_store.h"
 #include "learning/cards/learning_card_lifecycle.h"
+#include "learning/cards/translation_learning_cards_feature.h"
 #include "learning/correction/correction_learning_store.h"
 #include "learning/correction_learning_operations.h"
 #include "learning/correction_learning_presenter.h"
@@ -33,6 +34,10 @@ void LearningService::attach(AppState& hub)
                                                       CorrectionObservationCancellationReason reason) {
         observation->cancel(reason);
     });
+    TranslationLearningCardsFeature::Dependencies cards;
+    // The program hands over the network stream; until then no card is asked for.
+    cards.catalogConfirmed = [&hub] { return hub.services().catalog && hub.services().catalog->cachedCatalogConfirmed(); };
+    m_translationLearning = std::make_unique<TranslationLearningCardsFeature>(hub, std::move(cards));
     hub.registerScopedStore(&m_evidenceStore->storage());
     hub.registerScopedStore(&m_learningStateStore->storage());
 }
@@ -138,6 +143,17 @@ QStringList LearningService::selectPersonalTerms(
     const CorrectionLearningSnapshot evidence
         = m_hub ? m_hub->userData().correctionLearningSnapshot() : CorrectionLearningSnapshot::empty();
     return m_selector.select(entries, evidence, context, limit);
+}
+
+void LearningService::stopLearningCardSpeech()
+{
+    if (m_translationLearning)
+        m_translationLearning->stopSpeech();
+}
+
+TranslationLearningFeature* LearningService::translationLearning()
+{
+    return m_translationLearning.get();
 }
 
 std::unique_ptr<LearningCardRequests> LearningService::makeLearningCardRequests(

@@ -13,6 +13,7 @@ class CorrectionLearningStore;
 class CorrectionObservationRuntime;
 class DictionaryLearningModel;
 class DictionaryLearningStateStore;
+class TranslationLearningCardsFeature;
 
 // The learning feature as the hub sees it: loads the personal dictionary, the correction
 // evidence and the dictionary learning state at start-up and for every account, records the
@@ -36,7 +37,7 @@ public:
         const CorrectionObservationIdentity& identity, const QList<CorrectionCandidate>& candidates) override;
     HistoryWordCorrectionResult saveHistoryWordCorrection(
         const QUuid& entryID, const QString& observed, const QString& preferred) override;
-    void stopLearningCardSpeech() override { }
+    void stopLearningCardSpeech() override;
     void invalidateLearningCardRequests() override { }
     void recordDictionaryUsage(const QSet<QString>& termKeys, const QDateTime& at) override;
     QList<PersonalDictionaryEntry> applyingDictionaryUsage(const QList<PersonalDictionaryEntry>& entries) const override;
@@ -44,6 +45,7 @@ public:
         const PersonalTermSelectionContext& context, int limit) const override;
     std::unique_ptr<LearningCardRequests> makeLearningCardRequests(std::function<void()> onPresentationInvalidation,
         std::function<void(const QSet<QUuid>&)> onPendingChange) override;
+    TranslationLearningFeature* translationLearning() override;
 
     CorrectionLearningStore& evidenceStore() const { return *m_evidenceStore; }
     DictionaryLearningStateStore& learningStateStore() const { return *m_learningStateStore; }
@@ -52,6 +54,8 @@ public:
     CorrectionLearningOperations& correctionLearning() const { return *m_correctionLearning; }
     // The observation of written fields; made by attach.
     CorrectionObservationRuntime& correctionObservation() const { return *m_correctionObservation; }
+    // The translation learning cards; made by attach.
+    TranslationLearningCardsFeature& translationLearningCards() const { return *m_translationLearning; }
     // The card and the dictionary manager window, handed over by the program; kept for the
     // service's life.
     void setCorrectionLearningPresenter(std::unique_ptr<CorrectionLearningPresenter> presenter);
@@ -70,6 +74,7 @@ private:
     std::unique_ptr<CorrectionLearningPresenter> m_presenter;
     std::unique_ptr<CorrectionLearningOperations> m_correctionLearning;
     std::unique_ptr<CorrectionObservationRuntime> m_correctionObservation;
+    std::unique_ptr<TranslationLearningCardsFeature> m_translationLearning;
 };
 
 } // namespace venkal

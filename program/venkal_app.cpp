@@ -42,6 +42,8 @@
 #include "home/dashboard/home_page_host.h"
 #include "home/history/home_activity_detail_sheet_widget.h"
 #include "learning/correction_learning_operations.h"
+#include "dictation/routes/translation_learning_network_stream.h"
+#include "learning/cards/translation_learning_cards_feature.h"
 #include "learning/learning_service.h"
 #include "learning/views/correction_learning_views.h"
 #include "learning/views/dictionary_sheets.h"
@@ -350,6 +352,11 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
         model->setParent(view);
         panel->showConnectionContent(view);
     });
+    // A voice translation's learning card comes on the translation's own streamed answer.
+    learningService->translationLearningCards().setStreamMaker(
+        [](const TranslationLearningOptions& options) -> std::shared_ptr<TranslationLearningStream> {
+            return TranslationLearningNetworkStream::make(options);
+        });
     // A history word fix is checked by the history's planner before correction learning stores it.
     learningService->correctionLearning().setHistoryWordCorrectionValidator(&HistoryWordCorrectionPlanner::validate);
     // Correction learning's card and the dictionary manager's own window; the main window's

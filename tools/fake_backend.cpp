@@ -125,8 +125,20 @@ int main(int argc, char** argv)
     venkal::testing::FakeProAssistantFunction proAssistant(backend);
     if (parser.isSet(answerOption))
         proAssistant.answer = parser.value(answerOption);
-    // A person running the program gets the learning line at once.
+    // A person running the program gets the learning line at once, with a card of the format
+    // the request asks for; POST /__learning {"scenario": "failed" | "oversized" | ...} while it
+    // runs picks another record (FakeCrossLanguageFunction::LearningScenario).
     voiceTranslation.holdsLearningLine = false;
+    voiceTranslation.learningScenario = venkal::testing::FakeCrossLanguageFunction::LearningScenario::requested;
+    backend.server().route("POST", "/__learning", [&voiceTranslation, &out](const venkal::testing::LoopbackHttpRequest& request) {
+        const QString name = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("scenario")).toString();
+        const auto scenario = venkal::testing::FakeCrossLanguageFunction::learningScenarioNamed(name);
+        if (!scenario)
+            return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"unknown scenario"})");
+        voiceTranslation.learningScenario = *scenario;
+        out << "learning card: " << name << Qt::endl;
+        return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
+    });
     if (parser.isSet(translationOption))
         voiceTranslation.translation = parser.value(translationOption);
     if (!polish.setScenario(parser.value(scenarioOption))) {

@@ -1,6 +1,8 @@
 #include "app/home/translation_output_analytics.h"
 
 #include "app/assistants/expression_history_entry.h"
+#include "app/assistants/expression_text_metrics.h"
+#include "app/learning/cards/learning_card_history.h"
 #include "app/localization/interface_language.h"
 
 #include <QLocale>
@@ -19,7 +21,55 @@ bool isVoiceTranslationDelivery(const ExpressionHistoryEntry& entry)
         && entry.otherFields.value(QLatin1String("flowKind")).toString() != QLatin1String("workflow");
 }
 
+// The texts a reader sees on the card, in order.
+QStringList visibleLearningTexts(const LearningCard& card)
+{
+    QStringList texts;
+    if (const auto* legacy = card.as<LegacyLearningCard>()) {
+        texts.append(legacy->why);
+        for (const LearningCardItem& item : legacy->items) {
+            texts.append(item.expression);
+            if (const std::optional<QString> lemma = item.displayLemma())
+                texts.append(*lemma);
+            if (item.meaning && !item.meaning->trimmed().isEmpty())
+                texts.append(*item.meaning);
+            texts.append(item.note);
+        }
+    } else if (const auto* compact = card.as<CompactLearningCard>()) {
+        texts << compact->expression << compact->explanation;
+    } else if (const auto* selective = card.as<SelectiveLearningCard>()) {
+        for (const SelectiveLearningItem& item : selective->items)
+            texts << item.expression << item.meaning << item.note.value_or(QString()) << item.partOfSpeech.value_or(QString());
+    } else if (const auto* contrastive = card.as<ContrastiveLearningCard>()) {
+        for (const ContrastiveLearningItem& item : contrastive->items)
+            texts << item.visibleFields();
+    }
+    return texts;
+}
+
 } // namespace
+
+void TranslationOutputAnalytics::recordLearning(const LearningCardOutcome& outcome, const QUuid& entryID)
+{
+    if (outcome.status != LearningCardStatus::generated || !outcome.card || !outcome.card->isDisplayable()
+        || outcome.chars < 1)
+        return;
+    const auto delivery
+        = std::find_if(deliveries.begin(), deliveries.end(), [&](const Delivery& known) { return known.id == entryID; });
+    if (delivery == deliveries.end() || delivery->learningOutputUnits)
+        return;
+    qint64 units = 0;
+    for (const QString& text : visibleLearningTexts(*outcome.card)) {
+        const QString trimmed = text.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        const ExpressionTextMetrics::Breakdown size = ExpressionTextMetrics::breakdown(trimmed);
+        units += size.cjkUnitCount + size.wordCount;
+    }
+    delivery->learningOutputUnits = units;
+    if (!delivery->learningCharacters)
+        delivery->learningCharacters = outcome.chars;
+}
 
 void TranslationOutputAnalytics::record(const ExpressionHistoryEntry& entry)
 {
@@ -27,10 +77,12 @@ void TranslationOutputAnalytics::record(const ExpressionHistoryEntry& entry)
         return;
     const bool known = std::any_of(
         deliveries.cbegin(), deliveries.cend(), [&](const Delivery& delivery) { return delivery.id == entry.id; });
-    if (known)
-        return;
-    const QString output = entry.otherFields.value(QLatin1String("outputText")).toString();
-    deliveries.append({ entry.id, entry.createdAt, static_cast<qint64>(output.toUcs4().size()), {}, {} });
+    if (!known) {
+        const QString output = entry.otherFields.value(QLatin1String("outputText")).toString();
+        deliveries.append({ entry.id, entry.createdAt, static_cast<qint64>(output.toUcs4().size()), {}, {} });
+    }
+    if (const std::optional<LearningCardOutcome> outcome = LearningCardHistory::outcome(entry))
+        recordLearning(*outcome, entry.id);
 }
 
 TranslationOutputSummary TranslationOutputAnalytics::summary(

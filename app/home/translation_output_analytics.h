@@ -11,6 +11,7 @@
 namespace venkal {
 
 struct ExpressionHistoryEntry;
+struct LearningCardOutcome;
 enum class InterfaceLanguage;
 
 // The voice translation's answer for one window of the dashboard.
@@ -44,10 +45,12 @@ struct TranslationOutputAnalytics {
     // Output up to this moment may be missing: the statistics predate these counters.
     std::optional<QDateTime> unknownCoverageThrough;
 
-    // Adds the delivery of a voice translation's input entry once; other entries change nothing.
-    // A learning card stored on the entry is not read yet: the card model lives with the
-    // learning feature, and learning fields already stored are kept as they are.
+    // Adds the delivery of a voice translation's input entry once, and the learning card stored
+    // on it; other entries change nothing.
     void record(const ExpressionHistoryEntry& entry);
+    // Fills in the learning fields of the entry's delivery once, from a generated, displayable
+    // card of at least one character: its visible texts' output units and the outcome's count.
+    void recordLearning(const LearningCardOutcome& outcome, const QUuid& entryID);
     // The delivery side of a window of `dayCount` days ending with today (none: all time);
     // `outputUnits` stays 0.
     TranslationOutputSummary summary(

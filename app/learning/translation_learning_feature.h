@@ -2,6 +2,8 @@
 
 #include "app/settings/translation_target_language.h"
 
+#include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -36,9 +38,12 @@ public:
     virtual std::shared_ptr<TranslationLearningStream> makeStream(const TranslationLearningOptions& options) = 0;
     // Every request was dropped: the card panel lets go of its cards.
     virtual void learningCardsInvalidated() = 0;
-    // A card's outcome for a history entry that may still receive it, after the hub stored it.
-    virtual void receiveLearningCardOutcome(
-        const LearningCardOutcome& outcome, const QUuid& entryID, const LearningCardRequest& request) = 0;
+    // The outcomes of these entries (none: all) were forgotten: their cards leave the panel.
+    virtual void learningCardsForgotten(const std::optional<QSet<QUuid>>& entryIDs) { (void)entryIDs; }
+    // A card's outcome for a history entry that may still receive it, after the hub stored it;
+    // `recordingStartedAt` dates the card among the others waiting.
+    virtual void receiveLearningCardOutcome(const LearningCardOutcome& outcome, const QUuid& entryID,
+        const LearningCardRequest& request, const QDateTime& recordingStartedAt) = 0;
 };
 
 } // namespace venkal

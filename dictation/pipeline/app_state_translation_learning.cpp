@@ -74,7 +74,8 @@ void AppState::consumeTranslationLearning(
         [weakSelf](const LearningCardTicket& asked) {
             return weakSelf && weakSelf->learningCardOriginalEntryIsEligible(asked);
         },
-        [weakSelf, request](const LearningCardOutcome& outcome, const LearningCardTicket& delivered) {
+        [weakSelf, request, startedAt = session.startedAt](
+            const LearningCardOutcome& outcome, const LearningCardTicket& delivered) {
             if (!weakSelf)
                 return;
             AppState& hub = *weakSelf;
@@ -95,7 +96,7 @@ void AppState::consumeTranslationLearning(
                 hub.m_userData->setLearningCardOutcomeOrder(order);
             }
             if (TranslationLearningFeature* feature = hub.translationLearningFeature())
-                feature->receiveLearningCardOutcome(outcome, entryID, request);
+                feature->receiveLearningCardOutcome(outcome, entryID, request, startedAt);
         });
 }
 

@@ -1,5 +1,7 @@
 #include "dictation/routes/translation_learning_network_stream.h"
 
+#include "learning/cards/translation_learning_outcome.h"
+
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -254,14 +256,21 @@ bool TranslationLearningNetworkStream::setCleanup(std::function<void()> cleanup)
     return true;
 }
 
-QCoro::Task<LearningCardOutcome> TranslationLearningNetworkStream::outcome(LearningCardRequest)
+QCoro::Task<LearningCardOutcome> TranslationLearningNetworkStream::outcome(LearningCardRequest request)
 {
     const std::shared_ptr<TranslationLearningNetworkStream> self = shared_from_this();
     if (!m_completed) {
         QFuture<void> done = m_done.future();
         co_await done;
     }
-    co_return LearningCardOutcome {};
+    TranslationLearningTail tail;
+    if (m_tail) {
+        tail.payload = m_tail->payload;
+        tail.failed = m_tail->error.has_value();
+    } else {
+        tail.failed = true;
+    }
+    co_return translationLearningOutcome(tail, m_started, request);
 }
 
 void TranslationLearningNetworkStream::finishWithCancellation()

@@ -23,9 +23,9 @@ namespace venkal {
 // once, on the first of: the end of the reply, a bad line, an oversized body, a cancellation;
 // then it runs the clean-up it was given (the upload body's deletion) after waking its waiter.
 //
-// The card's outcome belongs to the learning feature; until that lands this stream keeps the
-// learning record for it and answers the outcome question with an empty outcome. GUI thread:
-// the reply's signals arrive there, a cancellation from another thread is queued to it.
+// The card's outcome is the learning record checked against its request
+// (translationLearningOutcome). GUI thread: the reply's signals arrive there, a cancellation
+// from another thread is queued to it.
 class TranslationLearningNetworkStream final : public TranslationLearningStream,
                                                public std::enable_shared_from_this<TranslationLearningNetworkStream> {
 public:

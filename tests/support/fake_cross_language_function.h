@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace venkal::testing {
 
 // The answer of the test backend's voice translation function "cross_language_audio_v2" (and
@@ -21,7 +23,28 @@ public:
     QString translation = QStringLiteral("Translated speech from the test backend.");
     QString transcript = QStringLiteral("Speech heard by the test backend.");
     bool holdsLearningLine = true;
-    // The learning record's payload.
+    // What the learning record says. `custom` sends `learning` as it is; the others build the
+    // record from the request's "learning_card_options" (its ids echoed, its format, cards that
+    // quote the translation) with the server's "timing_ms", or break one rule of it.
+    enum class LearningScenario {
+        custom,
+        requested, // a generated card of the format the options ask for (legacy without one)
+        compact,
+        selective,
+        contrastive,
+        legacy,
+        empty,
+        failed,
+        disabled,
+        oversized, // the learning line is 1,048,577 bytes
+        otherCompanion, // the record names another card request
+        blankTarget, // a contrastive card whose target is blank
+        outcomeUnknownWithCard,
+    };
+    LearningScenario learningScenario = LearningScenario::custom;
+    // "requested", "compact", ... "outcome_unknown_with_card"; none for another name.
+    static std::optional<LearningScenario> learningScenarioNamed(const QString& name);
+    // The learning record's payload under `custom`.
     QJsonObject learning { { QStringLiteral("status"), QStringLiteral("ready") } };
     // The records name another translation than the one asked for.
     bool mismatchedTranslationID = false;
@@ -29,6 +52,9 @@ public:
     const QList<FakeMultipartBody>& requests() const { return m_requests; }
     int heldLearningLines() const { return m_backend.server().heldTailCount(); }
     void releaseLearningLines() { m_backend.server().releaseHeldTails(); }
+
+    // The learning record of a scenario for the options the request sent.
+    QJsonObject learningRecord(const QJsonObject& options) const;
 
 private:
     LoopbackHttpResponse answer(const VenkalFakeBackend::FunctionCall& call);

@@ -151,7 +151,8 @@ void AppState::invalidateLearningCardRequests(const std::optional<QSet<QUuid>>& 
 void AppState::forgetLearningCardOutcomes(const std::optional<QSet<QUuid>>& entryIDs)
 {
     invalidateLearningCardRequests(entryIDs);
-    // The card panel's inbox would let go of the entries here; it comes with the card views.
+    if (TranslationLearningFeature* feature = learningFeatureOf(m_services))
+        feature->learningCardsForgotten(entryIDs);
     m_userData->forgetLearningCardOutcomes(entryIDs);
 }
 

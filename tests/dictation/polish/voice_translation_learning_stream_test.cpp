@@ -4,6 +4,7 @@
 #include "dictation/polish/clients/cross_language_backend_client.h"
 #include "dictation/routes/translation_learning_network_stream.h"
 #include "dictation/routes/translation_learning_stream_decoder.h"
+#include "learning/cards/translation_learning_outcome.h"
 
 #include "tests/support/fake_cross_language_function.h"
 #include "tests/support/test_wait.h"
@@ -255,6 +256,82 @@ TEST_F(VoiceTranslationLearningStreamTest, ASecondSendIsRefusedAndAStreamLetGoMi
     ASSERT_EQ(leftoverBodies().size(), 1);
     stream.reset();
     EXPECT_TRUE(leftoverBodies().isEmpty());
+}
+
+TEST_F(VoiceTranslationLearningStreamTest, TheLearningSideBecomesTheCardsOutcome)
+{
+    using Scenario = FakeCrossLanguageFunction::LearningScenario;
+    function.holdsLearningLine = false;
+    const struct {
+        const char* name;
+        Scenario scenario;
+        const char* format; // asked for; none: legacy
+        LearningCardStatus status;
+        bool hasCard;
+    } cases[] = {
+        { "compact card", Scenario::compact, "compact_v1", LearningCardStatus::generated, true },
+        { "selective card", Scenario::selective, "selective_v2", LearningCardStatus::generated, true },
+        { "contrastive card", Scenario::contrastive, "contrastive_v3", LearningCardStatus::generated, true },
+        { "legacy card", Scenario::legacy, nullptr, LearningCardStatus::generated, true },
+        { "nothing to learn", Scenario::empty, "contrastive_v3", LearningCardStatus::empty, false },
+        { "failed", Scenario::failed, "contrastive_v3", LearningCardStatus::failed, false },
+        { "service off", Scenario::disabled, "compact_v1", LearningCardStatus::disabled, false },
+        { "line over 1 MiB", Scenario::oversized, "contrastive_v3", LearningCardStatus::outcomeUnknown, false },
+        { "another companion", Scenario::otherCompanion, "contrastive_v3", LearningCardStatus::outcomeUnknown, false },
+        { "blank target", Scenario::blankTarget, "contrastive_v3", LearningCardStatus::outcomeUnknown, false },
+        { "unknown with a card", Scenario::outcomeUnknownWithCard, "contrastive_v3", LearningCardStatus::outcomeUnknown, false },
+        { "format not asked for", Scenario::selective, "contrastive_v3", LearningCardStatus::outcomeUnknown, false },
+    };
+    CrossLanguageBackendClient client(&network, nullptr, options());
+    for (const auto& test : cases) {
+        function.learningScenario = test.scenario;
+        TranslationLearningOptions asked = learningOptions();
+        asked.cardFormat = test.format ? std::optional<QString>(QString::fromLatin1(test.format)) : std::nullopt;
+        const auto stream = TranslationLearningNetworkStream::make(asked);
+        const auto translated = testing::resultOf(client.translate(request(stream)));
+        ASSERT_TRUE(translated) << test.name;
+        const LearningCardRequest cardRequest { function.transcript, translated->content, asked.targetLanguage, asked.level,
+            asked.interfaceLanguage, asked.parentID, asked.companionID, asked.explanationLanguage, asked.cardFormat };
+        const auto outcome = testing::resultOf(stream->outcome(cardRequest));
+        EXPECT_EQ(outcome.status, test.status) << test.name;
+        EXPECT_EQ(outcome.card.has_value(), test.hasCard) << test.name;
+        // Both ids are the request's, whatever the record said.
+        EXPECT_EQ(outcome.companionDeliveryID, asked.companionID) << test.name;
+        EXPECT_EQ(outcome.parentValueDeliveryID, asked.parentID) << test.name;
+        EXPECT_EQ(outcome.failureReason.has_value(), test.status == LearningCardStatus::failed) << test.name;
+        if (test.status == LearningCardStatus::outcomeUnknown) {
+            EXPECT_EQ(outcome.durationMs, 0) << test.name;
+        }
+    }
+    EXPECT_TRUE(leftoverBodies().isEmpty());
+}
+
+TEST(TranslationLearningOutcomeTest, MapsHowTheLearningSideEnded)
+{
+    LearningCardRequest request;
+    request.translationText = QStringLiteral("Good morning");
+    request.parentValueDeliveryID = QStringLiteral("p");
+    request.companionDeliveryID = QStringLiteral("c");
+    EXPECT_EQ(translationLearningOutcome({ std::nullopt, false }, true, request).status, LearningCardStatus::disabled);
+    EXPECT_EQ(translationLearningOutcome({ std::nullopt, true }, true, request).status, LearningCardStatus::outcomeUnknown);
+    EXPECT_EQ(translationLearningOutcome({ std::nullopt, true }, false, request).status, LearningCardStatus::cancelled);
+    EXPECT_EQ(translationLearningOutcome({ QByteArray("not json"), false }, true, request).status, LearningCardStatus::outcomeUnknown);
+    // A bare unconfirmed outcome for this request keeps the server's duration.
+    const auto unknown = translationLearningOutcome(
+        { QByteArray(R"({"status":"outcome_unknown","duration_ms":90,"parent_value_delivery_id":"P","companion_delivery_id":"C"})"), false },
+        true, request);
+    EXPECT_EQ(unknown.status, LearningCardStatus::outcomeUnknown);
+    EXPECT_EQ(unknown.durationMs, 90);
+    EXPECT_EQ(translationLearningOutcome(
+                  { QByteArray(R"({"status":"outcome_unknown","duration_ms":90,"parent_value_delivery_id":"P"})"), false }, true, request)
+                  .durationMs,
+        0);
+    // A reason survives only with a failure.
+    const auto empty = translationLearningOutcome(
+        { QByteArray(R"({"status":"empty","failure_reason":"internal_error","duration_ms":5})"), false }, true, request);
+    EXPECT_EQ(empty.status, LearningCardStatus::empty);
+    EXPECT_EQ(empty.failureReason, std::nullopt);
+    EXPECT_EQ(empty.durationMs, 5);
 }
 
 } // namespace

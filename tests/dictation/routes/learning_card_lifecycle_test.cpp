@@ -248,7 +248,8 @@ public:
         return streams.last();
     }
     void learningCardsInvalidated() override { ++invalidations; }
-    void receiveLearningCardOutcome(const LearningCardOutcome&, const QUuid& entryID, const LearningCardRequest& request) override
+    void receiveLearningCardOutcome(
+        const LearningCardOutcome&, const QUuid& entryID, const LearningCardRequest& request, const QDateTime&) override
     {
         received.append(entryID);
         receivedRequests.append(request);

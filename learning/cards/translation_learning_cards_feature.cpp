@@ -1,0 +1,143 @@
+#include "learning/cards/translation_learning_cards_feature.h"
+
+#include "app/analytics/analytics_service.h"
+#include "app/analytics/analytics_values.h"
+#include "app/hub/app_state.h"
+#include "app/hub/hub_services.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/learning/cards/learning_card_history.h"
+#include "app/learning/translation_learning_cards.h"
+#include "app/settings/settings_model.h"
+#include "learning/cards/learning_card_presentation_policy.h"
+#include "learning/cards/learning_card_presenter.h"
+
+#include <algorithm>
+
+namespace venkal {
+
+TranslationLearningCardsFeature::TranslationLearningCardsFeature(AppState& hub, Dependencies dependencies)
+    : m_hub(hub), m_dependencies(std::move(dependencies))
+{
+}
+
+TranslationLearningCardsFeature::~TranslationLearningCardsFeature() = default;
+
+bool TranslationLearningCardsFeature::catalogConfirmed() const
+{
+    return m_dependencies.catalogConfirmed && m_dependencies.catalogConfirmed();
+}
+
+void TranslationLearningCardsFeature::stopSpeech()
+{
+    if (m_presenter)
+        m_presenter->stopSpeech();
+}
+
+bool TranslationLearningCardsFeature::isLearningExtensionEnabled(const DiscoverState& discover) const
+{
+    return learning_discover::learningExtensionEnabled(discover);
+}
+
+QString TranslationLearningCardsFeature::learningCardLevel(TranslationTargetLanguage target, const DiscoverState& discover) const
+{
+    return learning_discover::learningCardLevel(target, discover);
+}
+
+std::optional<QString> TranslationLearningCardsFeature::learningCardRequestFormat(const DiscoverState& discover) const
+{
+    if (const std::optional<LearningCardFormat> format = learning_discover::learningCardRequestFormat(discover, catalogConfirmed()))
+        return rawValue(*format);
+    return std::nullopt;
+}
+
+bool TranslationLearningCardsFeature::learningConfigurationChanged(const DiscoverState& before, const DiscoverState& after) const
+{
+    const bool confirmed = catalogConfirmed();
+    const learning_discover::LearningConfiguration previous
+        = m_lastConfiguration.value_or(learning_discover::configuration(before, confirmed));
+    m_lastConfiguration = learning_discover::configuration(after, confirmed);
+    return !(previous == *m_lastConfiguration);
+}
+
+std::shared_ptr<TranslationLearningStream> TranslationLearningCardsFeature::makeStream(const TranslationLearningOptions& options)
+{
+    return m_dependencies.makeStream ? m_dependencies.makeStream(options) : nullptr;
+}
+
+void TranslationLearningCardsFeature::learningCardsInvalidated()
+{
+    if (m_presenter)
+        m_presenter->remove(std::nullopt);
+}
+
+void TranslationLearningCardsFeature::learningCardsForgotten(const std::optional<QSet<QUuid>>& entryIDs)
+{
+    if (m_presenter)
+        m_presenter->remove(entryIDs);
+}
+
+void TranslationLearningCardsFeature::logOutcome(const LearningCardOutcome& outcome, const LearningCardRequest& request)
+{
+    AnalyticsParameters parameters {
+        { QStringLiteral("status"), AnalyticsValue(rawValue(outcome.status)) },
+        { QStringLiteral("dropped_verbatim_count"), AnalyticsValue(outcome.droppedVerbatim) },
+        { QStringLiteral("dropped_budget_count"), AnalyticsValue(outcome.droppedBudget) },
+        { QStringLiteral("card_chars"), AnalyticsValue(outcome.chars) },
+        { QStringLiteral("duration_ms"), AnalyticsValue(outcome.durationMs) },
+        { QStringLiteral("target_language"), AnalyticsValue(request.targetLanguage) },
+        { QStringLiteral("interface_language"), AnalyticsValue(rawValue(request.interfaceLanguage)) },
+        { QStringLiteral("level"), AnalyticsValue(request.level) },
+        { QStringLiteral("card_format"), AnalyticsValue(analyticsLearningCardFormatWord(outcome.cardFormat)) },
+    };
+    if (outcome.card)
+        parameters.emplace(QStringLiteral("item_count"), AnalyticsValue(qint64(outcome.card->items().size())));
+    if (outcome.companionDeliveryID)
+        parameters.emplace(QStringLiteral("companion_delivery_id"), AnalyticsValue(*outcome.companionDeliveryID));
+    if (outcome.parentValueDeliveryID)
+        parameters.emplace(QStringLiteral("parent_value_delivery_id"), AnalyticsValue(*outcome.parentValueDeliveryID));
+    if (outcome.explanationLanguageCode)
+        parameters.emplace(QStringLiteral("explanation_language"), AnalyticsValue(*outcome.explanationLanguageCode));
+    m_hub.analytics().logEvent(QStringLiteral("translation_learning_card_outcome"), parameters);
+}
+
+void TranslationLearningCardsFeature::attach(
+    const LearningCardOutcome& outcome, const QUuid& entryID, const LearningCardRequest& request)
+{
+    const std::optional<QList<ExpressionHistoryEntry>> updated = LearningCardHistory::attaching(
+        outcome, entryID, m_hub.recentExpressions(), LearningCardTextBasis { request.sourceText, request.translationText });
+    if (!updated)
+        return;
+    m_hub.storeRecentExpressions(*updated);
+    ExpressionAnalyticsSnapshot analytics = m_hub.userData().expressionAnalytics();
+    if (analytics.translationOutputAnalytics)
+        analytics.translationOutputAnalytics->recordLearning(outcome, entryID);
+    m_hub.userData().setExpressionAnalytics(analytics);
+    if (m_hub.services().home)
+        m_hub.services().home->saveExpressionAnalytics(analytics);
+}
+
+void TranslationLearningCardsFeature::receiveLearningCardOutcome(const LearningCardOutcome& outcome,
+    const QUuid& entryID, const LearningCardRequest& request, const QDateTime& recordingStartedAt)
+{
+    logOutcome(outcome, request);
+    attach(outcome, entryID, request);
+
+    const QList<ExpressionHistoryEntry>& history = m_hub.recentExpressions();
+    const auto entry = std::find_if(
+        history.cbegin(), history.cend(), [&](const ExpressionHistoryEntry& candidate) { return candidate.id == entryID; });
+    if (outcome.status != LearningCardStatus::generated || !outcome.card || entry == history.cend()) {
+        m_hub.recordLearningCardDiagnostic(LearningCardDiagnostic::status(outcome), entryID);
+        return;
+    }
+    if (LearningCardPresentationPolicy::surface(m_hub.userData().workspace().discover) != QLatin1String("toast")) {
+        m_hub.recordLearningCardDiagnostic(QString::fromLatin1(LearningCardDiagnostic::suppressedHistoryOnly), entryID);
+        return;
+    }
+    if (!m_presenter)
+        return;
+    m_presenter->enqueue(LearningCardInbox::Entry { entryID, recordingStartedAt, *outcome.card, outcome.chars,
+        m_hub.settingsModel().value().interfaceLanguage, LearningCardHistory::learningCardContext(*entry),
+        outcome.companionDeliveryID });
+}
+
+} // namespace venkal

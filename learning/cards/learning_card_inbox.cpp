@@ -119,34 +119,16 @@ QString LearningCardInboxCopy::next() const
 QString LearningCardInboxCopy::pending(qint64 count) const
 {
     // Plain decimal digits, never grouped.
-    const QString n = QString::number(count);
-    switch (m_language) {
-    case InterfaceLanguage::japanese:
-        return QString::fromUtf8("未読 ") + n + QString::fromUtf8(" 件");
-    case InterfaceLanguage::korean:
-        return QString::fromUtf8("읽지 않음 ") + n + QString::fromUtf8("개");
-    default:
-        break;
-    }
-    return n + interface_language::textInRow(m_language, { " unread", " sin leer", " ungelesen", " non lus", " por ler",
-        " 条待看", "", "" });
+    return interface_language::textInRow(m_language, { "%1 unread", "%1 sin leer", "%1 ungelesen", "%1 non lus",
+                                                         "%1 por ler", "%1 条待看", "未読 %1 件", "읽지 않음 %1개" })
+        .arg(QString::number(count));
 }
 
 QString LearningCardInboxCopy::position(qint64 current, qint64 total) const
 {
-    const QString c = QString::number(current);
-    const QString t = QString::number(total);
-    switch (m_language) {
-    case InterfaceLanguage::chinese:
-        return QString::fromUtf8("第 ") + c + QString::fromUtf8(" 张，共 ") + t + QString::fromUtf8(" 张");
-    case InterfaceLanguage::japanese:
-        return t + QString::fromUtf8(" 件中 ") + c + QString::fromUtf8(" 件目");
-    case InterfaceLanguage::korean:
-        return t + QString::fromUtf8("개 중 ") + c + QString::fromUtf8("번째");
-    default:
-        break;
-    }
-    return c + interface_language::textInRow(m_language, { " of ", " de ", " von ", " sur ", " de ", "", "", "" }) + t;
+    return interface_language::textInRow(m_language, { "%1 of %2", "%1 de %2", "%1 von %2", "%1 sur %2", "%1 de %2",
+                                                         "第 %1 张，共 %2 张", "%2 件中 %1 件目", "%2개 중 %1번째" })
+        .arg(QString::number(current), QString::number(total));
 }
 
 } // namespace venkal

@@ -14,51 +14,16 @@
 #include "learning/cards/learning_card_presenter.h"
 #include "learning/cards/translation_learning_cards_feature.h"
 #include "tests/learning/learning_hub_fixture.h"
+#include "tests/support/scripted_learning_stream.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <coroutine>
 
 namespace venkal {
 namespace {
 
-// A card request's stream whose outcome the test hands over.
-class ScriptedCardStream final : public TranslationLearningStream {
-public:
-    QCoro::Task<LearningCardOutcome> outcome(LearningCardRequest) override
-    {
-        co_await Arrival { this };
-        co_return m_outcome;
-    }
-    void finishWithCancellation() override
-    {
-        ++finished;
-        arrive(LearningCardOutcome {});
-    }
-    void arrive(const LearningCardOutcome& outcome)
-    {
-        if (m_arrived)
-            return;
-        m_arrived = true;
-        m_outcome = outcome;
-        if (auto waiter = std::exchange(m_waiter, {}))
-            waiter.resume();
-    }
-
-    int finished = 0;
-
-private:
-    struct Arrival {
-        ScriptedCardStream* stream;
-        bool await_ready() const noexcept { return stream->m_arrived; }
-        void await_suspend(std::coroutine_handle<> handle) { stream->m_waiter = handle; }
-        void await_resume() const noexcept { }
-    };
-    bool m_arrived = false;
-    LearningCardOutcome m_outcome;
-    std::coroutine_handle<> m_waiter;
-};
+using ScriptedCardStream = testing::ScriptedLearningStream;
 
 class RecordingCardPresenter final : public LearningCardPresenter {
 public:

@@ -145,26 +145,8 @@ QStringList ContrastiveLearningItem::visibleFields() const
 
 JsonResult<ContrastiveLearningCard> ContrastiveLearningCard::decode(const QJsonObject& object, const QString& path)
 {
-    QSet<QString> keys = learning_card_text::keys(object);
-    keys.remove(QStringLiteral("format"));
-    if (keys != keySet({ "items" }))
-        return Unexpected { corrupted(path, "Invalid contrastive card keys") };
-    if (object.contains(QStringLiteral("format"))) {
-        VENKAL_JSON_TRY(format, json::readRequired(object, QStringLiteral("format"), path, json::readString));
-        if (format != QLatin1String("contrastive_v3"))
-            return Unexpected { corrupted(path, "Mismatched contrastive format") };
-    }
-    VENKAL_JSON_TRY(array, json::readRequired(object, QStringLiteral("items"), path, json::readArray));
-    ContrastiveLearningCard card;
-    for (qsizetype index = 0; index < array.size(); ++index) {
-        const QString at = json::joinPath(path, QStringLiteral("items[%1]").arg(index));
-        VENKAL_JSON_TRY(itemObject, json::readObject(array.at(index), at));
-        VENKAL_JSON_TRY(item, ContrastiveLearningItem::decode(itemObject, at));
-        card.items.append(std::move(item));
-    }
-    if (!card.isValid())
-        return Unexpected { corrupted(path, "Invalid contrastive card") };
-    return card;
+    return learning_card_text::decodeItemsCard<ContrastiveLearningCard, ContrastiveLearningItem>(
+        object, path, "contrastive_v3", { "Invalid contrastive card keys", "Mismatched contrastive format", "Invalid contrastive card" });
 }
 
 QJsonObject ContrastiveLearningCard::toJson() const
@@ -195,13 +177,10 @@ bool ContrastiveLearningCard::isValid() const
     };
     if (count("expression") > 2 || count("structure") > 1 || count("word") > 2)
         return false;
-    for (qsizetype first = 0; first < items.size(); ++first) {
-        for (qsizetype second = first + 1; second < items.size(); ++second) {
-            if (items.at(first).target == items.at(second).target)
-                return false;
-        }
-    }
-    return true;
+    QStringList texts;
+    for (const ContrastiveLearningItem& item : items)
+        texts.append(item.target);
+    return learning_card_text::allDistinct(texts);
 }
 
 } // namespace venkal

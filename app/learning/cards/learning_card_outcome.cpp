@@ -56,22 +56,6 @@ bool compactDeclarationIsValid(const std::optional<QString>& code, const std::op
     return *selection == Selection::source || isInterfaceCode(*code);
 }
 
-// A generated reading-layout card: in the wire form the card object carries "items" alone.
-template <class Card>
-JsonResult<Card> decodeReadingCard(const QJsonObject& object, const QString& path, bool wireForm,
-    const char* wireKeysError, const char* resultError, const LearningCardOutcome& outcome)
-{
-    const QString at = json::joinPath(path, QStringLiteral("card"));
-    VENKAL_JSON_TRY(cardObject, json::readRequired(object, QStringLiteral("card"), path, json::readObject));
-    if (wireForm && learning_card_text::keys(cardObject) != QSet<QString> { QStringLiteral("items") })
-        return Unexpected { corrupted(at, wireKeysError) };
-    VENKAL_JSON_TRY(card, Card::decode(cardObject, at));
-    if (card.chars() != outcome.chars
-        || !readingDeclarationIsValid(outcome.explanationLanguageCode, outcome.explanationLanguageSelection))
-        return Unexpected { corrupted(at, resultError) };
-    return card;
-}
-
 // A compact, selective or contrastive outcome of another status: "card" is there, and null.
 JsonResult<bool> checkNoCard(const QJsonObject& object, const QString& path, qint64 chars, const char* error)
 {
@@ -81,6 +65,35 @@ JsonResult<bool> checkNoCard(const QJsonObject& object, const QString& path, qin
     if (!found->isNull() || chars != 0)
         return Unexpected { corrupted(json::joinPath(path, QStringLiteral("card")), error) };
     return true;
+}
+
+// The fixed texts of a reading-layout format's outcome.
+struct ReadingResultErrors {
+    const char* nonGenerated;
+    const char* wireKeys;
+    const char* result;
+};
+
+// The card of a reading-layout outcome: none unless generated; a generated card in the wire
+// form carries "items" alone, and must match the outcome's count and language declaration.
+template <class Card>
+JsonResult<std::optional<LearningCard>> readingCardOf(const QJsonObject& object, const QString& path, bool wireForm,
+    const LearningCardOutcome& outcome, ReadingResultErrors errors)
+{
+    if (outcome.status != LearningCardStatus::generated) {
+        VENKAL_JSON_TRY(none, checkNoCard(object, path, outcome.chars, errors.nonGenerated));
+        Q_UNUSED(none);
+        return std::optional<LearningCard> {};
+    }
+    const QString at = json::joinPath(path, QStringLiteral("card"));
+    VENKAL_JSON_TRY(cardObject, json::readRequired(object, QStringLiteral("card"), path, json::readObject));
+    if (wireForm && learning_card_text::keys(cardObject) != QSet<QString> { QStringLiteral("items") })
+        return Unexpected { corrupted(at, errors.wireKeys) };
+    VENKAL_JSON_TRY(card, Card::decode(cardObject, at));
+    if (card.chars() != outcome.chars
+        || !readingDeclarationIsValid(outcome.explanationLanguageCode, outcome.explanationLanguageSelection))
+        return Unexpected { corrupted(at, errors.result) };
+    return std::optional<LearningCard>(LearningCard(card));
 }
 
 bool sameID(const std::optional<QString>& outcomeID, const QString& requestID)
@@ -144,25 +157,17 @@ JsonResult<LearningCardOutcome> LearningCardOutcome::decode(const QJsonObject& o
         break;
     }
     case LearningCardFormat::selectiveV2: {
-        if (!generated) {
-            VENKAL_JSON_TRY(none, checkNoCard(object, path, chars, "Invalid non-generated selective result"));
-            Q_UNUSED(none);
-            break;
-        }
-        VENKAL_JSON_TRY(card, decodeReadingCard<SelectiveLearningCard>(object, path, wireForm,
-                                  "Invalid selective wire card keys", "Invalid selective result", outcome));
-        outcome.card = LearningCard(card);
+        VENKAL_JSON_TRY(card, readingCardOf<SelectiveLearningCard>(object, path, wireForm, outcome,
+                                  { "Invalid non-generated selective result", "Invalid selective wire card keys",
+                                      "Invalid selective result" }));
+        outcome.card = card;
         break;
     }
     case LearningCardFormat::contrastiveV3: {
-        if (!generated) {
-            VENKAL_JSON_TRY(none, checkNoCard(object, path, chars, "Invalid non-generated contrastive result"));
-            Q_UNUSED(none);
-            break;
-        }
-        VENKAL_JSON_TRY(card, decodeReadingCard<ContrastiveLearningCard>(object, path, wireForm,
-                                  "Invalid contrastive wire card keys", "Invalid contrastive result", outcome));
-        outcome.card = LearningCard(card);
+        VENKAL_JSON_TRY(card, readingCardOf<ContrastiveLearningCard>(object, path, wireForm, outcome,
+                                  { "Invalid non-generated contrastive result", "Invalid contrastive wire card keys",
+                                      "Invalid contrastive result" }));
+        outcome.card = card;
         break;
     }
     case LearningCardFormat::legacyV1: {

@@ -30,6 +30,11 @@ QSet<QString> keys(const QJsonObject& object)
     return QSet<QString>(names.cbegin(), names.cend());
 }
 
+bool allDistinct(const QStringList& texts)
+{
+    return QSet<QString>(texts.cbegin(), texts.cend()).size() == texts.size();
+}
+
 JsonDecodingError corrupted(const QString& path, const char* description)
 {
     return json::dataCorrupted(path, QString::fromLatin1(description));

@@ -53,26 +53,8 @@ QJsonObject SelectiveLearningItem::toJson() const
 
 JsonResult<SelectiveLearningCard> SelectiveLearningCard::decode(const QJsonObject& object, const QString& path)
 {
-    QSet<QString> keys = learning_card_text::keys(object);
-    keys.remove(QStringLiteral("format"));
-    if (keys != QSet<QString> { QStringLiteral("items") })
-        return Unexpected { corrupted(path, "Invalid selective card keys") };
-    if (object.contains(QStringLiteral("format"))) {
-        VENKAL_JSON_TRY(format, json::readRequired(object, QStringLiteral("format"), path, json::readString));
-        if (format != QLatin1String("selective_v2"))
-            return Unexpected { corrupted(path, "Mismatched selective format") };
-    }
-    VENKAL_JSON_TRY(array, json::readRequired(object, QStringLiteral("items"), path, json::readArray));
-    SelectiveLearningCard card;
-    for (qsizetype index = 0; index < array.size(); ++index) {
-        const QString itemPath = json::joinPath(path, QStringLiteral("items[%1]").arg(index));
-        VENKAL_JSON_TRY(itemObject, json::readObject(array.at(index), itemPath));
-        VENKAL_JSON_TRY(item, SelectiveLearningItem::decode(itemObject, itemPath));
-        card.items.append(std::move(item));
-    }
-    if (!card.isValid())
-        return Unexpected { corrupted(path, "Invalid selective card") };
-    return card;
+    return learning_card_text::decodeItemsCard<SelectiveLearningCard, SelectiveLearningItem>(
+        object, path, "selective_v2", { "Invalid selective card keys", "Mismatched selective format", "Invalid selective card" });
 }
 
 QJsonObject SelectiveLearningCard::toJson() const
@@ -104,14 +86,10 @@ bool SelectiveLearningCard::isValid() const
     };
     if (count("word") > 2 || count("phrase") > 2 || count("grammar") > 1)
         return false;
-    // Byte for byte: UTF-16 code units compare the same as the UTF-8 bytes they encode.
-    for (qsizetype first = 0; first < items.size(); ++first) {
-        for (qsizetype second = first + 1; second < items.size(); ++second) {
-            if (items.at(first).expression == items.at(second).expression)
-                return false;
-        }
-    }
-    return true;
+    QStringList texts;
+    for (const SelectiveLearningItem& item : items)
+        texts.append(item.expression);
+    return learning_card_text::allDistinct(texts);
 }
 
 } // namespace venkal

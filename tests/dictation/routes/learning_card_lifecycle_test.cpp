@@ -21,6 +21,7 @@
 #include "app/learning/translation_learning_stream.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
+#include "tests/support/scripted_learning_stream.h"
 #include "tests/app/hub_test_environment.h"
 
 #include <QTemporaryDir>
@@ -33,39 +34,7 @@ namespace venkal {
 namespace {
 
 // A card response that arrives when the test says so, or ends when the stream is finished.
-class HeldLearningStream final : public TranslationLearningStream {
-public:
-    QCoro::Task<LearningCardOutcome> outcome(LearningCardRequest request) override
-    {
-        asked.append(request);
-        co_await Arrival { this };
-        co_return LearningCardOutcome {};
-    }
-    void finishWithCancellation() override
-    {
-        ++finished;
-        arrive();
-    }
-    void arrive()
-    {
-        m_arrived = true;
-        if (auto waiter = std::exchange(m_waiter, {}))
-            waiter.resume();
-    }
-
-    QList<LearningCardRequest> asked;
-    int finished = 0;
-
-private:
-    struct Arrival {
-        HeldLearningStream* stream;
-        bool await_ready() const noexcept { return stream->m_arrived; }
-        void await_suspend(std::coroutine_handle<> handle) { stream->m_waiter = handle; }
-        void await_resume() const noexcept { }
-    };
-    bool m_arrived = false;
-    std::coroutine_handle<> m_waiter;
-};
+using HeldLearningStream = testing::ScriptedLearningStream;
 
 LearningCardRequest lifecycleCardRequest(const QString& source)
 {

@@ -12,6 +12,7 @@
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
 #include "insertion/hud/status_hud_controller.h"
+#include "insertion/injector/text_injector.h"
 #include "learning/correction/correction_learning_policy_gate.h"
 #include "learning/correction/correction_learning_store.h"
 #include "learning/correction/correction_learning_tier_policy.h"
@@ -225,24 +226,39 @@ void CorrectionLearningOperations::setCorrectionLearningConsent(CorrectionLearni
 {
     if (consent == CorrectionLearningConsent::notAsked)
         return;
+    const bool enabled = consent == CorrectionLearningConsent::enabled;
+    // The answer it already has: turning off again still ends what runs, but nothing is
+    // saved and no change is logged.
+    if (consent == correctionLearningConsent()) {
+        if (enabled)
+            hideCard();
+        else
+            turnOffCorrectionLearning();
+        return;
+    }
+    if (!enabled)
+        turnOffCorrectionLearning();
     HubUserDataState& userData = m_hub.userData();
     ExpressionInputPreferences preferences = ExpressionInputPreferences::of(userData.workspace());
     preferences.correctionLearningConsent = consent;
     userData.setWorkspace(preferences.storedIn(userData.workspace()));
-    const bool enabled = consent == CorrectionLearningConsent::enabled;
+    if (enabled)
+        hideCard();
     logEvent(QStringLiteral("correction_learning_consent_changed"),
         { { QStringLiteral("status"), enabled ? QStringLiteral("enabled") : QStringLiteral("disabled") },
             { QStringLiteral("source"), source } });
-    if (enabled) {
-        hideCard();
-        return;
-    }
+}
+
+void CorrectionLearningOperations::turnOffCorrectionLearning()
+{
     // Withdrawing consent ends every permission to read a written field back at once, even
-    // before the running observation hears of it.
+    // before the running observation hears of it, and every paste still watched for one.
     m_hub.correctionObservationAuthorizationRegistry()->revokeAll();
+    if (TextInjector* injector = m_hub.textInjector())
+        injector->discardAllPassivePasteWitnesses();
     cancelCorrectionLearningRuntime(CorrectionObservationCancellationReason::featureDisabled, true);
-    // The learning state follows: questions of a switched-off feature expire as usual.
-    m_learning.mutate(m_hub.currentTime(), [](DictionaryLearningState&) { });
+    // The questions put aside for later go too: nothing learned while it was off is offered.
+    m_learning.mutate(m_hub.currentTime(), [](DictionaryLearningState& state) { state.pending.clear(); });
 }
 
 void CorrectionLearningOperations::cancelCorrectionLearningRuntime(
@@ -254,26 +270,28 @@ void CorrectionLearningOperations::cancelCorrectionLearningRuntime(
     m_hub.userData().setCorrectionLearningPolicy(CorrectionLearningPolicy::empty());
     if (!clearsCandidate)
         return;
-    clearPendingCorrectionLearningCandidate(false);
+    clearPendingCorrectionLearningCandidate();
     m_hub.userData().setCorrectionLearningHUDPendingID(std::nullopt);
     hideCard();
 }
 
 // ---- The waiting question -----------------------------------------------------------------
 
-void CorrectionLearningOperations::clearPendingCorrectionLearningCandidate(bool logsExpiration)
+void CorrectionLearningOperations::clearPendingCorrectionLearningCandidate()
 {
     HubUserDataState& userData = m_hub.userData();
-    const std::optional<PendingCorrectionLearningCandidate> pending = userData.pendingCorrectionLearningCandidate();
-    if (!pending)
-        return;
-    if (logsExpiration)
-        logCandidateDecided(QStringLiteral("expired"), pending->candidate.kind, pending->confirmationStage,
-            QStringLiteral("candidate"));
     if (const auto& task = userData.pendingCorrectionLearningCandidateExpirationTask())
         task->cancel();
     userData.setPendingCorrectionLearningCandidateExpirationTask(std::nullopt);
+    const std::optional<PendingCorrectionLearningCandidate> pending = userData.pendingCorrectionLearningCandidate();
+    if (!pending)
+        return;
     userData.setPendingCorrectionLearningCandidate(std::nullopt);
+    // Only the card of this question goes; a card that shows something else stays.
+    if (userData.correctionLearningHUDPendingID() == pending->id) {
+        userData.setCorrectionLearningHUDPendingID(std::nullopt);
+        hideCard();
+    }
 }
 
 void CorrectionLearningOperations::deferPendingCorrectionLearningCandidate(const QUuid& id)
@@ -284,8 +302,8 @@ void CorrectionLearningOperations::deferPendingCorrectionLearningCandidate(const
     deferCandidate(pending->candidate, pending->deliveryContext.appIdentifier, pending->identity.requestKey.sessionID,
         m_hub.currentTime());
     logCandidateDecided(
-        QStringLiteral("deferred"), pending->candidate.kind, pending->confirmationStage, QStringLiteral("candidate"));
-    clearPendingCorrectionLearningCandidate(false);
+        QStringLiteral("deferred"), pending->candidate.kind, pending->confirmationStage, QStringLiteral("observation"));
+    clearPendingCorrectionLearningCandidate();
     if (m_hub.userData().correctionLearningHUDPendingID() == id) {
         m_hub.userData().setCorrectionLearningHUDPendingID(std::nullopt);
         hideCard();
@@ -313,12 +331,12 @@ void CorrectionLearningOperations::rememberPendingCorrectionLearningCandidate(co
     const std::optional<PendingCorrectionLearningCandidate> pending = m_hub.userData().pendingCorrectionLearningCandidate();
     if (!pending || pending->id != id)
         return;
-    clearPendingCorrectionLearningCandidate(false);
+    clearPendingCorrectionLearningCandidate();
     m_hub.userData().setCorrectionLearningHUDPendingID(std::nullopt);
     logCandidateDecided(
-        QStringLiteral("accepted"), pending->candidate.kind, pending->confirmationStage, QStringLiteral("candidate"));
+        QStringLiteral("accepted"), pending->candidate.kind, pending->confirmationStage, QStringLiteral("observation"));
     applyCorrectionLearningCandidate(pending->candidate, { pending->identity.requestKey, pending->candidateIndex },
-        pending->deliveryContext.appIdentifier, QStringLiteral("candidate"), true);
+        pending->deliveryContext.appIdentifier, QStringLiteral("observation"), true);
 }
 
 void CorrectionLearningOperations::rejectPendingCorrectionLearningCandidate(const QUuid& id)
@@ -331,8 +349,8 @@ void CorrectionLearningOperations::rejectPendingCorrectionLearningCandidate(cons
             pending->candidate.preferred, m_hub.currentTime());
     });
     logCandidateDecided(
-        QStringLiteral("rejected"), pending->candidate.kind, pending->confirmationStage, QStringLiteral("candidate"));
-    clearPendingCorrectionLearningCandidate(false);
+        QStringLiteral("rejected"), pending->candidate.kind, pending->confirmationStage, QStringLiteral("observation"));
+    clearPendingCorrectionLearningCandidate();
     m_hub.userData().setCorrectionLearningHUDPendingID(std::nullopt);
     hideCard();
 }
@@ -343,7 +361,7 @@ void CorrectionLearningOperations::disableCorrectionLearningFromCandidate(const 
     if (!pending || pending->id != id)
         return;
     logCandidateDecided(
-        QStringLiteral("disabled"), pending->candidate.kind, pending->confirmationStage, QStringLiteral("candidate"));
+        QStringLiteral("disabled"), pending->candidate.kind, pending->confirmationStage, QStringLiteral("observation"));
     setCorrectionLearningConsent(CorrectionLearningConsent::disabled, QStringLiteral("candidate"));
 }
 

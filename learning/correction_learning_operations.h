@@ -80,7 +80,8 @@ public:
     void cancelCorrectionLearningRuntime(CorrectionObservationCancellationReason reason, bool clearsCandidate);
 
     // ---- The waiting question -----------------------------------------------------------------
-    void clearPendingCorrectionLearningCandidate(bool logsExpiration);
+    // Forgets the waiting question and its expiry, and hides its card; logs nothing.
+    void clearPendingCorrectionLearningCandidate();
     void deferPendingCorrectionLearningCandidate(const QUuid& id);
     void scheduleCorrectionLearningCandidateExpiration(const PendingCorrectionLearningCandidate& pending);
     void rememberPendingCorrectionLearningCandidate(const QUuid& id);
@@ -153,6 +154,9 @@ private:
     void installMutation(const QList<PersonalDictionaryEntry>& entries, const CorrectionLearningSnapshot& evidence);
     void installUnknownOutcome(const CorrectionLearningUnknownOutcome& outcome);
     void resetPolicyAfterEdit();
+    // Consent withdrawn: observation rights, watched pastes, the running observation with its
+    // question, and the review items all end.
+    void turnOffCorrectionLearning();
     void showOutcomeUnknown();
     void show(const CorrectionLearningHUDPresentation& presentation);
     void hideCard();

@@ -261,6 +261,49 @@ TEST_F(CorrectionLearningOperationsTest, RejectingSuppressesThePairAndDisablingW
     EXPECT_EQ(eventValues("correction_learning_consent_changed", "status"), QStringList { "disabled" });
 }
 
+TEST_F(CorrectionLearningOperationsTest, TurningOffEndsTheQuestionAndTheReviewListAndTheSameAnswerSavesNothing)
+{
+    enableLearning();
+    observe({ kReceive, kAddress });
+    ASSERT_TRUE(userData().pendingCorrectionLearningCandidate());
+    ASSERT_EQ(userData().dictionaryLearning().pending.size(), 1);
+
+    // The answer it already has: the card goes, nothing is saved or logged.
+    const QJsonObject workspaceBefore = userData().workspace().toJson();
+    operations().setCorrectionLearningConsent(CorrectionLearningConsent::enabled, QStringLiteral("settings"));
+    EXPECT_FALSE(presenter->visible);
+    EXPECT_TRUE(eventValues("correction_learning_consent_changed", "status").isEmpty());
+
+    const QStringList decidedBefore = eventValues("correction_candidate_decided", "decision");
+    operations().setCorrectionLearningConsent(CorrectionLearningConsent::disabled, QStringLiteral("settings"));
+    EXPECT_EQ(eventValues("correction_learning_consent_changed", "status"), QStringList { "disabled" });
+    EXPECT_FALSE(userData().pendingCorrectionLearningCandidate());
+    EXPECT_TRUE(userData().dictionaryLearning().pending.isEmpty()) << "the review list goes with the consent";
+    // The cleared question logs no answer of its own.
+    EXPECT_EQ(eventValues("correction_candidate_decided", "decision"), decidedBefore);
+    // An answer to the question is logged as coming from the observation.
+    setConsent(CorrectionLearningConsent::enabled);
+    userData().setActiveCorrectionLearningDeliveryContext(
+        CorrectionLearningDeliveryContext { QStringLiteral("org.example.mail"), QStringLiteral("Mail"), QStringLiteral("email") });
+    observe({ kReceive }, 2);
+    ASSERT_NE(presenter->last<Candidate>(), nullptr);
+    const Candidate asked = *presenter->last<Candidate>();
+    asked.onReject();
+    EXPECT_EQ(eventValues("correction_candidate_decided", "decision").last(), "rejected");
+    EXPECT_EQ(eventValues("correction_candidate_decided", "source").last(), "observation");
+    setConsent(CorrectionLearningConsent::disabled);
+
+    // Off again: still ends whatever runs, logs nothing more.
+    const QJsonObject disabledWorkspace = userData().workspace().toJson();
+    userData().setActiveCorrectionLearningDeliveryContext(
+        CorrectionLearningDeliveryContext { QStringLiteral("org.example.mail"), QStringLiteral("Mail"), QStringLiteral("email") });
+    operations().setCorrectionLearningConsent(CorrectionLearningConsent::disabled, QStringLiteral("settings"));
+    EXPECT_FALSE(userData().activeCorrectionLearningDeliveryContext());
+    EXPECT_EQ(eventValues("correction_learning_consent_changed", "status").size(), 1);
+    EXPECT_EQ(userData().workspace().toJson(), disabledWorkspace);
+    EXPECT_NE(workspaceBefore, disabledWorkspace);
+}
+
 TEST_F(CorrectionLearningOperationsTest, EndingTheRuntimeClearsTheGateTheQuestionAndTheCard)
 {
     enableLearning();

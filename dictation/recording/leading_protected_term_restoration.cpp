@@ -49,32 +49,6 @@ bool LeadingProtectedTermRestoration::isAlphanumericScalar(char32_t scalar)
     return isLetterMarkOrNumber(scalar);
 }
 
-QStringList LeadingProtectedTermRestoration::protectedTerms(
-    const QList<PersonalDictionaryEntry>& entries, const QString& transcript, int limit)
-{
-    QStringList terms;
-    QSet<QString> seen;
-    for (const PersonalDictionaryEntry& entry : entries) {
-        if (terms.size() >= limit)
-            break;
-        if (entry.applicationMode != PersonalDictionaryApplicationMode::protectedTerm)
-            continue;
-        const QString preferred = entry.preferred.trimmed();
-        if (preferred.isEmpty() || seen.contains(preferred))
-            continue;
-        bool mentioned = transcript.contains(preferred, Qt::CaseInsensitive);
-        for (qsizetype i = 0; !mentioned && i < entry.aliases.size(); ++i) {
-            const QString alias = entry.aliases.at(i).trimmed();
-            mentioned = !alias.isEmpty() && transcript.contains(alias, Qt::CaseInsensitive);
-        }
-        if (!mentioned)
-            continue;
-        seen.insert(preferred);
-        terms.append(preferred);
-    }
-    return terms;
-}
-
 QString LeadingProtectedTermRestoration::restore(const QString& text, const QString& originalTranscript, const QStringList& terms)
 {
     const QString transcript = originalTranscript.trimmed();

@@ -6,17 +6,12 @@
 
 namespace venkal {
 
-struct PersonalDictionaryEntry;
 
 // Puts back the protected term a dictation began with when an AI rewrite dropped it.
 class LeadingProtectedTermRestoration {
 public:
+    // The most protected terms a transcript is checked for (DictionaryRelevance::protectedRewriteTerms).
     static constexpr int termLimit = 12;
-
-    // The preferred spellings of the protected dictionary entries that the transcript
-    // mentions (the preferred term or an alias, in any letter case), first occurrence kept,
-    // at most `limit`.
-    static QStringList protectedTerms(const QList<PersonalDictionaryEntry>& entries, const QString& transcript, int limit);
 
     // `text` with the longest protected term that begins the transcript put in front, when
     // the text no longer holds that term anywhere; otherwise `text` exactly as given.

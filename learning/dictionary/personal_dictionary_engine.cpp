@@ -319,15 +319,20 @@ std::optional<QRegularExpression> PersonalDictionaryEngine::regularExpression(co
     return compiledDictionaryTerm(term)->pattern;
 }
 
-bool PersonalDictionaryEngine::isEligible(const PersonalDictionaryEntry& entry,
+bool PersonalDictionaryEngine::passesScriptFilter(const PersonalDictionaryEntry& entry,
     PersonalDictionaryWritingSystemPreference preference, const std::optional<TranslationTargetLanguage>& targetLanguage)
 {
-    if (!entry.isValid() || entry.applicationMode != PersonalDictionaryApplicationMode::protectedTerm)
-        return false;
     if ((targetLanguage && !isEastAsianTarget(*targetLanguage))
         || preference == PersonalDictionaryWritingSystemPreference::latin)
         return !PersonalTermKey::containsEastAsianScript(entry.preferred);
     return true;
+}
+
+bool PersonalDictionaryEngine::isEligible(const PersonalDictionaryEntry& entry,
+    PersonalDictionaryWritingSystemPreference preference, const std::optional<TranslationTargetLanguage>& targetLanguage)
+{
+    return entry.isValid() && entry.applicationMode == PersonalDictionaryApplicationMode::protectedTerm
+        && passesScriptFilter(entry, preference, targetLanguage);
 }
 
 PersonalDictionaryCorrectionResult PersonalDictionaryEngine::applyCorrections(const QString& text,

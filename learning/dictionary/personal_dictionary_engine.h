@@ -39,6 +39,10 @@ public:
     // The parts of a term that has an ASCII letter or digit, split at camel case, between letters
     // and digits and at separators: 'GitHub' gives Git, Hub; 'gpt-4o' gives gpt, 4, o.
     static QStringList asciiComponents(const QString& term);
+    // The script rule: an entry whose preferred spelling holds East Asian script is left out
+    // for a target language that is not Chinese, Japanese or Korean, and for a Latin text.
+    static bool passesScriptFilter(const PersonalDictionaryEntry& entry, PersonalDictionaryWritingSystemPreference preference,
+        const std::optional<TranslationTargetLanguage>& targetLanguage);
     // Whether the entry may apply to a text of that writing system for that target language.
     static bool isEligible(const PersonalDictionaryEntry& entry, PersonalDictionaryWritingSystemPreference preference,
         const std::optional<TranslationTargetLanguage>& targetLanguage);

@@ -64,30 +64,5 @@ TEST(LeadingProtectedTermRestoration, EqualLengthTermsKeepTheirOrder)
         QStringLiteral("Acme ships"));
 }
 
-TEST(LeadingProtectedTermRestoration, ProtectedTermsAreTheMentionedProtectedEntries)
-{
-    const auto entry = [](const char* preferred, QStringList aliases, PersonalDictionaryApplicationMode mode) {
-        PersonalDictionaryEntry made;
-        made.id = QUuid::createUuid();
-        made.preferred = QString::fromUtf8(preferred);
-        made.aliases = std::move(aliases);
-        made.applicationMode = mode;
-        return made;
-    };
-    const auto protectedMode = PersonalDictionaryApplicationMode::protectedTerm;
-    const QList<PersonalDictionaryEntry> entries {
-        entry("Venkal", { QStringLiteral("venkel") }, protectedMode),
-        entry("Kubernetes", { QStringLiteral("cube nets") }, protectedMode),
-        entry("Zed", {}, PersonalDictionaryApplicationMode::contextualCandidate),
-        entry("Venkal", { QStringLiteral("ven call") }, protectedMode),
-        entry("Absent", { QStringLiteral("missing") }, protectedMode),
-    };
-    const QString transcript = QStringLiteral("venkel runs on CUBE NETS with zed");
-    EXPECT_EQ(LeadingProtectedTermRestoration::protectedTerms(entries, transcript, 12),
-        (QStringList { QStringLiteral("Venkal"), QStringLiteral("Kubernetes") }));
-    EXPECT_EQ(LeadingProtectedTermRestoration::protectedTerms(entries, transcript, 1), QStringList { QStringLiteral("Venkal") });
-    EXPECT_TRUE(LeadingProtectedTermRestoration::protectedTerms(entries, transcript, 0).isEmpty());
-}
-
 } // namespace
 } // namespace venkal

@@ -4,6 +4,10 @@
 #include "learning/cards/learning_card_inbox.h"
 #include "learning/cards/learning_card_presentation_policy.h"
 #include "learning/cards/learning_discover_reading.h"
+#include "learning/flows/recording_hud_prompt.h"
+
+#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/expression_agent.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -233,6 +237,30 @@ TEST(LearningCardInboxCopyTest, TextsInTheEightLanguages)
     EXPECT_EQ(LearningCardInboxCopy(InterfaceLanguage::chinese).position(1, 3), QString::fromUtf8("第 1 张，共 3 张"));
     EXPECT_EQ(LearningCardInboxCopy(InterfaceLanguage::french).position(1, 3), "1 sur 3");
     EXPECT_EQ(LearningCardInboxCopy(InterfaceLanguage::portuguese).next(), QString::fromUtf8("Próxima dica"));
+}
+
+TEST(RecordingHUDPromptTest, OnlyTheFourBuiltInAssistantsHaveOne)
+{
+    using Kind = BuiltInExpressionAgentKind;
+    const auto agentOf = [](const QUuid& id, bool builtIn) {
+        ExpressionAgent agent;
+        agent.id = id;
+        agent.isBuiltIn = builtIn;
+        return std::optional<ExpressionAgent>(agent);
+    };
+    const auto builtIn = [&](Kind kind) { return agentOf(built_in_expression_agent_kind::id(kind), true); };
+    EXPECT_EQ(builtInRecordingHUDPrompt(builtIn(Kind::messagePolish), InterfaceLanguage::japanese), QString::fromUtf8("推敲"));
+    EXPECT_EQ(builtInRecordingHUDPrompt(builtIn(Kind::voiceWorkflow), InterfaceLanguage::spanish), "Comandos de voz");
+    EXPECT_EQ(builtInRecordingHUDPrompt(builtIn(Kind::voiceWorkflow), InterfaceLanguage::portuguese), "Comandos de voz");
+    EXPECT_EQ(builtInRecordingHUDPrompt(builtIn(Kind::crossLanguage), InterfaceLanguage::chinese), QString::fromUtf8("开始转译"));
+    EXPECT_EQ(builtInRecordingHUDPrompt(builtIn(Kind::smartTranslate), InterfaceLanguage::german), "KI-Aktionen");
+    EXPECT_EQ(builtInRecordingHUDPrompt(builtIn(Kind::smartReply), InterfaceLanguage::english), std::nullopt);
+    EXPECT_EQ(builtInRecordingHUDPrompt(agentOf(QUuid::createUuid(), false), InterfaceLanguage::english), std::nullopt);
+    // A custom assistant that carries a built-in identifier is still no built-in one.
+    EXPECT_EQ(builtInRecordingHUDPrompt(agentOf(built_in_expression_agent_kind::id(Kind::messagePolish), false),
+                  InterfaceLanguage::english),
+        std::nullopt);
+    EXPECT_EQ(builtInRecordingHUDPrompt(std::nullopt, InterfaceLanguage::english), std::nullopt);
 }
 
 } // namespace

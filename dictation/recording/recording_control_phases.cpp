@@ -15,6 +15,7 @@
 #include "audio/voice_activity_session.h"
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_texts.h"
+#include "learning/flows/recording_hud_prompt.h"
 
 #include <QLoggingCategory>
 
@@ -50,15 +51,20 @@ bool isRecordingSession(const AppState& hub, const QUuid& recordingID)
 
 } // namespace
 
+// A built-in assistant's recording names what it will do with the speech.
 QString RecordingControlService::recordingStatusMessage(
     const VoiceCaptureOperation& operation, const std::optional<QUuid>& agentID) const
 {
+    if (const std::optional<QString> prompt = builtInRecordingHUDPrompt(m_hub->expressionAgent(agentID), language()))
+        return *prompt;
     return recording_texts::recordingStatusMessage(language(), isVoiceWorkflowRecording(*m_hub, operation, agentID));
 }
 
 QString RecordingControlService::recordingHUDTitle(
     const VoiceCaptureOperation& operation, const std::optional<QUuid>& agentID) const
 {
+    if (const std::optional<QString> prompt = builtInRecordingHUDPrompt(m_hub->expressionAgent(agentID), language()))
+        return *prompt;
     return recording_texts::recordingHUDTitle(language(), isVoiceWorkflowRecording(*m_hub, operation, agentID));
 }
 

@@ -19,10 +19,11 @@ TEST_F(RecordingControlTest, ShortcutStartsARecordingAndTheSecondPressHandsItsFi
     startRecording();
     ASSERT_TRUE(recording().session());
     EXPECT_FALSE(recording().recordingStartupID());
-    EXPECT_EQ(status(), QStringLiteral("Recording"));
+    // The built-in AI dictation's recording says what it will do with the speech.
+    EXPECT_EQ(status(), QStringLiteral("Polish"));
     ASSERT_TRUE(hud().currentPresentation());
     EXPECT_EQ(hud().currentPresentation()->kind, Kind::recording);
-    EXPECT_EQ(hud().currentPresentation()->title, QStringLiteral("Recording"));
+    EXPECT_EQ(hud().currentPresentation()->title, QStringLiteral("Polish"));
     EXPECT_TRUE(hud().currentPresentation()->lifecycleID->startsWith(QStringLiteral("voice-capture-")));
     // Escape is grabbed while the recording runs, once.
     ASSERT_TRUE(recording().voiceCancellationHotkeyID());

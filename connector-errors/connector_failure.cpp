@@ -1,5 +1,7 @@
 #include "connector-errors/connector_failure.h"
 
+#include "app/errors/caught_error.h"
+
 namespace venkal {
 
 QString MCPExplicitProviderFailure::description()
@@ -29,6 +31,15 @@ QString ConnectorFailure::description() const
                 return failure.description;
         },
         m_value);
+}
+
+CaughtError caughtConnectorFailure(const ConnectorFailure& failure)
+{
+    if (const auto* error = failure.as<MCPClientManagerError>())
+        return CaughtError(*error);
+    if (const auto* error = failure.as<GoogleWorkspaceConnectionError>())
+        return CaughtError(*error);
+    return CaughtError(PlatformErrorDescription { failure.description() });
 }
 
 } // namespace venkal

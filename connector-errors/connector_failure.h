@@ -11,6 +11,8 @@
 
 namespace venkal {
 
+class CaughtError;
+
 // The provider itself refused or failed the write it was asked for (the store refused to save,
 // the file system refused to create the file).
 struct MCPExplicitProviderFailure {
@@ -68,5 +70,9 @@ public:
 private:
     Value m_value;
 };
+
+// A connector failure as the application reports it: the executor's own error and the Google
+// account connection's as themselves, every other failure by its description.
+CaughtError caughtConnectorFailure(const ConnectorFailure& failure);
 
 } // namespace venkal

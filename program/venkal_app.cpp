@@ -27,6 +27,7 @@
 #include "program/voice_command_preview_correction_context.h"
 #include "program/voice_workflow_program_runs.h"
 #include "program/voice_workflow_program_clarification.h"
+#include "connectors/configuration/connector_configuration_hub_service.h"
 #include "connectors/tool-catalog/voice_command_acceptance_export_step.h"
 #include "dictation/hotkeys/desktop_hotkey_center.h"
 #include "dictation/hotkeys/desktop_input_session.h"
@@ -312,6 +313,8 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
             panel->activate();
     });
     services.voiceCommandPreview = std::move(voiceCommands);
+    // The connector operations the onboarding asks for.
+    services.connectorConfiguration = std::make_unique<AppStateConnectorConfiguration>();
     // The menu's parked voice-command tasks and the account change's end of the old preview.
     services.contentActions = voiceCommandService->makeContentActionService();
     // The official catalog's start-up sync and refresh, so official actions find a confirmed catalog.

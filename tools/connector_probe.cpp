@@ -52,6 +52,7 @@ namespace venkal {
 
 int runLocalAppProbe(int argc, char** argv);
 int runDispatchProbe(int argc, char** argv);
+int runSettingsProbe(int argc, char** argv);
 
 namespace {
 
@@ -188,6 +189,8 @@ int main(int argc, char** argv)
     if (const int status = runLocalAppProbe(argc, argv); status >= 0)
         return status;
     if (const int status = runDispatchProbe(argc, argv); status >= 0)
+        return status;
+    if (const int status = runSettingsProbe(argc, argv); status >= 0)
         return status;
     QCoreApplication app(argc, argv);
     // The local conversion reads files, not connectors: its own command line.

@@ -11,7 +11,7 @@
 #include "voice-command-adapter/voice_command_connector_adapter.h"
 #include "voice-commands/effects/voice_command_execution_coordinator.h"
 #include "voice-command-flow/voice_command_preview_hud_controller.h"
-#include "voice-command-flow/vozudi_ridi_connection_settings_focus.h"
+#include "app/workflows/vozudi_ridi_connection_settings_focus.h"
 #include "app/onboarding/onboarding_apple_apps.h"
 #include "voice-commands/models/voice_command_preview_source_context.h"
 #include "voice-commands/preview/voice_command_preview_backend_failure.h"
@@ -186,6 +186,13 @@ public:
     // The store's preview requalified against a fresh capability presentation and the
     // remembered choices; false when there was nothing to requalify or it failed.
     QCoro::Task<bool> requalifyActivePreview();
+    // After the saved connectors changed elsewhere (a settings commit): the preview on screen,
+    // if any, requalified against the connections as they are now, but only while it is still
+    // the plan, version, session and capability scope that were read. None when done or
+    // nothing waits; the status text of a failed requalification otherwise.
+    QCoro::Task<std::optional<QString>> requalifyAfterConnectorChange();
+    // The placement context of the preview panel that owns the request; none when it has none.
+    std::shared_ptr<VenkalHUDScreenContext> connectionRecoveryPlacement(const VozudiRidiConnectionRecoveryRequest& request) const;
     bool isCurrentVoiceCommandPreviewExecutionScope(const QString& accountScope, const QString& environment) const;
     // The round trip of a connect action, for the connect view and the settings window that take
     // an offered request over. A request is current while the hub offers it (same request id),

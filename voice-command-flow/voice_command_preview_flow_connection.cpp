@@ -9,6 +9,8 @@
 
 #include <variant>
 
+#include <algorithm>
+
 namespace venkal {
 
 namespace {
@@ -45,6 +47,13 @@ std::shared_ptr<VoiceCommandPreviewStore> VoiceCommandPreviewFlow::ownerStore(co
 VoiceCommandPreviewHUDController* VoiceCommandPreviewFlow::ownerPanel(const VozudiRidiConnectionRecoveryRequest& request) const
 {
     return ownsCastRecovery(request) ? m_dependencies.castCoordinator->hud() : m_dependencies.panel;
+}
+
+std::shared_ptr<VenkalHUDScreenContext> VoiceCommandPreviewFlow::connectionRecoveryPlacement(
+    const VozudiRidiConnectionRecoveryRequest& request) const
+{
+    const VoiceCommandPreviewHUDController* panel = ownerPanel(request);
+    return panel ? panel->placementContext() : nullptr;
 }
 
 bool VoiceCommandPreviewFlow::isVozudiRidiConnectionRecoveryCurrent(const VozudiRidiConnectionRecoveryRequest& request) const
@@ -171,7 +180,7 @@ QCoro::Task<bool> VoiceCommandPreviewFlow::connectNativeAppForVozudiRidi(
     const auto offered = [&] {
         return isVozudiRidiConnectionRecoveryCurrent(request) && connectionSettingsFocus(request).offers(option);
     };
-    if (!offered() || !option.isNative())
+    if (!offered() || !option.usesNativeAuthorization())
         co_return false;
 
     // The access first: anything short of a plain grant may put a desktop prompt up.
@@ -222,10 +231,16 @@ QCoro::Task<bool> VoiceCommandPreviewFlow::authorizeConnectorForVozudiRidi(
     if (!granted || !offered())
         co_return false;
 
-    const std::optional<VoiceWorkflowConnectorSettingsMutation> mutation
-        = option.authorizedMutation(m_host.savedVoiceWorkflowConnectors(), m_host.interfaceLanguage());
-    if (!mutation)
+    // The grant is the account's; the connector the option names is what it enables, and only
+    // while that connector is still saved.
+    const QList<VoiceWorkflowConnectorConfig> saved = m_host.savedVoiceWorkflowConnectors();
+    const auto named = std::find_if(saved.begin(), saved.end(), [&option](const VoiceWorkflowConnectorConfig& connector) {
+        return option.connectorID && connector.id == *option.connectorID && connector.kind == option.kind;
+    });
+    if (named == saved.end())
         co_return false;
+    std::optional<VoiceWorkflowConnectorSettingsMutation> mutation = VoiceWorkflowConnectorSettingsMutation { *named, std::nullopt, true };
+    mutation->connector.isEnabled = true;
     VoiceWorkflowConnectorSettingsMutationScope scope;
     scope.value = VoiceWorkflowConnectorSettingsMutationScope::SelectedInstances {
         QSet<QUuid> { option.connectorID.value_or(mutation->connector.id) } };

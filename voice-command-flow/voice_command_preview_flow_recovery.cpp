@@ -149,4 +149,35 @@ QCoro::Task<bool> VoiceCommandPreviewFlow::requalifyActivePreview()
     co_return requalified.hasValue();
 }
 
+QCoro::Task<std::optional<QString>> VoiceCommandPreviewFlow::requalifyAfterConnectorChange()
+{
+    const std::shared_ptr<VoiceCommandPreviewStore> store = m_dependencies.store;
+    if (!store || !store->plan() || !store->accountScope() || !store->environment())
+        co_return std::nullopt;
+    QPointer<VoiceCommandPreviewFlow> self(this);
+    const QString planID = store->plan()->planID;
+    const qint64 version = store->plan()->version;
+    const QUuid session = store->sessionGeneration();
+    const QString accountScope = *store->accountScope();
+    const QString environment = *store->environment();
+    const InterfaceLanguage language = m_host.interfaceLanguage();
+    VoiceCommandCapabilityPresentation presentation;
+    if (m_dependencies.capabilityPresentation) {
+        auto presenting = m_dependencies.capabilityPresentation(voiceWorkflowConnectors(store->agentID()), accountScope, environment);
+        presentation = co_await std::move(presenting);
+    }
+    // A preview that moved on while the connections were read is no longer this one's to change.
+    if (!self || store->sessionGeneration() != session || !store->plan() || store->plan()->planID != planID
+        || store->plan()->version != version || currentEnvironment() != environment || m_host.signedInUID() != accountScope)
+        co_return std::nullopt;
+    QList<VoiceCommandAppPreference> preferences;
+    if (m_dependencies.appPreferences)
+        preferences = m_dependencies.appPreferences(accountScope, environment, presentation.snapshot);
+    auto requalifying = store->requalify(presentation.snapshot, preferences, presentation.targetLabels);
+    const VoiceCommandPreviewStore::RequalificationResult requalified = co_await std::move(requalifying);
+    if (requalified)
+        co_return std::nullopt;
+    co_return VoiceCommandPreviewCopy::text(VoiceCommandPreviewCopy::Key::connectionRecoveryFailed, language);
+}
+
 } // namespace venkal

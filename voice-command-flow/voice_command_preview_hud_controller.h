@@ -18,6 +18,7 @@
 
 namespace venkal {
 
+class VenkalHUDScreenContext;
 class VoiceCommandPreviewStore;
 
 // The preview and result panel of a voice command, as the flow drives it. The panel forwards a
@@ -73,6 +74,9 @@ public:
     // Shown again, in front, only for the request it stepped aside for and while it still shows
     // that request's session.
     virtual void resumeAfterConnectionRecovery(const VozudiRidiConnectionRecoveryRequest& request) = 0;
+    // The screen the panel is placed on, for the panels of the connector operations it asked
+    // for; none for a panel that keeps no screen context of its own.
+    virtual std::shared_ptr<VenkalHUDScreenContext> placementContext() const { return nullptr; }
 
     // The result shown before anything was issued: every outcome prepared, evidence "not_issued".
     static VoiceCommandEffectResult pendingResult(const VoiceCommandConfirmedPlan& plan)

@@ -25,9 +25,8 @@
 #include "voice-workflows/connectors/voice_workflow_connector_store.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
-#include "voice-command-flow/voice_workflow_connector_settings_commit.h"
 #include "app/onboarding/onboarding_apple_apps.h"
-#include "voice-command-flow/vozudi_ridi_connection_settings_focus.h"
+#include "app/workflows/vozudi_ridi_connection_settings_focus.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -257,45 +256,16 @@ void VoiceCommandPreviewProgramHubService::attach(AppState& hub)
             lifecycle.observeEffects(result.runID, receipts, outcomeIDs, settled);
         });
     };
-    // The one settings commit: a desktop application tested by its access, any other connector
-    // by the executor with the secret just typed, the secrets put in the keyring, then the list
-    // saved and published.
-    VoiceWorkflowConnectorSettingsCommit::Dependencies commitDependencies;
+    // The one settings commit is the application state's.
     QPointer<AppState> alive(state);
-    commitDependencies.isAlive = [alive] { return !alive.isNull(); };
-    commitDependencies.connectors = [alive] {
-        return alive ? alive->panels().voiceWorkflowConnectors() : QList<VoiceWorkflowConnectorConfig>();
-    };
-    commitDependencies.saveConnectors = [alive](const QList<VoiceWorkflowConnectorConfig>& connectors) {
-        if (!alive)
-            return;
-        VoiceWorkflowConnectorStore(alive->standardDefaults(), QStringLiteral("global")).save(connectors);
-        alive->panels().setVoiceWorkflowConnectors(connectors);
-    };
-    commitDependencies.nativeAccessGranted = [](VoiceWorkflowConnectorKind kind) -> QCoro::Task<bool> {
-        auto testing = OnboardingAppleApps::authorization(kind);
-        co_return co_await std::move(testing) == OnboardingAppleApps::Authorization::granted;
-    };
-    commitDependencies.validate = [alive](VoiceWorkflowConnectorConfig connector, std::optional<QString> secret) -> QCoro::Task<bool> {
-        if (!alive)
-            co_return false;
-        auto validating = alive->mcpClientManager().validate(std::move(connector), std::move(secret));
-        co_return (co_await std::move(validating)).hasValue();
-    };
-    commitDependencies.saveSecret = [alive](QUuid connectorID, QString secret) -> QCoro::Task<bool> {
-        auto* workflows = alive ? dynamic_cast<LiveVoiceWorkflowHubService*>(alive->services().voiceWorkflows.get()) : nullptr;
-        const std::shared_ptr<VoiceWorkflowCredentialStore> credentials
-            = workflows ? workflows->credentialStore() : std::shared_ptr<VoiceWorkflowCredentialStore>();
-        if (!credentials)
-            co_return false;
-        auto saving = credentials->saveSecret(connectorID, std::move(secret));
-        co_return (co_await std::move(saving)).hasValue();
-    };
-    const auto settingsCommit = std::make_shared<VoiceWorkflowConnectorSettingsCommit>(std::move(commitDependencies));
-    dependencies.commitConnectorSettings = [settingsCommit](QList<VoiceWorkflowConnectorSettingsMutation> mutations,
+    dependencies.commitConnectorSettings = [alive](QList<VoiceWorkflowConnectorSettingsMutation> mutations,
                                                QSet<QUuid> deletions, VoiceWorkflowConnectorSettingsMutationScope scope,
-                                               std::optional<VozudiRidiConnectionRecoveryRequest>, bool) -> QCoro::Task<bool> {
-        auto committing = settingsCommit->commit(std::move(mutations), std::move(deletions), std::move(scope));
+                                               std::optional<VozudiRidiConnectionRecoveryRequest> request,
+                                               bool showsErrorHUD) -> QCoro::Task<bool> {
+        if (!alive)
+            co_return false;
+        auto committing = alive->commitVoiceWorkflowConnectorSettings(
+            std::move(mutations), std::move(deletions), std::move(scope), std::move(request), showsErrorHUD);
         co_return co_await std::move(committing);
     };
     dependencies.activateApplication = m_activateApplication;
@@ -331,6 +301,25 @@ void VoiceCommandPreviewProgramHubService::attach(AppState& hub)
     // The hub's start-up asked for the parked tasks before the flow existed.
     if (std::exchange(m_refreshWhenAttached, false))
         refreshPendingVoiceCommandTasks();
+}
+
+bool VoiceCommandPreviewProgramHubService::isConnectionRecoveryCurrent(const VozudiRidiConnectionRecoveryRequest& request) const
+{
+    return m_flow && m_flow->isVozudiRidiConnectionRecoveryCurrent(request);
+}
+
+QCoro::Task<std::optional<QString>> VoiceCommandPreviewProgramHubService::requalifyActivePreviewsAfterConnectorChange()
+{
+    if (!m_flow)
+        co_return std::nullopt;
+    auto requalifying = m_flow->requalifyAfterConnectorChange();
+    co_return co_await std::move(requalifying);
+}
+
+std::shared_ptr<VenkalHUDScreenContext> VoiceCommandPreviewProgramHubService::connectionRecoveryPlacement(
+    const VozudiRidiConnectionRecoveryRequest& request) const
+{
+    return m_flow ? m_flow->connectionRecoveryPlacement(request) : nullptr;
 }
 
 QCoro::Task<std::optional<VoiceCommandPreviewHubService::RunFailure>>

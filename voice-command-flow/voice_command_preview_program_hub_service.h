@@ -4,7 +4,7 @@
 
 #include "app/localization/interface_language.h"
 #include "app/workflows/voice_command_preview_records.h"
-#include "voice-command-flow/vozudi_ridi_connection_settings_focus.h"
+#include "app/workflows/vozudi_ridi_connection_settings_focus.h"
 
 #include <QUuid>
 
@@ -37,6 +37,10 @@ public:
 
     QCoro::Task<std::optional<RunFailure>> processVoiceCommandPreviewRecording(
         QString filePath, RecordingSession session, CancellationToken task) override;
+    // The flow's answers once attached; before that nothing is current or waiting.
+    bool isConnectionRecoveryCurrent(const VozudiRidiConnectionRecoveryRequest& request) const override;
+    QCoro::Task<std::optional<QString>> requalifyActivePreviewsAfterConnectorChange() override;
+    std::shared_ptr<VenkalHUDScreenContext> connectionRecoveryPlacement(const VozudiRidiConnectionRecoveryRequest& request) const override;
 
     // The voice-command half of the hub's content actions: the menu's parked tasks (refresh,
     // resume) and the account change's stop, cancel, delete and dismiss. The content-action and

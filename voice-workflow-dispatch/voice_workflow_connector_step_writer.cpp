@@ -14,13 +14,6 @@
 
 namespace venkal {
 
-CaughtError caughtConnectorFailure(const ConnectorFailure& failure)
-{
-    if (const auto* error = failure.as<MCPClientManagerError>())
-        return CaughtError(*error);
-    return CaughtError(PlatformErrorDescription { failure.description() });
-}
-
 VoiceWorkflowConnectorStepWriter::VoiceWorkflowConnectorStepWriter(Dependencies dependencies)
     : m_dependencies(std::move(dependencies))
 {

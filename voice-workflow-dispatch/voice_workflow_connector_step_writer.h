@@ -41,8 +41,4 @@ private:
     Dependencies m_dependencies;
 };
 
-// A connector failure as the application reports it: the executor's own error as itself,
-// every other failure by its description.
-CaughtError caughtConnectorFailure(const ConnectorFailure& failure);
-
 } // namespace venkal

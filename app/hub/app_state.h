@@ -123,6 +123,14 @@ struct VoiceWorkflowOrchestrator;
 class VoiceCommandPreviewStore;
 class VoiceCommandTargetPreferenceStore;
 struct VoiceCommandCapabilityProfileScope;
+struct VoiceWorkflowConnectorSettingsMutation;
+struct VoiceWorkflowConnectorSettingsMutationScope;
+struct VozudiRidiConnectionRecoveryRequest;
+class VoiceWorkflowConnectorPersistQueue;
+struct StudioConnectionTestEvidence;
+struct VoiceWorkflowConnectorConfig;
+enum class VoiceWorkflowConnectorKind;
+enum class VoiceWorkflowTransport;
 struct AppSettings;
 struct ExpressionWorkspace;
 struct FirebaseLocalDataScope;
@@ -325,6 +333,50 @@ public:
     std::optional<ConnectedAppTransportKind> preferredConnectedAppTransport(ConnectedAppID app) const;
     // Recorded as of now in the current scope; nothing without a scope.
     void setPreferredConnectedAppTransport(ConnectedAppTransportKind transport, ConnectedAppID app);
+
+    // Connector configuration, defined by the connectors feature (connectors/configuration/;
+    // the hub never calls them). Every operation runs on the GUI thread and reports on the
+    // connector status line.
+    //
+    // The one commit of connector drafts and deletions: refused when the scope and the request
+    // do not pair or the drafts conflict; each draft that asks for it tested by its provider
+    // and its desktop permissions obtained; then the secrets written (undone on failure), the
+    // list replaced in one assignment and saved, the secrets of connectors that left deleted,
+    // and the remote servers' cached listings and sessions forgotten. True when the list was
+    // saved; a stale or cancelled commit is false without a message.
+    QCoro::Task<bool> commitVoiceWorkflowConnectorSettings(QList<VoiceWorkflowConnectorSettingsMutation> mutations,
+        QSet<QUuid> deletedConnectorIDs, VoiceWorkflowConnectorSettingsMutationScope mutationScope,
+        std::optional<VozudiRidiConnectionRecoveryRequest> recoveryRequest, bool showsErrorHUD);
+    // Whether a connection recovery request is still the one being served.
+    bool isVozudiRidiConnectionRecoveryCurrent(const VozudiRidiConnectionRecoveryRequest& request) const;
+    // One connector from a form's fields, taking the place of the saved connectors of its
+    // product (and the identifier of the first of them). True when it was saved.
+    QCoro::Task<bool> saveVoiceWorkflowConnector(VoiceWorkflowConnectorKind kind, QString displayName,
+        QString endpointOrWebhook, QString bearerToken, VoiceWorkflowTransport transport, bool autoDispatchPersonalCapture);
+    // Onboarding's connection of one of the desktop's own applications: its first saved
+    // connector, else a new one, enabled and committed as the only one of its kind (tested, the
+    // desktop asked for access, no error panel). False for any other kind and when the commit
+    // saved nothing.
+    QCoro::Task<bool> connectAppleAppForOnboarding(VoiceWorkflowConnectorKind kind);
+    // A saved connector checked without writing anything, for the studio's cards: after at
+    // least 1.5 s its outcome is stored on it (the validation time, or the "Check connection"
+    // error) and returned as evidence; none, with nothing stored, when it was cancelled, the
+    // account changed or the connector changed meanwhile.
+    QCoro::Task<std::optional<StudioConnectionTestEvidence>> checkStudioConnectionReadOnly(
+        VoiceWorkflowConnectorConfig connector, QString secret, CancellationToken cancellation = {});
+    // A draft checked by its provider, nothing created and nothing stored; a failure's panel on
+    // the screen of the preview that asked, when a recovery request is given.
+    QCoro::Task<bool> testVoiceWorkflowConnectorDraft(VoiceWorkflowConnectorConfig connector, QString secret,
+        std::optional<VozudiRidiConnectionRecoveryRequest> recoveryRequest);
+    // The full test of a saved connector (most kinds write one test entry and remove it again),
+    // reported on the status line, in a panel and to analytics; its outcome is written onto that
+    // connector only. False for an identifier not saved.
+    QCoro::Task<bool> testVoiceWorkflowConnector(QUuid id);
+    // Removes a saved connector, then its secret; a remote server's cached listing and session
+    // and, with the last Google connector, the connectors' Google grant go with it.
+    QCoro::Task<void> deleteVoiceWorkflowConnector(QUuid id);
+    // Switches a saved connector on or off; off also ends its automatic personal capture.
+    void setVoiceWorkflowConnectorEnabled(QUuid id, bool isEnabled);
     AnalyticsService& analytics() const { return *m_analytics; }
     HubAnalyticsTrackers& analyticsTrackers() const { return *m_analyticsTrackers; }
     VenkalUpdateController& updateController() const { return *m_updateController; }
@@ -858,6 +910,8 @@ private:
     std::unique_ptr<InstallationIdentityStore> m_installationIdentityStore;
     std::unique_ptr<ConnectedAppTransportPreferenceStore> m_connectedAppTransportPreferences;
     std::shared_ptr<MCPClientManager> m_mcpClientManager;
+    // The connector list's writers that wait on the keyring, one after the other.
+    std::shared_ptr<VoiceWorkflowConnectorPersistQueue> m_connectorPersistQueue;
     std::shared_ptr<VoiceWorkflowOrchestrator> m_voiceWorkflowOrchestrator;
     std::shared_ptr<VoiceCommandPreviewStore> m_voiceCommandPreviewStore;
     std::shared_ptr<VoiceCommandTargetPreferenceStore> m_voiceCommandTargetPreferenceStore;

@@ -20,6 +20,7 @@
 #include "platform/system/result.h"
 #include "app/home/home_workflow_activity_snapshot.h"
 #include "app/workflows/voice_command_plan_values.h"
+#include "app/workflows/voice_command_preview_records.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -53,6 +54,8 @@ class FirebaseSmartTranslateService;
 class FirebaseVoiceWorkflowService;
 class FileVoiceCommandPreviewRecoveryStore;
 class VoiceCommandPreviewStore;
+class VenkalHUDScreenContext;
+enum class VoiceWorkflowConnectorKind;
 class SecretStore;
 class VoiceCommandPreviewEffectLedger;
 class FileVoiceCommandEffectLedger;
@@ -439,6 +442,39 @@ public:
     virtual QCoro::Task<std::optional<RunFailure>> processVoiceCommandPreviewRecording(
         QString filePath, RecordingSession session, CancellationToken task)
         = 0;
+
+    // What the connector operations ask of the flow that serves connection recoveries. Without
+    // a flow no request is current, nothing waits to be requalified and no panel owns one.
+    //
+    // Whether the request is still the one offered: its identity, the signed-in account, the
+    // environment and the owning preview store all agree.
+    virtual bool isConnectionRecoveryCurrent(const VozudiRidiConnectionRecoveryRequest& request) const
+    {
+        (void)request;
+        return false;
+    }
+    // After the saved connectors changed: the cast's preview, then the voice-command preview
+    // waiting on screen, take the connections as they are now, each only while it is still
+    // the preview that was read. None when done or nothing waits; else the status text of the
+    // failure ("Connection not updated" in the interface language).
+    virtual QCoro::Task<std::optional<QString>> requalifyActivePreviewsAfterConnectorChange() { co_return std::nullopt; }
+    // The screen context of the preview panel that owns the request; none when it has none.
+    virtual std::shared_ptr<VenkalHUDScreenContext> connectionRecoveryPlacement(const VozudiRidiConnectionRecoveryRequest& request) const
+    {
+        (void)request;
+        return nullptr;
+    }
+};
+
+// Connector configuration (connectors/configuration/): the connector operations of the
+// application state that features below the connectors library ask for. An empty slot
+// connects nothing.
+class ConnectorConfigurationHubService {
+public:
+    virtual ~ConnectorConfigurationHubService() = default;
+    // Enables (or makes) the connector of one of the desktop's own applications and commits
+    // it, which tests it and asks the desktop for access; true when it was saved.
+    virtual QCoro::Task<bool> connectAppleAppForOnboarding(AppState& state, VoiceWorkflowConnectorKind kind) = 0;
 };
 
 // Audio: the input-device override left by a crashed run, and orphaned recordings.
@@ -595,6 +631,7 @@ struct HubServices {
     std::unique_ptr<SmartReplyFlowHubService> smartReplyFlow;
     std::unique_ptr<ProfessionalAssistantFlowHubService> professionalAssistantFlow;
     std::unique_ptr<VoiceCommandPreviewHubService> voiceCommandPreview;
+    std::unique_ptr<ConnectorConfigurationHubService> connectorConfiguration;
     // The desktop's global-shortcut service.
     std::unique_ptr<HotkeyCenter> hotkeys;
     std::unique_ptr<AudioHubService> audio;

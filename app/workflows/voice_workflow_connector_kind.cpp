@@ -133,6 +133,29 @@ ConnectedAppID connectedAppID(VoiceWorkflowConnectorKind kind)
     return static_cast<ConnectedAppID>(position(kind));
 }
 
+ConnectedAppTransportKind voiceWorkflowDefaultConnectedAppTransport(VoiceWorkflowConnectorKind kind)
+{
+    switch (kind) {
+    case VoiceWorkflowConnectorKind::flomoMCP:
+    case VoiceWorkflowConnectorKind::remoteMCP:
+        return ConnectedAppTransportKind::mcp;
+    case VoiceWorkflowConnectorKind::obsidianVault:
+        return ConnectedAppTransportKind::localFile;
+    case VoiceWorkflowConnectorKind::appleMail:
+    case VoiceWorkflowConnectorKind::appleNotes:
+    case VoiceWorkflowConnectorKind::appleReminders:
+    case VoiceWorkflowConnectorKind::appleCalendar:
+    case VoiceWorkflowConnectorKind::thingsURLScheme:
+        return ConnectedAppTransportKind::nativeAPI;
+    case VoiceWorkflowConnectorKind::todoistAPI:
+    case VoiceWorkflowConnectorKind::notionAPI:
+    case VoiceWorkflowConnectorKind::gmailAPI:
+    case VoiceWorkflowConnectorKind::googleCalendarAPI:
+        return ConnectedAppTransportKind::oauthAPI;
+    }
+    return ConnectedAppTransportKind::mcp;
+}
+
 QString voiceWorkflowNormalizedIdentifier(const QString& text)
 {
     const QString lowered = text.trimmed().toLower();

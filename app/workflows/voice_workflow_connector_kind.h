@@ -53,6 +53,11 @@ QString voiceWorkflowTitle(VoiceWorkflowConnectorKind kind, InterfaceLanguage la
 // The connected application at the same position.
 ConnectedAppID connectedAppID(VoiceWorkflowConnectorKind kind);
 
+// The transport a connector of the kind uses when it names none: MCP for Flomo and remote
+// servers, the vault's files for Obsidian, the desktop's own interfaces for its applications
+// and Things, the provider's authorized API for the web services.
+ConnectedAppTransportKind voiceWorkflowDefaultConnectedAppTransport(VoiceWorkflowConnectorKind kind);
+
 // The one identifier normalization of connector names and identifiers: trimmed, lower-cased,
 // split at every character that is not a letter, mark or number of any script, the non-empty
 // pieces joined with "_". "Apple Mail", " apple-mail " and "APPLE_MAIL" all give "apple_mail".

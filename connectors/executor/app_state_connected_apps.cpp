@@ -4,6 +4,7 @@
 #include "account/signin/firebase_authenticated_user.h"
 #include "app/account/hub_account_state.h"
 #include "app/hub/app_state.h"
+#include "app/hub/hub_panel_state.h"
 #include "app/hub/venkal_runtime_features.h"
 #include "app/workflows/connected_app_transport_preference_store.h"
 #include "connectors/apple-mail/mail_effect_receipt_lookup.h"
@@ -13,6 +14,8 @@
 #include "voice-commands/models/capability/voice_command_capability_profile_scope.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
+
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 
@@ -80,6 +83,15 @@ void AppState::setPreferredConnectedAppTransport(ConnectedAppTransportKind trans
         return;
     m_connectedAppTransportPreferences->recordExplicit(
         ConnectedAppTransportPreferenceKey { scope->accountScope, scope->environment, app }, transport, m_environment.now());
+    // A preview on screen is checked again against the new choice, unless a connection
+    // recovery is under way, which requalifies its own preview when it ends.
+    if (panels().vozudiRidiConnectionRecoveryRequest() || !m_services.voiceCommandPreview)
+        return;
+    QCoro::connect(m_services.voiceCommandPreview->requalifyActivePreviewsAfterConnectorChange(), this,
+        [this](const std::optional<QString>& failed) {
+            if (failed)
+                setVoiceWorkflowStatus(*failed, ToastKind::error);
+        });
 }
 
 } // namespace venkal

@@ -183,33 +183,12 @@ void VenkalOnboardingHubHost::recordRebuiltOnboardingExit(bool completed)
 
 QCoro::Task<bool> VenkalOnboardingHubHost::connectAppleAppForOnboarding(Kind kind)
 {
-    if (std::find(OnboardingAppleApps::kinds.begin(), OnboardingAppleApps::kinds.end(), kind)
-        == OnboardingAppleApps::kinds.end())
+    // The connectors' own commit: it tests the app and asks the desktop for access.
+    ConnectorConfigurationHubService* configuration = m_state.services().connectorConfiguration.get();
+    if (!configuration)
         co_return false;
-    const QPointer<VenkalOnboardingHubHost> self(this);
-    // The connection test: the desktop lets this build reach the app.
-    QCoro::Task<OnboardingAppleApps::Authorization> testing = OnboardingAppleApps::authorization(kind);
-    const OnboardingAppleApps::Authorization access = co_await testing;
-    if (!self || access != OnboardingAppleApps::Authorization::granted)
-        co_return false;
-    QList<VoiceWorkflowConnectorConfig> connectors = m_state.panels().voiceWorkflowConnectors();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    auto found = std::find_if(connectors.begin(), connectors.end(),
-        [kind](const VoiceWorkflowConnectorConfig& connector) { return connector.kind == kind; });
-    if (found == connectors.end()) {
-        VoiceWorkflowConnectorConfig made;
-        made.id = QUuid::createUuid();
-        made.kind = kind;
-        made.createdAt = now;
-        connectors.append(made);
-        found = connectors.end() - 1;
-    }
-    found->isEnabled = true;
-    found->validatedAt = now;
-    found->updatedAt = now;
-    VoiceWorkflowConnectorStore(m_state.standardDefaults(), QStringLiteral("global")).save(connectors);
-    m_state.panels().setVoiceWorkflowConnectors(connectors);
-    co_return true;
+    auto connecting = configuration->connectAppleAppForOnboarding(m_state, kind);
+    co_return co_await std::move(connecting);
 }
 
 QCoro::Task<OnboardingAppleApps::States> VenkalOnboardingHubHost::onboardingAppleConnectionStates()

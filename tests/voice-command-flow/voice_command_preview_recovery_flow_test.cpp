@@ -126,6 +126,11 @@ TEST(VoiceCommandPreviewRecoveryFlow, AConnectActionIsCountedAndOfferedToTheConn
 {
     RecoveryRig rig;
     rig.host.language = InterfaceLanguage::german;
+    // The connect view resolves the outcome's app by its exact connected-app identifier.
+    for (VoiceCommandPreviewOutcome& outcome : rig.plan.outcomes) {
+        if (outcome.outcomeID == QLatin1String("o3") && outcome.selectedApp)
+            outcome.selectedApp->connectorID = QStringLiteral("apple_notes");
+    }
     ASSERT_NO_FATAL_FAILURE(rig.show());
     rig.panel.callbacks.onRecovery(rig.outcome("o3"));
     ASSERT_EQ(rig.host.all("vc_availability_action").size(), 1);
@@ -303,49 +308,113 @@ VoiceWorkflowConnectorConfig savedConnector(Kind kind)
     return connector;
 }
 
-TEST(VozudiRidiConnectionSettingsFocus, OffersEachKnownOptionOnceAsTheSavedConnectorsSayNow)
+TEST(VozudiRidiConnectionSettingsFocus, ResolvesEachOptionByExactIdentifiersIntoOneChoicePerSavedConnector)
 {
-    const VoiceWorkflowConnectorConfig calendar = savedConnector(Kind::appleCalendar);
-    const QString calendarID = calendar.id.toString(QUuid::WithoutBraces);
-    const VozudiRidiConnectionSettingsFocus focus({ recoveryOption(QStringLiteral("apple_reminders")),
-                                                      recoveryOption(QStringLiteral("Apple Reminders")),
-                                                      recoveryOption(QStringLiteral("apple_calendar"), "reconnect", calendarID),
-                                                      recoveryOption(calendarID.toUpper(), "allow_access"),
-                                                      recoveryOption(QStringLiteral("apple_notes"), "wave_hands"),
-                                                      recoveryOption(QStringLiteral("no_such_product")),
-                                                      recoveryOption(QUuid::createUuid().toString()) },
-        { calendar });
-
-    const QList<Option> expected {
-        Option { Kind::appleReminders, std::nullopt, VoiceCommandRecoveryAction::connectApp, std::nullopt },
-        Option { Kind::appleCalendar, calendar.id, VoiceCommandRecoveryAction::reconnect, ConnectedAppTransportKind::nativeAPI },
-        Option { Kind::appleCalendar, calendar.id, VoiceCommandRecoveryAction::allowAccess, ConnectedAppTransportKind::nativeAPI },
+    VoiceWorkflowConnectorConfig mail = savedConnector(Kind::appleMail);
+    VoiceWorkflowConnectorConfig otherMail = savedConnector(Kind::appleMail);
+    otherMail.isEnabled = true;
+    otherMail.connectedAppTransport.reset();
+    VoiceWorkflowConnectorConfig notion = savedConnector(Kind::notionAPI);
+    notion.connectedAppTransport.reset();
+    VoiceWorkflowConnectorConfig gmail = savedConnector(Kind::gmailAPI);
+    gmail.connectedAppTransport = ConnectedAppTransportKind::oauthAPI;
+    VoiceWorkflowConnectorConfig remote = savedConnector(Kind::remoteMCP);
+    remote.connectedAppTransport.reset();
+    const QList<VoiceWorkflowConnectorConfig> saved { mail, notion, gmail, otherMail, remote };
+    const auto lower = [](const VoiceWorkflowConnectorConfig& connector) { return connector.id.toString(QUuid::WithoutBraces); };
+    const auto choice = [](const VoiceWorkflowConnectorConfig& connector, VoiceCommandRecoveryAction action,
+                            std::optional<ConnectedAppTransportKind> transport) {
+        return Option { connector.kind, connector.id, action, transport };
     };
-    EXPECT_EQ(focus.options, expected) << "unknown actions, unknown products and deleted connectors are not offered";
-    EXPECT_FALSE(VozudiRidiConnectionSettingsFocus({}, { calendar }).offers(expected.front()));
+    using Action = VoiceCommandRecoveryAction;
+    using Transport = ConnectedAppTransportKind;
+    const struct {
+        const char* name;
+        VoiceCommandConnectionRecoveryOption recovery;
+        QList<Option> expected;
+    } cases[] = {
+        { "every saved connector of the app, in saved order, the default transport where none is saved",
+            recoveryOption(QStringLiteral("apple_mail")),
+            { choice(mail, Action::connectApp, Transport::nativeAPI), choice(otherMail, Action::connectApp, Transport::nativeAPI) } },
+        { "nothing saved of the app: one choice still to be made, without a transport", recoveryOption(QStringLiteral("todoist")),
+            { Option { Kind::todoistAPI, std::nullopt, Action::connectApp, std::nullopt } } },
+        { "a saved connector without a transport gets its kind's", recoveryOption(QStringLiteral("notion"), "complete_setup"),
+            { choice(notion, Action::completeSetup, Transport::oauthAPI) } },
+        { "an instance in lower case names the saved connector", recoveryOption(QStringLiteral("gmail"), "reconnect", lower(gmail)),
+            { choice(gmail, Action::reconnect, Transport::oauthAPI) } },
+        { "the Google services need their instance", recoveryOption(QStringLiteral("gmail")), {} },
+        { "so do remote servers", recoveryOption(QStringLiteral("remote_mcp")), {} },
+        { "a remote server's instance counts under any app", recoveryOption(QStringLiteral("flomo"), "allow_access", lower(remote)),
+            { choice(remote, Action::allowAccess, Transport::mcp) } },
+        { "another kind's instance under a different app is nothing",
+            recoveryOption(QStringLiteral("todoist"), "connect_app", lower(notion)), {} },
+        { "an instance nobody saved is nothing",
+            recoveryOption(QStringLiteral("notion"), "connect_app", QUuid::createUuid().toString(QUuid::WithoutBraces)), {} },
+        { "the kind's raw value is not an app identifier", recoveryOption(QStringLiteral("notion_api")), {} },
+        { "no alias either", recoveryOption(QStringLiteral("Apple Mail")), {} },
+        { "retry_check yields no settings option", recoveryOption(QStringLiteral("notion"), "retry_check"), {} },
+        { "refresh neither", recoveryOption(QStringLiteral("notion"), "refresh"), {} },
+        { "remove neither", recoveryOption(QStringLiteral("notion"), "remove"), {} },
+        { "an unknown action neither", recoveryOption(QStringLiteral("notion"), "wave_hands"), {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VozudiRidiConnectionSettingsFocus({ c.recovery }, saved).options, c.expected);
+    }
+
+    // Options follow the request's order, and equal ones are kept both.
+    const VozudiRidiConnectionSettingsFocus twice(
+        { recoveryOption(QStringLiteral("notion")), recoveryOption(QStringLiteral("todoist")), recoveryOption(QStringLiteral("notion")) },
+        saved);
+    ASSERT_EQ(twice.options.size(), 3);
+    EXPECT_EQ(twice.options.at(0), twice.options.at(2));
+    EXPECT_EQ(twice.options.at(1).kind, Kind::todoistAPI);
 }
 
-TEST(VozudiRidiConnectionSettingsFocus, ANativeMutationEnablesTheNamedOrFirstSavedConnectorOrMakesOne)
+TEST(VozudiRidiConnectionSettingsFocus, AnOptionIsIdentifiedByItsKindAndConnectorAndOnlyTheDesktopAppsConnectInPlace)
+{
+    const QUuid id = QUuid::fromString(QStringLiteral("6f1c2a3b-4d5e-4f60-8a9b-0c1d2e3f4a5b"));
+    EXPECT_EQ((Option { Kind::notionAPI, id, VoiceCommandRecoveryAction::connectApp, std::nullopt }).id(),
+        QStringLiteral("notion_api:6F1C2A3B-4D5E-4F60-8A9B-0C1D2E3F4A5B"));
+    EXPECT_EQ((Option { Kind::appleMail, std::nullopt, VoiceCommandRecoveryAction::reconnect, std::nullopt }).id(),
+        QStringLiteral("apple_mail:new"));
+    for (int raw = 0; raw <= static_cast<int>(Kind::remoteMCP); ++raw) {
+        const auto kind = static_cast<Kind>(raw);
+        const bool native = kind == Kind::appleMail || kind == Kind::appleNotes || kind == Kind::appleReminders
+            || kind == Kind::appleCalendar;
+        EXPECT_EQ((Option { kind, std::nullopt, VoiceCommandRecoveryAction::connectApp, std::nullopt }).usesNativeAuthorization(), native)
+            << rawValue(kind).toStdString();
+    }
+}
+
+TEST(VozudiRidiConnectionSettingsFocus, ANativeMutationEnablesTheNamedConnectorOrMakesOneOnlyWhileNoneOfItsKindIsSaved)
 {
     const VoiceWorkflowConnectorConfig reminders = savedConnector(Kind::appleReminders);
-    const Option byKind { Kind::appleReminders, std::nullopt, VoiceCommandRecoveryAction::connectApp, std::nullopt };
     const Option named { Kind::appleReminders, reminders.id, VoiceCommandRecoveryAction::reconnect, std::nullopt };
+    const Option unsaved { Kind::appleNotes, std::nullopt, VoiceCommandRecoveryAction::connectApp, std::nullopt };
 
-    const std::optional<VoiceWorkflowConnectorSettingsMutation> reused = byKind.nativeMutation({ reminders }, InterfaceLanguage::english);
-    ASSERT_TRUE(reused);
-    EXPECT_EQ(reused->connector.id, reminders.id);
-    EXPECT_TRUE(reused->connector.isEnabled);
-    EXPECT_TRUE(reused->requiresValidation);
+    const std::optional<VoiceWorkflowConnectorSettingsMutation> enabled = named.nativeMutation({ reminders }, InterfaceLanguage::english);
+    ASSERT_TRUE(enabled);
+    VoiceWorkflowConnectorConfig expected = reminders;
+    expected.isEnabled = true;
+    EXPECT_EQ(enabled->connector, expected) << "nothing but the switch changes";
+    EXPECT_TRUE(enabled->requiresValidation);
 
-    const std::optional<VoiceWorkflowConnectorSettingsMutation> made = byKind.nativeMutation({}, InterfaceLanguage::english);
+    const std::optional<VoiceWorkflowConnectorSettingsMutation> made = unsaved.nativeMutation({ reminders }, InterfaceLanguage::german);
     ASSERT_TRUE(made);
     EXPECT_FALSE(made->connector.id.isNull());
-    EXPECT_EQ(made->connector.kind, Kind::appleReminders);
+    EXPECT_EQ(made->connector.kind, Kind::appleNotes);
+    EXPECT_EQ(made->connector.displayName, voiceWorkflowTitle(Kind::appleNotes, InterfaceLanguage::german));
     EXPECT_TRUE(made->connector.isEnabled);
+    EXPECT_FALSE(made->connector.connectedAppTransport);
+    EXPECT_FALSE(made->connector.validatedAt);
+    EXPECT_TRUE(made->requiresValidation);
 
+    const VoiceWorkflowConnectorConfig notes = savedConnector(Kind::appleNotes);
+    EXPECT_FALSE(unsaved.nativeMutation({ notes }, InterfaceLanguage::english)) << "a disabled connector of the kind is saved already";
     EXPECT_FALSE(named.nativeMutation({}, InterfaceLanguage::english)) << "a deleted connector is not brought back";
-    const Option remote { Kind::remoteMCP, std::nullopt, VoiceCommandRecoveryAction::connectApp, std::nullopt };
-    EXPECT_FALSE(remote.nativeMutation({}, InterfaceLanguage::english));
+    const Option todoist { Kind::todoistAPI, std::nullopt, VoiceCommandRecoveryAction::connectApp, std::nullopt };
+    EXPECT_FALSE(todoist.nativeMutation({}, InterfaceLanguage::english));
 }
 
 TEST(VoiceCommandPreviewRecoveryFlow, AConnectActionWithAnOptionIsOfferedAndASecondPressWithdrawsIt)
@@ -431,7 +500,7 @@ TEST(VoiceCommandPreviewRecoveryFlow, ANativeConnectForASavedConnectorCommitsWit
     RecoveryRig rig;
     const VoiceWorkflowConnectorConfig reminders = savedConnector(Kind::appleReminders);
     rig.host.connectors = { reminders };
-    offerOnO3(rig, { recoveryOption(reminders.id.toString(QUuid::WithoutBraces), "reconnect") });
+    offerOnO3(rig, { recoveryOption(QStringLiteral("apple_reminders"), "reconnect", reminders.id.toString(QUuid::WithoutBraces)) });
     ASSERT_NO_FATAL_FAILURE(rig.show());
     const VozudiRidiConnectionRecoveryRequest request = offer(rig, "o3");
     const QList<Option> options = rig.flow->connectionSettingsFocus(request).options;

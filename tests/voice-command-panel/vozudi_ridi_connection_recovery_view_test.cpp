@@ -14,6 +14,19 @@ namespace {
 
 using namespace voice_command_flow_test;
 
+// A disabled connector of the kind saved in the rig; its instance identifier as the backend
+// writes it.
+inline QString savedConnector(RecoveryRig& rig, VoiceWorkflowConnectorKind kind)
+{
+    VoiceWorkflowConnectorConfig connector;
+    connector.id = QUuid::createUuid();
+    connector.kind = kind;
+    connector.displayName = rawValue(kind);
+    connector.isEnabled = false;
+    rig.host.connectors.append(connector);
+    return connector.id.toString(QUuid::WithoutBraces);
+}
+
 // The rig's preview with o3 asking to connect the task lists and a remote server, the request offered.
 struct ConnectRig {
     RecoveryRig rig;
@@ -22,10 +35,12 @@ struct ConnectRig {
 
     ConnectRig()
     {
+        // A remote server is named by its saved instance.
+        const QString server = savedConnector(rig, VoiceWorkflowConnectorKind::remoteMCP);
         for (VoiceCommandPreviewOutcome& outcome : rig.plan.outcomes) {
             if (outcome.outcomeID == QLatin1String("o3"))
                 outcome.availability.recoveryOptions = { { QStringLiteral("apple_reminders"), std::nullopt, QStringLiteral("connect_app") },
-                    { QStringLiteral("remote_mcp"), std::nullopt, QStringLiteral("connect_app") } };
+                    { QStringLiteral("remote_mcp"), server, QStringLiteral("connect_app") } };
         }
         rig.show();
         request = offer(rig, "o3");
@@ -299,8 +314,14 @@ struct SetupRig {
         for (VoiceCommandPreviewOutcome& outcome : rig.plan.outcomes) {
             if (outcome.outcomeID != QLatin1String("o3"))
                 continue;
-            for (const char* product : { "apple_calendar", "remote_mcp", "notion_api", "gmail_api", "flomo_mcp", "obsidian_vault" })
-                outcome.availability.recoveryOptions.append({ QString::fromLatin1(product), std::nullopt, QStringLiteral("connect_app") });
+            // The Google services and remote servers are named by their saved instance.
+            const QString server = savedConnector(rig, VoiceWorkflowConnectorKind::remoteMCP);
+            const QString mail = savedConnector(rig, VoiceWorkflowConnectorKind::gmailAPI);
+            const std::pair<const char*, std::optional<QString>> products[] { { "apple_calendar", std::nullopt },
+                { "remote_mcp", server }, { "notion", std::nullopt }, { "gmail", mail }, { "flomo", std::nullopt },
+                { "obsidian", std::nullopt } };
+            for (const auto& [product, instance] : products)
+                outcome.availability.recoveryOptions.append({ QString::fromLatin1(product), instance, QStringLiteral("connect_app") });
         }
         rig.show();
         request = offer(rig, "o3");

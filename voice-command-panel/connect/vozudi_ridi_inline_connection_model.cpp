@@ -79,7 +79,7 @@ VozudiRidiInlineConnectionModel::Setup VozudiRidiInlineConnectionModel::setupOf(
     if (index < 0 || index >= m_options.size())
         return Setup::unavailable;
     const Option& option = m_options.at(index);
-    if (option.isNative() || option.authorizesWithSignIn())
+    if (option.usesNativeAuthorization() || option.authorizesWithSignIn())
         return Setup::connect;
     if (option.kind == VoiceWorkflowConnectorKind::remoteMCP)
         return Setup::settingsWindow;

@@ -2,7 +2,7 @@
 
 #include "app/localization/interface_language.h"
 #include "app/workflows/voice_command_preview_records.h"
-#include "voice-command-flow/vozudi_ridi_connection_settings_focus.h"
+#include "app/workflows/vozudi_ridi_connection_settings_focus.h"
 
 #include <QList>
 #include <QObject>

@@ -44,18 +44,27 @@ QCoro::Task<VoiceWorkflowCredentialStore::WriteResult> VoiceWorkflowCredentialSt
 
 QCoro::Task<std::optional<QString>> VoiceWorkflowCredentialStore::loadSecret(QUuid connectorID)
 {
+    auto reading = readSecret(connectorID);
+    const ReadResult answer = co_await std::move(reading);
+    co_return answer ? answer.value() : std::nullopt;
+}
+
+QCoro::Task<VoiceWorkflowCredentialStore::ReadResult> VoiceWorkflowCredentialStore::readSecret(QUuid connectorID)
+{
     const std::shared_ptr<SecretStore> keyring = store();
     if (!keyring)
-        co_return std::nullopt;
+        co_return Unexpected { VoiceWorkflowCredentialError::saveFailed(secretStoreStatus(SecretStoreError { SecretStoreError::Kind::unavailable, {} })) };
     auto read = keyring->read(service(), account(connectorID));
-    const SecretStore::ReadResult answer = co_await read;
-    if (!answer || !answer.value())
-        co_return std::nullopt;
+    const SecretStore::ReadResult answer = co_await std::move(read);
+    if (!answer)
+        co_return Unexpected { VoiceWorkflowCredentialError::saveFailed(secretStoreStatus(answer.error())) };
+    if (!answer.value())
+        co_return std::optional<QString> {};
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(*answer.value());
     if (decoder.hasError())
-        co_return std::nullopt;
-    co_return text;
+        co_return std::optional<QString> {};
+    co_return std::optional<QString>(text);
 }
 
 QCoro::Task<VoiceWorkflowCredentialStore::WriteResult> VoiceWorkflowCredentialStore::deleteSecret(QUuid connectorID)

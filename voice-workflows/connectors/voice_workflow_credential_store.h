@@ -34,6 +34,12 @@ public:
     // The stored secret. An item that is not UTF-8, a missing item and a store that fails all
     // give none; a read never reports.
     QCoro::Task<std::optional<QString>> loadSecret(QUuid connectorID) override;
+    // The same read that tells a missing item (none) from a keyring that could not answer (a
+    // locked or unreachable one: saveFailed with the store's status, since a writer that
+    // cannot read what it would replace cannot put it back). An item that is not UTF-8 reads
+    // as missing.
+    using ReadResult = Result<std::optional<QString>, VoiceWorkflowCredentialError>;
+    QCoro::Task<ReadResult> readSecret(QUuid connectorID);
     // Removing a secret that does not exist succeeds; a keyring failure gives deleteFailed.
     QCoro::Task<WriteResult> deleteSecret(QUuid connectorID);
 

@@ -6,7 +6,7 @@
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/services/private_evolution_data_server.h"
 #include "tests/support/test_wait.h"
-#include "voice-workflows/connectors/voice_workflow_connector_store.h"
+#include "app/hub/hub_services.h"
 
 #include <gtest/gtest.h>
 
@@ -16,38 +16,41 @@ namespace {
 using Kind = VoiceWorkflowConnectorKind;
 using testing::resultOf;
 
-TEST(OnboardingHubHostOwnProcess, ConnectingSavesOneValidatedConnectorPerApp)
+// The connectors' commit as the onboarding sees it: what it was asked, and a connected
+// connector of the kind afterwards.
+struct RecordingConnectorConfiguration final : ConnectorConfigurationHubService {
+    QList<Kind> asked;
+    QCoro::Task<bool> connectAppleAppForOnboarding(AppState& state, Kind kind) override
+    {
+        asked.append(kind);
+        VoiceWorkflowConnectorConfig connector;
+        connector.id = QUuid::createUuid();
+        connector.kind = kind;
+        connector.isEnabled = true;
+        connector.validatedAt = QDateTime::currentDateTimeUtc();
+        state.panels().setVoiceWorkflowConnectors({ connector });
+        co_return true;
+    }
+};
+
+TEST(OnboardingHubHostOwnProcess, ConnectingGoesThroughTheConnectorsCommitAndShowsInTheAppStates)
 {
     testing::PrivateEvolutionDataServer server;
     ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
     testing::ShellTestHub hub;
     VenkalOnboardingHubHost host(*hub.state);
+    EXPECT_FALSE(resultOf(host.connectAppleAppForOnboarding(Kind::appleCalendar))) << "no connectors: nothing connects";
 
-    EXPECT_FALSE(resultOf(host.connectAppleAppForOnboarding(Kind::todoistAPI))) << "not one of the desktop apps";
+    auto configuration = std::make_unique<RecordingConnectorConfiguration>();
+    RecordingConnectorConfiguration* recorded = configuration.get();
+    hub.state->services().connectorConfiguration = std::move(configuration);
     ASSERT_TRUE(resultOf(host.connectAppleAppForOnboarding(Kind::appleCalendar)));
-    ASSERT_TRUE(resultOf(host.connectAppleAppForOnboarding(Kind::appleCalendar)));
-    const QList<VoiceWorkflowConnectorConfig> shown = hub.state->panels().voiceWorkflowConnectors();
-    ASSERT_EQ(shown.size(), 1) << "a second connection reuses the saved connector";
-    EXPECT_EQ(shown.first().kind, Kind::appleCalendar);
-    EXPECT_TRUE(shown.first().isEnabled);
-    EXPECT_TRUE(shown.first().validatedAt.has_value());
-    EXPECT_EQ(VoiceWorkflowConnectorStore(hub.state->standardDefaults(), QStringLiteral("global")).load(), shown)
-        << "the connection is stored, not only shown";
+    EXPECT_EQ(recorded->asked, QList<Kind> { Kind::appleCalendar });
 
     const OnboardingAppleApps::States reading = resultOf(host.onboardingAppleConnectionStates());
     EXPECT_EQ(reading.value(Kind::appleCalendar), OnboardingAppleApps::ConnectionState::connected);
     EXPECT_EQ(reading.value(Kind::appleReminders), OnboardingAppleApps::ConnectionState::authorized);
     EXPECT_EQ(reading.value(Kind::appleNotes), OnboardingAppleApps::ConnectionState::notesAppMissing);
-}
-
-TEST(OnboardingHubHostOwnProcess, AnAppOutOfReachIsNotConnected)
-{
-    testing::PrivateEvolutionDataServer server({}, false);
-    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
-    testing::ShellTestHub hub;
-    VenkalOnboardingHubHost host(*hub.state);
-    EXPECT_FALSE(resultOf(host.connectAppleAppForOnboarding(Kind::appleReminders)));
-    EXPECT_TRUE(hub.state->panels().voiceWorkflowConnectors().isEmpty());
 }
 
 } // namespace

@@ -6,24 +6,6 @@ namespace venkal {
 
 using namespace voice_command_coding;
 
-JsonResult<VoiceCommandConnectionRecoveryOption> VoiceCommandConnectionRecoveryOption::decode(const QJsonValue& value, const QString& path)
-{
-    VENKAL_JSON_TRY(object, json::readObject(value, path));
-    VENKAL_JSON_TRY(connector, requiredString(object, QStringLiteral("connector_id"), path));
-    VENKAL_JSON_TRY(instance, optionalString(object, QStringLiteral("connector_instance_id"), path));
-    VENKAL_JSON_TRY(action, requiredString(object, QStringLiteral("action"), path));
-    return VoiceCommandConnectionRecoveryOption { connector, instance, action };
-}
-
-OrderedJsonObject VoiceCommandConnectionRecoveryOption::encode() const
-{
-    OrderedJsonObject object;
-    object.insert(QStringLiteral("connector_id"), connectorID);
-    object.insert(QStringLiteral("connector_instance_id"), nullableText(connectorInstanceID));
-    object.insert(QStringLiteral("action"), action);
-    return object;
-}
-
 JsonResult<VoiceCommandOutcomeAvailability> VoiceCommandOutcomeAvailability::decode(const QJsonValue& value, const QString& path)
 {
     VENKAL_JSON_TRY(object, json::readObject(value, path));

@@ -84,6 +84,13 @@ struct VoiceCommandPreviewOutcome {
     std::optional<QMap<QString, VoiceCommandFieldEditBaseline>> fieldEditBaselines;
     std::optional<CastIntentBasis> intentBasis;
 
+    // The action that would make the destination usable: none while it is ready or a choice of
+    // app or target is what it waits for; a retry or refresh always; any other action only when
+    // the backend gave recovery options or the outcome has a selected app to recover.
+    std::optional<VoiceCommandRecoveryAction> availabilityRecoveryAction() const;
+    // The recovery action when it is one the panel header offers as its connect button.
+    std::optional<VoiceCommandRecoveryAction> headerConnectionAction() const;
+
     bool operator==(const VoiceCommandPreviewOutcome&) const = default;
     static JsonResult<VoiceCommandPreviewOutcome> decode(const QJsonValue& value, const QString& path);
     OrderedJsonObject encode() const;

@@ -243,5 +243,74 @@ TEST(VoiceCommandPreviewAttentionItem, SourceTextJoinsTheDistinctQuotes)
     EXPECT_EQ(item.sourceText(), "first\nsecond");
 }
 
+TEST(VoiceCommandPreviewOutcomeRecovery, TheAvailabilityAndTheSelectedAppDecideTheRecoveryAndTheHeaderAction)
+{
+    using State = VoiceCommandCapabilityAvailability;
+    using Action = VoiceCommandRecoveryAction;
+    const VoiceCommandConnectionRecoveryOption option { QStringLiteral("notion"), std::nullopt, QStringLiteral("connect_app") };
+    const struct {
+        const char* name;
+        State state;
+        std::optional<QString> action;
+        std::optional<QString> reason;
+        bool hasOptions;
+        bool hasSelectedApp;
+        std::optional<Action> recovery;
+        std::optional<Action> header;
+    } cases[] = {
+        { "ready offers nothing", State::ready, QStringLiteral("connect_app"), std::nullopt, true, true, std::nullopt, std::nullopt },
+        { "an app choice is not a connection", State::connectRequired, QStringLiteral("connect_app"), QStringLiteral("app_choice_required"),
+            true, true, std::nullopt, std::nullopt },
+        { "nor a target choice", State::chooseTarget, QStringLiteral("choose_target"), QStringLiteral("target_choice_required"), true,
+            true, std::nullopt, std::nullopt },
+        { "no action", State::connectRequired, std::nullopt, std::nullopt, true, true, std::nullopt, std::nullopt },
+        { "an unknown action", State::connectRequired, QStringLiteral("wave_hands"), std::nullopt, true, true, std::nullopt, std::nullopt },
+        { "a retry needs nothing to recover", State::temporarilyUnavailable, QStringLiteral("retry_check"), std::nullopt, false, false,
+            Action::retryCheck, std::nullopt },
+        { "a refresh neither", State::stale, QStringLiteral("refresh"), std::nullopt, false, false, Action::refresh, std::nullopt },
+        { "options make a connection", State::connectRequired, QStringLiteral("connect_app"), std::nullopt, true, false, Action::connectApp,
+            Action::connectApp },
+        { "so does a selected app", State::permissionRequired, QStringLiteral("allow_access"), QStringLiteral("denied"), false, true,
+            Action::allowAccess, Action::allowAccess },
+        { "nothing to connect is no action", State::setupRequired, QStringLiteral("complete_setup"), std::nullopt, false, false,
+            std::nullopt, std::nullopt },
+        { "remove never reaches the header", State::notSupported, QStringLiteral("remove"), std::nullopt, false, true, Action::remove,
+            std::nullopt },
+        { "reconnect does", State::reconnectRequired, QStringLiteral("reconnect"), std::nullopt, true, false, Action::reconnect,
+            Action::reconnect },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VoiceCommandPreviewOutcome outcome;
+        outcome.availability.state = c.state;
+        outcome.availability.action = c.action;
+        outcome.availability.reason = c.reason;
+        if (c.hasOptions)
+            outcome.availability.recoveryOptions = { option };
+        if (c.hasSelectedApp)
+            outcome.selectedApp = VoiceCommandAppCandidate {};
+        EXPECT_EQ(outcome.availabilityRecoveryAction(), c.recovery);
+        EXPECT_EQ(outcome.headerConnectionAction(), c.header);
+    }
+}
+
+TEST(VoiceCommandPreviewOutcomeRecovery, ARecoveryOptionNeedsItsConnectorAndActionAndWritesAnAbsentInstanceAsNull)
+{
+    const auto decode = [](const char* text) {
+        return VoiceCommandConnectionRecoveryOption::decode(QJsonDocument::fromJson(text).object(), QString());
+    };
+    const auto bare = decode(R"({"connector_id":"notion","action":"connect_app"})");
+    ASSERT_TRUE(bare);
+    EXPECT_FALSE(bare->connectorInstanceID);
+    EXPECT_EQ(bare->encode().toJson(),
+        QByteArray(R"({"connector_id":"notion","connector_instance_id":null,"action":"connect_app"})"));
+    EXPECT_TRUE(decode(R"({"connector_id":"notion","connector_instance_id":null,"action":"x"})"));
+    for (const char* broken : { R"({"action":"connect_app"})", R"({"connector_id":"notion"})",
+             R"({"connector_id":1,"action":"connect_app"})", R"({"connector_id":"notion","connector_instance_id":3,"action":"a"})" }) {
+        SCOPED_TRACE(broken);
+        EXPECT_FALSE(decode(broken));
+    }
+}
+
 } // namespace
 } // namespace venkal

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "app/localization/interface_language.h"
 #include "app/workflows/connected_app_transport_kind.h"
+#include "app/workflows/voice_command_connection_recovery_option.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "app/workflows/voice_workflow_connector_kind.h"
 #include "app/workflows/voice_workflow_connector_settings_mutation.h"
-#include "voice-commands/models/capability/voice_command_outcome_availability.h"
 
 #include <QList>
 #include <QString>
@@ -15,10 +14,13 @@
 
 namespace venkal {
 
-// What the connect view and the connection settings can offer for one recovery request: the
-// request's options that name a connector this build knows, each once, as the saved connectors
-// say now. An option that names a saved connector (by its id) takes that connector's kind and
-// transport; one that names a product takes the product's kind and no connector.
+enum class InterfaceLanguage;
+
+// The connector choices of one connection recovery: the request's options resolved against the
+// saved connectors. An option naming a saved connector by its instance identifier is that
+// connector; an option naming only a connected application is every saved connector of its
+// kind, or one choice of a connector still to be made. Options are kept in the request's order
+// and never merged here: the connect view merges equal choices by `Option::id`.
 struct VozudiRidiConnectionSettingsFocus {
     struct Option {
         VoiceWorkflowConnectorKind kind = VoiceWorkflowConnectorKind::remoteMCP;
@@ -28,25 +30,20 @@ struct VozudiRidiConnectionSettingsFocus {
 
         bool operator==(const Option&) const = default;
 
+        // The kind's raw value, ":", and the connector's upper-case identifier or "new".
+        QString id() const;
         // Whether the option connects one of the desktop's own applications (calendars and
-        // task lists, the notes program, the mail Drafts folder) without a form.
-        bool isNative() const;
+        // task lists, the notes program, the mail Drafts folder) in place, without a form.
+        bool usesNativeAuthorization() const;
         // The change that connects the desktop application: the saved connector the option
-        // names, else the first saved one of its kind, else a new one, enabled and to be
-        // tested. Nothing for an option that is not native.
+        // names, enabled; for an option without a connector a new one, but only while none of
+        // its kind is saved. To be tested (which asks the desktop's access) before it counts.
+        // Nothing for an option that is not native or whose connector is gone.
         std::optional<VoiceWorkflowConnectorSettingsMutation> nativeMutation(
             const QList<VoiceWorkflowConnectorConfig>& connectors, InterfaceLanguage language) const;
         // Whether the option connects a service through its account's sign-in and consent (the
         // Google mail and calendar), which nothing typed into a form can stand for.
         bool authorizesWithSignIn() const;
-        // The change that connects such a service once its sign-in is granted, made as the
-        // native one is. Nothing for any other option.
-        std::optional<VoiceWorkflowConnectorSettingsMutation> authorizedMutation(
-            const QList<VoiceWorkflowConnectorConfig>& connectors, InterfaceLanguage language) const;
-
-    private:
-        std::optional<VoiceWorkflowConnectorSettingsMutation> enablingMutation(
-            const QList<VoiceWorkflowConnectorConfig>& connectors, InterfaceLanguage language) const;
     };
 
     VozudiRidiConnectionSettingsFocus(
@@ -55,6 +52,11 @@ struct VozudiRidiConnectionSettingsFocus {
     QList<Option> options;
 
     bool offers(const Option& option) const { return options.contains(option); }
+    bool operator==(const VozudiRidiConnectionSettingsFocus&) const = default;
 };
+
+// A new connector of the kind as the connect flows make it: named by the kind's title in the
+// interface language, enabled, created now, everything else empty.
+VoiceWorkflowConnectorConfig newVoiceWorkflowConnector(VoiceWorkflowConnectorKind kind, InterfaceLanguage language);
 
 } // namespace venkal

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/workflows/voice_workflow_connector_config.h"
+#include "app/workflows/voice_workflow_connector_settings_mutation.h"
+
+#include <QList>
+#include <QSet>
+#include <QUuid>
+
+namespace venkal {
+
+// The saved connector list with a commit's changes applied: the deletions dropped, each change
+// in place of the connector with its identifier or appended, and when products are replaced
+// every other connector of a change's kind and product key dropped too (the identifiers
+// dropped that way join `removed`). Sorted stably by creation time, then by name ignoring case.
+struct VoiceWorkflowConnectorSettingsMerge {
+    QList<VoiceWorkflowConnectorConfig> connectors;
+    QSet<QUuid> removed;
+
+    static VoiceWorkflowConnectorSettingsMerge of(const QList<VoiceWorkflowConnectorConfig>& saved,
+        const QList<VoiceWorkflowConnectorSettingsMutation>& mutations, const QSet<QUuid>& deletedConnectorIDs,
+        bool replacesProducts);
+};
+
+// The product key of a connector as it stands: its effective display name and its transport,
+// or the kind's default where it names none.
+QString voiceWorkflowConnectorProductKey(const VoiceWorkflowConnectorConfig& connector);
+
+// Whether the connector kind keeps a secret of its own in the keyring (Flomo, Todoist, Notion,
+// the Google services' account record, remote servers).
+bool voiceWorkflowConnectorKeepsSecret(VoiceWorkflowConnectorKind kind);
+
+// Stable: by creation time, then by effective display name, case-insensitively in the locale.
+void sortVoiceWorkflowConnectors(QList<VoiceWorkflowConnectorConfig>& connectors);
+
+} // namespace venkal

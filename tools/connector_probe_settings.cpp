@@ -1,0 +1,187 @@
+// venkal-connector-probe's connector settings commands, run by the application state's own
+// operations on a hub over a profile folder and the session's keyring:
+//
+//   venkal-connector-probe settings commit --profile DIR [--scope replacement|selected] < batch.json
+//       batch.json: {"mutations": [{"connector": <saved connector JSON>, "secret": "…"|null,
+//                    "requiresValidation": true|false}, …], "deleted": ["<uuid>", …]}
+//   venkal-connector-probe settings save --profile DIR --kind RAW [--name N] [--endpoint E]
+//       [--transport streamable_http|sse] [--auto-dispatch]            (the token: stdin's first line)
+//   venkal-connector-probe settings list --profile DIR
+//
+// Secrets come on standard input only, never on the command line. The profile folder holds the
+// defaults documents (the saved connector list) between runs. Output is JSON: the operation's
+// result, the status line and its kind, the status panel shown, and the saved connectors.
+// Exit status 0 when the operation succeeded, 1 when it did not, 2 for a wrong command line.
+
+#include "app/hub/app_state.h"
+#include "app/hub/hub_panel_state.h"
+#include "app/storage/background_file_store.h"
+#include "app/storage/raw_value_enum.h"
+#include "app/workflows/voice_workflow_connector_config.h"
+#include "app/workflows/voice_workflow_connector_settings_mutation.h"
+#include "insertion/hud/status_hud_controller.h"
+#include "platform/linux/json_user_defaults.h"
+#include "platform/session/lifecycle_notices.h"
+#include "platform/system/secret_store.h"
+#include "platform/system/wait_for_result.h"
+#include "voice-workflows/connectors/voice_workflow_credential_store.h"
+#include "voice-workflows/connectors/voice_workflow_hub_service.h"
+
+#include <QCommandLineParser>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+namespace venkal {
+
+namespace {
+
+void printSettingsJson(const QJsonObject& object)
+{
+    QTextStream(stdout) << QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+int settingsUsage(const QString& message)
+{
+    QTextStream(stderr) << message << "\n";
+    return 2;
+}
+
+QJsonObject settingsOutcome(AppState& state, std::optional<bool> result)
+{
+    QJsonObject out;
+    if (result)
+        out.insert(QStringLiteral("result"), *result);
+    out.insert(QStringLiteral("status"), state.voiceWorkflowStatusMessage());
+    const std::optional<ToastKind> kind = state.voiceWorkflowStatusKind();
+    out.insert(QStringLiteral("statusKind"),
+        kind ? QJsonValue(*kind == ToastKind::success ? QStringLiteral("success") : QStringLiteral("error")) : QJsonValue());
+    if (const std::optional<StatusHUDController::Presentation>& panel = state.statusHUD().currentPresentation()) {
+        out.insert(QStringLiteral("panel"), QJsonObject { { QStringLiteral("kind"), StatusHUDController::kindName(panel->kind) },
+                                                { QStringLiteral("title"), panel->title }, { QStringLiteral("detail"), panel->detail } });
+    }
+    QJsonArray connectors;
+    for (const VoiceWorkflowConnectorConfig& connector : state.panels().voiceWorkflowConnectors())
+        connectors.append(QJsonDocument::fromJson(connector.encode().toJson()).object());
+    out.insert(QStringLiteral("connectors"), connectors);
+    return out;
+}
+
+QString firstStdinLine()
+{
+    QTextStream in(stdin);
+    return in.readLine();
+}
+
+} // namespace
+
+int runSettingsProbe(int argc, char** argv)
+{
+    if (argc < 2 || QLatin1String(argv[1]) != QLatin1String("settings"))
+        return -1;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Runs one connector settings operation of the application state."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("settings"), QStringLiteral("settings"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("commit, save or list"));
+    for (const char* name : { "profile", "scope", "kind", "name", "endpoint", "transport" })
+        parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(name), QStringLiteral("value")));
+    parser.addOption(QCommandLineOption(QStringLiteral("auto-dispatch"), QStringLiteral("Write personal captures at once.")));
+    parser.process(app);
+    const QStringList positional = parser.positionalArguments();
+    const QString command = positional.value(1);
+    const QString profile = parser.value(QStringLiteral("profile"));
+    if (profile.isEmpty())
+        return settingsUsage(QStringLiteral("--profile DIR is required"));
+    if (!QDir().mkpath(profile))
+        return settingsUsage(QStringLiteral("cannot make the profile folder"));
+
+    LifecycleNotices lifecycle;
+    AppState::Environment environment;
+    auto defaults = std::make_shared<JsonUserDefaults>(QStringLiteral("app.venkal.connector-probe"), profile);
+    environment.defaults = defaults;
+    environment.secrets = SecretStore::system();
+    environment.preferredLanguages = [] { return QStringList { QStringLiteral("en-US") }; };
+    environment.files = std::make_shared<BackgroundFileStore>(
+        profile + QStringLiteral("/files"), std::chrono::milliseconds(0), QStringLiteral("connector-probe"));
+    environment.lifecycle = &lifecycle;
+    environment.temporaryDirectory = QDir::tempPath();
+    HubServices services;
+    services.voiceWorkflows = std::make_unique<LiveVoiceWorkflowHubService>(defaults);
+    AppState state(std::move(environment), std::move(services));
+    // The start-up loaded the saved list; it reaches the panel state once attached and, when
+    // it needed a repair that reads the keyring, once that is done (at most ten seconds).
+    if (auto* workflows = dynamic_cast<LiveVoiceWorkflowHubService*>(state.services().voiceWorkflows.get())) {
+        workflows->attach(state.panels());
+        QDeadlineTimer repair(10000);
+        while (workflows->isNormalizingConnectors() && !repair.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+
+    std::optional<bool> result;
+    if (command == QLatin1String("list")) {
+        printSettingsJson(settingsOutcome(state, std::nullopt));
+        return 0;
+    }
+    if (command == QLatin1String("commit")) {
+        const QJsonObject batch = QJsonDocument::fromJson(QTextStream(stdin).readAll().toUtf8()).object();
+        QList<VoiceWorkflowConnectorSettingsMutation> mutations;
+        const QJsonArray listed = batch.value(QStringLiteral("mutations")).toArray();
+        for (qsizetype index = 0; index < listed.size(); ++index) {
+            const QJsonObject entry = listed.at(index).toObject();
+            const auto connector = VoiceWorkflowConnectorConfig::decode(
+                entry.value(QStringLiteral("connector")), QStringLiteral("mutations[%1].connector").arg(index));
+            if (!connector)
+                return settingsUsage(QStringLiteral("mutation %1: not a saved connector").arg(index));
+            VoiceWorkflowConnectorSettingsMutation mutation;
+            mutation.connector = connector.value();
+            if (entry.value(QStringLiteral("secret")).isString())
+                mutation.secret = entry.value(QStringLiteral("secret")).toString();
+            mutation.requiresValidation = entry.value(QStringLiteral("requiresValidation")).toBool();
+            mutations.append(mutation);
+        }
+        QSet<QUuid> deleted;
+        for (const QJsonValue& id : batch.value(QStringLiteral("deleted")).toArray())
+            deleted.insert(QUuid::fromString(id.toString()));
+        VoiceWorkflowConnectorSettingsMutationScope scope { VoiceWorkflowConnectorSettingsMutationScope::ProductReplacement {} };
+        // A recovery's scope needs a recovery request, which only a preview on screen makes: the
+        // commit refuses it here, as it should.
+        if (parser.value(QStringLiteral("scope")) == QLatin1String("selected")) {
+            QSet<QUuid> ids = deleted;
+            for (const VoiceWorkflowConnectorSettingsMutation& mutation : std::as_const(mutations))
+                ids.insert(mutation.connector.id);
+            scope.value = VoiceWorkflowConnectorSettingsMutationScope::SelectedInstances { ids };
+        }
+        QCoro::Task<bool> committing = state.commitVoiceWorkflowConnectorSettings(mutations, deleted, scope, std::nullopt, true);
+        result = waitForResult(committing);
+    } else if (command == QLatin1String("save")) {
+        const std::optional<VoiceWorkflowConnectorKind> kind = fromRawValue<VoiceWorkflowConnectorKind>(parser.value(QStringLiteral("kind")));
+        if (!kind)
+            return settingsUsage(QStringLiteral("--kind takes a connector kind's raw value"));
+        const std::optional<VoiceWorkflowTransport> transport = parser.isSet(QStringLiteral("transport"))
+            ? fromRawValue<VoiceWorkflowTransport>(parser.value(QStringLiteral("transport")))
+            : std::optional(VoiceWorkflowTransport::streamableHTTP);
+        if (!transport)
+            return settingsUsage(QStringLiteral("--transport takes streamable_http or sse"));
+        const QString token = firstStdinLine();
+        QCoro::Task<bool> saving = state.saveVoiceWorkflowConnector(*kind, parser.value(QStringLiteral("name")),
+            parser.value(QStringLiteral("endpoint")), token, *transport, parser.isSet(QStringLiteral("auto-dispatch")));
+        result = waitForResult(saving);
+    } else {
+        return settingsUsage(QStringLiteral("settings takes commit, save or list"));
+    }
+    defaults->synchronize();
+    printSettingsJson(settingsOutcome(state, result));
+    return *result ? 0 : 1;
+}
+
+} // namespace venkal

@@ -7,6 +7,9 @@
 //   venkal-connector-probe settings save --profile DIR --kind RAW [--name N] [--endpoint E]
 //       [--transport streamable_http|sse] [--auto-dispatch]            (the token: stdin's first line)
 //   venkal-connector-probe settings list --profile DIR
+//   venkal-connector-probe settings check|test|delete --profile DIR --id UUID   (check: the secret on stdin)
+//   venkal-connector-probe settings enable --profile DIR --id UUID [--off]
+//   venkal-connector-probe settings prefs-reset --profile DIR
 //
 // Secrets come on standard input only, never on the command line. The profile folder holds the
 // defaults documents (the saved connector list) between runs. Output is JSON: the operation's
@@ -19,6 +22,7 @@
 #include "app/storage/raw_value_enum.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "app/workflows/voice_workflow_connector_settings_mutation.h"
+#include "connectors/configuration/studio_connection_models.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "platform/linux/json_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
@@ -37,6 +41,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
+
+#include <algorithm>
 
 namespace venkal {
 
@@ -93,9 +99,10 @@ int runSettingsProbe(int argc, char** argv)
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("settings"), QStringLiteral("settings"));
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("commit, save or list"));
-    for (const char* name : { "profile", "scope", "kind", "name", "endpoint", "transport" })
+    for (const char* name : { "profile", "scope", "kind", "name", "endpoint", "transport", "id" })
         parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(name), QStringLiteral("value")));
     parser.addOption(QCommandLineOption(QStringLiteral("auto-dispatch"), QStringLiteral("Write personal captures at once.")));
+    parser.addOption(QCommandLineOption(QStringLiteral("off"), QStringLiteral("Switch the connector off.")));
     parser.process(app);
     const QStringList positional = parser.positionalArguments();
     const QString command = positional.value(1);
@@ -176,8 +183,44 @@ int runSettingsProbe(int argc, char** argv)
         QCoro::Task<bool> saving = state.saveVoiceWorkflowConnector(*kind, parser.value(QStringLiteral("name")),
             parser.value(QStringLiteral("endpoint")), token, *transport, parser.isSet(QStringLiteral("auto-dispatch")));
         result = waitForResult(saving);
+    } else if (command == QLatin1String("check") || command == QLatin1String("test") || command == QLatin1String("delete")
+        || command == QLatin1String("enable")) {
+        const QUuid id = QUuid::fromString(parser.value(QStringLiteral("id")));
+        const QList<VoiceWorkflowConnectorConfig> saved = state.panels().voiceWorkflowConnectors();
+        const auto found = std::find_if(saved.begin(), saved.end(), [&id](const VoiceWorkflowConnectorConfig& c) { return c.id == id; });
+        if (id.isNull())
+            return settingsUsage(QStringLiteral("--id UUID names a saved connector"));
+        if (command == QLatin1String("check")) {
+            if (found == saved.end())
+                return settingsUsage(QStringLiteral("no saved connector has that id"));
+            QCoro::Task<std::optional<StudioConnectionTestEvidence>> checking
+                = state.checkStudioConnectionReadOnly(*found, firstStdinLine());
+            const std::optional<StudioConnectionTestEvidence> evidence = waitForResult(checking);
+            result = evidence && !evidence->failure;
+            QJsonObject out = settingsOutcome(state, result);
+            if (evidence)
+                out.insert(QStringLiteral("health"), rawValue(evidence->health));
+            defaults->synchronize();
+            printSettingsJson(out);
+            return *result ? 0 : 1;
+        }
+        if (command == QLatin1String("test")) {
+            QCoro::Task<bool> testing = state.testVoiceWorkflowConnector(id);
+            result = waitForResult(testing);
+        } else if (command == QLatin1String("delete")) {
+            QCoro::Task<void> deleting = state.deleteVoiceWorkflowConnector(id);
+            QCoro::waitFor(deleting);
+            const QList<VoiceWorkflowConnectorConfig> after = state.panels().voiceWorkflowConnectors();
+            result = std::none_of(after.begin(), after.end(), [&id](const VoiceWorkflowConnectorConfig& c) { return c.id == id; });
+        } else {
+            state.setVoiceWorkflowConnectorEnabled(id, !parser.isSet(QStringLiteral("off")));
+            result = found != saved.end();
+        }
+    } else if (command == QLatin1String("prefs-reset")) {
+        state.resetVoiceWorkflowPreferences();
+        result = true;
     } else {
-        return settingsUsage(QStringLiteral("settings takes commit, save or list"));
+        return settingsUsage(QStringLiteral("settings takes commit, save, list, check, test, delete, enable or prefs-reset"));
     }
     defaults->synchronize();
     printSettingsJson(settingsOutcome(state, result));

@@ -128,6 +128,12 @@ struct VoiceWorkflowConnectorSettingsMutationScope;
 struct VozudiRidiConnectionRecoveryRequest;
 class VoiceWorkflowConnectorPersistQueue;
 struct StudioConnectionTestEvidence;
+struct StudioPreferenceCatalog;
+struct StudioPreferenceCatalogError;
+struct StudioPreferenceOption;
+enum class VoiceWorkflowIntentCategory;
+enum class VoiceCommandOutcomeKind;
+enum class VoiceCommandPreferenceContext;
 struct VoiceWorkflowConnectorConfig;
 enum class VoiceWorkflowConnectorKind;
 enum class VoiceWorkflowTransport;
@@ -377,6 +383,20 @@ public:
     QCoro::Task<void> deleteVoiceWorkflowConnector(QUuid id);
     // Switches a saved connector on or off; off also ends its automatic personal capture.
     void setVoiceWorkflowConnectorEnabled(QUuid id, bool isEnabled);
+    // The learned intent preferences: all forgotten, one category's, or the staged set of the
+    // settings window; reported on the status line.
+    void resetVoiceWorkflowPreferences();
+    void clearVoiceWorkflowPreference(VoiceWorkflowIntentCategory category);
+    void commitVoiceWorkflowPreferenceSettings(bool resetAll, QList<VoiceWorkflowIntentCategory> clearedCategories);
+    // The studio's destination preferences of voice commands: the scope's explicit choices
+    // without network, the same with the backend's offered destinations labelled, and one
+    // choice set (an offered option) or cleared (none) in the caller's scope.
+    Result<StudioPreferenceCatalog, StudioPreferenceCatalogError> localStudioPreferenceCatalog();
+    QCoro::Task<Result<StudioPreferenceCatalog, StudioPreferenceCatalogError>> loadStudioPreferenceCatalog(
+        CancellationToken cancellation = {});
+    QCoro::Task<Result<StudioPreferenceCatalog, StudioPreferenceCatalogError>> setStudioPreference(
+        std::optional<StudioPreferenceOption> option, VoiceCommandOutcomeKind kind, VoiceCommandPreferenceContext context,
+        VoiceCommandCapabilityProfileScope scope, CancellationToken cancellation = {});
     AnalyticsService& analytics() const { return *m_analytics; }
     HubAnalyticsTrackers& analyticsTrackers() const { return *m_analyticsTrackers; }
     VenkalUpdateController& updateController() const { return *m_updateController; }

@@ -16,6 +16,7 @@
 #include "app/workflows/voice_command_preview_records.h"
 #include "connector-errors/connector_failure.h"
 #include "connectors/configuration/studio_connection_models.h"
+#include "connectors/configuration/voice_workflow_connector_settings_merge.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "connectors/executor/mcp_connection_test_result.h"
 #include "insertion/hud/status_hud_controller.h"
@@ -30,15 +31,6 @@
 namespace venkal {
 
 namespace {
-
-void saveConnectorList(AppState& state, const QList<VoiceWorkflowConnectorConfig>& connectors)
-{
-    state.panels().setVoiceWorkflowConnectors(connectors);
-    if (auto* workflows = dynamic_cast<LiveVoiceWorkflowHubService*>(state.services().voiceWorkflows.get()))
-        workflows->connectorStore().save(connectors);
-    else
-        VoiceWorkflowConnectorStore(state.standardDefaults(), QStringLiteral("global")).save(connectors);
-}
 
 // The analytics code of a connector failure: the executor's own code, else its kind's name.
 QString connectorAnalyticsErrorCode(const CaughtError& error)
@@ -128,7 +120,7 @@ QCoro::Task<std::optional<StudioConnectionTestEvidence>> AppState::checkStudioCo
         evidence.health = StudioConnectionHealth::needsAttention;
     }
     *found = evidence.configuration;
-    saveConnectorList(*this, connectors);
+    publishVoiceWorkflowConnectors(*this, connectors);
     co_return evidence;
 }
 
@@ -189,7 +181,7 @@ QCoro::Task<bool> AppState::testVoiceWorkflowConnector(QUuid id)
         if (current == connectors.end())
             return;
         write(*current);
-        saveConnectorList(*this, connectors);
+        publishVoiceWorkflowConnectors(*this, connectors);
     };
 
     AnalyticsParameters completed = parameters;

@@ -26,13 +26,6 @@ namespace venkal {
 
 namespace {
 
-QString removalStatusLabel(InterfaceLanguage language)
-{
-    static const std::array<const char*, 8> row { "Vozudi Ridi", "Comandos de voz", "Sprachbefehle", "Commande vocale",
-        "Comandos de voz", "语音指令", "音声コマンド", "음성 명령" };
-    return interface_language::textInRow(language, row);
-}
-
 bool isGoogleConnectorKind(VoiceWorkflowConnectorKind kind)
 {
     return kind == VoiceWorkflowConnectorKind::gmailAPI || kind == VoiceWorkflowConnectorKind::googleCalendarAPI;
@@ -68,12 +61,8 @@ QCoro::Task<void> AppState::deleteVoiceWorkflowConnector(QUuid id)
 
     // The list first, then the secret: a stop in between leaves an unused item, never a saved
     // connector without its secret.
-    panels().setVoiceWorkflowConnectors(connectors);
+    publishVoiceWorkflowConnectors(*this, connectors);
     auto* workflows = dynamic_cast<LiveVoiceWorkflowHubService*>(m_services.voiceWorkflows.get());
-    if (workflows)
-        workflows->connectorStore().save(connectors);
-    else
-        VoiceWorkflowConnectorStore(standardDefaults(), QStringLiteral("global")).save(connectors);
     if (removed.kind == VoiceWorkflowConnectorKind::remoteMCP)
         forgetRemoteServer(mcpClientManager(), id);
     if (isGoogleConnectorKind(removed.kind)
@@ -85,7 +74,7 @@ QCoro::Task<void> AppState::deleteVoiceWorkflowConnector(QUuid id)
 
     const InterfaceLanguage language = settingsModel().value().interfaceLanguage;
     const VenkalCopy copy(language);
-    const QString label = removalStatusLabel(language);
+    const QString label = voiceWorkflowConnectorStatusLabel(language);
     std::optional<VoiceWorkflowCredentialError> failure;
     if (voiceWorkflowConnectorKeepsSecret(removed.kind)) {
         const std::shared_ptr<VoiceWorkflowCredentialStore> credentials
@@ -121,14 +110,10 @@ void AppState::setVoiceWorkflowConnectorEnabled(QUuid id, bool isEnabled)
             forgetRemoteServer(mcpClientManager(), id);
     }
     found->updatedAt = m_environment.now();
-    panels().setVoiceWorkflowConnectors(connectors);
-    if (auto* workflows = dynamic_cast<LiveVoiceWorkflowHubService*>(m_services.voiceWorkflows.get()))
-        workflows->connectorStore().save(connectors);
-    else
-        VoiceWorkflowConnectorStore(standardDefaults(), QStringLiteral("global")).save(connectors);
+    publishVoiceWorkflowConnectors(*this, connectors);
     const InterfaceLanguage language = settingsModel().value().interfaceLanguage;
     const VenkalCopy copy(language);
-    const QString label = removalStatusLabel(language);
+    const QString label = voiceWorkflowConnectorStatusLabel(language);
     setVoiceWorkflowStatusMessage(isEnabled
             ? copy.templateText(QStringLiteral("{0} 连接已启用。"), QStringLiteral("{0} connector enabled."), { label })
             : copy.templateText(QStringLiteral("{0} 连接已停用。"), QStringLiteral("{0} connector disabled."), { label }));

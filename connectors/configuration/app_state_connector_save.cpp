@@ -27,14 +27,6 @@ namespace venkal {
 
 namespace {
 
-// The voice-command feature's name that begins the connector status lines.
-QString connectorStatusLabel(InterfaceLanguage language)
-{
-    static const std::array<const char*, 8> row { "Vozudi Ridi", "Comandos de voz", "Sprachbefehle", "Commande vocale",
-        "Comandos de voz", "语音指令", "音声コマンド", "음성 명령" };
-    return interface_language::textInRow(language, row);
-}
-
 // The secret the form's token stands for: the kinds that keep a token of their own take it,
 // every other kind (the Google services keep their account record, not a typed token) none.
 QString savedConnectorSecret(VoiceWorkflowConnectorKind kind, const QString& token)
@@ -172,13 +164,9 @@ QCoro::Task<bool> AppState::saveVoiceWorkflowConnector(VoiceWorkflowConnectorKin
         [](const VoiceWorkflowConnectorConfig& first, const VoiceWorkflowConnectorConfig& second) {
             return first.createdAt < second.createdAt;
         });
-    panels().setVoiceWorkflowConnectors(connectors);
-    if (workflows) {
-        workflows->connectorStore().save(connectors);
+    publishVoiceWorkflowConnectors(*this, connectors);
+    if (workflows)
         workflows->seedDefaultIntentPreferencesIfNeeded();
-    } else {
-        VoiceWorkflowConnectorStore(standardDefaults(), QStringLiteral("global")).save(connectors);
-    }
     for (const VoiceWorkflowConnectorConfig& replaced : std::as_const(sameProduct)) {
         if (replaced.id == connector.id || !voiceWorkflowConnectorKeepsSecret(replaced.kind))
             continue;
@@ -189,7 +177,7 @@ QCoro::Task<bool> AppState::saveVoiceWorkflowConnector(VoiceWorkflowConnectorKin
     }
 
     const VenkalCopy copy(language);
-    const QString label = connectorStatusLabel(language);
+    const QString label = voiceWorkflowConnectorStatusLabel(language);
     setVoiceWorkflowStatusMessage(replacing
             ? copy.templateText(QStringLiteral("{0} 连接已更新。"), QStringLiteral("{0} connector updated."), { label })
             : copy.templateText(QStringLiteral("{0} 连接已保存。"), QStringLiteral("{0} connector saved."), { label }));

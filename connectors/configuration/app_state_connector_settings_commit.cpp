@@ -198,13 +198,9 @@ QCoro::Task<bool> AppState::commitVoiceWorkflowConnectorSettings(QList<VoiceWork
             persisted.previous.insert(connector.id, connector);
         persisted.removed = merge.removed;
         persisted.connectors = merge.connectors;
-        self->panels().setVoiceWorkflowConnectors(merge.connectors);
-        if (auto* workflows = dynamic_cast<LiveVoiceWorkflowHubService*>(self->m_services.voiceWorkflows.get())) {
-            workflows->connectorStore().save(merge.connectors);
+        publishVoiceWorkflowConnectors(*self, merge.connectors);
+        if (auto* workflows = dynamic_cast<LiveVoiceWorkflowHubService*>(self->m_services.voiceWorkflows.get()))
             workflows->seedDefaultIntentPreferencesIfNeeded();
-        } else {
-            VoiceWorkflowConnectorStore(self->standardDefaults(), QStringLiteral("global")).save(merge.connectors);
-        }
 
         // The secrets of connectors that left go only now: a stop in between leaves an unused
         // item, never a saved connector without its secret.

@@ -63,6 +63,16 @@ struct StudioPreferenceCatalog {
         const QList<VoiceCommandStoredAppPreference>& stored, const VoiceCommandCapabilityProfileScope& scope);
 };
 
+// Why a studio catalog could not be built or a choice not made: nobody signed in, or a choice
+// the backend does not offer (`authorizationFailed`); the account, environment or connectors
+// changed meanwhile, or the caller's catalog is another scope's (`cancelled`: nothing stored);
+// no ID token; the backend's request failed.
+struct StudioPreferenceCatalogError {
+    enum class Case { authorizationFailed, cancelled, idToken, backend };
+    Case errorCase = Case::backend;
+    bool operator==(const StudioPreferenceCatalogError&) const = default;
+};
+
 // The preference view's texts, eight languages a key, never from the shared catalog.
 struct StudioPreferenceCopy {
     enum class Key { noPreference, chooseAgain, refresh, clearPreference, loadFailed, noAvailableDestinations, savedDestination };

@@ -1,8 +1,14 @@
 #include "connectors/configuration/voice_workflow_connector_settings_merge.h"
 
+#include "app/hub/app_state.h"
+#include "app/hub/hub_panel_state.h"
+#include "app/localization/interface_language.h"
+#include "voice-workflows/connectors/voice_workflow_connector_store.h"
+#include "voice-workflows/connectors/voice_workflow_hub_service.h"
 #include "voice-workflows/voice_workflow_connector_identity.h"
 
 #include <algorithm>
+#include <array>
 
 namespace venkal {
 
@@ -35,14 +41,19 @@ bool voiceWorkflowConnectorKeepsSecret(VoiceWorkflowConnectorKind kind)
 
 void sortVoiceWorkflowConnectors(QList<VoiceWorkflowConnectorConfig>& connectors)
 {
-    std::stable_sort(connectors.begin(), connectors.end(),
-        [](const VoiceWorkflowConnectorConfig& first, const VoiceWorkflowConnectorConfig& second) {
-            if (first.createdAt != second.createdAt)
-                return first.createdAt < second.createdAt;
-            return QString::localeAwareCompare(
-                       first.effectiveDisplayName().toCaseFolded(), second.effectiveDisplayName().toCaseFolded())
-                < 0;
-        });
+    // Each name folded once, not in every comparison.
+    QList<std::pair<QString, VoiceWorkflowConnectorConfig>> keyed;
+    keyed.reserve(connectors.size());
+    for (VoiceWorkflowConnectorConfig& connector : connectors)
+        keyed.append({ connector.effectiveDisplayName().toCaseFolded(), std::move(connector) });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& first, const auto& second) {
+        if (first.second.createdAt != second.second.createdAt)
+            return first.second.createdAt < second.second.createdAt;
+        return QString::localeAwareCompare(first.first, second.first) < 0;
+    });
+    connectors.clear();
+    for (auto& [name, connector] : keyed)
+        connectors.append(std::move(connector));
 }
 
 VoiceWorkflowConnectorSettingsMerge VoiceWorkflowConnectorSettingsMerge::of(const QList<VoiceWorkflowConnectorConfig>& saved,
@@ -53,22 +64,46 @@ VoiceWorkflowConnectorSettingsMerge VoiceWorkflowConnectorSettingsMerge::of(cons
     merge.connectors = saved;
     merge.connectors.removeIf(
         [&](const VoiceWorkflowConnectorConfig& connector) { return deletedConnectorIDs.contains(connector.id); });
+    // Product keys made once per connector; a change's connector joins with its own.
+    QList<QString> keys;
+    keys.reserve(merge.connectors.size() + mutations.size());
+    for (const VoiceWorkflowConnectorConfig& connector : std::as_const(merge.connectors))
+        keys.append(voiceWorkflowConnectorProductKey(connector));
     for (const VoiceWorkflowConnectorSettingsMutation& mutation : mutations) {
         const VoiceWorkflowConnectorConfig& changed = mutation.connector;
         const QString key = voiceWorkflowConnectorProductKey(changed);
-        merge.connectors.removeIf([&](const VoiceWorkflowConnectorConfig& connector) {
-            if (connector.id == changed.id)
-                return true;
-            const bool sameProduct = replacesProducts && connector.kind == changed.kind
-                && voiceWorkflowConnectorProductKey(connector) == key;
+        for (qsizetype index = merge.connectors.size() - 1; index >= 0; --index) {
+            const VoiceWorkflowConnectorConfig& connector = merge.connectors.at(index);
+            const bool sameProduct = replacesProducts && connector.id != changed.id && connector.kind == changed.kind
+                && keys.at(index) == key;
+            if (connector.id != changed.id && !sameProduct)
+                continue;
             if (sameProduct)
                 merge.removed.insert(connector.id);
-            return sameProduct;
-        });
+            merge.connectors.removeAt(index);
+            keys.removeAt(index);
+        }
         merge.connectors.append(changed);
+        keys.append(key);
     }
     sortVoiceWorkflowConnectors(merge.connectors);
     return merge;
+}
+
+QString voiceWorkflowConnectorStatusLabel(InterfaceLanguage language)
+{
+    static const std::array<const char*, 8> row { "Vozudi Ridi", "Comandos de voz", "Sprachbefehle", "Commande vocale",
+        "Comandos de voz", "语音指令", "音声コマンド", "음성 명령" };
+    return interface_language::textInRow(language, row);
+}
+
+void publishVoiceWorkflowConnectors(AppState& state, const QList<VoiceWorkflowConnectorConfig>& connectors)
+{
+    state.panels().setVoiceWorkflowConnectors(connectors);
+    if (auto* workflows = dynamic_cast<LiveVoiceWorkflowHubService*>(state.services().voiceWorkflows.get()))
+        workflows->connectorStore().save(connectors);
+    else
+        VoiceWorkflowConnectorStore(state.standardDefaults(), QStringLiteral("global")).save(connectors);
 }
 
 } // namespace venkal

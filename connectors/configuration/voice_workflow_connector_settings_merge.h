@@ -9,6 +9,9 @@
 
 namespace venkal {
 
+class AppState;
+enum class InterfaceLanguage;
+
 // The saved connector list with a commit's changes applied: the deletions dropped, each change
 // in place of the connector with its identifier or appended, and when products are replaced
 // every other connector of a change's kind and product key dropped too (the identifiers
@@ -32,5 +35,11 @@ bool voiceWorkflowConnectorKeepsSecret(VoiceWorkflowConnectorKind kind);
 
 // Stable: by creation time, then by effective display name, case-insensitively in the locale.
 void sortVoiceWorkflowConnectors(QList<VoiceWorkflowConnectorConfig>& connectors);
+
+// The voice-command feature's name that begins the connector status lines.
+QString voiceWorkflowConnectorStatusLabel(InterfaceLanguage language);
+
+// The list shown and saved: the hub's panel state and the connector store, in that order.
+void publishVoiceWorkflowConnectors(AppState& state, const QList<VoiceWorkflowConnectorConfig>& connectors);
 
 } // namespace venkal

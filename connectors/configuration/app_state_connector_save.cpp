@@ -17,6 +17,7 @@
 #include "voice-workflows/connectors/voice_workflow_connector_store.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
+#include "voice-workflows/connectors/voice_workflow_tool_catalog.h"
 
 #include <QPointer>
 

@@ -41,19 +41,14 @@ bool voiceWorkflowConnectorKeepsSecret(VoiceWorkflowConnectorKind kind)
 
 void sortVoiceWorkflowConnectors(QList<VoiceWorkflowConnectorConfig>& connectors)
 {
-    // Each name folded once, not in every comparison.
-    QList<std::pair<QString, VoiceWorkflowConnectorConfig>> keyed;
-    keyed.reserve(connectors.size());
-    for (VoiceWorkflowConnectorConfig& connector : connectors)
-        keyed.append({ connector.effectiveDisplayName().toCaseFolded(), std::move(connector) });
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& first, const auto& second) {
-        if (first.second.createdAt != second.second.createdAt)
-            return first.second.createdAt < second.second.createdAt;
-        return QString::localeAwareCompare(first.first, second.first) < 0;
-    });
-    connectors.clear();
-    for (auto& [name, connector] : keyed)
-        connectors.append(std::move(connector));
+    std::stable_sort(connectors.begin(), connectors.end(),
+        [](const VoiceWorkflowConnectorConfig& first, const VoiceWorkflowConnectorConfig& second) {
+            if (first.createdAt != second.createdAt)
+                return first.createdAt < second.createdAt;
+            return QString::localeAwareCompare(
+                       first.effectiveDisplayName().toCaseFolded(), second.effectiveDisplayName().toCaseFolded())
+                < 0;
+        });
 }
 
 VoiceWorkflowConnectorSettingsMerge VoiceWorkflowConnectorSettingsMerge::of(const QList<VoiceWorkflowConnectorConfig>& saved,
@@ -64,27 +59,19 @@ VoiceWorkflowConnectorSettingsMerge VoiceWorkflowConnectorSettingsMerge::of(cons
     merge.connectors = saved;
     merge.connectors.removeIf(
         [&](const VoiceWorkflowConnectorConfig& connector) { return deletedConnectorIDs.contains(connector.id); });
-    // Product keys made once per connector; a change's connector joins with its own.
-    QList<QString> keys;
-    keys.reserve(merge.connectors.size() + mutations.size());
-    for (const VoiceWorkflowConnectorConfig& connector : std::as_const(merge.connectors))
-        keys.append(voiceWorkflowConnectorProductKey(connector));
     for (const VoiceWorkflowConnectorSettingsMutation& mutation : mutations) {
         const VoiceWorkflowConnectorConfig& changed = mutation.connector;
         const QString key = voiceWorkflowConnectorProductKey(changed);
-        for (qsizetype index = merge.connectors.size() - 1; index >= 0; --index) {
-            const VoiceWorkflowConnectorConfig& connector = merge.connectors.at(index);
-            const bool sameProduct = replacesProducts && connector.id != changed.id && connector.kind == changed.kind
-                && keys.at(index) == key;
-            if (connector.id != changed.id && !sameProduct)
-                continue;
+        merge.connectors.removeIf([&](const VoiceWorkflowConnectorConfig& connector) {
+            if (connector.id == changed.id)
+                return true;
+            const bool sameProduct = replacesProducts && connector.kind == changed.kind
+                && voiceWorkflowConnectorProductKey(connector) == key;
             if (sameProduct)
                 merge.removed.insert(connector.id);
-            merge.connectors.removeAt(index);
-            keys.removeAt(index);
-        }
+            return sameProduct;
+        });
         merge.connectors.append(changed);
-        keys.append(key);
     }
     sortVoiceWorkflowConnectors(merge.connectors);
     return merge;

@@ -99,7 +99,8 @@ int main(int argc, char** argv)
     venkal::testing::FakeOfficialCatalogFunction officialCatalog(backend);
     // The official catalog's scenario, and the official actions' traps, while it runs:
     // POST /__official_catalog {"scenario": "ok" | "no_capabilities" | "failing"},
-    // POST /__smart_translate {"official_trap": ..., "approval_trap": ..., "unauthorized_once": true}.
+    // POST /__smart_translate {"official_trap": ..., "approval_trap": ..., "unauthorized_once": true,
+    // "suggestions": [...]} (the next writing check's suggestions beside the "teh" default).
     backend.server().route("POST", "/__official_catalog", [&officialCatalog, &out](const venkal::testing::LoopbackHttpRequest& request) {
         const QString name = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("scenario")).toString();
         if (!officialCatalog.setScenario(name))
@@ -117,6 +118,8 @@ int main(int argc, char** argv)
         smartTranslate.officialTrap = official;
         smartTranslate.approvalTrap = approval;
         smartTranslate.unauthorizedOnce = asked.value(QStringLiteral("unauthorized_once")).toBool();
+        if (asked.value(QStringLiteral("suggestions")).isArray())
+            smartTranslate.nextSuggestions = asked.value(QStringLiteral("suggestions")).toArray();
         out << "smart_translate: official trap " << official << ", approval trap " << approval << Qt::endl;
         return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
     });

@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <utility>
+
 namespace venkal::testing {
 
 FakeSmartTranslateFunction::FakeSmartTranslateFunction(VenkalFakeBackend& backend)
@@ -123,6 +125,8 @@ QJsonObject FakeSmartTranslateFunction::officialAnswer(const QJsonObject& reques
                 list.append(QJsonObject { { QStringLiteral("original"), QStringLiteral("teh") },
                     { QStringLiteral("replacement"), QStringLiteral("the") }, { QStringLiteral("category"), QStringLiteral("spelling") },
                     { QStringLiteral("reason"), QStringLiteral("A common misspelling.") }, { QStringLiteral("offset"), at } });
+            if (nextSuggestions)
+                list = *std::exchange(nextSuggestions, std::nullopt);
             QJsonObject body { { QStringLiteral("suggestions"),
                 officialTrap == QStringLiteral("suggestions_null") ? QJsonValue() : QJsonValue(list) } };
             if (versioned)

@@ -2,6 +2,7 @@
 
 #include "tests/support/services/venkal_fake_backend.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -36,6 +37,9 @@ public:
     // a text. `officialTrap` breaks that answer in one named way (officialTraps()).
     QString officialTrap;
     static const QStringList& officialTraps();
+    // The suggestions the next writing check answers instead of its "teh" ones, as they stand
+    // (offsets and all, unchecked); used once.
+    mutable std::optional<QJsonArray> nextSuggestions;
     // The local-action approval ("operation" "authorize_local") approves the actions that run
     // on the computer; `approvalTrap` breaks it in one named way (approvalTraps()).
     QString approvalTrap;

@@ -1,0 +1,88 @@
+// The writing check's costs that grow with the field and the result: the fingerprint of a field
+// of 65,536 units in 2,000 formatting runs (taken before every write), the measure of 200
+// suggestion cards (before the panel shows), and one card's state redrawn among 200 (after every
+// write or copy). Budgets: 5 ms, 10 ms, 16 ms; reported, never enforced.
+#include "smart-actions/writing-check/writing_check_ax_reader.h"
+#include "smart-actions/writing-check/writing_check_layout.h"
+#include "smart-actions/writing-check/writing_check_suggestions_view_widget.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace venkal;
+
+AccessibilityAttributedString longField()
+{
+    AccessibilityAttributedString field;
+    field.text = QString(WritingCheckAXReader::maximumLength, QLatin1Char('a'));
+    const qint64 run = WritingCheckAXReader::maximumLength / 2000;
+    for (qint64 start = 0; start < field.text.size(); start += run) {
+        const qint64 length = std::min<qint64>(run, field.text.size() - start);
+        QMap<QString, QString> attributes;
+        if ((start / run) % 2 == 1)
+            attributes.insert(QStringLiteral("weight"), QStringLiteral("700"));
+        field.runs.push_back({ { start, length }, attributes });
+    }
+    return field;
+}
+
+WritingCheckResult manySuggestions()
+{
+    WritingCheckResult result;
+    result.officialID = QStringLiteral("official.writing_check");
+    for (int index = 0; index < 200; ++index) {
+        const qint64 offset = result.sourceText.size();
+        result.sourceText += QStringLiteral("We saw teh numbers and they is fine. ");
+        result.suggestions.append({ QStringLiteral("teh"), QStringLiteral("the"), QStringLiteral("spelling"),
+            QStringLiteral("A common misspelling."), offset + 7 });
+    }
+    return result;
+}
+
+void BM_FingerprintOfTheLongestField(benchmark::State& state)
+{
+    const AccessibilityAttributedString field = longField();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WritingCheckAXReader::fingerprint(field));
+}
+BENCHMARK(BM_FingerprintOfTheLongestField)->Unit(benchmark::kMillisecond);
+
+void BM_TotalListHeightOf200Suggestions(benchmark::State& state)
+{
+    const WritingCheckResult result = manySuggestions();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WritingCheckLayout::totalListHeight(result.suggestions, InterfaceLanguage::english, 392));
+}
+BENCHMARK(BM_TotalListHeightOf200Suggestions)->Unit(benchmark::kMillisecond);
+
+void BM_OneCardRedrawnAmong200(benchmark::State& state)
+{
+    const WritingCheckResult result = manySuggestions();
+    auto delivery = std::make_shared<WritingCheckDelivery>(result, nullptr);
+    WritingCheckSuggestionsViewWidget view(result, InterfaceLanguage::english, {}, 600, delivery, nullptr);
+    view.resize(420, 700);
+    view.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        delivery->toggleIgnore(result.suggestions[100]);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_OneCardRedrawnAmong200)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qgetenv("VENKAL_DEV_ASSET_DIR").isEmpty())
+        qputenv("VENKAL_DEV_ASSET_DIR", VENKAL_CHECKOUT_RESOURCES);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,7 +1,5 @@
 #include "catalog/agent_text_execution_configuration.h"
 
-#include "app/assistants/agent_prompt_payloads.h"
-#include "app/assistants/expression_agent_preferences.h"
 #include "app/assistants/professional_assistant_availability.h"
 #include "app/storage/raw_value_enum.h"
 
@@ -21,10 +19,9 @@ std::optional<TranslationTargetLanguage> preferredOutputLanguage(
 {
     if (agent.origin == ExpressionAgentOrigin::officialAgent)
         return std::nullopt;
-    const ExpressionAgentPreferences preferences = ExpressionAgentPreferences::of(agent);
-    if (preferences.translationTargetLanguage)
-        return preferences.translationTargetLanguage;
-    if (const auto own = outputLanguage(preferences.inputLanguage))
+    if (agent.translationTargetLanguage)
+        return agent.translationTargetLanguage;
+    if (const auto own = outputLanguage(agent.inputLanguage))
         return own;
     return fallback;
 }
@@ -56,8 +53,8 @@ Result<std::optional<QMap<QString, QString>>, OfficialParameterSelectionError> o
 
 ReplyExecutionConfiguration reply(const ExpressionAgent& agent, std::optional<TranslationTargetLanguage> outputLanguage)
 {
-    return reply(agent.isBuiltIn, agent.origin, ExpressionAgentPreferences::of(agent).replyStyle, outputLanguage,
-        [&agent](int maxCharacters) { return AgentPromptPayloads::reply(agent.otherFields, maxCharacters); });
+    return reply(agent.isBuiltIn, agent.origin, agent.replyStyle, outputLanguage,
+        [&agent](int maxCharacters) { return agent.customReplyPromptPayload(maxCharacters); });
 }
 
 ReplyExecutionConfiguration reply(bool isBuiltIn, ExpressionAgentOrigin origin, std::optional<SmartReplyStyle> style,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/actions/content_action_kind.h"
+#include "app/assistants/expression_output_length.h"
 #include "app/localization/interface_language.h"
 #include "app/settings/translation_target_language.h"
 #include "app/storage/json_decoding.h"
@@ -30,7 +31,6 @@ enum class ContentActionParameterKind {
 };
 
 enum class ContentActionRegister { formal, neutral, casual };
-enum class ExpressionOutputLength { concise, balanced, detailed };
 enum class SummaryFormat { bullets, paragraph };
 enum class SummaryDetail { brief, detailed };
 enum class ExplanationDepth { plain, professional };
@@ -39,9 +39,6 @@ enum class RewriteTone { preserve, professional, friendly, polite, direct };
 
 template <> struct RawValueTable<ContentActionRegister> {
     static constexpr std::array<const char*, 3> names { "formal", "neutral", "casual" };
-};
-template <> struct RawValueTable<ExpressionOutputLength> {
-    static constexpr std::array<const char*, 3> names { "concise", "balanced", "detailed" };
 };
 template <> struct RawValueTable<SummaryFormat> {
     static constexpr std::array<const char*, 2> names { "bullets", "paragraph" };

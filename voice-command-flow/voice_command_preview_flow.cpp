@@ -1,7 +1,6 @@
 #include "voice-command-flow/voice_command_preview_flow.h"
 
 #include "app/hub/hub_panel_state.h"
-#include "app/assistants/expression_agent_preferences.h"
 #include "app/settings/expression_input_language.h"
 #include "app/storage/raw_value_enum.h"
 #include "dictation/recording/voice_connector_availability.h"
@@ -79,7 +78,7 @@ QString VoiceCommandPreviewFlow::inputLanguage(const std::optional<QUuid>& agent
 {
     if (agentID) {
         if (const std::optional<ExpressionAgent> agent = m_host.expressionAgent(agentID))
-            return rawValue(ExpressionAgentPreferences::of(*agent).inputLanguage);
+            return rawValue(agent->inputLanguage);
     }
     return rawValue(m_host.interfaceLanguage());
 }

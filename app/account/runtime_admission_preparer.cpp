@@ -1,6 +1,5 @@
 #include "app/account/runtime_admission_preparer.h"
 
-#include "app/assistants/expression_agent_preferences.h"
 
 #include "account/backend/backend_request_address.h"
 #include "account/backend/firebase_agent_prompt_configuration.h"
@@ -18,12 +17,6 @@ namespace {
 using Error = RuntimeAdmissionServiceError;
 
 constexpr qsizetype kRememberedBegunRecordings = 8;
-
-// The assistant's translation target; a text that names no language counts as none.
-std::optional<TranslationTargetLanguage> translationTargetLanguage(const ExpressionAgent& agent)
-{
-    return ExpressionAgentPreferences::of(agent).translationTargetLanguage;
-}
 
 } // namespace
 
@@ -87,7 +80,7 @@ bool RuntimeAdmissionPreparer::usesInlineDictationAdmission(const RecordingSessi
     const FirebaseAgentPromptConfiguration prompt = agent && !agent->isBuiltIn
         ? FirebaseAgentPromptConfiguration::custom(QString())
         : FirebaseAgentPromptConfiguration::builtIn();
-    const FirebaseExpressionPolishOutputPolicy outputPolicy = agent && translationTargetLanguage(*agent)
+    const FirebaseExpressionPolishOutputPolicy outputPolicy = agent && agent->translationTargetLanguage
         ? FirebaseExpressionPolishOutputPolicy::explicitTarget
         : FirebaseExpressionPolishOutputPolicy::preserveSource;
     return expression_polish_admission::supportsInlineAdmission(

@@ -1,9 +1,9 @@
 #include "app/assistants/built_in_expression_agent_kind.h"
 
 #include "app/assistants/expression_agent.h"
+#include "app/assistants/builtin/expression_agent_texts.h"
 #include "app/localization/venkal_copy.h"
 
-#include <QJsonArray>
 #include <QTimeZone>
 
 namespace venkal::built_in_expression_agent_kind {
@@ -12,34 +12,32 @@ namespace {
 
 struct KindDefinition {
     const char* id;
-    const char* englishName;
-    const char* chineseName;
     ExpressionAgentMode mode;
     Hotkey shortcut;
     const char* symbol;
-    const char* accent;
-    const char* translationTargetLanguage; // nullptr: none
-    const char* replyStyle;
-    const char* translateStyle;
+    ExpressionAgentAccent accent;
+    std::optional<TranslationTargetLanguage> translationTargetLanguage;
+    std::optional<SmartReplyStyle> replyStyle;
+    std::optional<SmartTranslateStyle> translateStyle;
 };
 
 // Indexed by ordinal.
 const std::array<KindDefinition, 5>& definitions()
 {
     static const std::array<KindDefinition, 5> table { {
-        { "A1E00001-4D2B-4A00-9000-000000000001", "AI Dictation", "语音输入", ExpressionAgentMode::polish,
-            Hotkey::doubleTapCommand(), "text.badge.checkmark", "violet", nullptr, nullptr, nullptr },
-        { "A1E00002-4D2B-4A00-9000-000000000002", "Voice Translation", "语音翻译", ExpressionAgentMode::translate,
-            Hotkey::modifierChord(Hotkey::command | Hotkey::option), "globe.badge.chevron.backward", "amber", nullptr,
-            nullptr, "colloquial" },
-        { "A1E00003-4D2B-4A00-9000-000000000003", "Smart Reply", "智能回复", ExpressionAgentMode::reply,
-            Hotkey { 19, Hotkey::control }, "message.badge.waveform", "cyan", nullptr, "highEQ", nullptr },
-        { "A1E00004-4D2B-4A00-9000-000000000004", "Smart Actions", "智能操作", ExpressionAgentMode::smartProcessing,
-            Hotkey::modifierChord(Hotkey::shift | Hotkey::control), "wand.and.sparkles.inverse", "blue", "english",
-            nullptr, "colloquial" },
-        { "A1E00005-4D2B-4A00-9000-000000000005", "Vozudi Ridi", "语音指令", ExpressionAgentMode::workflow,
-            Hotkey::modifierChord(Hotkey::shift | Hotkey::option), "bolt.circle.fill", "cyan", nullptr, nullptr,
-            nullptr },
+        { "A1E00001-4D2B-4A00-9000-000000000001", ExpressionAgentMode::polish,
+            Hotkey::doubleTapCommand(), "text.badge.checkmark", ExpressionAgentAccent::violet, {}, {}, {} },
+        { "A1E00002-4D2B-4A00-9000-000000000002", ExpressionAgentMode::translate,
+            Hotkey::modifierChord(Hotkey::command | Hotkey::option), "globe.badge.chevron.backward", ExpressionAgentAccent::amber,
+            {}, {}, SmartTranslateStyle::colloquial },
+        { "A1E00003-4D2B-4A00-9000-000000000003", ExpressionAgentMode::reply,
+            Hotkey { 19, Hotkey::control }, "message.badge.waveform", ExpressionAgentAccent::cyan, {},
+            SmartReplyStyle::highEQ, {} },
+        { "A1E00004-4D2B-4A00-9000-000000000004", ExpressionAgentMode::smartProcessing,
+            Hotkey::modifierChord(Hotkey::shift | Hotkey::control), "wand.and.sparkles.inverse", ExpressionAgentAccent::blue,
+            TranslationTargetLanguage::english, {}, SmartTranslateStyle::colloquial },
+        { "A1E00005-4D2B-4A00-9000-000000000005", ExpressionAgentMode::workflow,
+            Hotkey::modifierChord(Hotkey::shift | Hotkey::option), "bolt.circle.fill", ExpressionAgentAccent::cyan, {}, {}, {} },
     } };
     return table;
 }
@@ -47,11 +45,6 @@ const std::array<KindDefinition, 5>& definitions()
 const KindDefinition& definition(BuiltInExpressionAgentKind kind)
 {
     return definitions()[static_cast<std::size_t>(kind)];
-}
-
-QJsonValue optionalText(const char* text)
-{
-    return text ? QJsonValue(QLatin1String(text)) : QJsonValue(QJsonValue::Null);
 }
 
 // The first built-in assistants were all created at this moment (Unix time), one second apart.
@@ -89,10 +82,38 @@ const QSet<QUuid>& legacyOfficialMarketMovedIDs()
     return ids;
 }
 
+BuiltInAgentTexts localizedContent(
+    BuiltInExpressionAgentKind kind, InterfaceLanguage language, const LocalizedTextLookup& catalog)
+{
+    static constexpr std::array<const char*, 5> kindKeys { "messagePolish", "crossLanguage", "smartReply",
+        "smartTranslate", "voiceWorkflow" };
+    const char* kindKey = kindKeys[static_cast<std::size_t>(kind)];
+    const VenkalCopy copy(language, catalog);
+    const QByteArray languageKey = rawValue(language).toLatin1();
+    // A fixed text of the language when the table has one, else the English and Chinese pair.
+    const auto field = [&](const char* key) {
+        const QString fixed = expression_agent_texts::text({ "builtInKinds", kindKey, languageKey.constData(), key });
+        if (!fixed.isEmpty())
+            return fixed;
+        return copy.text(expression_agent_texts::text({ "builtInKinds", kindKey, "chinese", key }),
+            expression_agent_texts::text({ "builtInKinds", kindKey, "english", key }));
+    };
+    BuiltInAgentTexts texts;
+    texts.name = kind == BuiltInExpressionAgentKind::smartTranslate
+        ? expression_agent_mode::title(ExpressionAgentMode::smartProcessing, language, catalog)
+        : field("name");
+    texts.summary = field("summary");
+    texts.instructions = field("instructions");
+    texts.scenarioHint = field("scenarioHint");
+    texts.audienceHint = field("audienceHint");
+    texts.guardrails = field("guardrails");
+    texts.signaturePhrases = field("signaturePhrases");
+    return texts;
+}
+
 QString defaultName(BuiltInExpressionAgentKind kind, InterfaceLanguage language, const LocalizedTextLookup& catalog)
 {
-    const KindDefinition& d = definition(kind);
-    return VenkalCopy(language, catalog).text(QString::fromUtf8(d.chineseName), QString::fromUtf8(d.englishName));
+    return localizedContent(kind, language, catalog).name;
 }
 
 ExpressionAgent defaultAgent(
@@ -103,29 +124,26 @@ ExpressionAgent defaultAgent(
 
     ExpressionAgent agent;
     agent.id = id(kind);
-    agent.name = defaultName(kind, language, catalog);
+    const BuiltInAgentTexts texts = localizedContent(kind, language, catalog);
+    agent.name = texts.name;
+    agent.summary = texts.summary;
+    agent.instructions = texts.instructions;
+    agent.scenarioHint = texts.scenarioHint;
+    agent.audienceHint = texts.audienceHint;
+    agent.guardrails = texts.guardrails;
+    agent.signaturePhrases = texts.signaturePhrases;
     agent.shortcut = d.shortcut;
     agent.mode = d.mode;
     agent.origin = ExpressionAgentOrigin::coreBuiltin;
     agent.isBuiltIn = true;
     agent.createdAt = QDateTime::fromSecsSinceEpoch(baseCreationSeconds + ordinal, QTimeZone::utc());
     agent.sortOrder = ordinal;
-    // The kind's other settings, kept in the stored form until the record models them.
-    agent.otherFields = QJsonObject {
-        { QStringLiteral("symbol"), QLatin1String(d.symbol) },
-        { QStringLiteral("accent"), QLatin1String(d.accent) },
-        { QStringLiteral("translationTargetLanguage"), optionalText(d.translationTargetLanguage) },
-        { QStringLiteral("inputLanguage"), QStringLiteral("automatic") },
-        { QStringLiteral("replyStyle"), optionalText(d.replyStyle) },
-        { QStringLiteral("translateStyle"), optionalText(d.translateStyle) },
-        { QStringLiteral("outputLength"), QStringLiteral("balanced") },
-        { QStringLiteral("enhancedPolishEnabled"), false },
-        { QStringLiteral("dictationMode"), QStringLiteral("fast") },
-        { QStringLiteral("remoteSyncState"), QStringLiteral("synced") },
-        { QStringLiteral("usageCount"), 0 },
-        { QStringLiteral("workflowAppsEnabled"), false },
-        { QStringLiteral("workflowAllowedConnectorKinds"), QJsonArray {} },
-    };
+    agent.symbol = QLatin1String(d.symbol);
+    agent.accent = d.accent;
+    agent.translationTargetLanguage = d.translationTargetLanguage;
+    agent.replyStyle = d.replyStyle;
+    agent.translateStyle = d.translateStyle;
+    agent.remoteSyncState = ExpressionAgentRemoteSyncState::synced;
     return agent;
 }
 

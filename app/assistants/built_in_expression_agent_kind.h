@@ -1,8 +1,11 @@
 #pragma once
 
 #include "app/localization/interface_language.h"
+#include "app/shortcuts/hotkey.h"
 
+#include <QList>
 #include <QSet>
+#include <QString>
 #include <QUuid>
 
 #include <array>
@@ -47,8 +50,34 @@ const QSet<QUuid>& legacyOfficialMarketMovedIDs();
 ExpressionAgent defaultAgent(
     BuiltInExpressionAgentKind kind, InterfaceLanguage language, const LocalizedTextLookup& catalog = {});
 
-// The kind's default name in the language: English and Chinese as the kind defines them, the
-// other languages through the catalog.
+// The seven texts that describe a kind in an interface language.
+struct BuiltInAgentTexts {
+    QString name;
+    QString summary;
+    QString instructions;
+    QString scenarioHint;
+    QString audienceHint;
+    QString guardrails;
+    QString signaturePhrases;
+
+    bool operator==(const BuiltInAgentTexts&) const = default;
+};
+
+// English and Chinese as the kind defines them; in the other languages a field is either a fixed
+// text of that language or the catalog's translation of the English text (the English text where
+// the catalog has none). Smart actions are named as the content-actions surface is.
+BuiltInAgentTexts localizedContent(
+    BuiltInExpressionAgentKind kind, InterfaceLanguage language, const LocalizedTextLookup& catalog = {});
+
+// The records that count as the kind's own definition: its first-generation record, then for
+// every interface language in order its previous-version record (if any), its records under
+// earlier names, and its current default. A stored field equal to the same field of one of them
+// is untouched by the user. Built once for the shared catalog.
+QList<ExpressionAgent> managedAgents(BuiltInExpressionAgentKind kind, const LocalizedTextLookup& catalog = {});
+// The shortcuts of those records in order, then two more the kind once shipped.
+QList<Hotkey> managedShortcuts(BuiltInExpressionAgentKind kind, const LocalizedTextLookup& catalog = {});
+
+// The kind's default name in the language (`localizedContent`'s name).
 QString defaultName(
     BuiltInExpressionAgentKind kind, InterfaceLanguage language, const LocalizedTextLookup& catalog = {});
 

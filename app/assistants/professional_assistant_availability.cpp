@@ -9,10 +9,9 @@ namespace venkal {
 
 std::optional<QString> ProfessionalAssistantAvailability::officialAgentID(const ExpressionAgent& agent)
 {
-    const QJsonValue stored = agent.otherFields.value(QStringLiteral("officialAgentID"));
-    if (!stored.isString())
+    if (!agent.officialAgentID)
         return std::nullopt;
-    const QString trimmed = stored.toString().trimmed();
+    const QString trimmed = agent.officialAgentID->trimmed();
     return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
 }
 
@@ -35,7 +34,7 @@ std::optional<VoiceInputPipelineError> ProfessionalAssistantAvailability::error(
 std::optional<VoiceInputPipelineError> ProfessionalAssistantAvailability::error(const ExpressionAgent& agent)
 {
     return error(agent.origin, agent.mode, agent.name, officialAgentID(agent),
-        agent.otherFields.value(QStringLiteral("remoteSyncState")).toString());
+        rawValue(agent.remoteSyncState));
 }
 
 std::optional<QString> ProfessionalAssistantAvailability::title(

@@ -18,7 +18,7 @@ struct SuggestedExpressionAgentBlueprint {
     QString instructions;
     ExpressionAgentMode mode = ExpressionAgentMode::write;
     std::optional<TranslationTargetLanguage> translationTargetLanguage;
-    QString accent = QStringLiteral("amber");
+    ExpressionAgentAccent accent = ExpressionAgentAccent::amber;
     QString symbol = QStringLiteral("doc.text.fill");
     bool isSelected = false;
 

@@ -61,10 +61,10 @@ std::optional<QUuid> AppState::upsertExpressionAgent(const ExpressionAgent& agen
     const bool hasAccount = m_account->hasFirebaseSession();
     std::optional<ExpressionAgentRemoteSyncState> previousState;
     if (previous)
-        previousState = expression_agent_fields::remoteSyncState(*previous);
+        previousState = previous->remoteSyncState;
     ExpressionAgent toStore = *validated;
-    expression_agent_fields::setRemoteSyncState(toStore,
-        custom_assistant_save::remoteSyncStateAfterSave(previousState, hasAccount, validated->origin));
+    toStore.remoteSyncState
+        = custom_assistant_save::remoteSyncStateAfterSave(previousState, hasAccount, validated->origin);
     const ExpressionAgent stored = persistExpressionAgentLocally(toStore, std::nullopt);
 
     if (hasAccount)
@@ -73,7 +73,7 @@ std::optional<QUuid> AppState::upsertExpressionAgent(const ExpressionAgent& agen
     parameters.insert_or_assign(QStringLiteral("save_mode"), AnalyticsValue(saveMode));
     parameters.insert_or_assign(QStringLiteral("has_shortcut"), AnalyticsValue(!stored.shortcut.isOff()));
     parameters.insert_or_assign(
-        QStringLiteral("sync_status"), AnalyticsValue(rawValue(expression_agent_fields::remoteSyncState(stored))));
+        QStringLiteral("sync_status"), AnalyticsValue(rawValue(stored.remoteSyncState)));
     m_analytics->logEvent(QStringLiteral("custom_agent_saved"), parameters);
     if (saveMode == QLatin1String("create"))
         trackCustomAgentExtensionAdded();
@@ -160,7 +160,7 @@ std::optional<HubTaskHandle> AppState::remoteCustomAgentSyncTask(const QUuid& ag
 QString AppState::customAgentPendingSyncStatusMessage(const ExpressionAgent& agent) const
 {
     return custom_assistant_save::pendingSyncMessage(
-        agent.mode, expression_agent_fields::remoteSyncState(agent), m_settingsModel->value().interfaceLanguage);
+        agent.mode, agent.remoteSyncState, m_settingsModel->value().interfaceLanguage);
 }
 
 void AppState::trackCustomAgentExtensionAdded()

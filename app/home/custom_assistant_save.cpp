@@ -22,7 +22,7 @@ bool isValid(const ExpressionAgent& agent)
         return false;
     const bool needsInstructions = agent.origin != ExpressionAgentOrigin::officialAgent && !agent.isBuiltIn
         && agent.mode != ExpressionAgentMode::translate;
-    return !needsInstructions || !expression_agent_fields::instructions(agent).trimmed().isEmpty();
+    return !needsInstructions || !agent.instructions.trimmed().isEmpty();
 }
 
 } // namespace
@@ -55,7 +55,7 @@ std::optional<QString> refusal(const ExpressionAgent& agent, InterfaceLanguage l
         return copy.text(QStringLiteral("请先填写名称和助手需求。"),
             QStringLiteral("Add a name and describe what this assistant should do before saving."));
     if (!agent.isBuiltIn
-        && analyticsCharacterCount(expression_agent_fields::instructions(agent).trimmed()) > maximumInstructionCharacters)
+        && analyticsCharacterCount(agent.instructions.trimmed()) > maximumInstructionCharacters)
         return copy.text(QStringLiteral("助手说明不能超过 1000 字，请删减后再保存。"),
             QStringLiteral("Assistant instructions must stay within 1000 characters. Shorten them before saving."));
     return std::nullopt;

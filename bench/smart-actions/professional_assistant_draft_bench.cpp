@@ -91,7 +91,7 @@ struct DraftBench {
         agent.id = QUuid::createUuid();
         agent.name = QStringLiteral("Counsel");
         agent.mode = ExpressionAgentMode::write;
-        agent.otherFields.insert(QStringLiteral("remoteSyncState"), QStringLiteral("synced"));
+        agent.remoteSyncState = ExpressionAgentRemoteSyncState::synced;
         ExpressionWorkspace workspace = hub->userData().workspace();
         workspace.agents << agent;
         hub->userData().setWorkspace(workspace);

@@ -8,6 +8,7 @@
 #include "app/assistants/expression_input_preferences.h"
 #include "app/analytics/analytics_service.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/custom_voice_translation.h"
 #include "app/account/hub_id_token_front.h"
 #include "app/design/hud/venkal_hud_presentation_arbiter.h"
 #include "app/errors/caught_error.h"
@@ -447,6 +448,7 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
     session.homeWorkflowActivityScope.agentID = agentID;
     session.analyticsEntrySource = analyticsEntrySource;
     session.analyticsSurface = analyticsSurface;
+    session.dictationMode = dictation_mode::captureMode(operation, agent ? &*agent : nullptr);
     recording.setSession(session);
     if (operation.isVoiceWorkflow()) {
         reportToOnboardingDemo([&](OnboardingVozudiRidiLifecycle& demo) {

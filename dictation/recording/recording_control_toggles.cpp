@@ -6,7 +6,6 @@
 #include "app/actions/smart_panel_states.h"
 #include "app/analytics/analytics_service.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/assistants/expression_agent_preferences.h"
 #include "app/assistants/expression_input_preferences.h"
 #include "app/assistants/expression_workspace.h"
 #include "app/errors/error_center_log.h"
@@ -125,7 +124,7 @@ TranslationTargetLanguage RecordingControlService::crossLanguageTargetLanguage(c
         && registrar->onboardingHotkeyGate()->kind() == OnboardingHotkeyGate::Kind::translationDemo)
         return language() == InterfaceLanguage::english ? TranslationTargetLanguage::spanish
                                                         : TranslationTargetLanguage::english;
-    if (const auto own = ExpressionAgentPreferences::of(agent).translationTargetLanguage)
+    if (const auto own = agent.translationTargetLanguage)
         return *own;
     const ExpressionWorkspace& workspace = m_hub->userData().workspace();
     const std::optional<TranslationTargetLanguage> source = preferredAgentOutputLanguage(workspace);
@@ -146,13 +145,13 @@ VoiceCaptureOperation RecordingControlService::captureOperation(const Expression
         return VoiceCaptureOperation::aiVoiceInput(WritingStyle::concise);
     case ExpressionAgentMode::reply:
         return VoiceCaptureOperation::aiSmartReply(
-            ExpressionAgentPreferences::of(agent).replyStyle.value_or(SmartReplyStyle::highEQ));
+            agent.replyStyle.value_or(SmartReplyStyle::highEQ));
     case ExpressionAgentMode::translate:
     case ExpressionAgentMode::smartProcessing:
         if (isBuiltInOfKind(agent, BuiltInExpressionAgentKind::crossLanguage))
             return VoiceCaptureOperation::aiTranslation(defaultTarget);
         return VoiceCaptureOperation::aiTranslation(
-            ExpressionAgentPreferences::of(agent).translationTargetLanguage.value_or(defaultTarget));
+            agent.translationTargetLanguage.value_or(defaultTarget));
     case ExpressionAgentMode::write:
         return VoiceCaptureOperation::aiVoiceInput(WritingStyle::business);
     case ExpressionAgentMode::workflow:

@@ -13,33 +13,18 @@ namespace venkal::voice_connector_availability {
 
 namespace {
 
-// The stored names of the connector kinds, in the kinds' order.
-constexpr std::array<const char*, 12> kConnectorKindNames { "flomoMCP", "obsidianVault", "appleMail", "appleNotes",
-    "appleReminders", "appleCalendar", "thingsURLScheme", "todoistAPI", "notionAPI", "gmailAPI", "googleCalendarAPI",
-    "remoteMCP" };
-
-std::optional<VoiceWorkflowConnectorKind> connectorKindNamed(const QString& name)
-{
-    for (std::size_t i = 0; i < kConnectorKindNames.size(); ++i) {
-        if (name == QLatin1String(kConnectorKindNames[i]))
-            return static_cast<VoiceWorkflowConnectorKind>(i);
-    }
-    return std::nullopt;
-}
-
 bool workflowAppsEnabled(const ExpressionAgent& agent)
 {
-    return agent.otherFields.value(QStringLiteral("workflowAppsEnabled")).toBool(false);
+    return agent.workflowAppsEnabled;
 }
 
-// The kinds the assistant's editor allows, unknown names and repeats dropped.
+// The kinds the assistant's editor allows, repeats dropped.
 QList<VoiceWorkflowConnectorKind> workflowAllowedConnectorKinds(const ExpressionAgent& agent)
 {
     QList<VoiceWorkflowConnectorKind> kinds;
-    for (const QJsonValue& value : agent.otherFields.value(QStringLiteral("workflowAllowedConnectorKinds")).toArray()) {
-        const auto kind = connectorKindNamed(value.toString());
-        if (kind && !kinds.contains(*kind))
-            kinds.append(*kind);
+    for (const VoiceWorkflowConnectorKind kind : agent.workflowAllowedConnectorKinds) {
+        if (!kinds.contains(kind))
+            kinds.append(kind);
     }
     return kinds;
 }

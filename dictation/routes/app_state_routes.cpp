@@ -13,7 +13,7 @@
 #include "app/account/runtime_admission_preparer.h"
 #include "app/analytics/analytics_service.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/assistants/expression_agent_preferences.h"
+#include "app/assistants/custom_voice_translation.h"
 #include "app/assistants/expression_input_preferences.h"
 #include "app/assistants/professional_assistant_availability.h"
 #include "app/hub/hub_live_preview.h"
@@ -29,7 +29,6 @@
 #include "dictation/polish/request/expression_polish_context_policy.h"
 #include "dictation/polish/request/personal_terms_selected_event.h"
 #include "dictation/polish/response/speech_route_records.h"
-#include "app/assistants/agent_prompt_payloads.h"
 #include "dictation/routes/captured_audio_routes.h"
 #include "dictation/routes/dictation_route_tables.h"
 #include "dictation/routes/dictation_routes_host.h"
@@ -86,11 +85,10 @@ public:
         facts.mode = agent->mode;
         facts.origin = agent->origin;
         facts.isBuiltIn = agent->isBuiltIn;
-        const ExpressionAgentPreferences preferences = ExpressionAgentPreferences::of(*agent);
-        facts.inputLanguage = preferences.inputLanguage;
-        facts.translationTargetLanguage = preferences.translationTargetLanguage;
-        facts.translateStyle = preferences.translateStyle;
-        facts.replyStyle = preferences.replyStyle;
+        facts.inputLanguage = agent->inputLanguage;
+        facts.translationTargetLanguage = agent->translationTargetLanguage;
+        facts.translateStyle = agent->translateStyle;
+        facts.replyStyle = agent->replyStyle;
         // The catalog agent it runs as; the template it was made from is another field.
         facts.officialAgentID = ProfessionalAssistantAvailability::officialAgentID(*agent);
         return facts;
@@ -130,7 +128,7 @@ public:
         const auto record = agentRecord(agent.id);
         const auto unavailable = ProfessionalAssistantAvailability::error(agent.origin, agent.mode, agent.name,
             agent.officialAgentID,
-            record ? record->otherFields.value(QStringLiteral("remoteSyncState")).toString() : QString());
+            record ? rawValue(record->remoteSyncState) : QString());
         if (!unavailable)
             return std::nullopt;
         return unavailable->errorCase() == VoiceInputPipelineError::Case::professionalAssistantPreparing
@@ -156,17 +154,17 @@ public:
     std::optional<QString> customReplyPrompt(const RouteAgentFacts& agent, int maxCharacters) const override
     {
         const auto record = agentRecord(agent.id);
-        return hubRoutesNonEmpty(record ? AgentPromptPayloads::reply(record->otherFields, maxCharacters) : QString());
+        return hubRoutesNonEmpty(record ? record->customReplyPromptPayload(maxCharacters) : QString());
     }
     std::optional<QString> customTranslatePrompt(const RouteAgentFacts& agent, int maxCharacters) const override
     {
         const auto record = agentRecord(agent.id);
-        return hubRoutesNonEmpty(record ? AgentPromptPayloads::translate(record->otherFields, maxCharacters) : QString());
+        return hubRoutesNonEmpty(record ? record->customTranslatePromptPayload(maxCharacters) : QString());
     }
     std::optional<QString> customVoiceTranslationPrompt(const RouteAgentFacts& agent) const override
     {
         const auto record = agentRecord(agent.id);
-        return AgentPromptPayloads::voiceTranslation(record ? record->otherFields : QJsonObject());
+        return CustomVoiceTranslation::prompt(record ? *record : ExpressionAgent {});
     }
     std::shared_ptr<FirebaseSmartReplyService> smartReplyService() override { return m_hub.firebaseSmartReplyService(); }
     std::shared_ptr<FirebaseSmartTranslateService> smartTranslateService() override

@@ -33,21 +33,10 @@ namespace venkal {
 
 namespace {
 
-DictationMode agentDictationMode(const ExpressionAgent& agent)
-{
-    return agent.otherFields.value(QLatin1String("dictationMode")).toString() == QLatin1String("enhanced")
-        ? DictationMode::enhanced
-        : DictationMode::fast;
-}
-
-QString dictationModeRawValue(DictationMode mode)
-{
-    return mode == DictationMode::enhanced ? QStringLiteral("enhanced") : QStringLiteral("fast");
-}
 
 qint64 agentUsageCount(const std::optional<ExpressionAgent>& agent)
 {
-    return agent ? agent->otherFields.value(QLatin1String("usageCount")).toInteger() : 0;
+    return agent ? agent->usageCount : 0;
 }
 
 std::optional<QUuid> agentID(const std::optional<ExpressionAgent>& agent)
@@ -180,14 +169,11 @@ void HomePageHostModel::fillAssistantInputs(
     view.contentActionsAgentID = agentID(actions);
     view.quickCommandUsageCount = agentUsageCount(workflow);
     view.contentActionsUsageCount = agentUsageCount(actions);
-    view.dictationMode = dictation ? agentDictationMode(*dictation) : DictationMode::fast;
+    view.dictationMode = dictation ? dictation->dictationMode : DictationMode::fast;
     view.translationTargetName.reset();
     if (translation) {
-        const QJsonValue target = translation->otherFields.value(QLatin1String("translationTargetLanguage"));
-        if (target.isString()) {
-            if (const auto targetLanguage = fromRawValue<TranslationTargetLanguage>(target.toString()))
-                view.translationTargetName = title(*targetLanguage, language);
-        }
+        if (translation->translationTargetLanguage)
+            view.translationTargetName = title(*translation->translationTargetLanguage, language);
     }
     view.snippets = workspace.orderedCommonTexts();
 }
@@ -296,14 +282,14 @@ void HomePageHostModel::setDictationMode(DictationMode mode)
     const std::optional<ExpressionAgent> agent = builtInAgent(BuiltInExpressionAgentKind::messagePolish);
     if (!agent)
         return;
-    const DictationMode previous = agentDictationMode(*agent);
+    const DictationMode previous = agent->dictationMode;
     ExpressionAgent changedAgent = *agent;
-    changedAgent.otherFields.insert(QStringLiteral("dictationMode"), dictationModeRawValue(mode));
+    changedAgent.dictationMode = mode;
     const std::optional<QUuid> saved = state().upsertExpressionAgent(changedAgent);
     if (!saved || previous == mode)
         return;
     state().analytics().logEvent(QStringLiteral("dictation_mode_changed"),
-        { { QStringLiteral("mode"), AnalyticsValue(dictationModeRawValue(mode)) },
+        { { QStringLiteral("mode"), AnalyticsValue(rawValue(mode)) },
             { QStringLiteral("surface"), AnalyticsValue(QStringLiteral("home")) } });
 }
 

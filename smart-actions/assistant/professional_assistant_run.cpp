@@ -51,7 +51,7 @@ void ProfessionalAssistantFlow::reportAvailabilityFailure(const ExpressionAgent&
     setStatusMessage(message);
     QHash<QString, QString> context { { QStringLiteral("agent_id"), agent.id.toString(QUuid::WithoutBraces).toLower() },
         { QStringLiteral("agent_name"), agent.name },
-        { QStringLiteral("remote_sync_state"), agent.otherFields.value(QStringLiteral("remoteSyncState")).toString() } };
+        { QStringLiteral("remote_sync_state"), rawValue(agent.remoteSyncState) } };
     m_hub->errorCenter().recordAppError(title, message, QStringLiteral("agent_sync"), std::nullopt, context);
     StatusHUDController::Presentation presentation;
     presentation.kind = StatusHUDController::Kind::error;

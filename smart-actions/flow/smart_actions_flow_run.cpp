@@ -8,7 +8,6 @@
 #include "account/backend/firebase_builtin_agent_service_error.h"
 #include "app/account/hub_account_state.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/assistants/expression_agent_preferences.h"
 #include "app/assistants/expression_input_preferences.h"
 #include "app/assistants/expression_text_metrics.h"
 #include "app/assistants/expression_workspace.h"
@@ -114,17 +113,16 @@ TranslationTargetLanguage SmartActionsFlow::smartProcessingOutputLanguage(
 {
     if (action == SmartProcessingAction::translate)
         return translationTarget;
-    const ExpressionAgentPreferences own = ExpressionAgentPreferences::of(agent);
-    if (own.inputLanguage != ExpressionInputLanguage::automatic) {
+    if (agent.inputLanguage != ExpressionInputLanguage::automatic) {
         if (const std::optional<TranslationTargetLanguage> same
-            = fromRawValue<TranslationTargetLanguage>(rawValue(own.inputLanguage)))
+            = fromRawValue<TranslationTargetLanguage>(rawValue(agent.inputLanguage)))
             return *same;
     }
     const ExpressionInputPreferences preferences = ExpressionInputPreferences::of(m_hub->userData().workspace());
     if (const std::optional<TranslationTargetLanguage> preferred = preferences.preferredAgentOutputLanguage())
         return *preferred;
-    if (own.translationTargetLanguage)
-        return *own.translationTargetLanguage;
+    if (agent.translationTargetLanguage)
+        return *agent.translationTargetLanguage;
     return preferences.translationTargetLanguage;
 }
 
@@ -206,7 +204,7 @@ QCoro::Task<void> SmartActionsFlow::runBuiltInSmartTranslate(BuiltInRun run)
         promptValue = run.customPromptOverride;
     } else if (customPrompt) {
         // The assistant's own instructions, bounded as the request allows.
-        promptValue = TextCharacters::prefix(agent.otherFields.value(QStringLiteral("instructions")).toString(), 1500);
+        promptValue = TextCharacters::prefix(agent.instructions, 1500);
     }
     if (promptValue && promptValue->trimmed().isEmpty())
         promptValue.reset();

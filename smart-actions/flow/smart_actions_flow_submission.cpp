@@ -4,7 +4,6 @@
 #include "smart-actions/flow/smart_actions_flow.h"
 
 #include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/assistants/expression_agent_preferences.h"
 #include "app/assistants/expression_input_preferences.h"
 #include "app/assistants/expression_workspace.h"
 #include "app/hub/app_state.h"
@@ -53,9 +52,8 @@ QString smartActionsSourceKindName(ContentActionSourceKind kind)
 
 TranslationTargetLanguage SmartActionsFlow::resolvedTranslationTarget(const ExpressionAgent& agent) const
 {
-    const ExpressionAgentPreferences own = ExpressionAgentPreferences::of(agent);
-    if (own.translationTargetLanguage)
-        return *own.translationTargetLanguage;
+    if (agent.translationTargetLanguage)
+        return *agent.translationTargetLanguage;
     const std::optional<TranslationTargetLanguage> preferred
         = ExpressionInputPreferences::of(m_hub->userData().workspace()).preferredAgentOutputLanguage();
     if (agent.isBuiltIn
@@ -198,7 +196,7 @@ QCoro::Task<void> SmartActionsFlow::submitCustomContentAction(ContentActionDefin
     BuiltInRun run;
     run.agent = agent;
     run.sourceText = draft->sourceText;
-    run.style = rawValue(ExpressionAgentPreferences::of(agent).translateStyle.value_or(SmartTranslateStyle::colloquial));
+    run.style = rawValue(agent.translateStyle.value_or(SmartTranslateStyle::colloquial));
     run.action = SmartProcessingAction::voiceCommand;
     run.commandInstruction = definition.instruction;
     run.actionTitleOverride = definition.title;
@@ -304,8 +302,7 @@ QCoro::Task<void> SmartActionsFlow::submitBuiltInSmartTranslate(ExpressionAgent 
     const std::optional<ContentActionDefinition> builtInDefinition = findDefinition(copy->selectedActionID);
     rememberContentActionUse(copy->selectedActionID);
 
-    const ExpressionAgentPreferences own = ExpressionAgentPreferences::of(agent);
-    const QString agentStyle = rawValue(own.translateStyle.value_or(SmartTranslateStyle::colloquial));
+    const QString agentStyle = rawValue(agent.translateStyle.value_or(SmartTranslateStyle::colloquial));
     AnalyticsParameters submitted = m_hub->analyticsAgentParameters(agent);
     submitted[QStringLiteral("text_source")] = AnalyticsValue(copy->textSource == AgentDraftTextSource::manual
             ? QStringLiteral("hud_manual")

@@ -232,7 +232,7 @@ TEST(VoiceCommandPreviewRecording, TheInputLanguageIsTheAssistantsOrElseTheInter
     rig.host.language = InterfaceLanguage::french;
     ExpressionAgent agent;
     agent.id = QUuid::createUuid();
-    agent.otherFields.insert("inputLanguage", "japanese");
+    agent.inputLanguage = ExpressionInputLanguage::japanese;
     rig.host.agent = agent;
 
     ASSERT_TRUE(rig.run(agent.id));

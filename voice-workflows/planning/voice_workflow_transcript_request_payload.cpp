@@ -1,7 +1,6 @@
 #include "voice-workflows/planning/voice_workflow_transcript_request_payload.h"
 
 #include "app/assistants/expression_agent.h"
-#include "app/assistants/expression_agent_preferences.h"
 #include "app/storage/raw_value_enum.h"
 #include "voice-workflows/plan/voice_workflow_plan_coding.h"
 
@@ -13,27 +12,20 @@ namespace venkal {
 
 namespace {
 
-QString trimmedField(const ExpressionAgent& agent, const char* key)
-{
-    const QJsonValue value = agent.otherFields.value(QLatin1String(key));
-    return value.isString() ? value.toString().trimmed() : QString();
-}
-
 } // namespace
 
 std::optional<AgentContextPayload> AgentContextPayload::of(const ExpressionAgent* agent)
 {
     if (!agent || agent->isBuiltIn || agent->origin == ExpressionAgentOrigin::coreBuiltin)
         return std::nullopt;
-    const ExpressionAgentPreferences preferences = ExpressionAgentPreferences::of(*agent);
     AgentContextPayload payload;
     payload.agentID = agent->id.toString(QUuid::WithoutBraces).toLower();
     payload.name = agent->name.trimmed();
-    payload.summary = trimmedField(*agent, "summary");
-    payload.instructions = trimmedField(*agent, "instructions");
-    if (preferences.translationTargetLanguage)
-        payload.translationTargetLanguage = rawValue(*preferences.translationTargetLanguage);
-    payload.defaultOutputLanguage = rawValue(preferences.inputLanguage);
+    payload.summary = agent->summary.trimmed();
+    payload.instructions = agent->instructions.trimmed();
+    if (agent->translationTargetLanguage)
+        payload.translationTargetLanguage = rawValue(*agent->translationTargetLanguage);
+    payload.defaultOutputLanguage = rawValue(agent->inputLanguage);
     return payload;
 }
 

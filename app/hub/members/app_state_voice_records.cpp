@@ -236,8 +236,7 @@ void AppState::incrementExpressionAgentUsageCount(const std::optional<QUuid>& ag
     for (ExpressionAgent& agent : workspace.agents) {
         if (agent.id != *agentID)
             continue;
-        const qint64 count = agent.otherFields.value(QLatin1String("usageCount")).toInteger();
-        agent.otherFields.insert(QStringLiteral("usageCount"), count + 1);
+        agent.usageCount += 1;
         m_userData->setWorkspace(workspace);
         return;
     }

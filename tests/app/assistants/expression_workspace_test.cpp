@@ -110,13 +110,19 @@ TEST(ExpressionAgentCoding, MalformedRecordsFail)
     }
 }
 
-TEST(ExpressionAgentCoding, RoundTripKeepsKeysThisBuildDoesNotModel)
+TEST(ExpressionAgentCoding, RoundTripKeepsEveryKey)
 {
     const QJsonObject stored = parseObject(R"({
         "id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","name":"Mail helper","summary":"Writes mails",
         "instructions":"Be brief","shortcut":{"keyCode":18,"modifiers":4096},"mode":"smart_processing",
         "origin":"official_agent","sourceOfficialAgentID":"tmpl-7","isBuiltIn":false,"createdAt":12.5,
-        "sortOrder":3,"accent":"amber","workflowAllowedConnectorKinds":["appleMail"],"replyStyle":null})");
+        "sortOrder":3,"accent":"amber","workflowAllowedConnectorKinds":["apple_mail"],"replyStyle":null,
+        "translationTargetLanguage":"french","inputLanguage":"german","translateStyle":"formal",
+        "scenarioHint":"Mail","audienceHint":"Team","guardrails":"No slang","signaturePhrases":"Best",
+        "outputLength":"concise","enhancedPolishEnabled":false,"dictationMode":"enhanced",
+        "remoteSyncState":"pendingUpdate","symbol":"envelope","sourceOfficialAgentVersion":"2",
+        "sourceTemplateHash":"h","officialAgentID":"mail","usageCount":9,"workflowAppsEnabled":true})");
+    ASSERT_EQ(stored.size(), 31);
     const auto decoded = ExpressionAgent::decode(stored);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->mode, ExpressionAgentMode::smartProcessing);
@@ -161,7 +167,10 @@ TEST(ExpressionAgentBuiltInDefinition, RenamesOnlyDefaultNamesOfActiveBuiltIns)
 
     ExpressionAgent renamed = polish;
     renamed.name = QStringLiteral("My dictation");
-    EXPECT_EQ(renamed.applyingBuiltInDefinition(InterfaceLanguage::english), renamed);
+    const ExpressionAgent refreshed = renamed.applyingBuiltInDefinition(InterfaceLanguage::english);
+    EXPECT_EQ(refreshed.name, renamed.name) << "a name the user chose stays";
+    EXPECT_EQ(refreshed.summary,
+        kinds::defaultAgent(BuiltInExpressionAgentKind::messagePolish, InterfaceLanguage::english).summary);
 
     ExpressionAgent retired = kinds::defaultAgent(BuiltInExpressionAgentKind::smartReply, InterfaceLanguage::chinese);
     EXPECT_EQ(retired.applyingBuiltInDefinition(InterfaceLanguage::english), retired) << "no kind, no definition";
@@ -233,6 +242,12 @@ TEST(ExpressionWorkspaceCoding, RoundTripKeepsEveryStoredKey)
     draft.insert(QStringLiteral("avatarStyle"), QStringLiteral("monogram"));
     progress.insert(QStringLiteral("draftProfile"), draft);
     expected.insert(QStringLiteral("onboardingProgress"), progress);
+    // An assistant is written with all its keys; the ones it was stored with keep their values.
+    const QJsonObject storedAgent = expected.value(QStringLiteral("agents")).toArray().first().toObject();
+    const QJsonObject writtenAgent = decoded->agents.first().toJson();
+    for (auto it = storedAgent.begin(); it != storedAgent.end(); ++it)
+        EXPECT_EQ(writtenAgent.value(it.key()), it.value()) << it.key().toStdString();
+    expected.insert(QStringLiteral("agents"), QJsonArray { writtenAgent });
     EXPECT_EQ(decoded->toJson(), expected);
     const auto again = ExpressionWorkspace::decode(QJsonDocument(decoded->toJson()).toJson());
     ASSERT_TRUE(again);
@@ -310,7 +325,7 @@ TEST(ExpressionWorkspaceHotkeys, OnlyIdentifiersInOrderAndShortcutsCount)
 
     ExpressionWorkspace renamed = before;
     renamed.agents[0].name = QStringLiteral("renamed");
-    renamed.agents[1].otherFields.insert(QStringLiteral("instructions"), QStringLiteral("new"));
+    renamed.agents[1].instructions = QStringLiteral("new");
     renamed.selectedAgentID = before.agents[1].id;
     EXPECT_FALSE(renamed.hotkeysChanged(before));
 

@@ -11,7 +11,6 @@ namespace venkal {
 namespace {
 
 using State = ExpressionAgentRemoteSyncState;
-using expression_agent_fields::remoteSyncState;
 
 // The backend saves the hub started, as the assistant service received them.
 class RecordingAgentSync final : public AssistantHubService {
@@ -28,7 +27,7 @@ public:
     void syncCustomAgent(const ExpressionAgent& agent, const QString& saveMode, quint64 revision,
         const CancellationToken&) override
     {
-        m_calls.append({ agent.id, saveMode, revision, rawValue(remoteSyncState(agent)) });
+        m_calls.append({ agent.id, saveMode, revision, rawValue(agent.remoteSyncState) });
     }
 
 private:
@@ -42,8 +41,8 @@ ExpressionAgent customAgent(ExpressionAgentMode mode = ExpressionAgentMode::poli
     agent.name = QStringLiteral("Release notes");
     agent.mode = mode;
     agent.createdAt = QDateTime(QDate(2026, 1, 2), QTime(8, 0), Qt::UTC);
-    agent.otherFields.insert(QStringLiteral("instructions"), QStringLiteral("Write crisp release notes."));
-    agent.otherFields.insert(QStringLiteral("accent"), QStringLiteral("teal"));
+    agent.instructions = QStringLiteral("Write crisp release notes.");
+    agent.accent = ExpressionAgentAccent::cyan;
     return agent;
 }
 
@@ -53,7 +52,7 @@ protected:
     void storeDirectly(ExpressionAgent agent, std::optional<State> state)
     {
         if (state)
-            expression_agent_fields::setRemoteSyncState(agent, *state);
+            agent.remoteSyncState = *state;
         ExpressionWorkspace workspace = t.hub->userData().workspace();
         workspace.agents.append(agent);
         t.hub->userData().setWorkspace(workspace);
@@ -107,9 +106,9 @@ TEST_F(CustomAssistantSaveTest, NewWritingAssistantWithAnAccountIsCreatedOnTheBa
 
     const std::optional<ExpressionAgent> stored = t.hub->expressionAgent(edited.id);
     ASSERT_TRUE(stored);
-    EXPECT_EQ(remoteSyncState(*stored), State::pendingCreate);
-    // The keys the record does not model travel with it.
-    EXPECT_EQ(stored->otherFields.value(QStringLiteral("accent")).toString(), QStringLiteral("teal"));
+    EXPECT_EQ(stored->remoteSyncState, State::pendingCreate);
+    // The assistant's other settings travel with it.
+    EXPECT_EQ(stored->accent, ExpressionAgentAccent::cyan);
     EXPECT_EQ(t.eventNames(), QStringList({ "custom_agent_saved", "extension_added" }));
     EXPECT_EQ(t.parameter("custom_agent_saved", "save_mode"), QStringLiteral("create"));
     EXPECT_EQ(t.parameter("custom_agent_saved", "sync_status"), QStringLiteral("pendingCreate"));
@@ -155,7 +154,7 @@ TEST_F(CustomAssistantSaveTest, SyncedAssistantSavedWithAnAccountIsAnUpdate)
     const ExpressionAgent edited = customAgent();
     storeDirectly(edited, State::synced);
     ASSERT_TRUE(t.hub->upsertExpressionAgent(edited));
-    EXPECT_EQ(remoteSyncState(*t.hub->expressionAgent(edited.id)), State::pendingUpdate);
+    EXPECT_EQ(t.hub->expressionAgent(edited.id)->remoteSyncState, State::pendingUpdate);
     EXPECT_EQ(t.eventNames(), QStringList({ "custom_agent_saved" }));
     EXPECT_EQ(t.parameter("custom_agent_saved", "save_mode"), QStringLiteral("update"));
     EXPECT_EQ(t.status(), QStringLiteral("Saved locally and syncing to Firebase in the background."));
@@ -165,7 +164,7 @@ TEST_F(CustomAssistantSaveTest, WithoutAnAccountNothingIsSentAndAFailedCreationS
 {
     const ExpressionAgent fresh = customAgent();
     ASSERT_TRUE(t.hub->upsertExpressionAgent(fresh));
-    EXPECT_EQ(remoteSyncState(*t.hub->expressionAgent(fresh.id)), State::localOnly);
+    EXPECT_EQ(t.hub->expressionAgent(fresh.id)->remoteSyncState, State::localOnly);
     EXPECT_EQ(t.status(), QStringLiteral("Saved assistant locally: Release notes."));
     EXPECT_EQ(t.parameter("custom_agent_saved", "auth_state"), QStringLiteral("signed_out"));
 
@@ -173,7 +172,7 @@ TEST_F(CustomAssistantSaveTest, WithoutAnAccountNothingIsSentAndAFailedCreationS
     failed.name = QStringLiteral("Standup");
     storeDirectly(failed, State::failedCreate);
     ASSERT_TRUE(t.hub->upsertExpressionAgent(failed));
-    EXPECT_EQ(remoteSyncState(*t.hub->expressionAgent(failed.id)), State::localOnly);
+    EXPECT_EQ(t.hub->expressionAgent(failed.id)->remoteSyncState, State::localOnly);
     runQueuedTasks();
     EXPECT_TRUE(syncs.isEmpty());
     EXPECT_FALSE(t.hub->remoteCustomAgentSyncTask(fresh.id));
@@ -183,17 +182,17 @@ TEST_F(CustomAssistantSaveTest, BuiltInAndOfficialAgentsAreStoredWithoutSyncOrAn
 {
     ExpressionAgent builtIn = t.hub->userData().workspace().orderedAgents().first();
     ASSERT_TRUE(builtIn.isBuiltIn);
-    const State before = remoteSyncState(builtIn);
+    const State before = builtIn.remoteSyncState;
     builtIn.name = QStringLiteral("My dictation");
     ASSERT_EQ(t.hub->upsertExpressionAgent(builtIn), builtIn.id);
     EXPECT_EQ(t.hub->expressionAgent(builtIn.id)->name, QStringLiteral("My dictation"));
-    EXPECT_EQ(remoteSyncState(*t.hub->expressionAgent(builtIn.id)), before);
+    EXPECT_EQ(t.hub->expressionAgent(builtIn.id)->remoteSyncState, before);
     EXPECT_EQ(t.status(), QStringLiteral("Saved assistant: My dictation."));
 
     // An official agent is only ever edited: one no longer in the workspace is not created.
     ExpressionAgent official = customAgent();
     official.origin = ExpressionAgentOrigin::officialAgent;
-    official.otherFields.remove(QStringLiteral("instructions"));
+    official.instructions.clear();
     const qsizetype count = t.hub->userData().workspace().agents.size();
     EXPECT_FALSE(t.hub->upsertExpressionAgent(official));
     EXPECT_EQ(t.hub->userData().workspace().agents.size(), count);
@@ -220,17 +219,17 @@ TEST_F(CustomAssistantSaveTest, RefusalsStoreNothingAndSayWhy)
         { "retired type, even without instructions",
             [](ExpressionAgent& a) {
                 a.mode = ExpressionAgentMode::smartProcessing;
-                a.otherFields.remove(QStringLiteral("instructions"));
+                a.instructions.clear();
             },
             QStringLiteral("This custom assistant type is no longer supported. Use Workflow or Input instead.") },
         { "blank name", [](ExpressionAgent& a) { a.name = QStringLiteral(" \n "); },
             QStringLiteral("Add a name and describe what this assistant should do before saving.") },
         { "blank instructions",
-            [](ExpressionAgent& a) { a.otherFields.insert(QStringLiteral("instructions"), QStringLiteral("  ")); },
+            [](ExpressionAgent& a) { a.instructions = QStringLiteral("  "); },
             QStringLiteral("Add a name and describe what this assistant should do before saving.") },
         { "1001 characters",
             [](ExpressionAgent& a) {
-                a.otherFields.insert(QStringLiteral("instructions"), QString(1001, QLatin1Char('x')));
+                a.instructions = QString(1001, QLatin1Char('x'));
             },
             QStringLiteral("Assistant instructions must stay within 1000 characters. Shorten them before saving.") },
         { "shortcut without a modifier", [](ExpressionAgent& a) { a.shortcut = Hotkey { 0, 0 }; },
@@ -254,10 +253,10 @@ TEST_F(CustomAssistantSaveTest, RefusalsStoreNothingAndSayWhy)
     QString emoji;
     for (int i = 0; i < 1000; ++i)
         emoji += QStringLiteral("👍🏽");
-    atLimit.otherFields.insert(QStringLiteral("instructions"), emoji);
+    atLimit.instructions = emoji;
     EXPECT_TRUE(t.hub->upsertExpressionAgent(atLimit));
     ExpressionAgent translator = customAgent(ExpressionAgentMode::translate);
-    translator.otherFields.remove(QStringLiteral("instructions"));
+    translator.instructions.clear();
     translator.shortcut = Hotkey { 18, Hotkey::control };
     ASSERT_TRUE(t.hub->upsertExpressionAgent(translator));
     EXPECT_TRUE(t.hub->upsertExpressionAgent(*t.hub->expressionAgent(translator.id)));

@@ -39,7 +39,7 @@ protected:
     {
         for (const ExpressionAgent& agent : hub->userData().workspace().agents) {
             if (agent.id == id)
-                return agent.otherFields.value(QLatin1String("usageCount")).toInteger();
+                return agent.usageCount;
         }
         return -1;
     }

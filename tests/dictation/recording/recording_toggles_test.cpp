@@ -29,22 +29,22 @@ VoiceWorkflowConnectorConfig connectorOf(VoiceWorkflowConnectorKind kind, bool e
     return connector;
 }
 
-ExpressionAgent customWorkflowAgent(bool appsEnabled, const QStringList& allowedKinds)
+ExpressionAgent customWorkflowAgent(bool appsEnabled, const QList<VoiceWorkflowConnectorKind>& allowedKinds)
 {
     ExpressionAgent agent;
     agent.id = QUuid::createUuid();
     agent.name = QStringLiteral("Notes flow");
     agent.mode = ExpressionAgentMode::workflow;
     agent.origin = ExpressionAgentOrigin::custom;
-    agent.otherFields.insert(QStringLiteral("workflowAppsEnabled"), appsEnabled);
-    agent.otherFields.insert(QStringLiteral("workflowAllowedConnectorKinds"), QJsonArray::fromStringList(allowedKinds));
+    agent.workflowAppsEnabled = appsEnabled;
+    agent.workflowAllowedConnectorKinds = allowedKinds;
     return agent;
 }
 
 TEST(VoiceConnectorAvailability, BlockAndListsFollowTheAssistantsAccess)
 {
-    const ExpressionAgent appsOff = customWorkflowAgent(false, { QStringLiteral("flomoMCP") });
-    const ExpressionAgent flomoOnly = customWorkflowAgent(true, { QStringLiteral("flomoMCP"), QStringLiteral("bogus") });
+    const ExpressionAgent appsOff = customWorkflowAgent(false, { VoiceWorkflowConnectorKind::flomoMCP });
+    const ExpressionAgent flomoOnly = customWorkflowAgent(true, { VoiceWorkflowConnectorKind::flomoMCP, VoiceWorkflowConnectorKind::flomoMCP });
     ExpressionAgent builtInWorkflow = customWorkflowAgent(false, {});
     builtInWorkflow.isBuiltIn = true;
     builtInWorkflow.origin = ExpressionAgentOrigin::coreBuiltin;
@@ -125,7 +125,7 @@ TEST_F(RecordingTogglesTest, AnUnknownAssistantDoesNothing)
 
 TEST_F(RecordingTogglesTest, AWorkflowAssistantWithoutAConnectorIsBlockedTheBuiltInOneRecords)
 {
-    const ExpressionAgent custom = customWorkflowAgent(true, { QStringLiteral("flomoMCP") });
+    const ExpressionAgent custom = customWorkflowAgent(true, { VoiceWorkflowConnectorKind::flomoMCP });
     addAgent(custom);
     press(custom.id);
     EXPECT_EQ(driver->starts, 0);

@@ -63,8 +63,11 @@ protected:
         agent.id = QUuid::createUuid();
         agent.name = QStringLiteral("Writer");
         agent.mode = ExpressionAgentMode::write;
-        agent.otherFields = fields;
-        workspace.agents.append(agent);
+        // The fields as a stored record carries them.
+        QJsonObject stored = agent.toJson();
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            stored.insert(it.key(), it.value());
+        workspace.agents.append(*ExpressionAgent::decode(stored));
         return workspace.agents.last();
     }
 

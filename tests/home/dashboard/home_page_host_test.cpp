@@ -110,9 +110,9 @@ TEST_F(HomePageHost, TheBuiltInAssistantsFeedTheCards)
     QList<ExpressionAgent> agents = ExpressionAgent::defaultBuiltIns(InterfaceLanguage::english);
     for (ExpressionAgent& agent : agents) {
         if (agent.id == built_in_expression_agent_kind::id(BuiltInExpressionAgentKind::voiceWorkflow))
-            agent.otherFields.insert(QStringLiteral("usageCount"), 7);
+            agent.usageCount = 7;
         if (agent.id == built_in_expression_agent_kind::id(BuiltInExpressionAgentKind::crossLanguage))
-            agent.otherFields.insert(QStringLiteral("translationTargetLanguage"), QStringLiteral("japanese"));
+            agent.translationTargetLanguage = TranslationTargetLanguage::japanese;
     }
     setAgents(agents);
     const HomeDashboardView view = host->dashboardView();

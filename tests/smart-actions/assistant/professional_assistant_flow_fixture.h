@@ -109,9 +109,9 @@ protected:
         agent.mode = ExpressionAgentMode::write;
         agent.origin = origin;
         agent.shortcut = Hotkey { 16, Hotkey::option };
-        agent.otherFields.insert(QStringLiteral("remoteSyncState"), remoteSyncState);
+        agent.remoteSyncState = *fromRawValue<ExpressionAgentRemoteSyncState>(remoteSyncState);
         if (origin == ExpressionAgentOrigin::officialAgent)
-            agent.otherFields.insert(QStringLiteral("officialAgentID"), QStringLiteral(" legal-review "));
+            agent.officialAgentID = QStringLiteral(" legal-review ");
         ExpressionWorkspace workspace = hub->userData().workspace();
         workspace.agents << agent;
         hub->userData().setWorkspace(workspace);

@@ -211,7 +211,8 @@ TEST_F(ProfessionalAssistantFlowTest, AnAssistantNotReadyIsToldBeforeTheBusyTest
         std::optional<QString> title;
     };
     const Case cases[] = {
-        { "official, creation pending", ExpressionAgentOrigin::officialAgent, QStringLiteral("pendingCreate"), false,
+        // An official agent is always synced once stored: only a custom one waits for its creation.
+        { "custom, creation pending", ExpressionAgentOrigin::custom, QStringLiteral("pendingCreate"), false,
             QStringLiteral("Preparing Counsel") },
         { "official without its id", ExpressionAgentOrigin::officialAgent, QStringLiteral("synced"), true,
             QStringLiteral("Counsel isn't ready yet") },
@@ -222,7 +223,7 @@ TEST_F(ProfessionalAssistantFlowTest, AnAssistantNotReadyIsToldBeforeTheBusyTest
     for (const Case& c : cases) {
         ExpressionAgent agent = assistant(c.origin, c.syncState);
         if (c.clearsOfficialID)
-            agent.otherFields.insert(QStringLiteral("officialAgentID"), QStringLiteral("  "));
+            agent.officialAgentID = QStringLiteral("  ");
         const qsizetype errors = hub->errorCenter().appErrorLogEntries().size();
         resultOf(flow->runProfessionalAssistantTextQuery(agent, QStringLiteral("Q?"), std::nullopt), c.name);
         ASSERT_EQ(hub->errorCenter().appErrorLogEntries().size(), errors + 1) << c.name;
@@ -241,7 +242,7 @@ TEST_F(ProfessionalAssistantFlowTest, AnAssistantNotReadyIsToldBeforeTheBusyTest
     // A custom assistant in polish mode is never held back, whatever its state.
     ExpressionAgent polish;
     polish.mode = ExpressionAgentMode::polish;
-    polish.otherFields.insert(QStringLiteral("remoteSyncState"), QStringLiteral("pendingCreate"));
+    polish.remoteSyncState = ExpressionAgentRemoteSyncState::pendingCreate;
     EXPECT_FALSE(ProfessionalAssistantAvailability::error(polish));
 }
 

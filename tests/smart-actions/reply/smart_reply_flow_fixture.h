@@ -81,7 +81,7 @@ protected:
         agent.mode = ExpressionAgentMode::reply;
         agent.origin = origin;
         agent.shortcut = Hotkey { 15, Hotkey::option };
-        agent.otherFields.insert(QStringLiteral("instructions"), QStringLiteral("Answer warmly."));
+        agent.instructions = QStringLiteral("Answer warmly.");
         ExpressionWorkspace workspace = hub->userData().workspace();
         workspace.agents << agent;
         hub->userData().setWorkspace(workspace);

@@ -243,14 +243,14 @@ TEST(AgentTextExecutionConfigurationTest, ReplySettingsOutputLanguagesAndOfficia
     ExpressionAgent builtIn;
     builtIn.isBuiltIn = true;
     builtIn.origin = ExpressionAgentOrigin::coreBuiltin;
-    builtIn.otherFields.insert(QStringLiteral("replyStyle"), QStringLiteral("business"));
+    builtIn.replyStyle = SmartReplyStyle::business;
     const ReplyExecutionConfiguration builtInReply = AgentTextExecutionConfiguration::reply(builtIn, std::nullopt);
     EXPECT_EQ(builtInReply.style, SmartReplyStyle::business);
     EXPECT_EQ(builtInReply.candidateCount, 3);
     EXPECT_EQ(builtInReply.prompt, FirebaseAgentPromptConfiguration::builtIn());
 
     ExpressionAgent custom;
-    custom.otherFields.insert(QStringLiteral("instructions"), QStringLiteral("Be brief."));
+    custom.instructions = QStringLiteral("Be brief.");
     const ReplyExecutionConfiguration customReply
         = AgentTextExecutionConfiguration::reply(custom, TranslationTargetLanguage::german);
     EXPECT_EQ(customReply.style, SmartReplyStyle::highEQ);
@@ -267,7 +267,7 @@ TEST(AgentTextExecutionConfigurationTest, ReplySettingsOutputLanguagesAndOfficia
 
     EXPECT_EQ(AgentTextExecutionConfiguration::outputLanguage(ExpressionInputLanguage::automatic), std::nullopt);
     EXPECT_EQ(AgentTextExecutionConfiguration::outputLanguage(ExpressionInputLanguage::korean), TranslationTargetLanguage::korean);
-    official.otherFields.insert(QStringLiteral("translationTargetLanguage"), QStringLiteral("french"));
+    official.translationTargetLanguage = TranslationTargetLanguage::french;
     EXPECT_EQ(AgentTextExecutionConfiguration::preferredOutputLanguage(official, TranslationTargetLanguage::german), std::nullopt);
     EXPECT_EQ(AgentTextExecutionConfiguration::preferredOutputLanguage(custom, TranslationTargetLanguage::german),
         TranslationTargetLanguage::german);
@@ -278,9 +278,9 @@ TEST(AgentTextExecutionConfigurationTest, ReplySettingsOutputLanguagesAndOfficia
     EXPECT_TRUE(AgentTextExecutionConfiguration::hasRunnableOfficialIdentity(custom));
     // The catalog id it runs as decides, not the template it was made from.
     official.sourceOfficialAgentID = QStringLiteral("legal-template");
-    official.otherFields.insert(QStringLiteral("officialAgentID"), QStringLiteral("  "));
+    official.officialAgentID = QStringLiteral("  ");
     EXPECT_FALSE(AgentTextExecutionConfiguration::hasRunnableOfficialIdentity(official));
-    official.otherFields.insert(QStringLiteral("officialAgentID"), QStringLiteral(" legal-review "));
+    official.officialAgentID = QStringLiteral(" legal-review ");
     EXPECT_TRUE(AgentTextExecutionConfiguration::hasRunnableOfficialIdentity(official));
 
     DiscoverState discover;

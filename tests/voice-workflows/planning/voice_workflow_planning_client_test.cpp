@@ -52,9 +52,9 @@ ExpressionAgent customAgent()
     ExpressionAgent agent;
     agent.id = QUuid(QStringLiteral("{A1B2C3D4-0000-4000-8000-0000000000FF}"));
     agent.name = QStringLiteral(" \n Meeting notes\t");
-    agent.otherFields.insert(QStringLiteral("summary"), QStringLiteral("  Sums up "));
-    agent.otherFields.insert(QStringLiteral("instructions"), QStringLiteral("Short lines.\n"));
-    agent.otherFields.insert(QStringLiteral("inputLanguage"), QStringLiteral("english"));
+    agent.summary = QStringLiteral("  Sums up ");
+    agent.instructions = QStringLiteral("Short lines.\n");
+    agent.inputLanguage = ExpressionInputLanguage::english;
     return agent;
 }
 
@@ -165,7 +165,7 @@ TEST_F(VoiceWorkflowPlanningClientTest, TheAssistantContextIsSentOnlyForTheUsers
     ExpressionAgent core = customAgent();
     core.origin = ExpressionAgentOrigin::coreBuiltin;
     ExpressionAgent translating = customAgent();
-    translating.otherFields.insert(QStringLiteral("translationTargetLanguage"), QStringLiteral("japanese"));
+    translating.translationTargetLanguage = TranslationTargetLanguage::japanese;
     const struct {
         const char* what;
         std::optional<ExpressionAgent> agent;

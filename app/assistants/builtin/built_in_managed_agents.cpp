@@ -1,0 +1,135 @@
+#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/builtin/expression_agent_texts.h"
+#include "app/assistants/expression_agent.h"
+#include "app/localization/venkal_copy.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <mutex>
+
+namespace venkal::built_in_expression_agent_kind {
+
+namespace {
+
+constexpr std::array<const char*, 5> kindKeys { "messagePolish", "crossLanguage", "smartReply", "smartTranslate",
+    "voiceWorkflow" };
+
+QString joinedText(const QJsonValue& value)
+{
+    if (!value.isArray())
+        return value.toString();
+    QStringList lines;
+    for (const QJsonValue& line : value.toArray())
+        lines.append(line.toString());
+    return lines.join(QLatin1Char('\n'));
+}
+
+template <class E> std::optional<E> optionalWord(const QJsonValue& value)
+{
+    return value.isString() ? fromRawValue<E>(value.toString()) : std::nullopt;
+}
+
+// A variant of the data table on a record: a text given as a plain text or list of lines holds
+// in every language; one given per language takes the language's own text, else the catalog's
+// form of its English and Chinese pair, else (no pair either) the record's text stays.
+ExpressionAgent applyingVariant(
+    ExpressionAgent agent, const QJsonObject& variant, InterfaceLanguage language, const VenkalCopy& copy)
+{
+    const QString languageKey = rawValue(language);
+    const std::pair<const char*, QString ExpressionAgent::*> texts[] = { { "name", &ExpressionAgent::name },
+        { "summary", &ExpressionAgent::summary }, { "instructions", &ExpressionAgent::instructions },
+        { "scenarioHint", &ExpressionAgent::scenarioHint }, { "audienceHint", &ExpressionAgent::audienceHint },
+        { "guardrails", &ExpressionAgent::guardrails }, { "signaturePhrases", &ExpressionAgent::signaturePhrases },
+        { "symbol", &ExpressionAgent::symbol } };
+    for (const auto& [key, field] : texts) {
+        const QJsonValue value = variant.value(QLatin1String(key));
+        if (value.isUndefined())
+            continue;
+        if (!value.isObject()) {
+            agent.*field = joinedText(value);
+            continue;
+        }
+        const QJsonObject perLanguage = value.toObject();
+        if (perLanguage.contains(languageKey))
+            agent.*field = joinedText(perLanguage.value(languageKey));
+        else if (perLanguage.contains(QStringLiteral("english")))
+            agent.*field = copy.text(joinedText(perLanguage.value(QStringLiteral("chinese"))),
+                joinedText(perLanguage.value(QStringLiteral("english"))));
+    }
+    if (const QJsonValue shortcut = variant.value(QStringLiteral("shortcut")); shortcut.isArray())
+        agent.shortcut = Hotkey { quint32(shortcut.toArray().at(0).toInteger()), quint32(shortcut.toArray().at(1).toInteger()) };
+    if (const auto mode = optionalWord<ExpressionAgentMode>(variant.value(QStringLiteral("mode"))))
+        agent.mode = *mode;
+    if (const auto accent = optionalWord<ExpressionAgentAccent>(variant.value(QStringLiteral("accent"))))
+        agent.accent = *accent;
+    if (const auto length = optionalWord<ExpressionOutputLength>(variant.value(QStringLiteral("outputLength"))))
+        agent.outputLength = *length;
+    if (variant.contains(QStringLiteral("replyStyle")))
+        agent.replyStyle = optionalWord<SmartReplyStyle>(variant.value(QStringLiteral("replyStyle")));
+    if (variant.contains(QStringLiteral("translateStyle")))
+        agent.translateStyle = optionalWord<SmartTranslateStyle>(variant.value(QStringLiteral("translateStyle")));
+    if (variant.contains(QStringLiteral("translationTargetLanguage")))
+        agent.translationTargetLanguage
+            = optionalWord<TranslationTargetLanguage>(variant.value(QStringLiteral("translationTargetLanguage")));
+    return agent;
+}
+
+// The kind's entry under a section of the managed values' table.
+QJsonValue managedEntry(const char* section, BuiltInExpressionAgentKind kind)
+{
+    return expression_agent_texts::table()
+        .value(QStringLiteral("builtInManaged"))
+        .toObject()
+        .value(QLatin1String(section))
+        .toObject()
+        .value(QLatin1String(kindKeys[static_cast<std::size_t>(kind)]));
+}
+
+QList<ExpressionAgent> buildManagedAgents(BuiltInExpressionAgentKind kind, const LocalizedTextLookup& catalog)
+{
+    QList<ExpressionAgent> agents;
+    // The first generation was Chinese only and the same in every language.
+    agents.append(applyingVariant(defaultAgent(kind, InterfaceLanguage::chinese, catalog), managedEntry("legacy", kind).toObject(),
+        InterfaceLanguage::chinese, VenkalCopy(InterfaceLanguage::chinese, catalog)));
+    const QJsonObject previous = managedEntry("previous", kind).toObject();
+    const QJsonArray aliases = managedEntry("aliases", kind).toArray();
+    for (const InterfaceLanguage language : venkal::allCases<InterfaceLanguage>()) {
+        const VenkalCopy copy(language, catalog);
+        const ExpressionAgent current = defaultAgent(kind, language, catalog);
+        if (!previous.isEmpty())
+            agents.append(applyingVariant(current, previous, language, copy));
+        for (const QJsonValue& alias : aliases)
+            agents.append(applyingVariant(current, alias.toObject(), language, copy));
+        agents.append(current);
+    }
+    return agents;
+}
+
+} // namespace
+
+QList<ExpressionAgent> managedAgents(BuiltInExpressionAgentKind kind, const LocalizedTextLookup& catalog)
+{
+    if (catalog)
+        return buildManagedAgents(kind, catalog);
+    static const std::array<QList<ExpressionAgent>, 5> shared = [] {
+        std::array<QList<ExpressionAgent>, 5> lists;
+        for (std::size_t i = 0; i < lists.size(); ++i)
+            lists[i] = buildManagedAgents(static_cast<BuiltInExpressionAgentKind>(i), {});
+        return lists;
+    }();
+    return shared[static_cast<std::size_t>(kind)];
+}
+
+QList<Hotkey> managedShortcuts(BuiltInExpressionAgentKind kind, const LocalizedTextLookup& catalog)
+{
+    QList<Hotkey> shortcuts;
+    for (const ExpressionAgent& agent : managedAgents(kind, catalog))
+        shortcuts.append(agent.shortcut);
+    for (const QJsonValue& extra : managedEntry("extraShortcuts", kind).toArray())
+        shortcuts.append(Hotkey { quint32(extra.toArray().at(0).toInteger()), quint32(extra.toArray().at(1).toInteger()) });
+    return shortcuts;
+}
+
+} // namespace venkal::built_in_expression_agent_kind

@@ -46,6 +46,7 @@
 #include "dictation/routes/translation_learning_network_stream.h"
 #include "learning/cards/translation_learning_cards_feature.h"
 #include "learning/learning_service.h"
+#include "diagnostics/telemetry/diagnostics_service.h"
 #include "learning/views/correction_learning_views.h"
 #include "learning/views/dictionary_sheets.h"
 #include "insertion/selection/selected_text_reader.h"
@@ -209,6 +210,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     auto learning = std::make_unique<LearningService>();
     LearningService* learningService = learning.get();
     services.learning = std::move(learning);
+    services.diagnostics = std::make_unique<DiagnosticsService>(DiagnosticsService::Options { m_sleep.get(), {} });
     // The AI features' live backend clients; the hub makes each from these on its first read.
     services.backendClients = std::make_unique<LiveVoiceCommandBackendClientsHubService>();
     services.makeVoiceCommandPreviewRecoveryStore = [](std::shared_ptr<SecretStore> secrets) {

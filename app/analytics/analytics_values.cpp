@@ -9,6 +9,22 @@
 
 namespace venkal {
 
+std::optional<QString> analyticsAIFlowKind(VoiceCaptureOperation::Kind operation)
+{
+    switch (operation) {
+    case VoiceCaptureOperation::Kind::aiVoiceInput:
+        return QStringLiteral("voice_input");
+    case VoiceCaptureOperation::Kind::aiSmartReply:
+        return QStringLiteral("smart_reply");
+    case VoiceCaptureOperation::Kind::aiTranslation:
+        return QStringLiteral("translation");
+    case VoiceCaptureOperation::Kind::voiceWorkflow:
+        break;
+    }
+    return std::nullopt;
+}
+
+
 QString analyticsCountBucket(qint64 count)
 {
     if (count == 0)

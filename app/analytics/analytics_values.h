@@ -6,6 +6,7 @@
 #include "app/learning/cards/learning_card_format.h"
 #include "app/delivery/manual_copy_reason.h"
 #include "app/learning/personal_dictionary_entry.h"
+#include "app/recording/voice_capture_operation.h"
 
 #include <QList>
 #include <QString>
@@ -17,9 +18,14 @@ class QClipboard;
 
 namespace venkal {
 
+
 // Value rules of product analytics: what may leave the machine about a count, a duration, a
 // text or an assistant. Counts travel as buckets, durations as whole milliseconds, texts only
 // as the bucket of their length.
+
+// "flow_kind" of the AI flow events: "voice_input", "smart_reply", "translation"; none for a
+// voice workflow, which sends neither event.
+std::optional<QString> analyticsAIFlowKind(VoiceCaptureOperation::Kind operation);
 
 // What analytics reads of an assistant.
 struct AnalyticsAgentFacts {

@@ -1,5 +1,7 @@
 #include "app/analytics/logging_analytics_service.h"
 
+#include "app/analytics/analytics_log_sink.h"
+
 #include <QLoggingCategory>
 #include <QStringList>
 
@@ -26,12 +28,32 @@ QString valueText(const AnalyticsValue& value)
 
 }  // namespace
 
+LoggingAnalyticsService::LoggingAnalyticsService(std::shared_ptr<AnalyticsLogSink> sink)
+    : m_sink(std::move(sink))
+{
+}
+
+LoggingAnalyticsService::~LoggingAnalyticsService() = default;
+
 void LoggingAnalyticsService::deliver(const QString& name, const AnalyticsEventParameters& parameters)
 {
-    QStringList pairs;
-    for (const auto& [key, value] : parameters)
-        pairs.append(key + QLatin1Char('=') + valueText(value));
-    qCDebug(lcAnalytics).noquote() << name << pairs.join(QLatin1Char(' '));
+    if (lcAnalytics().isDebugEnabled()) {
+        QStringList pairs;
+        for (const auto& [key, value] : parameters)
+            pairs.append(key + QLatin1Char('=') + valueText(value));
+        qCDebug(lcAnalytics).noquote() << name << pairs.join(QLatin1Char(' '));
+    }
+    m_sink->writeEvent(name, parameters);
+}
+
+void LoggingAnalyticsService::deliverUserID(const std::optional<QString>& userID)
+{
+    m_sink->writeUserID(userID);
+}
+
+void LoggingAnalyticsService::deliverUserProperty(const QString& name, const std::optional<QString>& value)
+{
+    m_sink->writeUserProperty(name, value);
 }
 
 }  // namespace venkal

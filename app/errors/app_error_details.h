@@ -24,9 +24,13 @@ struct AppErrorDetails {
 };
 
 class CaughtError;
+enum class InterfaceLanguage;
 
-// What the error center keeps of a caught error: its type, and the HTTP status of a failed
-// backend call. Server bodies stay out: they may hold the user's text.
+// What the error center keeps of a caught error: its type name, its platform form (the type's
+// qualified name as the domain, its case's ordinal as the code), and for a failed backend call
+// its HTTP status, its diagnostic text and the server's diagnostic pairs. A sign-in failure's
+// debug text carries the message in `language` (English without one).
 AppErrorDetails caughtErrorDetails(const CaughtError& error);
+AppErrorDetails caughtErrorDetails(const CaughtError& error, InterfaceLanguage language);
 
 } // namespace venkal

@@ -1,10 +1,13 @@
 // The hub's side of caught errors: their user text, the update verdict they may carry and
 // the error HUD.
 
+#include "account/backend/backend_request_address.h"
 #include "app/analytics/analytics_service.h"
 #include "app/errors/app_error_details.h"
 #include "app/errors/caught_error.h"
 #include "app/errors/error_center_log.h"
+#include "app/errors/firebase_auth_debug_details.h"
+#include "audio/voice_translation_failure.h"
 #include "app/errors/localized_error_message.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
@@ -23,7 +26,85 @@ Q_LOGGING_CATEGORY(lcErrorReporting, "venkal.errors")
 
 } // namespace
 
+namespace {
+
+// The platform form of an error value: the case's ordinal within its type, where the type has
+// cases; 0 for a type of one kind.
+template <class Error> qint64 caseOrdinal(const Error& error)
+{
+    if constexpr (std::is_enum_v<Error>)
+        return qint64(error);
+    else if constexpr (requires { error.errorCase(); })
+        return qint64(error.errorCase());
+    else if constexpr (requires { error.errorCase; })
+        return qint64(error.errorCase);
+    else if constexpr (requires { error.kind(); }) {
+        if constexpr (std::is_enum_v<decltype(error.kind())>)
+            return qint64(error.kind());
+        else
+            return 0;
+    } else
+        return 0;
+}
+
+// Steps 2 and 4 of a backend failure: its status, its diagnostic text and the server's own
+// diagnostic pairs.
+void addServerFacts(AppErrorDetails& details, const CaughtError& error, InterfaceLanguage language)
+{
+    if (const auto* authenticated = error.as<FirebaseAuthenticatedServiceError>()) {
+        if (authenticated->server())
+            details.httpStatus = authenticated->server()->statusCode;
+        details.serverDetail = authenticated->serverDetail();
+    } else if (const auto* builtin = error.as<FirebaseBuiltinAgentServiceError>()) {
+        details.serverDetail = builtin->serverDetail();
+        if (const auto& server = builtin->server()) {
+            details.httpStatus = server->statusCode;
+            if (server->runtimeDiagnostics) {
+                for (auto it = server->runtimeDiagnostics->localContext.cbegin();
+                     it != server->runtimeDiagnostics->localContext.cend(); ++it)
+                    details.localContext.insert(it.key(), it.value());
+            }
+            if (builtin->kind() == FirebaseBuiltinAgentServiceKind::crossLanguage) {
+                const std::optional<QJsonObject> payload = FirebaseBuiltinAgentServiceError::parseServerErrorPayload(server->detail);
+                if (const std::optional<VoiceTranslationFailure> failure
+                    = payload ? VoiceTranslationFailure::fromPayload(*payload) : std::nullopt) {
+                    const QMap<QString, QString> translation = failure->localContext();
+                    for (auto it = translation.cbegin(); it != translation.cend(); ++it)
+                        details.localContext.insert(it.key(), it.value());
+                }
+            }
+        }
+    } else if (const auto* admission = error.as<RuntimeAdmissionServiceError>()) {
+        if (admission->kind() == RuntimeAdmissionServiceError::Kind::server)
+            details.httpStatus = admission->statusCode();
+        else if (admission->kind() == RuntimeAdmissionServiceError::Kind::updateRequired)
+            details.httpStatus = 426;
+        details.serverDetail = admission->diagnosticDetail();
+    } else if (const auto* plan = error.as<VoiceWorkflowPlanServiceError>()) {
+        details.httpStatus = plan->statusCode;
+        details.serverDetail = plan->diagnosticDetail();
+    } else if (const auto* polish = error.as<ExpressionPolishAudioServiceError>()) {
+        if (polish->errorCase() == ExpressionPolishAudioServiceError::Case::serverError) {
+            details.httpStatus = polish->statusCode();
+            details.serverDetail = polish->detail();
+        }
+    } else if (const auto* signIn = error.as<FirebaseAuthServiceError>()) {
+        const IdentityOperationError identity = IdentityOperationError::service(*signIn);
+        details.serverDetail = firebaseAuthDebugDetails(
+            identity, error_texts::localizedErrorMessage(error, language, [](const CaughtError&) { return false; }));
+    } else if (const auto* resolution = error.as<VoiceWorkflowResolutionServiceError>()) {
+        details.httpStatus = resolution->statusCode;
+    }
+}
+
+} // namespace
+
 AppErrorDetails caughtErrorDetails(const CaughtError& error)
+{
+    return caughtErrorDetails(error, InterfaceLanguage::english);
+}
+
+AppErrorDetails caughtErrorDetails(const CaughtError& error, InterfaceLanguage language)
 {
     static const char* const typeNames[] = { "VoiceWorkflowPlanRetryError",
         "RuntimeAdmissionServiceError", "OfficialCapabilityUnconfirmedError", "OfficialParameterError",
@@ -32,21 +113,32 @@ AppErrorDetails caughtErrorDetails(const CaughtError& error)
         "VoiceWorkflowResolutionServiceError", "VoiceWorkflowClientError", "ContentActionEffectLedgerError",
         "ReportedFeatureError", "VoiceWorkflowCredentialError", "FirebaseAuthServiceError", "AzureRewriteError", "IdentityOperationError", "Error" };
     static_assert(std::size(typeNames) == std::variant_size_v<CaughtError::Value>);
+    if (const auto* identity = error.as<IdentityOperationError>())
+        return appErrorDetails(*identity, identity->localizedDescription());
     AppErrorDetails details;
     details.errorType = QString::fromLatin1(typeNames[error.value().index()]);
-    if (const auto* plan = error.as<VoiceWorkflowPlanServiceError>())
-        details.httpStatus = plan->statusCode;
-    if (const auto* resolution = error.as<VoiceWorkflowResolutionServiceError>())
-        details.httpStatus = resolution->statusCode;
+    // The error's platform form: its qualified type name as the domain, its case as the code.
+    details.nsDomain = QStringLiteral("venkal::") + *details.errorType;
+    details.nsCode = std::visit(
+        [](const auto& value) -> qint64 {
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, ReportedFeatureError>)
+                return 0;
+            else
+                return caseOrdinal(value);
+        },
+        error.value());
+    addServerFacts(details, error, language);
     if (const auto* reported = std::get_if<ReportedFeatureError>(&error.value()); reported && reported->error) {
         // A feature's error names its own type, keeps its diagnostic text as the entry's detail
         // and its analytics code beside it.
         details.errorType = reported->error->reportedTypeName();
+        details.nsDomain = QStringLiteral("venkal::") + *details.errorType;
         details.httpStatus = reported->error->reportedHTTPStatus();
         details.serverDetail = reported->error->serverDebugDetail();
         if (const QString code = reported->error->analyticsCode(); !code.isEmpty())
             details.localContext.insert(QStringLiteral("analytics_code"), code);
     }
+    details.serverDetail = firebaseTrimmedNonEmpty(details.serverDetail);
     return details;
 }
 
@@ -55,21 +147,6 @@ QString AppState::localizedErrorMessage(const CaughtError& error)
     QPointer<AppState> self(this);
     return error_texts::localizedErrorMessage(error, m_settingsModel->value().interfaceLanguage,
         [self](const CaughtError& carried) { return self && self->applyRequiredUpdateIfNeeded(carried); });
-}
-
-bool AppState::applyRequiredUpdateIfNeeded(const CaughtError& error)
-{
-    const std::optional<VenkalUpdateInfo> verdict = error_texts::requiredUpdateVerdict(error);
-    if (!verdict || !verdict->forceUpdate)
-        return false;
-    if (m_userData->requiredUpdateInfo() != verdict) {
-        m_userData->setRequiredUpdateInfo(verdict);
-        AnalyticsParameters parameters { { QStringLiteral("source"), AnalyticsValue(QStringLiteral("api_error")) } };
-        m_analytics->logEvent(QStringLiteral("app_force_update_required"), parameters);
-        if (m_updateController)
-            m_updateController->checkForUpdatesInBackground(false);
-    }
-    return true;
 }
 
 void AppState::presentErrorHUD(const QString& title, const QString& detail, const QString& area,
@@ -82,14 +159,14 @@ void AppState::presentErrorHUD(const QString& title, const QString& detail, cons
             // feature; the error center keeps the reason, not the wrapper.
             std::optional<AppErrorDetails> underlying;
             if (retry->underlying)
-                underlying = caughtErrorDetails(*retry->underlying);
+                underlying = caughtErrorDetails(*retry->underlying, m_settingsModel->value().interfaceLanguage);
             m_errorCenter->recordAppError(title, detail, area, underlying, context);
             if (m_services.voiceWorkflows)
                 m_services.voiceWorkflows->presentVoiceWorkflowPlanRetry(*retry);
             return;
         }
     }
-    const std::optional<AppErrorDetails> details = error ? std::optional(caughtErrorDetails(*error)) : std::nullopt;
+    const std::optional<AppErrorDetails> details = error ? std::optional(caughtErrorDetails(*error, m_settingsModel->value().interfaceLanguage)) : std::nullopt;
     if (details && details->localContext.contains(QStringLiteral("analytics_code")))
         qCInfo(lcErrorReporting).noquote() << "error reported in" << area << "with analytics code"
                                            << details->localContext.value(QStringLiteral("analytics_code"));

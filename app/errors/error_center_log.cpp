@@ -3,12 +3,15 @@
 #include "account/backend/backend_request_address.h"
 #include "app/storage/background_file_store.h"
 #include "app/errors/crash_reporting_service.h"
+#include "app/analytics/analytics_values.h"
 #include "app/errors/error_center_redaction.h"
+#include "app/errors/formatted_app_error_log_entry.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/observed.h"
 #include "app/storage/scoped_file_data_store.h"
 #include "platform/system/user_defaults.h"
 
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -173,6 +176,23 @@ void ErrorCenterLog::clearAppErrorLogs()
 {
     setAppErrorLogEntries({});
     writeLog();
+}
+
+bool ErrorCenterLog::copyLatestAppErrorLog(QClipboard* clipboard) const
+{
+    if (m_appErrorLogEntries.isEmpty())
+        return false;
+    return copyTextToPasteboard(formattedAppErrorLogEntry(m_appErrorLogEntries.first()),
+        clipboard ? clipboard : QGuiApplication::clipboard());
+}
+
+bool ErrorCenterLog::copyAppErrorLogEntry(const QUuid& id, QClipboard* clipboard) const
+{
+    const auto found = std::find_if(m_appErrorLogEntries.cbegin(), m_appErrorLogEntries.cend(),
+        [&](const AppErrorLogEntry& entry) { return entry.id == id; });
+    if (found == m_appErrorLogEntries.cend())
+        return false;
+    return copyTextToPasteboard(formattedAppErrorLogEntry(*found), clipboard ? clipboard : QGuiApplication::clipboard());
 }
 
 void ErrorCenterLog::writeLog()

@@ -8,10 +8,13 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 #include <QVariantMap>
 
 #include <functional>
 #include <optional>
+
+class QClipboard;
 
 namespace venkal {
 
@@ -97,6 +100,11 @@ public:
         const std::optional<AppErrorDetails>& error, const QHash<QString, QString>& context);
     // Empties the log and writes the empty list.
     void clearAppErrorLogs();
+    // The text of the newest entry, or of the first entry with the identifier, on the
+    // clipboard (the application's own when none is given). False, and the clipboard left as
+    // it was, when there is no such entry.
+    bool copyLatestAppErrorLog(QClipboard* clipboard = nullptr) const;
+    bool copyAppErrorLogEntry(const QUuid& id, QClipboard* clipboard = nullptr) const;
 
     // Puts the entry first in the key's diagnostics document and keeps its first `limit`
     // objects (none when the limit is not positive). The document's list lives in the hub's

@@ -150,6 +150,10 @@ std::optional<VenkalUpdateInfo> requiredUpdateVerdict(const CaughtError& error)
         return VenkalUpdateInfo::parse(*authenticated);
     if (const auto* admission = error.as<RuntimeAdmissionServiceError>())
         return admission->updateInfo();
+    if (const auto* polish = error.as<ExpressionPolishAudioServiceError>();
+        polish && polish->errorCase() == ExpressionPolishAudioServiceError::Case::serverError)
+        return VenkalUpdateInfo::parse(VenkalUpdateInfo::ServerPayload { polish->statusCode(),
+            polish->message(InterfaceLanguage::english), VenkalUpdateInfo::jsonObject(polish->detail()) });
     return std::nullopt;
 }
 

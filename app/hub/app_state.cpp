@@ -23,6 +23,7 @@
 #include "app/account/hub_sign_in_flows.h"
 #include "app/hub/hub_analytics_trackers.h"
 #include "app/lifecycle/hub_lifecycle_observers.h"
+#include "app/analytics/analytics_log_sink.h"
 #include "app/analytics/logging_analytics_service.h"
 #include "app/lifecycle/permission_refresher.h"
 #include "app/permissions/permissions_manager.h"
@@ -93,8 +94,8 @@ AppState::AppState(Environment environment, HubServices services, QObject* paren
 {
     if (!m_environment.now)
         m_environment.now = [] { return QDateTime::currentDateTimeUtc(); };
-    m_errorCenter = std::make_unique<ErrorCenterLog>(ErrorCenterLog::Environment {
-        m_errorLogStore.get(), m_diagnosticsDocumentStore.get(), m_environment.now, {} });
+    m_errorCenter = std::make_unique<ErrorCenterLog>(ErrorCenterLog::Environment { m_errorLogStore.get(),
+        m_diagnosticsDocumentStore.get(), m_environment.now, [this] { return appRuntimeDiagnosticContext(); } });
     registerScopedStore(&m_workspaceStore->storage());
     registerScopedStore(&m_historyStore->storage());
     makeVoiceRecordStores();
@@ -102,6 +103,8 @@ AppState::AppState(Environment environment, HubServices services, QObject* paren
         m_voiceCommandPreviewRecoveryStore = m_services.makeVoiceCommandPreviewRecoveryStore(m_environment.secrets);
     if (m_services.learning)
         m_services.learning->attach(*this);
+    if (m_services.diagnostics)
+        m_services.diagnostics->attach(*this);
     m_expressionWritebackFinalizationRegistry
         = std::make_unique<BasicExpressionWritebackFinalizationRegistry<DeliveryReceipt>>();
     wireStorageProblemReports();
@@ -217,7 +220,9 @@ AppState::Environment AppState::systemEnvironment(
     environment.focusWorkspace = receiver.workspace;
     environment.sleep = sleep;
     environment.auth = auth;
-    environment.analytics = std::make_shared<LoggingAnalyticsService>();
+    // Nothing is uploaded: the analytics client is the local log.
+    environment.analytics
+        = std::make_shared<LoggingAnalyticsService>(std::make_shared<AnalyticsLogSink>(AnalyticsLogSink::standardFilePath()));
     environment.microphonePermission = std::make_shared<InputDevicePermissionProbe>();
     environment.accessibilityPermission = std::make_shared<AtspiAccessibilityProbe>();
     environment.accessibilitySwitch = std::make_shared<AtspiAccessibilitySwitch>();

@@ -138,6 +138,7 @@ struct VoiceWorkflowConnectorConfig;
 enum class VoiceWorkflowConnectorKind;
 enum class VoiceWorkflowTransport;
 struct AppSettings;
+class VoiceCaptureOperation;
 struct ExpressionWorkspace;
 struct FirebaseLocalDataScope;
 // The paste receiver: the application's text injector and its recording-start captures.
@@ -686,6 +687,16 @@ public:
     // The status text of a custom assistant whose synchronisation has started.
     QString customAgentPendingSyncStatusMessage(const ExpressionAgent& agent) const;
     void trackCustomAgentExtensionAdded();
+    // The context of every error-center entry: "backend_environment", "internal_test_mode",
+    // "internal_test_ui_visible", "auth_state", "app_version" when known, and for a signed-in
+    // account "firebase_uid" and "firebase_is_anonymous" (the entry's privacy filter keeps the
+    // uid out).
+    QHash<QString, QString> appRuntimeDiagnosticContext() const;
+    // "ai_flow_requested" of an admitted recording: "flow_kind", "input_mode" "voice", the
+    // surface ("voice_capture" when none is given), the entry source and the assistant's
+    // parameters when the identifier finds one. A voice workflow sends nothing.
+    void trackAIFlowRequested(const VoiceCaptureOperation& operation, const std::optional<QUuid>& agentID,
+        const std::optional<QString>& entrySource, const std::optional<QString>& surface);
     // The standard analytics parameters of an assistant and the account state.
     AnalyticsParameters analyticsAgentParameters(const ExpressionAgent& agent) const;
 

@@ -47,6 +47,7 @@ namespace venkal {
 
 class AgentRuntimeAdmission;
 class AppState;
+struct PipelineTimingSnapshot;
 class FirebaseCrossLanguageAudioService;
 class FirebaseProAssistantQueryService;
 class FirebaseSmartReplyService;
@@ -123,11 +124,21 @@ public:
 class DiagnosticsHubService {
 public:
     virtual ~DiagnosticsHubService() = default;
+    // Once, while the hub is being made and before its start-up sequence: the feature makes
+    // its stores and registers the account-scoped ones.
+    virtual void attach(AppState& hub) { Q_UNUSED(hub); }
     virtual void loadUsageStats() = 0;
     virtual void reloadScopedUsageStats() = 0;
     virtual void reloadPipelineDiagnostics() = 0;
     // Persists the hub's usage statistics after a successful session changed them.
     virtual void saveUsageStats(const VoiceUsageStats& stats) { Q_UNUSED(stats); }
+    // A successful run that carries its timings: added to its profile's aggregate, then the
+    // hub's three pipeline aggregates are reloaded.
+    virtual void recordPipelineRun(const std::optional<QUuid>& agentID, const PipelineTimingSnapshot& timing)
+    {
+        Q_UNUSED(agentID);
+        Q_UNUSED(timing);
+    }
     virtual void configureResponsivenessMonitoring() = 0;
     virtual void stopResponsivenessMonitoring() = 0;
     virtual void trackAppOpened(const QString& entrySource) = 0;

@@ -1,6 +1,8 @@
 #include "app/hub/scoped_user_data_reload.h"
 
 #include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/recording/pipeline_timing_json.h"
+#include "app/recording/pipeline_timing_snapshot.h"
 
 #include <QCollator>
 #include <QJsonObject>
@@ -19,26 +21,14 @@ double numberOrNaN(const QJsonValue& value)
     return value.isDouble() ? value.toDouble() : qQNaN();
 }
 
+// Through the one reader of the stored timings: a record that does not read is none.
 std::optional<RetainedInputEntry::PipelineTiming> pipelineTimingFrom(const QJsonValue& value)
 {
-    if (!value.isObject())
+    const JsonResult<PipelineTimingSnapshot> read = decodePipelineTiming(value);
+    if (!read)
         return std::nullopt;
-    const QJsonObject object = value.toObject();
-    RetainedInputEntry::PipelineTiming timing;
-    const QJsonValue version = object.value(QLatin1String("measurementVersion"));
-    if (version.isDouble()) {
-        const double number = version.toDouble();
-        if (std::isfinite(number) && number == std::trunc(number) && std::abs(number) <= 1e9)
-            timing.measurementVersion = static_cast<int>(number);
-    }
-    timing.totalDurationSeconds = numberOrNaN(object.value(QLatin1String("totalDurationSeconds")));
-    const QJsonValue client = object.value(QLatin1String("client"));
-    if (client.isObject()) {
-        const QJsonValue terminal = client.toObject().value(QLatin1String("insertionTerminalOffsetSeconds"));
-        if (terminal.isDouble())
-            timing.insertionTerminalOffsetSeconds = terminal.toDouble();
-    }
-    return timing;
+    return RetainedInputEntry::PipelineTiming { read->measurementVersion, read->totalDurationSeconds,
+        read->client ? read->client->insertionTerminalOffsetSeconds : std::nullopt };
 }
 
 bool isFiniteAndNotNegative(double value)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace venkal {
 
 // One speech and rewrite model combination whose timings are kept apart.
@@ -12,6 +14,16 @@ struct PipelineDiagnosticsProfile {
     QString speechModelVersion;
     QString rewriteModelName;
     QString rewriteModelVersion;
+    std::optional<QString> rewriteReasoningEffort;
+
+    // The five values lower-cased and joined by "|" (an absent effort as empty): two profiles
+    // are the same when their identifiers are, whatever the letter case.
+    QString id() const;
+    // The model's name, then " · " and its version when there is one.
+    QString speechDisplayName() const;
+    QString rewriteDisplayName() const;
+    // The profile an aggregate of the older single-aggregate form is filed under.
+    static PipelineDiagnosticsProfile legacy(const PipelineDiagnosticsStats& stats);
 
     bool operator==(const PipelineDiagnosticsProfile&) const = default;
 };
@@ -20,6 +32,8 @@ struct PipelineDiagnosticsProfile {
 struct PipelineDiagnosticsProfileStats {
     PipelineDiagnosticsProfile profile;
     PipelineDiagnosticsStats stats;
+
+    QString id() const { return profile.id(); }
 
     bool operator==(const PipelineDiagnosticsProfileStats&) const = default;
 };

@@ -7,6 +7,8 @@
 
 namespace venkal {
 
+struct PipelineTimingSnapshot;
+
 // The timing aggregate of one pipeline profile. Averages are not stored: readers divide a
 // total by its run count.
 struct PipelineDiagnosticsStats {
@@ -34,6 +36,14 @@ struct PipelineDiagnosticsStats {
         stats.timingBreakdownVersion = currentTimingBreakdownVersion;
         return stats;
     }
+
+    // Adds one run. A run of another measurement version (absent is a version of its own)
+    // first zeroes the counters and takes that version; a step's model name, when not blank,
+    // becomes the aggregate's; durations at or below 0 add nothing.
+    void record(const PipelineTimingSnapshot& timing);
+    // Itself when it counts for exactly these names in the current version, else a fresh
+    // aggregate for them.
+    PipelineDiagnosticsStats normalized(const QString& speechName, const QString& rewriteName) const;
 
     bool operator==(const PipelineDiagnosticsStats&) const = default;
 };

@@ -2,9 +2,13 @@
 
 #include "app/account/hub_account_state.h"
 #include "app/analytics/analytics_service.h"
+#include "app/errors/caught_error.h"
+#include "app/errors/localized_error_message.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/updates/venkal_update_controller.h"
+
+#include <QTimer>
 
 namespace venkal {
 
@@ -30,10 +34,29 @@ AnalyticsParameters requiredUpdateParameters(
         { QStringLiteral("has_update_url"), AnalyticsValue(info.updateURL.has_value()) },
         { QStringLiteral("has_appcast_url"), AnalyticsValue(info.appcastURL.has_value()) },
         { QStringLiteral("has_release_notes_url"), AnalyticsValue(info.releaseNotesURL.has_value()) },
-        { QStringLiteral("has_update_reason"), AnalyticsValue(info.updateReason.has_value()) } };
+        { QStringLiteral("has_update_reason"), AnalyticsValue(info.updateReason && !info.updateReason->isEmpty()) } };
 }
 
 }  // namespace
+
+bool AppState::applyRequiredUpdateIfNeeded(const CaughtError& error)
+{
+    const std::optional<VenkalUpdateInfo> verdict = error_texts::requiredUpdateVerdict(error);
+    if (!verdict || !verdict->forceUpdate)
+        return false;
+    // The same verdict again is already in force: it is told once, but every refusal asks
+    // the updater again, as far as the user lets it check on its own.
+    if (m_userData->requiredUpdateInfo() != verdict) {
+        m_userData->setRequiredUpdateInfo(verdict);
+        m_analytics->logEvent(QStringLiteral("app_force_update_required"),
+            requiredUpdateParameters(verdict, QStringLiteral("api_error"), *m_account));
+    }
+    if (m_updateController) {
+        QTimer::singleShot(0, m_updateController.get(),
+            [controller = m_updateController.get()] { controller->checkForUpdatesInBackground(true); });
+    }
+    return true;
+}
 
 void AppState::trackRequiredUpdateAction(const QString& action, const QString& source)
 {

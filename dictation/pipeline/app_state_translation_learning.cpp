@@ -12,7 +12,7 @@
 #include "app/recording/recording_session.h"
 #include "app/recording/voice_capture_operation.h"
 #include "app/settings/settings_model.h"
-#include "dictation/pipeline/pipeline_timing_json.h"
+#include "app/recording/pipeline_timing_json.h"
 #include "dictation/polish/response/processed_captured_audio_result.h"
 
 #include <QPointer>

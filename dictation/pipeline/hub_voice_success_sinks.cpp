@@ -5,6 +5,7 @@
 #include "app/assistants/expression_agent.h"
 #include "app/home/home_savings_observation.h"
 #include "app/hub/app_state.h"
+#include "app/hub/hub_services.h"
 #include "app/settings/settings_model.h"
 #include "dictation/pipeline/voice_pipeline_host.h"
 
@@ -25,6 +26,10 @@ VoiceSuccessSinks hubVoiceSuccessSinks(AppState& hub, const VoiceSuccessRecord& 
 
     sinks.recordUsageStats = [state](const QString& transcript, double recordingDuration) {
         state->recordVoiceUsage(transcript, recordingDuration);
+    };
+    sinks.recordPipelineStats = [state](const std::optional<QUuid>& agentID, const PipelineTimingSnapshot& timing) {
+        if (DiagnosticsHubService* diagnostics = state->services().diagnostics.get())
+            diagnostics->recordPipelineRun(agentID, timing);
     };
     sinks.recordDictationSavings = [state, scope](const QUuid& completionID, const QString& feature, const QString& transcript,
                                        const QString& insertedText, std::optional<double> observedSeconds) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictation/pipeline/pipeline_timing_snapshot.h"
+#include "app/recording/pipeline_timing_snapshot.h"
 #include "dictation/routes/firebase_cross_language_audio_result.h"
 #include "platform/system/monotonic_clock.h"
 

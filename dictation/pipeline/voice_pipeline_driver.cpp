@@ -995,14 +995,17 @@ AnalyticsParameters VoicePipelineHost::audioInputAnalyticsParameters(
 
 void VoicePipelineHost::trackAIFlowCompleted(const AIFlowCompletion& completion)
 {
+    const std::optional<QString> flowKind = analyticsAIFlowKind(completion.operation.kind());
+    if (!flowKind)
+        return;
     AnalyticsParameters parameters;
-    parameters.insert_or_assign(QStringLiteral("operation"), AnalyticsValue(VoicePipelineDriver::operationName(completion.operation)));
+    parameters.insert_or_assign(QStringLiteral("flow_kind"), AnalyticsValue(*flowKind));
     parameters.insert_or_assign(QStringLiteral("input_mode"), AnalyticsValue(QStringLiteral("voice")));
     parameters.insert_or_assign(QStringLiteral("status"), AnalyticsValue(completion.status));
     if (completion.durationMilliseconds)
         parameters.insert_or_assign(QStringLiteral("duration_ms"), AnalyticsValue(*completion.durationMilliseconds));
     if (completion.outputLength)
-        parameters.insert_or_assign(QStringLiteral("output_len"), AnalyticsValue(*completion.outputLength));
+        parameters.insert_or_assign(QStringLiteral("output_length"), AnalyticsValue(*completion.outputLength));
     if (completion.route)
         parameters.insert_or_assign(QStringLiteral("route"), AnalyticsValue(*completion.route));
     if (completion.errorCode)
@@ -1011,6 +1014,10 @@ void VoicePipelineHost::trackAIFlowCompleted(const AIFlowCompletion& completion)
         parameters.insert_or_assign(QStringLiteral("entry_source"), AnalyticsValue(*completion.entrySource));
     if (completion.surface)
         parameters.insert_or_assign(QStringLiteral("surface"), AnalyticsValue(*completion.surface));
+    if (const std::optional<ExpressionAgent> agent = completion.agentID ? expressionAgent(completion.agentID) : std::nullopt) {
+        for (const auto& [key, value] : analyticsAgentParameters(*agent))
+            parameters.insert_or_assign(key, value);
+    }
     logEvent(QStringLiteral("ai_flow_completed"), parameters);
 }
 

@@ -10,7 +10,7 @@
 #include "audio/audio_input_device_info.h"
 #include "audio/audio_input_device_restore_result.h"
 #include "audio/voice_input_audio_diagnostics.h"
-#include "dictation/pipeline/pipeline_timing_snapshot.h"
+#include "app/recording/pipeline_timing_snapshot.h"
 #include "dictation/pipeline/voice_pipeline_error.h"
 #include "dictation/polish/response/processed_captured_audio_result.h"
 #include "insertion/writeback/identity/delivery_target_rejection.h"

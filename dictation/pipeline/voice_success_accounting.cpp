@@ -9,8 +9,8 @@
 #include "app/localization/vocabulary_titles.h"
 #include "app/storage/raw_value_enum.h"
 #include "audio/audio_processing_duration.h"
-#include "dictation/pipeline/pipeline_timing_json.h"
-#include "dictation/pipeline/pipeline_timing_snapshot.h"
+#include "app/recording/pipeline_timing_json.h"
+#include "app/recording/pipeline_timing_snapshot.h"
 
 #include <QJsonObject>
 #include <QScopeGuard>

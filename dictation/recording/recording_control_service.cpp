@@ -413,6 +413,8 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
         co_return;
     }
 
+    // The admitted recording runs: its AI flow begins here (a voice workflow reports its own).
+    m_hub->trackAIFlowRequested(operation, agentID, analyticsEntrySource, analyticsSurface);
     // A voice-command preview still on its way for an earlier recording is dropped when it
     // arrives: this recording's run is the current one now.
     m_hub->panels().replaceVoiceCommandPreviewLifecycleGeneration();

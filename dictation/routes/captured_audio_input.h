@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/recording/recording_session.h"
-#include "dictation/pipeline/pipeline_timing_snapshot.h"
+#include "app/recording/pipeline_timing_snapshot.h"
 #include "app/polish/vocabulary/firebase_expression_polish_result_usage.h"
 #include "platform/system/cancellation_token.h"
 

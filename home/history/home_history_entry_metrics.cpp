@@ -1,5 +1,7 @@
 #include "home/history/home_history_entry_metrics.h"
 
+#include "app/recording/pipeline_timing_json.h"
+#include "app/recording/pipeline_timing_snapshot.h"
 #include "audio/authority_preparation_timing.h"
 #include "insertion/hud/history_audio_duration_formatter.h"
 
@@ -90,12 +92,6 @@ std::optional<QString> textField(const QJsonObject& object, const char* key)
     return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
-std::optional<double> numberField(const QJsonObject& object, const char* key)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isDouble() ? std::optional<double>(value.toDouble()) : std::nullopt;
-}
-
 std::optional<qint64> integerField(const QJsonObject& object, const char* key)
 {
     const QJsonValue value = object.value(QLatin1String(key));
@@ -111,12 +107,6 @@ std::optional<QJsonObject> objectField(const QJsonObject& object, const char* ke
 {
     const QJsonValue value = object.value(QLatin1String(key));
     return value.isObject() ? std::optional<QJsonObject>(value.toObject()) : std::nullopt;
-}
-
-std::optional<double> stepSeconds(const QJsonObject& timing, const char* key)
-{
-    const std::optional<QJsonObject> step = objectField(timing, key);
-    return step ? numberField(*step, "durationSeconds") : std::nullopt;
 }
 
 QString routeLabel(const std::optional<QString>& tier, const std::optional<QString>& outcome, InterfaceLanguage language)
@@ -232,26 +222,26 @@ HomeHistoryEntryMetrics HomeHistoryEntryMetrics::read(const ExpressionHistoryEnt
             textField(*stored, "cloudSTTProvider"), textField(*stored, "cloudSTTModel"), textField(*stored, "l1Model"),
             textField(*stored, "fallbackReason") };
     }
-    if (const std::optional<QJsonObject> stored = objectField(fields, "pipelineTiming")) {
+    // The stored timings through their one reader: a record that does not read shows none.
+    if (const JsonResult<PipelineTimingSnapshot> stored = decodePipelineTiming(fields.value(QLatin1String("pipelineTiming")))) {
         Timing timing;
-        timing.cloudSTTProvider = textField(*stored, "cloudSTTProvider");
-        timing.totalDurationSeconds = numberField(*stored, "totalDurationSeconds").value_or(0);
-        timing.transcriptionSeconds = stepSeconds(*stored, "transcription");
-        timing.rewriteSeconds = stepSeconds(*stored, "rewrite");
-        if (const std::optional<QJsonObject> client = objectField(*stored, "client")) {
-            timing.client = ClientTiming { numberField(*client, "audioPrepareDoneOffsetSeconds"),
-                numberField(*client, "uploadStartedOffsetSeconds"), numberField(*client, "responseReceivedOffsetSeconds"),
-                numberField(*client, "responseDecodedOffsetSeconds"), numberField(*client, "deliveryGateDoneOffsetSeconds"),
-                numberField(*client, "insertionTerminalOffsetSeconds"), numberField(*client, "tokenWaitDurationSeconds"),
-                numberField(*client, "runtimePreparationWaitDurationSeconds"),
-                numberField(*client, "anonymousPreparationDurationSeconds"),
-                numberField(*client, "authorityPreparationDurationSeconds"),
-                textField(*client, "authorityPreparationOutcome"), textField(*client, "anonymousPreparationOutcome") };
+        timing.cloudSTTProvider = stored->cloudSTTProvider;
+        timing.totalDurationSeconds = stored->totalDurationSeconds;
+        if (stored->transcription)
+            timing.transcriptionSeconds = stored->transcription->durationSeconds;
+        if (stored->rewrite)
+            timing.rewriteSeconds = stored->rewrite->durationSeconds;
+        if (const std::optional<PipelineClientTimingV5>& client = stored->client) {
+            timing.client = ClientTiming { client->audioPrepareDoneOffsetSeconds, client->uploadStartedOffsetSeconds,
+                client->responseReceivedOffsetSeconds, client->responseDecodedOffsetSeconds,
+                client->deliveryGateDoneOffsetSeconds, client->insertionTerminalOffsetSeconds,
+                client->tokenWaitDurationSeconds, client->runtimePreparationWaitDurationSeconds,
+                client->anonymousPreparationDurationSeconds, client->authorityPreparationDurationSeconds,
+                client->authorityPreparationOutcome, client->anonymousPreparationOutcome };
         }
-        if (const std::optional<QJsonObject> server = objectField(*stored, "server")) {
-            timing.server = ServerTiming { integerField(*server, "serverTotalMilliseconds"),
-                integerField(*server, "sttMilliseconds"), integerField(*server, "generationMilliseconds"),
-                textField(*server, "admissionMode") };
+        if (const std::optional<PipelineServerTimingV5>& server = stored->server) {
+            timing.server = ServerTiming { server->serverTotalMilliseconds, server->sttMilliseconds,
+                server->generationMilliseconds, server->admissionMode };
         }
         metrics.timing = timing;
     }

@@ -156,7 +156,7 @@ const QStringList& FakePolishFunctions::scenarios()
         QStringLiteral("legacy_rejected"), QStringLiteral("trap_flag_text"), QStringLiteral("trap_fractional_ms"),
         QStringLiteral("trap_tier_case"), QStringLiteral("trap_admission_key"), QStringLiteral("error_json"),
         QStringLiteral("error_html"), QStringLiteral("error_empty"), QStringLiteral("no_speech"), QStringLiteral("slow"),
-        QStringLiteral("trickle"), QStringLiteral("hang"), QStringLiteral("drop") };
+        QStringLiteral("trickle"), QStringLiteral("hang"), QStringLiteral("drop"), QStringLiteral("version_unsupported") };
     return names;
 }
 
@@ -259,6 +259,11 @@ std::optional<LoopbackHttpResponse> FakePolishFunctions::scriptedFault(const QBy
         return LoopbackHttpResponse::text(500, QByteArray());
     if (m_scenario == QLatin1String("no_speech"))
         return LoopbackHttpResponse::json(422, R"({"error":"No speech detected","error_code":"no_speech"})");
+    if (m_scenario == QLatin1String("version_unsupported"))
+        return LoopbackHttpResponse::json(426,
+            R"({"error":"This version is no longer supported.","error_code":"client_version_unsupported",)"
+            R"("update_url":"https://venkal.example/download","latest_version":"9.9.0","min_supported_version":"9.0.0",)"
+            R"("force_update":true})");
     if (m_scenario == QLatin1String("hang"))
         return LoopbackHttpResponse::hanging();
     if (m_scenario == QLatin1String("drop"))

@@ -58,6 +58,8 @@ struct FakeMultipartBody {
 //   trickle                 the answer in 16-byte pieces, 30 ms apart
 //   hang                    no answer at all
 //   drop                    the connection closed without an answer
+//   version_unsupported     426 with "error_code" "client_version_unsupported", "update_url",
+//                           "latest_version" and "force_update" true (the backend's update verdict)
 class FakePolishFunctions : public QObject {
     Q_OBJECT
 

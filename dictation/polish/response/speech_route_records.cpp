@@ -1,5 +1,7 @@
 #include "dictation/polish/response/speech_route_records.h"
 
+#include "app/analytics/analytics_values.h"
+
 #include "account/backend/firebase_builtin_agent_service_error.h"
 #include "diagnostics/voice_asr_route_classifier.h"
 #include "diagnostics/voice_asr_route_diagnostics_store.h"
@@ -42,17 +44,7 @@ bool routeDecisionIsFallback(const std::optional<FirebaseCloudSTTPayload>& cloud
 
 QString SpeechRouteRecords::operationText(VoiceCaptureOperation::Kind operation)
 {
-    switch (operation) {
-    case VoiceCaptureOperation::Kind::aiVoiceInput:
-        return QStringLiteral("voice_input");
-    case VoiceCaptureOperation::Kind::aiSmartReply:
-        return QStringLiteral("smart_reply");
-    case VoiceCaptureOperation::Kind::aiTranslation:
-        return QStringLiteral("translation");
-    case VoiceCaptureOperation::Kind::voiceWorkflow:
-        break;
-    }
-    return QStringLiteral("voice_workflow");
+    return analyticsAIFlowKind(operation).value_or(QStringLiteral("voice_workflow"));
 }
 
 bool SpeechRouteRecords::reserve(QHash<QUuid, QDateTime>& reservations, const QUuid& recordingID, const QDateTime& now)

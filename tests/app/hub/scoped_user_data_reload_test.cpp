@@ -272,10 +272,7 @@ TEST(ScopedUserDataReloadTest, StoredValuesOfTheWrongShapeCountAsMissing)
     EXPECT_TRUE(entry.transcript.isEmpty());
     EXPECT_TRUE(entry.outputText.isEmpty());
     EXPECT_TRUE(std::isnan(entry.recordingDurationSeconds));
-    ASSERT_TRUE(entry.pipelineTiming);
-    EXPECT_FALSE(entry.pipelineTiming->measurementVersion);
-    EXPECT_TRUE(std::isnan(entry.pipelineTiming->totalDurationSeconds));
-    EXPECT_FALSE(entry.pipelineTiming->insertionTerminalOffsetSeconds);
+    EXPECT_FALSE(entry.pipelineTiming) << "a timing record that does not read is none";
     EXPECT_FALSE(retainedInputObservedSeconds(entry));
 
     const ExpressionHistoryEntry bare

@@ -61,8 +61,8 @@ TEST(LocalizationCatalogContentsTest, EveryRowHasSevenCellsAndTheSamePlaceholder
     }
     EXPECT_TRUE(exactKeys.intersects(templateKeys) == false)
         << (exactKeys & templateKeys).values().join(", ").toStdString();
-    // The 214 templates of the interface, and 12 of the error texts that carry a value.
-    EXPECT_EQ(templateKeys.size(), 227);
+    // The templates of the interface and of the error texts that carry a value.
+    EXPECT_EQ(templateKeys.size(), 228);
 }
 
 TEST(LocalizationCatalogContentsTest, EveryTemplateCompilesAndCatalogListsLoad)

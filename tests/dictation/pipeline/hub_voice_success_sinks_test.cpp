@@ -9,7 +9,7 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/learning/personal_dictionary_entry.h"
 #include "app/recording/voice_usage_stats.h"
-#include "dictation/pipeline/pipeline_timing_json.h"
+#include "app/recording/pipeline_timing_json.h"
 #include "dictation/pipeline/voice_pipeline_host.h"
 #include "dictation/pipeline/voice_success_accounting.h"
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"

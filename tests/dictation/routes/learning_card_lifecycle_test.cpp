@@ -14,7 +14,7 @@
 #include "app/hub/hub_services.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/recording/recording_session.h"
-#include "dictation/pipeline/pipeline_timing_snapshot.h"
+#include "app/recording/pipeline_timing_snapshot.h"
 #include "dictation/polish/response/processed_captured_audio_result.h"
 #include "app/learning/translation_learning_feature.h"
 #include "dictation/recording/recording_control_service.h"

@@ -74,6 +74,12 @@ struct PipelineTimingSnapshot {
     std::optional<PipelineClientTimingV5> client;
     std::optional<PipelineServerTimingV5> server;
 
+    // Speech recognition as the server measured it ("cloud_stt", its milliseconds, zero
+    // included), else the client's transcription step; a negative server value falls back.
+    std::optional<PipelineStepTiming> serverSTT() const;
+    // Generation as the server measured it ("generation"), else the client's rewrite step.
+    std::optional<PipelineStepTiming> serverGeneration() const;
+
     bool operator==(const PipelineTimingSnapshot&) const = default;
 };
 

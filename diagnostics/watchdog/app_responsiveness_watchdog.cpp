@@ -1,0 +1,216 @@
+#include "diagnostics/watchdog/app_responsiveness_watchdog.h"
+
+#include "diagnostics/watchdog/app_responsiveness_state.h"
+#include "diagnostics/watchdog/app_responsiveness_store.h"
+#include "platform/session/machine_sleep_notices.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <cmath>
+#include <ctime>
+
+namespace venkal {
+
+double AppResponsivenessWatchdog::uptime()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Everything that changes lives here and is touched only on the watchdog's thread.
+class AppResponsivenessWatchdog::Core final : public QObject {
+public:
+    Core(Configuration configuration, QString filePath, Report report, MachineSleepNotices* sleep, QString appVersion,
+        QString appBuild)
+        : m_configuration(configuration)
+        , m_store { std::move(filePath) }
+        , m_report(std::move(report))
+        , m_sleep(sleep)
+        , m_appVersion(std::move(appVersion))
+        , m_appBuild(std::move(appBuild))
+        , m_state(configuration.threshold, configuration.interval)
+    {
+    }
+
+    std::weak_ptr<Core> self;
+    QThread thread;
+
+    void start()
+    {
+        if (m_timer)
+            return;
+        if (const std::optional<AppResponsivenessRecord> previous = m_store.consumePrevious())
+            m_report(*previous);
+        if (m_sleep) {
+            m_observers[0] = connect(m_sleep, &MachineSleepNotices::willSleep, this, [this] { suspend(); });
+            m_observers[1] = connect(m_sleep, &MachineSleepNotices::didWake, this, [this] { resume(); });
+        }
+        m_timer = std::make_unique<QTimer>();
+        m_timer->setTimerType(m_configuration.interval < 1.0 ? Qt::PreciseTimer : Qt::CoarseTimer);
+        m_timer->setInterval(std::max(1, int(std::lround(m_configuration.interval * 1000.0))));
+        connect(m_timer.get(), &QTimer::timeout, this, [this] { tick(); });
+        m_timer->start();
+        tick();
+    }
+
+    void stop()
+    {
+        m_timer.reset();
+        for (QMetaObject::Connection& observer : m_observers)
+            disconnect(std::exchange(observer, {}));
+        ++m_generation;
+        m_state = AppResponsivenessState(m_configuration.threshold, m_configuration.interval);
+        m_store.clear();
+    }
+
+    void setStage(AppResponsivenessStage stage) { m_stage = stage; }
+
+    void suspend()
+    {
+        m_state.observedStall = false;
+        m_state.suspended = true;
+        m_store.clear();
+    }
+
+    void resume()
+    {
+        m_state.suspended = false;
+        const double now = uptime();
+        m_state.lastTick = now;
+        if (m_state.pendingSince)
+            m_state.pendingSince = now;
+        m_store.clear();
+    }
+
+private:
+    AppResponsivenessRecord record(AppResponsivenessRecord::Status status, AppResponsivenessStage stage, double duration) const
+    {
+        return AppResponsivenessRecord(status, stage, duration, m_appVersion, m_appBuild);
+    }
+
+    void tick()
+    {
+        if (!m_timer)
+            return;
+        // A probe sent before the last stop is still on its way: it holds the new ticks back.
+        if (m_pendingPingGeneration && *m_pendingPingGeneration != m_generation)
+            return;
+        const AppResponsivenessState::Tick tick = m_state.tick(uptime());
+        if (tick.stallSeconds) {
+            m_stalledStage = m_stage;
+            // A record that cannot be written still has its end reported.
+            m_store.save(record(AppResponsivenessRecord::Status::unresponsive, m_stalledStage, *tick.stallSeconds));
+        }
+        if (tick.sendPing)
+            sendPing();
+    }
+
+    void sendPing()
+    {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application)
+            return;
+        const quint64 generation = m_generation;
+        m_pendingPingGeneration = generation;
+        // The probe is a queued call on the GUI thread; its answer comes back as a queued call
+        // here. Neither keeps the watchdog alive.
+        QMetaObject::invokeMethod(
+            application,
+            [weak = self, generation] {
+                const std::shared_ptr<Core> core = weak.lock();
+                if (!core)
+                    return;
+                QMetaObject::invokeMethod(
+                    core.get(),
+                    [weak, generation] {
+                        if (const std::shared_ptr<Core> held = weak.lock())
+                            held->answer(generation);
+                    },
+                    Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+    }
+
+    void answer(quint64 generation)
+    {
+        m_pendingPingGeneration.reset();
+        if (!m_timer || generation != m_generation)
+            return;
+        const bool stalled = m_state.observedStall && m_state.pendingSince;
+        const double duration = stalled ? std::max(0.0, uptime() - *m_state.pendingSince) : 0.0;
+        m_state.pendingSince.reset();
+        m_state.observedStall = false;
+        m_store.clear();
+        if (stalled)
+            m_report(record(AppResponsivenessRecord::Status::recovered, m_stalledStage, duration));
+    }
+
+    const Configuration m_configuration;
+    const AppResponsivenessStore m_store;
+    const Report m_report;
+    MachineSleepNotices* const m_sleep;
+    const QString m_appVersion;
+    const QString m_appBuild;
+    AppResponsivenessState m_state;
+    std::unique_ptr<QTimer> m_timer;
+    AppResponsivenessStage m_stage = AppResponsivenessStage::idle;
+    AppResponsivenessStage m_stalledStage = AppResponsivenessStage::idle;
+    QMetaObject::Connection m_observers[2];
+    quint64 m_generation = 0;
+    std::optional<quint64> m_pendingPingGeneration;
+};
+
+AppResponsivenessWatchdog::AppResponsivenessWatchdog(Configuration configuration, QString filePath, Report report,
+    MachineSleepNotices* sleep, QString appVersion, QString appBuild)
+    : m_core(std::make_shared<Core>(configuration, std::move(filePath), std::move(report), sleep, std::move(appVersion),
+        std::move(appBuild)))
+{
+    m_core->self = m_core;
+    m_core->thread.setObjectName(QStringLiteral("com.venkal.responsiveness"));
+    m_core->moveToThread(&m_core->thread);
+    m_core->thread.start(QThread::LowPriority);
+}
+
+AppResponsivenessWatchdog::~AppResponsivenessWatchdog()
+{
+    // The last unit: it runs before the thread ends, so no record file outlives the watchdog.
+    stopNow();
+    m_core->thread.quit();
+    m_core->thread.wait();
+}
+
+void AppResponsivenessWatchdog::start()
+{
+    QMetaObject::invokeMethod(m_core.get(), [core = m_core.get()] { core->start(); }, Qt::QueuedConnection);
+}
+
+void AppResponsivenessWatchdog::stop()
+{
+    QMetaObject::invokeMethod(m_core.get(), [core = m_core.get()] { core->stop(); }, Qt::QueuedConnection);
+}
+
+void AppResponsivenessWatchdog::stopNow()
+{
+    QMetaObject::invokeMethod(m_core.get(), [core = m_core.get()] { core->stop(); }, Qt::BlockingQueuedConnection);
+}
+
+void AppResponsivenessWatchdog::setStage(AppResponsivenessStage stage)
+{
+    QMetaObject::invokeMethod(m_core.get(), [core = m_core.get(), stage] { core->setStage(stage); }, Qt::QueuedConnection);
+}
+
+void AppResponsivenessWatchdog::suspend()
+{
+    QMetaObject::invokeMethod(m_core.get(), [core = m_core.get()] { core->suspend(); }, Qt::QueuedConnection);
+}
+
+void AppResponsivenessWatchdog::resume()
+{
+    QMetaObject::invokeMethod(m_core.get(), [core = m_core.get()] { core->resume(); }, Qt::QueuedConnection);
+}
+
+} // namespace venkal

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/lifecycle/app_responsiveness_monitor.h"
+#include "diagnostics/watchdog/app_responsiveness_record.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace venkal {
+
+class MachineSleepNotices;
+
+// One main-thread watchdog. It runs on a thread of its own ("com.venkal.responsiveness"):
+// once per interval it sends a probe to the GUI thread as a queued call and notes when that
+// thread runs it. A probe unanswered for the threshold is a stall: its record is written to the
+// file; when the probe is answered the file goes and a recovered record is reported. A process
+// killed during a stall leaves the file, which the next start turns into a
+// previousSessionUnresponsive report. Machine sleep pauses the measurement. Times are the
+// monotonic clock. Every operation only queues its work on the watchdog's thread, in call
+// order; `report` is called on that thread.
+class AppResponsivenessWatchdog final : public AppResponsivenessMonitor {
+public:
+    struct Configuration {
+        double interval = 1.0;
+        double threshold = 5.0;
+    };
+    using Report = std::function<void(const AppResponsivenessRecord& record)>;
+
+    // `sleep` may be none; it must outlive the watchdog.
+    AppResponsivenessWatchdog(Configuration configuration, QString filePath, Report report,
+        MachineSleepNotices* sleep = nullptr, QString appVersion = QString(), QString appBuild = QString());
+    // Stops, and waits for the thread: a watchdog gone leaves no file behind.
+    ~AppResponsivenessWatchdog() override;
+
+    void start();
+    void stop();
+    // The stop, run before this returns: for the quit, which must leave no file behind.
+    void stopNow();
+    void setStage(AppResponsivenessStage stage) override;
+    void suspend();
+    void resume();
+
+    // The monotonic clock in seconds.
+    static double uptime();
+
+private:
+    class Core;
+    std::shared_ptr<Core> m_core;
+};
+
+} // namespace venkal

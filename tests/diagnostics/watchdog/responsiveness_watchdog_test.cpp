@@ -1,0 +1,287 @@
+// The watchdogs against the real GUI thread of this test program: each test blocks it, as a
+// hung application would, and asserts what a block of that length must produce. Margins are
+// wide: only the order of events is exact, never a duration.
+
+#include "app/hub/hub_user_data_state.h"
+#include "diagnostics/watchdog/app_responsiveness_store.h"
+#include "diagnostics/watchdog/app_responsiveness_watchdog.h"
+#include "platform/fake/scripted_sleep_notices.h"
+#include "platform/system/owned_files.h"
+#include "tests/diagnostics/diagnostics_hub_fixture.h"
+#include "tests/support/test_wait.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace venkal {
+namespace {
+
+using Status = AppResponsivenessRecord::Status;
+
+// Blocks the GUI thread for at least `seconds`, or until `until` holds when given (then at
+// most `limitSeconds`); answers whether `until` came true. Nothing on this thread runs
+// meanwhile: queued calls wait, exactly as in a hung application.
+bool blockGUIThread(double seconds, const std::function<bool()>& until = {}, double limitSeconds = 60)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        if (until && until())
+            return true;
+        const double elapsed = double(timer.elapsed()) / 1000.0;
+        if (!until && elapsed >= seconds)
+            return false;
+        if (until && elapsed >= limitSeconds)
+            return false;
+        QThread::msleep(10);
+    }
+}
+
+// The reports of one watchdog, as its thread hands them over.
+struct Reports {
+    std::mutex lock;
+    QList<AppResponsivenessRecord> records;
+
+    AppResponsivenessWatchdog::Report sink()
+    {
+        return [this](const AppResponsivenessRecord& record) {
+            std::lock_guard guard(lock);
+            records.append(record);
+        };
+    }
+    qsizetype size()
+    {
+        std::lock_guard guard(lock);
+        return records.size();
+    }
+    AppResponsivenessRecord at(qsizetype index)
+    {
+        std::lock_guard guard(lock);
+        return records.at(index);
+    }
+};
+
+class ResponsivenessWatchdogTest : public ::testing::Test {
+protected:
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    std::unique_ptr<AppResponsivenessWatchdog> stallWatchdog(Reports& reports, const QString& file)
+    {
+        return std::make_unique<AppResponsivenessWatchdog>(
+            AppResponsivenessWatchdog::Configuration { 0.1, 0.25 }, file, reports.sink(), &sleep, "1.0", "7");
+    }
+    // Lets the watchdog send and get back a first probe.
+    void settle() { QTest::qWait(300); }
+
+    QTemporaryDir dir;
+    ScriptedSleepNotices sleep;
+};
+
+TEST_F(ResponsivenessWatchdogTest, RealStallOfTheGUIThreadIsReportedWhenItEnds)
+{
+    Reports stall;
+    Reports heartbeat;
+    const QString stallFile = path("responsiveness-stall.json");
+    auto watchdog = stallWatchdog(stall, stallFile);
+    AppResponsivenessWatchdog hang(AppResponsivenessWatchdog::Configuration { 1.0, 5.0 }, path("responsiveness.json"),
+        heartbeat.sink(), &sleep, "1.0", "7");
+    watchdog->setStage(AppResponsivenessStage::recording);
+    watchdog->start();
+    hang.start();
+    settle();
+
+    blockGUIThread(0.4);
+    ASSERT_TRUE(testing::waitUntil([&] { return stall.size() >= 1; }, "the stall's report"));
+    const AppResponsivenessRecord record = stall.at(0);
+    EXPECT_EQ(record.status, Status::recovered);
+    EXPECT_EQ(record.stage, AppResponsivenessStage::recording);
+    EXPECT_GE(record.durationMilliseconds, 250) << "at least the threshold: the block outlasted it";
+    EXPECT_EQ(record.appVersion, QStringLiteral("1.0"));
+    EXPECT_FALSE(QFile::exists(stallFile)) << "an answered probe removes the file";
+    EXPECT_EQ(heartbeat.size(), 0) << "0.4 s is no hang";
+}
+
+TEST_F(ResponsivenessWatchdogTest, RealStallKeepsTheStageOfItsDetection)
+{
+    Reports stall;
+    const QString file = path("responsiveness-stall.json");
+    auto watchdog = stallWatchdog(stall, file);
+    watchdog->setStage(AppResponsivenessStage::processing);
+    watchdog->start();
+    settle();
+    ASSERT_TRUE(blockGUIThread(0, [&] {
+        if (!QFile::exists(file))
+            return false;
+        watchdog->setStage(AppResponsivenessStage::stoppingAudio);
+        return true;
+    })) << "the watchdog's thread wrote the record while this thread was blocked";
+    blockGUIThread(0.1);
+    ASSERT_TRUE(testing::waitUntil([&] { return stall.size() >= 1; }, "the stall's report"));
+    EXPECT_EQ(stall.at(0).stage, AppResponsivenessStage::processing);
+}
+
+TEST_F(ResponsivenessWatchdogTest, RealStallAcrossAStopIsForgottenAndTheNextOneCounts)
+{
+    Reports stall;
+    const QString file = path("responsiveness-stall.json");
+    auto watchdog = stallWatchdog(stall, file);
+    watchdog->start();
+    settle();
+    ASSERT_TRUE(blockGUIThread(0, [&] { return QFile::exists(file); }));
+    watchdog->stop();
+    watchdog->start();
+    ASSERT_TRUE(blockGUIThread(0, [&] { return !QFile::exists(file); })) << "a stop removes the file";
+    blockGUIThread(0.1);
+    settle();
+    // A second stall, in the new run: its report is the only one.
+    blockGUIThread(0.4);
+    ASSERT_TRUE(testing::waitUntil([&] { return stall.size() >= 1; }, "the second stall's report"));
+    settle();
+    EXPECT_EQ(stall.size(), 1) << "the probe sent before the stop reported nothing";
+}
+
+TEST_F(ResponsivenessWatchdogTest, RealStallIntoSleepIsCancelledAndTimedFromTheWake)
+{
+    Reports stall;
+    const QString file = path("responsiveness-stall.json");
+    auto watchdog = stallWatchdog(stall, file);
+    watchdog->start();
+    settle();
+    ASSERT_TRUE(blockGUIThread(0, [&] { return QFile::exists(file); }));
+    sleep.postWillSleep();
+    ASSERT_TRUE(blockGUIThread(0, [&] { return !QFile::exists(file); })) << "going to sleep removes the file";
+    sleep.postDidWake();
+    settle();
+    blockGUIThread(0.4);
+    ASSERT_TRUE(testing::waitUntil([&] { return stall.size() >= 1; }, "the stall after the wake"));
+    settle();
+    EXPECT_EQ(stall.size(), 1) << "the stall cut by sleep was not reported";
+}
+
+TEST_F(ResponsivenessWatchdogTest, RealHangOfSixSecondsIsWrittenByTheHeartbeatDuringIt)
+{
+    Reports heartbeat;
+    const QString file = path("responsiveness.json");
+    AppResponsivenessWatchdog watchdog(
+        AppResponsivenessWatchdog::Configuration { 1.0, 5.0 }, file, heartbeat.sink(), &sleep, "1.0", "7");
+    watchdog.setStage(AppResponsivenessStage::recordingStartup);
+    watchdog.start();
+    settle();
+    QElapsedTimer blocked;
+    blocked.start();
+    ASSERT_TRUE(blockGUIThread(0, [&] { return QFile::exists(file) && blocked.elapsed() >= 6000; }))
+        << "the heartbeat's thread wrote the file while the GUI thread hung";
+    const OwnedFiles::Document written = OwnedFiles::read(file);
+    const std::optional<AppResponsivenessRecord> stored = AppResponsivenessRecord::decoded(written.bytes);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->status, Status::unresponsive);
+    EXPECT_EQ(stored->stage, AppResponsivenessStage::recordingStartup);
+    EXPECT_GE(stored->durationSeconds, 5);
+    ASSERT_TRUE(testing::waitUntil([&] { return heartbeat.size() >= 1; }, "the heartbeat's recovery"));
+    EXPECT_EQ(heartbeat.at(0).status, Status::recovered);
+    EXPECT_GE(heartbeat.at(0).durationSeconds, 5);
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+// Run only as the child of the test below: hangs its GUI thread until it is killed.
+TEST(ResponsivenessHangChild, DISABLED_HangsUntilKilled)
+{
+    const QString file = qEnvironmentVariable("VENKAL_TEST_HANG_FILE");
+    if (file.isEmpty())
+        GTEST_SKIP() << "only as a child process";
+    AppResponsivenessWatchdog watchdog(AppResponsivenessWatchdog::Configuration { 0.1, 0.3 }, file, {}, nullptr, "2.0", "11");
+    watchdog.setStage(AppResponsivenessStage::processing);
+    watchdog.start();
+    QTest::qWait(300);
+    blockGUIThread(60);
+}
+
+TEST_F(ResponsivenessWatchdogTest, RealHangKilledLeavesItsFileForTheNextStart)
+{
+    const QString file = path("responsiveness.json");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VENKAL_TEST_HANG_FILE"), file);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=ResponsivenessHangChild.*") });
+    ASSERT_TRUE(testing::waitUntil([&] { return QFile::exists(file); }, "the hung child's record file"));
+    child.kill();
+    ASSERT_TRUE(testing::waitUntil([&] { return child.state() == QProcess::NotRunning; }, "the child's end"));
+    ASSERT_TRUE(QFile::exists(file)) << "killed in the hang, the file stays";
+
+    Reports reports;
+    AppResponsivenessWatchdog next(AppResponsivenessWatchdog::Configuration { 1.0, 5.0 }, file, reports.sink());
+    next.start();
+    ASSERT_TRUE(testing::waitUntil([&] { return reports.size() >= 1; }, "the previous session's report"));
+    const AppResponsivenessRecord previous = reports.at(0);
+    EXPECT_EQ(previous.status, Status::previousSessionUnresponsive);
+    EXPECT_EQ(previous.stage, AppResponsivenessStage::processing);
+    EXPECT_EQ(previous.appVersion, QStringLiteral("2.0"));
+    EXPECT_EQ(previous.durationMilliseconds, previous.durationSeconds * 1000);
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+class DiagnosticsWatchdogHubTest : public DiagnosticsHubTest {
+protected:
+    QString file(const char* name) const { return watchdogFolder() + QLatin1Char('/') + QString::fromLatin1(name); }
+    int stallEvents() const { return eventCount(QStringLiteral("app_main_thread_stall")); }
+};
+
+TEST_F(DiagnosticsWatchdogHubTest, ConfiguringAgainChangesNothingAndAQuitLeavesNoFile)
+{
+    const std::shared_ptr<AppResponsivenessMonitor> heartbeat = userData().responsivenessMonitor();
+    ASSERT_TRUE(heartbeat);
+    ASSERT_TRUE(userData().stallMonitor());
+    service->configureResponsivenessMonitoring();
+    EXPECT_EQ(userData().responsivenessMonitor(), heartbeat);
+
+    QTest::qWait(300);
+    ASSERT_TRUE(blockGUIThread(0, [&] { return QFile::exists(file("responsiveness-stall.json")); }));
+    service->stopResponsivenessMonitoring();
+    EXPECT_FALSE(QFile::exists(file("responsiveness-stall.json"))) << "the quit's stop removed it at once";
+}
+
+TEST_F(DiagnosticsWatchdogHubTest, RealStallDuringARecordingSendsOneStallEvent)
+{
+    hub->setIsRecording(true);
+    QTest::qWait(300);
+    blockGUIThread(0.4);
+    ASSERT_TRUE(testing::waitUntil([&] { return stallEvents() >= 1; }, "the stall event"));
+    const auto* event = lastEvent(QStringLiteral("app_main_thread_stall"));
+    EXPECT_EQ(event->parameters.at(QStringLiteral("stage")), AnalyticsValue(QStringLiteral("recording")));
+    EXPECT_EQ(event->parameters.at(QStringLiteral("status")), AnalyticsValue(QStringLiteral("recovered")));
+    EXPECT_EQ(event->parameters.size(), 3u);
+    EXPECT_EQ(userData().stallTelemetry().reportedCount, 1);
+}
+
+TEST_F(DiagnosticsWatchdogHubTest, AHangOfTheLastRunIsSentAtLaunchAndTheStallFileGoesSilently)
+{
+    hub.reset();
+    ASSERT_TRUE(QDir().mkpath(watchdogFolder()));
+    const AppResponsivenessRecord hang(Status::unresponsive, AppResponsivenessStage::recording, 9, "1", "1");
+    ASSERT_TRUE((AppResponsivenessStore { file("responsiveness.json") }.save(hang)));
+    const AppResponsivenessRecord stall(Status::unresponsive, AppResponsivenessStage::idle, 0, "1", "1");
+    ASSERT_TRUE((AppResponsivenessStore { file("responsiveness-stall.json") }.save(stall)));
+    makeHub();
+    ASSERT_TRUE(testing::waitUntil([&] { return stallEvents() >= 1; }, "the last run's hang"));
+    const auto* event = lastEvent(QStringLiteral("app_main_thread_stall"));
+    EXPECT_EQ(event->parameters.at(QStringLiteral("status")), AnalyticsValue(QStringLiteral("unresponsive")));
+    EXPECT_EQ(event->parameters.at(QStringLiteral("duration_bucket")), AnalyticsValue(QStringLiteral("5000_plus")));
+    EXPECT_EQ(event->parameters.at(QStringLiteral("stage")), AnalyticsValue(QStringLiteral("recording")));
+    ASSERT_TRUE(testing::waitUntil([&] { return !QFile::exists(file("responsiveness-stall.json")); }, "the stall file's removal"));
+    QTest::qWait(300);
+    EXPECT_EQ(stallEvents(), 1) << "the stall watchdog's left-over record sends nothing";
+}
+
+} // namespace
+} // namespace venkal

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "insertion/selection/clipboard_selection_target_lease.h"
+#include "insertion/selection/content_action_source_kind.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,8 +14,6 @@ namespace venkal {
 
 struct PasteboardSnapshot;
 class WritingCheckNativeTarget;
-
-enum class ContentActionSourceKind { selectedText, manualText, textFile, pdfText, imageOCR };
 
 // What a content action works on: the text, its formats when it came through the clipboard
 // as one plain item, and the lease of the field it was copied from.

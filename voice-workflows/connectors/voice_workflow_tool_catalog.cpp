@@ -1,6 +1,5 @@
 #include "voice-workflows/connectors/voice_workflow_tool_catalog.h"
 
-#include "platform/session/running_application.h"
 #include "voice-workflows/plan/voice_workflow_destination.h"
 
 #include <algorithm>
@@ -104,21 +103,6 @@ OrderedJsonObject VoiceWorkflowToolDescriptor::encode() const
         object.insert(QStringLiteral("target_catalog"), std::move(targets));
     }
     insertPresent(object, QStringLiteral("device_default_target"), deviceDefaultTarget);
-    return object;
-}
-
-VoiceWorkflowAppContext VoiceWorkflowAppContext::frontmost(const RunningApplication& application, const std::optional<QString>& windowTitle)
-{
-    const auto present = [](const std::optional<QString>& text) { return text && !text->isEmpty() ? text : std::nullopt; };
-    return VoiceWorkflowAppContext { present(application.localizedName), present(application.bundleIdentifier), present(windowTitle) };
-}
-
-OrderedJsonObject VoiceWorkflowAppContext::encode() const
-{
-    OrderedJsonObject object;
-    insertPresent(object, QStringLiteral("app_name"), appName);
-    insertPresent(object, QStringLiteral("app_bundle_identifier"), appBundleIdentifier);
-    insertPresent(object, QStringLiteral("window_title"), windowTitle);
     return object;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/localization/interface_language.h"
+#include "app/workflows/voice_workflow_app_context.h"
 #include "app/workflows/voice_workflow_connector_kind.h"
 #include "voice-workflows/plan/voice_workflow_plan_coding.h"
 #include "voice-workflows/plan/voice_workflow_vocabularies.h"
@@ -12,7 +13,6 @@
 
 namespace venkal {
 
-struct RunningApplication;
 struct VoiceWorkflowDestinationBinding;
 
 // One writable target of a tool (for a calendar tool, one calendar), named to the planner by
@@ -57,21 +57,6 @@ struct VoiceWorkflowToolDescriptor {
 
     bool operator==(const VoiceWorkflowToolDescriptor&) const = default;
     static JsonResult<VoiceWorkflowToolDescriptor> decode(const QJsonValue& value, const QString& path = QString());
-    OrderedJsonObject encode() const;
-};
-
-// The application in front when the request was spoken. Only ever sent.
-struct VoiceWorkflowAppContext {
-    std::optional<QString> appName;
-    // The desktop-file id of the frontmost application, else its WM_CLASS.
-    std::optional<QString> appBundleIdentifier;
-    std::optional<QString> windowTitle;
-
-    // The context of the application the frontmost-application lookup reports, whose bundle
-    // identifier is already the desktop-file id where one is known, else the window class.
-    static VoiceWorkflowAppContext frontmost(const RunningApplication& application, const std::optional<QString>& windowTitle = {});
-
-    bool operator==(const VoiceWorkflowAppContext&) const = default;
     OrderedJsonObject encode() const;
 };
 

@@ -262,7 +262,7 @@ TEST_F(CalendarWrites, EventRefusals)
     ContentActionPreparedReview review;
     review.connectorKind = VoiceWorkflowConnectorKind::appleReminders;
     review.calendarEvent = ContentActionCalendarEventPayload { QStringLiteral("Talk"), QDateTime(QDate(2026, 3, 5), QTime(9, 0), QTimeZone::utc()),
-        QDateTime(QDate(2026, 3, 5), QTime(10, 0), QTimeZone::utc()), QStringLiteral("Europe/Berlin"), std::nullopt, std::nullopt, false };
+        QDateTime(QDate(2026, 3, 5), QTime(10, 0), QTimeZone::utc()), QStringLiteral("Europe/Berlin"), std::nullopt, std::nullopt, false, {} };
     const auto wrongKind = schedule(candidate({}), review);
     ASSERT_NE(connectorError(wrongKind), nullptr);
     EXPECT_EQ(connectorError(wrongKind)->text(), QStringLiteral("content_action_calendar_review"));

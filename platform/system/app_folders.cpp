@@ -3,6 +3,7 @@
 #include "platform/system/info_dictionary.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace venkal::AppFolders {
@@ -27,6 +28,18 @@ QString stateHome()
 QString applicationSupport()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString ledgerFilePath(const QString& relativePath)
+{
+    QString folder = applicationSupport();
+    if (folder.isEmpty()) {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty() || !QFileInfo(runtime).isDir())
+            return {};
+        folder = runtime;
+    }
+    return QDir(folder).filePath(relativePath);
 }
 
 QString libraryLogs()

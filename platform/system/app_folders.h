@@ -17,6 +17,10 @@ QString libraryLogs();
 QString defaultsFolder();
 // The temporary directory of this user.
 QString temporary();
+// Where an effect ledger lives: `relativePath` under the data root; without one, under the
+// user's runtime folder; empty (the ledger is then unavailable) when neither exists: never the
+// shared temporary folder, where another user could stand in the file's place. Creates nothing.
+QString ledgerFilePath(const QString& relativePath);
 
 }  // namespace AppFolders
 

@@ -40,18 +40,6 @@ bool isBlankLedgerText(const QString& text)
     return text.trimmed().isEmpty();
 }
 
-QString previewLedgerPathUnder(const QString& relative)
-{
-    QString folder = AppFolders::applicationSupport();
-    if (folder.isEmpty()) {
-        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (runtime.isEmpty() || !QFileInfo(runtime).isDir())
-            return {};
-        folder = runtime;
-    }
-    return QDir(folder).filePath(relative);
-}
-
 // {key: receipt, ...} in key order, written directly.
 void appendReceiptsJson(QByteArray& out, const FileVoiceCommandPreviewEffectLedger::Receipts& receipts)
 {
@@ -510,12 +498,12 @@ struct FileVoiceCommandPreviewEffectLedger::State {
 
 QString FileVoiceCommandPreviewEffectLedger::defaultFilePath()
 {
-    return previewLedgerPathUnder(QStringLiteral("Venkal/voice-command-preview-v1-effect-ledger.json"));
+    return AppFolders::ledgerFilePath(QStringLiteral("Venkal/voice-command-preview-v1-effect-ledger.json"));
 }
 
 QString FileVoiceCommandPreviewEffectLedger::defaultCastFilePath()
 {
-    return previewLedgerPathUnder(QStringLiteral("Venkal/ContentCast/effects-v1.enc"));
+    return AppFolders::ledgerFilePath(QStringLiteral("Venkal/ContentCast/effects-v1.enc"));
 }
 
 FileVoiceCommandPreviewEffectLedger::FileVoiceCommandPreviewEffectLedger(QString filePath,

@@ -193,14 +193,7 @@ WritebackDecoded<PersistedDeliveryOutcome> PersistedDeliveryOutcome::fromJson(co
 
 QString FileWritebackEffectLedger::defaultFilePath()
 {
-    QString folder = AppFolders::applicationSupport();
-    if (folder.isEmpty()) {
-        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (runtime.isEmpty() || !QFileInfo(runtime).isDir())
-            return {};
-        folder = runtime;
-    }
-    return QDir(folder).filePath(QStringLiteral("Venkal/") + ledgerFileName());
+    return AppFolders::ledgerFilePath(QStringLiteral("Venkal/") + ledgerFileName());
 }
 
 FileWritebackEffectLedger::FileWritebackEffectLedger(

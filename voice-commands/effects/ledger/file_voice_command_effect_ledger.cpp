@@ -1,5 +1,6 @@
 #include "voice-commands/effects/ledger/file_voice_command_effect_ledger.h"
 
+#include "app/storage/locked_file_records.h"
 #include "app/storage/ordered_json_writer.h"
 #include "platform/system/app_folders.h"
 #include "platform/system/bounded_file_lock.h"
@@ -185,14 +186,7 @@ JsonResult<FileVoiceCommandEffectLedger::Records> FileVoiceCommandEffectLedger::
 
 QString FileVoiceCommandEffectLedger::defaultFilePath()
 {
-    QString folder = AppFolders::applicationSupport();
-    if (folder.isEmpty()) {
-        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (runtime.isEmpty() || !QFileInfo(runtime).isDir())
-            return {};
-        folder = runtime;
-    }
-    return QDir(folder).filePath(QStringLiteral("Venkal/voice-command-effect-ledger-v2.json"));
+    return AppFolders::ledgerFilePath(QStringLiteral("Venkal/voice-command-effect-ledger-v2.json"));
 }
 
 FileVoiceCommandEffectLedger::FileVoiceCommandEffectLedger(
@@ -216,74 +210,28 @@ void FileVoiceCommandEffectLedger::reportUnavailable(const QString& cause)
 template <class Body>
 auto FileVoiceCommandEffectLedger::withLockedStore(Body body) -> std::optional<decltype(body(std::declval<Records&>(), 0.0))>
 {
-    const auto fail = [this](const QString& cause) {
-        m_available = false;
-        reportUnavailable(cause);
-        return std::nullopt;
-    };
     if (!m_available)
         return std::nullopt;
-    if (m_filePath.isEmpty())
-        return fail(QStringLiteral("no folder for the ledger (no Application Support and no runtime folder)"));
-    const QString folder = QFileInfo(m_filePath).absolutePath();
-    if (auto made = OwnedFiles::makePrivateFolder(folder); !made)
-        return fail(QStringLiteral("the folder cannot be created: ") + made.error());
-    BoundedFileLock lock;
-    if (const QString failure = lock.acquire(lockFilePath(), m_lockWaitMilliseconds); !failure.isEmpty()) {
-        // Another copy holding the lock past the bound costs this call only; the file is intact.
-        if (failure == QLatin1String("the lock is held by another process")) {
-            reportUnavailable(failure);
-            return std::nullopt;
-        }
-        return fail(failure);
-    }
-
-    // The text this ledger last read or wrote is not decoded again: the same bytes are the same
-    // records. Any other text, whoever wrote it, is decoded.
-    Records loaded;
-    const OwnedFiles::Document document = OwnedFiles::read(m_filePath);
-    switch (document.state) {
-    case OwnedFiles::DocumentState::absent:
-        m_known.reset();
-        break;
-    case OwnedFiles::DocumentState::regular: {
-        if (m_known && m_known->bytes == document.bytes) {
-            loaded = m_known->records;
-            break;
-        }
-        m_known.reset();
-        auto decoded = decodeStore(document.bytes);
-        if (!decoded)
-            return fail(QStringLiteral("the file cannot be decoded: ") + decoded.error().description());
-        loaded = std::move(decoded).value();
-        m_known = Known { document.bytes, loaded };
-        break;
-    }
-    case OwnedFiles::DocumentState::notRegular:
-    case OwnedFiles::DocumentState::unreadable:
-        m_known.reset();
-        return fail(QStringLiteral("the file cannot be read: ") + document.reason());
-    }
-
-    const double now = referenceDateSeconds(m_now());
-    const double cutOff = now - terminalRetentionSeconds;
-    const auto expired = [cutOff](const Record& record) {
-        return !(record.state == State::effectIssued || record.updatedAt >= cutOff);
+    double now = 0;
+    const auto prune = [this, &now](Records& records) {
+        now = referenceDateSeconds(m_now());
+        const double cutOff = now - terminalRetentionSeconds;
+        const auto expired = [cutOff](const Record& record) {
+            return !(record.state == State::effectIssued || record.updatedAt >= cutOff);
+        };
+        if (std::any_of(records.cbegin(), records.cend(), expired))
+            records.removeIf([&expired](Records::iterator entry) { return expired(entry.value()); });
     };
-    // Shared with what was loaded, and copied only when a record expires or the body changes one.
-    Records kept = std::move(loaded);
-    if (std::any_of(kept.cbegin(), kept.cend(), expired))
-        kept.removeIf([&expired](Records::iterator entry) { return expired(entry.value()); });
-    Records changed = kept;
-    auto result = body(changed, now);
-    if (changed != kept) {
-        m_known.reset();
-        QByteArray text = encodeStore(changed);
-        if (auto written = OwnedFiles::replaceAtomically(m_filePath, text); !written)
-            return fail(QStringLiteral("the file cannot be written: ") + written.error());
-        m_known = Known { std::move(text), std::move(changed) };
+    auto answer = withLockedFileRecords(m_filePath, m_lockWaitMilliseconds, m_known, &decodeStore, &encodeStore, prune,
+        [&body, &now](Records& records) { return body(records, now); });
+    if (!answer) {
+        // Another copy holding the lock past the bound costs this call only; the file is intact.
+        if (!answer.error().lockBusy)
+            m_available = false;
+        reportUnavailable(answer.error().cause);
+        return std::nullopt;
     }
-    return result;
+    return std::move(answer).value();
 }
 
 VoiceCommandEffectBeginResult FileVoiceCommandEffectLedger::begin(const VoiceCommandEffectKey& key)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/storage/json_decoding.h"
+#include "app/storage/locked_file_records.h"
 #include "app/storage/raw_value_enum.h"
 #include "voice-commands/effects/ledger/voice_command_effect_terminal.h"
 
@@ -124,13 +125,8 @@ private:
     UnavailableReport m_report;
     int m_lockWaitMilliseconds;
     bool m_available = true;
-    // The store as this ledger last read or wrote it, with the file's text it was read from or
-    // written as.
-    struct Known {
-        QByteArray bytes;
-        Records records;
-    };
-    std::optional<Known> m_known;
+    // The store as this ledger last read or wrote it, with the file's text.
+    std::optional<LockedFileRecordsCache<Records>> m_known;
     QSet<QString> m_reportedCauses;
 };
 

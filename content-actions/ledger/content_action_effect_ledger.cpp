@@ -1,0 +1,376 @@
+#include "content-actions/ledger/content_action_effect_ledger.h"
+
+#include "content-actions/ledger/content_action_record_coding.h"
+#include "app/storage/locked_file_records.h"
+#include "app/storage/ordered_json_writer.h"
+#include "content-actions/text_characters.h"
+#include "platform/system/app_folders.h"
+#include "platform/system/reference_date.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <algorithm>
+#include <cmath>
+
+namespace venkal {
+
+namespace {
+
+using content_action_coding::readUuid;
+using content_action_coding::uuidText;
+
+using Ledger = FileContentActionEffectLedger;
+
+JsonResult<double> readSeconds(const QJsonObject& object, const char* key, const QString& path)
+{
+    VENKAL_JSON_TRY(seconds, json::readRequired(object, QLatin1String(key), path, json::readDouble));
+    if (!std::isfinite(seconds) || !dateFromReferenceSeconds(seconds))
+        return Unexpected { json::dataCorrupted(json::joinPath(path, QLatin1String(key)), QStringLiteral("not a date")) };
+    return seconds;
+}
+
+JsonResult<QString> requiredText(const QJsonObject& object, const char* key, const QString& path)
+{
+    return json::readRequired(object, QLatin1String(key), path, json::readString);
+}
+
+JsonResult<std::optional<QString>> optionalText(const QJsonObject& object, const char* key, const QString& path)
+{
+    return json::readOptional(object, QLatin1String(key), path, json::readString);
+}
+
+QDateTime dateOf(double seconds)
+{
+    return dateFromReferenceSeconds(seconds).value_or(QDateTime());
+}
+
+JsonResult<ContentActionEffectKey> decodeKey(const QJsonValue& value, const QString& path)
+{
+    VENKAL_JSON_TRY(object, json::readObject(value, path));
+    ContentActionEffectKey key;
+    VENKAL_JSON_TRY(scope, requiredText(object, "accountScopeDigest", path));
+    VENKAL_JSON_TRY(environment, requiredText(object, "environment", path));
+    VENKAL_JSON_TRY(runID, json::readRequired(object, QStringLiteral("runID"), path, readUuid));
+    VENKAL_JSON_TRY(connector, requiredText(object, "connectorInstanceDigest", path));
+    VENKAL_JSON_TRY(destination, requiredText(object, "destinationBindingDigest", path));
+    VENKAL_JSON_TRY(fingerprint, requiredText(object, "reviewFingerprint", path));
+    return ContentActionEffectKey { scope, environment, runID, connector, destination, fingerprint };
+}
+
+OrderedJsonObject encodeKey(const ContentActionEffectKey& key)
+{
+    OrderedJsonObject object;
+    object.insert(QStringLiteral("accountScopeDigest"), key.accountScopeDigest);
+    object.insert(QStringLiteral("environment"), key.environment);
+    object.insert(QStringLiteral("runID"), uuidText(key.runID));
+    object.insert(QStringLiteral("connectorInstanceDigest"), key.connectorInstanceDigest);
+    object.insert(QStringLiteral("destinationBindingDigest"), key.destinationBindingDigest);
+    object.insert(QStringLiteral("reviewFingerprint"), key.reviewFingerprint);
+    return object;
+}
+
+JsonResult<ContentActionEffectMetadata> decodeMetadata(const QJsonValue& value, const QString& path)
+{
+    VENKAL_JSON_TRY(object, json::readObject(value, path));
+    VENKAL_JSON_TRY(connectorID, json::readRequired(object, QStringLiteral("connectorID"), path, readUuid));
+    VENKAL_JSON_TRY(kind, json::readRequired(object, QStringLiteral("connectorKind"), path, json::readRawValue<VoiceWorkflowConnectorKind>));
+    VENKAL_JSON_TRY(updatedAt, readSeconds(object, "connectorUpdatedAt", path));
+    VENKAL_JSON_TRY(agentID, json::readOptional(object, QStringLiteral("agentID"), path, readUuid));
+    VENKAL_JSON_TRY(startedAt, readSeconds(object, "startedAt", path));
+    return ContentActionEffectMetadata { connectorID, kind, dateOf(updatedAt), agentID, dateOf(startedAt) };
+}
+
+OrderedJsonObject encodeMetadata(const ContentActionEffectMetadata& metadata)
+{
+    OrderedJsonObject object;
+    object.insert(QStringLiteral("connectorID"), uuidText(metadata.connectorID));
+    object.insert(QStringLiteral("connectorKind"), rawValue(metadata.connectorKind));
+    object.insert(QStringLiteral("connectorUpdatedAt"), referenceDateSeconds(metadata.connectorUpdatedAt));
+    if (metadata.agentID)
+        object.insert(QStringLiteral("agentID"), uuidText(*metadata.agentID));
+    object.insert(QStringLiteral("startedAt"), referenceDateSeconds(metadata.startedAt));
+    return object;
+}
+
+JsonResult<Ledger::Record> decodeRecord(const QJsonValue& value, const QString& path)
+{
+    VENKAL_JSON_TRY(object, json::readObject(value, path));
+    Ledger::Record record;
+    VENKAL_JSON_TRY(key, json::readRequired(object, QStringLiteral("key"), path, decodeKey));
+    record.key = std::move(key);
+    VENKAL_JSON_TRY(metadata, json::readRequired(object, QStringLiteral("metadata"), path, decodeMetadata));
+    record.metadata = std::move(metadata);
+    VENKAL_JSON_TRY(state, requiredText(object, "state", path));
+    if (state == QLatin1String("effect_issued"))
+        record.state = Ledger::State::effectIssued;
+    else if (state == QLatin1String("terminal"))
+        record.state = Ledger::State::terminal;
+    else
+        return Unexpected { json::dataCorrupted(json::joinPath(path, QStringLiteral("state")), QStringLiteral("unknown state")) };
+    VENKAL_JSON_TRY(terminal, json::readOptional(object, QStringLiteral("terminal"), path, json::readRawValue<ContentActionEffectTerminal>));
+    record.terminal = terminal;
+    VENKAL_JSON_TRY(original, optionalText(object, "originalErrorCode", path));
+    VENKAL_JSON_TRY(resolution, optionalText(object, "resolutionCode", path));
+    record.originalErrorCode = std::move(original);
+    record.resolutionCode = std::move(resolution);
+    VENKAL_JSON_TRY(createdAt, readSeconds(object, "createdAt", path));
+    VENKAL_JSON_TRY(updatedAt, readSeconds(object, "updatedAt", path));
+    record.createdAt = createdAt;
+    record.updatedAt = updatedAt;
+    return record;
+}
+
+std::optional<ContentActionEffectSnapshot> ledgerSnapshot(const Ledger::Record& record)
+{
+    if (record.state != Ledger::State::terminal || !record.terminal)
+        return std::nullopt;
+    return ContentActionEffectSnapshot { record.key, record.metadata, *record.terminal, record.originalErrorCode,
+        record.resolutionCode, dateOf(record.updatedAt) };
+}
+
+bool isPendingUnknown(const Ledger::Record& record)
+{
+    return record.state == Ledger::State::terminal && record.terminal == ContentActionEffectTerminal::unknown;
+}
+
+void sortByStart(QList<ContentActionEffectSnapshot>& snapshots)
+{
+    std::stable_sort(snapshots.begin(), snapshots.end(), [](const auto& a, const auto& b) {
+        return a.metadata.startedAt < b.metadata.startedAt;
+    });
+}
+
+} // namespace
+
+std::optional<QString> FileContentActionEffectLedger::normalizedErrorCode(const std::optional<QString>& code)
+{
+    const QString text = code ? code->trimmed() : QString();
+    if (text.isEmpty())
+        return std::nullopt;
+    return TextCharacters::prefix(text, errorCodeLimit);
+}
+
+// --- Store --------------------------------------------------------------------------------------
+
+QByteArray FileContentActionEffectLedger::encodeStore(const Records& records)
+{
+    OrderedJsonObject members;
+    for (auto entry = records.constBegin(); entry != records.constEnd(); ++entry) {
+        const Record& record = entry.value();
+        OrderedJsonObject object;
+        object.insert(QStringLiteral("key"), encodeKey(record.key));
+        object.insert(QStringLiteral("metadata"), encodeMetadata(record.metadata));
+        object.insert(QStringLiteral("state"),
+            record.state == State::terminal ? QStringLiteral("terminal") : QStringLiteral("effect_issued"));
+        if (record.terminal)
+            object.insert(QStringLiteral("terminal"), rawValue(*record.terminal));
+        if (record.originalErrorCode)
+            object.insert(QStringLiteral("originalErrorCode"), *record.originalErrorCode);
+        if (record.resolutionCode)
+            object.insert(QStringLiteral("resolutionCode"), *record.resolutionCode);
+        object.insert(QStringLiteral("createdAt"), record.createdAt);
+        object.insert(QStringLiteral("updatedAt"), record.updatedAt);
+        members.insert(entry.key(), std::move(object));
+    }
+    OrderedJsonObject store;
+    store.insert(QStringLiteral("schemaVersion"), 1);
+    store.insert(QStringLiteral("records"), std::move(members));
+    return store.toJson();
+}
+
+JsonResult<FileContentActionEffectLedger::Records> FileContentActionEffectLedger::decodeStore(const QByteArray& text)
+{
+    VENKAL_JSON_TRY(object, json::readObjectDocument(text));
+    VENKAL_JSON_TRY(version, json::readRequired(object, QStringLiteral("schemaVersion"), QString(), json::readInt64));
+    if (version != 1)
+        return Unexpected { json::dataCorrupted(QStringLiteral("schemaVersion"), QStringLiteral("unsupported schema version")) };
+    VENKAL_JSON_TRY(members, json::readRequired(object, QStringLiteral("records"), QString(), json::readObject));
+    Records records;
+    for (auto entry = members.constBegin(); entry != members.constEnd(); ++entry) {
+        VENKAL_JSON_TRY(record, decodeRecord(entry.value(), json::joinPath(QStringLiteral("records"), entry.key())));
+        records.insert(entry.key(), std::move(record));
+    }
+    return records;
+}
+
+// --- Ledger -------------------------------------------------------------------------------------
+
+QString FileContentActionEffectLedger::defaultFilePath()
+{
+    return AppFolders::ledgerFilePath(QStringLiteral("Venkal/content-action-effect-ledger-v1.json"));
+}
+
+FileContentActionEffectLedger::FileContentActionEffectLedger(
+    QString filePath, std::function<QDateTime()> now, UnavailableReport report, int lockWaitMilliseconds)
+    : m_filePath(std::move(filePath))
+    , m_now(now ? std::move(now) : std::function<QDateTime()>([] { return QDateTime::currentDateTimeUtc(); }))
+    , m_report(std::move(report))
+    , m_lockWaitMilliseconds(lockWaitMilliseconds)
+{
+}
+
+void FileContentActionEffectLedger::reportUnavailable(const QString& cause)
+{
+    if (m_reportedCauses.contains(cause))
+        return;
+    m_reportedCauses.insert(cause);
+    if (m_report)
+        m_report(cause, m_filePath);
+}
+
+template <class Body>
+auto FileContentActionEffectLedger::withLockedStore(Body body) -> std::optional<decltype(body(std::declval<Records&>(), 0.0))>
+{
+    // The clock is read once per cycle, under the lock. Terminal records expire after 31 days;
+    // an issued one never does.
+    double now = 0;
+    const auto prune = [this, &now](Records& records) {
+        now = referenceDateSeconds(m_now());
+        const double cutOff = now - terminalRetentionSeconds;
+        const auto expired = [cutOff](const Record& record) { return record.state == State::terminal && record.updatedAt < cutOff; };
+        if (std::any_of(records.cbegin(), records.cend(), expired))
+            records.removeIf([&expired](Records::iterator entry) { return expired(entry.value()); });
+    };
+    auto answer = withLockedFileRecords(m_filePath, m_lockWaitMilliseconds, m_known, &decodeStore, &encodeStore, prune,
+        [&body, &now](Records& records) { return body(records, now); });
+    // Every failure costs this call only: the next one tries the folder, the lock and the file
+    // again, so a ledger that reads again (the user mended it, the other copy let go) is used.
+    if (!answer) {
+        reportUnavailable(answer.error().cause);
+        return std::nullopt;
+    }
+    return std::move(answer).value();
+}
+
+ContentActionEffectBeginResult FileContentActionEffectLedger::begin(
+    const ContentActionEffectKey& key, const ContentActionEffectMetadata& metadata)
+{
+    using Kind = ContentActionEffectBeginResultKind;
+    const QString name = key.storageKey();
+    const auto answer = withLockedStore([&](Records& records, double now) -> ContentActionEffectBeginResult {
+        const auto found = records.constFind(name);
+        if (found == records.constEnd()) {
+            records.insert(name, Record { key, metadata, State::effectIssued, std::nullopt, std::nullopt, std::nullopt, now, now });
+            return { Kind::issued, std::nullopt };
+        }
+        // Another key whose fields join to the same name: this ledger cannot tell them apart.
+        if (found->key != key)
+            return { Kind::unavailable, std::nullopt };
+        if (found->state == State::effectIssued)
+            return { Kind::alreadyIssued, std::nullopt };
+        if (!found->terminal)
+            return { Kind::unavailable, std::nullopt };
+        return { Kind::terminal, found->terminal };
+    });
+    return answer.value_or(ContentActionEffectBeginResult {});
+}
+
+ContentActionEffectLookup FileContentActionEffectLedger::lookup(const ContentActionEffectKey& key)
+{
+    using Kind = ContentActionEffectLookupKind;
+    const QString name = key.storageKey();
+    const auto answer = withLockedStore([&](Records& records, double) -> ContentActionEffectLookup {
+        const auto found = records.constFind(name);
+        if (found == records.constEnd())
+            return { Kind::missing, std::nullopt };
+        if (found->key != key)
+            return { Kind::unavailable, std::nullopt };
+        if (found->state == State::effectIssued)
+            return { Kind::issued, std::nullopt };
+        if (!found->terminal)
+            return { Kind::unavailable, std::nullopt };
+        return { Kind::terminal, found->terminal };
+    });
+    return answer.value_or(ContentActionEffectLookup {});
+}
+
+bool FileContentActionEffectLedger::markTerminal(
+    ContentActionEffectTerminal outcome, const std::optional<QString>& originalErrorCode, const ContentActionEffectKey& key)
+{
+    const QString name = key.storageKey();
+    const std::optional<QString> code = normalizedErrorCode(originalErrorCode);
+    const auto answer = withLockedStore([&](Records& records, double now) {
+        const auto found = records.find(name);
+        if (found == records.end() || found->key != key || found->state != State::effectIssued)
+            return false;
+        found->state = State::terminal;
+        found->terminal = outcome;
+        found->originalErrorCode = code;
+        found->updatedAt = now;
+        return true;
+    });
+    return answer.value_or(false);
+}
+
+QList<ContentActionEffectSnapshot> FileContentActionEffectLedger::reconcileInterrupted(
+    const std::optional<QString>& accountScope, const QString& errorCode)
+{
+    const QString scope = ContentActionEffectKey::digest(ContentActionEffectKey::normalizedAccountScope(accountScope));
+    const std::optional<QString> code = normalizedErrorCode(errorCode);
+    const auto answer = withLockedStore([&](Records& records, double now) {
+        QList<ContentActionEffectSnapshot> reconciled;
+        // A QMap iterates in ascending key order, which the stable sort keeps for equal starts.
+        for (Record& record : records) {
+            if (record.key.accountScopeDigest != scope || record.state != State::effectIssued)
+                continue;
+            record.state = State::terminal;
+            record.terminal = ContentActionEffectTerminal::unknown;
+            record.originalErrorCode = code;
+            record.updatedAt = now;
+            reconciled.append(*ledgerSnapshot(record));
+        }
+        sortByStart(reconciled);
+        return reconciled;
+    });
+    return answer.value_or(QList<ContentActionEffectSnapshot> {});
+}
+
+QList<ContentActionEffectSnapshot> FileContentActionEffectLedger::pendingUnknown(const std::optional<QString>& accountScope)
+{
+    const QString scope = ContentActionEffectKey::digest(ContentActionEffectKey::normalizedAccountScope(accountScope));
+    const auto answer = withLockedStore([&](Records& records, double) {
+        QList<ContentActionEffectSnapshot> pending;
+        for (const Record& record : std::as_const(records)) {
+            if (record.key.accountScopeDigest == scope && isPendingUnknown(record))
+                pending.append(*ledgerSnapshot(record));
+        }
+        sortByStart(pending);
+        return pending;
+    });
+    return answer.value_or(QList<ContentActionEffectSnapshot> {});
+}
+
+bool FileContentActionEffectLedger::resolveUnknown(const QUuid& runID, const std::optional<QString>& accountScope, bool wasCreated)
+{
+    const QString scope = ContentActionEffectKey::digest(ContentActionEffectKey::normalizedAccountScope(accountScope));
+    const auto answer = withLockedStore([&](Records& records, double now) {
+        for (Record& record : records) {
+            if (record.key.runID != runID || record.key.accountScopeDigest != scope || !isPendingUnknown(record))
+                continue;
+            record.terminal = wasCreated ? ContentActionEffectTerminal::created : ContentActionEffectTerminal::notCreated;
+            record.resolutionCode = wasCreated ? QStringLiteral("user_confirmed_created") : QStringLiteral("user_confirmed_not_created");
+            record.updatedAt = now;
+            return true;
+        }
+        return false;
+    });
+    return answer.value_or(false);
+}
+
+bool FileContentActionEffectLedger::importLegacyUnknown(
+    const ContentActionEffectKey& key, const ContentActionEffectMetadata& metadata, const QString& originalErrorCode)
+{
+    const QString name = key.storageKey();
+    const std::optional<QString> code = normalizedErrorCode(originalErrorCode);
+    const auto answer = withLockedStore([&](Records& records, double now) {
+        if (records.contains(name))
+            return true;
+        records.insert(name, Record { key, metadata, State::terminal, ContentActionEffectTerminal::unknown, code,
+                                 QStringLiteral("legacy_marker_imported"), referenceDateSeconds(metadata.startedAt), now });
+        return true;
+    });
+    return answer.value_or(false);
+}
+
+} // namespace venkal

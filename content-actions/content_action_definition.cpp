@@ -1,5 +1,6 @@
 #include "content-actions/content_action_definition.h"
 
+#include "app/actions/content_action_records.h"
 #include "content-actions/text_characters.h"
 
 namespace venkal {
@@ -62,6 +63,37 @@ bool ContentActionDefinition::isBuiltInID(const QString& id)
             return true;
     }
     return false;
+}
+
+const QList<VoiceWorkflowConnectorKind>& ContentActionDefinition::exactCaptureConnectorKinds()
+{
+    static const QList<VoiceWorkflowConnectorKind> kinds { VoiceWorkflowConnectorKind::flomoMCP,
+        VoiceWorkflowConnectorKind::appleNotes, VoiceWorkflowConnectorKind::obsidianVault };
+    return kinds;
+}
+
+const QList<VoiceWorkflowConnectorKind>& ContentActionDefinition::reviewedDocumentConnectorKinds()
+{
+    static const QList<VoiceWorkflowConnectorKind> kinds { VoiceWorkflowConnectorKind::notionAPI };
+    return kinds;
+}
+
+const QList<VoiceWorkflowConnectorKind>& ContentActionDefinition::noteConnectorKinds()
+{
+    static const QList<VoiceWorkflowConnectorKind> kinds = exactCaptureConnectorKinds() + reviewedDocumentConnectorKinds();
+    return kinds;
+}
+
+const QList<VoiceWorkflowConnectorKind>& ContentActionDefinition::structuredConnectorKinds()
+{
+    static const QList<VoiceWorkflowConnectorKind> kinds { VoiceWorkflowConnectorKind::appleCalendar };
+    return kinds;
+}
+
+const QList<VoiceWorkflowConnectorKind>& ContentActionDefinition::allowedConnectorKinds()
+{
+    // The hub's review check holds the same five; one table, read by both.
+    return ContentActionPreparedReview::allowedConnectorKinds();
 }
 
 bool ContentActionDefinition::isAllowedConnectorKind(VoiceWorkflowConnectorKind kind)

@@ -52,6 +52,15 @@ struct ContentActionDefinition {
     static bool isBuiltInID(const QString& id);
     // The connector kinds a create action may write to.
     static bool isAllowedConnectorKind(VoiceWorkflowConnectorKind kind);
+    // The finer sets the create policy chooses by: captures written exactly as they stand
+    // (Flomo, Apple Notes, Obsidian), documents reviewed before they are written (Notion), the
+    // notes of both, and structured items planned first (Apple Calendar). Their union is the
+    // allowed set.
+    static const QList<VoiceWorkflowConnectorKind>& exactCaptureConnectorKinds();
+    static const QList<VoiceWorkflowConnectorKind>& reviewedDocumentConnectorKinds();
+    static const QList<VoiceWorkflowConnectorKind>& noteConnectorKinds();
+    static const QList<VoiceWorkflowConnectorKind>& structuredConnectorKinds();
+    static const QList<VoiceWorkflowConnectorKind>& allowedConnectorKinds();
 
     // The cleaned copy every stored or incoming definition passes through: texts trimmed and
     // bounded, a built-in replaced by its table row, kind and output mode made consistent.

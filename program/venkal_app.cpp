@@ -36,6 +36,8 @@
 #include "dictation/recording/recording_control_service.h"
 #include "audio/audio_recorder.h"
 #include "catalog/official_catalog_sync.h"
+#include "content-action-flows/hub/content_action_program_hub_service.h"
+#include "content-actions/ledger/content_action_effect_ledger.h"
 #include "catalog/official_parameter_labels.h"
 #include "dictation/writeback/interaction_anchor_recording_service.h"
 #include "insertion/selection/desktop_selection_readers.h"
@@ -317,8 +319,18 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     services.voiceCommandPreview = std::move(voiceCommands);
     // The connector operations the onboarding asks for.
     services.connectorConfiguration = std::make_unique<AppStateConnectorConfiguration>();
-    // The menu's parked voice-command tasks and the account change's end of the old preview.
-    services.contentActions = voiceCommandService->makeContentActionService();
+    // The content actions' effect ledger, gate and recovery, over the menu's parked voice-command
+    // tasks and the account change's end of the old preview.
+    auto contentActions = std::make_unique<ContentActionProgramHubService>(voiceCommandService->makeContentActionService(),
+        std::make_shared<FileContentActionEffectLedger>(FileContentActionEffectLedger::defaultFilePath(), nullptr,
+            [](const QString& cause, const QString& filePath) {
+                // Names the file and the cause, never a record.
+                qWarning("content-action effect ledger %s unavailable: %s", qPrintable(QFileInfo(filePath).fileName()),
+                    qPrintable(cause));
+            }),
+        environment.defaults);
+    ContentActionProgramHubService* contentActionService = contentActions.get();
+    services.contentActions = std::move(contentActions);
     // The official catalog's start-up sync and refresh, so official actions find a confirmed catalog.
     OfficialParameterLabels::installAsErrorLabels();
     auto catalogSync = std::make_unique<OfficialCatalogSync>();
@@ -340,6 +352,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     m_workflowClarification = std::make_unique<VoiceWorkflowProgramClarification>(
         *m_appState, *workflowService, m_workflowRuns->coordinator());
     voiceCommandService->attach(*m_appState);
+    contentActionService->attach(*m_appState);
     // An offered recovery's connect view, under the rows of the preview panel; gone with the offer.
     connect(&m_appState->panels(), &HubPanelState::vozudiRidiConnectionRecoveryRequestChanged, this, [this, voiceCommandService] {
         auto* panel = dynamic_cast<VoiceCommandPreviewPanelController*>(&voiceCommandService->panel());

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/hub/hub_services.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace venkal {
+
+class AppState;
+class ContentActionEffectLedger;
+class ContentActionExecutionGate;
+struct ContentActionEffectSnapshot;
+class UserDefaults;
+
+// The hub's content actions: the effect ledger and the execution gate of the process, the
+// start-up's legacy import and reconciliation, the question about a write left unknown by an
+// earlier run, and the account change's withdrawal of what the old session had pending. The
+// voice-command half (parked tasks, the preview's stop and dismissal) is the voice-command
+// flow's service, passed on as it is. GUI thread.
+class ContentActionProgramHubService final : public ContentActionHubService {
+public:
+    // Whether a legacy marker's write is still in doubt (its run and step records say the
+    // outcome is unknown); without one every marker is.
+    using LegacyWriteInDoubt = std::function<bool(const QUuid& runID)>;
+
+    ContentActionProgramHubService(std::unique_ptr<ContentActionHubService> voiceCommands,
+        std::shared_ptr<ContentActionEffectLedger> ledger, std::shared_ptr<UserDefaults> defaults,
+        LegacyWriteInDoubt legacyWriteInDoubt = {});
+    ~ContentActionProgramHubService() override;
+
+    // Once, with the finished hub, which outlives this service. What the hub's start-up asked
+    // before (it runs inside the hub's construction) runs now: the legacy import, then the
+    // question. The reconciliation needs no hub and runs when asked; it touches only writes in
+    // flight, never the imported outcomes, so the order between them does not matter.
+    void attach(AppState& hub);
+
+    const std::shared_ptr<ContentActionEffectLedger>& ledger() const { return m_ledger; }
+    const std::shared_ptr<ContentActionExecutionGate>& gate() const { return m_gate; }
+    // "test" in internal test mode, else "live": the effect keys' environment.
+    static QString environment();
+
+    void migrateLegacyUnknownOutcomesForCurrentScope() override;
+    void reconcileInterrupted(const std::optional<QString>& accountScope, const QString& errorCode) override;
+    void restoreRestartedUnknownOutcomeIfNeeded() override;
+    void invalidatePendingContentActionsForSessionChange() override;
+
+    // The user's answer to the question about an earlier run's write.
+    void resolveRestartedUnknownOutcome(const QUuid& expectedRunID, bool wasCreated);
+
+    void refreshPendingVoiceCommandTasks() override;
+    void refreshPendingCastTasks() override;
+    void stopVoiceCommandPreviewExecution() override;
+    void resetCastCoordinator() override;
+    void cancelVoiceCommandPreviewStore() override;
+    void deletePendingVoiceCommandPreviewTasks() override;
+    void dismissVoiceCommandPreviewHUD() override;
+    void resumePendingVoiceCommandTask(const QUuid& entryID) override;
+    bool canResumePendingVoiceCommandTask() const override;
+    void resumePendingCastTask(const QUuid& entryID) override;
+
+private:
+    void presentRestartedUnknownOutcome(const ContentActionEffectSnapshot& snapshot);
+
+    std::unique_ptr<ContentActionHubService> m_voiceCommands;
+    std::shared_ptr<ContentActionEffectLedger> m_ledger;
+    std::shared_ptr<ContentActionExecutionGate> m_gate;
+    std::shared_ptr<UserDefaults> m_defaults;
+    LegacyWriteInDoubt m_legacyWriteInDoubt;
+    AppState* m_hub = nullptr;
+    void migrateLegacyUnknownOutcomes(const std::optional<QString>& accountNamespace);
+
+    // Start-up calls made before attach, run once attached.
+    bool m_migrateWhenAttached = false;
+    bool m_restoreWhenAttached = false;
+    // Cleared when this service ends, for the HUD's buttons that may outlive it.
+    std::shared_ptr<ContentActionProgramHubService*> m_alive = std::make_shared<ContentActionProgramHubService*>(this);
+};
+
+} // namespace venkal

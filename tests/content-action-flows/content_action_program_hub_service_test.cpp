@@ -1,0 +1,165 @@
+// The hub's content actions at start-up and on an account change: interrupted writes become
+// questions, legacy markers move into the ledger, the oldest question is asked and its answer
+// recorded once, and what the old session had pending is withdrawn.
+
+#include "content-action-flows/hub/content_action_program_hub_service.h"
+
+#include "app/hub/app_state.h"
+#include "app/hub/hub_panel_state.h"
+#include "content-actions/ledger/content_action_effect_ledger.h"
+#include "content-actions/ledger/content_action_unknown_outcome_markers.h"
+#include "content-actions/review/content_action_execution_gate.h"
+#include "insertion/hud/status_hud_controller.h"
+#include "platform/fake/in_memory_secret_store.h"
+#include "platform/fake/in_memory_user_defaults.h"
+#include "platform/session/lifecycle_notices.h"
+#include "tests/app/hub_test_environment.h"
+#include "tests/support/scripted_hub_services.h"
+#include "tests/support/test_wait.h"
+
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using testing::waitUntil;
+
+const QDateTime kStartedAt(QDate(2026, 12, 10), QTime(9, 0), QTimeZone::utc());
+const QUuid kNotesConnector = QUuid::fromString(QStringLiteral("{11111111-2222-4333-8444-555555555555}"));
+
+ContentActionEffectKey interruptedKey(const QUuid& run)
+{
+    return *ContentActionEffectKey::make(std::nullopt, QStringLiteral("live"), run, QStringLiteral("c"),
+        QStringLiteral("obsidian_vault:c"), QStringLiteral("fp"));
+}
+
+ContentActionEffectMetadata writeMetadata(const QDateTime& startedAt)
+{
+    return { kNotesConnector, VoiceWorkflowConnectorKind::obsidianVault, kStartedAt.addDays(-1), std::nullopt, startedAt };
+}
+
+struct HubRig {
+    QTemporaryDir dir;
+    QString ledgerPath = dir.filePath(QStringLiteral("Venkal/content-action-effect-ledger-v1.json"));
+    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+    LifecycleNotices lifecycle;
+    std::shared_ptr<FileContentActionEffectLedger> ledger = std::make_shared<FileContentActionEffectLedger>(ledgerPath);
+    ContentActionProgramHubService* service = nullptr;
+    std::unique_ptr<AppState> hub;
+
+    void start()
+    {
+        AppState::Environment env = testing::hubTestEnvironment(defaults, dir.filePath(QStringLiteral("store")), lifecycle);
+        HubServices services;
+        auto made = std::make_unique<ContentActionProgramHubService>(nullptr, ledger, defaults);
+        service = made.get();
+        services.contentActions = std::move(made);
+        hub = std::make_unique<AppState>(std::move(env), std::move(services));
+        service->attach(*hub);
+    }
+
+    std::optional<StatusHUDController::Presentation> shown() const { return hub->statusHUD().currentPresentation(); }
+};
+
+TEST(ContentActionProgramHubService, StartUpAsksAboutTheOldestWriteLeftUnknownOneAtATime)
+{
+    HubRig rig;
+    const QUuid interrupted = QUuid::createUuid(), legacy = QUuid::createUuid();
+    // A write in flight when the last run ended, and a marker of an older build, earlier still.
+    ASSERT_EQ(rig.ledger->begin(interruptedKey(interrupted), writeMetadata(kStartedAt)).kind, ContentActionEffectBeginResultKind::issued);
+    const ContentActionUnknownOutcomeMarker marker { 1, legacy, std::nullopt, kNotesConnector, VoiceWorkflowConnectorKind::notionAPI,
+        kStartedAt.addDays(-2), QStringLiteral("legacy-fp"), std::nullopt, kStartedAt.addSecs(-3600) };
+    rig.defaults->set(ContentActionUnknownOutcomeMarkerStore::standardStorageKey(), ContentActionUnknownOutcomeMarkerStore::encode({ marker }));
+
+    rig.start();
+    EXPECT_TRUE(ContentActionUnknownOutcomeMarkerStore(*rig.defaults).load().isEmpty());
+    const QList<ContentActionEffectSnapshot> pending = rig.ledger->pendingUnknown(std::nullopt);
+    ASSERT_EQ(pending.size(), 2);
+    EXPECT_EQ(pending[0].key.runID, legacy);
+    EXPECT_EQ(pending[0].resolutionCode, QStringLiteral("legacy_marker_imported"));
+    EXPECT_EQ(pending[1].key.runID, interrupted);
+    EXPECT_EQ(pending[1].originalErrorCode, QStringLiteral("app_restarted_after_request"));
+
+    ASSERT_EQ(rig.hub->panels().pendingRestartedContentActionUnknownOutcome(), pending[0]);
+    auto question = rig.shown();
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->title, QStringLiteral("Previous write needs confirmation"));
+    // No connector of that revision is configured: the kind's place names it.
+    EXPECT_TRUE(question->detail.startsWith(QStringLiteral("Venkal exited before receiving the result. Check ")));
+    ASSERT_EQ(question->actions.size(), 2);
+    EXPECT_EQ(question->actions[0].title, QStringLiteral("It was created"));
+    EXPECT_EQ(question->actions[1].title, QStringLiteral("Not created"));
+
+    // "Not created" is recorded, nothing is written again, and the next question follows.
+    question->actions[1].handler();
+    ASSERT_TRUE(waitUntil([&rig, interrupted] {
+        const auto shown = rig.hub->panels().pendingRestartedContentActionUnknownOutcome();
+        return shown && shown->key.runID == interrupted;
+    }));
+    ASSERT_EQ(rig.ledger->pendingUnknown(std::nullopt).size(), 1);
+    EXPECT_EQ(rig.ledger->lookup(interruptedKey(interrupted)).kind, ContentActionEffectLookupKind::terminal);
+    EXPECT_EQ(rig.hub->panels().pendingRestartedContentActionUnknownOutcome()->key.runID, interrupted);
+
+    // A stale button (the answered question's) does nothing; the current one records once.
+    question->actions[0].handler();
+    rig.service->resolveRestartedUnknownOutcome(interrupted, true);
+    rig.service->resolveRestartedUnknownOutcome(interrupted, false);
+    ASSERT_TRUE(waitUntil([&rig] { return !rig.hub->panels().pendingRestartedContentActionUnknownOutcome(); }));
+    EXPECT_TRUE(rig.ledger->pendingUnknown(std::nullopt).isEmpty());
+    EXPECT_EQ(rig.ledger->begin(interruptedKey(interrupted), writeMetadata(kStartedAt)),
+        (ContentActionEffectBeginResult { ContentActionEffectBeginResultKind::terminal, ContentActionEffectTerminal::created }));
+    ASSERT_TRUE(rig.shown());
+    EXPECT_EQ(rig.shown()->title, QStringLiteral("Creation confirmed. Venkal will not write it again."));
+}
+
+TEST(ContentActionProgramHubService, AnAccountChangeWithdrawsWhatTheOldSessionHadPending)
+{
+    HubRig rig;
+    rig.start();
+    HubPanelState& panels = rig.hub->panels();
+    const ContentActionPreparedReview review = ContentActionPreparedReview::make(QUuid::createUuid(), QStringLiteral("save"),
+        VoiceWorkflowConnectorKind::appleNotes, kNotesConnector, kStartedAt, QStringLiteral("Notes"), std::nullopt, QStringLiteral("Body"),
+        std::nullopt, std::nullopt, QUuid::createUuid(), ContentActionSourceKind::selectedText,
+        ContentActionExecutionScope { std::nullopt, panels.voiceWorkflowSessionGeneration() }, kStartedAt);
+    rig.service->gate()->activate(review);
+    panels.setPendingContentActionReview(review);
+    ContentActionEffectSnapshot restarted { interruptedKey(QUuid::createUuid()), writeMetadata(kStartedAt), ContentActionEffectTerminal::unknown,
+        std::nullopt, std::nullopt, kStartedAt };
+    panels.setPendingRestartedContentActionUnknownOutcome(restarted);
+
+    rig.service->invalidatePendingContentActionsForSessionChange();
+    EXPECT_FALSE(panels.pendingContentActionReview());
+    EXPECT_FALSE(panels.pendingRestartedContentActionUnknownOutcome());
+    EXPECT_FALSE(rig.service->gate()->activeReview());
+    // Nothing pending: nothing changes.
+    rig.service->invalidatePendingContentActionsForSessionChange();
+    EXPECT_FALSE(panels.pendingContentActionReview());
+}
+
+TEST(ContentActionProgramHubService, ALegacyMarkerThatFormsNoKeyStaysOneNoLongerInDoubtGoes)
+{
+    HubRig rig;
+    const ContentActionUnknownOutcomeMarker blank { 1, QUuid::createUuid(), std::nullopt, kNotesConnector,
+        VoiceWorkflowConnectorKind::notionAPI, kStartedAt, QStringLiteral("  "), std::nullopt, kStartedAt };
+    const ContentActionUnknownOutcomeMarker settled { 1, QUuid::createUuid(), std::nullopt, kNotesConnector,
+        VoiceWorkflowConnectorKind::notionAPI, kStartedAt, QStringLiteral("fp"), std::nullopt, kStartedAt };
+    rig.defaults->set(
+        ContentActionUnknownOutcomeMarkerStore::standardStorageKey(), ContentActionUnknownOutcomeMarkerStore::encode({ blank, settled }));
+    AppState::Environment env = testing::hubTestEnvironment(rig.defaults, rig.dir.filePath(QStringLiteral("store")), rig.lifecycle);
+    HubServices services;
+    const QUuid settledRun = settled.runID;
+    auto made = std::make_unique<ContentActionProgramHubService>(
+        nullptr, rig.ledger, rig.defaults, [settledRun](const QUuid& run) { return run != settledRun; });
+    ContentActionProgramHubService* service = made.get();
+    services.contentActions = std::move(made);
+    auto hub = std::make_unique<AppState>(std::move(env), std::move(services));
+    service->attach(*hub);
+    EXPECT_EQ(ContentActionUnknownOutcomeMarkerStore(*rig.defaults).load(), QList<ContentActionUnknownOutcomeMarker> { blank });
+    EXPECT_TRUE(rig.ledger->pendingUnknown(std::nullopt).isEmpty());
+}
+
+} // namespace
+} // namespace venkal

@@ -40,7 +40,21 @@ void HomeHistoryListModel::setList(HomeHistoryList list)
 {
     const QList<ExpressionHistoryEntry> retainedBefore = retainedInputEntries();
     const QList<HomeHistoryCategory> offeredBefore = availableCategories();
+    const bool sameLines = list.language == m_list.language && list.showsInternalTestUI == m_list.showsInternalTestUI;
     m_list = std::move(list);
+    if (sameLines) {
+        // Lines of entries the list no longer holds are dropped; the others stay valid.
+        QHash<QUuid, MetricsLine> kept;
+        for (const QList<ExpressionHistoryEntry>* entries : { &m_list.inputEntries, &m_list.workflowEntries }) {
+            for (const ExpressionHistoryEntry& entry : *entries) {
+                if (const auto line = m_metricsLines.constFind(entry.id); line != m_metricsLines.cend())
+                    kept.insert(entry.id, *line);
+            }
+        }
+        m_metricsLines = std::move(kept);
+    } else {
+        m_metricsLines.clear();
+    }
     const QList<ExpressionHistoryEntry> retained = retainedInputEntries();
     if (retained != retainedBefore)
         m_cardSelection.reconcile(retained, displayableTest());
@@ -188,7 +202,7 @@ HomeDashboardActivity HomeHistoryListModel::inputRow(const ExpressionHistoryEntr
     row.title = rowTitle(history_entry::outputText(entry));
     const HomeHistoryCategory category = rowCategory(history_entry::agentID(entry));
     row.agentName = category == HomeHistoryCategory::other ? history_entry::agentName(entry) : categoryTitle(category);
-    row.metrics = homeHistoryInputMetrics(entry, m_list.language, m_list.showsInternalTestUI);
+    row.metrics = metricsLine(entry);
     row.symbol = QStringLiteral("mic.fill");
     row.accent = TarvoPalette::shared().current().textPrimary;
     const bool hasCard = hasDisplayableCard(entry);
@@ -202,6 +216,16 @@ HomeDashboardActivity HomeHistoryListModel::inputRow(const ExpressionHistoryEntr
             row.learningCardDiagnostic = diagnostic.toString();
     }
     return row;
+}
+
+QString HomeHistoryListModel::metricsLine(const ExpressionHistoryEntry& entry) const
+{
+    auto line = m_metricsLines.find(entry.id);
+    if (line != m_metricsLines.end() && line->fields == entry.otherFields)
+        return line->text;
+    QString text = homeHistoryInputMetrics(entry, m_list.language, m_list.showsInternalTestUI);
+    m_metricsLines.insert(entry.id, MetricsLine { entry.otherFields, text });
+    return text;
 }
 
 HomeDashboardActivity HomeHistoryListModel::workflowRow(const HomeWorkflowActivity& activity) const

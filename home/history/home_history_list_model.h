@@ -12,6 +12,8 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -92,8 +94,9 @@ struct HomeHistoryList {
 };
 
 // The History list as plain state: its inputs, its view state, the rows and texts it draws and
-// the user's actions. Every derived value is computed afresh from the inputs and the state.
-// GUI thread.
+// the user's actions. Every derived value is computed afresh from the inputs and the state,
+// except each entry's metrics line, which is kept while the entry's stored fields stay the same
+// (the line is most of a row's cost). GUI thread.
 class HomeHistoryListModel : public QObject {
     Q_OBJECT
 public:
@@ -191,7 +194,18 @@ private:
     // every row's menu asks.
     const ExpressionHistoryEntry* retainedInputEntry(const QUuid& id) const;
 
+    // The metrics line of an input entry, made once per state of its stored fields.
+    QString metricsLine(const ExpressionHistoryEntry& entry) const;
+
+    struct MetricsLine {
+        // The fields the line was made from: shared with the entry while it is unchanged, so
+        // the comparison that validates the line costs a pointer compare.
+        QJsonObject fields;
+        QString text;
+    };
+
     HomeHistoryList m_list;
+    mutable QHash<QUuid, MetricsLine> m_metricsLines;
     std::optional<QUuid> m_fixWordEntryID;
     HomeHistoryCategory m_category = HomeHistoryCategory::all;
     HomeHistoryTranslationSubcategory m_translationSubcategory = HomeHistoryTranslationSubcategory::all;

@@ -303,6 +303,37 @@ TEST(HomeHistoryListModel, ReadsDiagnosticsOnlyWhenAsked)
         EXPECT_EQ(HomeHistoryListModel::readableLearningCardDiagnostic(r.in), QLatin1String(r.out));
 }
 
+TEST(HomeHistoryListModel, AMetricsLineFollowsItsEntryAndTheLanguage)
+{
+    // The line is kept between row builds: a changed entry, a new language or the internal
+    // test UI switched must still be seen, in the same model.
+    HomeHistoryList list = baseList();
+    ExpressionHistoryEntry entry = entryAt("2026-03-01T09:00:00Z", home_test::kDictationAgent, "text");
+    entry.otherFields.insert(QStringLiteral("characterCount"), 1200);
+    list.inputEntries = { entry };
+    HomeHistoryListModel model(list);
+    EXPECT_EQ(model.rows().first().metrics, QStringLiteral("1,200 words"));
+    EXPECT_EQ(model.rows().first().metrics, QStringLiteral("1,200 words"));
+
+    entry.otherFields.insert(QStringLiteral("characterCount"), 7);
+    list.inputEntries = { entry };
+    model.setList(list);
+    EXPECT_EQ(model.rows().first().metrics, QStringLiteral("7 words"));
+
+    list.language = InterfaceLanguage::german;
+    model.setList(list);
+    EXPECT_EQ(model.rows().first().metrics, QStringLiteral("7 Wörter"));
+
+    list.showsInternalTestUI = true;
+    model.setList(list);
+    EXPECT_EQ(model.rows().first().metrics, QStringLiteral("7 Wörter"));
+    entry.otherFields.insert(QStringLiteral("pipelineTiming"), QJsonObject { { QStringLiteral("totalDurationSeconds"), 1.5 } });
+    list.inputEntries = { entry };
+    model.setList(list);
+    EXPECT_TRUE(model.rows().first().metrics.startsWith(QStringLiteral("7 Wörter · Gesamt: 1,50 s · ")))
+        << model.rows().first().metrics.toStdString();
+}
+
 TEST(HomeHistoryRowTime, FollowsTheFixedLocaleOfTheLanguage)
 {
     const QDateTime afternoon = QDateTime::fromString("2026-03-05T15:07:00", Qt::ISODate);

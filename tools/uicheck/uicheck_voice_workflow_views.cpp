@@ -3,6 +3,7 @@
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "tools/uicheck/uicheck_shell_views.h"
+#include "voice-command-flow/voice_command_clarification_bundle.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_form_model.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_view_model.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_view_widget.h"
@@ -182,6 +183,80 @@ QWidget* recoverySheet(QWidget* host, InterfaceLanguage language)
     return sheet;
 }
 
+// A voice-command plan of a task and an event that asks two details at once: the task's list
+// (two lists to choose from) and the event's place (typed), as the bundle panel shows them.
+std::optional<VoiceWorkflowClarificationHUDPresentation> bundlePresentation(InterfaceLanguage language)
+{
+    const auto request = [](const char* id, const char* stepID, const char* field) {
+        VoiceWorkflowResolutionRequest made;
+        made.id = QString::fromLatin1(id);
+        made.runID = QStringLiteral("uicheck-run");
+        made.planID = QStringLiteral("uicheck-plan");
+        made.planVersion = 1;
+        made.catalogFingerprint = QStringLiteral("uicheck");
+        made.resolutionMode = QStringLiteral("resolution_event");
+        made.kind = QStringLiteral("field_value");
+        made.field = QString::fromLatin1(field);
+        made.stepID = QString::fromLatin1(stepID);
+        return made;
+    };
+    const auto option = [](const char* id, const char* label, const char* subtitle) {
+        VoiceWorkflowResolutionOption made;
+        made.optionID = QString::fromLatin1(id);
+        made.label = QString::fromUtf8(label);
+        made.subtitle = QString::fromUtf8(subtitle);
+        made.bindingToken = made.optionID + QStringLiteral("-binding");
+        made.writeSignature = made.optionID + QStringLiteral("-signature");
+        return made;
+    };
+    const auto step = [](const char* id, const char* outcome, const char* kind) {
+        VoiceWorkflowPlanStep made;
+        made.id = QString::fromLatin1(id);
+        made.outcomeID = QString::fromLatin1(outcome);
+        made.kind = QString::fromLatin1(kind);
+        return made;
+    };
+    const auto item = [](const char* id, const char* outcome, const char* field, const char* mode) {
+        VoiceCommandV2ClarificationItem made;
+        made.itemID = QString::fromLatin1(id);
+        made.outcomeIDs = { QString::fromLatin1(outcome) };
+        made.fieldName = QString::fromLatin1(field);
+        made.reasonCode = QStringLiteral("missing_value");
+        made.answerMode = QString::fromLatin1(mode);
+        return made;
+    };
+    VoiceWorkflowWorkflow workflow;
+    workflow.outcomeContractVersion = QStringLiteral("venkal.voice-command.v2");
+    workflow.steps = { step("task", "o-task", "create_task"), step("event", "o-event", "create_event") };
+    VoiceWorkflowResolutionRequest list = request("list", "task", "list_target_token");
+    list.options = { option("groceries", "Groceries", "Personal"), option("errands", "Errands", "") };
+    list.allowCustom = false;
+    VoiceWorkflowResolutionRequest place = request("place", "event", "location");
+    place.allowCustom = true;
+    workflow.resolutionRequests = { list, place };
+    VoiceCommandV2ClarificationBundle asked;
+    asked.bundleID = QStringLiteral("uicheck");
+    asked.planRevision = 1;
+    asked.items = { item("list", "o-task", "list", "choice"), item("place", "o-event", "location", "text") };
+    workflow.clarificationBundle = asked;
+
+    const auto prepared = VoiceCommandClarificationBundle::prepare(workflow, language);
+    const auto* bundle = std::get_if<VoiceCommandClarificationBundle::Prepared>(&prepared);
+    if (!bundle)
+        return std::nullopt;
+    const VoiceCommandClarificationBundle::PanelTexts texts = VoiceCommandClarificationBundle::panelTexts(language);
+    VoiceWorkflowClarificationHUDPresentation presentation;
+    presentation.interfaceLanguage = language;
+    presentation.surface = VoiceWorkflowPresentationSurface::voiceCommand;
+    presentation.surfaceTitle = texts.surfaceTitle;
+    presentation.question = bundle->heading;
+    presentation.bundleItems = bundle->cards;
+    presentation.cancelTitle = texts.cancelTitle;
+    presentation.continueTitle = texts.continueTitle;
+    presentation.lifecycleID = bundle->lifecycleID;
+    return presentation;
+}
+
 // The clarification panel in one state: "options" (three options, the second highlighted and the
 // third under the pointer, a free-text field below), "text" (a refused typed answer in the field
 // alone) or "bundle" (two questions answered together, the refusal shown).
@@ -214,16 +289,12 @@ QWidget* clarificationSheet(QWidget* host, InterfaceLanguage language, const QSt
         presentation.inputPlaceholder = QStringLiteral("For example: today, tomorrow, or YYYY-MM-DD");
         presentation.removeTitle = chinese ? QStringLiteral("移除这项") : QStringLiteral("Remove this");
     } else {
-        presentation.question = chinese ? QStringLiteral("还缺几项信息") : QStringLiteral("A few details are missing");
-        Presentation::BundleItem list { QStringLiteral("list"),
-            chinese ? QStringLiteral("添加到哪个列表？") : QStringLiteral("Which list?"),
-            { { QStringLiteral("a"), QStringLiteral("Groceries"), QStringLiteral("Personal") },
-                { QStringLiteral("b"), QStringLiteral("Errands"), QString() } },
-            QString(), false };
-        Presentation::BundleItem city { QStringLiteral("city"),
-            chinese ? QStringLiteral("在哪个城市？") : QStringLiteral("Which city is the dinner in?"), {},
-            chinese ? QStringLiteral("输入城市") : QStringLiteral("Enter a city"), true };
-        presentation.bundleItems = { list, city };
+        // Worded as the program words a bundle: the plan's two missing details through the
+        // bundle's own preparation, in the interface language.
+        const std::optional<Presentation> bundle = bundlePresentation(language);
+        if (!bundle)
+            return new QWidget(host);
+        presentation = *bundle;
         presentation.onBundleSubmit = [](const QList<Presentation::BundleAnswer>&) {};
     }
     auto* form = new VoiceWorkflowClarificationFormModel(presentation, host);

@@ -6,6 +6,7 @@
 #include "smart-actions/panel/hud_view_pieces.h"
 #include "smart-actions/panel/smart_translate_hud_controls.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/overlay_scroll_bar.h"
 #include "ui-kit/tracked_text.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_form_model.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_view_model.h"
@@ -17,7 +18,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QAbstractItemView>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -74,6 +77,56 @@ QWidget* badge(QWidget* parent, int size, std::function<QColor()> fill, std::fun
     box->setAttribute(Qt::WA_TransparentForMouseEvents);
     return box;
 }
+
+// A bundle card's choice: a stock menu for its keyboard, list and accessibility, drawn the
+// card's way (the desktop style's light box and list would stand out on a dark panel).
+class BundleMenuBox final : public QComboBox {
+public:
+    explicit BundleMenuBox(QWidget* parent) : QComboBox(parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setFixedHeight(ViewModel::bundleMenuHeight);
+        applyColours();
+    }
+
+    // The list that opens takes the panel's colours and scroll indicator.
+    void applyColours()
+    {
+        const TarvoPaletteValues& values = colours();
+        QPalette palette = this->palette();
+        for (const QPalette::ColorRole role : { QPalette::Window, QPalette::Base, QPalette::Button, QPalette::AlternateBase })
+            palette.setColor(role, values.card);
+        for (const QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+            palette.setColor(role, values.textPrimary);
+        palette.setColor(QPalette::Highlight, values.brand);
+        palette.setColor(QPalette::HighlightedText, values.textOnAccent);
+        setPalette(palette);
+        view()->setPalette(palette);
+        OverlayScrollBar::apply(*view()->verticalScrollBar(), faded(values.textPrimary, 0.32));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const TarvoPaletteValues& values = colours();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        paintRoundedSurface(painter, box, 4, values.card,
+            hasFocus() ? values.brand : faded(TarvoPalette::shared().outline(), 0.9), hasFocus() ? 2.0 : 1.0);
+        const QRectF chevron(box.right() - 26, box.top(), 20, box.height());
+        HUDPaint::symbol(painter, chevron, QStringLiteral("chevron.down"), 10, QFont::Bold, values.textSecondary);
+        HUDPaint::text(painter, QRectF(box.left() + 10, box.top(), chevron.left() - box.left() - 14, box.height()),
+            currentText(), font(), values.textPrimary, 1, 1.0, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        QComboBox::changeEvent(event);
+        if (event->type() == QEvent::StyleChange)
+            update();
+    }
+};
 
 // One offered option: the number badge, the title (and subtitle), the return mark on the
 // highlighted row. The whole row takes the click; hovering only reports.
@@ -348,6 +401,8 @@ void VoiceWorkflowClarificationHUDViewWidget::rebuild()
     m_rows.clear();
     m_bundleFields.clear();
     m_bundleMenus.clear();
+    m_bundleScroll = nullptr;
+    m_bundleRefused = false;
     m_field = nullptr;
     m_fieldBox = nullptr;
     m_validationLine = nullptr;
@@ -553,7 +608,10 @@ QWidget* VoiceWorkflowClarificationHUDViewWidget::buildBundleForm(QWidget* paren
     column->addStretch(1);
     QScrollArea* area = HUDViewPieces::scrollArea(parent, list, Qt::Vertical);
     area->setObjectName(QStringLiteral("clarification-bundle-scroll"));
+    m_bundleScroll = area;
     area->setMaximumHeight(ViewModel::bundleScrollMaximumHeight);
+    // The desktop style's light trough would stand out on the dark card.
+    OverlayScrollBar::apply(*area->verticalScrollBar(), faded(colours().textPrimary, 0.32));
     return area;
 }
 
@@ -565,8 +623,10 @@ QWidget* VoiceWorkflowClarificationHUDViewWidget::buildBundleItem(QWidget* paren
     });
     block->setObjectName(QStringLiteral("clarification-bundle-item-") + item.id);
     auto column = new QVBoxLayout(block);
-    column->setContentsMargins(11, 11, 11, 11);
-    column->setSpacing(9);
+    // Tight enough that two cards, a choice and a typed one, fit the panel's height for them
+    // without scrolling.
+    column->setContentsMargins(9, 9, 9, 9);
+    column->setSpacing(8);
     auto heading = new QHBoxLayout;
     heading->setSpacing(8);
     const QString ordinal = QString::number(index + 1);
@@ -581,7 +641,7 @@ QWidget* VoiceWorkflowClarificationHUDViewWidget::buildBundleItem(QWidget* paren
     column->addLayout(heading);
 
     if (!item.options.isEmpty()) {
-        auto menu = new QComboBox(block);
+        auto menu = new BundleMenuBox(block);
         menu->setObjectName(QStringLiteral("clarification-bundle-menu-") + item.id);
         menu->setAccessibleName(item.question);
         for (const Presentation::Option& option : item.options)
@@ -732,7 +792,32 @@ void VoiceWorkflowClarificationHUDViewWidget::syncFromForm()
             menu->setCurrentIndex(row < 0 ? 0 : row);
         }
     }
+    const bool refusedNow = warning && !m_bundleRefused;
+    m_bundleRefused = warning;
     m_syncing = false;
+    if (refusedNow)
+        showFirstMissingBundleAnswer();
+}
+
+void VoiceWorkflowClarificationHUDViewWidget::showFirstMissingBundleAnswer()
+{
+    // The refusal line takes room from the form, which may then scroll: the first field still
+    // to fill in is brought into view and takes the typing.
+    const QList<Presentation::BundleItem>& items = m_model->presentation().bundleItems;
+    for (int index = 0; index < items.size() && index < m_bundleFields.size(); ++index) {
+        HUDInputFieldWidget* field = m_bundleFields[index];
+        if (!field || !field->text().trimmed().isEmpty())
+            continue;
+        if (m_content && m_content->layout())
+            m_content->layout()->activate();
+        if (m_bundleScroll) {
+            if (QWidget* list = m_bundleScroll->widget(); list && list->layout())
+                list->layout()->activate();
+            m_bundleScroll->ensureWidgetVisible(field->parentWidget(), 0, 0);
+        }
+        field->setFocus(Qt::OtherFocusReason);
+        return;
+    }
 }
 
 } // namespace venkal

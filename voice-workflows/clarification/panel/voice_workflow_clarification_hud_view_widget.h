@@ -60,6 +60,7 @@ private:
     QWidget* buildBundleForm(QWidget* parent);
     QWidget* buildBundleItem(QWidget* parent, int index);
     QWidget* buildFooter(QWidget* parent);
+    void showFirstMissingBundleAnswer();
 
     QPointer<VoiceWorkflowClarificationHUDViewModel> m_model;
     QPointer<QWidget> m_content;
@@ -70,8 +71,11 @@ private:
     QList<QPointer<QWidget>> m_rows;
     QList<QPointer<HUDInputFieldWidget>> m_bundleFields;
     QList<QPointer<QComboBox>> m_bundleMenus;
+    QPointer<QScrollArea> m_bundleScroll;
     QMetaObject::Connection m_formConnection;
     bool m_syncing = false;
+    // The bundle's refusal was shown at the last sync.
+    bool m_bundleRefused = false;
 };
 
 } // namespace venkal

@@ -3,6 +3,8 @@
 #include "app/design/hud/hud_input_field_widget.h"
 #include "app/design/hud/hud_panel_window.h"
 #include "app/design/hud/venkal_hud_presentation_arbiter.h"
+#include "app/shell/tarvo_appearance_mode.h"
+#include "app/shell/tarvo_palette.h"
 #include "platform/fake/scripted_screen_environment.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_form_model.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_controller.h"
@@ -11,7 +13,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -199,6 +204,77 @@ TEST_F(VoiceWorkflowClarificationHUDPanelTest, BundleFormOffersEveryOptionAndSho
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first(), (QList<Presentation::BundleAnswer> { { QStringLiteral("list"), QStringLiteral("l4"), std::nullopt },
                                 { QStringLiteral("city"), std::nullopt, QStringLiteral("Paris") } }));
+}
+
+// A German bundle on the dark palette: the menu and the scroll indicators take the panel's
+// colours, not the desktop style's light ones, and both cards are whole in the panel, the
+// second one's field included, without scrolling.
+TEST_F(VoiceWorkflowClarificationHUDPanelTest, ABundleOnTheDarkPaletteShowsBothCardsWholeInThePanelsColours)
+{
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
+    Presentation presentation = question(0, false);
+    presentation.interfaceLanguage = InterfaceLanguage::german;
+    presentation.question = QStringLiteral("2 erforderliche Angaben einmal ergänzen");
+    presentation.cancelTitle = QStringLiteral("Abbrechen");
+    presentation.continueTitle = QStringLiteral("Vervollständigen und fortfahren");
+    Presentation::BundleItem list;
+    list.id = QStringLiteral("list");
+    list.question = QStringLiteral("Ziel auswählen · Aufgabe");
+    list.options = { { QStringLiteral("a"), QStringLiteral("Einkäufe"), QStringLiteral("Persönlich") },
+        { QStringLiteral("b"), QStringLiteral("Besorgungen"), QString() } };
+    Presentation::BundleItem place;
+    place.id = QStringLiteral("place");
+    place.question = QStringLiteral("Fehlende Angabe ergänzen · Termin");
+    place.inputPlaceholder = QStringLiteral("Fehlende Angabe eingeben");
+    place.allowsCustomInput = true;
+    presentation.bundleItems = { list, place };
+    presentation.onBundleSubmit = [](const QList<Presentation::BundleAnswer>&) {};
+    controller->show(presentation);
+    view()->window()->show();
+    QApplication::processEvents();
+    {
+
+        auto* menu = child<QComboBox>(QStringLiteral("clarification-bundle-menu-list"));
+        ASSERT_TRUE(menu);
+        const QColor card = TarvoPalette::shared().current().card;
+        EXPECT_EQ(menu->palette().color(QPalette::Button), card);
+        EXPECT_EQ(menu->view()->palette().color(QPalette::Base), card);
+        EXPECT_NE(menu->view()->verticalScrollBar()->style(), QApplication::style()) << "the list's stock scroll bar";
+        auto* scroll = child<QScrollArea>(QStringLiteral("clarification-bundle-scroll"));
+        ASSERT_TRUE(scroll);
+        EXPECT_NE(scroll->verticalScrollBar()->style(), QApplication::style()) << "the form's stock scroll bar";
+
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the form scrolls";
+        const QRect viewport = scroll->viewport()->rect();
+        for (const char* name : { "clarification-bundle-item-list", "clarification-bundle-item-place",
+                 "clarification-bundle-input-place", "clarification-bundle-menu-list" }) {
+            QWidget* part = child(QString::fromLatin1(name));
+            ASSERT_TRUE(part) << name;
+            const QRect shown(part->mapTo(scroll->viewport(), QPoint(0, 0)), part->size());
+            EXPECT_TRUE(viewport.contains(shown)) << name << " at " << shown.y() << "+" << shown.height() << " in "
+                                                  << viewport.height();
+            EXPECT_GE(part->height(), part->minimumSizeHint().height()) << name;
+        }
+        // The card around the field is as tall as its contents ask.
+        QWidget* block = child(QStringLiteral("clarification-bundle-item-place"));
+        QWidget* field = child(QStringLiteral("clarification-bundle-input-place"));
+        EXPECT_LE(field->geometry().bottom(), block->rect().bottom());
+    }
+
+    // Refused for the empty place: the refusal line takes room and the form scrolls, but the
+    // card still to fill in is whole in view and takes the typing.
+    auto* field = child<HUDInputFieldWidget>(QStringLiteral("clarification-bundle-input-place"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_TRUE(child(QStringLiteral("clarification-validation"))->isVisibleTo(view()));
+    auto* scroll = child<QScrollArea>(QStringLiteral("clarification-bundle-scroll"));
+    QWidget* block = child(QStringLiteral("clarification-bundle-item-place"));
+    const QRect shown(block->mapTo(scroll->viewport(), QPoint(0, 0)), block->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << shown.y() << "+" << shown.height() << " in "
+                                                             << scroll->viewport()->height();
+    EXPECT_EQ(field->window()->focusWidget(), field);
+    TarvoPalette::shared().apply(before);
 }
 
 } // namespace clarification_hud_panel_test

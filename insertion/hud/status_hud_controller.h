@@ -63,6 +63,8 @@ public:
         QString title;
         Role role = Role::primary;
         std::function<void()> handler;
+        // Escape in the panel, once the user brought it forward, does what this action does.
+        bool answersEscape = false;
     };
     struct CandidateRow {
         QString id;

@@ -47,6 +47,8 @@ constexpr std::array<const char*, 8> kFallbackReinsertTitles { "Re-insert", "Vue
     "Réinsérer", "Reinserir", "重新插入", "再挿入", "다시 삽입" };
 constexpr std::array<const char*, 8> kFallbackCopyTitles { "Copy", "Copiar", "Kopieren", "Copier", "Copiar", "复制",
     "コピー", "복사" };
+constexpr std::array<const char*, 8> kFallbackCloseTitles { "Close", "Cerrar", "Schließen", "Fermer", "Fechar", "关闭",
+    "閉じる", "닫기" };
 
 QString fallbackTitle(const std::array<const char*, 8>& row, InterfaceLanguage language)
 {
@@ -64,6 +66,11 @@ QString VoiceInsertFallbackHUDController::Presentation::reinsertTitle() const
 QString VoiceInsertFallbackHUDController::Presentation::copyTitle() const
 {
     return fallbackTitle(kFallbackCopyTitles, interfaceLanguage);
+}
+
+QString VoiceInsertFallbackHUDController::Presentation::closeTitle() const
+{
+    return fallbackTitle(kFallbackCloseTitles, interfaceLanguage);
 }
 
 int VoiceInsertFallbackHUDController::Presentation::panelWidth() const

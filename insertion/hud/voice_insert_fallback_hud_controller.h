@@ -60,6 +60,8 @@ public:
         // The button labels in the presentation's language.
         QString reinsertTitle() const;
         QString copyTitle() const;
+        // The close control's name, which a screen reader reads.
+        QString closeTitle() const;
     };
 
     explicit VoiceInsertFallbackHUDController(std::function<void()> willPresent = {}, QObject* parent = nullptr);

@@ -5,6 +5,7 @@
 #include "app/shell/runtime_status_model.h"
 #include "app/storage/raw_value_enum.h"
 #include "app/workflows/voice_workflow_client_error.h"
+#include "ui-kit/keyboard_focus.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 #include "voice-workflows/clarification/voice_workflow_pending_interactions.h"
 #include "voice-workflows/clarification/voice_workflow_plan_attention.h"
@@ -17,6 +18,7 @@
 #include "voice-workflows/plan/voice_workflow_vocabularies.h"
 #include "voice-workflows/runs/voice_workflow_run_entry.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QVariantList>
@@ -113,6 +115,12 @@ bool VoiceWorkflowSelectionKeyMonitor::eventFilter(QObject* watched, QEvent* eve
     if (!window || !widget || widget->window() != window)
         return false;
     const std::optional<Key> key = keyOf(*static_cast<QKeyEvent*>(event));
+    // Return on a control the user moved to by Tab presses that control, not the default.
+    if (key == Key::confirm) {
+        QWidget* focused = window->focusWidget();
+        if (qobject_cast<QAbstractButton*>(focused) && KeyboardFocus::cameByKeyboard(*focused))
+            return false;
+    }
     return key && m_handler && m_handler(*key);
 }
 

@@ -120,6 +120,7 @@ void VoiceWorkflowExecutionCoordinator::presentVoiceWorkflowPlanRetry(const Voic
     StatusHUDController::Action close;
     close.title = texts::planRetryCloseAction(lang);
     close.role = StatusHUDController::Action::Role::secondary;
+    close.answersEscape = true;
     close.handler = [weak, runID] {
         if (weak)
             weak->closePendingVoiceWorkflowPlanRetry(runID);

@@ -110,6 +110,7 @@ void VoiceWorkflowExecutionCoordinator::renderVoiceWorkflowExecutionRecoveryHUD(
         };
         presentation.actions.append(makeAction(texts::stopRemainingAction(lang), Role::secondary,
             decide(VoiceWorkflowUnknownOutcomeDecisionKind::stopRemaining)));
+        presentation.actions.last().answersEscape = true;
         if (!session->eligibleUnrelatedOutcomeStepIDs.isEmpty()) {
             presentation.actions.append(makeAction(texts::continueUnrelatedAction(lang), Role::primary,
                 decide(VoiceWorkflowUnknownOutcomeDecisionKind::continueUnrelated)));
@@ -117,6 +118,7 @@ void VoiceWorkflowExecutionCoordinator::renderVoiceWorkflowExecutionRecoveryHUD(
     } else {
         presentation.actions.append(makeAction(texts::finishAction(lang), Role::secondary,
             bound(&VoiceWorkflowExecutionCoordinator::cancelVoiceWorkflowExecutionSession)));
+        presentation.actions.last().answersEscape = true;
         const bool hasSomethingToRetry
             = !session->response.workflow.steps.isEmpty() || !session->response.transcript.isEmpty();
         if (recovery.allowsRetry && recovery.kind != Kind::planningServiceUnavailable && hasSomethingToRetry) {

@@ -5,12 +5,15 @@
 #include "platform/linux/x11/x11_all_desktops_keeper.h"
 #include "platform/linux/x11/x11_click_through_frame.h"
 #include "platform/session/compositor_presence.h"
+#include "ui-kit/keyboard_focus.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWindow>
 
 namespace venkal {
+
+HUDFocusReturn::~HUDFocusReturn() = default;
 
 HUDPanelWindow::HUDPanelWindow(const QString& role, QWidget* parent) : QWidget(parent)
 {
@@ -40,6 +43,9 @@ void HUDPanelWindow::setContent(QWidget* content, const QSize& size)
         m_content->setParent(this);
         m_content->setGeometry(QRect(QPoint(0, 0), size));
         m_content->show();
+        // New content in a panel the user is working in: the keyboard goes on in it.
+        if (m_focusWhenBroughtForward && isActiveWindow() && !focusWidget())
+            focusFirstControl();
     }
     updateSurfaceShape();
 }
@@ -87,10 +93,30 @@ void HUDPanelWindow::setAcceptsFocus(bool accepts)
     setAttribute(Qt::WA_ShowWithoutActivating, !accepts);
 }
 
+void HUDPanelWindow::setFocusWhenBroughtForward(bool takes, std::shared_ptr<HUDFocusReturn> focusReturn)
+{
+    if (!windowHandle())
+        create();
+    if (QWindow* window = windowHandle()) {
+        // A flag set again is sent to the window manager again: only a change is.
+        if (window->flags().testFlag(Qt::WindowDoesNotAcceptFocus) == takes)
+            window->setFlag(Qt::WindowDoesNotAcceptFocus, !takes);
+        // Read when the window maps: a map that asks for no activation (a user time of 0) is not
+        // given the focus by the window manager.
+        window->setProperty("_q_showWithoutActivating", true);
+    }
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    m_focusWhenBroughtForward = takes;
+    m_focusReturn = takes ? std::move(focusReturn) : nullptr;
+}
+
 void HUDPanelWindow::orderFront()
 {
-    if (!isVisible())
+    if (!isVisible()) {
+        if (m_focusWhenBroughtForward && m_focusReturn)
+            m_focusReturn->remember();
         show();
+    }
     raise();
 }
 
@@ -115,7 +141,31 @@ void HUDPanelWindow::hideEvent(QHideEvent* event)
 {
     if (QWindow* window = windowHandle())
         X11AllDesktopsKeeper::release(*window);
+    // The user brought the panel forward and it goes: the keyboard goes back where it was.
+    if (m_focusWhenBroughtForward && m_focusReturn && isActiveWindow())
+        m_focusReturn->giveBack();
     QWidget::hideEvent(event);
+}
+
+void HUDPanelWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !m_focusWhenBroughtForward || !isActiveWindow())
+        return;
+    focusFirstControl();
+}
+
+void HUDPanelWindow::focusFirstControl()
+{
+    // Brought forward by the user: the focus shows on the control that has it (the first one
+    // the first time), so the keyboard is seen to work at once.
+    QWidget* focused = focusWidget();
+    if (!focused || !focused->isVisible()) {
+        focusNextPrevChild(true);
+        focused = focusWidget();
+    }
+    if (focused && focused != this && !KeyboardFocus::cameByKeyboard(*focused))
+        KeyboardFocus::giveFocus(*focused, true);
 }
 
 void HUDPanelWindow::keyPressEvent(QKeyEvent* event)

@@ -4,8 +4,20 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace venkal {
+
+// Gives the keyboard back when a panel that the user brought forward closes: what was in front
+// when the panel appeared is noted, and asked to the front again when it goes.
+class HUDFocusReturn {
+public:
+    virtual ~HUDFocusReturn();
+    // The panel appears: note the application in front now (not this one).
+    virtual void remember() = 0;
+    // The panel that had the keyboard goes: bring the noted application to the front.
+    virtual void giveBack() = 0;
+};
 
 // What a panel's content paints, in the content's coordinates: outside it the panel is
 // see-through. A panel cuts its window to this shape where no compositor runs.
@@ -40,6 +52,11 @@ public:
     bool ignoresMouseEvents() const { return m_ignoresMouse; }
     // Whether the panel may take the keyboard focus (a presentation that wants typing).
     void setAcceptsFocus(bool accepts);
+    // Shown without taking the focus, but taking it when the user brings the panel forward (the
+    // window manager's activation: Alt+Tab, a pager, a click): its controls then work from the
+    // keyboard, the first of them showing the focus ring, and when the panel goes while it has
+    // the keyboard, `focusReturn` (if any) gives it back to the application that had it.
+    void setFocusWhenBroughtForward(bool takes, std::shared_ptr<HUDFocusReturn> focusReturn);
     // In front, without activating anything.
     void orderFront();
     // In front and focused: it takes the keys.
@@ -49,13 +66,18 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     // Before the native window is mapped: on every virtual desktop.
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void focusFirstControl();
+
     QWidget* m_content = nullptr;
     bool m_ignoresMouse = false;
+    bool m_focusWhenBroughtForward = false;
+    std::shared_ptr<HUDFocusReturn> m_focusReturn;
 };
 
 } // namespace venkal

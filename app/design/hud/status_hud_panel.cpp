@@ -11,7 +11,11 @@
 
 namespace venkal {
 
-StatusHUDPanel::StatusHUDPanel(ScreenEnvironment* screens) : m_screens(screens ? screens : ScreenEnvironment::system()) { }
+StatusHUDPanel::StatusHUDPanel(ScreenEnvironment* screens, std::shared_ptr<HUDFocusReturn> focusReturn)
+    : m_screens(screens ? screens : ScreenEnvironment::system())
+    , m_focusReturn(std::move(focusReturn))
+{
+}
 
 StatusHUDPanel::~StatusHUDPanel()
 {
@@ -66,6 +70,20 @@ void StatusHUDPanel::render(const StatusHUDController::Presentation& presentatio
     m_panel->setContent(new StatusHUDViewWidget(std::move(model), level, livePreview), request.panelSize);
     m_panel->setIgnoresMouseEvents(request.ignoresMouseEvents);
     m_hidesOnDeactivate = request.hidesOnDeactivate;
+    // Escape does what the action that answers it does, else what the cancel control does.
+    std::function<void()> escape = presentation.onCancel;
+    for (const StatusHUDController::Action& action : presentation.actions) {
+        if (action.answersEscape && action.handler)
+            escape = action.handler;
+    }
+    m_panel->onEscape = [escape] {
+        if (!escape)
+            return false;
+        escape();
+        return true;
+    };
+    // Actions the user may want to reach by the keyboard, on a card that takes the pointer.
+    const bool reachable = !request.ignoresMouseEvents && !presentation.actions.isEmpty();
     if (request.origin)
         m_panel->move(*request.origin);
     switch (request.ordering) {
@@ -74,15 +92,23 @@ void StatusHUDPanel::render(const StatusHUDController::Presentation& presentatio
             m_panel->makeKeyAndOrderFront();
         break;
     case StatusHUDRenderRequest::Ordering::orderFront:
-        m_panel->setAcceptsFocus(false);
+        takeFocusWhenBroughtForward(reachable);
         m_panel->orderFront();
         break;
     case StatusHUDRenderRequest::Ordering::keepOrder:
-        m_panel->setAcceptsFocus(false);
+        takeFocusWhenBroughtForward(reachable);
         if (!m_panel->isVisible())
             m_panel->orderFront();
         break;
     }
+}
+
+void StatusHUDPanel::takeFocusWhenBroughtForward(bool reachable)
+{
+    // A panel the user brought forward keeps the focus across a new presentation.
+    if (!reachable)
+        m_panel->setAcceptsFocus(false);
+    m_panel->setFocusWhenBroughtForward(reachable, m_focusReturn);
 }
 
 void StatusHUDPanel::setOrigin(const QPoint& origin)

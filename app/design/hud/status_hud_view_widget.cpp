@@ -1,6 +1,7 @@
 #include "app/design/hud/status_hud_view_widget.h"
 
 #include "app/design/hud/hud_input_field_widget.h"
+#include "app/design/hud/hud_keyboard_control.h"
 #include "app/design/hud/hud_paint.h"
 #include "app/design/hud/local_live_preview_section_widget.h"
 #include "app/design/hud/processing_hud_bar_widget.h"
@@ -226,6 +227,18 @@ StatusHUDViewWidget::StatusHUDViewWidget(
     if (m_textField) {
         const QRectF box = expandedStack().fieldRect(expandedContentRect());
         m_textField->setGeometry(box.adjusted(9, 0, -9, 0).toRect());
+    }
+    // The painted actions, for the keyboard and screen readers, after the field in reading
+    // order. A title's Escape mark is for the eye; the name read out goes without it.
+    const QList<QRectF> actions = actionRects();
+    for (int i = 0; i < actions.size(); ++i) {
+        const StatusHUDController::Action& action = presentation.actions[i];
+        QString name = action.title;
+        if (name.endsWith(QStringLiteral(" ⎋")))
+            name.chop(2);
+        auto* control = new HUDKeyboardControl(name, 4, action.handler, this);
+        control->setObjectName(QStringLiteral("action-%1").arg(i));
+        control->setGeometry(actions[i].toAlignedRect());
     }
 }
 

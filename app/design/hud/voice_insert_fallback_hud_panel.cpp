@@ -8,8 +8,9 @@
 
 namespace venkal {
 
-VoiceInsertFallbackHUDPanel::VoiceInsertFallbackHUDPanel(ScreenEnvironment* screens)
+VoiceInsertFallbackHUDPanel::VoiceInsertFallbackHUDPanel(ScreenEnvironment* screens, std::shared_ptr<HUDFocusReturn> focusReturn)
     : m_screens(screens ? screens : ScreenEnvironment::system())
+    , m_focusReturn(std::move(focusReturn))
 {
 }
 
@@ -40,7 +41,7 @@ void VoiceInsertFallbackHUDPanel::show(VoiceInsertFallbackHUDController& control
     m_panel->setTitle(presentation.title);
     m_panel->setContent(new VoiceInsertFallbackHUDViewWidget(presentation), presentation.panelSize());
     m_panel->setIgnoresMouseEvents(false);
-    m_panel->setAcceptsFocus(false);
+    m_panel->setFocusWhenBroughtForward(true, m_focusReturn);
     if (origin)
         m_panel->move(*origin);
     m_panel->orderFront();

@@ -8,14 +8,17 @@
 
 namespace venkal {
 
+class HUDFocusReturn;
 class HUDPanelWindow;
 class ScreenEnvironment;
 
 // The insertion-fallback panel's real window: role "venkal-insert-fallback-hud", accepts the
-// mouse and never the keyboard focus, so a re-insert goes to the application the user was in.
+// mouse and appears without taking the keyboard focus, so a re-insert goes to the application
+// the user was in. Brought forward by the user, it takes the keyboard for its buttons and close,
+// and `focusReturn` gives the keyboard back when it goes.
 class VoiceInsertFallbackHUDPanel final : public VoiceInsertFallbackHUDPanelHost {
 public:
-    explicit VoiceInsertFallbackHUDPanel(ScreenEnvironment* screens);
+    explicit VoiceInsertFallbackHUDPanel(ScreenEnvironment* screens, std::shared_ptr<HUDFocusReturn> focusReturn = nullptr);
     ~VoiceInsertFallbackHUDPanel() override;
 
     static constexpr const char* windowRole = "venkal-insert-fallback-hud";
@@ -33,6 +36,7 @@ public:
 
 private:
     ScreenEnvironment* m_screens;
+    std::shared_ptr<HUDFocusReturn> m_focusReturn;
     std::shared_ptr<VenkalHUDScreenContext> m_ownContext;
     QPointer<HUDPanelWindow> m_panel;
 };

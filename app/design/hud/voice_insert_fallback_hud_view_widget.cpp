@@ -1,6 +1,7 @@
 #include "app/design/hud/voice_insert_fallback_hud_view_widget.h"
 
 #include "app/design/controls/venkal_button_widget.h"
+#include "app/design/hud/hud_keyboard_control.h"
 #include "app/design/hud/hud_paint.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_appearance_mode.h"
@@ -60,12 +61,21 @@ VoiceInsertFallbackHUDViewWidget::VoiceInsertFallbackHUDViewWidget(
         model.size = VenkalButtonSize::small;
         auto* button = new VenkalButtonWidget(model, this);
         button->setObjectName(QString::fromLatin1(name));
-        button->setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab once the user brings the panel forward; a click leaves the focus alone.
+        button->setFocusPolicy(Qt::TabFocus);
         connect(button, &QAbstractButton::clicked, this, [action] { action(); });
         return button;
     };
     m_reinsert = makeButton(m_presentation.reinsertTitle(), VenkalButtonKind::gray, "reinsert", m_presentation.onReinsert);
     m_copy = makeButton(m_presentation.copyTitle(), VenkalButtonKind::filled, "copy", m_presentation.onCopy);
+    if (m_presentation.onClose) {
+        // The painted close mark, for the keyboard and screen readers: after the buttons.
+        m_close = new HUDKeyboardControl(m_presentation.closeTitle(), 4, m_presentation.onClose, this);
+        m_close->setObjectName(QStringLiteral("close"));
+    }
+    // The primary action first, as the row reads from the trailing end.
+    if (m_copy && m_reinsert)
+        setTabOrder(m_copy, m_reinsert);
     resize(m_presentation.panelSize());
     layoutChildren();
 }
@@ -112,6 +122,8 @@ void VoiceInsertFallbackHUDViewWidget::layoutChildren()
     const QRectF card = cardRect();
     if (m_text)
         m_text->setGeometry(previewRect().toRect());
+    if (m_close)
+        m_close->setGeometry(closeButtonRect().toAlignedRect());
     // The buttons keep their ideal width at the trailing end of the row.
     qreal right = card.right() - kFallbackHorizontalPadding;
     const qreal top = card.bottom() - kFallbackVerticalPadding - kFallbackButtonHeight;

@@ -9,6 +9,7 @@ class QPlainTextEdit;
 
 namespace venkal {
 
+class HUDKeyboardControl;
 class VenkalButtonWidget;
 
 // The insertion-fallback card: title, optional detail, close button, the one-line preview or
@@ -41,6 +42,7 @@ private:
     QPlainTextEdit* m_text = nullptr;
     VenkalButtonWidget* m_reinsert = nullptr;
     VenkalButtonWidget* m_copy = nullptr;
+    HUDKeyboardControl* m_close = nullptr;
 };
 
 } // namespace venkal

@@ -4,6 +4,7 @@
 
 #include "app/hub/app_state.h"
 
+#include "app/design/hud/desktop_hud_focus_return.h"
 #include "app/design/hud/status_hud_panel.h"
 #include "app/design/hud/venkal_hud_presentation_arbiter.h"
 #include "app/design/hud/voice_insert_fallback_hud_panel.h"
@@ -37,7 +38,8 @@ StatusHUDController& AppState::statusHUD() const
         auto* hud = new StatusHUDController();
         m_statusHUD.reset(hud);
         if (m_environment.showsHUDPanels)
-            hud->setPanelHost(std::make_unique<StatusHUDPanel>(m_environment.screens));
+            hud->setPanelHost(std::make_unique<StatusHUDPanel>(
+                m_environment.screens, makeDesktopHUDFocusReturn(m_environment.desktopSession)));
         // Another HUD taking the screen hides this one as an owner's hide would.
         VenkalHUDPresentationArbiter::shared().registerHUD<StatusHUDController>(
             hud, true, [](StatusHUDController& shown) { shown.hide(StatusHUDController::DismissReason::manual); },
@@ -64,7 +66,8 @@ VoiceInsertFallbackHUDController& AppState::voiceInsertFallbackHUD() const
         auto* hud = new VoiceInsertFallbackHUDController();
         m_voiceInsertFallbackHUD.reset(hud);
         if (m_environment.showsHUDPanels)
-            hud->setPanelHost(std::make_unique<VoiceInsertFallbackHUDPanel>(m_environment.screens));
+            hud->setPanelHost(std::make_unique<VoiceInsertFallbackHUDPanel>(
+                m_environment.screens, makeDesktopHUDFocusReturn(m_environment.desktopSession)));
         VenkalHUDPresentationArbiter::shared().registerHUD<VoiceInsertFallbackHUDController>(
             hud, true, [](VoiceInsertFallbackHUDController& shown) { shown.hide(); },
             [](VoiceInsertFallbackHUDController& shown) { return shown.isVisible(); },

@@ -4,6 +4,7 @@
 // shows. The panels run on xcb in a child of the test program; the parent owns the desktop and
 // the target application and checks afterwards what the target saw.
 
+#include "app/design/hud/desktop_hud_focus_return.h"
 #include "app/design/hud/hud_input_field_widget.h"
 #include "app/design/hud/hud_panel_window.h"
 #include "app/design/hud/status_hud_panel.h"
@@ -14,6 +15,7 @@
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
 #include "insertion/selection/pasteboard_snapshot.h"
 #include "platform/linux/qt_screen_environment.h"
+#include "platform/linux/x11/x11_desktop_session.h"
 #include "platform/linux/x11/x11_pasteboard.h"
 #include "tests/support/desktop/clipboard_owner_process.h"
 #include "tests/support/desktop/desktop_tool_output.h"
@@ -21,9 +23,12 @@
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/xcb_child_test.h"
 #include "tests/support/test_wait.h"
+#include "ui-kit/keyboard_focus.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHash>
+#include <QJsonObject>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
@@ -346,6 +351,138 @@ TEST_F(HUDPanelDesktop, KeyWindowPresentationTakesTypedKeysAndSubmitsOnReturn)
     ASSERT_TRUE(hudXdotool({QStringLiteral("key"), QStringLiteral("Return")}));
     ASSERT_TRUE(testing::waitUntil([&] { return !submitted.isEmpty(); }, "the submit"));
     EXPECT_EQ(submitted, QStringList {QStringLiteral("hud words")});
+}
+
+// The retry card of the status HUD and the insertion-fallback panel appear without taking the
+// focus from the user's application. Brought forward by the window manager (the activation a
+// pager or Alt+Tab sends), each works from the keyboard alone: the first control shows the
+// ring, Tab and Shift+Tab move, Return presses, Escape closes as the close control does, and
+// when the panel goes the keyboard is back in the application that had it.
+TEST_F(HUDPanelDesktop, RetryAndFallbackPanelsAppearWithoutTheFocusAndWorkByKeyboardOnceBroughtForward)
+{
+    if (!testing::isXcbTestChild()) {
+        runBesideTarget();
+        if (target) {
+            // The release of the Escape that closed a panel lands where the keyboard went back to.
+            QList<QJsonObject> presses = target->keyLinesSinceMark();
+            presses.removeIf([](const QJsonObject& line) { return line.value(QLatin1String("type")) != QLatin1String("press"); });
+            EXPECT_TRUE(presses.isEmpty()) << "keys reached the target:\n" << target->transcript().toStdString();
+        }
+        return;
+    }
+    ASSERT_TRUE(targetIsFocused());
+    QtScreenEnvironment screens;
+    const auto session = std::make_shared<X11DesktopSession>();
+    ASSERT_TRUE(session->isAvailable()) << session->unavailableReason().toStdString();
+    const auto bringForward = [](const QWidget& panel) {
+        return hudXdotool({QStringLiteral("windowactivate"), QString::number(panel.winId())});
+    };
+    // What a screen reader reads of the focused control: its name, else a button's text.
+    const auto focusedName = [] {
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused)
+            return QString();
+        if (!focused->accessibleName().isEmpty())
+            return focused->accessibleName();
+        auto* button = qobject_cast<QAbstractButton*>(focused);
+        return button ? button->text() : QString();
+    };
+    const auto key = [](const char* name) { return hudXdotool({QStringLiteral("key"), QString::fromLatin1(name)}); };
+
+    // The status HUD's retry card: Close answers Escape, the retry is the primary action.
+    StatusHUDController status;
+    status.setPanelHost(std::make_unique<StatusHUDPanel>(&screens, makeDesktopHUDFocusReturn(session)));
+    auto* statusHost = static_cast<StatusHUDPanel*>(status.panelHost());
+    QStringList pressed;
+    const auto retryCard = [&] {
+        StatusHUDController::Presentation card;
+        card.kind = StatusHUDController::Kind::error;
+        card.title = QStringLiteral("Partly completed");
+        card.detail = QStringLiteral("2 actions completed.");
+        card.showsDetail = true;
+        StatusHUDController::Action close;
+        close.title = QStringLiteral("Close ⎋");
+        close.role = StatusHUDController::Action::Role::secondary;
+        close.answersEscape = true;
+        close.handler = [&] {
+            pressed << QStringLiteral("close");
+            status.hide(StatusHUDController::DismissReason::manual);
+        };
+        StatusHUDController::Action again;
+        again.title = QStringLiteral("Retry unfinished only");
+        again.handler = [&] {
+            pressed << QStringLiteral("retry");
+            status.hide(StatusHUDController::DismissReason::manual);
+        };
+        card.actions = { close, again };
+        status.show(card);
+    };
+    for (const char* ending : { "Return", "Escape" }) {
+        SCOPED_TRACE(ending);
+        pressed.clear();
+        retryCard();
+        HUDPanelWindow* panel = statusHost->panel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(hudManagedByWindowManager(*panel));
+        EXPECT_EQ(hudInputFocus(), hudTargetWindow()) << "the card took the focus from the target";
+        ASSERT_TRUE(bringForward(*panel));
+        ASSERT_TRUE(testing::waitUntil([&] { return focusedName() == QLatin1String("Close"); }, "the first action to take the focus"))
+            << "focus in " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing")
+            << ", panel active " << panel->isActiveWindow() << ", X focus " << hudInputFocus() << " panel " << panel->winId();
+        EXPECT_TRUE(KeyboardFocus::showsRing(*QApplication::focusWidget()));
+        ASSERT_TRUE(key("Tab"));
+        ASSERT_TRUE(testing::waitUntil([&] { return focusedName() == QLatin1String("Retry unfinished only"); }, "Tab to the retry"));
+        if (QLatin1String(ending) == QLatin1String("Return")) {
+            ASSERT_TRUE(key("shift+Tab"));
+            ASSERT_TRUE(testing::waitUntil([&] { return focusedName() == QLatin1String("Close"); }, "Shift+Tab back"));
+            ASSERT_TRUE(key("Tab"));
+            ASSERT_TRUE(testing::waitUntil([&] { return focusedName() == QLatin1String("Retry unfinished only"); }, "Tab again"));
+            ASSERT_TRUE(key("Return"));
+            ASSERT_TRUE(testing::waitUntil([&] { return !pressed.isEmpty(); }, "the retry"));
+            EXPECT_EQ(pressed, QStringList { QStringLiteral("retry") });
+        } else {
+            ASSERT_TRUE(key("Escape"));
+            ASSERT_TRUE(testing::waitUntil([&] { return !pressed.isEmpty(); }, "the close"));
+            EXPECT_EQ(pressed, QStringList { QStringLiteral("close") });
+        }
+        EXPECT_TRUE(testing::waitUntil([] { return hudInputFocus() == hudTargetWindow(); }, "the keyboard back in the target"));
+        // Qt lets a window go only some 400 ms after its focus left, in case it comes back: the
+        // next round's activation would otherwise find the panel still active in Qt's eyes.
+        ASSERT_TRUE(testing::waitUntil([] { return QGuiApplication::focusWindow() == nullptr; }, "Qt to see the focus gone"));
+    }
+
+    // The insertion-fallback panel: Copy first, Re-insert, then the painted close; Space presses.
+    VoiceInsertFallbackHUDController fallback;
+    fallback.setPanelHost(std::make_unique<VoiceInsertFallbackHUDPanel>(&screens, makeDesktopHUDFocusReturn(session)));
+    auto* fallbackHost = static_cast<VoiceInsertFallbackHUDPanel*>(fallback.panelHost());
+    QStringList fallbackPressed;
+    VoiceInsertFallbackHUDController::Presentation failed;
+    failed.title = QStringLiteral("Couldn’t enter text");
+    failed.text = QStringLiteral("the dictated text");
+    failed.onReinsert = [&] { fallbackPressed << QStringLiteral("reinsert"); };
+    failed.onCopy = [&] { fallbackPressed << QStringLiteral("copy"); };
+    failed.onClose = [&] {
+        fallbackPressed << QStringLiteral("close");
+        fallback.hide();
+    };
+    fallback.show(failed);
+    HUDPanelWindow* panel = fallbackHost->panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(hudManagedByWindowManager(*panel));
+    EXPECT_EQ(hudInputFocus(), hudTargetWindow()) << "the fallback panel took the focus from the target";
+    ASSERT_TRUE(bringForward(*panel));
+    ASSERT_TRUE(testing::waitUntil([&] { return focusedName() == QLatin1String("Copy"); }, "Copy to take the focus"));
+    ASSERT_TRUE(key("Tab"));
+    ASSERT_TRUE(testing::waitUntil([&] { return focusedName() == QLatin1String("Re-insert"); }, "Tab to Re-insert"));
+    ASSERT_TRUE(key("space"));
+    ASSERT_TRUE(testing::waitUntil([&] { return fallbackPressed == QStringList { QStringLiteral("reinsert") }; }, "the re-insert"));
+    ASSERT_TRUE(key("Tab"));
+    ASSERT_TRUE(testing::waitUntil([&] { return focusedName() == QLatin1String("Close"); }, "Tab to the close control"));
+    EXPECT_TRUE(KeyboardFocus::showsRing(*QApplication::focusWidget()));
+    ASSERT_TRUE(key("Escape"));
+    ASSERT_TRUE(testing::waitUntil([&] { return fallbackPressed.size() == 2; }, "Escape to close"));
+    EXPECT_EQ(fallbackPressed.last(), QStringLiteral("close"));
+    EXPECT_TRUE(testing::waitUntil([] { return hudInputFocus() == hudTargetWindow(); }, "the keyboard back in the target"));
 }
 
 // Ctrl+V in a HUD field takes the text from the real CLIPBOARD of another program, and the

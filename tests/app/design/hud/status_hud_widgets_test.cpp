@@ -10,6 +10,7 @@
 #include "platform/fake/scripted_compositor_presence.h"
 #include "app/shell/tarvo_palette.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -129,6 +130,66 @@ TEST(StatusHUDWidgetsTest, ExpandedFallbackScrollsWithAThinBarOfThePanelsColours
     EXPECT_LT(image.pixelColor(below).lightnessF(), 0.4);
     bar->setValue(bar->maximum());
     EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// The painted controls are there for the keyboard and screen readers: a button over each, named
+// as it reads (the Escape mark left out), reached by Tab in reading order and pressed by Return.
+TEST(StatusHUDWidgetsTest, PaintedControlsAreButtonsForTheKeyboardAndScreenReaders)
+{
+    StatusHUDRecordingLevel level;
+    StatusHUDViewModel model = hudWidgetModel(StatusHUDController::Kind::error, QSize(348, 200), 200);
+    model.presentation.title = QStringLiteral("Partly completed");
+    model.presentation.detail = QStringLiteral("2 actions completed.");
+    model.presentation.showsDetail = true;
+    QStringList pressed;
+    StatusHUDController::Action close;
+    close.title = QStringLiteral("Finish ⎋");
+    close.handler = [&] { pressed << QStringLiteral("finish"); };
+    StatusHUDController::Action retry;
+    retry.title = QStringLiteral("Retry");
+    retry.handler = [&] { pressed << QStringLiteral("retry"); };
+    model.presentation.actions = { close, retry };
+    StatusHUDViewWidget view(model, level, nullptr);
+    const QList<QRectF> rects = view.actionRects();
+    ASSERT_EQ(rects.size(), 2);
+    const QStringList names { QStringLiteral("Finish"), QStringLiteral("Retry") };
+    for (int i = 0; i < 2; ++i) {
+        auto* control = view.findChild<QAbstractButton*>(QStringLiteral("action-%1").arg(i));
+        ASSERT_TRUE(control) << i;
+        EXPECT_EQ(control->accessibleName(), names[i]);
+        EXPECT_EQ(control->geometry(), rects[i].toAlignedRect());
+        EXPECT_EQ(control->focusPolicy(), Qt::TabFocus);
+        EXPECT_TRUE(control->testAttribute(Qt::WA_TransparentForMouseEvents)) << "the click stays the painting's";
+    }
+    auto* second = view.findChild<QAbstractButton*>(QStringLiteral("action-1"));
+    EXPECT_EQ(view.findChild<QAbstractButton*>(QStringLiteral("action-0"))->nextInFocusChain(), second);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(second, &press);
+    ASSERT_TRUE(testing::waitUntil([&] { return !pressed.isEmpty(); }, "the press"));
+    EXPECT_EQ(pressed, QStringList { QStringLiteral("retry") });
+
+    // The insertion-fallback panel: its buttons by Tab, primary first, and its painted close.
+    for (const auto& [language, closeName] : { std::pair { InterfaceLanguage::english, "Close" },
+             std::pair { InterfaceLanguage::german, "Schließen" } }) {
+        VoiceInsertFallbackHUDController::Presentation fallback;
+        fallback.interfaceLanguage = language;
+        fallback.title = QStringLiteral("Couldn’t enter text");
+        fallback.text = QStringLiteral("hello");
+        fallback.onReinsert = [] { };
+        fallback.onCopy = [] { };
+        fallback.onClose = [] { };
+        VoiceInsertFallbackHUDViewWidget panel(fallback);
+        auto* copy = panel.findChild<QAbstractButton*>(QStringLiteral("copy"));
+        auto* reinsert = panel.findChild<QAbstractButton*>(QStringLiteral("reinsert"));
+        auto* closeControl = panel.findChild<QAbstractButton*>(QStringLiteral("close"));
+        ASSERT_TRUE(copy && reinsert && closeControl);
+        EXPECT_EQ(closeControl->accessibleName(), QString::fromUtf8(closeName));
+        EXPECT_EQ(closeControl->geometry(), panel.closeButtonRect().toAlignedRect());
+        for (QAbstractButton* button : { copy, reinsert, closeControl })
+            EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << button->objectName().toStdString();
+        EXPECT_EQ(copy->nextInFocusChain(), reinsert);
+        EXPECT_EQ(reinsert->nextInFocusChain(), closeControl);
+    }
 }
 
 TEST(StatusHUDWidgetsTest, WithoutACompositorPanelsAreCutToTheirCards)

@@ -154,13 +154,17 @@ SelectedTextReader::SelectedTextReader(Dependencies dependencies)
 
 SelectedTextReader::~SelectedTextReader() = default;
 
-QCoro::Task<std::optional<SelectedTextProbeResult>> SelectedTextReader::readUsingAccessibilityProbe(bool preserveRawText, CancellationToken token)
+QCoro::Task<std::optional<SelectedTextProbeResult>> SelectedTextReader::readUsingAccessibilityProbe(
+    bool preserveRawText, CancellationToken token, std::optional<std::int32_t> processID)
 {
     const ReaderShared shared = m_shared;
     if (token.isCancelled() || !shared->d.accessibilityWorker)
         co_return std::nullopt;
-    QCoro::Task<std::optional<std::int32_t>> before = selectionFrontmostPid(shared);
-    const std::optional<std::int32_t> pid = co_await before;
+    std::optional<std::int32_t> pid = processID;
+    if (!pid) {
+        QCoro::Task<std::optional<std::int32_t>> before = selectionFrontmostPid(shared);
+        pid = co_await before;
+    }
     if (!pid || *pid == shared->ownProcessID)
         co_return std::nullopt;
     const std::shared_ptr<AXSelectionReadWorker> worker = shared->d.accessibilityWorker;
@@ -209,7 +213,7 @@ QCoro::Task<std::optional<QString>> SelectedTextReader::readSelectedText(
 
 QCoro::Task<std::optional<ContentActionSourceRepresentation>> SelectedTextReader::readSourceRepresentation(bool allowClipboardFallback,
     bool preferClipboardSelection, std::optional<ContentActionSourceRepresentation> preserved, bool captureWritingCheckTarget,
-    CancellationToken token)
+    CancellationToken token, std::optional<RunningApplication> frontmost)
 {
     const ReaderShared shared = m_shared;
     if (token.isCancelled())
@@ -226,14 +230,19 @@ QCoro::Task<std::optional<ContentActionSourceRepresentation>> SelectedTextReader
 
     std::optional<ContentActionSourceRepresentation> fresh;
     if (!token.isCancelled()) {
-        QCoro::Task<std::optional<std::int32_t>> lookup = selectionFrontmostPid(shared);
-        const std::optional<std::int32_t> pid = co_await lookup;
+        std::optional<std::int32_t> pid;
+        if (frontmost && frontmost->processIdentifier > 0) {
+            pid = std::int32_t(frontmost->processIdentifier);
+        } else {
+            QCoro::Task<std::optional<std::int32_t>> lookup = selectionFrontmostPid(shared);
+            pid = co_await lookup;
+        }
         if (pid && *pid != shared->ownProcessID && !token.isCancelled()) {
             bool copy = false;
             if (preferClipboardSelection) {
                 copy = allowClipboardFallback;
             } else {
-                QCoro::Task<std::optional<SelectedTextProbeResult>> probing = readUsingAccessibilityProbe(true, token);
+                QCoro::Task<std::optional<SelectedTextProbeResult>> probing = readUsingAccessibilityProbe(true, token, pid);
                 const std::optional<SelectedTextProbeResult> probe = co_await probing;
                 if (probe && probe->kind == SelectedTextProbeResult::Kind::selected) {
                     if (!selectionTextIsBlank(probe->text))

@@ -72,13 +72,18 @@ public:
 
     QCoro::Task<std::optional<QString>> readSelectedText(
         bool allowClipboardFallback, bool preferClipboardSelection, CancellationToken token = {});
+    // `frontmost`: the frontmost application the caller has just looked up (a poll asks once per
+    // turn), read instead of looking it up again; none looks it up.
     QCoro::Task<std::optional<ContentActionSourceRepresentation>> readSourceRepresentation(bool allowClipboardFallback,
         bool preferClipboardSelection, std::optional<ContentActionSourceRepresentation> preservingSelectedSource,
-        bool captureWritingCheckTarget, CancellationToken token = {});
+        bool captureWritingCheckTarget, CancellationToken token = {}, std::optional<RunningApplication> frontmost = std::nullopt);
 
     // The accessibility probe of the frontmost other application; none when it could not be
-    // trusted (time-out, busy, focus moved, frontmost changed, cancelled).
-    QCoro::Task<std::optional<SelectedTextProbeResult>> readUsingAccessibilityProbe(bool preserveRawText, CancellationToken token = {});
+    // trusted (time-out, busy, focus moved, frontmost changed, cancelled). `processID`: the
+    // frontmost process just looked up by the caller; none looks it up. The frontmost process is
+    // always asked again after the probe: an answer from an application left meanwhile is none.
+    QCoro::Task<std::optional<SelectedTextProbeResult>> readUsingAccessibilityProbe(
+        bool preserveRawText, CancellationToken token = {}, std::optional<std::int32_t> processID = std::nullopt);
 
     // The Ctrl+C copy of the selection in `expectedProcessID`, which must be frontmost; a
     // terminal's is read from the PRIMARY selection instead, without a key or a clipboard change.

@@ -50,7 +50,7 @@ QCoro::Task<void> SmartActionsFlow::selectionMonitor(QUuid agentID, HubTaskHandl
                 front ? front->bundleIdentifier : std::nullopt, front ? front->localizedName : std::nullopt);
             QCoro::Task<std::optional<ContentActionSourceRepresentation>> reading
                 = m_hub->selectedTextReader()->readSourceRepresentation(false, preferClipboard, preserved, false,
-                    handle.token());
+                    handle.token(), front);
             polled = co_await std::move(reading);
             if (!self || !m_hub || handle.isCancelled())
                 co_return;

@@ -79,7 +79,7 @@
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_store.h"
 #include "voice-command-flow/voice_command_preview_program_hub_service.h"
-#include "voice-command-panel/voice_command_preview_panel_controller.h"
+#include "voice-command-panel/hud/voice_command_preview_panel_controller.h"
 #include "voice-command-panel/connect/vozudi_ridi_connection_settings_window.h"
 #include "app/hub/hub_panel_state.h"
 #include "voice-command-panel/connect/vozudi_ridi_connection_recovery_view.h"
@@ -294,7 +294,8 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     services.voiceWorkflows = std::move(workflows);
     // The voice-command slot: a voice command's recording planned into a preview on the panel.
     auto voiceCommands = std::make_unique<VoiceCommandPreviewProgramHubService>(
-        std::make_unique<VoiceCommandPreviewPanelController>(environment.showsHUDPanels));
+        std::make_unique<VoiceCommandPreviewPanelController>(VoiceCommandPreviewPanelController::Dependencies {
+            .showsWindow = environment.showsHUDPanels, .screens = environment.screens }));
     VoiceCommandPreviewProgramHubService* voiceCommandService = voiceCommands.get();
     // The connection settings window of a recovery: in front, the application activated.
     voiceCommandService->setConnectionSettingsWindows({

@@ -77,6 +77,9 @@ public:
     // The screen the panel is placed on, for the panels of the connector operations it asked
     // for; none for a panel that keeps no screen context of its own.
     virtual std::shared_ptr<VenkalHUDScreenContext> placementContext() const { return nullptr; }
+    // Called when another HUD takes the screen from the panel while it was on screen (a cast
+    // marks itself yielded then); never when the panel was hidden already.
+    virtual void setOnYield(std::function<void()> onYield) { (void)onYield; }
 
     // The result shown before anything was issued: every outcome prepared, evidence "not_issued".
     static VoiceCommandEffectResult pendingResult(const VoiceCommandConfirmedPlan& plan)

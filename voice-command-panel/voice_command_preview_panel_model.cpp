@@ -1,5 +1,8 @@
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
+#include "voice-command-panel/hud/voice_command_hud_execution.h"
+#include "voice-commands/effects/voice_command_effect_result_store.h"
+
 #include "voice-command-flow/voice_command_preview_flow_texts.h"
 #include "voice-commands/preview/voice_command_preview_reducer.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
@@ -322,8 +325,11 @@ QString VoiceCommandPreviewPanelModel::attentionText() const
 
 QString VoiceCommandPreviewPanelModel::confirmTitle() const
 {
-    if (m_phase == Phase::result)
+    if (m_phase == Phase::result) {
+        if (m_execution && m_execution->remainingSeconds())
+            return Copy::createdCountdown(*m_execution->remainingSeconds(), m_language);
         return Copy::text(Key::done, m_language);
+    }
     qint64 count = 0;
     if (m_store && m_store->plan()) {
         for (const VoiceCommandPreviewOutcome& outcome : m_store->plan()->outcomes) {
@@ -420,6 +426,7 @@ void VoiceCommandPreviewPanelModel::confirm()
     const std::shared_ptr<VoiceCommandPreviewStore> store = m_store;
     // What the user confirmed, as shown: the store moves on once the plan is confirmed.
     const QList<VoiceCommandPreviewOutcome> shown = store->scopeOutcomes();
+    captureExecutionSnapshot();
     auto confirming = [](QPointer<VoiceCommandPreviewPanelModel> self, std::shared_ptr<VoiceCommandPreviewStore> store,
                           QList<VoiceCommandPreviewOutcome> shown) -> QCoro::Task<void> {
         auto asking = store->confirm();
@@ -449,6 +456,24 @@ void VoiceCommandPreviewPanelModel::confirm()
             self->m_callbacks.onConfirmed(plan);
     };
     QCoro::connect(confirming(self, store, shown), this, [] { });
+}
+
+void VoiceCommandPreviewPanelModel::captureExecutionSnapshot()
+{
+    // Only the first confirmation of a presentation is its snapshot: a run already shown keeps
+    // the preview it came from.
+    if (!m_execution || m_execution->store() || !m_store || !m_store->plan())
+        return;
+    VoiceCommandHUDExecution& execution = *m_execution;
+    execution.previewPlan = m_store->plan();
+    execution.scopeOutcomes = m_store->scopeOutcomes();
+    execution.sourceInputs = m_store->serverPlan() ? m_store->serverPlan()->sourceInputs : m_store->retainedSourceInputs();
+    execution.excludedIDs.clear();
+    for (const VoiceCommandPreviewOutcome& outcome : m_store->excludedOutcomes())
+        execution.excludedIDs.insert(outcome.outcomeID);
+    execution.excludedAttentionItems = m_store->excludedAttentionItems();
+    execution.attentionCount = m_store->displayAttentionCount();
+    execution.targetLabels = m_targetLabels;
 }
 
 void VoiceCommandPreviewPanelModel::cancel()
@@ -913,8 +938,27 @@ QString VoiceCommandPreviewPanelModel::editRequestTitle() const { return Copy::t
 
 QString VoiceCommandPreviewPanelModel::updatePreviewTitle() const { return Copy::text(Key::updatePreview, m_language); }
 
+void VoiceCommandPreviewPanelModel::setExecution(VoiceCommandHUDExecution* execution)
+{
+    if (m_execution)
+        disconnect(m_execution, nullptr, this, nullptr);
+    m_execution = execution;
+    if (execution)
+        connect(execution, &VoiceCommandHUDExecution::changed, this, &VoiceCommandPreviewPanelModel::changed);
+}
+
+void VoiceCommandPreviewPanelModel::adoptConfirmedPlan(const VoiceCommandConfirmedPlan& plan)
+{
+    if (m_retired || m_confirmed)
+        return;
+    m_confirmed = plan;
+    m_result = VoiceCommandPreviewHUDController::pendingResult(plan);
+    m_phase = Phase::result;
+}
+
 bool VoiceCommandPreviewPanelModel::showResult(const VoiceCommandConfirmedPlan& plan, const VoiceCommandEffectResult& result,
-    VoiceCommandPreviewHUDController::ResultContent content, VoiceCommandPreviewHUDController::ResultHandlers handlers)
+    VoiceCommandPreviewHUDController::ResultContent content, VoiceCommandPreviewHUDController::ResultHandlers handlers,
+    std::shared_ptr<VoiceCommandEffectResultStore> resultStore)
 {
     if (m_retired || !m_confirmed || m_confirmed->runID != plan.runID || !belongsTo(result, plan))
         return false;
@@ -923,15 +967,40 @@ bool VoiceCommandPreviewPanelModel::showResult(const VoiceCommandConfirmedPlan& 
     m_handlers = std::move(handlers);
     if (!m_content.canonicalOutcomes.isEmpty())
         m_resultOutcomes = m_content.canonicalOutcomes;
-    m_result = result;
+    m_phase = Phase::result;
+    if (resultStore && resultStore != m_resultStore) {
+        if (m_resultStore)
+            disconnect(m_resultStore.get(), nullptr, this, nullptr);
+        m_resultStore = std::move(resultStore);
+        connect(m_resultStore.get(), &VoiceCommandEffectResultStore::changed, this, [this] {
+            m_result = m_resultStore->result();
+            emit changed();
+        });
+    }
+    if (m_resultStore)
+        m_resultStore->apply(result);
+    m_result = m_resultStore ? m_resultStore->result() : result;
     emit changed();
     return true;
+}
+
+void VoiceCommandPreviewPanelModel::setResultHandlers(VoiceCommandPreviewHUDController::ResultHandlers handlers)
+{
+    if (m_retired)
+        return;
+    m_handlers = std::move(handlers);
+    emit changed();
 }
 
 void VoiceCommandPreviewPanelModel::applyResult(const VoiceCommandEffectResult& result)
 {
     if (m_retired || !m_confirmed || !belongsTo(result, *m_confirmed))
         return;
+    if (m_resultStore) {
+        // The store keeps only what moves forward; the rows follow its change.
+        m_resultStore->apply(result);
+        return;
+    }
     m_result = result;
     emit changed();
 }
@@ -953,11 +1022,16 @@ void VoiceCommandPreviewPanelModel::runReceiptAction(const QString& outcomeID, b
             co_return;
         self->m_busyOutcomes.remove(id);
         if (self->m_result && !self->m_retired) {
-            for (VoiceCommandEffectReceipt& receipt : self->m_result->receipts) {
+            VoiceCommandEffectResult updated = *self->m_result;
+            for (VoiceCommandEffectReceipt& receipt : updated.receipts) {
                 if (receipt.outcomeID == id)
                     receipt = answered;
             }
-            self->m_result->aggregateState = voiceCommandAggregateEffectState(self->m_result->receipts);
+            updated.aggregateState = voiceCommandAggregateEffectState(updated.receipts);
+            if (self->m_resultStore)
+                self->m_resultStore->apply(updated);
+            else
+                self->m_result = updated;
         }
         emit self->changed();
     };

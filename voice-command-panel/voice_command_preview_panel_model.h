@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QTime>
@@ -31,6 +32,9 @@ namespace venkal {
 // user action only while it is the controller's current presentation and the store still holds
 // the session it was shown for. Texts from the backend and the user (titles) are plain text.
 // GUI thread.
+class VoiceCommandEffectResultStore;
+class VoiceCommandHUDExecution;
+
 class VoiceCommandPreviewPanelModel final : public QObject {
     Q_OBJECT
 public:
@@ -197,10 +201,19 @@ public:
     QString updatePreviewTitle() const;
 
     // --- Result -----------------------------------------------------------------------------
+    // The presentation's execution: filled with the preview as confirmed, read for the seconds
+    // before a finished result closes itself. None: the model runs alone.
+    void setExecution(VoiceCommandHUDExecution* execution);
+    // A result shown without its preview (the run was confirmed elsewhere): the model shows
+    // `plan`'s result only.
+    void adoptConfirmedPlan(const VoiceCommandConfirmedPlan& plan);
     // False when the result is not the confirmed plan's (another run, plan or preview version)
-    // or no plan was confirmed here.
+    // or no plan was confirmed here. With a result store the rows follow it.
     bool showResult(const VoiceCommandConfirmedPlan& plan, const VoiceCommandEffectResult& result,
-        VoiceCommandPreviewHUDController::ResultContent content, VoiceCommandPreviewHUDController::ResultHandlers handlers);
+        VoiceCommandPreviewHUDController::ResultContent content, VoiceCommandPreviewHUDController::ResultHandlers handlers,
+        std::shared_ptr<VoiceCommandEffectResultStore> resultStore = nullptr);
+    // Fresh retry, check and stop handlers of the run shown.
+    void setResultHandlers(VoiceCommandPreviewHUDController::ResultHandlers handlers);
     void applyResult(const VoiceCommandEffectResult& result);
     const std::optional<VoiceCommandEffectResult>& result() const { return m_result; }
     const std::optional<VoiceCommandConfirmedPlan>& confirmedPlan() const { return m_confirmed; }
@@ -225,6 +238,7 @@ signals:
     void dismissRequested();
 
 private:
+    void captureExecutionSnapshot();
     QString outcomeTitle(const VoiceCommandPreviewOutcome& outcome) const;
     QString destination(const VoiceCommandPreviewOutcome& outcome) const;
     std::optional<VoiceCommandEffectReceipt> receipt(const QString& outcomeID) const;
@@ -269,6 +283,8 @@ private:
     VoiceCommandPreviewHUDController::ResultContent m_content;
     VoiceCommandPreviewHUDController::ResultHandlers m_handlers;
     QList<VoiceCommandPreviewOutcome> m_resultOutcomes;
+    std::shared_ptr<VoiceCommandEffectResultStore> m_resultStore;
+    QPointer<VoiceCommandHUDExecution> m_execution;
 };
 
 } // namespace venkal

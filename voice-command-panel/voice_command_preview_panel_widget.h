@@ -1,5 +1,7 @@
 #pragma once
 
+#include "voice-command-panel/preview/voice_command_preview_hud_layout.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -24,7 +26,7 @@ class VoiceCommandPreviewPanelModel;
 class VoiceCommandPreviewPanelWidget final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int panelWidth = 420;
+    static constexpr int panelWidth = VoiceCommandPreviewHUDLayout::panelWidth;
 
     explicit VoiceCommandPreviewPanelWidget(VoiceCommandPreviewPanelModel* model, QWidget* parent = nullptr);
     ~VoiceCommandPreviewPanelWidget() override;

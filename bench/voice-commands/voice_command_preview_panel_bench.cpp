@@ -8,7 +8,7 @@
 // BM_EditorsOpenedAndAnEditFollowed: Edit on a task of the shown plan (its place picker, due
 //   time, priority and text editors made), one priority sent through the store and shown again,
 //   and the editors closed: what a user waits for between two keys stays well under a frame.
-#include "voice-command-panel/voice_command_preview_panel_controller.h"
+#include "voice-command-panel/hud/voice_command_preview_panel_controller.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
 #include "voice-commands/preview/voice_command_preview_store.h"

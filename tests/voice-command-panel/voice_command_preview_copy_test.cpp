@@ -1,6 +1,12 @@
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 
+#include "voice-commands/models/capability/voice_command_capability_snapshot.h"
+#include "voice-commands/models/capability/voice_command_outcome_availability.h"
+#include "voice-commands/models/preview/voice_command_field_value.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace venkal {
 namespace {
@@ -57,7 +63,12 @@ TEST(VoiceCommandPreviewCopy, EveryKeyIsNamedByItsRawValueAndHasATextInEveryLang
             EXPECT_FALSE(text.contains(QLatin1String("{0}")));
         }
     }
+    EXPECT_EQ(int(Key::useDate) + 1, 122);
+    EXPECT_EQ(Copy::rawValue(Key(0)), QStringLiteral("pendingVozudiRidi"));
     EXPECT_EQ(Copy::rawValue(Key::recoveryFailedToOpen), QStringLiteral("recoveryFailedToOpen"));
+    EXPECT_EQ(Copy::key(QStringLiteral("title")), Key::title);
+    EXPECT_EQ(Copy::key(QStringLiteral("Title")), std::nullopt);
+    EXPECT_EQ(Copy::key(QStringLiteral("start_time")), std::nullopt);
     EXPECT_EQ(Copy::key(QStringLiteral("Created")), std::nullopt) << "names are case-sensitive";
     EXPECT_EQ(Copy::key(QString()), std::nullopt);
 }
@@ -144,6 +155,134 @@ TEST(VoiceCommandPreviewCopy, AClarificationQuestionAsksForTheDetailAndNamesTheI
             QString::fromUtf8(c.expected));
     }
     EXPECT_EQ(Copy::outcomeKind(QStringLiteral("Create_note")), std::nullopt) << "action kinds compare exactly";
+}
+
+} // namespace
+} // namespace venkal
+
+namespace venkal {
+namespace {
+
+TEST(VoiceCommandPreviewCopy, TheBatchLimitIsInEveryLanguageWhateverTheCount)
+{
+    for (InterfaceLanguage language : kLanguages) {
+        SCOPED_TRACE(int(language));
+        EXPECT_TRUE(Copy::text(Key::overLimit, language, 3).contains(QLatin1String("10")));
+        EXPECT_EQ(Copy::text(Key::overLimit, language, 3), Copy::text(Key::overLimit, language));
+    }
+    EXPECT_EQ(Copy::text(Key::overLimit, InterfaceLanguage::japanese),
+        QString::fromUtf8("一度に最大10件です。選択を減らすか、分けて作成してください。"));
+}
+
+TEST(VoiceCommandPreviewCopy, NamesArePlacedWhereEachLanguageWantsThem)
+{
+    const struct {
+        const char* label;
+        std::function<QString(InterfaceLanguage)> text;
+        const char* texts[8];
+    } cases[] = {
+        { "connect", [](InterfaceLanguage l) { return Copy::connectAppNamed(QStringLiteral("Notion"), l); },
+            { "Connect Notion", "Conectar Notion", "Notion verbinden", "Connecter Notion", "Conectar Notion", "连接 Notion",
+                "Notion に接続", "Notion 연결" } },
+        { "edit", [](InterfaceLanguage l) { return Copy::editField(QStringLiteral("X"), l); },
+            { "Edit X", "Editar X", "X bearbeiten", "Modifier X", "Editar X", "编辑X", "Xを編集", "X 편집" } },
+        { "countdown", [](InterfaceLanguage l) { return Copy::createdCountdown(2, l); },
+            { "Created(2s)", "Creado(2s)", "Erstellt(2s)", "Créé(2s)", "Criado(2s)", "已创建(2秒)", "作成済み(2秒)", "생성됨(2초)" } },
+        { "countdown below 1", [](InterfaceLanguage l) { return Copy::createdCountdown(-3, l); },
+            { "Created(0s)", "Creado(0s)", "Erstellt(0s)", "Créé(0s)", "Criado(0s)", "已创建(0秒)", "作成済み(0秒)", "생성됨(0초)" } },
+        { "context", [](InterfaceLanguage l) { return Copy::preferenceContext(VoiceCommandPreferenceContext::personal, l); },
+            { "Personal", "Personal", "Privat", "Personnel", "Pessoal", "个人", "個人", "개인" } },
+        { "submitted to a named app",
+            [](InterfaceLanguage l) { return Copy::acceptedStatus(QStringLiteral("notion"), QStringLiteral("provider_accepted"), l); },
+            { "Submitted to Notion", "Enviado a Notion", "An Notion übermittelt", "Envoyé à Notion", "Enviado ao Notion",
+                "已提交至 Notion", "Notionに送信済み", "Notion에 제출됨" } },
+        { "sent to an unnamed app",
+            [](InterfaceLanguage l) { return Copy::acceptedStatus(QStringLiteral("gmail"), QStringLiteral("provider_read_back"), l); },
+            { "Sent · check the app", "Enviado · revisa la app", "Gesendet · in der App prüfen", "Envoyé · vérifiez l’app",
+                "Enviado · verifique o app", "已发出 · 请在目标 App 中查看", "送信済み · アプリで確認", "전송됨 · 앱에서 확인" } },
+        { "sent to a named app",
+            [](InterfaceLanguage l) { return Copy::acceptedStatus(QStringLiteral("obsidian"), QStringLiteral("other"), l); },
+            { "Sent · check Obsidian", "Enviado · revisa Obsidian", "Gesendet · in Obsidian prüfen", "Envoyé · vérifiez Obsidian",
+                "Enviado · verifique o Obsidian", "已发出 · 请在 Obsidian 中查看", "送信済み · Obsidianで確認",
+                "전송됨 · Obsidian에서 확인" } },
+    };
+    for (const auto& c : cases) {
+        for (std::size_t language = 0; language < std::size(kLanguages); ++language) {
+            SCOPED_TRACE(std::string(c.label) + " " + std::to_string(language));
+            EXPECT_EQ(c.text(kLanguages[language]), QString::fromUtf8(c.texts[language]));
+        }
+    }
+}
+
+TEST(VoiceCommandPreviewCopy, AnAppIsNamedByWhatItIsOnThisDesktopItsOwnSpellingOrItsLocalName)
+{
+    const struct {
+        const char* connectorID;
+        std::optional<QString> localName;
+        InterfaceLanguage language;
+        const char* name;
+    } cases[] = {
+        { "apple_mail", std::nullopt, InterfaceLanguage::english, "Mail drafts" },
+        { "apple_notes", QStringLiteral("Ignored"), InterfaceLanguage::german, "Notizen" },
+        { "apple_reminders", std::nullopt, InterfaceLanguage::english, "Tasks" },
+        { "apple_calendar", std::nullopt, InterfaceLanguage::japanese, "カレンダー" },
+        { "flomo", QStringLiteral("Flomo Pro"), InterfaceLanguage::english, "flomo" },
+        { "notion", std::nullopt, InterfaceLanguage::chinese, "Notion" },
+        { "todoist", QStringLiteral("  Todoist Work\n"), InterfaceLanguage::english, "Todoist Work" },
+        { "todoist", QStringLiteral(" \n "), InterfaceLanguage::english, "Choose app" },
+        { "todoist", std::nullopt, InterfaceLanguage::chinese, "选择 App" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.connectorID);
+        EXPECT_EQ(Copy::appName(QString::fromLatin1(c.connectorID), QStringLiteral("any.key"), c.language, c.localName),
+            QString::fromUtf8(c.name));
+    }
+    // The mail draft's acceptance is its own text, whatever the evidence.
+    EXPECT_EQ(Copy::acceptedStatus(QStringLiteral("apple_mail"), QStringLiteral("provider_accepted"), InterfaceLanguage::english),
+        Copy::text(Key::mailAccepted, InterfaceLanguage::english));
+}
+
+TEST(VoiceCommandPreviewCopy, StatusKeysOfAvailabilityAndValidation)
+{
+    using Availability = VoiceCommandCapabilityAvailability;
+    const std::pair<Availability, std::optional<Key>> availability[] = {
+        { Availability::ready, std::nullopt }, { Availability::connectRequired, Key::appUnavailable },
+        { Availability::setupRequired, Key::needsReview }, { Availability::permissionRequired, Key::reconnect },
+        { Availability::reconnectRequired, Key::reconnect }, { Availability::chooseTarget, Key::selectTarget },
+        { Availability::temporarilyUnavailable, Key::retry }, { Availability::stale, Key::reconnect },
+        { Availability::notSupported, Key::noAppForKind }, { Availability::cancelled, Key::cancelled },
+    };
+    for (const auto& [state, key] : availability) {
+        SCOPED_TRACE(int(state));
+        EXPECT_EQ(Copy::availabilityStatusKey(state), key);
+    }
+
+    using State = VoiceCommandValidationState;
+    const struct {
+        const char* label;
+        State state;
+        QStringList missing;
+        QStringList invalid;
+        std::optional<Key> key;
+    } validations[] = {
+        { "ready, fields listed", State::ready, { "start" }, { "cc" }, std::nullopt },
+        { "a relationship", State::needsInput, { "start" }, { "execution_relationship" }, Key::unsupportedRelationship },
+        { "no start, bad recipients", State::needsInput, { "start" }, { "recipients" }, Key::missingTime },
+        { "an unsupported field", State::needsInput, {}, { "title", "populated_field_not_supported" }, Key::incompatibleApp },
+        { "a missing body", State::needsInput, { "body" }, { "cc" }, Key::needsReview },
+        { "cancelled, nothing listed", State::cancelled, {}, {}, Key::cancelled },
+        { "needs input, nothing listed", State::needsInput, {}, {}, Key::needsReview },
+        { "only addresses", State::needsInput, {}, { "cc", "bcc" }, Key::reviewEmailAddresses },
+        { "addresses and a title", State::needsInput, {}, { "cc", "title" }, Key::needsReview },
+    };
+    for (const auto& c : validations) {
+        SCOPED_TRACE(c.label);
+        VoiceCommandOutcomeValidation validation;
+        validation.state = c.state;
+        validation.missingFields = c.missing;
+        validation.invalidFields = c.invalid;
+        EXPECT_EQ(Copy::semanticStatusKey(validation), c.key);
+    }
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "tests/support/desktop/xcb_child_test.h"
 #include "tests/support/test_wait.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
-#include "voice-command-panel/voice_command_preview_panel_controller.h"
+#include "voice-command-panel/hud/voice_command_preview_panel_controller.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
 #include "tests/voice-command-flow/voice_command_recovery_rig.h"

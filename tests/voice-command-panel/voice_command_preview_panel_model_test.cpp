@@ -1,6 +1,6 @@
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
-#include "voice-command-panel/voice_command_preview_panel_controller.h"
+#include "voice-command-panel/hud/voice_command_preview_panel_controller.h"
 
 #include "tests/support/test_wait.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"

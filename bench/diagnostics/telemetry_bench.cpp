@@ -3,6 +3,7 @@
 // error-center entry into a full log, and a save and reload of 50 pipeline profiles. Figures
 // to read, never a pass or fail.
 
+#include "account/signin/firebase_authenticated_user.h"
 #include "app/analytics/analytics_log_sink.h"
 #include "app/analytics/logging_analytics_service.h"
 #include "app/assistants/expression_workspace.h"

@@ -757,8 +757,6 @@ TEST_F(DictationEndToEnd, ACorrectionMadeInTheFieldTwiceAndRememberedMendsTheNex
     e2eSay(QStringLiteral("PASSED the remembered correction mended the third dictation: ") + mended);
 }
 
-} // namespace
-} // namespace venkal::testing
 
 // What the application remembers of itself over two dictations: the local analytics log holds
 // the start and both AI-flow events, a successful dictation counts in the usage and pipeline
@@ -818,3 +816,6 @@ TEST_F(DictationEndToEnd, ItsOwnMemoryCountsADictationAndKeepsTheVersionRefusal)
     }, "the local analytics log holds the start and both AI-flow events"))
         << analyticsLog().right(2000).toStdString();
 }
+
+} // namespace
+} // namespace venkal::testing

@@ -581,8 +581,10 @@ DesktopToolRun TestDesktop::waitForVisibleWindow(qint64 pid, std::chrono::millis
             { QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                 QStringLiteral("--pid"), QString::number(pid) },
             {}, std::max(left, std::chrono::milliseconds(1)));
-        if (search.succeeded() || !search.finished || !search.standardError.contains("BadWindow")
-            || std::chrono::steady_clock::now() >= deadline)
+        // A window destroyed under the search shows as BadWindow, or as BadDrawable when it went
+        // between the listing and the geometry request.
+        const bool windowWent = search.standardError.contains("BadWindow") || search.standardError.contains("BadDrawable");
+        if (search.succeeded() || !search.finished || !windowWent || std::chrono::steady_clock::now() >= deadline)
             return search;
     }
 }

@@ -90,9 +90,9 @@ public:
         std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     DesktopToolRun xdotool(const QStringList& arguments) const { return run(QStringLiteral("xdotool"), arguments); }
     // Waits until the process has a visible window (xdotool search --sync). Debian 12's xdotool
-    // dies of an X error when a window it looks at is destroyed under it ("BadWindow", a window
-    // of any program that comes and goes while a starting program maps its own): such a search
-    // is run again within the same time.
+    // dies of an X error when a window it looks at is destroyed under it ("BadWindow" or
+    // "BadDrawable", a window of any program that comes and goes while a starting program maps
+    // its own): such a search is run again within the same time.
     DesktopToolRun waitForVisibleWindow(qint64 pid, std::chrono::milliseconds within) const;
     // activateUntilActive() (desktop_tool_output.h) with the tools run on this desktop.
     DesktopToolRun activateWindow(quint64 window, std::chrono::milliseconds within = std::chrono::seconds(30)) const;

@@ -1,5 +1,7 @@
 #include "diagnostics/watchdog/app_responsiveness_watchdog.h"
 
+#include <atomic>
+
 #include "diagnostics/watchdog/app_responsiveness_state.h"
 #include "diagnostics/watchdog/app_responsiveness_store.h"
 #include "platform/session/machine_sleep_notices.h"
@@ -137,6 +139,7 @@ private:
 
     void answer(quint64 generation)
     {
+        ++m_answered;
         m_pendingPingGeneration.reset();
         if (!m_timer || generation != m_generation)
             return;
@@ -149,6 +152,10 @@ private:
             m_report(record(AppResponsivenessRecord::Status::recovered, m_stalledStage, duration));
     }
 
+public:
+    std::atomic<quint64> m_answered = 0;
+
+private:
     const Configuration m_configuration;
     const AppResponsivenessStore m_store;
     const Report m_report;
@@ -211,6 +218,11 @@ void AppResponsivenessWatchdog::suspend()
 void AppResponsivenessWatchdog::resume()
 {
     QMetaObject::invokeMethod(m_core.get(), [core = m_core.get()] { core->resume(); }, Qt::QueuedConnection);
+}
+
+quint64 AppResponsivenessWatchdog::answeredProbes() const
+{
+    return m_core->m_answered.load();
 }
 
 } // namespace venkal

@@ -42,6 +42,9 @@ public:
     void suspend();
     void resume();
 
+    // How many probes the GUI thread has answered: what a test waits for before it stalls it.
+    quint64 answeredProbes() const;
+
     // The monotonic clock in seconds.
     static double uptime();
 

@@ -359,7 +359,8 @@ TEST(FileContentActionEffectLedger, ALockHeldPastTheBoundAnswersUnavailableForTh
     ASSERT_EQ(ledger->begin(keyFor(QUuid::createUuid()), metadataAt(kStart)), issued);
     const QByteArray before = rig.bytes();
     QProcess holder;
-    ASSERT_TRUE(holdLock(holder, ledger->lockFilePath(), QStringLiteral("sleep 30")));
+    // cat holds the lock until the test kills it: its input stays open.
+    ASSERT_TRUE(holdLock(holder, ledger->lockFilePath(), QStringLiteral("cat")));
     const auto key = keyFor(QUuid::createUuid());
     QElapsedTimer timed;
     timed.start();

@@ -79,8 +79,13 @@ protected:
         return std::make_unique<AppResponsivenessWatchdog>(
             AppResponsivenessWatchdog::Configuration { 0.1, 0.25 }, file, reports.sink(), &sleep, "1.0", "7");
     }
-    // Lets the watchdog send and get back a first probe.
-    void settle() { QTest::qWait(300); }
+    // Waits until a probe sent from now on has come back: two answers, since one may already
+    // be on its way.
+    static void settle(const AppResponsivenessWatchdog& watchdog)
+    {
+        const quint64 seen = watchdog.answeredProbes();
+        ASSERT_TRUE(testing::waitUntil([&] { return watchdog.answeredProbes() >= seen + 2; }, "the watchdog's probes to be answered"));
+    }
 
     QTemporaryDir dir;
     ScriptedSleepNotices sleep;
@@ -97,7 +102,7 @@ TEST_F(ResponsivenessWatchdogTest, RealStallOfTheGUIThreadIsReportedWhenItEnds)
     watchdog->setStage(AppResponsivenessStage::recording);
     watchdog->start();
     hang.start();
-    settle();
+    settle(*watchdog);
 
     blockGUIThread(0.4);
     ASSERT_TRUE(testing::waitUntil([&] { return stall.size() >= 1; }, "the stall's report"));
@@ -117,7 +122,7 @@ TEST_F(ResponsivenessWatchdogTest, RealStallKeepsTheStageOfItsDetection)
     auto watchdog = stallWatchdog(stall, file);
     watchdog->setStage(AppResponsivenessStage::processing);
     watchdog->start();
-    settle();
+    settle(*watchdog);
     ASSERT_TRUE(blockGUIThread(0, [&] {
         if (!QFile::exists(file))
             return false;
@@ -135,17 +140,17 @@ TEST_F(ResponsivenessWatchdogTest, RealStallAcrossAStopIsForgottenAndTheNextOneC
     const QString file = path("responsiveness-stall.json");
     auto watchdog = stallWatchdog(stall, file);
     watchdog->start();
-    settle();
+    settle(*watchdog);
     ASSERT_TRUE(blockGUIThread(0, [&] { return QFile::exists(file); }));
     watchdog->stop();
     watchdog->start();
     ASSERT_TRUE(blockGUIThread(0, [&] { return !QFile::exists(file); })) << "a stop removes the file";
     blockGUIThread(0.1);
-    settle();
+    settle(*watchdog);
     // A second stall, in the new run: its report is the only one.
     blockGUIThread(0.4);
     ASSERT_TRUE(testing::waitUntil([&] { return stall.size() >= 1; }, "the second stall's report"));
-    settle();
+    settle(*watchdog);
     EXPECT_EQ(stall.size(), 1) << "the probe sent before the stop reported nothing";
 }
 
@@ -155,15 +160,15 @@ TEST_F(ResponsivenessWatchdogTest, RealStallIntoSleepIsCancelledAndTimedFromTheW
     const QString file = path("responsiveness-stall.json");
     auto watchdog = stallWatchdog(stall, file);
     watchdog->start();
-    settle();
+    settle(*watchdog);
     ASSERT_TRUE(blockGUIThread(0, [&] { return QFile::exists(file); }));
     sleep.postWillSleep();
     ASSERT_TRUE(blockGUIThread(0, [&] { return !QFile::exists(file); })) << "going to sleep removes the file";
     sleep.postDidWake();
-    settle();
+    settle(*watchdog);
     blockGUIThread(0.4);
     ASSERT_TRUE(testing::waitUntil([&] { return stall.size() >= 1; }, "the stall after the wake"));
-    settle();
+    settle(*watchdog);
     EXPECT_EQ(stall.size(), 1) << "the stall cut by sleep was not reported";
 }
 
@@ -175,7 +180,7 @@ TEST_F(ResponsivenessWatchdogTest, RealHangOfSixSecondsIsWrittenByTheHeartbeatDu
         AppResponsivenessWatchdog::Configuration { 1.0, 5.0 }, file, heartbeat.sink(), &sleep, "1.0", "7");
     watchdog.setStage(AppResponsivenessStage::recordingStartup);
     watchdog.start();
-    settle();
+    settle(watchdog);
     QElapsedTimer blocked;
     blocked.start();
     ASSERT_TRUE(blockGUIThread(0, [&] { return QFile::exists(file) && blocked.elapsed() >= 6000; }))
@@ -201,7 +206,8 @@ TEST(ResponsivenessHangChild, DISABLED_HangsUntilKilled)
     AppResponsivenessWatchdog watchdog(AppResponsivenessWatchdog::Configuration { 0.1, 0.3 }, file, {}, nullptr, "2.0", "11");
     watchdog.setStage(AppResponsivenessStage::processing);
     watchdog.start();
-    QTest::qWait(300);
+    const bool answered = testing::waitUntil([&] { return watchdog.answeredProbes() >= 2; }, "the watchdog's first probes");
+    ASSERT_TRUE(answered);
     blockGUIThread(60);
 }
 
@@ -235,6 +241,14 @@ class DiagnosticsWatchdogHubTest : public DiagnosticsHubTest {
 protected:
     QString file(const char* name) const { return watchdogFolder() + QLatin1Char('/') + QString::fromLatin1(name); }
     int stallEvents() const { return eventCount(QStringLiteral("app_main_thread_stall")); }
+    // Waits until the hub's stall monitor has had a probe sent from now on answered.
+    void stallMonitorCycles()
+    {
+        const auto* stall = dynamic_cast<const AppResponsivenessWatchdog*>(userData().stallMonitor().get());
+        ASSERT_NE(stall, nullptr);
+        const quint64 seen = stall->answeredProbes();
+        ASSERT_TRUE(testing::waitUntil([&] { return stall->answeredProbes() >= seen + 2; }, "the stall monitor's probes"));
+    }
 };
 
 TEST_F(DiagnosticsWatchdogHubTest, ConfiguringAgainChangesNothingAndAQuitLeavesNoFile)
@@ -245,7 +259,7 @@ TEST_F(DiagnosticsWatchdogHubTest, ConfiguringAgainChangesNothingAndAQuitLeavesN
     service->configureResponsivenessMonitoring();
     EXPECT_EQ(userData().responsivenessMonitor(), heartbeat);
 
-    QTest::qWait(300);
+    ASSERT_NO_FATAL_FAILURE(stallMonitorCycles());
     ASSERT_TRUE(blockGUIThread(0, [&] { return QFile::exists(file("responsiveness-stall.json")); }));
     service->stopResponsivenessMonitoring();
     EXPECT_FALSE(QFile::exists(file("responsiveness-stall.json"))) << "the quit's stop removed it at once";
@@ -254,7 +268,7 @@ TEST_F(DiagnosticsWatchdogHubTest, ConfiguringAgainChangesNothingAndAQuitLeavesN
 TEST_F(DiagnosticsWatchdogHubTest, RealStallDuringARecordingSendsOneStallEvent)
 {
     hub->setIsRecording(true);
-    QTest::qWait(300);
+    ASSERT_NO_FATAL_FAILURE(stallMonitorCycles());
     blockGUIThread(0.4);
     ASSERT_TRUE(testing::waitUntil([&] { return stallEvents() >= 1; }, "the stall event"));
     const auto* event = lastEvent(QStringLiteral("app_main_thread_stall"));
@@ -279,7 +293,7 @@ TEST_F(DiagnosticsWatchdogHubTest, AHangOfTheLastRunIsSentAtLaunchAndTheStallFil
     EXPECT_EQ(event->parameters.at(QStringLiteral("duration_bucket")), AnalyticsValue(QStringLiteral("5000_plus")));
     EXPECT_EQ(event->parameters.at(QStringLiteral("stage")), AnalyticsValue(QStringLiteral("recording")));
     ASSERT_TRUE(testing::waitUntil([&] { return !QFile::exists(file("responsiveness-stall.json")); }, "the stall file's removal"));
-    QTest::qWait(300);
+    ASSERT_NO_FATAL_FAILURE(stallMonitorCycles());
     EXPECT_EQ(stallEvents(), 1) << "the stall watchdog's left-over record sends nothing";
 }
 

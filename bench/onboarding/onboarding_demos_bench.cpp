@@ -4,11 +4,11 @@
 // a 23-bar waveform and the workflow showcase (two 18-bar waveforms, seven cards).
 
 #include "onboarding/demos/venkal_onboarding_demo_card.h"
-#include "onboarding/demos/venkal_onboarding_sample_note_widget.h"
-#include "onboarding/demos/venkal_onboarding_smart_actions_preview_widget.h"
-#include "onboarding/demos/venkal_onboarding_vozudi_ridi_loop_widget.h"
-#include "onboarding/demos/venkal_onboarding_waveform_widget.h"
-#include "onboarding/demos/venkal_onboarding_workflow_showcase_widget.h"
+#include "onboarding/demos/sample-note/venkal_onboarding_sample_note_widget.h"
+#include "onboarding/demos/smart-actions/venkal_onboarding_smart_actions_preview_widget.h"
+#include "onboarding/demos/voice/venkal_onboarding_vozudi_ridi_loop_widget.h"
+#include "onboarding/demos/voice/venkal_onboarding_waveform_widget.h"
+#include "onboarding/demos/workflow/venkal_onboarding_workflow_showcase_widget.h"
 #include "platform/session/desktop_reduce_motion.h"
 #include "ui-kit/animation_clock.h"
 

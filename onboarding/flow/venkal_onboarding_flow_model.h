@@ -8,9 +8,9 @@
 #include "app/shortcuts/onboarding_hotkey_gate.h"
 #include "app/shortcuts/hotkey.h"
 #include "onboarding/chrome/venkal_onboarding_chrome_model.h"
-#include "onboarding/demos/venkal_onboarding_key_caps_model.h"
-#include "onboarding/demos/venkal_onboarding_smart_actions_preview_model.h"
-#include "onboarding/demos/venkal_onboarding_vozudi_ridi_loop_model.h"
+#include "onboarding/demos/keys/venkal_onboarding_key_caps_model.h"
+#include "onboarding/demos/smart-actions/venkal_onboarding_smart_actions_preview_model.h"
+#include "onboarding/demos/voice/venkal_onboarding_vozudi_ridi_loop_model.h"
 #include "platform/system/cancellation_token.h"
 
 #include <QDateTime>

@@ -2,14 +2,14 @@
 // moments its beats change, the characters it types or selects, and the caps' presses.
 
 #include "onboarding/demos/venkal_onboarding_demo_card.h"
-#include "onboarding/demos/venkal_onboarding_key_caps_model.h"
-#include "onboarding/demos/venkal_onboarding_sample_note_model.h"
-#include "onboarding/demos/venkal_onboarding_shortcut_recap_card_model.h"
-#include "onboarding/demos/venkal_onboarding_smart_actions_preview_model.h"
-#include "onboarding/demos/venkal_onboarding_utterance_card_model.h"
-#include "onboarding/demos/venkal_onboarding_vozudi_ridi_loop_model.h"
-#include "onboarding/demos/venkal_onboarding_waveform_model.h"
-#include "onboarding/demos/venkal_onboarding_workflow_showcase_model.h"
+#include "onboarding/demos/keys/venkal_onboarding_key_caps_model.h"
+#include "onboarding/demos/sample-note/venkal_onboarding_sample_note_model.h"
+#include "onboarding/demos/keys/venkal_onboarding_shortcut_recap_card_model.h"
+#include "onboarding/demos/smart-actions/venkal_onboarding_smart_actions_preview_model.h"
+#include "onboarding/demos/voice/venkal_onboarding_utterance_card_model.h"
+#include "onboarding/demos/voice/venkal_onboarding_vozudi_ridi_loop_model.h"
+#include "onboarding/demos/voice/venkal_onboarding_waveform_model.h"
+#include "onboarding/demos/workflow/venkal_onboarding_workflow_showcase_model.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 // its preview when the user takes over and brings back a new one, and what assistive tools
 // read of each.
 
-#include "onboarding/demos/venkal_onboarding_key_caps_widget.h"
-#include "onboarding/demos/venkal_onboarding_sample_note_widget.h"
-#include "onboarding/demos/venkal_onboarding_smart_actions_preview_widget.h"
-#include "onboarding/demos/venkal_onboarding_smart_actions_screen_widget.h"
-#include "onboarding/demos/venkal_onboarding_utterance_card_widget.h"
-#include "onboarding/demos/venkal_onboarding_vozudi_ridi_loop_widget.h"
-#include "onboarding/demos/venkal_onboarding_waveform_widget.h"
-#include "onboarding/demos/venkal_onboarding_workflow_showcase_widget.h"
+#include "onboarding/demos/keys/venkal_onboarding_key_caps_widget.h"
+#include "onboarding/demos/sample-note/venkal_onboarding_sample_note_widget.h"
+#include "onboarding/demos/smart-actions/venkal_onboarding_smart_actions_preview_widget.h"
+#include "onboarding/demos/smart-actions/venkal_onboarding_smart_actions_screen_widget.h"
+#include "onboarding/demos/voice/venkal_onboarding_utterance_card_widget.h"
+#include "onboarding/demos/voice/venkal_onboarding_vozudi_ridi_loop_widget.h"
+#include "onboarding/demos/voice/venkal_onboarding_waveform_widget.h"
+#include "onboarding/demos/workflow/venkal_onboarding_workflow_showcase_widget.h"
 #include "app/design/controls/venkal_selectable_text_widget.h"
 #include "onboarding/demos/venkal_onboarding_demo_card.h"
 #include "platform/session/desktop_reduce_motion.h"

@@ -12,7 +12,7 @@
 #include "app/shell/root/tarvo_sheet_factories.h"
 #include "app/design/controls/venkal_selectable_text_widget.h"
 #include "onboarding/chrome/venkal_onboarding_chrome_widget.h"
-#include "onboarding/demos/venkal_onboarding_sample_note_widget.h"
+#include "onboarding/demos/sample-note/venkal_onboarding_sample_note_widget.h"
 #include "onboarding/flow/venkal_onboarding_flow.h"
 #include "onboarding/flow/venkal_onboarding_flow_model.h"
 #include "onboarding/screens/venkal_onboarding_permission_card.h"

@@ -1,5 +1,6 @@
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 #include "platform/system/app_folders.h"
+#include "tests/support/file_lock_holder.h"
 #include "tests/support/warning_log.h"
 
 #include <QDir>
@@ -372,24 +373,11 @@ TEST(FileWritebackEffectLedgerTest, LockHeldByAnotherProcessMakesItUnavailableWi
     auto ledger = rig.make();
     const WritebackEffectKey key { ledgerSession, 1 };
     ASSERT_EQ(ledger->beginEffect(key).kind, WritebackEffectStartResult::Kind::started);
-    const QString flockTool = QStandardPaths::findExecutable(QStringLiteral("flock"));
-    if (flockTool.isEmpty())
+    if (venkal::testing::flockTool().isEmpty())
         GTEST_SKIP() << "flock(1) is not installed (util-linux)";
     QProcess holder;
-    // --close: the lock stays with flock itself, so killing it releases the lock.
-    holder.start(flockTool, { QStringLiteral("--exclusive"), QStringLiteral("--close"), ledger->lockFilePath(), QStringLiteral("sleep"), QStringLiteral("30") });
-    ASSERT_TRUE(holder.waitForStarted());
-    // The holder has the lock once a non-blocking attempt of ours fails.
-    QElapsedTimer waiting;
-    waiting.start();
-    bool held = false;
-    while (!held && waiting.elapsed() < 5000) {
-        QProcess probe;
-        probe.start(flockTool, { QStringLiteral("--nonblock"), ledger->lockFilePath(), QStringLiteral("true") });
-        probe.waitForFinished();
-        held = probe.exitCode() != 0;
-    }
-    ASSERT_TRUE(held);
+    // cat holds the lock until the test kills it: its input stays open.
+    ASSERT_TRUE(venkal::testing::holdLock(holder, ledger->lockFilePath(), QStringLiteral("cat")));
     QElapsedTimer timed;
     timed.start();
     EXPECT_EQ(ledger->lookup(key).kind, WritebackEffectLedgerLookup::Kind::unavailable);

@@ -331,7 +331,7 @@ TEST(FileVoiceCommandEffectLedgerTest, ALockHeldPastTheBoundAnswersUnavailableFo
     ASSERT_EQ(ledger->begin(keyFor(QStringLiteral("o1"))), issued);
     const QByteArray before = rig.bytes();
     QProcess holder;
-    ASSERT_TRUE(holdLock(holder, ledger->lockFilePath(), QStringLiteral("sleep 30")));
+    ASSERT_TRUE(holdLock(holder, ledger->lockFilePath(), QStringLiteral("cat")));
     QElapsedTimer timed;
     timed.start();
     EXPECT_EQ(ledger->begin(keyFor(QStringLiteral("o2"))), unavailable);

@@ -263,7 +263,7 @@ TEST(FileVoiceCommandPreviewEffectLedgerTest, ALockHeldByAnotherProcessPastTheBo
     ASSERT_TRUE(resultOf(ledger->prepare("k1", "o1")));
     const QByteArray before = rig.bytes();
     QProcess holder;
-    ASSERT_TRUE(testing::holdLock(holder, ledger->lockFilePath(), QStringLiteral("sleep 30")));
+    ASSERT_TRUE(testing::holdLock(holder, ledger->lockFilePath(), QStringLiteral("cat")));
     QElapsedTimer timed;
     timed.start();
     EXPECT_EQ(resultOf(ledger->begin("k1", false)), PreviewBegin::unavailable());

@@ -231,7 +231,7 @@ TEST(VoiceWorkflowStepDispatch, ALedgerLockHeldByAnotherProcessRefusesTheWrite)
     const VoiceWorkflowExecutionSession session = contractSession({ readyStep("a", 0) });
     f.open(session);
     QProcess holder;
-    ASSERT_TRUE(testing::holdLock(holder, f.effectLedger->lockFilePath(), QStringLiteral("sleep 30")));
+    ASSERT_TRUE(testing::holdLock(holder, f.effectLedger->lockFilePath(), QStringLiteral("cat")));
     const Outcome outcome = dispatch(f, session, finalizing());
     holder.kill();
     holder.waitForFinished();

@@ -3,6 +3,7 @@
 #include "ui-kit/accessible_role.h"
 
 #include <QAccessible>
+#include <QCache>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -36,7 +37,8 @@ constexpr qreal kUnwrappedWidth = 1e6;
 }  // namespace
 
 struct TrackedTextLayout::Lines {
-    std::unique_ptr<QTextLayout> layout;
+    // Shared with the shaped-text cache: a laid-out QTextLayout is only read from then on.
+    std::shared_ptr<const QTextLayout> layout;
     int lineCount = 0;
     bool elided = false;
     qreal height = 0.0;
@@ -44,6 +46,30 @@ struct TrackedTextLayout::Lines {
     QString shown;
     int headCut = 0;
 };
+
+namespace {
+
+struct ShapedTextKey {
+    QString text;
+    QString font;
+    qreal width = 0.0;
+    qreal lineSpacing = 0.0;
+    bool operator==(const ShapedTextKey&) const = default;
+};
+
+size_t qHash(const ShapedTextKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.font, key.width, key.lineSpacing);
+}
+
+// Per thread, as QTextLayout is; bounded, the least recently used run leaving first.
+QCache<ShapedTextKey, TrackedTextLayout::Lines>& shapedTextCache()
+{
+    thread_local QCache<ShapedTextKey, TrackedTextLayout::Lines> cache(512);
+    return cache;
+}
+
+}  // namespace
 
 TrackedTextLayout::TrackedTextLayout(QString text, TrackedTextStyle style)
     : m_text(std::move(text)), m_style(std::move(style)) {}
@@ -55,18 +81,27 @@ TrackedTextLayout::Lines TrackedTextLayout::build(
     option.setWrapMode(width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     const qreal spacing = m_style.lineSpacing * scale;
 
+    // Shaping is most of what a text costs, and views lay the same texts out at the same widths on
+    // every paint (a size query and the draw, each frame of an animation): plain runs are kept.
+    const QString fontKey = formats ? QString() : font.toString();
     auto run = [&](const QString& text) {
-        Lines out;
-        out.layout = std::make_unique<QTextLayout>(text, font);
-        out.layout->setTextOption(option);
-        if (formats) {
-            out.layout->setFormats(*formats);
+        ShapedTextKey key;
+        if (!formats) {
+            key = { text, fontKey, width, spacing };
+            if (const Lines* known = shapedTextCache().object(key))
+                return *known;
         }
-        out.layout->setCacheEnabled(true);
-        out.layout->beginLayout();
+        Lines out;
+        auto layout = std::make_shared<QTextLayout>(text, font);
+        layout->setTextOption(option);
+        if (formats) {
+            layout->setFormats(*formats);
+        }
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
         qreal y = 0.0;
         while (true) {
-            QTextLine line = out.layout->createLine();
+            QTextLine line = layout->createLine();
             if (!line.isValid()) {
                 break;
             }
@@ -77,9 +112,12 @@ TrackedTextLayout::Lines TrackedTextLayout::build(
             out.naturalWidth = std::max(out.naturalWidth, line.naturalTextWidth());
             ++out.lineCount;
         }
-        out.layout->endLayout();
+        layout->endLayout();
+        out.layout = std::move(layout);
         out.height = out.lineCount > 0 ? y - spacing : 0.0;
         out.shown = text;
+        if (!formats)
+            shapedTextCache().insert(key, new Lines(out));
         return out;
     };
 

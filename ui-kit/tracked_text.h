@@ -65,8 +65,10 @@ public:
     const QString& text() const { return m_text; }
     const TrackedTextStyle& style() const { return m_style; }
 
-private:
+    // The laid-out lines of one run of the text (kept by the cache of shaped runs).
     struct Lines;
+
+private:
     Lines build(qreal width, qreal scale, const QList<QTextLayout::FormatRange>* formats = nullptr) const;
 
     QString m_text;

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace venkal {
 namespace {
@@ -29,6 +31,47 @@ TEST(TrackedText, TrackingChangesTheWidthByEachCharacter) {
     const qreal loose = TrackedTextLayout(text, styleOf(24, 1.5)).idealSize().width();
     EXPECT_NEAR(plain - tight, text.size() * 1.0, 2.0);
     EXPECT_NEAR(loose - plain, text.size() * 1.5, 2.0);
+}
+
+// Laid-out runs are reused across layouts: a run is only ever reused for the same text, font and
+// width, and the colour is applied at every draw.
+TEST(TrackedText, AReusedRunFollowsItsTextFontWidthAndColour) {
+    const QString text = QStringLiteral("Move the design review to Thursday afternoon");
+    TrackedTextStyle bold = styleOf(18);
+    bold.font.setWeight(QFont::Bold);
+    TrackedTextStyle spaced = styleOf(18);
+    spaced.lineSpacing = 6;
+    const auto measures = [&] {
+        return std::vector<QSizeF> { TrackedTextLayout(text, styleOf(18)).idealSize(), TrackedTextLayout(text, bold).idealSize(),
+            TrackedTextLayout(text, styleOf(18)).sizeForWidth(120), TrackedTextLayout(text, styleOf(18)).sizeForWidth(400),
+            TrackedTextLayout(text, spaced).sizeForWidth(120), TrackedTextLayout(text + QStringLiteral("!"), styleOf(18)).idealSize() };
+    };
+    const std::vector<QSizeF> first = measures();
+    EXPECT_GT(first[1].width(), first[0].width());    // the bold face is wider
+    EXPECT_GT(first[2].height(), first[3].height());  // narrower wraps to more lines
+    EXPECT_GT(first[4].height(), first[2].height());  // the same lines further apart
+    EXPECT_GT(first[5].width(), first[0].width());    // a longer text
+    EXPECT_EQ(measures(), first);                     // and the same again once reused
+
+    const auto drawn = [&](const QColor& colour) {
+        QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        TrackedTextLayout(QStringLiteral("Thursday"), styleOf(24)).draw(painter, QRectF(0, 0, 200, 40), colour);
+        painter.end();
+        int reddest = 0;
+        int bluest = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                reddest = std::max(reddest, pixel.red() - pixel.blue());
+                bluest = std::max(bluest, pixel.blue() - pixel.red());
+            }
+        }
+        return std::pair { reddest, bluest };
+    };
+    EXPECT_GT(drawn(Qt::red).first, 100);
+    EXPECT_GT(drawn(Qt::blue).second, 100);
 }
 
 TEST(TrackedText, LineLimitElidesTheLastLine) {

@@ -7,23 +7,82 @@
 
 #include <QDateTime>
 #include <QEvent>
+#include <QHash>
 #include <QPainter>
 #include <QPen>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QRectF>
 #include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace venkal {
 
 void paintOnboardingDemoCard(QPainter& painter, const QRectF& bounds)
 {
     const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
-    painter.setPen(QPen(tokens.borderSubtle, 1.0));
-    painter.setBrush(tokens.surfaceSubtle);
-    painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    paintOnboardingRoundedCard(painter, bounds, 12, tokens.surfaceSubtle, tokens.borderSubtle);
+}
+
+void paintOnboardingRoundedCard(QPainter& painter, const QRectF& bounds, qreal radius, const QColor& fill, const QColor& border)
+{
+    // An anti-aliased rounded outline is rasterized anew on every paint, and the demos repaint
+    // many times a second: the card is drawn once per size, radius, colours and pixel ratio.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("onboarding-card:%1x%2:%3:%4:%5:%6")
+                            .arg(bounds.width()).arg(bounds.height()).arg(radius).arg(fill.rgba(), 0, 16).arg(border.rgba(), 0, 16).arg(ratio);
+    QPixmap card;
+    if (!QPixmapCache::find(key, &card)) {
+        card = QPixmap((bounds.size() * ratio).toSize());
+        card.setDevicePixelRatio(ratio);
+        card.fill(Qt::transparent);
+        QPainter into(&card);
+        into.setRenderHint(QPainter::Antialiasing);
+        into.setPen(QPen(border, 1.0));
+        into.setBrush(fill);
+        into.drawRoundedRect(QRectF(QPointF(0, 0), bounds.size()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        into.end();
+        QPixmapCache::insert(key, card);
+    }
+    painter.drawPixmap(bounds.topLeft(), card);
+}
+
+void VenkalOnboardingCapsules::paint(QPainter& painter, const QRectF& bounds, const QColor& fill)
+{
+    if (bounds.isEmpty() || fill.alpha() == 0)
+        return;
+    // A waveform's bars change height every frame, but only through a few dozen whole pixels:
+    // one picture per pixel size and colour, placed on whole pixels.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const Key key { QSize(std::max(1, int(std::lround(bounds.width() * ratio))), std::max(1, int(std::lround(bounds.height() * ratio)))),
+        fill.rgba(), ratio };
+    auto found = m_pictures.constFind(key);
+    if (found == m_pictures.cend()) {
+        if (m_pictures.size() >= 1024)
+            m_pictures.clear();
+        QPixmap capsule(key.pixels);
+        capsule.setDevicePixelRatio(ratio);
+        capsule.fill(Qt::transparent);
+        QPainter into(&capsule);
+        into.setRenderHint(QPainter::Antialiasing);
+        into.setPen(Qt::NoPen);
+        into.setBrush(fill);
+        const QRectF shape(QPointF(0, 0), QSizeF(key.pixels) / ratio);
+        const qreal radius = std::min(shape.width(), shape.height()) / 2;
+        into.drawRoundedRect(shape, radius, radius);
+        into.end();
+        found = m_pictures.insert(key, capsule);
+    }
+    painter.drawPixmap(QPointF(std::round(bounds.x() * ratio) / ratio, std::round(bounds.y() * ratio) / ratio), *found);
+}
+
+size_t qHash(const VenkalOnboardingCapsules::Key& key, size_t seed)
+{
+    return qHashMulti(seed, key.pixels.width(), key.pixels.height(), key.fill, key.ratio);
 }
 
 TrackedTextStyle onboardingTextStyle(VenkalTextStyle style, int maxLines, Qt::Alignment alignment)

@@ -5,6 +5,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
+#include <QPixmap>
+#include <QSize>
 #include <QObject>
 
 #include <cstddef>
@@ -21,6 +24,25 @@ namespace venkal {
 // The card every demo sits on: the subtle surface with a hairline border and rounded corners
 // (radius 12), filling `bounds`. Leaves the card's pen and brush on the painter.
 void paintOnboardingDemoCard(QPainter& painter, const QRectF& bounds);
+// A filled rounded card with a one-pixel outline, drawn from a picture kept per size and colours.
+void paintOnboardingRoundedCard(QPainter& painter, const QRectF& bounds, qreal radius, const QColor& fill, const QColor& border);
+// Filled capsules (a waveform's bars), each drawn from a picture kept per whole-pixel size and
+// colour. Owned by the widget that paints them, so the pictures go with it.
+class VenkalOnboardingCapsules {
+public:
+    void paint(QPainter& painter, const QRectF& bounds, const QColor& fill);
+
+    struct Key {
+        QSize pixels;
+        QRgb fill = 0;
+        qreal ratio = 1.0;
+        bool operator==(const Key&) const = default;
+    };
+
+private:
+    QHash<Key, QPixmap> m_pictures;
+};
+size_t qHash(const VenkalOnboardingCapsules::Key& key, size_t seed = 0);
 
 // A text style of the design system as a layout style, with a line limit (0: as many lines as
 // the text needs) and an alignment.

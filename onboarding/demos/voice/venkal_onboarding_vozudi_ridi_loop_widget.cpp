@@ -49,10 +49,8 @@ protected:
         const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
         const TarvoPaletteValues& palette = TarvoPalette::shared().current();
         const qreal created = m_loop.createdAmount();
-        const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setBrush(tokens.surfaceSubtle);
-        painter.setPen(QPen(frame.beat.kind == LoopBeatKind::listening ? palette.brand : tokens.borderSubtle, 1.0));
-        painter.drawRoundedRect(card, 12, 12);
+        paintOnboardingRoundedCard(painter, QRectF(rect()), 12, tokens.surfaceSubtle,
+            frame.beat.kind == LoopBeatKind::listening ? palette.brand : tokens.borderSubtle);
 
         // The chip keeps its ideal size; the lines take what is left.
         const TrackedTextStyle chipStyle = onboardingTextStyle(VenkalTextStyle::meta, 1, Qt::AlignCenter);

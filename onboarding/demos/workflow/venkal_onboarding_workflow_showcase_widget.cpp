@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
@@ -194,22 +195,76 @@ void VenkalOnboardingWorkflowShowcaseWidget::paintEvent(QPaintEvent*)
     const bool light = m_model.isLightMode;
     const QColor white = Qt::white;
 
+    // What never moves (the microphone, the bubble with its prompt, the deck) is one picture,
+    // drawn again only when the size, the look or the language changes: large anti-aliased
+    // shapes are the dearest part of a frame.
+    const qreal ratio = devicePixelRatioF();
+    const QString stillKey = QStringLiteral("%1x%2:%3:%4:%5:%6:%7")
+                                 .arg(width()).arg(height()).arg(ratio).arg(light).arg(int(m_model.language))
+                                 .arg(palette.textPrimary.rgba(), 0, 16).arg(outline.rgba(), 0, 16);
+    if (stillKey != m_stillKey) {
+        m_still = QPixmap((QSizeF(size()) * ratio).toSize());
+        m_still.setDevicePixelRatio(ratio);
+        m_still.fill(Qt::transparent);
+        QPainter still(&m_still);
+        still.setRenderHint(QPainter::Antialiasing);
+        paintStill(still, laid);
+        m_stillKey = stillKey;
+    }
+    painter.drawPixmap(QPointF(0, 0), m_still);
+
     // Waveforms, the bars nearest the microphone weighing most; outside the light look they glow.
+    // Each bar is a capsule picture kept by its size and colour, so no frame rasterizes one.
     const double seconds = OnboardingWaveClock::seconds();
     const auto wave = [&](const QRectF& canvas, bool leading, const QColor& colour) {
         for (const ShowcaseModel::Bar& bar : ShowcaseModel::waveformBars(seconds, canvas.size(), leading)) {
             const QRectF at = bar.rect.translated(canvas.topLeft());
-            painter.setPen(Qt::NoPen);
             if (!light) {
-                painter.setBrush(onboardingFaded(colour, 0.28 * 0.5));
-                painter.drawRoundedRect(at.adjusted(-2, -2, 2, 2), at.width() / 2 + 2, at.width() / 2 + 2);
+                const QRectF glow = at.adjusted(-2, -2, 2, 2);
+                m_capsules.paint(painter, glow, onboardingFaded(colour, 0.28 * 0.5));
             }
-            painter.setBrush(onboardingFaded(colour, bar.opacity));
-            painter.drawRoundedRect(at, at.width() / 2, at.width() / 2);
+            m_capsules.paint(painter, at, onboardingFaded(colour, bar.opacity));
         }
     };
     wave(laid.leftWave, true, light ? palette.textPrimary : palette.textSecondary);
     wave(laid.rightWave, false, palette.textPrimary);
+
+    for (qsizetype i = 0; i < laid.cards.size(); ++i) {
+        const qreal on = cardActivity(i);
+        const QColor activeFill = light ? palette.card : onboardingFaded(fillDefault, 0.44);
+        const QColor restFill = light ? onboardingFaded(palette.card, 0.66) : onboardingFaded(palette.appBackgroundBottom, 0.32);
+        const QColor activeBorder = onboardingFaded(palette.textPrimary, light ? 0.82 : 0.62);
+        const QColor restBorder = light ? onboardingFaded(outline, 0.86) : onboardingFaded(white, 0.07);
+        const qreal borderWidth = light ? 1.0 + 0.5 * on : 1.0;
+        if (on <= 0.0) {
+            // A card at rest is neither scaled nor blended: its picture is kept.
+            paintOnboardingRoundedCard(painter, laid.cards.at(i), 12, restFill, restBorder);
+            if (!m_apps.at(i).resourceName)
+                paintFallbackIcon(painter, laid.cards.at(i).center(), i);
+            continue;
+        }
+        painter.save();
+        painter.translate(laid.cards.at(i).center());
+        const qreal scaled = 1.0 + (ShowcaseModel::activeScale - 1.0) * on;
+        painter.scale(scaled, scaled);
+        QRectF card = laid.cards.at(i);
+        card.moveCenter(QPointF(0, 0));
+        painter.setBrush(onboardingMix(restFill, activeFill, on));
+        painter.setPen(QPen(onboardingMix(restBorder, activeBorder, on), borderWidth));
+        painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        if (!m_apps.at(i).resourceName)
+            paintFallbackIcon(painter, QPointF(0, 0), i);
+        painter.restore();
+    }
+}
+
+void VenkalOnboardingWorkflowShowcaseWidget::paintStill(QPainter& painter, const Layout& laid) const
+{
+    const TarvoPaletteValues& palette = TarvoPalette::shared().current();
+    const QColor outline = TarvoPalette::shared().outline();
+    const QColor fillDefault = VenkalColorTokens::current().fillDefault;
+    const bool light = m_model.isLightMode;
+    const QColor white = Qt::white;
 
     // The microphone: disc, ring, glyph.
     const QPointF centre = laid.microphone;
@@ -254,31 +309,16 @@ void VenkalOnboardingWorkflowShowcaseWidget::paintEvent(QPaintEvent*)
     painter.setBrush(light ? onboardingFaded(fillDefault, 0.72) : onboardingFaded(palette.subtleSurface, 0.68));
     painter.setPen(QPen(light ? outline : onboardingFaded(white, 0.10), 1.0));
     painter.drawRoundedRect(laid.deck.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    for (qsizetype i = 0; i < laid.cards.size(); ++i) {
-        const qreal on = cardActivity(i);
-        const QColor activeFill = light ? palette.card : onboardingFaded(fillDefault, 0.44);
-        const QColor restFill = light ? onboardingFaded(palette.card, 0.66) : onboardingFaded(palette.appBackgroundBottom, 0.32);
-        const QColor activeBorder = onboardingFaded(palette.textPrimary, light ? 0.82 : 0.62);
-        const QColor restBorder = light ? onboardingFaded(outline, 0.86) : onboardingFaded(white, 0.07);
-        const qreal borderWidth = light ? 1.0 + 0.5 * on : 1.0;
-        painter.save();
-        painter.translate(laid.cards.at(i).center());
-        const qreal scaled = 1.0 + (ShowcaseModel::activeScale - 1.0) * on;
-        painter.scale(scaled, scaled);
-        QRectF card = laid.cards.at(i);
-        card.moveCenter(QPointF(0, 0));
-        painter.setBrush(onboardingMix(restFill, activeFill, on));
-        painter.setPen(QPen(onboardingMix(restBorder, activeBorder, on), borderWidth));
-        painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        if (!m_apps.at(i).resourceName) {
-            const QRectF icon(-ShowcaseModel::iconSize / 2, -ShowcaseModel::iconSize / 2, ShowcaseModel::iconSize, ShowcaseModel::iconSize);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(onboardingFaded(palette.card, 0.9));
-            painter.drawRoundedRect(icon, 4, 4);
-            VenkalSymbolCatalog::shared().paint(painter, icon, m_apps.at(i).fallbackSystemName, palette.textPrimary, 20);
-        }
-        painter.restore();
-    }
+}
+
+void VenkalOnboardingWorkflowShowcaseWidget::paintFallbackIcon(QPainter& painter, const QPointF& centre, qsizetype card) const
+{
+    const TarvoPaletteValues& palette = TarvoPalette::shared().current();
+    const QRectF icon(centre.x() - ShowcaseModel::iconSize / 2, centre.y() - ShowcaseModel::iconSize / 2, ShowcaseModel::iconSize, ShowcaseModel::iconSize);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(onboardingFaded(palette.card, 0.9));
+    painter.drawRoundedRect(icon, 4, 4);
+    VenkalSymbolCatalog::shared().paint(painter, icon, m_apps.at(card).fallbackSystemName, palette.textPrimary, 20);
 }
 
 } // namespace venkal

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "onboarding/demos/venkal_onboarding_demo_card.h"
 #include "onboarding/demos/workflow/venkal_onboarding_workflow_showcase_model.h"
 #include "ui-kit/animated_value.h"
 
 #include <QList>
+#include <QPixmap>
+#include <QString>
 #include <QWidget>
 
 namespace venkal {
@@ -38,6 +41,8 @@ private:
     struct Layout;
     Layout layout() const;
     void placeChildren();
+    void paintStill(QPainter& painter, const Layout& laid) const;
+    void paintFallbackIcon(QPainter& painter, const QPointF& centre, qsizetype card) const;
 
     VenkalOnboardingWorkflowShowcase m_model;
     QList<VenkalOnboardingWorkflowShowcase::App> m_apps;
@@ -49,6 +54,10 @@ private:
     VenkalOnboardingDemoTicker* m_ticker;
     // A card moved at the last repaint: the next one draws the whole scene once more.
     bool m_cardsMoved = false;
+    // The scene's still parts, and what they were drawn for.
+    QPixmap m_still;
+    QString m_stillKey;
+    VenkalOnboardingCapsules m_capsules;
 };
 
 } // namespace venkal

@@ -1,5 +1,8 @@
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
+#include "voice-command-panel/preview/voice_command_preview_status.h"
+#include "voice-command-panel/result/voice_command_effect_result_presentation.h"
+
 #include "voice-command-panel/hud/voice_command_hud_execution.h"
 #include "voice-commands/effects/voice_command_effect_result_store.h"
 
@@ -171,11 +174,6 @@ bool samePlaceOwner(const VoiceCommandAppCandidate& candidate, const VoiceComman
     return candidate.connectorID == selected.connectorID && candidate.connectorInstanceID == selected.connectorInstanceID
         && candidate.profileID == selected.profileID && candidate.capabilityRevision == selected.capabilityRevision
         && candidate.destinationRevision == selected.destinationRevision;
-}
-
-bool belongsTo(const VoiceCommandEffectResult& result, const VoiceCommandConfirmedPlan& plan)
-{
-    return result.runID == plan.runID && result.planID == plan.planID && result.previewVersion == plan.previewVersion;
 }
 
 } // namespace
@@ -365,44 +363,27 @@ QString VoiceCommandPreviewPanelModel::statusText() const
     }
     if (!m_store)
         return QString();
-    switch (m_store->confirmState()) {
-    case VoiceCommandPreviewStore::ConfirmState::submitting:
-        return Copy::text(Key::confirming, m_language);
-    case VoiceCommandPreviewStore::ConfirmState::unknown:
-        return Copy::text(Key::confirmationUnknown, m_language);
-    case VoiceCommandPreviewStore::ConfirmState::persistenceFailed:
-        return Copy::text(Key::confirmationSaveFailed, m_language);
-    case VoiceCommandPreviewStore::ConfirmState::invalidReceipt:
-        return Copy::text(Key::confirmationInvalid, m_language);
-    case VoiceCommandPreviewStore::ConfirmState::stale:
-        return Copy::text(Key::previewStale, m_language);
-    case VoiceCommandPreviewStore::ConfirmState::failed:
-        return Copy::text(Key::confirmationFailed, m_language);
-    case VoiceCommandPreviewStore::ConfirmState::idle:
-    case VoiceCommandPreviewStore::ConfirmState::confirmed:
-        break;
-    }
-    if (m_confirming)
-        return Copy::text(Key::confirming, m_language);
-    if (m_store->hasDraftPersistenceFailure())
-        return Copy::text(Key::draftSaveFailed, m_language);
-    if (const std::optional<VoiceCommandPreviewUIError> error = m_store->error()) {
-        switch (*error) {
-        case VoiceCommandPreviewUIError::noPlan:
-            return Copy::text(Key::noExplicitIntent, m_language);
-        case VoiceCommandPreviewUIError::mutationFailed:
-        case VoiceCommandPreviewUIError::draftPersistenceFailed:
-            return Copy::text(Key::draftSaveFailed, m_language);
-        case VoiceCommandPreviewUIError::confirmationFailed:
-        case VoiceCommandPreviewUIError::authorizationFailed:
-            return Copy::text(Key::confirmationFailed, m_language);
-        case VoiceCommandPreviewUIError::recoveryFailed:
-            return Copy::text(Key::recoveryFailedToOpen, m_language);
-        case VoiceCommandPreviewUIError::connectionRecoveryFailed:
-            return Copy::text(Key::connectionRecoveryFailed, m_language);
-        }
-    }
-    return QString();
+    return VoiceCommandPreviewStatus::message(*m_store, m_language).value_or(QString());
+}
+
+VoiceCommandHUDExecution* VoiceCommandPreviewPanelModel::execution() const { return m_execution.data(); }
+
+bool VoiceCommandPreviewPanelModel::isConfirming() const
+{
+    return m_confirming || (m_store && m_store->confirmState() == VoiceCommandPreviewStore::ConfirmState::submitting);
+}
+
+bool VoiceCommandPreviewPanelModel::hasConnectionRecovery() const
+{
+    return m_phase == Phase::preview && m_store && m_store->connectionRecoveryRequest().has_value();
+}
+
+void VoiceCommandPreviewPanelModel::cancelConnectionRecovery()
+{
+    if (m_phase != Phase::preview || !isCurrentSession() || !m_store->connectionRecoveryRequest())
+        return;
+    const VozudiRidiConnectionRecoveryRequest request = *m_store->connectionRecoveryRequest();
+    m_store->cancelConnectionRecovery(request);
 }
 
 bool VoiceCommandPreviewPanelModel::offersRetrySave() const
@@ -473,7 +454,10 @@ void VoiceCommandPreviewPanelModel::captureExecutionSnapshot()
         execution.excludedIDs.insert(outcome.outcomeID);
     execution.excludedAttentionItems = m_store->excludedAttentionItems();
     execution.attentionCount = m_store->displayAttentionCount();
-    execution.targetLabels = m_targetLabels;
+    execution.showedScopeSummary = VoiceCommandPreviewMeasures::showsScopeSummary(*m_store, nullptr);
+    execution.targetLabels = VoiceCommandPreviewMeasures::displayedTargetLabels(*m_store, nullptr, m_targetLabels);
+    // The panel keeps the height it had when the user confirmed.
+    execution.layout = VoiceCommandPreviewMeasures::layout(*m_store, nullptr, m_viewState, std::nullopt);
 }
 
 void VoiceCommandPreviewPanelModel::cancel()
@@ -960,7 +944,7 @@ bool VoiceCommandPreviewPanelModel::showResult(const VoiceCommandConfirmedPlan& 
     VoiceCommandPreviewHUDController::ResultContent content, VoiceCommandPreviewHUDController::ResultHandlers handlers,
     std::shared_ptr<VoiceCommandEffectResultStore> resultStore)
 {
-    if (m_retired || !m_confirmed || m_confirmed->runID != plan.runID || !belongsTo(result, plan))
+    if (m_retired || !m_confirmed || m_confirmed->runID != plan.runID || !VoiceCommandEffectResultPresentation::belongsTo(result, plan))
         return false;
     m_confirmed = plan;
     m_content = std::move(content);
@@ -994,7 +978,7 @@ void VoiceCommandPreviewPanelModel::setResultHandlers(VoiceCommandPreviewHUDCont
 
 void VoiceCommandPreviewPanelModel::applyResult(const VoiceCommandEffectResult& result)
 {
-    if (m_retired || !m_confirmed || !belongsTo(result, *m_confirmed))
+    if (m_retired || !m_confirmed || !VoiceCommandEffectResultPresentation::belongsTo(result, *m_confirmed))
         return;
     if (m_resultStore) {
         // The store keeps only what moves forward; the rows follow its change.

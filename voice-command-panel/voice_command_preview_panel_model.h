@@ -3,6 +3,7 @@
 #include "voice-command-flow/voice_command_preview_hud_controller.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/editors/voice_command_field_editing.h"
+#include "voice-command-panel/preview/voice_command_preview_measures.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 
 #include <QDate>
@@ -135,6 +136,11 @@ public:
     // result phase the result's own summary. Empty when there is nothing to say.
     QString statusText() const;
     bool offersRetrySave() const;
+    // The confirmation is under way: the create button shows itself busy.
+    bool isConfirming() const;
+    // A connection recovery is offered under one of the outcomes; Escape takes it back first.
+    bool hasConnectionRecovery() const;
+    void cancelConnectionRecovery();
     QString retrySaveTitle() const;
 
     // --- Preview actions --------------------------------------------------------------------
@@ -204,6 +210,11 @@ public:
     // The presentation's execution: filled with the preview as confirmed, read for the seconds
     // before a finished result closes itself. None: the model runs alone.
     void setExecution(VoiceCommandHUDExecution* execution);
+    VoiceCommandHUDExecution* execution() const;
+    // What the view shows open that changes the panel's size; the confirmation's snapshot takes
+    // the layout it gives. Set by the view whenever it changes.
+    const VoiceCommandPreviewViewState& viewState() const { return m_viewState; }
+    void setViewState(const VoiceCommandPreviewViewState& state) { m_viewState = state; }
     // A result shown without its preview (the run was confirmed elsewhere): the model shows
     // `plan`'s result only.
     void adoptConfirmedPlan(const VoiceCommandConfirmedPlan& plan);
@@ -285,6 +296,7 @@ private:
     QList<VoiceCommandPreviewOutcome> m_resultOutcomes;
     std::shared_ptr<VoiceCommandEffectResultStore> m_resultStore;
     QPointer<VoiceCommandHUDExecution> m_execution;
+    VoiceCommandPreviewViewState m_viewState;
 };
 
 } // namespace venkal

@@ -1,9 +1,16 @@
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
 
+#include "app/design/controls/venkal_control_look.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/symbol_glyph.h"
 #include "voice-command-panel/editors/voice_command_outcome_editors.h"
+#include "voice-command-panel/hud/voice_command_hud_execution.h"
+#include "voice-command-panel/preview/voice_command_preview_measures.h"
+#include "voice-command-panel/preview/voice_command_preview_status.h"
+#include "voice-command-panel/preview/vozudi_ridi_create_button.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,17 +18,74 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include <algorithm>
 #include <optional>
 
 namespace venkal {
 
+// The one line above the footer: a warning sign and the message, 18 high, cut to one line.
+class VoiceCommandPreviewStatusLine final : public QWidget {
+public:
+    static constexpr int lineHeight = 18;
+
+    explicit VoiceCommandPreviewStatusLine(QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("voiceCommandPreview.status"));
+        setFixedHeight(lineHeight);
+        setAccessibleName(QString());
+    }
+
+    const QString& text() const { return m_text; }
+    void setText(const QString& text)
+    {
+        if (text == m_text)
+            return;
+        m_text = text;
+        setAccessibleName(text);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = VenkalControlLook::warning();
+        const VenkalControlLook::Symbol sign = VenkalControlLook::symbol(QStringLiteral("exclamationmark.circle"), 12);
+        qreal x = 0;
+        if (!sign.font.family().isEmpty()) {
+            drawSymbolGlyph(painter, QRectF(0, 0, 14, height()), sign.font, sign.codepoint, colour);
+            x = 18;
+        }
+        const QFont font = VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 12);
+        painter.setFont(font);
+        painter.setPen(colour);
+        const QRectF room(x, 0, width() - x, height());
+        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetricsF(font).elidedText(m_text, Qt::ElideRight, room.width()));
+    }
+
+private:
+    QString m_text;
+};
+
 namespace {
 
 using Model = VoiceCommandPreviewPanelModel;
 using Copy = VoiceCommandPreviewCopy;
+
+// The fixed rows around the outcome list: padding, header, spacing, spacing, footer, padding.
+constexpr int kPanelPadding = 16;
+constexpr int kPanelSpacing = 12;
+constexpr int kHeaderHeight = 32;
+constexpr int kFooterHeight = 36;
 
 QLabel* plainLabel(const QString& objectName, QWidget* parent)
 {
@@ -100,33 +164,75 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 14);
-    layout->setSpacing(8);
+    layout->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
+    layout->setSpacing(kPanelSpacing);
 
-    auto* counts = new QHBoxLayout;
-    m_ready = plainLabel(QStringLiteral("voiceCommandPreview.readyCount"), this);
-    m_attention = plainLabel(QStringLiteral("voiceCommandPreview.attentionCount"), this);
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("voiceCommandPreview.header"));
+    m_header->setFixedHeight(kHeaderHeight);
+    auto* counts = new QHBoxLayout(m_header);
+    counts->setContentsMargins(0, 0, 0, 0);
+    m_ready = plainLabel(QStringLiteral("voiceCommandPreview.readyCount"), m_header);
+    m_ready->setWordWrap(false);
+    m_attention = plainLabel(QStringLiteral("voiceCommandPreview.attentionCount"), m_header);
+    m_attention->setWordWrap(false);
     counts->addWidget(m_ready);
     counts->addStretch(1);
     counts->addWidget(m_attention);
-    layout->addLayout(counts);
+    layout->addWidget(m_header);
 
-    m_rows = new QVBoxLayout;
-    m_rows->setSpacing(6);
-    layout->addLayout(m_rows);
+    // The outcomes scroll inside the room the measures give them; the panel never grows past it.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("voiceCommandPreview.outcomes"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_list = new QWidget(m_scroll);
+    m_list->setObjectName(QStringLiteral("voiceCommandPreview.outcomeList"));
+    m_rows = new QVBoxLayout(m_list);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(8);
+    m_rows->addStretch(1);
+    m_scroll->setWidget(m_list);
+    // The scroll area fills the widget it is given; the list shows the panel's own surface.
+    m_list->setAutoFillBackground(false);
+    m_list->installEventFilter(this);
+    layout->addWidget(m_scroll);
 
-    m_status = plainLabel(QStringLiteral("voiceCommandPreview.status"), this);
+    m_noPlan = plainLabel(QStringLiteral("voiceCommandPreview.noPlan"), this);
+    m_noPlan->setAlignment(Qt::AlignCenter);
+    m_noPlan->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 13));
+    m_noPlan->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_noPlan->hide();
+    layout->addWidget(m_noPlan, 1);
+
+    m_status = new VoiceCommandPreviewStatusLine(this);
     layout->addWidget(m_status);
 
-    auto* actions = new QHBoxLayout;
-    m_retrySave = button(QStringLiteral("voiceCommandPreview.retrySave"), this);
-    m_cancel = button(QStringLiteral("voiceCommandPreview.cancel"), this);
-    m_confirm = button(QStringLiteral("voiceCommandPreview.confirm"), this);
+    m_footer = new QWidget(this);
+    m_footer->setObjectName(QStringLiteral("voiceCommandPreview.footer"));
+    m_footer->setFixedHeight(kFooterHeight);
+    auto* actions = new QHBoxLayout(m_footer);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(8);
+    m_retrySave = button(QStringLiteral("voiceCommandPreview.retrySave"), m_footer);
+    m_cancel = button(QStringLiteral("voiceCommandPreview.cancel"), m_footer);
+    // The create button is the panel's own child laid over this slot, so its focus ring, which
+    // stands outside the button, is not cut off by the 36 high row.
+    m_createSlot = new QWidget(m_footer);
+    m_createSlot->setObjectName(QStringLiteral("voiceCommandPreview.createSlot"));
+    m_createSlot->setFixedHeight(kFooterHeight);
+    m_createSlot->installEventFilter(this);
     actions->addWidget(m_retrySave);
     actions->addStretch(1);
     actions->addWidget(m_cancel);
-    actions->addWidget(m_confirm);
-    layout->addLayout(actions);
+    actions->addWidget(m_createSlot);
+    layout->addWidget(m_footer);
+    m_confirm = new VozudiRidiCreateButton(this);
+    m_confirm->setObjectName(QStringLiteral("voiceCommandPreview.confirm"));
+    m_confirm->raise();
 
     connect(m_retrySave, &QPushButton::clicked, this, [this] {
         if (m_model)
@@ -136,7 +242,7 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
         if (m_model)
             m_model->cancel();
     });
-    connect(m_confirm, &QPushButton::clicked, this, [this] {
+    connect(m_confirm, &QAbstractButton::clicked, this, [this] {
         if (m_model)
             m_model->confirm();
     });
@@ -151,7 +257,17 @@ VoiceCommandPreviewPanelWidget::~VoiceCommandPreviewPanelWidget() = default;
 
 int VoiceCommandPreviewPanelWidget::contentHeight() const
 {
-    return layout()->heightForWidth(panelWidth) > 0 ? layout()->heightForWidth(panelWidth) : layout()->sizeHint().height();
+    if (!m_model || !m_model->store())
+        return VoiceCommandPreviewHUDLayout::resultHeight(0, VoiceCommandPreviewHUDLayout::maximumPanelHeight, true);
+    const VoiceCommandPreviewViewState& state = m_model->viewState();
+    if (m_model->phase() == Model::Phase::result && !(m_model->execution() && m_model->execution()->layout)) {
+        // A result shown without the preview it came from: its rows at their own height.
+        const int chrome = 2 * kPanelPadding + kHeaderHeight + 2 * kPanelSpacing + kFooterHeight
+            + (state.statusMessage ? VoiceCommandPreviewStatusLine::lineHeight + kPanelSpacing : 0);
+        const int rows = int(std::ceil(state.measuredContentHeight.value_or(0)));
+        return std::min(std::max(rows + chrome, 176), int(VoiceCommandPreviewHUDLayout::maximumPanelHeight));
+    }
+    return int(std::ceil(VoiceCommandPreviewMeasures::panelHeight(*m_model->store(), m_model->execution(), state, std::nullopt)));
 }
 
 VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView(const QString& outcomeID)
@@ -168,7 +284,7 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
         return nullptr;
     };
 
-    view->line = new QWidget(this);
+    view->line = new QWidget(m_list);
     view->line->setObjectName(QStringLiteral("voiceCommandPreview.outcome.") + outcomeID);
     auto* lineLayout = new QVBoxLayout(view->line);
     lineLayout->setContentsMargins(0, 0, 0, 0);
@@ -310,21 +426,38 @@ void VoiceCommandPreviewPanelWidget::refresh()
     for (const std::unique_ptr<RowView>& view : m_rowViews)
         applyRow(*view);
 
+    const bool hasPlan = m_model->phase() == Model::Phase::result || (m_model->store() && m_model->store()->plan());
+    showIf(m_scroll, hasPlan);
+    showIf(m_noPlan, !hasPlan);
+    if (!hasPlan)
+        setText(m_noPlan, VoiceCommandPreviewStatus::noPlanText(m_model->language()));
     setText(m_ready, m_model->readyText());
     const QString attention = m_model->attentionText();
     setText(m_attention, attention);
     showIf(m_attention, !attention.isEmpty());
-    const QString status = m_model->statusText();
-    setText(m_status, status);
+    const QString status = hasPlan ? m_model->statusText() : QString();
+    m_status->setText(status);
     showIf(m_status, !status.isEmpty());
     setText(m_retrySave, m_model->retrySaveTitle());
     showIf(m_retrySave, m_model->offersRetrySave());
     const bool preview = m_model->phase() == Model::Phase::preview;
     setText(m_cancel, m_model->cancelTitle());
     showIf(m_cancel, preview);
-    setText(m_confirm, m_model->confirmTitle());
+    if (m_confirm->text() != m_model->confirmTitle()) {
+        m_confirm->setText(m_model->confirmTitle());
+        m_confirm->setAccessibleName(m_model->confirmTitle());
+    }
     if (m_confirm->isEnabled() != m_model->canConfirm())
         m_confirm->setEnabled(m_model->canConfirm());
+    m_confirm->setBusy(m_model->isConfirming());
+    showIf(m_footer, hasPlan);
+    showIf(m_confirm, hasPlan);
+    m_createSlot->setFixedWidth(m_confirm->sizeHint().width() - 2 * VozudiRidiCreateButtonStyle::widgetOutset);
+    QPalette secondary = m_noPlan->palette();
+    if (secondary.color(QPalette::WindowText) != VenkalControlLook::textSecondary()) {
+        secondary.setColor(QPalette::WindowText, VenkalControlLook::textSecondary());
+        m_noPlan->setPalette(secondary);
+    }
     // Rows made later take the focus chain after the buttons; the confirm button keeps it.
     setTabOrder(m_cancel, m_confirm);
     if (QWidget* focused = focusWidget(); !focused || !focused->isVisible() || !focused->isEnabled())
@@ -334,8 +467,61 @@ void VoiceCommandPreviewPanelWidget::refresh()
         text.setColor(QPalette::WindowText, TarvoPalette::shared().hudStatusTitle());
         setPalette(text);
     }
+    updateViewState();
     noteHeight(before);
     update();
+}
+
+void VoiceCommandPreviewPanelWidget::updateViewState()
+{
+    if (!m_model)
+        return;
+    VoiceCommandPreviewViewState state = m_model->viewState();
+    state.connectionHeight = m_connectionContent ? m_connectionContent->sizeHint().height() : 0;
+    // The list as laid out at the panel's inner width: its words wrap there.
+    const int width = panelWidth - 2 * kPanelPadding;
+    const int listHeight = m_rows->hasHeightForWidth() ? m_rows->totalHeightForWidth(width) : m_rows->totalSizeHint().height();
+    state.measuredContentHeight = m_rowViews.empty() && !m_connectionContent ? std::optional<double>()
+                                                                             : std::optional<double>(listHeight);
+    state.statusMessage = m_status->text().isEmpty() ? std::nullopt : std::optional<QString>(m_status->text());
+    m_model->setViewState(state);
+    // The list's room: what the measures leave of the panel once the fixed rows are placed.
+    const int chrome = 2 * kPanelPadding + kHeaderHeight + 2 * kPanelSpacing + kFooterHeight
+        + (state.statusMessage ? VoiceCommandPreviewStatusLine::lineHeight + kPanelSpacing : 0);
+    const int viewport = std::max(0, contentHeight() - chrome);
+    if (m_scroll->height() != viewport || m_scroll->minimumHeight() != viewport)
+        m_scroll->setFixedHeight(viewport);
+}
+
+void VoiceCommandPreviewPanelWidget::placeCreateButton()
+{
+    const int outset = VozudiRidiCreateButtonStyle::widgetOutset;
+    const QRect slot(m_createSlot->mapTo(this, QPoint(0, 0)), m_createSlot->size());
+    const QRect wanted = slot.adjusted(-outset, -outset, outset, outset);
+    if (m_confirm->geometry() != wanted)
+        m_confirm->setGeometry(wanted);
+}
+
+void VoiceCommandPreviewPanelWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeCreateButton();
+}
+
+bool VoiceCommandPreviewPanelWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_createSlot && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeCreateButton();
+    // A part of a row shown or hidden (the result's rows drop their editing buttons) lays the
+    // list out again a posted event later, after the change was measured: measured again then.
+    if (watched == m_list && event->type() == QEvent::LayoutRequest) {
+        QMetaObject::invokeMethod(this, [this] {
+            const int before = contentHeight();
+            updateViewState();
+            noteHeight(before);
+        }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void VoiceCommandPreviewPanelWidget::placeRows()
@@ -457,18 +643,13 @@ void VoiceCommandPreviewPanelWidget::submitCorrection(RowView& view)
 
 void VoiceCommandPreviewPanelWidget::noteHeight(int before)
 {
-    if (contentHeight() != before)
+    // Against the height told last, not only the one before this change: a change of the
+    // model's phase moves the height before the view hears of it.
+    const int now = contentHeight();
+    if (now != before || now != m_toldHeight) {
+        m_toldHeight = now;
         emit contentResized();
-}
-
-bool VoiceCommandPreviewPanelWidget::event(QEvent* event)
-{
-    const bool handled = QWidget::event(event);
-    // A part of a row shown or hidden (the result's rows drop their editing buttons) lays the
-    // panel out again a posted event later, after the change was measured: the height is told then.
-    if (event->type() == QEvent::LayoutRequest && isVisible() && contentHeight() != height())
-        emit contentResized();
-    return handled;
+    }
 }
 
 void VoiceCommandPreviewPanelWidget::setConnectionContent(QWidget* content)
@@ -478,18 +659,19 @@ void VoiceCommandPreviewPanelWidget::setConnectionContent(QWidget* content)
     const int before = contentHeight();
     // Later: the view may be withdrawing itself from inside one of its own buttons' clicks.
     if (QWidget* old = m_connectionContent.data()) {
-        layout()->removeWidget(old);
+        m_rows->removeWidget(old);
         old->hide();
         old->deleteLater();
     }
     m_connectionContent = content;
     if (content) {
-        auto* main = static_cast<QVBoxLayout*>(layout());
-        // Under the rows, above the status line and the actions.
-        main->insertWidget(main->indexOf(m_status), content);
+        // Under the rows, in the scrolled list, above its closing stretch.
+        content->setParent(m_list);
+        m_rows->insertWidget(m_rows->count() - 1, content);
         content->show();
         content->setFocus();
     }
+    updateViewState();
     noteHeight(before);
 }
 
@@ -501,38 +683,45 @@ void VoiceCommandPreviewPanelWidget::focusPrimaryAction()
         setFocus(Qt::ActiveWindowFocusReason);
 }
 
+bool VoiceCommandPreviewPanelWidget::escape()
+{
+    if (!m_model)
+        return false;
+    for (const std::unique_ptr<RowView>& view : m_rowViews) {
+        if (view->correctionOpen) {
+            openCorrection(*view, false);
+            return true;
+        }
+    }
+    for (const std::unique_ptr<RowView>& view : m_rowViews) {
+        if (view->editorsOpen) {
+            openEditors(*view, false);
+            return true;
+        }
+    }
+    if (m_model->hasConnectionRecovery()) {
+        m_model->cancelConnectionRecovery();
+        return true;
+    }
+    m_model->cancel();
+    return true;
+}
+
 void VoiceCommandPreviewPanelWidget::keyPressEvent(QKeyEvent* event)
 {
     if (!m_model) {
         QWidget::keyPressEvent(event);
         return;
     }
-    // Keys an editor passes on are the editor's: Return has committed it, Escape closes it.
-    if (auto* editor = qobject_cast<QLineEdit*>(focusWidget()); editor && isAncestorOf(editor)) {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            event->accept();
-            return;
-        }
-        if (event->key() == Qt::Key_Escape) {
-            event->accept();
-            for (const std::unique_ptr<RowView>& view : m_rowViews) {
-                if (view->editors && view->editors->isAncestorOf(editor))
-                    openEditors(*view, false);
-                else if (view->correction && view->correction->isAncestorOf(editor))
-                    openCorrection(*view, false);
-            }
-            return;
-        }
-    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        // Bound to nothing: an editor has committed on it already, and nothing else takes it.
         event->accept();
-        m_model->confirm();
         return;
     case Qt::Key_Escape:
         event->accept();
-        m_model->cancel();
+        escape();
         return;
     default:
         QWidget::keyPressEvent(event);

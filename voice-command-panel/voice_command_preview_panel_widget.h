@@ -10,18 +10,26 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace venkal {
 
 class VoiceCommandPreviewPanelModel;
+class VoiceCommandPreviewStatusLine;
+class VozudiRidiCreateButton;
 
-// The voice-command panel's view: the counts, one row per outcome (title, kind, destination,
-// state and its actions, and below it the outcome's field editors and its request correction
-// when opened), the status line and the cancel and confirm buttons. A change of the model
-// updates what changed: a row whose outcome stays keeps its widgets (and the keyboard focus in
-// them); only rows of outcomes that came or went are made or dropped. Return confirms, Escape
-// cancels, Tab moves between the buttons; in an editor Return commits it and Escape closes it.
+// The voice-command panel's view, top to bottom 16 inside its edges and 12 apart: the header
+// row (the counts), the outcome list in a scrolled area as high as the preview's measures allow
+// (or, with no plan, the words saying so), the status line while there is something to say, and
+// the footer (retry of the save, cancel, the create button). Each outcome's row holds its
+// title, kind, destination, state and actions, and below them its field editors and its
+// request correction when opened. A change of the model updates what changed: a row whose
+// outcome stays keeps its widgets (and the keyboard focus in them); only rows of outcomes that
+// came or went are made or dropped. The panel's height is the measures' for the store, the
+// execution and what this view shows open. Escape closes the innermost thing open (the request
+// correction, then the field editors, then an offered connection recovery) before it cancels;
+// Return binds nothing here (Space presses the focused button; in an editor Return commits it).
 // Titles and destinations are the backend's and the user's words: plain text only.
 class VoiceCommandPreviewPanelWidget final : public QWidget {
     Q_OBJECT
@@ -32,8 +40,10 @@ public:
     ~VoiceCommandPreviewPanelWidget() override;
 
     VoiceCommandPreviewPanelModel* model() const { return m_model; }
-    // The height the content needs at `panelWidth`.
+    // The panel's height: the preview's measures of the store and what is open here.
     int contentHeight() const;
+    // Escape: closes what is open, innermost first, else cancels. True when it did something.
+    bool escape();
     // The keyboard to the confirm button, or to the view while it cannot be pressed.
     void focusPrimaryAction();
     // The connect view of an offered recovery under the rows, taken over (the one before it
@@ -46,9 +56,10 @@ signals:
     void contentResized();
 
 protected:
-    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct RowView;
@@ -63,6 +74,9 @@ private:
     void submitCorrection(RowView& view);
     void placeRows();
     void noteHeight(int before);
+    void placeCreateButton();
+    // What is open here that changes the panel's size, as the measures read it.
+    void updateViewState();
 
     QPointer<VoiceCommandPreviewPanelModel> m_model;
     QVBoxLayout* m_rows = nullptr;
@@ -70,11 +84,18 @@ private:
     std::vector<std::unique_ptr<RowView>> m_rowViews;
     QLabel* m_ready = nullptr;
     QLabel* m_attention = nullptr;
-    QLabel* m_status = nullptr;
+    VoiceCommandPreviewStatusLine* m_status = nullptr;
     QPushButton* m_retrySave = nullptr;
     QPushButton* m_cancel = nullptr;
-    QPushButton* m_confirm = nullptr;
+    VozudiRidiCreateButton* m_confirm = nullptr;
+    QWidget* m_header = nullptr;
+    QWidget* m_footer = nullptr;
+    QWidget* m_createSlot = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_list = nullptr;
+    QLabel* m_noPlan = nullptr;
     QPointer<QWidget> m_connectionContent;
+    int m_toldHeight = -1;
 };
 
 } // namespace venkal

@@ -221,12 +221,13 @@ protected:
             << session->venkal().output().right(3000).toStdString();
     }
 
-    // Return on the shown preview: the run is accounted once and the panel says "Created"; a
-    // picture of it named after `stage`.
-    void confirmWithReturn(const QString& stage)
+    // Space on the shown preview's create button (which holds the keyboard; Return is bound to
+    // nothing): the run is accounted once and the panel says "Created"; a picture of it named
+    // after `stage`.
+    void confirmWithSpace(const QString& stage)
     {
         ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
-        ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
         ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
             "the run's accounting (vc_run_finished)"))
             << session->venkal().output().right(4000).toStdString();
@@ -288,9 +289,9 @@ TEST_F(VoiceCommandEndToEnd, ASpokenCommandsPreviewIsShownInThePanelAndEscapeClo
 
 // The whole road of a confirmed voice command: the vault connector of the profile goes out in
 // the recording's capability snapshot, the backend plans two notes into it, the panel shows
-// them, Return confirms, and both notes are written once, read back and accounted. A second
-// Return and a restart write nothing more.
-TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithReturnWritesBothNotesIntoTheVaultOnce)
+// them, Space on the create button confirms, and both notes are written once, read back and
+// accounted. A second Space and a restart write nothing more.
+TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithSpaceWritesBothNotesIntoTheVaultOnce)
 {
     DictationSession::Options options = e2eBuildSessionOptions();
     options.vaultConnector = true;
@@ -319,8 +320,8 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithReturnWritesBothNote
     picturePanel(QStringLiteral("preview"));
     session->pause();
 
-    // The panel holds the keyboard: Return confirms the plan.
-    ASSERT_NO_FATAL_FAILURE(confirmWithReturn(QStringLiteral("created")));
+    // The panel holds the keyboard, its create button the focus: Space confirms the plan.
+    ASSERT_NO_FATAL_FAILURE(confirmWithSpace(QStringLiteral("created")));
     session->pause();
     const QStringList written = vaultFiles();
     EXPECT_EQ(written.size(), 2) << written.join(QLatin1Char(' ')).toStdString();
@@ -342,8 +343,8 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithReturnWritesBothNote
         qPrintable(answered.join(QStringLiteral("; "))), qPrintable(written.join(QStringLiteral(", "))), qPrintable(events.last()));
     std::fflush(stdout);
 
-    // A second Return is the result's "Done": it closes the panel and confirms nothing more.
-    ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
+    // A second Space is the result's "Done": it closes the panel and confirms nothing more.
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
     EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kPreviewPanelRole); }, "Done to close the panel"));
     settle(std::chrono::seconds(3));
     EXPECT_EQ(vaultFiles(), written);
@@ -375,10 +376,10 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithReturnWritesBothNote
 // The spoken reminder and note: the session's Reminders connector (the desktop's default task
 // list), vault and Todoist connector (its token in the keyring) go out in the recording's
 // snapshot; the backend plans "Buy milk" due tomorrow 09:00 on the task list and "Shopping list"
-// into the vault; Return confirms. A libecal client of the test's own then reads exactly one new
+// into the vault; Space confirms. A libecal client of the test's own then reads exactly one new
 // VTODO with that due time, the vault holds exactly one new note, both receipts are created, and
-// neither a second Return nor a restart adds anything.
-TEST_F(VoiceCommandEndToEnd, ASpokenReminderAndNoteConfirmedWithReturnWriteOneTaskAndOneNoteOnce)
+// neither a second Space nor a restart adds anything.
+TEST_F(VoiceCommandEndToEnd, ASpokenReminderAndNoteConfirmedWithSpaceWriteOneTaskAndOneNoteOnce)
 {
     DictationSession::Options options = e2eBuildSessionOptions();
     options.vaultConnector = true;
@@ -428,7 +429,7 @@ TEST_F(VoiceCommandEndToEnd, ASpokenReminderAndNoteConfirmedWithReturnWriteOneTa
         << session->venkal().output().right(3000).toStdString();
     for (const QString& row : { QStringLiteral("Buy milk"), QStringLiteral("Shopping list") })
         EXPECT_TRUE(waitUntil([&] { return accessibleNamed(row); }, "a preview row named after the item")) << row.toStdString();
-    // Both ready as the panel judges them: neither left out of what Return creates.
+    // Both ready as the panel judges them: neither left out of what Space creates.
     EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Create 2 items")); }, "the panel's \"Create 2 items\""))
         << session->venkal().output().right(3000).toStdString();
     EXPECT_TRUE(vaultFiles().isEmpty()) << "written before the confirmation: " << vaultFiles().join(QLatin1Char(' ')).toStdString();
@@ -436,7 +437,7 @@ TEST_F(VoiceCommandEndToEnd, ASpokenReminderAndNoteConfirmedWithReturnWriteOneTa
     picturePanel(QStringLiteral("reminder-preview"));
     session->pause();
 
-    ASSERT_NO_FATAL_FAILURE(confirmWithReturn(QStringLiteral("reminder-created")));
+    ASSERT_NO_FATAL_FAILURE(confirmWithSpace(QStringLiteral("reminder-created")));
     session->pause();
 
     // Read back from outside: one task, due tomorrow 09:00 on this machine's clock, on the
@@ -460,8 +461,8 @@ TEST_F(VoiceCommandEndToEnd, ASpokenReminderAndNoteConfirmedWithReturnWriteOneTa
         qPrintable(backendAnswers().join(QStringLiteral("; "))), qPrintable(described(tasks)), qPrintable(written.join(QStringLiteral(", "))), qPrintable(events.last()));
     std::fflush(stdout);
 
-    // A second Return is the result's "Done"; then a restart on the same folders.
-    ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
+    // A second Space is the result's "Done"; then a restart on the same folders.
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
     EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kPreviewPanelRole); }, "Done to close the panel"));
     settle(std::chrono::seconds(3));
     EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 1);

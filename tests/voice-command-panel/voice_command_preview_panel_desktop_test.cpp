@@ -1,6 +1,7 @@
 // The voice-command panel on a real X server with openbox, beside the target test application:
-// it takes the keyboard when shown, Tab moves between its buttons, Return confirms the preview
-// through the store and the test backend, and Escape cancels it, each typed with xdotool; in an
+// it takes the keyboard when shown, Tab moves between its buttons, Space on the create button
+// confirms the preview (Return is bound to nothing) through the store and the test backend, and
+// Escape cancels it, each typed with xdotool; in an
 // outcome's editors (texts and lists, choices, dates and days) Tab walks, Return commits the
 // editor and Escape takes back only the edit. The
 // panel runs on xcb in a child of the test program; the parent owns the desktop and the target.
@@ -149,7 +150,7 @@ protected:
     std::unique_ptr<testing::TargetApp> target;
 };
 
-TEST_F(VoiceCommandPreviewPanelDesktop, TabMovesAndReturnConfirmsIntoTheResult)
+TEST_F(VoiceCommandPreviewPanelDesktop, TabMovesAndSpaceConfirmsIntoTheResultWhileReturnDoesNothing)
 {
     if (!testing::isXcbTestChild()) {
         runBesideTarget();
@@ -158,7 +159,7 @@ TEST_F(VoiceCommandPreviewPanelDesktop, TabMovesAndReturnConfirmsIntoTheResult)
     PanelRig rig;
     VoiceCommandPreviewPanelController controller(true);
     ASSERT_NO_FATAL_FAILURE(showPreview(rig, controller));
-    EXPECT_EQ(controller.view()->findChild<QPushButton*>(QStringLiteral("voiceCommandPreview.confirm"))->text(),
+    EXPECT_EQ(controller.view()->findChild<QAbstractButton*>(QStringLiteral("voiceCommandPreview.confirm"))->text(),
         QStringLiteral("Create 2 items"));
 
     // Tab leaves the confirm button and comes back round to it.
@@ -176,8 +177,17 @@ TEST_F(VoiceCommandPreviewPanelDesktop, TabMovesAndReturnConfirmsIntoTheResult)
     EXPECT_EQ(visited.count(QStringLiteral("voiceCommandPreview.outcomeToggle")), 2) << visited.join(',').toStdString();
     EXPECT_TRUE(rig.calls.isEmpty());
 
+    // Return on the create button is bound to nothing. The Tab after it moves the focus once
+    // the Return was handled (the keys arrive in order); Shift+Tab brings it back; Space presses.
     ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Return")));
-    ASSERT_TRUE(testing::waitUntil([&] { return rig.confirmed.has_value(); }, "Return to confirm"));
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Tab")));
+    ASSERT_TRUE(testing::waitUntil([] { return focusedName() != QLatin1String("voiceCommandPreview.confirm"); }, "Tab after Return"));
+    EXPECT_FALSE(rig.confirmed.has_value()) << "Return confirmed";
+    EXPECT_TRUE(rig.calls.isEmpty());
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("shift+Tab")));
+    ASSERT_TRUE(testing::waitUntil([] { return focusedName() == QLatin1String("voiceCommandPreview.confirm"); }, "Shift+Tab back"));
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("space")));
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.confirmed.has_value(); }, "Space to confirm"));
     EXPECT_EQ(rig.calls, QStringList { "confirmed" });
     ASSERT_TRUE(controller.model());
     EXPECT_EQ(controller.model()->phase(), VoiceCommandPreviewPanelModel::Phase::result);

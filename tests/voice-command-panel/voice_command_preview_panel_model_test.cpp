@@ -377,29 +377,47 @@ TEST(VoiceCommandPreviewPanelModel, AReplacedSessionOrARetiredPresentationForwar
 TEST(VoiceCommandPreviewPanelModel, TheStatusLineWordsTheStoresStateWithoutTextOfItsOwn)
 {
     using State = VoiceCommandPreviewStore::ConfirmState;
+    using Error = VoiceCommandPreviewUIError;
     const struct {
         const char* label;
         std::function<void(VoiceCommandPreviewStore&)> set;
         const char* text;
+        const char* planState = "ready_for_confirmation";
     } cases[] = {
         { "nothing to say", [](VoiceCommandPreviewStore&) {}, "" },
-        { "submitting", [](VoiceCommandPreviewStore& s) { s.setConfirmState(State::submitting); }, "Confirming…" },
+        // The create button shows the confirmation under way; the line says nothing of it.
+        { "submitting", [](VoiceCommandPreviewStore& s) { s.setConfirmState(State::submitting); }, "" },
         { "unknown", [](VoiceCommandPreviewStore& s) { s.setConfirmState(State::unknown); }, "Confirmation pending" },
-        { "stale", [](VoiceCommandPreviewStore& s) { s.setConfirmState(State::stale); }, "Preview expired" },
+        { "stale over an error", [](VoiceCommandPreviewStore& s) {
+             s.setConfirmState(State::stale);
+             s.setError(Error::confirmationFailed);
+         }, "Preview expired" },
         { "invalid receipt", [](VoiceCommandPreviewStore& s) { s.setConfirmState(State::invalidReceipt); }, "Invalid confirmation" },
-        { "save of the confirmation", [](VoiceCommandPreviewStore& s) { s.setConfirmState(State::persistenceFailed); },
-            "Progress not saved" },
-        { "failed", [](VoiceCommandPreviewStore& s) { s.setConfirmState(State::failed); }, "Confirmation failed" },
+        { "save of the confirmation over the draft's", [](VoiceCommandPreviewStore& s) {
+             s.setConfirmState(State::persistenceFailed);
+             s.setHasDraftPersistenceFailure(true);
+         }, "Progress not saved" },
+        { "failed without an error", [](VoiceCommandPreviewStore& s) { s.setConfirmState(State::failed); }, "" },
         { "draft not saved", [](VoiceCommandPreviewStore& s) { s.setHasDraftPersistenceFailure(true); }, "Changes not saved" },
-        { "recovery", [](VoiceCommandPreviewStore& s) { s.setError(VoiceCommandPreviewUIError::recoveryFailed); },
-            "Could not restore the pending task. Please try again." },
-        { "connection", [](VoiceCommandPreviewStore& s) { s.setError(VoiceCommandPreviewUIError::connectionRecoveryFailed); },
-            "Connection not updated" },
+        { "no plan", [](VoiceCommandPreviewStore& s) { s.setError(Error::noPlan); }, "Confirmation failed" },
+        { "mutation", [](VoiceCommandPreviewStore& s) { s.setError(Error::mutationFailed); }, "Confirmation failed" },
+        { "recovery", [](VoiceCommandPreviewStore& s) { s.setError(Error::recoveryFailed); }, "Confirmation failed" },
+        { "draft error", [](VoiceCommandPreviewStore& s) { s.setError(Error::draftPersistenceFailed); }, "Changes not saved" },
+        { "authorization", [](VoiceCommandPreviewStore& s) { s.setError(Error::authorizationFailed); }, "Reconnect" },
+        { "connection", [](VoiceCommandPreviewStore& s) { s.setError(Error::connectionRecoveryFailed); }, "Connection incomplete" },
+        { "over the limit", [](VoiceCommandPreviewStore&) {}, "Up to 10 items per batch. Deselect some or split the list.", "over_limit" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         PanelRig rig;
-        rig.load(planOf({ readyOutcome("o1") }));
+        // The store's plan state is the reducer's: more outcomes than one confirmation takes.
+        QList<VoiceCommandPreviewOutcome> outcomes { readyOutcome("o1") };
+        if (c.planState == QLatin1String("over_limit")) {
+            for (int index = 2; index <= 11; ++index)
+                outcomes.append(readyOutcome(QStringLiteral("o%1").arg(index)));
+        }
+        rig.load(planOf(outcomes));
+        ASSERT_EQ(rig.store->plan()->state, QString::fromLatin1(c.planState));
         Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
         c.set(*rig.store);
         EXPECT_EQ(model.statusText(), QString::fromUtf8(c.text));

@@ -6,9 +6,11 @@
 
 #include "tests/support/test_wait.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
+#include "voice-command-panel/preview/voice_command_preview_measures.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -16,6 +18,8 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace venkal {
 namespace {
@@ -54,7 +58,7 @@ TEST(VoiceCommandPreviewPanelRows, ARowKeepsItsWidgetsAndTheFocusAcrossAnUnrelat
     // The status line changes, no row does.
     rig.store->setHasDraftPersistenceFailure(true);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(panel.findChild<QLabel*>("voiceCommandPreview.status")->isVisibleTo(&panel));
+    EXPECT_TRUE(panel.findChild<QWidget*>("voiceCommandPreview.status")->isVisibleTo(&panel));
     EXPECT_EQ(lineOf(panel, "o2"), second.data());
     EXPECT_EQ(panel.focusWidget(), toggle.data()) << "the focus stays where the user put it";
 
@@ -151,6 +155,88 @@ TEST(VoiceCommandPreviewPanelRows, EditRequestSendsTheRewrittenWordsFromTheRow)
     ASSERT_EQ(prepared.size(), 1);
     EXPECT_EQ(prepared.first().body.value("correction_text").toString(), QStringLiteral("note the oat milk"));
     EXPECT_EQ(lineOf(panel, "o1"), line) << "the corrected plan's outcome keeps its row";
+}
+
+
+void pressKey(QWidget& panel, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&panel, &press);
+    QCoreApplication::processEvents();
+}
+
+// Escape closes the innermost thing open first: the field editors, then the offered connection
+// recovery; only then does it cancel the preview. Return is bound to nothing at all.
+TEST(VoiceCommandPreviewPanelRows, EscapeClosesTheInnermostOpenPartBeforeItCancelsAndReturnBindsNothing)
+{
+    PanelRig rig;
+    VoiceCommandPreviewOutcome blocked = readyOutcome("o2");
+    blocked.availability.state = VoiceCommandCapabilityAvailability::connectRequired;
+    blocked.availability.action = QStringLiteral("connect_app");
+    rig.load(planOf({ readyOutcome("o1"), blocked }));
+    Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    VoiceCommandPreviewPanelWidget panel(&model);
+    panel.show();
+
+    pressKey(panel, Qt::Key_Return);
+    EXPECT_TRUE(rig.calls.isEmpty()) << rig.calls.join(',').toStdString();
+    EXPECT_EQ(model.phase(), Model::Phase::preview);
+
+    QWidget* line = lineOf(panel, "o1");
+    ASSERT_TRUE(partOf<QPushButton>(line, "voiceCommandPreview.outcomeEdit"));
+    partOf<QPushButton>(line, "voiceCommandPreview.outcomeEdit")->click();
+    QWidget* editors = partOf<QWidget>(line, "voiceCommandPreview.fieldEditors");
+    ASSERT_TRUE(editors && editors->isVisibleTo(&panel));
+    ASSERT_TRUE(rig.store->beginConnectionRecovery("o2").hasValue());
+    QCoreApplication::processEvents();
+
+    pressKey(panel, Qt::Key_Escape);
+    EXPECT_FALSE(editors->isVisibleTo(&panel)) << "the editors close first";
+    EXPECT_TRUE(rig.store->connectionRecoveryRequest());
+    pressKey(panel, Qt::Key_Escape);
+    EXPECT_FALSE(rig.store->connectionRecoveryRequest()) << "then the recovery is taken back";
+    EXPECT_TRUE(rig.calls.isEmpty()) << rig.calls.join(',').toStdString();
+    ASSERT_TRUE(rig.store->plan());
+    pressKey(panel, Qt::Key_Escape);
+    EXPECT_EQ(rig.calls, QStringList { "cancel" });
+    EXPECT_FALSE(rig.store->plan());
+    EXPECT_TRUE(rig.plans.callsOf(QStringLiteral("confirm_preview")).isEmpty());
+}
+
+// The panel's height is the measures' for what it shows; without a plan it says so, in the
+// interface language, with neither status line nor footer.
+TEST(VoiceCommandPreviewPanelRows, ThePanelTakesTheMeasuresHeightAndSaysSoWhenThereIsNoPlan)
+{
+    PanelRig rig;
+    rig.load(planOf({ readyOutcome("o1"), readyOutcome("o2") }));
+    Model model(rig.store, InterfaceLanguage::german, {}, rig.callbacks());
+    VoiceCommandPreviewPanelWidget panel(&model);
+    panel.show();
+    QCoreApplication::processEvents();
+    const VoiceCommandPreviewViewState& state = model.viewState();
+    ASSERT_TRUE(state.measuredContentHeight);
+    EXPECT_EQ(panel.contentHeight(),
+        int(std::ceil(VoiceCommandPreviewMeasures::panelHeight(*rig.store, nullptr, state, std::nullopt))));
+    EXPECT_EQ(panel.contentHeight(), std::max(176, int(std::ceil(*state.measuredContentHeight)) + 124));
+    auto* list = panel.findChild<QWidget*>("voiceCommandPreview.outcomes");
+    EXPECT_EQ(list->height(), panel.contentHeight() - 124) << "the list has what the fixed rows leave";
+
+    // A status line takes its 30 from the room of the list.
+    rig.store->setHasDraftPersistenceFailure(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.viewState().statusMessage, std::optional<QString>(QStringLiteral("Änderungen nicht gespeichert")));
+    EXPECT_EQ(panel.contentHeight(), std::max(176, int(std::ceil(*state.measuredContentHeight)) + 154));
+
+    rig.store->cancel();
+    QCoreApplication::processEvents();
+    auto* words = panel.findChild<QLabel*>("voiceCommandPreview.noPlan");
+    ASSERT_TRUE(words);
+    EXPECT_TRUE(words->isVisibleTo(&panel));
+    EXPECT_EQ(words->text(), QStringLiteral("Keine klare Aktion"));
+    EXPECT_FALSE(list->isVisibleTo(&panel));
+    EXPECT_FALSE(panel.findChild<QWidget*>("voiceCommandPreview.status")->isVisibleTo(&panel));
+    EXPECT_FALSE(panel.findChild<QWidget*>("voiceCommandPreview.footer")->isVisibleTo(&panel));
+    EXPECT_EQ(panel.contentHeight(), 176);
 }
 
 } // namespace

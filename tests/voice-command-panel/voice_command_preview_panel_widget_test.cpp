@@ -95,7 +95,7 @@ TEST(VoiceCommandPreviewPanelWindow, TheConnectViewSitsUnderTheRowsAndTheWindowF
     content->setMinimumHeight(120);
     panel.showConnectionContent(content);
     runPostedEvents();
-    EXPECT_EQ(content->parentWidget(), panel.view());
+    EXPECT_TRUE(panel.view()->isAncestorOf(content));
     EXPECT_GE(panel.view()->contentHeight(), without + 120);
     EXPECT_EQ(panel.window()->height(), panel.view()->contentHeight());
 

@@ -106,7 +106,8 @@ QStringList voiceCommandViewNames()
 {
     return { QStringLiteral("voice-command-preview"), QStringLiteral("voice-command-preview-edit-list"),
         QStringLiteral("voice-command-preview-edit-choice"), QStringLiteral("voice-command-preview-edit-day"),
-        QStringLiteral("voice-command-preview-edit-addresses"), QStringLiteral("voice-command-preview-edit-app") };
+        QStringLiteral("voice-command-preview-edit-addresses"), QStringLiteral("voice-command-preview-edit-app"),
+        QStringLiteral("voice-command-preview-no-plan"), QStringLiteral("voice-command-preview-unsaved") };
 }
 
 void voiceCommandView(QWidget* host, const QString& name, const QString& language)
@@ -115,8 +116,12 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
     VoiceCommandPreviewFormattingContext formatting;
     formatting.sourceContext = VoiceCommandPreviewSourceContext { QDateTime::currentDateTimeUtc(), QStringLiteral("UTC"),
         QStringLiteral("en"), QStringLiteral("en_US") };
-    store->load(samplePlan(), QStringLiteral("account"), QStringLiteral("live"), std::nullopt, formatting,
-        QDateTime::currentDateTimeUtc());
+    // Without a plan the panel says so; with an unsaved change its status line says that.
+    if (!name.endsWith(QLatin1String("-no-plan")))
+        store->load(samplePlan(), QStringLiteral("account"), QStringLiteral("live"), std::nullopt, formatting,
+            QDateTime::currentDateTimeUtc());
+    if (name.endsWith(QLatin1String("-unsaved")))
+        store->setHasDraftPersistenceFailure(true);
     auto* model = new VoiceCommandPreviewPanelModel(store, uicheckLanguage(language),
         { { QStringLiteral("vault"), QStringLiteral("Garden") }, { QStringLiteral("errands"), QStringLiteral("Errands") },
             { QStringLiteral("archive"), QStringLiteral("Archive") }, { QStringLiteral("home-list"), QStringLiteral("Home") } },

@@ -51,11 +51,6 @@ VoiceCommandEffectResultStore::Action orPlaceholder(VoiceCommandEffectResultStor
     return [](QString) -> QCoro::Task<VoiceCommandEffectReceipt> { co_return placeholderReceipt(); };
 }
 
-bool belongsTo(const VoiceCommandEffectResult& result, const VoiceCommandConfirmedPlan& plan)
-{
-    return result.runID == plan.runID && result.planID == plan.planID && result.previewVersion == plan.previewVersion;
-}
-
 } // namespace
 
 VoiceCommandPreviewPanelController::VoiceCommandPreviewPanelController(bool showsWindow, QObject* parent)
@@ -177,7 +172,7 @@ void VoiceCommandPreviewPanelController::attachModel(VoiceCommandPreviewPanelMod
 bool VoiceCommandPreviewPanelController::showResult(const VoiceCommandConfirmedPlan& plan, const VoiceCommandEffectResult& result,
     InterfaceLanguage language, ResultContent content, ResultHandlers handlers)
 {
-    if (m_retiredExecutionRunIDs.contains(plan.runID) || !belongsTo(result, plan))
+    if (m_retiredExecutionRunIDs.contains(plan.runID) || !VoiceCommandEffectResultPresentation::belongsTo(result, plan))
         return false;
     if (m_resultStore && !m_resultStore->belongs(plan))
         dismiss();
@@ -451,12 +446,7 @@ void VoiceCommandPreviewPanelController::present()
     m_panelHeight = std::min(view->contentHeight(), maximumHeight());
     m_panel->present(view, QSize(Layout::panelWidth, m_panelHeight), std::nullopt, true);
     if (HUDPanelWindow* panel = m_panel->window()) {
-        panel->onEscape = [model = QPointer<VoiceCommandPreviewPanelModel>(m_model)] {
-            if (!model)
-                return false;
-            model->cancel();
-            return true;
-        };
+        panel->onEscape = [shown = QPointer<VoiceCommandPreviewPanelWidget>(view)] { return shown && shown->escape(); };
     }
     place();
     view->focusPrimaryAction();

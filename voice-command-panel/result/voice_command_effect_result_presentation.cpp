@@ -42,4 +42,9 @@ bool isExecuting(const QList<VoiceCommandEffectReceipt>& receipts)
     return any(receipts, VoiceCommandEffectState::prepared);
 }
 
+bool belongsTo(const VoiceCommandEffectResult& result, const VoiceCommandConfirmedPlan& plan)
+{
+    return result.runID == plan.runID && result.planID == plan.planID && result.previewVersion == plan.previewVersion;
+}
+
 } // namespace venkal::VoiceCommandEffectResultPresentation

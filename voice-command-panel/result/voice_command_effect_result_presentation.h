@@ -18,6 +18,8 @@ bool requiresMailContinuation(const QList<VoiceCommandEffectReceipt>& receipts, 
 // Something is still being written: a dispatch in flight, or prepared work not held back by an
 // unknown write before it.
 bool isExecuting(const QList<VoiceCommandEffectReceipt>& receipts);
+// The result is of this plan's run, plan and preview version.
+bool belongsTo(const VoiceCommandEffectResult& result, const VoiceCommandConfirmedPlan& plan);
 
 } // namespace VoiceCommandEffectResultPresentation
 

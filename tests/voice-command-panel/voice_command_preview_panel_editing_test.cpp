@@ -126,5 +126,27 @@ TEST(VoiceCommandPreviewPanelEditing, NoRequestCorrectionWithoutTheSpokenRequest
     EXPECT_TRUE(rig.plans.callsOf("prepare_request_correction").isEmpty());
 }
 
+
+// The test backend confirms the plan as the user left it: the edited words and the outcome left
+// out reach the confirmation, not the outcomes as they were planned.
+TEST(VoiceCommandPreviewPanelEditing, TheConfirmationHoldsTheEditsAndLeavesOutWhatTheUserLeftOut)
+{
+    PanelRig rig;
+    rig.load(planOf({ readyOutcome("o1"), readyOutcome("o2") }));
+    Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    ASSERT_TRUE(model.editField("o1", "body", "Water the plants"));
+    model.toggleOutcome("o2");
+    ASSERT_TRUE(testing::waitUntil([&] { return rowOf(model, "o2")->excluded; }, "the outcome left out"));
+    model.confirm();
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.confirmed.has_value(); }, "the confirmation"));
+    const QList<testing::FakeVoiceWorkflowPlan::Call> confirming = rig.plans.callsOf("confirm_preview");
+    ASSERT_EQ(confirming.size(), 1);
+    EXPECT_EQ(confirming.first().body.value("mutations").toArray().size(), 2);
+    ASSERT_EQ(rig.confirmed->outcomes.size(), 1);
+    EXPECT_EQ(rig.confirmed->outcomes.first().outcomeID, QStringLiteral("o1"));
+    EXPECT_EQ(rig.confirmed->outcomes.first().projectedFields.value("body"),
+        (VoiceCommandFieldValue { VoiceCommandFieldValue::Text { QStringLiteral("Water the plants") } }));
+}
+
 } // namespace
 } // namespace venkal

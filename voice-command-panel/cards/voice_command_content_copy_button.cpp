@@ -88,7 +88,8 @@ void VoiceCommandContentCopyButton::press()
         return;
     }
     auto writing = [](QPointer<VoiceCommandContentCopyButton> self, Writer writer, QString text, quint64 generation) -> QCoro::Task<> {
-        const bool written = co_await writer(std::move(text));
+        QCoro::Task<bool> write = writer(std::move(text));
+        const bool written = co_await std::move(write);
         if (!self || self->m_generation != generation)
             co_return;
         self->m_succeeded = written;

@@ -525,6 +525,55 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::acceptCorrection(const Call
     return { 200, candidate };
 }
 
+QJsonArray FakeVoiceWorkflowPlan::withMutations(const QJsonArray& planned, const QJsonArray& mutations) const
+{
+    QJsonArray outcomes = planned;
+    const auto indexOf = [&outcomes](const QJsonValue& id) -> qsizetype {
+        for (qsizetype index = 0; index < outcomes.size(); ++index) {
+            if (outcomes.at(index).toObject().value(QStringLiteral("outcome_id")) == id)
+                return index;
+        }
+        return -1;
+    };
+    for (const QJsonValue& value : mutations) {
+        const QJsonObject mutation = value.toObject();
+        const QString operation = mutation.value(QStringLiteral("operation")).toString();
+        const qsizetype index = indexOf(mutation.value(QStringLiteral("outcome_id")));
+        if (index < 0)
+            continue;
+        if (operation == QLatin1String("remove_outcome")) {
+            outcomes.removeAt(index);
+            continue;
+        }
+        QJsonObject outcome = outcomes.at(index).toObject();
+        if (operation == QLatin1String("set_field") || operation == QLatin1String("set_date")) {
+            QJsonObject projected = outcome.value(QStringLiteral("projected_fields")).toObject();
+            const QString field = mutation.value(QStringLiteral("field_name")).toString();
+            if (mutation.value(QStringLiteral("value")).isObject())
+                projected.insert(field, mutation.value(QStringLiteral("value")));
+            else
+                projected.remove(field);
+            outcome.insert(QStringLiteral("projected_fields"), projected);
+        } else if (operation == QLatin1String("select_target")) {
+            outcome.insert(QStringLiteral("target_token"), mutation.value(QStringLiteral("target_token")));
+        } else if (operation == QLatin1String("select_app")) {
+            // An app offered at planning brings its own binding; its target is the one chosen.
+            const QString connector = mutation.value(QStringLiteral("connector_id")).toString();
+            const QJsonObject alternative
+                = appAlternatives.value(outcome.value(QStringLiteral("outcome_id")).toString()).value(connector).toObject();
+            for (auto it = alternative.constBegin(); it != alternative.constEnd(); ++it)
+                outcome.insert(it.key(), it.value());
+            outcome.insert(QStringLiteral("connector_id"), connector);
+            if (mutation.contains(QStringLiteral("connector_instance_id")))
+                outcome.insert(QStringLiteral("connector_instance_id"), mutation.value(QStringLiteral("connector_instance_id")));
+            if (mutation.value(QStringLiteral("target_token")).isString())
+                outcome.insert(QStringLiteral("target_token"), mutation.value(QStringLiteral("target_token")));
+        }
+        outcomes.replace(index, outcome);
+    }
+    return outcomes;
+}
+
 FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::confirm(const Call& call)
 {
     const QJsonObject plan = call.body.value(QStringLiteral("preview_plan")).toObject();
@@ -537,6 +586,9 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::confirm(const Call& call)
         return { 409, errorBody(QStringLiteral("preview_stale"), QStringLiteral("The preview changed.")) };
 
     const bool cast = call.body.value(QStringLiteral("entry_point")).toString() == QLatin1String("content_cast");
+    const QJsonArray confirmedOutcomes = appliesSentMutations
+        ? withMutations(this->confirmedOutcomes, call.body.value(QStringLiteral("mutations")).toArray())
+        : this->confirmedOutcomes;
     const QDateTime instant = now();
     const qint64 issued = instant.toSecsSinceEpoch();
     QJsonArray orderedIDs;

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -31,7 +32,9 @@ namespace venkal::testing {
 //   accept_request_correction    the candidate when the receipt names its digest, else 409
 //                                "request_correction_stale"
 //   confirm_preview              a confirmed plan of the sent plan's id, run and version with
-//                                the outcomes of `confirmedOutcomes`, a receipt the client's
+//                                the outcomes of `confirmedOutcomes` as the sent "mutations"
+//                                change them (fields and dates set, outcomes left out, another
+//                                place or app chosen), a receipt the client's
 //                                binding check accepts (30 minutes from the backend's clock)
 //                                and "server_time"; 409 "preview_stale" when "base_version" is
 //                                not the plan's version
@@ -123,6 +126,11 @@ public:
 
     // Outcomes of every confirmed plan, in the confirmed plan's wire form.
     QJsonArray confirmedOutcomes;
+    // The binding an outcome takes when the user moves it to another app, by outcome id and
+    // connector id: the frozen fields of that app's offer.
+    QMap<QString, QJsonObject> appAlternatives;
+    // False: a backend that confirms the outcomes as planned, whatever the client changed.
+    bool appliesSentMutations = true;
     // The answer of "validate_confirmation".
     bool confirmationValid = true;
     // The options of "list_preference_options" in their wire form; none: made from the snapshot.
@@ -188,6 +196,8 @@ private:
     Answer prepareCorrection(const Call& call);
     Answer acceptCorrection(const Call& call);
     Answer confirm(const Call& call);
+    // The planned outcomes as the client's mutations left them.
+    QJsonArray withMutations(const QJsonArray& planned, const QJsonArray& mutations) const;
     Answer confirmationStatus(const Call& call);
     Answer validateConfirmation(const Call& call);
     Answer createPreview(const Call& call);

@@ -265,6 +265,8 @@ TEST_F(VoiceCommandPreviewConfirmationTest, EachFailureEndsInTheStateItsFirstMat
         { "a confirmation naming the outcome the user removed",
             [](auto& t) {
                 ASSERT_TRUE(resultOf(t.store.removeOutcome(PreviewStore::RemovalDisposition::userExcluded, "o2")));
+                // A backend that ignores the removal it was sent.
+                t.plans.appliesSentMutations = false;
                 t.plans.confirmedOutcomes = QJsonArray { encoded(confirmedNoteOutcome("o1")), encoded(confirmedNoteOutcome("o2")) };
             },
             State::invalidReceipt, VoiceCommandPreviewUIError::confirmationFailed, true,

@@ -1,7 +1,8 @@
 // GUI-thread cost of what the application remembers of itself: an analytics event of 15
 // parameters into the local log (the writing is the sink's thread's), the user properties, an
 // error-center entry into a full log, and a save and reload of 50 pipeline profiles. Figures
-// to read, never a pass or fail.
+// to read, never a pass or fail. Also the two main-thread watchdogs: the GUI thread's share of
+// one answered probe, and the whole process's CPU while they watch an idle application.
 
 #include "account/signin/firebase_authenticated_user.h"
 #include "app/analytics/analytics_log_sink.h"
@@ -13,10 +14,17 @@
 #include "app/storage/background_file_store.h"
 #include "app/storage/scoped_file_data_store.h"
 #include "diagnostics/telemetry/pipeline_diagnostics_store.h"
+#include "diagnostics/watchdog/app_responsiveness_watchdog.h"
 #include "platform/fake/in_memory_user_defaults.h"
 
 #include <QCoreApplication>
+#include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <ctime>
 
 #include <benchmark/benchmark.h>
 
@@ -88,10 +96,65 @@ void BM_PipelineStoreSaveAndReloadOfFiftyProfiles(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+double cpuSeconds(clockid_t clock)
+{
+    timespec now {};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The GUI thread's CPU for each probe it answers (the probe's queued call and the answer it
+// queues back), the watchdog probing as often as it can.
+void BM_WatchdogProbeOnTheGuiThread(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    AppResponsivenessWatchdog watchdog({ 0.001, 5.0 }, dir.filePath(QStringLiteral("responsiveness.json")), [](const AppResponsivenessRecord&) {});
+    watchdog.start();
+    for (auto _ : state) {
+        const quint64 before = watchdog.answeredProbes();
+        double spent = 0;
+        QElapsedTimer waited;
+        waited.start();
+        while (watchdog.answeredProbes() == before && waited.elapsed() < 5000) {
+            const double slice = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+            // Sleeping in the event loop until the probe arrives costs nothing; running it does.
+            QCoreApplication::eventDispatcher()->processEvents(QEventLoop::WaitForMoreEvents);
+            spent += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - slice;
+        }
+        state.SetIterationTime(spent);
+    }
+    watchdog.stopNow();
+}
+
+// The process's CPU, as a share of one core, over three seconds of an idle event loop with the
+// heartbeat (1 s) and the stall monitor (0.1 s) both running, as the application runs them.
+void BM_WatchdogsOverAnIdleApplication(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const auto ignore = [](const AppResponsivenessRecord&) {};
+    AppResponsivenessWatchdog heartbeat({ 1.0, 5.0 }, dir.filePath(QStringLiteral("responsiveness.json")), ignore);
+    AppResponsivenessWatchdog stall({ 0.1, 0.25 }, dir.filePath(QStringLiteral("stall.json")), ignore);
+    heartbeat.start();
+    stall.start();
+    for (auto _ : state) {
+        const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        QElapsedTimer wall;
+        wall.start();
+        QEventLoop idle;
+        QTimer::singleShot(3000, &idle, &QEventLoop::quit);
+        idle.exec();
+        state.counters["core_percent"] = 100.0 * (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu) / (double(wall.elapsed()) / 1000.0);
+    }
+    stall.stopNow();
+    heartbeat.stopNow();
+}
+
 BENCHMARK(BM_LogEventOfFifteenParameters)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SyncUserProperties)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecordAppErrorIntoAFullLog)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PipelineStoreSaveAndReloadOfFiftyProfiles)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WatchdogProbeOnTheGuiThread)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WatchdogsOverAnIdleApplication)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace venkal

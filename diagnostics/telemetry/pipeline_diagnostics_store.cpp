@@ -204,8 +204,12 @@ std::optional<PipelineDiagnosticsStats> PipelineDiagnosticsStore::decodedStats(c
 QList<PipelineDiagnosticsProfileStats> PipelineDiagnosticsStore::loadRecords() const
 {
     if (const std::optional<QByteArray> bytes = m_defaults->dataValue(m_key)) {
-        if (std::optional<QList<PipelineDiagnosticsProfileStats>> records = decodedCollection(*bytes))
+        if (m_decoded && m_decoded->bytes == *bytes)
+            return m_decoded->records;
+        if (std::optional<QList<PipelineDiagnosticsProfileStats>> records = decodedCollection(*bytes)) {
+            m_decoded = Decoded { *bytes, *records };
             return std::move(*records);
+        }
         // Every profile's totals are in this one value: it goes aside (once) before anything
         // is written over it.
         const QString aside = UnreadableDataQuarantine::keepDefaultsValueAside(*m_defaults, m_key, *bytes);
@@ -227,7 +231,9 @@ QList<PipelineDiagnosticsProfileStats> PipelineDiagnosticsStore::loadRecords() c
 
 void PipelineDiagnosticsStore::saveRecords(const QList<PipelineDiagnosticsProfileStats>& records) const
 {
-    m_defaults->set(m_key, encodedCollection(records));
+    QByteArray bytes = encodedCollection(records);
+    m_defaults->set(m_key, bytes);
+    m_decoded = Decoded { std::move(bytes), records };
 }
 
 std::optional<PipelineDiagnosticsProfileStats> PipelineDiagnosticsStore::stats(const PipelineDiagnosticsProfile& profile) const

@@ -59,6 +59,14 @@ private:
     std::shared_ptr<UserDefaults> m_defaults;
     QString m_key;
     QString m_legacyKey;
+    // The collection as last read or written, with the stored bytes it came from: every
+    // dictation saves and the diagnostics page loads, and decoding all profiles each time was
+    // most of their cost. Another writer of the value changes the bytes, which are compared.
+    struct Decoded {
+        QByteArray bytes;
+        QList<PipelineDiagnosticsProfileStats> records;
+    };
+    mutable std::optional<Decoded> m_decoded;
 };
 
 } // namespace venkal

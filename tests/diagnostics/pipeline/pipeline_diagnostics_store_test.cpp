@@ -56,6 +56,23 @@ TEST_F(PipelineDiagnosticsStoreTest, SavesReplaceInPlaceIgnoringLetterCaseAndCom
     EXPECT_EQ(tied.comparisons[2].profile.rewriteModelName, QStringLiteral("gpt-4o"));
 }
 
+// Another store over the same value (another window's, or another copy of the program's)
+// writes between two of ours: what we read and what we write start from its value.
+TEST_F(PipelineDiagnosticsStoreTest, AnotherWritersValueIsReadAndKept)
+{
+    PipelineDiagnosticsStore other { defaults };
+    store.save(runs(2, "gpt-4o"), profile("gpt-4o"));
+    EXPECT_EQ(store.stats(profile("gpt-4o"))->stats.successfulRuns, 2);
+    other.save(runs(5, "gpt-4o"), profile("gpt-4o"));
+    other.save(runs(1, "gpt-4.1"), profile("gpt-4.1"));
+    EXPECT_EQ(store.stats(profile("gpt-4o"))->stats.successfulRuns, 5);
+    store.save(runs(3, "x"), profile("x"));
+    EXPECT_EQ(other.stats(profile("gpt-4.1"))->stats.successfulRuns, 1);
+    EXPECT_EQ(other.stats(profile("x"))->stats.successfulRuns, 3);
+    defaults->remove(PipelineDiagnosticsStore::standardKey());
+    EXPECT_FALSE(store.stats(profile("gpt-4o")));
+}
+
 TEST_F(PipelineDiagnosticsStoreTest, TheLegacyAggregateIsMigratedOnce)
 {
     defaults->set(PipelineDiagnosticsStore::standardLegacyKey(),

@@ -192,8 +192,8 @@ TrackedTextLayout::Lines TrackedTextLayout::build(
     return lines;
 }
 
-TrackedTextLayout::Result TrackedTextLayout::layout(qreal width) const {
-    qreal scale = 1.0;
+TrackedTextLayout::Lines TrackedTextLayout::fitted(qreal width, qreal& scale) const {
+    scale = 1.0;
     Lines lines = build(width, scale);
     if (lines.elided && m_style.minimumScale < 1.0) {
         // Shrink in small steps until the whole text fits, or the smallest allowed scale.
@@ -206,6 +206,12 @@ TrackedTextLayout::Result TrackedTextLayout::layout(qreal width) const {
             }
         }
     }
+    return lines;
+}
+
+TrackedTextLayout::Result TrackedTextLayout::layout(qreal width) const {
+    qreal scale = 1.0;
+    const Lines lines = fitted(width, scale);
     Result result;
     result.lineCount = lines.lineCount;
     result.elided = lines.elided;
@@ -233,23 +239,26 @@ void TrackedTextLayout::draw(QPainter& painter, const QRectF& rect, const QColor
 
 void TrackedTextLayout::draw(QPainter& painter, const QRectF& rect, const QColor& colour,
     const QList<QTextLayout::FormatRange>& formats) const {
-    const Result result = layout(rect.width());
-    // The ranges in the shown text: shifted past a cut head (behind its "…"), clipped to it.
-    QList<QTextLayout::FormatRange> shownFormats;
-    const int offset = result.headCut > 0 ? 1 - result.headCut : 0;
-    const int shownLength = int(result.shownText.size());
-    for (QTextLayout::FormatRange range : formats) {
-        const int start = std::max(range.start + offset, result.headCut > 0 ? 1 : 0);
-        const int end = std::min(range.start + range.length + offset, shownLength);
-        if (end <= start) {
-            continue;
+    qreal scale = 1.0;
+    Lines lines = fitted(rect.width(), scale);
+    // The lines that fit are drawn as they are; character formats need the shown text laid out
+    // again with them, the ranges shifted past a cut head (behind its "…") and clipped to it.
+    if (!formats.isEmpty()) {
+        QList<QTextLayout::FormatRange> shownFormats;
+        const int offset = lines.headCut > 0 ? 1 - lines.headCut : 0;
+        const int shownLength = int(lines.shown.size());
+        for (QTextLayout::FormatRange range : formats) {
+            const int start = std::max(range.start + offset, lines.headCut > 0 ? 1 : 0);
+            const int end = std::min(range.start + range.length + offset, shownLength);
+            if (end <= start) {
+                continue;
+            }
+            range.start = start;
+            range.length = end - start;
+            shownFormats.append(range);
         }
-        range.start = start;
-        range.length = end - start;
-        shownFormats.append(range);
+        lines = TrackedTextLayout(lines.shown, m_style).build(rect.width(), scale, &shownFormats);
     }
-    TrackedTextLayout shown(result.shownText, m_style);
-    const Lines lines = shown.build(rect.width(), result.scale, &shownFormats);
     qreal y = rect.top();
     if (m_style.alignment & Qt::AlignVCenter) {
         y += (rect.height() - lines.height) / 2.0;

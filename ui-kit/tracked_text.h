@@ -70,6 +70,9 @@ public:
 
 private:
     Lines build(qreal width, qreal scale, const QList<QTextLayout::FormatRange>* formats = nullptr) const;
+    // The lines at `width` under the line limit, shrunk (down to the style's minimum scale) before
+    // they are elided; `scale` says how far.
+    Lines fitted(qreal width, qreal& scale) const;
 
     QString m_text;
     TrackedTextStyle m_style;

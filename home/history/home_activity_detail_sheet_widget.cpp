@@ -83,10 +83,15 @@ HomeActivityDetailSheetWidget::HomeActivityDetailSheetWidget(
     // widgets: the list is told not to fill its background once the scroll view has told it to.
     scroll->setStyleSheet(QString());
     m_list = home_history_hub_list::make(m_model->state(), m_model->listOptions());
-    // At the sheet's width beside the scroll bar before the scroll view takes it: the view would
-    // otherwise size it to its hint first and measure every row at a width it is never shown at.
-    m_list->resize(int(Model::idealWidth - 2 * Model::padding) - scroll->verticalScrollBar()->sizeHint().width(),
-        m_list->height());
+    // The scroll view measures the list at its viewport's width the moment it takes it, and a
+    // view not laid out yet has a viewport about a hundred pixels wide: every row would be
+    // wrapped (and its long texts elided) at that width first, then again at the width it is
+    // shown at. The view, its viewport and the list at the sheet's widths beforehand.
+    const int bar = scroll->verticalScrollBar()->sizeHint().width();
+    const int listWidth = int(Model::idealWidth - 2 * Model::padding) - bar;
+    scroll->resize(listWidth + bar, int(Model::minimumHeight));
+    scroll->viewport()->resize(listWidth, int(Model::minimumHeight));
+    m_list->resize(listWidth, m_list->height());
     scroll->setWidget(m_list);
     m_list->setAutoFillBackground(false);
     column->addWidget(scroll, 1);

@@ -14,6 +14,7 @@
 #include "learning/views/dictionary_view_parts.h"
 #include "ui-kit/tracked_text.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -65,11 +66,25 @@ public:
         setCursor(Qt::PointingHandCursor);
         // Painted whole by paintEvent: no frame or fill of the style's to take away.
         connect(this, &QToolButton::clicked, this, [this] {
+            // The menu is made when it is first opened: a long history has a button on every
+            // row, and a menu per row made with the list was a good part of its first paint.
+            if (!m_menu && !m_items.isEmpty()) {
+                m_menu = new QMenu(this);
+                m_menu->setObjectName(QStringLiteral("history-row-menu"));
+                m_menu->addActions(m_items);
+            }
             if (m_menu)
                 m_menu->popup(mapToGlobal(QPoint(0, height())));
         });
     }
-    void setRowMenu(QMenu* menu) { m_menu = menu; }
+    // The row's items, owned by the button (not added to it: a tool button with actions offers
+    // them on a long press as a menu of its own).
+    QAction* addItem(const QString& title)
+    {
+        auto* action = new QAction(title, this);
+        m_items.append(action);
+        return action;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -88,6 +103,7 @@ protected:
     }
 
 private:
+    QList<QAction*> m_items;
     QMenu* m_menu = nullptr;
 };
 
@@ -369,14 +385,11 @@ QWidget* HomeHistoryListWidget::buildActionsMenu(const HomeDashboardActivity& ro
 {
     auto* button = new ActionsMenuButton(parent);
     button->setObjectName(QStringLiteral("history-row-actions"));
-    auto* menu = new QMenu(button);
-    menu->setObjectName(QStringLiteral("history-row-menu"));
     for (const HomeHistoryListModel::MenuItem item : m_model->menuItems(row)) {
-        QAction* action = menu->addAction(m_model->menuTitle(item));
+        QAction* action = button->addItem(m_model->menuTitle(item));
         action->setObjectName(menuItemName(item));
         connect(action, &QAction::triggered, this, [model = m_model.get(), item, row] { model->choose(item, row); });
     }
-    button->setRowMenu(menu);
     // Named after its row for assistive technology: every row has one.
     button->setAccessibleName(row.title);
     return button;

@@ -63,7 +63,9 @@
 #include "platform/linux/logind_sleep_notices.h"
 #include "platform/linux/system_lifecycle_notices.h"
 #include "platform/linux/system_tray_item.h"
+#include "dictation/pipeline/opaque_text_pasteboard_copy.h"
 #include "platform/linux/x11/x11_pasteboard.h"
+#include "voice-command-panel/voice_command_preview_panel_widget.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xtest_synthetic_keyboard.h"
 #include "platform/session/desktop_appearance.h"
@@ -161,6 +163,10 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     reading.secureEventInput = secureInput;
     reading.pasteboard = std::make_shared<X11Pasteboard>();
     environment.pasteboard = reading.pasteboard;
+    // The voice-command panels copy their content as plain text onto the same clipboard.
+    VoiceCommandPreviewPanelWidget::setCopyWriter([pasteboard = reading.pasteboard](QString text) {
+        return OpaqueTextPasteboardCopy::copy(pasteboard, std::move(text));
+    });
     // One keyboard for the selection's copy and the result's typing.
     const std::shared_ptr<XTestSyntheticKeyboard> keyboard
         = std::make_shared<XTestSyntheticKeyboard>(XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared()));

@@ -1,5 +1,6 @@
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
+#include "voice-command-panel/preview/voice_command_preview_footer.h"
 #include "voice-command-panel/preview/voice_command_preview_status.h"
 #include "voice-command-panel/result/voice_command_effect_result_presentation.h"
 
@@ -328,14 +329,10 @@ QString VoiceCommandPreviewPanelModel::confirmTitle() const
             return Copy::createdCountdown(*m_execution->remainingSeconds(), m_language);
         return Copy::text(Key::done, m_language);
     }
-    qint64 count = 0;
-    if (m_store && m_store->plan()) {
-        for (const VoiceCommandPreviewOutcome& outcome : m_store->plan()->outcomes) {
-            if (VoiceCommandPreviewReducer::isCreatable(outcome))
-                ++count;
-        }
-    }
-    return Copy::text(Key::confirmCreate, m_language, count);
+    if (!m_store || !m_store->plan())
+        return Copy::text(Key::confirmCreate, m_language, 0);
+    const VoiceCommandPreviewFooter::Label label = VoiceCommandPreviewFooter::label(*m_store, *m_store->plan());
+    return Copy::text(label.key, m_language, label.count);
 }
 
 QString VoiceCommandPreviewPanelModel::cancelTitle() const { return Copy::text(Key::cancel, m_language); }
@@ -344,7 +341,7 @@ bool VoiceCommandPreviewPanelModel::canConfirm() const
 {
     if (m_phase == Phase::result)
         return !m_result || !isRunning(*m_result);
-    return !m_confirming && isCurrentSession() && m_store->canConfirm();
+    return !m_confirming && isCurrentSession() && VoiceCommandPreviewFooter::canConfirm(*m_store, false);
 }
 
 QString VoiceCommandPreviewPanelModel::statusText() const
@@ -370,7 +367,7 @@ VoiceCommandHUDExecution* VoiceCommandPreviewPanelModel::execution() const { ret
 
 bool VoiceCommandPreviewPanelModel::isConfirming() const
 {
-    return m_confirming || (m_store && m_store->confirmState() == VoiceCommandPreviewStore::ConfirmState::submitting);
+    return m_confirming || (m_store && VoiceCommandPreviewFooter::isPrimaryActionBusy(*m_store));
 }
 
 bool VoiceCommandPreviewPanelModel::hasConnectionRecovery() const
@@ -399,12 +396,32 @@ void VoiceCommandPreviewPanelModel::confirm()
         finish();
         return;
     }
-    if (!canConfirm())
+    if (!canConfirm() || (m_execution && m_execution->store()))
         return;
-    m_confirming = true;
-    emit changed();
     QPointer<VoiceCommandPreviewPanelModel> self(this);
     const std::shared_ptr<VoiceCommandPreviewStore> store = m_store;
+    // A failed correction, requalification or draft save is retried first; the user presses
+    // again to confirm once it went through.
+    if (store->canRetryRequestCorrection() || store->canRetryRequalification() || store->canRetryDraftPersistence()) {
+        auto retrying = [](QPointer<VoiceCommandPreviewPanelModel> self, std::shared_ptr<VoiceCommandPreviewStore> store) -> QCoro::Task<void> {
+            if (store->canRetryRequestCorrection()) {
+                auto again = store->retryRequestCorrection();
+                co_await std::move(again);
+            } else if (store->canRetryRequalification()) {
+                auto again = store->retryRequalification();
+                co_await std::move(again);
+            } else {
+                auto again = store->retryDraftPersistence();
+                co_await std::move(again);
+            }
+            if (self)
+                emit self->changed();
+        };
+        QCoro::connect(retrying(self, store), this, [] { });
+        return;
+    }
+    m_confirming = true;
+    emit changed();
     // What the user confirmed, as shown: the store moves on once the plan is confirmed.
     const QList<VoiceCommandPreviewOutcome> shown = store->scopeOutcomes();
     captureExecutionSnapshot();

@@ -1,6 +1,10 @@
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
 
+#include "app/assistants/expression_agent.h"
 #include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/venkal_modal_close_button_widget.h"
+#include "ui-kit/continuous_rounded_rect.h"
+#include "voice-command-panel/cards/voice_command_content_copy_button.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/symbol_glyph.h"
 #include "voice-command-panel/editors/voice_command_outcome_editors.h"
@@ -76,10 +80,70 @@ private:
     QString m_text;
 };
 
+// The header's icon tile and title: a 32 square tile of the brand colour at 0.16 with the
+// waveform sign, then the title in Figtree SemiBold 14.
+class VoiceCommandPreviewHeaderTitle final : public QWidget {
+public:
+    explicit VoiceCommandPreviewHeaderTitle(QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("voiceCommandPreview.title"));
+        setFixedHeight(32);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    const QString& title() const { return m_title; }
+    void setTitle(const QString& title)
+    {
+        if (title == m_title)
+            return;
+        m_title = title;
+        setAccessibleName(title);
+        updateGeometry();
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(titleFont());
+        return QSize(32 + 8 + int(std::ceil(metrics.horizontalAdvance(m_title))), 32);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor brand = TarvoPalette::shared().current().brand;
+        QColor tile = brand;
+        tile.setAlphaF(0.16);
+        const QRectF square(0, 0, 32, 32);
+        painter.fillPath(continuousRoundedRect(square, 4), tile);
+        const VenkalControlLook::Symbol sign = VenkalControlLook::symbol(QStringLiteral("waveform"), 15);
+        if (!sign.font.family().isEmpty())
+            drawSymbolGlyph(painter, square, sign.font, sign.codepoint, brand);
+        painter.setFont(titleFont());
+        painter.setPen(VenkalControlLook::textPrimary());
+        painter.drawText(QRectF(40, 0, width() - 40, height()), Qt::AlignLeft | Qt::AlignVCenter, m_title);
+    }
+
+private:
+    static QFont titleFont() { return VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 14); }
+
+    QString m_title;
+};
+
 namespace {
+
+VoiceCommandPreviewPanelWidget::CopyWriter& previewCopyWriter()
+{
+    static VoiceCommandPreviewPanelWidget::CopyWriter writer;
+    return writer;
+}
 
 using Model = VoiceCommandPreviewPanelModel;
 using Copy = VoiceCommandPreviewCopy;
+using Key = VoiceCommandPreviewCopy::Key;
 
 // The fixed rows around the outcome list: padding, header, spacing, spacing, footer, padding.
 constexpr int kPanelPadding = 16;
@@ -172,13 +236,20 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     m_header->setFixedHeight(kHeaderHeight);
     auto* counts = new QHBoxLayout(m_header);
     counts->setContentsMargins(0, 0, 0, 0);
+    counts->setSpacing(8);
+    m_title = new VoiceCommandPreviewHeaderTitle(m_header);
     m_ready = plainLabel(QStringLiteral("voiceCommandPreview.readyCount"), m_header);
     m_ready->setWordWrap(false);
     m_attention = plainLabel(QStringLiteral("voiceCommandPreview.attentionCount"), m_header);
     m_attention->setWordWrap(false);
-    counts->addWidget(m_ready);
+    m_close = new VenkalModalCloseButtonWidget(32, m_header);
+    m_close->setObjectName(QStringLiteral("voiceCommandPreview.close"));
+    m_close->setFocusPolicy(Qt::StrongFocus);
+    counts->addWidget(m_title);
     counts->addStretch(1);
+    counts->addWidget(m_ready);
     counts->addWidget(m_attention);
+    counts->addWidget(m_close);
     layout->addWidget(m_header);
 
     // The outcomes scroll inside the room the measures give them; the panel never grows past it.
@@ -217,26 +288,29 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     auto* actions = new QHBoxLayout(m_footer);
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(8);
-    m_retrySave = button(QStringLiteral("voiceCommandPreview.retrySave"), m_footer);
     m_cancel = button(QStringLiteral("voiceCommandPreview.cancel"), m_footer);
+    m_cancel->setFlat(true);
+    m_cancel->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 13));
+    m_cancel->setFixedHeight(kFooterHeight);
+    m_copyAll = new VoiceCommandContentCopyButton(previewCopyWriter(), m_footer);
     // The create button is the panel's own child laid over this slot, so its focus ring, which
     // stands outside the button, is not cut off by the 36 high row.
     m_createSlot = new QWidget(m_footer);
     m_createSlot->setObjectName(QStringLiteral("voiceCommandPreview.createSlot"));
     m_createSlot->setFixedHeight(kFooterHeight);
     m_createSlot->installEventFilter(this);
-    actions->addWidget(m_retrySave);
-    actions->addStretch(1);
     actions->addWidget(m_cancel);
+    actions->addStretch(1);
+    actions->addWidget(m_copyAll);
     actions->addWidget(m_createSlot);
     layout->addWidget(m_footer);
     m_confirm = new VozudiRidiCreateButton(this);
     m_confirm->setObjectName(QStringLiteral("voiceCommandPreview.confirm"));
     m_confirm->raise();
 
-    connect(m_retrySave, &QPushButton::clicked, this, [this] {
+    connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (m_model)
-            m_model->retrySave();
+            m_model->cancel();
     });
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (m_model)
@@ -254,6 +328,8 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
 }
 
 VoiceCommandPreviewPanelWidget::~VoiceCommandPreviewPanelWidget() = default;
+
+void VoiceCommandPreviewPanelWidget::setCopyWriter(CopyWriter writer) { previewCopyWriter() = std::move(writer); }
 
 int VoiceCommandPreviewPanelWidget::contentHeight() const
 {
@@ -438,8 +514,17 @@ void VoiceCommandPreviewPanelWidget::refresh()
     const QString status = hasPlan ? m_model->statusText() : QString();
     m_status->setText(status);
     showIf(m_status, !status.isEmpty());
-    setText(m_retrySave, m_model->retrySaveTitle());
-    showIf(m_retrySave, m_model->offersRetrySave());
+    m_title->setTitle(expression_agent_mode::title(ExpressionAgentMode::workflow, m_model->language()));
+    m_close->setAccessibleName(Copy::text(Key::cancel, m_model->language()));
+    m_close->setToolTip(m_close->accessibleName());
+    if (const std::shared_ptr<VoiceCommandPreviewStore>& store = m_model->store()) {
+        // Everything the plan holds, as plain text: the outcomes in scope, what nobody handled,
+        // what was said.
+        const std::optional<VoiceCommandPreviewPlan>& server = store->serverPlan();
+        m_copyAll->setContent(store->scopeOutcomes(), server ? server->attentionItems : store->notCreatedAttentionItems(),
+            server ? server->sourceInputs : store->retainedSourceInputs(), true, m_model->language());
+    }
+    showIf(m_copyAll, m_model->phase() == Model::Phase::preview);
     const bool preview = m_model->phase() == Model::Phase::preview;
     setText(m_cancel, m_model->cancelTitle());
     showIf(m_cancel, preview);
@@ -457,6 +542,12 @@ void VoiceCommandPreviewPanelWidget::refresh()
     if (secondary.color(QPalette::WindowText) != VenkalControlLook::textSecondary()) {
         secondary.setColor(QPalette::WindowText, VenkalControlLook::textSecondary());
         m_noPlan->setPalette(secondary);
+    }
+    // The footer's Cancel is plain words in the secondary text colour.
+    QPalette plain = m_cancel->palette();
+    if (plain.color(QPalette::ButtonText) != VenkalControlLook::textSecondary()) {
+        plain.setColor(QPalette::ButtonText, VenkalControlLook::textSecondary());
+        m_cancel->setPalette(plain);
     }
     // Rows made later take the focus chain after the buttons; the confirm button keeps it.
     setTabOrder(m_cancel, m_confirm);

@@ -5,9 +5,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -15,6 +19,8 @@ class QVBoxLayout;
 
 namespace venkal {
 
+class VoiceCommandContentCopyButton;
+class VoiceCommandPreviewHeaderTitle;
 class VoiceCommandPreviewPanelModel;
 class VoiceCommandPreviewStatusLine;
 class VozudiRidiCreateButton;
@@ -37,6 +43,11 @@ public:
     static constexpr int panelWidth = VoiceCommandPreviewHUDLayout::panelWidth;
 
     explicit VoiceCommandPreviewPanelWidget(VoiceCommandPreviewPanelModel* model, QWidget* parent = nullptr);
+
+    // How the panels' copy buttons write their text (the program's clipboard copy), set once at
+    // start; without one a copy fails and says so.
+    using CopyWriter = std::function<QCoro::Task<bool>(QString)>;
+    static void setCopyWriter(CopyWriter writer);
     ~VoiceCommandPreviewPanelWidget() override;
 
     VoiceCommandPreviewPanelModel* model() const { return m_model; }
@@ -85,9 +96,11 @@ private:
     QLabel* m_ready = nullptr;
     QLabel* m_attention = nullptr;
     VoiceCommandPreviewStatusLine* m_status = nullptr;
-    QPushButton* m_retrySave = nullptr;
     QPushButton* m_cancel = nullptr;
     VozudiRidiCreateButton* m_confirm = nullptr;
+    VoiceCommandContentCopyButton* m_copyAll = nullptr;
+    VoiceCommandPreviewHeaderTitle* m_title = nullptr;
+    QAbstractButton* m_close = nullptr;
     QWidget* m_header = nullptr;
     QWidget* m_footer = nullptr;
     QWidget* m_createSlot = nullptr;

@@ -331,6 +331,8 @@ VoiceCommandPreviewPanelWidget::~VoiceCommandPreviewPanelWidget() = default;
 
 void VoiceCommandPreviewPanelWidget::setCopyWriter(CopyWriter writer) { previewCopyWriter() = std::move(writer); }
 
+VoiceCommandPreviewPanelModel* VoiceCommandPreviewPanelWidget::model() const { return m_model.data(); }
+
 int VoiceCommandPreviewPanelWidget::contentHeight() const
 {
     if (!m_model || !m_model->store())

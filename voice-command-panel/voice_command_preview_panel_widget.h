@@ -50,7 +50,7 @@ public:
     static void setCopyWriter(CopyWriter writer);
     ~VoiceCommandPreviewPanelWidget() override;
 
-    VoiceCommandPreviewPanelModel* model() const { return m_model; }
+    VoiceCommandPreviewPanelModel* model() const;
     // The panel's height: the preview's measures of the store and what is open here.
     int contentHeight() const;
     // Escape: closes what is open, innermost first, else cancels. True when it did something.

@@ -10,6 +10,11 @@
 //   venkal-connector-probe settings check|test|delete --profile DIR --id UUID   (check: the secret on stdin)
 //   venkal-connector-probe settings enable --profile DIR --id UUID [--off]
 //   venkal-connector-probe settings prefs-reset --profile DIR
+//   venkal-connector-probe settings google --profile DIR --product gmail|calendar [--draft]
+//       (the browser's Google sign-in; --draft only signs in and prints the change it makes)
+//   venkal-connector-probe settings notion-inbox --profile DIR --id UUID [--choose PARENT_ID]
+//       (lists the parents the connector's integration reaches; --choose stores the one listed
+//       with that identifier as its inbox)
 //
 // Secrets come on standard input only, never on the command line. The profile folder holds the
 // defaults documents (the saved connector list) between runs. Output is JSON: the operation's
@@ -22,6 +27,7 @@
 #include "app/storage/raw_value_enum.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "app/workflows/voice_workflow_connector_settings_mutation.h"
+#include "connectors/providers/google/google_workspace_connection_service.h"
 #include "connectors/configuration/studio_connection_models.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "platform/linux/json_user_defaults.h"
@@ -41,6 +47,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -99,10 +106,11 @@ int runSettingsProbe(int argc, char** argv)
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("settings"), QStringLiteral("settings"));
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("commit, save or list"));
-    for (const char* name : { "profile", "scope", "kind", "name", "endpoint", "transport", "id" })
+    for (const char* name : { "profile", "scope", "kind", "name", "endpoint", "transport", "id", "product", "choose" })
         parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(name), QStringLiteral("value")));
     parser.addOption(QCommandLineOption(QStringLiteral("auto-dispatch"), QStringLiteral("Write personal captures at once.")));
     parser.addOption(QCommandLineOption(QStringLiteral("off"), QStringLiteral("Switch the connector off.")));
+    parser.addOption(QCommandLineOption(QStringLiteral("draft"), QStringLiteral("Only sign in; print the change.")));
     parser.process(app);
     const QStringList positional = parser.positionalArguments();
     const QString command = positional.value(1);
@@ -216,11 +224,64 @@ int runSettingsProbe(int argc, char** argv)
             state.setVoiceWorkflowConnectorEnabled(id, !parser.isSet(QStringLiteral("off")));
             result = found != saved.end();
         }
+    } else if (command == QLatin1String("google")) {
+        const QString product = parser.value(QStringLiteral("product"));
+        if (product != QLatin1String("gmail") && product != QLatin1String("calendar"))
+            return settingsUsage(QStringLiteral("google takes --product gmail or calendar"));
+        // The sign-in is asked from a window of the application, as the settings would.
+        QWindow presenting;
+        presenting.setTitle(QStringLiteral("Venkal Google sign-in"));
+        presenting.resize(1, 1);
+        presenting.show();
+        const GoogleWorkspaceConnectorProduct which
+            = product == QLatin1String("gmail") ? GoogleWorkspaceConnectorProduct::gmail : GoogleWorkspaceConnectorProduct::calendar;
+        if (parser.isSet(QStringLiteral("draft"))) {
+            QCoro::Task<std::optional<VoiceWorkflowConnectorSettingsMutation>> drafting
+                = state.authorizeGoogleWorkspaceConnectorDraft(which, std::nullopt);
+            const std::optional<VoiceWorkflowConnectorSettingsMutation> draft = waitForResult(drafting);
+            QJsonObject out = settingsOutcome(state, draft.has_value());
+            if (draft) {
+                // The account record is the secret: only its keys are shown.
+                out.insert(QStringLiteral("draft"), QJsonDocument::fromJson(draft->connector.encode().toJson()).object());
+                out.insert(QStringLiteral("secretKeys"),
+                    QJsonArray::fromStringList(QJsonDocument::fromJson(draft->secret.value_or(QString()).toUtf8()).object().keys()));
+            }
+            printSettingsJson(out);
+            return draft ? 0 : 1;
+        }
+        QCoro::Task<bool> connecting = state.connectGoogleWorkspaceConnector(which);
+        result = waitForResult(connecting);
+    } else if (command == QLatin1String("notion-inbox")) {
+        const QUuid id = QUuid::fromString(parser.value(QStringLiteral("id")));
+        if (id.isNull())
+            return settingsUsage(QStringLiteral("--id UUID names a saved connector"));
+        QCoro::Task<std::optional<QList<VoiceWorkflowNotionInbox>>> loading = state.loadNotionInboxCandidates(id);
+        const std::optional<QList<VoiceWorkflowNotionInbox>> candidates = waitForResult(loading);
+        QJsonArray listed;
+        for (const VoiceWorkflowNotionInbox& inbox : candidates.value_or(QList<VoiceWorkflowNotionInbox> {}))
+            listed.append(QJsonObject { { QStringLiteral("type"), inbox.type }, { QStringLiteral("id"), inbox.id },
+                { QStringLiteral("displayName"), inbox.displayName } });
+        result = candidates.has_value();
+        if (candidates && parser.isSet(QStringLiteral("choose"))) {
+            const QString chosen = parser.value(QStringLiteral("choose"));
+            const auto found = std::find_if(candidates->begin(), candidates->end(),
+                [&chosen](const VoiceWorkflowNotionInbox& inbox) { return inbox.id == chosen; });
+            if (found == candidates->end())
+                return settingsUsage(QStringLiteral("--choose names none of the listed parents"));
+            state.setNotionInbox(*found, id);
+        }
+        QJsonObject out = settingsOutcome(state, result);
+        if (candidates)
+            out.insert(QStringLiteral("candidates"), listed);
+        defaults->synchronize();
+        printSettingsJson(out);
+        return *result ? 0 : 1;
     } else if (command == QLatin1String("prefs-reset")) {
         state.resetVoiceWorkflowPreferences();
         result = true;
     } else {
-        return settingsUsage(QStringLiteral("settings takes commit, save, list, check, test, delete, enable or prefs-reset"));
+        return settingsUsage(QStringLiteral(
+            "settings takes commit, save, list, check, test, delete, enable, google, notion-inbox or prefs-reset"));
     }
     defaults->synchronize();
     printSettingsJson(settingsOutcome(state, result));

@@ -111,9 +111,12 @@ public:
         // How the desktop's access to one of its applications is read (on the permission
         // reader, within its time limit); the desktop is asked when none.
         OnboardingAppleApps::AuthorizationRead nativeAuthorizationRead;
-        // A service's sign-in and consent in the browser (the Google mail and calendar); true
-        // when access was granted. Such options cannot be connected without it.
-        std::function<QCoro::Task<bool>(VoiceWorkflowConnectorKind kind)> authorizeConnector;
+        // A service's sign-in and consent in the browser (the Google mail and calendar) for a
+        // request: the connector it makes, as a change to commit; none when access was not
+        // granted (the user was told). Such options cannot be connected without it.
+        std::function<QCoro::Task<std::optional<VoiceWorkflowConnectorSettingsMutation>>(
+            VoiceWorkflowConnectorKind kind, VozudiRidiConnectionRecoveryRequest request)>
+            authorizeConnector;
         // Lifts the application so that a connect view just offered takes input.
         std::function<void()> activateApplication;
         // The connection settings window focused on one option: made (not shown) with the

@@ -223,27 +223,18 @@ QCoro::Task<bool> VoiceCommandPreviewFlow::authorizeConnectorForVozudiRidi(
 
     // The browser must be able to cover the panel.
     yieldVozudiRidiConnectionToSettings(request);
-    auto authorizing = m_dependencies.authorizeConnector(option.kind);
-    const bool granted = co_await std::move(authorizing);
+    auto authorizing = m_dependencies.authorizeConnector(option.kind, request);
+    const std::optional<VoiceWorkflowConnectorSettingsMutation> mutation = co_await std::move(authorizing);
     if (!self)
         co_return false;
     resumeVozudiRidiConnectionFromSystemUI(request);
-    if (!granted || !offered())
+    if (!mutation || mutation->connector.kind != option.kind || !offered())
         co_return false;
 
-    // The grant is the account's; the connector the option names is what it enables, and only
-    // while that connector is still saved.
-    const QList<VoiceWorkflowConnectorConfig> saved = m_host.savedVoiceWorkflowConnectors();
-    const auto named = std::find_if(saved.begin(), saved.end(), [&option](const VoiceWorkflowConnectorConfig& connector) {
-        return option.connectorID && connector.id == *option.connectorID && connector.kind == option.kind;
-    });
-    if (named == saved.end())
-        co_return false;
-    std::optional<VoiceWorkflowConnectorSettingsMutation> mutation = VoiceWorkflowConnectorSettingsMutation { *named, std::nullopt, true };
-    mutation->connector.isEnabled = true;
+    // The sign-in made the product's connector (the first saved one's identity, else a new
+    // one); the commit tests it and keeps the account record as its secret.
     VoiceWorkflowConnectorSettingsMutationScope scope;
-    scope.value = VoiceWorkflowConnectorSettingsMutationScope::SelectedInstances {
-        QSet<QUuid> { option.connectorID.value_or(mutation->connector.id) } };
+    scope.value = VoiceWorkflowConnectorSettingsMutationScope::SelectedInstances { QSet<QUuid> { mutation->connector.id } };
     auto committing = commitVoiceWorkflowConnectorSettings({ *mutation }, {}, scope, request, false);
     co_return co_await std::move(committing);
 }

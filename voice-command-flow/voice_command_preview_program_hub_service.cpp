@@ -270,16 +270,18 @@ void VoiceCommandPreviewProgramHubService::attach(AppState& hub)
     };
     dependencies.activateApplication = m_activateApplication;
     // The Google mail and calendar connect through the account's sign-in and consent, asked from
-    // the application (the panel has stepped behind the browser by then).
-    dependencies.authorizeConnector = [](VoiceWorkflowConnectorKind kind) -> QCoro::Task<bool> {
+    // the application (the panel has stepped behind the browser by then); the draft it makes is
+    // committed by the flow.
+    dependencies.authorizeConnector = [alive](VoiceWorkflowConnectorKind kind, VozudiRidiConnectionRecoveryRequest request)
+        -> QCoro::Task<std::optional<VoiceWorkflowConnectorSettingsMutation>> {
         const std::optional<GoogleWorkspaceConnectorProduct> product = kind == VoiceWorkflowConnectorKind::gmailAPI
             ? std::optional(GoogleWorkspaceConnectorProduct::gmail)
             : kind == VoiceWorkflowConnectorKind::googleCalendarAPI ? std::optional(GoogleWorkspaceConnectorProduct::calendar)
                                                                     : std::nullopt;
-        if (!product)
-            co_return false;
-        auto authorizing = GoogleWorkspaceConnectionService::shared()->authorize(*product, QCoreApplication::instance());
-        co_return (co_await std::move(authorizing)).hasValue();
+        if (!product || !alive)
+            co_return std::nullopt;
+        auto authorizing = alive->authorizeGoogleWorkspaceConnectorDraft(*product, std::move(request));
+        co_return co_await std::move(authorizing);
     };
     if (m_connectionSettingsWindows.make) {
         dependencies.makeConnectionSettingsWindow = [alive = m_alive](VozudiRidiConnectionRecoveryRequest request,

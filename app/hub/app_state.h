@@ -137,6 +137,8 @@ enum class VoiceCommandPreferenceContext;
 struct VoiceWorkflowConnectorConfig;
 enum class VoiceWorkflowConnectorKind;
 enum class VoiceWorkflowTransport;
+enum class GoogleWorkspaceConnectorProduct;
+struct VoiceWorkflowNotionInbox;
 struct AppSettings;
 class VoiceCaptureOperation;
 struct ExpressionWorkspace;
@@ -384,6 +386,25 @@ public:
     QCoro::Task<void> deleteVoiceWorkflowConnector(QUuid id);
     // Switches a saved connector on or off; off also ends its automatic personal capture.
     void setVoiceWorkflowConnectorEnabled(QUuid id, bool isEnabled);
+    // Google mail and calendar: the draft form only signs in and hands back the product's
+    // connector as a change for the settings' shared Save (none when it did not happen; the user
+    // was told, on the owning preview's screen when a recovery request is given); the direct
+    // form signs in, tests, keeps the account record as the secret and saves the connector in
+    // the place of the product's others. True when it was saved.
+    QCoro::Task<std::optional<VoiceWorkflowConnectorSettingsMutation>> authorizeGoogleWorkspaceConnectorDraft(
+        GoogleWorkspaceConnectorProduct product, std::optional<VozudiRidiConnectionRecoveryRequest> recoveryRequest);
+    QCoro::Task<bool> connectGoogleWorkspaceConnector(GoogleWorkspaceConnectorProduct product);
+    // The Notion parents the integration reaches, for a saved connector or for a draft with the
+    // token typed into it (blank: the stored one); none when there is no such connector, the load
+    // failed or was cancelled, or the recovery request is no longer current. Storing a choice on
+    // a saved Notion connector saves the list at once; a parent of another type or without an
+    // identifier is not stored.
+    QCoro::Task<std::optional<QList<VoiceWorkflowNotionInbox>>> loadNotionInboxCandidates(
+        QUuid connectorID, CancellationToken cancellation = {});
+    QCoro::Task<std::optional<QList<VoiceWorkflowNotionInbox>>> loadNotionInboxCandidates(VoiceWorkflowConnectorConfig connector,
+        std::optional<QString> secret, std::optional<VozudiRidiConnectionRecoveryRequest> recoveryRequest,
+        CancellationToken cancellation = {});
+    void setNotionInbox(const VoiceWorkflowNotionInbox& inbox, QUuid connectorID);
     // The learned intent preferences: all forgotten, one category's, or the staged set of the
     // settings window; reported on the status line.
     void resetVoiceWorkflowPreferences();

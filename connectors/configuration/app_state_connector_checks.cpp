@@ -128,11 +128,8 @@ QCoro::Task<bool> AppState::testVoiceWorkflowConnectorDraft(
     VoiceWorkflowConnectorConfig connector, QString secret, std::optional<VozudiRidiConnectionRecoveryRequest> recoveryRequest)
 {
     QPointer<AppState> self(this);
-    std::shared_ptr<VenkalHUDScreenContext> placement;
-    if (recoveryRequest && m_services.voiceCommandPreview)
-        placement = m_services.voiceCommandPreview->connectionRecoveryPlacement(*recoveryRequest);
-    if (!placement)
-        placement = VenkalHUDScreenContext::pinned(m_environment.screens ? m_environment.screens : ScreenEnvironment::system());
+    const std::shared_ptr<VenkalHUDScreenContext> placement
+        = voiceWorkflowConnectorPanelPlacement(m_services, m_environment.screens, recoveryRequest);
     const InterfaceLanguage language = settingsModel().value().interfaceLanguage;
 
     auto validating = mcpClientManager().validate(connector, secret);

@@ -125,15 +125,12 @@ QCoro::Task<bool> AppState::saveVoiceWorkflowConnector(VoiceWorkflowConnectorKin
     }
 
     // From the secret on, one writer of the list at a time.
-    if (!m_connectorPersistQueue)
-        m_connectorPersistQueue = std::make_shared<VoiceWorkflowConnectorPersistQueue>();
-    const std::shared_ptr<VoiceWorkflowConnectorPersistQueue> queue = m_connectorPersistQueue;
+    const std::shared_ptr<VoiceWorkflowConnectorPersistQueue> queue = VoiceWorkflowConnectorPersistQueue::in(m_connectorPersistQueue);
     VoiceWorkflowConnectorPersistQueue::Turn turn = co_await queue->turn();
     if (!self)
         co_return false;
     auto* workflows = dynamic_cast<LiveVoiceWorkflowHubService*>(m_services.voiceWorkflows.get());
-    const std::shared_ptr<VoiceWorkflowCredentialStore> credentials
-        = workflows ? workflows->credentialStore() : std::make_shared<VoiceWorkflowCredentialStore>(m_environment.secrets);
+    const std::shared_ptr<VoiceWorkflowCredentialStore> credentials = voiceWorkflowConnectorCredentials(m_services, m_environment.secrets);
     // An empty token leaves a stored secret as it is.
     if (!secret.isEmpty()) {
         auto saving = credentials->saveSecret(connector.id, secret);

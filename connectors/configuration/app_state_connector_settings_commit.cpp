@@ -83,11 +83,8 @@ QCoro::Task<bool> AppState::commitVoiceWorkflowConnectorSettings(QList<VoiceWork
 
     // Panels of this commit: the screen of the preview panel that owns the request, else the
     // screen under the pointer now.
-    std::shared_ptr<VenkalHUDScreenContext> placement;
-    if (recoveryRequest && m_services.voiceCommandPreview)
-        placement = m_services.voiceCommandPreview->connectionRecoveryPlacement(*recoveryRequest);
-    if (!placement)
-        placement = VenkalHUDScreenContext::pinned(m_environment.screens ? m_environment.screens : ScreenEnvironment::system());
+    const std::shared_ptr<VenkalHUDScreenContext> placement
+        = voiceWorkflowConnectorPanelPlacement(m_services, m_environment.screens, recoveryRequest);
 
     const std::optional<QString> namespaceAtStart = m_firebaseDataNamespace;
     const std::shared_ptr<VoiceCommandPreviewStore>& previewStore = voiceCommandPreviewStore();

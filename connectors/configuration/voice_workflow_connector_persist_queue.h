@@ -36,6 +36,13 @@ public:
 
     // co_await queue->turn(): resumes once every earlier turn ended.
     Wait turn() { return Wait { shared_from_this() }; }
+    // The queue a slot holds, made there on first use.
+    static std::shared_ptr<VoiceWorkflowConnectorPersistQueue> in(std::shared_ptr<VoiceWorkflowConnectorPersistQueue>& slot)
+    {
+        if (!slot)
+            slot = std::make_shared<VoiceWorkflowConnectorPersistQueue>();
+        return slot;
+    }
     bool isBusy() const { return m_busy; }
 
 private:

@@ -1,9 +1,12 @@
 #include "connectors/configuration/voice_workflow_connector_settings_merge.h"
 
+#include "app/design/hud/venkal_hud_screen_context.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/localization/interface_language.h"
+#include "platform/session/screen_environment.h"
 #include "voice-workflows/connectors/voice_workflow_connector_store.h"
+#include "voice-workflows/connectors/voice_workflow_credential_store.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
 #include "voice-workflows/voice_workflow_connector_identity.h"
 
@@ -91,6 +94,25 @@ void publishVoiceWorkflowConnectors(AppState& state, const QList<VoiceWorkflowCo
         workflows->connectorStore().save(connectors);
     else
         VoiceWorkflowConnectorStore(state.standardDefaults(), QStringLiteral("global")).save(connectors);
+}
+
+std::shared_ptr<VoiceWorkflowCredentialStore> voiceWorkflowConnectorCredentials(
+    HubServices& services, const std::shared_ptr<SecretStore>& secrets)
+{
+    if (auto* workflows = dynamic_cast<LiveVoiceWorkflowHubService*>(services.voiceWorkflows.get()))
+        return workflows->credentialStore();
+    return std::make_shared<VoiceWorkflowCredentialStore>(secrets);
+}
+
+std::shared_ptr<VenkalHUDScreenContext> voiceWorkflowConnectorPanelPlacement(HubServices& services, ScreenEnvironment* screens,
+    const std::optional<VozudiRidiConnectionRecoveryRequest>& recoveryRequest)
+{
+    std::shared_ptr<VenkalHUDScreenContext> placement;
+    if (recoveryRequest && services.voiceCommandPreview)
+        placement = services.voiceCommandPreview->connectionRecoveryPlacement(*recoveryRequest);
+    if (!placement)
+        placement = VenkalHUDScreenContext::pinned(screens ? screens : ScreenEnvironment::system());
+    return placement;
 }
 
 } // namespace venkal

@@ -7,9 +7,18 @@
 #include <QSet>
 #include <QUuid>
 
+#include <memory>
+#include <optional>
+
 namespace venkal {
 
 class AppState;
+class ScreenEnvironment;
+class SecretStore;
+class VenkalHUDScreenContext;
+struct VozudiRidiConnectionRecoveryRequest;
+class VoiceWorkflowCredentialStore;
+struct HubServices;
 enum class InterfaceLanguage;
 
 // The saved connector list with a commit's changes applied: the deletions dropped, each change
@@ -38,6 +47,15 @@ void sortVoiceWorkflowConnectors(QList<VoiceWorkflowConnectorConfig>& connectors
 
 // The voice-command feature's name that begins the connector status lines.
 QString voiceWorkflowConnectorStatusLabel(InterfaceLanguage language);
+
+// The connector credential store of the hub's voice workflows, else one over `secrets`.
+std::shared_ptr<VoiceWorkflowCredentialStore> voiceWorkflowConnectorCredentials(
+    HubServices& services, const std::shared_ptr<SecretStore>& secrets);
+
+// Where a connector operation's panels appear: on the screen of the preview panel that owns the
+// recovery request, else (no request, or no such panel) on the screen under the pointer now.
+std::shared_ptr<VenkalHUDScreenContext> voiceWorkflowConnectorPanelPlacement(HubServices& services, ScreenEnvironment* screens,
+    const std::optional<VozudiRidiConnectionRecoveryRequest>& recoveryRequest);
 
 // The list shown and saved: the hub's panel state and the connector store, in that order.
 void publishVoiceWorkflowConnectors(AppState& state, const QList<VoiceWorkflowConnectorConfig>& connectors);

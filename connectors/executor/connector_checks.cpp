@@ -232,7 +232,14 @@ QCoro::Task<MCPClientManager::Outcome<QList<VoiceWorkflowNotionInbox>>> MCPClien
     if (token.isEmpty())
         co_return Unexpected { ConnectorFailure(Error::missingCredential(connector.effectiveDisplayName())) };
     auto discovering = discoverNotionInboxCandidates(token);
-    co_return co_await discovering;
+    Outcome<QList<VoiceWorkflowNotionInbox>> found = co_await discovering;
+    // Reaching nothing is an answer for the inbox choice: the settings list no parent to pick.
+    if (!found) {
+        const auto* error = found.error().as<Error>();
+        if (error && error->errorCase() == Error::Case::notionNoWritableParent)
+            co_return QList<VoiceWorkflowNotionInbox> {};
+    }
+    co_return found;
 }
 
 QCoro::Task<MCPClientManager::Outcome<MCPConnectionTestResult>> MCPClientManager::runConnectionTest(

@@ -188,6 +188,9 @@ public:
     void setScheduler(HUDScheduler* scheduler);
     const std::shared_ptr<VenkalHUDScreenContext>& placementContext() const { return m_placementContext; }
     void setPlacementContext(std::shared_ptr<VenkalHUDScreenContext> context) { m_placementContext = std::move(context); }
+    // The context the shown presentation is placed by: the one it was shown with, else the
+    // controller's own.
+    const std::shared_ptr<VenkalHUDScreenContext>& currentPlacementContext() const { return m_currentPlacementContext; }
 
     // Moves with every show and hide.
     quint64 presentationRevision() const { return m_revision; }

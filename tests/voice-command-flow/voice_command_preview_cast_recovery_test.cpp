@@ -95,5 +95,24 @@ TEST(VoiceCommandPreviewCastRecovery, ACastRequestsCompletionRequalifiesTheCastP
     EXPECT_TRUE(cast.rig.panel.steps.isEmpty());
 }
 
+TEST(VoiceCommandPreviewCastRecovery, AConnectorChangeRequalifiesTheCastPreviewBeforeTheVoiceCommandPreview)
+{
+    CastRig cast;
+    EXPECT_EQ(resultOf(cast.rig.flow->requalifyAfterConnectorChange()), std::nullopt);
+
+    const QList<testing::FakeVoiceWorkflowPlan::Call> requalified = cast.rig.plans.callsOf(QStringLiteral("requalify_preview"));
+    ASSERT_EQ(requalified.size(), 2);
+    EXPECT_TRUE(QJsonDocument(requalified.at(0).body).toJson().contains("cast-plan")) << "the cast first";
+    EXPECT_FALSE(QJsonDocument(requalified.at(1).body).toJson().contains("cast-plan"));
+
+    // A cast the user cannot edit any more is left as it is; without a cast store only the
+    // voice-command preview is checked again.
+    cast.castStore->invalidatePendingPreview();
+    EXPECT_EQ(resultOf(cast.rig.flow->requalifyAfterConnectorChange()), std::nullopt);
+    const QList<testing::FakeVoiceWorkflowPlan::Call> after = cast.rig.plans.callsOf(QStringLiteral("requalify_preview"));
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_FALSE(QJsonDocument(after.at(2).body).toJson().contains("cast-plan"));
+}
+
 } // namespace
 } // namespace venkal

@@ -151,12 +151,25 @@ struct RecoveryRig {
             if (activate)
                 activate();
         };
-        deps.authorizeConnector = [this](VoiceWorkflowConnectorKind kind) -> QCoro::Task<bool> {
+        // A grant makes the kind's first saved connector, enabled, as a change to test.
+        deps.authorizeConnector = [this](VoiceWorkflowConnectorKind kind, VozudiRidiConnectionRecoveryRequest)
+            -> QCoro::Task<std::optional<VoiceWorkflowConnectorSettingsMutation>> {
             authorizations.append(kind);
             panelStepsAtAuthorization = panel.steps;
             if (duringAuthorization)
                 duringAuthorization();
-            co_return authorizationGranted;
+            if (!authorizationGranted)
+                co_return std::nullopt;
+            VoiceWorkflowConnectorConfig connector;
+            connector.id = QUuid::createUuid();
+            for (const VoiceWorkflowConnectorConfig& saved : std::as_const(host.connectors))
+                if (saved.kind == kind) {
+                    connector = saved;
+                    break;
+                }
+            connector.kind = kind;
+            connector.isEnabled = true;
+            co_return VoiceWorkflowConnectorSettingsMutation { connector, QStringLiteral("{}"), true };
         };
         deps.makeConnectionSettingsWindow = [this](VozudiRidiConnectionRecoveryRequest request,
                                                 VozudiRidiConnectionSettingsFocus::Option option,

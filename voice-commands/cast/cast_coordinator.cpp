@@ -51,4 +51,24 @@ QCoro::Task<std::optional<VoiceCommandPreviewStore::RecoveredState>> CastCoordin
     co_return co_await std::move(recovering);
 }
 
+QCoro::Task<VoiceCommandPreviewStore::RequalificationResult> CastCoordinator::requalifyIfNeeded(CapabilityProvider capabilities)
+{
+    const std::shared_ptr<VoiceCommandPreviewStore> store = m_store;
+    if (!store || !store->plan() || !store->canEdit() || !store->accountScope() || !store->environment() || !capabilities)
+        co_return Done {};
+    QPointer<CastCoordinator> self(this);
+    const QUuid session = store->sessionGeneration();
+    const QString accountScope = *store->accountScope();
+    const QString environment = *store->environment();
+    auto reading = capabilities(store->agentID(), accountScope, environment);
+    const Capabilities read = co_await std::move(reading);
+    // A cast that moved on while the connections were read is no longer this one's to change.
+    if (!self || m_store != store || store->sessionGeneration() != session || !store->plan() || !store->canEdit()
+        || store->accountScope() != accountScope || store->environment() != environment)
+        co_return Unexpected { VoiceCommandPreviewStore::RequestCorrectionFailure {
+            VoiceCommandPreviewBackendFailure { VoiceCommandPreviewBackendFailure::Cancelled {} } } };
+    auto requalifying = store->requalify(read.snapshot, read.preferences, read.targetLabels);
+    co_return co_await std::move(requalifying);
+}
+
 } // namespace venkal

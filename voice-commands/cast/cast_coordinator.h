@@ -1,13 +1,16 @@
 #pragma once
 
+#include "voice-commands/models/capability/voice_command_capability_snapshot.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 
 #include <QDateTime>
 #include <QObject>
+#include <QMap>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,6 +53,21 @@ public:
         QString accountScope, QString environment, QDateTime now, CancellationToken task = {});
     // Any of the observed flags of the cast store.
     bool isBusy() const { return m_isBusy; }
+
+    // What the shown cast preview is checked against again after the connectors changed: the
+    // connections for the cast's assistant, the remembered app choices and the target labels.
+    struct Capabilities {
+        VoiceCommandCapabilitySnapshot snapshot;
+        QList<VoiceCommandAppPreference> preferences;
+        QMap<QString, QString> targetLabels;
+    };
+    using CapabilityProvider
+        = std::function<QCoro::Task<Capabilities>(std::optional<QUuid> agentID, QString accountScope, QString environment)>;
+    // The shown cast preview requalified against the connections as they are now: done at once
+    // without a store, a plan, an account and environment or while it cannot be edited; a
+    // cancellation when the session moved on or stopped being editable while the connections
+    // were read; else the store's own result.
+    QCoro::Task<VoiceCommandPreviewStore::RequalificationResult> requalifyIfNeeded(CapabilityProvider capabilities);
 
 signals:
     void busyChanged();

@@ -165,10 +165,10 @@ int CompiledTemplateEntry::specificityScore(const QString& englishTemplate)
 std::optional<CompiledTemplateEntry> CompiledTemplateEntry::compile(const LocalizedCatalogEntry& entry, int priority)
 {
     CompiledTemplateEntry compiled;
+    // Compiled (and optimised) by its first match, not here: of the catalog's two hundred-odd
+    // templates a session tries a few, and the whole set compiled at start-up cost about 2 MiB
+    // of resident memory in the regular-expression engine's machine code alone.
     compiled.m_regex = QRegularExpression(regexPattern(entry.english));
-    if (!compiled.m_regex.isValid())
-        return std::nullopt;
-    compiled.m_regex.optimize();
     compiled.m_localized = entry.localized;
     compiled.m_priority = priority;
 
@@ -195,6 +195,9 @@ std::optional<QStringList> CompiledTemplateEntry::values(const QString& english)
 {
     if (english.size() < m_literalPrefix.size() + m_literalSuffix.size() || !english.startsWith(m_literalPrefix)
         || !english.endsWith(m_literalSuffix))
+        return std::nullopt;
+    // A pattern that does not compile matches nothing.
+    if (!m_regex.isValid())
         return std::nullopt;
     const QRegularExpressionMatch match = m_regex.match(english);
     if (!match.hasMatch())

@@ -51,7 +51,8 @@ struct LocalizedCatalogList {
 // One template ready for matching.
 class CompiledTemplateEntry {
 public:
-    // Nothing when the template's pattern does not compile.
+    // The template with its pattern, compiled when a text first gets as far as matching it; a
+    // pattern that does not compile matches nothing.
     static std::optional<CompiledTemplateEntry> compile(const LocalizedCatalogEntry& entry, int priority);
 
     // The anchored pattern of an English template: each literal grapheme escaped, each

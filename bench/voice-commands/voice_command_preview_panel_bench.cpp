@@ -8,16 +8,25 @@
 // BM_EditorsOpenedAndAnEditFollowed: Edit on a task of the shown plan (its place picker, due
 //   time, priority and text editors made), one priority sent through the store and shown again,
 //   and the editors closed: what a user waits for between two keys stays well under a frame.
+// BM_FieldEditToPanelResized: one field edit in a shown plan of ten notes beside twenty parts of
+//   the request nobody handled, from the store's change to the panel measured and resized. The
+//   budget is 16 ms.
+// BM_ReceiptUpdateOfTenReceipts: one receipt of a shown ten-receipt result moving on, from the
+//   result handed over to the panel showing it. The budget is 8 ms.
 #include "voice-command-panel/hud/voice_command_preview_panel_controller.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
+#include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
+#include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
+#include "voice-commands/recovery/voice_command_preview_recovery_store.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDateTime>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <chrono>
 
@@ -120,6 +129,99 @@ void BM_EditorsOpenedAndAnEditFollowed(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EditorsOpenedAndAnEditFollowed)->Unit(benchmark::kMillisecond);
+
+// The snapshot key, as an unlocked keyring hands it over: an edit is saved into the session's
+// snapshot before the store takes it.
+class BenchRecoveryKeys final : public VoiceCommandPreviewRecoveryKeyProviding {
+public:
+    QCoro::Task<KeyResult> loadOrCreateKey() override { co_return QByteArray(32, 'k'); }
+};
+
+void BM_FieldEditToPanelResized(benchmark::State& state)
+{
+    VoiceCommandPreviewPlan plan = fiveItemPlan();
+    const VoiceCommandPreviewOutcome first = plan.outcomes.first();
+    plan.outcomes.clear();
+    for (int i = 0; i < 10; ++i) {
+        VoiceCommandPreviewOutcome outcome = first;
+        outcome.outcomeID = QStringLiteral("o%1").arg(i);
+        plan.outcomes.append(outcome);
+    }
+    for (int i = 0; i < 20; ++i) {
+        VoiceCommandPreviewAttentionItem item;
+        item.attentionID = QStringLiteral("a%1").arg(i);
+        item.code = QStringLiteral("unsupported_request");
+        item.sourceRefs = QList<VoiceCommandSourceReference> { { {}, QStringLiteral("and also item %1").arg(i), QStringLiteral("request") } };
+        plan.attentionItems.append(item);
+    }
+    QTemporaryDir folder;
+    VoiceCommandPreviewPanelController controller(true);
+    auto store = std::make_shared<VoiceCommandPreviewStore>(std::make_shared<FileVoiceCommandPreviewRecoveryStore>(
+        folder.filePath("preview-v1.enc"), std::make_shared<BenchRecoveryKeys>()));
+    store->load(plan, "acct", "live", std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
+    controller.show(store, InterfaceLanguage::english, { { "vault", "Garden" } }, {});
+    QCoreApplication::processEvents();
+    int round = 0;
+    for (auto _ : state) {
+        // Words of another length each round: the row wraps differently and the panel is measured.
+        const QString words = (++round % 2) ? QStringLiteral("A short note") : QStringLiteral("A much longer note that wraps onto a second line of the row");
+        if (!controller.model()->editField(QStringLiteral("o4"), QStringLiteral("body"), words)) {
+            const std::string why = QStringLiteral("the edit was refused in round %1").arg(round).toStdString();
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(controller.panelHeight());
+    }
+}
+BENCHMARK(BM_FieldEditToPanelResized)->Unit(benchmark::kMillisecond);
+
+void BM_ReceiptUpdateOfTenReceipts(benchmark::State& state)
+{
+    VoiceCommandConfirmedPlan plan;
+    plan.planID = "plan-bench";
+    plan.previewVersion = 1;
+    for (int i = 0; i < 10; ++i) {
+        VoiceCommandConfirmedOutcome outcome;
+        outcome.outcomeID = QStringLiteral("o%1").arg(i);
+        outcome.kind = VoiceCommandOutcomeKind::note;
+        outcome.connectorID = "obsidian";
+        plan.outcomes.append(outcome);
+    }
+    // The outcomes as the preview listed them: one row each in the result.
+    VoiceCommandPreviewHUDController::ResultContent content;
+    const VoiceCommandPreviewOutcome note = fiveItemPlan().outcomes.first();
+    for (const VoiceCommandConfirmedOutcome& confirmed : plan.outcomes) {
+        VoiceCommandPreviewOutcome shown = note;
+        shown.outcomeID = confirmed.outcomeID;
+        content.canonicalOutcomes.append(shown);
+    }
+    VoiceCommandPreviewPanelController controller(true);
+    int round = 0;
+    bool reached = true;
+    for (auto _ : state) {
+        // A receipt only moves forward: each round shows a run of its own, untimed.
+        state.PauseTiming();
+        plan.runID = QStringLiteral("run-bench-%1").arg(++round);
+        VoiceCommandEffectResult result = VoiceCommandPreviewHUDController::pendingResult(plan);
+        controller.showResult(plan, result, InterfaceLanguage::english, content, {});
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        const qsizetype moved = round % result.receipts.size();
+        result.receipts[moved].state = VoiceCommandEffectState::dispatching;
+        result.aggregateState = voiceCommandAggregateEffectState(result.receipts);
+        controller.applyResult(result, plan);
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(controller.panelHeight());
+        state.PauseTiming();
+        reached = reached && controller.model() && controller.model()->rows().size() == 10 && controller.model()->result()
+            && controller.model()->result()->receipts.at(moved).state == VoiceCommandEffectState::dispatching;
+        state.ResumeTiming();
+    }
+    if (!reached)
+        state.SkipWithError("the receipts did not reach the panel");
+}
+BENCHMARK(BM_ReceiptUpdateOfTenReceipts)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

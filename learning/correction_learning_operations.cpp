@@ -196,7 +196,7 @@ void CorrectionLearningOperations::deferCandidate(const CorrectionCandidate& can
 
 CorrectionLearningConsent CorrectionLearningOperations::correctionLearningConsent() const
 {
-    return ExpressionInputPreferences::of(m_hub.userData().workspace()).correctionLearningConsent;
+    return m_hub.userData().workspace().inputPreferences.correctionLearningConsent;
 }
 
 void CorrectionLearningOperations::presentCorrectionLearningConsent(const QString& source)
@@ -239,9 +239,9 @@ void CorrectionLearningOperations::setCorrectionLearningConsent(CorrectionLearni
     if (!enabled)
         turnOffCorrectionLearning();
     HubUserDataState& userData = m_hub.userData();
-    ExpressionInputPreferences preferences = ExpressionInputPreferences::of(userData.workspace());
-    preferences.correctionLearningConsent = consent;
-    userData.setWorkspace(preferences.storedIn(userData.workspace()));
+    ExpressionWorkspace workspace = userData.workspace();
+    workspace.inputPreferences.correctionLearningConsent = consent;
+    userData.setWorkspace(workspace);
     if (enabled)
         hideCard();
     logEvent(QStringLiteral("correction_learning_consent_changed"),

@@ -1,6 +1,7 @@
 #include "app/assistants/common_text_snippet.h"
 
 #include "app/assistants/expression_json_values.h"
+#include "app/assistants/expression_text_metrics.h"
 
 #include <QCollator>
 
@@ -58,6 +59,11 @@ QJsonObject CommonTextSnippet::toJson() const
     object.insert(snippetUpdatedAtKey, expression_json::dateValue(updatedAt));
     object.insert(snippetSortOrderKey, double(sortOrder));
     return object;
+}
+
+QString CommonTextSnippet::preview() const
+{
+    return ExpressionTextMetrics::oneLinePreview(body, 88);
 }
 
 bool CommonTextSnippet::isValid() const

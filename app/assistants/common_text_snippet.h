@@ -27,6 +27,9 @@ struct CommonTextSnippet {
 
     // Both the title and the body hold more than white space and line breaks.
     bool isValid() const;
+    // The body on one line for list rows: trimmed, white space folded, at most 88 characters
+    // and "…".
+    QString preview() const;
 
     // The order wherever snippets are listed: `sortOrder` ascending, then the most recently
     // changed first, then the title in the user's collation ignoring case. Stable.

@@ -1,5 +1,7 @@
 #include "app/assistants/expression_history_store.h"
 
+#include "app/assistants/expression_text_metrics.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -20,6 +22,39 @@ ExpressionHistoryStore::ExpressionHistoryStore(
 { }
 
 namespace {
+
+// What every load puts right: the output's count as this build counts it (CJK characters and
+// words of the trimmed output), and timings only of the measurement this build reads
+// (version 5). Whether the entry changed.
+bool repairHistoryEntryOnLoad(ExpressionHistoryEntry& entry)
+{
+    bool changed = false;
+    const QJsonValue output = entry.otherFields.value(QLatin1String("outputText"));
+    if (output.isString()) {
+        const ExpressionTextMetrics::Breakdown counted = ExpressionTextMetrics::breakdown(output.toString());
+        const qint64 count = counted.cjkUnitCount + counted.wordCount;
+        const QJsonValue stored = entry.otherFields.value(QLatin1String("characterCount"));
+        if (!stored.isDouble() || stored.toDouble() != double(count)) {
+            entry.otherFields.insert(QLatin1String("characterCount"), QJsonValue(count));
+            changed = true;
+        }
+    }
+    const QJsonValue timing = entry.otherFields.value(QLatin1String("pipelineTiming"));
+    if (timing.isObject() && timing.toObject().value(QLatin1String("measurementVersion")).toDouble() != 5) {
+        entry.otherFields.remove(QLatin1String("pipelineTiming"));
+        changed = true;
+    }
+    return changed;
+}
+
+// Repairs every entry; whether any changed.
+bool repairHistoryOnLoad(QList<ExpressionHistoryEntry>& entries)
+{
+    bool changed = false;
+    for (ExpressionHistoryEntry& entry : entries)
+        changed = repairHistoryEntryOnLoad(entry) || changed;
+    return changed;
+}
 
 bool historyIsNewestFirst(const QList<ExpressionHistoryEntry>& entries)
 {
@@ -57,7 +92,8 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::load()
     if (decoded && skipped.isEmpty()) {
         m_protected.set(storageKey, false);
         QList<ExpressionHistoryEntry> entries = std::move(decoded).value();
-        const bool asStored = entries.size() <= maxEntries && historyIsNewestFirst(entries);
+        const bool repaired = repairHistoryOnLoad(entries);
+        const bool asStored = !repaired && entries.size() <= maxEntries && historyIsNewestFirst(entries);
         if (!asStored)
             entries = boundedEntries(std::move(entries));
         m_known = { storageKey, entries, read.identity, asStored };
@@ -73,7 +109,9 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::load()
     }
     // The whole original goes aside (once) before anything is written over it.
     m_protected.set(storageKey, !m_storage.keepUnreadableAside(m_key, bytes));
-    QList<ExpressionHistoryEntry> entries = decoded ? boundedEntries(std::move(decoded).value()) : QList<ExpressionHistoryEntry>();
+    QList<ExpressionHistoryEntry> entries = decoded ? std::move(decoded).value() : QList<ExpressionHistoryEntry>();
+    repairHistoryOnLoad(entries);
+    entries = boundedEntries(std::move(entries));
     m_known = { storageKey, entries, read.identity, false };
     return entries;
 }

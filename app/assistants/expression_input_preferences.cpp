@@ -1,12 +1,8 @@
 #include "app/assistants/expression_input_preferences.h"
 
-#include "app/assistants/expression_workspace.h"
-
 namespace venkal {
 
 namespace {
-
-const QString inputPreferencesKey = QStringLiteral("inputPreferences");
 
 JsonResult<bool> readInputPreferenceSwitch(const QJsonObject& object, const QString& key, bool fallback, const QString& path)
 {
@@ -58,36 +54,23 @@ JsonResult<ExpressionInputPreferences> ExpressionInputPreferences::decode(const 
     read.correctionLearningConsent = consent;
     read.inputLanguage = language;
     read.translationTargetLanguage = target;
+    for (const char* known : { "multilingualInputEnabled", "smartCorrectionEnabled", "contextSharingEnabled",
+             "correctionLearningConsent", "inputLanguage", "translationTargetLanguage" })
+        object.remove(QLatin1String(known));
+    read.otherFields = object;
     return read;
 }
 
 QJsonObject ExpressionInputPreferences::toJson() const
 {
-    return QJsonObject { { QStringLiteral("multilingualInputEnabled"), multilingualInputEnabled },
-        { QStringLiteral("smartCorrectionEnabled"), smartCorrectionEnabled },
-        { QStringLiteral("contextSharingEnabled"), contextSharingEnabled },
-        { QStringLiteral("correctionLearningConsent"), rawValue(correctionLearningConsent) },
-        { QStringLiteral("inputLanguage"), rawValue(inputLanguage) },
-        { QStringLiteral("translationTargetLanguage"), rawValue(translationTargetLanguage) } };
-}
-
-ExpressionInputPreferences ExpressionInputPreferences::of(const ExpressionWorkspace& workspace)
-{
-    const QJsonValue stored = workspace.otherFields.value(inputPreferencesKey);
-    if (stored.isUndefined() || stored.isNull())
-        return {};
-    return decode(stored, inputPreferencesKey).valueOr(ExpressionInputPreferences {});
-}
-
-ExpressionWorkspace ExpressionInputPreferences::storedIn(const ExpressionWorkspace& workspace) const
-{
-    ExpressionWorkspace copy = workspace;
-    QJsonObject object = workspace.otherFields.value(inputPreferencesKey).toObject();
-    const QJsonObject written = toJson();
-    for (auto it = written.begin(); it != written.end(); ++it)
-        object.insert(it.key(), it.value());
-    copy.otherFields.insert(inputPreferencesKey, object);
-    return copy;
+    QJsonObject object = otherFields;
+    object.insert(QStringLiteral("multilingualInputEnabled"), multilingualInputEnabled);
+    object.insert(QStringLiteral("smartCorrectionEnabled"), smartCorrectionEnabled);
+    object.insert(QStringLiteral("contextSharingEnabled"), contextSharingEnabled);
+    object.insert(QStringLiteral("correctionLearningConsent"), rawValue(correctionLearningConsent));
+    object.insert(QStringLiteral("inputLanguage"), rawValue(inputLanguage));
+    object.insert(QStringLiteral("translationTargetLanguage"), rawValue(translationTargetLanguage));
+    return object;
 }
 
 std::optional<TranslationTargetLanguage> ExpressionInputPreferences::preferredAgentOutputLanguage() const

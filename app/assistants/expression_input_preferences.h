@@ -11,8 +11,6 @@
 
 namespace venkal {
 
-struct ExpressionWorkspace;
-
 // The user's answer to whether corrections of inserted text may be learned. Stored as its
 // raw value.
 enum class CorrectionLearningConsent { notAsked, enabled, disabled };
@@ -25,8 +23,8 @@ template <> struct RawValueTable<CorrectionLearningConsent> {
 // detection.
 QString transcriptionLanguageCode(ExpressionInputLanguage language);
 
-// The user's choices about spoken input: the workspace's "inputPreferences". Every reader of
-// the workspace goes through `of`, every writer through `storedIn`.
+// The user's choices about spoken input: the workspace's `inputPreferences`. Keys of the
+// stored record this build does not know stay in `otherFields` and are written back.
 struct ExpressionInputPreferences {
     bool multilingualInputEnabled = true;
     bool smartCorrectionEnabled = true;
@@ -34,19 +32,13 @@ struct ExpressionInputPreferences {
     CorrectionLearningConsent correctionLearningConsent = CorrectionLearningConsent::notAsked;
     ExpressionInputLanguage inputLanguage = ExpressionInputLanguage::automatic;
     TranslationTargetLanguage translationTargetLanguage = TranslationTargetLanguage::english;
+    QJsonObject otherFields;
 
     // Each key optional (missing or null: its default); a value of the wrong type or an unknown
     // vocabulary word fails the whole record.
     static JsonResult<ExpressionInputPreferences> decode(const QJsonValue& value, const QString& path = {});
-    // All six keys.
+    // All six keys, and the unknown ones as read.
     QJsonObject toJson() const;
-
-    // The workspace's record; a workspace without one, or whose record cannot be read, has the
-    // defaults (context sharing on).
-    static ExpressionInputPreferences of(const ExpressionWorkspace& workspace);
-    // A copy of the workspace holding these preferences. Keys of the stored record that this
-    // build does not know are kept.
-    ExpressionWorkspace storedIn(const ExpressionWorkspace& workspace) const;
 
     // The output language matching the spoken one; none for automatic detection.
     std::optional<TranslationTargetLanguage> preferredAgentOutputLanguage() const;

@@ -1,6 +1,7 @@
 #include "app/assistants/expression_text_metrics.h"
 
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 namespace venkal {
 
@@ -31,6 +32,23 @@ ExpressionTextMetrics::Breakdown ExpressionTextMetrics::breakdown(const QString&
         ++result.wordCount;
     }
     return result;
+}
+
+QString ExpressionTextMetrics::oneLinePreview(const QString& text, int limit)
+{
+    static const QRegularExpression whitespaceRun(
+        QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    const QString folded = text.trimmed().replace(whitespaceRun, QStringLiteral(" "));
+
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, folded);
+    int count = 0;
+    while (count < limit && graphemes.toNextBoundary() != -1)
+        ++count;
+    // Fewer than `limit` characters, or exactly that many with nothing after them: the whole text.
+    const qsizetype cut = graphemes.position();
+    if (count < limit || cut >= folded.size())
+        return folded;
+    return folded.left(cut) + QChar(0x2026);
 }
 
 } // namespace venkal

@@ -20,6 +20,12 @@ struct Breakdown {
 // joined by one of . _ / ' ’ -) in the rest of the trimmed text.
 Breakdown breakdown(const QString& text);
 
+// The text on one line: both ends trimmed, every run of white space folded to one space;
+// when that is longer than `limit` characters, its first `limit` followed by "…".
+// Characters are the ones a reader sees (grapheme clusters), so an emoji or a combined
+// accent is never cut in half.
+QString oneLinePreview(const QString& text, int limit);
+
 } // namespace ExpressionTextMetrics
 
 } // namespace venkal

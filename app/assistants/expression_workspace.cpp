@@ -19,6 +19,8 @@ const QString profileKey = QStringLiteral("profile");
 const QString hasCompletedOnboardingKey = QStringLiteral("hasCompletedOnboarding");
 const QString hasDismissedOnboardingKey = QStringLiteral("hasDismissedOnboarding");
 const QString onboardingProgressKey = QStringLiteral("onboardingProgress");
+const QString inputPreferencesKey = QStringLiteral("inputPreferences");
+const QString pendingRemoteDeletedAgentIDsKey = QStringLiteral("pendingRemoteDeletedAgentIDs");
 const QString agentsKey = QStringLiteral("agents");
 const QString selectedAgentIDKey = QStringLiteral("selectedAgentID");
 const QString discoverKey = QStringLiteral("discover");
@@ -82,13 +84,14 @@ bool isMessagePolishBuiltIn(const ExpressionAgent& agent)
         && built_in_expression_agent_kind::fromAgentID(agent.id) == BuiltInExpressionAgentKind::messagePolish;
 }
 
-// Walks the list in order: a shortcut that is invalid, Option+C, a double tap of Command on
+// Walks the list in order, the built-in shortcut migration applied first: a shortcut that is invalid, Option+C, a double tap of Command on
 // anything but the AI dictation assistant, or already taken by an earlier assistant is
 // switched off.
 void switchOffUnusableShortcuts(QList<ExpressionAgent>& agents)
 {
     QSet<Hotkey> inUse;
     for (ExpressionAgent& agent : agents) {
+        agent = agent.applyingBuiltInShortcutMigration();
         const Hotkey shortcut = agent.shortcut;
         if (shortcut.isOff())
             continue;
@@ -100,6 +103,28 @@ void switchOffUnusableShortcuts(QList<ExpressionAgent>& agents)
         }
         inUse.insert(shortcut);
     }
+}
+
+// Trimmed, blank ones dropped, in listing order and numbered from 0.
+QList<CommonTextSnippet> normalizedSnippets(const QList<CommonTextSnippet>& snippets)
+{
+    QList<CommonTextSnippet> kept;
+    kept.reserve(snippets.size());
+    for (CommonTextSnippet snippet : snippets) {
+        snippet.title = snippet.title.trimmed();
+        snippet.body = snippet.body.trimmed();
+        if (snippet.isValid())
+            kept.append(std::move(snippet));
+    }
+    kept = CommonTextSnippet::ordered(std::move(kept));
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        kept[i].sortOrder = i;
+    return kept;
+}
+
+bool isBuiltInOrOfficial(const ExpressionAgent& agent)
+{
+    return agent.isBuiltIn || agent.origin == ExpressionAgentOrigin::officialAgent;
 }
 
 } // namespace
@@ -170,19 +195,26 @@ JsonResult<ExpressionWorkspace> ExpressionWorkspace::decode(
         VENKAL_JSON_TRY(progress, OnboardingProgress::decode(*v, joinPath(path, onboardingProgressKey)));
         workspace.onboardingProgress = progress;
     }
+    if (const auto v = presentValue(object, inputPreferencesKey)) {
+        VENKAL_JSON_TRY(preferences, ExpressionInputPreferences::decode(*v, joinPath(path, inputPreferencesKey)));
+        workspace.inputPreferences = preferences;
+    }
     if (const auto v = presentValue(object, agentsKey)) {
         const QString agentsPath = joinPath(path, agentsKey);
         if (!v->isArray())
             return Unexpected { typeMismatch(agentsPath, "Array") };
         const QJsonArray array = v->toArray();
-        // Each assistant stands on its own: one that does not decode is left out, not the
-        // user's other assistants with it.
+        // Each assistant stands on its own: one that does not decode is kept as stored, and
+        // the user's other assistants are read as usual.
         for (qsizetype i = 0; i < array.size(); ++i) {
             JsonResult<ExpressionAgent> agent
                 = ExpressionAgent::decode(array.at(i), agentsPath + QStringLiteral("[%1]").arg(i), decodedAt);
-            if (agent)
+            if (agent) {
                 workspace.agents.append(std::move(agent).value());
-            else if (skippedAgents)
+                continue;
+            }
+            workspace.unreadAgents.append(array.at(i));
+            if (skippedAgents)
                 skippedAgents->append(agent.error().description());
         }
     } else {
@@ -191,6 +223,16 @@ JsonResult<ExpressionWorkspace> ExpressionWorkspace::decode(
     if (const auto v = presentValue(object, selectedAgentIDKey)) {
         VENKAL_JSON_TRY(selected, expression_json::readUuid(*v, joinPath(path, selectedAgentIDKey)));
         workspace.selectedAgentID = selected;
+    }
+    if (const auto v = presentValue(object, pendingRemoteDeletedAgentIDsKey)) {
+        const QString idsPath = joinPath(path, pendingRemoteDeletedAgentIDsKey);
+        if (!v->isArray())
+            return Unexpected { typeMismatch(idsPath, "Array") };
+        const QJsonArray array = v->toArray();
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            VENKAL_JSON_TRY(id, expression_json::readUuid(array.at(i), idsPath + QStringLiteral("[%1]").arg(i)));
+            workspace.pendingRemoteDeletedAgentIDs.insert(id);
+        }
     }
     if (const auto v = presentValue(object, discoverKey)) {
         VENKAL_JSON_TRY(discover, DiscoverState::decode(*v, joinPath(path, discoverKey)));
@@ -217,7 +259,8 @@ JsonResult<ExpressionWorkspace> ExpressionWorkspace::decode(
     }
 
     for (const QString& key : { profileKey, hasCompletedOnboardingKey, hasDismissedOnboardingKey, onboardingProgressKey,
-             agentsKey, selectedAgentIDKey, discoverKey, commonTextsKey })
+             inputPreferencesKey, agentsKey, selectedAgentIDKey, pendingRemoteDeletedAgentIDsKey, discoverKey,
+             commonTextsKey })
         object.remove(key);
     workspace.otherFields = object;
     return workspace;
@@ -243,23 +286,29 @@ QJsonObject ExpressionWorkspace::toJson() const
     object.insert(hasDismissedOnboardingKey, hasDismissedOnboarding);
     if (onboardingProgress)
         object.insert(onboardingProgressKey, onboardingProgress->toJson());
+    object.insert(inputPreferencesKey, inputPreferences.toJson());
     QJsonArray agentArray;
     for (const ExpressionAgent& agent : agents)
         agentArray.append(agent.toJson());
+    for (const QJsonValue& unread : unreadAgents)
+        agentArray.append(unread);
     object.insert(agentsKey, agentArray);
     object.insert(selectedAgentIDKey,
         selectedAgentID ? expression_json::uuidValue(*selectedAgentID) : QJsonValue(QJsonValue::Null));
+    // Sorted so that equal sets always give the same document.
+    QList<QUuid> pending(pendingRemoteDeletedAgentIDs.cbegin(), pendingRemoteDeletedAgentIDs.cend());
+    std::sort(pending.begin(), pending.end());
+    QJsonArray pendingArray;
+    for (const QUuid& id : pending)
+        pendingArray.append(expression_json::uuidValue(id));
+    object.insert(pendingRemoteDeletedAgentIDsKey, pendingArray);
     object.insert(discoverKey, discover.toJson());
-    if (!commonTexts.isEmpty() || unreadCommonTexts) {
-        QJsonArray snippetArray;
-        for (const CommonTextSnippet& snippet : commonTexts)
-            snippetArray.append(snippet.toJson());
-        if (unreadCommonTexts) {
-            for (const QJsonValue& unread : *unreadCommonTexts)
-                snippetArray.append(unread);
-        }
-        object.insert(commonTextsKey, snippetArray);
-    }
+    QJsonArray snippetArray;
+    for (const CommonTextSnippet& snippet : commonTexts)
+        snippetArray.append(snippet.toJson());
+    for (const QJsonValue& unread : unreadCommonTexts)
+        snippetArray.append(unread);
+    object.insert(commonTextsKey, snippetArray);
     return object;
 }
 
@@ -273,6 +322,32 @@ QList<ExpressionAgent> ExpressionWorkspace::orderedAgents() const
     QList<ExpressionAgent> ordered = agents;
     sortByDisplayOrder(ordered);
     return ordered;
+}
+
+QList<ExpressionAgent> ExpressionWorkspace::userCustomAgents() const
+{
+    QList<ExpressionAgent> custom = orderedAgents();
+    custom.removeIf(isBuiltInOrOfficial);
+    return custom;
+}
+
+ExpressionWorkspace ExpressionWorkspace::importingRemoteCustomAgents(const QList<ExpressionAgent>& remote) const
+{
+    ExpressionWorkspace workspace = *this;
+    workspace.agents.removeIf([](const ExpressionAgent& agent) { return !isBuiltInOrOfficial(agent); });
+    for (qsizetype i = 0; i < remote.size(); ++i) {
+        ExpressionAgent copy = remote[i];
+        copy.sortOrder = i;
+        workspace.agents.append(std::move(copy));
+    }
+    const bool selectionExists = selectedAgentID
+        && std::any_of(workspace.agents.cbegin(), workspace.agents.cend(),
+            [&](const ExpressionAgent& agent) { return agent.id == *selectedAgentID; });
+    if (!selectionExists) {
+        const QList<ExpressionAgent> ordered = workspace.orderedAgents();
+        workspace.selectedAgentID = ordered.isEmpty() ? std::nullopt : std::optional<QUuid>(ordered.first().id);
+    }
+    return workspace;
 }
 
 bool ExpressionWorkspace::hotkeysChanged(const ExpressionWorkspace& other) const
@@ -325,9 +400,13 @@ ExpressionWorkspace ExpressionWorkspace::normalized() const
     if (!selectionExists)
         workspace.selectedAgentID = list.isEmpty() ? std::nullopt : std::optional<QUuid>(list.first().id);
 
-    if (workspace.onboardingProgress
-        && workspace.onboardingProgress->shouldOpenVoiceWorkflowConnectorAfterOnboarding != true)
-        workspace.onboardingProgress->shouldOpenVoiceWorkflowConnectorAfterOnboarding = std::nullopt;
+    workspace.profile = profile.normalized();
+    if (workspace.onboardingProgress) {
+        workspace.onboardingProgress->draftProfile = workspace.onboardingProgress->draftProfile.normalized();
+        if (workspace.onboardingProgress->shouldOpenVoiceWorkflowConnectorAfterOnboarding != true)
+            workspace.onboardingProgress->shouldOpenVoiceWorkflowConnectorAfterOnboarding = std::nullopt;
+    }
+    workspace.commonTexts = normalizedSnippets(commonTexts);
 
     workspace.agents = list;
     return workspace;

@@ -3,6 +3,7 @@
 #include "app/home/discover_state.h"
 #include "app/assistants/common_text_snippet.h"
 #include "app/assistants/expression_agent.h"
+#include "app/assistants/expression_input_preferences.h"
 #include "app/assistants/expression_profile.h"
 #include "app/storage/json_decoding.h"
 
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QUuid>
 
@@ -18,10 +20,11 @@
 namespace venkal {
 
 // The user's assistant configuration that the features share: profile, onboarding state,
-// the assistants and the selected one, the Discover state. The hub holds one value and
-// compares it by value. Stored keys this build does not model yet (input preferences,
-// pending remote deletions, content-action configuration) stay in `otherFields` as read and
-// are written back unchanged.
+// input preferences, the assistants and the selected one, snippets, the custom assistants
+// whose removal the backend still owes, the Discover state. The hub holds one value and
+// compares it by value. The content-action configuration belongs to content actions, which
+// read and write it under its key in `otherFields`; other keys this build does not know
+// stay there too, as read, and are written back unchanged.
 struct ExpressionWorkspace {
     // Where an interrupted onboarding stands.
     struct OnboardingProgress {
@@ -41,14 +44,21 @@ struct ExpressionWorkspace {
     bool hasCompletedOnboarding = false;
     bool hasDismissedOnboarding = false;
     std::optional<OnboardingProgress> onboardingProgress;
+    ExpressionInputPreferences inputPreferences;
     QList<ExpressionAgent> agents;
+    // The stored assistant records that did not decode (a word this build does not know, a
+    // damaged field), kept as read and written back after the others: the user's assistant
+    // is not lost because this build cannot show it.
+    QJsonArray unreadAgents;
     std::optional<QUuid> selectedAgentID;
+    // Custom assistants removed here whose removal the backend has not confirmed yet.
+    QSet<QUuid> pendingRemoteDeletedAgentIDs;
     DiscoverState discover;
     // The saved snippets in their stored order (`orderedCommonTexts` lists them).
     QList<CommonTextSnippet> commonTexts;
     // The stored snippet entries that did not decode, kept as read and written back after the
-    // others, so that a save never loses one; none when the document had no snippet list.
-    std::optional<QJsonArray> unreadCommonTexts;
+    // others, so that a save never loses one.
+    QJsonArray unreadCommonTexts;
     QJsonObject otherFields;
 
     // The workspace of a first launch (the system's `default`): the default built-ins, the
@@ -57,7 +67,7 @@ struct ExpressionWorkspace {
 
     // Every key is optional: a missing or null key takes its default ("agents" the default
     // built-ins). A present value of the wrong shape fails the whole workspace; an assistant
-    // that does not decode is left out and the reason appended to `skippedAgents`.
+    // that does not decode goes to `unreadAgents` and the reason is appended to `skippedAgents`.
     static JsonResult<ExpressionWorkspace> decode(const QJsonValue& value, const QString& path = {},
         const QDateTime& decodedAt = QDateTime::currentDateTimeUtc(), QStringList* skippedAgents = nullptr);
     static JsonResult<ExpressionWorkspace> decode(const QByteArray& document, QStringList* skippedAgents = nullptr);
@@ -66,6 +76,12 @@ struct ExpressionWorkspace {
     // The assistants sorted stably by ascending `sortOrder`, then `createdAt`, then name
     // compared case-insensitively in the user's locale. The stored order is not touched.
     QList<ExpressionAgent> orderedAgents() const;
+    // The assistants of `orderedAgents` that the user made: neither built in nor official.
+    QList<ExpressionAgent> userCustomAgents() const;
+    // A copy whose custom assistants are the remote ones, numbered in their given order after
+    // the built-in and official assistants (which keep theirs); the selection stays when it
+    // still names an assistant, else the first in display order. Not normalized.
+    ExpressionWorkspace importingRemoteCustomAgents(const QList<ExpressionAgent>& remote) const;
     // The snippets in their listing order (`CommonTextSnippet::ordered`).
     QList<CommonTextSnippet> orderedCommonTexts() const;
 
@@ -74,10 +90,12 @@ struct ExpressionWorkspace {
     bool hotkeysChanged(const ExpressionWorkspace& other) const;
 
     // The workspace as it is stored and held: assistants cleaned, retired built-ins dropped,
-    // missing built-ins restored at the front, the list ordered and renumbered from 0,
-    // invalid and duplicate shortcuts switched off, the selection pointing at an existing
-    // assistant, a false connector flag of the onboarding progress dropped. Equal to the
-    // input when nothing needed repair.
+    // missing built-ins restored at the front, the list ordered and renumbered from 0, the
+    // built-in shortcut migration applied, invalid and duplicate shortcuts switched off, the
+    // selection pointing at an existing assistant, snippets trimmed (blank ones dropped),
+    // ordered and renumbered, the profiles trimmed, a false connector flag of the onboarding
+    // progress dropped. Equal to the input when nothing needed repair. The content-action
+    // configuration is the content actions' to normalize (the hub hands it over).
     ExpressionWorkspace normalized() const;
 
     bool operator==(const ExpressionWorkspace&) const = default;

@@ -80,7 +80,7 @@ std::optional<ExpressionWorkspace> ExpressionWorkspaceStore::loadRaw()
     if (!skippedAgents.isEmpty()) {
         qCWarning(lcWorkspaceStore).noquote()
             << skippedAgents.size()
-            << "stored assistants could not be read and are left out:" << skippedAgents.join(QStringLiteral("; "));
+            << "stored assistants could not be read and are kept as stored:" << skippedAgents.join(QStringLiteral("; "));
     }
     // The whole original goes aside before anything is written over it.
     m_protected.set(storageKey, !m_storage.keepUnreadableAside(m_key, bytes));

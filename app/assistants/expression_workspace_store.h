@@ -32,8 +32,9 @@ public:
     // again; the next save replaces the original, and the storage's problem reporter hears of
     // the copy), and gives what it could read: each top-level member of the wrong shape takes
     // its default, the others (the onboarding decision above all) are kept; nothing for a
-    // document that is not a JSON object. Assistants that do not decode are left out of an
-    // otherwise sound workspace, which is kept aside the same way.
+    // document that is not a JSON object. Assistants that do not decode stay in the workspace
+    // as stored (`unreadAgents`, written back by every save); the document is kept aside the
+    // same way all the same.
     // A document that cannot be read at all gives nothing and is never written over in this
     // run (the storage's problem reporter says so).
     std::optional<ExpressionWorkspace> loadRaw();

@@ -1,10 +1,9 @@
 #include "app/home/common_text_palette_presentation.h"
 
+#include "app/assistants/expression_text_metrics.h"
 #include "app/localization/venkal_copy.h"
 #include "app/shortcuts/hotkey.h"
 
-#include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 namespace venkal::common_text_palette {
 
@@ -38,20 +37,7 @@ QString inLanguage(InterfaceLanguage language, const std::array<const char16_t*,
 
 QString preview(const QString& body)
 {
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
-    const QString folded = body.trimmed().replace(whiteSpace, QStringLiteral(" "));
-    // Counted in grapheme clusters, so that a cut never splits an accented letter or an emoji.
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, folded);
-    int characters = 0;
-    qsizetype cut = -1;
-    while (finder.toNextBoundary() != -1) {
-        ++characters;
-        if (characters == previewLength)
-            cut = finder.position();
-        else if (characters > previewLength)
-            return folded.left(cut) + QStringLiteral("…");
-    }
-    return folded;
+    return ExpressionTextMetrics::oneLinePreview(body, previewLength);
 }
 
 QString title(InterfaceLanguage language)
@@ -96,7 +82,7 @@ CommonTextPaletteController::Presentation presentation(
     shown.shortcutLabel = Hotkey::symbols(Hotkey::option) + QStringLiteral("+C");
     shown.copyLabel = copy.text(QStringLiteral("复制"), QStringLiteral("Copy"));
     for (const CommonTextSnippet& snippet : snippets)
-        shown.entries.append({ snippet.id, snippet.title, preview(snippet.body), snippet.body });
+        shown.entries.append({ snippet.id, snippet.title, snippet.preview(), snippet.body });
     shown.emptyTitle = copy.text(QStringLiteral("还没有常用文本"), QStringLiteral("No common texts yet"));
     shown.emptyBody = emptyBody(language);
     return shown;

@@ -699,6 +699,15 @@ public:
     // selected assistant when none is selected or the replaced one was. The workspace is
     // stored, which persists it. The assistant as the workspace holds it.
     ExpressionAgent persistExpressionAgentLocally(const ExpressionAgent& agent, const std::optional<QUuid>& replacing);
+    // A copy of the assistant as a new custom assistant ("<name> Copy"), with the first free
+    // assistant shortcut, saved through `upsertExpressionAgent` and selected; whether it was
+    // saved (the save says why not).
+    bool duplicateExpressionAgent(const ExpressionAgent& source);
+    // Removes the assistant from the workspace; a selection of it moves to the first remaining
+    // assistant in display order. The global shortcuts are registered again.
+    void deleteExpressionAgentLocally(const QUuid& id);
+    // Forgets owed backend removals; the workspace is written only when one was owed.
+    void clearExpressionAgentPendingRemoteDelete(const QList<QUuid>& ids);
     // Starts the backend create or update of a stored custom assistant, replacing the running
     // one of the same assistant. Its outcome is the assistant service's.
     void enqueueRemoteCustomAgentSync(const ExpressionAgent& agent, const QString& saveMode);

@@ -1,9 +1,7 @@
 #include "app/hub/hub_queries.h"
 
+#include "app/assistants/expression_text_metrics.h"
 #include "platform/system/info_dictionary.h"
-
-#include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 namespace venkal {
 namespace {
@@ -32,23 +30,7 @@ bool appleSignInSupportedInCurrentBuild()
 
 QString smartTranslatePreviewText(const QString& text)
 {
-    static const QRegularExpression whitespaceRun(
-        QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
-    const QString folded = QString(text).replace(whitespaceRun, QStringLiteral(" ")).trimmed();
-
-    constexpr int limit = 20;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, folded);
-    int count = 0;
-    while (graphemes.toNextBoundary() != -1) {
-        ++count;
-        if (count == limit)
-            break;
-    }
-    // Fewer than 20 characters, or exactly 20 with nothing after them: the whole text.
-    const qsizetype cut = graphemes.position();
-    if (count < limit || cut >= folded.size())
-        return folded;
-    return folded.left(cut) + QChar(0x2026);
+    return ExpressionTextMetrics::oneLinePreview(text, 20);
 }
 
 } // namespace venkal

@@ -295,7 +295,7 @@ public:
     // The language the user fixed for speaking, if any, is the transcript's language.
     std::optional<TranslationTargetLanguage> fixedInputDictionaryLanguage() const override
     {
-        return ExpressionInputPreferences::of(m_hub.userData().workspace()).preferredAgentOutputLanguage();
+        return m_hub.userData().workspace().inputPreferences.preferredAgentOutputLanguage();
     }
     std::optional<TranslationTargetLanguage> resolvedOutputLanguage(
         const VoiceCaptureOperation& operation, const std::optional<QUuid>& agentID, const QString& transcript) const override
@@ -312,12 +312,12 @@ public:
     // Correction learning's consent, and the permission to observe one write-back's field.
     bool correctionLearningConsentEnabled() const override
     {
-        return ExpressionInputPreferences::of(m_hub.userData().workspace()).correctionLearningConsent
+        return m_hub.userData().workspace().inputPreferences.correctionLearningConsent
             == CorrectionLearningConsent::enabled;
     }
     bool correctionLearningConsentNotAsked() const override
     {
-        return ExpressionInputPreferences::of(m_hub.userData().workspace()).correctionLearningConsent
+        return m_hub.userData().workspace().inputPreferences.correctionLearningConsent
             == CorrectionLearningConsent::notAsked;
     }
     bool registerCorrectionObservation(const WritebackEffectKey& key) override

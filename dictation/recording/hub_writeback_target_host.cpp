@@ -92,7 +92,7 @@ void HubWritebackTargetHost::applySystemPasteFocusGuard(const QUuid& requestID, 
     // without a read of its own inside the paste's few milliseconds.
     SystemPasteFocusCaptureCoordinator* coordinator = m_hub->systemPasteFocusCaptureCoordinator();
     if (!coordinator
-        || ExpressionInputPreferences::of(m_hub->userData().workspace()).correctionLearningConsent != CorrectionLearningConsent::enabled)
+        || m_hub->userData().workspace().inputPreferences.correctionLearningConsent != CorrectionLearningConsent::enabled)
         return;
     const uint64_t deadline = injector->uptimeNanoseconds() + kWitnessFieldCaptureNanoseconds;
     QPointer<AppState> hub(m_hub);

@@ -425,7 +425,7 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
     if (livePreview)
         HubLivePreview::begin(*m_hub, livePreview, QString(),
             m_hub->expressionPolishV2ProtectedTerms(
-                ExpressionInputPreferences::of(m_hub->userData().workspace()).inputLanguage, std::nullopt, 20));
+                m_hub->userData().workspace().inputPreferences.inputLanguage, std::nullopt, 20));
     if (resultTime && targets && targets->readInputCounters() != countersAtStart)
         targets->invalidateExpressionWritebackPrewarm(recordingID, m_clock->now());
     recording.setVoiceDeliveryForegroundAuthority(VoiceDeliveryForegroundAuthority {});
@@ -498,7 +498,7 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
 
 bool RecordingControlService::contextSharingEnabled() const
 {
-    return ExpressionInputPreferences::of(m_hub->userData().workspace()).contextSharingEnabled;
+    return m_hub->userData().workspace().inputPreferences.contextSharingEnabled;
 }
 
 QCoro::Task<void> RecordingControlService::resolveDeliveryContext(QUuid recordingID, HubTaskHandle handle,

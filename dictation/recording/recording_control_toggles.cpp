@@ -36,12 +36,12 @@ bool isBuiltInOfKind(const ExpressionAgent& agent, BuiltInExpressionAgentKind ki
 // The input language as a translation target; none for automatic detection.
 std::optional<TranslationTargetLanguage> preferredAgentOutputLanguage(const ExpressionWorkspace& workspace)
 {
-    return ExpressionInputPreferences::of(workspace).preferredAgentOutputLanguage();
+    return workspace.inputPreferences.preferredAgentOutputLanguage();
 }
 
 TranslationTargetLanguage preferencesTranslationTarget(const ExpressionWorkspace& workspace)
 {
-    return ExpressionInputPreferences::of(workspace).translationTargetLanguage;
+    return workspace.inputPreferences.translationTargetLanguage;
 }
 
 QString toggleModeName(ExpressionAgentMode mode)

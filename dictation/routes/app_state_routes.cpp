@@ -99,7 +99,7 @@ public:
     }
     TranslationTargetLanguage workspaceTranslationTargetLanguage() const override
     {
-        return ExpressionInputPreferences::of(m_hub.userData().workspace()).translationTargetLanguage;
+        return m_hub.userData().workspace().inputPreferences.translationTargetLanguage;
     }
     TranslationTargetLanguage crossLanguageTargetLanguage(const RouteAgentFacts& agent) const override
     {
@@ -183,7 +183,7 @@ public:
     }
     ExpressionInputLanguage workspaceInputLanguage() const override
     {
-        return ExpressionInputPreferences::of(m_hub.userData().workspace()).inputLanguage;
+        return m_hub.userData().workspace().inputPreferences.inputLanguage;
     }
     std::optional<QString> profileContextJSON() const override
     {
@@ -198,7 +198,7 @@ public:
         const auto& workspace = m_hub.userData().workspace();
         ExpressionPolishContextInputs inputs;
         inputs.profileIdentity = workspace.profile.identity;
-        inputs.contextSharingEnabled = ExpressionInputPreferences::of(workspace).contextSharingEnabled;
+        inputs.contextSharingEnabled = workspace.inputPreferences.contextSharingEnabled;
         for (const auto& entry : m_hub.recentExpressions())
             inputs.history.append(ExpressionPolishHistoryItem::from(entry));
         inputs.now = now();

@@ -108,7 +108,7 @@ ExpressionWritebackCoordinatorDependencies makeExpressionWritebackCoordinator(
 
 bool correctionLearningConsentIsNotAsked(const ExpressionWorkspace& workspace)
 {
-    return ExpressionInputPreferences::of(workspace).correctionLearningConsent == CorrectionLearningConsent::notAsked;
+    return workspace.inputPreferences.correctionLearningConsent == CorrectionLearningConsent::notAsked;
 }
 
 } // namespace venkal

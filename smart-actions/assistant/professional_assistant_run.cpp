@@ -102,7 +102,7 @@ QCoro::Task<void> ProfessionalAssistantFlow::runProfessionalAssistantTextQuery(
     const QUuid generation = m_hub->account().agentAccountGeneration();
     recording.setAgentTextBusyOwnerID(scopeID);
 
-    const ExpressionInputPreferences preferences = ExpressionInputPreferences::of(m_hub->userData().workspace());
+    const ExpressionInputPreferences preferences = m_hub->userData().workspace().inputPreferences;
     AssistantExecutionConfiguration configuration;
     configuration.agentID = agent.id;
     configuration.targetLanguage

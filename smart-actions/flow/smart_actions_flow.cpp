@@ -118,7 +118,7 @@ std::optional<ExpressionAgent> SmartActionsFlow::orderedAgent(const QUuid& id) c
 
 TranslationTargetLanguage SmartActionsFlow::defaultTranslationTarget() const
 {
-    const ExpressionInputPreferences preferences = ExpressionInputPreferences::of(m_hub->userData().workspace());
+    const ExpressionInputPreferences preferences = m_hub->userData().workspace().inputPreferences;
     return preferences.preferredAgentOutputLanguage().value_or(preferences.translationTargetLanguage);
 }
 

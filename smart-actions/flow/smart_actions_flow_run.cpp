@@ -118,7 +118,7 @@ TranslationTargetLanguage SmartActionsFlow::smartProcessingOutputLanguage(
             = fromRawValue<TranslationTargetLanguage>(rawValue(agent.inputLanguage)))
             return *same;
     }
-    const ExpressionInputPreferences preferences = ExpressionInputPreferences::of(m_hub->userData().workspace());
+    const ExpressionInputPreferences preferences = m_hub->userData().workspace().inputPreferences;
     if (const std::optional<TranslationTargetLanguage> preferred = preferences.preferredAgentOutputLanguage())
         return *preferred;
     if (agent.translationTargetLanguage)

@@ -55,7 +55,7 @@ TranslationTargetLanguage SmartActionsFlow::resolvedTranslationTarget(const Expr
     if (agent.translationTargetLanguage)
         return *agent.translationTargetLanguage;
     const std::optional<TranslationTargetLanguage> preferred
-        = ExpressionInputPreferences::of(m_hub->userData().workspace()).preferredAgentOutputLanguage();
+        = m_hub->userData().workspace().inputPreferences.preferredAgentOutputLanguage();
     if (agent.isBuiltIn
         && built_in_expression_agent_kind::fromAgentID(agent.id) == BuiltInExpressionAgentKind::crossLanguage)
         return preferred == TranslationTargetLanguage::english ? TranslationTargetLanguage::spanish

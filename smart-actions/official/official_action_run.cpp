@@ -486,7 +486,7 @@ QCoro::Task<void> OfficialActionsFlow::runOfficialSmartAction(Run run)
     switch (result.kind) {
     case OfficialActionResult::Kind::text: {
         const std::optional<TranslationTargetLanguage> detected = ContentActionSourceLanguage::detect(result.text);
-        const ExpressionInputPreferences preferences = ExpressionInputPreferences::of(hub->userData().workspace());
+        const ExpressionInputPreferences preferences = hub->userData().workspace().inputPreferences;
         const TranslationTargetLanguage correctionLanguage
             = detected.value_or(preferences.preferredAgentOutputLanguage().value_or(preferences.translationTargetLanguage));
         const Result<QString, ContentActionOutputDelivery::Failure> delivered = ContentActionOutputDelivery::text(result.text,

@@ -420,7 +420,7 @@ QCoro::Task<void> SmartReplyFlow::runBuiltInSmartReply(ExpressionAgent agent, QS
     const QUuid completionID = QUuid::createUuid();
     const HomeWorkflowActivityProjectionScope scope { m_hub->firebaseDataNamespace(), agent.id };
     const InterfaceLanguage lang = language();
-    const ExpressionInputPreferences preferences = ExpressionInputPreferences::of(m_hub->userData().workspace());
+    const ExpressionInputPreferences preferences = m_hub->userData().workspace().inputPreferences;
     const std::optional<TranslationTargetLanguage> outputLanguage
         = AgentTextExecutionConfiguration::preferredOutputLanguage(agent, preferences.preferredAgentOutputLanguage());
     const ReplyExecutionConfiguration configuration = AgentTextExecutionConfiguration::reply(agent, outputLanguage);

@@ -41,9 +41,9 @@ protected:
     // The user's answer to correction learning, as the settings store it.
     void setConsent(CorrectionLearningConsent consent)
     {
-        ExpressionInputPreferences preferences = ExpressionInputPreferences::of(userData().workspace());
-        preferences.correctionLearningConsent = consent;
-        userData().setWorkspace(preferences.storedIn(userData().workspace()));
+        ExpressionWorkspace workspace = userData().workspace();
+        workspace.inputPreferences.correctionLearningConsent = consent;
+        userData().setWorkspace(workspace);
     }
 
     std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();

@@ -79,13 +79,15 @@ QList<SettingsMenuOptionOf<InterfaceLanguage>> SettingsPageModel::interfaceLangu
 
 ExpressionInputPreferences SettingsPageModel::inputPreferences() const
 {
-    return ExpressionInputPreferences::of(m_state.userData().workspace());
+    return m_state.userData().workspace().inputPreferences;
 }
 
 void SettingsPageModel::storeInputPreferences(const ExpressionInputPreferences& preferences)
 {
     // One assignment of the whole workspace: its observer normalizes, saves and re-registers.
-    m_state.userData().setWorkspace(preferences.storedIn(m_state.userData().workspace()));
+    ExpressionWorkspace workspace = m_state.userData().workspace();
+    workspace.inputPreferences = preferences;
+    m_state.userData().setWorkspace(workspace);
 }
 
 void SettingsPageModel::setMultilingualInputEnabled(bool enabled)

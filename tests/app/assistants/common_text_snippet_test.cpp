@@ -30,10 +30,10 @@ TEST(CommonTextSnippetCoding, WorkspaceRoundTripKeepsUnknownKeysAndUnreadableEnt
     EXPECT_EQ(decoded->toJson().value(QStringLiteral("commonTexts")).toArray(), original);
     EXPECT_FALSE(decoded->otherFields.contains(QStringLiteral("commonTexts")));
 
-    // A workspace stored without a snippet list is written without one.
+    // A workspace stored without a snippet list is written with an empty one.
     const auto bare = ExpressionWorkspace::decode(QByteArrayLiteral(R"({"agents":[]})"));
     ASSERT_TRUE(bare);
-    EXPECT_FALSE(bare->toJson().contains(QStringLiteral("commonTexts")));
+    EXPECT_EQ(bare->toJson().value(QStringLiteral("commonTexts")), QJsonValue(QJsonArray {}));
 }
 
 TEST(CommonTextSnippetCoding, WrongTypesAreReadableFailures)
@@ -57,6 +57,30 @@ TEST(CommonTextSnippetValidity, NeedsTextInBothTitleAndBody)
         snippet.title = QString::fromUtf8(c.title);
         snippet.body = QString::fromUtf8(c.body);
         EXPECT_EQ(snippet.isValid(), c.valid) << c.title << "|" << c.body;
+    }
+}
+
+TEST(CommonTextSnippetPreview, OneLineOfAtMost88CharactersAndAnEllipsis)
+{
+    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"); // one character, five code points
+    const struct {
+        const char* what;
+        QString body;
+        QString preview;
+    } cases[] = {
+        { "lines joined by one space", QStringLiteral("  first line\n  second\t\u2003line \n"),
+            QStringLiteral("first line second line") },
+        { "exactly 88 stays whole", QString(88, QLatin1Char('a')), QString(88, QLatin1Char('a')) },
+        { "89 is cut to 88 and the ellipsis", QString(89, QLatin1Char('a')), QString(88, QLatin1Char('a')) + QChar(0x2026) },
+        { "an emoji of several code points counts once", QString(87, QLatin1Char('a')) + family,
+            QString(87, QLatin1Char('a')) + family },
+        { "and is never cut in half", QString(87, QLatin1Char('a')) + family + family,
+            QString(87, QLatin1Char('a')) + family + QChar(0x2026) },
+    };
+    for (const auto& c : cases) {
+        CommonTextSnippet snippet;
+        snippet.body = c.body;
+        EXPECT_EQ(snippet.preview(), c.preview) << c.what;
     }
 }
 

@@ -34,7 +34,7 @@ TEST(ExpressionInputPreferencesCoding, EmptyRecordHasTheDefaultsAndEncodingWrite
     EXPECT_EQ(*nulls, ExpressionInputPreferences {});
 }
 
-TEST(ExpressionInputPreferencesCoding, AnUnreadableFieldFailsTheRecordAndTheWorkspaceReadsTheDefaults)
+TEST(ExpressionInputPreferencesCoding, AnUnreadableFieldFailsTheRecordAndTheWholeWorkspace)
 {
     // Each record also turns context sharing off, where the broken field is another one.
     for (const char* stored : { R"({"contextSharingEnabled":"no"})",
@@ -43,27 +43,34 @@ TEST(ExpressionInputPreferencesCoding, AnUnreadableFieldFailsTheRecordAndTheWork
              R"({"contextSharingEnabled":false,"translationTargetLanguage":3})" }) {
         SCOPED_TRACE(stored);
         EXPECT_FALSE(ExpressionInputPreferences::decode(profileJson(stored)));
-        // A record that cannot be read leaves the whole of it at the defaults: context sharing on.
-        ExpressionWorkspace workspace;
-        workspace.otherFields.insert(QStringLiteral("inputPreferences"), profileJson(stored));
-        EXPECT_EQ(ExpressionInputPreferences::of(workspace), ExpressionInputPreferences {});
+        const QJsonObject workspace { { QStringLiteral("inputPreferences"), profileJson(stored) } };
+        EXPECT_FALSE(ExpressionWorkspace::decode(QJsonDocument(workspace).toJson()));
+    }
+    // Missing or null: the defaults, context sharing on.
+    for (const char* stored : { "{}", R"({"inputPreferences":null})" }) {
+        const auto workspace = ExpressionWorkspace::decode(QByteArray(stored));
+        ASSERT_TRUE(workspace) << stored;
+        EXPECT_EQ(workspace->inputPreferences, ExpressionInputPreferences {}) << stored;
     }
 }
 
 TEST(ExpressionInputPreferencesCoding, StoringKeepsKeysThisBuildDoesNotKnow)
 {
-    ExpressionWorkspace workspace;
-    workspace.otherFields.insert(
-        QStringLiteral("inputPreferences"), profileJson(R"({"futureSwitch":true,"inputLanguage":"german"})"));
-    ExpressionInputPreferences preferences = ExpressionInputPreferences::of(workspace);
+    const auto workspace = ExpressionWorkspace::decode(
+        QByteArray(R"({"inputPreferences":{"futureSwitch":true,"inputLanguage":"german"}})"));
+    ASSERT_TRUE(workspace);
+    ExpressionInputPreferences preferences = workspace->inputPreferences;
     EXPECT_EQ(preferences.inputLanguage, ExpressionInputLanguage::german);
     preferences.contextSharingEnabled = false;
-    const ExpressionWorkspace stored = preferences.storedIn(workspace);
-    const QJsonObject record = stored.otherFields.value(QStringLiteral("inputPreferences")).toObject();
+    ExpressionWorkspace stored = *workspace;
+    stored.inputPreferences = preferences;
+    const QJsonObject record = stored.toJson().value(QStringLiteral("inputPreferences")).toObject();
     EXPECT_EQ(record.value(QStringLiteral("futureSwitch")), QJsonValue(true));
     EXPECT_EQ(record.value(QStringLiteral("contextSharingEnabled")), QJsonValue(false));
     EXPECT_EQ(record.size(), 7);
-    EXPECT_EQ(ExpressionInputPreferences::of(stored), preferences);
+    const auto again = ExpressionWorkspace::decode(QJsonDocument(stored.toJson()).toJson());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->inputPreferences, preferences);
 }
 
 TEST(ExpressionInputPreferencesValues, RecognitionLanguageAndOutputLanguage)

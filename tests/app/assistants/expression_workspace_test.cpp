@@ -1,6 +1,7 @@
 #include "app/storage/background_file_store.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/assistants/expression_history_store.h"
+#include "app/assistants/expression_text_metrics.h"
 #include "app/assistants/expression_workspace.h"
 #include "app/assistants/expression_workspace_store.h"
 #include "app/storage/firebase_local_data_scope.h"
@@ -248,6 +249,8 @@ TEST(ExpressionWorkspaceCoding, RoundTripKeepsEveryStoredKey)
     for (auto it = storedAgent.begin(); it != storedAgent.end(); ++it)
         EXPECT_EQ(writtenAgent.value(it.key()), it.value()) << it.key().toStdString();
     expected.insert(QStringLiteral("agents"), QJsonArray { writtenAgent });
+    // The input preferences are written with all six keys.
+    expected.insert(QStringLiteral("inputPreferences"), ExpressionInputPreferences {}.toJson());
     EXPECT_EQ(decoded->toJson(), expected);
     const auto again = ExpressionWorkspace::decode(QJsonDocument(decoded->toJson()).toJson());
     ASSERT_TRUE(again);
@@ -278,6 +281,9 @@ TEST(ExpressionWorkspaceCoding, AnyMalformedPartFailsTheWholeWorkspace)
         R"({"profile":{"displayName":7}})",
         R"({"selectedAgentID":"nope"})",
         R"({"discover":[]})",
+        R"({"inputPreferences":[]})",
+        R"({"pendingRemoteDeletedAgentIDs":{}})",
+        R"({"pendingRemoteDeletedAgentIDs":["not an id"]})",
     };
     for (const char* json : cases)
         EXPECT_FALSE(ExpressionWorkspace::decode(QByteArray(json))) << json;
@@ -300,6 +306,35 @@ TEST(ExpressionWorkspaceCoding, AnAssistantThatDoesNotDecodeIsLeftOutAndTheOther
     ASSERT_EQ(skipped.size(), 2);
     EXPECT_TRUE(skipped[0].contains(QStringLiteral("agents[1]"))) << skipped[0].toStdString();
     EXPECT_TRUE(skipped[1].contains(QStringLiteral("agents[2].origin"))) << skipped[1].toStdString();
+
+    // The two it cannot read stay as stored, through normalization and every later save.
+    const QJsonArray storedAgents = QJsonDocument::fromJson(stored).object().value(QStringLiteral("agents")).toArray();
+    EXPECT_EQ(decoded->unreadAgents, (QJsonArray { storedAgents[1], storedAgents[2] }));
+    const ExpressionWorkspace normalized = decoded->normalized();
+    EXPECT_EQ(normalized.unreadAgents, decoded->unreadAgents);
+    const QJsonArray written = normalized.toJson().value(QStringLiteral("agents")).toArray();
+    ASSERT_EQ(written.size(), normalized.agents.size() + 2);
+    EXPECT_EQ(written[written.size() - 2], storedAgents[1]);
+    EXPECT_EQ(written.last(), storedAgents[2]);
+    QStringList again;
+    const auto reread = ExpressionWorkspace::decode(QJsonDocument(normalized.toJson()).toJson(), &again);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(*reread, normalized);
+    EXPECT_EQ(again.size(), 2);
+}
+
+TEST(ExpressionWorkspaceCoding, PendingRemoteDeletionsAreASetWrittenInAStableOrder)
+{
+    const QByteArray stored = R"({"pendingRemoteDeletedAgentIDs":["A1E00001-4D2B-4A00-9000-0000000000B2",)"
+                              R"("a1e00001-4d2b-4a00-9000-0000000000b1","A1E00001-4D2B-4A00-9000-0000000000B2"]})";
+    const auto decoded = ExpressionWorkspace::decode(stored);
+    ASSERT_TRUE(decoded) << decoded.error().description().toStdString();
+    EXPECT_EQ(decoded->pendingRemoteDeletedAgentIDs.size(), 2);
+    EXPECT_EQ(decoded->toJson().value(QStringLiteral("pendingRemoteDeletedAgentIDs")),
+        QJsonValue(QJsonArray { QStringLiteral("A1E00001-4D2B-4A00-9000-0000000000B1"),
+            QStringLiteral("A1E00001-4D2B-4A00-9000-0000000000B2") }));
+    EXPECT_EQ(decoded->normalized().pendingRemoteDeletedAgentIDs, decoded->pendingRemoteDeletedAgentIDs);
+    EXPECT_EQ(ExpressionWorkspace {}.toJson().value(QStringLiteral("pendingRemoteDeletedAgentIDs")), QJsonValue(QJsonArray {}));
 }
 
 TEST(ExpressionWorkspaceOrder, SortsBySortOrderThenCreationThenNameIgnoringCase)
@@ -416,6 +451,117 @@ TEST(ExpressionWorkspaceNormalization, SwitchesOffUnusableAndDuplicateShortcuts)
     EXPECT_EQ(agents[10].shortcut, Hotkey::doubleTapControl());
 }
 
+TEST(ExpressionWorkspaceNormalization, BuiltInShortcutMigrationRunsBeforeTheDuplicateRule)
+{
+    // A switched-off AI dictation shortcut comes back as the double tap of Command; the custom
+    // assistant holding that tap loses it whatever its place.
+    ExpressionWorkspace workspace;
+    workspace.agents = ExpressionAgent::defaultBuiltIns();
+    workspace.agents[0].shortcut = Hotkey::off();
+    workspace.agents[0].sortOrder = 20;
+    workspace.agents.append(custom(QStringLiteral("takes the tap"), 0, 0, Hotkey::doubleTapCommand()));
+    const ExpressionWorkspace normalized = workspace.normalized();
+    for (const ExpressionAgent& agent : normalized.agents) {
+        if (agent.id == polishID)
+            EXPECT_EQ(agent.shortcut, Hotkey::doubleTapCommand());
+        else
+            EXPECT_NE(agent.shortcut, Hotkey::doubleTapCommand()) << agent.name.toStdString();
+    }
+    EXPECT_EQ(normalized.normalized(), normalized);
+}
+
+TEST(ExpressionWorkspaceNormalization, SnippetsAreTrimmedBlankOnesDroppedAndRenumberedAndProfilesTrimmed)
+{
+    const auto snippet = [](const QString& title, const QString& body, qint64 sortOrder, qint64 updated) {
+        CommonTextSnippet made;
+        made.id = QUuid::createUuid();
+        made.title = title;
+        made.body = body;
+        made.createdAt = dateAt(0);
+        made.updatedAt = dateAt(updated);
+        made.sortOrder = sortOrder;
+        return made;
+    };
+    ExpressionWorkspace workspace = ExpressionWorkspace::defaultWorkspace();
+    workspace.commonTexts = { snippet(QStringLiteral(" later "), QStringLiteral("b\n"), 5, 10),
+        snippet(QStringLiteral("  "), QStringLiteral("body of a blank title"), 0, 0),
+        snippet(QStringLiteral("newer"), QStringLiteral("x"), 5, 20),
+        snippet(QStringLiteral("first"), QStringLiteral(" \n\t"), 1, 0),
+        snippet(QStringLiteral("\tfirst kept"), QStringLiteral(" y "), 2, 0) };
+    workspace.profile.displayName = QStringLiteral("  Ana\n");
+    workspace.onboardingProgress = ExpressionWorkspace::OnboardingProgress { 2, {}, true };
+    workspace.onboardingProgress->draftProfile.identity = QStringLiteral(" dev ");
+
+    const ExpressionWorkspace normalized = workspace.normalized();
+    QStringList titles;
+    for (const CommonTextSnippet& kept : normalized.commonTexts)
+        titles.append(kept.title);
+    EXPECT_EQ(titles, (QStringList { QStringLiteral("first kept"), QStringLiteral("newer"), QStringLiteral("later") }));
+    for (qsizetype i = 0; i < normalized.commonTexts.size(); ++i)
+        EXPECT_EQ(normalized.commonTexts[i].sortOrder, i);
+    EXPECT_EQ(normalized.commonTexts[0].body, QStringLiteral("y"));
+    EXPECT_EQ(normalized.commonTexts[0].id, workspace.commonTexts[4].id);
+    EXPECT_EQ(normalized.profile.displayName, QStringLiteral("Ana"));
+    EXPECT_EQ(normalized.onboardingProgress->draftProfile.identity, QStringLiteral("dev"));
+    EXPECT_EQ(normalized.normalized(), normalized);
+}
+
+TEST(ExpressionWorkspaceCustomAgents, UserCustomAgentsAreNeitherBuiltInNorOfficialInDisplayOrder)
+{
+    ExpressionWorkspace workspace = ExpressionWorkspace::defaultWorkspace();
+    const ExpressionAgent later = custom(QStringLiteral("later"), 9, 0);
+    const ExpressionAgent earlier = custom(QStringLiteral("earlier"), 5, 0);
+    ExpressionAgent official = custom(QStringLiteral("official"), 1, 0);
+    official.origin = ExpressionAgentOrigin::officialAgent;
+    workspace.agents.append({ later, official, earlier });
+    EXPECT_EQ(ids(workspace.userCustomAgents()), (QList<QUuid> { earlier.id, later.id }));
+}
+
+TEST(ExpressionWorkspaceCustomAgents, ImportReplacesTheCustomAssistantsAndKeepsTheRest)
+{
+    ExpressionAgent official = custom(QStringLiteral("official"), 6, 0);
+    official.origin = ExpressionAgentOrigin::officialAgent;
+    const ExpressionAgent mine = custom(QStringLiteral("mine"), 5, 0);
+    ExpressionWorkspace base = ExpressionWorkspace::defaultWorkspace().normalized();
+    base.agents.append({ official, mine });
+    const QList<ExpressionAgent> builtInsAndOfficial = [&] {
+        QList<ExpressionAgent> kept = base.agents;
+        kept.removeLast();
+        return kept;
+    }();
+
+    ExpressionAgent remoteA = custom(QStringLiteral("remote a"), 40, 2'000'000'100);
+    ExpressionAgent remoteB = custom(QStringLiteral("remote b"), 30, 2'000'000'050);
+    struct Case {
+        const char* what;
+        std::optional<QUuid> selected;
+        QList<ExpressionAgent> remote;
+        std::optional<QUuid> expectedSelection;
+    };
+    const Case cases[] = {
+        { "a kept selection stays", official.id, { remoteA, remoteB }, official.id },
+        { "the removed assistant's selection moves to the first in order", mine.id, { remoteA, remoteB }, polishID },
+        { "an empty listing removes every custom assistant", mine.id, {}, polishID },
+    };
+    for (const Case& c : cases) {
+        ExpressionWorkspace workspace = base;
+        workspace.selectedAgentID = c.selected;
+        const ExpressionWorkspace imported = workspace.importingRemoteCustomAgents(c.remote);
+        QList<ExpressionAgent> expected = builtInsAndOfficial;
+        for (qsizetype i = 0; i < c.remote.size(); ++i) {
+            ExpressionAgent copy = c.remote[i];
+            copy.sortOrder = i;
+            expected.append(copy);
+        }
+        EXPECT_EQ(imported.agents, expected) << c.what;
+        EXPECT_EQ(imported.selectedAgentID, c.expectedSelection) << c.what;
+        EXPECT_EQ(imported.profile, workspace.profile) << c.what;
+    }
+    // Normalized on assignment: places are shared with the built-ins, then creation decides.
+    const ExpressionWorkspace assigned = base.importingRemoteCustomAgents({ remoteA, remoteB }).normalized();
+    EXPECT_EQ(ids(assigned.userCustomAgents()), (QList<QUuid> { remoteA.id, remoteB.id }));
+}
+
 TEST(ExpressionWorkspaceNormalization, OnboardingConnectorFlagKeepsOnlyTrue)
 {
     for (const std::optional<bool> flag : { std::optional<bool>(), std::optional(false), std::optional(true) }) {
@@ -436,8 +582,12 @@ ExpressionHistoryEntry entry(qint64 created, const QString& text = {})
     ExpressionHistoryEntry e;
     e.id = QUuid::createUuid();
     e.createdAt = dateAt(created);
-    if (!text.isEmpty())
+    if (!text.isEmpty()) {
+        // As the writers record it: the output and its count.
         e.otherFields.insert(QStringLiteral("outputText"), text);
+        const ExpressionTextMetrics::Breakdown counted = ExpressionTextMetrics::breakdown(text);
+        e.otherFields.insert(QStringLiteral("characterCount"), counted.cjkUnitCount + counted.wordCount);
+    }
     return e;
 }
 
@@ -519,7 +669,7 @@ TEST_F(ExpressionStoresTest, DamagedWorkspaceKeepsWhatDecodesAndIsKeptAsideOnceB
         { "one bad assistant of two",
             R"({"agents":[{"id":"A1E00001-4D2B-4A00-9000-000000000001","origin":"auto"},)"
             R"({"id":"A1E00001-4D2B-4A00-9000-000000000002","name":"mine"}]})",
-            1, "venkal.assistants.workspace-store 1 stored assistants could not be read and are left out: " },
+            1, "venkal.assistants.workspace-store 1 stored assistants could not be read and are kept as stored: " },
     };
     for (const Case& c : cases) {
         m_files = std::make_shared<BackgroundFileStore>(
@@ -672,6 +822,45 @@ TEST_F(ExpressionStoresTest, HistoryRoundTripKeepsUnmodelledKeysAndIsBounded)
     const auto file = m_files->data(QStringLiteral("venkal.expression-history.v1.session.firebase.u1.live"));
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(QJsonDocument::fromJson(*file).array().size(), 240) << "the stored list is bounded too";
+}
+
+TEST_F(ExpressionStoresTest, HistoryLoadRecountsOutputsAndKeepsOnlyTimingsOfVersionFive)
+{
+    const QString key = QStringLiteral("venkal.expression-history.v1");
+    struct Case {
+        const char* what;
+        const char* stored; // the entry's keys besides id and createdAt
+        std::optional<qint64> count;
+        bool timingKept;
+    };
+    const Case cases[] = {
+        { "a stale count is recounted", R"("outputText":"你好 world, again","characterCount":99)", 4, false },
+        { "only spaces count nothing", R"("outputText":"   ","characterCount":3)", 0, false },
+        { "a count of the wrong kind is recounted", R"("outputText":"one two","characterCount":"2")", 2, false },
+        { "timings of version 4 go", R"("pipelineTiming":{"measurementVersion":4,"totalDurationSeconds":1})",
+            std::nullopt, false },
+        { "timings without a version go", R"("pipelineTiming":{"totalDurationSeconds":1})", std::nullopt, false },
+        { "timings of version 5 stay", R"("pipelineTiming":{"measurementVersion":5,"totalDurationSeconds":1})",
+            std::nullopt, true },
+    };
+    for (const Case& c : cases) {
+        const QByteArray document = QByteArray(R"([{"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","createdAt":1,)")
+            + c.stored + "}]";
+        ASSERT_TRUE(m_files->writeVerified(document, key)) << c.what;
+        ExpressionHistoryStore store(m_defaults, m_files);
+        const QList<ExpressionHistoryEntry> loaded = store.load();
+        ASSERT_EQ(loaded.size(), 1) << c.what;
+        const QJsonObject& fields = loaded.first().otherFields;
+        if (c.count) {
+            EXPECT_EQ(fields.value(QStringLiteral("characterCount")).toInteger(-1), *c.count) << c.what;
+        }
+        EXPECT_EQ(fields.contains(QStringLiteral("pipelineTiming")), c.timingKept) << c.what;
+        // A repaired list is written back by the next save; one that needed nothing is not.
+        store.save(loaded);
+        m_files->flushAll();
+        const bool rewritten = *m_files->data(key) != document;
+        EXPECT_EQ(rewritten, !c.timingKept) << c.what;
+    }
 }
 
 // A large history costs its decoding once a launch: the start-up reads the same document twice

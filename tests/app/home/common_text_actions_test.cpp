@@ -253,7 +253,8 @@ TEST_F(CommonTextActionsTest, AddAndUpdateTrimValidateAndKeepPlaceAndCreation)
     const CommonTextSnippet added = t.hub->userData().workspace().commonTexts.last();
     EXPECT_EQ(added.title, QStringLiteral("A"));
     EXPECT_EQ(added.body, QStringLiteral("b"));
-    EXPECT_EQ(added.sortOrder, 5);
+    // One past the largest place, then numbered from 0 by the workspace's normalization.
+    EXPECT_EQ(added.sortOrder, 1);
     EXPECT_EQ(t.parameter("common_text_saved", "save_mode"), QStringLiteral("create"));
     EXPECT_EQ(t.parameter("common_text_saved", "surface"), QStringLiteral("common_text_manager_sheet"));
 
@@ -284,8 +285,9 @@ TEST_F(CommonTextActionsTest, CopyWritesTheTrimmedBodyAndABlankOneFails)
     storeSnippets({ blank, sign });
     t.pasteboard->copyAsOtherApplication({ { QStringLiteral("text/plain"), QByteArrayLiteral("theirs") } });
 
+    // A blank snippet is not kept by the workspace: copying it finds nothing to copy.
+    ASSERT_EQ(t.hub->userData().workspace().commonTexts.size(), 1);
     t.hub->copyCommonTextSnippet(blank.id, QStringLiteral("home"));
-    EXPECT_EQ(t.status(), QStringLiteral("Copy failed"));
     EXPECT_EQ(clipboardText(), QStringLiteral("theirs"));
     EXPECT_TRUE(t.analytics->events.isEmpty());
 

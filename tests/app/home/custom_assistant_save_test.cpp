@@ -4,6 +4,7 @@
 #include "tests/app/home/hub_actions_test_hub.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -286,6 +287,115 @@ TEST_F(CustomAssistantSaveTest, LocalWriteKeepsThePlaceAndSelectionOfTheReplaced
     EXPECT_EQ(stored.sortOrder, firstPlace);
     EXPECT_FALSE(t.hub->expressionAgent(first.id));
     EXPECT_EQ(t.hub->userData().workspace().selectedAgentID, replacement.id);
+}
+
+TEST_F(CustomAssistantSaveTest, DuplicateIsANewCustomAssistantWithTheNextFreeShortcut)
+{
+    const Hotkey control1 { 18, Hotkey::control };
+    const Hotkey control2 { 19, Hotkey::control };
+    struct Case {
+        const char* what;
+        InterfaceLanguage language;
+        QList<Hotkey> taken;
+        QString name;
+        Hotkey shortcut;
+    };
+    const Case cases[] = {
+        { "English, Control-1 taken", InterfaceLanguage::english, { control1 }, QStringLiteral("Notes Copy"), control2 },
+        { "Chinese, nothing taken", InterfaceLanguage::chinese, {}, QStringLiteral("Notes 副本"), control1 },
+        { "all five taken (Control-4 is no candidate)", InterfaceLanguage::english,
+            { control1, control2, Hotkey { 20, Hotkey::control }, Hotkey { 23, Hotkey::control },
+                Hotkey { 22, Hotkey::control } },
+            QStringLiteral("Notes Copy"), Hotkey::off() },
+    };
+    for (const Case& c : cases) {
+        t.setLanguage(c.language);
+        ExpressionWorkspace workspace = ExpressionWorkspace::defaultWorkspace();
+        for (const Hotkey& shortcut : c.taken) {
+            ExpressionAgent holder = customAgent();
+            holder.shortcut = shortcut;
+            workspace.agents.append(holder);
+        }
+        t.hub->userData().setWorkspace(workspace);
+
+        ExpressionAgent source = customAgent(ExpressionAgentMode::workflow);
+        source.name = QStringLiteral("  Notes \n");
+        source.sourceOfficialAgentID = QStringLiteral("official.notes");
+        source.sourceTemplateHash = QStringLiteral("hash");
+        source.usageCount = 12;
+        source.workflowAppsEnabled = true;
+        storeDirectly(source, State::synced);
+
+        ASSERT_TRUE(t.hub->duplicateExpressionAgent(source)) << c.what << ": " << t.status().toStdString();
+        const std::optional<QUuid> selected = t.hub->userData().workspace().selectedAgentID;
+        ASSERT_TRUE(selected) << c.what;
+        EXPECT_NE(*selected, source.id) << c.what;
+        const std::optional<ExpressionAgent> copy = t.hub->expressionAgent(*selected);
+        ASSERT_TRUE(copy) << c.what;
+        EXPECT_EQ(copy->name, c.name) << c.what;
+        EXPECT_EQ(copy->shortcut, c.shortcut) << c.what;
+        EXPECT_EQ(copy->origin, ExpressionAgentOrigin::custom) << c.what;
+        EXPECT_FALSE(copy->isBuiltIn) << c.what;
+        EXPECT_EQ(copy->sourceOfficialAgentID, std::nullopt) << c.what;
+        EXPECT_EQ(copy->sourceTemplateHash, std::nullopt) << c.what;
+        EXPECT_EQ(copy->usageCount, 0) << c.what;
+        EXPECT_EQ(copy->instructions, source.instructions) << c.what;
+        EXPECT_EQ(copy->mode, ExpressionAgentMode::workflow) << c.what;
+        EXPECT_TRUE(copy->workflowAppsEnabled) << c.what;
+        EXPECT_GT(copy->sortOrder, t.hub->expressionAgent(source.id)->sortOrder) << c.what;
+        EXPECT_EQ(t.parameter("custom_agent_dup", "agent_mode"), QStringLiteral("workflow")) << c.what;
+        EXPECT_EQ(t.parameter("custom_agent_dup", "new_agent_id"), selected->toString(QUuid::WithoutBraces).toUpper())
+            << c.what;
+        EXPECT_EQ(t.parameter("custom_agent_dup", "source_agent_id"), source.id.toString(QUuid::WithoutBraces).toUpper())
+            << c.what;
+        EXPECT_EQ(t.status(),
+            c.language == InterfaceLanguage::chinese ? QStringLiteral("已创建助手副本：Notes 副本。")
+                                                     : QStringLiteral("Created assistant duplicate: Notes Copy."))
+            << c.what;
+    }
+}
+
+TEST_F(CustomAssistantSaveTest, ADuplicateThatCannotBeSavedIsNotMade)
+{
+    ExpressionAgent source = customAgent();
+    source.instructions = QString(1001, QLatin1Char('x'));
+    storeDirectly(source, State::synced);
+    const ExpressionWorkspace before = t.hub->userData().workspace();
+    EXPECT_FALSE(t.hub->duplicateExpressionAgent(source));
+    EXPECT_EQ(t.hub->userData().workspace(), before);
+    EXPECT_FALSE(t.eventNames().contains(QStringLiteral("custom_agent_dup")));
+}
+
+TEST_F(CustomAssistantSaveTest, LocalDeletionMovesTheSelectionAndClearingOwedRemovalsWritesOnlyAChange)
+{
+    ExpressionAgent first = customAgent();
+    first.name = QStringLiteral("first");
+    ExpressionWorkspace workspace;
+    first.sortOrder = 0;
+    ExpressionAgent second = customAgent();
+    second.sortOrder = 1;
+    workspace.agents = { second, first };
+    workspace.selectedAgentID = second.id;
+    t.hub->userData().setWorkspace(workspace);
+    const QUuid firstInOrder = t.hub->userData().workspace().orderedAgents().first().id;
+
+    t.hub->deleteExpressionAgentLocally(second.id);
+    EXPECT_FALSE(t.hub->expressionAgent(second.id));
+    EXPECT_EQ(t.hub->userData().workspace().selectedAgentID, firstInOrder);
+    // An unselected one leaves the selection as it is.
+    t.hub->deleteExpressionAgentLocally(first.id);
+    EXPECT_EQ(t.hub->userData().workspace().selectedAgentID, firstInOrder);
+
+    const QUuid owed = QUuid::createUuid();
+    workspace = t.hub->userData().workspace();
+    workspace.pendingRemoteDeletedAgentIDs = { owed, first.id };
+    t.hub->userData().setWorkspace(workspace);
+    QSignalSpy changes(&t.hub->userData(), &HubUserDataState::workspaceChanged);
+    t.hub->clearExpressionAgentPendingRemoteDelete({ QUuid::createUuid() });
+    EXPECT_EQ(changes.count(), 0) << "nothing was owed: nothing written";
+    t.hub->clearExpressionAgentPendingRemoteDelete({ owed, QUuid::createUuid() });
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs, QSet<QUuid> { first.id });
 }
 
 } // namespace

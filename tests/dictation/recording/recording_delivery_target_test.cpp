@@ -18,8 +18,7 @@ protected:
     void shareContext()
     {
         ExpressionWorkspace workspace = hub->userData().workspace();
-        workspace.otherFields.insert(
-            QStringLiteral("inputPreferences"), QJsonObject { { QStringLiteral("contextSharingEnabled"), true } });
+        workspace.inputPreferences.contextSharingEnabled = true;
         hub->userData().setWorkspace(workspace);
         writebackTargets->sourceApplication = VoiceSourceApplicationIdentity {
             42, QDateTime::currentDateTimeUtc(), QStringLiteral("org.example.Editor"), QStringLiteral("Editor") };

@@ -107,9 +107,10 @@ TEST_F(HubDictationRoutesHostTest, InputPreferencesAsStoredWithTheirDefaults)
     };
     for (const Case& c : cases) {
         setWorkspace([&](ExpressionWorkspace& workspace) {
-            workspace.otherFields.remove(QStringLiteral("inputPreferences"));
-            if (!c.stored.isUndefined())
-                workspace.otherFields.insert(QStringLiteral("inputPreferences"), c.stored);
+            // The store reads an unreadable record as the defaults (the rest of the workspace kept).
+            workspace.inputPreferences = c.stored.isUndefined()
+                ? ExpressionInputPreferences {}
+                : ExpressionInputPreferences::decode(c.stored).valueOr(ExpressionInputPreferences {});
         });
         EXPECT_EQ(host->workspaceInputLanguage(), c.input) << c.name;
         EXPECT_EQ(host->workspaceTranslationTargetLanguage(), c.target) << c.name;

@@ -136,7 +136,7 @@ TEST(CorrectionLearningConsentTest, OnlyAnUnansweredConsentIsNotAsked)
              Case { "disabled", false } }) {
         ExpressionWorkspace workspace;
         if (c.stored)
-            workspace.otherFields.insert(QStringLiteral("inputPreferences"),
+            workspace.inputPreferences = *ExpressionInputPreferences::decode(
                 QJsonObject { { QStringLiteral("correctionLearningConsent"), QString::fromUtf8(c.stored) } });
         EXPECT_EQ(correctionLearningConsentIsNotAsked(workspace), c.notAsked) << (c.stored ? c.stored : "none");
     }

@@ -145,7 +145,7 @@ TEST(SettingsPageModel, ControlsWriteTheWorkspaceAndTheSettingsAtOnce)
     model.setContextSharingEnabled(false);
     model.setInputLanguage(ExpressionInputLanguage::japanese);
     model.setMultilingualInputEnabled(false);
-    const ExpressionInputPreferences stored = ExpressionInputPreferences::of(hub.state->userData().workspace());
+    const ExpressionInputPreferences stored = hub.state->userData().workspace().inputPreferences;
     EXPECT_FALSE(stored.contextSharingEnabled);
     EXPECT_FALSE(stored.multilingualInputEnabled);
     EXPECT_EQ(stored.inputLanguage, ExpressionInputLanguage::japanese);

@@ -58,10 +58,10 @@ protected:
 
     void storePreferences(bool sharing, ExpressionInputLanguage spoken)
     {
-        ExpressionInputPreferences preferences = ExpressionInputPreferences::of(hub.state->userData().workspace());
-        preferences.contextSharingEnabled = sharing;
-        preferences.inputLanguage = spoken;
-        hub.state->userData().setWorkspace(preferences.storedIn(hub.state->userData().workspace()));
+        ExpressionWorkspace workspace = hub.state->userData().workspace();
+        workspace.inputPreferences.contextSharingEnabled = sharing;
+        workspace.inputPreferences.inputLanguage = spoken;
+        hub.state->userData().setWorkspace(workspace);
     }
 
     testing::ShellTestHub hub;
@@ -94,7 +94,7 @@ TEST_F(SettingsPageWidgetTest, TheInputPageShowsTheStoredValuesAndFollowsAnother
     EXPECT_TRUE(toggle->state().checkable);
     EXPECT_FALSE(toggle->state().checked);
     toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-    EXPECT_TRUE(ExpressionInputPreferences::of(hub.state->userData().workspace()).contextSharingEnabled)
+    EXPECT_TRUE(hub.state->userData().workspace().inputPreferences.contextSharingEnabled)
         << "the toggle wrote the workspace";
 }
 

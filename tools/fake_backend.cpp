@@ -1,6 +1,7 @@
 // venkal-fake-backend: the test backend (admission functions, the six admitted AI functions, the
 // dictation polish functions, the planning function's voice-command preview operations, the
-// official catalog and the official actions of "smart_translate") and, with --identity-port, the fake identity service, on
+// official catalog, the official actions of "smart_translate" and the custom-assistant functions) and, with
+// --identity-port, the fake identity service, on
 // 127.0.0.1, for a person to run the real program against (scripts/run-with-fake-backend).
 // Prints the URLs, then one line per answered request, until interrupted. The polish functions
 // answer by scenario (--scenario, or POST /__scenario {"scenario": "...", "transcript": "..."}
@@ -18,6 +19,7 @@
 #include "tests/support/fake_pro_assistant_function.h"
 #include "tests/support/services/fake_voice_workflow_plan.h"
 #include "tests/support/services/fake_contract_workflow_plans.h"
+#include "tests/support/services/fake_agent_functions.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
 #include <QJsonArray>
@@ -121,6 +123,41 @@ int main(int argc, char** argv)
         if (asked.value(QStringLiteral("suggestions")).isArray())
             smartTranslate.nextSuggestions = asked.value(QStringLiteral("suggestions")).toArray();
         out << "smart_translate: official trap " << official << ", approval trap " << approval << Qt::endl;
+        return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
+    });
+    // The custom assistants, while it runs: POST /__agents {"fault": {"operation": "agent_update",
+    // "kind": "not_found" | "empty_502" | "deferred_delete" | "not_json" | "held"}} scripts the
+    // operation's next answer ("held" is released by POST /__release_held), {"seed": [records]}
+    // gives every account those remote assistants; GET /__agents answers what was stored and how
+    // many creates arrived per assistant.
+    venkal::testing::FakeAgentFunctions agents(backend);
+    backend.server().route("POST", "/__agents", [&agents, &out](const venkal::testing::LoopbackHttpRequest& request) {
+        const QJsonObject asked = QJsonDocument::fromJson(request.body).object();
+        if (asked.value(QStringLiteral("seed")).isArray()) {
+            QList<QJsonObject> records;
+            for (const QJsonValue& record : asked.value(QStringLiteral("seed")).toArray())
+                records.append(record.toObject());
+            agents.seed(records);
+            out << "agents: " << records.size() << " remote assistants seeded" << Qt::endl;
+        }
+        if (asked.value(QStringLiteral("fault")).isObject()) {
+            const QJsonObject fault = asked.value(QStringLiteral("fault")).toObject();
+            const QString operation = fault.value(QStringLiteral("operation")).toString();
+            const auto kind = venkal::testing::FakeAgentFunctions::faultNamed(fault.value(QStringLiteral("kind")).toString());
+            if (!kind || !venkal::testing::FakeAgentFunctions::operations().contains(operation))
+                return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"unknown fault"})");
+            agents.scriptNext(operation, *kind);
+            out << "agents: next " << operation << " answers " << fault.value(QStringLiteral("kind")).toString() << Qt::endl;
+        }
+        return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
+    });
+    backend.server().route("GET", "/__agents", [&agents](const venkal::testing::LoopbackHttpRequest&) {
+        return venkal::testing::LoopbackHttpResponse::json(200, QJsonDocument(agents.snapshot()).toJson(QJsonDocument::Compact));
+    });
+    backend.server().route("POST", "/__release_held", [&backend, &out](const venkal::testing::LoopbackHttpRequest&) {
+        const int held = backend.heldCount();
+        backend.releaseHeld();
+        out << "released " << held << " held answers" << Qt::endl;
         return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
     });
     venkal::testing::FakeCrossLanguageFunction voiceTranslation(backend);

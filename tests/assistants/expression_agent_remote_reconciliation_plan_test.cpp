@@ -1,0 +1,174 @@
+#include "assistants/sync/expression_agent_remote_reconciliation_plan.h"
+
+#include "app/assistants/expression_agent_remote_sync_state.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using State = ExpressionAgentRemoteSyncState;
+using Disposition = FirebaseAgentDeleteFailureDisposition;
+
+FirebaseRemoteAgentRecord remote(const QUuid& id, const QString& status, const QString& name = {})
+{
+    FirebaseRemoteAgentRecord record;
+    record.agentID = firebase_agent_wire::agentID(id);
+    record.status = status;
+    record.name = name;
+    return record;
+}
+
+ExpressionAgent local(State state, ExpressionAgentOrigin origin = ExpressionAgentOrigin::custom, bool builtIn = false)
+{
+    ExpressionAgent agent;
+    agent.id = QUuid::createUuid();
+    agent.remoteSyncState = state;
+    agent.origin = origin;
+    agent.isBuiltIn = builtIn;
+    return agent;
+}
+
+QList<QUuid> idsOf(const QList<ExpressionAgent>& agents)
+{
+    QList<QUuid> ids;
+    for (const ExpressionAgent& agent : agents)
+        ids.append(agent.id);
+    return ids;
+}
+
+TEST(ExpressionAgentRemoteReconciliation, StatusesAcrossTheTwoListings)
+{
+    const QUuid spaced = QUuid::createUuid();
+    const QUuid deletedInActiveListing = QUuid::createUuid();
+    const QUuid laterDeleted = QUuid::createUuid();
+    const QUuid archived = QUuid::createUuid();
+    const QUuid revived = QUuid::createUuid();
+    FirebaseRemoteAgentRecord hyphenated = remote(QUuid::createUuid(), QStringLiteral("active"));
+    const QUuid hyphenatedID = *firebaseUUID(hyphenated.agentID);
+    hyphenated.agentID = hyphenatedID.toString(QUuid::WithoutBraces);
+    FirebaseRemoteAgentRecord unreadable = remote(QUuid::createUuid(), QStringLiteral("active"));
+    unreadable.agentID = QStringLiteral("not-an-id");
+
+    const auto plan = ExpressionAgentRemoteReconciliationPlan::make({},
+        { remote(spaced, QStringLiteral(" Active ")), remote(deletedInActiveListing, QStringLiteral("deleted")),
+            remote(laterDeleted, QStringLiteral("active")), hyphenated, unreadable },
+        { remote(laterDeleted, QStringLiteral("deleted")), remote(archived, QStringLiteral("archived")),
+            remote(revived, QStringLiteral("deleted"), QStringLiteral("first")),
+            remote(revived, QStringLiteral("active"), QStringLiteral("second")) },
+        false);
+
+    EXPECT_EQ(plan.knownRemoteAgentIDs, (QSet<QUuid> { spaced, laterDeleted, hyphenatedID, archived, revived }));
+    EXPECT_EQ(plan.activeRemoteAgentIDs, (QSet<QUuid> { spaced, hyphenatedID, revived }));
+    EXPECT_EQ(plan.unavailableRemoteAgentIDs, (QSet<QUuid> { laterDeleted, archived }));
+    EXPECT_EQ(plan.terminalRemoteAgentIDs, (QSet<QUuid> { laterDeleted }));
+    QStringList merged;
+    for (const FirebaseRemoteAgentRecord& record : plan.mergedActiveRemoteAgents)
+        merged.append(record.agentID);
+    EXPECT_EQ(merged,
+        (QStringList { firebase_agent_wire::agentID(spaced), hyphenated.agentID, firebase_agent_wire::agentID(revived) }));
+    ASSERT_EQ(plan.remoteAgentsForDeleteRetry.size(), 5);
+    // The revived id keeps its first place with its last record.
+    EXPECT_EQ(plan.remoteAgentsForDeleteRetry.last().name, QStringLiteral("second"));
+    EXPECT_EQ(plan.mergedActiveRemoteAgents.last().name, QStringLiteral("second"));
+
+    // A pending delete of an id the backend holds in another state than deleted stays owed.
+    EXPECT_EQ(plan.resolvedPendingRemoteDeleteAgentIDs({ laterDeleted, archived, QUuid::createUuid() }),
+        QSet<QUuid> { laterDeleted });
+}
+
+TEST(ExpressionAgentRemoteReconciliation, LocalAssistantsByStateAndCompleteness)
+{
+    const QUuid goneRemotely = QUuid::createUuid();
+    const QUuid activeRemotely = QUuid::createUuid();
+    struct Case {
+        const char* what;
+        ExpressionAgent agent;
+        bool complete;
+        bool removed;
+        bool confirmed;
+        bool bootstrapped;
+    };
+    const auto with = [](ExpressionAgent agent, const QUuid& id) {
+        agent.id = id;
+        return agent;
+    };
+    const Case cases[] = {
+        { "synced, deleted remotely, incomplete", with(local(State::synced), goneRemotely), false, true, false, false },
+        { "synced, unknown, incomplete: kept", local(State::synced), false, false, false, false },
+        { "synced, unknown, complete: removed", local(State::synced), true, true, false, false },
+        { "pending update, unknown, complete: removed", local(State::pendingUpdate), true, true, false, false },
+        { "failed update, unknown, complete: removed", local(State::failedUpdate), true, true, false, false },
+        { "local only, unknown, incomplete: waits", local(State::localOnly), false, false, false, false },
+        { "local only, unknown, complete: uploaded", local(State::localOnly), true, false, false, true },
+        { "market copy, unknown, complete: uploaded", local(State::localOnly, ExpressionAgentOrigin::officialMarket), true,
+            false, false, true },
+        { "official agent is never uploaded", local(State::localOnly, ExpressionAgentOrigin::officialAgent), true, false,
+            false, false },
+        { "pending create, unknown, complete: neither", local(State::pendingCreate), true, false, false, false },
+        { "failed create, unknown, complete: neither", local(State::failedCreate), true, false, false, false },
+        { "pending create, active remotely: confirmed", with(local(State::pendingCreate), activeRemotely), false, false,
+            true, false },
+        { "built in with that id: nothing", with(local(State::pendingCreate, ExpressionAgentOrigin::custom, true), activeRemotely),
+            true, false, false, false },
+        { "core built-in origin, deleted remotely: nothing",
+            with(local(State::synced, ExpressionAgentOrigin::coreBuiltin), goneRemotely), true, false, false, false },
+    };
+    for (const Case& c : cases) {
+        const auto plan = ExpressionAgentRemoteReconciliationPlan::make({ c.agent },
+            { remote(activeRemotely, QStringLiteral("active")) }, { remote(goneRemotely, QStringLiteral("deleted")) },
+            c.complete);
+        EXPECT_EQ(plan.localAgentIDsToRemove.contains(c.agent.id), c.removed) << c.what;
+        EXPECT_EQ(idsOf(plan.localAgentsConfirmedRemoteActive).contains(c.agent.id), c.confirmed) << c.what;
+        EXPECT_EQ(idsOf(plan.localAgentsToBootstrap).contains(c.agent.id), c.bootstrapped) << c.what;
+    }
+
+    const QUuid neverSeen = QUuid::createUuid();
+    const auto complete = ExpressionAgentRemoteReconciliationPlan::make({}, {}, {}, true);
+    EXPECT_EQ(complete.resolvedPendingRemoteDeleteAgentIDs({ neverSeen }), QSet<QUuid> { neverSeen });
+    const auto incomplete = ExpressionAgentRemoteReconciliationPlan::make({}, {}, {}, false);
+    EXPECT_TRUE(incomplete.resolvedPendingRemoteDeleteAgentIDs({ neverSeen }).isEmpty());
+}
+
+TEST(ExpressionAgentDeleteFailure, PermanentOnlyForManualInterventionOrAPermanentCode)
+{
+    const auto serverFailure = [](std::optional<QString> detail) {
+        return FirebaseAgentServiceFailure { FirebaseAuthenticatedServiceError::serverError(
+            FirebaseAuthenticatedServiceKind::agentDelete, 503, QStringLiteral("m"), std::move(detail)) };
+    };
+    struct Case {
+        const char* what;
+        FirebaseAgentServiceFailure failure;
+        Disposition expected;
+    };
+    const Case cases[] = {
+        { "manual intervention true", serverFailure(R"({"manual_intervention_required":true})"), Disposition::permanent },
+        { "manual intervention 1", serverFailure(R"({"manual_intervention_required":1})"), Disposition::permanent },
+        { "manual intervention Yes", serverFailure(R"({"manual_intervention_required":"  Yes "})"), Disposition::permanent },
+        { "manual intervention No", serverFailure(R"({"manual_intervention_required":"No"})"), Disposition::transient },
+        { "last hard delete code", serverFailure(R"({"hard_delete_last_error_code":"pending_authorization_cleanup_failed"})"),
+            Disposition::permanent },
+        { "a code in capitals", serverFailure(R"({"error_code":"STORAGE_IDENTITY_MISMATCH"})"), Disposition::permanent },
+        { "a retryable code", serverFailure(R"({"error_code":"storage_delete_failed"})"), Disposition::transient },
+        { "a storage code", serverFailure(R"({"storage_delete_errors":[{"error_code":"storage_bucket_not_configured"}]})"),
+            Disposition::permanent },
+        { "a storage list with a text in it",
+            serverFailure(R"({"storage_delete_errors":[{"error_code":"storage_bucket_not_configured"},"x"]})"),
+            Disposition::transient },
+        { "plain text", serverFailure(QStringLiteral("manual_intervention_required")), Disposition::transient },
+        { "empty detail", serverFailure(QStringLiteral("  ")), Disposition::transient },
+        { "no detail", serverFailure(std::nullopt), Disposition::transient },
+        { "transport", FirebaseAgentServiceFailure { BackendTransportError {} }, Disposition::transient },
+        { "invalid response",
+            FirebaseAgentServiceFailure { FirebaseAuthenticatedServiceError::invalidResponse(
+                FirebaseAuthenticatedServiceKind::agentDelete) },
+            Disposition::transient },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(deleteFailureDisposition(c.failure), c.expected) << c.what;
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "tests/support/services/venkal_fake_backend.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+
+namespace venkal::testing {
+
+// The test backend's custom-assistant functions (each also as "<name>_test"):
+//   "agent_list"                       {"include_deleted", "page_size"} -> {"agents": [...], "complete"}
+//   "agent_create_with_pending_files"  the assistant -> {"agent_id", "name", "agent_type", ...}
+//   "agent_update"                     the assistant -> {"agent": {...}}; 404 for one it does not hold
+//   "agent_delete"                     {"agent_id", "hard_delete"} -> {"deleted": true}
+// Records are kept per account (the bearer's), with the id the client sent, in creation order;
+// a soft delete marks a record "deleted", a hard delete removes it. A listing sends at most
+// the page size asked (at most 200) and says whether that was all. A request without an
+// accepted bearer is refused with 401.
+class FakeAgentFunctions {
+public:
+    // How the next answer of an operation goes instead of the normal one; each is used once.
+    enum class Fault {
+        notFound, // 404 {"error": "agent_not_found"}
+        emptyBadGateway, // 502 with an empty body
+        deferredDelete, // 503, a hard delete held pending with a code the backend settles later
+        notJson, // 200 with a body that is no JSON
+        held, // done as usual, the answer held until the backend's releaseHeld()
+    };
+    static const QStringList& operations(); // the four function names
+    static std::optional<Fault> faultNamed(const QString& name);
+
+    explicit FakeAgentFunctions(VenkalFakeBackend& backend);
+
+    void scriptNext(const QString& operation, Fault fault);
+    // Records every account starts with (an account's list is made on its first request).
+    void seed(const QList<QJsonObject>& records);
+
+    // The account's records as stored, in creation order; soft-deleted ones included.
+    QList<QJsonObject> records(const QString& account) const;
+    // How many creates arrived for the assistant id, over all accounts.
+    int createCount(const QString& agentID) const { return m_creates.value(agentID); }
+    const QHash<QString, int>& creates() const { return m_creates; }
+    // One line per call: "<operation> <agent id or page size> -> <status>".
+    const QStringList& log() const { return m_log; }
+
+    // {"creates": {id: count}, "accounts": {account: [records]}, "log": [lines]}
+    QJsonObject snapshot() const;
+
+private:
+    LoopbackHttpResponse answer(const QString& operation, const LoopbackHttpRequest& request);
+    QList<QJsonObject>& accountRecords(const QString& account);
+
+    VenkalFakeBackend& m_backend;
+    QHash<QString, std::deque<Fault>> m_faults;
+    QList<QJsonObject> m_seed;
+    QHash<QString, QList<QJsonObject>> m_records;
+    QHash<QString, int> m_creates;
+    QStringList m_log;
+};
+
+} // namespace venkal::testing

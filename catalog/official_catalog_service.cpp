@@ -1,34 +1,16 @@
 #include "catalog/official_catalog_service.h"
 
+#include "account/backend/authenticated_backend_exchange.h"
 #include "account/backend/backend_request_address.h"
-#include "account/backend/device_identity_headers.h"
-#include "account/backend/network_reply_handling.h"
-#include "account/backend/server_display_text.h"
-#include "platform/system/capped_reply_body.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QMetaEnum>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
-
-#include <QCoroNetworkReply>
-
-#include <memory>
 
 namespace venkal {
 namespace {
 
 constexpr auto catalogKind = FirebaseAuthenticatedServiceKind::officialCatalog;
-
-BackendTransportError catalogTransportError(BackendTransportError::Kind kind, const QString& address, QNetworkReply::NetworkError error)
-{
-    return BackendTransportError { kind,
-        QStringLiteral("The request to %1 failed (%2).")
-            .arg(address, QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error))) };
-}
 
 } // namespace
 
@@ -53,60 +35,18 @@ QCoro::Task<Result<OfficialCatalog, OfficialCatalogFetchFailure>> OfficialCatalo
     const QString token = idToken.trimmed();
     if (token.isEmpty())
         co_return Unexpected { Failure { FirebaseAuthenticatedServiceError::missingAuthToken(catalogKind) } };
-    const QString address = ServerDisplayText::redactedUrl(*url);
-    if (!session)
-        co_return Unexpected { Failure { BackendTransportError { BackendTransportError::Kind::network,
-            QStringLiteral("No network session for %1.").arg(address) } } };
-
-    QNetworkRequest request(*url);
-    request.setRawHeader("Authorization", QByteArrayLiteral("Bearer ") + token.toUtf8());
-    venkalApplyDeviceIdentityHeaders(request, options.installationIdentifier ? options.installationIdentifier() : QString());
-    // Every request carries the ID token: a redirect is never followed.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(0);
-
-    std::unique_ptr<QNetworkReply, NetworkReplyDisposer> reply(session->get(request));
-    QNetworkReply* raw = reply.get();
-    CappedReplyBody received(raw, maximumResponseBytes);
-    // The limit is idle time on our own timer, so it reads as a time-out, never as a cancel.
-    auto timedOut = std::make_shared<bool>(false);
-    QTimer idle;
-    idle.setSingleShot(true);
-    QObject::connect(&idle, &QTimer::timeout, raw, [timedOut, raw] {
-        *timedOut = true;
-        raw->abort();
-    });
-    QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, [&idle, &options] { idle.start(options.idleTimeout); });
-    idle.start(options.idleTimeout);
-    QPointer<QNetworkReply> guarded(raw);
-    const CancellationToken::Registration onCancel = cancellation.onCancel([guarded, context = &idle] {
-        QMetaObject::invokeMethod(
-            context,
-            [guarded] {
-                if (guarded && guarded->isRunning())
-                    guarded->abort();
-            },
-            Qt::QueuedConnection);
-    });
-    if (!raw->isFinished()) {
-        auto awaited = qCoro(raw);
-        co_await awaited.waitForFinished();
-    }
-    idle.stop();
-
-    const QNetworkReply::NetworkError error = raw->error();
-    if (*timedOut)
-        co_return Unexpected { Failure { catalogTransportError(BackendTransportError::Kind::timedOut, address, error) } };
-    if (cancellation.isCancelled())
-        co_return Unexpected { Failure { BackendTransportError { BackendTransportError::Kind::cancelled, QString() } } };
-    if (!received.finish())
-        co_return Unexpected { Failure { BackendTransportError { BackendTransportError::Kind::responseTooLarge,
-            QStringLiteral("The answer from %1 exceeded %2 bytes.").arg(address).arg(maximumResponseBytes) } } };
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || !networkReplyCarriesHttpAnswer(error))
-        co_return Unexpected { Failure { catalogTransportError(BackendTransportError::Kind::network, address, error) } };
-    const int statusCode = status.toInt();
-    const QByteArray body = received.take();
+    AuthenticatedBackendExchange exchange;
+    exchange.request = authorizedBackendRequest(
+        *url, token, options.installationIdentifier ? options.installationIdentifier() : QString());
+    exchange.idleTimeout = options.idleTimeout;
+    exchange.maximumResponseBytes = maximumResponseBytes;
+    exchange.cancellation = cancellation;
+    auto sending = sendAuthenticatedBackendExchange(session, std::move(exchange));
+    auto answered = co_await sending;
+    if (!answered)
+        co_return Unexpected { Failure { answered.error() } };
+    const int statusCode = answered->statusCode;
+    const QByteArray body = answered->body;
     if (statusCode < 200 || statusCode > 299)
         co_return Unexpected { Failure { firebaseAuthenticatedServerError(catalogKind, statusCode, body) } };
     QJsonParseError parseError;

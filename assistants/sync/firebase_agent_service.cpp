@@ -1,28 +1,20 @@
 #include "assistants/sync/firebase_agent_service.h"
 
+#include "account/backend/authenticated_backend_exchange.h"
 #include "account/backend/backend_request_address.h"
 #include "account/backend/backend_value_readers.h"
-#include "account/backend/device_identity_headers.h"
 #include "account/backend/firebase_builtin_agent_service_error.h"
-#include "account/backend/network_reply_handling.h"
-#include "account/backend/server_display_text.h"
 #include "app/settings/builtin_model_secrets.h"
 #include "app/storage/raw_value_enum.h"
-#include "platform/system/capped_reply_body.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QMetaEnum>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
-#include <QTimer>
 
-#include <QCoroNetworkReply>
-
-#include <memory>
+#include <algorithm>
 
 namespace venkal {
 
@@ -85,13 +77,6 @@ ServiceError agentServerError(Kind kind, int statusCode, const QByteArray& body,
         message = agentRequestFallbackName(kind) + QStringLiteral(" request failed (HTTP ") + QString::number(statusCode)
             + QStringLiteral(").");
     return ServiceError::serverError(kind, statusCode, message, raw);
-}
-
-BackendTransportError agentTransportError(BackendTransportError::Kind kind, const QString& address, QNetworkReply::NetworkError error)
-{
-    return BackendTransportError { kind,
-        QStringLiteral("The request to %1 failed (%2).")
-            .arg(address, QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error))) };
 }
 
 const QStringList& deferredDeleteErrorCodes()
@@ -266,63 +251,20 @@ QCoro::Task<Result<FirebaseAgentService::Reply, FirebaseAgentServiceFailure>> Fi
     const QString token = idToken.trimmed();
     if (token.isEmpty())
         co_return Unexpected { Failure { ServiceError::missingAuthToken(kind) } };
-    const QString address = ServerDisplayText::redactedUrl(*url);
-    if (!session)
-        co_return Unexpected { Failure { BackendTransportError { BackendTransportError::Kind::network,
-            QStringLiteral("No network session for %1.").arg(address) } } };
-
-    QNetworkRequest request(*url);
-    request.setRawHeader("Authorization", QByteArrayLiteral("Bearer ") + token.toUtf8());
-    venkalApplyDeviceIdentityHeaders(request, options.installationIdentifier ? options.installationIdentifier() : QString());
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    // Every request carries the ID token: a redirect is never followed.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(0);
-
-    std::unique_ptr<QNetworkReply, NetworkReplyDisposer> reply(
-        session->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
-    QNetworkReply* raw = reply.get();
-    CappedReplyBody received(raw, maximumResponseBytes);
-    // The whole exchange has the limit, on our own timer, so it reads as a time-out, never as
-    // a cancel.
-    auto timedOut = std::make_shared<bool>(false);
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, raw, [timedOut, raw] {
-        *timedOut = true;
-        raw->abort();
-    });
-    limit.start(options.timeout);
-    QPointer<QNetworkReply> guarded(raw);
-    const CancellationToken::Registration onCancel = cancellation.onCancel([guarded, context = &limit] {
-        QMetaObject::invokeMethod(
-            context,
-            [guarded] {
-                if (guarded && guarded->isRunning())
-                    guarded->abort();
-            },
-            Qt::QueuedConnection);
-    });
-    if (!raw->isFinished()) {
-        auto awaited = qCoro(raw);
-        co_await awaited.waitForFinished();
-    }
-    limit.stop();
-
-    const QNetworkReply::NetworkError error = raw->error();
-    if (*timedOut)
-        co_return Unexpected { Failure { agentTransportError(BackendTransportError::Kind::timedOut, address, error) } };
-    if (cancellation.isCancelled())
-        co_return Unexpected { Failure { BackendTransportError { BackendTransportError::Kind::cancelled, QString() } } };
-    if (!received.finish())
-        co_return Unexpected { Failure { BackendTransportError { BackendTransportError::Kind::responseTooLarge,
-            QStringLiteral("The answer from %1 exceeded %2 bytes.").arg(address).arg(maximumResponseBytes) } } };
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        co_return Unexpected { Failure { networkReplyCarriesHttpAnswer(error)
-                ? Failure { ServiceError::invalidResponse(kind) }
-                : Failure { agentTransportError(BackendTransportError::Kind::network, address, error) } } };
-    Reply answer { status.toInt(), received.take(), std::nullopt };
+    AuthenticatedBackendExchange exchange;
+    exchange.request = authorizedBackendRequest(
+        *url, token, options.installationIdentifier ? options.installationIdentifier() : QString());
+    exchange.request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    exchange.verb = "POST";
+    exchange.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    exchange.idleTimeout = options.timeout;
+    exchange.maximumResponseBytes = maximumResponseBytes;
+    exchange.cancellation = cancellation;
+    auto sending = sendAuthenticatedBackendExchange(session, std::move(exchange));
+    auto answered = co_await sending;
+    if (!answered)
+        co_return Unexpected { Failure { answered.error() } };
+    Reply answer { answered->statusCode, answered->body, std::nullopt };
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(answer.body, &parseError);
     if (parseError.error == QJsonParseError::NoError && document.isObject())
@@ -335,7 +277,8 @@ auto FirebaseAgentService::listAgentsPage(QString idToken, bool includeDeleted, 
 {
     const int clamped = std::clamp(pageSize, 1, maximumPageSize);
     const QJsonObject body { { QStringLiteral("include_deleted"), includeDeleted }, { QStringLiteral("page_size"), clamped } };
-    auto sent = co_await post(Kind::agentList, m_options.listEndpoint(), idToken, body, cancellation);
+    auto posting = post(Kind::agentList, m_options.listEndpoint(), idToken, body, cancellation);
+    auto sent = co_await posting;
     if (!sent)
         co_return Unexpected { sent.error() };
     std::optional<QJsonObject> payload = sent->payload;
@@ -375,7 +318,8 @@ auto FirebaseAgentService::createAgent(QString idToken, ExpressionAgent agent, C
     -> Answer<FirebaseRemoteAgentRecord>
 {
     const QJsonObject body = firebase_agent_wire::agentBody(agent, true);
-    auto sent = co_await post(Kind::agentCreate, m_options.createEndpoint(), idToken, body, cancellation);
+    auto posting = post(Kind::agentCreate, m_options.createEndpoint(), idToken, body, cancellation);
+    auto sent = co_await posting;
     if (!sent)
         co_return Unexpected { sent.error() };
     std::optional<QJsonObject> payload = sent->payload;
@@ -416,7 +360,8 @@ auto FirebaseAgentService::updateAgent(QString idToken, ExpressionAgent agent, C
     -> Answer<FirebaseRemoteAgentRecord>
 {
     const QJsonObject body = firebase_agent_wire::agentBody(agent, false);
-    auto sent = co_await post(Kind::agentUpdate, m_options.updateEndpoint(), idToken, body, cancellation);
+    auto posting = post(Kind::agentUpdate, m_options.updateEndpoint(), idToken, body, cancellation);
+    auto sent = co_await posting;
     if (!sent)
         co_return Unexpected { sent.error() };
     std::optional<QJsonObject> payload = sent->payload;
@@ -441,7 +386,8 @@ auto FirebaseAgentService::deleteAgent(QString idToken, QUuid agentID, bool hard
 {
     const QJsonObject body { { QStringLiteral("agent_id"), firebase_agent_wire::agentID(agentID) },
         { QStringLiteral("hard_delete"), hardDelete } };
-    auto sent = co_await post(Kind::agentDelete, m_options.deleteEndpoint(), idToken, body, cancellation);
+    auto posting = post(Kind::agentDelete, m_options.deleteEndpoint(), idToken, body, cancellation);
+    auto sent = co_await posting;
     if (!sent)
         co_return Unexpected { sent.error() };
     std::optional<QJsonObject> payload = sent->payload;

@@ -106,7 +106,7 @@ void switchOffUnusableShortcuts(QList<ExpressionAgent>& agents)
 }
 
 // Trimmed, blank ones dropped, in listing order and numbered from 0.
-QList<CommonTextSnippet> normalizedSnippets(const QList<CommonTextSnippet>& snippets)
+QList<CommonTextSnippet> workspaceNormalizedSnippets(const QList<CommonTextSnippet>& snippets)
 {
     QList<CommonTextSnippet> kept;
     kept.reserve(snippets.size());
@@ -122,7 +122,7 @@ QList<CommonTextSnippet> normalizedSnippets(const QList<CommonTextSnippet>& snip
     return kept;
 }
 
-bool isBuiltInOrOfficial(const ExpressionAgent& agent)
+bool isBuiltInOrOfficialAgent(const ExpressionAgent& agent)
 {
     return agent.isBuiltIn || agent.origin == ExpressionAgentOrigin::officialAgent;
 }
@@ -327,14 +327,14 @@ QList<ExpressionAgent> ExpressionWorkspace::orderedAgents() const
 QList<ExpressionAgent> ExpressionWorkspace::userCustomAgents() const
 {
     QList<ExpressionAgent> custom = orderedAgents();
-    custom.removeIf(isBuiltInOrOfficial);
+    custom.removeIf(isBuiltInOrOfficialAgent);
     return custom;
 }
 
 ExpressionWorkspace ExpressionWorkspace::importingRemoteCustomAgents(const QList<ExpressionAgent>& remote) const
 {
     ExpressionWorkspace workspace = *this;
-    workspace.agents.removeIf([](const ExpressionAgent& agent) { return !isBuiltInOrOfficial(agent); });
+    workspace.agents.removeIf([](const ExpressionAgent& agent) { return !isBuiltInOrOfficialAgent(agent); });
     for (qsizetype i = 0; i < remote.size(); ++i) {
         ExpressionAgent copy = remote[i];
         copy.sortOrder = i;
@@ -406,7 +406,7 @@ ExpressionWorkspace ExpressionWorkspace::normalized() const
         if (workspace.onboardingProgress->shouldOpenVoiceWorkflowConnectorAfterOnboarding != true)
             workspace.onboardingProgress->shouldOpenVoiceWorkflowConnectorAfterOnboarding = std::nullopt;
     }
-    workspace.commonTexts = normalizedSnippets(commonTexts);
+    workspace.commonTexts = workspaceNormalizedSnippets(commonTexts);
 
     workspace.agents = list;
     return workspace;

@@ -13,7 +13,7 @@ namespace {
 using State = ExpressionAgentRemoteSyncState;
 using Disposition = FirebaseAgentDeleteFailureDisposition;
 
-FirebaseRemoteAgentRecord remote(const QUuid& id, const QString& status, const QString& name = {})
+FirebaseRemoteAgentRecord remoteRecord(const QUuid& id, const QString& status, const QString& name = {})
 {
     FirebaseRemoteAgentRecord record;
     record.agentID = firebase_agent_wire::agentID(id);
@@ -22,7 +22,7 @@ FirebaseRemoteAgentRecord remote(const QUuid& id, const QString& status, const Q
     return record;
 }
 
-ExpressionAgent local(State state, ExpressionAgentOrigin origin = ExpressionAgentOrigin::custom, bool builtIn = false)
+ExpressionAgent localAgentIn(State state, ExpressionAgentOrigin origin = ExpressionAgentOrigin::custom, bool builtIn = false)
 {
     ExpressionAgent agent;
     agent.id = QUuid::createUuid();
@@ -47,18 +47,18 @@ TEST(ExpressionAgentRemoteReconciliation, StatusesAcrossTheTwoListings)
     const QUuid laterDeleted = QUuid::createUuid();
     const QUuid archived = QUuid::createUuid();
     const QUuid revived = QUuid::createUuid();
-    FirebaseRemoteAgentRecord hyphenated = remote(QUuid::createUuid(), QStringLiteral("active"));
+    FirebaseRemoteAgentRecord hyphenated = remoteRecord(QUuid::createUuid(), QStringLiteral("active"));
     const QUuid hyphenatedID = *firebaseUUID(hyphenated.agentID);
     hyphenated.agentID = hyphenatedID.toString(QUuid::WithoutBraces);
-    FirebaseRemoteAgentRecord unreadable = remote(QUuid::createUuid(), QStringLiteral("active"));
+    FirebaseRemoteAgentRecord unreadable = remoteRecord(QUuid::createUuid(), QStringLiteral("active"));
     unreadable.agentID = QStringLiteral("not-an-id");
 
     const auto plan = ExpressionAgentRemoteReconciliationPlan::make({},
-        { remote(spaced, QStringLiteral(" Active ")), remote(deletedInActiveListing, QStringLiteral("deleted")),
-            remote(laterDeleted, QStringLiteral("active")), hyphenated, unreadable },
-        { remote(laterDeleted, QStringLiteral("deleted")), remote(archived, QStringLiteral("archived")),
-            remote(revived, QStringLiteral("deleted"), QStringLiteral("first")),
-            remote(revived, QStringLiteral("active"), QStringLiteral("second")) },
+        { remoteRecord(spaced, QStringLiteral(" Active ")), remoteRecord(deletedInActiveListing, QStringLiteral("deleted")),
+            remoteRecord(laterDeleted, QStringLiteral("active")), hyphenated, unreadable },
+        { remoteRecord(laterDeleted, QStringLiteral("deleted")), remoteRecord(archived, QStringLiteral("archived")),
+            remoteRecord(revived, QStringLiteral("deleted"), QStringLiteral("first")),
+            remoteRecord(revived, QStringLiteral("active"), QStringLiteral("second")) },
         false);
 
     EXPECT_EQ(plan.knownRemoteAgentIDs, (QSet<QUuid> { spaced, laterDeleted, hyphenatedID, archived, revived }));
@@ -97,29 +97,29 @@ TEST(ExpressionAgentRemoteReconciliation, LocalAssistantsByStateAndCompleteness)
         return agent;
     };
     const Case cases[] = {
-        { "synced, deleted remotely, incomplete", with(local(State::synced), goneRemotely), false, true, false, false },
-        { "synced, unknown, incomplete: kept", local(State::synced), false, false, false, false },
-        { "synced, unknown, complete: removed", local(State::synced), true, true, false, false },
-        { "pending update, unknown, complete: removed", local(State::pendingUpdate), true, true, false, false },
-        { "failed update, unknown, complete: removed", local(State::failedUpdate), true, true, false, false },
-        { "local only, unknown, incomplete: waits", local(State::localOnly), false, false, false, false },
-        { "local only, unknown, complete: uploaded", local(State::localOnly), true, false, false, true },
-        { "market copy, unknown, complete: uploaded", local(State::localOnly, ExpressionAgentOrigin::officialMarket), true,
+        { "synced, deleted remotely, incomplete", with(localAgentIn(State::synced), goneRemotely), false, true, false, false },
+        { "synced, unknown, incomplete: kept", localAgentIn(State::synced), false, false, false, false },
+        { "synced, unknown, complete: removed", localAgentIn(State::synced), true, true, false, false },
+        { "pending update, unknown, complete: removed", localAgentIn(State::pendingUpdate), true, true, false, false },
+        { "failed update, unknown, complete: removed", localAgentIn(State::failedUpdate), true, true, false, false },
+        { "local only, unknown, incomplete: waits", localAgentIn(State::localOnly), false, false, false, false },
+        { "local only, unknown, complete: uploaded", localAgentIn(State::localOnly), true, false, false, true },
+        { "market copy, unknown, complete: uploaded", localAgentIn(State::localOnly, ExpressionAgentOrigin::officialMarket), true,
             false, false, true },
-        { "official agent is never uploaded", local(State::localOnly, ExpressionAgentOrigin::officialAgent), true, false,
+        { "official agent is never uploaded", localAgentIn(State::localOnly, ExpressionAgentOrigin::officialAgent), true, false,
             false, false },
-        { "pending create, unknown, complete: neither", local(State::pendingCreate), true, false, false, false },
-        { "failed create, unknown, complete: neither", local(State::failedCreate), true, false, false, false },
-        { "pending create, active remotely: confirmed", with(local(State::pendingCreate), activeRemotely), false, false,
+        { "pending create, unknown, complete: neither", localAgentIn(State::pendingCreate), true, false, false, false },
+        { "failed create, unknown, complete: neither", localAgentIn(State::failedCreate), true, false, false, false },
+        { "pending create, active remotely: confirmed", with(localAgentIn(State::pendingCreate), activeRemotely), false, false,
             true, false },
-        { "built in with that id: nothing", with(local(State::pendingCreate, ExpressionAgentOrigin::custom, true), activeRemotely),
+        { "built in with that id: nothing", with(localAgentIn(State::pendingCreate, ExpressionAgentOrigin::custom, true), activeRemotely),
             true, false, false, false },
         { "core built-in origin, deleted remotely: nothing",
-            with(local(State::synced, ExpressionAgentOrigin::coreBuiltin), goneRemotely), true, false, false, false },
+            with(localAgentIn(State::synced, ExpressionAgentOrigin::coreBuiltin), goneRemotely), true, false, false, false },
     };
     for (const Case& c : cases) {
         const auto plan = ExpressionAgentRemoteReconciliationPlan::make({ c.agent },
-            { remote(activeRemotely, QStringLiteral("active")) }, { remote(goneRemotely, QStringLiteral("deleted")) },
+            { remoteRecord(activeRemotely, QStringLiteral("active")) }, { remoteRecord(goneRemotely, QStringLiteral("deleted")) },
             c.complete);
         EXPECT_EQ(plan.localAgentIDsToRemove.contains(c.agent.id), c.removed) << c.what;
         EXPECT_EQ(idsOf(plan.localAgentsConfirmedRemoteActive).contains(c.agent.id), c.confirmed) << c.what;

@@ -32,7 +32,7 @@ ExpressionAgent sampleAgent()
     return agent;
 }
 
-template <class T> std::optional<ServiceError> serviceError(const Result<T, FirebaseAgentServiceFailure>& result)
+template <class T> std::optional<ServiceError> agentServiceError(const Result<T, FirebaseAgentServiceFailure>& result)
 {
     if (result)
         return std::nullopt;
@@ -122,13 +122,13 @@ TEST_F(FirebaseAgentServiceTest, TheBackendsScriptedFaults)
     ASSERT_TRUE(testing::resultOf(client.createAgent(QStringLiteral("agent-token"), sampleAgent())));
 
     agents.scriptNext(QStringLiteral("agent_update"), FakeAgentFunctions::Fault::notFound);
-    const auto missing = serviceError(testing::resultOf(client.updateAgent(QStringLiteral("agent-token"), sampleAgent())));
+    const auto missing = agentServiceError(testing::resultOf(client.updateAgent(QStringLiteral("agent-token"), sampleAgent())));
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->server()->statusCode, 404);
     EXPECT_EQ(missing->server()->message, QStringLiteral("agent_not_found"));
 
     agents.scriptNext(QStringLiteral("agent_update"), FakeAgentFunctions::Fault::emptyBadGateway);
-    const auto gateway = serviceError(testing::resultOf(client.updateAgent(QStringLiteral("agent-token"), sampleAgent())));
+    const auto gateway = agentServiceError(testing::resultOf(client.updateAgent(QStringLiteral("agent-token"), sampleAgent())));
     ASSERT_TRUE(gateway);
     EXPECT_EQ(gateway->kind(), FirebaseAuthenticatedServiceKind::agentUpdate);
     EXPECT_EQ(gateway->server()->message, QStringLiteral("Agent Update request failed (HTTP 502)."));
@@ -138,11 +138,11 @@ TEST_F(FirebaseAgentServiceTest, TheBackendsScriptedFaults)
     EXPECT_EQ(*testing::resultOf(client.deleteAgent(QStringLiteral("agent-token"), sampleID, true)),
         FirebaseAgentDeleteOutcome::deferred);
     agents.scriptNext(QStringLiteral("agent_delete"), FakeAgentFunctions::Fault::deferredDelete);
-    EXPECT_TRUE(serviceError(testing::resultOf(client.deleteAgent(QStringLiteral("agent-token"), sampleID, false))))
+    EXPECT_TRUE(agentServiceError(testing::resultOf(client.deleteAgent(QStringLiteral("agent-token"), sampleID, false))))
         << "a soft delete is never deferred";
 
     agents.scriptNext(QStringLiteral("agent_list"), FakeAgentFunctions::Fault::notJson);
-    EXPECT_EQ(serviceError(testing::resultOf(client.listAgentsPage(QStringLiteral("agent-token"), false, 10)))->errorCase(),
+    EXPECT_EQ(agentServiceError(testing::resultOf(client.listAgentsPage(QStringLiteral("agent-token"), false, 10)))->errorCase(),
         ServiceError::Case::invalidResponse);
     agents.scriptNext(QStringLiteral("agent_delete"), FakeAgentFunctions::Fault::notJson);
     EXPECT_EQ(*testing::resultOf(client.deleteAgent(QStringLiteral("agent-token"), sampleID, false)),
@@ -159,9 +159,9 @@ TEST_F(FirebaseAgentServiceTest, TheBackendsScriptedFaults)
     backend.releaseHeld();
     EXPECT_TRUE(testing::resultOf(std::move(heldCreate)));
 
-    EXPECT_EQ(serviceError(testing::resultOf(client.listAgentsPage(QStringLiteral("refused"), false, 10)))->server()->statusCode,
+    EXPECT_EQ(agentServiceError(testing::resultOf(client.listAgentsPage(QStringLiteral("refused"), false, 10)))->server()->statusCode,
         401);
-    EXPECT_EQ(serviceError(testing::resultOf(client.listAgentsPage(QStringLiteral(" \n"), false, 10)))->errorCase(),
+    EXPECT_EQ(agentServiceError(testing::resultOf(client.listAgentsPage(QStringLiteral(" \n"), false, 10)))->errorCase(),
         ServiceError::Case::missingAuthToken);
 }
 
@@ -194,7 +194,7 @@ TEST_F(FirebaseAgentServiceTest, ListPagesAreClampedAndTheirCompletenessRead)
         ASSERT_EQ(sent.size(), 1) << c.what;
         EXPECT_EQ(sent.first(), (QJsonObject { { "include_deleted", true }, { "page_size", c.sentSize } })) << c.what;
         if (!c.complete) {
-            EXPECT_EQ(serviceError(page)->errorCase(), ServiceError::Case::invalidResponse) << c.what;
+            EXPECT_EQ(agentServiceError(page)->errorCase(), ServiceError::Case::invalidResponse) << c.what;
             continue;
         }
         ASSERT_TRUE(page) << c.what;
@@ -242,7 +242,7 @@ TEST_F(FirebaseAgentServiceTest, CreateAndUpdateAnswersAndTheirFailures)
     EXPECT_EQ(body.size(), 11);
 
     script(200, R"({"agent_id":"abc","name":"  ","agent_type":"pro_assistant"})");
-    EXPECT_EQ(serviceError(testing::resultOf(client.createAgent(QStringLiteral("agent-token"), agent)))->errorCase(),
+    EXPECT_EQ(agentServiceError(testing::resultOf(client.createAgent(QStringLiteral("agent-token"), agent)))->errorCase(),
         ServiceError::Case::invalidResponse);
 
     script(200, R"({"agent":{}})");
@@ -253,7 +253,7 @@ TEST_F(FirebaseAgentServiceTest, CreateAndUpdateAnswersAndTheirFailures)
     EXPECT_EQ(sent.last().size(), 10);
 
     script(409, "{\"error\":\"  name taken \"}");
-    const auto refused = serviceError(testing::resultOf(client.updateAgent(QStringLiteral("agent-token"), agent)));
+    const auto refused = agentServiceError(testing::resultOf(client.updateAgent(QStringLiteral("agent-token"), agent)));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->server()->message, QStringLiteral("name taken"));
     EXPECT_EQ(refused->server()->detail, QStringLiteral("{\"error\":\"  name taken \"}"));
@@ -299,8 +299,8 @@ TEST_F(FirebaseAgentServiceTest, AHardDeleteIsDeferredOnlyForCodesTheBackendSett
             ASSERT_TRUE(outcome) << c.what;
             EXPECT_EQ(*outcome, FirebaseAgentDeleteOutcome::deferred) << c.what;
         } else {
-            ASSERT_TRUE(serviceError(outcome)) << c.what;
-            EXPECT_EQ(serviceError(outcome)->server()->statusCode, 503) << c.what;
+            ASSERT_TRUE(agentServiceError(outcome)) << c.what;
+            EXPECT_EQ(agentServiceError(outcome)->server()->statusCode, 503) << c.what;
         }
         EXPECT_EQ(sent.last(), (QJsonObject { { "agent_id", "abcdefabcdef4bcdaefabcdefabcdefa" }, { "hard_delete", c.hardDelete } }))
             << c.what;

@@ -1,5 +1,6 @@
 #include "app/analytics/analytics_service.h"
 
+#include "app/analytics/analytics_values.h"
 #include "account/signin/firebase_authenticated_user.h"
 #include "app/assistants/expression_workspace.h"
 #include "app/recording/recording_session.h"
@@ -232,10 +233,7 @@ void AnalyticsService::syncUserProperties(const AppSettings& settings, const Exp
             : workspace.hasDismissedOnboarding       ? QStringLiteral("skipped")
                                                      : QStringLiteral("pending"),
         QStringLiteral("onboarding"));
-    setUserProperty(!user  ? QStringLiteral("signed_out")
-            : user->isAnonymous ? QStringLiteral("guest")
-                                : QStringLiteral("signed_in"),
-        QStringLiteral("auth_state"));
+    setUserProperty(analyticsAuthState(user), QStringLiteral("auth_state"));
     setUserProperty(permissionWord(permissions.microphone), QStringLiteral("mic_perm"));
     setUserProperty(permissionWord(permissions.accessibility), QStringLiteral("ax_perm"));
     const QList<ExpressionAgent> agents = workspace.orderedAgents();

@@ -1,5 +1,7 @@
 #include "app/analytics/analytics_values.h"
 
+#include "account/signin/firebase_authenticated_user.h"
+
 #include <QClipboard>
 #include <QTextBoundaryFinder>
 
@@ -8,6 +10,13 @@
 #include <limits>
 
 namespace venkal {
+
+QString analyticsAuthState(const std::optional<FirebaseAuthenticatedUser>& user)
+{
+    if (!user)
+        return QStringLiteral("signed_out");
+    return user->isAnonymous ? QStringLiteral("guest") : QStringLiteral("signed_in");
+}
 
 std::optional<QString> analyticsAIFlowKind(VoiceCaptureOperation::Kind operation)
 {

@@ -18,6 +18,8 @@ class QClipboard;
 
 namespace venkal {
 
+struct FirebaseAuthenticatedUser;
+
 
 // Value rules of product analytics: what may leave the machine about a count, a duration, a
 // text or an assistant. Counts travel as buckets, durations as whole milliseconds, texts only
@@ -26,6 +28,8 @@ namespace venkal {
 // "flow_kind" of the AI flow events: "voice_input", "smart_reply", "translation"; none for a
 // voice workflow, which sends neither event.
 std::optional<QString> analyticsAIFlowKind(VoiceCaptureOperation::Kind operation);
+// "auth_state": "signed_out" without an account, "guest" for an anonymous one, else "signed_in".
+QString analyticsAuthState(const std::optional<FirebaseAuthenticatedUser>& user);
 
 // What analytics reads of an assistant.
 struct AnalyticsAgentFacts {

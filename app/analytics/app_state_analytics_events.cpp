@@ -30,6 +30,22 @@ void AppState::trackAIFlowRequested(const VoiceCaptureOperation& operation, cons
     m_analytics->logEvent(QStringLiteral("ai_flow_requested"), parameters);
 }
 
+void AppState::trackOnboardingStepViewed(const QString& stepName, qint64 stepIndex, qint64 totalSteps, const QString& flowVersion)
+{
+    m_analytics->logEvent(QStringLiteral("onboarding_step_viewed"),
+        { { QStringLiteral("flow_version"), AnalyticsValue(flowVersion) }, { QStringLiteral("step_name"), AnalyticsValue(stepName) },
+            { QStringLiteral("step_number"), AnalyticsValue(stepIndex + 1) }, { QStringLiteral("step_index"), AnalyticsValue(stepIndex) },
+            { QStringLiteral("total_steps"), AnalyticsValue(totalSteps) },
+            { QStringLiteral("auth_state"), AnalyticsValue(analyticsAuthState(m_account->firebaseAuthenticatedUser())) } });
+    m_analytics->logScreenView(QStringLiteral("onboarding_") + stepName, QStringLiteral("onboarding"), std::nullopt);
+}
+
+void AppState::trackOnboardingGuestContinue()
+{
+    m_analytics->logEvent(QStringLiteral("onboarding_guest_continue"),
+        { { QStringLiteral("auth_state"), AnalyticsValue(analyticsAuthState(m_account->firebaseAuthenticatedUser())) } });
+}
+
 QHash<QString, QString> AppState::appRuntimeDiagnosticContext() const
 {
     const bool testMode = VenkalRuntimeFeatures::internalTestMode();
@@ -39,9 +55,7 @@ QHash<QString, QString> AppState::appRuntimeDiagnosticContext() const
         { QStringLiteral("backend_environment"), testMode ? QStringLiteral("test") : QStringLiteral("live") },
         { QStringLiteral("internal_test_mode"), flag(testMode) },
         { QStringLiteral("internal_test_ui_visible"), flag(VenkalRuntimeFeatures::showsInternalTestUI()) },
-        { QStringLiteral("auth_state"), !user ? QStringLiteral("signed_out")
-                : user->isAnonymous           ? QStringLiteral("guest")
-                                              : QStringLiteral("signed_in") },
+        { QStringLiteral("auth_state"), analyticsAuthState(user) },
     };
     if (const std::optional<QString> version = venkalBackendRequestVersion())
         context.insert(QStringLiteral("app_version"), *version);

@@ -173,10 +173,7 @@ void AppState::trackCustomAgentExtensionAdded()
 AnalyticsParameters AppState::analyticsAgentParameters(const ExpressionAgent& agent) const
 {
     const AnalyticsAgentFacts facts { agent.id, agent.mode, agent.origin, agent.sourceOfficialAgentID, agent.isBuiltIn };
-    const std::optional<FirebaseAuthenticatedUser>& user = m_account->firebaseAuthenticatedUser();
-    const QString authState = !user ? QStringLiteral("signed_out")
-        : user->isAnonymous         ? QStringLiteral("guest")
-                                    : QStringLiteral("signed_in");
+    const QString authState = analyticsAuthState(m_account->firebaseAuthenticatedUser());
     AnalyticsParameters parameters {
         { QStringLiteral("agent_id"), AnalyticsValue(agent.id.toString(QUuid::WithoutBraces).toUpper()) },
         { QStringLiteral("agent_kind"), AnalyticsValue(analyticsAgentKind(facts)) },

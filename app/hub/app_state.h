@@ -727,6 +727,12 @@ public:
     // parameters when the identifier finds one. A voice workflow sends nothing.
     void trackAIFlowRequested(const VoiceCaptureOperation& operation, const std::optional<QUuid>& agentID,
         const std::optional<QString>& entrySource, const std::optional<QString>& surface);
+    // The setup sheet's step shown: "onboarding_step_viewed" ("flow_version", "step_name",
+    // "step_number" the index plus one, "step_index", "total_steps", "auth_state"), then the
+    // screen view "onboarding_" + the step's name on the surface "onboarding".
+    void trackOnboardingStepViewed(const QString& stepName, qint64 stepIndex, qint64 totalSteps, const QString& flowVersion);
+    // "onboarding_guest_continue" with "auth_state".
+    void trackOnboardingGuestContinue();
     // The standard analytics parameters of an assistant and the account state.
     AnalyticsParameters analyticsAgentParameters(const ExpressionAgent& agent) const;
 

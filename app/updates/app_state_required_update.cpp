@@ -2,6 +2,7 @@
 
 #include "app/account/hub_account_state.h"
 #include "app/analytics/analytics_service.h"
+#include "app/analytics/analytics_values.h"
 #include "app/errors/caught_error.h"
 #include "app/errors/localized_error_message.h"
 #include "app/hub/app_state.h"
@@ -22,10 +23,7 @@ AnalyticsValue requiredUpdateText(const std::optional<QString>& value)
 AnalyticsParameters requiredUpdateParameters(
     const std::optional<VenkalUpdateInfo>& verdict, const QString& source, const HubAccountState& account)
 {
-    const auto& user = account.firebaseAuthenticatedUser();
-    const QString authState = !user ? QStringLiteral("signed_out")
-        : user->isAnonymous        ? QStringLiteral("guest")
-                                   : QStringLiteral("signed_in");
+    const QString authState = analyticsAuthState(account.firebaseAuthenticatedUser());
     const VenkalUpdateInfo info = verdict.value_or(VenkalUpdateInfo {});
     return { { QStringLiteral("source"), AnalyticsValue(source) }, { QStringLiteral("auth_state"), AnalyticsValue(authState) },
         { QStringLiteral("client_version"), requiredUpdateText(info.clientVersion) },

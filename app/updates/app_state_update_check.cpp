@@ -3,6 +3,7 @@
 
 #include "app/account/hub_account_state.h"
 #include "app/analytics/analytics_service.h"
+#include "app/analytics/analytics_values.h"
 #include "app/hub/app_state.h"
 #include "app/localization/venkal_copy.h"
 #include "app/settings/settings_model.h"
@@ -15,10 +16,7 @@ namespace {
 
 QString updateCheckAuthState(const HubAccountState& account)
 {
-    const auto& user = account.firebaseAuthenticatedUser();
-    if (!user)
-        return QStringLiteral("signed_out");
-    return user->isAnonymous ? QStringLiteral("guest") : QStringLiteral("signed_in");
+    return analyticsAuthState(account.firebaseAuthenticatedUser());
 }
 
 // What a finished check says. Nothing is shown in a window of its own: the status line is

@@ -1,3 +1,5 @@
+#include "account/signin/firebase_authenticated_user.h"
+#include "app/account/hub_account_state.h"
 #include "app/recording/voice_capture_operation.h"
 #include "diagnostics/telemetry/voice_usage_stats_store.h"
 #include "tests/diagnostics/diagnostics_hub_fixture.h"
@@ -26,6 +28,41 @@ TEST_F(DiagnosticsHubTest, TheLaunchSetsThePropertiesThenSendsAppOpenOnce)
     const qsizetype lastProperty = analytics->calls.lastIndexOf(QStringLiteral("property:custom_bucket"), opened);
     EXPECT_GE(lastProperty, 0) << "the user properties were synchronised before the start event";
     EXPECT_LT(lastProperty, opened);
+}
+
+TEST_F(DiagnosticsHubTest, TheSetupSheetsStepsAndGuestContinueCarryTheAccountState)
+{
+    struct Case {
+        const char* name;
+        std::optional<FirebaseAuthenticatedUser> user;
+        const char* authState;
+    };
+    const Case cases[] = {
+        { "no account", std::nullopt, "signed_out" },
+        { "a guest", FirebaseAuthenticatedUser { QStringLiteral("g"), {}, {}, true }, "guest" },
+        { "an account", FirebaseAuthenticatedUser { QStringLiteral("u"), {}, {}, false }, "signed_in" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub->account().setFirebaseAuthenticatedUser(c.user);
+        analytics->events.clear();
+        hub->trackOnboardingStepViewed(QStringLiteral("voice_demo"), 2, 6, QStringLiteral("rebuilt"));
+        hub->trackOnboardingGuestContinue();
+        ASSERT_EQ(analytics->events.size(), 3);
+        EXPECT_EQ(analytics->events[0].name, QStringLiteral("onboarding_step_viewed"));
+        EXPECT_EQ(analytics->events[0].parameters,
+            (AnalyticsEventParameters { { QStringLiteral("flow_version"), serviceText("rebuilt") },
+                { QStringLiteral("step_name"), serviceText("voice_demo") }, { QStringLiteral("step_number"), AnalyticsValue(qint64(3)) },
+                { QStringLiteral("step_index"), AnalyticsValue(qint64(2)) }, { QStringLiteral("total_steps"), AnalyticsValue(qint64(6)) },
+                { QStringLiteral("auth_state"), serviceText(c.authState) } }));
+        EXPECT_EQ(analytics->events[1].name, QStringLiteral("screen_view"));
+        EXPECT_EQ(analytics->events[1].parameters.at(QStringLiteral("screen_name")), serviceText("onboarding_voice_demo"));
+        EXPECT_EQ(analytics->events[1].parameters.at(QStringLiteral("surface")), serviceText("onboarding"));
+        EXPECT_FALSE(analytics->events[1].parameters.contains(QStringLiteral("entry_source")));
+        EXPECT_EQ(analytics->events[2].name, QStringLiteral("onboarding_guest_continue"));
+        EXPECT_EQ(analytics->events[2].parameters,
+            (AnalyticsEventParameters { { QStringLiteral("auth_state"), serviceText(c.authState) } }));
+    }
 }
 
 TEST_F(DiagnosticsHubTest, AIFlowRequestsNameTheirKindAndNeverAVoiceWorkflow)

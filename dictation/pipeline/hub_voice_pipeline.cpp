@@ -6,6 +6,8 @@
 #include "app/assistants/expression_agent.h"
 #include "app/assistants/expression_history_store.h"
 #include "app/assistants/expression_input_preferences.h"
+#include "app/errors/app_error_details.h"
+#include "app/errors/caught_error.h"
 #include "app/errors/error_center_log.h"
 #include "app/hub/app_state.h"
 #include "dictation/routes/app_state_routes.h"
@@ -361,15 +363,26 @@ public:
         setLastVoiceCaptureFeedback(event);
     }
     void recordAppError(const QString& title, const QString& detail, const QString& area,
-        const QMap<QString, QString>& context, const QMap<QString, QString>& localContext) override
+        const QMap<QString, QString>& context, const QMap<QString, QString>& localContext,
+        const std::optional<CaughtError>& serviceError) override
     {
         QHash<QString, QString> pairs;
         for (auto it = context.begin(); it != context.end(); ++it)
             pairs.insert(it.key(), it.value());
-        std::optional<AppErrorDetails> local;
-        if (!localContext.isEmpty())
-            local = AppErrorDetails { .localContext = localContext };
-        m_hub.errorCenter().recordAppError(title, detail, area, local, pairs);
+        std::optional<AppErrorDetails> details;
+        if (serviceError)
+            details = caughtErrorDetails(*serviceError, interfaceLanguage());
+        if (!localContext.isEmpty()) {
+            if (!details)
+                details = AppErrorDetails {};
+            for (auto it = localContext.begin(); it != localContext.end(); ++it)
+                details->localContext.insert(it.key(), it.value());
+        }
+        m_hub.errorCenter().recordAppError(title, detail, area, details, pairs);
+    }
+    bool applyRequiredUpdateIfNeeded(const CaughtError& serviceError) override
+    {
+        return m_hub.applyRequiredUpdateIfNeeded(serviceError);
     }
 
     // --- Delivery ---------------------------------------------------------------------------------

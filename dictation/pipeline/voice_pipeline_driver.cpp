@@ -271,6 +271,24 @@ QMap<QString, QString> voiceInputErrorContext(const VoicePipelineHost& host, con
 }
 
 // The failure and cancellation path of a run; the clean-ups follow it.
+// The service's own error inside a route failure: what the error center and the required-update
+// check read of it.
+std::optional<CaughtError> routeServiceError(const VoicePipelineError& error)
+{
+    const std::optional<VoiceRouteError>& route = error.routeError();
+    if (!route)
+        return std::nullopt;
+    if (route->backendError())
+        return CaughtError(*route->backendError());
+    if (route->admissionError())
+        return CaughtError(*route->admissionError());
+    if (route->transcriptServiceError())
+        return CaughtError(*route->transcriptServiceError());
+    if (route->assistantServiceError())
+        return CaughtError(*route->assistantServiceError());
+    return std::nullopt;
+}
+
 void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const StagedFailure& failure)
 {
     const RecordingSession& session = run.session;
@@ -317,7 +335,17 @@ void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const
         return;
     }
 
-    const QString message = failureMessage(error, language);
+    const std::optional<CaughtError> serviceError = routeServiceError(error);
+    QString message = failureMessage(error, language);
+    // A refusal of this version is no failure of this dictation: the update it asks for is put
+    // in force and the user reads that, whatever the route.
+    if (serviceError) {
+        bool updateRequired = false;
+        const QString updateMessage = error_texts::localizedErrorMessage(*serviceError, language,
+            [&](const CaughtError& carried) { return updateRequired = host.applyRequiredUpdateIfNeeded(carried); });
+        if (updateRequired)
+            message = updateMessage;
+    }
     const bool silentAudio = error.kind() == VoicePipelineError::Kind::silentCapturedAudio;
     QMap<QString, QString> context = voiceInputErrorContext(host, session);
     if (run.diagnostics) {
@@ -365,11 +393,11 @@ void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const
             host.resetSmartProcessingVoiceCommandRecordingState();
         host.setFailureFeedback(session, message, silentAudio);
         host.setStatusMessage(message);
-        host.recordAppError(title, message, QStringLiteral("voice_input"), context, localContext);
+        host.recordAppError(title, message, QStringLiteral("voice_input"), context, localContext, serviceError);
         host.presentVoiceFailureHUD(title, message);
     } else {
         // Not shown (a newer run, another account): the error center still keeps it.
-        host.recordAppError(title, message, QStringLiteral("voice_input"), context, localContext);
+        host.recordAppError(title, message, QStringLiteral("voice_input"), context, localContext, serviceError);
     }
 }
 

@@ -32,6 +32,7 @@
 
 namespace venkal {
 
+class CaughtError;
 struct ExpressionAgent;
 class VoiceProcessingCancellationOwner;
 
@@ -205,9 +206,14 @@ public:
         Q_UNUSED(parameters);
     }
     // `context` passes the error center's privacy allow-list; `localContext` names things on
-    // this machine (a kept recording's path) and is kept whole beside it.
+    // this machine (a kept recording's path) and is kept whole beside it. `serviceError` is the
+    // service's own error inside a route failure: its facts (status, server detail) go with it.
     virtual void recordAppError(const QString& title, const QString& detail, const QString& area,
-        const QMap<QString, QString>& context, const QMap<QString, QString>& localContext) = 0;
+        const QMap<QString, QString>& context, const QMap<QString, QString>& localContext,
+        const std::optional<CaughtError>& serviceError) = 0;
+    // Puts in force the update a service error asks for (the blocking overlay follows); whether
+    // it asked for one.
+    virtual bool applyRequiredUpdateIfNeeded(const CaughtError& serviceError) = 0;
 
     // --- Delivery --------------------------------------------------------------------------------
     // Into the application's own text view; false when the view, its window or owner changed.

@@ -757,5 +757,64 @@ TEST_F(DictationEndToEnd, ACorrectionMadeInTheFieldTwiceAndRememberedMendsTheNex
     e2eSay(QStringLiteral("PASSED the remembered correction mended the third dictation: ") + mended);
 }
 
+// What the application remembers of itself over two dictations: the local analytics log holds
+// the start and both AI-flow events, a successful dictation counts in the usage and pipeline
+// documents, and a refusal of the version puts the blocking update state in force and leaves an
+// error-center entry with status 426.
+TEST_F(DictationEndToEnd, ItsOwnMemoryCountsADictationAndKeepsTheVersionRefusal)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session->focusTarget(QStringLiteral("singleLine")).isEmpty());
+    const QString first = session->dictate(clip);
+    ASSERT_TRUE(first.isEmpty()) << first.toStdString();
+    const QProcessEnvironment environment = session->desktop().environment();
+    const QString home = environment.value("HOME");
+    const QString stateHome = environment.value("XDG_STATE_HOME", home + QStringLiteral("/.local/state"));
+    const auto filesHolding = [](const QString& folder, const QByteArray& text) {
+        QStringList holding;
+        QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+                holding << file.fileName();
+        }
+        return holding;
+    };
+    const QString configHome = environment.value("XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
+    EXPECT_TRUE(waitUntil([&] { return !filesHolding(configHome, "venkal.voice-usage.v1").isEmpty(); },
+        "the usage tally is in the defaults document"));
+    EXPECT_TRUE(waitUntil([&] { return !filesHolding(configHome, "venkal.pipeline-diagnostics.profiles.v1").isEmpty(); },
+        "the pipeline aggregates are in the defaults document"));
+
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("version_unsupported")));
+    ASSERT_TRUE(session->focusTarget(QStringLiteral("singleLine")).isEmpty());
+    const QString refused = session->dictate(clip);
+    ASSERT_TRUE(refused.isEmpty()) << refused.toStdString();
+    const QString dataHome = environment.value("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
+    EXPECT_TRUE(waitUntil([&] { return !filesHolding(dataHome, "\"httpStatus\":426").isEmpty(); },
+        "the error center keeps the refusal with its status"))
+        << session->venkal().output().right(3000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("app_force_update_required"); },
+        "the update state is in force"));
+
+    const auto analyticsLog = [&] {
+        QByteArray all;
+        QDirIterator files(stateHome, { QStringLiteral("analytics.jsonl") }, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly))
+                all += file.readAll();
+        }
+        return all;
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        const QByteArray log = analyticsLog();
+        return log.contains(R"("event":"app_open")") && log.contains(R"("platform":"linux")")
+            && log.contains(R"("event":"ai_flow_requested")") && log.contains(R"("event":"ai_flow_completed")");
+    }, "the local analytics log holds the start and both AI-flow events"))
+        << analyticsLog().right(2000).toStdString();
+}
+
 } // namespace
 } // namespace venkal::testing

@@ -2,6 +2,7 @@
 
 #include "app/assistants/expression_agent.h"
 #include "dictation/recording/voice_processing_cancellation_owner.h"
+#include "app/errors/caught_error.h"
 #include "dictation/pipeline/voice_pipeline_host.h"
 #include "dictation/pipeline/voice_reinsert_typing.h"
 #include "dictation/pipeline/voice_result_delivery.h"
@@ -33,6 +34,7 @@ public:
         QString area;
         QMap<QString, QString> context;
         QMap<QString, QString> localContext;
+        bool carriesServiceError = false;
     };
     struct ManualCopyOffer {
         QString text;
@@ -65,6 +67,9 @@ public:
     // --- Record -----------------------------------------------------------------------------------
     std::vector<LoggedEvent> events;
     std::vector<RecordedError> errors;
+    // What the required-update check was asked, and what it answers.
+    int requiredUpdateChecks = 0;
+    bool requiresUpdate = false;
     QStringList failureHUDs;
     QStringList failureHUDMessages;
     QStringList cancelledHUDs;
@@ -252,9 +257,15 @@ public:
         feedback = event;
     }
     void recordAppError(const QString& title, const QString& detail, const QString& area,
-        const QMap<QString, QString>& context, const QMap<QString, QString>& localContext) override
+        const QMap<QString, QString>& context, const QMap<QString, QString>& localContext,
+        const std::optional<CaughtError>& serviceError) override
     {
-        errors.push_back({ title, detail, area, context, localContext });
+        errors.push_back({ title, detail, area, context, localContext, serviceError.has_value() });
+    }
+    bool applyRequiredUpdateIfNeeded(const CaughtError&) override
+    {
+        ++requiredUpdateChecks;
+        return requiresUpdate;
     }
 
     // --- Delivery -------------------------------------------------------------------------------------

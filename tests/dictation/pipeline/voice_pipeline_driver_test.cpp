@@ -4,6 +4,7 @@
 #include "account/backend/firebase_builtin_agent_service_error.h"
 #include "account/signin/firebase_auth_availability.h"
 #include "account/signin/identity_operation_error.h"
+#include "dictation/polish/expression_polish_audio_service.h"
 #include "dictation/routes/voice_route_error.h"
 #include "scripted_voice_pipeline_host.h"
 #include "app/assistants/expression_history_entry.h"
@@ -395,6 +396,38 @@ TEST_F(VoicePipelineDriverTest, AFailedDictationNamesItsCause)
         }
         EXPECT_NE(done->parameters.at(QStringLiteral("error_code"))->text, QStringLiteral("network_error"));
     }
+}
+
+// A refusal of this version by the transcript route: the service's error goes to the
+// required-update check and with the error-center entry; when the check puts an update in force
+// the user reads that, otherwise the route's own message.
+TEST_F(VoicePipelineDriverTest, AVersionRefusalPutsTheUpdateInForceAndKeepsTheServicesError)
+{
+    const QString refusal = QStringLiteral(R"({"error_code":"client_version_unsupported","force_update":true,"latest_version":"9.9.9"})");
+    for (const bool updateRequired : { true, false }) {
+        SCOPED_TRACE(updateRequired ? "the check puts an update in force" : "the check finds none");
+        SetUp();
+        host->requiresUpdate = updateRequired;
+        host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { VoiceRouteError::transcriptService(
+            ExpressionPolishAudioFailure { ExpressionPolishAudioServiceError::serverError(426, QStringLiteral("Upgrade required"), refusal),
+                std::nullopt }) });
+        run();
+        EXPECT_EQ(host->requiredUpdateChecks, 1);
+        ASSERT_EQ(host->errors.size(), 1u);
+        EXPECT_TRUE(host->errors[0].carriesServiceError);
+        ASSERT_EQ(host->failureHUDMessages.size(), 1);
+        if (updateRequired)
+            EXPECT_EQ(host->failureHUDMessages.first(), QStringLiteral("This version is no longer supported. Update Venkal to continue."));
+        else
+            EXPECT_NE(host->failureHUDMessages.first(), QStringLiteral("This version is no longer supported. Update Venkal to continue."));
+        EXPECT_EQ(host->errors[0].detail, host->failureHUDMessages.first());
+    }
+    SetUp();
+    host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { VoiceRouteError::timedOut() });
+    run();
+    EXPECT_EQ(host->requiredUpdateChecks, 0) << "a failure without a service's answer asks nothing";
+    ASSERT_EQ(host->errors.size(), 1u);
+    EXPECT_FALSE(host->errors[0].carriesServiceError);
 }
 
 TEST_F(VoicePipelineDriverTest, ACancelDuringProcessingIsReportedAsACancellationAndNotShown)

@@ -46,6 +46,7 @@
 #include "home/history/home_activity_detail_sheet_widget.h"
 #include "learning/correction_learning_operations.h"
 #include "dictation/routes/translation_learning_network_stream.h"
+#include "learning/cards/learning_card_display_environment.h"
 #include "learning/cards/translation_learning_cards_feature.h"
 #include "learning/learning_service.h"
 #include "diagnostics/telemetry/diagnostics_service.h"
@@ -70,7 +71,9 @@
 #include "platform/linux/x11/xtest_synthetic_keyboard.h"
 #include "platform/session/desktop_appearance.h"
 #include "platform/system/info_dictionary.h"
+#include "platform/session/screen_environment.h"
 #include "platform/session/single_instance.h"
+#include "platform/session/workspace_notices.h"
 #include "smart-actions/flow/smart_actions_flow.h"
 #include "smart-actions/assistant/professional_assistant_flow.h"
 #include "smart-actions/reply/smart_reply_flow.h"
@@ -122,6 +125,10 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     , m_delegate(std::make_unique<VenkalAppDelegate>())
 {
     m_lifecycle->installTerminationSignalHandlers();
+    // What moves a learning card's place: desktop switches, sleep, locks, screens.
+    LearningCardDisplayEnvironment::setSharedSources([sleep = QPointer<MachineSleepNotices>(m_sleep.get())] {
+        return LearningCardDisplayEnvironment::Sources { sleep.data(), WorkspaceNotices::system(), ScreenEnvironment::system() };
+    });
     VenkalCopy::installBackendCatalog();
     // Every window of ours carries the application's icon (switcher, task bar); an installed
     // copy takes it from the icon theme by the desktop file's id.

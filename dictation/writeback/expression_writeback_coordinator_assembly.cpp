@@ -10,6 +10,7 @@
 #include "insertion/injector/default_input_capability_classifier.h"
 #include "insertion/injector/text_injector.h"
 #include "insertion/writer/text_writer_roles.h"
+#include "learning/cards/learning_card_display_environment.h"
 #include "platform/input/synthetic_keyboard.h"
 #include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"
 #include "dictation/writeback/expression_writeback_lifecycle.h"
@@ -90,6 +91,8 @@ ExpressionWritebackCoordinatorDependencies makeExpressionWritebackCoordinator(
             QStringLiteral("VenkalInternalTestMode"), QStringLiteral("VENKAL_INTERNAL_TEST_MODE"), false))
         dependencies.installedMatrixShadowSink = std::make_shared<ClosureInstalledMatrixWeakEvidenceRecorder>(
             [](const QUuid&, const WeakShadowConfirmationEvaluation&) { });
+    // Where a learning card may go later: the display environment's counters at resolution.
+    dependencies.learningCardEpochs = [] { return LearningCardDisplayEnvironment::shared().epochs(); };
     // Correction learning's starter and the hub's registry, unless the caller brings its own.
     LearningHubService* learning = hub.services().learning.get();
     dependencies.correctionObservationStarter = roles.correctionObservationStarter

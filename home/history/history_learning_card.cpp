@@ -1,5 +1,7 @@
 #include "home/history/history_learning_card.h"
 
+#include "app/learning/cards/learning_card_history.h"
+
 namespace venkal {
 
 bool hasDisplayableLearningCard(const ExpressionHistoryEntry& entry, const HistoryLearningCardReader* cards)
@@ -8,6 +10,31 @@ bool hasDisplayableLearningCard(const ExpressionHistoryEntry& entry, const Histo
         return false;
     const std::optional<HistoryLearningCardOutcome> outcome = cards->outcome(entry);
     return outcome && outcome->isGenerated && outcome->hasCard && outcome->cardIsDisplayable;
+}
+
+namespace {
+
+class StoredLearningCardReader final : public HistoryLearningCardReader {
+public:
+    std::optional<HistoryLearningCardOutcome> outcome(const ExpressionHistoryEntry& entry) const override
+    {
+        const std::optional<LearningCardOutcome> stored = LearningCardHistory::outcome(entry);
+        if (!stored)
+            return std::nullopt;
+        HistoryLearningCardOutcome read;
+        read.isGenerated = stored->status == LearningCardStatus::generated;
+        read.hasCard = stored->card.has_value();
+        read.cardIsDisplayable = stored->card && stored->card->isDisplayable();
+        return read;
+    }
+};
+
+} // namespace
+
+const HistoryLearningCardReader& storedLearningCardReader()
+{
+    static const StoredLearningCardReader reader;
+    return reader;
 }
 
 } // namespace venkal

@@ -32,4 +32,8 @@ public:
 // a displayable card. Always false without a reader.
 bool hasDisplayableLearningCard(const ExpressionHistoryEntry& entry, const HistoryLearningCardReader* cards);
 
+// The reader of the outcome each entry stores: an outcome that no longer decodes reads as
+// none. One instance for the process; stateless.
+const HistoryLearningCardReader& storedLearningCardReader();
+
 } // namespace venkal

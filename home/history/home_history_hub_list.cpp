@@ -6,6 +6,7 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/venkal_runtime_features.h"
 #include "app/settings/settings_model.h"
+#include "home/history/history_learning_card.h"
 
 #include <QPointer>
 
@@ -20,6 +21,7 @@ HomeHistoryList inputs(AppState& state, const Options& options)
     list.workflowEntries = state.homeWorkflowHistoryEntries();
     list.workflowActivity = state.userData().homeWorkflowActivitySnapshot();
     list.agentIDs = HomeHistoryAgentIDs::builtIn();
+    list.learningCards = &storedLearningCardReader();
     list.showsInternalTestUI = VenkalRuntimeFeatures::showsInternalTestUI();
     list.showsLearningCardDiagnostic = VenkalRuntimeFeatures::internalTestMode();
     list.limit = options.limit;

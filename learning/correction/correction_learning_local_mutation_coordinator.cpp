@@ -15,7 +15,7 @@ namespace venkal {
 
 namespace {
 
-bool isLearned(const PersonalDictionaryEntry& entry)
+bool isLocallyLearnedEntry(const PersonalDictionaryEntry& entry)
 {
     return entry.source == PersonalDictionaryEntrySource::correctionMemory;
 }
@@ -26,7 +26,7 @@ bool hasAliasWithKey(const PersonalDictionaryEntry& entry, const QString& key)
         [&](const QString& alias) { return PersonalDictionaryEntry::termKey(alias) == key; });
 }
 
-const PersonalDictionaryEntry* findEntry(const QList<PersonalDictionaryEntry>& entries, const QUuid& id)
+const PersonalDictionaryEntry* findLocalMutationEntry(const QList<PersonalDictionaryEntry>& entries, const QUuid& id)
 {
     const auto found = std::find_if(
         entries.cbegin(), entries.cend(), [&](const PersonalDictionaryEntry& entry) { return entry.id == id; });
@@ -125,7 +125,7 @@ CorrectionLearningLocalMutationResult CorrectionLearningLocalMutationCoordinator
     const PersonalDictionaryEntry* protectedMatch = nullptr;
     if (candidate.kind == CorrectionCandidateKind::contextualCorrection) {
         for (const PersonalDictionaryEntry& entry : currentEntries) {
-            if (isLearned(entry) && entry.applicationMode == PersonalDictionaryApplicationMode::protectedTerm
+            if (isLocallyLearnedEntry(entry) && entry.applicationMode == PersonalDictionaryApplicationMode::protectedTerm
                 && PersonalDictionaryEntry::termKey(entry.preferred) == preferredKey
                 && hasAliasWithKey(entry, observedKey)) {
                 protectedMatch = &entry;
@@ -140,7 +140,7 @@ CorrectionLearningLocalMutationResult CorrectionLearningLocalMutationCoordinator
     const PersonalDictionaryEntry* base = protectedMatch;
     if (!base) {
         for (const PersonalDictionaryEntry& entry : currentEntries) {
-            if (isLearned(entry) && entry.applicationMode == mode
+            if (isLocallyLearnedEntry(entry) && entry.applicationMode == mode
                 && PersonalDictionaryEntry::termKey(entry.preferred) == preferredKey) {
                 base = &entry;
                 break;
@@ -161,7 +161,7 @@ CorrectionLearningLocalMutationResult CorrectionLearningLocalMutationCoordinator
         return CorrectionLearningRejected {};
     const QUuid resolvedID = merged.resolvedEntry->id;
 
-    const PersonalDictionaryEntry* beforeEntry = findEntry(currentEntries, resolvedID);
+    const PersonalDictionaryEntry* beforeEntry = findLocalMutationEntry(currentEntries, resolvedID);
     const CorrectionLearningRecord* beforeRecord = findRecord(currentEvidence.records, resolvedID, pair);
     const std::optional<PersonalDictionaryEntry> beforeEntryValue
         = beforeEntry ? std::optional(*beforeEntry) : std::nullopt;
@@ -187,7 +187,7 @@ CorrectionLearningLocalMutationResult CorrectionLearningLocalMutationCoordinator
             entry.domain, entry.source, entry.applicationMode, entry.usageCount, entry.lastUsedAt);
     }
     const QList<PersonalDictionaryEntry> sortedEntries = sorted(withObservedFirst);
-    const PersonalDictionaryEntry* resultingEntry = findEntry(sortedEntries, resolvedID);
+    const PersonalDictionaryEntry* resultingEntry = findLocalMutationEntry(sortedEntries, resolvedID);
     if (!resultingEntry)
         return CorrectionLearningRejected {};
 
@@ -240,10 +240,10 @@ CorrectionLearningDictionaryEditResult CorrectionLearningLocalMutationCoordinato
 
     QSet<QUuid> dropped;
     for (const PersonalDictionaryEntry& entry : currentEntries) {
-        if (isLearned(entry) && (entry.id == edited.id || !findEntry(merged.entries, entry.id)))
+        if (isLocallyLearnedEntry(entry) && (entry.id == edited.id || !findLocalMutationEntry(merged.entries, entry.id)))
             dropped.insert(entry.id);
     }
-    if (isLearned(edited))
+    if (isLocallyLearnedEntry(edited))
         dropped.insert(resolved.id);
 
     CorrectionLearningSnapshot evidence = currentEvidence;

@@ -13,6 +13,9 @@ public:
     void postWillSleep() { emit willSleep(); }
     void postDidWake() { emit didWake(); }
     void postScreensDidWake() { emit screensDidWake(); }
+    void postScreensDidSleep() { emit screensDidSleep(); }
+    void postScreenDidLock() { emit screenDidLock(); }
+    void postSessionDidResignActive() { emit sessionDidResignActive(); }
 };
 
 } // namespace venkal

@@ -1,8 +1,11 @@
 #include "platform/linux/logind_sleep_notices.h"
 
 #include "tests/support/services/private_dbus_bus.h"
+#include "tests/support/test_wait.h"
 
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -27,6 +30,38 @@ void sendSignal(QDBusConnection& sender, const QString& path, const QString& int
     flush(sender);
 }
 
+void sendSignal(QDBusConnection& sender, const QString& path, const QString& interface, const QString& name,
+    const QVariantList& arguments)
+{
+    QDBusMessage message = QDBusMessage::createSignal(path, interface, name);
+    message.setArguments(arguments);
+    ASSERT_TRUE(sender.send(message));
+    flush(sender);
+}
+
+const QString kOwnSession = QStringLiteral("/org/freedesktop/login1/session/_32");
+
+// logind's answer to which session a process belongs to: this test's session, or none.
+class LogindManagerObject final : public QDBusVirtualObject {
+public:
+    explicit LogindManagerObject(QString session) : m_session(std::move(session)) { }
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QStringLiteral("GetSessionByPID"))
+            return false;
+        const QDBusMessage reply = m_session.isEmpty()
+            ? message.createErrorReply(QStringLiteral("org.freedesktop.login1.NoSessionForPID"), QStringLiteral("none"))
+            : message.createReply(QVariant::fromValue(QDBusObjectPath(m_session)));
+        QDBusConnection(connection).send(reply);
+        return true;
+    }
+
+private:
+    QString m_session;
+};
+
 // One private bus plays both the system bus (logind) and the session bus (screen saver);
 // the services are played by their own connections, and a third client tries to pass for
 // them.
@@ -42,6 +77,7 @@ protected:
         ASSERT_TRUE(logind.registerService(LogindSleepNotices::logindService));
         ASSERT_TRUE(screenSaver.registerService(LogindSleepNotices::freedesktopScreenSaverService));
         ASSERT_TRUE(screenSaver.registerService(LogindSleepNotices::gnomeScreenSaverService));
+        ASSERT_TRUE(logind.registerVirtualObject(LogindSleepNotices::logindPath, &manager));
         notices = std::make_unique<LogindSleepNotices>(application, application);
         // The subscriptions are in place before any service speaks.
         flush(application);
@@ -52,6 +88,7 @@ protected:
     QDBusConnection screenSaver { QString() };
     QDBusConnection intruder { QString() };
     QDBusConnection application { QString() };
+    LogindManagerObject manager { kOwnSession };
     std::unique_ptr<LogindSleepNotices> notices;
 };
 
@@ -100,20 +137,69 @@ TEST_F(LogindSleepNoticesTest, TheScreenSaverEndingIsADisplayWake)
     QSignalSpy screens(notices.get(), &MachineSleepNotices::screensDidWake);
     QSignalSpy wakes(notices.get(), &MachineSleepNotices::didWake);
 
-    // The screen saver starting is not a wake; its end, from either desktop's service and
-    // whatever object path it uses, is.
+    QSignalSpy darkened(notices.get(), &MachineSleepNotices::screensDidSleep);
+
+    // The screen saver starting is not a wake but the displays going dark; its end, from either
+    // desktop's service and whatever object path it uses, is a wake.
     sendSignal(screenSaver, QStringLiteral("/org/freedesktop/ScreenSaver"),
         LogindSleepNotices::freedesktopScreenSaverService, QStringLiteral("ActiveChanged"), true);
     sendSignal(screenSaver, QStringLiteral("/ScreenSaver"), LogindSleepNotices::freedesktopScreenSaverService,
         QStringLiteral("ActiveChanged"), false);
     ASSERT_TRUE(screens.wait(10000));
     EXPECT_EQ(screens.size(), 1);
+    EXPECT_EQ(darkened.size(), 1);
 
     sendSignal(screenSaver, QStringLiteral("/org/gnome/ScreenSaver"), LogindSleepNotices::gnomeScreenSaverService,
         QStringLiteral("ActiveChanged"), false);
     ASSERT_TRUE(screens.wait(10000));
     EXPECT_EQ(screens.size(), 2);
     EXPECT_EQ(wakes.size(), 0);
+}
+
+// The lock of this process's session and its turning inactive, from logind on that session's
+// path; the same from another client, another session, another interface or an Active that
+// stays true is nothing.
+TEST_F(LogindSleepNoticesTest, TheSessionsLockAndItsEndAsTheActiveOneAreNoticed)
+{
+    ASSERT_TRUE(testing::waitUntil([&] { return !notices->sessionPath().isEmpty(); }, "the session lookup"));
+    flush(application);
+    EXPECT_EQ(notices->sessionPath(), kOwnSession);
+    QSignalSpy locks(notices.get(), &MachineSleepNotices::screenDidLock);
+    QSignalSpy resigned(notices.get(), &MachineSleepNotices::sessionDidResignActive);
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    const QString changed = QStringLiteral("PropertiesChanged");
+    const auto activeChange = [](const QString& interface, bool active) {
+        return QVariantList { interface, QVariantMap { { QStringLiteral("Active"), active } }, QStringList {} };
+    };
+    const QString session = LogindSleepNotices::logindSessionInterface;
+
+    sendSignal(intruder, kOwnSession, session, QStringLiteral("Lock"), QVariantList {});
+    sendSignal(intruder, kOwnSession, properties, changed, activeChange(session, false));
+    sendSignal(logind, QStringLiteral("/org/freedesktop/login1/session/_33"), session, QStringLiteral("Lock"), QVariantList {});
+    sendSignal(logind, kOwnSession, properties, changed, activeChange(session, true));
+    sendSignal(logind, kOwnSession, properties, changed, activeChange(QStringLiteral("org.freedesktop.login1.User"), false));
+    sendSignal(logind, kOwnSession, session, QStringLiteral("Lock"), QVariantList {});
+    ASSERT_TRUE(locks.wait(10000));
+    EXPECT_EQ(resigned.size(), 0);
+
+    sendSignal(logind, kOwnSession, properties, changed, activeChange(session, false));
+    ASSERT_TRUE(resigned.wait(10000));
+    EXPECT_EQ(locks.size(), 1);
+    EXPECT_EQ(resigned.size(), 1);
+}
+
+TEST_F(LogindSleepNoticesTest, AProcessOutsideASessionHasNoSessionNotices)
+{
+    LogindManagerObject none { QString() };
+    logind.unregisterObject(LogindSleepNotices::logindPath);
+    ASSERT_TRUE(logind.registerVirtualObject(LogindSleepNotices::logindPath, &none));
+    LogindSleepNotices outside(application, application);
+    QSignalSpy finished(&outside, &LogindSleepNotices::sessionLookupFinished);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(outside.sessionPath().isEmpty());
+    // Sleep still counts.
+    EXPECT_TRUE(outside.isObservingSleep());
+    logind.unregisterObject(LogindSleepNotices::logindPath);
 }
 
 // Releasing one listener leaves the subscriptions of another on the same connection intact.

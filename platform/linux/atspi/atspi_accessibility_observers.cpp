@@ -264,7 +264,7 @@ std::unique_ptr<AccessibilityObservation> AtspiAccessibilityObservers::observeAp
     if (!handler)
         return nullptr;
     if (!m_activeWindow)
-        m_activeWindow = std::make_unique<XActiveWindowWatcher>(m_options.displayName);
+        m_activeWindow = XActiveWindowWatcher::shared(m_options.displayName);
     if (!m_activeWindow->isAvailable())
         return nullptr;
     QMetaObject::Connection connection = QObject::connect(m_activeWindow.get(), &XActiveWindowWatcher::activeApplicationChanged,

@@ -61,7 +61,7 @@ public:
 private:
     Options m_options;
     std::unique_ptr<AtspiObserverListener> m_listener;
-    std::unique_ptr<XActiveWindowWatcher> m_activeWindow;
+    std::shared_ptr<XActiveWindowWatcher> m_activeWindow;
     std::shared_ptr<XkbKeymap> m_keymap;
     // Lives on the GUI thread: the receiver of what other threads report.
     std::unique_ptr<QObject> m_context = std::make_unique<QObject>();

@@ -11,16 +11,41 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <map>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 namespace venkal {
 
+namespace {
+
+// More managed windows than any desktop shows; the list is read in one request.
+constexpr std::uint32_t kWatchedClientsMaximum = 4096;
+
+} // namespace
+
 struct XActiveWindowWatcher::Impl {
+    // What is known of one managed window.
+    struct Client {
+        qint64 processId = -1;
+        bool hidden = false;
+    };
+
     QByteArray displayName;
     xcb_connection_t* connection = nullptr;
+    std::uint32_t root = 0;
     std::uint32_t activeAtom = 0;
+    std::uint32_t currentDesktopAtom = 0;
+    std::uint32_t clientListAtom = 0;
+    std::uint32_t pidAtom = 0;
+    std::uint32_t stateAtom = 0;
+    std::uint32_t hiddenAtom = 0;
+    std::map<std::uint32_t, Client> clients;
     int wakeFd = -1;
     std::atomic<bool> stopping { false };
     std::thread thread;
@@ -34,10 +59,15 @@ struct XActiveWindowWatcher::Impl {
         connection = xcb_connect(name.constData(), nullptr);
         if (!connection || xcb_connection_has_error(connection))
             return false;
-        const std::uint32_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
         activeAtom = xcbAtom(connection, "_NET_ACTIVE_WINDOW");
         if (activeAtom == XCB_ATOM_NONE)
             return false;
+        currentDesktopAtom = xcbAtom(connection, "_NET_CURRENT_DESKTOP");
+        clientListAtom = xcbAtom(connection, "_NET_CLIENT_LIST");
+        pidAtom = xcbAtom(connection, "_NET_WM_PID");
+        stateAtom = xcbAtom(connection, "_NET_WM_STATE");
+        hiddenAtom = xcbAtom(connection, "_NET_WM_STATE_HIDDEN");
         // Other clients' masks on the root stay: each client selects its own.
         const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_generic_error_t* error
@@ -50,10 +80,107 @@ struct XActiveWindowWatcher::Impl {
         return wakeFd >= 0;
     }
 
+    template <class Emit> void post(Emit emitting)
+    {
+        QMetaObject::invokeMethod(
+            owner.data(),
+            [watcher = owner, emitting] {
+                if (watcher)
+                    emitting(watcher.data());
+            },
+            Qt::QueuedConnection);
+    }
+
+    std::vector<std::uint32_t> words(std::uint32_t window, std::uint32_t atom, std::uint32_t type, std::uint32_t count)
+    {
+        if (atom == XCB_ATOM_NONE)
+            return {};
+        XcbReply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, atom, type, 0, count), nullptr));
+        if (!reply || reply->format != 32)
+            return {};
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+        return std::vector<std::uint32_t>(data, data + xcb_get_property_value_length(reply.get()) / 4);
+    }
+
+    bool isHidden(std::uint32_t window)
+    {
+        const std::vector<std::uint32_t> states = words(window, stateAtom, XCB_ATOM_ATOM, 64);
+        return hiddenAtom != XCB_ATOM_NONE && std::find(states.begin(), states.end(), hiddenAtom) != states.end();
+    }
+
+    // Every managed window of the process is hidden (and it has one).
+    bool allHidden(qint64 processId) const
+    {
+        bool any = false;
+        for (const auto& [window, client] : clients) {
+            if (client.processId != processId)
+                continue;
+            if (!client.hidden)
+                return false;
+            any = true;
+        }
+        return any;
+    }
+
+    bool hasClient(qint64 processId) const
+    {
+        return std::any_of(clients.begin(), clients.end(), [processId](const auto& item) { return item.second.processId == processId; });
+    }
+
+    // Reads the client list again: new windows are watched for their state; a process whose
+    // last window left the list is told (`announce`; not for the first reading).
+    void readClients(bool announce)
+    {
+        const std::vector<std::uint32_t> listed = words(root, clientListAtom, XCB_ATOM_WINDOW, kWatchedClientsMaximum);
+        const std::set<std::uint32_t> now(listed.begin(), listed.end());
+        std::set<qint64> left;
+        for (auto it = clients.begin(); it != clients.end();) {
+            if (now.count(it->first)) {
+                ++it;
+                continue;
+            }
+            left.insert(it->second.processId);
+            it = clients.erase(it);
+        }
+        std::vector<std::uint32_t> added;
+        for (const std::uint32_t window : listed) {
+            if (!clients.count(window))
+                added.push_back(window);
+        }
+        // Unchecked: a window destroyed meanwhile answers with an error event that the loop drops.
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        for (const std::uint32_t window : added)
+            xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+        for (const std::uint32_t window : added) {
+            const std::vector<std::uint32_t> pid = words(window, pidAtom, XCB_ATOM_CARDINAL, 1);
+            clients[window] = Client { pid.empty() ? -1 : qint64(pid.front()), isHidden(window) };
+        }
+        if (!announce)
+            return;
+        for (const qint64 process : left) {
+            if (process > 0 && !hasClient(process))
+                post([process](XActiveWindowWatcher* watcher) { emit watcher->applicationBecameUnavailable(process); });
+        }
+    }
+
+    void readState(std::uint32_t window)
+    {
+        const auto found = clients.find(window);
+        if (found == clients.end())
+            return;
+        const qint64 process = found->second.processId;
+        const bool wasHidden = allHidden(process);
+        found->second.hidden = isHidden(window);
+        if (process > 0 && !wasHidden && allHidden(process))
+            post([process](XActiveWindowWatcher* watcher) { emit watcher->applicationBecameUnavailable(process); });
+    }
+
     void run()
     {
         XFrontmostApplicationLookup lookup(displayName);
         const int xFd = xcb_get_file_descriptor(connection);
+        readClients(false);
         while (!stopping.load()) {
             pollfd fds[2] = { { xFd, POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
             if (::poll(fds, 2, -1) < 0 && errno != EINTR)
@@ -61,25 +188,39 @@ struct XActiveWindowWatcher::Impl {
             if (stopping.load())
                 break;
             bool changed = false;
+            bool desktopChanged = false;
+            bool clientsChanged = false;
+            std::set<std::uint32_t> statesChanged;
             while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-                if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
-                    && reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == activeAtom)
-                    changed = true;
+                if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                    if (notify->window == root) {
+                        changed = changed || notify->atom == activeAtom;
+                        desktopChanged = desktopChanged || (notify->atom == currentDesktopAtom && currentDesktopAtom != XCB_ATOM_NONE);
+                        clientsChanged = clientsChanged || (notify->atom == clientListAtom && clientListAtom != XCB_ATOM_NONE);
+                    } else if (notify->atom == stateAtom && stateAtom != XCB_ATOM_NONE) {
+                        statesChanged.insert(notify->window);
+                    }
+                }
                 std::free(event);
             }
             if (xcb_connection_has_error(connection))
                 break;
+            if (clientsChanged)
+                readClients(true);
+            for (const std::uint32_t window : statesChanged)
+                readState(window);
+            // After the windows' notices: what the window manager did before a switch is told first.
+            if (desktopChanged) {
+                const std::vector<std::uint32_t> desktop = words(root, currentDesktopAtom, XCB_ATOM_CARDINAL, 1);
+                const qint64 number = desktop.empty() ? -1 : qint64(desktop.front());
+                post([number](XActiveWindowWatcher* watcher) { emit watcher->currentDesktopChanged(number); });
+            }
             if (!changed)
                 continue;
             const std::optional<RunningApplication> application = lookup.isAvailable() ? lookup.frontmostApplication() : std::nullopt;
             const qint64 process = application ? application->processIdentifier : -1;
-            QMetaObject::invokeMethod(
-                owner.data(),
-                [watcher = owner, process] {
-                    if (watcher)
-                        emit watcher->activeApplicationChanged(process);
-                },
-                Qt::QueuedConnection);
+            post([process](XActiveWindowWatcher* watcher) { emit watcher->activeApplicationChanged(process); });
         }
     }
 
@@ -111,6 +252,19 @@ XActiveWindowWatcher::XActiveWindowWatcher(const QByteArray& displayName, QObjec
 XActiveWindowWatcher::~XActiveWindowWatcher()
 {
     m_impl.reset();
+}
+
+std::shared_ptr<XActiveWindowWatcher> XActiveWindowWatcher::shared(const QByteArray& displayName)
+{
+    static std::mutex registryLock;
+    static std::map<QByteArray, std::weak_ptr<XActiveWindowWatcher>> registry;
+    const QByteArray name = displayName.isEmpty() ? qgetenv("DISPLAY") : displayName;
+    std::lock_guard guard(registryLock);
+    if (std::shared_ptr<XActiveWindowWatcher> existing = registry[name].lock())
+        return existing;
+    auto watcher = std::make_shared<XActiveWindowWatcher>(name);
+    registry[name] = watcher;
+    return watcher;
 }
 
 bool XActiveWindowWatcher::isAvailable() const

@@ -119,7 +119,16 @@ TEST(PipelineDiagnosticsProfileChoice, TheBackendRouteTakesServerMeasuredPolishR
     official.origin = ExpressionAgentOrigin::officialAgent;
     ExpressionAgent reply = polish;
     reply.mode = ExpressionAgentMode::reply;
+    PipelineTimingSnapshot none;
+    // Only the steps measured here: they stand in for the server's.
     PipelineTimingSnapshot clientOnly;
+    clientOnly.transcription = PipelineStepTiming { QStringLiteral("transcription"), 0.4 };
+    clientOnly.rewrite = PipelineStepTiming { QStringLiteral("rewrite"), 0.6 };
+    // A negative server figure is no measurement, and nothing here stands in for it.
+    PipelineTimingSnapshot negativeSpeech;
+    negativeSpeech.server = PipelineServerTimingV5 {};
+    negativeSpeech.server->sttMilliseconds = -1;
+    negativeSpeech.server->generationMilliseconds = 200;
     const QString route = PipelineDiagnosticsStore::backendRouteProfile().id();
     const QString current = PipelineDiagnosticsStore::currentProfile().id();
     struct Case {
@@ -133,7 +142,11 @@ TEST(PipelineDiagnosticsProfileChoice, TheBackendRouteTakesServerMeasuredPolishR
         { "an official assistant", official, measured, current },
         { "another mode", reply, measured, current },
         { "no assistant", std::nullopt, measured, current },
-        { "no server steps", polish, clientOnly, current },
+        { "no steps at all", polish, none, current },
+        { "only client-side steps", polish, clientOnly, route },
+        { "client-side steps, an official assistant", official, clientOnly, current },
+        { "client-side steps, another mode", reply, clientOnly, current },
+        { "negative server speech, no client transcription", polish, negativeSpeech, current },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

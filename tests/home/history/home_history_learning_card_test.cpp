@@ -1,3 +1,6 @@
+#include "app/learning/cards/learning_card_history.h"
+#include "app/learning/cards/learning_card_outcome.h"
+#include "home/history/history_learning_card.h"
 #include "home/history/history_sheet_window_size.h"
 #include "home/history/home_history_learning_card_selection.h"
 #include "home/history/home_history_learning_card_sheet_model.h"
@@ -50,6 +53,51 @@ TEST(HomeHistoryLearningCardSelection, KeepsOnlyAnEntryWhoseCardIsStillDisplayab
     cards.outcomes.remove(withCard.id);
     kept.reconcile(entries, displayable);
     EXPECT_FALSE(kept.entryID);
+}
+
+// The hub's list reads what each entry stores: a generated card that still has something to
+// show counts; any other outcome is read but shown as none; a stored value that no longer
+// decodes, or none at all, is no outcome.
+TEST(StoredLearningCardReader, ReadsTheOutcomeEachEntryStores)
+{
+    LearningCardOutcome generated;
+    generated.status = LearningCardStatus::generated;
+    generated.cardFormat = LearningCardFormat::compactV1;
+    generated.card = LearningCard(CompactLearningCard { QStringLiteral("looked it up"), QStringLiteral("nachsehen") });
+    generated.chars = 21;
+    generated.explanationLanguageCode = QStringLiteral("de");
+    generated.explanationLanguageSelection = LearningCardExplanationSelection::source;
+    LearningCardOutcome blank = generated;
+    blank.cardFormat = LearningCardFormat::legacyV1;
+    blank.card = LearningCard(LegacyLearningCard { QStringLiteral(" "), {} });
+    LearningCardOutcome failed;
+    failed.status = LearningCardStatus::failed;
+    failed.failureReason = LearningCardFailureReason::providerTimeout;
+    QJsonObject undecodable = generated.toJson();
+    undecodable.insert(QStringLiteral("chars"), 99);
+
+    struct Case {
+        const char* name;
+        std::optional<QJsonValue> stored;
+        std::optional<HistoryLearningCardOutcome> expected;
+    };
+    const std::vector<Case> cases = {
+        { "a generated displayable card", generated.toJson(), HistoryLearningCardOutcome { true, true, true } },
+        { "a generated card with nothing to show", blank.toJson(), HistoryLearningCardOutcome { true, true, false } },
+        { "a failed request", failed.toJson(), HistoryLearningCardOutcome { false, false, false } },
+        { "a stored card that no longer decodes", QJsonValue(undecodable), std::nullopt },
+        { "not an object", QJsonValue(QStringLiteral("card")), std::nullopt },
+        { "no outcome", std::nullopt, std::nullopt },
+    };
+    const HistoryLearningCardReader& reader = storedLearningCardReader();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpressionHistoryEntry entry = history_test::entryAt("2026-03-01T10:00:00Z", home_test::kTranslationAgent, "Hola");
+        if (c.stored)
+            entry.otherFields.insert(QString::fromLatin1(LearningCardHistory::outcomeKey), *c.stored);
+        EXPECT_EQ(reader.outcome(entry), c.expected);
+        EXPECT_EQ(hasDisplayableLearningCard(entry, &reader), c.expected && c.expected->cardIsDisplayable);
+    }
 }
 
 class LearningCardSheet : public ::testing::Test {

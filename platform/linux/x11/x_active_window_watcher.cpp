@@ -1,5 +1,7 @@
 #include "platform/linux/x11/x_active_window_watcher.h"
 
+#include "platform/linux/x11/x_display_shared.h"
+
 #include "platform/linux/x11/x_frontmost_application_lookup.h"
 #include "platform/linux/x11/xcb_basics.h"
 
@@ -15,7 +17,6 @@
 #include <atomic>
 #include <cerrno>
 #include <map>
-#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -256,15 +257,7 @@ XActiveWindowWatcher::~XActiveWindowWatcher()
 
 std::shared_ptr<XActiveWindowWatcher> XActiveWindowWatcher::shared(const QByteArray& displayName)
 {
-    static std::mutex registryLock;
-    static std::map<QByteArray, std::weak_ptr<XActiveWindowWatcher>> registry;
-    const QByteArray name = displayName.isEmpty() ? qgetenv("DISPLAY") : displayName;
-    std::lock_guard guard(registryLock);
-    if (std::shared_ptr<XActiveWindowWatcher> existing = registry[name].lock())
-        return existing;
-    auto watcher = std::make_shared<XActiveWindowWatcher>(name);
-    registry[name] = watcher;
-    return watcher;
+    return sharedPerDisplay<XActiveWindowWatcher>(displayName);
 }
 
 bool XActiveWindowWatcher::isAvailable() const

@@ -1,5 +1,7 @@
 #include "platform/linux/x11/xkb_keymap.h"
 
+#include "platform/linux/x11/x_display_shared.h"
+
 #include <QLoggingCategory>
 
 #include <xcb/xcb.h>
@@ -313,15 +315,7 @@ XkbKeymap::XkbKeymap(const QByteArray& displayName, QObject* parent)
 
 std::shared_ptr<XkbKeymap> XkbKeymap::shared(const QByteArray& displayName)
 {
-    static std::mutex registryLock;
-    static std::map<QByteArray, std::weak_ptr<XkbKeymap>> registry;
-    const QByteArray name = displayName.isEmpty() ? qgetenv("DISPLAY") : displayName;
-    std::lock_guard guard(registryLock);
-    if (std::shared_ptr<XkbKeymap> existing = registry[name].lock())
-        return existing;
-    auto keymap = std::make_shared<XkbKeymap>(name);
-    registry[name] = keymap;
-    return keymap;
+    return sharedPerDisplay<XkbKeymap>(displayName);
 }
 
 XkbKeymap::~XkbKeymap()

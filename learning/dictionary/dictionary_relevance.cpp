@@ -29,14 +29,13 @@ QList<PersonalDictionaryEntry> relevantDictionaryEntries(const QList<PersonalDic
         return a.characters > b.characters;
     });
     QList<PersonalDictionaryEntry> relevant;
+    const PersonalDictionaryTermOccurrences occurrences(text);
     for (const Candidate& candidate : candidates) {
         if (relevant.size() >= limit)
             break;
         const QStringList terms = PersonalDictionaryEngine::correctionTerms(*candidate.entry);
-        const bool occurs = std::any_of(terms.cbegin(), terms.cend(), [&](const QString& term) {
-            const std::optional<QRegularExpression> pattern = PersonalDictionaryEngine::regularExpression(term);
-            return pattern && pattern->match(text).hasMatch();
-        });
+        const bool occurs
+            = std::any_of(terms.cbegin(), terms.cend(), [&](const QString& term) { return occurrences.contains(term); });
         if (occurs)
             relevant.append(*candidate.entry);
     }

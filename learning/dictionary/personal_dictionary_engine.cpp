@@ -62,15 +62,19 @@ bool sameSpelling(QStringView matched, const QString& preferred)
 struct DictionaryAsciiPairs {
     std::bitset<128> singles;
     std::bitset<128 * 128> pairs;
+    // The text with its ASCII capitals made small, everything else as it is.
+    QString foldedText;
     bool usable = true;
 
     static char16_t folded(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; }
 
     explicit DictionaryAsciiPairs(QStringView text)
     {
+        foldedText.resize(text.size());
         char16_t previous = 0x80;
-        for (const QChar qc : text) {
-            const char16_t c = qc.unicode();
+        for (qsizetype at = 0; at < text.size(); ++at) {
+            const char16_t c = text[at].unicode();
+            foldedText[at] = QChar(folded(c));
             if (c == 0x212A || c == 0x017F || c == 0x0130 || c == 0x0131)
                 usable = false;
             if (c >= 0x80) {
@@ -87,26 +91,37 @@ struct DictionaryAsciiPairs {
 };
 
 // What a term's pattern needs of a text: its literal parts' ASCII characters and adjacent pairs.
+// Its runs of ASCII characters longer than a pair must occur whole, ASCII case aside.
 struct DictionaryTermNeeds {
     QList<quint16> singles;
     QList<quint16> pairs;
+    QStringList runs;
 
     void addLiteral(QStringView literal)
     {
         char16_t previous = 0x80;
+        QString run;
+        const auto endRun = [&] {
+            if (run.size() > 2)
+                runs.append(run);
+            run.clear();
+        };
         for (const QChar qc : literal) {
             const char16_t c = qc.unicode();
             if (c >= 0x80) {
                 previous = 0x80;
+                endRun();
                 continue;
             }
             const char16_t f = DictionaryAsciiPairs::folded(c);
+            run.append(QChar(f));
             if (previous < 0x80)
                 pairs.append(quint16(previous * 128 + f));
             else
                 singles.append(f);
             previous = f;
         }
+        endRun();
     }
 
     bool metBy(const DictionaryAsciiPairs& text) const
@@ -114,7 +129,8 @@ struct DictionaryTermNeeds {
         if (!text.usable)
             return true;
         return std::all_of(singles.cbegin(), singles.cend(), [&](quint16 c) { return text.singles.test(c); })
-            && std::all_of(pairs.cbegin(), pairs.cend(), [&](quint16 pair) { return text.pairs.test(pair); });
+            && std::all_of(pairs.cbegin(), pairs.cend(), [&](quint16 pair) { return text.pairs.test(pair); })
+            && std::all_of(runs.cbegin(), runs.cend(), [&](const QString& run) { return text.foldedText.contains(run); });
     }
 };
 
@@ -312,6 +328,24 @@ QStringList PersonalDictionaryEngine::asciiComponents(const QString& term)
     spaced.replace(digitLetter, QStringLiteral("\\1 \\2"));
     spaced.replace(separators, QStringLiteral(" "));
     return spaced.split(whitespace, Qt::SkipEmptyParts);
+}
+
+struct PersonalDictionaryTermOccurrences::Impl {
+    QString text;
+    DictionaryAsciiPairs present;
+};
+
+PersonalDictionaryTermOccurrences::PersonalDictionaryTermOccurrences(const QString& text)
+    : m_impl(std::make_unique<Impl>(Impl { text, DictionaryAsciiPairs(text) }))
+{
+}
+
+PersonalDictionaryTermOccurrences::~PersonalDictionaryTermOccurrences() = default;
+
+bool PersonalDictionaryTermOccurrences::contains(const QString& term) const
+{
+    const std::shared_ptr<const CompiledDictionaryTerm> compiled = compiledDictionaryTerm(term);
+    return compiled->pattern && compiled->needs.metBy(m_impl->present) && compiled->pattern->match(m_impl->text).hasMatch();
 }
 
 std::optional<QRegularExpression> PersonalDictionaryEngine::regularExpression(const QString& term)

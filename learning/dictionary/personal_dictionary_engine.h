@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace venkal {
@@ -46,6 +47,24 @@ public:
     // Whether the entry may apply to a text of that writing system for that target language.
     static bool isEligible(const PersonalDictionaryEntry& entry, PersonalDictionaryWritingSystemPreference preference,
         const std::optional<TranslationTargetLanguage>& targetLanguage);
+};
+
+// A text in which many terms are looked for by the engine's match rules: what every term's
+// pattern needs of a text is read from it once, so that most terms that do not occur are
+// turned down without running their pattern. Same thread as the engine's cache.
+class PersonalDictionaryTermOccurrences {
+public:
+    explicit PersonalDictionaryTermOccurrences(const QString& text);
+    ~PersonalDictionaryTermOccurrences();
+    PersonalDictionaryTermOccurrences(const PersonalDictionaryTermOccurrences&) = delete;
+    PersonalDictionaryTermOccurrences& operator=(const PersonalDictionaryTermOccurrences&) = delete;
+
+    // The term's pattern matches somewhere in the text.
+    bool contains(const QString& term) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };
 
 } // namespace venkal

@@ -166,3 +166,42 @@ TEST(PersonalDictionaryEngineTest, WritingSystemAndPatternParts)
 
 } // namespace
 } // namespace venkal
+
+namespace venkal {
+namespace {
+
+// The occurrence test turns terms down early on what their patterns need of the text, and must
+// still agree with the patterns themselves.
+TEST(PersonalDictionaryTermOccurrences, AgreesWithTheTermPatterns)
+{
+    struct OccurrenceCase {
+        const char* term;
+        const char* text;
+        bool occurs;
+    };
+    const std::vector<OccurrenceCase> cases = {
+        { "GitHub", "I pushed it to git hub today", true },
+        { "GitHub", "I pushed it to GITHUB today", true },
+        { "gpt-4o", "ask GPT 4o about it", true },
+        { "nam", "my name", false },
+        { "Term537Name", "term 53 7 name", false },
+        { "Kelvin", "\u212Aelvin scale", true },
+        { "Caf\u00e9", "the CAF\u00c9 opens", true },
+        { "\u672f\u8bed", "\u8fd9\u4e2a\u672f\u8bed\u5f88\u597d", true },
+        { "absent", "nothing here", false },
+        { "C++", "we write c++ code", true },
+    };
+    for (const OccurrenceCase& c : cases) {
+        SCOPED_TRACE(c.term);
+        const QString text = QString::fromUtf8(c.text);
+        const QString term = QString::fromUtf8(c.term);
+        const PersonalDictionaryTermOccurrences occurrences(text);
+        EXPECT_EQ(occurrences.contains(term), c.occurs);
+        const std::optional<QRegularExpression> pattern = PersonalDictionaryEngine::regularExpression(term);
+        ASSERT_TRUE(pattern);
+        EXPECT_EQ(pattern->match(text).hasMatch(), c.occurs) << "the pattern says the same";
+    }
+}
+
+} // namespace
+} // namespace venkal

@@ -4,6 +4,7 @@
 #include "app/assistants/expression_text_metrics.h"
 #include "app/assistants/expression_workspace.h"
 #include "app/assistants/expression_workspace_store.h"
+#include "app/learning/cards/learning_card_history.h"
 #include "app/storage/firebase_local_data_scope.h"
 
 #include "platform/fake/in_memory_user_defaults.h"
@@ -861,6 +862,34 @@ TEST_F(ExpressionStoresTest, HistoryLoadRecountsOutputsAndKeepsOnlyTimingsOfVers
         const bool rewritten = *m_files->data(key) != document;
         EXPECT_EQ(rewritten, !c.timingKept) << c.what;
     }
+}
+
+// A learning card or basis stored by another version, or damaged, is no reason to lose the
+// user's result: the entry loads, and both values are written back exactly as they were.
+TEST_F(ExpressionStoresTest, HistoryKeepsLearningCardValuesItCannotReadAsStored)
+{
+    const QString key = QStringLiteral("venkal.expression-history.v1");
+    const QJsonObject card { { QStringLiteral("storage_version"), 99 }, { QStringLiteral("status"), QStringLiteral("future") } };
+    const QJsonValue basis(QStringLiteral("not an object"));
+    ExpressionHistoryEntry stored = entry(500, QStringLiteral("kept result"));
+    stored.otherFields.insert(QStringLiteral("learningCard"), card);
+    stored.otherFields.insert(QStringLiteral("learningCardBasis"), basis);
+    ASSERT_TRUE(m_files->writeVerified(QJsonDocument(QJsonArray { stored.toJson() }).toJson(QJsonDocument::Compact), key));
+
+    ExpressionHistoryStore store(m_defaults, m_files);
+    QList<ExpressionHistoryEntry> loaded = store.load();
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loaded.first(), stored);
+    EXPECT_FALSE(LearningCardHistory::hasLearningCard(loaded.first())) << "it shows no card";
+    EXPECT_FALSE(LearningCardHistory::basis(loaded.first()));
+    // A later change of the list writes the two values back untouched.
+    loaded.prepend(entry(600, QStringLiteral("newer")));
+    store.save(loaded);
+    m_files->flushAll();
+    const QJsonArray written = QJsonDocument::fromJson(*m_files->data(key)).array();
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_EQ(written.at(1).toObject().value(QStringLiteral("learningCard")), QJsonValue(card));
+    EXPECT_EQ(written.at(1).toObject().value(QStringLiteral("learningCardBasis")), basis);
 }
 
 // A large history costs its decoding once a launch: the start-up reads the same document twice

@@ -5,6 +5,7 @@
 #include "app/design/controls/venkal_modal_close_button_widget.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "voice-command-panel/cards/voice_command_content_copy_button.h"
+#include "voice-command-panel/cards/voice_command_original_input_view.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/symbol_glyph.h"
 #include "voice-command-panel/editors/voice_command_outcome_editors.h"
@@ -209,6 +210,8 @@ struct VoiceCommandPreviewPanelWidget::RowView {
     QPushButton* resultAction = nullptr;
     QPushButton* edit = nullptr;
     QPushButton* correct = nullptr;
+    // The outcome's content as plain text.
+    VoiceCommandContentCopyButton* copy = nullptr;
 
     // The outcome's editors (its fields, its day, its app and place), opened by Edit, and the
     // request correction, by Edit request: both made on first opening.
@@ -265,6 +268,9 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(8);
+    // The request's own words close the list, under the outcomes and an offered connect view.
+    m_originalInput = new VoiceCommandOriginalInputView(previewCopyWriter(), false, m_list);
+    m_rows->addWidget(m_originalInput);
     m_rows->addStretch(1);
     m_scroll->setWidget(m_list);
     // The scroll area fills the widget it is given; the list shows the panel's own surface.
@@ -394,8 +400,10 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
     // The word actions on a line of their own under the texts: the row's own line keeps its
     // room for the state and the actions on the outcome, in the longest languages too.
     auto* wordActions = new QHBoxLayout;
+    view->copy = new VoiceCommandContentCopyButton(previewCopyWriter(), view->line);
     wordActions->addWidget(view->edit);
     wordActions->addWidget(view->correct);
+    wordActions->addWidget(view->copy);
     wordActions->addStretch(1);
     lineLayout->addLayout(wordActions);
 
@@ -523,8 +531,19 @@ void VoiceCommandPreviewPanelWidget::refresh()
         // Everything the plan holds, as plain text: the outcomes in scope, what nobody handled,
         // what was said.
         const std::optional<VoiceCommandPreviewPlan>& server = store->serverPlan();
-        m_copyAll->setContent(store->scopeOutcomes(), server ? server->attentionItems : store->notCreatedAttentionItems(),
-            server ? server->sourceInputs : store->retainedSourceInputs(), true, m_model->language());
+        const QList<VoiceCommandPreviewOutcome> outcomes = store->scopeOutcomes();
+        const QList<VoiceCommandSourceInput> inputs = server ? server->sourceInputs : store->retainedSourceInputs();
+        m_copyAll->setContent(outcomes, server ? server->attentionItems : store->notCreatedAttentionItems(), inputs, true,
+            m_model->language());
+        const bool previewing = m_model->phase() == Model::Phase::preview;
+        m_originalInput->setInputs(previewing ? inputs : QList<VoiceCommandSourceInput> {}, m_model->language());
+        for (const std::unique_ptr<RowView>& view : m_rowViews) {
+            const auto found = std::find_if(outcomes.cbegin(), outcomes.cend(),
+                [&](const VoiceCommandPreviewOutcome& outcome) { return outcome.outcomeID == view->outcomeID; });
+            if (found != outcomes.cend())
+                view->copy->setContent({ *found }, {}, {}, false, m_model->language());
+            showIf(view->copy, previewing && found != outcomes.cend());
+        }
     }
     showIf(m_copyAll, m_model->phase() == Model::Phase::preview);
     const bool preview = m_model->phase() == Model::Phase::preview;
@@ -760,7 +779,7 @@ void VoiceCommandPreviewPanelWidget::setConnectionContent(QWidget* content)
     if (content) {
         // Under the rows, in the scrolled list, above its closing stretch.
         content->setParent(m_list);
-        m_rows->insertWidget(m_rows->count() - 1, content);
+        m_rows->insertWidget(m_rows->indexOf(m_originalInput), content);
         content->show();
         content->setFocus();
     }

@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace venkal {
 
 class VoiceCommandContentCopyButton;
+class VoiceCommandOriginalInputView;
 class VoiceCommandPreviewHeaderTitle;
 class VoiceCommandPreviewPanelModel;
 class VoiceCommandPreviewStatusLine;
@@ -99,6 +100,7 @@ private:
     QPushButton* m_cancel = nullptr;
     VozudiRidiCreateButton* m_confirm = nullptr;
     VoiceCommandContentCopyButton* m_copyAll = nullptr;
+    VoiceCommandOriginalInputView* m_originalInput = nullptr;
     VoiceCommandPreviewHeaderTitle* m_title = nullptr;
     QAbstractButton* m_close = nullptr;
     QWidget* m_header = nullptr;

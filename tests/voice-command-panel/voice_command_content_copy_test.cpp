@@ -1,12 +1,14 @@
 // The plan's content as plain text, byte for byte, and the copy button's words and writes.
 #include "voice-command-panel/cards/voice_command_content_copy.h"
 #include "voice-command-panel/cards/voice_command_content_copy_button.h"
+#include "voice-command-panel/cards/voice_command_original_input_view.h"
 
 #include "tests/support/test_wait.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
 #include "voice-commands/models/preview/voice_command_preview_plan.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +143,44 @@ TEST(VoiceCommandContentCopyButton, ItSaysHowTheCopyWentUntilTheContentChanges)
     ASSERT_TRUE(testing::waitUntil([&] { return button.succeeded().has_value(); }, "the refused write"));
     EXPECT_EQ(button.text(), QStringLiteral("Copy failed"));
     EXPECT_EQ(button.symbolName(), QStringLiteral("doc.on.doc"));
+}
+
+
+// The request's own words: nothing without inputs, one unlabelled text for one input, each text
+// after its label for two, each with a copy of its own that copies exactly that text.
+TEST(VoiceCommandOriginalInputView, ItShowsTheInputsLabelledOnlyWhenThereAreTwo)
+{
+    QStringList written;
+    VoiceCommandOriginalInputView view([&](QString text) -> QCoro::Task<bool> {
+        written.append(text);
+        co_return true;
+    }, true);
+    view.setInputs({}, InterfaceLanguage::english);
+    EXPECT_FALSE(view.isVisibleTo(nullptr));
+    const auto labels = [&view] {
+        QStringList texts;
+        for (const QLabel* label : view.findChildren<QLabel*>())
+            texts.append(label->text());
+        return texts;
+    };
+
+    const VoiceCommandSourceInput original = copyInput("i1", VoiceCommandSourceInputOrigin::original, "buy milk <b>now</b>");
+    view.setInputs({ original }, InterfaceLanguage::english);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isVisibleTo(nullptr));
+    EXPECT_EQ(labels(), QStringList { QStringLiteral("buy milk <b>now</b>") });
+    EXPECT_EQ(view.findChild<QLabel*>()->textFormat(), Qt::PlainText);
+
+    const VoiceCommandSourceInput correction = copyInput("i2", VoiceCommandSourceInputOrigin::correction, "oat milk");
+    view.setInputs({ original, correction }, InterfaceLanguage::german);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(labels(), (QStringList { QStringLiteral("Ursprüngliche Eingabe"), QStringLiteral("buy milk <b>now</b>"),
+                            QStringLiteral("Korrektur"), QStringLiteral("oat milk") }));
+    const QList<VoiceCommandContentCopyButton*> copies = view.findChildren<VoiceCommandContentCopyButton*>();
+    ASSERT_EQ(copies.size(), 2);
+    copies.last()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return !written.isEmpty(); }, "the copy of the correction"));
+    EXPECT_EQ(written, QStringList { QStringLiteral("oat milk") });
 }
 
 } // namespace

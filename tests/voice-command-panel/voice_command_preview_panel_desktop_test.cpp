@@ -162,11 +162,12 @@ TEST_F(VoiceCommandPreviewPanelDesktop, TabMovesAndSpaceConfirmsIntoTheResultWhi
     EXPECT_EQ(controller.view()->findChild<QAbstractButton*>(QStringLiteral("voiceCommandPreview.confirm"))->text(),
         QStringLiteral("Create 2 items"));
 
-    // Tab leaves the confirm button and comes back round to it.
+    // Tab leaves the confirm button and comes back round to it, past the header's close, each
+    // row's actions and copy, the original input, Cancel and Copy all.
     ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Tab")));
     ASSERT_TRUE(testing::waitUntil([] { return focusedName() != QLatin1String("voiceCommandPreview.confirm"); }, "Tab to move"));
     QStringList visited;
-    for (int step = 0; step < 8 && focusedName() != QLatin1String("voiceCommandPreview.confirm"); ++step) {
+    for (int step = 0; step < 16 && focusedName() != QLatin1String("voiceCommandPreview.confirm"); ++step) {
         visited.append(focusedName());
         const QWidget* before = QApplication::focusWidget();
         ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Tab")));
@@ -175,6 +176,8 @@ TEST_F(VoiceCommandPreviewPanelDesktop, TabMovesAndSpaceConfirmsIntoTheResultWhi
     EXPECT_EQ(focusedName(), QStringLiteral("voiceCommandPreview.confirm")) << visited.join(',').toStdString();
     EXPECT_TRUE(visited.contains(QStringLiteral("voiceCommandPreview.cancel"))) << visited.join(',').toStdString();
     EXPECT_EQ(visited.count(QStringLiteral("voiceCommandPreview.outcomeToggle")), 2) << visited.join(',').toStdString();
+    for (const char* name : { "voiceCommandPreview.close", "vozudi-ridi-copy-all", "vozudi-ridi-copy-o1", "vozudi-ridi-copy-o2" })
+        EXPECT_TRUE(visited.contains(QLatin1String(name))) << name << ": " << visited.join(',').toStdString();
     EXPECT_TRUE(rig.calls.isEmpty());
 
     // Return on the create button is bound to nothing. The Tab after it moves the focus once

@@ -3,12 +3,13 @@
 // where the demos ask for them: a fresh profile closed at the second step is recorded as
 // dismissed; one walked through every step with the demos watched, and one with both demos tried
 // live (the desktop's task lists connected, a spoken command, the Smart Actions panel over the
-// sample note), are recorded as completed.
+// sample note), are recorded as completed; the sample note selects itself until a hand takes it.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/services/eds_task_list_reader.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,8 +18,10 @@
 #include <QRect>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace venkal::testing {
 namespace {
@@ -261,6 +264,27 @@ protected:
         return false;
     }
 
+    // The sample note's text object as assistive technology sees it: the object whose text is the
+    // note's sentence and that reports a selection.
+    std::optional<AccessibleTree::Node> sampleNoteText()
+    {
+        std::optional<AccessibleTree::Node> found;
+        waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, [](const QString&) { return true; })) {
+                    if (tree->text(node) == kSampleSentence && tree->textSelection(node)) {
+                        found = node;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            "the sample note's text on the accessibility bus");
+        return found;
+    }
+
+    QByteArray primarySelection() { return session->desktop().xclip({ QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary") }).standardOutput; }
+
     // From the welcome to the Smart Actions step of a first run, the connecting skipped and the
     // voice-command demo passed by.
     void walkToTheSmartActionsStep()
@@ -361,6 +385,75 @@ TEST_F(OnboardingEndToEnd, AFirstRunWithBothDemosTriedLiveIsRecordedAsCompleted)
         << session->venkal().output().right(4000).toStdString();
     EXPECT_TRUE(session->venkal().output().contains("demo_outcome=\"finished\""));
     EXPECT_TRUE(waitUntil([&] { return storedFlag(QStringLiteral("hasCompletedOnboarding")); }, "the completion stored"));
+}
+
+// The Smart Actions step before anyone touches it: the sample note selects its own sentence,
+// growing to the whole of it within one ten-second cycle, as a screen reader reads it, while the
+// desktop's primary selection keeps what another application put there; a click in the note ends
+// the loop for good, and a drag over two of its words selects them, which the step's guidance
+// follows.
+TEST_F(OnboardingEndToEnd, TheSampleNoteSelectsItselfUntilAClickAndADragSelectsWhatItCovers)
+{
+    const QString started = startFirstRun();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QByteArray kept = "selected in another application";
+    ASSERT_TRUE(session->desktop().xclip({ QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("primary") }, kept).succeeded());
+    ASSERT_TRUE(waitUntil([&] { return primarySelection() == kept; }, "xclip to own the primary selection"));
+    ASSERT_NO_FATAL_FAILURE(walkToTheSmartActionsStep());
+    const std::optional<AccessibleTree::Node> note = sampleNoteText();
+    ASSERT_TRUE(note) << "no object of the program holds the sample note's sentence";
+
+    // Before any input: the selection grows to the whole sentence (one cycle is ten seconds).
+    const std::pair<int, int> whole { 0, int(kSampleSentence.size()) };
+    int largest = 0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::optional<std::pair<int, int>> selected = tree->textSelection(*note);
+            if (selected)
+                largest = std::max(largest, selected->second - selected->first);
+            return selected == whole;
+        },
+        "the note to select its whole sentence"))
+        << "the largest selection seen was " << largest << " characters";
+    EXPECT_EQ(primarySelection(), kept) << "the note's own selection took the primary selection";
+    session->pause();
+
+    // A click in the note ends the loop: for the next twelve seconds it selects nothing itself.
+    const std::optional<QRect> first = tree->characterExtents(*note, 0);
+    ASSERT_TRUE(first) << "the note's first character has no place on the screen";
+    ASSERT_TRUE(clickAt(first->center()));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::optional<std::pair<int, int>> selected = tree->textSelection(*note);
+            return selected && selected->first == selected->second;
+        },
+        "the click to leave no selection"));
+    QElapsedTimer watched;
+    watched.start();
+    while (watched.elapsed() < 12000) {
+        const std::optional<std::pair<int, int>> selected = tree->textSelection(*note);
+        ASSERT_TRUE(selected && selected->first == selected->second)
+            << "the note selected " << (selected ? selected->second - selected->first : -1) << " characters by itself after "
+            << watched.elapsed() << " ms";
+        QTest::qWait(250);
+    }
+
+    // A drag from the start of "design" to the end of "review" selects those words.
+    const int from = int(kSampleSentence.indexOf(QStringLiteral("design review")));
+    const int to = from + int(QStringLiteral("design review").size());
+    const std::optional<QRect> start = tree->characterExtents(*note, from);
+    const std::optional<QRect> end = tree->characterExtents(*note, to - 1);
+    ASSERT_TRUE(start && end);
+    const auto at = [](const QPoint& point) { return QStringList { QString::number(point.x()), QString::number(point.y()) }; };
+    ASSERT_TRUE(session->desktop().xdotool(QStringList { QStringLiteral("mousemove"), QStringLiteral("--sync") } + at(QPoint(start->left() + 1, start->center().y()))).succeeded());
+    ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("mousedown"), QStringLiteral("1") }).succeeded());
+    ASSERT_TRUE(session->desktop().xdotool(QStringList { QStringLiteral("mousemove"), QStringLiteral("--sync") } + at(QPoint(end->center().x(), end->center().y()))).succeeded());
+    ASSERT_TRUE(session->desktop().xdotool(QStringList { QStringLiteral("mousemove"), QStringLiteral("--sync") } + at(QPoint(end->right(), end->center().y()))).succeeded());
+    ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") }).succeeded());
+    EXPECT_TRUE(waitUntil([&] { return tree->textSelection(*note) == std::pair { from, to }; }, "the drag to select \"design review\""))
+        << "selected: " << (tree->textSelection(*note) ? tree->textSelection(*note)->first : -1) << ".."
+        << (tree->textSelection(*note) ? tree->textSelection(*note)->second : -1);
+    EXPECT_TRUE(shows(QStringLiteral("Nice. Now press the shortcut"))) << session->venkal().output().right(4000).toStdString();
 }
 
 } // namespace

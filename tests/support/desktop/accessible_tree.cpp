@@ -15,6 +15,7 @@ namespace venkal::testing {
 namespace {
 
 const QString kAccessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+const QString kTextInterface = QStringLiteral("org.a11y.atspi.Text");
 constexpr int kAccessibleCallTimeoutMs = 3000;
 // ATSPI_STATE_CHECKED: the bit of the first state word.
 constexpr quint32 kAccessibleCheckedBit = 1u << 4;
@@ -169,6 +170,47 @@ QList<AccessibleTree::Node> AccessibleTree::findNamed(
 QList<AccessibleTree::Node> AccessibleTree::findNamed(const Node& root, const QString& wanted, int limit)
 {
     return findNamed(root, [&](const QString& name) { return name == wanted; }, limit);
+}
+
+std::optional<QString> AccessibleTree::text(const Node& node)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(node.bus, node.path, kTextInterface, QStringLiteral("GetText"));
+    call.setArguments({ 0, -1 });
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, kAccessibleCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return reply.arguments().first().toString();
+}
+
+std::optional<std::pair<int, int>> AccessibleTree::textSelection(const Node& node)
+{
+    const QDBusMessage count = m_bus.call(QDBusMessage::createMethodCall(node.bus, node.path, kTextInterface, QStringLiteral("GetNSelections")),
+        QDBus::Block, kAccessibleCallTimeoutMs);
+    if (count.type() != QDBusMessage::ReplyMessage || count.arguments().isEmpty())
+        return std::nullopt;
+    if (count.arguments().first().toInt() <= 0)
+        return std::pair { 0, 0 };
+    QDBusMessage call = QDBusMessage::createMethodCall(node.bus, node.path, kTextInterface, QStringLiteral("GetSelection"));
+    call.setArguments({ 0 });
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, kAccessibleCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
+        return std::nullopt;
+    return std::pair { reply.arguments().at(0).toInt(), reply.arguments().at(1).toInt() };
+}
+
+std::optional<QRect> AccessibleTree::characterExtents(const Node& node, int offset)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(node.bus, node.path, kTextInterface, QStringLiteral("GetCharacterExtents"));
+    // ATSPI_COORD_TYPE_SCREEN
+    call.setArguments({ offset, quint32(0) });
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, kAccessibleCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 4)
+        return std::nullopt;
+    const QRect place(reply.arguments().at(0).toInt(), reply.arguments().at(1).toInt(), reply.arguments().at(2).toInt(),
+        reply.arguments().at(3).toInt());
+    if (place.width() <= 0 || place.height() <= 0)
+        return std::nullopt;
+    return place;
 }
 
 bool AccessibleTree::doAction(const Node& node, const QStringList& names)

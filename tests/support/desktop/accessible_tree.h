@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace venkal::testing {
 
@@ -47,6 +48,14 @@ public:
     // Does the object's action whose name is one of `names` (case is ignored); false when it
     // has none of them or the call failed.
     bool doAction(const Node& node, const QStringList& names);
+
+    // The object's text (its Text interface); none when it has none or the call failed.
+    std::optional<QString> text(const Node& node);
+    // The object's first text selection as character offsets [start, end); an empty range when
+    // nothing is selected; none when it has no Text interface or the call failed.
+    std::optional<std::pair<int, int>> textSelection(const Node& node);
+    // Where a character of the object's text is on the screen.
+    std::optional<QRect> characterExtents(const Node& node, int offset);
 
 private:
     QString m_connectionName;

@@ -1,0 +1,202 @@
+#include "learning/card-views/learning_card_speech.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <array>
+
+namespace venkal {
+namespace {
+
+// The voice key of each target language, in the enumeration's order.
+constexpr std::array<const char*, 15> kSpeechLanguageKeys { "en", "es", "de", "fr", "pt", "it", "nl", "pl", "tr", "ru",
+    "sv", "zh", "ja", "ko", "de-CH" };
+
+void loadOnThePool(std::function<QList<LearningCardVoice>()> source, std::function<void(QList<LearningCardVoice>)> done)
+{
+    QThreadPool::globalInstance()->start([source = std::move(source), done = std::move(done)] {
+        QList<LearningCardVoice> voices = source ? source() : QList<LearningCardVoice> {};
+        done(std::move(voices));
+    });
+}
+
+} // namespace
+
+LearningCardUtterance::~LearningCardUtterance() = default;
+
+LearningCardSpeech::LearningCardSpeech(Engine engine, QObject* parent)
+    : QObject(parent)
+    , m_engine(std::move(engine))
+{
+    if (!m_engine.load)
+        m_engine.load = loadOnThePool;
+}
+
+LearningCardSpeech::~LearningCardSpeech() = default;
+
+std::optional<LearningCardVoice> LearningCardSpeech::matchingVoice(
+    const std::optional<TranslationTargetLanguage>& language, const QList<LearningCardVoice>& voices)
+{
+    if (!language)
+        return std::nullopt;
+    const QString target = QString::fromLatin1(kSpeechLanguageKeys.at(std::size_t(*language))).toLower();
+    QList<LearningCardVoice> sorted = voices;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    const auto normalized = [](const LearningCardVoice& voice) { return QString(voice.language).replace(u'_', u'-').toLower(); };
+    for (const LearningCardVoice& voice : sorted) {
+        if (normalized(voice) == target)
+            return voice;
+    }
+    if (target.contains(u'-'))
+        return std::nullopt;
+    for (const LearningCardVoice& voice : sorted) {
+        const QStringList pieces = normalized(voice).split(u'-', Qt::SkipEmptyParts);
+        if (!pieces.isEmpty() && pieces.first() == target)
+            return voice;
+    }
+    return std::nullopt;
+}
+
+LearningCardSpeech::Availability LearningCardSpeech::availability(const std::optional<TranslationTargetLanguage>& language)
+{
+    if (!language)
+        return Availability::unavailable;
+    if (!m_voices) {
+        if (!m_isLoading)
+            load();
+        return Availability::loading;
+    }
+    return voice(language) ? Availability::available : Availability::unavailable;
+}
+
+std::optional<LearningCardVoice> LearningCardSpeech::voice(const std::optional<TranslationTargetLanguage>& language)
+{
+    if (!language)
+        return std::nullopt;
+    if (!m_voices) {
+        if (!m_isLoading)
+            load();
+        return std::nullopt;
+    }
+    const auto cached = m_matches.constFind(int(*language));
+    if (cached != m_matches.constEnd())
+        return *cached;
+    const std::optional<LearningCardVoice> match = matchingVoice(language, *m_voices);
+    m_matches.insert(int(*language), match);
+    return match;
+}
+
+bool LearningCardSpeech::toggle(const QUuid& id, const QString& text, const std::optional<TranslationTargetLanguage>& language,
+    std::function<void()> onStart)
+{
+    if (m_activeID == id) {
+        stop();
+        return false;
+    }
+    stop();
+    if (!language || text.isEmpty())
+        return false;
+    if (!m_voices) {
+        m_pending = Pending { id, text, language, std::move(onStart) };
+        setActiveID(id);
+        if (!m_isLoading)
+            load();
+        return false;
+    }
+    return startReading(id, text, language, onStart);
+}
+
+void LearningCardSpeech::stop()
+{
+    m_pending.reset();
+    if (m_utterance) {
+        // Let go first: the utterance's own end notice must not reach this object.
+        std::unique_ptr<LearningCardUtterance> utterance = std::move(m_utterance);
+        utterance->disconnect(this);
+        utterance->stop();
+    }
+    setActiveID(std::nullopt);
+}
+
+void LearningCardSpeech::reloadIfRequested()
+{
+    if (m_voices || m_isLoading)
+        load();
+}
+
+bool LearningCardSpeech::startReading(const QUuid& id, const QString& text,
+    const std::optional<TranslationTargetLanguage>& language, const std::function<void()>& onStart)
+{
+    const std::optional<LearningCardVoice> chosen = voice(language);
+    if (!chosen || !m_engine.makeUtterance)
+        return false;
+    std::unique_ptr<LearningCardUtterance> utterance = m_engine.makeUtterance(*chosen);
+    if (!utterance)
+        return false;
+    LearningCardUtterance* reading = utterance.get();
+    const quint64 generation = ++m_readingGeneration;
+    connect(
+        reading, &LearningCardUtterance::finished, this,
+        [this, generation] {
+            // Only the reading still current ends the state; the notice of one that was
+            // replaced or stopped meanwhile is nothing.
+            if (!m_utterance || generation != m_readingGeneration)
+                return;
+            m_utterance.release()->deleteLater();
+            setActiveID(std::nullopt);
+        },
+        Qt::QueuedConnection);
+    m_utterance = std::move(utterance);
+    if (!reading->start(text)) {
+        m_utterance.reset();
+        return false;
+    }
+    setActiveID(id);
+    if (onStart)
+        onStart();
+    return true;
+}
+
+void LearningCardSpeech::load()
+{
+    const qint64 generation = ++m_loadGeneration;
+    m_isLoading = true;
+    QPointer<LearningCardSpeech> self(this);
+    m_engine.load(m_engine.voices, [self, generation](QList<LearningCardVoice> voices) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, generation, voices = std::move(voices)]() mutable {
+                if (self)
+                    self->publish(std::move(voices), generation);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LearningCardSpeech::publish(QList<LearningCardVoice> voices, qint64 generation)
+{
+    if (generation != m_loadGeneration)
+        return;
+    m_isLoading = false;
+    m_matches.clear();
+    m_voices = std::move(voices);
+    emit voicesChanged();
+    if (!m_pending)
+        return;
+    const Pending parked = std::move(*m_pending);
+    m_pending.reset();
+    setActiveID(std::nullopt);
+    startReading(parked.id, parked.text, parked.language, parked.onStart);
+}
+
+void LearningCardSpeech::setActiveID(std::optional<QUuid> id)
+{
+    if (m_activeID == id)
+        return;
+    m_activeID = std::move(id);
+    emit activeIDChanged();
+}
+
+} // namespace venkal

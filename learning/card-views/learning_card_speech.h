@@ -1,0 +1,110 @@
+#pragma once
+
+#include "app/settings/translation_target_language.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace venkal {
+
+// One voice of the desktop's speech service: its name and its locale as the service says it
+// ("en_US").
+struct LearningCardVoice {
+    QString id;
+    QString language;
+
+    bool operator==(const LearningCardVoice&) const = default;
+};
+
+// One reading in progress; it tells when it ended (finished or cut short) through `finished`.
+class LearningCardUtterance : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~LearningCardUtterance() override;
+    // Starts reading; false when the service refused.
+    virtual bool start(const QString& text) = 0;
+    virtual void stop() = 0;
+
+signals:
+    void finished();
+};
+
+// Reads card texts aloud with the desktop's voices, one text at a time in the whole
+// application: a request is started, stopped, or parked while the voice list is still
+// loading (the list comes from a worker; a newer load supersedes an older one). GUI thread.
+class LearningCardSpeech final : public QObject {
+    Q_OBJECT
+public:
+    enum class Availability { loading, available, unavailable };
+
+    // Where voices come from (called off the GUI thread) and how a reading is made for one
+    // (none when the service cannot).
+    struct Engine {
+        std::function<QList<LearningCardVoice>()> voices;
+        std::function<std::unique_ptr<LearningCardUtterance>(const LearningCardVoice&)> makeUtterance;
+        // Runs the voice list off the GUI thread and hands it back on it; by default a thread
+        // of the global pool.
+        std::function<void(std::function<QList<LearningCardVoice>()>, std::function<void(QList<LearningCardVoice>)>)> load;
+    };
+
+    explicit LearningCardSpeech(Engine engine, QObject* parent = nullptr);
+    ~LearningCardSpeech() override;
+
+    // The reading that is going on or parked; none when idle.
+    const std::optional<QUuid>& activeID() const { return m_activeID; }
+    const std::optional<QList<LearningCardVoice>>& voices() const { return m_voices; }
+    bool isLoading() const { return m_isLoading; }
+
+    Availability availability(const std::optional<TranslationTargetLanguage>& language);
+    std::optional<LearningCardVoice> voice(const std::optional<TranslationTargetLanguage>& language);
+    // Play or stop: stops the same request, else ends any other and starts this one (parked
+    // while the voices load). True only when reading started at once.
+    bool toggle(const QUuid& id, const QString& text, const std::optional<TranslationTargetLanguage>& language,
+        std::function<void()> onStart = {});
+    void stop();
+    // The voice list again (voices installed meanwhile), when it was ever asked for.
+    void reloadIfRequested();
+
+    // The voice for a language: the exact locale first ("de-CH" for Swiss German, which no
+    // other German voice serves), else the first whose language part matches; by voice name.
+    static std::optional<LearningCardVoice> matchingVoice(
+        const std::optional<TranslationTargetLanguage>& language, const QList<LearningCardVoice>& voices);
+
+signals:
+    void activeIDChanged();
+    void voicesChanged();
+
+private:
+    struct Pending {
+        QUuid id;
+        QString text;
+        std::optional<TranslationTargetLanguage> language;
+        std::function<void()> onStart;
+    };
+
+    void load();
+    void publish(QList<LearningCardVoice> voices, qint64 generation);
+    bool startReading(const QUuid& id, const QString& text, const std::optional<TranslationTargetLanguage>& language,
+        const std::function<void()>& onStart);
+    void setActiveID(std::optional<QUuid> id);
+
+    Engine m_engine;
+    std::optional<QUuid> m_activeID;
+    std::optional<QList<LearningCardVoice>> m_voices;
+    QHash<int, std::optional<LearningCardVoice>> m_matches;
+    std::unique_ptr<LearningCardUtterance> m_utterance;
+    std::optional<Pending> m_pending;
+    qint64 m_loadGeneration = 0;
+    quint64 m_readingGeneration = 0;
+    bool m_isLoading = false;
+};
+
+} // namespace venkal

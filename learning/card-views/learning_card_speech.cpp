@@ -63,12 +63,11 @@ LearningCardSpeech::Availability LearningCardSpeech::availability(const std::opt
 {
     if (!language)
         return Availability::unavailable;
-    if (!m_voices) {
-        if (!m_isLoading)
-            load();
+    // Without the list this starts its load.
+    const std::optional<LearningCardVoice> found = voice(language);
+    if (!m_voices)
         return Availability::loading;
-    }
-    return voice(language) ? Availability::available : Availability::unavailable;
+    return found ? Availability::available : Availability::unavailable;
 }
 
 std::optional<LearningCardVoice> LearningCardSpeech::voice(const std::optional<TranslationTargetLanguage>& language)

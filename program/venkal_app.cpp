@@ -342,8 +342,14 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
                 qWarning("content-action effect ledger %s unavailable: %s", qPrintable(QFileInfo(filePath).fileName()),
                     qPrintable(cause));
             }),
-        environment.defaults);
+        environment.defaults, ContentActionProgramHubService::runStoreWriteInDoubt(workflowService->runStore()));
     ContentActionProgramHubService* contentActionService = contentActions.get();
+    // Reviews in the Smart Actions panel; a write is the one tracked processing task.
+    ContentActionFlow::Dependencies contentActionFlow;
+    contentActionFlow.panel = &panelService->smartTranslateHUD();
+    contentActionFlow.smartActions = smartActionsFlow;
+    contentActionFlow.recordingControl = controlService;
+    contentActionService->setFlowDependencies(std::move(contentActionFlow));
     services.contentActions = std::move(contentActions);
     // The official catalog's start-up sync and refresh, so official actions find a confirmed catalog.
     OfficialParameterLabels::installAsErrorLabels();

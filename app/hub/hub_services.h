@@ -76,6 +76,7 @@ struct VoiceUsageStats;
 struct OfficialActionLifetime;
 struct ExpressionWorkspace;
 struct ExpressionAgent;
+struct ContentActionCreateRequest;
 struct ExpressionHistoryEntry;
 struct ExpressionAnalyticsSnapshot;
 struct FirebaseLocalDataScope;
@@ -331,6 +332,18 @@ public:
     // the hub holds (a preview on screen holds every pick back).
     virtual bool canResumePendingVoiceCommandTask() const { return true; }
     virtual void resumePendingCastTask(const QUuid& entryID) { Q_UNUSED(entryID); }
+    // A content action that creates one item in a connected app (the Smart Actions panel's
+    // create actions). Returns once the hand-off it chose has returned; without the content-
+    // action flows nothing happens.
+    virtual QCoro::Task<void> startContentActionCreate(std::shared_ptr<const ContentActionCreateRequest> request)
+    {
+        Q_UNUSED(request);
+        co_return;
+    }
+    // Before any content action starts: shows the pending question about a write whose outcome
+    // is unknown again (this run's first, else an earlier run's) and answers true, so the new
+    // action is refused; false when none is pending.
+    virtual bool presentPendingUnknownOutcomeIfNeeded() { return false; }
 };
 
 // Recording control: interaction anchors and the recorder's interruption.

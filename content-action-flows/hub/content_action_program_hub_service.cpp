@@ -11,6 +11,7 @@
 #include "content-actions/ledger/content_action_unknown_outcome_markers.h"
 #include "content-actions/review/content_action_execution_gate.h"
 #include "insertion/hud/status_hud_controller.h"
+#include "voice-workflows/runs/voice_workflow_run_store.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -55,12 +56,23 @@ ContentActionProgramHubService::~ContentActionProgramHubService()
 
 QString ContentActionProgramHubService::environment()
 {
-    return VenkalRuntimeFeatures::internalTestMode() ? QStringLiteral("test") : QStringLiteral("live");
+    return contentActionEffectEnvironment();
+}
+
+ContentActionProgramHubService::LegacyWriteInDoubt ContentActionProgramHubService::runStoreWriteInDoubt(const VoiceWorkflowRunStore& runs)
+{
+    return [&runs](const QUuid& runID) {
+        const std::optional<VoiceWorkflowPlanStepLedgerEntry> step = runs.stepLedgerEntry(runID, QStringLiteral("content_action_write"));
+        const std::optional<VoiceWorkflowRunEntry> run = runs.entry(runID);
+        return step && run && run->status == VoiceWorkflowRunStatus::outcomeUnknown
+            && step->status == VoiceWorkflowPlanStepLedgerStatus::outcomeUnknown;
+    };
 }
 
 void ContentActionProgramHubService::attach(AppState& hub)
 {
     m_hub = &hub;
+    m_flow = std::make_unique<ContentActionFlow>(hub, m_ledger, m_gate, std::move(m_flowDependencies));
     if (m_migrateWhenAttached) {
         m_migrateWhenAttached = false;
         migrateLegacyUnknownOutcomes(hub.firebaseDataNamespace());
@@ -130,20 +142,10 @@ void ContentActionProgramHubService::restoreRestartedUnknownOutcomeIfNeeded()
 void ContentActionProgramHubService::presentRestartedUnknownOutcome(const ContentActionEffectSnapshot& snapshot)
 {
     AppState& hub = *m_hub;
-    const VenkalCopy copy(languageOf(hub));
     const QString name = destinationName(hub, snapshot.metadata);
-    const QString message = copy.templateText(QStringLiteral("Venkal 在收到结果前退出了。请先在 {0} 中检查，然后告诉我们是否已经创建。"),
-        QStringLiteral("Venkal exited before receiving the result. Check {0}, then tell us whether it was created."), { name });
-    hub.runtimeStatus().setStatusMessage(message);
-
-    StatusHUDController::Presentation presentation;
-    presentation.kind = StatusHUDController::Kind::error;
-    presentation.title = copy.text(QStringLiteral("上次写入结果待确认"), QStringLiteral("Previous write needs confirmation"));
-    presentation.detail = message;
-    presentation.showsDetail = true;
-    presentation.appIconFallbackText = name;
-    presentation.lifecycleID
-        = QStringLiteral("content_action_restarted_outcome_unknown_") + snapshot.key.runID.toString(QUuid::WithoutBraces).toUpper();
+    StatusHUDController::Presentation presentation
+        = ContentActionFlow::restartedUnknownOutcomePresentation(name, snapshot.key.runID, languageOf(hub));
+    hub.runtimeStatus().setStatusMessage(presentation.detail);
     const QUuid runID = snapshot.key.runID;
     const std::weak_ptr<ContentActionProgramHubService*> alive = m_alive;
     const auto answer = [alive, runID](bool wasCreated) {
@@ -153,12 +155,8 @@ void ContentActionProgramHubService::presentRestartedUnknownOutcome(const Conten
                 (*held)->resolveRestartedUnknownOutcome(runID, wasCreated);
         });
     };
-    presentation.actions = {
-        { QUuid::createUuid(), copy.text(QStringLiteral("已创建"), QStringLiteral("It was created")),
-            StatusHUDController::Action::Role::secondary, [answer] { answer(true); } },
-        { QUuid::createUuid(), copy.text(QStringLiteral("未创建"), QStringLiteral("Not created")),
-            StatusHUDController::Action::Role::primary, [answer] { answer(false); } },
-    };
+    presentation.actions[0].handler = [answer] { answer(true); };
+    presentation.actions[1].handler = [answer] { answer(false); };
     hub.statusHUD().show(std::move(presentation), std::nullopt, true);
 }
 
@@ -185,6 +183,14 @@ void ContentActionProgramHubService::resolveRestartedUnknownOutcome(const QUuid&
     StatusHUDController::Presentation presentation;
     double autoHide = 1.6;
     if (wasCreated) {
+        // Counted under the current account; the content itself was not kept, so no preview.
+        ContentActionFlow::ConfirmedCreation creation;
+        creation.runID = expectedRunID;
+        creation.agentID = pending->metadata.agentID;
+        creation.startedAt = pending->metadata.startedAt;
+        creation.connectorKind = pending->metadata.connectorKind;
+        creation.isCalendarEvent = pending->metadata.connectorKind == VoiceWorkflowConnectorKind::appleCalendar;
+        m_flow->recordConfirmedCreation(creation, std::nullopt);
         presentation.kind = StatusHUDController::Kind::success;
         presentation.title = copy.text(QStringLiteral("已确认创建，不会再次写入。"), QStringLiteral("Creation confirmed. Venkal will not write it again."));
     } else {
@@ -197,6 +203,31 @@ void ContentActionProgramHubService::resolveRestartedUnknownOutcome(const QUuid&
     hub.runtimeStatus().setStatusMessage(presentation.title);
     hub.statusHUD().show(std::move(presentation), autoHide, true);
     restoreRestartedUnknownOutcomeIfNeeded();
+}
+
+QCoro::Task<void> ContentActionProgramHubService::startContentActionCreate(std::shared_ptr<const ContentActionCreateRequest> request)
+{
+    if (!m_flow || !request)
+        co_return;
+    QCoro::Task<void> creating = m_flow->startCreate(*request);
+    co_await std::move(creating);
+}
+
+bool ContentActionProgramHubService::presentPendingUnknownOutcomeIfNeeded()
+{
+    if (!m_hub)
+        return false;
+    restoreRestartedUnknownOutcomeIfNeeded();
+    HubPanelState& panels = m_hub->panels();
+    if (const auto& live = panels.pendingContentActionUnknownOutcomeRecovery()) {
+        m_flow->presentUnknownOutcome(*live);
+        return true;
+    }
+    if (const auto& restarted = panels.pendingRestartedContentActionUnknownOutcome()) {
+        presentRestartedUnknownOutcome(*restarted);
+        return true;
+    }
+    return false;
 }
 
 void ContentActionProgramHubService::invalidatePendingContentActionsForSessionChange()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/hub/hub_services.h"
+#include "content-action-flows/flow/content_action_flow.h"
 
 #include <QString>
 #include <QUuid>
@@ -16,6 +17,7 @@ class ContentActionEffectLedger;
 class ContentActionExecutionGate;
 struct ContentActionEffectSnapshot;
 class UserDefaults;
+class VoiceWorkflowRunStore;
 
 // The hub's content actions: the effect ledger and the execution gate of the process, the
 // start-up's legacy import and reconciliation, the question about a write left unknown by an
@@ -43,6 +45,17 @@ public:
     const std::shared_ptr<ContentActionExecutionGate>& gate() const { return m_gate; }
     // "test" in internal test mode, else "live": the effect keys' environment.
     static QString environment();
+    // A legacy marker's write is in doubt while both its run and its write step say the outcome
+    // is unknown; a run that settled either way (or that the store no longer knows) is not.
+    static LegacyWriteInDoubt runStoreWriteInDoubt(const VoiceWorkflowRunStore& runs);
+
+    // What the flows show in and run with; before attach.
+    void setFlowDependencies(ContentActionFlow::Dependencies dependencies) { m_flowDependencies = std::move(dependencies); }
+    // Made by attach.
+    ContentActionFlow* flow() const { return m_flow.get(); }
+
+    QCoro::Task<void> startContentActionCreate(std::shared_ptr<const ContentActionCreateRequest> request) override;
+    bool presentPendingUnknownOutcomeIfNeeded() override;
 
     void migrateLegacyUnknownOutcomesForCurrentScope() override;
     void reconcileInterrupted(const std::optional<QString>& accountScope, const QString& errorCode) override;
@@ -72,6 +85,8 @@ private:
     std::shared_ptr<UserDefaults> m_defaults;
     LegacyWriteInDoubt m_legacyWriteInDoubt;
     AppState* m_hub = nullptr;
+    ContentActionFlow::Dependencies m_flowDependencies;
+    std::unique_ptr<ContentActionFlow> m_flow;
     void migrateLegacyUnknownOutcomes(const std::optional<QString>& accountNamespace);
 
     // Start-up calls made before attach, run once attached.

@@ -159,10 +159,11 @@ void SmartActionsFlow::toggleBuiltInSmartTranslate(const QUuid& agentID)
 bool SmartActionsFlow::blockContentActionsForExecutionStateIfNeeded()
 {
     HubPanelState& panels = m_hub->panels();
-    if (ContentActionHubService* contentActions = m_hub->services().contentActions.get())
-        contentActions->restoreRestartedUnknownOutcomeIfNeeded();
-    // The recovery prompts belong to the content-action flows; while they are not in this
-    // build a pending outcome still refuses, with the pending-review text.
+    // A write whose outcome is unknown is asked about again, and nothing new starts meanwhile.
+    if (ContentActionHubService* contentActions = m_hub->services().contentActions.get()) {
+        if (contentActions->presentPendingUnknownOutcomeIfNeeded())
+            return true;
+    }
     if (panels.pendingContentActionUnknownOutcomeRecovery() || panels.pendingRestartedContentActionUnknownOutcome()
         || panels.pendingContentActionReview()) {
         setStatusMessage(smart_actions_texts::pendingReviewRefusal(language()));

@@ -6,6 +6,7 @@
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/assistants/expression_input_preferences.h"
 #include "app/assistants/expression_workspace.h"
+#include "app/actions/content_action_create_request.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"
@@ -14,6 +15,7 @@
 #include "catalog/official_catalog.h"
 #include "smart-actions/official/official_actions_flow.h"
 #include "content-actions/text_characters.h"
+#include "content-actions/policies/content_action_voice_plan_policy.h"
 #include "dictation/recording/recording_clock.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
@@ -166,8 +168,49 @@ QCoro::Task<void> SmartActionsFlow::submitCustomContentAction(ContentActionDefin
         co_await std::move(running);
         co_return;
     }
-    // Creating in an app and the cast hand-off run in flows not part of this build: the panel
-    // says the action cannot run and the draft stays.
+    // Creating in an app: the text exactly as it stands goes to the content-action flows, which
+    // own the panel from here on (the review, or the write of an exact capture).
+    if (definition.kind == ContentActionKind::createInApp && definition.connectorKind) {
+        if (!definition.isEnabled)
+            co_return;
+        const QString text = draft->sourceText.trimmed();
+        if (text.isEmpty()) {
+            setStatusMessage(smart_actions_texts::typeSomeTextFirst(lang));
+            presentSmartTranslateDraftHUD(true, std::nullopt, smart_actions_texts::typeSomeTextFirst(lang));
+            co_return;
+        }
+        if (TextCharacters::count(text) > 20000) {
+            const QString message = smart_actions_texts::customActionLimit(lang);
+            setStatusMessage(message);
+            presentSmartTranslateDraftHUD(true, std::nullopt, message);
+            co_return;
+        }
+        rememberContentActionUse(definition.id);
+        m_hub->analytics().logEvent(QStringLiteral("content_action_invoked"),
+            AnalyticsParameters {
+                { QStringLiteral("action_kind"), AnalyticsValue(QStringLiteral("create_in_app")) },
+                { QStringLiteral("action_origin"), AnalyticsValue(rawValue(definition.origin)) },
+                { QStringLiteral("source_kind"), AnalyticsValue(smartActionsSourceKindName(draft->sourceKind)) },
+                { QStringLiteral("output_mode"), AnalyticsValue(QStringLiteral("create")) },
+                { QStringLiteral("input_length"), AnalyticsValue(qint64(TextCharacters::count(text))) },
+                { QStringLiteral("connector_kind"), AnalyticsValue(contentActionAnalyticsValue(*definition.connectorKind)) },
+            });
+        ContentActionHubService* contentActions = m_hub->services().contentActions.get();
+        if (!contentActions)
+            co_return;
+        auto request = std::make_shared<ContentActionCreateRequest>();
+        request->agent = agent;
+        request->actionID = definition.id;
+        request->connectorKind = *definition.connectorKind;
+        request->sourceText = text;
+        request->sourceSnapshotID = draft->sourceSnapshotID;
+        request->sourceKind = draft->sourceKind;
+        QCoro::Task<void> creating = contentActions->startContentActionCreate(std::move(request));
+        co_await std::move(creating);
+        co_return;
+    }
+    // The cast hand-off runs in a flow not part of this build: the panel says the action cannot
+    // run and the draft stays.
     if (definition.kind != ContentActionKind::customText) {
         const QString message = OfficialParameterLabels::keyLabel(QStringLiteral("action_unavailable"), lang);
         setStatusMessage(message);

@@ -7,6 +7,7 @@
 #include "connectors/executor/mcp_dispatch_result.h"
 #include "content-actions/ledger/content_action_effect_ledger.h"
 #include "content-actions/review/content_action_execution_gate.h"
+#include "tests/support/forwarding_content_action_ledger.h"
 #include "tests/support/test_wait.h"
 
 #include <QDir>
@@ -27,40 +28,18 @@ using testing::resultOf;
 const QDateTime kAt(QDate(2026, 12, 19), QTime(10, 0), QTimeZone::utc());
 
 // A ledger whose next markTerminal can be made to fail, over the real file ledger.
-class FlakyLedger final : public ContentActionEffectLedger {
+class FlakyLedger final : public testing::ForwardingContentActionLedger {
 public:
     explicit FlakyLedger(QString path)
-        : m_file(std::move(path), [] { return kAt; })
+        : ForwardingContentActionLedger(std::move(path), [] { return kAt; })
     {
     }
     bool failMark = false;
-    FileContentActionEffectLedger& file() { return m_file; }
 
-    ContentActionEffectBeginResult begin(const ContentActionEffectKey& key, const ContentActionEffectMetadata& metadata) override
-    {
-        return m_file.begin(key, metadata);
-    }
-    ContentActionEffectLookup lookup(const ContentActionEffectKey& key) override { return m_file.lookup(key); }
     bool markTerminal(ContentActionEffectTerminal outcome, const std::optional<QString>& code, const ContentActionEffectKey& key) override
     {
-        return failMark ? false : m_file.markTerminal(outcome, code, key);
+        return failMark ? false : ForwardingContentActionLedger::markTerminal(outcome, code, key);
     }
-    QList<ContentActionEffectSnapshot> reconcileInterrupted(const std::optional<QString>& scope, const QString& code) override
-    {
-        return m_file.reconcileInterrupted(scope, code);
-    }
-    QList<ContentActionEffectSnapshot> pendingUnknown(const std::optional<QString>& scope) override { return m_file.pendingUnknown(scope); }
-    bool resolveUnknown(const QUuid& run, const std::optional<QString>& scope, bool created) override
-    {
-        return m_file.resolveUnknown(run, scope, created);
-    }
-    bool importLegacyUnknown(const ContentActionEffectKey& key, const ContentActionEffectMetadata& metadata, const QString& code) override
-    {
-        return m_file.importLegacyUnknown(key, metadata, code);
-    }
-
-private:
-    FileContentActionEffectLedger m_file;
 };
 
 struct WriteRig {

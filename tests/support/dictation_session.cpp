@@ -578,6 +578,7 @@ QString DictationSession::start()
     desktopOptions.height = 1080;
     desktopOptions.nested = m_options.nested;
     desktopOptions.keyring = true;
+    desktopOptions.notes = m_options.notes;
     m_desktop = std::make_unique<TestDesktop>(desktopOptions);
     if (!m_desktop->isRunning())
         return QStringLiteral("the desktop: ") + m_desktop->errorText();
@@ -874,6 +875,8 @@ QString DictationSession::seedWorkspace()
     QJsonObject workspace { { QStringLiteral("agents"), agents } };
     if (!m_options.firstRun)
         workspace.insert(QStringLiteral("hasCompletedOnboarding"), true);
+    if (m_options.contentActionConfiguration)
+        workspace.insert(QStringLiteral("contentActionConfiguration"), *m_options.contentActionConfiguration);
     if (m_options.correctionLearningConsent) {
         workspace.insert(QStringLiteral("inputPreferences"),
             QJsonObject { { QStringLiteral("correctionLearningConsent"), *m_options.correctionLearningConsent } });

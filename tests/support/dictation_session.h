@@ -215,6 +215,11 @@ public:
         // An Obsidian vault of the session's own (vaultFolder(), empty), stored before Venkal
         // starts as a connector the user added and switched on, in the program's stored form.
         bool vaultConnector = false;
+        // Gnote's note service on the desktop's bus, where a Notes connector writes.
+        bool notes = false;
+        // The Smart Actions list as the program stores it with the assistants
+        // ("contentActionConfiguration": custom actions, order, last used); absent: the default.
+        std::optional<QJsonObject> contentActionConfiguration;
         // A first start: no onboarding outcome is stored, so the onboarding window opens over the
         // main window (and holds the assistants' shortcuts for its demos); start() leaves it in front.
         bool firstRun = false;

@@ -1,6 +1,9 @@
 #include "tools/uicheck/uicheck_smart_actions_views.h"
 
 #include "app/actions/writing_check_states.h"
+#include "app/design/hud/status_hud_view_widget.h"
+#include "content-action-flows/flow/content_action_flow.h"
+#include "insertion/hud/status_hud_view_model.h"
 #include "smart-actions/panel/smart_processing_action.h"
 #include "smart-actions/panel/smart_translate_hud_view_widget.h"
 #include "smart-actions/reply/smart_reply_hud_view_widget.h"
@@ -13,6 +16,7 @@
 #include <QEnterEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimeZone>
 
 #include <functional>
 #include <map>
@@ -161,9 +165,83 @@ QWidget* writingCheck(InterfaceLanguage language, WritingCheckScene scene)
     });
 }
 
+// A content action's review in the panel, and its questions and progress in the status panel.
+const QDateTime kReviewedAt(QDate(2026, 12, 28), QTime(9, 30), QTimeZone::utc());
+
+ContentActionPreparedReview sampleReview(VoiceWorkflowConnectorKind kind, const QString& destination, std::optional<QString> title,
+    std::optional<ContentActionNotionParent> parent)
+{
+    return ContentActionPreparedReview::make(QUuid::fromString(QStringLiteral("{6f1c2d3e-4b5a-4c6d-8e7f-9a0b1c2d3e4f}")),
+        QStringLiteral("custom.save"), kind, QUuid::createUuid(), kReviewedAt, destination, std::move(title),
+        QStringLiteral("Revenue grew 12% on the quarter, led by the new subscription tier. Costs held flat because the "
+                       "migration finished early. Two enterprise customers renewed for three years."),
+        std::nullopt, std::move(parent), QUuid::createUuid(), ContentActionSourceKind::selectedText, std::nullopt, kReviewedAt);
+}
+
+QWidget* reviewPanel(const ContentActionPreparedReview& review, InterfaceLanguage language)
+{
+    SmartTranslateHUDPresentation presentation = ContentActionFlow::reviewPresentation(review, language);
+    presentation.onPrimaryAction = [] { };
+    presentation.onSecondaryAction = [] { };
+    presentation.onClose = [] { };
+    presentation.resultPanelMaxHeight = 420;
+    return smartActions(presentation);
+}
+
+// A status-panel presentation drawn as the panel draws it; the controller only measures it.
+QWidget* statusPanel(StatusHUDController::Presentation presentation)
+{
+    for (StatusHUDController::Action& action : presentation.actions)
+        action.handler = [] { };
+    auto* host = new QWidget;
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* controller = new StatusHUDController({}, host);
+    StatusHUDViewModel model;
+    model.presentation = presentation;
+    model.livePreviewHeight = controller->livePreviewHeight(presentation);
+    model.basePanelHeight = StatusHUDController::basePanelHeight(presentation);
+    model.panelSize = controller->panelSize(presentation, model.livePreviewHeight);
+    auto* view = new StatusHUDViewWidget(model, controller->recordingLevel(), nullptr, host);
+    view->setFixedSize(model.panelSize);
+    layout->addWidget(view);
+    host->setFixedSize(model.panelSize);
+    return host;
+}
+
 const std::map<QString, Builder>& samples()
 {
     static const std::map<QString, Builder> all {
+        { QStringLiteral("content-action-review"),
+            [](InterfaceLanguage l) {
+                return reviewPanel(sampleReview(VoiceWorkflowConnectorKind::appleNotes, QStringLiteral("Notes"),
+                                       QStringLiteral("Quarterly numbers"), std::nullopt),
+                    l);
+            } },
+        { QStringLiteral("content-action-review-notion"),
+            [](InterfaceLanguage l) {
+                return reviewPanel(sampleReview(VoiceWorkflowConnectorKind::notionAPI, QStringLiteral("Notion"),
+                                       ContentActionFlow::notionTimestampTitle(l, kReviewedAt, QTimeZone::utc()),
+                                       ContentActionNotionParent { QStringLiteral("page_id"), QStringLiteral("inbox"),
+                                           QStringLiteral("Team inbox"), std::nullopt }),
+                    l);
+            } },
+        { QStringLiteral("content-action-write-progress"),
+            [](InterfaceLanguage l) {
+                return statusPanel(ContentActionFlow::writeProgressPresentation(QStringLiteral("Notes"), l));
+            } },
+        { QStringLiteral("content-action-unknown-outcome"),
+            [](InterfaceLanguage l) {
+                return statusPanel(ContentActionFlow::unknownOutcomePresentation(
+                                       sampleReview(VoiceWorkflowConnectorKind::appleNotes, QStringLiteral("Notes"), std::nullopt,
+                                           std::nullopt),
+                                       l));
+            } },
+        { QStringLiteral("content-action-restarted-outcome"),
+            [](InterfaceLanguage l) {
+                return statusPanel(
+                    ContentActionFlow::restartedUnknownOutcomePresentation(QStringLiteral("Notion"), QUuid::createUuid(), l));
+            } },
         { QStringLiteral("smart-actions-draft"), [](InterfaceLanguage l) { return smartActions(draft(l)); } },
         { QStringLiteral("smart-actions-draft-typeable"),
             [](InterfaceLanguage l) {

@@ -11,6 +11,7 @@
 //     venkal-voice-command-crash-probe serve STATE [--outcomes N] [--hold-confirm]
 //     venkal-voice-command-crash-probe confirm STATE --backend URL [--outcomes N] [--pause after-submission-snapshot]
 //     venkal-voice-command-crash-probe check-confirm STATE [--outcomes N]
+//     venkal-voice-command-crash-probe content-write|content-recover|content-check STATE [--pause POINT]
 //
 // The confirmation side: `serve` runs the test backend (its planning function confirms the
 // preview with the vault's notes), prints "backend URL", keeps "confirm-calls" in STATE (one line
@@ -29,6 +30,10 @@
 // note is not what the point allows.
 
 #include "app/storage/raw_value_enum.h"
+#include "content-action-flows/write/content_action_write_execution.h"
+#include "content-actions/ledger/content_action_effect_ledger.h"
+#include "tests/support/forwarding_content_action_ledger.h"
+#include "content-actions/review/content_action_execution_gate.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "tests/connectors/providers/web/web_provider_fixture.h"
 #include "voice-workflows/clarification/voice_workflow_presentation_surface.h"
@@ -48,6 +53,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QTimeZone>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -531,6 +537,180 @@ int confirmationSide(const QString& mode, Rig& rig, int count, bool holdConfirm,
 
 } // namespace
 
+// --- The content-action side -----------------------------------------------------------------
+
+// One reviewed content action written into the vault through the real content-action write
+// (ledger opened in the executor's authorize step, outcome recorded after), stoppable right after
+// the ledger issued the write, right after the provider wrote, or right after the outcome was
+// recorded. Its review is the same in every run on a folder, so a restarted probe meets the
+// killed one's ledger record.
+const QUuid kContentActionRunID = QUuid::fromString(QStringLiteral("{0c5e1f2a-7b3d-4e9c-8a61-2f4d5b6c7e80}"));
+const QUuid kContentActionSession = QUuid::fromString(QStringLiteral("{9d2a4c6e-1f3b-4d5a-b7c9-e0f1a2b3c4d5}"));
+const QString kContentActionTitle = QStringLiteral("Probe content action");
+
+QString contentActionLedgerPath(const Folders& folders) { return folders.state + QStringLiteral("/content-action-effect-ledger-v1.json"); }
+
+ContentActionPreparedReview contentActionReview(const VoiceWorkflowConnectorConfig& connector)
+{
+    return ContentActionPreparedReview::make(kContentActionRunID, QStringLiteral("save_to_notes"), connector.kind, connector.id,
+        connector.updatedAt, connector.effectiveDisplayName(), kContentActionTitle, QStringLiteral("Written once by the crash probe."),
+        std::nullopt, std::nullopt, kContentActionRunID, ContentActionSourceKind::selectedText,
+        ContentActionExecutionScope { kAccount, kContentActionSession }, QDateTime::fromSecsSinceEpoch(1798000000, QTimeZone::utc()));
+}
+
+VoiceWorkflowConnectorConfig contentActionVault(const Folders& folders)
+{
+    VoiceWorkflowConnectorConfig connector = vaultConnector(folders);
+    connector.updatedAt = QDateTime::fromSecsSinceEpoch(1797000000, QTimeZone::utc());
+    return connector;
+}
+
+// The file ledger, stopping right after a terminal outcome was stored.
+class PausingContentActionLedger final : public venkal::testing::ForwardingContentActionLedger {
+public:
+    PausingContentActionLedger(QString path, bool pauseAfterMark)
+        : ForwardingContentActionLedger(std::move(path)), m_pauseAfterMark(pauseAfterMark)
+    {
+    }
+    bool markTerminal(ContentActionEffectTerminal outcome, const std::optional<QString>& code, const ContentActionEffectKey& key) override
+    {
+        const bool marked = ForwardingContentActionLedger::markTerminal(outcome, code, key);
+        if (marked && m_pauseAfterMark)
+            holdForKill("after-mark", key.runID.toString(QUuid::WithoutBraces));
+        return marked;
+    }
+
+private:
+    bool m_pauseAfterMark;
+};
+
+const char* contentActionEndName(ContentActionWriteEnd end)
+{
+    switch (end) {
+    case ContentActionWriteEnd::created: return "created";
+    case ContentActionWriteEnd::accepted: return "accepted";
+    case ContentActionWriteEnd::failedBeforeWrite: return "failed-before-write";
+    case ContentActionWriteEnd::outcomeUnknown: return "outcome-unknown";
+    case ContentActionWriteEnd::invalidIdentity: return "invalid-identity";
+    case ContentActionWriteEnd::sessionChanged: return "session-changed";
+    case ContentActionWriteEnd::cancelled: return "cancelled";
+    }
+    return "?";
+}
+
+ContentActionWriteEnd writeContentActionOnce(Rig& rig, const QString& pause)
+{
+    const VoiceWorkflowConnectorConfig connector = contentActionVault(rig.folders);
+    auto ledger = std::make_shared<PausingContentActionLedger>(contentActionLedgerPath(rig.folders), pause == QLatin1String("after-mark"));
+    ContentActionWriteHost host;
+    const MCPClientManager executor = rig.manager;
+    const bool pauseAfterBegin = pause == QLatin1String("after-begin");
+    const bool pauseAfterWrite = pause == QLatin1String("after-write");
+    host.dispatch = [executor, pauseAfterBegin, pauseAfterWrite](ContentActionPreparedReview review, VoiceWorkflowConnectorConfig target,
+                        InterfaceLanguage language, MCPClientManager::AuthorizeWrite authorize)
+        -> QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> {
+        const QString run = review.id.toString(QUuid::WithoutBraces);
+        MCPClientManager::AuthorizeWrite pausing = [authorize, pauseAfterBegin, run]() {
+            std::optional<ConnectorFailure> refused = authorize();
+            if (!refused && pauseAfterBegin)
+                holdForKill("after-begin", run);
+            return refused;
+        };
+        QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> dispatching
+            = executor.dispatchContentAction(std::move(review), std::move(target), language, std::move(pausing));
+        MCPClientManager::Outcome<MCPDispatchResult> outcome = co_await std::move(dispatching);
+        if (outcome && pauseAfterWrite)
+            holdForKill("after-write", run);
+        co_return outcome;
+    };
+    host.sessionGeneration = [] { return kContentActionSession; };
+    host.interfaceLanguage = [] { return InterfaceLanguage::english; };
+    host.environment = [] { return QStringLiteral("test"); };
+    host.now = [] { return QDateTime::currentDateTimeUtc(); };
+    host.beginCancellationScope = [] { return QUuid::createUuid(); };
+    host.isCancelled = [](const QUuid&) { return false; };
+    host.finishCancellationScope = [](const QUuid&) { };
+    host.showProgress = [](const QString&) { };
+    host.showSuccess = [](const QString& title, const QString&, const QString&) { std::printf("success %s\n", qPrintable(title)); };
+    host.presentError = [](const QString& title, const QString& detail, const std::optional<CaughtError>&, const QHash<QString, QString>&) {
+        std::printf("error %s: %s\n", qPrintable(title), qPrintable(detail));
+    };
+    host.setStatusMessage = [](const QString&) { };
+    host.localizedErrorMessage = [](const CaughtError&) { return QStringLiteral("refused"); };
+    host.logEvent = [](const QString&, const QVariantMap&) { };
+    host.presentUnknownOutcome = [](const ContentActionUnknownOutcomeRecovery&) { std::puts("asked whether it was created"); };
+    host.ledger = ledger;
+    host.gate = std::make_shared<ContentActionExecutionGate>();
+    const ContentActionPreparedReview review = contentActionReview(connector);
+    host.gate->activate(review);
+    if (host.gate->claim(review) != ContentActionExecutionGate::ClaimResult::claimed)
+        return ContentActionWriteEnd::failedBeforeWrite;
+    ContentActionWriteExecution write(std::move(host));
+    return await(write.run(ExpressionAgent {}, review, connector, kContentActionSession,
+        HomeWorkflowActivityProjectionScope { kAccount, std::nullopt }, false));
+}
+
+int contentActionNotes(const Folders& folders)
+{
+    int notes = 0;
+    QDirIterator it(folders.vault(), { QStringLiteral("*.md") }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        // The vault names a note after its title; its text is the payload.
+        if (QFileInfo(it.next()).fileName().contains(kContentActionTitle))
+            ++notes;
+    }
+    return notes;
+}
+
+//     content-write STATE [--pause after-begin|after-write|after-mark]
+//     content-recover STATE: the start-up's reconciliation, the user's answer (created when the
+//         vault holds the note), then the same write once more, which the ledger must refuse
+//     content-check STATE --paused POINT
+int contentActionSide(const QString& mode, Rig& rig, const QString& pause)
+{
+    if (mode == QLatin1String("content-write")) {
+        std::printf("write %s\n", contentActionEndName(writeContentActionOnce(rig, pause)));
+        return 0;
+    }
+    FileContentActionEffectLedger ledger(contentActionLedgerPath(rig.folders));
+    const ContentActionEffectKey key = *ContentActionWriteExecution::effectKey(
+        contentActionReview(contentActionVault(rig.folders)), contentActionVault(rig.folders), QStringLiteral("test"));
+    if (mode == QLatin1String("content-recover")) {
+        ledger.reconcileInterrupted(kAccount, QStringLiteral("app_restarted_after_request"));
+        for (const ContentActionEffectSnapshot& unknown : ledger.pendingUnknown(kAccount)) {
+            const bool created = contentActionNotes(rig.folders) > 0;
+            std::printf("answered %s %s\n", qPrintable(unknown.key.runID.toString(QUuid::WithoutBraces)), created ? "created" : "not-created");
+            if (!ledger.resolveUnknown(unknown.key.runID, kAccount, created))
+                return 1;
+        }
+        std::printf("again %s\n", contentActionEndName(writeContentActionOnce(rig, QString())));
+        return 0;
+    }
+    if (mode != QLatin1String("content-check"))
+        return usage();
+    QStringList faults;
+    const int notes = contentActionNotes(rig.folders);
+    const ContentActionEffectLookup record = ledger.lookup(key);
+    const QString terminal = record.terminal ? rawValue(*record.terminal) : QStringLiteral("none");
+    if (notes > 1)
+        faults << QStringLiteral("the note was written %1 times").arg(notes);
+    if (record.kind != ContentActionEffectLookupKind::terminal)
+        faults << QStringLiteral("the write is not settled in the ledger");
+    if (record.terminal == ContentActionEffectTerminal::created && notes != 1)
+        faults << QStringLiteral("recorded as created without its note");
+    if (record.terminal == ContentActionEffectTerminal::notCreated && notes != 0)
+        faults << QStringLiteral("recorded as not created beside its note");
+    if ((pause == QLatin1String("after-write") || pause == QLatin1String("after-mark")) && notes != 1)
+        faults << QStringLiteral("killed %1 with %2 notes").arg(pause).arg(notes);
+    if (pause == QLatin1String("after-begin") && notes != 0)
+        faults << QStringLiteral("killed before the request with %1 notes").arg(notes);
+    std::printf("content action: %d notes, ledger %s\n", notes, qPrintable(terminal));
+    for (const QString& fault : faults)
+        std::fprintf(stderr, "FAULT %s\n", qPrintable(fault));
+    std::fflush(stdout);
+    return faults.isEmpty() ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
@@ -539,6 +719,14 @@ int main(int argc, char** argv)
         return usage();
     const QString mode = arguments.takeFirst();
     Rig rig(arguments.takeFirst());
+    if (mode.startsWith(QLatin1String("content-"))) {
+        QString pause;
+        if (arguments.size() == 2 && (arguments[0] == QLatin1String("--pause") || arguments[0] == QLatin1String("--paused")))
+            pause = arguments[1];
+        else if (!arguments.isEmpty())
+            return usage();
+        return contentActionSide(mode, rig, pause);
+    }
     int count = 3;
     PausePoint point = PausePoint::none;
     int at = 0;

@@ -1,0 +1,326 @@
+// A content action from the request to its one write, in a real hub: the create flow's one
+// destination, the exact capture written at once, the Notion review waiting for Create, the
+// gate's one write per review, a changed connector, and the live question about a write whose
+// outcome is unknown, answered once (counted once) or retried once under a new identity.
+
+#include "content-action-flows/flow/content_action_flow.h"
+#include "content-action-flows/hub/content_action_program_hub_service.h"
+
+#include "app/hub/app_state.h"
+#include "app/hub/hub_panel_state.h"
+#include "app/hub/hub_recording_state.h"
+#include "app/hub/hub_user_data_state.h"
+#include "connector-errors/connector_failure.h"
+#include "connectors/executor/mcp_dispatch_result.h"
+#include "content-actions/ledger/content_action_effect_ledger.h"
+#include "content-actions/review/content_action_execution_gate.h"
+#include "home/home_data_service.h"
+#include "insertion/hud/status_hud_controller.h"
+#include "platform/fake/in_memory_user_defaults.h"
+#include "platform/session/lifecycle_notices.h"
+#include "smart-actions/panel/smart_translate_hud_presentation.h"
+#include "tests/app/hub_test_environment.h"
+#include "tests/support/qt_test_printing.h"
+#include "tests/support/test_wait.h"
+
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using testing::resultOf;
+using testing::waitUntil;
+
+const QDateTime kNow(QDate(2026, 12, 28), QTime(9, 30), QTimeZone::utc());
+
+VoiceWorkflowConnectorConfig connectorOf(VoiceWorkflowConnectorKind kind, const QString& name, bool enabled = true)
+{
+    VoiceWorkflowConnectorConfig connector;
+    connector.id = QUuid::createUuid();
+    connector.displayName = name;
+    connector.kind = kind;
+    connector.isEnabled = enabled;
+    connector.updatedAt = kNow.addDays(-3);
+    return connector;
+}
+
+MCPClientManager::Outcome<MCPDispatchResult> createdAnswer()
+{
+    return MCPDispatchResult { QStringLiteral("Notes"), QStringLiteral("create"), std::nullopt,
+        MCPDispatchCreatedEvidence { MCPDispatchCreatedEvidence::Kind::localPath, QStringLiteral("note-1"), {} },
+        MCPDispatchResult::Outcome::createdVerified };
+}
+
+struct FlowRig {
+    QTemporaryDir dir;
+    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+    LifecycleNotices lifecycle;
+    std::shared_ptr<FileContentActionEffectLedger> ledger
+        = std::make_shared<FileContentActionEffectLedger>(dir.filePath(QStringLiteral("Venkal/content-action-effect-ledger-v1.json")));
+    ContentActionProgramHubService* service = nullptr;
+    std::unique_ptr<AppState> hub;
+
+    // Each provider request, after the write was authorized; its answer is the next of `answers`.
+    QList<ContentActionPreparedReview> written;
+    QList<MCPClientManager::Outcome<MCPDispatchResult>> answers;
+    std::optional<MCPClientManager::Outcome<ContentActionNotionParent>> notionParent;
+
+    void start(QList<VoiceWorkflowConnectorConfig> connectors)
+    {
+        AppState::Environment env = testing::hubTestEnvironment(defaults, dir.filePath(QStringLiteral("store")), lifecycle);
+        HubServices services;
+        services.home = std::make_unique<HomeDataService>(defaults);
+        auto made = std::make_unique<ContentActionProgramHubService>(nullptr, ledger, defaults);
+        service = made.get();
+        ContentActionFlow::Dependencies dependencies;
+        dependencies.now = [] { return kNow; };
+        dependencies.dispatch = [this](ContentActionPreparedReview review, VoiceWorkflowConnectorConfig, InterfaceLanguage,
+                                    MCPClientManager::AuthorizeWrite authorize) -> QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> {
+            if (std::optional<ConnectorFailure> refused = authorize())
+                co_return Unexpected { MCPClientManagerError::preflightFailure(*refused) };
+            written << review;
+            co_return answers.isEmpty() ? createdAnswer() : answers.takeFirst();
+        };
+        dependencies.resolveNotionParent = [this](VoiceWorkflowConnectorConfig, QMap<QString, QString>)
+            -> QCoro::Task<MCPClientManager::Outcome<ContentActionNotionParent>> {
+            co_return notionParent.value_or(ContentActionNotionParent { QStringLiteral("page_id"), QStringLiteral("abc"),
+                QStringLiteral("Inbox"), std::nullopt });
+        };
+        made->setFlowDependencies(std::move(dependencies));
+        services.contentActions = std::move(made);
+        hub = std::make_unique<AppState>(std::move(env), std::move(services));
+        service->attach(*hub);
+        hub->panels().setVoiceWorkflowConnectors(std::move(connectors));
+    }
+
+    ContentActionFlow& flow() { return *service->flow(); }
+    std::optional<StatusHUDController::Presentation> shown() const { return hub->statusHUD().currentPresentation(); }
+    QString shownTitle() const { return shown() ? shown()->title : QString(); }
+    // The status panel holds a progress a moment before what follows replaces it.
+    bool shows(const QString& title) const
+    {
+        return waitUntil([this, title] { return shownTitle() == title; });
+    }
+
+    ContentActionCreateRequest request(VoiceWorkflowConnectorKind kind, const QString& text) const
+    {
+        ContentActionCreateRequest made;
+        made.agent.id = QUuid::createUuid();
+        made.agent.name = QStringLiteral("Smart Actions");
+        made.actionID = QStringLiteral("custom.save");
+        made.connectorKind = kind;
+        made.sourceText = text;
+        made.sourceSnapshotID = QUuid::createUuid();
+        return made;
+    }
+
+    void create(const ContentActionCreateRequest& made) { resultOf(flow().startCreate(made)); }
+    qint64 countedRuns() const { return hub->userData().homeWorkflowActivitySnapshot().successfulRunCount; }
+};
+
+TEST(ContentActionFlow, AnExactCaptureWritesOnceAndIsCountedOnce)
+{
+    FlowRig rig;
+    rig.start({ connectorOf(VoiceWorkflowConnectorKind::appleNotes, QStringLiteral("Notes")) });
+    const ContentActionCreateRequest request = rig.request(VoiceWorkflowConnectorKind::appleNotes, QStringLiteral("Buy milk\nand bread"));
+    rig.create(request);
+    ASSERT_EQ(rig.written.size(), 1);
+    const ContentActionPreparedReview review = rig.written.first();
+    EXPECT_EQ(review.itemTitle, QStringLiteral("Buy milk and bread"));
+    EXPECT_EQ(review.payload, QStringLiteral("Buy milk\nand bread"));
+    EXPECT_TRUE(rig.shows(QStringLiteral("Saved to Notes"))) << rig.shownTitle().toStdString();
+    EXPECT_EQ(rig.countedRuns(), 1);
+    ASSERT_TRUE(rig.hub->userData().homeSavingsPreparedCreate());
+    EXPECT_EQ(rig.hub->userData().homeSavingsPreparedCreate()->first, review.id);
+
+    // The same review run directly again, and a Create of it: the gate refuses both silently.
+    resultOf(rig.flow().executeDirect(request.agent, review));
+    resultOf(rig.flow().startPreparedExecution(request.agent, review, QStringLiteral("confirmed"), false));
+    EXPECT_EQ(rig.written.size(), 1);
+    EXPECT_EQ(rig.countedRuns(), 1);
+}
+
+TEST(ContentActionFlow, TheCreateFlowRefusesWhatItCannotServeBeforeAnythingIsPrepared)
+{
+    struct Case {
+        const char* name;
+        VoiceWorkflowConnectorKind kind;
+        qsizetype length;
+        QList<VoiceWorkflowConnectorConfig> connectors;
+        const char* title;
+    };
+    const auto notes = [](bool enabled) { return connectorOf(VoiceWorkflowConnectorKind::appleNotes, QStringLiteral("Notes"), enabled); };
+    const QList<Case> cases {
+        { "a kind content actions never create in", VoiceWorkflowConnectorKind::appleMail, 10,
+            { connectorOf(VoiceWorkflowConnectorKind::appleMail, QStringLiteral("Mail")) }, "Unsupported destination" },
+        { "one character over the limit", VoiceWorkflowConnectorKind::appleNotes, 20001, { notes(true) }, "Content too long" },
+        { "only a disabled connector", VoiceWorkflowConnectorKind::appleNotes, 10, { notes(false) }, "Destination not connected" },
+        { "two enabled connectors", VoiceWorkflowConnectorKind::appleNotes, 10, { notes(true), notes(true) }, "Use Vozudi Ridi" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowRig rig;
+        rig.start(c.connectors);
+        rig.create(rig.request(c.kind, QString(c.length, QLatin1Char('a'))));
+        EXPECT_TRUE(rig.shows(QString::fromUtf8(c.title))) << rig.shownTitle().toStdString();
+        EXPECT_TRUE(rig.written.isEmpty());
+        EXPECT_FALSE(rig.hub->userData().homeSavingsPreparedCreate());
+    }
+    // Exactly 20,000 characters pass.
+    FlowRig rig;
+    rig.start({ notes(true) });
+    rig.create(rig.request(VoiceWorkflowConnectorKind::appleNotes, QString(20000, QLatin1Char('a'))));
+    EXPECT_EQ(rig.written.size(), 1);
+}
+
+TEST(ContentActionFlow, ANotionPageWaitsForCreateWhichWritesOnce)
+{
+    FlowRig rig;
+    const VoiceWorkflowConnectorConfig notion = connectorOf(VoiceWorkflowConnectorKind::notionAPI, QStringLiteral("Notion"));
+    rig.start({ notion });
+    const ContentActionCreateRequest request = rig.request(VoiceWorkflowConnectorKind::notionAPI, QStringLiteral("Meeting notes"));
+    rig.create(request);
+    EXPECT_TRUE(rig.written.isEmpty());
+    const std::optional<ContentActionPreparedReview> pending = rig.hub->panels().pendingContentActionReview();
+    ASSERT_TRUE(pending);
+    ASSERT_TRUE(pending->notionParent);
+    EXPECT_EQ(pending->notionParent->displayName, QStringLiteral("Inbox"));
+    ASSERT_TRUE(waitUntil([&] { return rig.service->gate()->activeReview() == pending; }));
+
+    // A double click on Create: one write.
+    resultOf(rig.flow().startPreparedExecution(request.agent, *pending, QStringLiteral("confirmed"), true));
+    resultOf(rig.flow().startPreparedExecution(request.agent, *pending, QStringLiteral("confirmed"), true));
+    EXPECT_EQ(rig.written.size(), 1);
+    EXPECT_FALSE(rig.hub->panels().pendingContentActionReview());
+
+    // An unresolvable parent is told with the Notion title and nothing becomes pending.
+    rig.notionParent = Unexpected { ConnectorFailure(ConnectorStoreFailure { QStringLiteral("no token") }) };
+    rig.create(request);
+    EXPECT_TRUE(rig.shows(QStringLiteral("Notion destination unavailable"))) << rig.shownTitle().toStdString();
+    EXPECT_FALSE(rig.hub->panels().pendingContentActionReview());
+}
+
+TEST(ContentActionFlow, AReviewWhoseConnectorChangedOrWhoseSessionEndedIsRefused)
+{
+    FlowRig rig;
+    VoiceWorkflowConnectorConfig notion = connectorOf(VoiceWorkflowConnectorKind::notionAPI, QStringLiteral("Notion"));
+    rig.start({ notion });
+    const ContentActionCreateRequest request = rig.request(VoiceWorkflowConnectorKind::notionAPI, QStringLiteral("Draft"));
+    rig.create(request);
+    const ContentActionPreparedReview review = *rig.hub->panels().pendingContentActionReview();
+    ASSERT_TRUE(waitUntil([&] { return rig.service->gate()->activeReview().has_value(); }));
+    // Saved again after the review was prepared: a new update time.
+    notion.updatedAt = kNow;
+    rig.hub->panels().setVoiceWorkflowConnectors({ notion });
+    resultOf(rig.flow().startPreparedExecution(request.agent, review, QStringLiteral("confirmed"), true));
+    EXPECT_TRUE(rig.written.isEmpty());
+    ASSERT_TRUE(rig.shows(QStringLiteral("Review expired")));
+    EXPECT_EQ(rig.shown()->detail, QStringLiteral("The connection changed. Run the action and review it again."));
+
+    // A review of an older session is refused before it becomes pending.
+    ContentActionPreparedReview stale = review;
+    stale.executionScope->sessionGeneration = QUuid::createUuid();
+    rig.flow().prepareReview(request.agent, stale);
+    EXPECT_FALSE(rig.hub->panels().pendingContentActionReview());
+    EXPECT_EQ(rig.shown()->detail, QStringLiteral("The account or session changed. Run this action again."));
+}
+
+MCPClientManager::Outcome<MCPDispatchResult> lostAnswer()
+{
+    return Unexpected { ConnectorFailure(ConnectorTimedOut {}) };
+}
+
+TEST(ContentActionFlow, AnUnknownOutcomeConfirmedAsCreatedIsRecordedAndCountedOnce)
+{
+    FlowRig rig;
+    rig.start({ connectorOf(VoiceWorkflowConnectorKind::appleNotes, QStringLiteral("Notes")) });
+    rig.answers << lostAnswer();
+    const ContentActionCreateRequest request = rig.request(VoiceWorkflowConnectorKind::appleNotes, QStringLiteral("Call Ana"));
+    rig.create(request);
+    const std::optional<ContentActionUnknownOutcomeRecovery> recovery = rig.hub->panels().pendingContentActionUnknownOutcomeRecovery();
+    ASSERT_TRUE(recovery);
+    ASSERT_TRUE(rig.shows(QStringLiteral("Write result needs confirmation")));
+    ASSERT_EQ(rig.shown()->actions.size(), 2);
+    EXPECT_EQ(rig.shown()->actions[0].title, QStringLiteral("It was created"));
+    EXPECT_EQ(rig.shown()->actions[1].title, QStringLiteral("Not created, retry"));
+    EXPECT_EQ(rig.countedRuns(), 0);
+
+    // While it is unanswered nothing new starts: the question is asked again.
+    rig.hub->statusHUD().hide(StatusHUDController::DismissReason::manual);
+    rig.create(rig.request(VoiceWorkflowConnectorKind::appleNotes, QStringLiteral("Other")));
+    EXPECT_EQ(rig.written.size(), 1);
+    EXPECT_TRUE(rig.shows(QStringLiteral("Write result needs confirmation"))) << rig.shownTitle().toStdString();
+
+    // Two quick taps: one answer.
+    const QUuid run = recovery->review.id;
+    QCoro::Task<void> first = rig.flow().resolveUnknownOutcome(run, true);
+    QCoro::Task<void> second = rig.flow().resolveUnknownOutcome(run, true);
+    resultOf(std::move(first));
+    resultOf(std::move(second));
+    EXPECT_FALSE(rig.hub->panels().pendingContentActionUnknownOutcomeRecovery());
+    EXPECT_EQ(rig.ledger->lookup(recovery->effectKey).kind, ContentActionEffectLookupKind::terminal);
+    EXPECT_TRUE(rig.ledger->pendingUnknown(std::nullopt).isEmpty());
+    EXPECT_TRUE(rig.shows(QStringLiteral("Creation confirmed"))) << rig.shownTitle().toStdString();
+    EXPECT_EQ(rig.countedRuns(), 1);
+    EXPECT_EQ(rig.written.size(), 1);
+}
+
+TEST(ContentActionFlow, NotCreatedRetryWritesTheSameContentOnceUnderANewIdentity)
+{
+    FlowRig rig;
+    rig.start({ connectorOf(VoiceWorkflowConnectorKind::appleNotes, QStringLiteral("Notes")) });
+    rig.answers << lostAnswer();
+    rig.create(rig.request(VoiceWorkflowConnectorKind::appleNotes, QStringLiteral("Call Ana")));
+    const ContentActionUnknownOutcomeRecovery recovery = *rig.hub->panels().pendingContentActionUnknownOutcomeRecovery();
+
+    resultOf(rig.flow().resolveUnknownOutcome(recovery.review.id, false));
+    ASSERT_EQ(rig.written.size(), 2);
+    EXPECT_NE(rig.written[1].id, recovery.review.id);
+    EXPECT_EQ(rig.written[1].payload, recovery.review.payload);
+    EXPECT_TRUE(rig.shows(QStringLiteral("Saved to Notes"))) << rig.shownTitle().toStdString();
+    const ContentActionEffectLookup first = rig.ledger->lookup(recovery.effectKey);
+    ASSERT_EQ(first.kind, ContentActionEffectLookupKind::terminal);
+    EXPECT_EQ(first.terminal, ContentActionEffectTerminal::notCreated);
+    // A stale button of the answered question does nothing.
+    resultOf(rig.flow().resolveUnknownOutcome(recovery.review.id, false));
+    EXPECT_EQ(rig.written.size(), 2);
+}
+
+TEST(ContentActionFlow, AnAnswerAfterTheSessionChangedExpiresAndTouchesNothing)
+{
+    FlowRig rig;
+    rig.start({ connectorOf(VoiceWorkflowConnectorKind::appleNotes, QStringLiteral("Notes")) });
+    rig.answers << lostAnswer();
+    rig.create(rig.request(VoiceWorkflowConnectorKind::appleNotes, QStringLiteral("Call Ana")));
+    const ContentActionUnknownOutcomeRecovery recovery = *rig.hub->panels().pendingContentActionUnknownOutcomeRecovery();
+    rig.hub->panels().replaceVoiceWorkflowSessionGeneration();
+    resultOf(rig.flow().resolveUnknownOutcome(recovery.review.id, false));
+    EXPECT_TRUE(rig.shows(QStringLiteral("Recovery expired"))) << rig.shownTitle().toStdString();
+    EXPECT_EQ(rig.written.size(), 1);
+    EXPECT_EQ(rig.ledger->pendingUnknown(std::nullopt).size(), 1);
+}
+
+TEST(ContentActionFlow, TheReviewTextShowsExactlyWhatIsCreated)
+{
+    ContentActionPreparedReview review = ContentActionPreparedReview::make(QUuid::createUuid(), QStringLiteral("a"),
+        VoiceWorkflowConnectorKind::appleNotes, QUuid::createUuid(), kNow, QStringLiteral("Notes"), QStringLiteral("Groceries"),
+        QStringLiteral("Milk"), std::nullopt, std::nullopt, QUuid::createUuid(), ContentActionSourceKind::selectedText, std::nullopt, kNow);
+    EXPECT_EQ(ContentActionFlow::reviewText(review, InterfaceLanguage::english), QStringLiteral("Title: Groceries\n\nContent:\nMilk"));
+    review.itemTitle = QString();
+    EXPECT_EQ(ContentActionFlow::reviewText(review, InterfaceLanguage::english), QStringLiteral("Milk"));
+    review.itemTitle.reset();
+    review.notionParent = ContentActionNotionParent { QStringLiteral("page_id"), QStringLiteral("p"), QStringLiteral("Inbox"), std::nullopt };
+    EXPECT_EQ(ContentActionFlow::reviewText(review, InterfaceLanguage::japanese),
+        QStringLiteral("保存先：Inbox\nタイトル：無題\n\n内容：\nMilk"));
+    const SmartTranslateHUDPresentation panel = ContentActionFlow::reviewPresentation(review, InterfaceLanguage::english);
+    EXPECT_EQ(panel.resultTitle, QStringLiteral("Review · Notes"));
+    EXPECT_EQ(panel.primaryActionLabel, QStringLiteral("Create"));
+    EXPECT_EQ(panel.chromeStyle, SmartTranslateHUDPresentation::ChromeStyle::contentActions);
+    EXPECT_FALSE(panel.allowsTextEditing);
+}
+
+} // namespace
+} // namespace venkal

@@ -1,11 +1,16 @@
 // The Smart Actions panel with the real program on its private desktop: the shortcut opens it
 // over the target's selection, Return translates at the test backend, the result card's copy
 // reaches the desktop's CLIPBOARD, and the target application keeps the keyboard throughout
-// (the panel never takes the focus).
+// (the panel never takes the focus). A seeded create-in-app action to Notes writes the
+// selection into the desktop's Gnote once, read back over its D-Bus service.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFile>
+#include <QJsonArray>
 #include <QTest>
 
 namespace venkal::testing {
@@ -29,6 +34,34 @@ protected:
             },
             "the result card's Copy");
     }
+
+    // The text selected in the target's single-line field, which has the focus.
+    void select(const QString& text)
+    {
+        TargetApp& target = session->target();
+        ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), text));
+        const QString focused = session->focusTarget(QStringLiteral("singleLine"));
+        ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
+        ASSERT_TRUE(target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", 0 }, { "length", int(text.size()) } }))
+            << target.errorText().toStdString();
+    }
+
+    // The built-in Smart Actions assistant's shortcut (Shift and Super held together) opens the
+    // draft over the selection; Return, the panel's grabbed submit key once the draft holds it,
+    // runs the selected action.
+    void openAndSubmit()
+    {
+        ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return session->venkal().output().contains("smart_translate_draft_open")
+                    && session->venkal().output().contains("selection_present=true");
+            },
+            "the Smart Actions draft over the selection"))
+            << session->venkal().output().right(4000).toStdString();
+        QTest::qWait(300);
+        ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
+    }
 };
 
 TEST_F(SmartActionsEndToEnd, ASelectionIsTranslatedAtTheBackendAndCopiedWhileTheTargetKeepsTheKeyboard)
@@ -36,23 +69,9 @@ TEST_F(SmartActionsEndToEnd, ASelectionIsTranslatedAtTheBackendAndCopiedWhileThe
     const QString started = start();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     TargetApp& target = session->target();
-    ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), kSmartActionsE2eSelection));
-    const QString focused = session->focusTarget(QStringLiteral("singleLine"));
-    ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
-    ASSERT_TRUE(target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", 0 },
-        { "length", int(kSmartActionsE2eSelection.size()) } }))
-        << target.errorText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(select(kSmartActionsE2eSelection));
     InputFocusSampler focus(session->desktop().displayName(), target.windowId());
-
-    // The built-in Smart Actions assistant's shortcut: Shift and Super held together.
-    ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
-    // Return is the panel's grabbed submit key once the draft holds the selection.
-    ASSERT_TRUE(waitUntil(
-        [&] { return session->venkal().output().contains("smart_translate_draft_open") && session->venkal().output().contains("selection_present=true"); },
-        "the Smart Actions draft over the selection"))
-        << session->venkal().output().right(4000).toStdString();
-    QTest::qWait(300);
-    ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
+    ASSERT_NO_FATAL_FAILURE(openAndSubmit());
     ASSERT_TRUE(waitUntil([&] { return session->backend().output().contains("smart_translate"); }, "the request at the backend"))
         << session->backend().output().right(3000).toStdString();
     ASSERT_TRUE(pressCopy()) << session->venkal().output().right(4000).toStdString();
@@ -71,6 +90,85 @@ TEST_F(SmartActionsEndToEnd, ASelectionIsTranslatedAtTheBackendAndCopiedWhileThe
     // The selection was read, not typed over: the field holds what it held.
     EXPECT_EQ(target.lastFieldState(QStringLiteral("singleLine")).value_or(QJsonObject {}).value("text").toString(),
         kSmartActionsE2eSelection);
+}
+
+// Gnote's notes on the desktop's bus, over its remote control: every note's address, and a
+// note's whole text (its first line the title).
+QStringList gnoteNotes(const QString& busAddress)
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(busAddress, QStringLiteral("smart-actions-e2e-gnote"));
+    const QDBusMessage answer = bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Gnote"),
+        QStringLiteral("/org/gnome/Gnote/RemoteControl"), QStringLiteral("org.gnome.Gnote.RemoteControl"), QStringLiteral("ListAllNotes")));
+    return answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty() ? answer.arguments().first().toStringList()
+                                                                                      : QStringList {};
+}
+
+QString gnoteNoteText(const QString& busAddress, const QString& uri)
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(busAddress, QStringLiteral("smart-actions-e2e-gnote"));
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Gnote"), QStringLiteral("/org/gnome/Gnote/RemoteControl"),
+        QStringLiteral("org.gnome.Gnote.RemoteControl"), QStringLiteral("GetNoteContents"));
+    call << uri;
+    const QDBusMessage answer = bus.call(call);
+    return answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty() ? answer.arguments().first().toString() : QString();
+}
+
+TEST_F(SmartActionsEndToEnd, ASeededCreateInNotesActionWritesTheSelectionIntoGnoteOnce)
+{
+    const QString kSaveToNotes = QStringLiteral("custom.save-to-notes");
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.notes = true;
+    options.connectors.append({ QStringLiteral("apple_notes"), QStringLiteral("Notes"), {}, std::nullopt });
+    const QJsonObject action { { QStringLiteral("id"), kSaveToNotes }, { QStringLiteral("version"), 1 },
+        { QStringLiteral("origin"), QStringLiteral("custom") }, { QStringLiteral("kind"), QStringLiteral("create_in_app") },
+        { QStringLiteral("title"), QStringLiteral("Save to Notes") }, { QStringLiteral("systemImageName"), QStringLiteral("square.and.arrow.down") },
+        { QStringLiteral("instruction"), QStringLiteral("Save the selection as a note.") }, { QStringLiteral("outputMode"), QStringLiteral("create") },
+        { QStringLiteral("isEnabled"), true }, { QStringLiteral("connectorKind"), QStringLiteral("apple_notes") } };
+    options.contentActionConfiguration = QJsonObject { { QStringLiteral("customActions"), QJsonArray { action } },
+        { QStringLiteral("lastUsedActionID"), kSaveToNotes } };
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString bus = session->desktop().dbusAddress();
+    const QStringList before = gnoteNotes(bus);
+
+    const QString selection = QStringLiteral("Pick up the dry cleaning before noon");
+    // The seeded action is the draft's selected one: Return runs it.
+    ASSERT_NO_FATAL_FAILURE(select(selection));
+    ASSERT_NO_FATAL_FAILURE(openAndSubmit());
+
+    QStringList created;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            created.clear();
+            for (const QString& uri : gnoteNotes(bus)) {
+                if (!before.contains(uri))
+                    created << uri;
+            }
+            return !created.isEmpty();
+        },
+        "a new note in Gnote"))
+        << session->venkal().output().right(4000).toStdString();
+    const QString text = gnoteNoteText(bus, created.first());
+    EXPECT_TRUE(text.startsWith(selection)) << text.toStdString();
+    EXPECT_TRUE(text.contains(selection)) << text.toStdString();
+
+    // The write went through the safe-write record, settled as created.
+    const QString ledgerPath = session->venkalDataFolder() + QStringLiteral("/content-action-effect-ledger-v1.json");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QFile ledger(ledgerPath);
+            return ledger.open(QIODevice::ReadOnly) && ledger.readAll().contains("\"terminal\":\"created\"");
+        },
+        "the write settled as created in the content-action ledger"));
+
+    // A second Return once the panel closed writes nothing more.
+    QTest::qWait(1500);
+    ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
+    QTest::qWait(1500);
+    int fresh = 0;
+    for (const QString& uri : gnoteNotes(bus))
+        fresh += before.contains(uri) ? 0 : 1;
+    EXPECT_EQ(fresh, 1);
 }
 
 } // namespace

@@ -3,10 +3,13 @@
 // suggestion cards (before the panel shows), and one card's state redrawn among 200 (after every
 // write or copy). Budgets: 5 ms, 10 ms, 16 ms; reported, never enforced.
 #include "smart-actions/writing-check/writing_check_ax_reader.h"
+#include "smart-actions/writing-check/writing_check_card_column.h"
 #include "smart-actions/writing-check/writing_check_layout.h"
 #include "smart-actions/writing-check/writing_check_suggestions_view_widget.h"
 
 #include <QApplication>
+
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -66,10 +69,28 @@ void BM_OneCardRedrawnAmong200(benchmark::State& state)
     view.resize(420, 700);
     view.show();
     QApplication::processEvents();
+    const auto measurements = [&view] {
+        std::vector<int> counts;
+        for (QWidget* card : view.findChildren<QWidget*>(QStringLiteral("writing-check-card")))
+            counts.push_back(static_cast<WritingCheckCardColumn*>(card->layout())->measurements());
+        return counts;
+    };
+    const std::vector<int> before = measurements();
     for (auto _ : state) {
         delivery->toggleIgnore(result.suggestions[100]);
         QApplication::processEvents();
     }
+    // The cards measured again over the run (the changed one alone when the others keep their
+    // measure) and how many measures each redraw took.
+    const std::vector<int> after = measurements();
+    int cards = 0;
+    int measures = 0;
+    for (std::size_t index = 0; index < after.size(); ++index) {
+        cards += after[index] != before[index] ? 1 : 0;
+        measures += after[index] - before[index];
+    }
+    state.counters["cards_measured"] = cards;
+    state.counters["measures_per_redraw"] = double(measures) / double(state.iterations());
 }
 BENCHMARK(BM_OneCardRedrawnAmong200)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 #include "app/design/hud/hud_paint.h"
 #include "smart-actions/panel/hud_view_pieces.h"
 #include "smart-actions/panel/smart_translate_hud_controls.h"
+#include "smart-actions/writing-check/writing_check_card_column.h"
 #include "smart-actions/writing-check/writing_check_copy.h"
 #include "ui-kit/tracked_text.h"
 
@@ -161,7 +162,7 @@ void WritingCheckSuggestionsViewWidget::buildPanel(QVBoxLayout* column)
         auto box = new HUDViewPieces::RoundedBox(list, m_style.rowFill, m_style.rowStroke);
         box->setObjectName(QStringLiteral("writing-check-card"));
         box->setProperty("offset", suggestion.offset);
-        auto layout = new QVBoxLayout(box);
+        auto layout = new WritingCheckCardColumn(box);
         layout->setContentsMargins(12, 10, 12, 10);
         layout->setSpacing(6);
         QLabel* change = richLabel(box, QStringLiteral("writing-check-change"), HUDPaint::figtree(HUDPaint::Face::medium, 14));
@@ -303,8 +304,12 @@ void WritingCheckSuggestionsViewWidget::refreshCard(int index)
     if (view.shown == shown)
         return;
     view.shown = shown;
-    if (view.actions)
+    if (view.actions) {
+        // Out of the card at once, not when it is deleted: the card measures itself again now.
+        view.box->layout()->removeWidget(view.actions);
+        view.actions->hide();
         view.actions->deleteLater();
+    }
     view.actions = new QWidget(view.box);
     view.actions->setObjectName(QStringLiteral("writing-check-actions"));
     view.actions->setMinimumHeight(28);

@@ -1,6 +1,7 @@
 // The writing-check panel: its texts and measures, what each card and row offers as the
 // delivery's state moves, the highlighted preview, and a panel that never takes the keyboard.
 
+#include "smart-actions/writing-check/writing_check_card_column.h"
 #include "smart-actions/writing-check/writing_check_copy.h"
 #include "smart-actions/writing-check/writing_check_layout.h"
 #include "smart-actions/writing-check/writing_check_suggestions_view_model.h"
@@ -12,6 +13,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QBoxLayout>
 #include <QCoreApplication>
 #include <QFontMetricsF>
 
@@ -207,6 +209,71 @@ TEST(WritingCheckSuggestionsViewWidget, NothingTakesTheKeyboardAndTheControlsWor
 
     widget.reset();
     EXPECT_FALSE(delivery->isValid()) << "a panel that goes ends its delivery";
+}
+
+// Every card as high as its content measures now, the card's kept answer aside: what a card
+// keeping a stale height breaks.
+bool cardsSettled(const QList<QWidget*>& cards)
+{
+    QCoreApplication::sendPostedEvents();
+    for (QWidget* card : cards) {
+        auto* column = static_cast<QBoxLayout*>(card->layout());
+        const QMargins margins = card->contentsMargins();
+        // The plain box layout's own answer, never the card's kept one.
+        const int fresh = column->QBoxLayout::heightForWidth(card->width() - margins.left() - margins.right())
+            + margins.top() + margins.bottom();
+        if (card->height() != fresh)
+            return false;
+    }
+    return true;
+}
+
+TEST(WritingCheckSuggestionsViewWidget, AChangedCardIsMeasuredAgainAndTheOthersKeepTheirMeasure)
+{
+    const WritingCheckResult content = gud();
+    auto field = std::make_shared<ConfirmingField>();
+    // An unknown outcome puts the card's longest status in its action row: at this width it
+    // wraps, and the card grows.
+    field->next = Outcome::unknown;
+    auto delivery = std::make_shared<WritingCheckDelivery>(content, field);
+    WritingCheckSuggestionsViewWidget widget(content, InterfaceLanguage::english, {}, 600, delivery, nullptr);
+    widget.resize(240, 760);
+    widget.show();
+    const QList<QWidget*> cards = widget.findChildren<QWidget*>(QStringLiteral("writing-check-card"));
+    ASSERT_EQ(cards.size(), 2);
+    ASSERT_TRUE(testing::waitUntil([&] { return cardsSettled(cards); }));
+    const int before = cards[0]->height();
+    const int otherHeight = cards[1]->height();
+    auto* other = dynamic_cast<WritingCheckCardColumn*>(cards[1]->layout());
+    ASSERT_TRUE(other);
+    // The first card's control or status of that name in the row it shows, not in a row it let go.
+    const auto shown = [&](const char* name) -> QWidget* {
+        for (QWidget* child : cards[0]->findChildren<QWidget*>(QString::fromLatin1(name)))
+            if (child->isVisibleTo(cards[0]))
+                return child;
+        return nullptr;
+    };
+
+    // Ignoring the first card changes its row alone.
+    const int otherMeasurements = other->measurements();
+    delivery->toggleIgnore(content.suggestions[0]);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return cardsSettled(cards) && shown("writing-check-restore"); }));
+    EXPECT_EQ(other->measurements(), otherMeasurements) << "an unchanged card was measured again";
+    delivery->toggleIgnore(content.suggestions[0]);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return cardsSettled(cards) && shown("writing-check-ignore"); }));
+
+    auto* replace = qobject_cast<QAbstractButton*>(shown("writing-check-replace"));
+    ASSERT_TRUE(replace);
+    replace->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return delivery->itemState(content.suggestions[0]) == WritingCheckDelivery::ItemState::unknown; }));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return cardsSettled(cards) && shown("writing-check-status"); }))
+        << "the changed card keeps the height of its former row";
+    EXPECT_GT(cards[0]->height(), before) << "the fixture's change does not change the card's height";
+    EXPECT_EQ(cards[1]->y(), cards[0]->geometry().bottom() + 1 + 6) << "the next card follows the grown one";
+    EXPECT_EQ(cards[1]->height(), otherHeight);
 }
 
 TEST(WritingCheckSuggestionsViewWidget, AResultWithoutSuggestionsShowsOnlyTheEmptyState)

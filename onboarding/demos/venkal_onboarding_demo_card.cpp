@@ -9,9 +9,7 @@
 #include <QEvent>
 #include <QHash>
 #include <QPainter>
-#include <QPen>
 #include <QPixmap>
-#include <QPixmapCache>
 #include <QRectF>
 #include <QTextBoundaryFinder>
 #include <QTimer>
@@ -25,30 +23,7 @@ namespace venkal {
 void paintOnboardingDemoCard(QPainter& painter, const QRectF& bounds)
 {
     const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
-    paintOnboardingRoundedCard(painter, bounds, 12, tokens.surfaceSubtle, tokens.borderSubtle);
-}
-
-void paintOnboardingRoundedCard(QPainter& painter, const QRectF& bounds, qreal radius, const QColor& fill, const QColor& border)
-{
-    // An anti-aliased rounded outline is rasterized anew on every paint, and the demos repaint
-    // many times a second: the card is drawn once per size, radius, colours and pixel ratio.
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QString key = QStringLiteral("onboarding-card:%1x%2:%3:%4:%5:%6")
-                            .arg(bounds.width()).arg(bounds.height()).arg(radius).arg(fill.rgba(), 0, 16).arg(border.rgba(), 0, 16).arg(ratio);
-    QPixmap card;
-    if (!QPixmapCache::find(key, &card)) {
-        card = QPixmap((bounds.size() * ratio).toSize());
-        card.setDevicePixelRatio(ratio);
-        card.fill(Qt::transparent);
-        QPainter into(&card);
-        into.setRenderHint(QPainter::Antialiasing);
-        into.setPen(QPen(border, 1.0));
-        into.setBrush(fill);
-        into.drawRoundedRect(QRectF(QPointF(0, 0), bounds.size()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-        into.end();
-        QPixmapCache::insert(key, card);
-    }
-    painter.drawPixmap(bounds.topLeft(), card);
+    paintCachedCard(painter, bounds, CachedCardLook { 12, tokens.surfaceSubtle, tokens.borderSubtle });
 }
 
 void VenkalOnboardingCapsules::paint(QPainter& painter, const QRectF& bounds, const QColor& fill)

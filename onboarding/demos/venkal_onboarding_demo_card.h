@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/design/venkal_text_style.h"
+#include "ui-kit/cached_card_painter.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QColor>
@@ -24,8 +25,6 @@ namespace venkal {
 // The card every demo sits on: the subtle surface with a hairline border and rounded corners
 // (radius 12), filling `bounds`. Leaves the card's pen and brush on the painter.
 void paintOnboardingDemoCard(QPainter& painter, const QRectF& bounds);
-// A filled rounded card with a one-pixel outline, drawn from a picture kept per size and colours.
-void paintOnboardingRoundedCard(QPainter& painter, const QRectF& bounds, qreal radius, const QColor& fill, const QColor& border);
 // Filled capsules (a waveform's bars), each drawn from a picture kept per whole-pixel size and
 // colour. Owned by the widget that paints them, so the pictures go with it.
 class VenkalOnboardingCapsules {

@@ -1,9 +1,15 @@
+#include "ui-kit/cached_card_painter.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/symbol_glyph.h"
 
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +54,72 @@ TEST(RoundedSurface, HairlineStaysInsideTheFrame) {
     EXPECT_GT(qAlpha(image.pixel(20, 0)), 200);
     EXPECT_GT(qAlpha(image.pixel(0, 10)), 200);
     EXPECT_EQ(qAlpha(image.pixel(20, 10)), 0);
+}
+
+QImage cardOnBackdrop(const QColor& backdrop, const std::function<void(QPainter&)>& paint) {
+    QImage image(120, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(backdrop);
+    QPainter painter(&image);
+    paint(painter);
+    painter.end();
+    return image;
+}
+
+TEST(CachedCard, PictureMatchesTheCardDrawnDirectly) {
+    // The cached picture is blitted over whatever lies behind the card: it must come out as
+    // the same pixels as drawing the shape there, for each corner shape and layer.
+    const QRectF bounds(10, 6, 100, 64);
+    const QColor backdrop(200, 210, 220);
+    const QColor fill(40, 90, 160, 230);
+    const QColor stroke(250, 20, 20, 120);
+    struct Case {
+        const char* name;
+        CachedCardLook look;
+        std::function<void(QPainter&)> direct;
+    };
+    const Case cases[] {
+        { "continuous fill", { 12, fill, QColor(), 1.0, CardCornerShape::continuous },
+            [&](QPainter& p) { paintRoundedSurface(p, bounds, 12, fill, QColor()); } },
+        { "continuous outline", { 12, QColor(), stroke, 1.0, CardCornerShape::continuous },
+            [&](QPainter& p) { paintRoundedSurface(p, bounds, 12, QColor(), stroke, 1.0); } },
+        { "circular fill and outline", { 12, fill, stroke, 1.0, CardCornerShape::circular },
+            [&](QPainter& p) {
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(QPen(stroke, 1.0));
+                p.setBrush(fill);
+                p.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+            } },
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const QImage direct = cardOnBackdrop(backdrop, row.direct);
+        const QImage cached = cardOnBackdrop(backdrop, [&](QPainter& p) { paintCachedCard(p, bounds, row.look); });
+        int worst = 0;
+        for (int y = 0; y < direct.height(); ++y) {
+            for (int x = 0; x < direct.width(); ++x) {
+                const QRgb a = direct.pixel(x, y);
+                const QRgb b = cached.pixel(x, y);
+                worst = std::max({ worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                    std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b)) });
+            }
+        }
+        // Blending the anti-aliased edge in two steps may round one unit differently.
+        EXPECT_LE(worst, 1);
+        EXPECT_EQ(QColor(cached.pixel(60, 38)), QColor(direct.pixel(60, 38)));
+    }
+}
+
+TEST(CachedCard, ANewColourAtTheSameSizeIsANewPicture) {
+    // A palette switch repaints the same card at the same size in other colours: the picture
+    // kept for the old colours must not come back.
+    const QRectF bounds(0, 0, 100, 60);
+    for (const QColor& fill : { QColor(250, 250, 250), QColor(30, 30, 34), QColor(250, 250, 250) }) {
+        const QImage image = cardOnBackdrop(Qt::transparent, [&](QPainter& p) {
+            paintCachedCard(p, bounds, { 12, fill, QColor(120, 120, 120), 1.0, CardCornerShape::continuous });
+        });
+        EXPECT_EQ(QColor(image.pixel(50, 30)), fill);
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+    }
 }
 
 TEST(SymbolGlyph, InkIsCentredInTheFrame) {

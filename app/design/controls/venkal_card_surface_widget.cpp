@@ -1,7 +1,7 @@
 #include "app/design/controls/venkal_card_surface_widget.h"
 
 #include "app/design/controls/venkal_control_look.h"
-#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/cached_card_painter.h"
 
 #include <QChildEvent>
 #include <QPainter>
@@ -22,8 +22,10 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        paintRoundedSurface(painter, QRectF(rect()), VenkalCardSurfaceModel::cornerRadius, QColor(),
-                            m_model.resolvedStroke(VenkalControlLook::outline()), VenkalCardSurfaceModel::lineWidth);
+        paintCachedCard(painter, QRectF(rect()),
+                        CachedCardLook { VenkalCardSurfaceModel::cornerRadius, QColor(),
+                                         m_model.resolvedStroke(VenkalControlLook::outline()),
+                                         VenkalCardSurfaceModel::lineWidth, CardCornerShape::continuous });
     }
 
 private:
@@ -58,8 +60,9 @@ void VenkalCardSurfaceWidget::setContent(QWidget* content) {
 
 void VenkalCardSurfaceWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintRoundedSurface(painter, QRectF(rect()), VenkalCardSurfaceModel::cornerRadius,
-                        m_model.resolvedFill(VenkalControlLook::content()), QColor());
+    paintCachedCard(painter, QRectF(rect()),
+                    CachedCardLook { VenkalCardSurfaceModel::cornerRadius, m_model.resolvedFill(VenkalControlLook::content()),
+                                     QColor(), VenkalCardSurfaceModel::lineWidth, CardCornerShape::continuous });
 }
 
 void VenkalCardSurfaceWidget::resizeEvent(QResizeEvent* event) {

@@ -49,8 +49,8 @@ protected:
         const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
         const TarvoPaletteValues& palette = TarvoPalette::shared().current();
         const qreal created = m_loop.createdAmount();
-        paintOnboardingRoundedCard(painter, QRectF(rect()), 12, tokens.surfaceSubtle,
-            frame.beat.kind == LoopBeatKind::listening ? palette.brand : tokens.borderSubtle);
+        paintCachedCard(painter, QRectF(rect()),
+            CachedCardLook { 12, tokens.surfaceSubtle, frame.beat.kind == LoopBeatKind::listening ? palette.brand : tokens.borderSubtle });
 
         // The chip keeps its ideal size; the lines take what is left.
         const TrackedTextStyle chipStyle = onboardingTextStyle(VenkalTextStyle::meta, 1, Qt::AlignCenter);

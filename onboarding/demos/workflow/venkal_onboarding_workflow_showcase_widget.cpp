@@ -238,7 +238,7 @@ void VenkalOnboardingWorkflowShowcaseWidget::paintEvent(QPaintEvent*)
         const qreal borderWidth = light ? 1.0 + 0.5 * on : 1.0;
         if (on <= 0.0) {
             // A card at rest is neither scaled nor blended: its picture is kept.
-            paintOnboardingRoundedCard(painter, laid.cards.at(i), 12, restFill, restBorder);
+            paintCachedCard(painter, laid.cards.at(i), CachedCardLook { 12, restFill, restBorder });
             if (!m_apps.at(i).resourceName)
                 paintFallbackIcon(painter, laid.cards.at(i).center(), i);
             continue;

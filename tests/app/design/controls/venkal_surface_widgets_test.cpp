@@ -48,6 +48,21 @@ TEST(VenkalSurfaceWidgets, ModalBackdropIsTranslucentOnlyInCreative) {
     }
 }
 
+TEST(VenkalSurfaceWidgets, CardFollowsAnAppearanceSwitchAtTheSameSize) {
+    // The card's fill and outline are pictures kept per size and colours: switching the
+    // appearance under a card of unchanged size must draw it in the new palette.
+    AppearanceGuard guard;
+    VenkalCardSurfaceWidget card(VenkalCardSurfaceModel{}, new QWidget);
+    for (TarvoAppearanceMode mode : {TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::light}) {
+        TarvoPalette::shared().apply(mode);
+        const QImage image = renderSurface(card, QSize(160, 90));
+        EXPECT_EQ(QColor::fromRgba(image.pixel(80, 45)).rgb(), VenkalControlLook::content().rgb());
+        const QColor edge = QColor::fromRgba(image.pixel(80, 0));
+        EXPECT_EQ(edge.alpha(), 255);
+        EXPECT_NE(edge.rgb(), VenkalControlLook::content().rgb());
+    }
+}
+
 TEST(VenkalSurfaceWidgets, CardOutlineOnlyLeavesTheInsideClear) {
     AppearanceGuard guard;
     TarvoPalette::shared().apply(TarvoAppearanceMode::dark);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+
+class QPainter;
+class QRectF;
+
+namespace venkal {
+
+// How a card's corners are shaped: a circular arc (QPainter's rounded rectangle) or the
+// continuous corner of continuousRoundedRect.
+enum class CardCornerShape { circular, continuous };
+
+// One card picture: its corners, fill and outline. An invalid or transparent colour skips
+// that layer, so a card can be drawn as its fill alone or its outline alone.
+struct CachedCardLook {
+    qreal radius = 12.0;
+    QColor fill;
+    QColor stroke;
+    qreal lineWidth = 1.0;
+    CardCornerShape corners = CardCornerShape::circular;
+};
+
+// Draws a rounded card filling `bounds` from a picture kept in QPixmapCache per size, look
+// and pixel ratio. Rasterizing an anti-aliased rounded fill and outline costs far more than
+// blitting it (the raster engine hands tall fills to its thread pool and waits), and cards
+// repaint often at an unchanged size; a changed colour (a palette switch) is a new picture.
+// The outline lies inside `bounds`, as paintRoundedSurface draws it.
+void paintCachedCard(QPainter& painter, const QRectF& bounds, const CachedCardLook& look);
+
+}  // namespace venkal

@@ -66,10 +66,10 @@ void HomeHistoryListModel::setList(HomeHistoryList list)
 
 void HomeHistoryListModel::setLearningSheetMaximumHeight(qreal value)
 {
-    if (m_learningSheetMaximumHeight == value)
-        return;
+    // Read only when a learning sheet opens; an open sheet keeps the height it opened with.
+    // No state the rows show changes, so no rebuild: the window's every resize (and a Home
+    // period switch that changes the page's height) would otherwise make all rows again.
     m_learningSheetMaximumHeight = value;
-    emit stateChanged();
 }
 
 bool HomeHistoryListModel::hasDisplayableCard(const ExpressionHistoryEntry& entry) const

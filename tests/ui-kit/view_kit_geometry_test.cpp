@@ -103,8 +103,9 @@ TEST(CachedCard, PictureMatchesTheCardDrawnDirectly) {
                     std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b)) });
             }
         }
-        // Blending the anti-aliased edge in two steps may round one unit differently.
-        EXPECT_LE(worst, 1);
+        // Blending in two steps (a translucent outline over a translucent fill into the
+        // picture, then the picture over the backdrop) may round up to two units differently.
+        EXPECT_LE(worst, 2);
         EXPECT_EQ(QColor(cached.pixel(60, 38)), QColor(direct.pixel(60, 38)));
     }
 }

@@ -349,9 +349,24 @@ QWidget* HomeDashboardWidget::buildPrimaryRow(QWidget* parent)
     box->addWidget(buildPrimaryCard(row, m_view.inputTitle(), dictation_mode::valueDescription(m_view.dictationMode, m_view.language),
         dictation_mode::valueDescription(other, m_view.language), m_view.inputShortcut, m_view.onEditInputFlow,
         m_view.formattedNumber(m_view.inputWindowSummary(0).totalOutputUnits), m_view.text(HomeDashboardCopy::wordUnit),
-        m_view.inputTrendValues(), m_view.inputTrendTitle(), modeRow));
+        inputTrendPoints(), m_view.inputTrendTitle(), modeRow));
 
     return row;
+}
+
+QList<HomeDashboardTrendPoint> HomeDashboardWidget::inputTrendPoints()
+{
+    if (!m_view.expressionPolishAgentID)
+        return {};
+    const QUuid& agentID = *m_view.expressionPolishAgentID;
+    // Lists the new view shares with the kept one compare at once; copies compare bucket by
+    // bucket, still far cheaper than the local day of every bucket.
+    if (!m_inputTrend || m_inputTrend->agentID != agentID || m_inputTrend->zone != m_view.zone
+        || !(m_inputTrend->analytics == m_view.inputAnalytics)) {
+        m_inputTrend = InputTrendMemo { m_view.inputAnalytics, agentID, m_view.zone,
+            m_view.inputAnalytics.agentAllTimeTrendValuesAssigningLegacyUnattributed(agentID, m_view.zone) };
+    }
+    return m_view.trendPoints(m_inputTrend->values);
 }
 
 QWidget* HomeDashboardWidget::buildCrossLanguageCard(QWidget* parent)

@@ -61,6 +61,16 @@ private:
     HomeHistoryListWidget* m_recentActivity = nullptr;
     QList<QAbstractButton*> m_chips;
     std::shared_ptr<HomeAlignedHeaderGroup> m_primaryHeaders;
+    // The dictation card's all-time daily figures, kept for the figures they came from: a period
+    // switch shows another window of the same days, so it does not compute them again.
+    struct InputTrendMemo {
+        ExpressionAnalyticsSnapshot analytics;
+        QUuid agentID;
+        QTimeZone zone;
+        QList<HomeTrendValue> values;
+    };
+    std::optional<InputTrendMemo> m_inputTrend;
+    QList<HomeDashboardTrendPoint> inputTrendPoints();
 };
 
 } // namespace venkal

@@ -202,6 +202,38 @@ TEST(HomeDashboardWidget, TheModeSwitchAsksForTheOtherMode)
     EXPECT_EQ(asked, QList<DictationMode> { DictationMode::enhanced });
 }
 
+TEST(HomeDashboardWidget, TheDictationTrendFollowsItsFiguresAcrossPeriodSwitches)
+{
+    // The all-time daily figures are kept across period switches: a switch over the same
+    // figures and a view with new figures must both show the right bars.
+    HomeDashboardView v = view(kNow, TarvoTrendWindow::sevenDays);
+    v.inputAnalytics.agentDailyBuckets = { home_dashboard_test::sessions(home_test::kDictationAgent, kToday, 1, 5) };
+    HomeDashboardWidget widget(v);
+    layOut(widget, 1100);
+    const auto tips = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto* card = widget.findChild<QWidget*>(QStringLiteral("home-dashboard-") + v.inputTitle());
+        QStringList found;
+        if (card) {
+            for (const QWidget* bar : card->findChildren<QWidget*>(QStringLiteral("home-trend-bar")))
+                found.append(bar->toolTip());
+        }
+        return found;
+    };
+    EXPECT_EQ(tips(), QStringList { "Apr 2, 2026: 5 words" });
+    v.metricWindow = TarvoTrendWindow::today;
+    widget.setView(v);
+    EXPECT_EQ(tips(), QStringList { "Apr 2, 2026: 5 words" });
+    v.inputAnalytics.agentDailyBuckets.append(home_dashboard_test::sessions(home_test::kDictationAgent, kToday.addDays(-1), 1, 3));
+    v.metricWindow = TarvoTrendWindow::sevenDays;
+    widget.setView(v);
+    EXPECT_EQ(tips(), (QStringList { "Apr 1, 2026: 3 words", "Apr 2, 2026: 5 words" }));
+    // Another time zone puts the same moments on other local days.
+    v.zone = QTimeZone("America/Los_Angeles");
+    widget.setView(v);
+    EXPECT_NE(tips(), (QStringList { "Apr 1, 2026: 3 words", "Apr 2, 2026: 5 words" }));
+}
+
 TEST(HomeDashboardWidget, ANewViewKeepsTheActivityList)
 {
     HomeDashboardView v = view(kNow);

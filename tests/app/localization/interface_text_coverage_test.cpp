@@ -670,6 +670,9 @@ const QSet<QString>& filesWithoutInterfaceTexts()
         QStringLiteral("voice-workflows/clarification/voice_workflow_app_icon_asset.cpp"),
         // Words a plan's missing capability is matched against to name the kind of app it needs.
         QStringLiteral("voice-workflows/clarification/voice_workflow_capability_family.cpp"),
+        // The learning card's labels, a table of its own with every one of the fourteen languages
+        // the cards are read in (more than the catalog's).
+        QStringLiteral("learning/card-views/learning_card_selective_copy.cpp"),
     };
     return files;
 }

@@ -1,5 +1,6 @@
 #include "app/assistants/expression_history_store.h"
 #include "app/assistants/expression_json_values.h"
+#include "app/assistants/expression_text_metrics.h"
 #include "app/home/home_history_classification.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
@@ -45,6 +46,9 @@ ExpressionHistoryEntry entry(const std::optional<QUuid>& agentID, const QString&
     made.id = QUuid::createUuid();
     made.createdAt = QDateTime(QDate(2026, 12, 16), QTime(11, 59 - minute), Qt::UTC);
     made.otherFields.insert(QStringLiteral("outputText"), output);
+    // Counted as the program counts it, so a load gives the entry back unchanged.
+    const ExpressionTextMetrics::Breakdown counted = ExpressionTextMetrics::breakdown(output);
+    made.otherFields.insert(QStringLiteral("characterCount"), QJsonValue(counted.cjkUnitCount + counted.wordCount));
     if (agentID)
         made.otherFields.insert(QStringLiteral("agentID"), expression_json::uuidValue(*agentID));
     if (!flowKind.isEmpty())
@@ -152,10 +156,12 @@ TEST_F(HubHistoryActionsTest, TheWorkflowShortcutIsTheBuiltInVoiceCommandAssista
     const auto voiceCommands = std::find_if(workspace.agents.begin(), workspace.agents.end(),
         [](const ExpressionAgent& a) { return a.id == kVoiceCommands; });
     ASSERT_NE(voiceCommands, workspace.agents.end());
-    voiceCommands->shortcut = Hotkey::off();
+    // (A switched-off shortcut of this assistant takes its default back when the workspace is
+    // normalized, so a shortcut of the user's own shows that the stored one is read.)
+    const Hotkey own { 13, Hotkey::control | Hotkey::option };
+    voiceCommands->shortcut = own;
     hub->userData().setWorkspace(workspace);
-    // As stored, switched off included.
-    EXPECT_EQ(hub->homeWorkflowShortcut(), Hotkey::off());
+    EXPECT_EQ(hub->homeWorkflowShortcut(), own);
 
     // The hub's workspace restores its built-in assistants, so the rule is asked directly: an
     // assistant with the identifier that is not marked built-in has no say, nor a workspace

@@ -171,12 +171,15 @@ protected:
         session->pause();
     }
 
-    // The preview confirmed with Return: the step's guidance says the demo is done, its action
+    // The preview confirmed with Space on its create button, which holds the keyboard (Return is
+    // bound to nothing in the panel): the step's guidance says the demo is done, its action
     // leads on to Smart Actions, and the reminder is in the desktop's default task list as a
     // libecal client of the test's own reads it, on no other list.
     void confirmTheLiveVoiceDemo()
     {
-        ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kPreviewPanelRole); }, "the preview panel to hold the keyboard"))
+            << "the focus is in window 0x" << std::hex << session->windows().inputFocus() << std::dec;
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
         ASSERT_TRUE(shows(QStringLiteral("That's Vozudi Ridi. One more to go."))) << session->venkal().output().right(4000).toStdString();
         EXPECT_TRUE(shows(QStringLiteral("Try Smart Actions")));
         const QList<EdsTaskListReader::Task> tasks = tasksOf(DictationSession::taskListSource());
@@ -362,7 +365,7 @@ TEST_F(OnboardingEndToEnd, TheSmartActionsShortcutOpensThePanelOverTheSampleNote
 // The live voice-command demo for a person who speaks: the desktop's calendars and task lists
 // connected on the second step, the live demo chosen, the assistant's shortcut pressed while the
 // demo step shows, the words said into the microphone and the shortcut again; the test backend
-// plans a reminder into the connected task list, the preview is confirmed with Return, and the
+// plans a reminder into the connected task list, the preview is confirmed with Space, and the
 // task is read back from the desktop's task list. The step's guidance follows each phase (keys,
 // "press again", the review, done) and its action becomes the way on to Smart Actions.
 TEST_F(OnboardingEndToEnd, TheLiveVoiceCommandDemoWritesTheSpokenReminderIntoTheDesktopsTaskList)

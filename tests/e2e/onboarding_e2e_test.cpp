@@ -23,8 +23,6 @@
 #include <optional>
 #include <utility>
 
-#include <unistd.h>
-
 namespace venkal::testing {
 namespace {
 
@@ -421,24 +419,6 @@ TEST_F(OnboardingEndToEnd, TheSampleNoteSelectsItselfUntilAClickAndADragSelectsW
         "the note to select its whole sentence"))
         << "the largest selection seen was " << largest << " characters";
     EXPECT_EQ(primarySelection(), kept) << "the note's own selection took the primary selection";
-    // What the playing step costs (the preview and the note's loop), for a person to read: the
-    // program's processor time over ten seconds, as a share of one core. A figure, not a check.
-    const auto processorSeconds = [pid = session->venkal().pid()] {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return -1.0;
-        const QList<QByteArray> fields = stat.readAll().split(')').value(1).trimmed().split(' ');
-        // utime and stime are the stat's 14th and 15th fields, the 12th and 13th after the name.
-        return fields.size() > 12 ? (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK)) : -1.0;
-    };
-    const double before = processorSeconds();
-    QElapsedTimer measured;
-    measured.start();
-    QTest::qWait(10000);
-    const double spent = processorSeconds() - before;
-    std::fprintf(stdout, "e2e: the playing Smart Actions step took %.1f %% of one core over %.1f s\n",
-        100.0 * spent / (double(measured.elapsed()) / 1000.0), double(measured.elapsed()) / 1000.0);
-    std::fflush(stdout);
     session->pause();
 
     // A click in the note ends the loop: for the next twelve seconds it selects nothing itself.

@@ -16,6 +16,10 @@
 namespace venkal::testing {
 namespace {
 
+// The program's log line of a grab of Return (key code 36 on the test desktop's keymap) with no
+// modifier: how the Smart Actions draft takes its submit key.
+const QByteArray kReturnGrabbed = "grab keycode 36 modifiers 0 ";
+
 // What the test backend's "smart_translate" answers by default.
 const QString kSmartActionsE2eAnswer = QStringLiteral("Translated by the test backend.");
 const QString kSmartActionsE2eSelection = QStringLiteral("Bonjour tout le monde");
@@ -51,6 +55,7 @@ protected:
     // runs the selected action.
     void openAndSubmit()
     {
+        const qsizetype returnGrabs = session->venkal().output().count(kReturnGrabbed);
         ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
         ASSERT_TRUE(waitUntil(
             [&] {
@@ -59,7 +64,9 @@ protected:
             },
             "the Smart Actions draft over the selection"))
             << session->venkal().output().right(4000).toStdString();
-        QTest::qWait(300);
+        // Return goes to the draft only once the panel has grabbed it.
+        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().count(kReturnGrabbed) > returnGrabs; }, "the draft's grab of Return"))
+            << session->venkal().output().right(4000).toStdString();
         ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
     }
 };
@@ -161,10 +168,17 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInNotesActionWritesTheSelectionIntoGno
         },
         "the write settled as created in the content-action ledger"));
 
-    // A second Return once the panel closed writes nothing more.
-    QTest::qWait(1500);
+    // A second Return once the panel closed writes nothing more: it reaches the focused field,
+    // so the program did not take it.
+    ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown("venkal-smart-actions-hud"); }, "the panel to close"));
+    session->target().mark();
     ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
-    QTest::qWait(1500);
+    ASSERT_TRUE(session->target().waitForLine(
+        [](const QJsonObject& line) {
+            return line.value("event").toString() == QLatin1String("key") && line.value("type").toString() == QLatin1String("release")
+                && line.value("key").toInt() == Qt::Key_Return;
+        },
+        "the second Return in the focused field"));
     int fresh = 0;
     for (const QString& uri : gnoteNotes(bus))
         fresh += before.contains(uri) ? 0 : 1;

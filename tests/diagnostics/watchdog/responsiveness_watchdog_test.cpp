@@ -28,23 +28,20 @@ namespace {
 
 using Status = AppResponsivenessRecord::Status;
 
-// Blocks the GUI thread for at least `seconds`, or until `until` holds when given (then at
-// most `limitSeconds`); answers whether `until` came true. Nothing on this thread runs
-// meanwhile: queued calls wait, exactly as in a hung application.
-bool blockGUIThread(double seconds, const std::function<bool()>& until = {}, double limitSeconds = 60)
+// Blocks the GUI thread until `until` holds, at most `limitSeconds`; answers whether it came
+// true. Nothing on this thread runs meanwhile: queued calls wait, exactly as in a hung
+// application. A stall is held until the watchdog's thread has written its record, never for a
+// time: on a busy machine that thread may not run within any given time.
+bool blockGUIThread(const std::function<bool()>& until, double limitSeconds = 60)
 {
     QElapsedTimer timer;
     timer.start();
-    for (;;) {
-        if (until && until())
-            return true;
-        const double elapsed = double(timer.elapsed()) / 1000.0;
-        if (!until && elapsed >= seconds)
-            return false;
-        if (until && elapsed >= limitSeconds)
+    while (!until()) {
+        if (double(timer.elapsed()) / 1000.0 >= limitSeconds)
             return false;
         QThread::msleep(10);
     }
+    return true;
 }
 
 // The reports of one watchdog, as its thread hands them over.
@@ -104,7 +101,7 @@ TEST_F(ResponsivenessWatchdogTest, RealStallOfTheGUIThreadIsReportedWhenItEnds)
     hang.start();
     settle(*watchdog);
 
-    blockGUIThread(0.4);
+    ASSERT_TRUE(blockGUIThread([&] { return QFile::exists(stallFile); })) << "the stall's record, written during the block";
     ASSERT_TRUE(testing::waitUntil([&] { return stall.size() >= 1; }, "the stall's report"));
     const AppResponsivenessRecord record = stall.at(0);
     EXPECT_EQ(record.status, Status::recovered);
@@ -123,13 +120,12 @@ TEST_F(ResponsivenessWatchdogTest, RealStallKeepsTheStageOfItsDetection)
     watchdog->setStage(AppResponsivenessStage::processing);
     watchdog->start();
     settle(*watchdog);
-    ASSERT_TRUE(blockGUIThread(0, [&] {
+    ASSERT_TRUE(blockGUIThread([&] {
         if (!QFile::exists(file))
             return false;
         watchdog->setStage(AppResponsivenessStage::stoppingAudio);
         return true;
     })) << "the watchdog's thread wrote the record while this thread was blocked";
-    blockGUIThread(0.1);
     ASSERT_TRUE(testing::waitUntil([&] { return stall.size() >= 1; }, "the stall's report"));
     EXPECT_EQ(stall.at(0).stage, AppResponsivenessStage::processing);
 }
@@ -141,14 +137,13 @@ TEST_F(ResponsivenessWatchdogTest, RealStallAcrossAStopIsForgottenAndTheNextOneC
     auto watchdog = stallWatchdog(stall, file);
     watchdog->start();
     settle(*watchdog);
-    ASSERT_TRUE(blockGUIThread(0, [&] { return QFile::exists(file); }));
+    ASSERT_TRUE(blockGUIThread([&] { return QFile::exists(file); }));
     watchdog->stop();
     watchdog->start();
-    ASSERT_TRUE(blockGUIThread(0, [&] { return !QFile::exists(file); })) << "a stop removes the file";
-    blockGUIThread(0.1);
+    ASSERT_TRUE(blockGUIThread([&] { return !QFile::exists(file); })) << "a stop removes the file";
     settle(*watchdog);
     // A second stall, in the new run: its report is the only one.
-    blockGUIThread(0.4);
+    ASSERT_TRUE(blockGUIThread([&] { return QFile::exists(file); }));
     ASSERT_TRUE(testing::waitUntil([&] { return stall.size() >= 1; }, "the second stall's report"));
     settle(*watchdog);
     EXPECT_EQ(stall.size(), 1) << "the probe sent before the stop reported nothing";
@@ -161,12 +156,12 @@ TEST_F(ResponsivenessWatchdogTest, RealStallIntoSleepIsCancelledAndTimedFromTheW
     auto watchdog = stallWatchdog(stall, file);
     watchdog->start();
     settle(*watchdog);
-    ASSERT_TRUE(blockGUIThread(0, [&] { return QFile::exists(file); }));
+    ASSERT_TRUE(blockGUIThread([&] { return QFile::exists(file); }));
     sleep.postWillSleep();
-    ASSERT_TRUE(blockGUIThread(0, [&] { return !QFile::exists(file); })) << "going to sleep removes the file";
+    ASSERT_TRUE(blockGUIThread([&] { return !QFile::exists(file); })) << "going to sleep removes the file";
     sleep.postDidWake();
     settle(*watchdog);
-    blockGUIThread(0.4);
+    ASSERT_TRUE(blockGUIThread([&] { return QFile::exists(file); }));
     ASSERT_TRUE(testing::waitUntil([&] { return stall.size() >= 1; }, "the stall after the wake"));
     settle(*watchdog);
     EXPECT_EQ(stall.size(), 1) << "the stall cut by sleep was not reported";
@@ -183,7 +178,7 @@ TEST_F(ResponsivenessWatchdogTest, RealHangOfSixSecondsIsWrittenByTheHeartbeatDu
     settle(watchdog);
     QElapsedTimer blocked;
     blocked.start();
-    ASSERT_TRUE(blockGUIThread(0, [&] { return QFile::exists(file) && blocked.elapsed() >= 6000; }))
+    ASSERT_TRUE(blockGUIThread([&] { return QFile::exists(file) && blocked.elapsed() >= 6000; }))
         << "the heartbeat's thread wrote the file while the GUI thread hung";
     const OwnedFiles::Document written = OwnedFiles::read(file);
     const std::optional<AppResponsivenessRecord> stored = AppResponsivenessRecord::decoded(written.bytes);
@@ -208,7 +203,8 @@ TEST(ResponsivenessHangChild, DISABLED_HangsUntilKilled)
     watchdog.start();
     const bool answered = testing::waitUntil([&] { return watchdog.answeredProbes() >= 2; }, "the watchdog's first probes");
     ASSERT_TRUE(answered);
-    blockGUIThread(60);
+    // Hung until the parent kills it.
+    blockGUIThread([] { return false; });
 }
 
 TEST_F(ResponsivenessWatchdogTest, RealHangKilledLeavesItsFileForTheNextStart)
@@ -260,7 +256,7 @@ TEST_F(DiagnosticsWatchdogHubTest, ConfiguringAgainChangesNothingAndAQuitLeavesN
     EXPECT_EQ(userData().responsivenessMonitor(), heartbeat);
 
     ASSERT_NO_FATAL_FAILURE(stallMonitorCycles());
-    ASSERT_TRUE(blockGUIThread(0, [&] { return QFile::exists(file("responsiveness-stall.json")); }));
+    ASSERT_TRUE(blockGUIThread([&] { return QFile::exists(file("responsiveness-stall.json")); }));
     service->stopResponsivenessMonitoring();
     EXPECT_FALSE(QFile::exists(file("responsiveness-stall.json"))) << "the quit's stop removed it at once";
 }
@@ -269,7 +265,7 @@ TEST_F(DiagnosticsWatchdogHubTest, RealStallDuringARecordingSendsOneStallEvent)
 {
     hub->setIsRecording(true);
     ASSERT_NO_FATAL_FAILURE(stallMonitorCycles());
-    blockGUIThread(0.4);
+    ASSERT_TRUE(blockGUIThread([&] { return QFile::exists(file("responsiveness-stall.json")); }));
     ASSERT_TRUE(testing::waitUntil([&] { return stallEvents() >= 1; }, "the stall event"));
     const auto* event = lastEvent(QStringLiteral("app_main_thread_stall"));
     EXPECT_EQ(event->parameters.at(QStringLiteral("stage")), AnalyticsValue(QStringLiteral("recording")));

@@ -55,7 +55,6 @@ protected:
     // runs the selected action.
     void openAndSubmit()
     {
-        const qsizetype returnGrabs = session->venkal().output().count(kReturnGrabbed);
         ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
         ASSERT_TRUE(waitUntil(
             [&] {
@@ -64,8 +63,14 @@ protected:
             },
             "the Smart Actions draft over the selection"))
             << session->venkal().output().right(4000).toStdString();
-        // Return goes to the draft only once the panel has grabbed it.
-        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().count(kReturnGrabbed) > returnGrabs; }, "the draft's grab of Return"))
+        // Return goes to the draft only once the open draft has grabbed it (a grab logged after
+        // the draft's opening; the one before it is released as the draft opens).
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QByteArray output = session->venkal().output();
+                return output.indexOf(kReturnGrabbed, output.lastIndexOf("smart_translate_draft_open")) >= 0;
+            },
+            "the draft's grab of Return"))
             << session->venkal().output().right(4000).toStdString();
         ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
     }

@@ -286,6 +286,9 @@ QList<VoiceCommandPreviewPanelModel::Row> VoiceCommandPreviewPanelModel::rows() 
         // What the store left out itself stays editable: editing is how it becomes creatable.
         row.editable = editing && !(excluded.contains(outcome.outcomeID) && !automaticallyOut);
         row.correctable = editing && m_store->canCorrectRequests() && !outcome.sourceRefs.isEmpty();
+        row.editFailed = m_store->hasMutationError(outcome.outcomeID);
+        row.editRetryEnabled = row.editFailed && editing
+            && VoiceCommandPreviewOutcomeList::editRetry(*m_store) != VoiceCommandPreviewOutcomeList::EditRetry::none;
         if (row.excluded) {
             row.stateText = Copy::text(Key::notCreating, m_language);
         } else if (blocked) {
@@ -304,22 +307,166 @@ QList<VoiceCommandPreviewPanelModel::Row> VoiceCommandPreviewPanelModel::rows() 
     return rows;
 }
 
-QString VoiceCommandPreviewPanelModel::readyText() const
+const VoiceCommandHUDExecution* VoiceCommandPreviewPanelModel::listExecution() const
 {
-    qint64 ready = 0;
-    for (const Row& row : rows()) {
-        if (m_phase == Phase::preview && row.togglable && !row.excluded)
-            ++ready;
-    }
-    return m_phase == Phase::preview ? Copy::text(Key::readyCount, m_language, ready) : QString();
+    return m_phase == Phase::result ? m_execution.data() : nullptr;
 }
 
-QString VoiceCommandPreviewPanelModel::attentionText() const
+std::optional<VoiceCommandPreviewPanelModel::ScopeSummary> VoiceCommandPreviewPanelModel::scopeSummary() const
 {
-    if (m_phase != Phase::preview || !m_store)
+    if (!m_store || (m_phase == Phase::result && !(m_execution && m_execution->store())))
+        return std::nullopt;
+    if (!VoiceCommandPreviewMeasures::showsScopeSummary(*m_store, listExecution()))
+        return std::nullopt;
+    return VoiceCommandPreviewOutcomeList::scopeSummary(*m_store, listExecution(), m_language);
+}
+
+QStringList VoiceCommandPreviewPanelModel::listOrder() const
+{
+    QStringList order;
+    if (!m_store)
+        return order;
+    QList<VoiceCommandPreviewContentItem> items;
+    if (m_phase == Phase::result) {
+        // The outcomes the run shows, and the parts of the request it left out.
+        items = VoiceCommandPreviewContentItem::ordered(
+            m_resultOutcomes, m_execution ? m_execution->excludedAttentionItems : QList<VoiceCommandPreviewAttentionItem> {});
+    } else {
+        items = VoiceCommandPreviewOutcomeList::items(*m_store, nullptr);
+    }
+    order.reserve(items.size());
+    for (const VoiceCommandPreviewContentItem& item : items)
+        order.append(item.id());
+    return order;
+}
+
+QList<VoiceCommandPreviewPanelModel::RequestRow> VoiceCommandPreviewPanelModel::requestRows() const
+{
+    QList<RequestRow> rows;
+    if (!m_store)
+        return rows;
+    if (m_phase == Phase::result) {
+        if (!m_execution)
+            return rows;
+        for (const VoiceCommandPreviewAttentionItem& item : m_execution->excludedAttentionItems) {
+            RequestRow row = VoiceCommandPreviewOutcomeList::requestRow(item, *m_store, nullptr);
+            // Whatever the store holds now, the run has left it out.
+            row.excluded = true;
+            row.offersRestore = false;
+            row.restoreEnabled = false;
+            row.actionsEnabled = false;
+            rows.append(row);
+        }
+        return rows;
+    }
+    const bool current = isCurrentSession();
+    for (const VoiceCommandPreviewAttentionItem& item : VoiceCommandPreviewOutcomeList::listedAttentionItems(*m_store, nullptr)) {
+        RequestRow row = VoiceCommandPreviewOutcomeList::requestRow(item, *m_store, nullptr);
+        row.restoreEnabled = row.restoreEnabled && current && !m_confirming;
+        row.actionsEnabled = row.actionsEnabled && current && !m_confirming;
+        rows.append(row);
+    }
+    return rows;
+}
+
+bool VoiceCommandPreviewPanelModel::canChangeRequests() const
+{
+    return m_phase == Phase::preview && isCurrentSession() && !m_confirming && !(m_execution && m_execution->store());
+}
+
+bool VoiceCommandPreviewPanelModel::offersReadyOnly() const
+{
+    return m_phase == Phase::preview && m_store && m_store->canSelectReadyOnly();
+}
+
+void VoiceCommandPreviewPanelModel::selectReadyOnly()
+{
+    if (!canChangeRequests() || !m_store->canSelectReadyOnly())
+        return;
+    auto selecting = [](std::shared_ptr<VoiceCommandPreviewStore> store) -> QCoro::Task<void> {
+        auto saving = store->selectReadyOnly();
+        co_await std::move(saving);
+    };
+    QCoro::connect(selecting(m_store), this, [] { });
+}
+
+void VoiceCommandPreviewPanelModel::excludeRequest(const QString& attentionID)
+{
+    if (!canChangeRequests())
+        return;
+    auto removing = [](std::shared_ptr<VoiceCommandPreviewStore> store, QString id) -> QCoro::Task<void> {
+        auto saving = store->removeAttention(VoiceCommandPreviewStore::RemovalDisposition::userExcluded, std::move(id));
+        co_await std::move(saving);
+    };
+    QCoro::connect(removing(m_store, attentionID), this, [] { });
+}
+
+void VoiceCommandPreviewPanelModel::restoreRequest(const QString& attentionID)
+{
+    if (!canChangeRequests())
+        return;
+    auto restoring = [](std::shared_ptr<VoiceCommandPreviewStore> store, QString id) -> QCoro::Task<void> {
+        auto saving = store->restoreAttention(std::move(id));
+        co_await std::move(saving);
+    };
+    QCoro::connect(restoring(m_store, attentionID), this, [] { });
+}
+
+bool VoiceCommandPreviewPanelModel::canOpenRequestEditor() const
+{
+    return canChangeRequests() && !m_store->isCast() && m_store->canCorrectRequests() && !m_store->connectionRecoveryRequest()
+        && !m_store->isRequalifying();
+}
+
+QString VoiceCommandPreviewPanelModel::requestCorrectionText(const QString& attentionID) const
+{
+    if (!canOpenRequestEditor())
         return QString();
-    const qsizetype count = m_store->displayAttentionCount();
-    return count > 0 ? Copy::text(Key::pendingCount, m_language, count) : QString();
+    const auto scope = m_store->requestCorrectionScope(std::nullopt, attentionID);
+    return scope ? scope->text : QString();
+}
+
+void VoiceCommandPreviewPanelModel::correctRequestPart(const QString& attentionID, const QString& text)
+{
+    if (text.trimmed().isEmpty() || !canOpenRequestEditor())
+        return;
+    auto scope = m_store->requestCorrectionScope(std::nullopt, attentionID);
+    if (scope)
+        sendCorrection(std::move(scope).value(), text);
+}
+
+void VoiceCommandPreviewPanelModel::sendCorrection(VoiceCommandRequestCorrectionScope scope, const QString& text)
+{
+    auto correcting = [](std::shared_ptr<VoiceCommandPreviewStore> store, VoiceCommandRequestCorrectionScope scope,
+                          QString text) -> QCoro::Task<void> {
+        auto sending = store->correctRequest(std::move(scope), std::move(text));
+        co_await std::move(sending);
+    };
+    QCoro::connect(correcting(m_store, std::move(scope), text), this, [] { });
+}
+
+bool VoiceCommandPreviewPanelModel::originalInputStartsExpanded() const
+{
+    return m_store && VoiceCommandPreviewOutcomeList::originalInputStartsExpanded(*m_store);
+}
+
+void VoiceCommandPreviewPanelModel::retryFailedEdit()
+{
+    if (!canChangeRequests())
+        return;
+    const VoiceCommandPreviewOutcomeList::EditRetry retry = VoiceCommandPreviewOutcomeList::editRetry(*m_store);
+    if (retry == VoiceCommandPreviewOutcomeList::EditRetry::none)
+        return;
+    auto retrying = [](std::shared_ptr<VoiceCommandPreviewStore> store, VoiceCommandPreviewOutcomeList::EditRetry retry) -> QCoro::Task<void> {
+        if (retry == VoiceCommandPreviewOutcomeList::EditRetry::requalification) {
+            auto again = store->retryRequalification();
+            co_await std::move(again);
+        } else {
+            auto again = store->retryDraftPersistence();
+            co_await std::move(again);
+        }
+    };
+    QCoro::connect(retrying(m_store, retry), this, [] { });
 }
 
 QString VoiceCommandPreviewPanelModel::confirmTitle() const
@@ -921,14 +1068,8 @@ void VoiceCommandPreviewPanelModel::correctRequest(const QString& outcomeID, con
     if (text.trimmed().isEmpty() || correctionText(outcomeID).isEmpty())
         return;
     auto scope = m_store->requestCorrectionScope(outcomeID, std::nullopt);
-    if (!scope)
-        return;
-    auto correcting = [](std::shared_ptr<VoiceCommandPreviewStore> store, VoiceCommandRequestCorrectionScope scope,
-                          QString text) -> QCoro::Task<void> {
-        auto sending = store->correctRequest(std::move(scope), std::move(text));
-        co_await std::move(sending);
-    };
-    QCoro::connect(correcting(m_store, std::move(scope).value(), text), this, [] { });
+    if (scope)
+        sendCorrection(std::move(scope).value(), text);
 }
 
 bool VoiceCommandPreviewPanelModel::isCorrectingRequest() const { return m_store && m_store->isCorrectingRequest(); }

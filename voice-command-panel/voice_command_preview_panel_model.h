@@ -4,6 +4,7 @@
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/editors/voice_command_field_editing.h"
 #include "voice-command-panel/preview/voice_command_preview_measures.h"
+#include "voice-command-panel/preview/voice_command_preview_outcome_list.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 
 #include <QDate>
@@ -65,9 +66,15 @@ public:
         // Its words can be rewritten (its fields, or the request behind it).
         bool editable = false;
         bool correctable = false;
+        // Its last edit failed: "Not created" and the retry, which can run only while the store
+        // has a requalification or a draft save to run again.
+        bool editFailed = false;
+        bool editRetryEnabled = false;
 
         bool operator==(const Row&) const = default;
     };
+    using RequestRow = VoiceCommandPreviewOutcomeList::RequestRow;
+    using ScopeSummary = VoiceCommandPreviewOutcomeList::ScopeSummary;
 
     // One text field of an outcome as its editor shows it: the name, its label, its value now.
     struct TextField {
@@ -127,8 +134,33 @@ public:
     Phase phase() const { return m_phase; }
     InterfaceLanguage language() const { return m_language; }
     QList<Row> rows() const;
-    QString readyText() const;
-    QString attentionText() const;
+    // The scope summary's "Ready: N" (what could be created as it stands) and "Needs
+    // attention: M"; none while the list shows no summary.
+    std::optional<ScopeSummary> scopeSummary() const;
+
+    // --- The list around the outcomes -------------------------------------------------------
+    // Its entries in display order, as "outcome:" or "request:" and the id: the outcomes with
+    // the parts of the request no outcome covers each at its place among them.
+    QStringList listOrder() const;
+    // Those parts, each as its boxed row shows it; in the result, only the ones left out.
+    QList<RequestRow> requestRows() const;
+    // "Select ready items only": offered while some outcomes are ready and others are not.
+    bool offersReadyOnly() const;
+    void selectReadyOnly();
+    // Leaves a part of the request out of this run, or takes it back.
+    void excludeRequest(const QString& attentionID);
+    void restoreRequest(const QString& attentionID);
+    // A part of the request can be rewritten: not a cast, the store corrects requests, and no
+    // connection recovery or requalification is under way.
+    bool canOpenRequestEditor() const;
+    // The words of a part of the request as a correction starts from them, and the rewritten
+    // words sent for it; as `correctionText` and `correctRequest` for an outcome.
+    QString requestCorrectionText(const QString& attentionID) const;
+    void correctRequestPart(const QString& attentionID, const QString& text);
+    // The request's own words start unfolded when the plan holds nothing else.
+    bool originalInputStartsExpanded() const;
+    // The retry beside a failed edit: the requalification, else the draft save, run again.
+    void retryFailedEdit();
     QString confirmTitle() const;
     QString cancelTitle() const;
     bool canConfirm() const;
@@ -251,6 +283,10 @@ signals:
 private:
     void captureExecutionSnapshot();
     QString outcomeTitle(const VoiceCommandPreviewOutcome& outcome) const;
+    // The live store before confirming, the snapshot after.
+    const VoiceCommandHUDExecution* listExecution() const;
+    bool canChangeRequests() const;
+    void sendCorrection(VoiceCommandRequestCorrectionScope scope, const QString& text);
     QString destination(const VoiceCommandPreviewOutcome& outcome) const;
     std::optional<VoiceCommandEffectReceipt> receipt(const QString& outcomeID) const;
     void runReceiptAction(const QString& outcomeID, bool check);

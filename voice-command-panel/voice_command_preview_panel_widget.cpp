@@ -6,6 +6,8 @@
 #include "ui-kit/continuous_rounded_rect.h"
 #include "voice-command-panel/cards/voice_command_content_copy_button.h"
 #include "voice-command-panel/cards/voice_command_original_input_view.h"
+#include "voice-command-panel/cards/voice_command_outcome_card_texts.h"
+#include "voice-command-panel/cards/voice_command_request_row_view.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/symbol_glyph.h"
 #include "voice-command-panel/editors/voice_command_outcome_editors.h"
@@ -212,6 +214,10 @@ struct VoiceCommandPreviewPanelWidget::RowView {
     QPushButton* correct = nullptr;
     // The outcome's content as plain text.
     VoiceCommandContentCopyButton* copy = nullptr;
+    // Its last edit failed: "Not created" and the retry.
+    QWidget* failed = nullptr;
+    QLabel* failedText = nullptr;
+    QPushButton* retry = nullptr;
 
     // The outcome's editors (its fields, its day, its app and place), opened by Edit, and the
     // request correction, by Edit request: both made on first opening.
@@ -241,17 +247,11 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     counts->setContentsMargins(0, 0, 0, 0);
     counts->setSpacing(8);
     m_title = new VoiceCommandPreviewHeaderTitle(m_header);
-    m_ready = plainLabel(QStringLiteral("voiceCommandPreview.readyCount"), m_header);
-    m_ready->setWordWrap(false);
-    m_attention = plainLabel(QStringLiteral("voiceCommandPreview.attentionCount"), m_header);
-    m_attention->setWordWrap(false);
     m_close = new VenkalModalCloseButtonWidget(32, m_header);
     m_close->setObjectName(QStringLiteral("voiceCommandPreview.close"));
     m_close->setFocusPolicy(Qt::StrongFocus);
     counts->addWidget(m_title);
     counts->addStretch(1);
-    counts->addWidget(m_ready);
-    counts->addWidget(m_attention);
     counts->addWidget(m_close);
     layout->addWidget(m_header);
 
@@ -268,6 +268,30 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(8);
+    // The scope summary: what could be created, and what needs the user, 28 high at least.
+    m_summary = new QWidget(m_list);
+    m_summary->setObjectName(QStringLiteral("voiceCommandPreview.scopeSummary"));
+    m_summary->setMinimumHeight(28);
+    auto* summary = new QHBoxLayout(m_summary);
+    summary->setContentsMargins(0, 0, 0, 0);
+    m_ready = plainLabel(QStringLiteral("voiceCommandPreview.readyCount"), m_summary);
+    m_ready->setWordWrap(false);
+    m_attention = plainLabel(QStringLiteral("voiceCommandPreview.attentionCount"), m_summary);
+    m_attention->setWordWrap(false);
+    for (QLabel* count : { m_ready, m_attention })
+        count->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 12));
+    summary->addWidget(m_ready);
+    summary->addStretch(1);
+    summary->addWidget(m_attention);
+    m_summary->hide();
+    m_rows->addWidget(m_summary);
+    m_readyOnly = button(QStringLiteral("vozudi-ridi-select-ready-only"), m_list);
+    m_readyOnly->setFlat(true);
+    m_readyOnly->setMinimumHeight(36);
+    m_readyOnly->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 13));
+    m_readyOnly->setStyleSheet(QStringLiteral("text-align: left;"));
+    m_readyOnly->hide();
+    m_rows->addWidget(m_readyOnly);
     // The request's own words close the list, under the outcomes and an offered connect view.
     m_originalInput = new VoiceCommandOriginalInputView(previewCopyWriter(), false, m_list);
     m_rows->addWidget(m_originalInput);
@@ -325,6 +349,10 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     connect(m_confirm, &QAbstractButton::clicked, this, [this] {
         if (m_model)
             m_model->confirm();
+    });
+    connect(m_readyOnly, &QPushButton::clicked, this, [this] {
+        if (m_model)
+            m_model->selectReadyOnly();
     });
     if (m_model)
         connect(m_model, &VoiceCommandPreviewPanelModel::changed, this, &VoiceCommandPreviewPanelWidget::refresh);
@@ -406,6 +434,26 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
     wordActions->addWidget(view->copy);
     wordActions->addStretch(1);
     lineLayout->addLayout(wordActions);
+    view->failed = new QWidget(view->line);
+    view->failed->setFixedHeight(18 + 8);
+    auto* failedLayout = new QHBoxLayout(view->failed);
+    failedLayout->setContentsMargins(0, 8, 0, 0);
+    failedLayout->setSpacing(8);
+    view->failedText = plainLabel(QStringLiteral("voiceCommandPreview.outcomeEditFailed"), view->failed);
+    view->failedText->setWordWrap(false);
+    view->retry = button(QStringLiteral("voiceCommandPreview.outcomeEditRetry"), view->failed);
+    view->retry->setFlat(true);
+    for (QWidget* part : { static_cast<QWidget*>(view->failedText), static_cast<QWidget*>(view->retry) })
+        part->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 12));
+    failedLayout->addWidget(view->failedText);
+    failedLayout->addStretch(1);
+    failedLayout->addWidget(view->retry);
+    view->failed->hide();
+    lineLayout->addWidget(view->failed);
+    connect(view->retry, &QPushButton::clicked, this, [this] {
+        if (m_model)
+            m_model->retryFailedEdit();
+    });
 
     connect(view->recover, &QPushButton::clicked, this, [this, id] {
         if (m_model)
@@ -508,6 +556,9 @@ void VoiceCommandPreviewPanelWidget::refresh()
         gone->line->deleteLater();
     }
     m_rowViews = std::move(kept);
+    const QStringList order = m_model->listOrder();
+    refreshRequests(order);
+    m_order = order;
     placeRows();
     for (const std::unique_ptr<RowView>& view : m_rowViews)
         applyRow(*view);
@@ -517,10 +568,20 @@ void VoiceCommandPreviewPanelWidget::refresh()
     showIf(m_noPlan, !hasPlan);
     if (!hasPlan)
         setText(m_noPlan, VoiceCommandPreviewStatus::noPlanText(m_model->language()));
-    setText(m_ready, m_model->readyText());
-    const QString attention = m_model->attentionText();
-    setText(m_attention, attention);
-    showIf(m_attention, !attention.isEmpty());
+    const std::optional<Model::ScopeSummary> summary = m_model->scopeSummary();
+    showIf(m_summary, hasPlan && summary.has_value());
+    if (summary) {
+        setText(m_ready, summary->ready);
+        setText(m_attention, summary->pending);
+    }
+    showIf(m_readyOnly, hasPlan && m_model->offersReadyOnly());
+    if (m_readyOnly->isVisibleTo(m_list)) {
+        setText(m_readyOnly, Copy::text(Key::readyOnly, m_model->language()));
+        m_readyOnly->setAccessibleName(m_readyOnly->text());
+        const bool editing = std::any_of(m_rowViews.cbegin(), m_rowViews.cend(),
+            [](const std::unique_ptr<RowView>& view) { return view->editorsOpen; });
+        m_readyOnly->setEnabled(!editing);
+    }
     const QString status = hasPlan ? m_model->statusText() : QString();
     m_status->setText(status);
     showIf(m_status, !status.isEmpty());
@@ -536,6 +597,11 @@ void VoiceCommandPreviewPanelWidget::refresh()
         m_copyAll->setContent(outcomes, server ? server->attentionItems : store->notCreatedAttentionItems(), inputs, true,
             m_model->language());
         const bool previewing = m_model->phase() == Model::Phase::preview;
+        // Unfolded at first when the plan holds nothing else to show.
+        if (!m_originalInputPlaced && previewing && store->plan()) {
+            m_originalInput->setExpanded(m_model->originalInputStartsExpanded());
+            m_originalInputPlaced = true;
+        }
         m_originalInput->setInputs(previewing ? inputs : QList<VoiceCommandSourceInput> {}, m_model->language());
         for (const std::unique_ptr<RowView>& view : m_rowViews) {
             const auto found = std::find_if(outcomes.cbegin(), outcomes.cend(),
@@ -559,10 +625,17 @@ void VoiceCommandPreviewPanelWidget::refresh()
     showIf(m_footer, hasPlan);
     showIf(m_confirm, hasPlan);
     m_createSlot->setFixedWidth(m_confirm->sizeHint().width() - 2 * VozudiRidiCreateButtonStyle::widgetOutset);
-    QPalette secondary = m_noPlan->palette();
-    if (secondary.color(QPalette::WindowText) != VenkalControlLook::textSecondary()) {
-        secondary.setColor(QPalette::WindowText, VenkalControlLook::textSecondary());
-        m_noPlan->setPalette(secondary);
+    for (QWidget* secondaryText : { static_cast<QWidget*>(m_noPlan), static_cast<QWidget*>(m_ready), static_cast<QWidget*>(m_attention) }) {
+        QPalette secondary = secondaryText->palette();
+        if (secondary.color(QPalette::WindowText) != VenkalControlLook::textSecondary()) {
+            secondary.setColor(QPalette::WindowText, VenkalControlLook::textSecondary());
+            secondaryText->setPalette(secondary);
+        }
+    }
+    QPalette brandText = m_readyOnly->palette();
+    if (brandText.color(QPalette::ButtonText) != TarvoPalette::shared().current().brand) {
+        brandText.setColor(QPalette::ButtonText, TarvoPalette::shared().current().brand);
+        m_readyOnly->setPalette(brandText);
     }
     // The footer's Cancel is plain words in the secondary text colour.
     QPalette plain = m_cancel->palette();
@@ -593,7 +666,7 @@ void VoiceCommandPreviewPanelWidget::updateViewState()
     // The list as laid out at the panel's inner width: its words wrap there.
     const int width = panelWidth - 2 * kPanelPadding;
     const int listHeight = m_rows->hasHeightForWidth() ? m_rows->totalHeightForWidth(width) : m_rows->totalSizeHint().height();
-    state.measuredContentHeight = m_rowViews.empty() && !m_connectionContent ? std::optional<double>()
+    state.measuredContentHeight = m_rowViews.empty() && m_requestViews.empty() && !m_connectionContent ? std::optional<double>()
                                                                              : std::optional<double>(listHeight);
     state.statusMessage = m_status->text().isEmpty() ? std::nullopt : std::optional<QString>(m_status->text());
     m_model->setViewState(state);
@@ -638,17 +711,95 @@ bool VoiceCommandPreviewPanelWidget::eventFilter(QObject* watched, QEvent* event
 
 void VoiceCommandPreviewPanelWidget::placeRows()
 {
-    for (std::size_t index = 0; index < m_rowViews.size(); ++index) {
-        QWidget* line = m_rowViews[index]->line;
+    std::vector<QWidget*> wanted { m_summary, m_readyOnly };
+    for (const QString& id : m_order) {
+        if (id.startsWith(QLatin1String("outcome:"))) {
+            const QString outcomeID = id.mid(8);
+            const auto found = std::find_if(m_rowViews.cbegin(), m_rowViews.cend(),
+                [&](const std::unique_ptr<RowView>& view) { return view->outcomeID == outcomeID; });
+            if (found != m_rowViews.cend())
+                wanted.push_back((*found)->line);
+        } else if (VoiceCommandRequestRowView* request = requestView(id.mid(8))) {
+            wanted.push_back(request);
+        }
+    }
+    // Rows the order does not name (an outcome the model lists but does not place) follow.
+    for (const std::unique_ptr<RowView>& view : m_rowViews) {
+        if (std::find(wanted.cbegin(), wanted.cend(), view->line) == wanted.cend())
+            wanted.push_back(view->line);
+    }
+    for (std::size_t index = 0; index < wanted.size(); ++index) {
+        QWidget* line = wanted[index];
         const QLayoutItem* at = m_rows->itemAt(int(index));
         if (at && at->widget() == line)
             continue;
+        const bool placedBefore = m_rows->indexOf(line) >= 0;
         m_rows->removeWidget(line);
         m_rows->insertWidget(int(index), line);
         // A child added to a panel on screen is shown only by a queued call, after the height
         // is measured without it: the window would keep that height and squeeze the rows.
-        line->show();
+        if (!placedBefore && line != m_summary && line != m_readyOnly)
+            line->show();
     }
+}
+
+VoiceCommandRequestRowView* VoiceCommandPreviewPanelWidget::requestView(const QString& attentionID) const
+{
+    for (const QPointer<VoiceCommandRequestRowView>& view : m_requestViews) {
+        if (view && view->shown() && view->shown()->attentionID == attentionID)
+            return view.data();
+    }
+    return nullptr;
+}
+
+void VoiceCommandPreviewPanelWidget::refreshRequests(const QStringList& order)
+{
+    const QList<Model::RequestRow> rows = m_model->requestRows();
+    const bool canEditRequest = m_model->canOpenRequestEditor();
+    std::vector<QPointer<VoiceCommandRequestRowView>> kept;
+    for (const Model::RequestRow& row : rows) {
+        if (!order.contains(QStringLiteral("request:") + row.attentionID))
+            continue;
+        VoiceCommandRequestRowView* view = requestView(row.attentionID);
+        if (!view) {
+            view = new VoiceCommandRequestRowView(previewCopyWriter(), m_list);
+            const QString id = row.attentionID;
+            connect(view, &VoiceCommandRequestRowView::editRequested, this, [this, id] {
+                VoiceCommandRequestRowView* target = requestView(id);
+                if (!m_model || !target)
+                    return;
+                const int before = contentHeight();
+                if (target->isCorrectionOpen()) {
+                    target->closeCorrection();
+                } else if (const QString text = m_model->requestCorrectionText(id); !text.isEmpty()) {
+                    target->openCorrection(text);
+                }
+                noteHeight(before);
+            });
+            connect(view, &VoiceCommandRequestRowView::excludeRequested, this, [this, id] {
+                if (m_model)
+                    m_model->excludeRequest(id);
+            });
+            connect(view, &VoiceCommandRequestRowView::restoreRequested, this, [this, id] {
+                if (m_model)
+                    m_model->restoreRequest(id);
+            });
+            connect(view, &VoiceCommandRequestRowView::correctionSubmitted, this, [this, id](const QString& text) {
+                if (m_model)
+                    m_model->correctRequestPart(id, text);
+            });
+        }
+        view->apply(row, canEditRequest, m_model->language());
+        kept.push_back(view);
+    }
+    for (const QPointer<VoiceCommandRequestRowView>& gone : m_requestViews) {
+        if (!gone || std::find(kept.cbegin(), kept.cend(), gone) != kept.cend())
+            continue;
+        m_rows->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+    }
+    m_requestViews = std::move(kept);
 }
 
 void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
@@ -685,8 +836,24 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         setText(view.edit, m_model->editTitle());
         showIf(view.correct, preview && row.correctable);
         setText(view.correct, m_model->editRequestTitle());
+        showIf(view.failed, preview && row.editFailed);
+        setText(view.failedText, VoiceCommandOutcomeCardTexts::text(VoiceCommandOutcomeCardTexts::Text::notCreated, language));
+        setText(view.retry, VoiceCommandOutcomeCardTexts::text(VoiceCommandOutcomeCardTexts::Text::retry, language));
+        view.retry->setAccessibleName(view.retry->text());
+        view.retry->setEnabled(row.editRetryEnabled);
         view.shown = row;
         view.shownPhase = phase;
+    }
+    const TarvoPaletteValues& colours = TarvoPalette::shared().current();
+    QPalette failedColours = view.failedText->palette();
+    if (failedColours.color(QPalette::WindowText) != colours.danger) {
+        failedColours.setColor(QPalette::WindowText, colours.danger);
+        view.failedText->setPalette(failedColours);
+    }
+    QPalette retryColours = view.retry->palette();
+    if (retryColours.color(QPalette::ButtonText) != colours.brand) {
+        retryColours.setColor(QPalette::ButtonText, colours.brand);
+        view.retry->setPalette(retryColours);
     }
     // An editor stays open only while the row can be edited that way.
     if (view.editorsOpen && !(preview && row.editable))
@@ -802,6 +969,14 @@ bool VoiceCommandPreviewPanelWidget::escape()
     for (const std::unique_ptr<RowView>& view : m_rowViews) {
         if (view->correctionOpen) {
             openCorrection(*view, false);
+            return true;
+        }
+    }
+    for (const QPointer<VoiceCommandRequestRowView>& request : m_requestViews) {
+        if (request && request->isCorrectionOpen()) {
+            const int before = contentHeight();
+            request->closeCorrection();
+            noteHeight(before);
             return true;
         }
     }

@@ -24,6 +24,7 @@ class VoiceCommandOriginalInputView;
 class VoiceCommandPreviewHeaderTitle;
 class VoiceCommandPreviewPanelModel;
 class VoiceCommandPreviewStatusLine;
+class VoiceCommandRequestRowView;
 class VozudiRidiCreateButton;
 
 // The voice-command panel's view, top to bottom 16 inside its edges and 12 apart: the header
@@ -31,7 +32,8 @@ class VozudiRidiCreateButton;
 // (or, with no plan, the words saying so), the status line while there is something to say, and
 // the footer (retry of the save, cancel, the create button). Each outcome's row holds its
 // title, kind, destination, state and actions, and below them its field editors and its
-// request correction when opened. A change of the model updates what changed: a row whose
+// request correction when opened. Above them the scope summary and "Select ready items only";
+// the parts of the request no outcome covers stand as boxed rows at their places among them. A change of the model updates what changed: a row whose
 // outcome stays keeps its widgets (and the keyboard focus in them); only rows of outcomes that
 // came or went are made or dropped. The panel's height is the measures' for the store, the
 // execution and what this view shows open. Escape closes the innermost thing open (the request
@@ -84,7 +86,11 @@ private:
     void openEditors(RowView& view, bool open);
     void openCorrection(RowView& view, bool open);
     void submitCorrection(RowView& view);
+    // The list top to bottom: the scope summary, the ready-only button, the outcomes and the
+    // parts of the request in the model's order, an offered connect view, the request's words.
     void placeRows();
+    void refreshRequests(const QStringList& order);
+    VoiceCommandRequestRowView* requestView(const QString& attentionID) const;
     void noteHeight(int before);
     void placeCreateButton();
     // What is open here that changes the panel's size, as the measures read it.
@@ -94,6 +100,11 @@ private:
     QVBoxLayout* m_rows = nullptr;
     // In the order the model lists them.
     std::vector<std::unique_ptr<RowView>> m_rowViews;
+    std::vector<QPointer<VoiceCommandRequestRowView>> m_requestViews;
+    QStringList m_order;
+    QWidget* m_summary = nullptr;
+    QPushButton* m_readyOnly = nullptr;
+    bool m_originalInputPlaced = false;
     QLabel* m_ready = nullptr;
     QLabel* m_attention = nullptr;
     VoiceCommandPreviewStatusLine* m_status = nullptr;

@@ -68,7 +68,8 @@ TEST(VoiceCommandPreviewPanelModel, EachOutcomeShowsItsTitleKindDestinationAndWh
         EXPECT_FALSE(rows[index].excluded);
         EXPECT_EQ(rows[index].togglable, !want.recovery && !*want.state) << "only what can be created can be left out";
     }
-    EXPECT_EQ(model.readyText(), QStringLiteral("Bereit: 2"));
+    EXPECT_EQ(VoiceCommandPreviewOutcomeList::scopeSummary(*rig.store, nullptr, InterfaceLanguage::german).ready,
+        QStringLiteral("Bereit: 2"));
     EXPECT_EQ(model.confirmTitle(), QStringLiteral("2 Elemente erstellen"));
     EXPECT_EQ(model.cancelTitle(), QStringLiteral("Abbrechen"));
 }
@@ -84,7 +85,9 @@ TEST(VoiceCommandPreviewPanelModel, LeavingAnOutcomeOutAndTakingItBackGoesThroug
     ASSERT_TRUE(testing::waitUntil([&] { return model.rows().value(1).excluded; }, "o2 to be left out"));
     EXPECT_EQ(model.rows().value(1).stateText, QStringLiteral("Not creating this time"));
     EXPECT_EQ(model.confirmTitle(), QStringLiteral("Create 1 item"));
-    EXPECT_EQ(model.readyText(), QStringLiteral("Ready: 1"));
+    // Left out, it still could be created as it stands: the summary, shown now, counts it.
+    ASSERT_TRUE(model.scopeSummary());
+    EXPECT_EQ(model.scopeSummary()->ready, QStringLiteral("Ready: 2"));
 
     model.toggleOutcome("o2");
     ASSERT_TRUE(testing::waitUntil([&] { return !model.rows().value(1).excluded; }, "o2 to be taken back"));

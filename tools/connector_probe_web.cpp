@@ -78,7 +78,7 @@ std::optional<int> runConnectorProbeWebCommand(
             result = manager.runTestThings(connector);
         } else if (kind == QLatin1String("remote-mcp")) {
             connector.kind = VoiceWorkflowConnectorKind::remoteMCP;
-            auto test = manager.runTestRemoteMCP(connector, InterfaceLanguage::english);
+            auto test = manager.runConnectionTest(connector, InterfaceLanguage::english);
             result = waitForResult(test);
         } else {
             QTextStream(stderr) << "venkal-connector-probe: test needs --kind flomo, todoist, things or remote-mcp\n";

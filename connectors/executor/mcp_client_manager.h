@@ -407,10 +407,8 @@ public:
         const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
     QCoro::Task<Outcome<MCPConnectionTestResult>> runTestTodoist(
         const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
-    // A Flomo connector on the MCP endpoint and a remote MCP server: their tools, nothing written.
+    // A Flomo connector on the MCP endpoint: its tools, nothing written.
     QCoro::Task<Outcome<MCPConnectionTestResult>> runTestFlomoMCP(
-        const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
-    QCoro::Task<Outcome<MCPConnectionTestResult>> runTestRemoteMCP(
         const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language) const;
     // A Flomo connector's test as its connection decides: the webhook's memo, or the MCP dry run.
     QCoro::Task<Outcome<MCPConnectionTestResult>> runTestFlomo(

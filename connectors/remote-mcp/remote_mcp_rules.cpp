@@ -243,16 +243,18 @@ QList<RemoteTool> extractTools(const QJsonObject& reply)
             tool.description = description.toString().trimmed();
         const QJsonValue input = entry.contains(QStringLiteral("inputSchema")) ? entry.value(QStringLiteral("inputSchema"))
                                                                                : entry.value(QStringLiteral("input_schema"));
-        if (input.isObject()) {
-            tool.inputSchema = input.toObject();
-            // QJsonObject keeps its keys sorted: the text is stable for equal schemas.
-            tool.inputSchemaJSON = QString::fromUtf8(QJsonDocument(tool.inputSchema).toJson(QJsonDocument::Compact));
+        // Only a JSON container is a schema here. QJsonObject keeps its keys sorted: the text is
+        // stable for equal schemas.
+        if (input.isObject() || input.isArray()) {
+            tool.inputSchema = input;
+            tool.inputSchemaJSON = QString::fromUtf8(input.isObject() ? QJsonDocument(input.toObject()).toJson(QJsonDocument::Compact)
+                                                                      : QJsonDocument(input.toArray()).toJson(QJsonDocument::Compact));
         }
         const QJsonValue output = entry.contains(QStringLiteral("outputSchema"))
             ? entry.value(QStringLiteral("outputSchema"))
             : entry.value(QStringLiteral("output_schema"));
-        if (output.isObject())
-            tool.outputSchema = output.toObject();
+        if (!output.isUndefined())
+            tool.outputSchema = output;
         if (const QJsonValue annotations = entry.value(QStringLiteral("annotations")); annotations.isObject())
             tool.annotations = annotations.toObject();
         tools.append(std::move(tool));

@@ -3,6 +3,7 @@
 #include "connector-errors/connector_failure.h"
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 #include <optional>
@@ -72,10 +73,12 @@ private:
 struct RemoteTool {
     QString name;
     QString description;
-    // The input schema as compact JSON text; none when the entry had no object schema.
+    // The input schema as compact JSON text with sorted keys; none when the entry had no
+    // schema or one that is no JSON container (a plain text, a number).
     std::optional<QString> inputSchemaJSON;
-    QJsonObject inputSchema;
-    QJsonObject outputSchema;
+    // Both schemas as listed, whatever their JSON type; none when the entry has none.
+    std::optional<QJsonValue> inputSchema;
+    std::optional<QJsonValue> outputSchema;
     QJsonObject annotations;
     bool operator==(const RemoteTool&) const = default;
 };

@@ -5,11 +5,15 @@
 #include "connectors/remote-mcp/remote_mcp_rules.h"
 #include "connectors/remote-mcp/remote_mcp_runtime_store.h"
 #include "connectors/remote-mcp/remote_mcp_tool_fact.h"
+#include "connectors/tool-catalog/remote_tool_descriptor_fetch_mode.h"
+#include "voice-workflows/connectors/voice_workflow_tool_catalog.h"
 #include "voice-workflows/payloads/voice_workflow_content_sanitizer.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 #include "voice-workflows/plan/voice_workflow_classification.h"
 
 #include <QJsonDocument>
+
+#include <algorithm>
 
 namespace venkal {
 namespace {
@@ -54,12 +58,10 @@ QList<VoiceCommandRemoteToolFact> remote_mcp::remoteToolFacts(const QList<Remote
 {
     QList<VoiceCommandRemoteToolFact> facts;
     for (const RemoteTool& tool : tools) {
-        if (tool.inputSchema.isEmpty() && !tool.inputSchemaJSON)
+        if (!tool.inputSchema || !tool.outputSchema)
             continue;
-        if (tool.outputSchema.isEmpty())
-            continue;
-        const std::optional<VoiceCommandJSONValue> input = VoiceCommandJSONValue::fromJsonObject(tool.inputSchema.toVariantMap());
-        const std::optional<VoiceCommandJSONValue> output = VoiceCommandJSONValue::fromJsonObject(tool.outputSchema.toVariantMap());
+        const std::optional<VoiceCommandJSONValue> input = VoiceCommandJSONValue::fromJsonObject(tool.inputSchema->toVariant());
+        const std::optional<VoiceCommandJSONValue> output = VoiceCommandJSONValue::fromJsonObject(tool.outputSchema->toVariant());
         if (!input || !output)
             continue;
         VoiceCommandToolAnnotations annotations;
@@ -128,23 +130,18 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
     const std::optional<QUrl> endpoint = remoteEndpoint(connector);
     if (!endpoint)
         co_return Unexpected { ConnectorFailure(Error::invalidEndpoint(connector.endpointURLString)) };
-    // The server's list now, not the one planned against: a tool renamed, withdrawn or grown a
-    // side-effect name since then is refused before anything is written.
-    auto listing = fetchRemoteTools(connector);
-    const Outcome<QList<RemoteTool>> tools = co_await listing;
-    if (!tools)
-        co_return Unexpected { tools.error() };
-    bool anyAdmitted = false;
-    bool candidateAdmitted = false;
-    for (const RemoteTool& tool : *tools) {
-        if (!remote_mcp::isAdmissibleRemoteToolName(tool.name) || !remote_mcp::hasSupportedRemoteInputSchema(tool.inputSchemaJSON))
-            continue;
-        anyAdmitted = true;
-        candidateAdmitted = candidateAdmitted || tool.name == candidate.toolName;
-    }
-    if (!anyAdmitted)
-        co_return Unexpected { ConnectorFailure(Error::remoteMCPNoTools(connector.effectiveDisplayName())) };
-    if (!candidateAdmitted)
+    // The server's list now, not the one planned against, through the catalog (which records
+    // it): a tool renamed, withdrawn or grown a side-effect name since then is refused before
+    // anything is written.
+    auto listing = remoteToolDescriptors(connector, std::nullopt, RemoteMCPToolDescriptorFetchMode::fresh);
+    const Outcome<QList<VoiceWorkflowToolDescriptor>> admitted = co_await listing;
+    if (!admitted)
+        co_return Unexpected { admitted.error() };
+    const bool offered = std::any_of(admitted->cbegin(), admitted->cend(), [&](const VoiceWorkflowToolDescriptor& tool) {
+        return tool.toolName == candidate.toolName && tool.safetyPolicy == VoiceWorkflowActionSafetyPolicy::externalUnknown
+            && remote_mcp::hasSupportedRemoteInputSchema(tool.inputSchemaJSON);
+    });
+    if (!offered)
         co_return Unexpected { ConnectorFailure(Error::unsupportedWorkflowCapability(candidate.toolName)) };
 
     const QMap<QString, QString> arguments
@@ -184,23 +181,6 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
         co_return Unexpected { ConnectorFailure(Error::invalidResponse(remote_mcp::remoteToolErrorDetail(result.toObject()))) };
     co_return MCPDispatchResult { connector.effectiveDisplayName(), candidate.toolName, previewText(*reply), std::nullopt,
         MCPDispatchResult::Outcome::createdVerified };
-}
-
-QCoro::Task<MCPClientManager::Outcome<MCPConnectionTestResult>> MCPClientManager::runTestRemoteMCP(
-    const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage) const
-{
-    auto listing = fetchRemoteTools(connector);
-    const Outcome<QList<RemoteTool>> tools = co_await listing;
-    if (!tools)
-        co_return Unexpected { tools.error() };
-    int admitted = 0;
-    for (const RemoteTool& tool : *tools) {
-        if (remote_mcp::isAdmissibleRemoteToolName(tool.name) && remote_mcp::hasSupportedRemoteInputSchema(tool.inputSchemaJSON))
-            ++admitted;
-    }
-    if (admitted == 0)
-        co_return Unexpected { ConnectorFailure(Error::remoteMCPNoTools(connector.effectiveDisplayName())) };
-    co_return MCPConnectionTestResult::dryRun(connector.effectiveDisplayName(), admitted);
 }
 
 } // namespace venkal

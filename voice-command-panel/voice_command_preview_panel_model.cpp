@@ -246,6 +246,7 @@ QList<VoiceCommandPreviewPanelModel::Row> VoiceCommandPreviewPanelModel::rows() 
             row.title = outcomeTitle(outcome);
             row.kindText = Copy::outcomeType(outcome.kind, m_language);
             row.destinationText = destination(outcome);
+            fillCard(row, outcome, true, true);
             if (const std::optional<VoiceCommandEffectReceipt> found = receipt(outcome.outcomeID)) {
                 row.stateText = Copy::text(m_busyOutcomes.contains(outcome.outcomeID) ? Key::checking : receiptKey(*found), m_language);
                 if (!m_busyOutcomes.contains(outcome.outcomeID)) {
@@ -289,6 +290,7 @@ QList<VoiceCommandPreviewPanelModel::Row> VoiceCommandPreviewPanelModel::rows() 
         row.editFailed = m_store->hasMutationError(outcome.outcomeID);
         row.editRetryEnabled = row.editFailed && editing
             && VoiceCommandPreviewOutcomeList::editRetry(*m_store) != VoiceCommandPreviewOutcomeList::EditRetry::none;
+        fillCard(row, outcome, !excluded.contains(outcome.outcomeID), !editing);
         if (row.excluded) {
             row.stateText = Copy::text(Key::notCreating, m_language);
         } else if (blocked) {
@@ -305,6 +307,39 @@ QList<VoiceCommandPreviewPanelModel::Row> VoiceCommandPreviewPanelModel::rows() 
         rows.append(row);
     }
     return rows;
+}
+
+VoiceCommandOutcomeCard::Inputs VoiceCommandPreviewPanelModel::cardInputsOf(
+    const VoiceCommandPreviewOutcome& outcome, bool excluded, bool readOnly) const
+{
+    VoiceCommandOutcomeCard::Inputs inputs;
+    inputs.outcome = outcome;
+    inputs.language = m_language;
+    inputs.targetLabels = m_store ? VoiceCommandPreviewMeasures::displayedTargetLabels(*m_store, listExecution(), m_targetLabels)
+                                  : m_targetLabels;
+    inputs.isMutating = m_store && m_store->isRequalifying();
+    inputs.hasMutationError = m_store && m_store->hasMutationError(outcome.outcomeID);
+    if (m_store && m_store->formattingContext())
+        inputs.fallbackTimeZoneIdentifier = m_store->formattingContext()->timeZoneIdentifier;
+    inputs.isSelected = !excluded;
+    inputs.selectionEnabled = !readOnly && m_store && m_store->canEdit() && !m_store->isRequalifying();
+    inputs.isReadOnly = readOnly;
+    inputs.reservesStatus = true;
+    inputs.hasConnectionContent = m_store && m_store->connectionRecoveryRequest()
+        && m_store->connectionRecoveryRequest()->outcome.toString() == outcome.outcomeID;
+    inputs.hasExecutionStatus = m_phase == Phase::result;
+    return inputs;
+}
+
+void VoiceCommandPreviewPanelModel::fillCard(Row& row, const VoiceCommandPreviewOutcome& outcome, bool selected, bool readOnly) const
+{
+    const VoiceCommandOutcomeCard::Inputs inputs = cardInputsOf(outcome, !selected, readOnly);
+    row.checkbox = VoiceCommandOutcomeCard::checkbox(inputs);
+    row.connection = VoiceCommandOutcomeCard::connectionButton(inputs);
+    row.status = VoiceCommandOutcomeCard::status(inputs);
+    row.offersTargetDefaults = m_callbacks.onPreference && VoiceCommandOutcomeCard::showsTargetDefaultMenu(inputs);
+    row.kindSymbol = VoiceCommandOutcomeCard::kindSymbol(outcome.kind);
+    row.cardName = VoiceCommandOutcomeCard::accessibleName(inputs);
 }
 
 const VoiceCommandHUDExecution* VoiceCommandPreviewPanelModel::listExecution() const
@@ -690,6 +725,25 @@ void VoiceCommandPreviewPanelModel::togglePreference(const QString& outcomeID)
         else
             m_rememberedOutcomes.insert(outcomeID);
         m_callbacks.onPreference(outcome, VoiceCommandPreferenceContext::default_, forget);
+        emit changed();
+        return;
+    }
+}
+
+void VoiceCommandPreviewPanelModel::setPreference(const QString& outcomeID, VoiceCommandPreferenceContext context, bool forget)
+{
+    if (m_phase != Phase::preview || !isCurrentSession() || !m_store->canEdit() || !m_callbacks.onPreference)
+        return;
+    for (const VoiceCommandPreviewOutcome& outcome : m_store->scopeOutcomes()) {
+        if (outcome.outcomeID != outcomeID)
+            continue;
+        if (context == VoiceCommandPreferenceContext::default_) {
+            if (forget)
+                m_rememberedOutcomes.remove(outcomeID);
+            else
+                m_rememberedOutcomes.insert(outcomeID);
+        }
+        m_callbacks.onPreference(outcome, context, forget);
         emit changed();
         return;
     }

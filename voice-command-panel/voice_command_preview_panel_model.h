@@ -2,6 +2,7 @@
 
 #include "voice-command-flow/voice_command_preview_hud_controller.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
+#include "voice-command-panel/cards/voice_command_outcome_card.h"
 #include "voice-command-panel/editors/voice_command_field_editing.h"
 #include "voice-command-panel/preview/voice_command_preview_measures.h"
 #include "voice-command-panel/preview/voice_command_preview_outcome_list.h"
@@ -70,6 +71,14 @@ public:
         // has a requalification or a draft save to run again.
         bool editFailed = false;
         bool editRetryEnabled = false;
+        // The outcome's card: its selection box, connection button, status lines, whether it
+        // offers the target-default menu, and its accessible name.
+        VoiceCommandOutcomeCard::Checkbox checkbox;
+        VoiceCommandOutcomeCard::ConnectionButton connection;
+        VoiceCommandOutcomeCard::Status status;
+        bool offersTargetDefaults = false;
+        QString kindSymbol;
+        QString cardName;
 
         bool operator==(const Row&) const = default;
     };
@@ -186,6 +195,9 @@ public:
     // Remembers the outcome's application as the default choice for its kind, or forgets the
     // choice remembered here.
     void togglePreference(const QString& outcomeID);
+    // "Use this target by default" (or, with `forget`, "Clear this default") in one context.
+    void setPreference(const QString& outcomeID, VoiceCommandPreferenceContext context, bool forget);
+
     void retrySave();
 
     // --- Editing the words ------------------------------------------------------------------
@@ -285,6 +297,8 @@ private:
     QString outcomeTitle(const VoiceCommandPreviewOutcome& outcome) const;
     // The live store before confirming, the snapshot after.
     const VoiceCommandHUDExecution* listExecution() const;
+    VoiceCommandOutcomeCard::Inputs cardInputsOf(const VoiceCommandPreviewOutcome& outcome, bool excluded, bool readOnly) const;
+    void fillCard(Row& row, const VoiceCommandPreviewOutcome& outcome, bool selected, bool readOnly) const;
     bool canChangeRequests() const;
     void sendCorrection(VoiceCommandRequestCorrectionScope scope, const QString& text);
     QString destination(const VoiceCommandPreviewOutcome& outcome) const;

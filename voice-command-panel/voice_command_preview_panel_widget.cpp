@@ -8,6 +8,9 @@
 #include "voice-command-panel/cards/voice_command_original_input_view.h"
 #include "voice-command-panel/cards/voice_command_outcome_card_texts.h"
 #include "voice-command-panel/cards/voice_command_request_row_view.h"
+#include "voice-command-panel/cards/voice_command_section_box.h"
+#include "app/design/venkal_color_token_set.h"
+#include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/symbol_glyph.h"
 #include "voice-command-panel/editors/voice_command_outcome_editors.h"
@@ -17,7 +20,10 @@
 #include "voice-command-panel/preview/vozudi_ridi_create_button.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
+#include <QCheckBox>
 #include <QFontMetricsF>
+#include <QMenu>
+#include <QToolButton>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -32,6 +38,7 @@
 #include <cmath>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace venkal {
@@ -83,6 +90,19 @@ private:
     QString m_text;
 };
 
+// A square of the brand colour at `opacity` with continuous corners of 4, and a symbol in the
+// brand colour at its centre.
+static void paintBrandSymbolTile(QPainter& painter, const QRectF& square, qreal opacity, const QString& symbol, qreal symbolSize)
+{
+    const QColor brand = TarvoPalette::shared().current().brand;
+    QColor tile = brand;
+    tile.setAlphaF(opacity);
+    painter.fillPath(continuousRoundedRect(square, 4), tile);
+    const VenkalControlLook::Symbol sign = VenkalControlLook::symbol(symbol, symbolSize);
+    if (!sign.font.family().isEmpty())
+        drawSymbolGlyph(painter, square, sign.font, sign.codepoint, brand);
+}
+
 // The header's icon tile and title: a 32 square tile of the brand colour at 0.16 with the
 // waveform sign, then the title in Figtree SemiBold 14.
 class VoiceCommandPreviewHeaderTitle final : public QWidget {
@@ -117,14 +137,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor brand = TarvoPalette::shared().current().brand;
-        QColor tile = brand;
-        tile.setAlphaF(0.16);
-        const QRectF square(0, 0, 32, 32);
-        painter.fillPath(continuousRoundedRect(square, 4), tile);
-        const VenkalControlLook::Symbol sign = VenkalControlLook::symbol(QStringLiteral("waveform"), 15);
-        if (!sign.font.family().isEmpty())
-            drawSymbolGlyph(painter, square, sign.font, sign.codepoint, brand);
+        paintBrandSymbolTile(painter, QRectF(0, 0, 32, 32), 0.16, QStringLiteral("waveform"), 15);
         painter.setFont(titleFont());
         painter.setPen(VenkalControlLook::textPrimary());
         painter.drawText(QRectF(40, 0, width() - 40, height()), Qt::AlignLeft | Qt::AlignVCenter, m_title);
@@ -134,6 +147,36 @@ private:
     static QFont titleFont() { return VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 14); }
 
     QString m_title;
+};
+
+// The kind's sign on a card: the symbol in the brand colour on a 24 square tile of the brand at
+// 0.14.
+class VoiceCommandKindTile final : public QWidget {
+public:
+    explicit VoiceCommandKindTile(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(24, 24);
+    }
+
+    void setSymbol(const QString& symbol)
+    {
+        if (symbol == m_symbol)
+            return;
+        m_symbol = symbol;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintBrandSymbolTile(painter, QRectF(0, 0, 24, 24), 0.14, m_symbol, 14);
+    }
+
+private:
+    QString m_symbol;
 };
 
 namespace {
@@ -206,10 +249,19 @@ struct VoiceCommandPreviewPanelWidget::RowView {
     QLabel* kind = nullptr;
     QLabel* destination = nullptr;
     QLabel* state = nullptr;
+    QCheckBox* select = nullptr;
+    VoiceCommandKindTile* kindTile = nullptr;
     QPushButton* recover = nullptr;
-    QPushButton* preference = nullptr;
-    QPushButton* toggle = nullptr;
+    QToolButton* preference = nullptr;
     QPushButton* resultAction = nullptr;
+    struct StatusLineView {
+        QWidget* line = nullptr;
+        QLabel* text = nullptr;
+        QPushButton* action = nullptr;
+    };
+    std::array<StatusLineView, 2> statusLines;
+    QWidget* statusStart = nullptr;
+    QLabel* saving = nullptr;
     QPushButton* edit = nullptr;
     QPushButton* correct = nullptr;
     // The outcome's content as plain text.
@@ -396,44 +448,89 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
         return nullptr;
     };
 
-    view->line = new QWidget(m_list);
+    // The card: the header (selection, kind, copy, connection, app, target defaults), the
+    // outcome's words, its word actions, then its status area.
+    view->line = new VoiceCommandSectionBox(m_list);
     view->line->setObjectName(QStringLiteral("voiceCommandPreview.outcome.") + outcomeID);
     auto* lineLayout = new QVBoxLayout(view->line);
-    lineLayout->setContentsMargins(0, 0, 0, 0);
+    lineLayout->setContentsMargins(12, 12, 12, 12);
     lineLayout->setSpacing(4);
-    auto* rowLayout = new QHBoxLayout;
-    auto* texts = new QVBoxLayout;
-    view->title = plainLabel(QStringLiteral("voiceCommandPreview.outcomeTitle"), view->line);
-    auto* details = new QHBoxLayout;
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    view->select = new QCheckBox(view->line);
+    view->select->setObjectName(QStringLiteral("vozudi-ridi-select-") + outcomeID);
+    view->select->setFocusPolicy(Qt::StrongFocus);
+    view->kindTile = new VoiceCommandKindTile(view->line);
     view->kind = plainLabel(QStringLiteral("voiceCommandPreview.outcomeKind"), view->line);
+    view->kind->setWordWrap(false);
+    view->kind->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 14));
+    view->copy = new VoiceCommandContentCopyButton(previewCopyWriter(), view->line);
+    view->recover = button(QStringLiteral("vozudi-ridi-connect-") + outcomeID, view->line);
+    view->recover->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 12));
+    view->recover->setFixedHeight(28);
     view->destination = plainLabel(QStringLiteral("voiceCommandPreview.outcomeDestination"), view->line);
-    details->addWidget(view->kind);
-    details->addWidget(view->destination);
-    details->addStretch(1);
-    texts->addWidget(view->title);
-    texts->addLayout(details);
-    rowLayout->addLayout(texts, 1);
+    view->destination->setWordWrap(false);
+    view->destination->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 12));
+    view->preference = new QToolButton(view->line);
+    view->preference->setObjectName(QStringLiteral("voiceCommandPreview.targetDefaults"));
+    view->preference->setAutoRaise(true);
+    view->preference->setPopupMode(QToolButton::InstantPopup);
+    view->preference->setFixedWidth(24);
+    view->preference->setFocusPolicy(Qt::StrongFocus);
+    view->resultAction = button(QStringLiteral("voiceCommandPreview.outcomeResultAction"), view->line);
+    header->addWidget(view->select);
+    header->addWidget(view->kindTile);
+    header->addWidget(view->kind);
+    header->addStretch(1);
+    header->addSpacing(8);
+    header->addWidget(view->copy);
+    header->addWidget(view->recover);
+    header->addWidget(view->destination);
+    header->addWidget(view->preference);
+    header->addWidget(view->resultAction);
+    lineLayout->addLayout(header);
+    auto* rowLayout = new QHBoxLayout;
+    view->title = plainLabel(QStringLiteral("voiceCommandPreview.outcomeTitle"), view->line);
+    rowLayout->addWidget(view->title, 1);
     view->state = plainLabel(QStringLiteral("voiceCommandPreview.outcomeState"), view->line);
     view->state->setWordWrap(false);
     rowLayout->addWidget(view->state);
+    lineLayout->addLayout(rowLayout);
+    // The word actions on a line of their own under the texts.
+    auto* wordActions = new QHBoxLayout;
     view->edit = button(QStringLiteral("voiceCommandPreview.outcomeEdit"), view->line);
     view->correct = button(QStringLiteral("voiceCommandPreview.outcomeEditRequest"), view->line);
-    view->recover = button(QStringLiteral("voiceCommandPreview.outcomeRecovery"), view->line);
-    view->preference = button(QStringLiteral("voiceCommandPreview.outcomePreference"), view->line);
-    view->toggle = button(QStringLiteral("voiceCommandPreview.outcomeToggle"), view->line);
-    view->resultAction = button(QStringLiteral("voiceCommandPreview.outcomeResultAction"), view->line);
-    for (QPushButton* action : { view->recover, view->preference, view->toggle, view->resultAction })
-        rowLayout->addWidget(action);
-    lineLayout->addLayout(rowLayout);
-    // The word actions on a line of their own under the texts: the row's own line keeps its
-    // room for the state and the actions on the outcome, in the longest languages too.
-    auto* wordActions = new QHBoxLayout;
-    view->copy = new VoiceCommandContentCopyButton(previewCopyWriter(), view->line);
     wordActions->addWidget(view->edit);
     wordActions->addWidget(view->correct);
-    wordActions->addWidget(view->copy);
     wordActions->addStretch(1);
     lineLayout->addLayout(wordActions);
+    // The status area: what the outcome needs, each with its one action, or a line kept empty.
+    for (RowView::StatusLineView& status : view->statusLines) {
+        status.line = new QWidget(view->line);
+        status.line->setFixedHeight(18 + 8);
+        auto* statusLayout = new QHBoxLayout(status.line);
+        statusLayout->setContentsMargins(0, 8, 0, 0);
+        statusLayout->setSpacing(8);
+        status.text = plainLabel(QStringLiteral("voiceCommandPreview.outcomeStatus"), status.line);
+        status.text->setWordWrap(false);
+        status.action = button(QStringLiteral("voiceCommandPreview.outcomeStatusAction"), status.line);
+        status.action->setFlat(true);
+        for (QWidget* part : { static_cast<QWidget*>(status.text), static_cast<QWidget*>(status.action) })
+            part->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 12));
+        statusLayout->addWidget(status.text);
+        statusLayout->addStretch(1);
+        statusLayout->addWidget(status.action);
+        status.line->hide();
+        lineLayout->addWidget(status.line);
+    }
+    view->statusStart = view->statusLines[0].line;
+    view->saving = plainLabel(QStringLiteral("voiceCommandPreview.outcomeSaving"), view->line);
+    view->saving->setWordWrap(false);
+    view->saving->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 12));
+    view->saving->setFixedHeight(18 + 8);
+    view->saving->setContentsMargins(0, 8, 0, 0);
+    view->saving->hide();
+    lineLayout->addWidget(view->saving);
     view->failed = new QWidget(view->line);
     view->failed->setFixedHeight(18 + 8);
     auto* failedLayout = new QHBoxLayout(view->failed);
@@ -459,14 +556,43 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
         if (m_model)
             m_model->recover(id);
     });
-    connect(view->preference, &QPushButton::clicked, this, [this, id] {
-        if (m_model)
-            m_model->togglePreference(id);
+    // "Use this target by default" and "Clear this default", in each context.
+    auto* defaults = new QMenu(view->preference);
+    for (const VoiceCommandPreferenceContext context :
+        { VoiceCommandPreferenceContext::default_, VoiceCommandPreferenceContext::work, VoiceCommandPreferenceContext::personal }) {
+        QMenu* contextMenu = defaults->addMenu(QString());
+        contextMenu->setProperty("preferenceContext", int(context));
+        for (const bool forget : { false, true }) {
+            QAction* action = contextMenu->addAction(QString());
+            action->setProperty("forget", forget);
+            connect(action, &QAction::triggered, this, [this, id, context, forget] {
+                if (m_model)
+                    m_model->setPreference(id, context, forget);
+            });
+        }
+    }
+    view->preference->setMenu(defaults);
+    connect(view->select, &QCheckBox::clicked, this, [this, find] {
+        RowView* row = find();
+        if (!m_model || !row)
+            return;
+        // The box shows the store's answer, not the click.
+        if (row->shown)
+            row->select->setChecked(row->shown->checkbox.checked);
+        m_model->toggleOutcome(row->outcomeID);
     });
-    connect(view->toggle, &QPushButton::clicked, this, [this, id] {
-        if (m_model)
-            m_model->toggleOutcome(id);
-    });
+    for (std::size_t index = 0; index < view->statusLines.size(); ++index) {
+        connect(view->statusLines[index].action, &QPushButton::clicked, this, [this, find, index] {
+            RowView* row = find();
+            if (!m_model || !row || !row->shown || qsizetype(index) >= row->shown->status.lines.size())
+                return;
+            const VoiceCommandOutcomeCard::StatusLine& line = row->shown->status.lines[qsizetype(index)];
+            if (line.requestAction)
+                openCorrection(*row, true);
+            else if (line.recoveryAction)
+                m_model->recover(row->outcomeID);
+        });
+    }
     connect(view->resultAction, &QPushButton::clicked, this, [this, find] {
         RowView* row = find();
         if (!m_model || !row || !row->shown || !row->shown->resultAction)
@@ -496,7 +622,7 @@ void VoiceCommandPreviewPanelWidget::makeEditorBoxes(RowView& view)
     auto* lineLayout = static_cast<QVBoxLayout*>(view.line->layout());
     view.editors = new VoiceCommandOutcomeEditors(m_model, view.outcomeID, view.line);
     view.editors->hide();
-    lineLayout->addWidget(view.editors);
+    lineLayout->insertWidget(lineLayout->indexOf(view.statusStart), view.editors);
 
     view.correction = new QWidget(view.line);
     view.correction->setObjectName(QStringLiteral("voiceCommandPreview.requestCorrection"));
@@ -509,7 +635,7 @@ void VoiceCommandPreviewPanelWidget::makeEditorBoxes(RowView& view)
     correctionLayout->addWidget(view.correctionInput, 1);
     correctionLayout->addWidget(view.updatePreview);
     view.correction->hide();
-    lineLayout->addWidget(view.correction);
+    lineLayout->insertWidget(lineLayout->indexOf(view.statusStart), view.correction);
 
     const QString id = view.outcomeID;
     const auto submit = [this, id] {
@@ -819,16 +945,75 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         setText(view.destination, row.destinationText);
         showIf(view.destination, !row.destinationText.isEmpty());
         setText(view.state, row.stateText);
-        showIf(view.state, !row.stateText.isEmpty());
+        // Before confirming the status lines say what an outcome needs; the state stays for
+        // one left out and, after confirming, for its receipt.
+        showIf(view.state, !row.stateText.isEmpty() && (!preview || row.excluded));
 
-        showIf(view.recover, preview && row.recoveryAction);
-        if (row.recoveryAction)
-            setText(view.recover, Copy::text(*row.recoveryAction, language));
-        showIf(view.preference, preview && row.preferenceAction);
-        if (row.preferenceAction)
-            setText(view.preference, Copy::text(*row.preferenceAction, language));
-        showIf(view.toggle, preview && row.togglable);
-        setText(view.toggle, Copy::text(row.excluded ? Copy::Key::restoreItem : Copy::Key::remove, language));
+        // The card's header: the selection box, the kind, the connection it offers.
+        showIf(view.select, preview && row.checkbox.shown);
+        if (view.select->isChecked() != row.checkbox.checked)
+            view.select->setChecked(row.checkbox.checked);
+        view.select->setEnabled(row.checkbox.enabled);
+        view.select->setAccessibleName(row.checkbox.accessibleName);
+        view.kindTile->setSymbol(row.kindSymbol);
+        view.line->setAccessibleName(row.cardName);
+        // The connection the outcome names, else the recovery its availability calls for.
+        const std::optional<QString> connection = row.connection.shown ? std::optional<QString>(row.connection.text)
+            : row.recoveryAction                                        ? std::optional<QString>(Copy::text(*row.recoveryAction, language))
+                                                                        : std::nullopt;
+        showIf(view.recover, preview && connection.has_value());
+        if (connection) {
+            setText(view.recover, *connection);
+            view.recover->setAccessibleName(*connection);
+            view.recover->setEnabled(!row.connection.shown || row.connection.enabled);
+            view.recover->setProperty("connectionOpen", row.connection.open);
+        }
+        showIf(view.preference, preview && row.offersTargetDefaults);
+        if (row.offersTargetDefaults) {
+            using CardText = VoiceCommandOutcomeCardTexts::Text;
+            const QString tip = VoiceCommandOutcomeCardTexts::text(CardText::targetDefaults, language);
+            view.preference->setToolTip(tip);
+            view.preference->setAccessibleName(tip);
+            for (QAction* contextAction : view.preference->menu()->actions()) {
+                QMenu* contextMenu = contextAction->menu();
+                contextAction->setText(Copy::preferenceContext(
+                    VoiceCommandPreferenceContext(contextMenu->property("preferenceContext").toInt()), language));
+                for (QAction* choice : contextMenu->actions()) {
+                    choice->setText(VoiceCommandOutcomeCardTexts::text(
+                        choice->property("forget").toBool() ? CardText::clearDefault : CardText::useTargetByDefault, language));
+                }
+            }
+        }
+        // The status area: the failed edit, the saving, or what the outcome needs.
+        using Area = VoiceCommandOutcomeCard::StatusArea;
+        const bool lines = preview && row.status.area == Area::lines;
+        for (std::size_t index = 0; index < view.statusLines.size(); ++index) {
+            RowView::StatusLineView& status = view.statusLines[index];
+            const bool shown = lines && (qsizetype(index) < row.status.lines.size() || (index == 0 && row.status.reserveLine));
+            showIf(status.line, shown);
+            if (!shown)
+                continue;
+            if (qsizetype(index) >= row.status.lines.size()) {
+                // The empty line that keeps the card's height.
+                setText(status.text, QString());
+                showIf(status.action, false);
+                continue;
+            }
+            const VoiceCommandOutcomeCard::StatusLine& line = row.status.lines[qsizetype(index)];
+            setText(status.text, Copy::text(line.key, language));
+            const bool offersAction = line.requestAction || line.recoveryAction;
+            showIf(status.action, offersAction);
+            if (line.requestAction) {
+                setText(status.action, Copy::text(Copy::Key::editRequest, language));
+                status.action->setEnabled(row.correctable);
+            } else if (line.recoveryAction) {
+                setText(status.action, Copy::text(VoiceCommandOutcomeCard::recoveryActionKey(*line.recoveryAction), language));
+                status.action->setEnabled(true);
+            }
+            status.action->setAccessibleName(status.action->text());
+        }
+        showIf(view.saving, preview && row.status.area == Area::saving);
+        setText(view.saving, VoiceCommandOutcomeCardTexts::text(VoiceCommandOutcomeCardTexts::Text::saving, language));
         showIf(view.resultAction, !preview && row.resultAction);
         if (row.resultAction)
             setText(view.resultAction, Copy::text(*row.resultAction, language));
@@ -836,7 +1021,7 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         setText(view.edit, m_model->editTitle());
         showIf(view.correct, preview && row.correctable);
         setText(view.correct, m_model->editRequestTitle());
-        showIf(view.failed, preview && row.editFailed);
+        showIf(view.failed, preview && row.status.area == Area::mutationError);
         setText(view.failedText, VoiceCommandOutcomeCardTexts::text(VoiceCommandOutcomeCardTexts::Text::notCreated, language));
         setText(view.retry, VoiceCommandOutcomeCardTexts::text(VoiceCommandOutcomeCardTexts::Text::retry, language));
         view.retry->setAccessibleName(view.retry->text());
@@ -854,6 +1039,39 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
     if (retryColours.color(QPalette::ButtonText) != colours.brand) {
         retryColours.setColor(QPalette::ButtonText, colours.brand);
         view.retry->setPalette(retryColours);
+    }
+    for (RowView::StatusLineView& status : view.statusLines) {
+        QPalette warning = status.text->palette();
+        if (warning.color(QPalette::WindowText) != colours.warning) {
+            warning.setColor(QPalette::WindowText, colours.warning);
+            status.text->setPalette(warning);
+        }
+        QPalette brand = status.action->palette();
+        if (brand.color(QPalette::ButtonText) != colours.brand) {
+            brand.setColor(QPalette::ButtonText, colours.brand);
+            status.action->setPalette(brand);
+        }
+    }
+    QPalette savingColours = view.saving->palette();
+    if (savingColours.color(QPalette::WindowText) != colours.textSecondary) {
+        savingColours.setColor(QPalette::WindowText, colours.textSecondary);
+        view.saving->setPalette(savingColours);
+    }
+    // The connection button: the brand's fill with white words, or the plain fill while the
+    // connect view it opened is shown.
+    const bool open = view.recover->property("connectionOpen").toBool();
+    const QString connectionStyle = QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 4px; padding: 0 10px; }")
+                                        .arg((open ? VenkalColorTokens::current().fillDefault : colours.brand).name(QColor::HexArgb),
+                                            (open ? colours.textPrimary : QColor(Qt::white)).name(QColor::HexArgb));
+    if (view.recover->styleSheet() != connectionStyle)
+        view.recover->setStyleSheet(connectionStyle);
+    // The app's chip.
+    const QString chipStyle = QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; padding: 0 10px; }")
+                                  .arg(VenkalColorTokens::current().fillDefault.name(QColor::HexArgb),
+                                      colours.textPrimary.name(QColor::HexArgb));
+    if (view.destination->styleSheet() != chipStyle) {
+        view.destination->setStyleSheet(chipStyle);
+        view.destination->setFixedHeight(28);
     }
     // An editor stays open only while the row can be edited that way.
     if (view.editorsOpen && !(preview && row.editable))

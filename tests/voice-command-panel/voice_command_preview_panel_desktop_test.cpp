@@ -175,7 +175,8 @@ TEST_F(VoiceCommandPreviewPanelDesktop, TabMovesAndSpaceConfirmsIntoTheResultWhi
     }
     EXPECT_EQ(focusedName(), QStringLiteral("voiceCommandPreview.confirm")) << visited.join(',').toStdString();
     EXPECT_TRUE(visited.contains(QStringLiteral("voiceCommandPreview.cancel"))) << visited.join(',').toStdString();
-    EXPECT_EQ(visited.count(QStringLiteral("voiceCommandPreview.outcomeToggle")), 2) << visited.join(',').toStdString();
+    for (const char* name : { "vozudi-ridi-select-o1", "vozudi-ridi-select-o2" })
+        EXPECT_EQ(visited.count(QLatin1String(name)), 1) << name << ": " << visited.join(',').toStdString();
     for (const char* name : { "voiceCommandPreview.close", "vozudi-ridi-copy-all", "vozudi-ridi-copy-o1", "vozudi-ridi-copy-o2" })
         EXPECT_TRUE(visited.contains(QLatin1String(name))) << name << ": " << visited.join(',').toStdString();
     EXPECT_TRUE(rig.calls.isEmpty());

@@ -9,6 +9,7 @@
 #include "voice-command-panel/preview/voice_command_preview_measures.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -50,7 +51,7 @@ TEST(VoiceCommandPreviewPanelRows, ARowKeepsItsWidgetsAndTheFocusAcrossAnUnrelat
     const QPointer<QWidget> first = lineOf(panel, "o1");
     const QPointer<QWidget> second = lineOf(panel, "o2");
     ASSERT_TRUE(first && second && lineOf(panel, "o3"));
-    const QPointer<QPushButton> toggle = partOf<QPushButton>(second, "voiceCommandPreview.outcomeToggle");
+    const QPointer<QCheckBox> toggle = partOf<QCheckBox>(second, "vozudi-ridi-select-o2");
     ASSERT_TRUE(toggle);
     toggle->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(panel.focusWidget(), toggle.data());
@@ -65,8 +66,8 @@ TEST(VoiceCommandPreviewPanelRows, ARowKeepsItsWidgetsAndTheFocusAcrossAnUnrelat
     // Another row changes: it is updated in place, and the focused row is left alone.
     model.toggleOutcome("o1");
     ASSERT_TRUE(testing::waitUntil([&] {
-        const auto* title = partOf<QPushButton>(first, "voiceCommandPreview.outcomeToggle");
-        return title && title->text() == QStringLiteral("Include again");
+        const auto* box = partOf<QCheckBox>(first, "vozudi-ridi-select-o1");
+        return box && !box->isChecked() && box->isEnabled();
     }, "the row left out"));
     EXPECT_EQ(lineOf(panel, "o1"), first.data());
     EXPECT_TRUE(partOf<QLabel>(first, "voiceCommandPreview.outcomeTitle")->font().strikeOut());

@@ -107,7 +107,8 @@ QStringList voiceCommandViewNames()
     return { QStringLiteral("voice-command-preview"), QStringLiteral("voice-command-preview-edit-list"),
         QStringLiteral("voice-command-preview-edit-choice"), QStringLiteral("voice-command-preview-edit-day"),
         QStringLiteral("voice-command-preview-edit-addresses"), QStringLiteral("voice-command-preview-edit-app"),
-        QStringLiteral("voice-command-preview-no-plan"), QStringLiteral("voice-command-preview-unsaved") };
+        QStringLiteral("voice-command-preview-no-plan"), QStringLiteral("voice-command-preview-unsaved"),
+        QStringLiteral("voice-command-preview-requests") };
 }
 
 void voiceCommandView(QWidget* host, const QString& name, const QString& language)
@@ -117,9 +118,24 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
     formatting.sourceContext = VoiceCommandPreviewSourceContext { QDateTime::currentDateTimeUtc(), QStringLiteral("UTC"),
         QStringLiteral("en"), QStringLiteral("en_US") };
     // Without a plan the panel says so; with an unsaved change its status line says that.
+    VoiceCommandPreviewPlan plan = samplePlan();
+    // Parts of the request no outcome covers, at their places among the outcomes.
+    if (name.endsWith(QLatin1String("-requests"))) {
+        const auto part = [](const QString& id, const QString& code, std::optional<qint64> order, const QString& quote) {
+            VoiceCommandPreviewAttentionItem item;
+            item.attentionID = id;
+            item.code = code;
+            item.sourceOrder = order;
+            item.sourceRefs = QList<VoiceCommandSourceReference> { { { QStringLiteral("seg-2") }, quote, QStringLiteral("content") } };
+            return item;
+        };
+        plan.attentionItems = { part(QStringLiteral("a1"), QStringLiteral("unsupported_request"), 1,
+                                    QStringLiteral("and book a table for twelve")),
+            part(QStringLiteral("a2"), QStringLiteral("unclear"), std::nullopt, QStringLiteral("sort out the music somehow")) };
+        plan.summary.attentionCount = 5;
+    }
     if (!name.endsWith(QLatin1String("-no-plan")))
-        store->load(samplePlan(), QStringLiteral("account"), QStringLiteral("live"), std::nullopt, formatting,
-            QDateTime::currentDateTimeUtc());
+        store->load(plan, QStringLiteral("account"), QStringLiteral("live"), std::nullopt, formatting, QDateTime::currentDateTimeUtc());
     if (name.endsWith(QLatin1String("-unsaved")))
         store->setHasDraftPersistenceFailure(true);
     auto* model = new VoiceCommandPreviewPanelModel(store, uicheckLanguage(language),

@@ -1,5 +1,7 @@
 #include "voice-command-panel/cards/voice_command_content_copy.h"
 
+#include "voice-command-panel/cards/voice_command_outcome_card.h"
+
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-commands/models/preview/voice_command_preview_plan.h"
 
@@ -11,22 +13,6 @@
 namespace venkal::VoiceCommandContentCopy {
 
 namespace {
-
-QStringList contentCopyFieldOrder(VoiceCommandOutcomeKind kind)
-{
-    switch (kind) {
-    case VoiceCommandOutcomeKind::calendarEvent:
-        return { "subject", "start", "end", "timezone", "location", "notes" };
-    case VoiceCommandOutcomeKind::note:
-        return { "title", "body", "tags" };
-    case VoiceCommandOutcomeKind::reminder:
-    case VoiceCommandOutcomeKind::task:
-        return { "item", "due", "priority", "notes" };
-    case VoiceCommandOutcomeKind::draft:
-        return { "subject", "body", "recipients", "cc", "bcc" };
-    }
-    return {};
-}
 
 QString contentCopyValueText(const VoiceCommandFieldValue& value)
 {
@@ -64,7 +50,7 @@ QString sectionSeparator() { return QStringLiteral("\n\n") + QString(8, QChar(0x
 QString outcomeBlock(const VoiceCommandPreviewOutcome& outcome, InterfaceLanguage language)
 {
     QStringList lines { VoiceCommandPreviewCopy::outcomeType(outcome.kind, language) };
-    QStringList order = contentCopyFieldOrder(outcome.kind);
+    QStringList order = VoiceCommandOutcomeCard::orderedNames(outcome.kind);
     QStringList rest;
     for (auto it = outcome.canonicalFields.cbegin(); it != outcome.canonicalFields.cend(); ++it) {
         if (!order.contains(it.key()))

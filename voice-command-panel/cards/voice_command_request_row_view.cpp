@@ -1,17 +1,12 @@
 #include "voice-command-panel/cards/voice_command_request_row_view.h"
 
 #include "app/design/controls/venkal_control_look.h"
-#include "app/design/venkal_color_token_set.h"
-#include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/continuous_rounded_rect.h"
 #include "voice-command-panel/cards/voice_command_content_copy_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -58,7 +53,7 @@ void setRequestRowColour(QWidget* widget, QPalette::ColorRole role, const QColor
 } // namespace
 
 VoiceCommandRequestRowView::VoiceCommandRequestRowView(Writer writer, QWidget* parent)
-    : QWidget(parent)
+    : VoiceCommandSectionBox(parent)
 {
     setObjectName(QStringLiteral("voiceCommandPreview.request"));
     auto* layout = new QVBoxLayout(this);
@@ -90,11 +85,13 @@ VoiceCommandRequestRowView::VoiceCommandRequestRowView(Writer writer, QWidget* p
     m_status->setObjectName(QStringLiteral("voiceCommandPreview.requestStatus"));
     m_status->setTextFormat(Qt::PlainText);
     m_status->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 13));
+    // Wrapped, never widening the list: the longest texts run to two lines in a narrow panel.
+    m_status->setWordWrap(true);
+    m_status->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_edit = requestRowButton(QStringLiteral("voiceCommandPreview.requestEdit"), m_pending);
     m_skip = requestRowButton(QStringLiteral("voiceCommandPreview.requestSkip"), m_pending);
     pending->addWidget(m_sign);
-    pending->addWidget(m_status);
-    pending->addStretch(1);
+    pending->addWidget(m_status, 1);
     pending->addSpacing(8);
     pending->addWidget(m_edit);
     pending->addWidget(m_skip);
@@ -204,17 +201,6 @@ void VoiceCommandRequestRowView::submit()
         return;
     closeCorrection();
     emit correctionSubmitted(text);
-}
-
-void VoiceCommandRequestRowView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
-    const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4);
-    painter.fillPath(shape, tokens.fillDefault);
-    painter.setPen(QPen(tokens.borderSubtle, 1));
-    painter.drawPath(shape);
 }
 
 } // namespace venkal

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "voice-command-panel/cards/voice_command_section_box.h"
 #include "voice-command-panel/preview/voice_command_preview_outcome_list.h"
 
 #include <QWidget>
@@ -23,7 +24,7 @@ class VoiceCommandContentCopyButton;
 // "Not creating this time" with "Include again" while it is left out. "Edit request" opens the
 // rewriting of its words in place. Everything the user does leaves as a signal; the row shows
 // what it is given. The quoted words are the user's: plain text only.
-class VoiceCommandRequestRowView final : public QWidget {
+class VoiceCommandRequestRowView final : public VoiceCommandSectionBox {
     Q_OBJECT
 public:
     using Writer = std::function<QCoro::Task<bool>(QString)>;
@@ -45,9 +46,6 @@ signals:
     void excludeRequested();
     void restoreRequested();
     void correctionSubmitted(const QString& text);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void submit();

@@ -36,6 +36,11 @@ std::optional<FocusedClientWindow> SystemAXSelectionAccess::focusedClientWindow(
     return m_focusedWindow();
 }
 
+std::unique_ptr<AccessibilityReadMemo> SystemAXSelectionAccess::openReadMemo()
+{
+    return m_client ? m_client->openReadMemo() : nullptr;
+}
+
 bool SystemAXSelectionAccess::isProcessTrusted()
 {
     return m_client && m_trusted && m_trusted();

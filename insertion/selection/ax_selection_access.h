@@ -32,6 +32,9 @@ public:
     virtual bool isSameElement(const AccessibilityElement& a, const AccessibilityElement& b) { return a == b; }
     // The window of an application that is not on the accessibility bus: none when unknown.
     virtual std::optional<FocusedClientWindow> focusedClientWindow() { return std::nullopt; }
+    // While the memo lives, facts read once on this thread are not asked again (see
+    // AccessibilityClient::openReadMemo); null where nothing is kept.
+    virtual std::unique_ptr<AccessibilityReadMemo> openReadMemo() { return nullptr; }
 };
 
 // Over the accessibility bus: an element belongs to the process whose application element has
@@ -53,6 +56,7 @@ public:
     std::optional<QString> selectedText(const AccessibilityElement& element) override;
     std::optional<AccessibilityRange> selectedRange(const AccessibilityElement& element) override;
     std::optional<FocusedClientWindow> focusedClientWindow() override;
+    std::unique_ptr<AccessibilityReadMemo> openReadMemo() override;
 
 private:
     std::shared_ptr<AccessibilityClient> m_client;

@@ -21,6 +21,9 @@ std::optional<AXSelectionWorkerState::Target> AXSelectionWorkerState::capture(st
     const std::optional<std::int32_t> focused = m_access->focusedProcessID();
     if (!focused || *focused < 1 || *focused == m_ownProcessID || *focused != processID)
         return std::nullopt;
+    // One capture asks each of its facts once: the window walk and the range read share the
+    // focused element's role and ancestors.
+    const std::unique_ptr<AccessibilityReadMemo> memo = m_access->openReadMemo();
     const std::optional<AccessibilityElement> application = m_access->applicationElement(processID);
     if (!application) {
         const std::optional<FocusedClientWindow> client = m_access->focusedClientWindow();
@@ -57,6 +60,8 @@ bool AXSelectionWorkerState::matches(const Target& target)
     const std::optional<std::int32_t> focused = m_access->focusedProcessID();
     if (!focused || *focused < 1 || *focused == m_ownProcessID || *focused != target.lease.processID)
         return false;
+    // A memo of its own: what the capture read before the text must be asked again here.
+    const std::unique_ptr<AccessibilityReadMemo> memo = m_access->openReadMemo();
     const std::optional<AccessibilityElement> application = m_access->applicationElement(*focused);
     if (target.clientWindow) {
         // Still off the bus, and the same window of the same process has the focus.
@@ -92,10 +97,17 @@ bool AXSelectionWorkerState::matches(const Target& target)
 std::optional<SelectedTextProbeResult> AXSelectionWorkerState::probe(std::int32_t processID, bool preserveRawText)
 {
     using Kind = SelectedTextProbeResult::Kind;
-    const std::optional<Target> target = capture(processID);
-    if (!target || !target->element)
-        return SelectedTextProbeResult {Kind::unavailable, {}};
-    const std::optional<QString> text = m_access->selectedText(*target->element);
+    std::optional<Target> target;
+    std::optional<QString> text;
+    {
+        // The text is read within the capture's memo, so it is cut at the range the capture
+        // read; the check after it asks everything afresh, the range included.
+        const std::unique_ptr<AccessibilityReadMemo> memo = m_access->openReadMemo();
+        target = capture(processID);
+        if (!target || !target->element)
+            return SelectedTextProbeResult {Kind::unavailable, {}};
+        text = m_access->selectedText(*target->element);
+    }
     if (!matches(*target))
         return std::nullopt;
     if (text && !text->trimmed().isEmpty())

@@ -4,6 +4,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "onboarding/demos/venkal_onboarding_demo_card.h"
 #include "platform/session/desktop_reduce_motion.h"
+#include "ui-kit/tracked_text.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -30,6 +31,15 @@ QFont labelFont()
     return onboardingFigtree(QFont::Medium, CapsModel::labelSize);
 }
 
+TrackedTextStyle capTextStyle(const QFont& font)
+{
+    TrackedTextStyle style;
+    style.font = font;
+    style.maxLines = 1;
+    style.alignment = Qt::AlignCenter;
+    return style;
+}
+
 // The cap's symbol and label, padded on both sides.
 qreal paddedContentWidth(const CapsModel::Cap& cap)
 {
@@ -49,6 +59,11 @@ struct VenkalOnboardingKeyCapsWidget::Layout {
     QList<Group> groups;
     QList<QRectF> separators;
     QSizeF size;
+    QFont symbolFont;
+    QFont labelFont;
+    QFont captionFont;
+    qreal symbolHeight = 0;
+    qreal labelHeight = 0;
 };
 
 VenkalOnboardingKeyCapsWidget::VenkalOnboardingKeyCapsWidget(VenkalOnboardingKeyCaps model, QWidget* parent)
@@ -116,13 +131,22 @@ void VenkalOnboardingKeyCapsWidget::measure()
         for (const CapsModel::Cap& cap : group.caps)
             widest = std::max(widest, paddedContentWidth(cap));
     m_model.reportCapWidth(widest);
+    m_layout.reset();
     updateGeometry();
 }
 
-VenkalOnboardingKeyCapsWidget::Layout VenkalOnboardingKeyCapsWidget::layout() const
+const VenkalOnboardingKeyCapsWidget::Layout& VenkalOnboardingKeyCapsWidget::layout() const
 {
-    Layout result;
-    const QFontMetricsF captionMetrics(onboardingTextStyle(VenkalTextStyle::meta).font);
+    if (m_layout)
+        return *m_layout;
+    auto made = std::make_shared<Layout>();
+    Layout& result = *made;
+    result.symbolFont = symbolFont();
+    result.labelFont = labelFont();
+    result.captionFont = onboardingTextStyle(VenkalTextStyle::meta).font;
+    result.symbolHeight = QFontMetricsF(result.symbolFont).height();
+    result.labelHeight = QFontMetricsF(result.labelFont).height();
+    const QFontMetricsF captionMetrics(result.captionFont);
     qreal x = 0;
     qreal height = 0;
     QList<qreal> widths;
@@ -167,7 +191,8 @@ VenkalOnboardingKeyCapsWidget::Layout VenkalOnboardingKeyCapsWidget::layout() co
     for (QRectF& separator : result.separators)
         separator.moveTop((height - CapsModel::separatorHeight) / 2);
     result.size = QSizeF(x, height);
-    return result;
+    m_layout = std::move(made);
+    return *m_layout;
 }
 
 QList<QList<QRectF>> VenkalOnboardingKeyCapsWidget::capFrames() const
@@ -188,7 +213,7 @@ void VenkalOnboardingKeyCapsWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const Layout laid = layout();
+    const Layout& laid = layout();
     painter.translate((width() - laid.size.width()) / 2, (height() - laid.size.height()) / 2);
     const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
     const TarvoPaletteValues& palette = TarvoPalette::shared().current();
@@ -210,23 +235,21 @@ void VenkalOnboardingKeyCapsWidget::paintEvent(QPaintEvent*)
             painter.fillPath(shape, onboardingMix(tokens.bgCanvasPanel, tokens.surfaceElevated, down));
             painter.setPen(QPen(onboardingMix(tokens.borderSubtle, palette.brand, down), 1.0));
             painter.drawPath(shape);
-            const QFontMetricsF symbolMetrics(symbolFont());
-            const QFontMetricsF labelMetrics(labelFont());
-            const qreal contentHeight = symbolMetrics.height() + (cap.label ? CapsModel::symbolLabelSpacing + labelMetrics.height() : 0);
+            const qreal contentHeight = laid.symbolHeight + (cap.label ? CapsModel::symbolLabelSpacing + laid.labelHeight : 0);
             qreal y = frame.top() + (frame.height() - contentHeight) / 2;
-            painter.setPen(palette.textPrimary);
-            painter.setFont(symbolFont());
-            painter.drawText(QRectF(frame.left(), y, frame.width(), symbolMetrics.height()), Qt::AlignCenter, cap.symbol);
+            // Shaped once and kept: a press redraws the caps at the display's rate.
+            TrackedTextLayout(cap.symbol, capTextStyle(laid.symbolFont))
+                .draw(painter, QRectF(frame.left(), y, frame.width(), laid.symbolHeight), palette.textPrimary);
             if (cap.label) {
-                y += symbolMetrics.height() + CapsModel::symbolLabelSpacing;
-                painter.setFont(labelFont());
-                painter.drawText(QRectF(frame.left(), y, frame.width(), labelMetrics.height()), Qt::AlignCenter, *cap.label);
+                y += laid.symbolHeight + CapsModel::symbolLabelSpacing;
+                TrackedTextLayout(*cap.label, capTextStyle(laid.labelFont))
+                    .draw(painter, QRectF(frame.left(), y, frame.width(), laid.labelHeight), palette.textPrimary);
             }
             painter.restore();
         }
         if (group.caption) {
             painter.setPen(palette.textSecondary);
-            painter.setFont(onboardingTextStyle(VenkalTextStyle::meta).font);
+            painter.setFont(laid.captionFont);
             painter.drawText(laid.groups.at(g).caption, Qt::AlignCenter, *group.caption);
         }
     }

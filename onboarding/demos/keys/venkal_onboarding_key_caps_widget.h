@@ -7,6 +7,8 @@
 #include <QPair>
 #include <QWidget>
 
+#include <memory>
+
 class QTimer;
 
 namespace venkal {
@@ -39,7 +41,8 @@ protected:
 
 private:
     struct Layout;
-    Layout layout() const;
+    // Kept until the caps are measured again: a press animates at the display's rate.
+    const Layout& layout() const;
     void measure();
     void animate(double seconds);
 
@@ -47,6 +50,7 @@ private:
     QHash<QPair<qsizetype, qsizetype>, AnimatedValue> m_down;
     QTimer* m_cycle;
     QTimer* m_frames;
+    mutable std::shared_ptr<const Layout> m_layout;
 };
 
 } // namespace venkal

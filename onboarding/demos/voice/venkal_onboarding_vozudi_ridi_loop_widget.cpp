@@ -12,7 +12,9 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
+#include <QRegion>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -35,8 +37,16 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
+    // Where the waveform, spinner or app mark is drawn.
+    QRectF leadingBox() const
+    {
+        return QRectF(LoopModel::stagePadding, (height() - LoopModel::leadingHeight) / 2, LoopModel::leadingWidth, LoopModel::leadingHeight);
+    }
+    // The second line as last painted whole: where the typed request grows.
+    QRectF secondLineBox() const { return m_secondLine; }
+
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         const LoopModel& model = m_loop.m_model;
         const LoopModel::Frame frame = m_loop.currentFrame();
@@ -52,19 +62,25 @@ protected:
         paintCachedCard(painter, QRectF(rect()),
             CachedCardLook { 12, tokens.surfaceSubtle, frame.beat.kind == LoopBeatKind::listening ? palette.brand : tokens.borderSubtle });
 
+        const QRectF leading = leadingBox();
+        paintLeading(painter, leading, frame, example.kind, created);
+        // A frame that moved only the leading mark repaints that box alone.
+        if (leading.adjusted(-2, -2, 2, 2).contains(QRectF(event->rect())))
+            return;
+
         // The chip keeps its ideal size; the lines take what is left.
+        const QRegion& dirty = event->region();
         const TrackedTextStyle chipStyle = onboardingTextStyle(VenkalTextStyle::meta, 1, Qt::AlignCenter);
         const QSizeF chipText = TrackedTextLayout(model.previewLabel, chipStyle).idealSize();
         const QRectF chip(width() - LoopModel::stagePadding - chipText.width() - 2 * LoopModel::chipPaddingX,
             (height() - chipText.height() - 2 * LoopModel::chipPaddingY) / 2, chipText.width() + 2 * LoopModel::chipPaddingX,
             chipText.height() + 2 * LoopModel::chipPaddingY);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(tokens.borderSubtle, 1.0));
-        painter.drawRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), chip.height() / 2, chip.height() / 2);
-        TrackedTextLayout(model.previewLabel, chipStyle).draw(painter, chip, palette.textSecondary);
-
-        const QRectF leading(LoopModel::stagePadding, (height() - LoopModel::leadingHeight) / 2, LoopModel::leadingWidth, LoopModel::leadingHeight);
-        paintLeading(painter, leading, frame, example.kind, created);
+        if (dirty.intersects(chip.toAlignedRect())) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(tokens.borderSubtle, 1.0));
+            painter.drawRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), chip.height() / 2, chip.height() / 2);
+            TrackedTextLayout(model.previewLabel, chipStyle).draw(painter, chip, palette.textSecondary);
+        }
 
         const qreal left = leading.right() + LoopModel::stageSpacing;
         const qreal lineWidth = std::max(1.0, chip.left() - LoopModel::stageSpacing - left);
@@ -74,8 +90,11 @@ protected:
         const qreal bodyHeight = QFontMetricsF(bodyStyle.font).height();
         const qreal top = (height() - headerHeight - LoopModel::lineSpacing - bodyHeight) / 2;
         const QColor headerColour = onboardingMix(palette.textSecondary, TarvoPalette::shared().success(), created);
-        TrackedTextLayout(model.header(frame), headerStyle).draw(painter, QRectF(left, top, lineWidth, headerHeight), headerColour);
+        const QRectF header(left, top, lineWidth, headerHeight);
+        if (dirty.intersects(header.toAlignedRect()))
+            TrackedTextLayout(model.header(frame), headerStyle).draw(painter, header, headerColour);
         const QRectF second(left, top + headerHeight + LoopModel::lineSpacing, lineWidth, bodyHeight);
+        m_secondLine = second;
         if (frame.beat.kind == LoopBeatKind::created && !example.result.isEmpty())
             paintFields(painter, second, example.result, created);
         else
@@ -152,6 +171,7 @@ private:
     }
 
     VenkalOnboardingVozudiRidiLoopWidget& m_loop;
+    QRectF m_secondLine;
 };
 
 namespace {
@@ -202,10 +222,27 @@ VenkalOnboardingVozudiRidiLoopWidget::VenkalOnboardingVozudiRidiLoopWidget(Venka
     inside->addWidget(m_list);
     column->addWidget(card);
     m_created.setImmediately(first.beat.kind == LoopBeatKind::created ? 1.0 : 0.0);
-    // Only the stage moves; the list's highlight animates on its own.
+    // Only the stage moves, and most frames only its leading mark; the list's highlight
+    // animates on its own.
     m_ticker = new VenkalOnboardingDemoTicker(*this, 16, [this] { return frameKey(); }, [this] {
-        if (m_stage)
+        if (!m_stage)
+            return;
+        const LoopModel::Frame frame = currentFrame();
+        const std::size_t content = contentKey(frame);
+        const std::size_t typed = typedKey(frame);
+        const QRect leading = m_stage->leadingBox().toAlignedRect().adjusted(-1, -1, 1, 1);
+        const QRectF second = m_stage->secondLineBox();
+        if (m_stageContent != content || second.isEmpty()) {
+            m_stageContent = content;
+            m_stageTyped = typed;
             m_stage->update();
+        } else if (m_stageTyped != typed) {
+            // The request typed on: the waveform and the second line only.
+            m_stageTyped = typed;
+            m_stage->update(QRegion(leading) + QRegion(second.toAlignedRect().adjusted(-1, -1, 1, 1)));
+        } else {
+            m_stage->update(leading);
+        }
     });
     m_ticker->setEnabled(!m_model.frozenElapsed && !m_model.examples.isEmpty());
 }
@@ -236,6 +273,23 @@ LoopModel::Frame VenkalOnboardingVozudiRidiLoopWidget::currentFrame() const
     return LoopModel::frame(elapsed(), m_model.examples.size(), DesktopReduceMotion::isOn());
 }
 
+std::size_t VenkalOnboardingVozudiRidiLoopWidget::contentKey(const LoopModel::Frame& frame) const
+{
+    // The example and beat and the created fade. The frame's colours and sizes are not in
+    // it: a look or size change repaints the whole widget anyway.
+    std::size_t key = std::hash<qsizetype> {}(frame.index) * 31 + std::size_t(frame.beat.kind);
+    if (m_created.isAnimating() || frame.beat.kind == LoopBeatKind::created)
+        key = key * 31 + std::hash<double> {}(m_created.value());
+    return key;
+}
+
+std::size_t VenkalOnboardingVozudiRidiLoopWidget::typedKey(const LoopModel::Frame& frame) const
+{
+    if (frame.index >= m_model.examples.size() || frame.beat.kind != LoopBeatKind::listening)
+        return 0;
+    return qHash(LoopModel::typedUtterance(m_model.examples.at(frame.index).utterance, frame.beat.progress));
+}
+
 std::size_t VenkalOnboardingVozudiRidiLoopWidget::frameKey()
 {
     const LoopModel::Frame frame = currentFrame();
@@ -243,17 +297,13 @@ std::size_t VenkalOnboardingVozudiRidiLoopWidget::frameKey()
     if (m_created.target() != target)
         m_created.animateTo(target, TimingCurve::easeInOut(LoopModel::createdFadeSeconds));
     m_list->setHighlightedIndex(frame.index);
-    // What changes the picture: the example and beat, the typed length, and while it moves
-    // the waveform, the spinner or the created fade.
-    std::size_t key = std::hash<qsizetype> {}(frame.index) * 31 + std::size_t(frame.beat.kind);
-    if (frame.index < m_model.examples.size() && frame.beat.kind == LoopBeatKind::listening) {
-        key = key * 31 + qHash(LoopModel::typedUtterance(m_model.examples.at(frame.index).utterance, frame.beat.progress));
+    // What changes the picture: the content, the typed request, and while it moves the
+    // waveform or the spinner.
+    std::size_t key = contentKey(frame) * 31 + typedKey(frame);
+    if (frame.index < m_model.examples.size() && frame.beat.kind == LoopBeatKind::listening)
         key = key * 31 + std::hash<double> {}(onboardingWaveformSeconds());
-    }
     if (frame.beat.kind == LoopBeatKind::working)
         key = key * 31 + std::hash<double> {}(LoopModel::spinnerAngle(elapsed(), DesktopReduceMotion::isOn()));
-    if (m_created.isAnimating())
-        key = key * 31 + std::hash<double> {}(m_created.value());
     return key;
 }
 

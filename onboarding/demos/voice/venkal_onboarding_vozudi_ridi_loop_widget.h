@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <optional>
 
 namespace venkal {
 
@@ -34,6 +35,10 @@ public:
 private:
     friend class VenkalOnboardingLoopStageWidget;
     std::size_t frameKey();
+    // What the stage's lines, chip and created look show; the waveform and spinner aside.
+    std::size_t contentKey(const VenkalOnboardingVozudiRidiLoop::Frame& frame) const;
+    // The request typed so far while listening.
+    std::size_t typedKey(const VenkalOnboardingVozudiRidiLoop::Frame& frame) const;
 
     VenkalOnboardingVozudiRidiLoop m_model;
     double m_start;
@@ -41,6 +46,10 @@ private:
     VenkalOnboardingExampleListWidget* m_list = nullptr;
     AnimatedValue m_created;
     VenkalOnboardingDemoTicker* m_ticker = nullptr;
+    // The content the stage last painted whole: while it holds, a frame repaints only the
+    // leading mark that moves.
+    std::optional<std::size_t> m_stageContent;
+    std::size_t m_stageTyped = 0;
 };
 
 } // namespace venkal

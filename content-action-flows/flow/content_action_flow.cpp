@@ -1,4 +1,5 @@
 #include "content-action-flows/flow/content_action_flow.h"
+#include "content-action-flows/flow/content_action_voice_plans.h"
 
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/assistants/expression_text_metrics.h"
@@ -101,6 +102,21 @@ ContentActionFlow::ContentActionFlow(AppState& hub, std::shared_ptr<ContentActio
     , m_dependencies(std::move(dependencies))
 {
     m_write = std::make_unique<ContentActionWriteExecution>(makeWriteHost());
+    m_voicePlans = std::make_unique<ContentActionVoicePlans>(hub, *this,
+        ContentActionVoicePlans::Dependencies {
+            m_dependencies.resolveNotionParent, m_dependencies.submitCast, m_dependencies.plan, m_dependencies.now,
+            m_dependencies.idToken });
+}
+
+QString ContentActionFlow::noteTitle(const QString& text) const
+{
+    return m_dependencies.smartActions ? m_dependencies.smartActions->smartProcessingNoteTitle(text) : text.simplified().left(48);
+}
+
+void ContentActionFlow::dismissDraft(bool preservingHUD)
+{
+    if (m_dependencies.smartActions)
+        m_dependencies.smartActions->dismissSmartTranslateDraft(preservingHUD);
 }
 
 ContentActionFlow::~ContentActionFlow()
@@ -421,11 +437,12 @@ QCoro::Task<void> ContentActionFlow::startCreate(ContentActionCreateRequest requ
         if (review.isValid())
             prepareReview(request.agent, review);
         co_return;
-    case ContentActionCreatePresentation::calendarPlanning:
-        // Calendar planning asks the calendar connector for a planning tool; this build's
-        // connector offers none, so the request goes on as the voice-command feature's.
-        presentSmartWorkflowHandoff(QStringLiteral("calendar_tool_unavailable"));
+    case ContentActionCreatePresentation::calendarPlanning: {
+        QCoro::Task<void> planning = m_voicePlans->startCalendarPlanning(
+            request.agent, connector, request.actionID, request.sourceText, request.sourceSnapshotID, request.sourceKind);
+        co_await std::move(planning);
         co_return;
+    }
     case ContentActionCreatePresentation::unsupported:
         co_return;
     }

@@ -21,6 +21,10 @@ namespace venkal {
 
 class AppState;
 class ContentActionEffectLedger;
+class ContentActionVoicePlans;
+class IdentityOperationError;
+struct TranscriptRequestPayload;
+struct VoiceWorkflowPlanResponse;
 class ContentActionExecutionGate;
 class RecordingControlService;
 class SmartActionsFlow;
@@ -55,6 +59,12 @@ public:
             VoiceWorkflowConnectorConfig connector, QMap<QString, QString> arguments)>
             resolveNotionParent;
         std::function<QDateTime()> now;
+        // The cast of a spoken instruction handed over from a plan, and the planning request of
+        // calendar planning; the hub's planning service when none.
+        std::function<QCoro::Task<void>(ExpressionAgent agent, QString instruction)> submitCast;
+        std::function<QCoro::Task<Result<VoiceWorkflowPlanResponse, CaughtError>>(TranscriptRequestPayload payload, QString idToken)>
+            plan;
+        std::function<QCoro::Task<Result<QString, IdentityOperationError>>()> idToken;
     };
 
     ContentActionFlow(AppState& hub, std::shared_ptr<ContentActionEffectLedger> ledger,
@@ -107,6 +117,13 @@ public:
     static QString notionTimestampTitle(InterfaceLanguage language, const QDateTime& date, const QTimeZone& zone);
 
     ContentActionWriteExecution& writeExecution() { return *m_write; }
+    // Plans for content actions: spoken instructions and calendar planning.
+    ContentActionVoicePlans& voicePlans() { return *m_voicePlans; }
+    // The title of a note made from the text: the Smart Actions flow's, else the text simplified
+    // to 48 characters.
+    QString noteTitle(const QString& text) const;
+    // Ends the Smart Actions draft; `preservingHUD` keeps the panel for what follows.
+    void dismissDraft(bool preservingHUD);
 
 private:
     void presentError(const QString& title, const QString& detail, const std::optional<CaughtError>& error,
@@ -121,6 +138,7 @@ private:
     std::shared_ptr<ContentActionExecutionGate> m_gate;
     Dependencies m_dependencies;
     std::unique_ptr<ContentActionWriteExecution> m_write;
+    std::unique_ptr<ContentActionVoicePlans> m_voicePlans;
     // Cleared when the flow ends, for the tasks and buttons that may outlive it.
     std::shared_ptr<ContentActionFlow*> m_alive = std::make_shared<ContentActionFlow*>(this);
 };

@@ -3,6 +3,7 @@
 // gate's one write per review, a changed connector, and the live question about a write whose
 // outcome is unknown, answered once (counted once) or retried once under a new identity.
 
+#include "tests/content-action-flows/content_action_flow_rig.h"
 #include "content-action-flows/flow/content_action_flow.h"
 #include "content-action-flows/hub/content_action_program_hub_service.h"
 
@@ -34,92 +35,10 @@ namespace {
 using testing::resultOf;
 using testing::waitUntil;
 
-const QDateTime kNow(QDate(2026, 12, 28), QTime(9, 30), QTimeZone::utc());
-
-VoiceWorkflowConnectorConfig connectorOf(VoiceWorkflowConnectorKind kind, const QString& name, bool enabled = true)
-{
-    VoiceWorkflowConnectorConfig connector;
-    connector.id = QUuid::createUuid();
-    connector.displayName = name;
-    connector.kind = kind;
-    connector.isEnabled = enabled;
-    connector.updatedAt = kNow.addDays(-3);
-    return connector;
-}
-
-MCPClientManager::Outcome<MCPDispatchResult> createdAnswer()
-{
-    return MCPDispatchResult { QStringLiteral("Notes"), QStringLiteral("create"), std::nullopt,
-        MCPDispatchCreatedEvidence { MCPDispatchCreatedEvidence::Kind::localPath, QStringLiteral("note-1"), {} },
-        MCPDispatchResult::Outcome::createdVerified };
-}
-
-struct FlowRig {
-    QTemporaryDir dir;
-    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
-    LifecycleNotices lifecycle;
-    std::shared_ptr<FileContentActionEffectLedger> ledger
-        = std::make_shared<FileContentActionEffectLedger>(dir.filePath(QStringLiteral("Venkal/content-action-effect-ledger-v1.json")));
-    ContentActionProgramHubService* service = nullptr;
-    std::unique_ptr<AppState> hub;
-
-    // Each provider request, after the write was authorized; its answer is the next of `answers`.
-    QList<ContentActionPreparedReview> written;
-    QList<MCPClientManager::Outcome<MCPDispatchResult>> answers;
-    std::optional<MCPClientManager::Outcome<ContentActionNotionParent>> notionParent;
-
-    void start(QList<VoiceWorkflowConnectorConfig> connectors)
-    {
-        AppState::Environment env = testing::hubTestEnvironment(defaults, dir.filePath(QStringLiteral("store")), lifecycle);
-        HubServices services;
-        services.home = std::make_unique<HomeDataService>(defaults);
-        auto made = std::make_unique<ContentActionProgramHubService>(nullptr, ledger, defaults);
-        service = made.get();
-        ContentActionFlow::Dependencies dependencies;
-        dependencies.now = [] { return kNow; };
-        dependencies.dispatch = [this](ContentActionPreparedReview review, VoiceWorkflowConnectorConfig, InterfaceLanguage,
-                                    MCPClientManager::AuthorizeWrite authorize) -> QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> {
-            if (std::optional<ConnectorFailure> refused = authorize())
-                co_return Unexpected { MCPClientManagerError::preflightFailure(*refused) };
-            written << review;
-            co_return answers.isEmpty() ? createdAnswer() : answers.takeFirst();
-        };
-        dependencies.resolveNotionParent = [this](VoiceWorkflowConnectorConfig, QMap<QString, QString>)
-            -> QCoro::Task<MCPClientManager::Outcome<ContentActionNotionParent>> {
-            co_return notionParent.value_or(ContentActionNotionParent { QStringLiteral("page_id"), QStringLiteral("abc"),
-                QStringLiteral("Inbox"), std::nullopt });
-        };
-        made->setFlowDependencies(std::move(dependencies));
-        services.contentActions = std::move(made);
-        hub = std::make_unique<AppState>(std::move(env), std::move(services));
-        service->attach(*hub);
-        hub->panels().setVoiceWorkflowConnectors(std::move(connectors));
-    }
-
-    ContentActionFlow& flow() { return *service->flow(); }
-    std::optional<StatusHUDController::Presentation> shown() const { return hub->statusHUD().currentPresentation(); }
-    QString shownTitle() const { return shown() ? shown()->title : QString(); }
-    // The status panel holds a progress a moment before what follows replaces it.
-    bool shows(const QString& title) const
-    {
-        return waitUntil([this, title] { return shownTitle() == title; });
-    }
-
-    ContentActionCreateRequest request(VoiceWorkflowConnectorKind kind, const QString& text) const
-    {
-        ContentActionCreateRequest made;
-        made.agent.id = QUuid::createUuid();
-        made.agent.name = QStringLiteral("Smart Actions");
-        made.actionID = QStringLiteral("custom.save");
-        made.connectorKind = kind;
-        made.sourceText = text;
-        made.sourceSnapshotID = QUuid::createUuid();
-        return made;
-    }
-
-    void create(const ContentActionCreateRequest& made) { resultOf(flow().startCreate(made)); }
-    qint64 countedRuns() const { return hub->userData().homeWorkflowActivitySnapshot().successfulRunCount; }
-};
+using testing::connectorOf;
+using testing::createdAnswer;
+using testing::FlowRig;
+using testing::kNow;
 
 TEST(ContentActionFlow, AnExactCaptureWritesOnceAndIsCountedOnce)
 {

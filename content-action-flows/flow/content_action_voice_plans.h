@@ -1,0 +1,116 @@
+#pragma once
+
+#include "app/actions/content_action_records.h"
+#include "app/assistants/expression_agent.h"
+#include "app/localization/interface_language.h"
+#include "app/workflows/voice_workflow_connector_config.h"
+#include "platform/system/result.h"
+#include "connectors/executor/mcp_client_manager.h"
+#include "content-actions/policies/content_action_voice_plan_policy.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTimeZone;
+
+namespace venkal {
+
+class AppState;
+class CaughtError;
+class IdentityOperationError;
+class ContentActionFlow;
+struct TranscriptRequestPayload;
+struct VoiceWorkflowCandidate;
+struct VoiceWorkflowPlanResponse;
+
+// The calendar event a planner candidate describes, with `defaultZone` where it names none;
+// none for an invitation, a repeating event, a start that cannot be read or an event that is not
+// valid. An end it does not give is the start plus its duration (30 minutes unless it says,
+// kept to 15 minutes .. one day).
+std::optional<ContentActionCalendarEventPayload> contentActionCalendarEvent(
+    const VoiceWorkflowCandidate& candidate, const QTimeZone& defaultZone);
+
+// What a planner's answer for a content action becomes: one reviewed item, the whole plan
+// handed to the cast, a message why nothing is created, or nothing at all (the caller then
+// answers the instruction as text). Also the calendar planning of a create request to a
+// calendar, whose plan takes the same road. Works on the hub and the content-action flow that
+// owns it, on the GUI thread.
+class ContentActionVoicePlans {
+public:
+    struct Dependencies {
+        // The Notion page a reviewed document goes under; the hub's executor when none.
+        std::function<QCoro::Task<MCPClientManager::Outcome<ContentActionNotionParent>>(
+            VoiceWorkflowConnectorConfig connector, QMap<QString, QString> arguments)>
+            resolveNotionParent;
+        // The cast of the spoken instruction; without one a hand-off stops at the draft.
+        std::function<QCoro::Task<void>(ExpressionAgent agent, QString instruction)> submitCast;
+        // The planning request as built, sent; the hub's planning service when none.
+        std::function<QCoro::Task<Result<VoiceWorkflowPlanResponse, CaughtError>>(TranscriptRequestPayload payload, QString idToken)>
+            plan;
+        std::function<QDateTime()> now;
+        // The ID token of the planning request; the hub's when none.
+        std::function<QCoro::Task<Result<QString, IdentityOperationError>>()> idToken;
+    };
+
+    ContentActionVoicePlans(AppState& hub, ContentActionFlow& flow, Dependencies dependencies);
+    ~ContentActionVoicePlans();
+    ContentActionVoicePlans(const ContentActionVoicePlans&) = delete;
+    ContentActionVoicePlans& operator=(const ContentActionVoicePlans&) = delete;
+
+    // The plan's decision acted on. False only when nothing was done and nothing shown.
+    QCoro::Task<bool> resolvePlan(VoiceWorkflowPlanResponse response, ContentActionPlanningContext planningContext,
+        ExpressionAgent agent, QUuid runID, QDateTime runStartedAt, std::optional<QDateTime> savingsStartedAt);
+
+    // The one step's candidate as a review for the connector it matched, shown for Create.
+    QCoro::Task<ContentActionVoiceReviewPreparationOutcome> prepareReview(VoiceWorkflowCandidate candidate,
+        VoiceWorkflowConnectorConfig connector, QString sourceText, QUuid sourceSnapshotID, ContentActionSourceKind sourceKind,
+        ContentActionExecutionScope executionScope, ExpressionAgent agent, QString actionID, QDateTime savingsStartedAt);
+    // Tells the user and analytics how a preparation ended; always true.
+    bool completePreparation(const ContentActionVoiceReviewPreparationOutcome& outcome, const QUuid& runID,
+        const QDateTime& runStartedAt);
+    // The plan handed to the cast while the Smart Actions draft is the one planned for, else
+    // the user sent to the voice-command feature.
+    QCoro::Task<void> handoffToSmartWorkflow(
+        VoiceWorkflowPlanResponse response, ExpressionAgent agent, ContentActionPlanningContext planningContext);
+
+    // A create request to a calendar: the source sent to the planner with the calendar planning
+    // instruction and only this connector's tools, and the plan resolved as a spoken one is.
+    QCoro::Task<void> startCalendarPlanning(ExpressionAgent agent, VoiceWorkflowConnectorConfig connector, QString actionID,
+        QString sourceText, QUuid sourceSnapshotID, ContentActionSourceKind sourceKind);
+    static const QString& calendarPlanningInstruction();
+
+    // The texts of the outcomes, in the interface language.
+    struct OutcomeTexts {
+        QString title;
+        QString message;
+        QString route;
+        QString errorCode;
+    };
+    static std::optional<OutcomeTexts> outcomeTexts(const ContentActionVoiceReviewPreparationOutcome& outcome, InterfaceLanguage language);
+    static QString noActionBlockedMessage(InterfaceLanguage language);
+    static QString defaultBlockedMessage(InterfaceLanguage language);
+    static QString requestedAppName(InterfaceLanguage language);
+
+private:
+    InterfaceLanguage language() const;
+    QDateTime now() const;
+    void showFailure(const QString& title, const QString& detail, const std::optional<CaughtError>& error);
+    void reportCalendarPlanningFailure(const CaughtError& error, const QString& errorCode, VoiceWorkflowConnectorKind kind);
+    ContentActionExecutionScope currentScope() const;
+
+    AppState* m_hub;
+    ContentActionFlow* m_flow;
+    Dependencies m_dependencies;
+    std::shared_ptr<ContentActionVoicePlans*> m_alive = std::make_shared<ContentActionVoicePlans*>(this);
+};
+
+} // namespace venkal

@@ -1,0 +1,399 @@
+// A planner's answer for a content action in a real hub: what each kind of plan becomes (a
+// review, the cast, a message, or nothing so that the instruction is answered as text), the
+// review built from the one step's candidate, the hand-off to the draft's cast, and calendar
+// planning from its request to the reviewed event.
+
+#include "tests/content-action-flows/content_action_flow_rig.h"
+
+#include "app/settings/settings_model.h"
+#include "app/shell/runtime_status_model.h"
+#include "content-action-flows/flow/content_action_voice_plans.h"
+#include "tests/support/qt_test_printing.h"
+#include "voice-workflows/plan/voice_workflow_plan_response.h"
+#include "voice-workflows/plan/voice_workflow_resolution_request.h"
+#include "voice-workflows/planning/voice_workflow_transcript_request_payload.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace venkal {
+namespace {
+
+using testing::connectorOf;
+using testing::FlowRig;
+using testing::resultOf;
+
+// One step written to the connector, ready to be reviewed unless the row changes it.
+VoiceWorkflowPlanStep readyStep(const VoiceWorkflowConnectorConfig& connector, QMap<QString, QString> arguments = {})
+{
+    VoiceWorkflowPlanStep step;
+    step.id = QStringLiteral("step-1");
+    step.status = VoiceWorkflowPlanStepStatus::ready;
+    step.isDispatchable = true;
+    step.needsClarification = false;
+    step.decision = VoiceWorkflowStepDecision::autoExecute;
+    step.target = { connector.id.toString(QUuid::WithoutBraces).toLower(), connector.displayName, QStringLiteral("create_note"),
+        connector.displayName };
+    step.arguments = std::move(arguments);
+    return step;
+}
+
+VoiceWorkflowPlanResponse planOf(QList<VoiceWorkflowPlanStep> steps)
+{
+    VoiceWorkflowPlanResponse response;
+    response.workflow.mode = steps.size() > 1 ? VoiceWorkflowPlanMode::multi : VoiceWorkflowPlanMode::single;
+    response.workflow.stepCount = steps.size();
+    response.workflow.steps = std::move(steps);
+    return response;
+}
+
+class ContentActionVoicePlanTest : public ::testing::Test {
+protected:
+    FlowRig rig;
+    VoiceWorkflowConnectorConfig notes = connectorOf(VoiceWorkflowConnectorKind::appleNotes, QStringLiteral("Notes"));
+    VoiceWorkflowConnectorConfig flomo = connectorOf(VoiceWorkflowConnectorKind::flomoMCP, QStringLiteral("Flomo"));
+    ExpressionAgent agent;
+    ContentActionPlanningContext context;
+
+    void SetUp() override
+    {
+        rig.start({ notes, flomo });
+        // An assistant of the workspace: the connectors it may use are looked up by its id.
+        ASSERT_FALSE(rig.hub->userData().workspace().agents.isEmpty());
+        agent = rig.hub->userData().workspace().agents.first();
+        context.instruction = QStringLiteral("Save this as a note");
+        context.sourceText = QStringLiteral("The meeting moved to Friday.");
+        context.sourceSnapshotID = QUuid::createUuid();
+        context.executionScope = { rig.hub->firebaseDataNamespace(), rig.hub->panels().voiceWorkflowSessionGeneration() };
+        context.actionID = QStringLiteral("builtin.voice");
+    }
+
+    bool resolve(VoiceWorkflowPlanResponse response, std::optional<QDateTime> savingsStartedAt = std::nullopt)
+    {
+        return resultOf(rig.flow().voicePlans().resolvePlan(
+            std::move(response), context, agent, QUuid::createUuid(), testing::kNow.addSecs(-5), savingsStartedAt));
+    }
+
+    void setLanguage(InterfaceLanguage language)
+    {
+        AppSettings settings = rig.hub->settingsModel().value();
+        settings.interfaceLanguage = language;
+        rig.hub->settingsModel().setValue(settings);
+    }
+};
+
+TEST_F(ContentActionVoicePlanTest, EachKindOfPlanBecomesItsOneOutcome)
+{
+    const QString notice = QStringLiteral("Use Vozudi Ridi");
+    struct Row {
+        const char* name;
+        std::function<VoiceWorkflowPlanResponse()> plan;
+        bool taken;
+        QString title;
+        QString message;
+        bool reviewed;
+    };
+    const QList<Row> rows {
+        { "no steps and no route: answered as text", [] { return planOf({}); }, false, {}, {}, false },
+        { "no steps, an edit of existing content",
+            [] {
+                VoiceWorkflowPlanResponse plan = planOf({});
+                plan.intentRoute = VoiceWorkflowIntentRoute { QStringLiteral("none"), QStringLiteral("forbidden_existing_content_action") };
+                return plan;
+            },
+            true, QStringLiteral("Action blocked"), ContentActionVoicePlans::noActionBlockedMessage(InterfaceLanguage::english), false },
+        { "no steps with a question: handed to the cast, no draft open",
+            [] {
+                VoiceWorkflowPlanResponse plan = planOf({});
+                plan.workflow.resolutionRequests.append(VoiceWorkflowResolutionRequest {});
+                return plan;
+            },
+            true, notice, {}, false },
+        { "several steps: the cast", [this] { return planOf({ readyStep(notes), readyStep(flomo) }); }, true, notice, {}, false },
+        { "one ready step: a review",
+            [this] { return planOf({ readyStep(notes, { { "content", "Friday meeting" } }) }); }, true, {}, {}, true },
+        { "one step for an app not connected",
+            [] {
+                VoiceWorkflowConnectorConfig gone = connectorOf(VoiceWorkflowConnectorKind::appleNotes, QStringLiteral("Old notes"));
+                gone.id = QUuid::createUuid();
+                VoiceWorkflowPlanStep step = readyStep(gone);
+                step.target.serverID = QStringLiteral("notion");
+                step.target.serverName = QStringLiteral("Notion");
+                step.target.toolName = QStringLiteral("notion.create_page");
+                step.target.displayName = QStringLiteral("Notion");
+                return planOf({ step });
+            },
+            true, QStringLiteral("Connector unavailable"), QStringLiteral("Notion is no longer available. Choose another app or reconnect it."),
+            false },
+        { "one step without a destination",
+            [this] {
+                VoiceWorkflowPlanStep step = readyStep(notes);
+                step.target = {};
+                return planOf({ step });
+            },
+            true, QStringLiteral("Review unavailable"),
+            QStringLiteral("The generated result is empty, too long, or invalid. Adjust the instruction and try again."), false },
+        { "an all-day event",
+            [this] {
+                VoiceWorkflowPlanStep step = readyStep(notes);
+                step.missingCapability = QStringLiteral(" calendar_all_day ");
+                return planOf({ step });
+            },
+            true, QString::fromUtf8("All-day events aren’t supported"),
+            QStringLiteral("Smart Actions currently supports calendar events with an explicit start time. No create request was sent; add a time and try again."),
+            false },
+        { "an exception with a blank reason",
+            [this] {
+                VoiceWorkflowPlanStep step = readyStep(notes);
+                step.decision = VoiceWorkflowStepDecision::exception;
+                step.reason = QStringLiteral("  ");
+                return planOf({ step });
+            },
+            true, QStringLiteral("Action blocked"), ContentActionVoicePlans::defaultBlockedMessage(InterfaceLanguage::english), false },
+        { "an exception with its own reason",
+            [this] {
+                VoiceWorkflowPlanStep step = readyStep(notes);
+                step.decision = VoiceWorkflowStepDecision::exception;
+                step.reason = QStringLiteral("  Not allowed here. ");
+                return planOf({ step });
+            },
+            true, QStringLiteral("Action blocked"), QStringLiteral("Not allowed here."), false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        rig.hub->statusHUD().hide(StatusHUDController::DismissReason::manual);
+        rig.hub->runtimeStatus().setStatusMessage(QString());
+        rig.hub->panels().setPendingContentActionReview(std::nullopt);
+        EXPECT_EQ(resolve(row.plan()), row.taken);
+        if (!row.title.isEmpty()) {
+            EXPECT_TRUE(rig.shows(row.title)) << rig.shownTitle().toStdString();
+        } else {
+            EXPECT_EQ(rig.shownTitle(), QString());
+        }
+        if (!row.message.isEmpty()) {
+            EXPECT_EQ(rig.hub->runtimeStatus().statusMessage(), row.message);
+        }
+        EXPECT_EQ(rig.hub->panels().pendingContentActionReview().has_value(), row.reviewed);
+    }
+    EXPECT_TRUE(rig.written.isEmpty());
+    EXPECT_TRUE(rig.casts.isEmpty());
+}
+
+TEST_F(ContentActionVoicePlanTest, AMissingCapabilityWithoutCandidateNamesTheRequestedAppInTheInterfaceLanguage)
+{
+    setLanguage(InterfaceLanguage::korean);
+    VoiceWorkflowPlanStep step = readyStep(notes);
+    step.target = {};
+    step.missingCapability = QStringLiteral("apple_reminders_write");
+    EXPECT_TRUE(resolve(planOf({ step })));
+    EXPECT_TRUE(rig.hub->runtimeStatus().statusMessage().startsWith(QString::fromUtf8("요청한 앱을 더 이상")))
+        << rig.hub->runtimeStatus().statusMessage().toStdString();
+}
+
+TEST_F(ContentActionVoicePlanTest, TheReviewTakesTheFirstFilledContentAsItStandsAndFlomoGetsNoTitle)
+{
+    const QDateTime savingsStart = testing::kNow.addSecs(-12);
+    struct Row {
+        const char* name;
+        VoiceWorkflowConnectorConfig connector;
+        QMap<QString, QString> arguments;
+        std::optional<QString> preview;
+        QString payload;
+        std::optional<QString> title;
+    };
+    const QList<Row> rows {
+        { "a blank content, a body with a leading blank", notes, { { "content", "   " }, { "body", " Body text" }, { "title", "Plan" } },
+            std::nullopt, QStringLiteral(" Body text"), QStringLiteral("Plan") },
+        { "a preview, trimmed", notes, { { "memo", "" } }, QStringLiteral("  From the preview  "), QStringLiteral("From the preview"),
+            QStringLiteral("From the preview") },
+        { "Flomo", flomo, { { "content", "A memo" }, { "title", "Ignored" } }, std::nullopt, QStringLiteral("A memo"), std::nullopt },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        VoiceWorkflowPlanStep step = readyStep(row.connector, row.arguments);
+        step.contentPreview = row.preview;
+        EXPECT_TRUE(resolve(planOf({ step }), savingsStart));
+        const std::optional<ContentActionPreparedReview> review = rig.hub->panels().pendingContentActionReview();
+        ASSERT_TRUE(review);
+        EXPECT_EQ(review->payload, row.payload);
+        EXPECT_EQ(review->itemTitle, row.title);
+        EXPECT_EQ(review->connectorID, row.connector.id);
+        EXPECT_EQ(review->sourceSnapshotID, context.sourceSnapshotID);
+        ASSERT_TRUE(rig.hub->userData().homeSavingsPreparedCreate());
+        EXPECT_EQ(rig.hub->userData().homeSavingsPreparedCreate()->first, review->id);
+        EXPECT_EQ(rig.hub->userData().homeSavingsPreparedCreate()->second, 12.0);
+    }
+
+    // A candidate without content and without a preview writes the source text.
+    VoiceWorkflowCandidate bare;
+    bare.serverID = notes.id.toString(QUuid::WithoutBraces).toLower();
+    bare.toolName = QStringLiteral("create_note");
+    const ContentActionVoiceReviewPreparationOutcome prepared = resultOf(rig.flow().voicePlans().prepareReview(bare, notes,
+        context.sourceText, context.sourceSnapshotID, context.sourceKind, context.executionScope, agent, context.actionID, savingsStart));
+    EXPECT_EQ(prepared.kind, ContentActionVoiceReviewPreparationOutcome::Kind::prepared);
+    ASSERT_TRUE(rig.hub->panels().pendingContentActionReview());
+    EXPECT_EQ(rig.hub->panels().pendingContentActionReview()->payload, context.sourceText);
+
+    // A preview of blanks leaves nothing to write.
+    VoiceWorkflowPlanStep blank = readyStep(notes);
+    blank.contentPreview = QStringLiteral("   ");
+    rig.hub->panels().setPendingContentActionReview(std::nullopt);
+    EXPECT_TRUE(resolve(planOf({ blank })));
+    EXPECT_FALSE(rig.hub->panels().pendingContentActionReview());
+    EXPECT_TRUE(rig.shows(QStringLiteral("Review unavailable")));
+}
+
+TEST_F(ContentActionVoicePlanTest, APlanOfSeveralStepsGoesToTheDraftsCastOnlyWhileItIsTheDraftPlannedFor)
+{
+    SmartTranslateDraftState draft;
+    draft.agentID = agent.id;
+    draft.sourceSnapshotID = context.sourceSnapshotID;
+    draft.selectedActionID = QStringLiteral("builtin.translate");
+    rig.hub->panels().setSmartTranslateDraft(draft);
+    EXPECT_TRUE(resolve(planOf({ readyStep(notes), readyStep(flomo) })));
+    EXPECT_EQ(rig.casts, QStringList { context.instruction });
+    ASSERT_TRUE(rig.hub->panels().smartTranslateDraft());
+    EXPECT_EQ(rig.hub->panels().smartTranslateDraft()->selectedActionID, QStringLiteral("builtin.cast"));
+    EXPECT_EQ(rig.hub->panels().smartTranslateDraft()->castInstruction, context.instruction);
+
+    // The draft moved on to another source: the user is sent to the voice-command feature.
+    draft.sourceSnapshotID = QUuid::createUuid();
+    draft.castInstruction.clear();
+    rig.hub->panels().setSmartTranslateDraft(draft);
+    EXPECT_TRUE(resolve(planOf({ readyStep(notes), readyStep(flomo) })));
+    EXPECT_EQ(rig.casts.size(), 1);
+    EXPECT_TRUE(rig.shows(QStringLiteral("Use Vozudi Ridi")));
+    EXPECT_EQ(rig.hub->panels().smartTranslateDraft()->castInstruction, QString());
+}
+
+TEST(ContentActionCalendarEvent, ACandidateGivesOneTimedEventOrNone)
+{
+    const QTimeZone zone("Europe/Berlin");
+    VoiceWorkflowCandidate candidate;
+    candidate.arguments = { { "title", " Dentist " }, { "start_date", "2027-01-05T09:00:00+01:00" }, { "location", "Main St" } };
+    const auto event = contentActionCalendarEvent(candidate, zone);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->title, QStringLiteral("Dentist"));
+    EXPECT_EQ(event->startDate.secsTo(event->endDate), 30 * 60);
+    EXPECT_EQ(event->timeZoneIdentifier, QStringLiteral("Europe/Berlin"));
+    EXPECT_EQ(event->inferredFields,
+        (std::set { ContentActionCalendarInferredField::endDate, ContentActionCalendarInferredField::timeZone }));
+    EXPECT_EQ(event->location, QStringLiteral("Main St"));
+
+    struct Row {
+        const char* duration;
+        int minutes;
+    };
+    for (const Row& row : std::initializer_list<Row> { { "5", 15 }, { "-3", 15 }, { "90", 90 }, { "5000", 1440 }, { "1.5", 30 },
+             { "99999999999999999999", 30 } }) {
+        VoiceWorkflowCandidate timed = candidate;
+        timed.arguments.insert("duration_minutes", row.duration);
+        EXPECT_EQ(contentActionCalendarEvent(timed, zone)->startDate.secsTo(contentActionCalendarEvent(timed, zone)->endDate),
+            row.minutes * 60)
+            << row.duration;
+    }
+    for (const char* refused : { "attendees", "rrule" }) {
+        VoiceWorkflowCandidate invited = candidate;
+        invited.arguments.insert(refused, "someone");
+        EXPECT_FALSE(contentActionCalendarEvent(invited, zone)) << refused;
+    }
+    VoiceWorkflowCandidate blankInvitees = candidate;
+    blankInvitees.arguments.insert("invitees", "  ");
+    EXPECT_TRUE(contentActionCalendarEvent(blankInvitees, zone));
+    VoiceWorkflowCandidate noStart = candidate;
+    noStart.arguments.remove("start_date");
+    EXPECT_FALSE(contentActionCalendarEvent(noStart, zone));
+    VoiceWorkflowCandidate allDay = candidate;
+    allDay.arguments.insert("all_day", "YES");
+    allDay.arguments.insert("time_zone", "Asia/Seoul");
+    ASSERT_TRUE(contentActionCalendarEvent(allDay, zone));
+    EXPECT_TRUE(contentActionCalendarEvent(allDay, zone)->isAllDay);
+    EXPECT_EQ(contentActionCalendarEvent(allDay, zone)->timeZoneIdentifier, QStringLiteral("Asia/Seoul"));
+}
+
+class ContentActionCalendarPlanningTest : public ContentActionVoicePlanTest {
+protected:
+    VoiceWorkflowConnectorConfig calendar = connectorOf(VoiceWorkflowConnectorKind::appleCalendar, QStringLiteral("Calendar"));
+
+    void SetUp() override
+    {
+        ContentActionVoicePlanTest::SetUp();
+        rig.hub->panels().setVoiceWorkflowConnectors({ calendar });
+    }
+
+    ContentActionCreateRequest request() const
+    {
+        ContentActionCreateRequest made = rig.request(VoiceWorkflowConnectorKind::appleCalendar, QStringLiteral("\n Dentist Tuesday 9am \n"));
+        made.agent = agent;
+        return made;
+    }
+
+    std::function<Result<VoiceWorkflowPlanResponse, CaughtError>()> answering(QMap<QString, QString> arguments) const
+    {
+        VoiceWorkflowPlanStep step = readyStep(calendar, std::move(arguments));
+        step.target.toolName = QStringLiteral("apple_calendar.create_event");
+        return [plan = planOf({ step })] { return Result<VoiceWorkflowPlanResponse, CaughtError>(plan); };
+    }
+};
+
+TEST_F(ContentActionCalendarPlanningTest, TheSourceIsPlannedWithTheCalendarsToolAndReviewedAsOneEvent)
+{
+    rig.planAnswer = answering({ { "title", "Dentist" }, { "start_date", "2027-01-05T09:00:00+01:00" },
+        { "end_date", "2027-01-05T09:45:00+01:00" }, { "time_zone", "Europe/Berlin" } });
+    rig.create(request());
+    ASSERT_EQ(rig.planned.size(), 1);
+    const TranscriptRequestPayload& sent = rig.planned.first();
+    EXPECT_EQ(sent.entryPoint, QStringLiteral("content_actions"));
+    EXPECT_EQ(sent.command, ContentActionVoicePlans::calendarPlanningInstruction());
+    EXPECT_EQ(ContentActionVoicePlans::calendarPlanningInstruction().size(), 302);
+    EXPECT_EQ(sent.sourceText, QStringLiteral("Dentist Tuesday 9am"));
+    EXPECT_FALSE(sent.transcript);
+    ASSERT_EQ(sent.toolCatalog.size(), 1);
+    EXPECT_EQ(sent.toolCatalog.first().toolName, QStringLiteral("apple_calendar.create_event"));
+    EXPECT_TRUE(sent.appContext);
+    const QByteArray body = sent.toJson();
+    EXPECT_TRUE(body.contains("\"entry_point\":\"content_actions\"")) << body.toStdString();
+
+    const std::optional<ContentActionPreparedReview> review = rig.hub->panels().pendingContentActionReview();
+    ASSERT_TRUE(review);
+    ASSERT_TRUE(review->calendarEvent);
+    EXPECT_EQ(review->calendarEvent->title, QStringLiteral("Dentist"));
+    EXPECT_EQ(review->calendarEvent->startDate.secsTo(review->calendarEvent->endDate), 45 * 60);
+    EXPECT_EQ(review->payload, QStringLiteral("\n Dentist Tuesday 9am \n"));
+    EXPECT_TRUE(rig.written.isEmpty());
+}
+
+TEST_F(ContentActionCalendarPlanningTest, AnAllDayEventAFailedPlanAndAChangedSessionEachEndTheirOwnWay)
+{
+    rig.planAnswer = answering({ { "title", "Holiday" }, { "start_date", "2027-01-05T00:00:00+01:00" } });
+    rig.planAnswer = [inner = rig.planAnswer]() {
+        Result<VoiceWorkflowPlanResponse, CaughtError> plan = inner();
+        plan->workflow.steps.first().missingCapability = QStringLiteral("calendar_all_day");
+        return plan;
+    };
+    rig.create(request());
+    EXPECT_TRUE(rig.shows(QString::fromUtf8("All-day events aren’t supported")));
+    EXPECT_FALSE(rig.hub->panels().pendingContentActionReview());
+
+    rig.planAnswer = [] {
+        return Result<VoiceWorkflowPlanResponse, CaughtError>(
+            Unexpected { CaughtError(VoiceWorkflowClientError { VoiceWorkflowClientError::Case::connectorUnavailable }) });
+    };
+    rig.create(request());
+    EXPECT_TRUE(rig.shows(QStringLiteral("Calendar event unavailable")));
+
+    // The session changes while the planner answers: the plan is dropped unseen.
+    rig.hub->statusHUD().hide(StatusHUDController::DismissReason::manual);
+    rig.planAnswer = [this, inner = answering({ { "title", "Dentist" }, { "start_date", "2027-01-05T09:00:00+01:00" } })] {
+        rig.hub->panels().replaceVoiceWorkflowSessionGeneration();
+        return inner();
+    };
+    rig.create(request());
+    EXPECT_EQ(rig.shownTitle(), QString());
+    EXPECT_FALSE(rig.hub->panels().pendingContentActionReview());
+    EXPECT_EQ(rig.planned.size(), 3);
+}
+
+} // namespace
+} // namespace venkal

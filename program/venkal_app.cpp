@@ -35,6 +35,7 @@
 #include "voice-commands/backend/live_voice_command_backend_clients.h"
 #include "dictation/recording/recording_control_service.h"
 #include "audio/audio_recorder.h"
+#include "assistants/sync/custom_agent_remote_sync.h"
 #include "catalog/official_catalog_sync.h"
 #include "content-action-flows/hub/content_action_program_hub_service.h"
 #include "content-actions/ledger/content_action_effect_ledger.h"
@@ -356,6 +357,10 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     auto catalogSync = std::make_unique<OfficialCatalogSync>();
     OfficialCatalogSync* catalogService = catalogSync.get();
     services.catalog = std::move(catalogSync);
+    // The custom assistants' uploads, removals and reconciliation with the backend.
+    auto assistantSync = std::make_unique<CustomAgentRemoteSync>();
+    CustomAgentRemoteSync* assistantSyncService = assistantSync.get();
+    services.assistants = std::move(assistantSync);
     m_appState = std::make_unique<AppState>(std::move(environment), std::move(services));
     StartupTrace::mark("hub built");
     controlService->attach(*m_appState);
@@ -363,6 +368,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     panelService->attach(*m_appState);
     smartActionsFlow->attach(*m_appState);
     catalogService->attach(*m_appState);
+    assistantSyncService->attach(*m_appState);
     smartReplyFlow->attach(*m_appState);
     professionalAssistantFlow->attach(*m_appState);
     workflowService->attach(m_appState->panels());

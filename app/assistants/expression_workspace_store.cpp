@@ -96,4 +96,14 @@ void ExpressionWorkspaceStore::save(const ExpressionWorkspace& workspace)
     m_storage.write(workspace.normalized(), m_key);
 }
 
+void ExpressionWorkspaceStore::afterWriting(std::function<void(bool written)> done)
+{
+    const QString key = m_storage.currentStorageKey(m_key);
+    if (m_protected.protects(key)) {
+        done(false);
+        return;
+    }
+    m_storage.files().afterWriting(key, std::move(done));
+}
+
 } // namespace venkal

@@ -4,6 +4,7 @@
 #include "app/storage/protected_storage_key.h"
 #include "app/storage/scoped_file_data_store.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,6 +44,10 @@ public:
     // Refused while the document under that key cannot be read, or could not be kept aside:
     // saving would destroy the only copy.
     void save(const ExpressionWorkspace& workspace);
+    // Writes the last saved workspace now instead of after the file store's delay, then calls
+    // `done` on the file store's queue with whether it is on disk; false at once while saving
+    // is refused. Never blocks the caller.
+    void afterWriting(std::function<void(bool written)> done);
 
 private:
     ScopedFileDataStore m_storage;

@@ -5,6 +5,8 @@
 
 #include "app/analytics/analytics_values.h"
 #include "app/assistants/expression_workspace.h"
+#include "app/account/hub_account_state.h"
+#include "app/home/custom_assistant_save.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/localization/venkal_copy.h"
 #include "app/settings/settings_model.h"
@@ -75,6 +77,48 @@ void AppState::clearExpressionAgentPendingRemoteDelete(const QList<QUuid>& ids)
         changed = workspace.pendingRemoteDeletedAgentIDs.remove(id) || changed;
     if (changed)
         m_userData->setWorkspace(workspace);
+}
+
+bool AppState::removeExpressionAgent(const QUuid& id)
+{
+    const std::optional<ExpressionAgent> agent = expressionAgent(id);
+    if (!agent || agent->isBuiltIn || agent->origin == ExpressionAgentOrigin::officialAgent)
+        return false;
+    cancelRemoteCustomAgentSync(id);
+    // Owed with or without an account, until a later sync finds it settled.
+    ExpressionWorkspace workspace = m_userData->workspace();
+    workspace.pendingRemoteDeletedAgentIDs.insert(id);
+    m_userData->setWorkspace(workspace);
+    deleteExpressionAgentLocally(id);
+
+    m_analytics->logEvent(QStringLiteral("custom_agent_deleted"), analyticsAgentParameters(*agent));
+    m_analytics->logEvent(QStringLiteral("extension_removed"),
+        { { QStringLiteral("item_kind"), AnalyticsValue(QStringLiteral("custom_agent")) },
+            { QStringLiteral("surface"), AnalyticsValue(QStringLiteral("agent_editor")) } });
+    const bool hasAccount = m_account->hasFirebaseSession();
+    m_runtimeStatus->setStatusMessage(
+        custom_assistant_save::removedMessage(agent->mode, hasAccount, m_settingsModel->value().interfaceLanguage));
+    if (hasAccount)
+        enqueueRemoteCustomAgentDelete(*agent, agent->mode == ExpressionAgentMode::write);
+    return true;
+}
+
+void AppState::removeRemoteUnavailableExpressionAgentsFromWorkspace(const QSet<QUuid>& ids)
+{
+    if (ids.isEmpty())
+        return;
+    ExpressionWorkspace workspace = m_userData->workspace();
+    for (const ExpressionAgent& agent : std::as_const(workspace.agents)) {
+        if (ids.contains(agent.id))
+            cancelRemoteCustomAgentSync(agent.id);
+    }
+    workspace.agents.removeIf([&](const ExpressionAgent& agent) { return ids.contains(agent.id); });
+    if (workspace.selectedAgentID && ids.contains(*workspace.selectedAgentID)) {
+        const QList<ExpressionAgent> ordered = workspace.orderedAgents();
+        workspace.selectedAgentID = ordered.isEmpty() ? std::nullopt : std::optional<QUuid>(ordered.first().id);
+    }
+    m_userData->setWorkspace(workspace);
+    configureHotkeys(false);
 }
 
 } // namespace venkal

@@ -7,13 +7,18 @@
 #include "app/analytics/analytics_values.h"
 #include "app/assistants/expression_agent_remote_sync_state.h"
 #include "app/assistants/expression_workspace.h"
+#include "app/assistants/expression_workspace_store.h"
 #include "app/home/custom_assistant_save.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
 #include "app/shortcuts/hotkey_registration_failure.h"
 
+#include <QFuture>
 #include <QPointer>
+#include <QPromise>
+
+#include <qcoro/qcorofuture.h>
 
 namespace venkal {
 
@@ -132,29 +137,69 @@ ExpressionAgent AppState::persistExpressionAgentLocally(const ExpressionAgent& a
 
 void AppState::enqueueRemoteCustomAgentSync(const ExpressionAgent& agent, const QString& saveMode)
 {
-    const quint64 revision = ++m_customAgentSyncRevisions[agent.id];
-    if (const auto running = m_customAgentSyncTasks.constFind(agent.id); running != m_customAgentSyncTasks.constEnd())
+    const int revision = m_userData->advanceCustomAgentRemoteSyncRevision(agent.id);
+    const QUuid generation = m_account->agentAccountGeneration();
+    if (const auto running = m_userData->customAgentRemoteSyncTasks().constFind(agent.id);
+        running != m_userData->customAgentRemoteSyncTasks().constEnd())
         running->cancel();
     const HubTaskHandle handle = HubTaskHandle::start();
-    m_customAgentSyncTasks.insert(agent.id, handle);
+    m_userData->setCustomAgentRemoteSyncTask(agent.id, handle);
     // Started on a later turn of the event loop, like every task the hub starts.
     QPointer<AppState> weakSelf(this);
     QMetaObject::invokeMethod(
         this,
-        [weakSelf, handle, agent, saveMode, revision] {
+        [weakSelf, handle, agent, saveMode, revision, generation] {
             if (!weakSelf || handle.isCancelled() || !weakSelf->m_services.assistants)
                 return;
-            weakSelf->m_services.assistants->syncCustomAgent(agent, saveMode, revision, handle.token());
+            weakSelf->m_services.assistants->syncCustomAgent(agent, saveMode, revision, generation, handle);
         },
         Qt::QueuedConnection);
 }
 
 std::optional<HubTaskHandle> AppState::remoteCustomAgentSyncTask(const QUuid& agentID) const
 {
-    const auto found = m_customAgentSyncTasks.constFind(agentID);
-    if (found == m_customAgentSyncTasks.constEnd())
+    const QHash<QUuid, HubTaskHandle>& tasks = m_userData->customAgentRemoteSyncTasks();
+    const auto found = tasks.constFind(agentID);
+    if (found == tasks.constEnd())
         return std::nullopt;
     return *found;
+}
+
+void AppState::cancelRemoteCustomAgentSync(const QUuid& agentID)
+{
+    m_userData->cancelRemoteCustomAgentSync(agentID);
+}
+
+void AppState::enqueueRemoteCustomAgentDelete(const ExpressionAgent& agent, bool hardDelete)
+{
+    const QUuid generation = m_account->agentAccountGeneration();
+    if (const auto running = m_userData->customAgentRemoteDeleteTasks().constFind(agent.id);
+        running != m_userData->customAgentRemoteDeleteTasks().constEnd())
+        running->cancel();
+    const HubTaskHandle handle = HubTaskHandle::start();
+    m_userData->setCustomAgentRemoteDeleteTask(agent.id, handle);
+    QPointer<AppState> weakSelf(this);
+    QMetaObject::invokeMethod(
+        this,
+        [weakSelf, handle, agent, hardDelete, generation] {
+            if (!weakSelf || handle.isCancelled() || !weakSelf->m_services.assistants)
+                return;
+            weakSelf->m_services.assistants->deleteCustomAgent(agent, hardDelete, generation, handle);
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<bool> AppState::workspaceWritten()
+{
+    // The file store answers on its own thread; the promise hands the answer back to this one.
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> written = promise->future();
+    promise->start();
+    m_workspaceStore->afterWriting([promise](bool done) {
+        promise->addResult(done);
+        promise->finish();
+    });
+    co_return co_await written;
 }
 
 QString AppState::customAgentPendingSyncStatusMessage(const ExpressionAgent& agent) const

@@ -85,4 +85,21 @@ QString pendingSyncMessage(ExpressionAgentMode mode, ExpressionAgentRemoteSyncSt
         QStringLiteral("Saved locally and syncing to Firebase in the background."));
 }
 
+QString removedMessage(ExpressionAgentMode mode, bool hasAccount, InterfaceLanguage language,
+    const LocalizedTextLookup& catalog)
+{
+    const VenkalCopy copy(language, catalog);
+    if (mode == ExpressionAgentMode::write) {
+        if (hasAccount)
+            return copy.text(QStringLiteral("已删除专业写作工作流，正在后台清理云端数据。"),
+                QStringLiteral("Removed the writing workflow. Cleaning up cloud data in the background."));
+        return copy.text(QStringLiteral("已删除专业写作工作流。云端数据会在下次同步时清理。"),
+            QStringLiteral("Removed the writing workflow. Cloud cleanup will continue on the next sync."));
+    }
+    if (hasAccount)
+        return copy.text(QStringLiteral("已删除自定义助手，正在后台同步删除。"),
+            QStringLiteral("Removed the custom assistant. Deletion is syncing in the background."));
+    return copy.text(QStringLiteral("已删除自定义助手。"), QStringLiteral("Custom assistant removed."));
+}
+
 } // namespace venkal::custom_assistant_save

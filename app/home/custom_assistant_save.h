@@ -39,6 +39,11 @@ QString savedLocallyMessage(const QString& name, InterfaceLanguage language, con
 QString pendingSyncMessage(ExpressionAgentMode mode, ExpressionAgentRemoteSyncState state, InterfaceLanguage language,
     const LocalizedTextLookup& catalog = {});
 
+// The status after the user removed a custom assistant: a writing workflow's cloud data is
+// cleaned up now with an account, at the next sync without one.
+QString removedMessage(ExpressionAgentMode mode, bool hasAccount, InterfaceLanguage language,
+    const LocalizedTextLookup& catalog = {});
+
 } // namespace custom_assistant_save
 
 } // namespace venkal

@@ -711,9 +711,25 @@ public:
     // Starts the backend create or update of a stored custom assistant, replacing the running
     // one of the same assistant. Its outcome is the assistant service's.
     void enqueueRemoteCustomAgentSync(const ExpressionAgent& agent, const QString& saveMode);
-    // The handle of the assistant's running synchronisation, kept until the next save of the
-    // same assistant replaces it; none before the first.
+    // The handle of the assistant's running synchronisation, until it ends or the next save of
+    // the same assistant replaces it.
     std::optional<HubTaskHandle> remoteCustomAgentSyncTask(const QUuid& agentID) const;
+    // Cancels the assistant's running upload and raises its revision, so that an answer still
+    // on its way is dropped.
+    void cancelRemoteCustomAgentSync(const QUuid& agentID);
+    // Starts the backend removal of a removed custom assistant, replacing a running one.
+    void enqueueRemoteCustomAgentDelete(const ExpressionAgent& agent, bool hardDelete);
+    // The editor's removal of a custom assistant: gone here at once, its backend removal owed
+    // in the workspace until the backend settles it (started now with an account). False for a
+    // missing, built-in or official assistant.
+    bool removeExpressionAgent(const QUuid& id);
+    // Assistants the backend no longer has leave this computer: uploads cancelled, the
+    // selection moved on, the shortcuts registered again; nothing shown, nothing owed.
+    void removeRemoteUnavailableExpressionAgentsFromWorkspace(const QSet<QUuid>& ids);
+    // Resumes once the workspace as it stands now is on disk, with whether it was written. A
+    // backend write starts only then: a kill right after its request must not leave the
+    // backend holding an assistant this computer lost, nor forget a removal still owed.
+    QCoro::Task<bool> workspaceWritten();
     // The status text of a custom assistant whose synchronisation has started.
     QString customAgentPendingSyncStatusMessage(const ExpressionAgent& agent) const;
     void trackCustomAgentExtensionAdded();
@@ -1070,9 +1086,6 @@ private:
     int m_castRevision = 0;
     int m_homeSavingsRevision = 0;
     std::optional<HubTaskHandle> m_remoteAgentSyncTask;
-    // Per custom assistant: its running synchronisation and the count of its saves.
-    QHash<QUuid, HubTaskHandle> m_customAgentSyncTasks;
-    QHash<QUuid, quint64> m_customAgentSyncRevisions;
     mutable std::unique_ptr<CommonTextPaletteController> m_commonTextPalette;
     bool m_shortcutsWereReset = false;
     bool m_settingsWereRepaired = false;

@@ -14,6 +14,7 @@
 #include "app/home/home_savings_v1.h"
 #include "app/shortcuts/hotkey_center.h"
 #include "app/shortcuts/hotkey_invocation.h"
+#include "app/hub/hub_task_handle.h"
 #include "app/recording/voice_processing_cancellation_source.h"
 #include "account/signin/identity_operation_error.h"
 #include "platform/system/cancellation_token.h"
@@ -100,24 +101,37 @@ enum class VoiceCaptureInvocation;
 // The operations are named as the hub calls them; their meaning is the feature's own.
 
 // Custom-assistant synchronisation with the backend. The hub loads, refreshes and saves the
-// workspace and the history itself.
+// workspace and the history itself, and keeps the per-assistant tasks and revisions.
 class AssistantHubService {
 public:
     virtual ~AssistantHubService() = default;
-    // The custom-assistant synchronisation with the backend; `finished` runs when it ends.
+    // One reconciliation pass with the backend, run under the hub's `remoteAgentSyncTask`;
+    // `finished` runs when it ends.
     virtual void synchronizeRemoteCustomAgents(std::function<void()> finished) = 0;
     virtual void cancelRemoteCustomAgentSync() = 0;
     // One saved custom assistant, created ("create") or updated ("update") on the backend as
-    // stored. `revision` grows with every save of that assistant, so that the outcome of an
-    // older save can be told from a newer one; the work stops when `token` is cancelled. The
-    // outcome is the service's to report. A build without the backend sync does nothing.
-    virtual void syncCustomAgent(
-        const ExpressionAgent& agent, const QString& saveMode, quint64 revision, const CancellationToken& token)
+    // stored. `revision` is the assistant's upload revision at the request and `accountGeneration`
+    // the account's: the outcome is applied only while both still hold and `task` is not
+    // cancelled. The service ends the task's entry in the hub. A build without the backend sync
+    // does nothing.
+    virtual void syncCustomAgent(const ExpressionAgent& agent, const QString& saveMode, int revision,
+        const QUuid& accountGeneration, const HubTaskHandle& task)
     {
         Q_UNUSED(agent);
         Q_UNUSED(saveMode);
         Q_UNUSED(revision);
-        Q_UNUSED(token);
+        Q_UNUSED(accountGeneration);
+        Q_UNUSED(task);
+    }
+    // The backend removal of a custom assistant already removed here (`hardDelete` for a writing
+    // workflow), owed in the workspace's pending removals until the backend settles it.
+    virtual void deleteCustomAgent(
+        const ExpressionAgent& agent, bool hardDelete, const QUuid& accountGeneration, const HubTaskHandle& task)
+    {
+        Q_UNUSED(agent);
+        Q_UNUSED(hardDelete);
+        Q_UNUSED(accountGeneration);
+        Q_UNUSED(task);
     }
 };
 

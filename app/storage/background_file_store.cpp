@@ -411,6 +411,17 @@ void BackgroundFileStore::flushPending(const std::optional<QString>& key)
     }
 }
 
+void BackgroundFileStore::afterWriting(const QString& key, std::function<void(bool written)> done)
+{
+    auto shared = std::make_shared<std::function<void(bool)>>(std::move(done));
+    const bool accepted = m_queue->async([this, key, shared] {
+        flushPending(key);
+        (*shared)(!m_heldKeys.contains(key) && !m_failingKeys.contains(key));
+    });
+    if (!accepted)
+        (*shared)(false);
+}
+
 void BackgroundFileStore::setWriteProblemObserver(WriteProblemObserver observer)
 {
     std::lock_guard guard(m_observerLock);

@@ -147,6 +147,11 @@ public:
     std::optional<OwnedFiles::FileIdentity> identity(const QString& key);
     // Writes everything waiting. Blocks the caller.
     void flushAll();
+    // Writes a waiting write of the key now, on the store's queue, then calls `done` there
+    // with whether the key's latest document is on disk (false when the key is held, its last
+    // write failed or the store is stopping). Never blocks the caller; `done` must return
+    // quickly and never call the store.
+    void afterWriting(const QString& key, std::function<void(bool written)> done);
 
     // Told on the store's queue, with the storage key, when a write of a key fails (once,
     // until a write of that key succeeds again); the store has logged it already. The

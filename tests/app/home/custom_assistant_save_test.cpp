@@ -25,10 +25,10 @@ public:
     explicit RecordingAgentSync(QList<Call>& calls) : m_calls(calls) { }
     void synchronizeRemoteCustomAgents(std::function<void()> finished) override { finished(); }
     void cancelRemoteCustomAgentSync() override { }
-    void syncCustomAgent(const ExpressionAgent& agent, const QString& saveMode, quint64 revision,
-        const CancellationToken&) override
+    void syncCustomAgent(const ExpressionAgent& agent, const QString& saveMode, int revision, const QUuid&,
+        const HubTaskHandle&) override
     {
-        m_calls.append({ agent.id, saveMode, revision, rawValue(agent.remoteSyncState) });
+        m_calls.append({ agent.id, saveMode, quint64(revision), rawValue(agent.remoteSyncState) });
     }
 
 private:

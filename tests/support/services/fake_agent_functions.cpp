@@ -68,6 +68,15 @@ void FakeAgentFunctions::seed(const QList<QJsonObject>& records)
     m_seed = records;
 }
 
+void FakeAgentFunctions::store(const QString& account, const QJsonObject& record)
+{
+    QList<QJsonObject>& records = accountRecords(account);
+    if (const qsizetype index = indexOfAgent(records, record.value(QStringLiteral("agent_id")).toString()); index >= 0)
+        records[index] = record;
+    else
+        records.append(record);
+}
+
 QList<QJsonObject> FakeAgentFunctions::records(const QString& account) const
 {
     return m_records.value(account, m_seed);

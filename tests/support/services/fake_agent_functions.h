@@ -39,6 +39,9 @@ public:
     void scriptNext(const QString& operation, Fault fault);
     // Records every account starts with (an account's list is made on its first request).
     void seed(const QList<QJsonObject>& records);
+    // Puts a record into an account's list as the backend holds it, in place of the record of
+    // the same "agent_id" or after the others.
+    void store(const QString& account, const QJsonObject& record);
 
     // The account's records as stored, in creation order; soft-deleted ones included.
     QList<QJsonObject> records(const QString& account) const;

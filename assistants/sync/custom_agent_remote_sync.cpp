@@ -1,0 +1,516 @@
+#include "assistants/sync/custom_agent_remote_sync.h"
+
+#include "account/backend/backend_value_readers.h"
+#include "account/backend/firebase_builtin_agent_service_error.h"
+#include "app/account/hub_account_state.h"
+#include "app/analytics/analytics_error_code.h"
+#include "app/analytics/analytics_service.h"
+#include "app/analytics/analytics_values.h"
+#include "app/assistants/expression_workspace.h"
+#include "app/errors/app_error_details.h"
+#include "app/errors/caught_error.h"
+#include "app/errors/error_center_log.h"
+#include "app/hub/app_state.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/localization/venkal_copy.h"
+#include "app/settings/settings_model.h"
+#include "app/shell/runtime_status_model.h"
+#include "assistants/sync/expression_agent_remote_reconciliation_plan.h"
+#include "assistants/sync/remote_agent_record_mapping.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+namespace venkal {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcAgentSync, "venkal.assistants.sync")
+
+using SyncState = ExpressionAgentRemoteSyncState;
+
+CustomAgentSyncFailure stoppedSync()
+{
+    return CustomAgentSyncFailure { CustomAgentSyncFailure::Kind::cancelled, std::nullopt, std::nullopt };
+}
+
+CustomAgentSyncFailure serviceFailure(FirebaseAgentServiceFailure failure)
+{
+    return CustomAgentSyncFailure { CustomAgentSyncFailure::Kind::service, std::nullopt, std::move(failure) };
+}
+
+bool neverReachedBackend(SyncState state)
+{
+    return state == SyncState::localOnly || state == SyncState::pendingCreate || state == SyncState::failedCreate;
+}
+
+bool isActiveStatus(const QString& status)
+{
+    return status.trimmed().toLower() == QLatin1String("active");
+}
+
+// An assistant the queue and the pass may write to the backend.
+bool isUploadableCustomAgent(const ExpressionAgent& agent)
+{
+    return !agent.isBuiltIn && agent.origin != ExpressionAgentOrigin::coreBuiltin
+        && agent.origin != ExpressionAgentOrigin::officialAgent;
+}
+
+CaughtError caughtSyncError(const CustomAgentSyncFailure& failure)
+{
+    if (failure.tokenError)
+        return CaughtError(*failure.tokenError);
+    if (failure.serviceError) {
+        if (const auto* service = std::get_if<FirebaseAuthenticatedServiceError>(&*failure.serviceError))
+            return CaughtError(*service);
+        if (const auto* transport = std::get_if<BackendTransportError>(&*failure.serviceError))
+            return CaughtError(PlatformErrorDescription { transport->description });
+    }
+    return CaughtError(PlatformErrorDescription { QStringLiteral("cancelled") });
+}
+
+QString agentSyncAnalyticsErrorCode(const CustomAgentSyncFailure& failure)
+{
+    if (failure.tokenError)
+        return analyticsErrorCode(*failure.tokenError);
+    if (!failure.serviceError)
+        return QStringLiteral("cancelled");
+    if (const auto* transport = std::get_if<BackendTransportError>(&*failure.serviceError)) {
+        switch (transport->kind) {
+        case BackendTransportError::Kind::bodyUnavailable:
+            return QStringLiteral("body_unavailable");
+        case BackendTransportError::Kind::network:
+            return QStringLiteral("network_error");
+        case BackendTransportError::Kind::timedOut:
+            return QStringLiteral("timed_out");
+        case BackendTransportError::Kind::responseTooLarge:
+            return QStringLiteral("response_too_large");
+        case BackendTransportError::Kind::cancelled:
+            return QStringLiteral("cancelled");
+        }
+    }
+    const auto& service = std::get<FirebaseAuthenticatedServiceError>(*failure.serviceError);
+    using Case = FirebaseAuthenticatedServiceError::Case;
+    switch (service.errorCase()) {
+    case Case::missingURL:
+        return QStringLiteral("missing_url");
+    case Case::invalidURL:
+        return QStringLiteral("invalid_url");
+    case Case::missingAuthToken:
+        return QStringLiteral("missing_auth_token");
+    case Case::invalidResponse:
+        return QStringLiteral("invalid_response");
+    case Case::emptyField:
+        return QStringLiteral("empty_field");
+    case Case::invalidRemoteID:
+        return QStringLiteral("invalid_remote_id");
+    case Case::serverError:
+        // The server's own code where it names one, as the other backend failures are coded.
+        if (!service.server())
+            return QStringLiteral("server_error");
+        if (const auto code = firebaseEnumSafeErrorCode(FirebaseAuthenticatedServiceError::parseServerErrorCode(
+                service.server()->detail, service.server()->message)))
+            return *code;
+        return QStringLiteral("http_%1").arg(service.server()->statusCode);
+    }
+    return QStringLiteral("unknown");
+}
+
+// Counts a task from its start to its end, wherever it ends.
+class RunningAgentTask {
+public:
+    explicit RunningAgentTask(std::shared_ptr<int> count) : m_count(std::move(count)) { ++*m_count; }
+    ~RunningAgentTask() { --*m_count; }
+    RunningAgentTask(const RunningAgentTask&) = delete;
+    RunningAgentTask& operator=(const RunningAgentTask&) = delete;
+
+private:
+    std::shared_ptr<int> m_count;
+};
+
+QString lowerHyphenatedID(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toLower();
+}
+
+} // namespace
+
+bool CustomAgentSyncFailure::isNotFound() const
+{
+    if (!serviceError)
+        return false;
+    const auto* service = std::get_if<FirebaseAuthenticatedServiceError>(&*serviceError);
+    return service && service->errorCase() == FirebaseAuthenticatedServiceError::Case::serverError && service->server()
+        && service->server()->statusCode == 404;
+}
+
+CustomAgentRemoteSync::CustomAgentRemoteSync(Dependencies dependencies)
+    : m_calls(std::move(dependencies.calls)), m_idToken(std::move(dependencies.idToken))
+{
+}
+
+void CustomAgentRemoteSync::attach(AppState& hub)
+{
+    m_hub = &hub;
+    if (!m_calls)
+        m_calls = std::make_shared<FirebaseAgentService>(hub.sharedNetworkSession());
+    if (!m_idToken)
+        m_idToken = [&hub] { return hub.currentFirebaseIDToken(false); };
+}
+
+void CustomAgentRemoteSync::syncCustomAgent(const ExpressionAgent& agent, const QString& saveMode, int revision,
+    const QUuid& accountGeneration, const HubTaskHandle& task)
+{
+    if (!m_hub)
+        return;
+    performRemoteCustomAgentSync(agent, saveMode, revision, accountGeneration, task);
+}
+
+void CustomAgentRemoteSync::deleteCustomAgent(
+    const ExpressionAgent& agent, bool hardDelete, const QUuid& accountGeneration, const HubTaskHandle& task)
+{
+    if (!m_hub)
+        return;
+    performRemoteCustomAgentDelete(agent, hardDelete, accountGeneration, task);
+}
+
+void CustomAgentRemoteSync::synchronizeRemoteCustomAgents(std::function<void()> finished)
+{
+    if (!m_hub || !m_hub->remoteAgentSyncTask()) {
+        finished();
+        return;
+    }
+    synchronizeRemoteCustomAgentsIfNeeded(*m_hub->remoteAgentSyncTask(), std::move(finished));
+}
+
+QCoro::Task<Result<CustomAgentRemoteSync::Persisted, CustomAgentSyncFailure>>
+CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent agent, QUuid accountGeneration)
+{
+    QPointer<AppState> hub(m_hub);
+    const std::shared_ptr<FirebaseAgentCalls> calls = m_calls;
+    const TokenRequest idToken = m_idToken;
+    const auto generationHolds = [&hub, accountGeneration] {
+        return hub && hub->account().agentAccountGeneration() == accountGeneration;
+    };
+    if (!generationHolds() || !calls)
+        co_return Unexpected(stoppedSync());
+    // The record that says what is owed goes to disk before the backend hears of it.
+    auto writing = hub->workspaceWritten();
+    const bool written = co_await std::move(writing);
+    if (!generationHolds())
+        co_return Unexpected(stoppedSync());
+    if (!written) {
+        qCWarning(lcAgentSync) << "custom_agent_sync_not_started reason=workspace_not_written";
+        co_return Unexpected(CustomAgentSyncFailure { CustomAgentSyncFailure::Kind::notWritten, std::nullopt, std::nullopt });
+    }
+    auto asking = idToken();
+    Result<QString, IdentityOperationError> token = co_await std::move(asking);
+    if (!token)
+        co_return Unexpected(CustomAgentSyncFailure { CustomAgentSyncFailure::Kind::token, token.error(), std::nullopt });
+    auto updating = calls->updateAgent(*token, agent);
+    Result<FirebaseRemoteAgentRecord, FirebaseAgentServiceFailure> updated = co_await std::move(updating);
+    if (updated) {
+        if (!generationHolds())
+            co_return Unexpected(stoppedSync());
+        if (!isActiveStatus(updated->status))
+            co_return Unexpected(serviceFailure(
+                FirebaseAuthenticatedServiceError::invalidResponse(FirebaseAuthenticatedServiceKind::agentUpdate)));
+        co_return Persisted { agent, agent.id, false };
+    }
+    CustomAgentSyncFailure failure = serviceFailure(updated.error());
+    if (!failure.isNotFound())
+        co_return Unexpected(std::move(failure));
+    if (!generationHolds())
+        co_return Unexpected(stoppedSync());
+    if (!neverReachedBackend(agent.remoteSyncState)) {
+        // It was on the backend and is gone there: it goes here too.
+        hub->removeRemoteUnavailableExpressionAgentsFromWorkspace({ agent.id });
+        co_return Unexpected(std::move(failure));
+    }
+    auto creating = calls->createAgent(*token, agent);
+    Result<FirebaseRemoteAgentRecord, FirebaseAgentServiceFailure> created = co_await std::move(creating);
+    if (!created)
+        co_return Unexpected(serviceFailure(created.error()));
+    const QUuid previousID = agent.id;
+    if (const std::optional<QUuid> remoteID = firebaseUUID(created->agentID))
+        agent.id = *remoteID;
+    co_return Persisted { agent, previousID, true };
+}
+
+QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentSync(
+    ExpressionAgent agent, QString saveMode, int revision, QUuid accountGeneration, HubTaskHandle task)
+{
+    const RunningAgentTask running(m_running);
+    QPointer<AppState> hub(m_hub);
+    auto persisting = persistCustomExpressionAgentToFirebase(agent, accountGeneration);
+    Result<Persisted, CustomAgentSyncFailure> outcome = co_await std::move(persisting);
+    if (!hub)
+        co_return;
+    const bool current = hub->account().agentAccountGeneration() == accountGeneration
+        && hub->userData().customAgentRemoteSyncRevision(agent.id) == revision;
+    if (!task.isCancelled() && current) {
+        if (outcome) {
+            ExpressionAgent confirmed = outcome->agent;
+            confirmed.remoteSyncState = SyncState::synced;
+            confirmed = confirmed.preservingCustomWorkflowAppAccess(agent);
+            const ExpressionAgent stored = hub->persistExpressionAgentLocally(confirmed, outcome->previousAgentID);
+            AnalyticsParameters parameters = hub->analyticsAgentParameters(stored);
+            parameters.insert_or_assign(QStringLiteral("save_mode"), AnalyticsValue(saveMode));
+            parameters.insert_or_assign(QStringLiteral("has_shortcut"), AnalyticsValue(!stored.shortcut.isOff()));
+            parameters.insert_or_assign(QStringLiteral("sync_status"), AnalyticsValue(QStringLiteral("synced")));
+            hub->analytics().logEvent(QStringLiteral("custom_agent_sync_done"), parameters);
+        } else if (!outcome.error().isSilent()) {
+            reportUploadFailure(agent, saveMode, outcome.error());
+        }
+    }
+    if (current && hub->remoteCustomAgentSyncTask(agent.id) == task)
+        hub->userData().setCustomAgentRemoteSyncTask(agent.id, std::nullopt);
+}
+
+void CustomAgentRemoteSync::markRemoteCustomAgentSyncFailed(const QUuid& agentID, SyncState attempted)
+{
+    std::optional<ExpressionAgent> agent = m_hub->expressionAgent(agentID);
+    if (!agent)
+        return;
+    agent->remoteSyncState = neverReachedBackend(attempted) ? SyncState::failedCreate : SyncState::failedUpdate;
+    m_hub->persistExpressionAgentLocally(*agent, std::nullopt);
+}
+
+void CustomAgentRemoteSync::reportUploadFailure(
+    const ExpressionAgent& agent, const QString& saveMode, const CustomAgentSyncFailure& failure)
+{
+    markRemoteCustomAgentSyncFailed(agent.id, agent.remoteSyncState);
+    AnalyticsParameters parameters = m_hub->analyticsAgentParameters(agent);
+    parameters.insert_or_assign(QStringLiteral("save_mode"), AnalyticsValue(saveMode));
+    parameters.insert_or_assign(QStringLiteral("error_code"), AnalyticsValue(agentSyncAnalyticsErrorCode(failure)));
+    parameters.insert_or_assign(QStringLiteral("sync_status"), AnalyticsValue(QStringLiteral("failed")));
+    m_hub->analytics().logEvent(QStringLiteral("custom_agent_save_failed"), parameters);
+
+    const VenkalCopy copy(m_hub->settingsModel().value().interfaceLanguage);
+    m_hub->runtimeStatus().setStatusMessage(copy.text(QStringLiteral("助手已保存在本地，但同步到 Firebase 失败。"),
+        QStringLiteral("Saved locally, but Firebase sync failed.")));
+    const QHash<QString, QString> context {
+        { QStringLiteral("agent_id"), lowerHyphenatedID(agent.id) },
+        { QStringLiteral("agent_name"), agent.name.trimmed() },
+        { QStringLiteral("agent_mode"), analyticsAgentModeWord(agent.mode) },
+        { QStringLiteral("pending_file_count"), QStringLiteral("0") },
+        { QStringLiteral("remote_sync_state"), rawValue(agent.remoteSyncState) },
+    };
+    const CaughtError caught = caughtSyncError(failure);
+    m_hub->errorCenter().recordAppError(
+        copy.text(QStringLiteral("助手同步失败"), QStringLiteral("Assistant sync failed.")),
+        m_hub->localizedErrorMessage(caught), QStringLiteral("agent_sync"), caughtErrorDetails(caught), context);
+    qCInfo(lcAgentSync).noquote() << QStringLiteral("custom_agent_sync_failed code=%1").arg(agentSyncAnalyticsErrorCode(failure));
+}
+
+QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentDelete(
+    ExpressionAgent agent, bool hardDelete, QUuid accountGeneration, HubTaskHandle task)
+{
+    const RunningAgentTask running(m_running);
+    QPointer<AppState> hub(m_hub);
+    const std::shared_ptr<FirebaseAgentCalls> calls = m_calls;
+    const TokenRequest idToken = m_idToken;
+    const auto generationHolds = [&hub, accountGeneration] {
+        return hub && hub->account().agentAccountGeneration() == accountGeneration;
+    };
+    if (hub->account().hasFirebaseSession() && generationHolds() && calls) {
+        // The owed removal is on disk before the backend is asked: a kill in between must not
+        // leave the assistant back here with the backend's copy gone, nor the debt forgotten.
+        auto writing = hub->workspaceWritten();
+        const bool written = co_await std::move(writing);
+        if (!hub)
+            co_return;
+        if (written && generationHolds() && !task.isCancelled()) {
+            std::optional<CustomAgentSyncFailure> failure;
+            std::optional<FirebaseAgentDeleteOutcome> answer;
+            auto asking = idToken();
+            Result<QString, IdentityOperationError> token = co_await std::move(asking);
+            if (!token) {
+                failure = CustomAgentSyncFailure { CustomAgentSyncFailure::Kind::token, token.error(), std::nullopt };
+            } else {
+                auto deleting = calls->deleteAgent(*token, agent.id, hardDelete);
+                Result<FirebaseAgentDeleteOutcome, FirebaseAgentServiceFailure> deleted = co_await std::move(deleting);
+                if (deleted)
+                    answer = *deleted;
+                else
+                    failure = serviceFailure(deleted.error());
+            }
+            if (!hub)
+                co_return;
+            if (answer && !task.isCancelled() && generationHolds()) {
+                if (*answer == FirebaseAgentDeleteOutcome::deleted)
+                    hub->clearExpressionAgentPendingRemoteDelete({ agent.id });
+                else
+                    insertPendingRemoteDelete(agent.id);
+            } else if (failure && failure->isNotFound()) {
+                // Already gone on the backend.
+                if (generationHolds())
+                    hub->clearExpressionAgentPendingRemoteDelete({ agent.id });
+            } else if (failure && !task.isCancelled() && generationHolds()) {
+                insertPendingRemoteDelete(agent.id);
+                reportDeleteFailure(agent, hardDelete, *failure);
+            }
+        }
+    }
+    if (generationHolds()) {
+        const QHash<QUuid, HubTaskHandle>& tasks = hub->userData().customAgentRemoteDeleteTasks();
+        if (const auto entry = tasks.constFind(agent.id); entry != tasks.constEnd() && *entry == task)
+            hub->userData().setCustomAgentRemoteDeleteTask(agent.id, std::nullopt);
+    }
+}
+
+void CustomAgentRemoteSync::insertPendingRemoteDelete(const QUuid& agentID)
+{
+    ExpressionWorkspace workspace = m_hub->userData().workspace();
+    if (workspace.pendingRemoteDeletedAgentIDs.contains(agentID))
+        return;
+    workspace.pendingRemoteDeletedAgentIDs.insert(agentID);
+    m_hub->userData().setWorkspace(workspace);
+}
+
+void CustomAgentRemoteSync::reportDeleteFailure(
+    const ExpressionAgent& agent, bool hardDelete, const CustomAgentSyncFailure& failure)
+{
+    const VenkalCopy copy(m_hub->settingsModel().value().interfaceLanguage);
+    const bool permanent = failure.serviceError
+        && deleteFailureDisposition(*failure.serviceError) == FirebaseAgentDeleteFailureDisposition::permanent;
+    if (permanent)
+        m_hub->runtimeStatus().setStatusMessage(
+            copy.text(QStringLiteral("助手已从这台电脑移除，但云端清理尚未完成。请重试；如果问题持续，请联系支持。"),
+                QStringLiteral("The assistant was removed from this computer, but cloud cleanup is incomplete. Retry, "
+                               "or contact support if the issue continues.")));
+    const QHash<QString, QString> context {
+        { QStringLiteral("agent_id"), lowerHyphenatedID(agent.id) },
+        { QStringLiteral("agent_name"), agent.name },
+        { QStringLiteral("agent_mode"), analyticsAgentModeWord(agent.mode) },
+        { QStringLiteral("hard_delete"), hardDelete ? QStringLiteral("true") : QStringLiteral("false") },
+        { QStringLiteral("delete_mode"), QStringLiteral("background") },
+    };
+    const CaughtError caught = caughtSyncError(failure);
+    m_hub->errorCenter().recordAppError(
+        copy.text(QStringLiteral("后台删除助手失败"), QStringLiteral("Background assistant deletion failed.")),
+        m_hub->localizedErrorMessage(caught), QStringLiteral("agent_sync"), caughtErrorDetails(caught), context);
+    qCInfo(lcAgentSync).noquote() << QStringLiteral("custom_agent_delete_failed code=%1 permanent=%2")
+                                         .arg(agentSyncAnalyticsErrorCode(failure))
+                                         .arg(permanent);
+}
+
+QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
+    HubTaskHandle pass, std::function<void()> finished)
+{
+    const RunningAgentTask running(m_running);
+    QPointer<AppState> hub(m_hub);
+    const std::shared_ptr<FirebaseAgentCalls> calls = m_calls;
+    const TokenRequest idToken = m_idToken;
+    const QUuid generation = hub->account().agentAccountGeneration();
+    if (!hub->account().hasFirebaseSession() || !calls
+        || hub->userData().synchronizingRemoteAgentsGeneration() == generation) {
+        finished();
+        co_return;
+    }
+    hub->userData().setSynchronizingRemoteAgentsGeneration(generation);
+    // Every way out clears the mark, but only while it is still this pass's.
+    const auto endPass = [&hub, &finished, generation] {
+        if (hub && hub->userData().synchronizingRemoteAgentsGeneration() == generation)
+            hub->userData().setSynchronizingRemoteAgentsGeneration(std::nullopt);
+        finished();
+    };
+
+    auto asking = idToken();
+    Result<QString, IdentityOperationError> token = co_await std::move(asking);
+    if (!hub || !token) {
+        endPass();
+        co_return;
+    }
+    // Both listings at once; one page each, the first 200 records.
+    auto activeListing = calls->listAgentsPage(*token, false, listingPageSize);
+    auto lifecycleListing = calls->listAgentsPage(*token, true, listingPageSize);
+    Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> active = co_await std::move(activeListing);
+    Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> lifecycle = co_await std::move(lifecycleListing);
+    if (!hub || pass.isCancelled() || hub->account().agentAccountGeneration() != generation || !active || !lifecycle) {
+        if (!active || !lifecycle)
+            qCInfo(lcAgentSync) << "custom_agent_sync_pass_ended reason=listing_failed";
+        endPass();
+        co_return;
+    }
+
+    const ExpressionAgentRemoteReconciliationPlan plan = ExpressionAgentRemoteReconciliationPlan::make(
+        hub->userData().workspace().userCustomAgents(), active->agents, lifecycle->agents, lifecycle->isComplete);
+    QList<ExpressionAgent> importable;
+    for (const FirebaseRemoteAgentRecord& record : plan.mergedActiveRemoteAgents) {
+        if (!isActiveStatus(record.status))
+            continue;
+        if (std::optional<ExpressionAgent> mapped = remote_agent_mapping::localExpressionAgentRecord(record))
+            importable.append(std::move(*mapped));
+    }
+    QList<ExpressionAgent> deletionCandidates;
+    for (const FirebaseRemoteAgentRecord& record : plan.remoteAgentsForDeleteRetry) {
+        if (record.status.trimmed().toLower() == QLatin1String("deleted"))
+            continue;
+        if (std::optional<ExpressionAgent> mapped = remote_agent_mapping::localExpressionAgentRecord(record))
+            deletionCandidates.append(std::move(*mapped));
+    }
+
+    const QSet<QUuid> pending = hub->userData().workspace().pendingRemoteDeletedAgentIDs;
+    const QSet<QUuid> settled = plan.resolvedPendingRemoteDeleteAgentIDs(pending);
+    if (!settled.isEmpty())
+        hub->clearExpressionAgentPendingRemoteDelete(settled.values());
+    for (const ExpressionAgent& candidate : std::as_const(deletionCandidates)) {
+        if (pending.contains(candidate.id) && !hub->userData().customAgentRemoteDeleteTasks().contains(candidate.id))
+            hub->enqueueRemoteCustomAgentDelete(candidate, candidate.mode == ExpressionAgentMode::write);
+    }
+    importable.removeIf([&](const ExpressionAgent& agent) { return pending.contains(agent.id); });
+    hub->removeRemoteUnavailableExpressionAgentsFromWorkspace(plan.localAgentIDsToRemove);
+    for (ExpressionAgent confirmed : plan.localAgentsConfirmedRemoteActive) {
+        confirmed.remoteSyncState = SyncState::synced;
+        hub->persistExpressionAgentLocally(confirmed, std::nullopt);
+    }
+
+    const QList<ExpressionAgent> customAgents = hub->userData().workspace().userCustomAgents();
+    if (!customAgents.isEmpty()) {
+        for (const ExpressionAgent& agent : customAgents) {
+            const bool pendingUpload
+                = agent.remoteSyncState == SyncState::pendingCreate || agent.remoteSyncState == SyncState::pendingUpdate;
+            if (isUploadableCustomAgent(agent) && pendingUpload && !hub->remoteCustomAgentSyncTask(agent.id))
+                hub->enqueueRemoteCustomAgentSync(agent,
+                    agent.remoteSyncState == SyncState::pendingUpdate ? QStringLiteral("update") : QStringLiteral("create"));
+        }
+    } else if (!importable.isEmpty()) {
+        // Only a computer without custom assistants of its own takes the backend's.
+        hub->userData().setWorkspace(hub->userData().workspace().importingRemoteCustomAgents(importable));
+        qCInfo(lcAgentSync).noquote() << QStringLiteral("custom_agents_imported count=%1").arg(importable.size());
+        endPass();
+        co_return;
+    }
+    if (!plan.localAgentsToBootstrap.isEmpty()) {
+        auto bootstrapping = bootstrapRemoteCustomAgents(plan.localAgentsToBootstrap, generation, pass);
+        co_await std::move(bootstrapping);
+    }
+    endPass();
+}
+
+QCoro::Task<void> CustomAgentRemoteSync::bootstrapRemoteCustomAgents(
+    QList<ExpressionAgent> agents, QUuid accountGeneration, HubTaskHandle pass)
+{
+    QPointer<AppState> hub(m_hub);
+    for (const ExpressionAgent& agent : agents) {
+        if (!hub)
+            co_return;
+        if (!isUploadableCustomAgent(agent) || agent.remoteSyncState != SyncState::localOnly)
+            continue;
+        auto persisting = persistCustomExpressionAgentToFirebase(agent, accountGeneration);
+        Result<Persisted, CustomAgentSyncFailure> outcome = co_await std::move(persisting);
+        if (!hub)
+            co_return;
+        // A failure leaves it local-only, for a later pass.
+        if (!outcome)
+            continue;
+        if (pass.isCancelled() || hub->account().agentAccountGeneration() != accountGeneration)
+            co_return;
+        ExpressionAgent uploaded = outcome->agent;
+        uploaded.remoteSyncState = SyncState::synced;
+        hub->persistExpressionAgentLocally(uploaded, outcome->previousAgentID);
+    }
+}
+
+} // namespace venkal

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "account/signin/identity_operation_error.h"
+#include "app/hub/hub_services.h"
+#include "assistants/sync/firebase_agent_service.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace venkal {
+
+class AppState;
+
+// Why one backend write of a custom assistant did not happen: stopped (cancelled, another
+// account), the workspace not on disk, no token, or the backend's or the transport's failure.
+struct CustomAgentSyncFailure {
+    enum class Kind { cancelled, notWritten, token, service };
+    Kind kind = Kind::cancelled;
+    std::optional<IdentityOperationError> tokenError;
+    std::optional<FirebaseAgentServiceFailure> serviceError;
+
+    // The backend answered 404: it does not hold the assistant.
+    bool isNotFound() const;
+    // Stopped on purpose or never sent: nothing to report.
+    bool isSilent() const { return kind == Kind::cancelled || kind == Kind::notWritten; }
+};
+
+// The hub's custom-assistant work with the backend: the per-assistant uploads and removals the
+// hub queues (their outcome turned into the assistant's sync state, the status line, analytics
+// and the error center), and the reconciliation pass that settles owed removals, removes what
+// the backend lost, confirms and re-queues uploads, uploads assistants never uploaded and, on a
+// computer without custom assistants, imports the backend's.
+//
+// Every backend write waits until the workspace holding its durable record (the assistant's
+// pending state, the owed removal) is on disk: the file store otherwise writes it a moment
+// later, and a kill in between would leave the backend holding an assistant this computer lost,
+// or forget a removal. Results are applied on the GUI thread only while the account, the
+// assistant's revision and the task are still the ones the work started with.
+class CustomAgentRemoteSync final : public AssistantHubService {
+public:
+    using TokenRequest = std::function<QCoro::Task<Result<QString, IdentityOperationError>>()>;
+    struct Dependencies {
+        // The backend client over the hub's network session when none is given.
+        std::shared_ptr<FirebaseAgentCalls> calls;
+        // The account's ID token; the hub's own (no forced refresh) when none is given.
+        TokenRequest idToken;
+    };
+
+    // The page size of both listings of a pass: the first 200 records only.
+    static constexpr int listingPageSize = 200;
+
+    explicit CustomAgentRemoteSync(Dependencies dependencies = {});
+
+    // Once the hub is made, before its first queued task runs.
+    void attach(AppState& hub);
+
+    void synchronizeRemoteCustomAgents(std::function<void()> finished) override;
+    // The hub cancels the pass's task itself; the pass stops at its next check.
+    void cancelRemoteCustomAgentSync() override { }
+    void syncCustomAgent(const ExpressionAgent& agent, const QString& saveMode, int revision,
+        const QUuid& accountGeneration, const HubTaskHandle& task) override;
+    void deleteCustomAgent(const ExpressionAgent& agent, bool hardDelete, const QUuid& accountGeneration,
+        const HubTaskHandle& task) override;
+
+    // What one backend write gave: the assistant as the backend now knows it (a created one with
+    // the backend's id), the id it had here, and whether the backend created it.
+    struct Persisted {
+        ExpressionAgent agent;
+        QUuid previousAgentID;
+        bool created = false;
+    };
+    // Uploads, removals and passes begun and not yet ended.
+    int runningTaskCount() const { return *m_running; }
+
+    // Writes one assistant: an update first; a 404 creates an assistant that never reached the
+    // backend and removes one that did (it is gone there).
+    QCoro::Task<Result<Persisted, CustomAgentSyncFailure>> persistCustomExpressionAgentToFirebase(
+        ExpressionAgent agent, QUuid accountGeneration);
+
+private:
+    QCoro::Task<void> performRemoteCustomAgentSync(
+        ExpressionAgent agent, QString saveMode, int revision, QUuid accountGeneration, HubTaskHandle task);
+    QCoro::Task<void> performRemoteCustomAgentDelete(
+        ExpressionAgent agent, bool hardDelete, QUuid accountGeneration, HubTaskHandle task);
+    QCoro::Task<void> synchronizeRemoteCustomAgentsIfNeeded(HubTaskHandle pass, std::function<void()> finished);
+    QCoro::Task<void> bootstrapRemoteCustomAgents(QList<ExpressionAgent> agents, QUuid accountGeneration, HubTaskHandle pass);
+
+    void markRemoteCustomAgentSyncFailed(const QUuid& agentID, ExpressionAgentRemoteSyncState attempted);
+    void reportUploadFailure(const ExpressionAgent& agent, const QString& saveMode, const CustomAgentSyncFailure& failure);
+    void reportDeleteFailure(const ExpressionAgent& agent, bool hardDelete, const CustomAgentSyncFailure& failure);
+    void insertPendingRemoteDelete(const QUuid& agentID);
+
+    // Held by every task's frame, so that a task ending after the service still counts safely.
+    std::shared_ptr<int> m_running = std::make_shared<int>(0);
+    AppState* m_hub = nullptr;
+    std::shared_ptr<FirebaseAgentCalls> m_calls;
+    TokenRequest m_idToken;
+};
+
+} // namespace venkal

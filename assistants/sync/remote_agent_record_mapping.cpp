@@ -1,0 +1,156 @@
+#include "assistants/sync/remote_agent_record_mapping.h"
+
+#include "account/backend/backend_value_readers.h"
+#include "app/storage/raw_value_enum.h"
+
+namespace venkal::remote_agent_mapping {
+
+namespace {
+
+QString remoteWord(const QString& text)
+{
+    return text.trimmed().toLower();
+}
+
+// The language codes the backend may send for the languages without a two-letter name of
+// their own in the enumerations.
+template <class Language> std::optional<Language> regionalLanguage(const QString& word)
+{
+    struct Code {
+        const char* shortCode;
+        const char* regionCode;
+        Language language;
+    };
+    static const Code codes[] = {
+        { "ru", "ru-ru", Language::russian },
+        { "it", "it-it", Language::italian },
+        { "nl", "nl-nl", Language::dutch },
+        { "pl", "pl-pl", Language::polish },
+        { "tr", "tr-tr", Language::turkish },
+        { "sv", "sv-se", Language::swedish },
+    };
+    for (const Code& code : codes) {
+        if (word == QLatin1String(code.shortCode) || word == QLatin1String(code.regionCode))
+            return code.language;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> nonBlank(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+std::optional<ExpressionAgentMode> localMode(const QString& remoteAgentType)
+{
+    const QString word = remoteWord(remoteAgentType);
+    if (word == QLatin1String("polish"))
+        return ExpressionAgentMode::polish;
+    if (word == QLatin1String("smart_reply"))
+        return ExpressionAgentMode::reply;
+    if (word == QLatin1String("translate") || word == QLatin1String("smart_translate"))
+        return ExpressionAgentMode::translate;
+    if (word == QLatin1String("smart_processing") || word == QLatin1String("quick_commands"))
+        return ExpressionAgentMode::smartProcessing;
+    if (word == QLatin1String("pro_assistant"))
+        return ExpressionAgentMode::write;
+    if (word == QLatin1String("voice_workflow"))
+        return ExpressionAgentMode::workflow;
+    return std::nullopt;
+}
+
+PresentationMetadata defaultPresentationMetadata(ExpressionAgentMode mode)
+{
+    using Length = ExpressionOutputLength;
+    using Accent = ExpressionAgentAccent;
+    switch (mode) {
+    case ExpressionAgentMode::polish:
+        return { Length::balanced, Accent::violet, QStringLiteral("text.badge.checkmark") };
+    case ExpressionAgentMode::reply:
+        return { Length::concise, Accent::cyan, QStringLiteral("message.badge.waveform") };
+    case ExpressionAgentMode::translate:
+        return { Length::balanced, Accent::blue, QStringLiteral("globe.badge.chevron.backward") };
+    case ExpressionAgentMode::smartProcessing:
+        return { Length::balanced, Accent::blue, QStringLiteral("wand.and.sparkles.inverse") };
+    case ExpressionAgentMode::write:
+        return { Length::detailed, Accent::amber, QStringLiteral("doc.text.fill") };
+    case ExpressionAgentMode::workflow:
+        return { Length::balanced, Accent::cyan, QStringLiteral("waveform.circle.fill") };
+    }
+    return { Length::balanced, Accent::violet, QStringLiteral("sparkles") };
+}
+
+std::optional<TranslationTargetLanguage> localTranslationLanguage(const QString& remoteOutputLanguage)
+{
+    const QString word = remoteWord(remoteOutputLanguage);
+    if (word.isEmpty() || word == QLatin1String("auto"))
+        return std::nullopt;
+    static const char* const swissGerman[]
+        = { "swissgerman", "swiss german", "swiss-german", "swiss_german", "de-ch", "de_ch" };
+    for (const char* spelling : swissGerman) {
+        if (word == QLatin1String(spelling))
+            return TranslationTargetLanguage::swissGerman;
+    }
+    if (const auto regional = regionalLanguage<TranslationTargetLanguage>(word))
+        return regional;
+    // The case names, lower-cased as the word is; "swissGerman" was read above.
+    for (const TranslationTargetLanguage language : allCases<TranslationTargetLanguage>()) {
+        if (language != TranslationTargetLanguage::swissGerman && rawValue(language) == word)
+            return language;
+    }
+    return std::nullopt;
+}
+
+ExpressionInputLanguage localInputLanguage(const QString& remoteInputLanguage)
+{
+    const QString word = remoteWord(remoteInputLanguage);
+    if (word.isEmpty() || word == QLatin1String("auto"))
+        return ExpressionInputLanguage::automatic;
+    if (const auto regional = regionalLanguage<ExpressionInputLanguage>(word))
+        return *regional;
+    for (const ExpressionInputLanguage language : allCases<ExpressionInputLanguage>()) {
+        if (rawValue(language) == word)
+            return language;
+    }
+    return ExpressionInputLanguage::automatic;
+}
+
+std::optional<ExpressionAgent> localExpressionAgentRecord(const FirebaseRemoteAgentRecord& record, const QDateTime& now)
+{
+    const std::optional<QUuid> id = firebaseUUID(record.agentID);
+    const std::optional<ExpressionAgentMode> mode = localMode(record.agentType);
+    if (!id || !mode)
+        return std::nullopt;
+    ExpressionAgent agent;
+    agent.id = *id;
+    agent.name = record.name;
+    agent.summary = record.summary;
+    agent.instructions = record.instruction;
+    agent.shortcut = Hotkey::off();
+    agent.mode = *mode;
+    agent.translationTargetLanguage = localTranslationLanguage(record.outputLanguage);
+    agent.inputLanguage = localInputLanguage(record.inputLanguage);
+    const PresentationMetadata look = defaultPresentationMetadata(*mode);
+    agent.outputLength = look.outputLength;
+    agent.accent = look.accent;
+    agent.symbol = look.symbol;
+    agent.enhancedPolishEnabled = false;
+    agent.dictationMode = DictationMode::fast;
+    agent.remoteSyncState = ExpressionAgentRemoteSyncState::synced;
+    agent.origin = fromRawValue<ExpressionAgentOrigin>(record.origin).value_or(ExpressionAgentOrigin::custom);
+    agent.sourceOfficialAgentID = nonBlank(record.sourceOfficialAgentID);
+    agent.sourceOfficialAgentVersion = nonBlank(record.sourceOfficialAgentVersion);
+    agent.sourceTemplateHash = nonBlank(record.sourceTemplateHash);
+    agent.isBuiltIn = false;
+    agent.usageCount = 0;
+    agent.createdAt = record.createdAt.value_or(now);
+    agent.sortOrder = -1;
+    agent.workflowAppsEnabled = *mode == ExpressionAgentMode::workflow;
+    return agent;
+}
+
+} // namespace venkal::remote_agent_mapping

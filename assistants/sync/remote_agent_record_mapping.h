@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/assistants/expression_agent.h"
+#include "assistants/sync/firebase_agent_service.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace venkal {
+
+// How an assistant the backend holds becomes one of this computer's: the backend's vocabulary
+// read back into the record's, and the look a mode gets when the backend sends none.
+namespace remote_agent_mapping {
+
+struct PresentationMetadata {
+    ExpressionOutputLength outputLength;
+    ExpressionAgentAccent accent;
+    QString symbol;
+};
+
+// The backend's assistant type (trimmed, any case); none for a type this build does not know.
+std::optional<ExpressionAgentMode> localMode(const QString& remoteAgentType);
+PresentationMetadata defaultPresentationMetadata(ExpressionAgentMode mode);
+// "auto" and blank are no target; a few language codes and the target names are read.
+std::optional<TranslationTargetLanguage> localTranslationLanguage(const QString& remoteOutputLanguage);
+// Automatic for "auto", blank and anything not recognised.
+ExpressionInputLanguage localInputLanguage(const QString& remoteInputLanguage);
+
+// The record as a synced custom assistant without shortcut, its texts as received; none when
+// its id or its type cannot be read. `now` is the creation time of a record that has none.
+std::optional<ExpressionAgent> localExpressionAgentRecord(
+    const FirebaseRemoteAgentRecord& record, const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+} // namespace remote_agent_mapping
+
+} // namespace venkal

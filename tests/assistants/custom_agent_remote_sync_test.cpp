@@ -1,0 +1,501 @@
+#include "assistants/sync/custom_agent_remote_sync.h"
+
+#include "app/account/hub_account_state.h"
+#include "app/assistants/expression_workspace.h"
+#include "app/assistants/expression_workspace_store.h"
+#include "app/errors/error_center_log.h"
+#include "assistants/sync/remote_agent_record_mapping.h"
+#include "tests/app/home/hub_actions_test_hub.h"
+#include "tests/assistants/custom_agent_sync_fixture.h"
+#include "tests/support/services/fake_agent_functions.h"
+#include "tests/support/services/venkal_fake_backend.h"
+#include "tests/support/qt_test_printing.h"
+#include "tests/support/test_wait.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using State = ExpressionAgentRemoteSyncState;
+using Fault = testing::FakeAgentFunctions::Fault;
+
+class CustomAgentRemoteSyncTest : public ::testing::Test {
+protected:
+    CustomAgentRemoteSyncTest()
+    {
+        sync->attach(*t.hub);
+        t.signIn();
+        // Signing in runs a pass of its own; the tests start once it is over.
+        settlePass(0);
+        t.analytics->events.clear();
+    }
+
+    // Nothing may stay suspended on a request the backend will never answer.
+    void TearDown() override
+    {
+        backend.releaseHeld();
+        EXPECT_TRUE(testing::waitUntil([&] { return sync->runningTaskCount() == 0; }, "the running tasks"));
+    }
+
+    // Waits until a pass that began after `listsBefore` listings has listed both pages and ended.
+    void settlePass(qsizetype listsBefore)
+    {
+        ASSERT_TRUE(testing::waitUntil(
+            [&] {
+                return listCount() >= listsBefore + 2 && !t.hub->userData().synchronizingRemoteAgentsGeneration();
+            },
+            "the sync pass"));
+    }
+    void runPass()
+    {
+        const qsizetype before = listCount();
+        t.hub->scheduleRemoteAgentSync();
+        settlePass(before);
+    }
+    qsizetype listCount() const { return agents.log().filter(QStringLiteral("agent_list ")).size(); }
+    QStringList writeLog() const
+    {
+        QStringList writes = agents.log();
+        writes.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("agent_list ")); });
+        return writes;
+    }
+    // The assistant as stored here, or none.
+    std::optional<ExpressionAgent> local(const QUuid& id) const { return t.hub->expressionAgent(id); }
+    void storeLocally(ExpressionAgent agent)
+    {
+        ExpressionWorkspace workspace = t.hub->userData().workspace();
+        workspace.agents.append(agent);
+        t.hub->userData().setWorkspace(workspace);
+    }
+    void putRemote(const QJsonObject& record) { agents.store(QStringLiteral("account-1"), record); }
+    void putRemote(const QList<QJsonObject>& records)
+    {
+        for (const QJsonObject& record : records)
+            putRemote(record);
+    }
+    QList<QJsonObject> remoteRecords() const { return agents.records(QStringLiteral("account-1")); }
+    QStringList errorTitles() const
+    {
+        QStringList titles;
+        for (const AppErrorLogEntry& entry : t.hub->errorCenter().appErrorLogEntries())
+            titles.append(entry.title);
+        return titles;
+    }
+    // The workspace as it stands on disk now, read past the store (which would write first).
+    QJsonObject workspaceOnDisk() const
+    {
+        const QString key = t.hub->workspaceStore().storage().currentStorageKey(ExpressionWorkspaceStore::storageKey());
+        QFile file(files->fileURL(key));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    testing::VenkalFakeBackend backend;
+    testing::FakeAgentFunctions agents { backend };
+    QNetworkAccessManager network;
+    testing::CustomAgentSyncFixture fixture { backend, network };
+    CustomAgentRemoteSync* sync = nullptr;
+    std::shared_ptr<BackgroundFileStore> files;
+    testing::HubActionsTestHub t { [this](AppState::Environment& environment, HubServices& services) {
+        // The store would write a workspace only an hour after a change: whatever is on disk when
+        // the backend hears of a change was written for it.
+        files = std::make_shared<BackgroundFileStore>(
+            environment.files->directory(), std::chrono::hours(1), QStringLiteral("test-slow-store"));
+        environment.files = files;
+        auto made = fixture.makeSync();
+        sync = made.get();
+        services.assistants = std::move(made);
+    } };
+};
+
+TEST_F(CustomAgentRemoteSyncTest, ASavedAssistantIsOnDiskBeforeTheBackendHearsOfItAndSyncedAfter)
+{
+    const ExpressionAgent edited = testing::customAgent(QStringLiteral("Release notes"));
+    agents.scriptNext(QStringLiteral("agent_create_with_pending_files"), Fault::held);
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(edited));
+    t.analytics->events.clear();
+    ASSERT_TRUE(testing::waitUntil([&] { return backend.heldCount() == 1; }, "the held create"));
+
+    // The backend holds the create: the workspace on disk already has the assistant, still owed.
+    const QString diskState = testing::agentField(workspaceOnDisk(), edited.id, QStringLiteral("remoteSyncState"));
+    EXPECT_EQ(diskState, QStringLiteral("pendingCreate"));
+    backend.releaseHeld();
+    ASSERT_TRUE(testing::waitUntil([&] { return local(edited.id)->remoteSyncState == State::synced; }, "synced"));
+
+    // An update first (the backend does not know it yet), then the create, once.
+    EXPECT_EQ(writeLog(),
+        QStringList({ "agent_update " + testing::wireID(edited.id) + " -> 404",
+            "agent_create_with_pending_files " + testing::wireID(edited.id) + " -> held" }));
+    EXPECT_EQ(agents.createCount(testing::wireID(edited.id)), 1);
+    EXPECT_EQ(t.eventNames(), QStringList({ "custom_agent_sync_done" }));
+    EXPECT_EQ(t.parameter("custom_agent_sync_done", "save_mode"), QStringLiteral("create"));
+    EXPECT_FALSE(t.hub->remoteCustomAgentSyncTask(edited.id));
+}
+
+TEST_F(CustomAgentRemoteSyncTest, OnlyTheNewestSaveOfAnAssistantIsApplied)
+{
+    ExpressionAgent edited = testing::customAgent(QStringLiteral("Release notes"));
+    edited.remoteSyncState = State::synced;
+    putRemote(testing::remoteRecord(edited, QStringLiteral("active")));
+    storeLocally(edited);
+    agents.scriptNext(QStringLiteral("agent_update"), Fault::held);
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(edited));
+    ASSERT_TRUE(testing::waitUntil([&] { return backend.heldCount() == 1; }, "the first upload held"));
+    edited.name = QStringLiteral("Release notes v2");
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(edited));
+    ASSERT_TRUE(testing::waitUntil([&] { return local(edited.id)->remoteSyncState == State::synced; }, "the second"));
+    // The first answer comes last and changes nothing here.
+    backend.releaseHeld();
+    ASSERT_TRUE(testing::waitUntil([&] { return sync->runningTaskCount() == 0; }, "both answers"));
+    EXPECT_EQ(local(edited.id)->name, QStringLiteral("Release notes v2"));
+    EXPECT_EQ(local(edited.id)->remoteSyncState, State::synced);
+    EXPECT_EQ(t.eventNames().count(QStringLiteral("custom_agent_sync_done")), 1);
+    EXPECT_EQ(agents.createCount(testing::wireID(edited.id)), 0);
+}
+
+TEST_F(CustomAgentRemoteSyncTest, FailedUploadsLeaveTheirStateAndSayWhy)
+{
+    struct Row {
+        const char* name;
+        State stored; // before the save
+        QStringList faults; // "operation:fault"
+        std::optional<State> after; // none: the assistant is gone
+        bool reported;
+    };
+    const Row rows[] = {
+        { "update refused", State::synced, { "agent_update:empty_502" }, State::failedUpdate, true },
+        { "create refused after a 404", State::localOnly, { "agent_create_with_pending_files:empty_502" },
+            State::failedCreate, true },
+        { "update unreadable", State::synced, { "agent_update:not_json" }, State::failedUpdate, true },
+        { "gone from the backend", State::synced, { "agent_update:not_found" }, std::nullopt, false },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExpressionAgent agent = testing::customAgent(QString::fromLatin1(row.name));
+        agent.remoteSyncState = row.stored;
+        if (row.stored == State::synced)
+            putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
+        storeLocally(agent);
+        t.hub->runtimeStatus().setStatusMessage(QString());
+        const qsizetype errorsBefore = errorTitles().size();
+        for (const QString& fault : row.faults) {
+            const QStringList parts = fault.split(u':');
+            agents.scriptNext(parts[0], *testing::FakeAgentFunctions::faultNamed(parts[1]));
+        }
+        t.analytics->events.clear();
+        ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+        ASSERT_TRUE(testing::waitUntil([&] { return !t.hub->remoteCustomAgentSyncTask(agent.id); }, "the upload"));
+        if (row.after) {
+            ASSERT_TRUE(local(agent.id));
+            EXPECT_EQ(local(agent.id)->remoteSyncState, *row.after);
+        } else {
+            EXPECT_FALSE(local(agent.id));
+        }
+        if (row.reported) {
+            EXPECT_EQ(t.status(), QStringLiteral("Saved locally, but Firebase sync failed."));
+            ASSERT_EQ(errorTitles().size(), errorsBefore + 1);
+            EXPECT_EQ(errorTitles().first(), QStringLiteral("Assistant sync failed."));
+            EXPECT_EQ(t.parameter("custom_agent_save_failed", "sync_status"), QStringLiteral("failed"));
+        } else {
+            EXPECT_EQ(errorTitles().size(), errorsBefore);
+            EXPECT_FALSE(t.eventNames().contains(QStringLiteral("custom_agent_save_failed")));
+        }
+    }
+}
+
+TEST_F(CustomAgentRemoteSyncTest, AnUpdateAnsweredWithAnInactiveRecordIsAFailure)
+{
+    ExpressionAgent agent = testing::customAgent(QStringLiteral("Suspended"));
+    agent.remoteSyncState = State::synced;
+    putRemote(testing::remoteRecord(agent, QStringLiteral("suspended")));
+    storeLocally(agent);
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+    ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::failedUpdate; }, "failed"));
+}
+
+TEST_F(CustomAgentRemoteSyncTest, AnAnswerForAnEarlierAccountIsDropped)
+{
+    ExpressionAgent edited = testing::customAgent(QStringLiteral("Release notes"));
+    edited.remoteSyncState = State::synced;
+    putRemote(testing::remoteRecord(edited, QStringLiteral("active")));
+    storeLocally(edited);
+    agents.scriptNext(QStringLiteral("agent_update"), Fault::held);
+    auto writing = sync->persistCustomExpressionAgentToFirebase(edited, t.hub->account().agentAccountGeneration());
+    ASSERT_TRUE(testing::waitUntil([&] { return backend.heldCount() == 1; }, "the held update"));
+    t.hub->handleFirebaseSessionChange(FirebaseAuthenticatedUser { QStringLiteral("bo"), std::nullopt, std::nullopt, false });
+    backend.releaseHeld();
+    const auto written = testing::resultOf(std::move(writing));
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().kind, CustomAgentSyncFailure::Kind::cancelled);
+}
+
+// The removal's status and backend request for each kind of assistant, with and without an
+// account, and how the backend's answer settles the owed removal.
+TEST_F(CustomAgentRemoteSyncTest, RemovingACustomAssistant)
+{
+    struct Row {
+        const char* name;
+        ExpressionAgentMode mode;
+        bool signedIn;
+        std::optional<Fault> fault;
+        QString status;
+        bool stillOwed;
+        QString remoteAfter; // the record's status on the backend; "gone" when removed
+    };
+    const Row rows[] = {
+        { "writing, signed in", ExpressionAgentMode::write, true, std::nullopt,
+            "Removed the writing workflow. Cleaning up cloud data in the background.", false, "gone" },
+        { "polish, signed in", ExpressionAgentMode::polish, true, std::nullopt,
+            "Removed the custom assistant. Deletion is syncing in the background.", false, "deleted" },
+        { "writing, deferred", ExpressionAgentMode::write, true, Fault::deferredDelete,
+            "Removed the writing workflow. Cleaning up cloud data in the background.", true, "active" },
+        { "polish, already gone", ExpressionAgentMode::polish, true, Fault::notFound,
+            "Removed the custom assistant. Deletion is syncing in the background.", false, "active" },
+        { "polish, refused", ExpressionAgentMode::polish, true, Fault::emptyBadGateway,
+            "Removed the custom assistant. Deletion is syncing in the background.", true, "active" },
+        { "writing, signed out", ExpressionAgentMode::write, false, std::nullopt,
+            "Removed the writing workflow. Cloud cleanup will continue on the next sync.", true, "active" },
+        { "polish, signed out", ExpressionAgentMode::polish, false, std::nullopt, "Custom assistant removed.", true,
+            "active" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!row.signedIn)
+            t.hub->handleFirebaseSessionChange(std::nullopt);
+        ExpressionAgent agent = testing::customAgent(QString::fromLatin1(row.name), row.mode);
+        agent.remoteSyncState = State::synced;
+        putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
+        storeLocally(agent);
+        const qsizetype writesBefore = writeLog().size();
+        if (row.fault)
+            agents.scriptNext(QStringLiteral("agent_delete"), *row.fault);
+        t.analytics->events.clear();
+
+        ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
+        EXPECT_FALSE(local(agent.id));
+        EXPECT_EQ(t.status(), row.status);
+        EXPECT_EQ(t.eventNames(), QStringList({ "custom_agent_deleted", "extension_removed" }));
+        if (row.signedIn) {
+            ASSERT_TRUE(testing::waitUntil(
+                [&] { return t.hub->userData().customAgentRemoteDeleteTasks().isEmpty(); }, "the removal"));
+            const QString line = writeLog().value(writesBefore);
+            EXPECT_TRUE(line.startsWith("agent_delete " + testing::wireID(agent.id))) << line.toStdString();
+        } else {
+            ASSERT_TRUE(testing::waitUntil([&] { return sync->runningTaskCount() == 0; }, "the removal's task"));
+            EXPECT_EQ(writeLog().size(), writesBefore);
+        }
+        EXPECT_EQ(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(agent.id), row.stillOwed);
+        QString remote = QStringLiteral("gone");
+        for (const QJsonObject& record : remoteRecords()) {
+            if (record.value(QStringLiteral("agent_id")).toString() == testing::wireID(agent.id))
+                remote = record.value(QStringLiteral("status")).toString();
+        }
+        EXPECT_EQ(remote, row.remoteAfter);
+        if (!row.signedIn) {
+            const qsizetype before = listCount();
+            t.signIn();
+            settlePass(before);
+        }
+    }
+    // Built-in assistants are not removed this way.
+    const ExpressionAgent builtIn = t.hub->userData().workspace().orderedAgents().first();
+    ASSERT_TRUE(builtIn.isBuiltIn);
+    EXPECT_FALSE(t.hub->removeExpressionAgent(builtIn.id));
+    EXPECT_TRUE(local(builtIn.id));
+}
+
+TEST_F(CustomAgentRemoteSyncTest, TheOwedRemovalIsOnDiskBeforeTheBackendIsAsked)
+{
+    ExpressionAgent agent = testing::customAgent(QStringLiteral("Old notes"));
+    agent.remoteSyncState = State::synced;
+    putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
+    storeLocally(agent);
+    agents.scriptNext(QStringLiteral("agent_delete"), Fault::held);
+    ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
+    ASSERT_TRUE(testing::waitUntil([&] { return backend.heldCount() == 1; }, "the held removal"));
+    const QJsonObject disk = workspaceOnDisk();
+    EXPECT_TRUE(testing::agentField(disk, agent.id, QStringLiteral("id")).isEmpty());
+    EXPECT_TRUE(disk.value(QStringLiteral("pendingRemoteDeletedAgentIDs"))
+                    .toArray()
+                    .contains(agent.id.toString(QUuid::WithoutBraces).toUpper()));
+    backend.releaseHeld();
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.isEmpty(); }, "settled"));
+}
+
+TEST_F(CustomAgentRemoteSyncTest, APermanentCleanupFailureIsShown)
+{
+    ExpressionAgent agent = testing::customAgent(QStringLiteral("Pinned"));
+    agent.remoteSyncState = State::synced;
+    storeLocally(agent);
+    backend.server().route("POST", "/agent_delete", [](const testing::LoopbackHttpRequest&) {
+        return testing::LoopbackHttpResponse::json(500, R"({"error_code":"storage_identity_mismatch"})");
+    });
+    ASSERT_TRUE(t.hub->removeExpressionAgent(agent.id));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return errorTitles().contains(QStringLiteral("Background assistant deletion failed.")); }, "failure"));
+    EXPECT_EQ(t.status(),
+        QStringLiteral("The assistant was removed from this computer, but cloud cleanup is incomplete. Retry, or "
+                       "contact support if the issue continues."));
+    EXPECT_TRUE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.contains(agent.id));
+}
+
+TEST_F(CustomAgentRemoteSyncTest, APassImportsTheBackendsAssistantsOnlyIntoAComputerWithoutAnyOfItsOwn)
+{
+    QList<QJsonObject> remote;
+    for (const char* name : { "Alpha", "Beta", "Gamma" })
+        remote.append(testing::remoteRecord(testing::customAgent(QString::fromLatin1(name)), QStringLiteral("active")));
+    putRemote(remote);
+    runPass();
+    const QList<ExpressionAgent> imported = t.hub->userData().workspace().userCustomAgents();
+    ASSERT_EQ(imported.size(), 3);
+    for (const ExpressionAgent& agent : imported)
+        EXPECT_EQ(agent.remoteSyncState, State::synced) << agent.name.toStdString();
+    EXPECT_TRUE(writeLog().isEmpty()) << writeLog().join(u'\n').toStdString();
+
+    // One created elsewhere later is not brought in: this computer has custom assistants now.
+    putRemote(testing::remoteRecord(testing::customAgent(QStringLiteral("Delta")), QStringLiteral("active")));
+    runPass();
+    EXPECT_EQ(t.hub->userData().workspace().userCustomAgents().size(), 3);
+}
+
+TEST_F(CustomAgentRemoteSyncTest, APassSettlesLocalAssistantsAgainstTheBackend)
+{
+    ExpressionAgent neverUploaded = testing::customAgent(QStringLiteral("Never uploaded"));
+    ExpressionAgent goneRemotely = testing::customAgent(QStringLiteral("Gone remotely"));
+    goneRemotely.remoteSyncState = State::synced;
+    ExpressionAgent createdButUnconfirmed = testing::customAgent(QStringLiteral("Unconfirmed"));
+    createdButUnconfirmed.remoteSyncState = State::pendingCreate;
+    ExpressionAgent owedWriting = testing::customAgent(QStringLiteral("Owed writing"), ExpressionAgentMode::write);
+    ExpressionAgent owedDeleted = testing::customAgent(QStringLiteral("Owed, deleted"));
+    ExpressionAgent waitingUpdate = testing::customAgent(QStringLiteral("Waiting update"));
+    waitingUpdate.remoteSyncState = State::pendingUpdate;
+    putRemote({ testing::remoteRecord(createdButUnconfirmed, QStringLiteral("active")),
+        testing::remoteRecord(owedWriting, QStringLiteral("active")),
+        testing::remoteRecord(owedDeleted, QStringLiteral("deleted")),
+        testing::remoteRecord(waitingUpdate, QStringLiteral("active")) });
+    for (const ExpressionAgent& agent : { neverUploaded, goneRemotely, createdButUnconfirmed, waitingUpdate })
+        storeLocally(agent);
+    ExpressionWorkspace workspace = t.hub->userData().workspace();
+    workspace.pendingRemoteDeletedAgentIDs = { owedWriting.id, owedDeleted.id };
+    t.hub->userData().setWorkspace(workspace);
+
+    runPass();
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            return t.hub->userData().customAgentRemoteDeleteTasks().isEmpty()
+                && t.hub->userData().customAgentRemoteSyncTasks().isEmpty();
+        },
+        "the queued writes"));
+    // Uploaded once and synced; gone; confirmed without a write; re-queued as an update.
+    EXPECT_EQ(local(neverUploaded.id)->remoteSyncState, State::synced);
+    EXPECT_EQ(agents.createCount(testing::wireID(neverUploaded.id)), 1);
+    EXPECT_FALSE(local(goneRemotely.id));
+    EXPECT_EQ(local(createdButUnconfirmed.id)->remoteSyncState, State::synced);
+    EXPECT_EQ(agents.createCount(testing::wireID(createdButUnconfirmed.id)), 0);
+    EXPECT_EQ(local(waitingUpdate.id)->remoteSyncState, State::synced);
+    // The still active owed removal is sent (hard for a writing workflow); the deleted one is settled.
+    EXPECT_TRUE(t.hub->userData().workspace().pendingRemoteDeletedAgentIDs.isEmpty());
+    EXPECT_EQ(writeLog().filter(QStringLiteral("agent_delete")), QStringList({ "agent_delete " + testing::wireID(owedWriting.id) + " -> 200" }));
+    for (const QJsonObject& record : remoteRecords())
+        EXPECT_NE(record.value(QStringLiteral("agent_id")).toString(), testing::wireID(owedWriting.id));
+}
+
+TEST_F(CustomAgentRemoteSyncTest, APassOverAnIncompleteListingRemovesNothingForBeingAbsent)
+{
+    QList<QJsonObject> remote;
+    for (int i = 0; i < 201; ++i)
+        remote.append(testing::remoteRecord(testing::customAgent(QStringLiteral("Remote %1").arg(i)), QStringLiteral("active")));
+    putRemote(remote);
+    ExpressionAgent synced = testing::customAgent(QStringLiteral("Synced elsewhere"));
+    synced.remoteSyncState = State::synced;
+    ExpressionAgent localOnly = testing::customAgent(QStringLiteral("Local only"));
+    storeLocally(synced);
+    storeLocally(localOnly);
+    runPass();
+    EXPECT_TRUE(local(synced.id));
+    EXPECT_EQ(local(localOnly.id)->remoteSyncState, State::localOnly);
+    EXPECT_TRUE(writeLog().isEmpty()) << writeLog().join(u'\n').toStdString();
+    EXPECT_EQ(agents.log().filter(QStringLiteral("agent_list 200")).size(), agents.log().filter(QStringLiteral("agent_list ")).size());
+}
+
+TEST(RemoteAgentMapping, TheBackendsVocabularyReadBack)
+{
+    using namespace remote_agent_mapping;
+    const std::pair<const char*, std::optional<ExpressionAgentMode>> modes[] = {
+        { "polish", ExpressionAgentMode::polish }, { " Smart_Reply ", ExpressionAgentMode::reply },
+        { "smart_translate", ExpressionAgentMode::translate }, { "quick_commands", ExpressionAgentMode::smartProcessing },
+        { "pro_assistant", ExpressionAgentMode::write }, { "voice_workflow", ExpressionAgentMode::workflow },
+        { "write", std::nullopt },
+    };
+    for (const auto& [word, mode] : modes)
+        EXPECT_EQ(localMode(QString::fromLatin1(word)), mode) << word;
+
+    const std::pair<const char*, std::optional<TranslationTargetLanguage>> targets[] = {
+        { "", std::nullopt }, { "auto", std::nullopt }, { "en", std::nullopt },
+        { "english", TranslationTargetLanguage::english }, { "De-CH", TranslationTargetLanguage::swissGerman },
+        { "swiss german", TranslationTargetLanguage::swissGerman }, { "sv-se", TranslationTargetLanguage::swedish },
+        { "ru", TranslationTargetLanguage::russian }, { "swissgerman", TranslationTargetLanguage::swissGerman },
+    };
+    for (const auto& [word, target] : targets)
+        EXPECT_EQ(localTranslationLanguage(QString::fromLatin1(word)), target) << word;
+
+    const std::pair<const char*, ExpressionInputLanguage> inputs[] = {
+        { "auto", ExpressionInputLanguage::automatic }, { "", ExpressionInputLanguage::automatic },
+        { "sv-se", ExpressionInputLanguage::swedish }, { "Korean", ExpressionInputLanguage::korean },
+        { "klingon", ExpressionInputLanguage::automatic }, { "de-ch", ExpressionInputLanguage::automatic },
+    };
+    for (const auto& [word, input] : inputs)
+        EXPECT_EQ(localInputLanguage(QString::fromLatin1(word)), input) << word;
+}
+
+TEST(RemoteAgentMapping, ARecordBecomesASyncedCustomAssistantWithoutShortcut)
+{
+    FirebaseRemoteAgentRecord record;
+    record.agentID = QStringLiteral("abcdefabcdef4bcdaefabcdefabcdefa");
+    record.name = QStringLiteral(" Brief ");
+    record.agentType = QStringLiteral("pro_assistant");
+    record.instruction = QStringLiteral("Write briefs.");
+    record.outputLanguage = QStringLiteral("de-ch");
+    record.origin = QStringLiteral("official_market");
+    record.sourceTemplateHash = QStringLiteral("  ");
+    record.sourceOfficialAgentID = QStringLiteral("brief-v1");
+    const QDateTime now(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+    const std::optional<ExpressionAgent> agent = remote_agent_mapping::localExpressionAgentRecord(record, now);
+    ASSERT_TRUE(agent);
+    EXPECT_EQ(agent->id, QUuid::fromString(QStringLiteral("ABCDEFAB-CDEF-4BCD-AEFA-BCDEFABCDEFA")));
+    EXPECT_EQ(agent->name, QStringLiteral(" Brief "));
+    EXPECT_EQ(agent->mode, ExpressionAgentMode::write);
+    EXPECT_EQ(agent->outputLength, ExpressionOutputLength::detailed);
+    EXPECT_EQ(agent->accent, ExpressionAgentAccent::amber);
+    EXPECT_EQ(agent->symbol, QStringLiteral("doc.text.fill"));
+    EXPECT_EQ(agent->translationTargetLanguage, TranslationTargetLanguage::swissGerman);
+    EXPECT_TRUE(agent->shortcut.isOff());
+    EXPECT_EQ(agent->remoteSyncState, ExpressionAgentRemoteSyncState::synced);
+    EXPECT_EQ(agent->origin, ExpressionAgentOrigin::officialMarket);
+    EXPECT_EQ(agent->sourceOfficialAgentID, QStringLiteral("brief-v1"));
+    EXPECT_FALSE(agent->sourceTemplateHash);
+    EXPECT_EQ(agent->createdAt, now);
+    EXPECT_EQ(agent->sortOrder, -1);
+    EXPECT_FALSE(agent->workflowAppsEnabled);
+
+    record.agentType = QStringLiteral("voice_workflow");
+    record.origin = QStringLiteral("elsewhere");
+    EXPECT_TRUE(remote_agent_mapping::localExpressionAgentRecord(record, now)->workflowAppsEnabled);
+    EXPECT_EQ(remote_agent_mapping::localExpressionAgentRecord(record, now)->origin, ExpressionAgentOrigin::custom);
+    record.agentType = QStringLiteral("unknown");
+    EXPECT_FALSE(remote_agent_mapping::localExpressionAgentRecord(record, now));
+    record.agentType = QStringLiteral("polish");
+    record.agentID = QStringLiteral("not-an-id");
+    EXPECT_FALSE(remote_agent_mapping::localExpressionAgentRecord(record, now));
+}
+
+} // namespace
+} // namespace venkal

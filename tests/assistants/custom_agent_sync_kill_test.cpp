@@ -1,0 +1,122 @@
+#include "app/account/hub_account_state.h"
+#include "app/assistants/expression_workspace.h"
+#include "app/assistants/expression_workspace_store.h"
+#include "assistants/sync/custom_agent_remote_sync.h"
+#include "tests/app/home/hub_actions_test_hub.h"
+#include "tests/assistants/custom_agent_sync_fixture.h"
+#include "tests/support/services/fake_agent_functions.h"
+#include "tests/support/services/venkal_fake_backend.h"
+#include "tests/support/test_wait.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using State = ExpressionAgentRemoteSyncState;
+
+// A hub whose file store, in `storeDirectory`, would write a change only an hour later, with the
+// assistant sync against the backend at `backendOrigin`.
+std::unique_ptr<testing::HubActionsTestHub> makeKillableHub(const QString& storeDirectory, const QString& backendOrigin,
+    QNetworkAccessManager& network, CustomAgentRemoteSync*& sync)
+{
+    return std::make_unique<testing::HubActionsTestHub>(
+        [&, storeDirectory, backendOrigin](AppState::Environment& environment, HubServices& services) {
+            environment.files = std::make_shared<BackgroundFileStore>(
+                storeDirectory, std::chrono::hours(1), QStringLiteral("test-killable-store"));
+            auto made = testing::makeAgentSync(network, [backendOrigin](const QString& function) {
+                return backendOrigin + QLatin1Char('/') + function;
+            });
+            sync = made.get();
+            services.assistants = std::move(made);
+        });
+}
+
+// The assistant's sync state in the workspace documents of the folder, read as the file stands.
+QString storedSyncState(const QString& storeDirectory, const QUuid& id)
+{
+    const QDir folder(storeDirectory);
+    for (const QString& name : folder.entryList({ QStringLiteral("venkal.expression-workspace.v1*.json") }, QDir::Files)) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString state
+            = testing::agentField(QJsonDocument::fromJson(file.readAll()).object(), id, QStringLiteral("remoteSyncState"));
+        if (!state.isEmpty())
+            return state;
+    }
+    return {};
+}
+
+// Run only as the child of the test below: saves a new custom assistant and waits to be killed.
+TEST(CustomAgentSyncKillChild, DISABLED_SavesAnAssistantUntilKilled)
+{
+    const QString storeDirectory = qEnvironmentVariable("VENKAL_TEST_AGENT_STORE");
+    const QString origin = qEnvironmentVariable("VENKAL_TEST_AGENT_BACKEND");
+    const QUuid id = QUuid::fromString(qEnvironmentVariable("VENKAL_TEST_AGENT_ID"));
+    if (storeDirectory.isEmpty() || origin.isEmpty() || id.isNull())
+        GTEST_SKIP() << "only as a child process";
+    QNetworkAccessManager network;
+    CustomAgentRemoteSync* sync = nullptr;
+    const std::unique_ptr<testing::HubActionsTestHub> hub = makeKillableHub(storeDirectory, origin, network, sync);
+    sync->attach(*hub->hub);
+    hub->signIn();
+    ExpressionAgent agent = testing::customAgent(QStringLiteral("Standup notes"));
+    agent.id = id;
+    ASSERT_TRUE(hub->hub->upsertExpressionAgent(agent));
+    // The backend holds the create's answer; the parent kills this process meanwhile.
+    testing::waitUntil([] { return false; }, "the parent's kill");
+}
+
+TEST(CustomAgentSyncKill, AKillWhileTheBackendHoldsTheCreateLosesNothingAndCreatesOnce)
+{
+    testing::VenkalFakeBackend backend;
+    testing::FakeAgentFunctions agents { backend };
+    backend.acceptIDToken(QStringLiteral("agent-token"), QStringLiteral("account-1"));
+    QTemporaryDir store;
+    ASSERT_TRUE(store.isValid());
+    const QUuid id = QUuid::createUuid();
+    agents.scriptNext(QStringLiteral("agent_create_with_pending_files"), testing::FakeAgentFunctions::Fault::held);
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VENKAL_TEST_AGENT_STORE"), store.path());
+    environment.insert(QStringLiteral("VENKAL_TEST_AGENT_BACKEND"), backend.origin().toString());
+    environment.insert(QStringLiteral("VENKAL_TEST_AGENT_ID"), id.toString());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=CustomAgentSyncKillChild.*") });
+    const QString heldCreate = QStringLiteral("agent_create_with_pending_files ") + testing::wireID(id) + QStringLiteral(" -> held");
+    ASSERT_TRUE(testing::waitUntil([&] { return agents.log().contains(heldCreate); }, "the child's held create"));
+    child.kill();
+    ASSERT_TRUE(testing::waitUntil([&] { return child.state() == QProcess::NotRunning; }, "the child's end"));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    // Killed with the create unanswered, the assistant is on disk, still owed to the backend.
+    EXPECT_EQ(storedSyncState(store.path(), id), QStringLiteral("pendingCreate"));
+
+    // The next start finds it on the backend and settles it without a second create.
+    QNetworkAccessManager network;
+    CustomAgentRemoteSync* sync = nullptr;
+    const std::unique_ptr<testing::HubActionsTestHub> restarted
+        = makeKillableHub(store.path(), backend.origin().toString(), network, sync);
+    sync->attach(*restarted->hub);
+    restarted->signIn();
+    ASSERT_TRUE(restarted->hub->expressionAgent(id)) << "the assistant the killed run saved";
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return restarted->hub->expressionAgent(id)->remoteSyncState == State::synced; }, "the pass's confirmation"));
+    ASSERT_TRUE(testing::waitUntil([&] { return sync->runningTaskCount() == 0; }, "the pass's end"));
+    EXPECT_EQ(agents.createCount(testing::wireID(id)), 1);
+    EXPECT_TRUE(agents.log().filter(QStringLiteral("agent_update")).size() == 1) << agents.log().join(u'\n').toStdString();
+}
+
+} // namespace
+} // namespace venkal

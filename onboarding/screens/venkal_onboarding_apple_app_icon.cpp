@@ -79,6 +79,14 @@ std::optional<QString> badgeSymbol(State state)
     return std::nullopt;
 }
 
+// Where the name starts: under the icon, and under the badge that hangs below the icon's
+// corner, so a wide name (or its reason) never runs under the badge.
+int nameTop(State state)
+{
+    const bool badged = state == State::connecting || badgeSymbol(state).has_value();
+    return badged ? appIconSide + 4 + badgeSide / 2 + 2 : appIconSide + appColumnSpacing;
+}
+
 QColor badgeTint(State state)
 {
     switch (state) {
@@ -219,6 +227,8 @@ void VenkalOnboardingAppleAppIconWidget::setState(State state)
             m_ticker->start();
         }
     }
+    if (nameTop(state) != nameTop(m_state))
+        updateGeometry();
     m_state = state;
     const QString reason = onboarding_apple_app::reason(state, m_language).value_or(QString());
     if (reason != m_reason) {
@@ -256,7 +266,7 @@ void VenkalOnboardingAppleAppIconWidget::mouseReleaseEvent(QMouseEvent* event)
 QSize VenkalOnboardingAppleAppIconWidget::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    QSize size(std::max(iconColumnMinimumWidth, metrics.horizontalAdvance(m_name)), appIconSide + appColumnSpacing + metrics.height());
+    QSize size(std::max(iconColumnMinimumWidth, metrics.horizontalAdvance(m_name)), nameTop(m_state) + metrics.height());
     if (!m_reason.isEmpty()) {
         const QRect wrapped = metrics.boundingRect(QRect(0, 0, reasonMaximumWidth, 1000), textFlags, m_reason);
         size = QSize(std::max(size.width(), wrapped.width()), size.height() + wrapped.height());
@@ -306,7 +316,7 @@ void VenkalOnboardingAppleAppIconWidget::paintEvent(QPaintEvent*)
 
     painter.setPen(VenkalControlLook::textSecondary());
     painter.setFont(font());
-    const QRectF nameRect(0, appIconSide + appColumnSpacing, width(), height() - appIconSide - appColumnSpacing);
+    const QRectF nameRect(0, nameTop(m_state), width(), height() - nameTop(m_state));
     painter.drawText(nameRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, m_name);
     if (!m_reason.isEmpty()) {
         const int nameHeight = QFontMetrics(font()).height();

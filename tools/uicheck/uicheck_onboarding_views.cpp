@@ -16,6 +16,7 @@
 #include "onboarding/demos/workflow/venkal_onboarding_workflow_showcase_widget.h"
 #include "onboarding/flow/venkal_onboarding_flow_model.h"
 #include "onboarding/flow/venkal_onboarding_hub_host.h"
+#include "onboarding/screens/venkal_onboarding_apple_app_icon.h"
 #include "onboarding/screens/venkal_onboarding_permission_card.h"
 #include "onboarding/screens/venkal_onboarding_screen_widget.h"
 #include "tools/uicheck/uicheck_shell_views.h"
@@ -23,10 +24,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QHBoxLayout>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace venkal::uicheck {
@@ -126,6 +129,20 @@ void onboardingDemoView(QWidget* host, const QString& language, const QSize& siz
         if (moment > 0)
             caps->tick();
         drawn = caps;
+    } else if (demo == QLatin1String("app-icons")) {
+        // The desktop-apps row after a connection attempt that met every kind of answer: the
+        // badged states whose names and reasons sit under the badge.
+        using State = OnboardingAppleApps::ConnectionState;
+        const std::array<State, 4> states { State::denied, State::connected, State::notesAppMissing, State::draftsFolderMissing };
+        drawn = new QWidget(host);
+        auto* row = new QHBoxLayout(drawn);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(24);
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            auto* icon = new VenkalOnboardingAppleAppIconWidget(OnboardingAppleApps::kinds[i], shown, drawn);
+            icon->setState(states[i]);
+            row->addWidget(icon, 0, Qt::AlignTop);
+        }
     } else {
         drawn = new VenkalOnboardingWorkflowShowcaseWidget(
             { qsizetype(moment), TarvoPalette::shared().mode() == TarvoAppearanceMode::light, shown }, host);
@@ -133,7 +150,7 @@ void onboardingDemoView(QWidget* host, const QString& language, const QSize& siz
     // The width the step gives the demo: the step's column, or the scene's own maximum, inside
     // the picture. A fixed width, so the demo's height is asked for the width it is drawn at.
     const int column = demo == QLatin1String("workflow-showcase") ? 1020 : VenkalOnboardingScreenWidget::maximumWidth;
-    if (demo != QLatin1String("key-caps"))
+    if (demo != QLatin1String("key-caps") && demo != QLatin1String("app-icons"))
         drawn->setFixedWidth(std::min(column, size.width() - 48));
     auto* layout = static_cast<QBoxLayout*>(host->layout());
     layout->addWidget(drawn, 0, Qt::AlignHCenter | Qt::AlignTop);

@@ -17,7 +17,7 @@ void onboardingStepView(QWidget* host, const QString& language, const QString& s
 // The demos on their own, still at one moment: "voice-loop" and "smart-actions-preview" at
 // `moment` seconds into their timelines, "sample-note" with that fraction selected,
 // "key-caps" at rest (0) or its first group pressed (1), "workflow-showcase" with card
-// `moment` highlighted.
+// `moment` highlighted, "app-icons" the desktop apps' row with a badge on each (moment unused).
 void onboardingDemoView(QWidget* host, const QString& language, const QSize& size, const QString& demo, double moment);
 
 } // namespace venkal::uicheck

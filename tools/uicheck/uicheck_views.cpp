@@ -401,6 +401,8 @@ const std::map<QString, Builder>& builders() {
          [](QWidget* h, const QString& l, const QSize& s) { onboardingDemoView(h, l, s, QStringLiteral("sample-note"), 0.5); }},
         {QStringLiteral("onboarding-sample-note-whole"),
          [](QWidget* h, const QString& l, const QSize& s) { onboardingDemoView(h, l, s, QStringLiteral("sample-note"), 1.0); }},
+        {QStringLiteral("onboarding-app-icons-badged"),
+         [](QWidget* h, const QString& l, const QSize& s) { onboardingDemoView(h, l, s, QStringLiteral("app-icons"), 0); }},
         {QStringLiteral("onboarding-key-caps"),
          [](QWidget* h, const QString& l, const QSize& s) { onboardingDemoView(h, l, s, QStringLiteral("key-caps"), 0); }},
         {QStringLiteral("onboarding-key-caps-pressed"),

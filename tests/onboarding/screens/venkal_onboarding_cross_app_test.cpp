@@ -174,7 +174,15 @@ TEST(OnboardingCrossAppValue, AnUnavailableAppSaysWhyUnderItsNameAndToAScreenRea
     EXPECT_EQ(icon.accessibleDescription(), QStringLiteral("The Drafts folder is not set up"));
     icon.setState(State::unavailable);
     EXPECT_EQ(icon.accessibleDescription(), QStringLiteral("Unavailable"));
-    EXPECT_EQ(icon.sizeHint(), plain);
+    // Without its reason the icon is one line of name again, like any badged icon; the badge
+    // hangs below the icon's corner, so the name starts under it (a wide name ran under it).
+    VenkalOnboardingAppleAppIconWidget failed(Kind::appleNotes, InterfaceLanguage::english);
+    failed.setState(State::failed);
+    EXPECT_EQ(icon.sizeHint(), failed.sizeHint());
+    EXPECT_EQ(failed.sizeHint().width(), plain.width());
+    EXPECT_GT(failed.sizeHint().height(), plain.height()) << "a badged icon sets its name under the badge";
+    failed.setState(State::idle);
+    EXPECT_EQ(failed.sizeHint(), plain);
 
     VenkalOnboardingAppleAppIconWidget german(Kind::appleNotes, InterfaceLanguage::german);
     german.setState(State::notesAppMissing);

@@ -105,7 +105,7 @@ ContentActionFlow::ContentActionFlow(AppState& hub, std::shared_ptr<ContentActio
     m_voicePlans = std::make_unique<ContentActionVoicePlans>(hub, *this,
         ContentActionVoicePlans::Dependencies {
             m_dependencies.resolveNotionParent, m_dependencies.submitCast, m_dependencies.plan, m_dependencies.now,
-            m_dependencies.idToken });
+            m_dependencies.idToken, m_dependencies.debugTimeline });
 }
 
 QString ContentActionFlow::noteTitle(const QString& text) const

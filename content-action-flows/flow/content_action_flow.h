@@ -22,6 +22,7 @@ namespace venkal {
 class AppState;
 class ContentActionEffectLedger;
 class ContentActionVoicePlans;
+class VoiceWorkflowDebugTimeline;
 class IdentityOperationError;
 struct TranscriptRequestPayload;
 struct VoiceWorkflowPlanResponse;
@@ -65,6 +66,8 @@ public:
         std::function<QCoro::Task<Result<VoiceWorkflowPlanResponse, CaughtError>>(TranscriptRequestPayload payload, QString idToken)>
             plan;
         std::function<QCoro::Task<Result<QString, IdentityOperationError>>()> idToken;
+        // The voice-workflow diagnostics trail of planned instructions (internal test mode only).
+        std::shared_ptr<VoiceWorkflowDebugTimeline> debugTimeline;
     };
 
     ContentActionFlow(AppState& hub, std::shared_ptr<ContentActionEffectLedger> ledger,

@@ -16,6 +16,8 @@
 #include "voice-workflows/clarification/voice_workflow_plan_step_presentation.h"
 #include "voice-workflows/connectors/voice_workflow_connector_match.h"
 #include "voice-workflows/connectors/voice_workflow_plan_step_resolver.h"
+#include "voice-workflows/diagnostics/voice_workflow_debug_timeline.h"
+#include "app/workflows/voice_workflow_pending_states.h"
 #include "voice-workflows/plan/voice_workflow_plan_response.h"
 #include "voice-workflows/plan/voice_workflow_resolution_request.h"
 #include "voice-workflows/execution/voice_workflow_revision_planning.h"
@@ -26,6 +28,7 @@
 #include "platform/session/desktop_session.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -548,20 +551,8 @@ QCoro::Task<void> ContentActionVoicePlans::startCalendarPlanning(ExpressionAgent
     payload.appContext = appContext;
     payload.agentContext = AgentContextPayload::of(&agent);
 
-    Result<VoiceWorkflowPlanResponse, CaughtError> planned
-        = Unexpected { CaughtError(VoiceWorkflowClientError { VoiceWorkflowClientError::Case::connectorUnavailable }) };
-    if (m_dependencies.plan) {
-        QCoro::Task<Result<VoiceWorkflowPlanResponse, CaughtError>> sending = m_dependencies.plan(std::move(payload), *token);
-        planned = co_await std::move(sending);
-    } else if (const std::shared_ptr<FirebaseVoiceWorkflowService> service = m_hub->firebaseVoiceWorkflowService()) {
-        const VoiceWorkflowPlanningClient client(*service);
-        QCoro::Task<VoiceWorkflowPlanningClient::Answer<VoiceWorkflowPlanResponse>> sending = client.plan(std::move(payload), *token);
-        VoiceWorkflowPlanningClient::Answer<VoiceWorkflowPlanResponse> answer = co_await std::move(sending);
-        if (answer)
-            planned = std::move(*answer);
-        else
-            planned = Unexpected { voiceWorkflowPlanningFailureError(answer.error()) };
-    }
+    QCoro::Task<Result<VoiceWorkflowPlanResponse, CaughtError>> sending = sendPlan(std::move(payload), *token);
+    Result<VoiceWorkflowPlanResponse, CaughtError> planned = co_await std::move(sending);
     if (gone())
         co_return;
     if (!planned) {
@@ -580,6 +571,142 @@ QCoro::Task<void> ContentActionVoicePlans::startCalendarPlanning(ExpressionAgent
         scope, actionID };
     QCoro::Task<bool> resolving = resolvePlan(std::move(*planned), std::move(context), std::move(agent), runID, runStartedAt, std::nullopt);
     co_await std::move(resolving);
+}
+
+QCoro::Task<Result<VoiceWorkflowPlanResponse, CaughtError>> ContentActionVoicePlans::sendPlan(
+    TranscriptRequestPayload payload, QString idToken)
+{
+    if (m_dependencies.plan) {
+        QCoro::Task<Result<VoiceWorkflowPlanResponse, CaughtError>> sending = m_dependencies.plan(std::move(payload), std::move(idToken));
+        co_return co_await std::move(sending);
+    }
+    // Held by this frame: the client refers to the service until the request ends.
+    const std::shared_ptr<FirebaseVoiceWorkflowService> service = m_hub->firebaseVoiceWorkflowService();
+    if (!service)
+        co_return Unexpected { CaughtError(VoiceWorkflowClientError { VoiceWorkflowClientError::Case::connectorUnavailable }) };
+    const VoiceWorkflowPlanningClient client(*service);
+    QCoro::Task<VoiceWorkflowPlanningClient::Answer<VoiceWorkflowPlanResponse>> sending = client.plan(std::move(payload), std::move(idToken));
+    VoiceWorkflowPlanningClient::Answer<VoiceWorkflowPlanResponse> answer = co_await std::move(sending);
+    if (!answer)
+        co_return Unexpected { voiceWorkflowPlanningFailureError(answer.error()) };
+    co_return std::move(*answer);
+}
+
+// --- A spoken instruction ----------------------------------------------------------------------
+
+void ContentActionVoicePlans::recordDebugEvent(const QUuid& runID, const QString& event, const QUuid& agentID, const QVariantMap& details)
+{
+    if (m_dependencies.debugTimeline)
+        m_dependencies.debugTimeline->recordEvent(runID, event, agentID, details);
+}
+
+QString ContentActionVoicePlans::planningFailureTitle(InterfaceLanguage language)
+{
+    return voicePlanText(language,
+        { "Zuviz Arazer unavailable", "Acción IA no disponible", "KI-Aktion nicht verfügbar", "Action IA indisponible",
+            "Ação IA indisponível", "无法准备智能操作", "AIアクションを準備できません", "스마트 액션을 준비할 수 없음" });
+}
+
+void ContentActionVoicePlans::presentPlanningFailure(const CaughtError& error, const QString& route)
+{
+    // A plan that stopped part-way is told by the error that stopped it.
+    const VoiceWorkflowPlanRetryError* retry = error.as<VoiceWorkflowPlanRetryError>();
+    const CaughtError& shown = retry && retry->underlying ? *retry->underlying : error;
+    const QString message = m_hub->localizedErrorMessage(shown);
+    m_hub->runtimeStatus().setStatusMessage(message);
+    m_hub->analytics().logEvent(QStringLiteral("content_action_resolved"),
+        failedResolution(route, caughtErrorDetails(shown).errorType.value_or(QStringLiteral("planning_failed"))));
+    showFailure(planningFailureTitle(language()), message, shown);
+}
+
+void ContentActionVoicePlans::recordRemoteMCPToolAvailability(const std::optional<QUuid>& runID, const std::optional<QUuid>& agentID,
+    const QList<VoiceWorkflowConnectorConfig>& connectors, const QList<VoiceWorkflowToolDescriptor>& toolCatalog)
+{
+    if (!m_dependencies.debugTimeline)
+        return;
+    QSet<QString> served;
+    for (const VoiceWorkflowToolDescriptor& tool : toolCatalog) {
+        if (const QUuid id(tool.serverID); !id.isNull())
+            served.insert(id.toString(QUuid::WithoutBraces).toLower());
+    }
+    for (const VoiceWorkflowConnectorConfig& connector : connectors) {
+        const QString id = connector.id.toString(QUuid::WithoutBraces).toLower();
+        if (connector.kind != VoiceWorkflowConnectorKind::remoteMCP || !connector.isEnabled || served.contains(id))
+            continue;
+        m_dependencies.debugTimeline->recordEvent(runID, QStringLiteral("remote_mcp_tools_unavailable"), agentID,
+            QVariantMap { { QStringLiteral("connector_id"), id },
+                { QStringLiteral("last_known_tool_count"), connector.lastKnownToolCount.value_or(-1) },
+                { QStringLiteral("has_validation_error"), !connector.validationError.value_or(QString()).trimmed().isEmpty() } });
+    }
+}
+
+QCoro::Task<bool> ContentActionVoicePlans::planVoiceInstruction(QString instruction, QString sourceText, QUuid sourceSnapshotID,
+    ContentActionSourceKind sourceKind, QList<VoiceWorkflowToolDescriptor> toolCatalog, VoiceWorkflowAppContext appContext,
+    ExpressionAgent agent, QString idToken, QDateTime savingsStartedAt)
+{
+    const std::weak_ptr<ContentActionVoicePlans*> alive = m_alive;
+    const QUuid generation = m_hub->panels().voiceWorkflowSessionGeneration();
+    ContentActionPlanningContext context { instruction, sourceText, sourceSnapshotID, sourceKind, appContext, currentScope(),
+        QStringLiteral("voice.content_action") };
+    const QUuid runID = QUuid::createUuid();
+    const QDateTime runStartedAt = now();
+    const InterfaceLanguage lang = language();
+    recordDebugEvent(runID, QStringLiteral("smart_plan_started"), agent.id,
+        { { QStringLiteral("instruction_length"), qint64(instruction.size()) },
+            { QStringLiteral("source_length"), qint64(sourceText.size()) },
+            { QStringLiteral("app_context"), QVariantMap { { QStringLiteral("app_context_present"), true } } },
+            { QStringLiteral("tool_catalog_from_callsite_count"), qint64(toolCatalog.size()) } });
+    const QList<VoiceWorkflowConnectorConfig> connectors = voice_connector_availability::enabledContentActionVoiceConnectors(
+        m_hub->panels().voiceWorkflowConnectors(), true, m_hub->expressionAgent(agent.id));
+    if (m_dependencies.debugTimeline) {
+        QVariantList connectorPayloads;
+        for (const VoiceWorkflowConnectorConfig& connector : connectors)
+            connectorPayloads.append(VoiceWorkflowDebugTimeline::connectorPayload(connector));
+        QVariantList toolPayloads;
+        for (const VoiceWorkflowToolDescriptor& tool : toolCatalog)
+            toolPayloads.append(VoiceWorkflowDebugTimeline::toolPayload(tool));
+        recordDebugEvent(runID, QStringLiteral("smart_plan_connectors_loaded"), agent.id,
+            { { QStringLiteral("connector_count"), qint64(connectors.size()) }, { QStringLiteral("connectors"), connectorPayloads },
+                { QStringLiteral("tool_count"), qint64(toolCatalog.size()) }, { QStringLiteral("tools"), toolPayloads } });
+        m_dependencies.debugTimeline->recordPlanSnapshot(
+            runID, QStringLiteral("requesting"), agent.id, connectors, toolCatalog, std::nullopt, std::nullopt);
+        recordDebugEvent(runID, QStringLiteral("smart_plan_requesting_backend"), agent.id,
+            { { QStringLiteral("interface_language"), rawValue(lang) },
+                { QStringLiteral("tool_count"), qint64(toolCatalog.size()) } });
+    }
+
+    TranscriptRequestPayload payload;
+    payload.command = instruction.trimmed();
+    payload.sourceText = sourceText.trimmed();
+    payload.entryPoint = QString::fromLatin1(TranscriptRequestPayload::contentActionsEntryPoint);
+    payload.toolCatalog = toolCatalog;
+    payload.interfaceLanguage = lang;
+    payload.currentDateTime = TranscriptRequestPayload::requestDateTime(now().toLocalTime());
+    payload.currentTimeZone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    payload.currentLocale = QLocale().name();
+    payload.appContext = appContext;
+    payload.agentContext = AgentContextPayload::of(&agent);
+    QCoro::Task<Result<VoiceWorkflowPlanResponse, CaughtError>> sending = sendPlan(std::move(payload), std::move(idToken));
+    Result<VoiceWorkflowPlanResponse, CaughtError> planned = co_await std::move(sending);
+    if (const auto held = alive.lock(); !held || !*held)
+        co_return true;
+    // Work cancelled or a new session meanwhile: nothing of this run is shown or counted.
+    const bool stale = m_hub->panels().voiceWorkflowSessionGeneration() != generation;
+    if (!planned) {
+        if (!stale)
+            presentPlanningFailure(planned.error(), QStringLiteral("planning"));
+        co_return true;
+    }
+    if (stale)
+        co_return true;
+    m_hub->analytics().logEvent(QStringLiteral("smart_processing_voice_command_planned"),
+        AnalyticsParameters { { QStringLiteral("operation"), AnalyticsValue(QStringLiteral("smart_processing_voice_command")) },
+            { QStringLiteral("action"), AnalyticsValue(rawValue(planned->workflow.mode)) },
+            { QStringLiteral("result"),
+                AnalyticsValue(planned->workflow.steps.isEmpty() ? QStringLiteral("text_fallback") : QStringLiteral("content_action_review")) } });
+    QCoro::Task<bool> resolving
+        = resolvePlan(std::move(*planned), std::move(context), std::move(agent), runID, runStartedAt, savingsStartedAt);
+    co_return co_await std::move(resolving);
 }
 
 // --- Hand-off to the cast ---------------------------------------------------------------------

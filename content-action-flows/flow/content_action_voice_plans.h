@@ -28,6 +28,9 @@ class AppState;
 class CaughtError;
 class IdentityOperationError;
 class ContentActionFlow;
+class VoiceWorkflowDebugTimeline;
+struct VoiceWorkflowAppContext;
+struct VoiceWorkflowToolDescriptor;
 struct TranscriptRequestPayload;
 struct VoiceWorkflowCandidate;
 struct VoiceWorkflowPlanResponse;
@@ -59,6 +62,8 @@ public:
         std::function<QDateTime()> now;
         // The ID token of the planning request; the hub's when none.
         std::function<QCoro::Task<Result<QString, IdentityOperationError>>()> idToken;
+        // The voice-workflow diagnostics trail (internal test mode only); none: nothing recorded.
+        std::shared_ptr<VoiceWorkflowDebugTimeline> debugTimeline;
     };
 
     ContentActionVoicePlans(AppState& hub, ContentActionFlow& flow, Dependencies dependencies);
@@ -88,6 +93,19 @@ public:
         QString sourceText, QUuid sourceSnapshotID, ContentActionSourceKind sourceKind);
     static const QString& calendarPlanningInstruction();
 
+    // A spoken instruction on the panel's content, planned with the catalog given. True when it
+    // was dealt with here (a review, the cast, a shown failure) or went stale; false only when
+    // the plan leaves it to the text answer.
+    QCoro::Task<bool> planVoiceInstruction(QString instruction, QString sourceText, QUuid sourceSnapshotID,
+        ContentActionSourceKind sourceKind, QList<VoiceWorkflowToolDescriptor> toolCatalog, VoiceWorkflowAppContext appContext,
+        ExpressionAgent agent, QString idToken, QDateTime savingsStartedAt);
+    // Why a spoken instruction could not be planned: status line, error center, error HUD.
+    void presentPlanningFailure(const CaughtError& error, const QString& route);
+    // A diagnostic: the enabled remote MCP servers that gave the catalog no tool.
+    void recordRemoteMCPToolAvailability(const std::optional<QUuid>& runID, const std::optional<QUuid>& agentID,
+        const QList<VoiceWorkflowConnectorConfig>& connectors, const QList<VoiceWorkflowToolDescriptor>& toolCatalog);
+    static QString planningFailureTitle(InterfaceLanguage language);
+
     // The texts of the outcomes, in the interface language.
     struct OutcomeTexts {
         QString title;
@@ -106,6 +124,8 @@ private:
     void showFailure(const QString& title, const QString& detail, const std::optional<CaughtError>& error);
     void reportCalendarPlanningFailure(const CaughtError& error, const QString& errorCode, VoiceWorkflowConnectorKind kind);
     ContentActionExecutionScope currentScope() const;
+    QCoro::Task<Result<VoiceWorkflowPlanResponse, CaughtError>> sendPlan(TranscriptRequestPayload payload, QString idToken);
+    void recordDebugEvent(const QUuid& runID, const QString& event, const QUuid& agentID, const QVariantMap& details);
 
     AppState* m_hub;
     ContentActionFlow* m_flow;

@@ -9,6 +9,7 @@
 #include "app/shell/runtime_status_model.h"
 #include "content-action-flows/flow/content_action_voice_plans.h"
 #include "tests/support/qt_test_printing.h"
+#include "voice-workflows/diagnostics/voice_workflow_debug_timeline.h"
 #include "voice-workflows/plan/voice_workflow_plan_response.h"
 #include "voice-workflows/plan/voice_workflow_resolution_request.h"
 #include "voice-workflows/planning/voice_workflow_transcript_request_payload.h"
@@ -393,6 +394,101 @@ TEST_F(ContentActionCalendarPlanningTest, AnAllDayEventAFailedPlanAndAChangedSes
     EXPECT_EQ(rig.shownTitle(), QString());
     EXPECT_FALSE(rig.hub->panels().pendingContentActionReview());
     EXPECT_EQ(rig.planned.size(), 3);
+}
+
+// --- A spoken instruction planned ----------------------------------------------------------
+
+class ContentActionVoiceInstructionPlanTest : public ContentActionVoicePlanTest {
+protected:
+    bool plan(const QString& instruction, const QString& source)
+    {
+        return resultOf(rig.flow().voicePlans().planVoiceInstruction(instruction, source, context.sourceSnapshotID,
+            ContentActionSourceKind::selectedText, {}, VoiceWorkflowAppContext {}, agent, QStringLiteral("id-token"),
+            testing::kNow.addSecs(-8)));
+    }
+};
+
+TEST_F(ContentActionVoiceInstructionPlanTest, TheInstructionIsPlannedForTheContentAndItsPlanResolved)
+{
+    setLanguage(InterfaceLanguage::portuguese);
+    rig.planAnswer = [this] { return Result<VoiceWorkflowPlanResponse, CaughtError>(planOf({ readyStep(notes, { { "content", "Friday" } }) })); };
+    EXPECT_TRUE(plan(QStringLiteral("  save this as a note \n"), QStringLiteral("\n  ")));
+    ASSERT_EQ(rig.planned.size(), 1);
+    const TranscriptRequestPayload& sent = rig.planned.first();
+    EXPECT_EQ(sent.command, QStringLiteral("save this as a note"));
+    EXPECT_EQ(sent.sourceText, QString());
+    EXPECT_EQ(sent.entryPoint, QStringLiteral("content_actions"));
+    EXPECT_FALSE(sent.transcript);
+    EXPECT_FALSE(sent.clientCapabilities);
+    EXPECT_TRUE(sent.toJson().contains("\"interface_language\":\"portuguese\"")) << sent.toJson().toStdString();
+    const std::optional<ContentActionPreparedReview> review = rig.hub->panels().pendingContentActionReview();
+    ASSERT_TRUE(review);
+    EXPECT_EQ(review->actionID, QStringLiteral("voice.content_action"));
+    EXPECT_EQ(review->payload, QStringLiteral("Friday"));
+    EXPECT_EQ(rig.hub->userData().homeSavingsPreparedCreate()->second, 8.0);
+
+    // A plan without steps leaves the instruction to the text answer.
+    rig.planAnswer = [] { return Result<VoiceWorkflowPlanResponse, CaughtError>(planOf({})); };
+    EXPECT_FALSE(plan(QStringLiteral("what does this mean"), QStringLiteral("Text")));
+}
+
+TEST_F(ContentActionVoiceInstructionPlanTest, AFailedPlanIsShownUnlessTheWorkWentStale)
+{
+    rig.planAnswer = [] {
+        return Result<VoiceWorkflowPlanResponse, CaughtError>(
+            Unexpected { CaughtError(VoiceWorkflowClientError { VoiceWorkflowClientError::Case::connectorUnavailable }) });
+    };
+    EXPECT_TRUE(plan(QStringLiteral("save it"), QStringLiteral("Text")));
+    EXPECT_TRUE(rig.shows(QStringLiteral("Zuviz Arazer unavailable")));
+    EXPECT_FALSE(rig.hub->runtimeStatus().statusMessage().isEmpty());
+
+    // Cancelled while the planner answered: neither the failure nor a plan shows.
+    rig.hub->statusHUD().hide(StatusHUDController::DismissReason::manual);
+    for (const bool fails : { true, false }) {
+        rig.planAnswer = [this, fails]() -> Result<VoiceWorkflowPlanResponse, CaughtError> {
+            rig.hub->panels().replaceVoiceWorkflowSessionGeneration();
+            if (fails)
+                return Unexpected { CaughtError(VoiceWorkflowClientError { VoiceWorkflowClientError::Case::connectorUnavailable }) };
+            return planOf({ readyStep(notes, { { "content", "Friday" } }) });
+        };
+        EXPECT_TRUE(plan(QStringLiteral("save it"), QStringLiteral("Text")));
+        EXPECT_EQ(rig.shownTitle(), QString());
+        EXPECT_FALSE(rig.hub->panels().pendingContentActionReview());
+    }
+}
+
+TEST(ContentActionRemoteToolAvailability, OnlyEnabledServersWithoutToolsAreNotedAndOnlyInInternalTestMode)
+{
+    for (const bool internal : { false, true }) {
+        SCOPED_TRACE(internal ? "internal test mode" : "release");
+        FlowRig rig;
+        QList<QVariantMap> recorded;
+        VoiceWorkflowDebugTimeline::Host host;
+        host.internalTestMode = [internal] { return internal; };
+        host.prependDiagnosticsEntry = [&recorded](const QVariantMap& entry, const QString&, int) { recorded << entry; };
+        host.logPath = [] { return QString(); };
+        host.clock = [] { return testing::kNow; };
+        VoiceWorkflowConnectorConfig silent = connectorOf(VoiceWorkflowConnectorKind::remoteMCP, QStringLiteral("Silent"));
+        silent.validationError = QStringLiteral(" refused ");
+        VoiceWorkflowConnectorConfig serving = connectorOf(VoiceWorkflowConnectorKind::remoteMCP, QStringLiteral("Serving"));
+        const VoiceWorkflowConnectorConfig off = connectorOf(VoiceWorkflowConnectorKind::remoteMCP, QStringLiteral("Off"), false);
+        rig.start({ silent, serving, off });
+        ContentActionVoicePlans plans(*rig.hub, rig.flow(), { {}, {}, {}, {}, {}, std::make_shared<VoiceWorkflowDebugTimeline>(host) });
+        VoiceWorkflowToolDescriptor tool;
+        tool.serverID = serving.id.toString(QUuid::WithoutBraces).toUpper();
+        tool.toolName = QStringLiteral("create_note");
+        plans.recordRemoteMCPToolAvailability(QUuid::createUuid(), QUuid::createUuid(), { silent, serving, off }, { tool });
+        if (!internal) {
+            EXPECT_TRUE(recorded.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(recorded.size(), 1);
+        const QVariantMap details = recorded.first().value(QStringLiteral("details")).toMap();
+        EXPECT_EQ(recorded.first().value(QStringLiteral("event")).toString(), QStringLiteral("remote_mcp_tools_unavailable"));
+        EXPECT_EQ(details.value(QStringLiteral("connector_id")).toString(), silent.id.toString(QUuid::WithoutBraces).toLower());
+        EXPECT_EQ(details.value(QStringLiteral("last_known_tool_count")).toLongLong(), -1);
+        EXPECT_EQ(details.value(QStringLiteral("has_validation_error")).toBool(), true);
+    }
 }
 
 } // namespace

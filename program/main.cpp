@@ -5,6 +5,7 @@
 #include "program/venkal_app_delegate.h"
 #include "onboarding/flow/venkal_onboarding_flow.h"
 #include "onboarding/profile/starter_pack_regeneration_sheet.h"
+#include "onboarding/setup/expression_onboarding_sheet.h"
 #include "platform/system/heap_release.h"
 #include "platform/system/info_dictionary.h"
 #include "platform/linux/x_display_check.h"
@@ -129,6 +130,7 @@ int main(int argc, char** argv)
     venkal::TarvoSheetFactories sheets;
     sheets.starterPackRegeneration = venkal::StarterPackRegenerationSheet::present;
     sheets.onboarding = venkal::VenkalOnboardingFlow::present;
+    sheets.setupSheet = venkal::ExpressionOnboardingSheet::present;
     venkal::VenkalApp app(instance, std::move(sheets));
     app.delegate().openURLs(urls);
     QTimer::singleShot(0, [] { venkal::StartupTrace::mark("event loop running"); });

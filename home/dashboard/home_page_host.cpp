@@ -325,7 +325,8 @@ VenkalDashboardPromptCardModel HomePageHostModel::tutorialCard()
 void HomePageHostModel::acceptTutorial()
 {
     state().analyticsTrackers().trackHomeInteraction(QStringLiteral("tutorial_card_opened"), QStringLiteral("onboarding"));
-    m_root.presentOnboarding(TarvoRootViewModel::OnboardingEntryMode::initialSetup);
+    m_root.presentOnboarding(
+        TarvoRootViewModel::OnboardingEntryMode::initialSetup, TarvoRootViewModel::OnboardingSheetKind::setupSheet);
 }
 
 void HomePageHostModel::dismissTutorial()

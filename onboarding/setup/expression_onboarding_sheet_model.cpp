@@ -33,6 +33,14 @@ AnalyticsValue integer(qint64 value)
     return AnalyticsValue(value);
 }
 
+QCoro::Task<void> requestBothPermissions(QPointer<ExpressionOnboardingSheetModel> sheet,
+    ExpressionOnboardingSheetHost* host, std::function<void()> done)
+{
+    co_await host->requestSetupPermissions();
+    if (sheet)
+        done();
+}
+
 QCoro::Task<void> prepareAhead(QPointer<OnboardingSessionPreparation> preparation, ExpressionOnboardingSheetHost* host)
 {
     if (!preparation)
@@ -158,6 +166,23 @@ QString ExpressionOnboardingSheetModel::restoredBanner(InterfaceLanguage languag
         "Posição restaurada e permissões atualizadas.", "已恢复到上次位置，并校正权限状态。", "前回の位置に戻り、権限状態を更新しました。",
         "이전 위치를 복원하고 권한 상태를 새로고침했습니다." };
     return inLanguage(movedByPermissions ? moved : resumed, language);
+}
+
+QString ExpressionOnboardingSheetModel::permissionsReadyBanner(InterfaceLanguage language)
+{
+    static const LanguageTexts banners { "Microphone and Accessibility are ready. You can continue.",
+        "Micrófono y accesibilidad listos. Puedes continuar.", "Mikrofon und Bedienungshilfen sind bereit. Du kannst fortfahren.",
+        "Le micro et l'accessibilité sont prêts. Vous pouvez continuer.", "Microfone e acessibilidade prontos. Você pode continuar.",
+        "麦克风和辅助功能已就绪，可以继续。", "マイクとアクセシビリティが有効です。続行できます。",
+        "마이크와 손쉬운 사용이 준비되었습니다. 계속할 수 있습니다." };
+    return inLanguage(banners, language);
+}
+
+QString ExpressionOnboardingSheetModel::previewUserName(InterfaceLanguage language)
+{
+    static const LanguageTexts names { "Preview User", "Usuario de vista previa", "Vorschaunutzer", "Utilisateur aperçu",
+        "Usuário de prévia", "预览用户", "プレビューユーザー", "미리보기 사용자" };
+    return inLanguage(names, language);
 }
 
 ExpressionOnboardingSheetModel::ExpressionOnboardingSheetModel(ExpressionOnboardingSheetHost& host, EntryMode mode,
@@ -374,6 +399,7 @@ void ExpressionOnboardingSheetModel::handleOnAppear()
     m_stepStartedAt = m_sessionStartedAt;
     restoreProgressIfNeeded();
     hydrateDraftFromCurrentAccountIfNeeded();
+    m_lastLivePermissions = m_host.permissions();
     m_host.refreshPermissionStatuses();
     persistOnboardingProgress();
     updateStepBaselines(m_step);
@@ -456,9 +482,193 @@ void ExpressionOnboardingSheetModel::handleStepChanged(Step step)
     m_banner.reset();
     persistOnboardingProgress();
     updateStepBaselines(step);
+    if (step == Step::profile)
+        focusInitialProfileFieldIfNeeded();
+    else if (step != Step::voiceDemo)
+        m_profileFieldFocus.reset();
     if (m_mode == EntryMode::initialSetup)
         m_host.trackStepViewed(analyticsName(step), setupProgressIndex(step), totalSteps, flowVersion);
     emit changed();
+}
+
+void ExpressionOnboardingSheetModel::enableMicrophonePermission()
+{
+    if (m_mode == EntryMode::preview) {
+        m_previewPermissions.microphone = true;
+        emit changed();
+        return;
+    }
+    m_host.logEvent(QStringLiteral("onboarding_perm_check_tap"), { { QStringLiteral("permission_type"), text(QStringLiteral("microphone")) } });
+    m_host.refreshPermissionStatuses();
+    m_host.requestMicrophonePermission();
+}
+
+void ExpressionOnboardingSheetModel::enableAccessibilityPermission()
+{
+    if (m_mode == EntryMode::preview) {
+        m_previewPermissions.accessibility = true;
+        emit changed();
+        return;
+    }
+    m_host.logEvent(QStringLiteral("onboarding_perm_check_tap"), { { QStringLiteral("permission_type"), text(QStringLiteral("accessibility")) } });
+    // Granted meanwhile (the card was drawn before): the settings are where it can be changed.
+    if (m_host.permissions().accessibility)
+        m_host.openAccessibilitySettings();
+    else
+        m_host.requestAccessibilityPermission();
+}
+
+void ExpressionOnboardingSheetModel::requestAllPermissions()
+{
+    if (m_isRequestingPermissions)
+        return;
+    m_isRequestingPermissions = true;
+    m_hasAttemptedPermissionSetup = true;
+    emit changed();
+    const QPointer<ExpressionOnboardingSheetModel> self(this);
+    QCoro::connect(requestBothPermissions(self, &m_host,
+                       [self] {
+                           self->m_isRequestingPermissions = false;
+                           emit self->changed();
+                       }),
+        this, [] {});
+}
+
+void ExpressionOnboardingSheetModel::permissionsPrimaryAction()
+{
+    if (m_isRequestingPermissions)
+        return;
+    if (canAdvance())
+        advanceToNextStep(QStringLiteral("continue"));
+    else
+        requestAllPermissions();
+}
+
+void ExpressionOnboardingSheetModel::livePermissionsRead()
+{
+    const PermissionSnapshot live = m_host.permissions();
+    if (m_lastLivePermissions && *m_lastLivePermissions == live) {
+        emit changed();
+        return;
+    }
+    const bool first = !m_lastLivePermissions;
+    m_lastLivePermissions = live;
+    if (!first)
+        handlePermissionsChanged(live);
+    emit changed();
+}
+
+void ExpressionOnboardingSheetModel::handlePermissionsChanged(PermissionSnapshot live)
+{
+    if (m_mode != EntryMode::preview && m_step == Step::permissions) {
+        const auto state = [](bool granted) { return text(granted ? QStringLiteral("granted") : QStringLiteral("missing")); };
+        m_host.logEvent(QStringLiteral("onboarding_permission_result"),
+            { { QStringLiteral("step_name"), text(analyticsName(Step::permissions)) },
+                { QStringLiteral("step_index"), integer(setupProgressIndex(Step::permissions)) },
+                { QStringLiteral("mic_perm"), state(live.microphone) }, { QStringLiteral("ax_perm"), state(live.accessibility) },
+                { QStringLiteral("all_granted"), AnalyticsValue(live.microphone && live.accessibility) } });
+    }
+    if (!m_shouldAutoAdvancePermissionsAfterResume)
+        return;
+    if (m_step != Step::permissions) {
+        m_shouldAutoAdvancePermissionsAfterResume = false;
+        return;
+    }
+    if (!live.microphone || !live.accessibility)
+        return;
+    m_shouldAutoAdvancePermissionsAfterResume = false;
+    advanceToNextStep(QStringLiteral("permissions_auto_ready"));
+    setBanner(Banner { permissionsReadyBanner(m_host.interfaceLanguage()), BannerTint::primary });
+}
+
+void ExpressionOnboardingSheetModel::setDisplayName(const QString& typed)
+{
+    if (m_draft.displayName == typed)
+        return;
+    m_draft.displayName = typed;
+    persistOnboardingProgress();
+    emit changed();
+}
+
+void ExpressionOnboardingSheetModel::setIdentity(const QString& typed)
+{
+    if (m_draft.identity == typed)
+        return;
+    m_draft.identity = typed;
+    persistOnboardingProgress();
+    emit changed();
+}
+
+void ExpressionOnboardingSheetModel::setProfileFieldFocus(std::optional<ProfileFieldFocus> focus)
+{
+    if (m_profileFieldFocus == focus)
+        return;
+    m_profileFieldFocus = focus;
+    emit changed();
+}
+
+void ExpressionOnboardingSheetModel::focusInitialProfileFieldIfNeeded()
+{
+    if (m_step != Step::profile || m_profileFieldFocus)
+        return;
+    const QPointer<ExpressionOnboardingSheetModel> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            // A click into a field meanwhile keeps its focus.
+            if (self && self->m_step == Step::profile && !self->m_profileFieldFocus)
+                self->setProfileFieldFocus(ProfileFieldFocus::displayName);
+        },
+        Qt::QueuedConnection);
+}
+
+void ExpressionOnboardingSheetModel::submitProfileField(ProfileFieldFocus row)
+{
+    if (row == ProfileFieldFocus::displayName)
+        setProfileFieldFocus(ProfileFieldFocus::identity);
+    else if (canAdvance())
+        submitProfileAndContinue();
+}
+
+void ExpressionOnboardingSheetModel::submitProfileAndContinue()
+{
+    if (m_step != Step::profile || !canAdvance())
+        return;
+    if (m_mode == EntryMode::initialSetup)
+        m_host.trackPersonalizationSubmitted(m_draft.profile());
+    advanceToNextStep(QStringLiteral("profile_saved"));
+}
+
+bool ExpressionOnboardingSheetModel::isFinalSignInBusy() const
+{
+    return m_isFinishing || (m_mode == EntryMode::initialSetup && m_host.isSigningIn());
+}
+
+void ExpressionOnboardingSheetModel::handleFinalStepSignInChoice()
+{
+    m_host.logEvent(QStringLiteral("onboarding_sign_in_tap"), { { QStringLiteral("provider"), text(QStringLiteral("google")) } });
+    const QPointer<ExpressionOnboardingSheetModel> self(this);
+    QCoro::connect(signIn(), this, [self](bool signedIn) {
+        // A failed or cancelled sign-in says so on the status line; the choice stays.
+        if (signedIn && self)
+            self->finishOnboarding();
+    });
+}
+
+QCoro::Task<bool> ExpressionOnboardingSheetModel::signIn()
+{
+    if (m_mode == EntryMode::preview) {
+        m_previewSignedInAccount = previewAccountAddress;
+        if (m_draft.displayName.trimmed().isEmpty())
+            m_draft.displayName = previewUserName(m_host.interfaceLanguage());
+        emit changed();
+        co_return true;
+    }
+    const QPointer<ExpressionOnboardingSheetModel> self(this);
+    const bool signedIn = co_await m_host.signInWithGoogle();
+    if (signedIn && self)
+        self->hydrateDraftFromCurrentAccountIfNeeded();
+    co_return signedIn;
 }
 
 void ExpressionOnboardingSheetModel::trackCurrentStepCompleted(std::optional<Step> next, const QString& reason)
@@ -489,9 +699,12 @@ void ExpressionOnboardingSheetModel::closeOnboarding()
     const ExpressionProfile profile = m_draft.profile();
     const qint64 raw = qint64(m_step);
     ExpressionOnboardingSheetHost& host = m_host;
+    // A host that is an object of its own ends the queued report with it: it may go first (the
+    // window closing with the program).
+    QObject* context = dynamic_cast<QObject*>(&m_host);
     m_host.dismissSheet();
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
+        context ? context : QCoreApplication::instance(),
         [&host, stepName, stepIndex, elapsed, profile, raw] {
             const QString auth = !host.hasAccountSession() ? QStringLiteral("signed_out")
                 : host.isGuestSession()                    ? QStringLiteral("guest")

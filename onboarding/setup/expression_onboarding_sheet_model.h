@@ -50,9 +50,21 @@ public:
     // The session the live practice needs, prepared ahead; the answer is not needed here.
     virtual QCoro::Task<bool> prepareLiveDemo() = 0;
 
+    // The permission requests: each returns at once and the permissions follow when read again.
+    virtual void requestMicrophonePermission() = 0;
+    virtual void requestAccessibilityPermission() = 0;
+    virtual void openAccessibilitySettings() = 0;
+    // Asks for both where needed and reads them again; ends when all of it is done.
+    virtual QCoro::Task<void> requestSetupPermissions() = 0;
+    // The interactive Google sign-in; answers whether an account is signed in afterwards.
+    virtual QCoro::Task<bool> signInWithGoogle() = 0;
+    // An interactive sign-in or a guest session's set-up is under way.
+    virtual bool isSigningIn() const = 0;
+
     virtual void logEvent(const QString& name, const AnalyticsParameters& parameters) = 0;
     virtual void trackStepViewed(const QString& stepName, qint64 stepIndex, qint64 totalSteps, const QString& flowVersion) = 0;
     virtual void trackGuestContinue() = 0;
+    virtual void trackPersonalizationSubmitted(const ExpressionProfile& profile) = 0;
 
     // Ends the sheet's presentation.
     virtual void dismissSheet() = 0;
@@ -69,6 +81,7 @@ public:
     enum class EntryMode { initialSetup, preview };
     enum class InputFlowMode { refine, translate };
     enum class BannerTint { primary, secondary };
+    enum class ProfileFieldFocus { displayName, identity };
     struct Banner {
         QString text;
         BannerTint tint = BannerTint::primary;
@@ -109,6 +122,10 @@ public:
     static QString setupButtonTitle(InterfaceLanguage language);
     static QString guestSetupBanner(InterfaceLanguage language);
     static QString restoredBanner(InterfaceLanguage language, bool movedByPermissions);
+    static QString permissionsReadyBanner(InterfaceLanguage language);
+    // What a preview sign-in names its account and, when the draft has none, the user.
+    static inline const QString previewAccountAddress = QStringLiteral("preview.user@example.invalid");
+    static QString previewUserName(InterfaceLanguage language);
 
     // `now` gives seconds on a monotonic clock (the animation clock in the program).
     ExpressionOnboardingSheetModel(ExpressionOnboardingSheetHost& host, EntryMode mode, OnboardingSessionPreparation& preparation,
@@ -152,6 +169,39 @@ public:
     Step resolvedResumeStep(Step candidate) const;
     void hydrateDraftFromCurrentAccountIfNeeded();
 
+    // The permissions step.
+    bool isRequestingPermissions() const { return m_isRequestingPermissions; }
+    bool hasAttemptedPermissionSetup() const { return m_hasAttemptedPermissionSetup; }
+    void enableMicrophonePermission();
+    void enableAccessibilityPermission();
+    void requestAllPermissions();
+    // The primary button: the request while a permission is missing, else on with "continue".
+    void permissionsPrimaryAction();
+    // The live permissions read again; the change handler runs only when one of them moved
+    // since the last reading (the first reading is taken at appearance).
+    void livePermissionsRead();
+    void handlePermissionsChanged(PermissionSnapshot live);
+
+    // The profile step.
+    void setDisplayName(const QString& text);
+    void setIdentity(const QString& text);
+    std::optional<ProfileFieldFocus> profileFieldFocus() const { return m_profileFieldFocus; }
+    void setProfileFieldFocus(std::optional<ProfileFieldFocus> focus);
+    // Focuses the name field on the next turn of the event loop while the step is still the
+    // profile and no field has the focus by then.
+    void focusInitialProfileFieldIfNeeded();
+    // Return in a field: the name moves on to the identity, the identity submits when it may.
+    void submitProfileField(ProfileFieldFocus row);
+    void submitProfileAndContinue();
+
+    // The final sign-in choice.
+    bool isFinalSignInBusy() const;
+    bool isFinishing() const { return m_isFinishing; }
+    void handleFinalStepSignInChoice();
+    QCoro::Task<bool> signIn();
+    // The application's sign-in state moved (busy look of the choice).
+    void signInStateChanged() { emit changed(); }
+
 signals:
     void changed();
 
@@ -176,6 +226,10 @@ private:
     bool m_shouldAutoAdvancePermissionsAfterResume = false;
     bool m_isShowingFinalSignInChoice = false;
     bool m_isFinishing = false;
+    bool m_isRequestingPermissions = false;
+    bool m_hasAttemptedPermissionSetup = false;
+    std::optional<PermissionSnapshot> m_lastLivePermissions;
+    std::optional<ProfileFieldFocus> m_profileFieldFocus;
     double m_sessionStartedAt = 0;
     double m_stepStartedAt = 0;
 };

@@ -19,6 +19,10 @@
 #include "onboarding/screens/venkal_onboarding_apple_app_icon.h"
 #include "onboarding/screens/venkal_onboarding_permission_card.h"
 #include "onboarding/screens/venkal_onboarding_screen_widget.h"
+#include "onboarding/setup/expression_onboarding_sheet_hub_host.h"
+#include "onboarding/setup/expression_onboarding_sheet_model.h"
+#include "onboarding/setup/expression_onboarding_sheet_widget.h"
+#include "app/onboarding/onboarding_session_preparation.h"
 #include "tools/uicheck/uicheck_shell_views.h"
 
 #include <QAbstractButton>
@@ -97,6 +101,42 @@ void onboardingStepView(QWidget* host, const QString& language, const QString& s
                 card->enableButton()->setFocus(Qt::TabFocusReason);
         });
     }
+}
+
+void setupSheetView(QWidget* host, const QString& language, const QString& sample)
+{
+    using Sheet = ExpressionOnboardingSheetModel;
+    using Step = Sheet::Step;
+    AppState& hub = uicheckSampleHub(uicheckLanguage(language));
+    auto* sheetHost = new ExpressionOnboardingSheetHubHost(hub, host);
+    auto* preparation = new OnboardingSessionPreparation(host);
+    // A preview: the sheet's own permissions and account, nothing stored in the sample hub.
+    auto* model = new Sheet(*sheetHost, Sheet::EntryMode::preview, *preparation, [] { return 0.0; }, host);
+    model->handleOnAppear();
+    if (sample != QLatin1String("core-value")) {
+        model->beginSetup();
+        model->enableMicrophonePermission();
+    }
+    if (sample == QLatin1String("permissions"))
+        model->setBanner(Sheet::Banner { Sheet::restoredBanner(sheetHost->interfaceLanguage(), false), Sheet::BannerTint::primary });
+    if (sample == QLatin1String("permissions-requesting"))
+        model->requestAllPermissions();
+    if (sample == QLatin1String("permissions-ready") || sample.startsWith(QLatin1String("profile")) || sample == QLatin1String("sign-in-choice"))
+        model->enableAccessibilityPermission();
+    if (sample.startsWith(QLatin1String("profile")) || sample == QLatin1String("sign-in-choice")) {
+        model->advanceToNextStep(QStringLiteral("continue"));
+        model->setPracticeCompleted(Step::voiceDemo, true);
+        model->advanceToNextStep(QStringLiteral("continue"));
+        model->advanceToNextStep(QStringLiteral("continue"));
+        if (sample != QLatin1String("profile-empty"))
+            model->setDisplayName(QStringLiteral("Lin"));
+    }
+    if (sample == QLatin1String("sign-in-choice"))
+        model->submitProfileAndContinue();
+    auto* card = new ExpressionOnboardingSheetWidget(*model, [sheetHost] { return sheetHost->interfaceLanguage(); }, host);
+    auto* layout = static_cast<QBoxLayout*>(host->layout());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(card, 1000);
 }
 
 void onboardingDemoView(QWidget* host, const QString& language, const QSize& size, const QString& demo, double moment)

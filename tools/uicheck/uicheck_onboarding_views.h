@@ -20,4 +20,10 @@ void onboardingStepView(QWidget* host, const QString& language, const QString& s
 // `moment` highlighted, "app-icons" the desktop apps' row with a badge on each (moment unused).
 void onboardingDemoView(QWidget* host, const QString& language, const QSize& size, const QString& demo, double moment);
 
+// The setup sheet's card at one step, in preview over the tool's sample hub: "core-value",
+// "permissions" (microphone granted, Accessibility missing, under the restore banner),
+// "permissions-requesting", "permissions-ready", "profile" (a name typed), "profile-empty"
+// (the disabled button) and "sign-in-choice".
+void setupSheetView(QWidget* host, const QString& language, const QString& sample);
+
 } // namespace venkal::uicheck

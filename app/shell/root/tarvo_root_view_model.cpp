@@ -458,9 +458,10 @@ void TarvoRootViewModel::confirmOnboardingReset()
     presentOnboarding(OnboardingEntryMode::initialSetup);
 }
 
-void TarvoRootViewModel::presentOnboarding(OnboardingEntryMode mode)
+void TarvoRootViewModel::presentOnboarding(OnboardingEntryMode mode, OnboardingSheetKind kind)
 {
     m_onboardingEntryMode = mode;
+    m_onboardingSheetKind = kind;
     m_onboardingPresentationID = QUuid::createUuid();
     m_isOnboardingPresented = true;
     emit stateChanged();

@@ -44,6 +44,9 @@ public:
     // The root view's vocabularies of the sheets it presents.
     enum class DictionaryManagerEntryPoint { browse, addManually };
     enum class OnboardingEntryMode { initialSetup, preview };
+    // Which onboarding a presentation shows: the first-run flow, or the step-by-step setup
+    // sheet (the Home tutorial card, the diagnostics preview).
+    enum class OnboardingSheetKind { firstRun, setupSheet };
     enum class WritebackFixtureLaunchResult { launched, unavailable, failed };
     enum class ResolvedLook { dark, light, creative };
     // The buttons of the sign-in method dialog, in order.
@@ -118,6 +121,7 @@ public:
     bool isInstallDMGPreviewPresented() const { return m_isInstallDMGPreviewPresented; }
     void setInstallDMGPreviewPresented(bool value);
     OnboardingEntryMode onboardingEntryMode() const { return m_onboardingEntryMode; }
+    OnboardingSheetKind onboardingSheetKind() const { return m_onboardingSheetKind; }
     QUuid onboardingPresentationID() const { return m_onboardingPresentationID; }
     bool isStarterPackRegenerationPresented() const { return m_isStarterPackRegenerationPresented; }
     void setStarterPackRegenerationPresented(bool value);
@@ -205,7 +209,11 @@ public:
     void shellWidthChanged(double width);
     void chooseSignIn(SignInChoice choice);
     void confirmOnboardingReset();
-    void presentOnboarding(OnboardingEntryMode mode = OnboardingEntryMode::initialSetup);
+    void presentOnboarding(
+        OnboardingEntryMode mode = OnboardingEntryMode::initialSetup, OnboardingSheetKind kind = OnboardingSheetKind::firstRun);
+    // The setup sheet in preview, for the internal diagnostics page: it stores, reports and
+    // gates nothing.
+    void presentSetupSheetPreview() { presentOnboarding(OnboardingEntryMode::preview, OnboardingSheetKind::setupSheet); }
     void closeAccountPanel();
     // The required-update overlay.
     void requiredUpdateOverlayShown();
@@ -265,6 +273,7 @@ private:
     bool m_isOnboardingResetConfirmationPresented = false;
     bool m_isInstallDMGPreviewPresented = false;
     OnboardingEntryMode m_onboardingEntryMode = OnboardingEntryMode::initialSetup;
+    OnboardingSheetKind m_onboardingSheetKind = OnboardingSheetKind::firstRun;
     QUuid m_onboardingPresentationID = QUuid::createUuid();
     bool m_isStarterPackRegenerationPresented = false;
     QPointer<QObject> m_starterPackRegenerationSheet;

@@ -401,8 +401,11 @@ void TarvoRootViewWidget::syncSheets()
             sheet->close();
         onboarding = nullptr;
     }
-    if (m_model.isOnboardingPresented() && !onboarding && m_sheetFactories.onboarding && window()) {
-        if (QWidget* sheet = m_sheetFactories.onboarding(m_model, window())) {
+    const TarvoSheetFactories::Maker& onboardingMaker = m_model.onboardingSheetKind() == TarvoRootViewModel::OnboardingSheetKind::setupSheet
+        ? m_sheetFactories.setupSheet
+        : m_sheetFactories.onboarding;
+    if (m_model.isOnboardingPresented() && !onboarding && onboardingMaker && window()) {
+        if (QWidget* sheet = onboardingMaker(m_model, window())) {
             sheet->setProperty("presentationID", presentation);
             m_model.setOnboardingSheet(sheet);
         }

@@ -34,6 +34,9 @@ struct TarvoSheetFactories {
     // The first-run onboarding, on a first run and from the About page; its end calls
     // `setOnboardingPresented(false)`.
     Maker onboarding;
+    // The step-by-step setup sheet, in the model's onboarding entry mode; its end calls
+    // `setOnboardingPresented(false)`.
+    Maker setupSheet;
 };
 
 }  // namespace venkal

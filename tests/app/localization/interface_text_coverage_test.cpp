@@ -673,6 +673,9 @@ const QSet<QString>& filesWithoutInterfaceTexts()
         // The learning card's labels, a table of its own with every one of the fourteen languages
         // the cards are read in (more than the catalog's).
         QStringLiteral("learning/card-views/learning_card_selective_copy.cpp"),
+        // The setup sheet's fallback translations: English with six languages of their own and
+        // no Chinese (a Japanese text of kanji alone is no Chinese text).
+        QStringLiteral("onboarding/setup/expression_onboarding_sheet_text.cpp"),
     };
     return files;
 }

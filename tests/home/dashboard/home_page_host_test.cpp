@@ -183,6 +183,7 @@ TEST_F(HomePageHost, TheDismissedTutorialCardStaysHiddenAfterARelaunch)
     host->tutorialCard().runAccept();
     EXPECT_TRUE(root->isOnboardingPresented());
     EXPECT_EQ(root->onboardingEntryMode(), TarvoRootViewModel::OnboardingEntryMode::initialSetup);
+    EXPECT_EQ(root->onboardingSheetKind(), TarvoRootViewModel::OnboardingSheetKind::setupSheet) << "the card opens the setup sheet";
     EXPECT_TRUE(host->showsTutorialCard());
 
     host->tutorialCard().runDismiss();

@@ -3,6 +3,7 @@
 // analytics of its course; preview stores and reports nothing.
 
 #include "onboarding/setup/expression_onboarding_sheet_model.h"
+#include "tests/onboarding/setup/expression_onboarding_sheet_fake_host.h"
 
 #include "app/onboarding/onboarding_session_preparation.h"
 #include "tests/support/test_wait.h"
@@ -17,92 +18,9 @@ namespace {
 using Sheet = ExpressionOnboardingSheetModel;
 using Step = Sheet::Step;
 using Mode = Sheet::EntryMode;
-
-struct Event {
-    QString name;
-    AnalyticsParameters parameters;
-    std::optional<AnalyticsValue> value(const QString& key) const
-    {
-        const auto found = parameters.find(key);
-        return found == parameters.end() ? std::nullopt : found->second;
-    }
-};
-
-class FakeHost final : public ExpressionOnboardingSheetHost {
-public:
-    InterfaceLanguage language = InterfaceLanguage::english;
-    PermissionSnapshot granted;
-    bool session = false;
-    bool guest = false;
-    std::optional<QString> preferredName;
-    std::optional<ExpressionWorkspace::OnboardingProgress> stored;
-    bool guestSessionWorks = true;
-    QList<Event> events;
-    QStringList viewed;
-    int guestReports = 0;
-    int saves = 0;
-    int dismissals = 0;
-    int sheetDismissals = 0;
-    std::optional<ExpressionProfile> completed;
-    std::optional<qint64> dismissedAt;
-
-    InterfaceLanguage interfaceLanguage() const override { return language; }
-    PermissionSnapshot permissions() const override { return granted; }
-    void refreshPermissionStatuses() override { }
-    bool hasAccountSession() const override { return session; }
-    bool isGuestSession() const override { return guest; }
-    std::optional<QString> accountIdentifier() const override
-    {
-        return session ? std::optional(QStringLiteral("ada@example.com")) : std::nullopt;
-    }
-    std::optional<QString> preferredProfileName() const override { return preferredName; }
-    QString appVersion() const override { return QStringLiteral("1.2.3"); }
-    QString lastOutput() const override { return QStringLiteral("  the last result \n"); }
-    std::optional<ExpressionWorkspace::OnboardingProgress> onboardingProgress() const override { return stored; }
-    void saveOnboardingProgress(const ExpressionProfile& profile, qint64 step) override
-    {
-        // As the application does: an equal record writes nothing.
-        const ExpressionWorkspace::OnboardingProgress record { step, profile.normalized(), std::nullopt };
-        if (stored == record)
-            return;
-        stored = record;
-        ++saves;
-    }
-    void dismissOnboarding(const ExpressionProfile& profile, qint64 step) override
-    {
-        stored = ExpressionWorkspace::OnboardingProgress { step, profile.normalized(), std::nullopt };
-        dismissedAt = step;
-        ++dismissals;
-    }
-    void completeOnboarding(const ExpressionProfile& profile) override
-    {
-        completed = profile;
-        stored.reset();
-    }
-    void clearOnboardingProgress() override { stored.reset(); }
-    QCoro::Task<bool> continueWithAnonymousSession() override { co_return guestSessionWorks; }
-    QCoro::Task<bool> prepareLiveDemo() override { co_return true; }
-    void logEvent(const QString& name, const AnalyticsParameters& parameters) override { events.append({ name, parameters }); }
-    void trackStepViewed(const QString& stepName, qint64, qint64, const QString&) override { viewed.append(stepName); }
-    void trackGuestContinue() override { ++guestReports; }
-    void dismissSheet() override { ++sheetDismissals; }
-
-    const Event* last(const QString& name) const
-    {
-        for (auto it = events.crbegin(); it != events.crend(); ++it)
-            if (it->name == name)
-                return &*it;
-        return nullptr;
-    }
-};
-
-ExpressionWorkspace::OnboardingProgress storedAt(qint64 step, const QString& name = QStringLiteral("Ada"))
-{
-    ExpressionProfile profile;
-    profile.displayName = name;
-    profile.identity = QStringLiteral("Engineer");
-    return { step, profile, std::nullopt };
-}
+using FakeHost = testing::FakeExpressionOnboardingSheetHost;
+using Event = testing::FakeExpressionOnboardingSheetHost::Event;
+using testing::storedOnboardingProgressAt;
 
 class ExpressionOnboardingSheet : public ::testing::Test {
 protected:
@@ -134,7 +52,7 @@ TEST_F(ExpressionOnboardingSheet, AStoredStepResumesWhereThePermissionsAllowWith
              Case { 99, both, Step::coreValue, resumed, false }, Case { 0, both, Step::coreValue, std::nullopt, false } }) {
         host = FakeHost {};
         host.granted = c.permissions;
-        host.stored = storedAt(c.stored);
+        host.stored = storedOnboardingProgressAt(c.stored);
         auto shown = sheet();
         shown->handleOnAppear();
         EXPECT_EQ(shown->currentStep(), c.start) << c.stored;
@@ -150,7 +68,7 @@ TEST_F(ExpressionOnboardingSheet, AStoredStepResumesWhereThePermissionsAllowWith
     // The banners follow the interface language; a moved start is tinted secondary.
     host = FakeHost {};
     host.language = InterfaceLanguage::german;
-    host.stored = storedAt(6);
+    host.stored = storedOnboardingProgressAt(6);
     auto german = sheet();
     german->handleOnAppear();
     ASSERT_TRUE(german->banner());
@@ -207,7 +125,7 @@ TEST_F(ExpressionOnboardingSheet, ProgressIsStoredAtAppearanceAndStepChangesButN
 
     // A restored name stays; the stored profile is the draft's, normalized.
     FakeHost other;
-    other.stored = storedAt(2, QStringLiteral("  Ada  "));
+    other.stored = storedOnboardingProgressAt(2, QStringLiteral("  Ada  "));
     other.preferredName = QStringLiteral("Grace");
     Sheet again(other, Mode::initialSetup, preparation, [this] { return now; });
     again.handleOnAppear();
@@ -218,7 +136,7 @@ TEST_F(ExpressionOnboardingSheet, EnteringTheInputFlowStepResetsBothPracticesAnd
 {
     host.session = true;
     host.granted = { true, true };
-    host.stored = storedAt(1);
+    host.stored = storedOnboardingProgressAt(1);
     auto shown = sheet();
     shown->handleOnAppear();
     ASSERT_EQ(shown->currentStep(), Step::voiceDemo);
@@ -236,7 +154,7 @@ TEST_F(ExpressionOnboardingSheet, TheStepEventsDescribeTheStepLeftAndTheResumedS
 {
     host.session = true;
     host.granted = { true, true };
-    host.stored = storedAt(1);
+    host.stored = storedOnboardingProgressAt(1);
     host.granted = { true, false };
     auto shown = sheet();
     shown->handleOnAppear();
@@ -274,7 +192,7 @@ TEST_F(ExpressionOnboardingSheet, TheProfileFinishesWithAnAccountAndOtherwiseSho
         host = FakeHost {};
         host.session = signedIn;
         host.granted = { true, true };
-        host.stored = storedAt(6);
+        host.stored = storedOnboardingProgressAt(6);
         auto shown = sheet();
         shown->handleOnAppear();
         ASSERT_EQ(shown->currentStep(), Step::profile);
@@ -357,7 +275,7 @@ TEST_F(ExpressionOnboardingSheet, APreviewStoresReportsAndDismissesNothingOfTheA
 {
     host.session = true;
     host.granted = { true, true };
-    host.stored = storedAt(6);
+    host.stored = storedOnboardingProgressAt(6);
     auto shown = sheet(Mode::preview);
     shown->handleOnAppear();
     EXPECT_EQ(shown->currentStep(), Step::coreValue) << "a preview always starts at the first step";
@@ -378,7 +296,7 @@ TEST_F(ExpressionOnboardingSheet, APreviewStoresReportsAndDismissesNothingOfTheA
     EXPECT_EQ(host.saves, 0);
     EXPECT_EQ(host.dismissals, 0);
     EXPECT_FALSE(host.completed);
-    EXPECT_EQ(host.stored, storedAt(6)) << "the stored progress is not touched";
+    EXPECT_EQ(host.stored, storedOnboardingProgressAt(6)) << "the stored progress is not touched";
 }
 
 } // namespace

@@ -223,5 +223,21 @@ TEST_F(RootViewModelFixture, OnboardingResetAndAutomaticPresentation)
     EXPECT_TRUE(resetting.isOnboardingPresented());
 }
 
+TEST_F(RootViewModelFixture, EachOpenerPresentsItsOwnOnboarding)
+{
+    TarvoRootViewModel root(*hub.state);
+    // The reset, the About page and a first run keep the first-run flow.
+    root.confirmOnboardingReset();
+    EXPECT_EQ(root.onboardingSheetKind(), TarvoRootViewModel::OnboardingSheetKind::firstRun);
+    const QUuid first = root.onboardingPresentationID();
+    // The diagnostics page previews the setup sheet, a presentation of its own.
+    root.presentSetupSheetPreview();
+    EXPECT_EQ(root.onboardingSheetKind(), TarvoRootViewModel::OnboardingSheetKind::setupSheet);
+    EXPECT_EQ(root.onboardingEntryMode(), TarvoRootViewModel::OnboardingEntryMode::preview);
+    EXPECT_NE(root.onboardingPresentationID(), first);
+    root.presentOnboarding();
+    EXPECT_EQ(root.onboardingSheetKind(), TarvoRootViewModel::OnboardingSheetKind::firstRun);
+}
+
 }  // namespace
 }  // namespace venkal

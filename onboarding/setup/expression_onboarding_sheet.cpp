@@ -1,0 +1,147 @@
+#include "onboarding/setup/expression_onboarding_sheet.h"
+
+#include "app/onboarding/onboarding_session_preparation.h"
+#include "app/shell/root/tarvo_root_view_model.h"
+#include "app/shell/tarvo_palette.h"
+#include "onboarding/setup/chrome/expression_onboarding_sheet_chrome_model.h"
+#include "onboarding/setup/expression_onboarding_sheet_hub_host.h"
+#include "onboarding/setup/expression_onboarding_sheet_widget.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace venkal {
+
+namespace {
+
+using SheetLayout = ExpressionOnboardingSheetLayout;
+
+ExpressionOnboardingSheetModel::EntryMode sheetEntryMode(const TarvoRootViewModel& root)
+{
+    return root.onboardingEntryMode() == TarvoRootViewModel::OnboardingEntryMode::preview
+        ? ExpressionOnboardingSheetModel::EntryMode::preview
+        : ExpressionOnboardingSheetModel::EntryMode::initialSetup;
+}
+
+} // namespace
+
+QWidget* ExpressionOnboardingSheet::present(TarvoRootViewModel& root, QWidget* window)
+{
+    auto* sheet = new ExpressionOnboardingSheet(root, sheetEntryMode(root), window);
+    sheet->open();
+    return sheet;
+}
+
+ExpressionOnboardingSheet::ExpressionOnboardingSheet(TarvoRootViewModel& root, ExpressionOnboardingSheetModel::EntryMode mode, QWidget* window)
+    : QDialog(window)
+    , m_root(&root)
+    , m_host(&ExpressionOnboardingSheetHubHost::of(root))
+    , m_preparation(std::make_unique<OnboardingSessionPreparation>())
+{
+    setObjectName(QStringLiteral("expression-onboarding-sheet"));
+    setWindowRole(QString::fromLatin1(windowRole));
+    setWindowTitle(QStringLiteral("Venkal"));
+    setWindowModality(Qt::WindowModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    // A monotonic clock of this presentation, in seconds.
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    m_model = std::make_unique<ExpressionOnboardingSheetModel>(
+        *m_host, mode, *m_preparation, [clock] { return double(clock->nsecsElapsed()) / 1e9; });
+    const QPointer<ExpressionOnboardingSheet> self(this);
+    m_host->setDismissSheet([self] {
+        if (self)
+            self->dismissed();
+    });
+
+    QSize size(SheetLayout::idealWidth, SheetLayout::idealHeight);
+    if (QScreen* on = window ? window->screen() : screen())
+        size = size.boundedTo(on->availableGeometry().size());
+    setMinimumSize(QSize(SheetLayout::minimumWidth, SheetLayout::minimumHeight).boundedTo(size));
+    resize(size);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    ExpressionOnboardingSheetHubHost* host = m_host;
+    m_card = new ExpressionOnboardingSheetWidget(*m_model, [host] { return host->interfaceLanguage(); }, this);
+    stack->addWidget(m_card);
+
+    connect(m_host, &ExpressionOnboardingSheetHubHost::permissionsChanged, m_model.get(),
+        [this] { m_model->livePermissionsRead(); });
+    connect(m_host, &ExpressionOnboardingSheetHubHost::accountChanged, m_model.get(), [this] { m_model->signInStateChanged(); });
+    connect(m_host, &ExpressionOnboardingSheetHubHost::settingsChanged, m_card, &ExpressionOnboardingSheetWidget::rebuild);
+    connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, m_card, &ExpressionOnboardingSheetWidget::rebuild);
+}
+
+ExpressionOnboardingSheet::~ExpressionOnboardingSheet()
+{
+    if (m_host)
+        m_host->setDismissSheet({});
+    if (!m_dismissed && m_root)
+        m_root->setOnboardingPresented(false);
+}
+
+void ExpressionOnboardingSheet::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    m_model->handleOnAppear();
+}
+
+void ExpressionOnboardingSheet::dismissed()
+{
+    if (m_dismissed)
+        return;
+    m_dismissed = true;
+    if (m_root)
+        m_root->setOnboardingPresented(false);
+    // Queued: the button whose handler ended the sheet returns first.
+    QMetaObject::invokeMethod(this, [this] { QDialog::reject(); }, Qt::QueuedConnection);
+}
+
+void ExpressionOnboardingSheet::closeByUser()
+{
+    // A completion under way closes the window from the root view (the workspace now says the
+    // onboarding is done) before the sheet itself asks to go: no dismissal then.
+    if (!m_dismissed && !m_model->isFinishing())
+        m_model->closeOnboarding();
+    m_dismissed = true;
+}
+
+void ExpressionOnboardingSheet::reject()
+{
+    // Escape closes the onboarding as the red light does.
+    if (m_dismissed)
+        QDialog::reject();
+    else
+        closeByUser();
+}
+
+void ExpressionOnboardingSheet::closeEvent(QCloseEvent* event)
+{
+    // The title bar's close button, the root view, or the application quitting: recorded as the
+    // red light's.
+    closeByUser();
+    QDialog::closeEvent(event);
+}
+
+void ExpressionOnboardingSheet::keyPressEvent(QKeyEvent* event)
+{
+    // Return presses the page's primary button; a text field keeps its own Return.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !qobject_cast<QLineEdit*>(focusWidget())) {
+        if (QAbstractButton* primary = m_card->primaryButton(); primary && primary->isEnabled())
+            primary->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace venkal

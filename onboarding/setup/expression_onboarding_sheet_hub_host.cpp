@@ -1,0 +1,174 @@
+#include "onboarding/setup/expression_onboarding_sheet_hub_host.h"
+
+#include "app/account/hub_account_state.h"
+#include "app/assistants/suggested_expression_agent_blueprint.h"
+#include "app/hub/app_state.h"
+#include "app/hub/hub_analytics_trackers.h"
+#include "app/hub/hub_queries.h"
+#include "app/hub/hub_recording_state.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/learning/suggested_dictionary_entry.h"
+#include "app/settings/settings_model.h"
+#include "app/shell/root/tarvo_root_view_model.h"
+
+namespace venkal {
+
+ExpressionOnboardingSheetHubHost::ExpressionOnboardingSheetHubHost(AppState& state, QObject* parent)
+    : QObject(parent)
+    , m_state(state)
+{
+    connect(&state.userData(), &HubUserDataState::permissionsChanged, this, &ExpressionOnboardingSheetHubHost::permissionsChanged);
+    HubAccountState* account = &state.account();
+    for (auto change : { &HubAccountState::firebaseAuthenticatedUserChanged, &HubAccountState::hasFirebaseSessionChanged,
+             &HubAccountState::isSigningInToFirebaseChanged })
+        connect(account, change, this, &ExpressionOnboardingSheetHubHost::accountChanged);
+    connect(&state.settingsModel(), &SettingsModel::valueChanged, this, &ExpressionOnboardingSheetHubHost::settingsChanged);
+}
+
+ExpressionOnboardingSheetHubHost& ExpressionOnboardingSheetHubHost::of(TarvoRootViewModel& root)
+{
+    if (auto* kept = root.findChild<ExpressionOnboardingSheetHubHost*>(QString(), Qt::FindDirectChildrenOnly))
+        return *kept;
+    return *new ExpressionOnboardingSheetHubHost(root.state(), &root);
+}
+
+InterfaceLanguage ExpressionOnboardingSheetHubHost::interfaceLanguage() const
+{
+    return m_state.settingsModel().value().interfaceLanguage;
+}
+
+PermissionSnapshot ExpressionOnboardingSheetHubHost::permissions() const
+{
+    return m_state.userData().permissions();
+}
+
+void ExpressionOnboardingSheetHubHost::refreshPermissionStatuses()
+{
+    m_state.refreshPermissionStatuses();
+}
+
+bool ExpressionOnboardingSheetHubHost::hasAccountSession() const
+{
+    return m_state.account().hasFirebaseSession();
+}
+
+bool ExpressionOnboardingSheetHubHost::isGuestSession() const
+{
+    const std::optional<FirebaseAuthenticatedUser>& user = m_state.account().firebaseAuthenticatedUser();
+    return user && user->isAnonymous;
+}
+
+std::optional<QString> ExpressionOnboardingSheetHubHost::accountIdentifier() const
+{
+    return m_state.account().firebaseAccountIdentifier();
+}
+
+std::optional<QString> ExpressionOnboardingSheetHubHost::preferredProfileName() const
+{
+    return m_state.account().firebasePreferredProfileName();
+}
+
+QString ExpressionOnboardingSheetHubHost::appVersion() const
+{
+    return runtimeAppVersionString();
+}
+
+QString ExpressionOnboardingSheetHubHost::lastOutput() const
+{
+    return m_state.recording().lastOutput();
+}
+
+std::optional<ExpressionWorkspace::OnboardingProgress> ExpressionOnboardingSheetHubHost::onboardingProgress() const
+{
+    return m_state.userData().workspace().onboardingProgress;
+}
+
+void ExpressionOnboardingSheetHubHost::saveOnboardingProgress(const ExpressionProfile& profile, qint64 stepRawValue)
+{
+    m_state.saveOnboardingProgress(profile, stepRawValue, false);
+}
+
+void ExpressionOnboardingSheetHubHost::dismissOnboarding(const ExpressionProfile& profile, qint64 stepRawValue)
+{
+    m_state.dismissOnboarding(profile, stepRawValue, false);
+}
+
+void ExpressionOnboardingSheetHubHost::completeOnboarding(const ExpressionProfile& profile)
+{
+    m_state.completeOnboarding(profile, {}, {});
+}
+
+void ExpressionOnboardingSheetHubHost::clearOnboardingProgress()
+{
+    m_state.clearOnboardingProgress();
+}
+
+QCoro::Task<bool> ExpressionOnboardingSheetHubHost::continueWithAnonymousSession()
+{
+    return m_state.continueWithAnonymousFirebaseSession(QStringLiteral("onboarding"));
+}
+
+QCoro::Task<bool> ExpressionOnboardingSheetHubHost::prepareLiveDemo()
+{
+    return m_state.prepareOnboardingLiveDemo();
+}
+
+void ExpressionOnboardingSheetHubHost::requestMicrophonePermission()
+{
+    m_state.setMicrophonePermission(true);
+}
+
+void ExpressionOnboardingSheetHubHost::requestAccessibilityPermission()
+{
+    m_state.setAccessibilityPermission(true);
+}
+
+void ExpressionOnboardingSheetHubHost::openAccessibilitySettings()
+{
+    m_state.openAccessibilitySettings();
+}
+
+QCoro::Task<void> ExpressionOnboardingSheetHubHost::requestSetupPermissions()
+{
+    return m_state.requestSetupPermissionsIfNeeded(QStringLiteral("onboarding"));
+}
+
+QCoro::Task<bool> ExpressionOnboardingSheetHubHost::signInWithGoogle()
+{
+    return m_state.signInToFirebaseWithGoogleInteractively(QStringLiteral("onboarding"));
+}
+
+bool ExpressionOnboardingSheetHubHost::isSigningIn() const
+{
+    return m_state.account().isSigningInToFirebase();
+}
+
+void ExpressionOnboardingSheetHubHost::logEvent(const QString& name, const AnalyticsParameters& parameters)
+{
+    m_state.analytics().logEvent(name, parameters);
+}
+
+void ExpressionOnboardingSheetHubHost::trackStepViewed(
+    const QString& stepName, qint64 stepIndex, qint64 totalSteps, const QString& flowVersion)
+{
+    m_state.trackOnboardingStepViewed(stepName, stepIndex, totalSteps, flowVersion);
+}
+
+void ExpressionOnboardingSheetHubHost::trackGuestContinue()
+{
+    m_state.trackOnboardingGuestContinue();
+}
+
+void ExpressionOnboardingSheetHubHost::trackPersonalizationSubmitted(const ExpressionProfile& profile)
+{
+    m_state.analyticsTrackers().trackOnboardingPersonalizationSubmitted(
+        { profile.displayName, profile.commonScenarios, profile.commonPlatforms });
+}
+
+void ExpressionOnboardingSheetHubHost::dismissSheet()
+{
+    if (m_dismissSheet)
+        m_dismissSheet();
+}
+
+} // namespace venkal

@@ -1,0 +1,164 @@
+// The setup sheet as the main window shows it: presented by the root view in its kind and mode,
+// walked with the mouse and the keyboard over the hub's real state, and what it leaves behind
+// in the workspace when it closes or finishes.
+
+#include "app/assistants/expression_workspace.h"
+#include "app/hub/app_state.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/shell/root/tarvo_root_view_model.h"
+#include "app/shell/root/tarvo_root_view_widget.h"
+#include "app/shell/root/tarvo_sheet_factories.h"
+#include "onboarding/flow/venkal_onboarding_flow.h"
+#include "onboarding/setup/chrome/expression_onboarding_sheet_chrome_widget.h"
+#include "onboarding/setup/expression_onboarding_sheet.h"
+#include "onboarding/setup/expression_onboarding_sheet_widget.h"
+#include "onboarding/setup/steps/expression_onboarding_step_widgets.h"
+#include "tests/app/design/design_test_resources.h"
+#include "tests/app/shell/shell_test_hub.h"
+#include "tests/support/test_wait.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using testing::waitUntil;
+using Step = ExpressionOnboardingSheetModel::Step;
+using Kind = TarvoRootViewModel::OnboardingSheetKind;
+using Mode = TarvoRootViewModel::OnboardingEntryMode;
+
+class ExpressionOnboardingSheetWindow : public ::testing::Test {
+protected:
+    ExpressionOnboardingSheetWindow()
+    {
+        qputenv("VENKAL_DEV_ASSET_DIR", testing::checkoutResourcesFolder().toUtf8());
+        root = std::make_unique<TarvoRootViewModel>(*hub.state);
+        view = std::make_unique<TarvoRootViewWidget>(*root);
+        TarvoSheetFactories sheets;
+        sheets.onboarding = VenkalOnboardingFlow::present;
+        sheets.setupSheet = ExpressionOnboardingSheet::present;
+        view->setSheetFactories(sheets);
+        view->resize(1100, 760);
+        view->show();
+    }
+
+    ExpressionOnboardingSheet* sheet() const { return qobject_cast<ExpressionOnboardingSheet*>(root->onboardingSheet()); }
+    void present(Mode mode = Mode::initialSetup)
+    {
+        root->presentOnboarding(mode, Kind::setupSheet);
+        ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }, "the setup sheet"));
+    }
+    template <class Page> Page* page() const { return qobject_cast<Page*>(sheet()->card()->page()); }
+    void click(QAbstractButton* button)
+    {
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    const ExpressionWorkspace& workspace() const { return hub.state->userData().workspace(); }
+
+    testing::ShellTestHub hub;
+    std::unique_ptr<TarvoRootViewModel> root;
+    std::unique_ptr<TarvoRootViewWidget> view;
+};
+
+TEST_F(ExpressionOnboardingSheetWindow, TheSetupKindIsTheSheetAndItsPagesFollowTheStepsToThePermissions)
+{
+    present();
+    EXPECT_EQ(root->onboardingSheetKind(), Kind::setupSheet);
+    EXPECT_EQ(sheet()->model().currentStep(), Step::coreValue);
+    EXPECT_EQ(sheet()->card()->topBar()->pill(), nullptr) << "the first step shows the lights only";
+    auto* core = page<ExpressionOnboardingCoreValueStepWidget>();
+    ASSERT_NE(core, nullptr);
+    EXPECT_EQ(core->startButton()->text(), QStringLiteral("Start setup"));
+
+    hub.state->userData().setPermissions({ true, false });
+    click(core->startButton());
+    ASSERT_TRUE(waitUntil([&] { return page<ExpressionOnboardingPermissionsStepWidget>() != nullptr; }, "the permissions page"));
+    auto* permissions = page<ExpressionOnboardingPermissionsStepWidget>();
+    ASSERT_NE(sheet()->card()->topBar()->pill(), nullptr);
+    EXPECT_EQ(sheet()->card()->topBar()->pill()->pill().counter(), QStringLiteral("2 / 5"));
+    EXPECT_FALSE(permissions->cardButton(QStringLiteral("microphone"))->isEnabled()) << "a granted card's button rests";
+    EXPECT_TRUE(permissions->cardButton(QStringLiteral("accessibility"))->isEnabled());
+    EXPECT_EQ(permissions->primaryButton()->text(), QStringLiteral("Enable both permissions"));
+
+    // The hub's permissions move: the page follows in place.
+    hub.state->userData().setPermissions({ true, true });
+    ASSERT_TRUE(waitUntil([&] { return permissions->primaryButton()->text() == QLatin1String("Continue"); }, "the ready page"));
+    EXPECT_FALSE(permissions->cardButton(QStringLiteral("accessibility"))->isEnabled());
+    // Return presses the page's button.
+    QTest::keyClick(sheet(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return sheet()->model().currentStep() == Step::voiceDemo; }, "the practice step"));
+    ASSERT_TRUE(workspace().onboardingProgress);
+    EXPECT_EQ(workspace().onboardingProgress->stepRawValue, qint64(Step::voiceDemo));
+}
+
+TEST_F(ExpressionOnboardingSheetWindow, ANameTypedOnTheProfileIsStoredAndSignInLaterCompletesTheOnboarding)
+{
+    hub.state->userData().setPermissions({ true, true });
+    ExpressionProfile profile;
+    hub.state->saveOnboardingProgress(profile, qint64(Step::profile), false);
+    present();
+    ASSERT_EQ(sheet()->model().currentStep(), Step::profile);
+    ASSERT_NE(sheet()->card()->banner(), nullptr) << "a restored place says so";
+    auto* profileStep = page<ExpressionOnboardingProfileStepWidget>();
+    ASSERT_NE(profileStep, nullptr);
+    EXPECT_FALSE(profileStep->submitButton()->isEnabled()) << "no name yet";
+    ASSERT_TRUE(waitUntil([&] { return profileStep->nameField()->hasFocus(); }, "the name field's focus"));
+    QTest::keyClicks(profileStep->nameField(), QStringLiteral(" Lin "));
+    EXPECT_EQ(workspace().onboardingProgress->draftProfile.displayName, QStringLiteral("Lin")) << "stored at each keystroke, trimmed";
+    QTest::keyClick(profileStep->nameField(), Qt::Key_Return);
+    EXPECT_TRUE(profileStep->identityField()->hasFocus()) << "Return moves on to the identity";
+    QTest::keyClicks(profileStep->identityField(), QStringLiteral("Editor"));
+    QTest::keyClick(profileStep->identityField(), Qt::Key_Return);
+
+    ASSERT_TRUE(waitUntil([&] { return page<ExpressionOnboardingFinalSignInWidget>() != nullptr; }, "the sign-in choice"));
+    auto* choice = page<ExpressionOnboardingFinalSignInWidget>();
+    EXPECT_EQ(choice->googleButton()->text(), QStringLiteral("Continue with Google"));
+    click(choice->skipButton());
+    ASSERT_TRUE(waitUntil([&] { return !sheet(); }, "the sheet's end"));
+    EXPECT_TRUE(workspace().hasCompletedOnboarding) << hub.eventNames().join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(workspace().onboardingProgress);
+    EXPECT_EQ(workspace().profile.displayName, QStringLiteral("Lin"));
+    EXPECT_EQ(workspace().profile.identity, QStringLiteral("Editor"));
+    EXPECT_FALSE(root->isOnboardingPresented());
+    EXPECT_TRUE(hub.eventNames().contains(QStringLiteral("onboarding_completed")));
+}
+
+TEST_F(ExpressionOnboardingSheetWindow, EscapeRecordsTheDismissalAfterTheSheetIsGone)
+{
+    present();
+    QTest::keyClick(sheet(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !sheet() && workspace().hasDismissedOnboarding; }, "the dismissal"));
+    ASSERT_TRUE(workspace().onboardingProgress);
+    EXPECT_EQ(workspace().onboardingProgress->stepRawValue, 0);
+    EXPECT_TRUE(hub.eventNames().contains(QStringLiteral("onboarding_skipped")));
+}
+
+TEST_F(ExpressionOnboardingSheetWindow, APreviewFromTheDiagnosticsEntryLeavesNothingBehind)
+{
+    root->presentSetupSheetPreview();
+    ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }, "the preview"));
+    EXPECT_EQ(sheet()->model().entryMode(), ExpressionOnboardingSheetModel::EntryMode::preview);
+    click(page<ExpressionOnboardingCoreValueStepWidget>()->startButton());
+    auto* permissions = page<ExpressionOnboardingPermissionsStepWidget>();
+    ASSERT_NE(permissions, nullptr);
+    click(permissions->cardButton(QStringLiteral("microphone")));
+    click(permissions->cardButton(QStringLiteral("accessibility")));
+    click(permissions->primaryButton());
+    EXPECT_EQ(sheet()->model().currentStep(), Step::voiceDemo);
+    click(sheet()->card()->topBar()->closeLight());
+    ASSERT_TRUE(waitUntil([&] { return !sheet(); }, "the preview's end"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(workspace().onboardingProgress) << "a preview stores nothing";
+    EXPECT_FALSE(hub.eventNames().contains(QStringLiteral("onboarding_skipped")));
+    EXPECT_FALSE(hub.eventNames().contains(QStringLiteral("onboarding_started")));
+}
+
+} // namespace
+} // namespace venkal

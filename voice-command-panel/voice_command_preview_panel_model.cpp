@@ -2,6 +2,7 @@
 
 #include "voice-command-panel/preview/voice_command_preview_footer.h"
 #include "voice-command-panel/preview/voice_command_preview_status.h"
+#include "voice-command-panel/result/voice_command_effect_receipt_rows.h"
 #include "voice-command-panel/result/voice_command_effect_result_presentation.h"
 
 #include "voice-command-panel/hud/voice_command_hud_execution.h"
@@ -71,29 +72,6 @@ std::optional<Key> recoveryKey(VoiceCommandCapabilityAvailability availability)
         break;
     }
     return std::nullopt;
-}
-
-Key receiptKey(const VoiceCommandEffectReceipt& receipt)
-{
-    switch (receipt.state) {
-    case VoiceCommandEffectState::prepared:
-        return Key::waiting;
-    case VoiceCommandEffectState::dispatching:
-        return Key::creating;
-    case VoiceCommandEffectState::created:
-        return Key::created;
-    case VoiceCommandEffectState::accepted:
-        return Key::completed;
-    case VoiceCommandEffectState::failedBeforeWrite:
-        return Key::failedBeforeWrite;
-    case VoiceCommandEffectState::failed:
-        return Key::creationFailed;
-    case VoiceCommandEffectState::outcomeUnknown:
-        return Key::outcomeUnknown;
-    case VoiceCommandEffectState::cancelled:
-        return receipt.evidenceKind == QLatin1String("confirmation_expired") ? Key::confirmationExpired : Key::cancelled;
-    }
-    return Key::waiting;
 }
 
 // An outcome the run held back and will not start itself: still only prepared while another
@@ -248,7 +226,9 @@ QList<VoiceCommandPreviewPanelModel::Row> VoiceCommandPreviewPanelModel::rows() 
             row.destinationText = destination(outcome);
             fillCard(row, outcome, true, true);
             if (const std::optional<VoiceCommandEffectReceipt> found = receipt(outcome.outcomeID)) {
-                row.stateText = Copy::text(m_busyOutcomes.contains(outcome.outcomeID) ? Key::checking : receiptKey(*found), m_language);
+                row.stateText = VoiceCommandEffectReceiptRows::statusText(*found, *m_confirmed, receiptStoreState(), m_language);
+                row.stateTone = VoiceCommandEffectReceiptRows::statusTone(found->state);
+                row.stateSymbol = VoiceCommandEffectReceiptRows::statusSymbol(*found, *m_confirmed);
                 if (!m_busyOutcomes.contains(outcome.outcomeID)) {
                     if (found->state == VoiceCommandEffectState::outcomeUnknown && m_handlers.onReconcile)
                         row.resultAction = Key::verifyInApp;
@@ -1232,6 +1212,26 @@ void VoiceCommandPreviewPanelModel::runReceiptAction(const QString& outcomeID, b
         emit self->changed();
     };
     QCoro::connect(acting(self, handler(outcomeID), outcomeID), this, [] { });
+}
+
+VoiceCommandEffectReceiptRows::StoreState VoiceCommandPreviewPanelModel::receiptStoreState() const
+{
+    VoiceCommandEffectReceiptRows::StoreState state;
+    if (m_result)
+        state.receipts = m_result->receipts;
+    if (m_resultStore) {
+        state.isPerformingAction = m_resultStore->isPerformingAction();
+        state.checkingOutcomeID = m_resultStore->checkingOutcomeID();
+        state.retryUnavailable = m_resultStore->retryUnavailableReason().has_value();
+        state.reconciliationMayContinue = m_resultStore->reconciliationMayContinue();
+    }
+    // A retry or check run through the flow's handlers: the unknown one is being checked.
+    for (const QString& busy : m_busyOutcomes) {
+        state.isPerformingAction = true;
+        if (!state.checkingOutcomeID)
+            state.checkingOutcomeID = busy;
+    }
+    return state;
 }
 
 void VoiceCommandPreviewPanelModel::retryOutcome(const QString& outcomeID) { runReceiptAction(outcomeID, false); }

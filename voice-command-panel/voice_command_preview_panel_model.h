@@ -6,6 +6,7 @@
 #include "voice-command-panel/editors/voice_command_field_editing.h"
 #include "voice-command-panel/preview/voice_command_preview_measures.h"
 #include "voice-command-panel/preview/voice_command_preview_outcome_list.h"
+#include "voice-command-panel/result/voice_command_effect_receipt_rows.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 
 #include <QDate>
@@ -71,6 +72,9 @@ public:
         // has a requalification or a draft save to run again.
         bool editFailed = false;
         bool editRetryEnabled = false;
+        // After confirming: the receipt's tone and sign beside its words.
+        std::optional<VoiceCommandEffectReceiptRows::Tone> stateTone;
+        QString stateSymbol;
         // The outcome's card: its selection box, connection button, status lines, whether it
         // offers the target-default menu, and its accessible name.
         VoiceCommandOutcomeCard::Checkbox checkbox;
@@ -304,6 +308,7 @@ private:
     QString destination(const VoiceCommandPreviewOutcome& outcome) const;
     std::optional<VoiceCommandEffectReceipt> receipt(const QString& outcomeID) const;
     void runReceiptAction(const QString& outcomeID, bool check);
+    VoiceCommandEffectReceiptRows::StoreState receiptStoreState() const;
     // The outcome as edited (exclusions aside), while it can be edited here.
     std::optional<VoiceCommandPreviewOutcome> editableOutcome(const QString& outcomeID) const;
     QTimeZone editorZone(const VoiceCommandPreviewOutcome& outcome) const;

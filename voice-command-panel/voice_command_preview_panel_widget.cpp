@@ -249,6 +249,8 @@ struct VoiceCommandPreviewPanelWidget::RowView {
     QLabel* kind = nullptr;
     QLabel* destination = nullptr;
     QLabel* state = nullptr;
+    // The receipt's sign before its words, after confirming.
+    QLabel* stateSign = nullptr;
     QCheckBox* select = nullptr;
     VoiceCommandKindTile* kindTile = nullptr;
     QPushButton* recover = nullptr;
@@ -492,6 +494,11 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
     auto* rowLayout = new QHBoxLayout;
     view->title = plainLabel(QStringLiteral("voiceCommandPreview.outcomeTitle"), view->line);
     rowLayout->addWidget(view->title, 1);
+    view->stateSign = plainLabel(QStringLiteral("voiceCommandPreview.outcomeStateSign"), view->line);
+    view->stateSign->setWordWrap(false);
+    view->stateSign->setAccessibleName(QString());
+    view->stateSign->hide();
+    rowLayout->addWidget(view->stateSign);
     view->state = plainLabel(QStringLiteral("voiceCommandPreview.outcomeState"), view->line);
     view->state->setWordWrap(false);
     rowLayout->addWidget(view->state);
@@ -948,6 +955,12 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         // Before confirming the status lines say what an outcome needs; the state stays for
         // one left out and, after confirming, for its receipt.
         showIf(view.state, !row.stateText.isEmpty() && (!preview || row.excluded));
+        const VenkalControlLook::Symbol sign = VenkalControlLook::symbol(row.stateSymbol, 13);
+        showIf(view.stateSign, !preview && !row.stateSymbol.isEmpty() && !sign.font.family().isEmpty());
+        if (!row.stateSymbol.isEmpty() && !sign.font.family().isEmpty()) {
+            view.stateSign->setFont(sign.font);
+            setText(view.stateSign, QString::fromUcs4(&sign.codepoint, 1));
+        }
 
         // The card's header: the selection box, the kind, the connection it offers.
         showIf(view.select, preview && row.checkbox.shown);
@@ -1050,6 +1063,21 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         if (brand.color(QPalette::ButtonText) != colours.brand) {
             brand.setColor(QPalette::ButtonText, colours.brand);
             status.action->setPalette(brand);
+        }
+    }
+    // After confirming, a receipt's words take its tone: waiting, written, or needing a look.
+    QColor stateColour = VenkalControlLook::textPrimary();
+    if (row.stateTone) {
+        using Tone = VoiceCommandEffectReceiptRows::Tone;
+        stateColour = *row.stateTone == Tone::success ? TarvoPalette::shared().success()
+            : *row.stateTone == Tone::warning         ? colours.warning
+                                                      : colours.textSecondary;
+    }
+    for (QLabel* stateLabel : { view.state, view.stateSign }) {
+        QPalette stateColours = stateLabel->palette();
+        if (stateColours.color(QPalette::WindowText) != stateColour) {
+            stateColours.setColor(QPalette::WindowText, stateColour);
+            stateLabel->setPalette(stateColours);
         }
     }
     QPalette savingColours = view.saving->palette();

@@ -108,7 +108,7 @@ QStringList voiceCommandViewNames()
         QStringLiteral("voice-command-preview-edit-choice"), QStringLiteral("voice-command-preview-edit-day"),
         QStringLiteral("voice-command-preview-edit-addresses"), QStringLiteral("voice-command-preview-edit-app"),
         QStringLiteral("voice-command-preview-no-plan"), QStringLiteral("voice-command-preview-unsaved"),
-        QStringLiteral("voice-command-preview-requests") };
+        QStringLiteral("voice-command-preview-requests"), QStringLiteral("voice-command-result") };
 }
 
 void voiceCommandView(QWidget* host, const QString& name, const QString& language)
@@ -142,6 +142,45 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
         { { QStringLiteral("vault"), QStringLiteral("Garden") }, { QStringLiteral("errands"), QStringLiteral("Errands") },
             { QStringLiteral("archive"), QStringLiteral("Archive") }, { QStringLiteral("home-list"), QStringLiteral("Home") } },
         {}, host);
+    // The run of the plan's first five outcomes: written, failed before its write (Retry), unknown
+    // (Verify), still being written, and a Mail draft handed over.
+    if (name == QLatin1String("voice-command-result")) {
+        VoiceCommandConfirmedPlan confirmed;
+        confirmed.runID = plan.runID;
+        confirmed.planID = plan.planID;
+        confirmed.previewVersion = plan.version;
+        VoiceCommandEffectResult result;
+        result.runID = plan.runID;
+        result.planID = plan.planID;
+        result.previewVersion = plan.version;
+        const VoiceCommandEffectState states[] = { VoiceCommandEffectState::created, VoiceCommandEffectState::failedBeforeWrite,
+            VoiceCommandEffectState::outcomeUnknown, VoiceCommandEffectState::dispatching, VoiceCommandEffectState::accepted };
+        for (int index = 0; index < 5; ++index) {
+            const VoiceCommandPreviewOutcome& planned = plan.outcomes[index];
+            VoiceCommandConfirmedOutcome outcome;
+            outcome.outcomeID = planned.outcomeID;
+            outcome.kind = planned.kind;
+            outcome.connectorID = planned.kind == VoiceCommandOutcomeKind::draft ? QStringLiteral("apple_mail")
+                                                                                 : planned.selectedApp->connectorID;
+            outcome.effectKey = QStringLiteral("effect-") + planned.outcomeID;
+            confirmed.outcomes.append(outcome);
+            VoiceCommandEffectReceipt receipt;
+            receipt.outcomeID = outcome.outcomeID;
+            receipt.effectKey = outcome.effectKey;
+            receipt.state = states[index];
+            receipt.retryAllowed = states[index] == VoiceCommandEffectState::failedBeforeWrite;
+            receipt.evidenceKind = QStringLiteral("provider_accepted");
+            result.receipts.append(receipt);
+        }
+        result.aggregateState = voiceCommandAggregateEffectState(result.receipts);
+        model->adoptConfirmedPlan(confirmed);
+        VoiceCommandPreviewHUDController::ResultContent content;
+        content.canonicalOutcomes = plan.outcomes.mid(0, 5);
+        VoiceCommandPreviewHUDController::ResultHandlers handlers;
+        handlers.onRetry = [](QString) -> QCoro::Task<VoiceCommandEffectReceipt> { co_return VoiceCommandEffectReceipt {}; };
+        handlers.onReconcile = [](QString) -> QCoro::Task<VoiceCommandEffectReceipt> { co_return VoiceCommandEffectReceipt {}; };
+        model->showResult(confirmed, result, content, handlers);
+    }
     auto* view = new VoiceCommandPreviewPanelWidget(model, host);
     const auto edit = [view](const QString& outcomeID) {
         QWidget* line = view->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcome.") + outcomeID);

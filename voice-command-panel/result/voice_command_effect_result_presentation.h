@@ -15,6 +15,14 @@ bool canAutoDismiss(const QList<VoiceCommandEffectReceipt>& receipts);
 // A draft handed to the mail app (created, accepted or unverified) is finished there by the
 // user, so the result has to stay.
 bool requiresMailContinuation(const QList<VoiceCommandEffectReceipt>& receipts, const VoiceCommandConfirmedPlan& plan);
+// The Mail footer replaces the result's own: a draft was handed to the mail app and everything
+// else has settled (written or accepted).
+bool usesMailFooter(const QList<VoiceCommandEffectReceipt>& receipts, const VoiceCommandConfirmedPlan& plan);
+// An unknown write the app can be asked about: it left an object reference and its app reads
+// items back.
+bool canReconcile(const VoiceCommandEffectReceipt& receipt, const VoiceCommandConfirmedPlan& plan);
+// The receipt is of the plan's Mail draft (the same outcome and effect).
+bool isMailDraftReceipt(const VoiceCommandEffectReceipt& receipt, const VoiceCommandConfirmedPlan& plan);
 // Something is still being written: a dispatch in flight, or prepared work not held back by an
 // unknown write before it.
 bool isExecuting(const QList<VoiceCommandEffectReceipt>& receipts);

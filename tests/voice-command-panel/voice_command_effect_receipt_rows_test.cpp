@@ -1,0 +1,183 @@
+// A result's receipt lines as tables: the sign, tone and words of every state (with the checks,
+// Mail drafts, held-back work and expiry that change them), the one action a line offers, the
+// Mail button, and the result's Mail footer and read-back predicates.
+
+#include "voice-command-panel/result/voice_command_effect_receipt_rows.h"
+
+#include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
+#include "voice-command-panel/result/voice_command_effect_result_presentation.h"
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using namespace VoiceCommandEffectReceiptRows;
+using State = VoiceCommandEffectState;
+namespace Presentation = VoiceCommandEffectResultPresentation;
+
+// A note written natively (read back: its unknown writes can be checked) and a Mail draft.
+VoiceCommandConfirmedPlan receiptPlan()
+{
+    VoiceCommandConfirmedPlan plan;
+    plan.runID = QStringLiteral("run-1");
+    VoiceCommandConfirmedOutcome note = voice_command_test::confirmedNoteOutcome(QStringLiteral("note"));
+    note.profileID = QStringLiteral("apple_notes.create_note.v1");
+    note.toolName = QStringLiteral("apple_notes.create_note");
+    note.connectorID = QStringLiteral("apple_notes");
+    VoiceCommandConfirmedOutcome mail = voice_command_test::confirmedNoteOutcome(QStringLiteral("mail"));
+    mail.kind = VoiceCommandOutcomeKind::draft;
+    mail.connectorID = QStringLiteral("apple_mail");
+    mail.profileID = QStringLiteral("apple_mail.create_draft.v1");
+    mail.connectorKind = VoiceWorkflowConnectorKind::appleMail;
+    mail.toolName = QStringLiteral("apple_mail.create_draft");
+    plan.outcomes = { note, mail };
+    return plan;
+}
+
+VoiceCommandEffectReceipt receiptOf(const QString& outcomeID, State state, const QString& evidence = QStringLiteral("not_issued"),
+    std::optional<QString> reference = std::nullopt, bool retryAllowed = false)
+{
+    VoiceCommandEffectReceipt receipt;
+    receipt.outcomeID = outcomeID;
+    receipt.effectKey = QStringLiteral("effect-") + outcomeID;
+    receipt.state = state;
+    receipt.evidenceKind = evidence;
+    receipt.providerObjectReference = reference;
+    receipt.retryAllowed = retryAllowed;
+    return receipt;
+}
+
+TEST(VoiceCommandEffectReceiptRows, EachStateHasItsSignToneAndWords)
+{
+    const VoiceCommandConfirmedPlan plan = receiptPlan();
+    struct Case {
+        const char* name;
+        VoiceCommandEffectReceipt receipt;
+        StoreState store;
+        const char* symbol;
+        Tone tone;
+        const char* text;
+    };
+    const VoiceCommandEffectReceipt unknownNote = receiptOf("note", State::outcomeUnknown, "unknown", QStringLiteral("obj-1"));
+    StoreState afterUnknown;
+    afterUnknown.receipts = { unknownNote, receiptOf("mail", State::prepared) };
+    StoreState checking;
+    checking.checkingOutcomeID = QStringLiteral("note");
+    StoreState expired;
+    expired.retryUnavailable = true;
+    const Case cases[] = {
+        { "waiting", receiptOf("note", State::prepared), {}, "ellipsis.circle", Tone::secondary, "Waiting" },
+        { "held back by an unknown write", receiptOf("mail", State::prepared), afterUnknown, "ellipsis.circle", Tone::secondary,
+            "Waiting for check" },
+        { "being written", receiptOf("note", State::dispatching), {}, "ellipsis.circle", Tone::secondary, "Creating…" },
+        { "written", receiptOf("note", State::created), {}, "checkmark.circle.fill", Tone::success, "Created" },
+        { "a Mail draft handed over", receiptOf("mail", State::accepted, "provider_accepted"), {}, "doc.circle", Tone::success,
+            "Saved to Drafts" },
+        { "accepted elsewhere", receiptOf("note", State::accepted, "provider_accepted"), {}, "paperplane.circle.fill", Tone::success,
+            "Submitted to Notes" },
+        { "failed before its write", receiptOf("note", State::failedBeforeWrite), {}, "exclamationmark.circle", Tone::warning,
+            "Not created" },
+        { "failed before its write, the confirmation expired", receiptOf("note", State::failedBeforeWrite), expired,
+            "exclamationmark.circle", Tone::warning, "Confirmation expired" },
+        { "failed", receiptOf("note", State::failed), {}, "exclamationmark.circle", Tone::warning, "Creation failed" },
+        { "unknown, can be read back", unknownNote, {}, "questionmark.circle", Tone::warning, "Unverified" },
+        { "unknown, being checked", unknownNote, checking, "questionmark.circle", Tone::warning, "Checking…" },
+        { "unknown without a reference", receiptOf("note", State::outcomeUnknown), {}, "questionmark.circle", Tone::warning,
+            "Unverified · Check app" },
+        { "an unknown Mail draft", receiptOf("mail", State::outcomeUnknown, "unknown", QStringLiteral("obj-2")), {},
+            "questionmark.circle", Tone::warning, "Draft save status unknown" },
+        { "cancelled", receiptOf("note", State::cancelled, "cancelled"), {}, "xmark.circle", Tone::secondary, "Cancelled" },
+        { "cancelled by expiry", receiptOf("note", State::cancelled, "confirmation_expired"), {}, "xmark.circle", Tone::secondary,
+            "Confirmation expired" },
+        { "being checked is read only while unknown", receiptOf("note", State::created), checking, "checkmark.circle.fill",
+            Tone::success, "Created" },
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(statusSymbol(each.receipt, plan), QLatin1String(each.symbol));
+        EXPECT_EQ(statusTone(each.receipt.state), each.tone);
+        EXPECT_EQ(statusText(each.receipt, plan, each.store, InterfaceLanguage::english), QString::fromUtf8(each.text));
+    }
+    EXPECT_EQ(statusText(receiptOf("note", State::created), plan, {}, InterfaceLanguage::japanese), QStringLiteral("作成済み"));
+    EXPECT_EQ(outcomeLabel(QStringLiteral("mail"), plan, InterfaceLanguage::english), QStringLiteral("Draft"));
+    EXPECT_EQ(outcomeLabel(QStringLiteral("gone"), plan, InterfaceLanguage::english), QStringLiteral("gone"));
+}
+
+TEST(VoiceCommandEffectReceiptRows, ALineOffersRetryOrCheckAndNeitherWhileTheStoreIsBusy)
+{
+    const VoiceCommandConfirmedPlan plan = receiptPlan();
+    using Kind = Action::Kind;
+    struct Case {
+        const char* name;
+        VoiceCommandEffectReceipt receipt;
+        StoreState store;
+        Action expected;
+    };
+    StoreState busy;
+    busy.isPerformingAction = true;
+    StoreState expired;
+    expired.retryUnavailable = true;
+    StoreState mayContinue;
+    mayContinue.reconciliationMayContinue = true;
+    const VoiceCommandEffectReceipt retriable = receiptOf("note", State::failedBeforeWrite, "not_issued", std::nullopt, true);
+    const VoiceCommandEffectReceipt unknown = receiptOf("note", State::outcomeUnknown, "unknown", QStringLiteral("obj-1"));
+    const Case cases[] = {
+        { "retry", retriable, {}, { Kind::retry, QStringLiteral("Retry"), true } },
+        { "retry while busy", retriable, busy, { Kind::retry, QStringLiteral("Retry"), false } },
+        { "retry after the expiry", retriable, expired, { Kind::retry, QStringLiteral("Retry"), false } },
+        { "failed before its write, no retry allowed", receiptOf("note", State::failedBeforeWrite), {}, {} },
+        { "check", unknown, {}, { Kind::check, QStringLiteral("Verify"), true } },
+        { "check that lets the run go on", unknown, mayContinue, { Kind::check, QStringLiteral("Check and continue"), true } },
+        { "check while busy", unknown, busy, { Kind::check, QStringLiteral("Verify"), false } },
+        { "unknown with a blank reference", receiptOf("note", State::outcomeUnknown, "unknown", QStringLiteral(" \n")), {}, {} },
+        { "Mail does not read drafts back", receiptOf("mail", State::outcomeUnknown, "unknown", QStringLiteral("obj-2")), {}, {} },
+        { "created", receiptOf("note", State::created), {}, {} },
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(action(each.receipt, plan, each.store, InterfaceLanguage::english), each.expected);
+    }
+}
+
+TEST(VoiceCommandEffectReceiptRows, TheMailButtonStandsBesideADraftUntilTheMailFooterTakesOver)
+{
+    const VoiceCommandConfirmedPlan plan = receiptPlan();
+    const VoiceCommandEffectReceipt draft = receiptOf("mail", State::accepted, "provider_accepted");
+    StoreState running;
+    running.receipts = { receiptOf("note", State::dispatching), draft };
+    EXPECT_FALSE(Presentation::usesMailFooter(running.receipts, plan)) << "the note is still being written";
+    EXPECT_TRUE(showsMailButton(draft, plan, running));
+    EXPECT_FALSE(showsMailButton(running.receipts[0], plan, running)) << "not beside the note";
+
+    StoreState settled;
+    settled.receipts = { receiptOf("note", State::created), draft };
+    EXPECT_TRUE(Presentation::usesMailFooter(settled.receipts, plan));
+    EXPECT_FALSE(showsMailButton(draft, plan, settled)) << "the footer has it";
+
+    StoreState failed;
+    failed.receipts = { receiptOf("note", State::failed), receiptOf("mail", State::failedBeforeWrite) };
+    EXPECT_FALSE(Presentation::requiresMailContinuation(failed.receipts, plan));
+    EXPECT_FALSE(showsMailButton(failed.receipts[1], plan, failed)) << "no draft reached Mail";
+
+    // A draft whose receipt names another effect is not the plan's draft.
+    VoiceCommandEffectReceipt other = draft;
+    other.effectKey = QStringLiteral("effect-else");
+    EXPECT_FALSE(Presentation::isMailDraftReceipt(other, plan));
+    EXPECT_TRUE(Presentation::canReconcile(receiptOf("note", State::outcomeUnknown, "unknown", QStringLiteral("o")), plan));
+    EXPECT_FALSE(Presentation::canReconcile(receiptOf("gone", State::outcomeUnknown, "unknown", QStringLiteral("o")), plan));
+}
+
+TEST(VoiceCommandEffectReceiptRows, TheInlineWordsAreInEveryLanguage)
+{
+    for (int language = 0; language < 8; ++language) {
+        for (const InlineText text : { InlineText::confirmationExpired, InlineText::checking, InlineText::creating, InlineText::created,
+                 InlineText::notCreated, InlineText::creationFailed, InlineText::retry, InlineText::notCreatingThisTime })
+            EXPECT_FALSE(inlineText(text, InterfaceLanguage(language)).isEmpty());
+    }
+    EXPECT_EQ(inlineText(InlineText::notCreatingThisTime, InterfaceLanguage::german), QStringLiteral("Diesmal nicht erstellen"));
+    EXPECT_EQ(inlineText(InlineText::creationFailed, InterfaceLanguage::korean), QStringLiteral("생성 실패"));
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/localization/interface_language.h"
+#include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
+#include "voice-commands/models/effects/voice_command_effect_receipt.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace venkal {
+
+// What one receipt's line of a result says and offers: its sign, the tone of its sign and words,
+// its words, and the one action it offers (retry a write that failed before it was issued, or
+// ask the app about one whose end is unknown) besides opening a Mail draft. Pure functions of the
+// receipt, the plan and what the result store publishes.
+namespace VoiceCommandEffectReceiptRows {
+
+// What the result store publishes that the lines read.
+struct StoreState {
+    QList<VoiceCommandEffectReceipt> receipts;
+    bool isPerformingAction = false;
+    std::optional<QString> checkingOutcomeID;
+    bool retryUnavailable = false;
+    bool reconciliationMayContinue = false;
+};
+
+// "ellipsis.circle", "checkmark.circle.fill", "doc.circle" (a Mail draft handed over),
+// "paperplane.circle.fill", "exclamationmark.circle", "questionmark.circle", "xmark.circle".
+QString statusSymbol(const VoiceCommandEffectReceipt& receipt, const VoiceCommandConfirmedPlan& plan);
+// Secondary while waiting or cancelled, success once written or accepted, warning otherwise.
+enum class Tone { secondary, success, warning };
+Tone statusTone(VoiceCommandEffectState state);
+QString statusText(const VoiceCommandEffectReceipt& receipt, const VoiceCommandConfirmedPlan& plan, const StoreState& store,
+    InterfaceLanguage language);
+// The kind's name of the receipt's outcome; its id when the plan does not hold it.
+QString outcomeLabel(const QString& outcomeID, const VoiceCommandConfirmedPlan& plan, InterfaceLanguage language);
+
+struct Action {
+    enum class Kind { none, retry, check };
+    Kind kind = Kind::none;
+    QString label;
+    bool enabled = false;
+    bool operator==(const Action&) const = default;
+};
+Action action(const VoiceCommandEffectReceipt& receipt, const VoiceCommandConfirmedPlan& plan, const StoreState& store,
+    InterfaceLanguage language);
+
+// "Open Mail" beside a Mail draft's line while the panel shows no Mail footer of its own.
+bool showsMailButton(const VoiceCommandEffectReceipt& receipt, const VoiceCommandConfirmedPlan& plan, const StoreState& store);
+
+// The inline words of a line ("Created", "Not created", ...), and the line of an outcome that
+// was left out, in the eight languages.
+enum class InlineText { confirmationExpired, checking, creating, created, notCreated, creationFailed, retry, notCreatingThisTime };
+QString inlineText(InlineText text, InterfaceLanguage language);
+
+} // namespace VoiceCommandEffectReceiptRows
+
+} // namespace venkal

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <ctime>
 
 #include <benchmark/benchmark.h>
@@ -103,10 +104,43 @@ double cpuSeconds(clockid_t clock)
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// The application of this program: it times the delivery of every queued call made to the
+// application object, which is what a watchdog probe is, so the probe's own work (its weak
+// lock and the answer it queues back) is measured apart from the event loop's wake-up.
+class ProbeTimingApplication final : public QCoreApplication {
+public:
+    using QCoreApplication::QCoreApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (receiver != this || event->type() != QEvent::MetaCall)
+            return QCoreApplication::notify(receiver, event);
+        const double started = threadCpuSecondsNow();
+        const bool handled = QCoreApplication::notify(receiver, event);
+        probeSeconds += threadCpuSecondsNow() - started;
+        ++probes;
+        return handled;
+    }
+
+    static double threadCpuSecondsNow()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    }
+
+    double probeSeconds = 0;
+    quint64 probes = 0;
+};
+
 // The GUI thread's CPU for each probe it answers (the probe's queued call and the answer it
-// queues back), the watchdog probing as often as it can.
+// queues back), the watchdog probing as often as it can. The time is the whole turn of the
+// event loop that runs the probe; "probe_us" is the probe's own work inside it.
 void BM_WatchdogProbeOnTheGuiThread(benchmark::State& state)
 {
+    auto* application = static_cast<ProbeTimingApplication*>(QCoreApplication::instance());
+    const double probeSecondsAtStart = application->probeSeconds;
+    const quint64 probesAtStart = application->probes;
     QTemporaryDir dir;
     AppResponsivenessWatchdog watchdog({ 0.001, 5.0 }, dir.filePath(QStringLiteral("responsiveness.json")), [](const AppResponsivenessRecord&) {});
     watchdog.start();
@@ -124,6 +158,17 @@ void BM_WatchdogProbeOnTheGuiThread(benchmark::State& state)
         state.SetIterationTime(spent);
     }
     watchdog.stopNow();
+    const quint64 probes = application->probes - probesAtStart;
+    // What reading the thread's clock twice costs (a system call each), taken off each probe.
+    constexpr int clockPairs = 10000;
+    double clockSeconds = 0;
+    for (int i = 0; i < clockPairs; ++i) {
+        const double started = ProbeTimingApplication::threadCpuSecondsNow();
+        clockSeconds += ProbeTimingApplication::threadCpuSecondsNow() - started;
+    }
+    const double probeSeconds = probes ? (application->probeSeconds - probeSecondsAtStart) / double(probes) : 0.0;
+    state.counters["probe_us"] = 1e6 * std::max(0.0, probeSeconds - clockSeconds / clockPairs);
+    state.counters["clock_us"] = 1e6 * clockSeconds / clockPairs;
 }
 
 // The process's CPU, as a share of one core, over three seconds of an idle event loop with the
@@ -161,7 +206,7 @@ BENCHMARK(BM_WatchdogsOverAnIdleApplication)->Iterations(1)->Unit(benchmark::kMi
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
+    venkal::ProbeTimingApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

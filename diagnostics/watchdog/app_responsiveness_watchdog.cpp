@@ -98,8 +98,9 @@ private:
     {
         if (!m_timer)
             return;
+        takeAnswer();
         // A probe sent before the last stop is still on its way: it holds the new ticks back.
-        if (m_pendingPingGeneration && *m_pendingPingGeneration != m_generation)
+        if (m_pendingPing && m_pendingPing->generation != m_generation)
             return;
         const AppResponsivenessState::Tick tick = m_state.tick(uptime());
         if (tick.stallSeconds) {
@@ -116,35 +117,38 @@ private:
         QCoreApplication* application = QCoreApplication::instance();
         if (!application)
             return;
-        const quint64 generation = m_generation;
-        m_pendingPingGeneration = generation;
-        // The probe is a queued call on the GUI thread; its answer comes back as a queued call
-        // here. Neither keeps the watchdog alive.
+        const quint64 sequence = ++m_pingSequence;
+        m_pendingPing = PendingPing { sequence, m_generation };
+        // The probe is a queued call on the GUI thread. Its answer is the probe's number and the
+        // moment, left where this thread reads them at its next tick: nothing is allocated,
+        // posted or woken on the GUI thread's turn. Neither keeps the watchdog alive.
         QMetaObject::invokeMethod(
             application,
-            [weak = self, generation] {
-                const std::shared_ptr<Core> core = weak.lock();
-                if (!core)
-                    return;
-                QMetaObject::invokeMethod(
-                    core.get(),
-                    [weak, generation] {
-                        if (const std::shared_ptr<Core> held = weak.lock())
-                            held->answer(generation);
-                    },
-                    Qt::QueuedConnection);
+            [weak = self, sequence] {
+                if (const std::shared_ptr<Core> core = weak.lock()) {
+                    core->m_answeredAt.store(uptime(), std::memory_order_relaxed);
+                    core->m_answeredSequence.store(sequence, std::memory_order_release);
+                }
             },
             Qt::QueuedConnection);
     }
 
-    void answer(quint64 generation)
+    // The probe in flight, once the GUI thread has run it.
+    void takeAnswer()
+    {
+        if (!m_pendingPing || m_answeredSequence.load(std::memory_order_acquire) != m_pendingPing->sequence)
+            return;
+        answer(m_pendingPing->generation, m_answeredAt.load(std::memory_order_relaxed));
+    }
+
+    void answer(quint64 generation, double answeredAt)
     {
         ++m_answered;
-        m_pendingPingGeneration.reset();
+        m_pendingPing.reset();
         if (!m_timer || generation != m_generation)
             return;
         const bool stalled = m_state.observedStall && m_state.pendingSince;
-        const double duration = stalled ? std::max(0.0, uptime() - *m_state.pendingSince) : 0.0;
+        const double duration = stalled ? std::max(0.0, answeredAt - *m_state.pendingSince) : 0.0;
         m_state.pendingSince.reset();
         m_state.observedStall = false;
         m_store.clear();
@@ -168,7 +172,15 @@ private:
     AppResponsivenessStage m_stalledStage = AppResponsivenessStage::idle;
     QMetaObject::Connection m_observers[2];
     quint64 m_generation = 0;
-    std::optional<quint64> m_pendingPingGeneration;
+    struct PendingPing {
+        quint64 sequence = 0;
+        quint64 generation = 0;
+    };
+    std::optional<PendingPing> m_pendingPing;
+    quint64 m_pingSequence = 0;
+    // Written by the GUI thread as it runs a probe.
+    std::atomic<quint64> m_answeredSequence = 0;
+    std::atomic<double> m_answeredAt = 0.0;
 };
 
 AppResponsivenessWatchdog::AppResponsivenessWatchdog(Configuration configuration, QString filePath, Report report,

@@ -1008,27 +1008,55 @@ qint64 DictationSession::doubleTapControl()
 
 bool DictationSession::setBackendScenario(const QString& scenario, const std::optional<QString>& transcript)
 {
-    QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(m_backendOrigin + QStringLiteral("/__scenario")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     QJsonObject asked { { QStringLiteral("scenario"), scenario } };
     if (transcript)
         asked.insert(QStringLiteral("transcript"), *transcript);
-    std::unique_ptr<QNetworkReply> reply(network.post(request, QJsonDocument(asked).toJson(QJsonDocument::Compact)));
-    if (!waitUntil([&] { return reply->isFinished(); }, "the test backend answers a scenario change"))
+    return postToBackend(QStringLiteral("/__scenario"), asked, "the test backend answers a scenario change");
+}
+
+bool DictationSession::postToBackend(const QString& path, const QJsonObject& body, const char* what)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(m_backendOrigin + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    std::unique_ptr<QNetworkReply> reply(network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    if (!waitUntil([&] { return reply->isFinished(); }, what))
         return false;
     return reply->error() == QNetworkReply::NoError;
 }
 
 bool DictationSession::setCreatedPreview(const QJsonObject& plan)
 {
-    QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(m_backendOrigin + QStringLiteral("/__create_preview")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    std::unique_ptr<QNetworkReply> reply(network.post(request, QJsonDocument(plan).toJson(QJsonDocument::Compact)));
-    if (!waitUntil([&] { return reply->isFinished(); }, "the test backend takes the preview plan"))
+    return postToBackend(QStringLiteral("/__create_preview"), plan, "the test backend takes the preview plan");
+}
+
+bool DictationSession::killVenkal()
+{
+    if (!m_venkal || m_venkal->pid() <= 0)
         return false;
-    return reply->error() == QNetworkReply::NoError;
+    ::kill(pid_t(m_venkal->pid()), SIGKILL);
+    return waitUntil([&] { return !m_venkal->isRunning(); }, "Venkal's end after SIGKILL");
+}
+
+QString DictationSession::workspaceDocumentPath() const
+{
+    const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
+    return m_desktop->environment().value(QStringLiteral("XDG_DATA_HOME")) + QLatin1Char('/') + domain
+        + QStringLiteral("/Store/venkal.expression-workspace.v1.session.firebase.guest-1.test.json");
+}
+
+bool DictationSession::scriptBackendAgents(const QJsonObject& asked)
+{
+    return postToBackend(QStringLiteral("/__agents"), asked, "the test backend takes the assistants' script");
+}
+
+std::optional<QJsonObject> DictationSession::backendAgents()
+{
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(m_backendOrigin + QStringLiteral("/__agents")))));
+    if (!waitUntil([&] { return reply->isFinished(); }, "the test backend's assistants") || reply->error() != QNetworkReply::NoError)
+        return std::nullopt;
+    return QJsonDocument::fromJson(reply->readAll()).object();
 }
 
 bool DictationSession::setCreatedVaultNotes(const QStringList& titles)

@@ -298,6 +298,16 @@ public:
     // in a log of its own (venkal-restarted-N.log); empty once its window is on screen again and
     // the target is in front, else why not.
     QString restartVenkal();
+    // Ends Venkal with SIGKILL, as a crash or a power cut ends it: nothing is flushed. True once
+    // it has ended.
+    bool killVenkal();
+    // The workspace document the program keeps for the guest account a fresh start adopts.
+    QString workspaceDocumentPath() const;
+    // The test backend's custom-assistant functions: POST /__agents (a "fault" or a "seed",
+    // tools/fake_backend.cpp), false when refused or unanswered; GET /__agents, what the backend
+    // stored and its log ({"creates", "accounts", "log"}), none when unanswered.
+    bool scriptBackendAgents(const QJsonObject& asked);
+    std::optional<QJsonObject> backendAgents();
     // Where the session's test backend and identity service listen.
     QString backendOrigin() const { return m_backendOrigin; }
     QString identityOrigin() const { return m_identityOrigin; }
@@ -345,6 +355,8 @@ public:
     void pause() const;
 
 private:
+    // POSTs the JSON body to the test backend's path; false when refused or unanswered.
+    bool postToBackend(const QString& path, const QJsonObject& body, const char* what);
     QString startBackend();
     QString startVenkal();
     QString seedSettings();

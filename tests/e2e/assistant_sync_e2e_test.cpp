@@ -1,0 +1,148 @@
+// The custom assistants of the real program kept in step with the test backend on a private
+// desktop (tests/support/dictation_session.h): a kill while the backend holds the first upload's
+// answer, and a computer without assistants of its own taking the backend's.
+#include "tests/e2e/e2e_session_options.h"
+#include "tests/support/dictation_session.h"
+#include "tests/support/test_wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace venkal::testing {
+namespace {
+
+class AssistantSyncEndToEnd : public E2eSessionTest {
+protected:
+    // The user's own assistants in the workspace document as it stands on disk.
+    QList<QJsonObject> storedCustomAssistants() const
+    {
+        QFile file(session->workspaceDocumentPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QList<QJsonObject> custom;
+        for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("agents")).toArray()) {
+            const QJsonObject agent = value.toObject();
+            if (!agent.value(QStringLiteral("isBuiltIn")).toBool() && agent.value(QStringLiteral("origin")).toString() == QLatin1String("custom"))
+                custom.append(agent);
+        }
+        return custom;
+    }
+    // The backend's log lines that start with `prefix`.
+    QStringList backendLog(const QString& prefix)
+    {
+        QStringList lines;
+        if (const std::optional<QJsonObject> agents = session->backendAgents()) {
+            for (const QJsonValue& line : agents->value(QStringLiteral("log")).toArray()) {
+                if (line.toString().startsWith(prefix))
+                    lines.append(line.toString());
+            }
+        }
+        return lines;
+    }
+    // The account of the sign-in session the program keeps for its next start, as its settings
+    // file holds it; empty before it has stored one.
+    QString storedSessionAccount() const
+    {
+        const QString domain = QFileInfo(session->workspaceDocumentPath()).dir().absolutePath().section(u'/', -2, -2);
+        QFile file(session->venkalConfigFolder().section(u'/', 0, -2) + QLatin1Char('/') + domain + QLatin1Char('/') + domain
+            + QStringLiteral(".json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QJsonObject values = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("values")).toObject();
+        const QByteArray metadata = QByteArray::fromBase64(
+            values.value(QStringLiteral("Venkal.FirebaseRESTFallbackSession")).toObject().value(QStringLiteral("$data")).toString().toLatin1());
+        return QJsonDocument::fromJson(metadata).object().value(QStringLiteral("uid")).toString();
+    }
+    // The backend's id of a stored assistant: its UUID without hyphens, lower-cased.
+    static QString wireID(const QJsonObject& agent)
+    {
+        return agent.value(QStringLiteral("id")).toString().remove(u'-').toLower();
+    }
+};
+
+TEST_F(AssistantSyncEndToEnd, AKillWhileTheFirstUploadIsHeldCreatesOnceAndTheRestartEndsSynced)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    // Never uploaded, without a shortcut.
+    options.customAssistant = DictationSession::Options::CustomAssistant { QStringLiteral("Standup notes"),
+        QStringLiteral("Keep standup notes to three lines."), 4294967294u, 0, QString() };
+    // The first start's pass fails at a listing, so that nothing is uploaded before the guest
+    // account it signed up with is stored by a clean quit (a kill would lose that sign-in too).
+    options.beforeVenkal = [this] {
+        const QJsonObject refused { { QStringLiteral("fault"),
+            QJsonObject { { QStringLiteral("operation"), QStringLiteral("agent_list") },
+                { QStringLiteral("kind"), QStringLiteral("empty_502") } } } };
+        return session->scriptBackendAgents(refused) ? QString() : QStringLiteral("the backend refused the listing fault");
+    };
+    session = std::make_unique<DictationSession>(options);
+    ASSERT_EQ(session->start(), QString());
+    ASSERT_EQ(storedCustomAssistants().size(), 1);
+    const QJsonObject seeded = storedCustomAssistants().first();
+    ASSERT_TRUE(waitUntil([&] { return !backendLog(QStringLiteral("agent_list 200 -> 502")).isEmpty(); }, "the failed pass"));
+    ASSERT_TRUE(waitUntil([&] { return !storedSessionAccount().isEmpty(); }, "the stored sign-in"));
+    const QString account = storedSessionAccount();
+    EXPECT_TRUE(backendLog(QStringLiteral("agent_create")).isEmpty());
+
+    // The next start's pass uploads it; the backend stores the create and holds its answer.
+    const QJsonObject held { { QStringLiteral("fault"),
+        QJsonObject { { QStringLiteral("operation"), QStringLiteral("agent_create_with_pending_files") },
+            { QStringLiteral("kind"), QStringLiteral("held") } } } };
+    ASSERT_TRUE(session->scriptBackendAgents(held));
+    ASSERT_EQ(session->restartVenkal(), QString());
+    const QString heldCreate = QStringLiteral("agent_create_with_pending_files ") + wireID(seeded) + QStringLiteral(" -> held");
+    ASSERT_TRUE(waitUntil([&] { return backendLog(heldCreate).size() == 1; }, "the pass's held create"));
+    ASSERT_TRUE(session->killVenkal());
+    EXPECT_EQ(storedSessionAccount(), account) << "the second start kept the first one's account";
+
+    // Started again, it finds the assistant on the backend and settles it without a second create.
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QList<QJsonObject> stored = storedCustomAssistants();
+            return stored.size() == 1 && stored.first().value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("synced");
+        },
+        "the assistant synced after the restart"));
+    EXPECT_EQ(storedCustomAssistants().first().value(QStringLiteral("id")), seeded.value(QStringLiteral("id")));
+    EXPECT_EQ(backendLog(QStringLiteral("agent_create_with_pending_files ")).size(), 1);
+    EXPECT_EQ(session->backendAgents()->value(QStringLiteral("creates")).toObject().value(wireID(seeded)).toInt(), 1);
+}
+
+TEST_F(AssistantSyncEndToEnd, AComputerWithoutAssistantsOfItsOwnTakesTheBackends)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.beforeVenkal = [this] {
+        QJsonArray remote;
+        for (const char* name : { "Weekly report", "Release notes", "Meeting summary" }) {
+            remote.append(QJsonObject { { QStringLiteral("agent_id"), QUuid::createUuid().toString(QUuid::Id128) },
+                { QStringLiteral("name"), QString::fromLatin1(name) }, { QStringLiteral("agent_type"), QStringLiteral("polish") },
+                { QStringLiteral("summary"), QString() }, { QStringLiteral("instruction"), QStringLiteral("Keep it short.") },
+                { QStringLiteral("input_language"), QStringLiteral("auto") }, { QStringLiteral("output_language"), QStringLiteral("auto") },
+                { QStringLiteral("origin"), QStringLiteral("custom") }, { QStringLiteral("status"), QStringLiteral("active") },
+                { QStringLiteral("created_at"), QStringLiteral("2026-01-02T08:00:00Z") } });
+        }
+        return session->scriptBackendAgents({ { QStringLiteral("seed"), remote } }) ? QString()
+                                                                                   : QStringLiteral("the backend refused the seed");
+    };
+    session = std::make_unique<DictationSession>(options);
+    ASSERT_EQ(session->start(), QString());
+    ASSERT_TRUE(waitUntil([&] { return storedCustomAssistants().size() == 3; }, "the three imported assistants"));
+    QStringList names;
+    for (const QJsonObject& agent : storedCustomAssistants()) {
+        names.append(agent.value(QStringLiteral("name")).toString());
+        EXPECT_EQ(agent.value(QStringLiteral("remoteSyncState")).toString(), QStringLiteral("synced"));
+    }
+    names.sort();
+    EXPECT_EQ(names, QStringList({ "Meeting summary", "Release notes", "Weekly report" }));
+    // Taken as they are: nothing is written back.
+    EXPECT_TRUE(backendLog(QStringLiteral("agent_create")).isEmpty());
+    EXPECT_TRUE(backendLog(QStringLiteral("agent_update")).isEmpty());
+}
+
+} // namespace
+} // namespace venkal::testing

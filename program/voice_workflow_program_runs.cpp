@@ -12,6 +12,9 @@
 #include "app/workflows/voice_workflow_client_error.h"
 #include "connector-errors/connector_failure.h"
 #include "connectors/executor/mcp_client_manager.h"
+#include "content-action-flows/flow/content_action_flow.h"
+#include "content-action-flows/flow/content_action_voice_plans.h"
+#include "content-action-flows/hub/content_action_program_hub_service.h"
 #include "dictation/recording/recording_control_service.h"
 #include "dictation/recording/voice_connector_availability.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
@@ -264,6 +267,20 @@ VoiceWorkflowExecutionHost VoiceWorkflowProgramRuns::executionHost(
     host.accountNamespace = [held]() -> std::optional<QString> { return held ? held->firebaseDataNamespace() : std::nullopt; };
     host.hasExpressionAgent = [held](const std::optional<QUuid>& agentID) {
         return held && held->expressionAgent(agentID).has_value();
+    };
+    // A run planned for a content action whose one step is a review leaves the workflow for the
+    // content action's own road: its review, its cast or its message.
+    host.preparesContentActionReview = [](const VoiceWorkflowExecutionSession& session) {
+        return ContentActionVoicePlans::decisionOf(session.response) == ContentActionVoicePlanDecision::prepareReview;
+    };
+    host.resolveContentActionVoicePlan = [held](VoiceWorkflowExecutionSession session) -> QCoro::Task<void> {
+        auto* contentActions = held ? dynamic_cast<ContentActionProgramHubService*>(held->services().contentActions.get()) : nullptr;
+        const std::optional<ExpressionAgent> agent = held ? held->expressionAgent(session.agentID) : std::nullopt;
+        if (!contentActions || !contentActions->flow() || !agent || !session.contentActionContext)
+            co_return;
+        QCoro::Task<bool> resolving = contentActions->flow()->voicePlans().resolvePlan(std::move(session.response),
+            *session.contentActionContext, *agent, session.runID, session.startedAt, std::nullopt);
+        co_await std::move(resolving);
     };
     host.toolCatalog = [held](Connectors connectors, bool voiceCommandV2) {
         return connectorToolCatalog(held, std::move(connectors), voiceCommandV2);

@@ -187,11 +187,25 @@ void ContentActionVoicePlans::showFailure(const QString& title, const QString& d
 {
     m_hub->errorCenter().recordAppError(title, detail, QStringLiteral("content_actions"),
         error ? std::optional<AppErrorDetails>(caughtErrorDetails(*error, language())) : std::nullopt, {});
+    m_hub->statusHUD().show(failurePresentation(title, detail), 2.6, true);
+}
+
+StatusHUDController::Presentation ContentActionVoicePlans::failurePresentation(const QString& title, const QString& detail)
+{
     StatusHUDController::Presentation presentation;
     presentation.kind = StatusHUDController::Kind::error;
     presentation.title = title;
     presentation.detail = detail;
-    m_hub->statusHUD().show(std::move(presentation), 2.6, true);
+    return presentation;
+}
+
+std::optional<StatusHUDController::Presentation> ContentActionVoicePlans::outcomePresentation(
+    const ContentActionVoiceReviewPreparationOutcome& outcome, InterfaceLanguage language)
+{
+    const std::optional<OutcomeTexts> texts = outcomeTexts(outcome, language);
+    if (!texts || texts->title.isEmpty())
+        return std::nullopt;
+    return failurePresentation(texts->title, texts->message);
 }
 
 // --- Texts ----------------------------------------------------------------------------------
@@ -292,6 +306,17 @@ std::optional<ContentActionVoicePlans::OutcomeTexts> ContentActionVoicePlans::ou
 
 // --- Resolution ---------------------------------------------------------------------------
 
+ContentActionVoicePlanDecision ContentActionVoicePlans::decisionOf(const VoiceWorkflowPlanResponse& response)
+{
+    QList<ContentActionVoicePlanStep> steps;
+    for (const VoiceWorkflowPlanStep& step : response.workflow.steps)
+        steps.append(policyStep(step));
+    QStringList resolutionStepIDs;
+    for (const VoiceWorkflowResolutionRequest& request : response.workflow.resolutionRequests)
+        resolutionStepIDs.append(request.stepID);
+    return ContentActionVoicePlanPolicy::decision(response.workflow.mode == VoiceWorkflowPlanMode::multi, steps, resolutionStepIDs);
+}
+
 QCoro::Task<bool> ContentActionVoicePlans::resolvePlan(VoiceWorkflowPlanResponse response,
     ContentActionPlanningContext planningContext, ExpressionAgent agent, QUuid runID, QDateTime runStartedAt,
     std::optional<QDateTime> savingsStartedAt)
@@ -302,11 +327,7 @@ QCoro::Task<bool> ContentActionVoicePlans::resolvePlan(VoiceWorkflowPlanResponse
     QList<ContentActionVoicePlanStep> steps;
     for (const VoiceWorkflowPlanStep& step : response.workflow.steps)
         steps.append(policyStep(step));
-    QStringList resolutionStepIDs;
-    for (const VoiceWorkflowResolutionRequest& request : response.workflow.resolutionRequests)
-        resolutionStepIDs.append(request.stepID);
-    const Decision decision
-        = ContentActionVoicePlanPolicy::decision(response.workflow.mode == VoiceWorkflowPlanMode::multi, steps, resolutionStepIDs);
+    const Decision decision = decisionOf(response);
     const InterfaceLanguage lang = language();
     const QList<VoiceWorkflowConnectorConfig> connectors
         = voice_connector_availability::enabledContentActionVoiceConnectors(m_hub->panels().voiceWorkflowConnectors(), true, m_hub->expressionAgent(agent.id));

@@ -7,6 +7,7 @@
 #include "platform/system/result.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "content-actions/policies/content_action_voice_plan_policy.h"
+#include "insertion/hud/status_hud_controller.h"
 
 #include <QDateTime>
 #include <QList>
@@ -71,6 +72,9 @@ public:
     ContentActionVoicePlans(const ContentActionVoicePlans&) = delete;
     ContentActionVoicePlans& operator=(const ContentActionVoicePlans&) = delete;
 
+    // What the plan policy makes of a planner's answer for a content action.
+    static ContentActionVoicePlanDecision decisionOf(const VoiceWorkflowPlanResponse& response);
+
     // The plan's decision acted on. False only when nothing was done and nothing shown.
     QCoro::Task<bool> resolvePlan(VoiceWorkflowPlanResponse response, ContentActionPlanningContext planningContext,
         ExpressionAgent agent, QUuid runID, QDateTime runStartedAt, std::optional<QDateTime> savingsStartedAt);
@@ -114,6 +118,10 @@ public:
         QString errorCode;
     };
     static std::optional<OutcomeTexts> outcomeTexts(const ContentActionVoiceReviewPreparationOutcome& outcome, InterfaceLanguage language);
+    // The error panel of a failure, and of an outcome that is shown (none for the others).
+    static StatusHUDController::Presentation failurePresentation(const QString& title, const QString& detail);
+    static std::optional<StatusHUDController::Presentation> outcomePresentation(
+        const ContentActionVoiceReviewPreparationOutcome& outcome, InterfaceLanguage language);
     static QString noActionBlockedMessage(InterfaceLanguage language);
     static QString defaultBlockedMessage(InterfaceLanguage language);
     static QString requestedAppName(InterfaceLanguage language);

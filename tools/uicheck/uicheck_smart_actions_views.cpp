@@ -3,6 +3,7 @@
 #include "app/actions/writing_check_states.h"
 #include "app/design/hud/status_hud_view_widget.h"
 #include "content-action-flows/flow/content_action_flow.h"
+#include "content-action-flows/flow/content_action_voice_plans.h"
 #include "insertion/hud/status_hud_view_model.h"
 #include "smart-actions/panel/smart_processing_action.h"
 #include "smart-actions/panel/smart_translate_hud_view_widget.h"
@@ -225,6 +226,31 @@ const std::map<QString, Builder>& samples()
                                        ContentActionNotionParent { QStringLiteral("page_id"), QStringLiteral("inbox"),
                                            QStringLiteral("Team inbox"), std::nullopt }),
                     l);
+            } },
+        { QStringLiteral("content-action-review-calendar"),
+            [](InterfaceLanguage l) {
+                ContentActionCalendarEventPayload event;
+                event.title = QStringLiteral("Quarterly review");
+                event.startDate = QDateTime(QDate(2027, 1, 5), QTime(9, 0), QTimeZone("Europe/Berlin"));
+                event.endDate = event.startDate.addSecs(45 * 60);
+                event.timeZoneIdentifier = QStringLiteral("Europe/Berlin");
+                event.location = QStringLiteral("Room 4");
+                ContentActionPreparedReview review = sampleReview(
+                    VoiceWorkflowConnectorKind::appleCalendar, QStringLiteral("Calendar"), event.title, std::nullopt);
+                review.calendarEvent = event;
+                return reviewPanel(review, l);
+            } },
+        { QStringLiteral("content-action-blocked"),
+            [](InterfaceLanguage l) {
+                return statusPanel(*ContentActionVoicePlans::outcomePresentation(
+                    { ContentActionVoiceReviewPreparationOutcome::Kind::policyBlocked, {},
+                        ContentActionVoicePlans::noActionBlockedMessage(l), QStringLiteral("forbidden_existing_content_action") },
+                    l));
+            } },
+        { QStringLiteral("content-action-all-day"),
+            [](InterfaceLanguage l) {
+                return statusPanel(*ContentActionVoicePlans::outcomePresentation(
+                    { ContentActionVoiceReviewPreparationOutcome::Kind::unsupportedCalendarCapability, {}, {}, {} }, l));
             } },
         { QStringLiteral("content-action-write-progress"),
             [](InterfaceLanguage l) {

@@ -176,11 +176,16 @@ void CustomAgentRemoteSync::deleteCustomAgent(
 
 void CustomAgentRemoteSync::synchronizeRemoteCustomAgents(std::function<void()> finished)
 {
-    if (!m_hub || !m_hub->remoteAgentSyncTask()) {
+    // Counted when it ends, even after the service is gone.
+    std::function<void()> counted = [count = m_finishedPasses, finished = std::move(finished)] {
+        ++*count;
         finished();
+    };
+    if (!m_hub || !m_hub->remoteAgentSyncTask()) {
+        counted();
         return;
     }
-    synchronizeRemoteCustomAgentsIfNeeded(*m_hub->remoteAgentSyncTask(), std::move(finished));
+    synchronizeRemoteCustomAgentsIfNeeded(*m_hub->remoteAgentSyncTask(), std::move(counted));
 }
 
 QCoro::Task<Result<CustomAgentRemoteSync::Persisted, CustomAgentSyncFailure>>

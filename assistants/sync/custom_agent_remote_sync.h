@@ -78,6 +78,8 @@ public:
     };
     // Uploads, removals and passes begun and not yet ended.
     int runningTaskCount() const { return *m_running; }
+    // Passes ended, whichever way (at once, silently, or reconciled).
+    int finishedPassCount() const { return *m_finishedPasses; }
 
     // Writes one assistant: an update first; a 404 creates an assistant that never reached the
     // backend and removes one that did (it is gone there).
@@ -99,6 +101,7 @@ private:
 
     // Held by every task's frame, so that a task ending after the service still counts safely.
     std::shared_ptr<int> m_running = std::make_shared<int>(0);
+    std::shared_ptr<int> m_finishedPasses = std::make_shared<int>(0);
     AppState* m_hub = nullptr;
     std::shared_ptr<FirebaseAgentCalls> m_calls;
     TokenRequest m_idToken;

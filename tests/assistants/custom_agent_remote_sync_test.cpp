@@ -426,6 +426,29 @@ TEST_F(CustomAgentRemoteSyncTest, APassOverAnIncompleteListingRemovesNothingForB
     EXPECT_EQ(agents.log().filter(QStringLiteral("agent_list 200")).size(), agents.log().filter(QStringLiteral("agent_list ")).size());
 }
 
+TEST_F(CustomAgentRemoteSyncTest, APassScheduledAgainWhileTheBackendListsIsCancelledAndAppliesNothing)
+{
+    putRemote(testing::remoteRecord(testing::customAgent(QStringLiteral("Remote")), QStringLiteral("active")));
+    agents.scriptNext(QStringLiteral("agent_list"), Fault::held);
+    t.hub->scheduleRemoteAgentSync();
+    ASSERT_TRUE(testing::waitUntil([&] { return backend.heldCount() == 1; }, "the held listing"));
+    ASSERT_TRUE(t.hub->userData().synchronizingRemoteAgentsGeneration());
+    const qsizetype listsBefore = listCount();
+    const int passesBefore = sync->finishedPassCount();
+    // The new pass finds the old one's mark and ends at once; the old one stops at its check.
+    t.hub->scheduleRemoteAgentSync();
+    ASSERT_TRUE(testing::waitUntil([&] { return sync->finishedPassCount() == passesBefore + 1; }, "the new pass's end"));
+    EXPECT_EQ(sync->runningTaskCount(), 1);
+    backend.releaseHeld();
+    ASSERT_TRUE(testing::waitUntil([&] { return sync->finishedPassCount() == passesBefore + 2; }, "the old pass's end"));
+    EXPECT_EQ(listCount(), listsBefore);
+    EXPECT_TRUE(t.hub->userData().workspace().userCustomAgents().isEmpty());
+    EXPECT_FALSE(t.hub->userData().synchronizingRemoteAgentsGeneration());
+    // The next pass reconciles.
+    runPass();
+    EXPECT_EQ(t.hub->userData().workspace().userCustomAgents().size(), 1);
+}
+
 TEST(RemoteAgentMapping, TheBackendsVocabularyReadBack)
 {
     using namespace remote_agent_mapping;

@@ -433,23 +433,6 @@ bool VoiceCommandPreviewPanelModel::canOpenRequestEditor() const
         && !m_store->isRequalifying();
 }
 
-QString VoiceCommandPreviewPanelModel::requestCorrectionText(const QString& attentionID) const
-{
-    if (!canOpenRequestEditor())
-        return QString();
-    const auto scope = m_store->requestCorrectionScope(std::nullopt, attentionID);
-    return scope ? scope->text : QString();
-}
-
-void VoiceCommandPreviewPanelModel::correctRequestPart(const QString& attentionID, const QString& text)
-{
-    if (text.trimmed().isEmpty() || !canOpenRequestEditor())
-        return;
-    auto scope = m_store->requestCorrectionScope(std::nullopt, attentionID);
-    if (scope)
-        sendCorrection(std::move(scope).value(), text);
-}
-
 void VoiceCommandPreviewPanelModel::sendCorrection(VoiceCommandRequestCorrectionScope scope, const QString& text)
 {
     auto correcting = [](std::shared_ptr<VoiceCommandPreviewStore> store, VoiceCommandRequestCorrectionScope scope,
@@ -458,6 +441,77 @@ void VoiceCommandPreviewPanelModel::sendCorrection(VoiceCommandRequestCorrection
         co_await std::move(sending);
     };
     QCoro::connect(correcting(m_store, std::move(scope), text), this, [] { });
+}
+
+std::optional<VoiceCommandPreviewPanelModel::RequestEditor> VoiceCommandPreviewPanelModel::requestEditor() const
+{
+    // A new session, or the run having started, closes it.
+    if (!m_requestScope || m_phase != Phase::preview || !isCurrentSession())
+        return std::nullopt;
+    const bool busy = m_correctionSubmitting || m_store->isCorrectingRequest();
+    return RequestEditor { m_requestScope->id, m_requestText, busy, canChangeRequests() && m_store->canEdit(), m_correctionFailed };
+}
+
+bool VoiceCommandPreviewPanelModel::openRequestEditor(const std::optional<QString>& outcomeID, const std::optional<QString>& attentionID)
+{
+    if (!canOpenRequestEditor())
+        return false;
+    auto scope = m_store->requestCorrectionScope(outcomeID, attentionID);
+    if (!scope)
+        return false;
+    m_requestText = scope->text;
+    m_correctionFailed = false;
+    m_correctionSubmitting = false;
+    m_requestScope = std::move(scope).value();
+    emit changed();
+    return true;
+}
+
+void VoiceCommandPreviewPanelModel::setRequestText(const QString& text) { m_requestText = text; }
+
+void VoiceCommandPreviewPanelModel::closeRequestEditor()
+{
+    if (!m_requestScope || m_correctionSubmitting || (m_store && m_store->isCorrectingRequest()))
+        return;
+    m_requestScope.reset();
+    m_requestText.clear();
+    m_correctionFailed = false;
+    emit changed();
+}
+
+void VoiceCommandPreviewPanelModel::submitRequestEditor()
+{
+    if (!canChangeRequests() || !m_store->canEdit() || !m_requestScope || m_correctionSubmitting || m_requestText.trimmed().isEmpty())
+        return;
+    m_correctionSubmitting = true;
+    m_correctionFailed = false;
+    emit changed();
+    QPointer<VoiceCommandPreviewPanelModel> self(this);
+    auto correcting = [](QPointer<VoiceCommandPreviewPanelModel> self, std::shared_ptr<VoiceCommandPreviewStore> store,
+                          VoiceCommandRequestCorrectionScope scope, QString text) -> QCoro::Task<void> {
+        auto sending = store->correctRequest(std::move(scope), std::move(text));
+        const VoiceCommandPreviewStore::RequestCorrectionResult done = co_await std::move(sending);
+        if (!self)
+            co_return;
+        // An answer for a session, a run or an editor that moved on changes nothing here.
+        const auto stillOpen = [&] { return self->canChangeRequests() && self->m_requestScope && self->m_requestScope->id == scope.id; };
+        if (stillOpen()) {
+            if (done) {
+                self->m_correctionSubmitting = false;
+                self->closeRequestEditor();
+            } else {
+                self->m_correctionFailed = true;
+                if (store->canRetryRequestCorrection()) {
+                    self->m_correctionSubmitting = false;
+                    self->closeRequestEditor();
+                }
+            }
+        }
+        if (self->m_requestScope && self->m_requestScope->id == scope.id)
+            self->m_correctionSubmitting = false;
+        emit self->changed();
+    };
+    QCoro::connect(correcting(self, m_store, *m_requestScope, m_requestText), this, [] { });
 }
 
 bool VoiceCommandPreviewPanelModel::originalInputStartsExpanded() const

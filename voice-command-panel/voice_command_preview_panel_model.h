@@ -166,10 +166,24 @@ public:
     // A part of the request can be rewritten: not a cast, the store corrects requests, and no
     // connection recovery or requalification is under way.
     bool canOpenRequestEditor() const;
-    // The words of a part of the request as a correction starts from them, and the rewritten
-    // words sent for it; as `correctionText` and `correctRequest` for an outcome.
-    QString requestCorrectionText(const QString& attentionID) const;
-    void correctRequestPart(const QString& attentionID, const QString& text);
+    // The request editor that takes the preview's place: opened for an outcome or a part of the
+    // request while a correction can be opened (none when the store builds no scope for it);
+    // closed by Cancel and Escape, never while its words are being sent; sending blank words,
+    // or sending twice at once, does nothing. A failed sending leaves it open with its error,
+    // unless the store keeps the prepared correction to retry: then the preview shows again.
+    struct RequestEditor {
+        QUuid scopeID;
+        QString text;
+        bool busy = false;
+        bool enabled = false;
+        bool failed = false;
+        bool operator==(const RequestEditor&) const = default;
+    };
+    std::optional<RequestEditor> requestEditor() const;
+    bool openRequestEditor(const std::optional<QString>& outcomeID, const std::optional<QString>& attentionID);
+    void setRequestText(const QString& text);
+    void closeRequestEditor();
+    void submitRequestEditor();
     // The request's own words start unfolded when the plan holds nothing else.
     bool originalInputStartsExpanded() const;
     // The retry beside a failed edit: the requalification, else the draft save, run again.
@@ -351,6 +365,10 @@ private:
     QList<VoiceCommandPreviewOutcome> m_resultOutcomes;
     std::shared_ptr<VoiceCommandEffectResultStore> m_resultStore;
     QPointer<VoiceCommandHUDExecution> m_execution;
+    std::optional<VoiceCommandRequestCorrectionScope> m_requestScope;
+    QString m_requestText;
+    bool m_correctionFailed = false;
+    bool m_correctionSubmitting = false;
     VoiceCommandPreviewViewState m_viewState;
 };
 

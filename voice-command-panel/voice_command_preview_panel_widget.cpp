@@ -14,6 +14,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/symbol_glyph.h"
 #include "voice-command-panel/editors/voice_command_outcome_editors.h"
+#include "voice-command-panel/editors/voice_command_request_editor.h"
 #include "voice-command-panel/hud/voice_command_hud_execution.h"
 #include "voice-command-panel/preview/voice_command_preview_measures.h"
 #include "voice-command-panel/preview/voice_command_preview_status.h"
@@ -274,13 +275,9 @@ struct VoiceCommandPreviewPanelWidget::RowView {
     QPushButton* retry = nullptr;
 
     // The outcome's editors (its fields, its day, its app and place), opened by Edit, and the
-    // request correction, by Edit request: both made on first opening.
+    // made on first opening.
     VoiceCommandOutcomeEditors* editors = nullptr;
     bool editorsOpen = false;
-    QWidget* correction = nullptr;
-    QLineEdit* correctionInput = nullptr;
-    QPushButton* updatePreview = nullptr;
-    bool correctionOpen = false;
 };
 
 VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPreviewPanelModel* model, QWidget* parent)
@@ -363,6 +360,10 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     m_noPlan->hide();
     layout->addWidget(m_noPlan, 1);
 
+    m_requestEditor = new VoiceCommandRequestEditor(this);
+    m_requestEditor->hide();
+    layout->addWidget(m_requestEditor, 1);
+
     m_status = new VoiceCommandPreviewStatusLine(this);
     layout->addWidget(m_status);
 
@@ -403,6 +404,18 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     connect(m_confirm, &QAbstractButton::clicked, this, [this] {
         if (m_model)
             m_model->confirm();
+    });
+    connect(m_requestEditor, &VoiceCommandRequestEditor::textEdited, this, [this](const QString& text) {
+        if (m_model)
+            m_model->setRequestText(text);
+    });
+    connect(m_requestEditor, &VoiceCommandRequestEditor::cancelRequested, this, [this] {
+        if (m_model)
+            m_model->closeRequestEditor();
+    });
+    connect(m_requestEditor, &VoiceCommandRequestEditor::submitRequested, this, [this] {
+        if (m_model)
+            m_model->submitRequestEditor();
     });
     connect(m_readyOnly, &QPushButton::clicked, this, [this] {
         if (m_model)
@@ -595,7 +608,7 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
                 return;
             const VoiceCommandOutcomeCard::StatusLine& line = row->shown->status.lines[qsizetype(index)];
             if (line.requestAction)
-                openCorrection(*row, true);
+                m_model->openRequestEditor(row->outcomeID, std::nullopt);
             else if (line.recoveryAction)
                 m_model->recover(row->outcomeID);
         });
@@ -614,8 +627,9 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
             openEditors(*row, !row->editorsOpen);
     });
     connect(view->correct, &QPushButton::clicked, this, [this, find] {
-        if (RowView* row = find())
-            openCorrection(*row, !row->correctionOpen);
+        RowView* row = find();
+        if (m_model && row)
+            m_model->openRequestEditor(row->outcomeID, std::nullopt);
     });
     m_rowViews.push_back(std::move(view));
     return *m_rowViews.back();
@@ -631,34 +645,13 @@ void VoiceCommandPreviewPanelWidget::makeEditorBoxes(RowView& view)
     view.editors->hide();
     lineLayout->insertWidget(lineLayout->indexOf(view.statusStart), view.editors);
 
-    view.correction = new QWidget(view.line);
-    view.correction->setObjectName(QStringLiteral("voiceCommandPreview.requestCorrection"));
-    auto* correctionLayout = new QHBoxLayout(view.correction);
-    correctionLayout->setContentsMargins(0, 0, 0, 0);
-    view.correctionInput = new QLineEdit(view.correction);
-    view.correctionInput->setObjectName(QStringLiteral("voiceCommandPreview.correctionInput"));
-    view.updatePreview = button(QStringLiteral("voiceCommandPreview.updatePreview"), view.correction);
-    view.updatePreview->setText(m_model ? m_model->updatePreviewTitle() : QString());
-    correctionLayout->addWidget(view.correctionInput, 1);
-    correctionLayout->addWidget(view.updatePreview);
-    view.correction->hide();
-    lineLayout->insertWidget(lineLayout->indexOf(view.statusStart), view.correction);
-
     const QString id = view.outcomeID;
-    const auto submit = [this, id] {
-        for (const std::unique_ptr<RowView>& each : m_rowViews) {
-            if (each && each->outcomeID == id)
-                submitCorrection(*each);
-        }
-    };
-    connect(view.updatePreview, &QPushButton::clicked, this, submit);
     connect(view.editors, &VoiceCommandOutcomeEditors::closeRequested, this, [this, id] {
         for (const std::unique_ptr<RowView>& each : m_rowViews) {
             if (each && each->outcomeID == id)
                 openEditors(*each, false);
         }
     });
-    connect(view.correctionInput, &QLineEdit::returnPressed, this, submit);
 }
 
 void VoiceCommandPreviewPanelWidget::refresh()
@@ -697,8 +690,21 @@ void VoiceCommandPreviewPanelWidget::refresh()
         applyRow(*view);
 
     const bool hasPlan = m_model->phase() == Model::Phase::result || (m_model->store() && m_model->store()->plan());
-    showIf(m_scroll, hasPlan);
-    showIf(m_noPlan, !hasPlan);
+    // The request editor takes the place of everything under the header while it is open.
+    const std::optional<Model::RequestEditor> editor = m_model->requestEditor();
+    if (editor) {
+        if (m_shownRequestScope != editor->scopeID)
+            m_requestEditor->open(editor->text);
+        m_requestEditor->setState(editor->busy, editor->enabled, editor->failed, m_model->language());
+    } else if (m_shownRequestScope && m_requestEditor->isAncestorOf(focusWidget())) {
+        // Closed: the keyboard goes back to the preview.
+        m_requestEditor->hide();
+        focusPrimaryAction();
+    }
+    m_shownRequestScope = editor ? std::optional<QUuid>(editor->scopeID) : std::nullopt;
+    showIf(m_requestEditor, editor.has_value());
+    showIf(m_scroll, hasPlan && !editor);
+    showIf(m_noPlan, !hasPlan && !editor);
     if (!hasPlan)
         setText(m_noPlan, VoiceCommandPreviewStatus::noPlanText(m_model->language()));
     const std::optional<Model::ScopeSummary> summary = m_model->scopeSummary();
@@ -715,7 +721,7 @@ void VoiceCommandPreviewPanelWidget::refresh()
             [](const std::unique_ptr<RowView>& view) { return view->editorsOpen; });
         m_readyOnly->setEnabled(!editing);
     }
-    const QString status = hasPlan ? m_model->statusText() : QString();
+    const QString status = hasPlan && !editor ? m_model->statusText() : QString();
     m_status->setText(status);
     showIf(m_status, !status.isEmpty());
     m_title->setTitle(expression_agent_mode::title(ExpressionAgentMode::workflow, m_model->language()));
@@ -755,8 +761,8 @@ void VoiceCommandPreviewPanelWidget::refresh()
     if (m_confirm->isEnabled() != m_model->canConfirm())
         m_confirm->setEnabled(m_model->canConfirm());
     m_confirm->setBusy(m_model->isConfirming());
-    showIf(m_footer, hasPlan);
-    showIf(m_confirm, hasPlan);
+    showIf(m_footer, hasPlan && !editor);
+    showIf(m_confirm, hasPlan && !editor);
     m_createSlot->setFixedWidth(m_confirm->sizeHint().width() - 2 * VozudiRidiCreateButtonStyle::widgetOutset);
     for (QWidget* secondaryText : { static_cast<QWidget*>(m_noPlan), static_cast<QWidget*>(m_ready), static_cast<QWidget*>(m_attention) }) {
         QPalette secondary = secondaryText->palette();
@@ -802,6 +808,7 @@ void VoiceCommandPreviewPanelWidget::updateViewState()
     state.measuredContentHeight = m_rowViews.empty() && m_requestViews.empty() && !m_connectionContent ? std::optional<double>()
                                                                              : std::optional<double>(listHeight);
     state.statusMessage = m_status->text().isEmpty() ? std::nullopt : std::optional<QString>(m_status->text());
+    state.requestScopeID = m_shownRequestScope;
     m_model->setViewState(state);
     // The list's room: what the measures leave of the panel once the fixed rows are placed.
     const int chrome = 2 * kPanelPadding + kHeaderHeight + 2 * kPanelSpacing + kFooterHeight
@@ -898,16 +905,8 @@ void VoiceCommandPreviewPanelWidget::refreshRequests(const QStringList& order)
             view = new VoiceCommandRequestRowView(previewCopyWriter(), m_list);
             const QString id = row.attentionID;
             connect(view, &VoiceCommandRequestRowView::editRequested, this, [this, id] {
-                VoiceCommandRequestRowView* target = requestView(id);
-                if (!m_model || !target)
-                    return;
-                const int before = contentHeight();
-                if (target->isCorrectionOpen()) {
-                    target->closeCorrection();
-                } else if (const QString text = m_model->requestCorrectionText(id); !text.isEmpty()) {
-                    target->openCorrection(text);
-                }
-                noteHeight(before);
+                if (m_model)
+                    m_model->openRequestEditor(std::nullopt, id);
             });
             connect(view, &VoiceCommandRequestRowView::excludeRequested, this, [this, id] {
                 if (m_model)
@@ -916,10 +915,6 @@ void VoiceCommandPreviewPanelWidget::refreshRequests(const QStringList& order)
             connect(view, &VoiceCommandRequestRowView::restoreRequested, this, [this, id] {
                 if (m_model)
                     m_model->restoreRequest(id);
-            });
-            connect(view, &VoiceCommandRequestRowView::correctionSubmitted, this, [this, id](const QString& text) {
-                if (m_model)
-                    m_model->correctRequestPart(id, text);
             });
         }
         view->apply(row, canEditRequest, m_model->language());
@@ -1104,8 +1099,6 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
     // An editor stays open only while the row can be edited that way.
     if (view.editorsOpen && !(preview && row.editable))
         openEditors(view, false);
-    if (view.correctionOpen && !(preview && row.correctable))
-        openCorrection(view, false);
     if (view.editorsOpen)
         applyEditors(view);
 }
@@ -1134,36 +1127,6 @@ void VoiceCommandPreviewPanelWidget::openEditors(RowView& view, bool open)
     if (open)
         view.editors->focusFirst();
     noteHeight(before);
-}
-
-void VoiceCommandPreviewPanelWidget::openCorrection(RowView& view, bool open)
-{
-    if (!open && !view.correction)
-        return;
-    makeEditorBoxes(view);
-    const int before = contentHeight();
-    view.correctionOpen = open;
-    if (open)
-        view.correctionInput->setText(m_model->correctionText(view.outcomeID));
-    view.correction->setVisible(open);
-    if (open)
-        view.correctionInput->setFocus(Qt::OtherFocusReason);
-    else if (view.correction->isAncestorOf(focusWidget()) && view.correct->isVisible())
-        view.correct->setFocus(Qt::OtherFocusReason);
-    else if (view.correction->isAncestorOf(focusWidget()))
-        focusPrimaryAction();
-    noteHeight(before);
-}
-
-void VoiceCommandPreviewPanelWidget::submitCorrection(RowView& view)
-{
-    if (!m_model || !view.correctionOpen)
-        return;
-    const QString text = view.correctionInput->text();
-    if (text.trimmed().isEmpty())
-        return;
-    openCorrection(view, false);
-    m_model->correctRequest(view.outcomeID, text);
 }
 
 void VoiceCommandPreviewPanelWidget::noteHeight(int before)
@@ -1212,19 +1175,10 @@ bool VoiceCommandPreviewPanelWidget::escape()
 {
     if (!m_model)
         return false;
-    for (const std::unique_ptr<RowView>& view : m_rowViews) {
-        if (view->correctionOpen) {
-            openCorrection(*view, false);
-            return true;
-        }
-    }
-    for (const QPointer<VoiceCommandRequestRowView>& request : m_requestViews) {
-        if (request && request->isCorrectionOpen()) {
-            const int before = contentHeight();
-            request->closeCorrection();
-            noteHeight(before);
-            return true;
-        }
+    // The request editor first; while its words are being sent it stays, and so does the rest.
+    if (m_model->requestEditor()) {
+        m_model->closeRequestEditor();
+        return true;
     }
     for (const std::unique_ptr<RowView>& view : m_rowViews) {
         if (view->editorsOpen) {

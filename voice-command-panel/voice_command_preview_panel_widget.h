@@ -7,7 +7,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QUuid>
+
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -24,6 +27,7 @@ class VoiceCommandOriginalInputView;
 class VoiceCommandPreviewHeaderTitle;
 class VoiceCommandPreviewPanelModel;
 class VoiceCommandPreviewStatusLine;
+class VoiceCommandRequestEditor;
 class VoiceCommandRequestRowView;
 class VozudiRidiCreateButton;
 
@@ -84,8 +88,6 @@ private:
     void makeEditorBoxes(RowView& view);
     void applyEditors(RowView& view);
     void openEditors(RowView& view, bool open);
-    void openCorrection(RowView& view, bool open);
-    void submitCorrection(RowView& view);
     // The list top to bottom: the scope summary, the ready-only button, the outcomes and the
     // parts of the request in the model's order, an offered connect view, the request's words.
     void placeRows();
@@ -120,6 +122,9 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_list = nullptr;
     QLabel* m_noPlan = nullptr;
+    // The rewriting of the request, in place of the list, the status line and the footer.
+    VoiceCommandRequestEditor* m_requestEditor = nullptr;
+    std::optional<QUuid> m_shownRequestScope;
     QPointer<QWidget> m_connectionContent;
     int m_toldHeight = -1;
 };

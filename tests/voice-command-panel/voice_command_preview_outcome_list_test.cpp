@@ -9,6 +9,7 @@
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 #include "voice-command-panel/cards/voice_command_original_input_view.h"
 #include "voice-command-panel/cards/voice_command_request_row_view.h"
+#include "voice-command-panel/editors/voice_command_request_editor.h"
 #include "voice-command-panel/preview/voice_command_preview_outcome_list.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -280,24 +282,67 @@ TEST(VoiceCommandPreviewOutcomeList, TheListShowsTheSummaryTheReadyOnlyButtonAnd
     EXPECT_EQ(rig.store->excludedOutcomes().value(0).outcomeID, QStringLiteral("o2"));
 }
 
-TEST(VoiceCommandPreviewOutcomeList, EscapeClosesARequestRowsRewritingBeforeItCancels)
+// A part of the request opens the request editor in the list's place; Escape closes it before it
+// cancels the preview.
+TEST(VoiceCommandPreviewOutcomeList, EditRequestOfAPartOpensTheRequestEditorThatEscapeClosesFirst)
 {
     PanelRig rig;
-    rig.load(planOf({ readyOutcome("o1") }, { attentionItem("a1", "unsupported_request", 1) }));
+    rig.loadCorrectable(planOf({ readyOutcome("o1") }, { attentionItem("a1", "unsupported_request", 1) }));
     Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
     VoiceCommandPreviewPanelWidget panel(&model);
     panel.show();
     auto* request = panel.findChild<VoiceCommandRequestRowView*>(QStringLiteral("voiceCommandPreview.request.a1"));
     ASSERT_TRUE(request);
-    // The rig's plan carries no words to correct from: the row opens what it is given.
-    request->openCorrection(QStringLiteral("and book a flight"));
-    ASSERT_TRUE(request->isCorrectionOpen());
+    auto* edit = request->findChild<QPushButton*>(QStringLiteral("voiceCommandPreview.requestEdit"));
+    ASSERT_TRUE(edit && edit->isEnabled());
+    edit->click();
+    ASSERT_TRUE(model.requestEditor());
+    EXPECT_EQ(model.requestEditor()->text, QStringLiteral("and book a flight"));
+    auto* source = panel.findChild<QPlainTextEdit*>(QStringLiteral("vozudi-ridi-request-source"));
+    ASSERT_TRUE(source && source->isVisible());
+    EXPECT_EQ(source->toPlainText(), QStringLiteral("and book a flight"));
+    EXPECT_FALSE(panel.findChild<QWidget*>(QStringLiteral("voiceCommandPreview.footer"))->isVisible());
 
     EXPECT_TRUE(panel.escape());
-    EXPECT_FALSE(request->isCorrectionOpen());
+    EXPECT_FALSE(model.requestEditor());
+    EXPECT_FALSE(source->isVisible());
     EXPECT_TRUE(rig.calls.isEmpty()) << "the preview is not cancelled yet";
     EXPECT_TRUE(panel.escape());
     EXPECT_EQ(rig.calls, QStringList({ "cancel" }));
+}
+
+TEST(VoiceCommandPreviewOutcomeList, TheRequestEditorSendsOnlyRealWordsOnceAndShowsAFailure)
+{
+    EXPECT_FALSE(VoiceCommandRequestEditor::canSubmit(QStringLiteral(" \n\t "), false, true));
+    EXPECT_FALSE(VoiceCommandRequestEditor::canSubmit(QStringLiteral("x"), true, true));
+    EXPECT_FALSE(VoiceCommandRequestEditor::canSubmit(QStringLiteral("x"), false, false));
+    EXPECT_TRUE(VoiceCommandRequestEditor::canSubmit(QStringLiteral(" x "), false, true));
+    EXPECT_EQ(VoiceCommandRequestEditor::submitKey(true), Key::retry);
+
+    PanelRig rig;
+    VoiceCommandPreviewOutcome quoted = readyOutcome("o1");
+    quoted.sourceRefs = { { { QStringLiteral("seg-1") }, QStringLiteral("note the milk"), QStringLiteral("content") } };
+    rig.loadCorrectable(planOf({ quoted }));
+    Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    ASSERT_TRUE(model.openRequestEditor(QStringLiteral("o1"), std::nullopt));
+    // Blank words are not sent.
+    model.setRequestText(QStringLiteral("  \n "));
+    model.submitRequestEditor();
+    EXPECT_FALSE(model.requestEditor()->busy);
+
+    // The backend refuses the correction: the editor stays with its words and says so.
+    rig.plans.enqueue(QStringLiteral("prepare_request_correction"),
+        testing::FakeVoiceWorkflowPlan::Script::error(400, QStringLiteral("invalid_argument")));
+    model.setRequestText(QStringLiteral("note the oat milk "));
+    model.submitRequestEditor();
+    ASSERT_TRUE(model.requestEditor()->busy);
+    model.submitRequestEditor();
+    model.closeRequestEditor();
+    ASSERT_TRUE(model.requestEditor()) << "not closed while its words are sent";
+    ASSERT_TRUE(testing::waitUntil([&] { return model.requestEditor() && !model.requestEditor()->busy; }, "the refusal"));
+    EXPECT_TRUE(model.requestEditor()->failed);
+    EXPECT_EQ(model.requestEditor()->text, QStringLiteral("note the oat milk "));
+    EXPECT_EQ(rig.plans.callsOf("prepare_request_correction").size(), 1) << "sent once";
 }
 
 } // namespace

@@ -26,22 +26,6 @@ VoiceCommandPreviewOutcome quoted(const QString& id, const QString& quote, Voice
     return outcome;
 }
 
-// The rig's store with the context a correction is prepared in: the spoken request's time and
-// place, and an empty capability context.
-void loadCorrectable(PanelRig& rig, const VoiceCommandPreviewPlan& plan)
-{
-    rig.store->setCorrectionContextProvider(
-        []() -> QCoro::Task<Result<VoiceCommandPreviewStore::CorrectionContext, VoiceCommandPreviewBackendFailure>> {
-            co_return VoiceCommandPreviewStore::CorrectionContext {};
-        });
-    VoiceCommandPreviewFormattingContext formatting;
-    formatting.timeZoneIdentifier = QStringLiteral("Europe/Berlin");
-    formatting.sourceContext = VoiceCommandPreviewSourceContext {
-        QDateTime::currentDateTimeUtc(), QStringLiteral("Europe/Berlin"), QStringLiteral("en"), QStringLiteral("en_US") };
-    rig.store->load(plan, QStringLiteral("account-a"), QStringLiteral("live"), std::nullopt, formatting,
-        QDateTime::currentDateTimeUtc().addSecs(-30));
-}
-
 TEST(VoiceCommandPreviewPanelEditing, AnOutcomesTextFieldsAreEditedThroughTheStoreAndTheFieldRules)
 {
     PanelRig rig;
@@ -84,7 +68,7 @@ TEST(VoiceCommandPreviewPanelEditing, AnOutcomesTextFieldsAreEditedThroughTheSto
 TEST(VoiceCommandPreviewPanelEditing, ARewrittenRequestIsPlannedAgainIntoThePreview)
 {
     PanelRig rig;
-    loadCorrectable(rig, planOf({ quoted("o1", "remind me to call Ann"), readyOutcome("silent") }));
+    rig.loadCorrectable(planOf({ quoted("o1", "remind me to call Ann"), readyOutcome("silent") }));
     Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
     EXPECT_EQ(model.editRequestTitle(), QStringLiteral("Edit request"));
     EXPECT_EQ(model.updatePreviewTitle(), QStringLiteral("Update preview"));

@@ -81,6 +81,22 @@ struct PanelRig {
             QDateTime::currentDateTimeUtc().addSecs(-30));
     }
 
+    // Loads `plan` with the context a correction is prepared in: the spoken request's time and
+    // place, and an empty capability context.
+    void loadCorrectable(const VoiceCommandPreviewPlan& plan)
+    {
+        store->setCorrectionContextProvider(
+            []() -> QCoro::Task<Result<VoiceCommandPreviewStore::CorrectionContext, VoiceCommandPreviewBackendFailure>> {
+                co_return VoiceCommandPreviewStore::CorrectionContext {};
+            });
+        VoiceCommandPreviewFormattingContext formatting;
+        formatting.timeZoneIdentifier = QStringLiteral("Europe/Berlin");
+        formatting.sourceContext = VoiceCommandPreviewSourceContext {
+            QDateTime::currentDateTimeUtc(), QStringLiteral("Europe/Berlin"), QStringLiteral("en"), QStringLiteral("en_US") };
+        store->load(plan, QStringLiteral("account-a"), QStringLiteral("live"), std::nullopt, formatting,
+            QDateTime::currentDateTimeUtc().addSecs(-30));
+    }
+
     VoiceCommandPreviewHUDController::PreviewCallbacks callbacks()
     {
         VoiceCommandPreviewHUDController::PreviewCallbacks given;

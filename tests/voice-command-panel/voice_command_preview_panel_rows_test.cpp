@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 
@@ -141,17 +142,20 @@ TEST(VoiceCommandPreviewPanelRows, EditRequestSendsTheRewrittenWordsFromTheRow)
     ASSERT_TRUE(editRequest && editRequest->isVisibleTo(&panel));
     EXPECT_EQ(editRequest->text(), QStringLiteral("Edit request"));
     editRequest->click();
-    auto* input = partOf<QLineEdit>(line, "voiceCommandPreview.correctionInput");
-    auto* update = partOf<QPushButton>(line, "voiceCommandPreview.updatePreview");
+    // The request editor takes the list's place, holding the outcome's words.
+    auto* input = panel.findChild<QPlainTextEdit*>(QStringLiteral("vozudi-ridi-request-source"));
+    auto* update = panel.findChild<QAbstractButton*>(QStringLiteral("vozudi-ridi-request-submit"));
     ASSERT_TRUE(input && update && input->isVisibleTo(&panel));
-    EXPECT_EQ(input->text(), QStringLiteral("note the milk"));
+    EXPECT_FALSE(partOf<QWidget>(&panel, "voiceCommandPreview.outcomes")->isVisibleTo(&panel));
+    EXPECT_EQ(input->toPlainText(), QStringLiteral("note the milk"));
     EXPECT_EQ(update->text(), QStringLiteral("Update preview"));
 
-    input->setText(QStringLiteral("note the oat milk"));
+    input->setPlainText(QStringLiteral("note the oat milk"));
     update->click();
-    EXPECT_FALSE(input->isVisibleTo(&panel));
     ASSERT_TRUE(testing::waitUntil([&] { return rig.store->serverPlan() && rig.store->serverPlan()->version == 2; },
         "the corrected plan"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !input->isVisibleTo(&panel); }, "the editor to close"));
+    EXPECT_TRUE(partOf<QWidget>(&panel, "voiceCommandPreview.outcomes")->isVisibleTo(&panel));
     const auto prepared = rig.plans.callsOf("prepare_request_correction");
     ASSERT_EQ(prepared.size(), 1);
     EXPECT_EQ(prepared.first().body.value("correction_text").toString(), QStringLiteral("note the oat milk"));

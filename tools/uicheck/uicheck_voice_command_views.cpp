@@ -108,7 +108,8 @@ QStringList voiceCommandViewNames()
         QStringLiteral("voice-command-preview-edit-choice"), QStringLiteral("voice-command-preview-edit-day"),
         QStringLiteral("voice-command-preview-edit-addresses"), QStringLiteral("voice-command-preview-edit-app"),
         QStringLiteral("voice-command-preview-no-plan"), QStringLiteral("voice-command-preview-unsaved"),
-        QStringLiteral("voice-command-preview-requests"), QStringLiteral("voice-command-result") };
+        QStringLiteral("voice-command-preview-requests"), QStringLiteral("voice-command-result"),
+        QStringLiteral("voice-command-preview-request-editor") };
 }
 
 void voiceCommandView(QWidget* host, const QString& name, const QString& language)
@@ -208,6 +209,9 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
         }
     } else if (name.endsWith(QLatin1String("-edit-app"))) {
         edit(QStringLiteral("o6"));
+    } else if (name.endsWith(QLatin1String("-request-editor"))) {
+        // The note's words opened for rewriting, in the list's place.
+        model->openRequestEditor(QStringLiteral("o1"), std::nullopt);
     }
     view->setFixedSize(VoiceCommandPreviewPanelWidget::panelWidth, view->contentHeight());
     // Opened editors are laid out once shown: the view follows its content as the panel's window does.

@@ -6,7 +6,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -111,23 +110,9 @@ VoiceCommandRequestRowView::VoiceCommandRequestRowView(Writer writer, QWidget* p
     excluded->addWidget(m_restore);
     layout->addWidget(m_excluded);
 
-    m_correction = new QWidget(this);
-    m_correction->setObjectName(QStringLiteral("voiceCommandPreview.requestCorrection"));
-    auto* correction = new QHBoxLayout(m_correction);
-    correction->setContentsMargins(0, 0, 0, 0);
-    m_correctionInput = new QLineEdit(m_correction);
-    m_correctionInput->setObjectName(QStringLiteral("voiceCommandPreview.correctionInput"));
-    m_update = requestRowButton(QStringLiteral("voiceCommandPreview.updatePreview"), m_correction);
-    correction->addWidget(m_correctionInput, 1);
-    correction->addWidget(m_update);
-    m_correction->hide();
-    layout->addWidget(m_correction);
-
     connect(m_edit, &QPushButton::clicked, this, &VoiceCommandRequestRowView::editRequested);
     connect(m_skip, &QPushButton::clicked, this, &VoiceCommandRequestRowView::excludeRequested);
     connect(m_restore, &QPushButton::clicked, this, &VoiceCommandRequestRowView::restoreRequested);
-    connect(m_update, &QPushButton::clicked, this, &VoiceCommandRequestRowView::submit);
-    connect(m_correctionInput, &QLineEdit::returnPressed, this, &VoiceCommandRequestRowView::submit);
 }
 
 void VoiceCommandRequestRowView::apply(const Row& row, bool canEditRequest, InterfaceLanguage language)
@@ -138,7 +123,7 @@ void VoiceCommandRequestRowView::apply(const Row& row, bool canEditRequest, Inte
     setRequestRowColour(m_sign, QPalette::WindowText, palette.warning);
     setRequestRowColour(m_status, QPalette::WindowText, palette.textPrimary);
     setRequestRowColour(m_text, QPalette::WindowText, palette.textPrimary);
-    for (QPushButton* button : { m_edit, m_restore, m_update })
+    for (QPushButton* button : { m_edit, m_restore })
         setRequestRowColour(button, QPalette::ButtonText, palette.brand);
     setRequestRowColour(m_skip, QPalette::ButtonText, palette.danger);
     if (m_shown == row && m_shownCanEdit == canEditRequest && m_language == language)
@@ -162,45 +147,9 @@ void VoiceCommandRequestRowView::apply(const Row& row, bool canEditRequest, Inte
     setRequestRowText(m_restore, Copy::text(Key::restoreItem, language));
     m_restore->setVisible(row.offersRestore);
     m_restore->setEnabled(row.restoreEnabled);
-    setRequestRowText(m_update, Copy::text(Key::updatePreview, language));
-
-    // The rewriting stays open only while the row can still be rewritten.
-    if (m_correctionOpen && (row.excluded || !canEditRequest))
-        closeCorrection();
     m_shown = row;
     m_shownCanEdit = canEditRequest;
     m_language = language;
-}
-
-void VoiceCommandRequestRowView::openCorrection(const QString& text)
-{
-    m_correctionOpen = true;
-    m_correctionInput->setText(text);
-    m_correction->show();
-    m_correctionInput->setFocus(Qt::OtherFocusReason);
-}
-
-void VoiceCommandRequestRowView::closeCorrection()
-{
-    if (!m_correctionOpen)
-        return;
-    const bool hadFocus = m_correction->isAncestorOf(focusWidget());
-    m_correctionOpen = false;
-    m_correction->hide();
-    if (hadFocus && m_edit->isVisibleTo(this) && m_edit->isEnabled())
-        m_edit->setFocus(Qt::OtherFocusReason);
-}
-
-void VoiceCommandRequestRowView::submit()
-{
-    if (!m_correctionOpen)
-        return;
-    const QString text = m_correctionInput->text();
-    // Blank words rewrite nothing.
-    if (text.trimmed().isEmpty())
-        return;
-    closeCorrection();
-    emit correctionSubmitted(text);
 }
 
 } // namespace venkal

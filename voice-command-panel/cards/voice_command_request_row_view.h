@@ -11,7 +11,6 @@
 #include <qcoro/qcorotask.h>
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -21,9 +20,8 @@ class VoiceCommandContentCopyButton;
 
 // The boxed row of a part of the request no outcome covers: its quoted words (selectable, with a
 // copy button) and under them either why it is pending with "Edit request" and "Exclude", or
-// "Not creating this time" with "Include again" while it is left out. "Edit request" opens the
-// rewriting of its words in place. Everything the user does leaves as a signal; the row shows
-// what it is given. The quoted words are the user's: plain text only.
+// "Not creating this time" with "Include again" while it is left out. Everything the user does
+// leaves as a signal; the row shows what it is given. The quoted words are the user's: plain text only.
 class VoiceCommandRequestRowView final : public VoiceCommandSectionBox {
     Q_OBJECT
 public:
@@ -36,20 +34,12 @@ public:
     void apply(const Row& row, bool canEditRequest, InterfaceLanguage language);
     const std::optional<Row>& shown() const { return m_shown; }
 
-    // The rewriting of its words, opened with `text`, or closed.
-    void openCorrection(const QString& text);
-    void closeCorrection();
-    bool isCorrectionOpen() const { return m_correctionOpen; }
-
 signals:
     void editRequested();
     void excludeRequested();
     void restoreRequested();
-    void correctionSubmitted(const QString& text);
 
 private:
-    void submit();
-
     std::optional<Row> m_shown;
     bool m_shownCanEdit = false;
     InterfaceLanguage m_language = InterfaceLanguage::english;
@@ -63,10 +53,6 @@ private:
     QWidget* m_excluded = nullptr;
     QLabel* m_notCreating = nullptr;
     QPushButton* m_restore = nullptr;
-    QWidget* m_correction = nullptr;
-    QLineEdit* m_correctionInput = nullptr;
-    QPushButton* m_update = nullptr;
-    bool m_correctionOpen = false;
 };
 
 } // namespace venkal

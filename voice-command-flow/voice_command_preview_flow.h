@@ -285,6 +285,8 @@ public:
         const QList<VoiceCommandEffectReceipt>& receipts, qsizetype outcomeCount);
 
     VoiceCommandPreviewFlowHost& host() const { return m_host; }
+    // The cast's coordinator, made by the content-action flows after this flow; must outlive it.
+    void setCastCoordinator(CastCoordinator* cast) { m_dependencies.castCoordinator = cast; }
     const Dependencies& dependencies() const { return m_dependencies; }
     QDateTime now() const;
     double uptime() const;

@@ -1,7 +1,7 @@
 #include "voice-command-flow/voice_command_preview_flow.h"
 
 #include "app/hub/hub_panel_state.h"
-#include "voice-commands/cast/cast_coordinator.h"
+#include "voice-command-flow/cast/cast_coordinator.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 
 #include <QPointer>
@@ -36,12 +36,12 @@ Failure requalificationFailure(const VoiceCommandPreviewStore::RequestCorrection
 bool VoiceCommandPreviewFlow::ownsCastRecovery(const VozudiRidiConnectionRecoveryRequest& request) const
 {
     const CastCoordinator* cast = m_dependencies.castCoordinator;
-    return cast && cast->store() && cast->store()->sessionGeneration() == request.session.toUuid();
+    return cast && cast->madeStore() && cast->madeStore()->sessionGeneration() == request.session.toUuid();
 }
 
 std::shared_ptr<VoiceCommandPreviewStore> VoiceCommandPreviewFlow::ownerStore(const VozudiRidiConnectionRecoveryRequest& request) const
 {
-    return ownsCastRecovery(request) ? m_dependencies.castCoordinator->store() : m_dependencies.store;
+    return ownsCastRecovery(request) ? m_dependencies.castCoordinator->madeStore() : m_dependencies.store;
 }
 
 VoiceCommandPreviewHUDController* VoiceCommandPreviewFlow::ownerPanel(const VozudiRidiConnectionRecoveryRequest& request) const

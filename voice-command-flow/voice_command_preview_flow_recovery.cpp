@@ -4,7 +4,8 @@
 #include "app/storage/raw_value_enum.h"
 #include "voice-commands/models/preview/voice_command_field_value.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
-#include "voice-commands/cast/cast_coordinator.h"
+#include "voice-command-flow/cast/cast_coordinator.h"
+#include "voice-command-flow/copy/cast_copy.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 
 #include <QPointer>
@@ -155,27 +156,13 @@ QCoro::Task<std::optional<QString>> VoiceCommandPreviewFlow::requalifyAfterConne
     QPointer<VoiceCommandPreviewFlow> self(this);
     // The cast's preview first, against the connections of its own assistant.
     if (CastCoordinator* cast = m_dependencies.castCoordinator) {
-        auto requalifyingCast = cast->requalifyIfNeeded(
-            [self](std::optional<QUuid> agentID, QString accountScope, QString environment) -> QCoro::Task<CastCoordinator::Capabilities> {
-                CastCoordinator::Capabilities read;
-                if (!self || !self->m_dependencies.capabilityPresentation)
-                    co_return read;
-                auto presenting = self->m_dependencies.capabilityPresentation(
-                    self->voiceWorkflowConnectors(agentID), accountScope, environment);
-                VoiceCommandCapabilityPresentation presentation = co_await std::move(presenting);
-                if (!self)
-                    co_return read;
-                read.snapshot = presentation.snapshot;
-                read.targetLabels = presentation.targetLabels;
-                if (self->m_dependencies.appPreferences)
-                    read.preferences = self->m_dependencies.appPreferences(accountScope, environment, presentation.snapshot);
-                co_return read;
-            });
-        const VoiceCommandPreviewStore::RequalificationResult castRequalified = co_await std::move(requalifyingCast);
+        auto requalifyingCast = cast->requalifyIfNeeded();
+        const Result<Done, Failure> castRequalified = co_await std::move(requalifyingCast);
         if (!self)
             co_return std::nullopt;
-        if (!castRequalified)
-            co_return VoiceCommandPreviewCopy::text(VoiceCommandPreviewCopy::Key::connectionRecoveryFailed, m_host.interfaceLanguage());
+        // A cast that moved on meanwhile is stale, not failed.
+        if (!castRequalified && !castRequalified.error().isCancelled())
+            co_return CastCopy::text(CastCopy::planningFailureKey(castRequalified.error()), m_host.interfaceLanguage());
     }
     const std::shared_ptr<VoiceCommandPreviewStore> store = m_dependencies.store;
     if (!store || !store->plan() || !store->accountScope() || !store->environment())

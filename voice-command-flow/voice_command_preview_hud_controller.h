@@ -2,6 +2,7 @@
 
 #include "app/localization/interface_language.h"
 #include "app/workflows/voice_command_preview_records.h"
+#include "voice-command-flow/copy/cast_copy.h"
 #include "voice-commands/models/capability/voice_command_capability_snapshot.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 #include "voice-commands/models/effects/voice_command_effect_receipt.h"
@@ -37,6 +38,9 @@ public:
         std::function<void(const VoiceCommandConfirmedPlan& plan)> onConfirmed;
         // Called after the panel cancelled the store's session and closed itself.
         std::function<void()> onCancel;
+        // A cast's source editor: plans the edited source and instruction again in place; no key
+        // when that succeeded, else the key whose text the panel shows. None for a voice command.
+        std::function<QCoro::Task<std::optional<CastCopy::Key>>(QString source, QString instruction)> onReplan;
     };
     // What the result panel lists beside the confirmed outcomes.
     struct ResultContent {

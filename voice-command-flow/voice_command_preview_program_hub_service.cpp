@@ -11,7 +11,6 @@
 #include "connectors/executor/mcp_client_manager.h"
 #include "connectors/providers/google/google_workspace_connection_service.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
-#include "voice-commands/cast/cast_coordinator.h"
 #include "voice-command-flow/voice_command_preview_flow.h"
 #include "voice-command-flow/voice_command_preview_flow_hub_service.h"
 #include "voice-command-flow/voice_command_preview_hud_controller.h"
@@ -171,20 +170,6 @@ void VoiceCommandPreviewProgramHubService::attach(AppState& hub)
     VoiceCommandPreviewFlow::Dependencies dependencies;
     dependencies.store = m_store;
     dependencies.panel = m_panel.get();
-    // A cast store would be made with the hub's planning client and its account's token.
-    CastCoordinator::StoreParts castParts;
-    castParts.service = hub.firebaseVoiceWorkflowService();
-    castParts.idTokenProvider = [alive = QPointer<AppState>(state)]() -> QCoro::Task<VoiceCommandPreviewStore::IDTokenResult> {
-        if (!alive)
-            co_return Unexpected { Failure { VoiceCommandPreviewUIError::confirmationFailed } };
-        auto asking = alive->currentFirebaseIDToken(false);
-        const Result<QString, IdentityOperationError> token = co_await std::move(asking);
-        if (!token)
-            co_return Unexpected { tokenFailure(token.error()) };
-        co_return *token;
-    };
-    m_castCoordinator = std::make_unique<CastCoordinator>(std::move(castParts));
-    dependencies.castCoordinator = m_castCoordinator.get();
     dependencies.capabilityPresentation = [state](QList<VoiceWorkflowConnectorConfig> connectors, QString accountScope,
                                               QString environment) -> QCoro::Task<VoiceCommandCapabilityPresentation> {
         QMap<ConnectedAppID, ConnectedAppTransportKind> transports;

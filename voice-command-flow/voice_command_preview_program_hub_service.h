@@ -16,7 +16,6 @@ class QWidget;
 namespace venkal {
 
 class AppState;
-class CastCoordinator;
 class VoiceCommandPreviewFlow;
 class VoiceCommandPreviewFlowHost;
 class VoiceCommandPreviewFlowHubService;
@@ -85,8 +84,6 @@ private:
     std::unique_ptr<VoiceCommandPreviewHUDController> m_panel;
     std::unique_ptr<VoiceCommandPreviewFlowHost> m_host;
     std::shared_ptr<VoiceCommandPreviewStore> m_store;
-    // The cast's side of the recoveries; it makes no store in this build.
-    std::unique_ptr<CastCoordinator> m_castCoordinator;
     std::unique_ptr<VoiceCommandPreviewFlow> m_flow;
     std::unique_ptr<VoiceCommandPreviewFlowHubService> m_service;
 };

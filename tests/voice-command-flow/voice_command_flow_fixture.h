@@ -149,10 +149,47 @@ public:
         steps.append(QStringLiteral("suspend ") + request.request.toUuid().toString(QUuid::WithoutBraces));
     }
     void yieldConnectionToSettings() override { steps.append(QStringLiteral("yield")); }
+    // What the panel calls when another panel takes the screen from it.
+    std::function<void()> onYield;
+    void setOnYield(std::function<void()> given) override { onYield = std::move(given); }
     void resumeAfterConnectionRecovery(const VozudiRidiConnectionRecoveryRequest& request) override
     {
         steps.append(QStringLiteral("resume ") + request.request.toUuid().toString(QUuid::WithoutBraces));
     }
+};
+
+// A panel the code under test owns, telling everything to a panel the test keeps.
+class ForwardingPanel final : public VoiceCommandPreviewHUDController {
+public:
+    explicit ForwardingPanel(FakePanel& target) : m_target(target) { }
+    void show(std::shared_ptr<VoiceCommandPreviewStore> store, InterfaceLanguage language, QMap<QString, QString> labels,
+        PreviewCallbacks callbacks) override
+    {
+        m_target.show(std::move(store), language, std::move(labels), std::move(callbacks));
+    }
+    bool showResult(const VoiceCommandConfirmedPlan& plan, const VoiceCommandEffectResult& result, InterfaceLanguage language,
+        ResultContent content, ResultHandlers handlers) override
+    {
+        return m_target.showResult(plan, result, language, std::move(content), std::move(handlers));
+    }
+    void applyResult(const VoiceCommandEffectResult& result, const VoiceCommandConfirmedPlan& plan) override
+    {
+        m_target.applyResult(result, plan);
+    }
+    void dismiss() override { m_target.dismiss(); }
+    void suspendForConnectionAuthorization(const VozudiRidiConnectionRecoveryRequest& request) override
+    {
+        m_target.suspendForConnectionAuthorization(request);
+    }
+    void yieldConnectionToSettings() override { m_target.yieldConnectionToSettings(); }
+    void resumeAfterConnectionRecovery(const VozudiRidiConnectionRecoveryRequest& request) override
+    {
+        m_target.resumeAfterConnectionRecovery(request);
+    }
+    void setOnYield(std::function<void()> onYield) override { m_target.setOnYield(std::move(onYield)); }
+
+private:
+    FakePanel& m_target;
 };
 
 // Holds an awaited step until the test lets it go, so that the state can change meanwhile.

@@ -1,6 +1,6 @@
 #include "tests/voice-command-flow/voice_command_recovery_rig.h"
 
-#include "voice-commands/cast/cast_coordinator.h"
+#include "voice-command-flow/cast/cast_coordinator.h"
 
 #include <QJsonDocument>
 
@@ -20,7 +20,7 @@ struct CastRig {
     CastRig()
     {
         rig.show();
-        castStore = rig.cast->makeStore();
+        castStore = rig.cast->store();
         VoiceCommandPreviewPlan plan
             = planOf({ readyOutcome("c0"), blocked("c1", VoiceCommandCapabilityAvailability::connectRequired, "connect_app") });
         plan.planID = QStringLiteral("cast-plan");
@@ -53,9 +53,10 @@ TEST(VoiceCommandPreviewCastRecovery, ARequestOfTheCastSessionBelongsToTheCastAn
     EXPECT_TRUE(cast.rig.flow->isVozudiRidiConnectionRecoveryCurrent(voice));
     cast.rig.host.state.setVozudiRidiConnectionRecoveryRequest(request);
 
-    // A new cast store ends the cast session the request belonged to.
-    const std::shared_ptr<VoiceCommandPreviewStore> replaced = cast.rig.cast->makeStore();
-    EXPECT_NE(replaced, cast.castStore);
+    // Ending the cast session ends the request it made.
+    const QUuid session = cast.castStore->sessionGeneration();
+    cast.rig.cast->store()->cancel();
+    EXPECT_NE(cast.castStore->sessionGeneration(), session);
     EXPECT_FALSE(cast.rig.flow->isVozudiRidiConnectionRecoveryCurrent(request));
 }
 
@@ -95,23 +96,24 @@ TEST(VoiceCommandPreviewCastRecovery, ACastRequestsCompletionRequalifiesTheCastP
     EXPECT_TRUE(cast.rig.panel.steps.isEmpty());
 }
 
-TEST(VoiceCommandPreviewCastRecovery, AConnectorChangeRequalifiesTheCastPreviewBeforeTheVoiceCommandPreview)
+TEST(VoiceCommandPreviewCastRecovery, AConnectorChangeRequalifiesTheVoiceCommandPreviewBesideACastNotPlannedByItsCoordinator)
 {
     CastRig cast;
     EXPECT_EQ(resultOf(cast.rig.flow->requalifyAfterConnectorChange()), std::nullopt);
 
+    // The rig's cast preview was loaded straight into the cast store: the coordinator planned no
+    // cast and has none active, so it leaves the preview as it is.
     const QList<testing::FakeVoiceWorkflowPlan::Call> requalified = cast.rig.plans.callsOf(QStringLiteral("requalify_preview"));
-    ASSERT_EQ(requalified.size(), 2);
-    EXPECT_TRUE(QJsonDocument(requalified.at(0).body).toJson().contains("cast-plan")) << "the cast first";
-    EXPECT_FALSE(QJsonDocument(requalified.at(1).body).toJson().contains("cast-plan"));
+    ASSERT_EQ(requalified.size(), 1);
+    EXPECT_FALSE(QJsonDocument(requalified.at(0).body).toJson().contains("cast-plan"));
 
     // A cast the user cannot edit any more is left as it is; without a cast store only the
     // voice-command preview is checked again.
     cast.castStore->invalidatePendingPreview();
     EXPECT_EQ(resultOf(cast.rig.flow->requalifyAfterConnectorChange()), std::nullopt);
     const QList<testing::FakeVoiceWorkflowPlan::Call> after = cast.rig.plans.callsOf(QStringLiteral("requalify_preview"));
-    ASSERT_EQ(after.size(), 3);
-    EXPECT_FALSE(QJsonDocument(after.at(2).body).toJson().contains("cast-plan"));
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_FALSE(QJsonDocument(after.at(1).body).toJson().contains("cast-plan"));
 }
 
 } // namespace

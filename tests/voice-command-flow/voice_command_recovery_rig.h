@@ -6,7 +6,7 @@
 #include "tests/voice-command-flow/voice_command_flow_fixture.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
-#include "voice-commands/cast/cast_coordinator.h"
+#include "voice-command-flow/cast/cast_coordinator.h"
 #include "voice-command-flow/voice_command_preview_flow.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
@@ -94,7 +94,11 @@ struct RecoveryRig {
     explicit RecoveryRig(bool withService = true)
     {
         backend.acceptIDToken(token, QStringLiteral("acct"));
-        CastCoordinator::StoreParts castParts;
+        CastCoordinator::Parts castParts;
+        castParts.makeHUD = [this]() -> std::unique_ptr<VoiceCommandPreviewHUDController> {
+            return std::make_unique<ForwardingPanel>(castPanel);
+        };
+        castParts.scope = [] { return std::optional(CastScope { QStringLiteral("acct"), QStringLiteral("live"), InterfaceLanguage::english }); };
         if (withService) {
             BackendFunctionClientOptions options;
             options.origins = BackendOrigins { backend.origin().toString(), QString() };
@@ -106,12 +110,12 @@ struct RecoveryRig {
             };
             store->setService(service);
             store->setIDTokenProvider(idToken);
-            castParts = { service,
-                std::make_shared<FileVoiceCommandPreviewRecoveryStore>(folder.filePath("cast-preview-v1.enc"), std::make_shared<RecoveryKeys>()),
-                idToken };
+            castParts.service = service;
+            castParts.recovery = std::make_shared<FileVoiceCommandPreviewRecoveryStore>(
+                folder.filePath("cast-preview-v1.enc"), std::make_shared<RecoveryKeys>());
+            castParts.token = idToken;
         }
         cast = std::make_unique<CastCoordinator>(std::move(castParts));
-        cast->setHUD(&castPanel);
         VoiceCommandPreviewFlow::Dependencies deps;
         deps.store = store;
         deps.panel = &panel;

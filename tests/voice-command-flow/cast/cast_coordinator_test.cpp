@@ -1,0 +1,433 @@
+#include "voice-command-flow/cast/cast_coordinator.h"
+
+#include "connector-errors/mcp_client_manager_error.h"
+#include "tests/support/test_wait.h"
+#include "tests/voice-command-flow/voice_command_flow_fixture.h"
+#include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
+#include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
+#include "voice-commands/models/confirmation/voice_command_continuous_clock.h"
+#include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+namespace venkal {
+namespace {
+
+using namespace voice_command_flow_test;
+using voice_command_test::planOf;
+using voice_command_test::readyOutcome;
+using testing::resultOf;
+using testing::waitUntil;
+using Failure = VoiceCommandPreviewBackendFailure;
+using DispatchAnswer = CastCoordinator::DispatchAnswer;
+
+class CastKeys final : public VoiceCommandPreviewRecoveryKeyProviding {
+public:
+    QCoro::Task<KeyResult> loadOrCreateKey() override { co_return QByteArray(32, 'c'); }
+};
+
+VoiceCommandContinuousInstant castSeconds(double value) { return { qint64(std::llround(value * 1e9)) }; }
+
+VoiceCommandConfirmedOutcome castOutcome(const QString& id)
+{
+    VoiceCommandConfirmedOutcome outcome;
+    outcome.outcomeID = id;
+    outcome.kind = VoiceCommandOutcomeKind::note;
+    outcome.profileID = "notes.default";
+    outcome.connectorID = "obsidian";
+    outcome.connectorKind = VoiceWorkflowConnectorKind::obsidianVault;
+    outcome.connectorInstanceID = "6b2f1a52-3d4e-4c1a-9f00-000000000001";
+    outcome.toolName = "obsidian.create_note";
+    outcome.schemaFingerprint = "fp";
+    outcome.destinationRevision = "d1";
+    outcome.targetToken = "vault-1";
+    outcome.capabilityRevision = "r1";
+    outcome.executionLocation = "macos";
+    outcome.projectedFields = { { "title", { VoiceCommandFieldValue::Text { "Note " + id } } } };
+    outcome.effectKey = "cast-effect-" + id;
+    return outcome;
+}
+
+// A cast's confirmed plan whose receipt binds for "acct" in "live" while the continuous clock
+// reads between the server's 1005 and 2805 (the rig's clock starts at 107, server time 1005).
+VoiceCommandConfirmedPlan castConfirmed(const QStringList& ids, const QString& runID = QStringLiteral("run-1"))
+{
+    VoiceCommandConfirmedPlan plan;
+    plan.contract = "venkal.voice-command.preview.v1";
+    plan.runID = runID;
+    plan.planID = "plan-1";
+    plan.previewVersion = 1;
+    plan.planDigest = QString(64, QLatin1Char('a'));
+    plan.confirmedAt = "2026-12-19T12:00:00Z";
+    plan.policyScope = CastCoordinator::policyScope;
+    for (const QString& id : ids)
+        plan.outcomes.append(castOutcome(id));
+    plan.serverTimeAnchor = VoiceCommandServerTimeAnchor { 1000, castSeconds(100), castSeconds(102) };
+    VoiceCommandConfirmationReceipt receipt;
+    receipt.version = VoiceCommandConfirmationReceipt::castVersion;
+    receipt.algorithm = "HMAC-SHA256";
+    receipt.keyID = "k1";
+    receipt.accountScopeDigest = VoiceCommandConfirmationReceipt::accountScopeDigestOf("acct");
+    receipt.environment = "live";
+    receipt.planID = plan.planID;
+    receipt.previewVersion = plan.previewVersion;
+    receipt.planDigest = plan.planDigest;
+    receipt.orderedOutcomeIDs = ids;
+    receipt.policyScope = CastCoordinator::policyScope;
+    for (const VoiceCommandConfirmedOutcome& outcome : plan.outcomes)
+        receipt.bindings.append({ outcome.outcomeID, outcome.profileID, outcome.connectorID, outcome.connectorInstanceID,
+            outcome.toolName, outcome.schemaFingerprint, outcome.destinationRevision, outcome.targetToken,
+            outcome.capabilityRevision, VoiceCommandConfirmationReceipt::projectionDigest(outcome.projectedFields).value(),
+            outcome.effectKey });
+    receipt.issuedAt = 1005;
+    receipt.expiresAt = 2805;
+    receipt.signature = QString(64, QLatin1Char('0'));
+    plan.confirmationReceipt = receipt;
+    return plan;
+}
+
+// The coordinator over a temporary cast folder, a planner that answers with the context it was
+// sent (or what a test scripts, or not before a hold is let go), and an executor that records
+// what it writes.
+struct CastRig {
+    QTemporaryDir folder;
+    std::optional<CastScope> scope = CastScope { "acct", "live", InterfaceLanguage::english };
+    std::vector<FakePanel*> panels;
+    std::vector<std::unique_ptr<FakePanel>> kept;
+    std::shared_ptr<FileVoiceCommandPreviewRecoveryStore> recovery = std::make_shared<FileVoiceCommandPreviewRecoveryStore>(
+        folder.filePath("ContentCast/preview-v1.enc"), std::make_shared<CastKeys>());
+    QDateTime wallNow = QDateTime::currentDateTimeUtc();
+    std::shared_ptr<FileVoiceCommandPreviewEffectLedger> ledger = std::make_shared<FileVoiceCommandPreviewEffectLedger>(
+        folder.filePath("ContentCast/effects-v1.enc"), std::make_shared<CastKeys>(), [this] { return wallNow; });
+    QList<PreviewEndpointPayload> sent;
+    std::function<Result<VoiceCommandPreviewPlan, Failure>(const PreviewEndpointPayload&)> reply;
+    Hold planHold;
+    std::function<void()> whilePlanning;
+    QList<std::pair<QString, AnalyticsParameters>> events;
+    QList<bool> planningShown;
+    std::function<void()> planningCancel;
+    QStringList failures;
+    int changes = 0;
+    QStringList written;
+    std::map<QString, DispatchAnswer> answers;
+    std::map<QString, std::function<void()>> afterAuthorize;
+    VoiceCommandContinuousInstant clock = castSeconds(107);
+    std::unique_ptr<CastCoordinator> cast;
+
+    CastRig()
+    {
+        QDir(folder.path()).mkpath(QStringLiteral("ContentCast"));
+        setVoiceCommandContinuousClockForTesting([this] { return clock; });
+        CastCoordinator::Parts parts;
+        parts.recovery = recovery;
+        parts.ledger = ledger;
+        parts.makeHUD = [this]() -> std::unique_ptr<VoiceCommandPreviewHUDController> {
+            kept.push_back(std::make_unique<FakePanel>());
+            panels.push_back(kept.back().get());
+            return std::make_unique<ForwardingPanel>(*kept.back());
+        };
+        parts.plan = [this](PreviewEndpointPayload payload, QString, CancellationToken task) { return answer(std::move(payload), task); };
+        parts.scope = [this] { return scope; };
+        parts.capabilities = [](std::optional<QUuid>) -> QCoro::Task<Result<CastCapabilities, Failure>> {
+            co_return CastCapabilities { {}, { { "vault-1", "Vault" } }, {} };
+        };
+        parts.token = []() -> QCoro::Task<VoiceCommandPreviewStore::IDTokenResult> { co_return QStringLiteral("token"); };
+        parts.dispatch = [this](VoiceCommandConfirmedOutcome outcome, QString, CastCoordinator::FormattingContext,
+                             CastCoordinator::AuthorizeWrite authorize, CancellationToken) { return write(std::move(outcome), std::move(authorize)); };
+        parts.changed = [this] { ++changes; };
+        parts.analytics = [this](const QString& event, const AnalyticsParameters& parameters) { events.append({ event, parameters }); };
+        parts.planning = [this](bool shown, std::function<void()> cancel) {
+            planningShown.append(shown);
+            if (shown)
+                planningCancel = std::move(cancel);
+        };
+        parts.failureObserved = [this](const Failure&, const QString& operation) { failures.append(operation); };
+        parts.now = [this] { return wallNow; };
+        cast = std::make_unique<CastCoordinator>(std::move(parts));
+    }
+    ~CastRig()
+    {
+        cast.reset();
+        setVoiceCommandContinuousClockForTesting({});
+    }
+
+    QCoro::Task<Result<VoiceCommandPreviewPlan, Failure>> answer(PreviewEndpointPayload payload, CancellationToken task)
+    {
+        sent.append(payload);
+        auto holding = planHold.wait();
+        co_await std::move(holding);
+        if (whilePlanning)
+            whilePlanning();
+        if (task.isCancelled())
+            co_return Unexpected { Failure { BackendTransportError { BackendTransportError::Kind::cancelled, QString() } } };
+        if (reply)
+            co_return reply(payload);
+        VoiceCommandPreviewPlan plan = planOf({ readyOutcome("o1"), readyOutcome("o2") });
+        plan.castContext = CastContext { QStringLiteral("content_cast_preview_v1"), *payload.sourceRevision,
+            *payload.instructionRevision, *payload.sourceText, *payload.userInstruction };
+        co_return plan;
+    }
+
+    QCoro::Task<DispatchAnswer> write(VoiceCommandConfirmedOutcome outcome, CastCoordinator::AuthorizeWrite authorize)
+    {
+        if (std::optional<ConnectorFailure> refused = authorize())
+            co_return Unexpected { VoiceCommandConnectorAdapter::Failure(*refused) };
+        if (auto hook = afterAuthorize.find(outcome.outcomeID); hook != afterAuthorize.end())
+            hook->second();
+        if (auto scripted = answers.find(outcome.outcomeID); scripted != answers.end())
+            co_return DispatchAnswer(scripted->second);
+        written.append(outcome.outcomeID);
+        MCPDispatchResult result;
+        result.destinationName = "Vault";
+        result.toolName = outcome.toolName;
+        result.createdEvidence = MCPDispatchCreatedEvidence { MCPDispatchCreatedEvidence::Kind::providerObjectID,
+            "ref-" + outcome.outcomeID, "vault-1" };
+        co_return result;
+    }
+
+    Result<Done, Failure> start(const QString& source = QStringLiteral("Buy milk; call Ana at 5"),
+        const QString& instruction = QString(), bool replacing = false)
+    {
+        return resultOf(cast->start(source, instruction, QStringLiteral("rev-1"), std::nullopt, replacing));
+    }
+    FakePanel& panel() const { return *panels.back(); }
+    QStringList eventNames(const QString& name, const QString& key) const
+    {
+        QStringList values;
+        for (const auto& [event, parameters] : events) {
+            if (event != name)
+                continue;
+            const auto found = parameters.find(key);
+            values.append(found != parameters.end() && found->second ? (found->second->kind == AnalyticsValue::Kind::integer ? QString::number(found->second->integer) : found->second->text) : QString());
+        }
+        return values;
+    }
+    QList<FileVoiceCommandPreviewRecoveryStore::PendingEntry> parked()
+    {
+        auto listing = recovery->pendingEntries({ "acct", "live", wallNow });
+        const auto listed = resultOf(listing);
+        return listed ? *listed : QList<FileVoiceCommandPreviewRecoveryStore::PendingEntry> {};
+    }
+};
+
+bool isMutationFailed(const Result<Done, Failure>& result)
+{
+    const auto* refusal = result ? nullptr : result.error().as<VoiceCommandPreviewUIError>();
+    return refusal && *refusal == VoiceCommandPreviewUIError::mutationFailed;
+}
+
+TEST(CastCoordinator, AStartOutsideTheLimitsOrWithoutAnAccountIsRefusedBeforeAnythingChanges)
+{
+    const QString emoji = QString::fromUtf8("😀"); // one scalar, two UTF-16 units
+    const struct {
+        const char* name;
+        QString source;
+        QString instruction;
+        bool signedIn;
+        bool refused;
+    } cases[] = {
+        { "a blank source", QStringLiteral(" \n\t "), QString(), true, true },
+        { "a source of 20,001 scalars", emoji.repeated(20001), QString(), true, true },
+        { "a source of exactly 20,000 scalars", emoji.repeated(20000), QString(), true, false },
+        { "an instruction of 1,501 scalars", QStringLiteral("text"), emoji.repeated(1501), true, true },
+        { "an instruction of exactly 1,500 scalars", QStringLiteral("text"), emoji.repeated(1500), true, false },
+        { "signed out", QStringLiteral("text"), QString(), false, true },
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        CastRig rig;
+        if (!one.signedIn)
+            rig.scope.reset();
+        const Result<Done, Failure> started = rig.start(one.source, one.instruction);
+        EXPECT_EQ(isMutationFailed(started), one.refused);
+        EXPECT_EQ(rig.sent.size(), one.refused ? 0 : 1);
+        if (one.refused) {
+            EXPECT_EQ(rig.changes, 0);
+            EXPECT_TRUE(rig.planningShown.isEmpty());
+        }
+    }
+}
+
+TEST(CastCoordinator, PlanningSendsTheCastRequestAndShowsThePreviewOnce)
+{
+    CastRig rig;
+    ASSERT_TRUE(rig.start(QStringLiteral("Buy milk"), QStringLiteral("as notes")));
+    ASSERT_EQ(rig.sent.size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(rig.sent.first().toJson()).object();
+    for (const char* key : { "operation", "source_text", "user_instruction", "source_revision", "instruction_revision", "run_id",
+             "interface_language", "input_language", "current_datetime", "current_time_zone", "current_locale",
+             "capability_snapshot", "app_preferences", "client_capabilities" })
+        EXPECT_TRUE(body.contains(QLatin1String(key))) << key;
+    for (const char* key : { "correction_text", "transcript", "preview_plan", "confirmed_plan", "patch", "plan_id", "mutations",
+             "profile_id", "capability_revision", "client_mutation_id" })
+        EXPECT_FALSE(body.contains(QLatin1String(key))) << key;
+    EXPECT_EQ(body.value("operation").toString(), "create_preview");
+    EXPECT_EQ(body.value("source_text").toString(), "Buy milk");
+    EXPECT_EQ(body.value("user_instruction").toString(), "as notes");
+    EXPECT_EQ(body.value("source_revision").toString(), "rev-1");
+    EXPECT_EQ(body.value("input_language").toString(), "und");
+    EXPECT_EQ(body.value("interface_language").toString(), "english");
+    const QString instructionRevision = body.value("instruction_revision").toString();
+    EXPECT_EQ(instructionRevision, instructionRevision.toUpper());
+    EXPECT_FALSE(QUuid::fromString(instructionRevision).isNull());
+
+    ASSERT_EQ(rig.panels.size(), 2u) << "a new cast gets a new panel";
+    EXPECT_EQ(rig.panel().shows, 1);
+    EXPECT_TRUE(rig.panel().callbacks.onReplan);
+    EXPECT_TRUE(rig.panel().onYield);
+    EXPECT_EQ(rig.eventNames("content_action_cast_preview", "phase"), QStringList { "shown" });
+    EXPECT_EQ(rig.planningShown, (QList<bool> { true, false })) << "the progress shown, then hidden";
+    EXPECT_TRUE(rig.cast->store()->plan());
+    EXPECT_FALSE(rig.cast->canResume()) << "a preview is shown";
+    EXPECT_FALSE(rig.cast->isPlanning());
+    EXPECT_TRUE(rig.failures.isEmpty());
+}
+
+TEST(CastCoordinator, AReplyThatNoLongerBelongsToTheCastIsDroppedWithoutARecordWhileALanguageChangeKeepsIt)
+{
+    const struct {
+        const char* name;
+        std::function<void(CastRig&)> meanwhile;
+        std::function<void(VoiceCommandPreviewPlan&)> edit;
+        bool kept;
+    } cases[] = {
+        { "another account", [](CastRig& rig) { rig.scope->account = "other"; }, {}, false },
+        { "internal test mode switched", [](CastRig& rig) { rig.scope->environment = "test"; }, {}, false },
+        { "signed out", [](CastRig& rig) { rig.scope.reset(); }, {}, false },
+        { "the account reset", [](CastRig& rig) { rig.cast->reset(); }, {}, false },
+        { "another instruction revision", {}, [](VoiceCommandPreviewPlan& plan) { plan.castContext->instructionRevision = "X"; }, false },
+        { "no cast context", {}, [](VoiceCommandPreviewPlan& plan) { plan.castContext.reset(); }, false },
+        { "the language changed", [](CastRig& rig) { rig.scope->language = InterfaceLanguage::german; }, {}, true },
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        CastRig rig;
+        if (one.meanwhile) {
+            rig.whilePlanning = [&rig, &one] { one.meanwhile(rig); };
+        }
+        if (one.edit) {
+            rig.reply = [&one](const PreviewEndpointPayload& payload) -> Result<VoiceCommandPreviewPlan, Failure> {
+                VoiceCommandPreviewPlan plan = planOf({ readyOutcome("o1") });
+                plan.castContext = CastContext { QStringLiteral("content_cast_preview_v1"), *payload.sourceRevision,
+                    *payload.instructionRevision, *payload.sourceText, *payload.userInstruction };
+                one.edit(plan);
+                return plan;
+            };
+        }
+        const Result<Done, Failure> started = rig.start();
+        EXPECT_EQ(started.hasValue(), one.kept);
+        EXPECT_EQ(rig.cast->store()->plan().has_value(), one.kept);
+        if (!one.kept) {
+            EXPECT_TRUE(started.error().isCancelled());
+            EXPECT_TRUE(rig.failures.isEmpty()) << "stale work records no failure";
+            EXPECT_TRUE(rig.eventNames("content_action_cast_preview", "phase").isEmpty());
+        }
+    }
+}
+
+TEST(CastCoordinator, APlannerFailureIsRecordedOnceButACancelledPlanningIsNot)
+{
+    CastRig failing;
+    failing.reply = [](const PreviewEndpointPayload&) -> Result<VoiceCommandPreviewPlan, Failure> {
+        return Unexpected { Failure { VoiceWorkflowPlanServiceError { "rate_limited", 429, true, std::nullopt } } };
+    };
+    const Result<Done, Failure> failed = failing.start();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(CastCopy::planningFailureKey(failed.error()), CastCopy::Key::rateLimited);
+    EXPECT_EQ(failing.failures, QStringList { "create_preview" });
+    EXPECT_EQ(failing.planningShown, (QList<bool> { true, false }));
+
+    CastRig cancelled;
+    cancelled.planHold.held = true;
+    auto starting = cancelled.cast->start("Buy milk", QString(), "rev-1", std::nullopt, false);
+    ASSERT_TRUE(waitUntil([&] { return cancelled.planHold.reached; }));
+    EXPECT_FALSE(cancelled.cast->canResume()) << "planning runs";
+    ASSERT_TRUE(cancelled.planningCancel);
+    cancelled.planningCancel();
+    cancelled.planHold.held = false;
+    const Result<Done, Failure> stopped = resultOf(starting);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(CastCopy::planningFailureKey(stopped.error()), CastCopy::Key::stopped);
+    EXPECT_TRUE(cancelled.failures.isEmpty());
+    EXPECT_FALSE(cancelled.cast->store()->plan());
+    EXPECT_EQ(cancelled.planningShown, (QList<bool> { true, false })) << "hidden once, by the cancel";
+    EXPECT_TRUE(cancelled.cast->canResume());
+}
+
+TEST(CastCoordinator, AConfirmedCastIsWrittenOnceEachReportedOncePerStateAndItsSnapshotDropped)
+{
+    CastRig rig;
+    ASSERT_TRUE(rig.start());
+    FakePanel& panel = rig.panel();
+    ASSERT_TRUE(panel.callbacks.onConfirmed);
+
+    // A confirmation of another run (an older plan) or of another policy does nothing.
+    panel.callbacks.onConfirmed(castConfirmed({ "o1", "o2" }, "run-other"));
+    VoiceCommandConfirmedPlan voicePlan = castConfirmed({ "o1", "o2" });
+    voicePlan.policyScope.reset();
+    panel.callbacks.onConfirmed(voicePlan);
+    EXPECT_EQ(panel.resultShows, 0);
+
+    panel.callbacks.onConfirmed(castConfirmed({ "o1", "o2" }));
+    ASSERT_TRUE(waitUntil([&] { return rig.eventNames("content_action_cast_outcome", "status").size() == 2; }));
+    EXPECT_EQ(rig.written, (QStringList { "o1", "o2" }));
+    EXPECT_EQ(panel.resultShows, 1);
+    EXPECT_EQ(rig.eventNames("content_action_cast_outcome", "status"), (QStringList { "created", "created" }));
+    EXPECT_EQ(rig.eventNames("content_action_cast_outcome", "outcome_kind"), (QStringList { "note", "note" }));
+    EXPECT_EQ(rig.eventNames("content_action_cast_preview", "phase"), (QStringList { "shown", "confirmed" }));
+    auto loading = rig.recovery->load({ "acct", "live", rig.wallNow });
+    const auto snapshot = resultOf(loading);
+    ASSERT_TRUE(snapshot);
+    EXPECT_FALSE(*snapshot) << "every item settled: nothing is kept to resume";
+
+    // A retry of a created item writes nothing again and reports nothing twice.
+    ASSERT_TRUE(panel.handlers.onRetry);
+    resultOf(panel.handlers.onRetry(QStringLiteral("o1")));
+    EXPECT_EQ(rig.written, (QStringList { "o1", "o2" }));
+    EXPECT_EQ(rig.eventNames("content_action_cast_outcome", "status").size(), 2);
+}
+
+TEST(CastCoordinator, ACancellationFromTheConnectorIsUnknownOnceAuthorizedAndAStopIssuesNothingMore)
+{
+    const auto lastStates = [](const FakePanel& panel) {
+        QList<VoiceCommandEffectState> states;
+        if (!panel.applied.isEmpty()) {
+            for (const VoiceCommandEffectReceipt& receipt : panel.applied.last().receipts)
+                states.append(receipt.state);
+        }
+        return states;
+    };
+    CastRig cancelled;
+    ASSERT_TRUE(cancelled.start());
+    cancelled.answers.emplace("o1", Unexpected { VoiceCommandConnectorAdapter::Failure(ConnectorCancelled {}) });
+    cancelled.panel().callbacks.onConfirmed(castConfirmed({ "o1", "o2" }));
+    ASSERT_TRUE(waitUntil([&] { return !lastStates(cancelled.panel()).isEmpty()
+                                    && lastStates(cancelled.panel()).first() == VoiceCommandEffectState::outcomeUnknown; }))
+        << "a cancellation after the authorize step may have reached the provider";
+    EXPECT_TRUE(cancelled.written.isEmpty()) << "an unknown item holds the rest back";
+    auto loading = cancelled.recovery->load({ "acct", "live", cancelled.wallNow });
+    EXPECT_TRUE(resultOf(loading).hasValue());
+
+    CastRig stopping;
+    ASSERT_TRUE(stopping.start());
+    stopping.afterAuthorize.emplace("o1", [&] { stopping.cast->stopExecution(); });
+    stopping.panel().callbacks.onConfirmed(castConfirmed({ "o1", "o2" }));
+    ASSERT_TRUE(waitUntil([&] { return lastStates(stopping.panel()).size() == 2
+                                    && lastStates(stopping.panel()).last() == VoiceCommandEffectState::cancelled; }));
+    EXPECT_EQ(stopping.written, QStringList { "o1" }) << "o2 never reached the connector";
+    EXPECT_TRUE(stopping.cast->isStopped());
+    EXPECT_FALSE(stopping.cast->confirmed());
+}
+
+} // namespace
+} // namespace venkal

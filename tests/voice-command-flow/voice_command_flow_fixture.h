@@ -192,6 +192,47 @@ private:
     FakePanel& m_target;
 };
 
+// A confirmed plan of these outcomes whose receipt binds for "acct" in "live" from server time
+// 1005 to 2805; the server's clock reads 1000 at continuous second 102, so the receipt holds
+// while the continuous clock reads up to about second 1905. A cast's plan carries its policy
+// scope in the plan and the receipt.
+inline VoiceCommandConfirmedPlan receiptBoundPlan(
+    const QList<VoiceCommandConfirmedOutcome>& outcomes, const std::optional<QString>& policyScope = std::nullopt)
+{
+    VoiceCommandConfirmedPlan plan;
+    plan.contract = "venkal.voice-command.preview.v1";
+    plan.runID = "run-1";
+    plan.planID = "plan-1";
+    plan.previewVersion = 2;
+    plan.planDigest = QString(64, QLatin1Char('a'));
+    plan.confirmedAt = "2026-12-19T12:00:00Z";
+    plan.policyScope = policyScope;
+    plan.outcomes = outcomes;
+    plan.serverTimeAnchor = VoiceCommandServerTimeAnchor { 1000, { 100000000000 }, { 102000000000 } };
+    VoiceCommandConfirmationReceipt receipt;
+    receipt.version = policyScope ? VoiceCommandConfirmationReceipt::castVersion : VoiceCommandConfirmationReceipt::commandVersion;
+    receipt.algorithm = "HMAC-SHA256";
+    receipt.keyID = "k1";
+    receipt.accountScopeDigest = VoiceCommandConfirmationReceipt::accountScopeDigestOf("acct");
+    receipt.environment = "live";
+    receipt.planID = plan.planID;
+    receipt.previewVersion = plan.previewVersion;
+    receipt.planDigest = plan.planDigest;
+    receipt.policyScope = policyScope;
+    for (const VoiceCommandConfirmedOutcome& outcome : plan.outcomes) {
+        receipt.orderedOutcomeIDs.append(outcome.outcomeID);
+        receipt.bindings.append({ outcome.outcomeID, outcome.profileID, outcome.connectorID, outcome.connectorInstanceID,
+            outcome.toolName, outcome.schemaFingerprint, outcome.destinationRevision, outcome.targetToken,
+            outcome.capabilityRevision, VoiceCommandConfirmationReceipt::projectionDigest(outcome.projectedFields).value(),
+            outcome.effectKey });
+    }
+    receipt.issuedAt = 1005;
+    receipt.expiresAt = 2805;
+    receipt.signature = QString(64, QLatin1Char('0'));
+    plan.confirmationReceipt = receipt;
+    return plan;
+}
+
 // Holds an awaited step until the test lets it go, so that the state can change meanwhile.
 struct Hold {
     bool held = false;

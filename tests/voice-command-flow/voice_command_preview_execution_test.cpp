@@ -57,44 +57,12 @@ VoiceCommandConfirmedOutcome executionOutcome(const QString& id)
     return outcome;
 }
 
-VoiceCommandConfirmationBinding bindingOf(const VoiceCommandConfirmedOutcome& outcome)
-{
-    return { outcome.outcomeID, outcome.profileID, outcome.connectorID, outcome.connectorInstanceID, outcome.toolName,
-        outcome.schemaFingerprint, outcome.destinationRevision, outcome.targetToken, outcome.capabilityRevision,
-        VoiceCommandConfirmationReceipt::projectionDigest(outcome.projectedFields).value(), outcome.effectKey };
-}
-
-// A confirmed plan whose receipt binds for "acct" in "live" from server time 1005 to 2805; the
-// server's clock reads 1000 at continuous second 102, so the receipt expires after second ~1905.
 VoiceCommandConfirmedPlan confirmedPlan(const QStringList& ids)
 {
-    VoiceCommandConfirmedPlan plan;
-    plan.contract = "venkal.voice-command.preview.v1";
-    plan.runID = "run-1";
-    plan.planID = "plan-1";
-    plan.previewVersion = 2;
-    plan.planDigest = QString(64, QLatin1Char('a'));
-    plan.confirmedAt = "2026-12-19T12:00:00Z";
+    QList<VoiceCommandConfirmedOutcome> outcomes;
     for (const QString& id : ids)
-        plan.outcomes.append(executionOutcome(id));
-    plan.serverTimeAnchor = VoiceCommandServerTimeAnchor { 1000, seconds(100), seconds(102) };
-    VoiceCommandConfirmationReceipt receipt;
-    receipt.version = VoiceCommandConfirmationReceipt::commandVersion;
-    receipt.algorithm = "HMAC-SHA256";
-    receipt.keyID = "k1";
-    receipt.accountScopeDigest = VoiceCommandConfirmationReceipt::accountScopeDigestOf("acct");
-    receipt.environment = "live";
-    receipt.planID = plan.planID;
-    receipt.previewVersion = plan.previewVersion;
-    receipt.planDigest = plan.planDigest;
-    receipt.orderedOutcomeIDs = ids;
-    for (const VoiceCommandConfirmedOutcome& outcome : plan.outcomes)
-        receipt.bindings.append(bindingOf(outcome));
-    receipt.issuedAt = 1005;
-    receipt.expiresAt = 2805;
-    receipt.signature = QString(64, QLatin1Char('0'));
-    plan.confirmationReceipt = receipt;
-    return plan;
+        outcomes.append(executionOutcome(id));
+    return receiptBoundPlan(outcomes);
 }
 
 // The executor: every write asks the gate first, as the real one does right before the provider

@@ -2,6 +2,7 @@
 
 #include "platform/system/app_folders.h"
 #include "connector-errors/mcp_client_manager_error.h"
+#include "voice-command-flow/voice_command_preview_flow.h"
 #include "voice-command-flow/voice_command_preview_hud_controller.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
 #include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
@@ -40,52 +41,7 @@ bool isCastCancellation(const VoiceCommandConnectorAdapter::Failure& failure)
     return false;
 }
 
-QString castStateText(VoiceCommandEffectState state)
-{
-    switch (state) {
-    case VoiceCommandEffectState::prepared: return QStringLiteral("prepared");
-    case VoiceCommandEffectState::dispatching: return QStringLiteral("dispatching");
-    case VoiceCommandEffectState::created: return QStringLiteral("created");
-    case VoiceCommandEffectState::accepted: return QStringLiteral("accepted");
-    case VoiceCommandEffectState::failedBeforeWrite: return QStringLiteral("failed_before_write");
-    case VoiceCommandEffectState::failed: return QStringLiteral("failed");
-    case VoiceCommandEffectState::outcomeUnknown: return QStringLiteral("outcome_unknown");
-    case VoiceCommandEffectState::cancelled: return QStringLiteral("cancelled");
-    }
-    return QString();
-}
-
-QString castKindText(VoiceCommandOutcomeKind kind)
-{
-    switch (kind) {
-    case VoiceCommandOutcomeKind::calendarEvent: return QStringLiteral("calendar_event");
-    case VoiceCommandOutcomeKind::note: return QStringLiteral("note");
-    case VoiceCommandOutcomeKind::reminder: return QStringLiteral("reminder");
-    case VoiceCommandOutcomeKind::task: return QStringLiteral("task");
-    case VoiceCommandOutcomeKind::draft: return QStringLiteral("draft");
-    }
-    return QString();
-}
-
 QString castToken() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); }
-
-// Whether the cast's snapshot must stay: receipts missing, or any of them not final.
-bool castRetainsRecovery(const QList<VoiceCommandEffectReceipt>& receipts, qsizetype outcomeCount)
-{
-    if (receipts.size() != outcomeCount)
-        return true;
-    for (const VoiceCommandEffectReceipt& receipt : receipts) {
-        switch (receipt.state) {
-        case VoiceCommandEffectState::prepared:
-        case VoiceCommandEffectState::dispatching:
-        case VoiceCommandEffectState::outcomeUnknown:
-            return true;
-        default:
-            break;
-        }
-    }
-    return false;
-}
 
 QString castLanguageName(InterfaceLanguage language)
 {
@@ -194,7 +150,7 @@ public:
         for (const VoiceCommandEffectReceipt& receipt : result.receipts) {
             if (receipt.state == VoiceCommandEffectState::prepared || receipt.state == VoiceCommandEffectState::dispatching)
                 continue;
-            const QString key = receipt.outcomeID + castStateText(receipt.state);
+            const QString key = receipt.outcomeID + rawValue(receipt.state);
             if (reported.contains(key))
                 continue;
             reported.insert(key);
@@ -210,10 +166,10 @@ public:
             cast->m_parts.analytics(QStringLiteral("content_action_cast_outcome"),
                 { { QStringLiteral("analytics_run_token"), AnalyticsValue(runToken) },
                     { QStringLiteral("analytics_outcome_token"), AnalyticsValue(outcomeTokens.value(receipt.outcomeID)) },
-                    { QStringLiteral("outcome_kind"), AnalyticsValue(castKindText(outcome->kind)) },
-                    { QStringLiteral("status"), AnalyticsValue(castStateText(receipt.state)) } });
+                    { QStringLiteral("outcome_kind"), AnalyticsValue(rawValue(outcome->kind)) },
+                    { QStringLiteral("status"), AnalyticsValue(rawValue(receipt.state)) } });
         }
-        if (!castRetainsRecovery(result.receipts, plan.outcomes.size()) && cast->m_parts.recovery)
+        if (!VoiceCommandPreviewFlow::shouldRetainVoiceCommandPreviewRecovery(result.receipts, plan.outcomes.size()) && cast->m_parts.recovery)
             cast->m_parts.recovery->deleteCurrent();
         cast->notifyChanged();
     }

@@ -4,6 +4,7 @@
 #include "tests/support/test_wait.h"
 #include "tests/voice-command-flow/voice_command_flow_fixture.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
+#include "voice-commands/backend/voice_command_preview_servicing.h"
 #include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
 #include "voice-commands/models/confirmation/voice_command_continuous_clock.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
@@ -58,43 +59,58 @@ VoiceCommandConfirmedOutcome castOutcome(const QString& id)
     return outcome;
 }
 
-// A cast's confirmed plan whose receipt binds for "acct" in "live" while the continuous clock
-// reads between the server's 1005 and 2805 (the rig's clock starts at 107, server time 1005).
+// A cast plan's outcome says on what basis it was proposed.
+VoiceCommandPreviewOutcome castPreviewOutcome(const QString& id)
+{
+    VoiceCommandPreviewOutcome outcome = readyOutcome(id);
+    outcome.intentBasis = CastIntentBasis::explicitRequest;
+    return outcome;
+}
+
+// A cast's confirmed plan (policy scope in the plan and the receipt) of these outcomes.
 VoiceCommandConfirmedPlan castConfirmed(const QStringList& ids, const QString& runID = QStringLiteral("run-1"))
 {
-    VoiceCommandConfirmedPlan plan;
-    plan.contract = "venkal.voice-command.preview.v1";
-    plan.runID = runID;
-    plan.planID = "plan-1";
-    plan.previewVersion = 1;
-    plan.planDigest = QString(64, QLatin1Char('a'));
-    plan.confirmedAt = "2026-12-19T12:00:00Z";
-    plan.policyScope = CastCoordinator::policyScope;
+    QList<VoiceCommandConfirmedOutcome> outcomes;
     for (const QString& id : ids)
-        plan.outcomes.append(castOutcome(id));
-    plan.serverTimeAnchor = VoiceCommandServerTimeAnchor { 1000, castSeconds(100), castSeconds(102) };
-    VoiceCommandConfirmationReceipt receipt;
-    receipt.version = VoiceCommandConfirmationReceipt::castVersion;
-    receipt.algorithm = "HMAC-SHA256";
-    receipt.keyID = "k1";
-    receipt.accountScopeDigest = VoiceCommandConfirmationReceipt::accountScopeDigestOf("acct");
-    receipt.environment = "live";
-    receipt.planID = plan.planID;
-    receipt.previewVersion = plan.previewVersion;
-    receipt.planDigest = plan.planDigest;
-    receipt.orderedOutcomeIDs = ids;
-    receipt.policyScope = CastCoordinator::policyScope;
-    for (const VoiceCommandConfirmedOutcome& outcome : plan.outcomes)
-        receipt.bindings.append({ outcome.outcomeID, outcome.profileID, outcome.connectorID, outcome.connectorInstanceID,
-            outcome.toolName, outcome.schemaFingerprint, outcome.destinationRevision, outcome.targetToken,
-            outcome.capabilityRevision, VoiceCommandConfirmationReceipt::projectionDigest(outcome.projectedFields).value(),
-            outcome.effectKey });
-    receipt.issuedAt = 1005;
-    receipt.expiresAt = 2805;
-    receipt.signature = QString(64, QLatin1Char('0'));
-    plan.confirmationReceipt = receipt;
+        outcomes.append(castOutcome(id));
+    VoiceCommandConfirmedPlan plan = receiptBoundPlan(outcomes, CastCoordinator::policyScope);
+    plan.runID = runID;
     return plan;
 }
+
+// The planning function's preview operations as far as a cast's resume uses them: a
+// requalification answers the plan it was sent as its next version.
+class CastPreviewService final : public VoiceCommandPreviewServicing {
+public:
+    int requalifications = 0;
+    QCoro::Task<Answer<VoiceCommandPreviewPlan>> requalifyPreview(VoiceCommandPreviewPlan plan, VoiceCommandCapabilitySnapshot,
+        QList<VoiceCommandAppPreference>, QString, QString, CancellationToken) override
+    {
+        ++requalifications;
+        ++plan.version;
+        co_return plan;
+    }
+    QCoro::Task<Answer<VoiceCommandConfirmedPlan>> confirm(VoiceCommandConfirmPreviewRequest, QString, CancellationToken) override
+    {
+        co_return Unexpected { Failure { VoiceCommandPreviewUIError::confirmationFailed } };
+    }
+    QCoro::Task<Answer<bool>> confirmationStatus(QString, QString, QString, CancellationToken) override { co_return false; }
+    QCoro::Task<Answer<std::optional<VoiceCommandConfirmedPlan>>> validateConfirmation(
+        VoiceCommandConfirmedPlan, QString, CancellationToken) override
+    {
+        co_return std::optional<VoiceCommandConfirmedPlan> {};
+    }
+    QCoro::Task<Answer<VoiceCommandPreparedRequestCorrection>> prepareRequestCorrection(
+        VoiceCommandPrepareRequestCorrection, QString, CancellationToken) override
+    {
+        co_return Unexpected { Failure { VoiceCommandPreviewUIError::mutationFailed } };
+    }
+    QCoro::Task<Answer<VoiceCommandPreviewPlan>> acceptRequestCorrection(
+        VoiceCommandPendingRequestCorrection, QString, CancellationToken) override
+    {
+        co_return Unexpected { Failure { VoiceCommandPreviewUIError::mutationFailed } };
+    }
+};
 
 // The coordinator over a temporary cast folder, a planner that answers with the context it was
 // sent (or what a test scripts, or not before a hold is let go), and an executor that records
@@ -106,9 +122,8 @@ struct CastRig {
     std::vector<std::unique_ptr<FakePanel>> kept;
     std::shared_ptr<FileVoiceCommandPreviewRecoveryStore> recovery = std::make_shared<FileVoiceCommandPreviewRecoveryStore>(
         folder.filePath("ContentCast/preview-v1.enc"), std::make_shared<CastKeys>());
-    QDateTime wallNow = QDateTime::currentDateTimeUtc();
     std::shared_ptr<FileVoiceCommandPreviewEffectLedger> ledger = std::make_shared<FileVoiceCommandPreviewEffectLedger>(
-        folder.filePath("ContentCast/effects-v1.enc"), std::make_shared<CastKeys>(), [this] { return wallNow; });
+        folder.filePath("ContentCast/effects-v1.enc"), std::make_shared<CastKeys>(), [] { return QDateTime::currentDateTimeUtc(); });
     QList<PreviewEndpointPayload> sent;
     std::function<Result<VoiceCommandPreviewPlan, Failure>(const PreviewEndpointPayload&)> reply;
     Hold planHold;
@@ -122,6 +137,11 @@ struct CastRig {
     std::map<QString, DispatchAnswer> answers;
     std::map<QString, std::function<void()>> afterAuthorize;
     VoiceCommandContinuousInstant clock = castSeconds(107);
+    QDateTime clockBase = QDateTime::currentDateTimeUtc();
+    qint64 ticks = 0;
+    // An instant after every one the coordinator has read.
+    QDateTime later() const { return clockBase.addSecs(ticks + 1000); }
+    std::shared_ptr<CastPreviewService> service = std::make_shared<CastPreviewService>();
     std::unique_ptr<CastCoordinator> cast;
 
     CastRig()
@@ -131,6 +151,7 @@ struct CastRig {
         CastCoordinator::Parts parts;
         parts.recovery = recovery;
         parts.ledger = ledger;
+        parts.service = service;
         parts.makeHUD = [this]() -> std::unique_ptr<VoiceCommandPreviewHUDController> {
             kept.push_back(std::make_unique<FakePanel>());
             panels.push_back(kept.back().get());
@@ -152,7 +173,9 @@ struct CastRig {
                 planningCancel = std::move(cancel);
         };
         parts.failureObserved = [this](const Failure&, const QString& operation) { failures.append(operation); };
-        parts.now = [this] { return wallNow; };
+        // Each reading a second on: a snapshot read back at the instant it was written may have
+        // been rounded past it.
+        parts.now = [this] { return clockBase.addSecs(++ticks); };
         cast = std::make_unique<CastCoordinator>(std::move(parts));
     }
     ~CastRig()
@@ -172,7 +195,7 @@ struct CastRig {
             co_return Unexpected { Failure { BackendTransportError { BackendTransportError::Kind::cancelled, QString() } } };
         if (reply)
             co_return reply(payload);
-        VoiceCommandPreviewPlan plan = planOf({ readyOutcome("o1"), readyOutcome("o2") });
+        VoiceCommandPreviewPlan plan = planOf({ castPreviewOutcome("o1"), castPreviewOutcome("o2") });
         plan.castContext = CastContext { QStringLiteral("content_cast_preview_v1"), *payload.sourceRevision,
             *payload.instructionRevision, *payload.sourceText, *payload.userInstruction };
         co_return plan;
@@ -214,7 +237,7 @@ struct CastRig {
     }
     QList<FileVoiceCommandPreviewRecoveryStore::PendingEntry> parked()
     {
-        auto listing = recovery->pendingEntries({ "acct", "live", wallNow });
+        auto listing = recovery->pendingEntries({ "acct", "live", later() });
         const auto listed = resultOf(listing);
         return listed ? *listed : QList<FileVoiceCommandPreviewRecoveryStore::PendingEntry> {};
     }
@@ -317,7 +340,7 @@ TEST(CastCoordinator, AReplyThatNoLongerBelongsToTheCastIsDroppedWithoutARecordW
         }
         if (one.edit) {
             rig.reply = [&one](const PreviewEndpointPayload& payload) -> Result<VoiceCommandPreviewPlan, Failure> {
-                VoiceCommandPreviewPlan plan = planOf({ readyOutcome("o1") });
+                VoiceCommandPreviewPlan plan = planOf({ castPreviewOutcome("o1") });
                 plan.castContext = CastContext { QStringLiteral("content_cast_preview_v1"), *payload.sourceRevision,
                     *payload.instructionRevision, *payload.sourceText, *payload.userInstruction };
                 one.edit(plan);
@@ -385,7 +408,7 @@ TEST(CastCoordinator, AConfirmedCastIsWrittenOnceEachReportedOncePerStateAndItsS
     EXPECT_EQ(rig.eventNames("content_action_cast_outcome", "status"), (QStringList { "created", "created" }));
     EXPECT_EQ(rig.eventNames("content_action_cast_outcome", "outcome_kind"), (QStringList { "note", "note" }));
     EXPECT_EQ(rig.eventNames("content_action_cast_preview", "phase"), (QStringList { "shown", "confirmed" }));
-    auto loading = rig.recovery->load({ "acct", "live", rig.wallNow });
+    auto loading = rig.recovery->load({ "acct", "live", rig.later() });
     const auto snapshot = resultOf(loading);
     ASSERT_TRUE(snapshot);
     EXPECT_FALSE(*snapshot) << "every item settled: nothing is kept to resume";
@@ -415,7 +438,7 @@ TEST(CastCoordinator, ACancellationFromTheConnectorIsUnknownOnceAuthorizedAndASt
                                     && lastStates(cancelled.panel()).first() == VoiceCommandEffectState::outcomeUnknown; }))
         << "a cancellation after the authorize step may have reached the provider";
     EXPECT_TRUE(cancelled.written.isEmpty()) << "an unknown item holds the rest back";
-    auto loading = cancelled.recovery->load({ "acct", "live", cancelled.wallNow });
+    auto loading = cancelled.recovery->load({ "acct", "live", cancelled.later() });
     EXPECT_TRUE(resultOf(loading).hasValue());
 
     CastRig stopping;
@@ -427,6 +450,70 @@ TEST(CastCoordinator, ACancellationFromTheConnectorIsUnknownOnceAuthorizedAndASt
     EXPECT_EQ(stopping.written, QStringList { "o1" }) << "o2 never reached the connector";
     EXPECT_TRUE(stopping.cast->isStopped());
     EXPECT_FALSE(stopping.cast->confirmed());
+}
+
+TEST(CastCoordinator, AYieldedPreviewIsParkedListedAndResumedAndAConfirmationWhileYieldedParksToo)
+{
+    CastRig rig;
+    ASSERT_TRUE(rig.start());
+    ASSERT_TRUE(rig.panel().onYield);
+    rig.panel().onYield();
+    EXPECT_TRUE(rig.cast->isYielded());
+    ASSERT_TRUE(waitUntil([&] { return rig.cast->pending().size() == 1; }));
+    EXPECT_FALSE(rig.cast->store()->plan()) << "the parked preview is retired";
+    EXPECT_TRUE(rig.cast->canResume());
+    EXPECT_EQ(rig.parked().size(), 1);
+
+    // The tray's pick brings it back, checked against the connections again.
+    const QUuid id = rig.cast->pending().first().id;
+    resultOf(rig.cast->resume(id));
+    EXPECT_FALSE(rig.cast->isRestoring());
+    EXPECT_FALSE(rig.cast->recoveryReadFailed());
+    ASSERT_TRUE(rig.cast->store()->plan());
+    EXPECT_EQ(rig.panel().shows, 1) << "a resumed cast gets a new panel";
+    EXPECT_FALSE(rig.cast->isYielded());
+    EXPECT_TRUE(rig.cast->pending().isEmpty());
+    EXPECT_EQ(rig.eventNames("content_action_cast_preview", "phase").last(), "restored");
+    EXPECT_EQ(rig.service->requalifications, 1) << "checked against the connections as they are now";
+
+    // The panel steps aside while the confirmation is in flight: nothing is written.
+    rig.panel().onYield();
+    rig.panel().callbacks.onConfirmed(castConfirmed({ "o1", "o2" }));
+    ASSERT_TRUE(waitUntil([&] { return rig.cast->pending().size() == 1; }));
+    EXPECT_TRUE(rig.written.isEmpty());
+    EXPECT_EQ(rig.panel().resultShows, 0);
+}
+
+TEST(CastCoordinator, ResumeIsRefusedWhilePlanningOrSignedOutAndAResetForgetsEveryParkedCast)
+{
+    CastRig rig;
+    ASSERT_TRUE(rig.start());
+    rig.panel().onYield();
+    ASSERT_TRUE(waitUntil([&] { return rig.cast->pending().size() == 1; }));
+    const QUuid id = rig.cast->pending().first().id;
+
+    rig.scope.reset();
+    resultOf(rig.cast->resume(id));
+    EXPECT_FALSE(rig.cast->store()->plan()) << "signed out: nothing resumed";
+    EXPECT_FALSE(rig.cast->isRestoring());
+    rig.scope = CastScope { "acct", "live", InterfaceLanguage::english };
+
+    rig.planHold.held = true;
+    rig.planHold.reached = false;
+    auto planning = rig.cast->start("Another text", QString(), "rev-2", std::nullopt, false);
+    ASSERT_TRUE(waitUntil([&] { return rig.planHold.reached; }));
+    EXPECT_FALSE(rig.cast->canResume());
+    resultOf(rig.cast->resume(id));
+    EXPECT_EQ(rig.parked().size(), 1) << "nothing activated while planning runs";
+    rig.planHold.held = false;
+    ASSERT_TRUE(resultOf(planning));
+
+    rig.cast->reset();
+    EXPECT_TRUE(rig.cast->pending().isEmpty());
+    EXPECT_TRUE(rig.parked().isEmpty());
+    EXPECT_FALSE(rig.cast->store()->plan());
+    EXPECT_FALSE(rig.cast->activeScope());
+    EXPECT_GE(rig.panel().dismissals, 1);
 }
 
 } // namespace

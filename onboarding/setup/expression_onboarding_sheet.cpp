@@ -1,13 +1,17 @@
 #include "onboarding/setup/expression_onboarding_sheet.h"
 
+#include "app/hub/app_state.h"
+#include "app/hub/hub_user_data_state.h"
 #include "app/onboarding/onboarding_session_preparation.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/tarvo_palette.h"
 #include "onboarding/setup/chrome/expression_onboarding_sheet_chrome_model.h"
 #include "onboarding/setup/expression_onboarding_sheet_hub_host.h"
 #include "onboarding/setup/expression_onboarding_sheet_widget.h"
+#include "platform/linux/x11/ansi_key_table.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -75,11 +79,23 @@ ExpressionOnboardingSheet::ExpressionOnboardingSheet(TarvoRootViewModel& root, E
         [this] { m_model->livePermissionsRead(); });
     connect(m_host, &ExpressionOnboardingSheetHubHost::accountChanged, m_model.get(), [this] { m_model->signInStateChanged(); });
     connect(m_host, &ExpressionOnboardingSheetHubHost::settingsChanged, m_card, &ExpressionOnboardingSheetWidget::rebuild);
+    // The real dictation the live practice follows, by token: two equal presses are two events.
+    AppState& state = root.state();
+    connect(m_host, &ExpressionOnboardingSheetHubHost::hotkeyInvocationChanged, m_model.get(),
+        [this, &state] { m_model->handleHotkeyInvocationChanged(state.userData().lastHotkeyInvocation()); });
+    connect(m_host, &ExpressionOnboardingSheetHubHost::voiceCaptureFeedbackChanged, m_model.get(),
+        [this, &state] { m_model->handleVoiceCaptureFeedbackChanged(state.userData().lastVoiceCaptureFeedback()); });
+    connect(m_host, &ExpressionOnboardingSheetHubHost::recordingChanged, m_model.get(),
+        [this, &state] { m_model->handleRecordingStateChanged(state.isRecording()); });
+    connect(m_host, &ExpressionOnboardingSheetHubHost::liveDemoAccessChanged, m_model.get(), [this] { m_model->signInStateChanged(); });
+    // The key monitor: the key events of the sheet's own windows.
+    qApp->installEventFilter(this);
     connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, m_card, &ExpressionOnboardingSheetWidget::rebuild);
 }
 
 ExpressionOnboardingSheet::~ExpressionOnboardingSheet()
 {
+    m_model->disappear();
     if (m_host)
         m_host->setDismissSheet({});
     if (!m_dismissed && m_root)
@@ -130,6 +146,40 @@ void ExpressionOnboardingSheet::closeEvent(QCloseEvent* event)
     // red light's.
     closeByUser();
     QDialog::closeEvent(event);
+}
+
+bool ExpressionOnboardingSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !m_model->hasPracticeKeyMonitor())
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // Once per key: its first receiver (the focused widget, else the window), not each widget
+    // it is handed on to.
+    QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+    if (!widget || widget != receiver || widget->window() != this)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->isAutoRepeat())
+        return false;
+    ExpressionOnboardingSheetModel::PracticeKeyEvent read;
+    switch (key->key()) {
+    case Qt::Key_Control:
+    case Qt::Key_Shift:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_AltGr:
+        // A modifier's own press changes the modifiers; it is no key-down.
+        read.isModifierChange = true;
+        break;
+    default:
+        read.keyCode = ansi_key_table::keyCodeForKeysym(key->nativeVirtualKey());
+        break;
+    }
+    read.modifiers = Hotkey::carbonModifiers(key->modifiers());
+    m_model->handlePracticeKeyEvent(read);
+    return false;
 }
 
 void ExpressionOnboardingSheet::keyPressEvent(QKeyEvent* event)

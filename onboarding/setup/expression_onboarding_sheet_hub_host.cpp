@@ -8,7 +8,10 @@
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/learning/suggested_dictionary_entry.h"
+#include "app/localization/venkal_copy.h"
 #include "app/settings/settings_model.h"
+#include "app/shell/runtime_status_model.h"
+#include "app/shortcuts/hotkey_registrar.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 
 namespace venkal {
@@ -23,6 +26,15 @@ ExpressionOnboardingSheetHubHost::ExpressionOnboardingSheetHubHost(AppState& sta
              &HubAccountState::isSigningInToFirebaseChanged })
         connect(account, change, this, &ExpressionOnboardingSheetHubHost::accountChanged);
     connect(&state.settingsModel(), &SettingsModel::valueChanged, this, &ExpressionOnboardingSheetHubHost::settingsChanged);
+    connect(&state.userData(), &HubUserDataState::lastHotkeyInvocationChanged, this,
+        &ExpressionOnboardingSheetHubHost::hotkeyInvocationChanged);
+    connect(&state.userData(), &HubUserDataState::lastVoiceCaptureFeedbackChanged, this,
+        &ExpressionOnboardingSheetHubHost::voiceCaptureFeedbackChanged);
+    connect(&state, &AppState::isRecordingChanged, this, &ExpressionOnboardingSheetHubHost::recordingChanged);
+    // The blocking message follows the guest session's set-up.
+    for (auto change : { &HubAccountState::hasFirebaseSessionChanged, &HubAccountState::isSigningInToFirebaseChanged,
+             &HubAccountState::guestSignInFailedChanged })
+        connect(account, change, this, &ExpressionOnboardingSheetHubHost::liveDemoAccessChanged);
 }
 
 ExpressionOnboardingSheetHubHost& ExpressionOnboardingSheetHubHost::of(TarvoRootViewModel& root)
@@ -141,6 +153,57 @@ QCoro::Task<bool> ExpressionOnboardingSheetHubHost::signInWithGoogle()
 bool ExpressionOnboardingSheetHubHost::isSigningIn() const
 {
     return m_state.account().isSigningInToFirebase();
+}
+
+std::optional<QString> ExpressionOnboardingSheetHubHost::liveDemoBlockingMessage() const
+{
+    return m_state.onboardingLiveDemoBlockingMessage();
+}
+
+void ExpressionOnboardingSheetHubHost::setOnboardingHotkeyGate(const std::optional<OnboardingHotkeyGate>& gate)
+{
+    if (HotkeyRegistrar* registrar = m_state.hotkeyRegistrar())
+        registrar->setOnboardingHotkeyGate(gate);
+}
+
+bool ExpressionOnboardingSheetHubHost::isRecording() const
+{
+    return m_state.isRecording();
+}
+
+Hotkey ExpressionOnboardingSheetHubHost::dictationShortcut() const
+{
+    return m_state.settingsModel().value().baseHotkey;
+}
+
+Hotkey ExpressionOnboardingSheetHubHost::translationShortcut() const
+{
+    return m_state.settingsModel().value().voiceInputModule.shortcut;
+}
+
+void ExpressionOnboardingSheetHubHost::trackDemoStarted(const QString& stepName, qint64 stepIndex)
+{
+    m_state.analyticsTrackers().trackOnboardingDemoStarted(stepName, stepIndex);
+}
+
+void ExpressionOnboardingSheetHubHost::trackDemoFailed(const QString& stepName, qint64 stepIndex, const QString& reason)
+{
+    m_state.analyticsTrackers().trackOnboardingDemoFailed(stepName, stepIndex, reason);
+}
+
+void ExpressionOnboardingSheetHubHost::trackTranslationDemoCompleted(TranslationTargetLanguage target, qint64 outputLength)
+{
+    m_state.analyticsTrackers().trackOnboardingTranslationDemoCompleted(target, outputLength);
+}
+
+bool ExpressionOnboardingSheetHubHost::copyOnboardingFallbackText(const QString& text)
+{
+    const VenkalCopy copy(interfaceLanguage());
+    const bool copied = m_state.copyTextToPasteboard(text);
+    m_state.runtimeStatus().setStatusMessage(copied
+            ? copy.text(QStringLiteral("结果已复制。"), QStringLiteral("The result was copied."))
+            : copy.text(QStringLiteral("结果复制失败，请重试。"), QStringLiteral("Couldn't copy the result. Please try again.")));
+    return copied;
 }
 
 void ExpressionOnboardingSheetHubHost::logEvent(const QString& name, const AnalyticsParameters& parameters)

@@ -46,6 +46,15 @@ public:
     QCoro::Task<void> requestSetupPermissions() override;
     QCoro::Task<bool> signInWithGoogle() override;
     bool isSigningIn() const override;
+    std::optional<QString> liveDemoBlockingMessage() const override;
+    void setOnboardingHotkeyGate(const std::optional<OnboardingHotkeyGate>& gate) override;
+    bool isRecording() const override;
+    Hotkey dictationShortcut() const override;
+    Hotkey translationShortcut() const override;
+    void trackDemoStarted(const QString& stepName, qint64 stepIndex) override;
+    void trackDemoFailed(const QString& stepName, qint64 stepIndex, const QString& reason) override;
+    void trackTranslationDemoCompleted(TranslationTargetLanguage target, qint64 outputLength) override;
+    bool copyOnboardingFallbackText(const QString& text) override;
     void logEvent(const QString& name, const AnalyticsParameters& parameters) override;
     void trackStepViewed(const QString& stepName, qint64 stepIndex, qint64 totalSteps, const QString& flowVersion) override;
     void trackGuestContinue() override;
@@ -59,6 +68,11 @@ signals:
     // The account, its sign-in state or the interface language moved.
     void accountChanged();
     void settingsChanged();
+    // The dictation's inputs the live practice follows.
+    void hotkeyInvocationChanged();
+    void voiceCaptureFeedbackChanged();
+    void recordingChanged();
+    void liveDemoAccessChanged();
 
 private:
     AppState& m_state;

@@ -2,6 +2,8 @@
 
 #include "app/onboarding/onboarding_session_preparation.h"
 
+#include "onboarding/setup/expression_onboarding_sheet_text.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -14,14 +16,6 @@ namespace venkal {
 using Sheet = ExpressionOnboardingSheetModel;
 
 namespace {
-
-// English, Spanish, German, French, Portuguese, Chinese, Japanese, Korean.
-using LanguageTexts = std::array<const char*, 8>;
-
-QString inLanguage(const LanguageTexts& texts, InterfaceLanguage language)
-{
-    return QString::fromUtf8(texts[size_t(language)]);
-}
 
 AnalyticsValue text(const QString& value)
 {
@@ -137,52 +131,52 @@ double ExpressionOnboardingSheetModel::analyticsSeconds(double elapsed)
 
 QString ExpressionOnboardingSheetModel::setupButtonTitle(InterfaceLanguage language)
 {
-    static const LanguageTexts titles { "Start setup", "Iniciar configuración", "Einrichtung starten", "Commencer la configuration",
+    static const expression_onboarding_text::LanguageRow titles { "Start setup", "Iniciar configuración", "Einrichtung starten", "Commencer la configuration",
         "Iniciar configuração", "开始设置", "設定を開始", "설정 시작" };
-    return inLanguage(titles, language);
+    return expression_onboarding_text::inLanguage(titles, language);
 }
 
 QString ExpressionOnboardingSheetModel::guestSetupBanner(InterfaceLanguage language)
 {
-    static const LanguageTexts banners { "Guest setup is not ready yet. Retry preparation before the live demo.",
+    static const expression_onboarding_text::LanguageRow banners { "Guest setup is not ready yet. Retry preparation before the live demo.",
         "La sesión invitada aún no está lista. Vuelve a prepararla antes de la demostración.",
         "Die Gastsitzung ist noch nicht bereit. Versuche die Vorbereitung vor der Live-Demo erneut.",
         "La session invité n’est pas prête. Réessayez la préparation avant la démonstration.",
         "A sessão de convidado ainda não está pronta. Tente prepará-la novamente antes da demonstração.",
         "访客会话还没准备好。请在真实演练前重试准备。", "ゲストセッションの準備ができていません。実際のデモの前に再試行してください。",
         "게스트 세션이 아직 준비되지 않았습니다. 실제 데모 전에 준비를 다시 시도하세요." };
-    return inLanguage(banners, language);
+    return expression_onboarding_text::inLanguage(banners, language);
 }
 
 QString ExpressionOnboardingSheetModel::restoredBanner(InterfaceLanguage language, bool movedByPermissions)
 {
-    static const LanguageTexts resumed { "Restored your place and will keep refreshing permissions.",
+    static const expression_onboarding_text::LanguageRow resumed { "Restored your place and will keep refreshing permissions.",
         "Posición restaurada. Seguiremos actualizando permisos.", "Position wiederhergestellt. Berechtigungen werden weiter aktualisiert.",
         "Position restaurée. Les permissions resteront actualisées.", "Posição restaurada. Continuaremos atualizando permissões.",
         "已恢复到上次位置，并继续刷新权限状态。", "前回の位置に戻りました。権限状態を引き続き更新します。",
         "이전 위치를 복원했습니다. 권한 상태를 계속 새로고침합니다." };
-    static const LanguageTexts moved { "Restored your place and refreshed permissions.", "Posición restaurada y permisos actualizados.",
+    static const expression_onboarding_text::LanguageRow moved { "Restored your place and refreshed permissions.", "Posición restaurada y permisos actualizados.",
         "Position wiederhergestellt und Berechtigungen aktualisiert.", "Position restaurée et permissions actualisées.",
         "Posição restaurada e permissões atualizadas.", "已恢复到上次位置，并校正权限状态。", "前回の位置に戻り、権限状態を更新しました。",
         "이전 위치를 복원하고 권한 상태를 새로고침했습니다." };
-    return inLanguage(movedByPermissions ? moved : resumed, language);
+    return expression_onboarding_text::inLanguage(movedByPermissions ? moved : resumed, language);
 }
 
 QString ExpressionOnboardingSheetModel::permissionsReadyBanner(InterfaceLanguage language)
 {
-    static const LanguageTexts banners { "Microphone and Accessibility are ready. You can continue.",
+    static const expression_onboarding_text::LanguageRow banners { "Microphone and Accessibility are ready. You can continue.",
         "Micrófono y accesibilidad listos. Puedes continuar.", "Mikrofon und Bedienungshilfen sind bereit. Du kannst fortfahren.",
         "Le micro et l'accessibilité sont prêts. Vous pouvez continuer.", "Microfone e acessibilidade prontos. Você pode continuar.",
         "麦克风和辅助功能已就绪，可以继续。", "マイクとアクセシビリティが有効です。続行できます。",
         "마이크와 손쉬운 사용이 준비되었습니다. 계속할 수 있습니다." };
-    return inLanguage(banners, language);
+    return expression_onboarding_text::inLanguage(banners, language);
 }
 
 QString ExpressionOnboardingSheetModel::previewUserName(InterfaceLanguage language)
 {
-    static const LanguageTexts names { "Preview User", "Usuario de vista previa", "Vorschaunutzer", "Utilisateur aperçu",
+    static const expression_onboarding_text::LanguageRow names { "Preview User", "Usuario de vista previa", "Vorschaunutzer", "Utilisateur aperçu",
         "Usuário de prévia", "预览用户", "プレビューユーザー", "미리보기 사용자" };
-    return inLanguage(names, language);
+    return expression_onboarding_text::inLanguage(names, language);
 }
 
 ExpressionOnboardingSheetModel::ExpressionOnboardingSheetModel(ExpressionOnboardingSheetHost& host, EntryMode mode,
@@ -216,6 +210,7 @@ void ExpressionOnboardingSheetModel::setInputFlowMode(InputFlowMode mode)
     if (m_inputFlowMode == mode)
         return;
     m_inputFlowMode = mode;
+    handleInputFlowModeChanged();
     emit changed();
 }
 
@@ -232,7 +227,13 @@ void ExpressionOnboardingSheetModel::setPracticeCompleted(Step step, bool comple
 
 void ExpressionOnboardingSheetModel::setPracticeOutput(Step step, const QString& output)
 {
-    practice(step).output = output;
+    Practice& shown = practice(step);
+    if (shown.output == output)
+        return;
+    shown.output = output;
+    // A new text of the active practice may be its result.
+    if (currentLiveDemoStep() == step)
+        acceptDemoOutputIfNeeded(output, step);
     emit changed();
 }
 
@@ -383,6 +384,7 @@ void ExpressionOnboardingSheetModel::updateStepBaselines(Step step)
         practice.output.clear();
         practice.completed = false;
         practice.outputFocusTrigger = QUuid::createUuid();
+        practice.interaction = DemoInteractionState::of(DemoInteractionState::Kind::idle);
     };
     if (step == Step::translationDemo) {
         reset(m_translation);
@@ -403,10 +405,15 @@ void ExpressionOnboardingSheetModel::handleOnAppear()
     m_host.refreshPermissionStatuses();
     persistOnboardingProgress();
     updateStepBaselines(m_step);
+    updateOnboardingHotkeyGate(m_step);
+    hydrateDemoPrompts(false);
     if (m_step != Step::coreValue && m_mode == EntryMode::initialSetup) {
         // Ahead of the live practice; its answer matters only when a practice needs access.
         QCoro::connect(prepareAhead(QPointer<OnboardingSessionPreparation>(&m_preparation), &m_host), this, [] {});
     }
+    prepareLiveDemoAccessIfNeeded(m_step, false);
+    reinstallKeyMonitor();
+    rearmShortcutHint();
     if (m_mode == EntryMode::initialSetup) {
         const bool resumed = m_step != Step::coreValue;
         m_host.logEvent(QStringLiteral("onboarding_started"),
@@ -482,6 +489,12 @@ void ExpressionOnboardingSheetModel::handleStepChanged(Step step)
     m_banner.reset();
     persistOnboardingProgress();
     updateStepBaselines(step);
+    updateOnboardingHotkeyGate(step);
+    prepareLiveDemoAccessIfNeeded(step, false);
+    reinstallKeyMonitor();
+    rearmShortcutHint();
+    if (step == Step::voiceDemo)
+        focusActiveInputFlowOutput();
     if (step == Step::profile)
         focusInitialProfileFieldIfNeeded();
     else if (step != Step::voiceDemo)
@@ -688,6 +701,8 @@ void ExpressionOnboardingSheetModel::trackCurrentStepCompleted(std::optional<Ste
 
 void ExpressionOnboardingSheetModel::closeOnboarding()
 {
+    cancelShortcutHint();
+    m_hasKeyMonitor = false;
     if (m_mode == EntryMode::preview) {
         m_host.dismissSheet();
         return;

@@ -5,6 +5,11 @@
 #include "app/assistants/expression_workspace.h"
 #include "app/localization/interface_language.h"
 #include "app/recording/recording_session.h"
+#include "app/recording/voice_capture_feedback_event.h"
+#include "app/settings/translation_target_language.h"
+#include "app/shortcuts/hotkey.h"
+#include "app/shortcuts/hotkey_invocation.h"
+#include "app/shortcuts/onboarding_hotkey_gate.h"
 
 #include <QObject>
 #include <QString>
@@ -61,6 +66,19 @@ public:
     // An interactive sign-in or a guest session's set-up is under way.
     virtual bool isSigningIn() const = 0;
 
+    // The live practice: what blocks it (the guest session not ready), the owner of the global
+    // shortcuts, whether a recording runs, the two shortcuts it expects, its analytics, and the
+    // copy of a result that could not be written back.
+    virtual std::optional<QString> liveDemoBlockingMessage() const = 0;
+    virtual void setOnboardingHotkeyGate(const std::optional<OnboardingHotkeyGate>& gate) = 0;
+    virtual bool isRecording() const = 0;
+    virtual Hotkey dictationShortcut() const = 0;
+    virtual Hotkey translationShortcut() const = 0;
+    virtual void trackDemoStarted(const QString& stepName, qint64 stepIndex) = 0;
+    virtual void trackDemoFailed(const QString& stepName, qint64 stepIndex, const QString& reason) = 0;
+    virtual void trackTranslationDemoCompleted(TranslationTargetLanguage target, qint64 outputLength) = 0;
+    virtual bool copyOnboardingFallbackText(const QString& text) = 0;
+
     virtual void logEvent(const QString& name, const AnalyticsParameters& parameters) = 0;
     virtual void trackStepViewed(const QString& stepName, qint64 stepIndex, qint64 totalSteps, const QString& flowVersion) = 0;
     virtual void trackGuestContinue() = 0;
@@ -96,13 +114,49 @@ public:
         ExpressionProfile profile() const;
         bool operator==(const Draft&) const = default;
     };
-    // One practice's fields that entering its step resets.
+    // How the last attempt of a practice failed.
+    struct DemoFailure {
+        enum class Kind { noAudio, processing, writeback, wrongShortcut };
+        Kind kind = Kind::wrongShortcut;
+        QString message;
+        // A write-back failure's result and whether it is on the clipboard.
+        QString text;
+        bool clipboardReady = false;
+        bool operator==(const DemoFailure&) const = default;
+    };
+    // Where one live practice is.
+    struct DemoInteractionState {
+        enum class Kind { failed, idle, arming, recording, processing, writing, completed };
+        Kind kind = Kind::idle;
+        std::optional<DemoFailure> failure;
+        static DemoInteractionState of(Kind kind) { return { kind, std::nullopt }; }
+        static DemoInteractionState failedWith(DemoFailure failure) { return { Kind::failed, std::move(failure) }; }
+        bool isFailure(DemoFailure::Kind kind) const { return failure && failure->kind == kind; }
+        bool operator==(const DemoInteractionState&) const = default;
+    };
+    // One practice's fields; entering its step resets all but the prompt.
     struct Practice {
+        QString prompt;
         QString output;
         bool completed = false;
         QString baselineOutput;
         QUuid outputFocusTrigger;
+        DemoInteractionState interaction;
+        // The shortcut capsule's modifier keys are highlighted now.
+        bool shouldNudge = false;
     };
+    // A key event of the sheet's own windows, as the practice's key monitor reads it: a
+    // modifier key's own press or release is a modifier change, never a key-down.
+    struct PracticeKeyEvent {
+        bool isModifierChange = false;
+        // The key's code in the shortcuts' key-code space; none for a key without one.
+        std::optional<quint32> keyCode;
+        // The four modifiers held, as a shortcut's modifier mask.
+        quint32 modifiers = 0;
+    };
+    // Runs `work` after `seconds` on the GUI thread (a timer in the program, the test's clock in
+    // tests); work scheduled from a gone sheet must not run.
+    using Schedule = std::function<void(double seconds, std::function<void()> work)>;
 
     static constexpr qint64 totalSteps = 5;
     static inline const QString flowVersion = QStringLiteral("legacy");
@@ -126,6 +180,14 @@ public:
     // What a preview sign-in names its account and, when the draft has none, the user.
     static inline const QString previewAccountAddress = QStringLiteral("preview.user@example.invalid");
     static QString previewUserName(InterfaceLanguage language);
+    static QString voiceDemoDefaultSentence(InterfaceLanguage language);
+    static QString translationDemoDefaultSentence(InterfaceLanguage language);
+    static QString writebackTargetChangedBanner(InterfaceLanguage language);
+    static QString demoWritebackFailureMessage(InterfaceLanguage language, Step practice, bool clipboardReady, bool writeIssued);
+    // The translation practice's target: Spanish under an English interface, else English.
+    static TranslationTargetLanguage translationPracticeTarget(InterfaceLanguage language);
+    static inline constexpr double completionDelay = 0.18;
+    static inline constexpr double nudgeInterval = 5.0;
 
     // `now` gives seconds on a monotonic clock (the animation clock in the program).
     ExpressionOnboardingSheetModel(ExpressionOnboardingSheetHost& host, EntryMode mode, OnboardingSessionPreparation& preparation,
@@ -141,6 +203,8 @@ public:
     bool isShowingFinalSignInChoice() const { return m_isShowingFinalSignInChoice; }
     InputFlowMode inputFlowMode() const { return m_inputFlowMode; }
     void setInputFlowMode(InputFlowMode mode);
+    // Whether the practice's key monitor is installed (a practice is active).
+    bool hasPracticeKeyMonitor() const { return m_hasKeyMonitor; }
     const Practice& voicePractice() const { return m_voice; }
     const Practice& translationPractice() const { return m_translation; }
     void setPracticeCompleted(Step practice, bool completed);
@@ -194,6 +258,29 @@ public:
     void submitProfileField(ProfileFieldFocus row);
     void submitProfileAndContinue();
 
+    // The live practice.
+    void setScheduler(Schedule schedule) { m_schedule = std::move(schedule); }
+    const Practice& practiceState(Step practice) const { return practice == Step::translationDemo ? m_translation : m_voice; }
+    std::optional<QString> liveDemoBlockingMessage(Step step) const;
+    Hotkey expectedHotkey(Step step) const;
+    bool isPreparingLiveDemo() const { return m_isPreparingLiveDemo; }
+    void handleHotkeyInvocationChanged(const std::optional<HotkeyInvocation>& invocation);
+    void handlePracticeKeyEvent(const PracticeKeyEvent& event);
+    void handleRecordingStateChanged(bool recording);
+    void handleVoiceCaptureFeedbackChanged(const std::optional<VoiceCaptureFeedbackEvent>& event);
+    // The output editor's text, typed or written there by the dictation's insertion.
+    void setPracticeOutputFromEditor(Step practice, const QString& text);
+    void retryDemo(Step practice);
+    // Copies a write-back failure's result; whether the clipboard took it.
+    bool copyDemoResult(Step practice);
+    bool shouldScheduleShortcutHint(Step practice) const;
+    void triggerShortcutHint(Step practice);
+    void cancelShortcutHint();
+    bool isShortcutHintArmed() const { return m_hintGeneration != 0 && m_hintArmed; }
+    void prepareLiveDemoAccessIfNeeded(Step step, bool force);
+    // The sheet goes: no nudge, no key monitor, the shortcuts back to their own actions.
+    void disappear();
+
     // The final sign-in choice.
     bool isFinalSignInBusy() const;
     bool isFinishing() const { return m_isFinishing; }
@@ -207,6 +294,21 @@ signals:
 
 private:
     void handleStepChanged(Step step);
+    void handleExpectedHotkeyDetected(Step practice);
+    void handleUnexpectedHotkeyDetected(Step practice);
+    void acceptDemoOutputIfNeeded(const QString& text, Step practice);
+    void transitionDemoToCompleted(Step practice);
+    void handleDemoCompletionChanged(Step practice, bool completed);
+    void focusActiveInputFlowOutput();
+    void handleInputFlowModeChanged();
+    void updateOnboardingHotkeyGate(Step step);
+    void reinstallKeyMonitor();
+    void rearmShortcutHint();
+    void scheduleShortcutHint(Step practice);
+    void setShortcutHint(bool on, Step practice);
+    void hydrateDemoPrompts(bool force);
+    void setInteraction(Step practice, DemoInteractionState state);
+    void schedule(double seconds, std::function<void()> work);
     void updateStepBaselines(Step step);
     void trackCurrentStepCompleted(std::optional<Step> next, const QString& reason);
     Practice& practice(Step step);
@@ -230,6 +332,14 @@ private:
     bool m_hasAttemptedPermissionSetup = false;
     std::optional<PermissionSnapshot> m_lastLivePermissions;
     std::optional<ProfileFieldFocus> m_profileFieldFocus;
+    Schedule m_schedule;
+    bool m_isPreparingLiveDemo = false;
+    bool m_hasKeyMonitor = false;
+    bool m_hasDisappeared = false;
+    // The armed nudge: a generation that a cancel moves on, so a nudge scheduled before it
+    // finds itself stale.
+    quint64 m_hintGeneration = 0;
+    bool m_hintArmed = false;
     double m_sessionStartedAt = 0;
     double m_stepStartedAt = 0;
 };

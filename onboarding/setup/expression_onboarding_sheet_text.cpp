@@ -132,6 +132,11 @@ std::optional<size_t> fallbackColumn(InterfaceLanguage language)
 
 } // namespace
 
+QString inLanguage(const LanguageRow& texts, InterfaceLanguage language)
+{
+    return QString::fromUtf8(texts[size_t(language)]);
+}
+
 qsizetype fallbackRowCount()
 {
     return qsizetype(std::size(onboardingFallbackRows));

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <array>
+
 #include <optional>
 
 namespace venkal::expression_onboarding_text {
@@ -19,6 +21,11 @@ std::optional<QString> localizedOnboardingText(const QString& english, Interface
 // The four sentences around a shortcut's display text, in their order; the first whose fixed
 // start and end the text has decides (overlapping ends leave the shortcut empty).
 std::optional<QString> localizedOnboardingDynamicText(const QString& english, InterfaceLanguage language);
+
+// A text held in the eight interface languages, in their order: English, Spanish, German,
+// French, Portuguese, Chinese, Japanese, Korean; and its text in one of them.
+using LanguageRow = std::array<const char*, 8>;
+QString inLanguage(const LanguageRow& texts, InterfaceLanguage language);
 
 // The number of rows each fallback table holds.
 qsizetype fallbackRowCount();

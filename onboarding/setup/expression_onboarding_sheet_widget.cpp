@@ -3,6 +3,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "onboarding/setup/chrome/expression_onboarding_sheet_chrome_model.h"
 #include "onboarding/setup/chrome/expression_onboarding_sheet_chrome_widget.h"
+#include "onboarding/practice/expression_onboarding_practice_page_widget.h"
 #include "onboarding/setup/steps/expression_onboarding_step_widgets.h"
 #include "ui-kit/continuous_rounded_rect.h"
 
@@ -114,10 +115,11 @@ void ExpressionOnboardingSheetWidget::rebuildPage()
         break;
     case SheetStep::voiceDemo:
     case SheetStep::translationDemo:
+        page = new ExpressionOnboardingPracticePageWidget(m_sheet, language);
+        break;
     case SheetStep::voiceWorkflow:
     case SheetStep::customAgent:
-        page = new QWidget;
-        page->setObjectName(QStringLiteral("expression-onboarding-practice"));
+        page = new ExpressionOnboardingVoiceWorkflowPageWidget(m_sheet, language);
         break;
     }
     page->setAutoFillBackground(false);
@@ -160,6 +162,8 @@ void ExpressionOnboardingSheetWidget::refresh()
         profile->refresh();
     else if (auto* choice = qobject_cast<ExpressionOnboardingFinalSignInWidget*>(m_page))
         choice->refresh();
+    else if (auto* practice = qobject_cast<ExpressionOnboardingPracticePageWidget*>(m_page))
+        practice->refresh();
 }
 
 void ExpressionOnboardingSheetWidget::paintEvent(QPaintEvent*)

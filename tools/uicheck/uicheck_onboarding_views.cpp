@@ -133,6 +133,33 @@ void setupSheetView(QWidget* host, const QString& language, const QString& sampl
     }
     if (sample == QLatin1String("sign-in-choice"))
         model->submitProfileAndContinue();
+    if (sample.startsWith(QLatin1String("voice-"))) {
+        // A still picture: the result's completion at once, no nudge blinking.
+        model->setScheduler([](double seconds, std::function<void()> work) {
+            if (seconds == Sheet::completionDelay)
+                work();
+        });
+        model->enableAccessibilityPermission();
+        model->advanceToNextStep(QStringLiteral("continue"));
+        const auto press = [model](HotkeyInvocation::Kind kind) { model->handleHotkeyInvocationChanged(HotkeyInvocation { QUuid::createUuid(), kind }); };
+        if (sample == QLatin1String("voice-input-translate"))
+            model->setInputFlowMode(Sheet::InputFlowMode::translate);
+        if (sample == QLatin1String("voice-input-wrong-shortcut"))
+            press(HotkeyInvocation::Kind::smartActions());
+        if (sample == QLatin1String("voice-input-recording") || sample == QLatin1String("voice-input-completed")) {
+            press(HotkeyInvocation::Kind::base());
+            model->handleRecordingStateChanged(true);
+        }
+        if (sample == QLatin1String("voice-input-completed")) {
+            model->handleRecordingStateChanged(false);
+            model->setPracticeOutputFromEditor(Step::voiceDemo,
+                QStringLiteral("This week: 1. discuss the marketing plan; 2. speed up the launch; 3. start hiring for new roles."));
+        }
+        if (sample == QLatin1String("voice-workflow")) {
+            model->setPracticeCompleted(Step::voiceDemo, true);
+            model->advanceToNextStep(QStringLiteral("continue"));
+        }
+    }
     auto* card = new ExpressionOnboardingSheetWidget(*model, [sheetHost] { return sheetHost->interfaceLanguage(); }, host);
     auto* layout = static_cast<QBoxLayout*>(host->layout());
     layout->setContentsMargins(0, 0, 0, 0);

@@ -23,7 +23,9 @@ void onboardingDemoView(QWidget* host, const QString& language, const QSize& siz
 // The setup sheet's card at one step, in preview over the tool's sample hub: "core-value",
 // "permissions" (microphone granted, Accessibility missing, under the restore banner),
 // "permissions-requesting", "permissions-ready", "profile" (a name typed), "profile-empty"
-// (the disabled button) and "sign-in-choice".
+// (the disabled button), "sign-in-choice", the voice-input page "voice-input" (waiting),
+// "voice-input-recording", "voice-input-completed", "voice-input-wrong-shortcut",
+// "voice-input-translate", and "voice-workflow".
 void setupSheetView(QWidget* host, const QString& language, const QString& sample);
 
 } // namespace venkal::uicheck

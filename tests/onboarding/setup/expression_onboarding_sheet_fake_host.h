@@ -48,6 +48,13 @@ public:
     bool signingIn = false;
     int signInAttempts = 0;
     QList<ExpressionProfile> submittedProfiles;
+    std::optional<QString> blockingMessage;
+    std::optional<OnboardingHotkeyGate> gate;
+    int gateWrites = 0;
+    bool recording = false;
+    QStringList demoEvents;
+    QList<std::pair<TranslationTargetLanguage, qint64>> translationCompletions;
+    QStringList copied;
 
     InterfaceLanguage interfaceLanguage() const override { return language; }
     PermissionSnapshot permissions() const override { return granted; }
@@ -109,6 +116,29 @@ public:
     }
     bool isSigningIn() const override { return signingIn; }
     void trackPersonalizationSubmitted(const ExpressionProfile& profile) override { submittedProfiles.append(profile); }
+    std::optional<QString> liveDemoBlockingMessage() const override { return blockingMessage; }
+    void setOnboardingHotkeyGate(const std::optional<OnboardingHotkeyGate>& value) override
+    {
+        gate = value;
+        ++gateWrites;
+    }
+    bool isRecording() const override { return recording; }
+    Hotkey dictationShortcut() const override { return Hotkey::doubleTapControl(); }
+    Hotkey translationShortcut() const override { return { 0x02, Hotkey::control | Hotkey::shift }; }
+    void trackDemoStarted(const QString& stepName, qint64) override { demoEvents.append(QStringLiteral("started ") + stepName); }
+    void trackDemoFailed(const QString& stepName, qint64, const QString& reason) override
+    {
+        demoEvents.append(QStringLiteral("failed ") + stepName + QLatin1Char(' ') + reason);
+    }
+    void trackTranslationDemoCompleted(TranslationTargetLanguage target, qint64 length) override
+    {
+        translationCompletions.append({ target, length });
+    }
+    bool copyOnboardingFallbackText(const QString& text) override
+    {
+        copied.append(text);
+        return true;
+    }
     void logEvent(const QString& name, const AnalyticsParameters& parameters) override { events.append({ name, parameters }); }
     void trackStepViewed(const QString& stepName, qint64, qint64, const QString&) override { viewed.append(stepName); }
     void trackGuestContinue() override { ++guestReports; }

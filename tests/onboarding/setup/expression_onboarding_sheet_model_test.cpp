@@ -22,7 +22,7 @@ using FakeHost = testing::FakeExpressionOnboardingSheetHost;
 using Event = testing::FakeExpressionOnboardingSheetHost::Event;
 using testing::storedOnboardingProgressAt;
 
-class ExpressionOnboardingSheet : public ::testing::Test {
+class ExpressionOnboardingSheetSpine : public ::testing::Test {
 protected:
     std::unique_ptr<Sheet> sheet(Mode mode = Mode::initialSetup)
     {
@@ -33,7 +33,7 @@ protected:
     double now = 1000.0;
 };
 
-TEST_F(ExpressionOnboardingSheet, AStoredStepResumesWhereThePermissionsAllowWithItsBanner)
+TEST_F(ExpressionOnboardingSheetSpine, AStoredStepResumesWhereThePermissionsAllowWithItsBanner)
 {
     const QString resumed = QStringLiteral("Restored your place and will keep refreshing permissions.");
     const QString moved = QStringLiteral("Restored your place and refreshed permissions.");
@@ -76,7 +76,7 @@ TEST_F(ExpressionOnboardingSheet, AStoredStepResumesWhereThePermissionsAllowWith
     EXPECT_EQ(german->banner()->tint, Sheet::BannerTint::secondary);
 }
 
-TEST_F(ExpressionOnboardingSheet, NothingLeavesPermissionsWithoutBothAndTheHiddenStepsAreNeverCurrent)
+TEST_F(ExpressionOnboardingSheetSpine, NothingLeavesPermissionsWithoutBothAndTheHiddenStepsAreNeverCurrent)
 {
     host.session = true;
     host.granted = { true, false };
@@ -106,7 +106,7 @@ TEST_F(ExpressionOnboardingSheet, NothingLeavesPermissionsWithoutBothAndTheHidde
     EXPECT_EQ(Sheet::setupProgressIndex(Step::customAgent), 1);
 }
 
-TEST_F(ExpressionOnboardingSheet, ProgressIsStoredAtAppearanceAndStepChangesButNeverOnTheFirstStep)
+TEST_F(ExpressionOnboardingSheetSpine, ProgressIsStoredAtAppearanceAndStepChangesButNeverOnTheFirstStep)
 {
     host.session = true;
     host.granted = { true, true };
@@ -132,7 +132,7 @@ TEST_F(ExpressionOnboardingSheet, ProgressIsStoredAtAppearanceAndStepChangesButN
     EXPECT_EQ(again.draft().displayName, QStringLiteral("Ada"));
 }
 
-TEST_F(ExpressionOnboardingSheet, EnteringTheInputFlowStepResetsBothPracticesAndLaterStepsLeaveThem)
+TEST_F(ExpressionOnboardingSheetSpine, EnteringTheInputFlowStepResetsBothPracticesAndLaterStepsLeaveThem)
 {
     host.session = true;
     host.granted = { true, true };
@@ -150,7 +150,7 @@ TEST_F(ExpressionOnboardingSheet, EnteringTheInputFlowStepResetsBothPracticesAnd
     EXPECT_TRUE(shown->voicePractice().completed);
 }
 
-TEST_F(ExpressionOnboardingSheet, TheStepEventsDescribeTheStepLeftAndTheResumedStart)
+TEST_F(ExpressionOnboardingSheetSpine, TheStepEventsDescribeTheStepLeftAndTheResumedStart)
 {
     host.session = true;
     host.granted = { true, true };
@@ -186,7 +186,7 @@ TEST_F(ExpressionOnboardingSheet, TheStepEventsDescribeTheStepLeftAndTheResumedS
         EXPECT_DOUBLE_EQ(Sheet::analyticsSeconds(elapsed), reported) << elapsed;
 }
 
-TEST_F(ExpressionOnboardingSheet, TheProfileFinishesWithAnAccountAndOtherwiseShowsTheSignInChoice)
+TEST_F(ExpressionOnboardingSheetSpine, TheProfileFinishesWithAnAccountAndOtherwiseShowsTheSignInChoice)
 {
     for (const bool signedIn : { true, false }) {
         host = FakeHost {};
@@ -222,7 +222,7 @@ TEST_F(ExpressionOnboardingSheet, TheProfileFinishesWithAnAccountAndOtherwiseSho
     }
 }
 
-TEST_F(ExpressionOnboardingSheet, AStartWithoutAnAccountMovesOnAtOnceAndSaysWhenTheGuestSessionFails)
+TEST_F(ExpressionOnboardingSheetSpine, AStartWithoutAnAccountMovesOnAtOnceAndSaysWhenTheGuestSessionFails)
 {
     host.guestSessionWorks = false;
     host.granted = { true, true };
@@ -246,7 +246,7 @@ TEST_F(ExpressionOnboardingSheet, AStartWithoutAnAccountMovesOnAtOnceAndSaysWhen
     EXPECT_FALSE(withAccount.banner());
 }
 
-TEST_F(ExpressionOnboardingSheet, ClosingDismissesFirstThenReportsAndStoresTheStep)
+TEST_F(ExpressionOnboardingSheetSpine, ClosingDismissesFirstThenReportsAndStoresTheStep)
 {
     auto shown = sheet();
     shown->handleOnAppear();
@@ -271,7 +271,7 @@ TEST_F(ExpressionOnboardingSheet, ClosingDismissesFirstThenReportsAndStoresTheSt
     EXPECT_FALSE(host.stored);
 }
 
-TEST_F(ExpressionOnboardingSheet, APreviewStoresReportsAndDismissesNothingOfTheApplication)
+TEST_F(ExpressionOnboardingSheetSpine, APreviewStoresReportsAndDismissesNothingOfTheApplication)
 {
     host.session = true;
     host.granted = { true, true };

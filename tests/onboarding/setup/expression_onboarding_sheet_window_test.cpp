@@ -3,12 +3,17 @@
 // in the workspace when it closes or finishes.
 
 #include "app/assistants/expression_workspace.h"
+#include "account/signin/firebase_authenticated_user.h"
+#include "app/account/hub_account_state.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
 #include "app/shell/root/tarvo_sheet_factories.h"
 #include "onboarding/flow/venkal_onboarding_flow.h"
+#include "onboarding/practice/expression_onboarding_practice_page_widget.h"
+#include "onboarding/practice/expression_onboarding_text_editor_widget.h"
+#include "insertion/writer/internal_editor_insertion_manager.h"
 #include "onboarding/setup/chrome/expression_onboarding_sheet_chrome_widget.h"
 #include "onboarding/setup/expression_onboarding_sheet.h"
 #include "onboarding/setup/expression_onboarding_sheet_widget.h"
@@ -16,6 +21,7 @@
 #include "tests/app/design/design_test_resources.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/test_wait.h"
+#include "ui-kit/tracked_text.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -28,8 +34,27 @@ namespace {
 
 using testing::waitUntil;
 using Step = ExpressionOnboardingSheetModel::Step;
-using Kind = TarvoRootViewModel::OnboardingSheetKind;
-using Mode = TarvoRootViewModel::OnboardingEntryMode;
+using RootSheetKind = TarvoRootViewModel::OnboardingSheetKind;
+using RootEntryMode = TarvoRootViewModel::OnboardingEntryMode;
+
+bool isPracticeBlocked(const ExpressionOnboardingSheet& shown)
+{
+    return shown.model().liveDemoBlockingMessage(Step::voiceDemo).has_value();
+}
+
+// The step-completed reasons the hub's analytics recorded.
+struct FakeAnalyticsEventFinder {
+    explicit FakeAnalyticsEventFinder(const testing::ShellTestHub& hub) : m_hub(hub) { }
+    bool hasReason(const QString& reason) const
+    {
+        for (qsizetype at = 0; at < m_hub.analytics->events.size(); ++at)
+            if (m_hub.analytics->events.at(at).name == QLatin1String("onboarding_step_completed")
+                && m_hub.textParameter(at, QStringLiteral("reason")) == reason)
+                return true;
+        return false;
+    }
+    const testing::ShellTestHub& m_hub;
+};
 
 class ExpressionOnboardingSheetWindow : public ::testing::Test {
 protected:
@@ -47,9 +72,9 @@ protected:
     }
 
     ExpressionOnboardingSheet* sheet() const { return qobject_cast<ExpressionOnboardingSheet*>(root->onboardingSheet()); }
-    void present(Mode mode = Mode::initialSetup)
+    void present(RootEntryMode mode = RootEntryMode::initialSetup)
     {
-        root->presentOnboarding(mode, Kind::setupSheet);
+        root->presentOnboarding(mode, RootSheetKind::setupSheet);
         ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }, "the setup sheet"));
     }
     template <class Page> Page* page() const { return qobject_cast<Page*>(sheet()->card()->page()); }
@@ -70,7 +95,7 @@ protected:
 TEST_F(ExpressionOnboardingSheetWindow, TheSetupKindIsTheSheetAndItsPagesFollowTheStepsToThePermissions)
 {
     present();
-    EXPECT_EQ(root->onboardingSheetKind(), Kind::setupSheet);
+    EXPECT_EQ(root->onboardingSheetKind(), RootSheetKind::setupSheet);
     EXPECT_EQ(sheet()->model().currentStep(), Step::coreValue);
     EXPECT_EQ(sheet()->card()->topBar()->pill(), nullptr) << "the first step shows the lights only";
     auto* core = page<ExpressionOnboardingCoreValueStepWidget>();
@@ -96,6 +121,44 @@ TEST_F(ExpressionOnboardingSheetWindow, TheSetupKindIsTheSheetAndItsPagesFollowT
     ASSERT_TRUE(waitUntil([&] { return sheet()->model().currentStep() == Step::voiceDemo; }, "the practice step"));
     ASSERT_TRUE(workspace().onboardingProgress);
     EXPECT_EQ(workspace().onboardingProgress->stepRawValue, qint64(Step::voiceDemo));
+}
+
+TEST_F(ExpressionOnboardingSheetWindow, APracticeRunOfTheHubsShortcutAndRecordingCompletesTheVoiceStepAndTheWorkflowStepCanBeSkipped)
+{
+    hub.state->userData().setPermissions({ true, true });
+    // The guest session the live practice needs is there.
+    hub.state->account().setFirebaseAuthenticatedUser(FirebaseAuthenticatedUser { QStringLiteral("guest"), {}, {}, true });
+    hub.state->saveOnboardingProgress(ExpressionProfile {}, qint64(Step::voiceDemo), false);
+    present();
+    ASSERT_EQ(sheet()->model().currentStep(), Step::voiceDemo);
+    EXPECT_FALSE(isPracticeBlocked(*sheet()));
+    auto* practice = page<ExpressionOnboardingPracticePageWidget>();
+    ASSERT_NE(practice, nullptr);
+    EXPECT_FALSE(practice->continueButton()->isEnabled());
+    EXPECT_EQ(practice->continueButton()->text(), QStringLiteral("Complete one voice demo to continue"));
+    // The result editor is the preferred target of the application's own insertion.
+    ASSERT_TRUE(waitUntil([&] { return practice->editor()->textEdit()->hasFocus(); }, "the result editor's focus"));
+
+    // The dictation shortcut as the hub records it, then the recording it starts and ends.
+    hub.state->userData().setLastHotkeyInvocation(HotkeyInvocation { QUuid::createUuid(), HotkeyInvocation::Kind::base() });
+    EXPECT_EQ(practice->shown().activeIndex, 1);
+    hub.state->setIsRecording(true);
+    hub.state->setIsRecording(false);
+    EXPECT_EQ(practice->statusLine()->text(), QStringLiteral("Preparing the result…"));
+    // The result written into the sheet's editor.
+    QTest::keyClicks(practice->editor()->textEdit(), QStringLiteral("Three things this week."));
+    ASSERT_TRUE(waitUntil([&] { return practice->continueButton()->isEnabled(); }, "the completed practice"));
+    EXPECT_EQ(practice->continueButton()->text(), QStringLiteral("Continue"));
+    EXPECT_EQ(practice->statusLine()->text(), QStringLiteral("Written into the current input field."));
+    EXPECT_TRUE(hub.eventNames().contains(QStringLiteral("onboarding_voice_demo_done")));
+
+    click(practice->continueButton());
+    auto* workflow = page<ExpressionOnboardingVoiceWorkflowPageWidget>();
+    ASSERT_NE(workflow, nullptr);
+    click(workflow->skipButton());
+    EXPECT_EQ(sheet()->model().currentStep(), Step::profile);
+    const FakeAnalyticsEventFinder reasons(hub);
+    EXPECT_TRUE(reasons.hasReason(QStringLiteral("voice_workflow_skipped")));
 }
 
 TEST_F(ExpressionOnboardingSheetWindow, ANameTypedOnTheProfileIsStoredAndSignInLaterCompletesTheOnboarding)

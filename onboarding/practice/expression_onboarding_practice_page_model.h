@@ -1,0 +1,84 @@
+#pragma once
+
+#include "onboarding/setup/expression_onboarding_sheet_model.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace venkal {
+
+// The voice-input page of the setup sheet as plain rules: its texts in the eight languages,
+// the mode control, the progress rail of one dictation, the status line, the failure actions
+// and the access blocker, all read from the sheet's practice state.
+struct ExpressionOnboardingPracticePageModel {
+    using Step = ExpressionOnboardingSheetModel::Step;
+    using Mode = ExpressionOnboardingSheetModel::InputFlowMode;
+    enum class Accent { textPrimary, textSecondary };
+
+    struct RailItem {
+        int id = 0;
+        QString title;
+        QString systemName;
+    };
+    struct Status {
+        QString text;
+        Accent accent = Accent::textPrimary;
+        bool operator==(const Status&) const = default;
+    };
+    struct FailureActions {
+        // "Copy result" for a write-back failure, then the retry.
+        bool showsCopy = false;
+        QString copyTitle;
+        QString retryTitle;
+    };
+
+    static ExpressionOnboardingPracticePageModel of(const ExpressionOnboardingSheetModel& sheet, InterfaceLanguage language);
+
+    static QString title(InterfaceLanguage language);
+    static QString modeTitle(Mode mode, InterfaceLanguage language);
+    static QList<RailItem> railItems(Step practice, InterfaceLanguage language);
+    static int railActiveIndex(const ExpressionOnboardingSheetModel& sheet, Step practice);
+    static int railCompletedCount(const ExpressionOnboardingSheetModel& sheet, Step practice);
+    // The rail's first phase and the capsule pulse: not while blocked or completed, then by state.
+    static bool shouldPulseShortcutPrompt(const ExpressionOnboardingSheetModel& sheet, Step practice);
+    // The shortcut's key names joined with " + ", or "Not set".
+    static QString shortcutLabel(const Hotkey& hotkey, InterfaceLanguage language);
+    static std::optional<Status> statusMessage(const ExpressionOnboardingSheetModel& sheet, Step practice, InterfaceLanguage language);
+    static QString idleText(Step practice, InterfaceLanguage language);
+    // The short instruction under the capsule, by the practice's state.
+    static QString actionInstruction(const ExpressionOnboardingSheetModel& sheet, Step practice, InterfaceLanguage language);
+    static QString placeholder(Step practice, InterfaceLanguage language);
+    static QString continueTitle(const ExpressionOnboardingSheetModel& sheet, InterfaceLanguage language);
+    static std::optional<FailureActions> failureActions(const ExpressionOnboardingSheetModel& sheet, Step practice, InterfaceLanguage language);
+
+    Step practice = Step::voiceDemo;
+    QString pageTitle;
+    QString sourceTitle;
+    QString sourceBody;
+    QString sourceFootnote;
+    QString resultTitle;
+    QString resultPlaceholder;
+    QString resultFootnote;
+    QString instruction;
+    QList<RailItem> rail;
+    int activeIndex = 0;
+    int completedCount = 0;
+    bool pulses = false;
+    std::optional<Status> status;
+    QString idle;
+    std::optional<QString> blocker;
+    std::optional<FailureActions> actions;
+    QString continueButton;
+    bool continueEnabled = false;
+    // Dimmed while the guest session is not ready.
+    qreal panelOpacity = 1.0;
+
+    static constexpr qreal maximumWidth = 900.0;
+    static constexpr qreal panelHeight = 276.0;
+    static constexpr qreal segmentWidth = 164.0;
+    static constexpr qreal segmentHeight = 36.0;
+};
+
+} // namespace venkal

@@ -1,0 +1,487 @@
+#include "onboarding/practice/expression_onboarding_practice_page_widget.h"
+
+#include "app/design/venkal_color_tokens.h"
+#include "app/design/venkal_symbol_catalog.h"
+#include "app/design/venkal_typography.h"
+#include "app/shell/tarvo_palette.h"
+#include "onboarding/demos/keys/venkal_onboarding_key_caps_model.h"
+#include "onboarding/demos/workflow/venkal_onboarding_workflow_showcase_widget.h"
+#include "onboarding/practice/expression_onboarding_text_editor_widget.h"
+#include "onboarding/setup/chrome/expression_onboarding_sheet_chrome_widget.h"
+#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/tracked_text.h"
+
+#include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace venkal {
+
+namespace {
+
+using PracticePage = ExpressionOnboardingPracticePageModel;
+using PracticeMode = ExpressionOnboardingSheetModel::InputFlowMode;
+
+QColor practiceAccent(PracticePage::Accent accent)
+{
+    return accent == PracticePage::Accent::textPrimary ? expressionOnboardingPalette().textPrimary
+                                                       : expressionOnboardingPalette().textSecondary;
+}
+
+TrackedTextLabel* practiceLabel(const QString& text, qreal size, QFont::Weight weight, std::function<QColor()> colour, int lines,
+    Qt::Alignment alignment, QWidget* parent)
+{
+    return makeExpressionOnboardingLabel(text, expressionOnboardingFigtree(size, weight), std::move(colour), lines, 0.72, alignment, parent);
+}
+
+// One segment of the mode control.
+class PracticeModeSegment final : public QAbstractButton {
+public:
+    PracticeModeSegment(QString title, QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setText(std::move(title));
+        setAccessibleName(text());
+        setCheckable(true);
+        setFixedSize(int(PracticePage::segmentWidth), int(PracticePage::segmentHeight));
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const TarvoPaletteValues& palette = expressionOnboardingPalette();
+        const ExpressionOnboardingPaletteFamily family = expressionOnboardingCurrentFamily();
+        QColor label = palette.textSecondary;
+        if (isChecked()) {
+            const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
+            QColor fill = palette.subtleSurface;
+            QColor border = TarvoPalette::shared().outline();
+            label = palette.textPrimary;
+            if (family == ExpressionOnboardingPaletteFamily::light) {
+                fill = palette.textPrimary;
+                border = Qt::transparent;
+                label = Qt::white;
+            } else if (family == ExpressionOnboardingPaletteFamily::creative) {
+                fill = expressionOnboardingFaded(VenkalColorTokens::current().fillDefault, 0.88);
+                border = expressionOnboardingFaded(palette.textPrimary, 0.88);
+            }
+            painter.fillPath(shape, fill);
+            if (border.alpha() > 0) {
+                painter.setPen(QPen(border, 1.0));
+                painter.drawPath(shape);
+            }
+        }
+        painter.setPen(label);
+        painter.setFont(expressionOnboardingFigtree(13.5, QFont::DemiBold));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+// The rail of one dictation: five phases, the active one marked, the finished ones filled.
+class PracticeRail final : public QWidget {
+public:
+    explicit PracticeRail(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(34);
+    }
+    void setShown(QList<PracticePage::RailItem> items, int active, int completed, bool pulses)
+    {
+        m_items = std::move(items);
+        m_active = active;
+        m_completed = completed;
+        m_pulses = pulses;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const TarvoPaletteValues& palette = expressionOnboardingPalette();
+        if (m_items.isEmpty())
+            return;
+        const qreal step = width() / qreal(m_items.size());
+        for (qsizetype at = 0; at < m_items.size(); ++at) {
+            const QRectF cell(at * step + 4, 2, step - 8, height() - 4);
+            const bool done = at < m_completed;
+            const bool active = at == m_active;
+            const QPainterPath shape = continuousRoundedRect(cell, 12);
+            painter.fillPath(shape, done ? expressionOnboardingFaded(palette.textPrimary, 0.12) : palette.card);
+            painter.setPen(QPen(active ? palette.textPrimary : expressionOnboardingFaded(palette.textTertiary, 0.3), active && m_pulses && at == 0 ? 1.6 : 1.0));
+            painter.drawPath(shape);
+            const QColor ink = active || done ? palette.textPrimary : palette.textSecondary;
+            VenkalSymbolCatalog::shared().paint(painter, QRectF(cell.left() + 10, cell.top() + (cell.height() - 14) / 2, 14, 14),
+                done && !active ? QStringLiteral("checkmark") : m_items.at(at).systemName, ink, 14);
+            painter.setPen(ink);
+            painter.setFont(expressionOnboardingFigtree(12, QFont::DemiBold));
+            painter.drawText(cell.adjusted(30, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, m_items.at(at).title);
+        }
+    }
+
+private:
+    QList<PracticePage::RailItem> m_items;
+    int m_active = 0;
+    int m_completed = 0;
+    bool m_pulses = false;
+};
+
+// The expected shortcut as key caps; the modifiers light up while the sheet nudges them, and
+// every cap while the prompt pulses.
+class PracticeShortcutCapsule final : public QWidget {
+public:
+    explicit PracticeShortcutCapsule(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(40);
+    }
+    void setShown(const Hotkey& hotkey, bool nudge, bool pulses, const QString& notSet)
+    {
+        m_caps = onboardingKeyCaps(hotkey);
+        m_nudge = nudge;
+        m_pulses = pulses;
+        m_notSet = notSet;
+        QStringList names;
+        for (const VenkalOnboardingKeyCaps::Cap& cap : m_caps)
+            names.append(cap.symbol);
+        setAccessibleName(names.isEmpty() ? notSet : names.join(QStringLiteral(" + ")));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const TarvoPaletteValues& palette = expressionOnboardingPalette();
+        const QFont font = expressionOnboardingFigtree(13, QFont::DemiBold);
+        painter.setFont(font);
+        const QFontMetricsF metrics(font);
+        QStringList names;
+        for (const VenkalOnboardingKeyCaps::Cap& cap : m_caps)
+            names.append(cap.symbol);
+        if (names.isEmpty())
+            names.append(m_notSet);
+        qreal total = 0;
+        for (const QString& name : names)
+            total += metrics.horizontalAdvance(name) + 22;
+        total += (names.size() - 1) * 16;
+        qreal x = (width() - total) / 2;
+        static const QStringList modifiers { QStringLiteral("Ctrl"), QStringLiteral("Shift"), QStringLiteral("Alt"), QStringLiteral("Super") };
+        for (qsizetype at = 0; at < names.size(); ++at) {
+            const qreal capWidth = metrics.horizontalAdvance(names.at(at)) + 22;
+            const bool lit = m_pulses || (m_nudge && modifiers.contains(names.at(at)));
+            const QRectF cap(x, lit ? 2 : 4, capWidth, 32);
+            const QPainterPath shape = continuousRoundedRect(cap, 6);
+            painter.fillPath(shape, lit ? expressionOnboardingFaded(palette.textPrimary, 0.16) : palette.subtleSurface);
+            painter.setPen(QPen(expressionOnboardingFaded(palette.textPrimary, lit ? 0.6 : 0.2), 1.0));
+            painter.drawPath(shape);
+            painter.setPen(palette.textPrimary);
+            painter.drawText(cap, Qt::AlignCenter, names.at(at));
+            x += capWidth;
+            if (at + 1 < names.size()) {
+                painter.setPen(palette.textTertiary);
+                painter.drawText(QRectF(x, 4, 16, 32), Qt::AlignCenter, QStringLiteral("+"));
+                x += 16;
+            }
+        }
+    }
+
+private:
+    QList<VenkalOnboardingKeyCaps::Cap> m_caps;
+    bool m_nudge = false;
+    bool m_pulses = false;
+    QString m_notSet;
+};
+
+QString workflowContinueTitle(InterfaceLanguage language)
+{
+    static const std::array<const char*, 8> titles { "Continue", "Continuar", "Weiter", "Continuer", "Continuar", "继续", "続行", "계속" };
+    return QString::fromUtf8(titles[size_t(language)]);
+}
+
+} // namespace
+
+ExpressionOnboardingPracticePageWidget::ExpressionOnboardingPracticePageWidget(
+    ExpressionOnboardingSheetModel& sheet, InterfaceLanguage language, QWidget* parent)
+    : QWidget(parent)
+    , m_sheet(sheet)
+    , m_language(language)
+    , m_shown(PracticePage::of(sheet, language))
+{
+    setObjectName(QStringLiteral("expression-onboarding-voice-input"));
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addStretch(0);
+    auto* inner = new QWidget(this);
+    inner->setMaximumWidth(int(PracticePage::maximumWidth));
+    inner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    outer->addWidget(inner, 1);
+    outer->addStretch(0);
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    column->addWidget(makeExpressionOnboardingPageHeading(m_shown.pageTitle, 24, 0.72, std::nullopt, inner));
+
+    auto* modes = new QHBoxLayout;
+    modes->setSpacing(0);
+    modes->addStretch(1);
+    for (const PracticeMode mode : { PracticeMode::refine, PracticeMode::translate }) {
+        auto* segment = new PracticeModeSegment(PracticePage::modeTitle(mode, language), inner);
+        segment->setObjectName(mode == PracticeMode::refine ? QStringLiteral("expression-onboarding-mode-refine")
+                                                            : QStringLiteral("expression-onboarding-mode-translate"));
+        connect(segment, &QAbstractButton::clicked, &sheet, [&sheet, mode] { sheet.setInputFlowMode(mode); });
+        m_modes.append(segment);
+        modes->addWidget(segment);
+    }
+    modes->addStretch(1);
+    column->addLayout(modes);
+
+    m_rail = new PracticeRail(inner);
+    m_rail->setObjectName(QStringLiteral("expression-onboarding-rail"));
+    column->addWidget(m_rail);
+
+    m_panel = new QWidget(inner);
+    m_panel->setObjectName(QStringLiteral("expression-onboarding-practice-panel"));
+    m_panel->setFixedHeight(int(PracticePage::panelHeight));
+    m_panel->setGraphicsEffect(new QGraphicsOpacityEffect(m_panel));
+    auto* row = new QHBoxLayout(m_panel);
+    row->setContentsMargins(16, 14, 16, 14);
+    row->setSpacing(20);
+    auto* source = new QVBoxLayout;
+    source->setSpacing(8);
+    const auto primary = [] { return expressionOnboardingPalette().textPrimary; };
+    const auto secondary = [] { return expressionOnboardingPalette().textSecondary; };
+    m_sourceTitle = practiceLabel(m_shown.sourceTitle, 12, QFont::Bold, secondary, 1, Qt::AlignLeft, m_panel);
+    m_sourceBody = practiceLabel(m_shown.sourceBody, 15, QFont::Medium, primary, 6, Qt::AlignLeft | Qt::AlignTop, m_panel);
+    m_sourceBody->setObjectName(QStringLiteral("expression-onboarding-practice-sentence"));
+    m_sourceFootnote = practiceLabel(m_shown.sourceFootnote, 12, QFont::Medium, secondary, 2, Qt::AlignLeft, m_panel);
+    source->addWidget(m_sourceTitle);
+    source->addWidget(m_sourceBody, 1);
+    source->addWidget(m_sourceFootnote);
+    row->addLayout(source, 1);
+    auto* action = new QVBoxLayout;
+    action->setSpacing(10);
+    action->addStretch(1);
+    m_capsule = new PracticeShortcutCapsule(m_panel);
+    m_capsule->setObjectName(QStringLiteral("expression-onboarding-shortcut-capsule"));
+    m_capsule->setFixedWidth(178);
+    action->addWidget(m_capsule);
+    m_instruction = practiceLabel(m_shown.instruction, 13.5, QFont::DemiBold, primary, 2, Qt::AlignHCenter, m_panel);
+    m_instruction->setObjectName(QStringLiteral("expression-onboarding-practice-instruction"));
+    m_instruction->setFixedWidth(178);
+    action->addWidget(m_instruction);
+    action->addStretch(1);
+    row->addLayout(action);
+    auto* result = new QVBoxLayout;
+    result->setSpacing(8);
+    m_resultTitle = practiceLabel(m_shown.resultTitle, 12, QFont::Bold, secondary, 1, Qt::AlignLeft, m_panel);
+    result->addWidget(m_resultTitle);
+    ExpressionOnboardingSheetModel* model = &sheet;
+    m_editor = new ExpressionOnboardingTextEditorWidget(
+        [model](const QString& text) {
+            model->setPracticeOutputFromEditor(
+                model->inputFlowMode() == PracticeMode::translate ? ExpressionOnboardingSheetModel::Step::translationDemo
+                                                                  : ExpressionOnboardingSheetModel::Step::voiceDemo,
+                text);
+        },
+        m_panel);
+    m_placeholder = practiceLabel(m_shown.resultPlaceholder, 14, QFont::Medium,
+        [] { return expressionOnboardingPalette().textTertiary; }, 3, Qt::AlignLeft | Qt::AlignTop, m_editor);
+    m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    result->addWidget(m_editor, 1);
+    m_resultFootnote = practiceLabel(m_shown.resultFootnote, 12, QFont::Medium, secondary, 2, Qt::AlignLeft, m_panel);
+    result->addWidget(m_resultFootnote);
+    row->addLayout(result, 1);
+    column->addWidget(m_panel);
+
+    m_status = practiceLabel(QString(), 13, QFont::Medium, secondary, 3, Qt::AlignHCenter, inner);
+    m_status->setObjectName(QStringLiteral("expression-onboarding-practice-status"));
+    m_status->setMinimumHeight(28);
+    column->addWidget(m_status);
+
+    m_blocker = new QWidget(inner);
+    auto* blocker = new QHBoxLayout(m_blocker);
+    blocker->setContentsMargins(0, 0, 0, 0);
+    m_blockerText = practiceLabel(QString(), 13, QFont::Medium, secondary, 2, Qt::AlignLeft | Qt::AlignVCenter, m_blocker);
+    blocker->addWidget(m_blockerText, 1);
+    static const std::array<const char*, 8> retryTitles { "Retry", "Reintentar", "Erneut versuchen", "Réessayer", "Tentar novamente", "重试",
+        "再試行", "다시 시도" };
+    m_blockerRetry = new ExpressionOnboardingSecondaryTextButton(QString::fromUtf8(retryTitles[size_t(language)]), m_blocker);
+    m_blockerRetry->setObjectName(QStringLiteral("expression-onboarding-access-retry"));
+    connect(m_blockerRetry, &QAbstractButton::clicked, &sheet, [&sheet] {
+        sheet.prepareLiveDemoAccessIfNeeded(
+            sheet.inputFlowMode() == PracticeMode::translate ? ExpressionOnboardingSheetModel::Step::translationDemo
+                                                             : ExpressionOnboardingSheetModel::Step::voiceDemo,
+            true);
+    });
+    blocker->addWidget(m_blockerRetry);
+    column->addWidget(m_blocker);
+
+    m_actions = new QWidget(inner);
+    auto* actions = new QHBoxLayout(m_actions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->addStretch(1);
+    m_copy = new ExpressionOnboardingSecondaryTextButton(QString(), m_actions);
+    m_copy->setObjectName(QStringLiteral("expression-onboarding-copy-result"));
+    m_retry = new ExpressionOnboardingSecondaryTextButton(QString(), m_actions);
+    m_retry->setObjectName(QStringLiteral("expression-onboarding-retry"));
+    connect(m_copy, &QAbstractButton::clicked, this, [this] { m_sheet.copyDemoResult(m_shown.practice); });
+    connect(m_retry, &QAbstractButton::clicked, this, [this] { m_sheet.retryDemo(m_shown.practice); });
+    actions->addWidget(m_copy);
+    actions->addWidget(m_retry);
+    actions->addStretch(1);
+    column->addWidget(m_actions);
+
+    m_continue = new ExpressionOnboardingWidePrimaryButton(m_shown.continueButton, QString(), inner);
+    m_continue->setObjectName(QStringLiteral("expression-onboarding-practice-continue"));
+    connect(m_continue, &QAbstractButton::clicked, &sheet, [&sheet] {
+        if (sheet.canAdvance())
+            sheet.advanceToNextStep(QStringLiteral("continue"));
+    });
+    column->addWidget(m_continue, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    refresh();
+}
+
+QAbstractButton* ExpressionOnboardingPracticePageWidget::modeButton(ExpressionOnboardingSheetModel::InputFlowMode mode) const
+{
+    return m_modes.value(mode == PracticeMode::refine ? 0 : 1);
+}
+
+void ExpressionOnboardingPracticePageWidget::refresh()
+{
+    m_shown = PracticePage::of(m_sheet, m_language);
+    const ExpressionOnboardingSheetModel::Practice& practice = m_sheet.practiceState(m_shown.practice);
+    for (qsizetype at = 0; at < m_modes.size(); ++at)
+        m_modes.at(at)->setChecked((at == 1) == (m_sheet.inputFlowMode() == PracticeMode::translate));
+    static_cast<PracticeRail*>(m_rail)->setShown(m_shown.rail, m_shown.activeIndex, m_shown.completedCount, m_shown.pulses);
+    m_sourceTitle->setText(m_shown.sourceTitle);
+    m_sourceBody->setText(m_shown.sourceBody);
+    m_sourceFootnote->setText(m_shown.sourceFootnote);
+    static_cast<PracticeShortcutCapsule*>(m_capsule)->setShown(m_sheet.expectedHotkey(m_shown.practice), practice.shouldNudge, m_shown.pulses,
+        PracticePage::shortcutLabel(Hotkey::off(), m_language));
+    m_instruction->setText(m_shown.instruction);
+    m_resultTitle->setText(m_shown.resultTitle);
+    m_resultFootnote->setText(m_shown.resultFootnote);
+    m_placeholder->setText(m_shown.resultPlaceholder);
+    m_placeholder->setVisible(practice.output.isEmpty());
+    m_placeholder->setGeometry(QRect(QPoint(0, 0), m_editor->size()));
+    m_editor->update(practice.output,
+        { 0, true, practice.outputFocusTrigger, expressionOnboardingCurrentFamily() == ExpressionOnboardingPaletteFamily::light, true });
+    if (m_shown.status) {
+        m_status->setText(m_shown.status->text);
+        const PracticePage::Accent accent = m_shown.status->accent;
+        m_status->setColourSource([accent] { return practiceAccent(accent); });
+    } else {
+        m_status->setText(m_shown.idle);
+        m_status->setColourSource([] { return expressionOnboardingPalette().textSecondary; });
+    }
+    m_blocker->setVisible(m_shown.blocker.has_value());
+    m_blockerText->setText(m_shown.blocker.value_or(QString()));
+    m_actions->setVisible(m_shown.actions.has_value());
+    if (m_shown.actions) {
+        m_copy->setVisible(m_shown.actions->showsCopy);
+        m_copy->setText(m_shown.actions->copyTitle);
+        m_copy->setAccessibleName(m_shown.actions->copyTitle);
+        m_retry->setText(m_shown.actions->retryTitle);
+        m_retry->setAccessibleName(m_shown.actions->retryTitle);
+    }
+    m_continue->setText(m_shown.continueButton);
+    m_continue->setAccessibleName(m_shown.continueButton);
+    m_continue->setEnabled(m_shown.continueEnabled);
+    if (auto* dimmed = qobject_cast<QGraphicsOpacityEffect*>(m_panel->graphicsEffect()))
+        dimmed->setOpacity(m_shown.panelOpacity);
+    update();
+}
+
+void ExpressionOnboardingPracticePageWidget::paintEvent(QPaintEvent*)
+{
+    // The panel's card, behind its columns; dimmed while the practice is blocked.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect frame(m_panel->mapTo(this, QPoint(0, 0)), m_panel->size());
+    const TarvoPaletteValues& palette = expressionOnboardingPalette();
+    const bool light = expressionOnboardingCurrentFamily() == ExpressionOnboardingPaletteFamily::light;
+    painter.setOpacity(m_shown.panelOpacity);
+    const QPainterPath shape = continuousRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), 12);
+    painter.fillPath(shape, light ? palette.card : expressionOnboardingFaded(palette.card, 0.96));
+    if (!light) {
+        painter.setPen(QPen(expressionOnboardingFaded(palette.textPrimary, 0.18), 1.0));
+        painter.drawPath(shape);
+    }
+}
+
+QString ExpressionOnboardingVoiceWorkflowPageWidget::title(InterfaceLanguage language)
+{
+    static const std::array<const char*, 8> titles { "Turn one sentence into action", "Solo habla: Venkal lo hace", "Sprich - Venkal erledigt es",
+        "Parlez - Venkal s'en occupe", "Basta falar: o Venkal resolve", "一句话，变成跨应用行动", "話すだけ。Venkal が片づけます",
+        "말만 하면 Venkal이 처리합니다" };
+    return QString::fromUtf8(titles[size_t(language)]);
+}
+
+QString ExpressionOnboardingVoiceWorkflowPageWidget::subtitle(InterfaceLanguage language)
+{
+    static const std::array<const char*, 8> subtitles { "Venkal routes spoken intent into events, notes, reminders, and email drafts.",
+        "Dilo una vez. Venkal crea eventos, notas y borradores de correo en tus apps.",
+        "Einmal sagen. Venkal erstellt Termine, Notizen und E-Mail-Entwürfe in deinen Apps.",
+        "Dites-le une fois. Venkal crée événements, notes et brouillons d'e-mail dans vos apps.",
+        "Diga uma vez. O Venkal cria eventos, notas e rascunhos de e-mail nos seus apps.", "Venkal 能把口述内容拆成日程、笔记、提醒和邮件草稿。",
+        "一度話すだけで、Venkal が予定、メモ、メールの下書きを各アプリに作成します。",
+        "한 번 말하면 Venkal이 여러 앱에 일정, 노트, 이메일 초안을 만듭니다." };
+    return QString::fromUtf8(subtitles[size_t(language)]);
+}
+
+QString ExpressionOnboardingVoiceWorkflowPageWidget::skipTitle(InterfaceLanguage language)
+{
+    static const std::array<const char*, 8> titles { "Skip for now", "Omitir por ahora", "Vorerst überspringen", "Passer pour l'instant",
+        "Pular por enquanto", "暂时跳过", "今はスキップ", "지금은 건너뛰기" };
+    return QString::fromUtf8(titles[size_t(language)]);
+}
+
+ExpressionOnboardingVoiceWorkflowPageWidget::ExpressionOnboardingVoiceWorkflowPageWidget(
+    ExpressionOnboardingSheetModel& sheet, InterfaceLanguage language, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("expression-onboarding-voice-workflow"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(20);
+    column->addWidget(makeExpressionOnboardingPageHeading(title(language), 24, 0.82, subtitle(language), this));
+    VenkalOnboardingWorkflowShowcase showcase;
+    showcase.language = language;
+    showcase.isLightMode = expressionOnboardingCurrentFamily() == ExpressionOnboardingPaletteFamily::light;
+    m_showcase = new VenkalOnboardingWorkflowShowcaseWidget(showcase, this);
+    column->addWidget(m_showcase, 0, Qt::AlignHCenter);
+    // The highlighted card moves on every 1.35 s while the page shows.
+    auto* timer = new QTimer(this);
+    timer->setInterval(1350);
+    connect(timer, &QTimer::timeout, this, [this] {
+        const qsizetype count = VenkalOnboardingWorkflowShowcase::apps(m_showcase->model().language).size();
+        if (count > 0)
+            m_showcase->setActiveIndex((m_showcase->model().activeIndex + 1) % count);
+    });
+    timer->start();
+    m_continue = new ExpressionOnboardingWidePrimaryButton(workflowContinueTitle(language), QString(), this);
+    m_continue->setObjectName(QStringLiteral("expression-onboarding-workflow-continue"));
+    connect(m_continue, &QAbstractButton::clicked, &sheet, [&sheet] { sheet.advanceToNextStep(QStringLiteral("continue")); });
+    column->addWidget(m_continue, 0, Qt::AlignHCenter);
+    auto* skip = new ExpressionOnboardingSecondaryTextButton(skipTitle(language), this);
+    skip->setObjectName(QStringLiteral("expression-onboarding-workflow-skip"));
+    connect(skip, &QAbstractButton::clicked, &sheet, [&sheet] { sheet.advanceToNextStep(QStringLiteral("voice_workflow_skipped")); });
+    m_skip = skip;
+    column->addWidget(skip, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+} // namespace venkal

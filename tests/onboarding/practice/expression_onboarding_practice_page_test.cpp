@@ -1,0 +1,186 @@
+// The voice-input page's rules without a window (the rail, the pulse, the status line, the
+// instruction and the placeholder by the practice's state), and its result editor: the text
+// both ways, and the focus a new trigger asks for, once.
+
+#include "onboarding/practice/expression_onboarding_practice_page_model.h"
+#include "onboarding/practice/expression_onboarding_text_editor_widget.h"
+
+#include "app/onboarding/onboarding_session_preparation.h"
+#include "insertion/focus/manual_copy_reason.h"
+#include "insertion/writer/internal_editor_insertion_manager.h"
+#include "tests/onboarding/setup/expression_onboarding_sheet_fake_host.h"
+#include "tests/support/test_wait.h"
+
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using PageSheet = ExpressionOnboardingSheetModel;
+using PageStep = PageSheet::Step;
+using PageModel = ExpressionOnboardingPracticePageModel;
+using PageHost = testing::FakeExpressionOnboardingSheetHost;
+
+class ExpressionOnboardingPracticePage : public ::testing::Test {
+protected:
+    ExpressionOnboardingPracticePage()
+    {
+        host.session = true;
+        host.granted = { true, true };
+        host.stored = testing::storedOnboardingProgressAt(2);
+        sheet = std::make_unique<PageSheet>(host, PageSheet::EntryMode::initialSetup, preparation, [] { return 0.0; });
+        sheet->setScheduler([this](double, std::function<void()> work) { pending.append(std::move(work)); });
+        sheet->handleOnAppear();
+    }
+    // Puts the voice practice in a state through the events that lead there.
+    void driveTo(const QString& state)
+    {
+        sheet->retryDemo(PageStep::voiceDemo);
+        const auto press = [&](HotkeyInvocation::Kind kind) { sheet->handleHotkeyInvocationChanged(HotkeyInvocation { QUuid::createUuid(), kind }); };
+        const auto fail = [&](VoiceCaptureFeedbackEvent::Kind kind, std::optional<QString> text = std::nullopt) {
+            sheet->handleVoiceCaptureFeedbackChanged(VoiceCaptureFeedbackEvent {
+                QUuid::createUuid(), VoiceCaptureOperation::aiVoiceInput(WritingStyle {}), std::move(text), std::move(kind) });
+        };
+        if (state == QLatin1String("idle"))
+            return;
+        if (state == QLatin1String("wrong")) {
+            press(HotkeyInvocation::Kind::smartActions());
+            return;
+        }
+        press(HotkeyInvocation::Kind::base());
+        if (state == QLatin1String("arming"))
+            return;
+        sheet->handleRecordingStateChanged(true);
+        if (state == QLatin1String("recording"))
+            return;
+        sheet->handleRecordingStateChanged(false);
+        if (state == QLatin1String("processing"))
+            return;
+        if (state == QLatin1String("noAudio")) {
+            fail(VoiceCaptureFeedbackEvent::Failed { QStringLiteral("No speech was heard."), true });
+            return;
+        }
+        if (state == QLatin1String("writeback")) {
+            fail(VoiceCaptureFeedbackEvent::ManualCopy { ManualCopyReason::writeFailed, true, false }, QStringLiteral("Result"));
+            return;
+        }
+        sheet->setPracticeOutputFromEditor(PageStep::voiceDemo, QStringLiteral("A new result ") + QUuid::createUuid().toString());
+        if (state == QLatin1String("writing"))
+            return;
+        for (auto work : std::exchange(pending, {}))
+            work();
+    }
+
+    PageHost host;
+    OnboardingSessionPreparation preparation;
+    std::unique_ptr<PageSheet> sheet;
+    QList<std::function<void()>> pending;
+};
+
+TEST_F(ExpressionOnboardingPracticePage, TheRailTheStatusAndTheInstructionFollowEachState)
+{
+    // The dictation shortcut here is the double tap of the stored Control: it is named by its keys.
+    struct Case {
+        const char* state;
+        int active;
+        int completed;
+        bool pulses;
+        std::optional<QString> status;
+        QString instruction;
+    };
+    const QString shortcut = PageModel::shortcutLabel(host.dictationShortcut(), InterfaceLanguage::english);
+    for (const Case& c : {
+             Case { "idle", 0, 0, true, std::nullopt, QStringLiteral("Press shortcut to start") },
+             Case { "arming", 1, 1, false, QStringLiteral("Detected ") + shortcut + QStringLiteral(". Start speaking now."),
+                 QStringLiteral("Start speaking") },
+             Case { "recording", 2, 2, false, QStringLiteral("Listening. Press ") + shortcut + QStringLiteral(" again when you finish."),
+                 QStringLiteral("Press shortcut again to stop") },
+             Case { "processing", 3, 3, false, QStringLiteral("Preparing the result…"), QStringLiteral("Refining") },
+             Case { "writing", 4, 4, false, QStringLiteral("Writing back into the current input field…"), QStringLiteral("Writing back") },
+             Case { "completed", 4, 5, false, QStringLiteral("Written into the current input field."), QStringLiteral("Written back") },
+             Case { "noAudio", 0, 0, true, QStringLiteral("No speech was heard."), QStringLiteral("Press shortcut to retry") },
+             Case { "writeback", 4, 4, false,
+                 QStringLiteral("The result was generated but was not written into the input field. It stays on the right and has also been "
+                                "copied to the clipboard."),
+                 QStringLiteral("Result ready") },
+             Case { "wrong", 0, 0, true, QStringLiteral("Press ") + shortcut + QStringLiteral(" to start speaking."),
+                 QStringLiteral("Press shortcut to start") },
+         }) {
+        driveTo(QString::fromLatin1(c.state));
+        const PageModel page = PageModel::of(*sheet, InterfaceLanguage::english);
+        EXPECT_EQ(page.activeIndex, c.active) << c.state;
+        EXPECT_EQ(page.completedCount, c.completed) << c.state;
+        // A completed practice never pulses, whatever its state says.
+        EXPECT_EQ(page.pulses, c.pulses && !sheet->practiceState(PageStep::voiceDemo).completed) << c.state;
+        EXPECT_EQ(page.status ? std::optional(page.status->text) : std::nullopt, c.status) << c.state;
+        EXPECT_EQ(page.instruction, c.instruction) << c.state;
+    }
+    EXPECT_EQ(shortcut, QStringLiteral("Super + Super")) << "a double tap is its key twice";
+    EXPECT_EQ(PageModel::shortcutLabel(Hotkey::off(), InterfaceLanguage::chinese), QStringLiteral("未设置"));
+}
+
+TEST_F(ExpressionOnboardingPracticePage, TheTranslatePracticeHasItsOwnTextsAndABlockedOneDimsAndWaits)
+{
+    sheet->setInputFlowMode(PageSheet::InputFlowMode::translate);
+    PageModel page = PageModel::of(*sheet, InterfaceLanguage::english);
+    EXPECT_EQ(page.practice, PageStep::translationDemo);
+    EXPECT_EQ(page.rail[3].title, QStringLiteral("Translating"));
+    EXPECT_EQ(page.rail[3].systemName, QStringLiteral("globe"));
+    EXPECT_EQ(page.resultPlaceholder, QStringLiteral("The Spanish result writes back here."));
+    EXPECT_EQ(PageModel::placeholder(PageStep::translationDemo, InterfaceLanguage::chinese).right(7), QStringLiteral("结果会写回这里"));
+    EXPECT_EQ(page.continueButton, QStringLiteral("Complete one voice demo to continue"));
+    EXPECT_FALSE(page.continueEnabled);
+    host.blockingMessage = QStringLiteral("Preparing your guest session…");
+    page = PageModel::of(*sheet, InterfaceLanguage::english);
+    EXPECT_EQ(page.blocker, QStringLiteral("Preparing your guest session…"));
+    EXPECT_DOUBLE_EQ(page.panelOpacity, 0.5);
+    EXPECT_FALSE(page.pulses);
+}
+
+TEST(ExpressionOnboardingTextEditor, TheTextGoesBothWaysAndANewTriggerTakesTheFocusOnce)
+{
+    QStringList edited;
+    QWidget window;
+    auto* editor = new ExpressionOnboardingTextEditorWidget([&](const QString& text) { edited.append(text); }, &window);
+    QList<std::function<void()>> attempts;
+    editor->setScheduler([&](double, std::function<void()> work) { attempts.append(std::move(work)); });
+    const QUuid trigger = QUuid::createUuid();
+    ExpressionOnboardingTextEditorModel::Inputs inputs { 0, true, trigger, true, true };
+    editor->update(QStringLiteral("from the host"), inputs);
+    EXPECT_TRUE(edited.isEmpty()) << "the host's text is not reported back";
+    EXPECT_EQ(editor->textEdit()->toPlainText(), QStringLiteral("from the host"));
+    // Not in a window yet: the attempts go on, up to nine.
+    int made = 0;
+    while (!attempts.isEmpty() && made < 20) {
+        ++made;
+        attempts.takeFirst()();
+    }
+    EXPECT_EQ(made, 9);
+    EXPECT_FALSE(editor->textEdit()->hasFocus());
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    editor->update(QStringLiteral("from the host"), inputs);
+    EXPECT_TRUE(attempts.isEmpty()) << "the same trigger starts nothing again";
+    inputs.focusTrigger = QUuid::createUuid();
+    editor->update(QStringLiteral("from the host"), inputs);
+    ASSERT_EQ(attempts.size(), 1);
+    attempts.takeFirst()();
+    ASSERT_TRUE(testing::waitUntil([&] { return editor->textEdit()->hasFocus(); }, "the editor's focus"));
+    editor->textEdit()->selectAll();
+    QTest::keyClicks(editor->textEdit(), QStringLiteral("ab"));
+    ASSERT_FALSE(edited.isEmpty());
+    EXPECT_EQ(edited.last(), QStringLiteral("ab"));
+    // A read-only editor takes no trigger.
+    inputs.isEditable = false;
+    inputs.focusTrigger = QUuid::createUuid();
+    editor->update(QStringLiteral("ab"), inputs);
+    EXPECT_TRUE(attempts.isEmpty());
+}
+
+} // namespace
+} // namespace venkal

@@ -16,6 +16,7 @@
 #include "voice-command-panel/editors/voice_command_outcome_editors.h"
 #include "voice-command-panel/editors/voice_command_request_editor.h"
 #include "voice-command-panel/hud/voice_command_hud_execution.h"
+#include "voice-command-panel/hud/vozudi_ridi_hud_drag_region.h"
 #include "voice-command-panel/preview/voice_command_preview_measures.h"
 #include "voice-command-panel/preview/voice_command_preview_status.h"
 #include "voice-command-panel/preview/vozudi_ridi_create_button.h"
@@ -302,7 +303,10 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     m_close->setObjectName(QStringLiteral("voiceCommandPreview.close"));
     m_close->setFocusPolicy(Qt::StrongFocus);
     counts->addWidget(m_title);
-    counts->addStretch(1);
+    // The room between the title and the close button is the handle the panel is dragged by.
+    auto* drag = new VozudiRidiHUDDragRegion(m_header);
+    drag->setOnMove([this](QPoint origin) { emit windowMoveRequested(origin); });
+    counts->addWidget(drag, 1);
     counts->addWidget(m_close);
     layout->addWidget(m_header);
 
@@ -491,6 +495,12 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
     view->preference->setAutoRaise(true);
     view->preference->setPopupMode(QToolButton::InstantPopup);
     view->preference->setFixedWidth(24);
+    // The star alone: the menu's own arrow is not drawn.
+    view->preference->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    if (const VenkalControlLook::Symbol star = VenkalControlLook::symbol(QStringLiteral("star"), 13); !star.font.family().isEmpty()) {
+        view->preference->setFont(star.font);
+        view->preference->setText(QString::fromUcs4(&star.codepoint, 1));
+    }
     view->preference->setFocusPolicy(Qt::StrongFocus);
     view->resultAction = button(QStringLiteral("voiceCommandPreview.outcomeResultAction"), view->line);
     header->addWidget(view->select);

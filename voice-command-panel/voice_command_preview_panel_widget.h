@@ -72,6 +72,8 @@ public:
 signals:
     // The content's height changed.
     void contentResized();
+    // The header was dragged: the window's frame belongs at this origin (screen coordinates).
+    void windowMoveRequested(QPoint origin);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -443,6 +443,14 @@ void VoiceCommandPreviewPanelController::present()
         if (view == this->view())
             resizePanel(view->contentHeight());
     });
+    // Dragged by its header, the panel stays where the user put it while this presentation lasts.
+    m_draggedOrigin.reset();
+    connect(view, &VoiceCommandPreviewPanelWidget::windowMoveRequested, this, [this, view](QPoint origin) {
+        if (view != this->view() || !m_panel)
+            return;
+        m_draggedOrigin = origin;
+        m_panel->setOrigin(origin);
+    });
     m_panelHeight = std::min(view->contentHeight(), maximumHeight());
     m_panel->present(view, QSize(Layout::panelWidth, m_panelHeight), std::nullopt, true);
     if (HUDPanelWindow* panel = m_panel->window()) {
@@ -489,6 +497,10 @@ void VoiceCommandPreviewPanelController::place()
     if (m_panelHeight > maximum) {
         m_panelHeight = maximum;
         m_panel->resize(QSize(Layout::panelWidth, m_panelHeight), std::nullopt);
+    }
+    if (m_draggedOrigin) {
+        m_panel->setOrigin(*m_draggedOrigin);
+        return;
     }
     const QRect visible = screen->visibleFrame;
     const QRect inside = visible.adjusted(kScreenInset, kScreenInset, -kScreenInset, -kScreenInset);

@@ -4,6 +4,7 @@
 #include "voice-command-flow/voice_command_preview_hud_controller.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -123,6 +124,8 @@ private:
     bool m_resultIsAutoDismissible = false;
     std::optional<CancellationToken> m_countdown;
     int m_panelHeight = 176;
+    // Where the user dragged the panel; none while it sits where it is placed.
+    std::optional<QPoint> m_draggedOrigin;
     std::optional<QUuid> m_previewSession;
     std::optional<QUuid> m_suspendedRecoveryID;
     std::optional<VozudiRidiConnectionRecoveryRequest> m_yieldedRecovery;

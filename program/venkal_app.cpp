@@ -5,6 +5,7 @@
 #include "app/design/images/venkal_app_icon.h"
 #include "app/design/venkal_typography.h"
 #include "app/hub/app_state.h"
+#include "app/design/hud/desktop_hud_focus_return.h"
 #include "app/design/hud/status_hud_view_widget.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_controller.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_panel.h"
@@ -47,6 +48,8 @@
 #include "home/history/home_activity_detail_sheet_widget.h"
 #include "learning/correction_learning_operations.h"
 #include "dictation/routes/translation_learning_network_stream.h"
+#include "learning/card-views/learning_card_desktop_speech.h"
+#include "learning/card-views/learning_card_hud_controller.h"
 #include "learning/cards/learning_card_display_environment.h"
 #include "learning/cards/translation_learning_cards_feature.h"
 #include "learning/learning_service.h"
@@ -401,6 +404,20 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
         [](const TranslationLearningOptions& options) -> std::shared_ptr<TranslationLearningStream> {
             return TranslationLearningNetworkStream::make(options);
         });
+    // Its card in the card HUD, made with the first card; read aloud by the desktop's speech service.
+    LearningCardSpeech::setSharedEngine(&learningCardDesktopSpeechEngine);
+    if (environment.showsHUDPanels) {
+        learningService->translationLearningCards().setPresenterMaker(
+            [session = environment.desktopSession](LearningCardPresenter::Callbacks callbacks) -> std::unique_ptr<LearningCardPresenter> {
+                LearningCardHUDController::Environment hud;
+                hud.display = &LearningCardDisplayEnvironment::shared();
+                hud.focusReturn = makeDesktopHUDFocusReturn(session);
+                auto controller = std::make_unique<LearningCardHUDController>(std::move(hud));
+                controller->onShown = std::move(callbacks.onShown);
+                controller->onInteraction = std::move(callbacks.onInteraction);
+                return controller;
+            });
+    }
     // A history word fix is checked by the history's planner before correction learning stores it.
     learningService->correctionLearning().setHistoryWordCorrectionValidator(&HistoryWordCorrectionPlanner::validate);
     // Correction learning's card and the dictionary manager's own window; the main window's

@@ -100,6 +100,9 @@ public:
     virtual void stopSpeech() = 0;
 };
 
+// The cards as their entries keep them, drawn by the learning-card views; what History shows.
+HistoryLearningCardViews& storedLearningCardViews();
+
 // The language code of an interface language ("en", "es", "de", "fr", "pt", "zh", "ja", "ko").
 QString historyLanguageCode(InterfaceLanguage language);
 

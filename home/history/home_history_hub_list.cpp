@@ -7,6 +7,7 @@
 #include "app/hub/venkal_runtime_features.h"
 #include "app/settings/settings_model.h"
 #include "home/history/history_learning_card.h"
+#include "home/history/history_learning_card_views.h"
 
 #include <QPointer>
 
@@ -22,6 +23,7 @@ HomeHistoryList inputs(AppState& state, const Options& options)
     list.workflowActivity = state.userData().homeWorkflowActivitySnapshot();
     list.agentIDs = HomeHistoryAgentIDs::builtIn();
     list.learningCards = &storedLearningCardReader();
+    list.learningCardViews = &storedLearningCardViews();
     list.showsInternalTestUI = VenkalRuntimeFeatures::showsInternalTestUI();
     list.showsLearningCardDiagnostic = VenkalRuntimeFeatures::internalTestMode();
     list.limit = options.limit;

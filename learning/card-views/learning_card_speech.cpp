@@ -36,6 +36,31 @@ LearningCardSpeech::LearningCardSpeech(Engine engine, QObject* parent)
 
 LearningCardSpeech::~LearningCardSpeech() = default;
 
+namespace {
+
+std::function<LearningCardSpeech::Engine()>& sharedSpeechEngine()
+{
+    static std::function<LearningCardSpeech::Engine()> engine;
+    return engine;
+}
+
+} // namespace
+
+void LearningCardSpeech::setSharedEngine(std::function<Engine()> engine)
+{
+    sharedSpeechEngine() = std::move(engine);
+}
+
+LearningCardSpeech& LearningCardSpeech::shared()
+{
+    static QPointer<LearningCardSpeech> speech;
+    if (!speech) {
+        const auto& make = sharedSpeechEngine();
+        speech = new LearningCardSpeech(make ? make() : Engine {}, QCoreApplication::instance());
+    }
+    return *speech;
+}
+
 std::optional<LearningCardVoice> LearningCardSpeech::matchingVoice(
     const std::optional<TranslationTargetLanguage>& language, const QList<LearningCardVoice>& voices)
 {

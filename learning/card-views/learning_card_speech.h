@@ -58,6 +58,12 @@ public:
     explicit LearningCardSpeech(Engine engine, QObject* parent = nullptr);
     ~LearningCardSpeech() override;
 
+    // The application's one reader, made on first use (a child of the application object) over
+    // the engine the program named; without one it has no voices.
+    static LearningCardSpeech& shared();
+    // The engine `shared` reads with; the program names it once at start-up, before first use.
+    static void setSharedEngine(std::function<Engine()> engine);
+
     // The reading that is going on or parked; none when idle.
     const std::optional<QUuid>& activeID() const { return m_activeID; }
     const std::optional<QList<LearningCardVoice>>& voices() const { return m_voices; }

@@ -8,16 +8,57 @@
 #include "app/learning/cards/learning_card_history.h"
 #include "app/learning/translation_learning_cards.h"
 #include "app/settings/settings_model.h"
+#include "learning/card-views/learning_card_speech.h"
 #include "learning/cards/learning_card_presentation_policy.h"
 #include "learning/cards/learning_card_presenter.h"
+
+#include <QPointer>
 
 #include <algorithm>
 
 namespace venkal {
 
 TranslationLearningCardsFeature::TranslationLearningCardsFeature(AppState& hub, Dependencies dependencies)
-    : m_hub(hub), m_dependencies(std::move(dependencies))
+    : m_hub(hub), m_dependencies(std::move(dependencies)), m_notices(std::make_unique<QObject>())
 {
+    QObject::connect(&m_hub, &AppState::isRecordingChanged, m_notices.get(), [this] { recordingChanged(); });
+}
+
+void TranslationLearningCardsFeature::recordingChanged()
+{
+    // Nothing is read aloud over a recording; the card gives way to it and comes back after.
+    stopSpeech();
+    if (m_presenter)
+        m_presenter->setRecording(m_hub.isRecording());
+}
+
+LearningCardPresenter* TranslationLearningCardsFeature::madePresenter()
+{
+    if (m_presenter || !m_makePresenter)
+        return m_presenter;
+    LearningCardPresenter::Callbacks callbacks;
+    QPointer<AppState> hub(&m_hub);
+    callbacks.onShown = [hub](const QUuid& entryID) {
+        if (hub)
+            hub->recordLearningCardDiagnostic(QStringLiteral("shown"), entryID);
+    };
+    callbacks.onInteraction = [hub](const QString& name, const QVariantMap& parameters) {
+        if (!hub)
+            return;
+        AnalyticsParameters sent;
+        for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
+            if (it.value().typeId() == QMetaType::Int || it.value().typeId() == QMetaType::LongLong)
+                sent.emplace(it.key(), AnalyticsValue(it.value().toLongLong()));
+            else
+                sent.emplace(it.key(), AnalyticsValue(it.value().toString()));
+        }
+        hub->analytics().logEvent(name, sent);
+    };
+    m_ownPresenter = m_makePresenter(std::move(callbacks));
+    m_presenter = m_ownPresenter.get();
+    if (m_presenter && m_hub.isRecording())
+        m_presenter->setRecording(true);
+    return m_presenter;
 }
 
 TranslationLearningCardsFeature::~TranslationLearningCardsFeature() = default;
@@ -29,6 +70,8 @@ bool TranslationLearningCardsFeature::catalogConfirmed() const
 
 void TranslationLearningCardsFeature::stopSpeech()
 {
+    // The HUD's reader and History's are the application's one.
+    LearningCardSpeech::shared().stop();
     if (m_presenter)
         m_presenter->stopSpeech();
 }
@@ -133,9 +176,10 @@ void TranslationLearningCardsFeature::receiveLearningCardOutcome(const LearningC
         m_hub.recordLearningCardDiagnostic(QString::fromLatin1(LearningCardDiagnostic::suppressedHistoryOnly), entryID);
         return;
     }
-    if (!m_presenter)
+    LearningCardPresenter* presenter = madePresenter();
+    if (!presenter)
         return;
-    m_presenter->enqueue(LearningCardInbox::Entry { entryID, recordingStartedAt, *outcome.card, outcome.chars,
+    presenter->enqueue(LearningCardInbox::Entry { entryID, recordingStartedAt, *outcome.card, outcome.chars,
         m_hub.settingsModel().value().interfaceLanguage, LearningCardHistory::learningCardContext(*entry),
         outcome.companionDeliveryID });
 }

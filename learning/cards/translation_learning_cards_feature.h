@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/learning/translation_learning_feature.h"
+#include "learning/cards/learning_card_presenter.h"
 #include "learning/cards/learning_discover_reading.h"
 
 #include <functional>
@@ -10,7 +11,6 @@
 namespace venkal {
 
 class AppState;
-class LearningCardPresenter;
 
 // The translation learning cards behind the hub's interface: the learning item, levels and
 // format of the Discover state, and what becomes of an arrived card: logged, put on its
@@ -29,6 +29,10 @@ public:
     ~TranslationLearningCardsFeature() override;
 
     void setPresenter(LearningCardPresenter* presenter) { m_presenter = presenter; }
+    // How the card HUD is made, on the first card it gets (its callbacks record the "shown"
+    // diagnostic and send the interactions to analytics); none: cards live on their entries.
+    using PresenterMaker = std::function<std::unique_ptr<LearningCardPresenter>(LearningCardPresenter::Callbacks)>;
+    void setPresenterMaker(PresenterMaker make) { m_makePresenter = std::move(make); }
     void setStreamMaker(std::function<std::shared_ptr<TranslationLearningStream>(const TranslationLearningOptions&)> make)
     {
         m_dependencies.makeStream = std::move(make);
@@ -49,12 +53,18 @@ public:
 
 private:
     bool catalogConfirmed() const;
+    LearningCardPresenter* madePresenter();
+    void recordingChanged();
     void logOutcome(const LearningCardOutcome& outcome, const LearningCardRequest& request);
     void attach(const LearningCardOutcome& outcome, const QUuid& entryID, const LearningCardRequest& request);
 
     AppState& m_hub;
     Dependencies m_dependencies;
     LearningCardPresenter* m_presenter = nullptr;
+    PresenterMaker m_makePresenter;
+    std::unique_ptr<LearningCardPresenter> m_ownPresenter;
+    // The context of the hub's notices, gone with the feature.
+    std::unique_ptr<QObject> m_notices;
     mutable std::optional<learning_discover::LearningConfiguration> m_lastConfiguration;
 };
 

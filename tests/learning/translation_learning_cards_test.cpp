@@ -29,9 +29,13 @@ class RecordingCardPresenter final : public LearningCardPresenter {
 public:
     void enqueue(const LearningCardInbox::Entry& entry) override { enqueued.append(entry); }
     void remove(const std::optional<QSet<QUuid>>& entryIDs) override { removed.append(entryIDs); }
+    void stopSpeech() override { ++speechStops; }
+    void setRecording(bool recording) override { recordings.append(recording); }
 
     QList<LearningCardInbox::Entry> enqueued;
     QList<std::optional<QSet<QUuid>>> removed;
+    int speechStops = 0;
+    QList<bool> recordings;
 };
 
 const QString kTranslation = QStringLiteral("Good morning, my friend");
@@ -269,6 +273,49 @@ TEST_F(TranslationLearningCardsTest, ForgettingOutcomesTakesTheirCardsOutOfTheHU
     ASSERT_FALSE(cards.removed.isEmpty());
     EXPECT_EQ(cards.removed.last(), std::optional(QSet<QUuid> { session.id }));
     EXPECT_FALSE(userData().learningCardOutcomes().contains(session.id));
+}
+
+TEST_F(TranslationLearningCardsTest, TheHUDIsMadeWithTheFirstCardAndFollowsRecordings)
+{
+    service->translationLearningCards().setPresenter(nullptr);
+    RecordingCardPresenter* made = nullptr;
+    LearningCardPresenter::Callbacks callbacks;
+    int makes = 0;
+    service->translationLearningCards().setPresenterMaker([&](LearningCardPresenter::Callbacks given) {
+        ++makes;
+        callbacks = std::move(given);
+        auto presenter = std::make_unique<RecordingCardPresenter>();
+        made = presenter.get();
+        return presenter;
+    });
+    hub->setIsRecording(true);
+    EXPECT_EQ(makes, 0) << "no HUD before a card";
+    hub->setIsRecording(false);
+    translateAndReceive(contrastiveOutcome());
+    ASSERT_EQ(makes, 1);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->enqueued.size(), 1);
+
+    // What the HUD reports: its "shown" diagnostic on the entry, its interactions to analytics.
+    callbacks.onShown(session.id);
+    EXPECT_EQ(entry(session.id)->otherFields.value("learningCardDiagnostic"), "shown");
+    callbacks.onInteraction(QStringLiteral("translation_learning_card_interaction"),
+        QVariantMap { { "action", "toast_shown" }, { "item_count", 1 } });
+    const auto sent = std::find_if(analytics->events.begin(), analytics->events.end(),
+        [](const auto& event) { return event.name == QLatin1String("translation_learning_card_interaction"); });
+    ASSERT_NE(sent, analytics->events.end());
+    EXPECT_EQ(sent->parameters.at(QStringLiteral("action")).text, QStringLiteral("toast_shown"));
+    EXPECT_EQ(sent->parameters.at(QStringLiteral("item_count")).integer, 1);
+
+    // A recording stops the reading, then the HUD gives way to it until it ends.
+    hub->setIsRecording(true);
+    hub->setIsRecording(false);
+    EXPECT_EQ(made->recordings, (QList<bool> { true, false }));
+    EXPECT_EQ(made->speechStops, 2);
+    translateAndReceive(contrastiveOutcome());
+    EXPECT_EQ(makes, 1) << "one HUD for the process";
+    EXPECT_EQ(made->enqueued.size(), 2);
+    service->translationLearningCards().setPresenterMaker({});
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tools/uicheck/uicheck_views.h"
 #include "tools/uicheck/uicheck_dictionary_views.h"
+#include "tools/uicheck/uicheck_learning_card_views.h"
 #include "tools/uicheck/uicheck_history_views.h"
 #include "tools/uicheck/uicheck_history_word_fix_view.h"
 #include "tools/uicheck/uicheck_smart_actions_views.h"
@@ -461,6 +462,32 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("history-detail-sheet"),
          [](QWidget* h, const QString& l, const QSize&) { historyDetailSheetView(h, l); }},
         {QStringLiteral("dictionary-glossary"), [](QWidget* h, const QString& l, const QSize&) { dictionaryGlossaryView(h, l); }},
+        {QStringLiteral("learning-card-toast-legacy"), [](QWidget* h, const QString& l, const QSize&) {
+             learningCardHUDView(h, l, LearningCardSampleFormat::legacy, LearningCardHUDSample::toast); }},
+        {QStringLiteral("learning-card-toast-compact"), [](QWidget* h, const QString& l, const QSize&) {
+             learningCardHUDView(h, l, LearningCardSampleFormat::compact, LearningCardHUDSample::toast); }},
+        {QStringLiteral("learning-card-toast-selective"), [](QWidget* h, const QString& l, const QSize&) {
+             learningCardHUDView(h, l, LearningCardSampleFormat::selective, LearningCardHUDSample::toast); }},
+        {QStringLiteral("learning-card-toast-contrastive"), [](QWidget* h, const QString& l, const QSize&) {
+             learningCardHUDView(h, l, LearningCardSampleFormat::contrastive, LearningCardHUDSample::toast); }},
+        {QStringLiteral("learning-card-pending"), [](QWidget* h, const QString& l, const QSize&) {
+             learningCardHUDView(h, l, LearningCardSampleFormat::compact, LearningCardHUDSample::pending); }},
+        {QStringLiteral("learning-card-navigation"), [](QWidget* h, const QString& l, const QSize&) {
+             learningCardHUDView(h, l, LearningCardSampleFormat::compact, LearningCardHUDSample::navigation); }},
+        {QStringLiteral("learning-card-details"), [](QWidget* h, const QString& l, const QSize&) {
+             learningCardHUDView(h, l, LearningCardSampleFormat::legacy, LearningCardHUDSample::details); }},
+        {QStringLiteral("learning-card-speech-playing"), [](QWidget* h, const QString& l, const QSize&) {
+             learningCardHUDView(h, l, LearningCardSampleFormat::selective, LearningCardHUDSample::speechPlaying); }},
+        {QStringLiteral("learning-card-spoken-italian"), [](QWidget* h, const QString& l, const QSize&) {
+             learningCardHUDView(h, l, LearningCardSampleFormat::contrastive, LearningCardHUDSample::spokenItalian); }},
+        {QStringLiteral("learning-card-history-legacy"), [](QWidget* h, const QString& l, const QSize&) {
+             learningCardHistoryView(h, l, LearningCardSampleFormat::legacy); }},
+        {QStringLiteral("learning-card-history-compact"), [](QWidget* h, const QString& l, const QSize&) {
+             learningCardHistoryView(h, l, LearningCardSampleFormat::compact); }},
+        {QStringLiteral("learning-card-history-selective"), [](QWidget* h, const QString& l, const QSize&) {
+             learningCardHistoryView(h, l, LearningCardSampleFormat::selective); }},
+        {QStringLiteral("learning-card-history-contrastive"), [](QWidget* h, const QString& l, const QSize&) {
+             learningCardHistoryView(h, l, LearningCardSampleFormat::contrastive); }},
         {QStringLiteral("history-word-fix"), [](QWidget* h, const QString& l, const QSize&) { historyWordFixView(h, l, false); }},
         {QStringLiteral("history-word-fix-failed"),
          [](QWidget* h, const QString& l, const QSize&) { historyWordFixView(h, l, true); }},

@@ -100,6 +100,64 @@ TEST(StoredLearningCardReader, ReadsTheOutcomeEachEntryStores)
     }
 }
 
+TEST(StoredLearningCardViews, ReadTheStoredCardAndItsLabelsByOrdinal)
+{
+    LearningCardOutcome generated;
+    generated.status = LearningCardStatus::generated;
+    generated.cardFormat = LearningCardFormat::contrastiveV3;
+    ContrastiveLearningCard contrastive;
+    contrastive.items = { ContrastiveLearningItem { QStringLiteral("expression"), QStringLiteral("Good morning"),
+                              QStringLiteral("Buenos días"), QStringLiteral("A greeting"), std::nullopt, std::nullopt, std::nullopt },
+        ContrastiveLearningItem { QStringLiteral("word"), QStringLiteral("friend"), QStringLiteral("amigo"),
+            QStringLiteral("A person"), std::nullopt, std::nullopt, QStringLiteral("noun") } };
+    generated.card = LearningCard(contrastive);
+    generated.chars = contrastive.chars();
+    generated.companionDeliveryID = QStringLiteral("delivery-1");
+    generated.explanationLanguageCode = QStringLiteral("es");
+    generated.explanationLanguageSelection = LearningCardExplanationSelection::source;
+    ExpressionHistoryEntry entry = history_test::entryAt("2026-03-01T10:00:00Z", home_test::kTranslationAgent, "Good morning, friend");
+    entry.otherFields.insert(QString::fromLatin1(LearningCardHistory::outcomeKey), generated.toJson());
+
+    HistoryLearningCardViews& views = storedLearningCardViews();
+    const std::optional<HistoryLearningCardOutcomeDetails> details = views.outcomeDetails(entry);
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->cardFormat, LearningCardFormat::contrastiveV3);
+    EXPECT_EQ(details->companionDeliveryID, QStringLiteral("delivery-1"));
+    EXPECT_EQ(details->chars, contrastive.chars());
+    ASSERT_TRUE(details->card);
+    EXPECT_EQ(details->card->cardCase, HistoryLearningCardCase::contrastive);
+    EXPECT_EQ(details->card->itemCount, 2);
+    EXPECT_EQ(details->card->contrastiveSources, (QStringList { QStringLiteral("Buenos días"), QStringLiteral("amigo") }));
+    EXPECT_FALSE(views.outcomeDetails(history_test::entryAt("2026-03-01T10:00:00Z", home_test::kTranslationAgent, "x")));
+
+    // The ordinals 1, 9 and 15 name the first, ninth and fifteenth label.
+    struct Case {
+        int key;
+        const char* code;
+        QString text;
+    };
+    const Case cases[] = {
+        { HistoryLearningCardViews::learningTipKey, "en", QStringLiteral("Learning tip") },
+        { HistoryLearningCardViews::closeLearningTipKey, "en", QStringLiteral("Close learning tip") },
+        { HistoryLearningCardViews::openLearningTipsKey, "it", QStringLiteral("Apri suggerimenti") },
+        { 0, "en", QString() },
+        { 24, "en", QString() },
+        { 1, "EN", QString() },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(views.selectiveCopyText(QString::fromLatin1(c.code), c.key), c.text) << c.key << " " << c.code;
+
+    QWidget host;
+    const std::optional<HistoryLearningCardContext> context = views.learningCardContext(entry);
+    ASSERT_TRUE(context);
+    QWidget* card = views.makeCardView(entry, InterfaceLanguage::english, context, {}, &host);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->objectName(), QStringLiteral("learning-card-contrastive"));
+    EXPECT_EQ(views.makeCardView(history_test::entryAt("2026-03-01T10:00:00Z", home_test::kTranslationAgent, "x"),
+                  InterfaceLanguage::english, context, {}, &host),
+        nullptr);
+}
+
 class LearningCardSheet : public ::testing::Test {
 protected:
     std::unique_ptr<HomeHistoryLearningCardSheetModel> sheet(InterfaceLanguage language = InterfaceLanguage::english)

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ui-kit/tracked_text.h"
+
+#include <QList>
+#include <QTextLayout>
+#include <QWidget>
+
+#include <functional>
+
+namespace venkal {
+
+// A card text: plain text (never markup) with styled runs (colour, underline, tint, an item
+// link), wrapping to its width under an optional line limit. A click on a linked run reports
+// the run's link; the links are the card's own and never leave the views.
+class LearningCardTextWidget final : public QWidget {
+    Q_OBJECT
+public:
+    explicit LearningCardTextWidget(QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    const QString& text() const { return m_text; }
+    void setTextStyle(const TrackedTextStyle& style);
+    const TrackedTextStyle& textStyle() const { return m_style; }
+    void setFormats(const QList<QTextLayout::FormatRange>& formats);
+    const QList<QTextLayout::FormatRange>& formats() const { return m_formats; }
+    // Read at paint time, so the text follows the appearance.
+    void setColourSource(std::function<QColor()> source);
+    void setMaxLines(int lines);
+
+    // Lines the whole text takes at `width`, whatever the limit.
+    int fullLineCount(int width) const;
+    // The link of the run under `point` (widget coordinates); empty when none.
+    QString linkAt(const QPointF& point) const;
+
+    // A click anywhere but on a link (the text is then a button).
+    std::function<void()> onClick;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+signals:
+    void linkActivated(const QString& link);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void changed();
+
+    QString m_text;
+    TrackedTextStyle m_style;
+    QList<QTextLayout::FormatRange> m_formats;
+    std::function<QColor()> m_colourSource;
+    QString m_pressedLink;
+};
+
+} // namespace venkal

@@ -8,6 +8,7 @@
 #include "app/settings/settings_model.h"
 #include "home/history/history_learning_card.h"
 #include "home/history/history_learning_card_views.h"
+#include "learning/cards/learning_card_reading_events.h"
 
 #include <QPointer>
 
@@ -49,22 +50,19 @@ HomeHistoryList inputs(AppState& state, const Options& options)
     };
     list.onLearningCardInteraction = [hub, surface](const QString& action, HomeHistoryCategory category,
                                          HomeHistoryTranslationSubcategory subcategory,
-                                         const std::optional<HistoryLearningCardOutcomeDetails>&) {
-        // The outcome's analytics facts come with the learning cards; until then none is sent.
-        if (hub)
-            hub->analyticsTrackers().trackHistoryLearningCardInteraction(action, category, subcategory, std::nullopt, surface);
-    };
-    list.onLearningCardReading = [hub](const QString& name, const QVariantMap& parameters) {
+                                         const std::optional<HistoryLearningCardOutcomeDetails>& details) {
         if (!hub)
             return;
-        AnalyticsParameters sent;
-        for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
-            if (it.value().typeId() == QMetaType::Int || it.value().typeId() == QMetaType::LongLong)
-                sent.emplace(it.key(), AnalyticsValue(it.value().toLongLong()));
-            else
-                sent.emplace(it.key(), AnalyticsValue(it.value().toString()));
+        std::optional<AnalyticsLearningCardOutcomeFacts> facts;
+        if (details) {
+            facts = AnalyticsLearningCardOutcomeFacts { details->card ? std::optional<qint64>(details->card->itemCount) : std::nullopt,
+                details->companionDeliveryID, details->cardFormat };
         }
-        hub->analytics().logEvent(name, sent);
+        hub->analyticsTrackers().trackHistoryLearningCardInteraction(action, category, subcategory, facts, surface);
+    };
+    list.onLearningCardReading = [hub](const QString& name, const QVariantMap& parameters) {
+        if (hub)
+            hub->analytics().logEvent(name, learningCardReadingParameters(parameters));
     };
     list.onFixWord = [hub](const QUuid& entryID, const QString& observed, const QString& preferred) {
         return hub ? hub->saveHistoryWordCorrection(entryID, observed, preferred)

@@ -1,6 +1,7 @@
 #include "learning/card-views/learning_card_reading_model.h"
 
 #include "app/shell/tarvo_appearance_mode.h"
+#include "catalog/official_catalog.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/shell/tarvo_palette_values.h"
 #include "learning/card-views/learning_card_highlight.h"
@@ -116,17 +117,7 @@ QString copyLanguageCode(const std::optional<LearningCardContext>& context, Inte
 {
     if (context && context->sourceLanguageCode)
         return *context->sourceLanguageCode;
-    switch (language) {
-    case InterfaceLanguage::english: return QStringLiteral("en");
-    case InterfaceLanguage::spanish: return QStringLiteral("es");
-    case InterfaceLanguage::german: return QStringLiteral("de");
-    case InterfaceLanguage::french: return QStringLiteral("fr");
-    case InterfaceLanguage::portuguese: return QStringLiteral("pt");
-    case InterfaceLanguage::chinese: return QStringLiteral("zh");
-    case InterfaceLanguage::japanese: return QStringLiteral("ja");
-    case InterfaceLanguage::korean: return QStringLiteral("ko");
-    }
-    return QStringLiteral("en");
+    return OfficialCatalog::languageCode(language);
 }
 
 QString itemLink(int index)

@@ -22,7 +22,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QRegularExpression>
 #include <QUuid>
 
 #include <vector>
@@ -521,6 +520,15 @@ private:
     CardViewState* m_state;
 };
 
+// The chosen item's row is backed: every row repaints when the choice changes.
+void repaintRowsOnSelection(CardViewState* state, QWidget* view)
+{
+    state->on(CardViewState::Change::selection, view, [view] {
+        for (QWidget* row : view->findChildren<CardItemRow*>())
+            row->update();
+    });
+}
+
 void selectFromTranslation(CardViewState* state, QWidget* view, const QString& link)
 {
     const std::optional<int> index = learning_card_reading::itemIndex(link);
@@ -617,10 +625,7 @@ QWidget* selectiveView(const SelectiveLearningCard& card, const LearningCardView
     if (inputs.showsSelectiveFooter && context)
         layout->addWidget(new SourceFooter(*context, copyCode, state, {}, {}, {}, view));
     layout->addStretch(1);
-    state->on(CardViewState::Change::selection, view, [view] {
-        for (QWidget* row : view->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^item-\\d+$"))))
-            row->update();
-    });
+    repaintRowsOnSelection(state, view);
     return view;
 }
 
@@ -753,10 +758,7 @@ QWidget* contrastiveView(const ContrastiveLearningCard& card, const LearningCard
             view));
     }
     layout->addStretch(1);
-    state->on(CardViewState::Change::selection, view, [view] {
-        for (QWidget* row : view->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^item-\\d+$"))))
-            row->update();
-    });
+    repaintRowsOnSelection(state, view);
     return view;
 }
 

@@ -10,6 +10,7 @@
 #include "app/settings/settings_model.h"
 #include "learning/card-views/learning_card_speech.h"
 #include "learning/cards/learning_card_presentation_policy.h"
+#include "learning/cards/learning_card_reading_events.h"
 #include "learning/cards/learning_card_presenter.h"
 
 #include <QPointer>
@@ -43,16 +44,8 @@ LearningCardPresenter* TranslationLearningCardsFeature::madePresenter()
             hub->recordLearningCardDiagnostic(QStringLiteral("shown"), entryID);
     };
     callbacks.onInteraction = [hub](const QString& name, const QVariantMap& parameters) {
-        if (!hub)
-            return;
-        AnalyticsParameters sent;
-        for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
-            if (it.value().typeId() == QMetaType::Int || it.value().typeId() == QMetaType::LongLong)
-                sent.emplace(it.key(), AnalyticsValue(it.value().toLongLong()));
-            else
-                sent.emplace(it.key(), AnalyticsValue(it.value().toString()));
-        }
-        hub->analytics().logEvent(name, sent);
+        if (hub)
+            hub->analytics().logEvent(name, learningCardReadingParameters(parameters));
     };
     m_ownPresenter = m_makePresenter(std::move(callbacks));
     m_presenter = m_ownPresenter.get();

@@ -140,7 +140,7 @@ TEST(CorrectionCandidateExtractor, CountsUserPerceivedCharacters)
     // 4096 characters of which each is an "e" with a combining accent (two code units).
     const QString accented = repeated(QStringLiteral("e\u0301"), 4092) + QStringLiteral(" teh");
     const auto result = CorrectionCandidateExtractor::analyze({ accented, accented.chopped(3) + QStringLiteral("the") }, true);
-    ASSERT_NE(result.candidates(), nullptr) << testing::PrintToString(result);
+    ASSERT_NE(result.candidates(), nullptr) << ::testing::PrintToString(result);
     EXPECT_EQ(result.candidates()->first().observed, QStringLiteral("teh"));
 }
 

@@ -320,6 +320,60 @@ void VoiceCommandPreviewPanelModel::fillCard(Row& row, const VoiceCommandPreview
     row.offersTargetDefaults = m_callbacks.onPreference && VoiceCommandOutcomeCard::showsTargetDefaultMenu(inputs);
     row.kindSymbol = VoiceCommandOutcomeCard::kindSymbol(outcome.kind);
     row.cardName = VoiceCommandOutcomeCard::accessibleName(inputs);
+    Row::TargetRow& target = row.targetRow;
+    target.mailSummary = VoiceCommandOutcomeCard::showsMailAccountSummary(outcome);
+    target.shown = target.mailSummary || VoiceCommandOutcomeCard::showsTargetPicker(outcome);
+    if (!target.shown)
+        return;
+    target.label = VoiceCommandOutcomeCard::targetFieldLabel(outcome, m_language);
+    target.selectedLabel = VoiceCommandOutcomeCard::selectedTargetLabel(inputs);
+    target.symbol = VoiceCommandOutcomeCard::isMailAccount(outcome) ? QStringLiteral("envelope") : QStringLiteral("folder");
+    const QList<VoiceCommandAppCandidate> candidates = VoiceCommandOutcomeCard::targetCandidates(outcome);
+    for (qsizetype index = 0; index < candidates.size(); ++index) {
+        target.options.append({ *candidates[index].targetToken, VoiceCommandOutcomeCard::targetLabel(inputs, candidates[index], index),
+            outcome.selectedApp && outcome.selectedApp->id() == candidates[index].id() });
+    }
+    target.enabled = !readOnly && !target.mailSummary;
+    target.expanded = target.enabled && m_expandedPickerID == VoiceCommandOutcomeCard::targetPickerID(outcome);
+}
+
+std::optional<QString> VoiceCommandPreviewPanelModel::expandedPickerID() const
+{
+    // A store that cannot be edited, or a run that started, has no chooser open.
+    if (m_phase != Phase::preview || !m_store || !m_store->canEdit() || !isCurrentSession())
+        return std::nullopt;
+    return m_expandedPickerID;
+}
+
+int VoiceCommandPreviewPanelModel::expandedChoiceCount() const { return expandedPickerID() ? m_expandedChoiceCount : 0; }
+
+void VoiceCommandPreviewPanelModel::togglePicker(const QString& pickerID, int choiceCount)
+{
+    if (!canChangeRequests() || !m_store->canEdit())
+        return;
+    if (m_expandedPickerID == pickerID) {
+        m_expandedPickerID.reset();
+        m_expandedChoiceCount = 0;
+    } else {
+        m_expandedPickerID = pickerID;
+        m_expandedChoiceCount = choiceCount;
+    }
+    emit changed();
+}
+
+void VoiceCommandPreviewPanelModel::dismissPicker()
+{
+    if (!m_expandedPickerID)
+        return;
+    m_expandedPickerID.reset();
+    m_expandedChoiceCount = 0;
+    emit changed();
+}
+
+void VoiceCommandPreviewPanelModel::chooseTargetFromRow(const QString& outcomeID, const QString& token)
+{
+    dismissPicker();
+    chooseTarget(outcomeID, token);
 }
 
 const VoiceCommandHUDExecution* VoiceCommandPreviewPanelModel::listExecution() const
@@ -459,6 +513,8 @@ bool VoiceCommandPreviewPanelModel::openRequestEditor(const std::optional<QStrin
     auto scope = m_store->requestCorrectionScope(outcomeID, attentionID);
     if (!scope)
         return false;
+    m_expandedPickerID.reset();
+    m_expandedChoiceCount = 0;
     m_requestText = scope->text;
     m_correctionFailed = false;
     m_correctionSubmitting = false;
@@ -712,6 +768,7 @@ void VoiceCommandPreviewPanelModel::toggleOutcome(const QString& outcomeID)
 {
     if (m_phase != Phase::preview || !isCurrentSession() || !m_store->canEdit())
         return;
+    dismissPicker();
     // What the store left out itself comes back only once it can be created.
     if (m_store->automaticallyExcludedOutcomeIDs().contains(outcomeID)) {
         const QList<Row> listed = rows();
@@ -740,6 +797,7 @@ void VoiceCommandPreviewPanelModel::recover(const QString& outcomeID)
         return;
     for (const VoiceCommandPreviewOutcome& outcome : m_store->scopeOutcomes()) {
         if (outcome.outcomeID == outcomeID) {
+            dismissPicker();
             m_callbacks.onRecovery(outcome);
             return;
         }

@@ -81,6 +81,26 @@ public:
         VoiceCommandOutcomeCard::ConnectionButton connection;
         VoiceCommandOutcomeCard::Status status;
         bool offersTargetDefaults = false;
+        // The card's target row: the places of its app (or its one Mail account, shown without a
+        // choice), the open list while its picker is the panel's open chooser.
+        struct TargetOption {
+            QString token;
+            QString label;
+            bool selected = false;
+            bool operator==(const TargetOption&) const = default;
+        };
+        struct TargetRow {
+            bool shown = false;
+            bool mailSummary = false;
+            QString label;
+            QString selectedLabel;
+            QString symbol;
+            QList<TargetOption> options;
+            bool expanded = false;
+            bool enabled = false;
+            bool operator==(const TargetRow&) const = default;
+        };
+        TargetRow targetRow;
         QString kindSymbol;
         QString cardName;
 
@@ -184,6 +204,16 @@ public:
     void setRequestText(const QString& text);
     void closeRequestEditor();
     void submitRequestEditor();
+    // The panel's one open chooser (an outcome id and ":app" or ":target") and how many choices
+    // it lists; toggling the open one closes it, another one takes its place. Leaving an outcome
+    // out or taking it back, a recovery, the request editor and a store that cannot be edited
+    // close it.
+    std::optional<QString> expandedPickerID() const;
+    int expandedChoiceCount() const;
+    void togglePicker(const QString& pickerID, int choiceCount);
+    void dismissPicker();
+    // A place from an open target row: the row closes first, then the choice goes to the store.
+    void chooseTargetFromRow(const QString& outcomeID, const QString& token);
     // The request's own words start unfolded when the plan holds nothing else.
     bool originalInputStartsExpanded() const;
     // The retry beside a failed edit: the requalification, else the draft save, run again.
@@ -369,6 +399,8 @@ private:
     QString m_requestText;
     bool m_correctionFailed = false;
     bool m_correctionSubmitting = false;
+    std::optional<QString> m_expandedPickerID;
+    int m_expandedChoiceCount = 0;
     VoiceCommandPreviewViewState m_viewState;
 };
 

@@ -264,6 +264,12 @@ struct VoiceCommandPreviewPanelWidget::RowView {
         QPushButton* action = nullptr;
     };
     std::array<StatusLineView, 2> statusLines;
+    QWidget* target = nullptr;
+    QLabel* targetLabel = nullptr;
+    QPushButton* targetButton = nullptr;
+    QLabel* targetSummary = nullptr;
+    QWidget* targetOptions = nullptr;
+    std::optional<Model::Row::TargetRow> shownTargetRow;
     QWidget* statusStart = nullptr;
     QLabel* saving = nullptr;
     QPushButton* edit = nullptr;
@@ -534,6 +540,42 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
     wordActions->addWidget(view->correct);
     wordActions->addStretch(1);
     lineLayout->addLayout(wordActions);
+    // The target row: the field's name 84 wide, then the place chosen, which opens the places of
+    // the app in place under it (or, for one Mail account, the account alone).
+    view->target = new QWidget(view->line);
+    auto* targetLayout = new QVBoxLayout(view->target);
+    targetLayout->setContentsMargins(0, 8, 0, 0);
+    targetLayout->setSpacing(8);
+    auto* targetLine = new QHBoxLayout;
+    targetLine->setSpacing(8);
+    view->targetLabel = plainLabel(QStringLiteral("voiceCommandPreview.targetLabel"), view->target);
+    view->targetLabel->setWordWrap(false);
+    view->targetLabel->setMinimumWidth(84);
+    view->targetLabel->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 12));
+    view->targetButton = button(QStringLiteral("vozudi-ridi-target-") + outcomeID, view->target);
+    view->targetButton->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 12));
+    view->targetButton->setMinimumHeight(34);
+    view->targetSummary = plainLabel(QStringLiteral("voiceCommandPreview.mailAccount"), view->target);
+    view->targetSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    view->targetSummary->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 12));
+    targetLine->addWidget(view->targetLabel);
+    targetLine->addWidget(view->targetButton, 1);
+    targetLine->addWidget(view->targetSummary, 1);
+    targetLayout->addLayout(targetLine);
+    view->targetOptions = new QWidget(view->target);
+    view->targetOptions->setObjectName(QStringLiteral("voiceCommandPreview.targetOptions"));
+    auto* optionsLayout = new QVBoxLayout(view->targetOptions);
+    optionsLayout->setContentsMargins(92, 0, 0, 0);
+    optionsLayout->setSpacing(4);
+    view->targetOptions->hide();
+    targetLayout->addWidget(view->targetOptions);
+    view->target->hide();
+    lineLayout->addWidget(view->target);
+    connect(view->targetButton, &QPushButton::clicked, this, [this, find] {
+        RowView* row = find();
+        if (m_model && row && row->shown)
+            m_model->togglePicker(row->outcomeID + QStringLiteral(":target"), int(row->shown->targetRow.options.size()));
+    });
     // The status area: what the outcome needs, each with its one action, or a line kept empty.
     for (RowView::StatusLineView& status : view->statusLines) {
         status.line = new QWidget(view->line);
@@ -819,6 +861,8 @@ void VoiceCommandPreviewPanelWidget::updateViewState()
                                                                              : std::optional<double>(listHeight);
     state.statusMessage = m_status->text().isEmpty() ? std::nullopt : std::optional<QString>(m_status->text());
     state.requestScopeID = m_shownRequestScope;
+    state.expandedPickerID = m_model->expandedPickerID();
+    state.expandedChoiceCount = m_model->expandedChoiceCount();
     m_model->setViewState(state);
     // The list's room: what the measures leave of the panel once the fixed rows are placed.
     const int chrome = 2 * kPanelPadding + kHeaderHeight + 2 * kPanelSpacing + kFooterHeight
@@ -1047,6 +1091,7 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         view.shown = row;
         view.shownPhase = phase;
     }
+    applyTargetRow(view, preview || row.targetRow.shown);
     const TarvoPaletteValues& colours = TarvoPalette::shared().current();
     QPalette failedColours = view.failedText->palette();
     if (failedColours.color(QPalette::WindowText) != colours.danger) {
@@ -1111,6 +1156,83 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         openEditors(view, false);
     if (view.editorsOpen)
         applyEditors(view);
+}
+
+void VoiceCommandPreviewPanelWidget::applyTargetRow(RowView& view, bool shown)
+{
+    const Model::Row::TargetRow& target = view.next.targetRow;
+    showIf(view.target, shown && target.shown);
+    // The place's button on the control background: the default fill inside the strong border.
+    const TarvoPaletteValues& colours = TarvoPalette::shared().current();
+    const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
+    const QString style = QStringLiteral("QPushButton { text-align: left; padding: 0 10px; background: %1; color: %2;"
+                                         " border: 1px solid %3; border-radius: 4px; }")
+                              .arg(tokens.fillDefault.name(QColor::HexArgb), colours.textPrimary.name(QColor::HexArgb),
+                                  (target.expanded ? colours.brand : tokens.borderStrong).name(QColor::HexArgb));
+    if (view.targetButton->styleSheet() != style)
+        view.targetButton->setStyleSheet(style);
+    QPalette secondary = view.targetLabel->palette();
+    if (secondary.color(QPalette::WindowText) != colours.textSecondary) {
+        secondary.setColor(QPalette::WindowText, colours.textSecondary);
+        view.targetLabel->setPalette(secondary);
+    }
+    if (view.shownTargetRow == target)
+        return;
+    const bool wasExpanded = view.shownTargetRow && view.shownTargetRow->expanded;
+    const InterfaceLanguage language = m_model->language();
+    setText(view.targetLabel, target.label);
+    showIf(view.targetSummary, target.mailSummary);
+    showIf(view.targetButton, !target.mailSummary);
+    setText(view.targetSummary, target.selectedLabel);
+    // The chosen place, and the chevron while it can be changed.
+    const QString chevron = target.enabled ? (target.expanded ? QStringLiteral("  ▴") : QStringLiteral("  ▾")) : QString();
+    setText(view.targetButton, target.selectedLabel + chevron);
+    view.targetButton->setEnabled(target.enabled);
+    view.targetButton->setAccessibleName(target.label);
+    view.targetButton->setAccessibleDescription(target.selectedLabel + QStringLiteral(", ")
+        + Copy::text(target.expanded ? Key::expanded : Key::collapsed, language));
+    // The places, made again only when they change.
+    if (!view.shownTargetRow || view.shownTargetRow->options != target.options) {
+        auto* layout = static_cast<QVBoxLayout*>(view.targetOptions->layout());
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            if (QWidget* old = item->widget()) {
+                old->hide();
+                old->deleteLater();
+            }
+            delete item;
+        }
+        const QString outcomeID = view.outcomeID;
+        for (const Model::Row::TargetOption& option : target.options) {
+            auto* choice = button(QStringLiteral("voiceCommandPreview.targetOption"), view.targetOptions);
+            choice->setFlat(true);
+            choice->setCheckable(true);
+            choice->setChecked(option.selected);
+            choice->setText(option.label);
+            choice->setAccessibleName(option.label);
+            choice->setStyleSheet(QStringLiteral("text-align: left; padding: 0 10px;"));
+            choice->setMinimumHeight(32);
+            const QString token = option.token;
+            connect(choice, &QPushButton::clicked, this, [this, outcomeID, token] {
+                if (m_model)
+                    m_model->chooseTargetFromRow(outcomeID, token);
+            });
+            layout->addWidget(choice);
+        }
+    }
+    showIf(view.targetOptions, target.expanded);
+    if (target.expanded && !wasExpanded) {
+        // The keyboard to the chosen place, else the first.
+        const QList<QPushButton*> choices = view.targetOptions->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+        const auto chosen = std::find_if(choices.cbegin(), choices.cend(), [](QPushButton* choice) { return choice->isChecked(); });
+        if (chosen != choices.cend())
+            (*chosen)->setFocus(Qt::OtherFocusReason);
+        else if (!choices.isEmpty())
+            choices.first()->setFocus(Qt::OtherFocusReason);
+    } else if (!target.expanded && wasExpanded && view.targetButton->isVisibleTo(this)) {
+        // The list closed: the keyboard goes back to the button that opened it.
+        view.targetButton->setFocus(Qt::OtherFocusReason);
+    }
+    view.shownTargetRow = target;
 }
 
 void VoiceCommandPreviewPanelWidget::applyEditors(RowView& view)
@@ -1188,6 +1310,10 @@ bool VoiceCommandPreviewPanelWidget::escape()
     // The request editor first; while its words are being sent it stays, and so does the rest.
     if (m_model->requestEditor()) {
         m_model->closeRequestEditor();
+        return true;
+    }
+    if (m_model->expandedPickerID()) {
+        m_model->dismissPicker();
         return true;
     }
     for (const std::unique_ptr<RowView>& view : m_rowViews) {

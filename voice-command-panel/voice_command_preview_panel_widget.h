@@ -89,6 +89,8 @@ private:
     void applyRow(RowView& view);
     void makeEditorBoxes(RowView& view);
     void applyEditors(RowView& view);
+    // The card's target row as `view.next` holds it.
+    void applyTargetRow(RowView& view, bool shown);
     void openEditors(RowView& view, bool open);
     // The list top to bottom: the scope summary, the ready-only button, the outcomes and the
     // parts of the request in the model's order, an offered connect view, the request's words.

@@ -379,5 +379,63 @@ TEST(VoiceCommandOutcomeCardView, TheCardsControlsGoThroughTheModel)
     EXPECT_EQ(rig.calls, QStringList({ "forget:o1:other" }));
 }
 
+// The target row: the chosen place opens the app's places under it as the panel's one open
+// chooser; a place chosen closes the list first, goes to the store, and the keyboard returns to
+// the row's button; Escape closes an open list before anything else.
+TEST(VoiceCommandOutcomeCardView, TheTargetRowOpensThePlacesAndSendsTheChoice)
+{
+    using namespace voice_command_panel_test;
+    PanelRig rig;
+    VoiceCommandPreviewOutcome note = readyOutcome("o1");
+    note.appAlternatives = { placeOf(*note.selectedApp, QStringLiteral("t2")) };
+    VoiceCommandPreviewOutcome other = readyOutcome("o2");
+    other.appAlternatives = { placeOf(*other.selectedApp, QStringLiteral("t2")) };
+    rig.load(voice_command_test::planOf({ note, other }));
+    VoiceCommandPreviewPanelModel model(rig.store, InterfaceLanguage::english,
+        { { QStringLiteral("t1"), QStringLiteral("Inbox") }, { QStringLiteral("t2"), QStringLiteral("Archive") } }, rig.callbacks());
+    VoiceCommandPreviewPanelWidget panel(&model);
+    panel.show();
+
+    auto* button = panel.findChild<QPushButton*>(QStringLiteral("vozudi-ridi-target-o1"));
+    ASSERT_TRUE(button && button->isVisible());
+    EXPECT_TRUE(button->text().startsWith(QStringLiteral("Inbox")));
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Choose location"));
+    button->click();
+    EXPECT_EQ(model.expandedPickerID(), QStringLiteral("o1:target"));
+    EXPECT_EQ(model.expandedChoiceCount(), 2);
+    EXPECT_EQ(button->accessibleDescription(), QStringLiteral("Inbox, Expanded"));
+
+    // Another card's list takes the open one's place; toggling it again closes it.
+    auto* second = panel.findChild<QPushButton*>(QStringLiteral("vozudi-ridi-target-o2"));
+    ASSERT_TRUE(second);
+    second->click();
+    EXPECT_EQ(model.expandedPickerID(), QStringLiteral("o2:target"));
+    second->click();
+    EXPECT_FALSE(model.expandedPickerID());
+    EXPECT_EQ(model.expandedChoiceCount(), 0);
+
+    button->click();
+    QWidget* options = button->parentWidget()->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.targetOptions"));
+    ASSERT_TRUE(options && options->isVisible());
+    const QList<QPushButton*> places = options->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(places.size(), 2);
+    EXPECT_EQ(places[1]->text(), QStringLiteral("Archive"));
+    EXPECT_EQ(panel.focusWidget(), places[0]) << "the keyboard on the chosen place";
+    places[1]->click();
+    EXPECT_FALSE(model.expandedPickerID()) << "closed before the choice is sent";
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const QList<VoiceCommandPreviewOutcome> outcomes = rig.store->scopeOutcomes();
+        return !outcomes.isEmpty() && outcomes.first().selectedApp->targetToken == QStringLiteral("t2");
+    }, "the place chosen"));
+    ASSERT_TRUE(testing::waitUntil([&] { return button->text().startsWith(QStringLiteral("Archive")); }, "the row showing it"));
+    EXPECT_EQ(panel.focusWidget(), button) << "the keyboard back on the row's button";
+
+    button->click();
+    ASSERT_TRUE(model.expandedPickerID());
+    EXPECT_TRUE(panel.escape());
+    EXPECT_FALSE(model.expandedPickerID());
+    EXPECT_TRUE(rig.calls.isEmpty()) << "Escape closed the list, not the preview";
+}
+
 } // namespace
 } // namespace venkal

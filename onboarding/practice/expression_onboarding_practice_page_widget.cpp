@@ -8,10 +8,13 @@
 #include "onboarding/demos/workflow/venkal_onboarding_workflow_showcase_widget.h"
 #include "onboarding/practice/expression_onboarding_text_editor_widget.h"
 #include "onboarding/setup/chrome/expression_onboarding_sheet_chrome_widget.h"
+#include "onboarding/setup/expression_onboarding_sheet_text.h"
+#include "app/workflows/voice_workflow_connector_kind.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -204,11 +207,24 @@ private:
     QString m_notSet;
 };
 
-QString workflowContinueTitle(InterfaceLanguage language)
-{
-    static const std::array<const char*, 8> titles { "Continue", "Continuar", "Weiter", "Continuer", "Continuar", "继续", "続行", "계속" };
-    return QString::fromUtf8(titles[size_t(language)]);
-}
+// The state symbol of a desktop app's entry, as its entry names it.
+class PracticeAppSymbol final : public QWidget {
+public:
+    explicit PracticeAppSymbol(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(16, 16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        VenkalSymbolCatalog::shared().paint(painter, QRectF(rect()), parentWidget()->property("symbol").toString(),
+            expressionOnboardingPalette().textSecondary, 13);
+    }
+};
 
 } // namespace
 
@@ -444,20 +460,95 @@ QString ExpressionOnboardingVoiceWorkflowPageWidget::subtitle(InterfaceLanguage 
 
 QString ExpressionOnboardingVoiceWorkflowPageWidget::skipTitle(InterfaceLanguage language)
 {
-    static const std::array<const char*, 8> titles { "Skip for now", "Omitir por ahora", "Vorerst überspringen", "Passer pour l'instant",
-        "Pular por enquanto", "暂时跳过", "今はスキップ", "지금은 건너뛰기" };
+    static const std::array<const char*, 8> titles { "Set it later", "Configurar más tarde", "Später einrichten", "Configurer plus tard",
+        "Configurar depois", "稍后设置", "あとで設定", "나중에 설정" };
     return QString::fromUtf8(titles[size_t(language)]);
+}
+
+QString ExpressionOnboardingVoiceWorkflowPageWidget::primaryTitle(const ExpressionOnboardingSheetModel& sheet, InterfaceLanguage language)
+{
+    // This desktop's apps, not Apple's.
+    static const std::array<const char*, 8> titles { "Connect desktop apps", "Conectar apps del escritorio", "Desktop-Apps verbinden",
+        "Connecter les apps du bureau", "Conectar apps da área de trabalho", "连接桌面应用", "デスクトップアプリを接続", "데스크톱 앱 연결" };
+    if (sheet.entryMode() != ExpressionOnboardingSheetModel::EntryMode::preview && !sheet.appleApps().allConnected())
+        return QString::fromUtf8(titles[size_t(language)]);
+    return expression_onboarding_text::text(language, QStringLiteral("继续"), QStringLiteral("Continue"));
+}
+
+QString ExpressionOnboardingVoiceWorkflowPageWidget::appleConnectionSymbol(OnboardingAppleApps::ConnectionState state)
+{
+    using State = OnboardingAppleApps::ConnectionState;
+    switch (state) {
+    case State::idle:
+        break;
+    case State::connecting:
+        return QStringLiteral("ellipsis");
+    case State::connected:
+        return QStringLiteral("checkmark.circle.fill");
+    case State::failed:
+    case State::denied:
+        return QStringLiteral("exclamationmark.circle");
+    case State::authorized:
+        return QStringLiteral("checkmark.shield");
+    case State::unavailable:
+    case State::notesAppMissing:
+    case State::draftsFolderMissing:
+        return QStringLiteral("questionmark.circle");
+    }
+    return QStringLiteral("circle");
+}
+
+QString ExpressionOnboardingVoiceWorkflowPageWidget::appleConnectionStatus(OnboardingAppleApps::ConnectionState state, InterfaceLanguage language)
+{
+    using State = OnboardingAppleApps::ConnectionState;
+    using Row = expression_onboarding_text::LanguageRow;
+    static const Row idle { "Not connected", "Sin conectar", "Nicht verbunden", "Non connecté", "Não conectado", "未连接", "未接続", "연결 안 됨" };
+    static const Row connecting { "Connecting…", "Conectando…", "Verbindung läuft…", "Connexion…", "Conectando…", "正在连接…", "接続中…", "연결 중…" };
+    static const Row connected { "Connected", "Conectado", "Verbunden", "Connecté", "Conectado", "已连接", "接続済み", "연결됨" };
+    static const Row failed { "Not connected. Try again.", "Sin conectar. Inténtalo de nuevo.", "Nicht verbunden. Erneut versuchen.",
+        "Non connecté. Réessayez.", "Não conectado. Tente novamente.", "未连接，请重试", "未接続。再試行してください。", "연결되지 않았습니다. 다시 시도하세요." };
+    static const Row authorized { "Access granted. Ready to connect.", "Acceso permitido. Listo para conectar.",
+        "Zugriff erlaubt. Bereit zum Verbinden.", "Accès autorisé. Prêt à connecter.", "Acesso permitido. Pronto para conectar.", "已授权，待连接",
+        "許可済み。接続できます。", "권한 허용됨. 연결할 수 있습니다." };
+    // The desktop's settings, not another system's.
+    static const Row denied { "Allow access in the desktop settings.", "Permite el acceso en la configuración del escritorio.",
+        "Zugriff in den Desktop-Einstellungen erlauben.", "Autorisez l’accès dans les réglages du bureau.",
+        "Permita o acesso nas configurações da área de trabalho.", "请在桌面设置中允许访问", "デスクトップの設定でアクセスを許可してください。",
+        "데스크톱 설정에서 접근을 허용하세요." };
+    static const Row unavailable { "Access status unavailable.", "Estado de acceso no disponible.", "Zugriffsstatus nicht verfügbar.",
+        "État d’accès indisponible.", "Estado de acesso indisponível.", "暂时无法确认访问状态", "アクセス状態を確認できません。", "접근 상태를 확인할 수 없습니다." };
+    switch (state) {
+    case State::idle:
+        break;
+    case State::connecting:
+        return expression_onboarding_text::inLanguage(connecting, language);
+    case State::connected:
+        return expression_onboarding_text::inLanguage(connected, language);
+    case State::failed:
+        return expression_onboarding_text::inLanguage(failed, language);
+    case State::authorized:
+        return expression_onboarding_text::inLanguage(authorized, language);
+    case State::denied:
+        return expression_onboarding_text::inLanguage(denied, language);
+    case State::unavailable:
+    case State::notesAppMissing:
+    case State::draftsFolderMissing:
+        return expression_onboarding_text::inLanguage(unavailable, language);
+    }
+    return expression_onboarding_text::inLanguage(idle, language);
 }
 
 ExpressionOnboardingVoiceWorkflowPageWidget::ExpressionOnboardingVoiceWorkflowPageWidget(
     ExpressionOnboardingSheetModel& sheet, InterfaceLanguage language, QWidget* parent)
     : QWidget(parent)
+    , m_sheet(sheet)
+    , m_language(language)
 {
     setObjectName(QStringLiteral("expression-onboarding-voice-workflow"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
-    column->addWidget(makeExpressionOnboardingPageHeading(title(language), 24, 0.82, subtitle(language), this));
+    column->addWidget(makeExpressionOnboardingPageHeading(title(language), 24, 0.72, subtitle(language), this));
     VenkalOnboardingWorkflowShowcase showcase;
     showcase.language = language;
     showcase.isLightMode = expressionOnboardingCurrentFamily() == ExpressionOnboardingPaletteFamily::light;
@@ -472,9 +563,28 @@ ExpressionOnboardingVoiceWorkflowPageWidget::ExpressionOnboardingVoiceWorkflowPa
             m_showcase->setActiveIndex((m_showcase->model().activeIndex + 1) % count);
     });
     timer->start();
-    m_continue = new ExpressionOnboardingWidePrimaryButton(workflowContinueTitle(language), QString(), this);
+    auto* apps = new QHBoxLayout;
+    apps->setSpacing(24);
+    apps->addStretch(1);
+    for (const VoiceWorkflowConnectorKind kind : OnboardingAppleApps::kinds) {
+        auto* entry = new QWidget(this);
+        entry->setObjectName(QStringLiteral("expression-onboarding-app-%1").arg(int(kind)));
+        auto* pair = new QHBoxLayout(entry);
+        pair->setContentsMargins(0, 0, 0, 0);
+        pair->setSpacing(6);
+        auto* symbol = new PracticeAppSymbol(entry);
+        symbol->setObjectName(QStringLiteral("expression-onboarding-app-symbol"));
+        pair->addWidget(symbol);
+        pair->addWidget(makeExpressionOnboardingLabel(voiceWorkflowTitle(kind, language), expressionOnboardingFigtree(13, QFont::Medium),
+            [] { return expressionOnboardingPalette().textSecondary; }, 1, 0.8, Qt::AlignLeft | Qt::AlignVCenter, entry));
+        apps->addWidget(entry);
+        m_apps.append(entry);
+    }
+    apps->addStretch(1);
+    column->addLayout(apps);
+    m_continue = new ExpressionOnboardingWidePrimaryButton(primaryTitle(sheet, language), QString(), this);
     m_continue->setObjectName(QStringLiteral("expression-onboarding-workflow-continue"));
-    connect(m_continue, &QAbstractButton::clicked, &sheet, [&sheet] { sheet.advanceToNextStep(QStringLiteral("continue")); });
+    connect(m_continue, &QAbstractButton::clicked, &sheet, [&sheet] { sheet.voiceWorkflowPrimaryAction(); });
     column->addWidget(m_continue, 0, Qt::AlignHCenter);
     auto* skip = new ExpressionOnboardingSecondaryTextButton(skipTitle(language), this);
     skip->setObjectName(QStringLiteral("expression-onboarding-workflow-skip"));
@@ -482,6 +592,29 @@ ExpressionOnboardingVoiceWorkflowPageWidget::ExpressionOnboardingVoiceWorkflowPa
     m_skip = skip;
     column->addWidget(skip, 0, Qt::AlignHCenter);
     column->addStretch(1);
+    // The apps' access is read when the page shows and whenever the application is active again.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            m_sheet.refreshAppleApps();
+    });
+    sheet.refreshAppleApps();
+    refresh();
+}
+
+void ExpressionOnboardingVoiceWorkflowPageWidget::refresh()
+{
+    for (qsizetype at = 0; at < m_apps.size(); ++at) {
+        const OnboardingAppleApps::ConnectionState state = m_sheet.appleApps().state(OnboardingAppleApps::kinds[size_t(at)]);
+        m_apps.at(at)->setAccessibleDescription(appleConnectionStatus(state, m_language));
+        m_apps.at(at)->setToolTip(appleConnectionStatus(state, m_language));
+        m_apps.at(at)->setProperty("symbol", appleConnectionSymbol(state));
+        for (QWidget* child : m_apps.at(at)->findChildren<QWidget*>())
+            child->update();
+    }
+    m_continue->setText(primaryTitle(m_sheet, m_language));
+    m_continue->setAccessibleName(m_continue->text());
+    m_continue->setEnabled(!m_sheet.appleApps().isConnecting());
+    m_continue->update();
 }
 
 } // namespace venkal

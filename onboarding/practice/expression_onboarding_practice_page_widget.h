@@ -69,11 +69,20 @@ public:
     static QString title(InterfaceLanguage language);
     static QString subtitle(InterfaceLanguage language);
     static QString skipTitle(InterfaceLanguage language);
+    // The primary button: connect while apps remain (never in a preview), else Continue.
+    static QString primaryTitle(const ExpressionOnboardingSheetModel& sheet, InterfaceLanguage language);
+    static QString appleConnectionSymbol(OnboardingAppleApps::ConnectionState state);
+    static QString appleConnectionStatus(OnboardingAppleApps::ConnectionState state, InterfaceLanguage language);
+    void refresh();
+    QList<QWidget*> appEntries() const { return m_apps; }
     VenkalOnboardingWorkflowShowcaseWidget* showcase() const { return m_showcase; }
     ExpressionOnboardingWidePrimaryButton* continueButton() const { return m_continue; }
     QAbstractButton* skipButton() const { return m_skip; }
 
 private:
+    ExpressionOnboardingSheetModel& m_sheet;
+    InterfaceLanguage m_language;
+    QList<QWidget*> m_apps;
     VenkalOnboardingWorkflowShowcaseWidget* m_showcase = nullptr;
     ExpressionOnboardingWidePrimaryButton* m_continue = nullptr;
     QAbstractButton* m_skip = nullptr;

@@ -527,10 +527,42 @@ void ExpressionOnboardingSheetModel::disappear()
         return;
     cancelShortcutHint();
     m_hasKeyMonitor = false;
+    m_appleConnection.cancel();
+    m_appleRefresh.cancel();
     // Given back whatever the mode: a preview never took the shortcuts, and none is none.
     if (m_mode == EntryMode::initialSetup)
         m_host.setOnboardingHotkeyGate(std::nullopt);
     m_hasDisappeared = true;
+}
+
+void ExpressionOnboardingSheetModel::voiceWorkflowPrimaryAction()
+{
+    if (m_mode == EntryMode::preview || m_appleApps.allConnected()) {
+        if (canAdvance())
+            advanceToNextStep(QStringLiteral("continue"));
+        return;
+    }
+    // A newer press replaces the handle; the run itself is single-flight.
+    m_appleConnection = CancellationToken();
+    ExpressionOnboardingSheetHost* host = &m_host;
+    const QPointer<ExpressionOnboardingSheetModel> self(this);
+    OnboardingAppleApps::ConnectOperation connect = [host, self](VoiceWorkflowConnectorKind kind) -> QCoro::Task<bool> {
+        if (!self || self->m_mode == EntryMode::preview)
+            co_return false;
+        auto connecting = host->connectAppleAppForOnboarding(kind);
+        co_return co_await connecting;
+    };
+    QCoro::connect(m_appleApps.connectApps(std::move(connect), m_appleConnection), this, [] {});
+}
+
+void ExpressionOnboardingSheetModel::refreshAppleApps()
+{
+    if (m_appleApps.isConnecting())
+        return;
+    m_appleRefresh.cancel();
+    m_appleRefresh = CancellationToken();
+    ExpressionOnboardingSheetHost* host = &m_host;
+    QCoro::connect(m_appleApps.refresh([host] { return host->onboardingAppleConnectionStates(); }, m_appleRefresh), this, [] {});
 }
 
 } // namespace venkal

@@ -4,6 +4,7 @@
 #include "app/assistants/suggested_expression_agent_blueprint.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_analytics_trackers.h"
+#include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_queries.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_user_data_state.h"
@@ -12,6 +13,8 @@
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
 #include "app/shortcuts/hotkey_registrar.h"
+
+#include <QPointer>
 #include "app/shell/root/tarvo_root_view_model.h"
 
 namespace venkal {
@@ -204,6 +207,23 @@ bool ExpressionOnboardingSheetHubHost::copyOnboardingFallbackText(const QString&
             ? copy.text(QStringLiteral("结果已复制。"), QStringLiteral("The result was copied."))
             : copy.text(QStringLiteral("结果复制失败，请重试。"), QStringLiteral("Couldn't copy the result. Please try again.")));
     return copied;
+}
+
+QCoro::Task<bool> ExpressionOnboardingSheetHubHost::connectAppleAppForOnboarding(VoiceWorkflowConnectorKind kind)
+{
+    // The connectors' own commit: it tests the app and asks the desktop for access.
+    auto connecting = m_state.connectAppleAppForOnboarding(kind);
+    co_return co_await connecting;
+}
+
+QCoro::Task<OnboardingAppleApps::States> ExpressionOnboardingSheetHubHost::onboardingAppleConnectionStates()
+{
+    const QPointer<ExpressionOnboardingSheetHubHost> self(this);
+    AppState* state = &m_state;
+    // The saved connectors are read after each access read: a connection may land meanwhile.
+    auto reading = OnboardingAppleApps::connectionStates(
+        [self, state] { return self ? state->panels().voiceWorkflowConnectors() : QList<VoiceWorkflowConnectorConfig>(); });
+    co_return co_await reading;
 }
 
 void ExpressionOnboardingSheetHubHost::logEvent(const QString& name, const AnalyticsParameters& parameters)

@@ -55,6 +55,8 @@ public:
     void trackDemoFailed(const QString& stepName, qint64 stepIndex, const QString& reason) override;
     void trackTranslationDemoCompleted(TranslationTargetLanguage target, qint64 outputLength) override;
     bool copyOnboardingFallbackText(const QString& text) override;
+    QCoro::Task<bool> connectAppleAppForOnboarding(VoiceWorkflowConnectorKind kind) override;
+    QCoro::Task<OnboardingAppleApps::States> onboardingAppleConnectionStates() override;
     void logEvent(const QString& name, const AnalyticsParameters& parameters) override;
     void trackStepViewed(const QString& stepName, qint64 stepIndex, qint64 totalSteps, const QString& flowVersion) override;
     void trackGuestContinue() override;

@@ -187,6 +187,8 @@ ExpressionOnboardingSheetModel::ExpressionOnboardingSheetModel(ExpressionOnboard
     , m_preparation(preparation)
     , m_now(std::move(now))
 {
+    connect(&m_appleApps, &OnboardingAppleApps::statesChanged, this, &ExpressionOnboardingSheetModel::changed);
+    connect(&m_appleApps, &OnboardingAppleApps::isConnectingChanged, this, &ExpressionOnboardingSheetModel::changed);
 }
 
 void ExpressionOnboardingSheetModel::setDraft(const Draft& draft)
@@ -485,6 +487,9 @@ void ExpressionOnboardingSheetModel::advanceDirectly(Step step, const QString& r
 
 void ExpressionOnboardingSheetModel::handleStepChanged(Step step)
 {
+    // A connection run of the desktop apps ends with their step.
+    if (step != Step::voiceWorkflow)
+        m_appleConnection.cancel();
     m_stepStartedAt = m_now();
     m_banner.reset();
     persistOnboardingProgress();

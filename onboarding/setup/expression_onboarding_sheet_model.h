@@ -4,6 +4,7 @@
 #include "app/assistants/expression_profile.h"
 #include "app/assistants/expression_workspace.h"
 #include "app/localization/interface_language.h"
+#include "app/onboarding/onboarding_apple_apps.h"
 #include "app/recording/recording_session.h"
 #include "app/recording/voice_capture_feedback_event.h"
 #include "app/settings/translation_target_language.h"
@@ -78,6 +79,10 @@ public:
     virtual void trackDemoFailed(const QString& stepName, qint64 stepIndex, const QString& reason) = 0;
     virtual void trackTranslationDemoCompleted(TranslationTargetLanguage target, qint64 outputLength) = 0;
     virtual bool copyOnboardingFallbackText(const QString& text) = 0;
+    // The voice-workflow step's desktop apps: one app's connector enabled and tested (true when
+    // it is connected now), and the reading of every app's access and connector.
+    virtual QCoro::Task<bool> connectAppleAppForOnboarding(VoiceWorkflowConnectorKind kind) = 0;
+    virtual QCoro::Task<OnboardingAppleApps::States> onboardingAppleConnectionStates() = 0;
 
     virtual void logEvent(const QString& name, const AnalyticsParameters& parameters) = 0;
     virtual void trackStepViewed(const QString& stepName, qint64 stepIndex, qint64 totalSteps, const QString& flowVersion) = 0;
@@ -281,6 +286,15 @@ public:
     // The sheet goes: no nudge, no key monitor, the shortcuts back to their own actions.
     void disappear();
 
+    // The voice-workflow step's desktop apps.
+    OnboardingAppleApps& appleApps() { return m_appleApps; }
+    const OnboardingAppleApps& appleApps() const { return m_appleApps; }
+    // The primary button: connects the apps not connected yet (never in a preview), else on.
+    void voiceWorkflowPrimaryAction();
+    // Reads the apps' states anew (the step shown, the application active again); a reading
+    // overtaken by a connection or a newer reading is dropped.
+    void refreshAppleApps();
+
     // The final sign-in choice.
     bool isFinalSignInBusy() const;
     bool isFinishing() const { return m_isFinishing; }
@@ -340,6 +354,9 @@ private:
     // finds itself stale.
     quint64 m_hintGeneration = 0;
     bool m_hintArmed = false;
+    OnboardingAppleApps m_appleApps;
+    CancellationToken m_appleConnection;
+    CancellationToken m_appleRefresh;
     double m_sessionStartedAt = 0;
     double m_stepStartedAt = 0;
 };

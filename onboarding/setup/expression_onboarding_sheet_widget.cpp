@@ -164,6 +164,8 @@ void ExpressionOnboardingSheetWidget::refresh()
         choice->refresh();
     else if (auto* practice = qobject_cast<ExpressionOnboardingPracticePageWidget*>(m_page))
         practice->refresh();
+    else if (auto* workflow = qobject_cast<ExpressionOnboardingVoiceWorkflowPageWidget*>(m_page))
+        workflow->refresh();
 }
 
 void ExpressionOnboardingSheetWidget::paintEvent(QPaintEvent*)

@@ -319,3 +319,50 @@ TEST_F(ExpressionOnboardingLivePractice, TheTranslationTargetAndThePracticeSente
 
 } // namespace
 } // namespace venkal
+
+namespace venkal {
+namespace {
+
+using AppsSheet = ExpressionOnboardingSheetModel;
+using AppsState = OnboardingAppleApps::ConnectionState;
+
+TEST(ExpressionOnboardingDesktopApps, TheWorkflowStepConnectsTheAppsLeftInOrderAndAPreviewNeverConnects)
+{
+    testing::FakeExpressionOnboardingSheetHost host;
+    host.session = true;
+    host.granted = { true, true };
+    host.stored = testing::storedOnboardingProgressAt(4);
+    host.failingKinds = { VoiceWorkflowConnectorKind::appleNotes };
+    host.appReading = { { VoiceWorkflowConnectorKind::appleCalendar, AppsState::connected } };
+    OnboardingSessionPreparation preparation;
+    AppsSheet sheet(host, AppsSheet::EntryMode::initialSetup, preparation, [] { return 0.0; });
+    sheet.handleOnAppear();
+    ASSERT_EQ(sheet.currentStep(), AppsSheet::Step::voiceWorkflow);
+    sheet.refreshAppleApps();
+    ASSERT_TRUE(testing::waitUntil([&] { return sheet.appleApps().state(VoiceWorkflowConnectorKind::appleCalendar) == AppsState::connected; },
+        "the reading"));
+    sheet.voiceWorkflowPrimaryAction();
+    ASSERT_TRUE(testing::waitUntil([&] { return !sheet.appleApps().isConnecting() && host.connectedKinds.size() == 3; }, "the run"));
+    EXPECT_EQ(host.connectedKinds, (QList<VoiceWorkflowConnectorKind> { VoiceWorkflowConnectorKind::appleReminders,
+                                       VoiceWorkflowConnectorKind::appleNotes, VoiceWorkflowConnectorKind::appleMail }))
+        << "a connected app is left out, a failure does not stop the run";
+    EXPECT_EQ(sheet.currentStep(), AppsSheet::Step::voiceWorkflow) << "connecting does not advance";
+    EXPECT_NE(sheet.appleApps().state(VoiceWorkflowConnectorKind::appleMail), AppsState::idle);
+
+    testing::FakeExpressionOnboardingSheetHost previewHost;
+    AppsSheet preview(previewHost, AppsSheet::EntryMode::preview, preparation, [] { return 0.0; });
+    preview.handleOnAppear();
+    preview.beginSetup();
+    preview.enableMicrophonePermission();
+    preview.enableAccessibilityPermission();
+    preview.advanceToNextStep(QStringLiteral("continue"));
+    preview.setPracticeCompleted(AppsSheet::Step::voiceDemo, true);
+    preview.advanceToNextStep(QStringLiteral("continue"));
+    ASSERT_EQ(preview.currentStep(), AppsSheet::Step::voiceWorkflow);
+    preview.voiceWorkflowPrimaryAction();
+    EXPECT_EQ(preview.currentStep(), AppsSheet::Step::profile) << "a preview goes on";
+    EXPECT_TRUE(previewHost.connectedKinds.isEmpty());
+}
+
+} // namespace
+} // namespace venkal

@@ -3,6 +3,7 @@
 // both ways, and the focus a new trigger asks for, once.
 
 #include "onboarding/practice/expression_onboarding_practice_page_model.h"
+#include "onboarding/practice/expression_onboarding_practice_page_widget.h"
 #include "onboarding/practice/expression_onboarding_text_editor_widget.h"
 
 #include "app/onboarding/onboarding_session_preparation.h"
@@ -138,6 +139,28 @@ TEST_F(ExpressionOnboardingPracticePage, TheTranslatePracticeHasItsOwnTextsAndAB
     EXPECT_EQ(page.blocker, QStringLiteral("Preparing your guest session…"));
     EXPECT_DOUBLE_EQ(page.panelOpacity, 0.5);
     EXPECT_FALSE(page.pulses);
+}
+
+TEST(ExpressionOnboardingDesktopAppTexts, EachStateHasItsSymbolAndText)
+{
+    using AppPage = ExpressionOnboardingVoiceWorkflowPageWidget;
+    using AppState = OnboardingAppleApps::ConnectionState;
+    struct Case {
+        AppState state;
+        const char* symbol;
+        const char* english;
+    };
+    for (const Case& c : { Case { AppState::idle, "circle", "Not connected" }, Case { AppState::connecting, "ellipsis", "Connecting…" },
+             Case { AppState::connected, "checkmark.circle.fill", "Connected" },
+             Case { AppState::failed, "exclamationmark.circle", "Not connected. Try again." },
+             Case { AppState::authorized, "checkmark.shield", "Access granted. Ready to connect." },
+             Case { AppState::denied, "exclamationmark.circle", "Allow access in the desktop settings." },
+             Case { AppState::notesAppMissing, "questionmark.circle", "Access status unavailable." } }) {
+        EXPECT_EQ(AppPage::appleConnectionSymbol(c.state), QString::fromLatin1(c.symbol));
+        EXPECT_EQ(AppPage::appleConnectionStatus(c.state, InterfaceLanguage::english), QString::fromUtf8(c.english));
+    }
+    EXPECT_EQ(AppPage::appleConnectionStatus(AppState::connected, InterfaceLanguage::chinese), QStringLiteral("已连接"));
+    EXPECT_EQ(AppPage::skipTitle(InterfaceLanguage::german), QStringLiteral("Später einrichten"));
 }
 
 TEST(ExpressionOnboardingTextEditor, TheTextGoesBothWaysAndANewTriggerTakesTheFocusOnce)

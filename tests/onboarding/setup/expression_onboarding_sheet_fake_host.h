@@ -55,6 +55,10 @@ public:
     QStringList demoEvents;
     QList<std::pair<TranslationTargetLanguage, qint64>> translationCompletions;
     QStringList copied;
+    QList<VoiceWorkflowConnectorKind> connectedKinds;
+    QList<VoiceWorkflowConnectorKind> failingKinds;
+    OnboardingAppleApps::States appReading;
+    int appReadings = 0;
 
     InterfaceLanguage interfaceLanguage() const override { return language; }
     PermissionSnapshot permissions() const override { return granted; }
@@ -133,6 +137,16 @@ public:
     void trackTranslationDemoCompleted(TranslationTargetLanguage target, qint64 length) override
     {
         translationCompletions.append({ target, length });
+    }
+    QCoro::Task<bool> connectAppleAppForOnboarding(VoiceWorkflowConnectorKind kind) override
+    {
+        connectedKinds.append(kind);
+        co_return !failingKinds.contains(kind);
+    }
+    QCoro::Task<OnboardingAppleApps::States> onboardingAppleConnectionStates() override
+    {
+        ++appReadings;
+        co_return appReading;
     }
     bool copyOnboardingFallbackText(const QString& text) override
     {

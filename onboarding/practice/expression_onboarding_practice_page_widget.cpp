@@ -148,6 +148,16 @@ public:
     {
         setFixedHeight(40);
     }
+    // The slow pulse's phase, swinging every 0.68 s while the prompt pulses.
+    void setPhase(bool phase)
+    {
+        if (m_phase == phase)
+            return;
+        m_phase = phase;
+        // Drawn anew only while the phase shows.
+        if (m_pulses)
+            update();
+    }
     void setShown(const Hotkey& hotkey, bool nudge, bool pulses, const QString& notSet)
     {
         m_caps = onboardingKeyCaps(hotkey);
@@ -183,7 +193,7 @@ protected:
         static const QStringList modifiers { QStringLiteral("Ctrl"), QStringLiteral("Shift"), QStringLiteral("Alt"), QStringLiteral("Super") };
         for (qsizetype at = 0; at < names.size(); ++at) {
             const qreal capWidth = metrics.horizontalAdvance(names.at(at)) + 22;
-            const bool lit = m_pulses || (m_nudge && modifiers.contains(names.at(at)));
+            const bool lit = (m_pulses && m_phase) || (m_nudge && modifiers.contains(names.at(at)));
             const QRectF cap(x, lit ? 2 : 4, capWidth, 32);
             const QPainterPath shape = continuousRoundedRect(cap, 6);
             painter.fillPath(shape, lit ? expressionOnboardingFaded(palette.textPrimary, 0.16) : palette.subtleSurface);
@@ -204,6 +214,7 @@ private:
     QList<VenkalOnboardingKeyCaps::Cap> m_caps;
     bool m_nudge = false;
     bool m_pulses = false;
+    bool m_phase = false;
     QString m_notSet;
 };
 
@@ -293,6 +304,13 @@ ExpressionOnboardingPracticePageWidget::ExpressionOnboardingPracticePageWidget(
     m_capsule->setObjectName(QStringLiteral("expression-onboarding-shortcut-capsule"));
     m_capsule->setFixedWidth(178);
     action->addWidget(m_capsule);
+    auto* pulse = new QTimer(this);
+    pulse->setInterval(680);
+    connect(pulse, &QTimer::timeout, m_capsule, [capsule = static_cast<PracticeShortcutCapsule*>(m_capsule), phase = false]() mutable {
+        phase = !phase;
+        capsule->setPhase(phase);
+    });
+    pulse->start();
     m_instruction = practiceLabel(m_shown.instruction, 13.5, QFont::DemiBold, primary, 2, Qt::AlignHCenter, m_panel);
     m_instruction->setObjectName(QStringLiteral("expression-onboarding-practice-instruction"));
     m_instruction->setFixedWidth(178);

@@ -1,6 +1,7 @@
 #include "learning/card-views/learning_card_speech.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -57,6 +58,15 @@ LearningCardSpeech& LearningCardSpeech::shared()
     if (!speech) {
         const auto& make = sharedSpeechEngine();
         speech = new LearningCardSpeech(make ? make() : Engine {}, QCoreApplication::instance());
+        // Voices installed while another application was in front are picked up when one of
+        // ours is active again.
+        if (qGuiApp) {
+            QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, speech,
+                [reader = speech.data()](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive)
+                        reader->reloadIfRequested();
+                });
+        }
     }
     return *speech;
 }

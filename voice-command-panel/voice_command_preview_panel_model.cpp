@@ -218,14 +218,21 @@ QList<VoiceCommandPreviewPanelModel::Row> VoiceCommandPreviewPanelModel::rows() 
 {
     QList<Row> rows;
     if (m_phase == Phase::result) {
-        for (const VoiceCommandPreviewOutcome& outcome : m_resultOutcomes) {
+        for (const VoiceCommandPreviewOutcome& outcome : resultListOutcomes()) {
             Row row;
             row.outcomeID = outcome.outcomeID;
             row.title = outcomeTitle(outcome);
             row.kindText = Copy::outcomeType(outcome.kind, m_language);
             row.destinationText = destination(outcome);
-            fillCard(row, outcome, true, true);
-            if (const std::optional<VoiceCommandEffectReceipt> found = receipt(outcome.outcomeID)) {
+            const bool leftOut = m_execution && m_execution->excludedIDs.contains(outcome.outcomeID);
+            fillCard(row, outcome, !leftOut, true);
+            if (leftOut) {
+                // Left out at confirmation: it says so, and offers nothing.
+                row.excluded = true;
+                row.stateText = VoiceCommandEffectReceiptRows::inlineText(
+                    VoiceCommandEffectReceiptRows::InlineText::notCreatingThisTime, m_language);
+                row.stateTone = VoiceCommandEffectReceiptRows::Tone::secondary;
+            } else if (const std::optional<VoiceCommandEffectReceipt> found = receipt(outcome.outcomeID)) {
                 row.stateText = VoiceCommandEffectReceiptRows::statusText(*found, *m_confirmed, receiptStoreState(), m_language);
                 row.stateTone = VoiceCommandEffectReceiptRows::statusTone(found->state);
                 row.stateSymbol = VoiceCommandEffectReceiptRows::statusSymbol(*found, *m_confirmed);
@@ -399,7 +406,7 @@ QStringList VoiceCommandPreviewPanelModel::listOrder() const
     if (m_phase == Phase::result) {
         // The outcomes the run shows, and the parts of the request it left out.
         items = VoiceCommandPreviewContentItem::ordered(
-            m_resultOutcomes, m_execution ? m_execution->excludedAttentionItems : QList<VoiceCommandPreviewAttentionItem> {});
+            resultListOutcomes(), m_execution ? m_execution->excludedAttentionItems : QList<VoiceCommandPreviewAttentionItem> {});
     } else {
         items = VoiceCommandPreviewOutcomeList::items(*m_store, nullptr);
     }
@@ -1324,6 +1331,31 @@ void VoiceCommandPreviewPanelModel::runReceiptAction(const QString& outcomeID, b
         emit self->changed();
     };
     QCoro::connect(acting(self, handler(outcomeID), outcomeID), this, [] { });
+}
+
+QList<VoiceCommandPreviewOutcome> VoiceCommandPreviewPanelModel::resultListOutcomes() const
+{
+    // The run's outcomes in the order the preview showed them, with the ones left out at
+    // confirmation at their places; without the preview's snapshot, the run's alone.
+    if (!m_execution || m_execution->excludedIDs.isEmpty())
+        return m_resultOutcomes;
+    QList<VoiceCommandPreviewOutcome> listed;
+    for (const VoiceCommandPreviewOutcome& outcome : m_execution->scopeOutcomes) {
+        if (m_execution->excludedIDs.contains(outcome.outcomeID)) {
+            listed.append(outcome);
+            continue;
+        }
+        const auto run = std::find_if(m_resultOutcomes.cbegin(), m_resultOutcomes.cend(),
+            [&](const VoiceCommandPreviewOutcome& shown) { return shown.outcomeID == outcome.outcomeID; });
+        if (run != m_resultOutcomes.cend())
+            listed.append(*run);
+    }
+    // Anything of the run the snapshot does not hold still shows.
+    for (const VoiceCommandPreviewOutcome& outcome : m_resultOutcomes) {
+        if (std::none_of(listed.cbegin(), listed.cend(), [&](const VoiceCommandPreviewOutcome& each) { return each.outcomeID == outcome.outcomeID; }))
+            listed.append(outcome);
+    }
+    return listed;
 }
 
 VoiceCommandEffectReceiptRows::StoreState VoiceCommandPreviewPanelModel::receiptStoreState() const

@@ -353,6 +353,7 @@ private:
     std::optional<VoiceCommandEffectReceipt> receipt(const QString& outcomeID) const;
     void runReceiptAction(const QString& outcomeID, bool check);
     VoiceCommandEffectReceiptRows::StoreState receiptStoreState() const;
+    QList<VoiceCommandPreviewOutcome> resultListOutcomes() const;
     // The outcome as edited (exclusions aside), while it can be edited here.
     std::optional<VoiceCommandPreviewOutcome> editableOutcome(const QString& outcomeID) const;
     QTimeZone editorZone(const VoiceCommandPreviewOutcome& outcome) const;

@@ -10,6 +10,7 @@
 #include "voice-command-panel/cards/voice_command_original_input_view.h"
 #include "voice-command-panel/cards/voice_command_request_row_view.h"
 #include "voice-command-panel/editors/voice_command_request_editor.h"
+#include "voice-command-panel/hud/voice_command_hud_execution.h"
 #include "voice-command-panel/preview/voice_command_preview_outcome_list.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
@@ -343,6 +344,32 @@ TEST(VoiceCommandPreviewOutcomeList, TheRequestEditorSendsOnlyRealWordsOnceAndSh
     EXPECT_TRUE(model.requestEditor()->failed);
     EXPECT_EQ(model.requestEditor()->text, QStringLiteral("note the oat milk "));
     EXPECT_EQ(rig.plans.callsOf("prepare_request_correction").size(), 1) << "sent once";
+}
+
+// Once confirmed, an outcome the user left out stays listed at its place and says it is not
+// created this time, with nothing to press.
+TEST(VoiceCommandPreviewOutcomeList, DuringTheRunALeftOutOutcomeSaysItIsNotCreatedThisTime)
+{
+    PanelRig rig;
+    rig.load(planOf({ readyOutcome("o1"), readyOutcome("o2"), readyOutcome("o3") }));
+    Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    VoiceCommandHUDExecution execution;
+    model.setExecution(&execution);
+    model.toggleOutcome("o2");
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.store->excludedOutcomes().size() == 1; }, "o2 to be left out"));
+    model.confirm();
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.confirmed.has_value(); }, "the confirmation"));
+    ASSERT_EQ(model.phase(), Model::Phase::result);
+
+    EXPECT_EQ(model.listOrder(), QStringList({ "outcome:o1", "outcome:o2", "outcome:o3" }));
+    const QList<Model::Row> rows = model.rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].stateText, QStringLiteral("Waiting"));
+    EXPECT_TRUE(rows[1].excluded);
+    EXPECT_EQ(rows[1].stateText, QStringLiteral("Not creating this time"));
+    EXPECT_FALSE(rows[1].resultAction);
+    EXPECT_FALSE(rows[1].checkbox.checked);
+    EXPECT_EQ(rows[2].stateText, QStringLiteral("Waiting"));
 }
 
 } // namespace

@@ -38,15 +38,14 @@ Result<std::optional<QMap<QString, QString>>, OfficialParameterSelectionError> o
 {
     if (!configuration.officialAgentID)
         return std::optional<QMap<QString, QString>>();
-    const QJsonObject item
-        = discover.stored.value(QStringLiteral("added")).toObject().value(*configuration.officialAgentID).toObject();
-    const QJsonObject saved = item.value(QStringLiteral("parameters")).toObject();
     QMap<QString, QString> values;
-    for (auto it = saved.begin(); it != saved.end(); ++it) {
-        if (it->isBool())
-            return Unexpected { OfficialParameterSelectionError { it.key() } };
-        if (it->isString())
-            values.insert(it.key(), it->toString());
+    if (const AddedOfficialItem* item = discover.addedItem(*configuration.officialAgentID)) {
+        for (auto it = item->parameters.cbegin(); it != item->parameters.cend(); ++it) {
+            const auto* text = std::get_if<QString>(&*it);
+            if (!text)
+                return Unexpected { OfficialParameterSelectionError { it.key() } };
+            values.insert(it.key(), *text);
+        }
     }
     return std::optional<QMap<QString, QString>>(values);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalog/official_catalog_parameter.h"
+#include "app/catalog/official_catalog_parameter.h"
 
 #include <QMap>
 #include <QString>

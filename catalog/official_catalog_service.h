@@ -3,7 +3,7 @@
 #include "account/backend/backend_http_response.h"
 #include "account/backend/firebase_authenticated_service_error.h"
 #include "app/settings/builtin_model_secrets.h"
-#include "catalog/official_catalog.h"
+#include "app/catalog/official_catalog.h"
 #include "platform/system/cancellation_token.h"
 
 #include <QPointer>

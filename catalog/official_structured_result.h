@@ -2,7 +2,7 @@
 
 #include "app/assistants/official_parameter_error.h"
 #include "app/storage/json_decoding.h"
-#include "catalog/official_catalog_parameter.h"
+#include "app/catalog/official_catalog_parameter.h"
 #include "markdown-converter/local_content_action_result.h"
 #include "platform/system/result.h"
 

@@ -26,6 +26,8 @@ install(DIRECTORY
     "${PROJECT_SOURCE_DIR}/resources/Symbols"
     "${PROJECT_SOURCE_DIR}/resources/VoiceWorkflowAppIcons"
   DESTINATION "${CMAKE_INSTALL_DATADIR}/venkal")
+# The official assistant templates, read once per run (their category names analytics events).
+install(FILES "${PROJECT_SOURCE_DIR}/resources/OfficialAgentCatalog.json" DESTINATION "${CMAKE_INSTALL_DATADIR}/venkal")
 
 # The entry names the program by its installed path, so it is written when the prefix is known:
 # at install time (`cmake --install --prefix` may name another than the configured one).

@@ -1,5 +1,7 @@
 #include "content-actions/content_action_configuration.h"
 
+#include "app/catalog/official_catalog.h"
+
 #include "app/assistants/expression_workspace.h"
 #include "app/home/discover_state.h"
 
@@ -423,18 +425,11 @@ void ContentActionConfiguration::rememberExecutedParameters(
 
 bool isCurrentSmartActionsOfficialItem(const DiscoverState& discover, const QString& id)
 {
-    const QJsonObject item = discover.stored.value(QStringLiteral("added")).toObject().value(id).toObject();
-    if (item.isEmpty() || item.value(QStringLiteral("needsReAdd")).toBool(false)
-        || !item.value(QStringLiteral("isEnabled")).toBool(true))
+    const AddedOfficialItem* item = discover.addedItem(id);
+    if (!item || item->needsReAdd || !item->isEnabled || !discover.cachedCatalog)
         return false;
-    const QJsonArray entries
-        = discover.stored.value(QStringLiteral("cachedCatalog")).toObject().value(QStringLiteral("entries")).toArray();
-    for (const QJsonValue& entry : entries) {
-        const QJsonObject object = entry.toObject();
-        if (object.value(QStringLiteral("id")).toString() == id)
-            return object.value(QStringLiteral("host")).toString() == QLatin1String("smart_actions");
-    }
-    return false;
+    const OfficialCatalogEntry* entry = discover.cachedCatalog->entry(id);
+    return entry && entry->host == QLatin1String("smart_actions");
 }
 
 void ContentActionConfiguration::upsertCustomAction(const ContentActionDefinition& definition)
@@ -468,6 +463,48 @@ void ContentActionConfiguration::removeCustomAction(const QString& id)
         lastUsedActionID.reset();
     actionParameterDefaults.remove(id);
     rememberedActionParameters.remove(id);
+    *this = normalized();
+}
+
+void ContentActionConfiguration::upsertOfficialAction(const QString& id, const QString& title, const QString& systemImageName)
+{
+    *this = normalized();
+    ContentActionDefinition definition;
+    definition.id = id;
+    definition.version = 1;
+    definition.origin = ContentActionOrigin::official;
+    definition.kind = ContentActionKind::official;
+    definition.title = title;
+    definition.systemImageName = systemImageName;
+    definition.outputMode = ContentActionOutputMode::text;
+    definition.isEnabled = true;
+    for (ContentActionDefinition& existing : customActions) {
+        if (existing.id != id)
+            continue;
+        if (existing.origin != ContentActionOrigin::official)
+            return;
+        definition.isEnabled = existing.isEnabled;
+        existing = definition;
+        *this = normalized();
+        return;
+    }
+    if (builtInIDs().contains(id))
+        return;
+    customActions << definition;
+    orderedActionIDs << id;
+    *this = normalized();
+}
+
+void ContentActionConfiguration::removeOfficialAction(const QString& id)
+{
+    const bool official = std::any_of(customActions.cbegin(), customActions.cend(),
+        [&id](const ContentActionDefinition& definition) { return definition.id == id && definition.origin == ContentActionOrigin::official; });
+    if (!official)
+        return;
+    customActions.removeIf([&id](const ContentActionDefinition& definition) { return definition.id == id; });
+    orderedActionIDs.removeAll(id);
+    pinnedActionIDs.removeAll(id);
+    hiddenActionIDs.remove(id);
     *this = normalized();
 }
 

@@ -77,6 +77,13 @@ struct ContentActionConfiguration {
     void upsertCustomAction(const ContentActionDefinition& definition);
     // Drops the custom action with its order, hidden, pinned, recent and parameter entries.
     void removeCustomAction(const QString& id);
+    // An added catalog action: replaces the official definition with the id (keeping whether
+    // it is enabled), else appends one and its id to the order; an id of a built-in or of
+    // another origin changes nothing. Normalized before and after.
+    void upsertOfficialAction(const QString& id, const QString& title, const QString& systemImageName);
+    // Drops every action with the id and the id from the order, pinned and hidden lists, when
+    // an official action has it; otherwise nothing changes.
+    void removeOfficialAction(const QString& id);
 
     friend bool operator==(const ContentActionConfiguration&, const ContentActionConfiguration&) = default;
 };

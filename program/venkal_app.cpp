@@ -37,7 +37,7 @@
 #include "dictation/recording/recording_control_service.h"
 #include "audio/audio_recorder.h"
 #include "assistants/sync/custom_agent_remote_sync.h"
-#include "catalog/official_catalog_sync.h"
+#include "discover/discover_flow_host.h"
 #include "content-action-flows/hub/content_action_program_hub_service.h"
 #include "content-actions/ledger/content_action_effect_ledger.h"
 #include "catalog/official_parameter_labels.h"
@@ -262,8 +262,13 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     auto panels = std::make_unique<SmartActionsPanelService>(environment.showsHUDPanels, environment.screens);
     SmartActionsPanelService* panelService = panels.get();
     services.panels = std::move(panels);
+    // The one Discover host: the official catalog's start-up sync and refresh, and every add,
+    // edit and removal of official and custom items, from the Studio and the Smart Actions alike.
+    auto discoverHost = std::make_unique<DiscoverFlowHost>();
+    DiscoverFlowHost* discoverService = discoverHost.get();
     // The Smart Actions panel's flow: the built-in assistant's shortcut, its draft and its runs.
     SmartActionsFlow::Dependencies flowDependencies;
+    flowDependencies.discover = discoverService;
     flowDependencies.panel = &panelService->smartTranslateHUD();
     flowDependencies.recordingControl = controlService;
     flowDependencies.replyIntentPanel = &panelService->smartReplyIntentPanel();
@@ -355,11 +360,8 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     contentActionFlow.recordingControl = controlService;
     contentActionService->setFlowDependencies(std::move(contentActionFlow));
     services.contentActions = std::move(contentActions);
-    // The official catalog's start-up sync and refresh, so official actions find a confirmed catalog.
     OfficialParameterLabels::installAsErrorLabels();
-    auto catalogSync = std::make_unique<OfficialCatalogSync>();
-    OfficialCatalogSync* catalogService = catalogSync.get();
-    services.catalog = std::move(catalogSync);
+    services.catalog = std::move(discoverHost);
     // The custom assistants' uploads, removals and reconciliation with the backend.
     auto assistantSync = std::make_unique<CustomAgentRemoteSync>();
     CustomAgentRemoteSync* assistantSyncService = assistantSync.get();
@@ -370,7 +372,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     homeService->attach(*m_appState);
     panelService->attach(*m_appState);
     smartActionsFlow->attach(*m_appState);
-    catalogService->attach(*m_appState);
+    discoverService->attach(*m_appState);
     assistantSyncService->attach(*m_appState);
     smartReplyFlow->attach(*m_appState);
     professionalAssistantFlow->attach(*m_appState);

@@ -81,6 +81,10 @@ int main(int argc, char** argv)
     const QCommandLineOption answerOption(QStringLiteral("answer"),
         QStringLiteral("The text the professional assistant answers."), QStringLiteral("text"));
     parser.addOption(answerOption);
+    const QCommandLineOption catalogOption(QStringLiteral("catalog"),
+        QStringLiteral("The official catalog's scenario at start (ok, studio, retired, older, paused, unreadable, hold, ...)."),
+        QStringLiteral("scenario"), QStringLiteral("ok"));
+    parser.addOption(catalogOption);
     parser.process(application);
 
     QTextStream out(stdout);
@@ -99,12 +103,23 @@ int main(int argc, char** argv)
     venkal::testing::FakeSmartTranslateFunction smartTranslate(backend);
     venkal::testing::FakeVoiceWorkflowPlan plans(backend);
     venkal::testing::FakeOfficialCatalogFunction officialCatalog(backend);
+    if (!officialCatalog.setScenario(parser.value(catalogOption))) {
+        err << "venkal-fake-backend: no catalog scenario " << parser.value(catalogOption) << Qt::endl;
+        return 1;
+    }
     // The official catalog's scenario, and the official actions' traps, while it runs:
-    // POST /__official_catalog {"scenario": "ok" | "no_capabilities" | "failing"},
+    // POST /__official_catalog {"scenario": one of FakeOfficialCatalogFunction::scenarios()},
     // POST /__smart_translate {"official_trap": ..., "approval_trap": ..., "unauthorized_once": true,
     // "suggestions": [...]} (the next writing check's suggestions beside the "teh" default).
+    // POST /__official_catalog {"catalog": {...}} serves that catalog as it is.
     backend.server().route("POST", "/__official_catalog", [&officialCatalog, &out](const venkal::testing::LoopbackHttpRequest& request) {
-        const QString name = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("scenario")).toString();
+        const QJsonObject asked = QJsonDocument::fromJson(request.body).object();
+        if (asked.value(QStringLiteral("catalog")).isObject()) {
+            officialCatalog.setCatalog(asked.value(QStringLiteral("catalog")).toObject());
+            out << "official catalog: the posted one" << Qt::endl;
+            return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
+        }
+        const QString name = asked.value(QStringLiteral("scenario")).toString();
         if (!officialCatalog.setScenario(name))
             return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"unknown scenario"})");
         out << "official catalog: " << name << Qt::endl;

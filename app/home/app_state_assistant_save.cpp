@@ -8,6 +8,7 @@
 #include "app/assistants/expression_agent_remote_sync_state.h"
 #include "app/assistants/expression_workspace.h"
 #include "app/assistants/expression_workspace_store.h"
+#include "app/assistants/official_agent_catalog.h"
 #include "app/home/custom_assistant_save.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/settings/settings_model.h"
@@ -225,13 +226,16 @@ AnalyticsParameters AppState::analyticsAgentParameters(const ExpressionAgent& ag
         { QStringLiteral("agent_origin"), AnalyticsValue(originWord(agent.origin)) },
         { QStringLiteral("agent_mode"), AnalyticsValue(analyticsAgentModeWord(agent.mode)) },
         { QStringLiteral("agent_built_in"), AnalyticsValue(agent.isBuiltIn) },
-        // The catalog's version, category and template hash of an official agent are not part
-        // of the stored record in this build: those keys stay absent.
+        // The catalog's version and template hash of an official agent are not part of the
+        // stored record in this build: those keys stay absent.
         { QStringLiteral("official_agent_id"), std::nullopt },
         { QStringLiteral("auth_state"), AnalyticsValue(authState) },
     };
     if (const std::optional<QString> official = analyticsOfficialAgentID(facts))
         parameters.insert_or_assign(QStringLiteral("official_agent_id"), AnalyticsValue(*official));
+    // The category of the template the assistant was made from, when the shipped templates hold it.
+    if (const OfficialAgentTemplate* found = analyticsOfficialAgentTemplate(agent, OfficialAgentCatalog::bundled()))
+        parameters.insert_or_assign(QStringLiteral("official_agent_category"), AnalyticsValue(rawValue(found->category)));
     return parameters;
 }
 

@@ -625,6 +625,13 @@ public:
         const bool confirmed = cachedCatalogConfirmed();
         co_return confirmed;
     }
+    // Refreshes when a backend's error code says an official item is no longer served; true
+    // when it refreshed.
+    virtual QCoro::Task<bool> refreshCatalogIfOfficialItemUnavailable(std::optional<QString> serverErrorCode)
+    {
+        Q_UNUSED(serverErrorCode);
+        co_return false;
+    }
 };
 
 // The dictation pipeline's ports. The result-time writeback coordinator is made on the first

@@ -61,4 +61,28 @@ std::optional<QString> shortcutConflictDisplayName(const Hotkey& hotkey,
     return std::nullopt;
 }
 
+std::optional<HotkeyValidationFeedback> shortcutValidationFeedback(
+    const Hotkey& hotkey, const std::optional<QString>& conflictOwner, InterfaceLanguage language)
+{
+    if (hotkey.isOff())
+        return std::nullopt;
+    if (const std::optional<HotkeyValidationIssue> issue = hotkey.validationIssue())
+        return HotkeyValidationFeedback { message(*issue, language), guidance(*issue, language) };
+    if (!conflictOwner)
+        return std::nullopt;
+    QString used = interface_language::textInRow(language,
+        { "Already used by {0}", "Ya lo usa {0}", "Bereits verwendet von {0}", "Déjà utilisé par {0}", "Já usado por {0}",
+            "已被「{0}」占用", "{0} で使用中です", "{0}에서 이미 사용 중입니다" });
+    used.replace(QStringLiteral("{0}"), *conflictOwner);
+    const QString choose = interface_language::textInRow(language,
+        { "Choose another shortcut so each feature keeps its own trigger.",
+            "Elige otro atajo para que cada función conserve el suyo.",
+            "Wähle ein anderes Kürzel, damit jede Funktion ihren eigenen Auslöser behält.",
+            "Choisissez un autre raccourci pour que chaque fonction garde le sien.",
+            "Escolha outro atalho para que cada recurso mantenha o seu.", "请换一个组合，让每个功能保留独立快捷键。",
+            "機能ごとに別のショートカットになるよう、ほかの組み合わせを選んでください。",
+            "기능마다 고유한 단축키를 갖도록 다른 조합을 선택하세요." });
+    return HotkeyValidationFeedback { used, choose };
+}
+
 } // namespace venkal::shortcut_conflicts

@@ -30,5 +30,10 @@ std::optional<QString> shortcutConflictDisplayName(const Hotkey& hotkey,
     const std::optional<ShortcutValidationScope>& excluding, const AppSettings& settings,
     const ExpressionWorkspace& workspace, const LocalizedTextLookup& catalog = {});
 
+// What a shortcut editor shows under a shortcut: none when it is off or free; the shortcut's
+// own problem (reserved, missing modifiers); else "Already used by" the owner found beside it.
+std::optional<HotkeyValidationFeedback> shortcutValidationFeedback(
+    const Hotkey& hotkey, const std::optional<QString>& conflictOwner, InterfaceLanguage language);
+
 } // namespace shortcut_conflicts
 } // namespace venkal

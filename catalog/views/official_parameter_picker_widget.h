@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/localization/interface_language.h"
-#include "catalog/official_catalog_parameter.h"
+#include "app/catalog/official_catalog_parameter.h"
 
 #include <QColor>
 #include <QWidget>

@@ -220,9 +220,8 @@ void RecordingControlService::toggleAgentRecording(const QUuid& agentID, const Q
 
     if (!recordingRuns && !recording.recordingStartupID() && agent->origin == ExpressionAgentOrigin::officialAgent
         && agent->sourceOfficialAgentID) {
-        const QJsonObject added = m_hub->userData().workspace().discover.stored.value(QStringLiteral("added")).toObject();
-        const QJsonObject item = added.value(*agent->sourceOfficialAgentID).toObject();
-        if (item.value(QStringLiteral("needsReAdd")).toBool(false)) {
+        const AddedOfficialItem* item = m_hub->userData().workspace().discover.addedItem(*agent->sourceOfficialAgentID);
+        if (item && item->needsReAdd) {
             const QString title = recording_texts::needsReAddTitle(language());
             setStatusMessage(title);
             StatusHUDController::Presentation presentation;

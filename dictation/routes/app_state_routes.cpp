@@ -52,18 +52,16 @@ std::optional<QString> hubRoutesNonEmpty(const QString& text)
 // switch are dropped as unreadable; a switch cannot be sent as a text parameter.
 Result<QJsonObject, VoiceRouteError> hubRoutesOfficialParameters(const DiscoverState& discover, const QString& officialID)
 {
-    const QJsonObject item = discover.stored.value(QStringLiteral("added")).toObject().value(officialID).toObject();
-    const QJsonValue parameters = item.value(QStringLiteral("parameters"));
-    if (!item.value(QStringLiteral("officialID")).isString() || !parameters.isObject())
+    const AddedOfficialItem* item = discover.addedItem(officialID);
+    if (!item)
         return QJsonObject();
     QJsonObject values;
-    const QJsonObject saved = parameters.toObject();
-    for (auto it = saved.begin(); it != saved.end(); ++it) {
-        if (it->isBool())
+    for (auto it = item->parameters.cbegin(); it != item->parameters.cend(); ++it) {
+        const auto* text = std::get_if<QString>(&*it);
+        if (!text)
             return Unexpected { VoiceRouteError::officialParameters(
                 QStringLiteral("The saved value of \"%1\" is not a text.").arg(it.key())) };
-        if (it->isString())
-            values.insert(it.key(), *it);
+        values.insert(it.key(), *text);
     }
     return values;
 }

@@ -9,7 +9,7 @@
 #include "account/backend/firebase_cloud_stt_provider_override.h"
 #include "app/lifecycle/prewarmable_endpoint.h"
 #include "catalog/official_action_result.h"
-#include "catalog/official_catalog_parameter.h"
+#include "app/catalog/official_catalog_parameter.h"
 #include "platform/system/cancellation_token.h"
 #include "account/backend/firebase_expression_polish_cloud_stt.h"
 #include "dictation/routes/audio_quality_estimate_task.h"

@@ -3,7 +3,7 @@
 #include "app/home/discover_state.h"
 #include "app/learning/cards/learning_card_format.h"
 #include "app/settings/translation_target_language.h"
-#include "catalog/official_catalog_parameter.h"
+#include "app/catalog/official_catalog_parameter.h"
 
 #include <QJsonObject>
 #include <QMap>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/actions/smart_panel_states.h"
-#include "catalog/official_catalog_parameter.h"
+#include "app/catalog/official_catalog_parameter.h"
 #include "content-actions/content_action_definition.h"
 #include "content-actions/content_action_parameters.h"
 #include "smart-actions/panel/smart_processing_action.h"

@@ -3,6 +3,8 @@
 
 #include "smart-actions/flow/smart_actions_flow.h"
 
+#include "discover/discover_flow_host.h"
+
 #include "smart-actions/official/official_actions_flow.h"
 
 #include "app/assistants/expression_input_preferences.h"
@@ -58,6 +60,7 @@ SmartActionsFlow::SmartActionsFlow(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_dependencies(std::move(dependencies))
     , m_clock(m_dependencies.clock ? m_dependencies.clock : RecordingClock::system())
+    , m_discover(m_dependencies.discover)
 {
     OfficialActionsFlow::Dependencies official;
     official.panel = m_dependencies.panel;
@@ -94,7 +97,6 @@ SmartActionsFlow::~SmartActionsFlow() = default;
 void SmartActionsFlow::attach(AppState& hub)
 {
     m_hub = &hub;
-    m_discover = std::make_unique<DiscoverFlowHost>(hub.userData(), hub.analytics());
     m_official->attach(hub);
     connect(&hub, &AppState::isRecordingChanged, this, [this] { voiceInstructionWorkMayHaveEnded(); });
     connect(&hub.recording(), &HubRecordingState::voiceProcessingTaskChanged, this,

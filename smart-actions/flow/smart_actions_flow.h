@@ -2,13 +2,13 @@
 
 #include "account/signin/identity_operation_error.h"
 #include "app/assistants/expression_agent.h"
+#include "app/catalog/official_catalog.h"
 #include "app/hub/hub_services.h"
 #include "app/hub/hub_task_handle.h"
 #include "app/shortcuts/hotkey.h"
 #include "app/shortcuts/shortcut_validation_scope.h"
 #include "content-actions/content_action_configuration.h"
 #include "content-actions/content_action_source_processor.h"
-#include "content-actions/discover_flow_host.h"
 #include "smart-actions/flow/smart_actions_draft.h"
 #include "smart-actions/flow/smart_actions_key_monitor.h"
 
@@ -25,6 +25,8 @@
 #include <optional>
 
 namespace venkal {
+
+class DiscoverFlowHost;
 
 class AppState;
 class RecordingClock;
@@ -77,6 +79,9 @@ public:
         std::function<QCoro::Task<bool>()> isAccessibilityTrusted;
         // The reply-intent question an official action may ask before it answers.
         SmartReplyIntentPanelController* replyIntentPanel = nullptr;
+        // The program's one Discover host, which adds, edits and removes the panel's official
+        // and custom actions; without it those edits change nothing.
+        DiscoverFlowHost* discover = nullptr;
     };
 
     explicit SmartActionsFlow(Dependencies dependencies, QObject* parent = nullptr);
@@ -99,11 +104,13 @@ public:
     QList<ContentActionDefinition> smartActionRow(const SmartTranslateDraftState& draft) const;
     ContentActionPresentationItem presentationItem(const ContentActionDefinition& definition) const;
     bool isExpandable(const ContentActionDefinition& definition) const;
-    std::optional<QJsonObject> officialHUDEntry(const ContentActionDefinition& definition) const;
+    std::optional<OfficialCatalogEntry> officialHUDEntry(const ContentActionDefinition& definition) const;
     void toggleSmartActionExpansion(const ContentActionPresentationItem& item);
     void toggleSelectedSmartActionExpansion();
     void collapseSmartActionExpansion();
     void updateSmartActionParameters(const ContentActionParameterValues& values);
+    // An in-panel edit of the expanded official action, staged (and saved) by the Discover host.
+    void updateOfficialHUDParameters(const QString& id, const std::map<QString, OfficialParameterValue>& values);
     void updateSmartTranslateText(const QString& text, const QUuid& agentID);
     void toggleSmartTranslateInputExpansion(const QUuid& agentID);
     void moveSmartTranslateActionSelection(int delta, const QUuid& agentID);
@@ -204,7 +211,7 @@ public:
     };
     OfficialAgentQuickAddDecision officialAgentQuickAddDecision(
         const QString& officialEntryID, const std::optional<Hotkey>& draftShortcut) const;
-    DiscoverFlowHost* discover() const { return m_discover.get(); }
+    DiscoverFlowHost* discover() const { return m_discover; }
     // The official (catalog) actions' runs and result panels.
     OfficialActionsFlow& officialActions() const { return *m_official; }
 
@@ -226,7 +233,7 @@ private:
 
     Dependencies m_dependencies;
     std::shared_ptr<RecordingClock> m_clock;
-    std::unique_ptr<DiscoverFlowHost> m_discover;
+    DiscoverFlowHost* m_discover = nullptr;
     std::unique_ptr<OfficialActionsFlow> m_official;
     // The hub owns this flow, so it outlives it.
     AppState* m_hub = nullptr;

@@ -3,6 +3,9 @@
 
 #include "smart-actions/flow/smart_actions_flow.h"
 
+#include "app/shortcuts/shortcut_conflicts.h"
+#include "discover/discover_flow_host.h"
+
 #include "app/assistants/expression_workspace.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
@@ -120,53 +123,15 @@ void SmartActionsFlow::duplicateBuiltInContentAction(const QString& id)
 std::optional<HotkeyValidationFeedback> SmartActionsFlow::shortcutValidationFeedback(
     const Hotkey& hotkey, const std::optional<ShortcutValidationScope>& excluding) const
 {
-    if (hotkey.isOff())
-        return std::nullopt;
-    const InterfaceLanguage lang = language();
-    if (const std::optional<HotkeyValidationIssue> issue = hotkey.validationIssue())
-        return HotkeyValidationFeedback { message(*issue, lang), guidance(*issue, lang) };
-    const std::optional<QString> owner = m_hub->shortcutConflictDisplayName(hotkey, excluding);
-    if (!owner)
-        return std::nullopt;
-    QString used = textInRow(lang,
-        { "Already used by {0}", "Ya lo usa {0}", "Bereits verwendet von {0}", "Déjà utilisé par {0}", "Já usado por {0}",
-            "已被「{0}」占用", "{0} で使用中です", "{0}에서 이미 사용 중입니다" });
-    used.replace(QStringLiteral("{0}"), *owner);
-    const QString choose = textInRow(lang,
-        { "Choose another shortcut so each feature keeps its own trigger.",
-            "Elige otro atajo para que cada función conserve el suyo.",
-            "Wähle ein anderes Kürzel, damit jede Funktion ihren eigenen Auslöser behält.",
-            "Choisissez un autre raccourci pour que chaque fonction garde le sien.",
-            "Escolha outro atalho para que cada recurso mantenha o seu.", "请换一个组合，让每个功能保留独立快捷键。",
-            "機能ごとに別のショートカットになるよう、ほかの組み合わせを選んでください。",
-            "기능마다 고유한 단축키를 갖도록 다른 조합을 선택하세요." });
-    return HotkeyValidationFeedback { used, choose };
+    return shortcut_conflicts::shortcutValidationFeedback(hotkey, m_hub->shortcutConflictDisplayName(hotkey, excluding), language());
 }
 
 SmartActionsFlow::OfficialAgentQuickAddDecision SmartActionsFlow::officialAgentQuickAddDecision(
     const QString& officialEntryID, const std::optional<Hotkey>& draftShortcut) const
 {
-    std::optional<ExpressionAgent> existing;
-    for (const ExpressionAgent& agent : m_hub->userData().workspace().agents) {
-        if (agent.origin == ExpressionAgentOrigin::officialAgent && agent.sourceOfficialAgentID == officialEntryID) {
-            existing = agent;
-            break;
-        }
-    }
-    std::optional<Hotkey> shortcut = draftShortcut;
-    if (!shortcut && existing)
-        shortcut = existing->shortcut;
-    if (!shortcut && officialEntryID == QStringLiteral("official.agent.voice_prompt"))
-        shortcut = Hotkey { 35, Hotkey::option };
-    if (!shortcut && officialEntryID == QStringLiteral("official.agent.email_writer"))
-        shortcut = Hotkey { 46, Hotkey::option };
-    if (!shortcut)
+    if (!m_discover)
         return {};
-    const std::optional<ShortcutValidationScope> excluding
-        = existing ? std::optional(ShortcutValidationScope::agent(existing->id)) : std::nullopt;
-    if (shortcutValidationFeedback(*shortcut, excluding))
-        return {};
-    return { shortcut };
+    return { m_discover->officialAgentQuickAddDecision(officialEntryID, draftShortcut).addNowWith };
 }
 
 } // namespace venkal

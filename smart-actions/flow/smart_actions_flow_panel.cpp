@@ -3,6 +3,8 @@
 
 #include "smart-actions/flow/smart_actions_flow.h"
 
+#include "discover/discover_flow_host.h"
+
 #include "app/assistants/expression_input_preferences.h"
 #include "app/assistants/expression_workspace.h"
 #include "app/hub/app_state.h"
@@ -40,31 +42,16 @@ QString smartActionsHelpText(const ContentActionDefinition& definition, Interfac
 }
 
 // The catalog entry's parameters as the panel's pickers take them.
-std::vector<OfficialCatalogParameter> smartActionsEntryParameters(const QJsonObject& entry)
+std::vector<OfficialCatalogParameter> smartActionsEntryParameters(const OfficialCatalogEntry& entry)
 {
-    std::vector<OfficialCatalogParameter> parameters;
-    for (const QJsonValue& value : entry.value(QStringLiteral("parameters")).toArray()) {
-        const QJsonObject object = value.toObject();
-        OfficialCatalogParameter parameter;
-        parameter.key = object.value(QStringLiteral("key")).toString();
-        const bool boolean = object.value(QStringLiteral("type")).toString() == QLatin1String("boolean");
-        parameter.type = boolean ? OfficialCatalogParameter::ValueType::boolean
-                                 : OfficialCatalogParameter::ValueType::enumeration;
-        for (const QJsonValue& allowed : object.value(QStringLiteral("values")).toArray())
-            parameter.values << allowed.toString();
-        const QJsonValue fallback = object.value(QStringLiteral("default"));
-        parameter.typedDefault = boolean ? OfficialParameterValue(fallback.toBool())
-                                         : OfficialParameterValue(fallback.toString());
-        parameters.push_back(parameter);
-    }
-    return parameters;
+    return std::vector<OfficialCatalogParameter>(entry.parameters.cbegin(), entry.parameters.cend());
 }
 
 // Whether the values are acceptable to the entry: every given key declared, an enumeration
 // value listed, a flag a flag.
-bool smartActionsParametersAccepted(const QJsonObject& entry, const draft_ops::OfficialValues& values)
+bool smartActionsParametersAccepted(const OfficialCatalogEntry& entry, const draft_ops::OfficialValues& values)
 {
-    const std::vector<OfficialCatalogParameter> declared = smartActionsEntryParameters(entry);
+    const QList<OfficialCatalogParameter>& declared = entry.parameters;
     for (const auto& [key, value] : values) {
         const auto found = std::find_if(declared.begin(), declared.end(),
             [&wanted = key](const OfficialCatalogParameter& parameter) { return parameter.key == wanted; });
@@ -83,18 +70,9 @@ bool smartActionsParametersAccepted(const QJsonObject& entry, const draft_ops::O
 draft_ops::OfficialValues smartActionsSavedParameters(const DiscoverState& discover, const QString& id)
 {
     draft_ops::OfficialValues values;
-    const QJsonObject saved = discover.stored.value(QStringLiteral("added"))
-                                  .toObject()
-                                  .value(id)
-                                  .toObject()
-                                  .value(QStringLiteral("parameters"))
-                                  .toObject();
-    for (auto it = saved.begin(); it != saved.end(); ++it) {
-        if (it.value().isBool())
-            values[it.key()] = it.value().toBool();
-        else
-            values[it.key()] = it.value().toString();
-    }
+    if (const AddedOfficialItem* item = discover.addedItem(id))
+        for (auto it = item->parameters.cbegin(); it != item->parameters.cend(); ++it)
+            values[it.key()] = *it;
     return values;
 }
 
@@ -140,33 +118,25 @@ QList<ContentActionDefinition> SmartActionsFlow::smartActionRow(const SmartTrans
     return rows;
 }
 
-std::optional<QJsonObject> SmartActionsFlow::officialHUDEntry(const ContentActionDefinition& definition) const
+std::optional<OfficialCatalogEntry> SmartActionsFlow::officialHUDEntry(const ContentActionDefinition& definition) const
 {
     if (definition.origin != ContentActionOrigin::official)
         return std::nullopt;
     const DiscoverState& discover = m_hub->userData().workspace().discover;
-    const QJsonValue item = discover.stored.value(QStringLiteral("added")).toObject().value(definition.id);
-    if (!item.isObject() || item.toObject().value(QStringLiteral("needsReAdd")).toBool(false))
+    if (!discover.isAdded(definition.id) || !discover.cachedCatalog)
         return std::nullopt;
-    const QJsonArray entries
-        = discover.stored.value(QStringLiteral("cachedCatalog")).toObject().value(QStringLiteral("entries")).toArray();
-    for (const QJsonValue& entry : entries) {
-        const QJsonObject object = entry.toObject();
-        if (object.value(QStringLiteral("id")).toString() != definition.id)
-            continue;
-        if (object.value(QStringLiteral("host")).toString() == QLatin1String("smart_actions"))
-            return object;
+    const OfficialCatalogEntry* entry = discover.cachedCatalog->entry(definition.id);
+    if (!entry || entry->host != QLatin1String("smart_actions"))
         return std::nullopt;
-    }
-    return std::nullopt;
+    return *entry;
 }
 
 bool SmartActionsFlow::isExpandable(const ContentActionDefinition& definition) const
 {
     if (!parameterKinds(definition.kind).empty())
         return true;
-    const std::optional<QJsonObject> entry = officialHUDEntry(definition);
-    return entry && !entry->value(QStringLiteral("parameters")).toArray().isEmpty();
+    const std::optional<OfficialCatalogEntry> entry = officialHUDEntry(definition);
+    return entry && !entry->parameters.isEmpty();
 }
 
 void SmartActionsFlow::presentSmartTranslateDraftHUD(
@@ -230,7 +200,7 @@ void SmartActionsFlow::presentSmartTranslateDraftHUD(
             presentation.expandedParameters = smartActionParameters(definition);
         if (definition.origin != ContentActionOrigin::official)
             continue;
-        const std::optional<QJsonObject> entry = officialHUDEntry(definition);
+        const std::optional<OfficialCatalogEntry> entry = officialHUDEntry(definition);
         if (entry)
             presentation.officialParametersByActionID.insert(definition.id, smartActionsEntryParameters(*entry));
         const draft_ops::OfficialValues values = pendingOfficial.contains(definition.id)
@@ -274,9 +244,9 @@ void SmartActionsFlow::presentSmartTranslateDraftHUD(
     QPointer<SmartActionsFlow> self(this);
     const QUuid agentID = d.agentID;
     const QUuid snapshot = d.sourceSnapshotID;
-    presentation.onOfficialParameterChange = [](const QString&, const std::map<QString, OfficialParameterValue>&) {
-        // Official parameter edits are staged by the catalog's flow, not in this build: the
-        // edit is refused and the draft stays as it is.
+    presentation.onOfficialParameterChange = [self](const QString& id, const std::map<QString, OfficialParameterValue>& values) {
+        if (self)
+            self->updateOfficialHUDParameters(id, values);
     };
     presentation.onToggleActionExpansion = [self](const ContentActionPresentationItem& item) {
         if (self)
@@ -496,6 +466,19 @@ void SmartActionsFlow::pasteSourceFormats(
         return;
     draft_ops::applySourceRepresentation(*draft, source, source.rawText);
     m_hub->panels().setSmartTranslateDraft(draft);
+}
+
+void SmartActionsFlow::updateOfficialHUDParameters(const QString& id, const std::map<QString, OfficialParameterValue>& values)
+{
+    const std::optional<SmartTranslateDraftState> open = m_hub ? m_hub->panels().smartTranslateDraft() : std::nullopt;
+    if (!m_discover || !open)
+        return;
+    SmartTranslateDraftState draft = *open;
+    const OfficialParameterSelectionMap parameters(values);
+    if (!m_discover->stageOfficialHUDParameterEdit(id, parameters, draft, m_hub->recording().isBusy()))
+        return;
+    m_hub->panels().setSmartTranslateDraft(draft);
+    presentSmartTranslateDraftHUD(false, std::nullopt, std::nullopt);
 }
 
 } // namespace venkal

@@ -3,6 +3,8 @@
 
 #include "smart-actions/flow/smart_actions_flow.h"
 
+#include "discover/discover_flow_host.h"
+
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/assistants/expression_input_preferences.h"
 #include "app/assistants/expression_workspace.h"
@@ -12,7 +14,7 @@
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "catalog/official_parameter_labels.h"
-#include "catalog/official_catalog.h"
+#include "app/catalog/official_catalog.h"
 #include "smart-actions/official/official_actions_flow.h"
 #include "content-actions/text_characters.h"
 #include "content-actions/policies/content_action_voice_plan_policy.h"
@@ -138,10 +140,8 @@ QCoro::Task<void> SmartActionsFlow::submitCustomContentAction(ContentActionDefin
                 for (const auto& [key, value] : *chosen)
                     selection.insert(key, value);
             } else {
-                const QJsonValue saved = m_hub->userData().workspace().discover.stored.value(QStringLiteral("added"))
-                                             .toObject().value(definition.id).toObject().value(QStringLiteral("parameters"));
-                if (auto decoded = OfficialParameterValues::decodeSaved(saved, QString()))
-                    selection = *decoded;
+                if (const AddedOfficialItem* saved = m_hub->userData().workspace().discover.addedItem(definition.id))
+                    selection = saved->parameters;
             }
             if (auto fitted = entry->typedParameters(selection))
                 typed = *fitted;
@@ -544,7 +544,8 @@ void SmartActionsFlow::moveContentAction(const QString& id, int offset)
         return;
     configuration.moveAction(id, int(index) + offset);
     saveContentActionConfiguration(configuration);
-    m_discover->contentActionConfigurationDidChange(QStringLiteral("reordered"), officialContentActionID(configuration, id));
+    if (m_discover)
+        m_discover->contentActionConfigurationDidChange(QStringLiteral("reordered"), officialContentActionID(configuration, id));
 }
 
 void SmartActionsFlow::setContentActionHidden(bool hidden, const QString& id)
@@ -552,7 +553,8 @@ void SmartActionsFlow::setContentActionHidden(bool hidden, const QString& id)
     ContentActionConfiguration configuration = contentActionConfiguration();
     configuration.setHidden(hidden, id);
     saveContentActionConfiguration(configuration);
-    m_discover->contentActionConfigurationDidChange(
+    if (m_discover)
+        m_discover->contentActionConfigurationDidChange(
         hidden ? QStringLiteral("hidden") : QStringLiteral("shown"), officialContentActionID(configuration, id));
 }
 
@@ -561,7 +563,8 @@ void SmartActionsFlow::resetContentActions()
     ContentActionConfiguration configuration = contentActionConfiguration();
     configuration.resetBuiltInActions();
     saveContentActionConfiguration(configuration);
-    m_discover->contentActionConfigurationDidChange(QStringLiteral("reset"), std::nullopt);
+    if (m_discover)
+        m_discover->contentActionConfigurationDidChange(QStringLiteral("reset"), std::nullopt);
 }
 
 } // namespace venkal

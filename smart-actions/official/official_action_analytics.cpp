@@ -1,5 +1,6 @@
 #include "smart-actions/official/official_action_analytics.h"
 
+#include "catalog/discover_analytics.h"
 #include "content-actions/content_action_definition.h"
 
 #include <algorithm>
@@ -23,13 +24,7 @@ const QString resolved = QStringLiteral("content_action_resolved");
 AnalyticsParameters OfficialActionAnalytics::officialActionParameters(
     const std::optional<QString>& officialActionID, std::optional<qint64> catalogVersion)
 {
-    if (!officialActionID)
-        return {};
-    AnalyticsParameters parameters { { QStringLiteral("action_origin"), AnalyticsValue(QStringLiteral("official")) },
-        { QStringLiteral("official_action_id"), AnalyticsValue(*officialActionID) } };
-    if (catalogVersion)
-        parameters[QStringLiteral("catalog_version")] = AnalyticsValue(*catalogVersion);
-    return parameters;
+    return DiscoverAnalytics::officialActionParameters(officialActionID, catalogVersion);
 }
 
 AnalyticsParameters OfficialActionAnalytics::actionParameters(

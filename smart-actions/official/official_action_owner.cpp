@@ -13,10 +13,8 @@ namespace venkal {
 std::optional<OfficialActionOwner> OfficialActionOwner::derive(
     const QString& officialID, const ExpressionWorkspace& workspace, const std::optional<OfficialCatalog>& catalog)
 {
-    const QJsonObject item
-        = workspace.discover.stored.value(QStringLiteral("added")).toObject().value(officialID).toObject();
-    if (item.isEmpty() || item.value(QStringLiteral("needsReAdd")).toBool(false)
-        || !item.value(QStringLiteral("isEnabled")).toBool(true))
+    const AddedOfficialItem* item = workspace.discover.addedItem(officialID);
+    if (!item || item->needsReAdd || !item->isEnabled)
         return std::nullopt;
     const ContentActionConfiguration configuration = ContentActionConfiguration::of(workspace);
     const ContentActionDefinition* definition = nullptr;
@@ -39,8 +37,7 @@ std::optional<OfficialActionOwner> OfficialActionOwner::derive(
 
     OfficialActionOwner owner;
     owner.definition = *definition;
-    const auto saved = OfficialParameterValues::decodeSaved(item.value(QStringLiteral("parameters")), QString());
-    owner.parameters = saved ? *saved : QMap<QString, OfficialParameterValue> {};
+    owner.parameters = item->parameters;
     owner.entryVersion = entry->version;
     owner.entryParameters = entry->parameters;
     owner.entryKind = entry->kind;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalog/official_catalog.h"
+#include "app/catalog/official_catalog.h"
 #include "content-actions/content_action_definition.h"
 
 #include <QList>

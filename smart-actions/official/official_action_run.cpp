@@ -199,16 +199,16 @@ void OfficialActionsFlow::fail(const RunState& state, const CaughtError& error)
         backend && backend->errorCase() == FirebaseBuiltinAgentServiceError::Case::serverError && backend->server()) {
         const std::optional<QString> code
             = FirebaseBuiltinAgentServiceError::parseServerErrorCode(backend->server()->detail, backend->server()->message);
-        static const QSet<QString> unavailable { QStringLiteral("official_action_retired"),
-            QStringLiteral("unknown_official_action"), QStringLiteral("unknown_official_id") };
         // The catalog no longer lists the item: refreshed beside the failure, which does not wait.
-        if (code && unavailable.contains(*code) && m_hub->services().catalog) {
+        if (code && m_hub->services().catalog) {
             QPointer<AppState> hub = m_hub;
+            const QString serverCode = *code;
             QMetaObject::invokeMethod(
                 this,
-                [hub] {
+                [hub, serverCode] {
                     if (hub && hub->services().catalog)
-                        QCoro::connect(hub->services().catalog->refreshDiscoverCatalog(), hub.data(), [](bool) { });
+                        QCoro::connect(hub->services().catalog->refreshCatalogIfOfficialItemUnavailable(serverCode),
+                            hub.data(), [](bool) { });
                 },
                 Qt::QueuedConnection);
         }
@@ -268,11 +268,8 @@ QCoro::Task<void> OfficialActionsFlow::runOfficialSmartAction(Run run)
     state->accountingScope = HomeWorkflowActivityProjectionScope { hub->firebaseDataNamespace(), agent.id };
     // 11. Parameters: the caller's, else the saved ones checked against the entry.
     QMap<QString, OfficialParameterValue> saved;
-    {
-        const QJsonValue item = hub->userData().workspace().discover.stored.value(QStringLiteral("added")).toObject().value(definition.id);
-        if (auto decoded = OfficialParameterValues::decodeSaved(item.toObject().value(QStringLiteral("parameters")), QString()))
-            saved = *decoded;
-    }
+    if (const AddedOfficialItem* item = hub->userData().workspace().discover.addedItem(definition.id))
+        saved = item->parameters;
     if (startCatalog) {
         if (const OfficialCatalogEntry* entry = startCatalog->entry(definition.id))
             state->entry = *entry;

@@ -6,7 +6,7 @@
 #include "app/analytics/analytics_service.h"
 #include "app/assistants/expression_agent.h"
 #include "app/localization/interface_language.h"
-#include "catalog/official_catalog.h"
+#include "app/catalog/official_catalog.h"
 #include "catalog/official_structured_result.h"
 #include "content-actions/content_action_definition.h"
 #include "insertion/selection/content_action_source_representation.h"

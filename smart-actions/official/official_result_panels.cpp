@@ -4,6 +4,8 @@
 
 #include "smart-actions/official/official_actions_flow.h"
 
+#include "catalog/discover_analytics.h"
+
 #include "app/account/hub_account_state.h"
 #include "app/assistants/expression_workspace.h"
 #include "app/hub/app_state.h"
@@ -12,7 +14,6 @@
 #include "app/hub/hub_services.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/settings/settings_model.h"
-#include "catalog/official_catalog_sync.h"
 #include "content-actions/text_characters.h"
 #include "dictation/pipeline/opaque_text_pasteboard_copy.h"
 #include "dictation/recording/recording_clock.h"
@@ -49,15 +50,10 @@ SmartTranslateHUDPresentation resultBase(const QString& title, InterfaceLanguage
 
 std::optional<OfficialCatalog> officialCachedCatalog(AppState& hub)
 {
-    const QJsonValue stored
-        = hub.userData().workspace().discover.stored.value(QLatin1String(OfficialCatalogSync::cacheKey));
-    if (!stored.isObject())
+    const std::shared_ptr<const OfficialCatalog>& cached = hub.userData().workspace().discover.cachedCatalog;
+    if (!cached)
         return std::nullopt;
-    auto read = OfficialCatalog::decode(stored);
-    if (!read)
-        return std::nullopt;
-    read->capabilitiesConfirmed = hub.services().catalog && hub.services().catalog->cachedCatalogConfirmed();
-    return std::move(*read);
+    return *cached;
 }
 
 OfficialActionsFlow::OfficialActionsFlow(Dependencies dependencies, QObject* parent)
@@ -244,24 +240,8 @@ void OfficialActionsFlow::presentWritingCheckHUD(const WritingCheckResult& resul
     delivery->onAnalyticsEvent = [hub, officialID, catalogVersion](const WritingCheckDelivery::AnalyticsEvent& event) {
         if (!hub)
             return;
-        AnalyticsParameters parameters = OfficialActionAnalytics::officialActionParameters(officialID, catalogVersion);
-        QString name;
-        if (event.kind == WritingCheckDelivery::AnalyticsEvent::Kind::closed) {
-            name = QStringLiteral("writing_check_closed");
-            parameters[QStringLiteral("applied_count")] = AnalyticsValue(qint64(event.appliedCount));
-            parameters[QStringLiteral("ignored_count")] = AnalyticsValue(qint64(event.ignoredCount));
-            parameters[QStringLiteral("copied_count")] = AnalyticsValue(qint64(event.copiedCount));
-            parameters[QStringLiteral("revised_copied")] = AnalyticsValue(event.revisedCopied);
-            parameters[QStringLiteral("suggestion_count")] = AnalyticsValue(qint64(event.suggestionCount));
-            parameters[QStringLiteral("dropped_count")] = AnalyticsValue(qint64(event.droppedCount));
-            parameters[QStringLiteral("in_place_available")] = AnalyticsValue(event.inPlaceAvailable);
-        } else {
-            name = QStringLiteral("writing_check_suggestion_acted");
-            parameters[QStringLiteral("action")] = AnalyticsValue(event.action);
-            parameters[QStringLiteral("outcome")] = AnalyticsValue(event.outcome);
-            parameters[QStringLiteral("affected_count")] = AnalyticsValue(qint64(event.affectedCount));
-        }
-        hub->analytics().logEvent(name, parameters);
+        const DiscoverAnalytics::Event built = DiscoverAnalytics::writingCheck(event, officialID, catalogVersion);
+        hub->analytics().logEvent(built.name, built.parameters);
     };
     if (const std::shared_ptr<WritingCheckDelivery>& previous = panels.writingCheckDelivery())
         previous->invalidate();

@@ -3,7 +3,7 @@
 #include "app/actions/writing_check_states.h"
 #include "app/localization/interface_language.h"
 #include "app/settings/translation_target_language.h"
-#include "catalog/official_catalog_parameter.h"
+#include "app/catalog/official_catalog_parameter.h"
 #include "catalog/official_structured_result.h"
 #include "content-actions/content_action_definition.h"
 #include "content-actions/content_action_parameters.h"

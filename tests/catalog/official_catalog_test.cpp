@@ -1,4 +1,4 @@
-#include "catalog/official_catalog.h"
+#include "app/catalog/official_catalog.h"
 #include "catalog/official_catalog_service.h"
 
 #include "tests/support/fake_official_catalog_function.h"

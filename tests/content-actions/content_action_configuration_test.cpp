@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "tests/support/discover_fixture.h"
+
 #include <gtest/gtest.h>
 
 namespace venkal {
@@ -178,10 +180,15 @@ TEST(ContentActionConfigurationTest, OfficialActionsStayOnlyWhileTheCatalogOffer
     configuration.customActions << official;
     configuration = configuration.normalized();
     const auto discover = [](const QString& host, bool needsReAdd) {
-        return DiscoverState { QJsonObject {
-            { "added", QJsonObject { { "official.mail", QJsonObject { { "needsReAdd", needsReAdd }, { "isEnabled", true } } } } },
-            { "cachedCatalog", QJsonObject { { "entries", QJsonArray { QJsonObject { { "id", "official.mail" }, { "host", host } } } } } },
-        } };
+        DiscoverState state;
+        state.added.insert("official.mail", testing::addedOfficialItem("official.mail", {}, true, needsReAdd));
+        OfficialCatalog catalog;
+        OfficialCatalogEntry entry;
+        entry.id = QStringLiteral("official.mail");
+        entry.host = host;
+        catalog.entries << entry;
+        state.cachedCatalog = std::make_shared<const OfficialCatalog>(catalog);
+        return state;
     };
     EXPECT_TRUE(ids(configuration.hudOrderedActions(discover("smart_actions", false))).contains("official.mail"));
     EXPECT_FALSE(ids(configuration.hudOrderedActions(discover("assistant", false))).contains("official.mail"));

@@ -17,9 +17,23 @@
 namespace venkal {
 namespace {
 
+// A stored Discover object; each added item gets the fields every stored item has when the
+// case leaves them out.
 DiscoverState discoverWith(const char* json)
 {
-    return DiscoverState { QJsonDocument::fromJson(QByteArray(json)).object() };
+    QJsonObject object = QJsonDocument::fromJson(QByteArray(json)).object();
+    QJsonObject added = object.value("added").toObject();
+    for (auto it = added.begin(); it != added.end(); ++it) {
+        QJsonObject item = it->toObject();
+        for (const auto& [key, value] : { std::pair<QString, QJsonValue> { "officialID", it.key() },
+                 { "parameters", QJsonObject() }, { "addedAt", 0 } })
+            if (!item.contains(key))
+                item.insert(key, value);
+        *it = item;
+    }
+    if (!added.isEmpty())
+        object.insert("added", added);
+    return DiscoverState::decode(object, QString()).value();
 }
 
 TEST(LearningDiscoverReadingTest, LevelsFormatsAndTheExplanationLanguage)

@@ -40,8 +40,13 @@ public:
 
 const QString kTranslation = QStringLiteral("Good morning, my friend");
 
-QJsonObject discoverWithLearning(const QJsonObject& item, const QJsonObject& levels = {})
+QJsonObject discoverWithLearning(QJsonObject item, const QJsonObject& levels = {})
 {
+    // The fields every stored item has, where the case leaves them out.
+    for (const auto& [key, value] : { std::pair<QString, QJsonValue> { "officialID", "official.voice_translation.learning" },
+             { "parameters", QJsonObject() }, { "addedAt", 0 } })
+        if (!item.contains(key))
+            item.insert(key, value);
     QJsonObject discover { { "added", QJsonObject { { "official.voice_translation.learning", item } } } };
     if (!levels.isEmpty())
         discover.insert("learningLevels", levels);
@@ -83,7 +88,7 @@ protected:
     void setDiscover(const QJsonObject& discover)
     {
         ExpressionWorkspace workspace = userData().workspace();
-        workspace.discover = DiscoverState { discover };
+        workspace.discover = DiscoverState::decode(discover, QString()).value();
         userData().setWorkspace(workspace);
     }
 
@@ -239,7 +244,9 @@ TEST_F(TranslationLearningCardsTest, LearningConfigurationChangesDropTheRequests
     } cases[] = {
         { "identical", discoverWithLearning(item), false },
         { "other Discover keys", withNotice, false },
-        { "item changed", discoverWithLearning(QJsonObject { { "isEnabled", true }, { "slotID", "s2" } }), true },
+        { "item changed",
+            discoverWithLearning(QJsonObject { { "isEnabled", true }, { "parameters", QJsonObject { { "surface", "toast" } } } }),
+            true },
         { "item disabled", discoverWithLearning(QJsonObject { { "isEnabled", false } }), true },
         { "levels", discoverWithLearning(item, QJsonObject { { "en", "advanced" } }), true },
         { "a catalog appears", withCatalog, true },

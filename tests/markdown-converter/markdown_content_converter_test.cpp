@@ -1,7 +1,7 @@
 #include "markdown-converter/markdown_content_converter.h"
 #include "markdown-converter/markdown_conversion_task.h"
 
-#include "catalog/official_catalog_parameter.h"
+#include "app/catalog/official_catalog_parameter.h"
 #include "insertion/selection/content_action_source_representation.h"
 
 #include "tests/support/qt_test_printing.h"

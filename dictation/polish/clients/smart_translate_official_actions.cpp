@@ -4,7 +4,7 @@
 #include "account/backend/backend_request_address.h"
 #include "account/backend/json_field_reader.h"
 #include "catalog/official_action_input_budget.h"
-#include "catalog/official_catalog.h"
+#include "app/catalog/official_catalog.h"
 #include "markdown-converter/local_content_action_result.h"
 #include "dictation/polish/firebase_expression_polish_upload.h"
 

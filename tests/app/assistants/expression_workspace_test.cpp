@@ -252,6 +252,9 @@ TEST(ExpressionWorkspaceCoding, RoundTripKeepsEveryStoredKey)
     expected.insert(QStringLiteral("agents"), QJsonArray { writtenAgent });
     // The input preferences are written with all six keys.
     expected.insert(QStringLiteral("inputPreferences"), ExpressionInputPreferences {}.toJson());
+    // The Discover state keeps none of the keys it does not know, and writes its own in full.
+    expected.insert(QStringLiteral("discover"),
+        QJsonObject { { "added", QJsonObject() }, { "learningLevels", QJsonObject() }, { "retiredItemNotices", QJsonArray() } });
     EXPECT_EQ(decoded->toJson(), expected);
     const auto again = ExpressionWorkspace::decode(QJsonDocument(decoded->toJson()).toJson());
     ASSERT_TRUE(again);

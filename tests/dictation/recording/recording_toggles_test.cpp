@@ -11,6 +11,7 @@
 #include "app/recording/recording_session.h"
 #include "app/shell/tarvo_page.h"
 #include "dictation/recording/voice_connector_availability.h"
+#include "tests/support/discover_fixture.h"
 
 #include <QJsonArray>
 
@@ -156,8 +157,8 @@ TEST_F(RecordingTogglesTest, AnOfficialAssistantToAddAgainIsRefusedWhenIdleButIt
     official.origin = ExpressionAgentOrigin::officialAgent;
     official.sourceOfficialAgentID = QStringLiteral("official-7");
     ExpressionWorkspace workspace = hub->userData().workspace();
-    workspace.discover.stored.insert(QStringLiteral("added"),
-        QJsonObject { { QStringLiteral("official-7"), QJsonObject { { QStringLiteral("needsReAdd"), true } } } });
+    workspace.discover.added.insert(QStringLiteral("official-7"),
+        testing::addedOfficialItem(QStringLiteral("official-7"), {}, true, true));
     hub->userData().setWorkspace(workspace);
     addAgent(official);
 

@@ -9,6 +9,8 @@
 
 #include <QTemporaryDir>
 
+#include "tests/support/discover_fixture.h"
+
 #include <gtest/gtest.h>
 
 namespace venkal {
@@ -127,16 +129,16 @@ TEST_F(HubDictationRoutesHostTest, OfficialAssistantsRunWithTheirSavedTextParame
         agent.sourceOfficialAgentID = QStringLiteral("template.legal");
         official = agent.id;
         custom = addAgent(workspace, QJsonObject { { "instructions", "Be brief" } }).id;
-        workspace.discover.stored = QJsonObject { { "added",
+        workspace.discover = testing::discoverFromJson(QJsonObject { { "added",
             QJsonObject {
                 { "official.legal",
-                    QJsonObject { { "officialID", "official.legal" },
+                    QJsonObject { { "officialID", "official.legal" }, { "addedAt", 0 },
                         { "parameters", QJsonObject { { "tone", "plain" }, { "depth", 3 } } } } },
                 { "official.flags",
-                    QJsonObject { { "officialID", "official.flags" },
+                    QJsonObject { { "officialID", "official.flags" }, { "addedAt", 0 },
                         { "parameters", QJsonObject { { "tone", "plain" }, { "strict", true } } } } },
-                { "official.broken", QJsonObject { { "parameters", QJsonObject { { "tone", "x" } } } } },
-            } } };
+                { "official.broken", QJsonObject { { "addedAt", 0 }, { "parameters", QJsonObject { { "tone", "x" } } } } },
+            } } });
     });
 
     // The catalog agent it runs as, not the template it was made from.

@@ -9,6 +9,7 @@
 #include "app/home/discover_state.h"
 #include "app/shell/runtime_status_model.h"
 #include "catalog/agent_text_execution_configuration.h"
+#include "tests/support/discover_fixture.h"
 
 #include <QSignalSpy>
 
@@ -250,10 +251,8 @@ TEST_F(ProfessionalAssistantFlowTest, AnOfficialAssistantAsksByItsCatalogIdWithI
 {
     const ExpressionAgent agent = assistant(ExpressionAgentOrigin::officialAgent);
     ExpressionWorkspace workspace = hub->userData().workspace();
-    workspace.discover.stored = QJsonObject { { QStringLiteral("added"),
-        QJsonObject { { QStringLiteral("legal-review"),
-            QJsonObject { { QStringLiteral("officialID"), QStringLiteral("legal-review") },
-                { QStringLiteral("parameters"), QJsonObject { { QStringLiteral("jurisdiction"), QStringLiteral("EU") } } } } } } } };
+    workspace.discover.added.insert(QStringLiteral("legal-review"),
+        testing::addedOfficialItem(QStringLiteral("legal-review"), { { QStringLiteral("jurisdiction"), QStringLiteral("EU") } }));
     hub->userData().setWorkspace(workspace);
     resultOf(flow->runProfessionalAssistantTextQuery(agent, QStringLiteral("Is this GDPR compliant?"), std::nullopt), "the run");
     ASSERT_EQ(function.requests().size(), 1);
@@ -266,10 +265,8 @@ TEST_F(ProfessionalAssistantFlowTest, AnOfficialAssistantAsksByItsCatalogIdWithI
     EXPECT_TRUE(hub->panels().professionalAssistantResult());
 
     // A saved switch cannot be sent: the run fails before asking.
-    workspace.discover.stored = QJsonObject { { QStringLiteral("added"),
-        QJsonObject { { QStringLiteral("legal-review"),
-            QJsonObject { { QStringLiteral("officialID"), QStringLiteral("legal-review") },
-                { QStringLiteral("parameters"), QJsonObject { { QStringLiteral("strict"), true } } } } } } } };
+    workspace.discover.added.insert(
+        QStringLiteral("legal-review"), testing::addedOfficialItem(QStringLiteral("legal-review"), { { QStringLiteral("strict"), true } }));
     hub->userData().setWorkspace(workspace);
     resultOf(flow->runProfessionalAssistantTextQuery(agent, QStringLiteral("Again?"), std::nullopt), "the failing run");
     EXPECT_EQ(function.requests().size(), 1);

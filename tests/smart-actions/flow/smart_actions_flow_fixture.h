@@ -16,6 +16,7 @@
 #include "tests/dictation/recording/recording_control_fixture.h"
 #include "tests/support/fake_smart_translate_function.h"
 #include "tests/support/services/venkal_fake_backend.h"
+#include "discover/discover_flow_host.h"
 
 #include <QNetworkAccessManager>
 
@@ -92,12 +93,21 @@ protected:
                     = ContentActionSourceProcessor::processFile(path, token);
                 co_return co_await std::move(reading);
             };
+            // The program's one Discover host: the fixture's own, unless the test brings one.
+            if (!dynamic_cast<DiscoverFlowHost*>(services.catalog.get())) {
+                auto host = std::make_unique<DiscoverFlowHost>();
+                ownDiscoverHost = host.get();
+                services.catalog = std::move(host);
+            }
+            dependencies.discover = static_cast<DiscoverFlowHost*>(services.catalog.get());
             auto made = std::make_unique<SmartActionsFlow>(std::move(dependencies));
             flow = made.get();
             services.smartActionsFlow = std::move(made);
         };
         makeHub();
         flow->attach(*hub);
+        if (ownDiscoverHost)
+            ownDiscoverHost->attach(*hub);
     }
 
     ExpressionAgent smartActionsAgent()
@@ -137,6 +147,7 @@ protected:
     FakeSmartTranslateFunction function { backend };
     SmartTranslateHUDController panel;
     SmartActionsFlow* flow = nullptr;
+    DiscoverFlowHost* ownDiscoverHost = nullptr;
     QStringList copiedTexts;
     bool copySucceeds = true;
     bool trusted = false;

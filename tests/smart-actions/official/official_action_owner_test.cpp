@@ -4,6 +4,7 @@
 #include "app/assistants/expression_workspace.h"
 #include "content-actions/content_action_configuration.h"
 
+#include "tests/support/discover_fixture.h"
 #include "tests/support/fake_official_catalog_function.h"
 
 #include <QJsonArray>
@@ -30,22 +31,20 @@ ExpressionWorkspace officialWorkspace()
 {
     ExpressionWorkspace workspace = ExpressionWorkspace::defaultWorkspace();
     ContentActionConfiguration configuration = ContentActionConfiguration::defaultConfiguration();
-    QJsonObject added;
     for (const char* id : { "official.writing_check", "official.smart_reply", "official.draft_email", "official.convert_to_markdown" }) {
         configuration.customActions.append(officialDefinition(QLatin1String(id)));
-        added.insert(QLatin1String(id), QJsonObject { { "parameters", QJsonObject { { "tone", "warm" } } } });
+        workspace.discover.added.insert(QLatin1String(id), testing::addedOfficialItem(QLatin1String(id), { { "tone", QString("warm") } }));
     }
     workspace = configuration.storedIn(workspace);
-    workspace.discover.stored.insert("added", added);
-    workspace.discover.stored.insert("cachedCatalog", FakeOfficialCatalogFunction::catalog());
+    workspace.discover.cachedCatalog = testing::catalogFromJson(FakeOfficialCatalogFunction::catalog());
     return workspace;
 }
 
 std::optional<OfficialCatalog> catalogOf(const ExpressionWorkspace& workspace, bool confirmed)
 {
-    auto catalog = OfficialCatalog::decode(workspace.discover.stored.value("cachedCatalog"));
-    catalog->capabilitiesConfirmed = confirmed;
-    return *catalog;
+    OfficialCatalog catalog = *workspace.discover.cachedCatalog;
+    catalog.capabilitiesConfirmed = confirmed;
+    return catalog;
 }
 
 TEST(OfficialActionOwner, CapabilitiesDecideWhoCanOwnARun)
@@ -95,23 +94,17 @@ TEST(OfficialActionOwner, AWorkspaceChangeDropsTheRunOnlyWhenItsOwnerChanges)
     const Row rows[] = {
         { "nothing of it changed",
             [](ExpressionWorkspace& w) {
-                QJsonObject added = w.discover.stored.value("added").toObject();
-                added.insert("official.smart_reply", QJsonObject { { "parameters", QJsonObject { { "tone", "cool" } } } });
-                w.discover.stored.insert("added", added);
+                w.discover.added["official.smart_reply"].parameters = { { "tone", QString("cool") } };
             },
             false },
         { "its saved parameters edited",
             [](ExpressionWorkspace& w) {
-                QJsonObject added = w.discover.stored.value("added").toObject();
-                added.insert("official.writing_check", QJsonObject { { "parameters", QJsonObject { { "tone", "cool" } } } });
-                w.discover.stored.insert("added", added);
+                w.discover.added["official.writing_check"].parameters = { { "tone", QString("cool") } };
             },
             true },
         { "disabled in Discover",
             [](ExpressionWorkspace& w) {
-                QJsonObject added = w.discover.stored.value("added").toObject();
-                added.insert("official.writing_check", QJsonObject { { "isEnabled", false } });
-                w.discover.stored.insert("added", added);
+                w.discover.added["official.writing_check"].isEnabled = false;
             },
             true },
         { "hidden from the panel",
@@ -123,13 +116,9 @@ TEST(OfficialActionOwner, AWorkspaceChangeDropsTheRunOnlyWhenItsOwnerChanges)
             true },
         { "a new catalog entry version",
             [](ExpressionWorkspace& w) {
-                QJsonObject cached = w.discover.stored.value("cachedCatalog").toObject();
-                QJsonArray entries = cached.value("entries").toArray();
-                QJsonObject first = entries.at(0).toObject();
-                first.insert("version", 2);
-                entries.replace(0, first);
-                cached.insert("entries", entries);
-                w.discover.stored.insert("cachedCatalog", cached);
+                auto cached = std::make_shared<OfficialCatalog>(*w.discover.cachedCatalog);
+                cached->entries[0].version = 2;
+                w.discover.cachedCatalog = cached;
             },
             true },
     };
@@ -138,9 +127,9 @@ TEST(OfficialActionOwner, AWorkspaceChangeDropsTheRunOnlyWhenItsOwnerChanges)
         const QUuid generation = lifetime.generation;
         ExpressionWorkspace changed = workspace;
         row.change(changed);
-        auto changedCatalog = OfficialCatalog::decode(changed.discover.stored.value("cachedCatalog"));
-        changedCatalog->capabilitiesConfirmed = true;
-        EXPECT_EQ(OfficialActionOwner::workspaceDidChange(lifetime, changed, *changedCatalog), row.dropped) << row.name;
+        OfficialCatalog changedCatalog = *changed.discover.cachedCatalog;
+        changedCatalog.capabilitiesConfirmed = true;
+        EXPECT_EQ(OfficialActionOwner::workspaceDidChange(lifetime, changed, changedCatalog), row.dropped) << row.name;
         EXPECT_EQ(lifetime.generation != generation, row.dropped) << row.name;
         EXPECT_EQ(lifetime.accepts(generation), !row.dropped) << row.name;
         EXPECT_EQ(lifetime.owner.has_value(), !row.dropped) << row.name;

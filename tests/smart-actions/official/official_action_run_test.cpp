@@ -378,9 +378,7 @@ TEST_F(OfficialActionRunTest, ARemovedItemDropsTheRunThatWasUnderWay)
     QCoro::Task<void> running = official().runOfficialSmartAction(runOf(QStringLiteral("official.smart_reply"), QStringLiteral("Hi")));
     ASSERT_TRUE(waitUntil([&] { return officialRequests().size() == 1; }, "the request to arrive"));
     ExpressionWorkspace workspace = hub->userData().workspace();
-    QJsonObject added = workspace.discover.stored.value("added").toObject();
-    added.remove("official.smart_reply");
-    workspace.discover.stored.insert("added", added);
+    workspace.discover.added.remove("official.smart_reply");
     hub->userData().setWorkspace(workspace);
     resultOf(std::move(running), "the dropped run");
     EXPECT_FALSE(recording().isBusy());
@@ -480,7 +478,7 @@ TEST_F(OfficialActionRunTest, AQuestionTheServiceCannotTakeEndsAsUnsupported)
 {
     // An open question while no catalog is cached: whatever is typed, the service cannot take it.
     ExpressionWorkspace workspace = hub->userData().workspace();
-    workspace.discover.stored.remove("cachedCatalog");
+    workspace.discover.cachedCatalog.reset();
     hub->userData().setWorkspace(workspace);
     SmartReplyIntentSession open;
     open.sourceText = QStringLiteral("Can we meet?");
@@ -592,9 +590,7 @@ TEST_F(OfficialActionRunTest, ARunWithoutAnOwnerSaysTheActionIsUnavailable)
     // Not added in Discover (any more): nothing owns the run, and it says so instead of ending
     // without a word.
     ExpressionWorkspace workspace = hub->userData().workspace();
-    QJsonObject added = workspace.discover.stored.value("added").toObject();
-    added.remove("official.writing_check");
-    workspace.discover.stored.insert("added", added);
+    workspace.discover.added.remove("official.writing_check");
     hub->userData().setWorkspace(workspace);
     run(runOf(QStringLiteral("official.writing_check"), QStringLiteral("teh")));
     EXPECT_TRUE(officialRequests().isEmpty());

@@ -4,13 +4,15 @@
 // catalog actions added to the workspace and on the panel, the real "smart_translate" client
 // and the reply-intent question in a window of its own.
 
+#include "app/account/hub_account_state.h"
 #include "catalog/official_catalog_service.h"
-#include "catalog/official_catalog_sync.h"
+#include "discover/discover_flow_host.h"
 #include "content-actions/content_action_configuration.h"
 #include "smart-actions/official/official_actions_flow.h"
 #include "smart-actions/reply/smart_reply_intent_panel_controller.h"
 #include "smart-actions/smart_actions_panel_service.h"
 #include "tests/smart-actions/flow/smart_actions_flow_fixture.h"
+#include "tests/support/discover_fixture.h"
 #include "tests/support/fake_official_catalog_function.h"
 
 #include <QJsonArray>
@@ -40,12 +42,12 @@ protected:
             services.panels = std::move(panels);
             OfficialCatalogServiceOptions options;
             options.endpoint = [this] { return backend.functionURL(QStringLiteral("official_catalog")).toString(); };
-            OfficialCatalogSync::Dependencies dependencies;
+            DiscoverFlowHost::Dependencies dependencies;
             dependencies.fetcher = std::make_shared<OfficialCatalogService>(&network, options);
             dependencies.idToken = []() -> QCoro::Task<Result<QString, IdentityOperationError>> {
                 co_return smartActionsTestToken;
             };
-            auto made = std::make_unique<OfficialCatalogSync>(std::move(dependencies));
+            auto made = std::make_unique<DiscoverFlowHost>(std::move(dependencies));
             sync = made.get();
             services.catalog = std::move(made);
         };
@@ -54,6 +56,8 @@ protected:
         if (catalogScenario != QLatin1String("ok"))
             catalogFunction.setScenario(catalogScenario);
         addOfficialActions();
+        // The start-up sync runs for a signed-in account.
+        hub->account().setFirebaseAuthenticatedUser(FirebaseAuthenticatedUser { QStringLiteral("account-1") });
         sync->attach(*hub);
         if (catalogScenario != QLatin1String("failing")) {
             ASSERT_TRUE(waitUntil([&] { return sync->cachedCatalogConfirmed(); }, "the start-up sync"));
@@ -65,13 +69,11 @@ protected:
     {
         ExpressionWorkspace workspace = hub->userData().workspace();
         ContentActionConfiguration configuration = ContentActionConfiguration::of(workspace);
-        QJsonObject added;
         for (const auto& [id, title] : titles) {
             configuration.customActions.append(officialDefinition(id, title));
-            added.insert(id, QJsonObject { { QStringLiteral("parameters"), QJsonObject {} } });
+            workspace.discover.added.insert(id, addedOfficialItem(id));
         }
         workspace = configuration.storedIn(workspace);
-        workspace.discover.stored.insert(QStringLiteral("added"), added);
         hub->userData().setWorkspace(workspace);
     }
 
@@ -124,7 +126,7 @@ protected:
     QString catalogScenario = QStringLiteral("ok");
     SmartActionsPanelService* panelService = nullptr;
     SmartReplyIntentPanelController& intentPanel() { return *replyIntentPanel; }
-    OfficialCatalogSync* sync = nullptr;
+    DiscoverFlowHost* sync = nullptr;
     ExpressionAgent agent;
 };
 

@@ -6,6 +6,7 @@
 #include "app/errors/error_center_log.h"
 #include "app/shell/runtime_status_model.h"
 #include "catalog/agent_text_execution_configuration.h"
+#include "tests/support/discover_fixture.h"
 
 namespace venkal::testing {
 namespace {
@@ -289,10 +290,8 @@ TEST(AgentTextExecutionConfigurationTest, ReplySettingsOutputLanguagesAndOfficia
     EXPECT_EQ(AgentTextExecutionConfiguration::officialParameters({ QUuid(), std::nullopt, QStringLiteral("official.x") }, discover)
                   .value(),
         std::optional(QMap<QString, QString>()));
-    discover.stored = QJsonObject { { QStringLiteral("added"),
-        QJsonObject { { QStringLiteral("official.x"),
-            QJsonObject { { QStringLiteral("parameters"),
-                QJsonObject { { QStringLiteral("tone"), QStringLiteral("warm") }, { QStringLiteral("short"), true } } } } } } } };
+    discover.added.insert(QStringLiteral("official.x"),
+        addedOfficialItem(QStringLiteral("official.x"), { { QStringLiteral("tone"), QStringLiteral("warm") }, { QStringLiteral("short"), true } }));
     EXPECT_FALSE(AgentTextExecutionConfiguration::officialParameters({ QUuid(), std::nullopt, QStringLiteral("official.x") }, discover));
 }
 

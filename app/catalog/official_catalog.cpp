@@ -1,4 +1,4 @@
-#include "catalog/official_catalog.h"
+#include "app/catalog/official_catalog.h"
 
 #include <QJsonArray>
 
@@ -28,20 +28,6 @@ JsonResult<QList<qint64>> integerList(const QJsonObject& object, const QString& 
         numbers.append(number);
     }
     return numbers;
-}
-
-bool writingScopeEnabled(const QMap<QString, OfficialParameterValue>& selection)
-{
-    bool present = false;
-    for (const char* key : { "check_spelling", "check_grammar", "check_punctuation" }) {
-        const auto found = selection.constFind(QLatin1String(key));
-        if (found == selection.constEnd())
-            continue;
-        present = true;
-        if (std::holds_alternative<bool>(*found) && std::get<bool>(*found))
-            return true;
-    }
-    return !present;
 }
 
 } // namespace
@@ -87,7 +73,7 @@ Result<QMap<QString, OfficialParameterValue>, OfficialParameterError> OfficialCa
             return invalid;
         result.insert(parameter.key, value);
     }
-    if (!writingScopeEnabled(result))
+    if (!OfficialParameterValues::hasEnabledWritingScope(result))
         return invalid;
     return result;
 }
@@ -204,9 +190,12 @@ JsonResult<OfficialCatalog> OfficialCatalog::decode(const QJsonValue& value, con
         catalog.discoverEnabled = flag;
     }
     VENKAL_JSON_TRY(list, requiredValue<QJsonArray>(object, path, QStringLiteral("entries"), json::readArray));
-    for (qsizetype i = 0; i < list.size(); ++i)
+    for (qsizetype i = 0; i < list.size(); ++i) {
         if (auto entry = OfficialCatalogEntry::decode(list.at(i), json::joinPath(path, QStringLiteral("entries"))))
             catalog.entries.append(std::move(*entry));
+        else if (const QJsonValue id = list.at(i).toObject().value(QStringLiteral("id")); id.isString())
+            catalog.unreadableEntryIDs.append(id.toString());
+    }
     if (const auto capabilities = json::presentValue(object, QStringLiteral("capabilities"))) {
         VENKAL_JSON_TRY(read, OfficialCatalogCapabilities::decode(*capabilities, json::joinPath(path, QStringLiteral("capabilities"))));
         catalog.capabilities = read;

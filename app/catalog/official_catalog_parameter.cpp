@@ -1,4 +1,4 @@
-#include "catalog/official_catalog_parameter.h"
+#include "app/catalog/official_catalog_parameter.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -39,6 +39,20 @@ JsonResult<QMap<QString, OfficialParameterValue>> decodeSaved(const QJsonValue& 
         if (auto typed = fromJson(it.value()))
             selection.insert(it.key(), *typed);
     return selection;
+}
+
+bool hasEnabledWritingScope(const QMap<QString, OfficialParameterValue>& selection)
+{
+    bool present = false;
+    for (const char* key : { "check_spelling", "check_grammar", "check_punctuation" }) {
+        const auto found = selection.constFind(QLatin1String(key));
+        if (found == selection.constEnd())
+            continue;
+        present = true;
+        if (std::holds_alternative<bool>(*found) && std::get<bool>(*found))
+            return true;
+    }
+    return !present;
 }
 
 } // namespace OfficialParameterValues

@@ -2,7 +2,7 @@
 
 #include "app/localization/interface_language.h"
 #include "app/storage/json_decoding.h"
-#include "catalog/official_catalog_parameter.h"
+#include "app/catalog/official_catalog_parameter.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -69,12 +69,15 @@ struct OfficialCatalog {
     QList<OfficialCatalogEntry> entries;
     std::optional<OfficialCatalogCapabilities> capabilities;
     bool capabilitiesConfirmed = false;
+    // The text "id" of each entry that did not read (a parameter type this build does not
+    // know, say): such an entry is still served, so its item is not withdrawn. Never written.
+    QStringList unreadableEntryIDs;
 
     bool supportsOfficialResultV3() const;
     bool supportsLocalActionAuthorization() const;
     const OfficialCatalogEntry* entry(const QString& id) const;
 
-    // An entry that does not read is left out, the others keep their order; a missing
+    // An entry that does not read is left out (its id noted), the others keep their order; a missing
     // version or entry list, or malformed capabilities, fail the catalog.
     static JsonResult<OfficialCatalog> decode(const QJsonValue& value, const QString& path = QString());
     QJsonObject toJson() const;

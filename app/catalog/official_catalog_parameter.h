@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/assistants/official_parameter_error.h"
+#include "app/catalog/official_parameter_value.h"
 #include "app/storage/json_decoding.h"
 #include "platform/system/result.h"
 
@@ -15,10 +16,6 @@
 
 namespace venkal {
 
-// A chosen official parameter value: a text (an enumeration value) or a flag. On the wire a
-// bare JSON string or Boolean; the string "true" stays a text.
-using OfficialParameterValue = std::variant<QString, bool>;
-
 // Why a catalog record did not read: the reader's own error (missing key, wrong type), or
 // `invalidSelection` for a definition that breaks its rules.
 using OfficialCatalogReadingFailure = std::variant<JsonDecodingError, OfficialParameterError>;
@@ -31,6 +28,10 @@ QJsonObject toJson(const QMap<QString, OfficialParameterValue>& selection);
 // A saved selection: the members that read as values; the others are dropped one by one. A
 // value that is not an object fails.
 JsonResult<QMap<QString, OfficialParameterValue>> decodeSaved(const QJsonValue& value, const QString& path);
+// The writing check's rule: true when the selection holds none of "check_spelling",
+// "check_grammar", "check_punctuation", else only when one of those it holds is the flag true
+// (a text, even "true", never counts).
+bool hasEnabledWritingScope(const QMap<QString, OfficialParameterValue>& selection);
 } // namespace OfficialParameterValues
 
 // One parameter an official action declares in the catalog.

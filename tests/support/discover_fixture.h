@@ -1,0 +1,36 @@
+#pragma once
+
+// Header only: the support library links no hub, the programs that include this do.
+#include "app/catalog/official_catalog.h"
+#include "app/home/discover_state.h"
+
+#include <QTimeZone>
+
+#include <memory>
+
+namespace venkal::testing {
+
+inline AddedOfficialItem addedOfficialItem(
+    const QString& id, OfficialParameterSelectionMap parameters = {}, bool isEnabled = true, bool needsReAdd = false)
+{
+    return AddedOfficialItem { id, std::move(parameters), QDateTime::fromSecsSinceEpoch(1'800'000'000, QTimeZone::utc()),
+        isEnabled, needsReAdd };
+}
+
+// The catalog of a wire form; none when it does not read.
+inline std::shared_ptr<const OfficialCatalog> catalogFromJson(const QJsonObject& json, bool confirmed = false)
+{
+    auto catalog = OfficialCatalog::decode(json);
+    if (!catalog)
+        return nullptr;
+    catalog->capabilitiesConfirmed = confirmed;
+    return std::make_shared<const OfficialCatalog>(std::move(*catalog));
+}
+
+// The state a stored "discover" object reads as (the empty state when it is no object).
+inline DiscoverState discoverFromJson(const QJsonObject& json)
+{
+    return DiscoverState::decode(json, QString()).valueOr(DiscoverState::empty());
+}
+
+} // namespace venkal::testing

@@ -2,6 +2,7 @@
 
 #include "app/actions/writing_check_states.h"
 #include "app/analytics/analytics_service.h"
+#include "app/learning/learning_card_reading.h"
 #include "app/catalog/official_catalog_parameter.h"
 #include "app/storage/raw_value_enum.h"
 #include "catalog/discover_presentation.h"
@@ -46,20 +47,7 @@ std::optional<ItemKind> itemKind(const QString& officialSlotKind);
 
 enum class CatalogState { loaded, cached, paused, failed };
 
-enum class LearningCardAction {
-    toastShown,
-    toastSuppressed,
-    toastOpened,
-    toastAutoHidden,
-    toastDismissed,
-    historyExpanded,
-    detailsExpanded,
-    speechStarted,
-    navigated,
-    anchorSelected,
-};
-enum class LearningCardSurface { hud, history };
-enum class LearningCardAnchorSource { translation, original, item };
+// The learning cards' reading vocabulary (action, surface, anchor source) is the hub's own.
 enum class LearningCardNavigation { previous, next };
 enum class ReplyIntentStatus { submitted, cancelled, unsupported };
 
@@ -101,17 +89,6 @@ template <> struct RawValueTable<DiscoverAnalytics::ItemKind> {
 };
 template <> struct RawValueTable<DiscoverAnalytics::CatalogState> {
     static constexpr std::array<const char*, 4> names { "loaded", "cached", "paused", "failed" };
-};
-template <> struct RawValueTable<DiscoverAnalytics::LearningCardAction> {
-    static constexpr std::array<const char*, 10> names { "toast_shown", "toast_suppressed", "toast_opened",
-        "toast_auto_hidden", "toast_dismissed", "history_expanded", "details_expanded", "speech_started", "navigated",
-        "anchor_selected" };
-};
-template <> struct RawValueTable<DiscoverAnalytics::LearningCardSurface> {
-    static constexpr std::array<const char*, 2> names { "hud", "history" };
-};
-template <> struct RawValueTable<DiscoverAnalytics::LearningCardAnchorSource> {
-    static constexpr std::array<const char*, 3> names { "translation", "original", "item" };
 };
 template <> struct RawValueTable<DiscoverAnalytics::LearningCardNavigation> {
     static constexpr std::array<const char*, 2> names { "previous", "next" };

@@ -11,6 +11,8 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace venkal {
 namespace {
 

@@ -144,12 +144,13 @@ QCoro::Task<bool> DiscoverFlowHost::refreshDiscoverCatalog()
     changed.discover.cachedCatalogAt = now();
     const QStringList retired = changed.discover.retiredItemIDs(*catalog, previous.get());
     QList<DiscoverAnalytics::Event> events;
+    ContentActionConfiguration configuration = ContentActionConfiguration::of(changed);
     for (const QString& id : retired) {
         const DiscoverAnalytics::ItemKind kind = analyticsKind(id);
-        if (retireOfficialItem(id, previous.get(), changed))
+        if (retireOfficialItem(id, previous.get(), changed, configuration))
             events.append(DiscoverAnalytics::retiredRemoval(kind));
     }
-    changed = configurationRefreshingOfficialTitles(ContentActionConfiguration::of(changed), *catalog).storedIn(changed);
+    changed = configurationRefreshingOfficialTitles(std::move(configuration), *catalog).storedIn(changed);
     setWorkspace(changed);
     hub->userData().setDiscoverCatalogError(false);
     DiscoverFlowRuntimeState runtime = hub->userData().discoverRuntime();
@@ -203,9 +204,18 @@ DiscoverAnalytics::ItemKind DiscoverFlowHost::analyticsKind(const QString& offic
 bool DiscoverFlowHost::retireOfficialItem(
     const QString& officialID, const OfficialCatalog* previousCatalog, ExpressionWorkspace& changed) const
 {
+    ContentActionConfiguration configuration = ContentActionConfiguration::of(changed);
+    if (!retireOfficialItem(officialID, previousCatalog, changed, configuration))
+        return false;
+    changed = configuration.storedIn(changed);
+    return true;
+}
+
+bool DiscoverFlowHost::retireOfficialItem(const QString& officialID, const OfficialCatalog* previousCatalog,
+    ExpressionWorkspace& changed, ContentActionConfiguration& configuration) const
+{
     if (!changed.discover.added.remove(officialID))
         return false;
-    ContentActionConfiguration configuration = ContentActionConfiguration::of(changed);
     QString name = officialID;
     if (const OfficialCatalogEntry* entry = previousCatalog ? previousCatalog->entry(officialID) : nullptr) {
         name = officialTitle(*entry);
@@ -219,7 +229,6 @@ bool DiscoverFlowHost::retireOfficialItem(
         }
     }
     configuration.removeOfficialAction(officialID);
-    changed = configuration.storedIn(changed);
     discover_edits::removeOfficialAssistants(changed, officialID);
     const bool noticed = std::any_of(changed.discover.retiredItemNotices.cbegin(), changed.discover.retiredItemNotices.cend(),
         [&officialID](const RetiredOfficialItemNotice& notice) { return notice.officialID == officialID; });
@@ -231,8 +240,10 @@ bool DiscoverFlowHost::retireOfficialItem(
 ContentActionConfiguration DiscoverFlowHost::configurationRefreshingOfficialTitles(
     ContentActionConfiguration configuration, const OfficialCatalog& catalog) const
 {
-    const QList<ContentActionDefinition> given = configuration.customActions;
-    for (const ContentActionDefinition& action : given) {
+    // Each renamed action becomes what upserting it would make of it (the one normalization
+    // after all of them gives the same configuration as one after each).
+    bool renamed = false;
+    for (ContentActionDefinition& action : configuration.customActions) {
         if (action.origin != ContentActionOrigin::official)
             continue;
         const OfficialCatalogEntry* entry = catalog.entry(action.id);
@@ -240,10 +251,21 @@ ContentActionConfiguration DiscoverFlowHost::configurationRefreshingOfficialTitl
             continue;
         const QString title = officialTitle(*entry);
         // Stored titles are trimmed and cut to 60 characters: an unchanged long name is equal.
-        if (TextCharacters::prefix(title, 60) != action.title)
-            configuration.upsertOfficialAction(action.id, title, OfficialItemIcon::systemImageName(action.id));
+        if (TextCharacters::prefix(title, 60) == action.title)
+            continue;
+        ContentActionDefinition upserted;
+        upserted.id = action.id;
+        upserted.version = 1;
+        upserted.origin = ContentActionOrigin::official;
+        upserted.kind = ContentActionKind::official;
+        upserted.title = title;
+        upserted.systemImageName = OfficialItemIcon::systemImageName(action.id);
+        upserted.outputMode = ContentActionOutputMode::text;
+        upserted.isEnabled = action.isEnabled;
+        action = upserted;
+        renamed = true;
     }
-    return configuration;
+    return renamed ? configuration.normalized() : configuration;
 }
 
 } // namespace venkal

@@ -104,6 +104,10 @@ public:
     DiscoverAnalytics::ItemKind analyticsKind(const QString& officialID) const;
     // One retirement on a workspace copy; true when the item was added and is now gone.
     bool retireOfficialItem(const QString& officialID, const OfficialCatalog* previousCatalog, ExpressionWorkspace& workspace) const;
+    // The same with the workspace's configuration in hand (stored back by the caller), so a
+    // refresh reads and writes it once however many items it retires.
+    bool retireOfficialItem(const QString& officialID, const OfficialCatalog* previousCatalog, ExpressionWorkspace& workspace,
+        ContentActionConfiguration& configuration) const;
     // The official actions' titles as the catalog names them now (60 characters compared).
     ContentActionConfiguration configurationRefreshingOfficialTitles(
         ContentActionConfiguration configuration, const OfficialCatalog& catalog) const;

@@ -110,9 +110,10 @@ void BM_CommitRetiringTwentyAndRefreshingAHundredTitles(benchmark::State& state)
     const DiscoverFlowHost host;
     for (auto _ : state) {
         ExpressionWorkspace changed = workspace;
+        ContentActionConfiguration configuration = ContentActionConfiguration::of(changed);
         for (const QString& id : changed.discover.retiredItemIDs(fetched, workspace.discover.cachedCatalog.get()))
-            host.retireOfficialItem(id, workspace.discover.cachedCatalog.get(), changed);
-        changed = host.configurationRefreshingOfficialTitles(ContentActionConfiguration::of(changed), fetched).storedIn(changed);
+            host.retireOfficialItem(id, workspace.discover.cachedCatalog.get(), changed, configuration);
+        changed = host.configurationRefreshingOfficialTitles(std::move(configuration), fetched).storedIn(changed);
         benchmark::DoNotOptimize(changed);
     }
 }

@@ -1,7 +1,7 @@
 #include "learning/card-views/learning_card_reading_model.h"
 
 #include "app/shell/tarvo_appearance_mode.h"
-#include "catalog/official_catalog.h"
+#include "app/catalog/official_catalog.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/shell/tarvo_palette_values.h"
 #include "learning/card-views/learning_card_highlight.h"

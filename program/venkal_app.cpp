@@ -54,6 +54,8 @@
 #include "learning/cards/translation_learning_cards_feature.h"
 #include "learning/learning_service.h"
 #include "diagnostics/telemetry/diagnostics_service.h"
+#include "assistants/common-texts/common_text_manager_sheet_widget.h"
+#include "assistants/common-texts/common_text_palette_window.h"
 #include "learning/views/correction_learning_views.h"
 #include "learning/views/dictionary_sheets.h"
 #include "insertion/selection/selected_text_reader.h"
@@ -366,8 +368,13 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     auto assistantSync = std::make_unique<CustomAgentRemoteSync>();
     CustomAgentRemoteSync* assistantSyncService = assistantSync.get();
     services.assistants = std::move(assistantSync);
+    const bool showsCommonTextPalette = environment.showsHUDPanels;
+    ScreenEnvironment* const commonTextScreens = environment.screens;
     m_appState = std::make_unique<AppState>(std::move(environment), std::move(services));
     StartupTrace::mark("hub built");
+    // The snippet palette's window follows the hub's palette.
+    if (showsCommonTextPalette)
+        new CommonTextPaletteWindow(m_appState->commonTextPalette(), commonTextScreens, this);
     controlService->attach(*m_appState);
     homeService->attach(*m_appState);
     panelService->attach(*m_appState);
@@ -434,6 +441,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     // The Home page is the dashboard; its "View all" opens the full history.
     m_sheets.homeActivityDetail = home_activity_detail_sheet::maker();
     m_sheets.dashboardPage = home_page_host::pageMaker();
+    m_sheets.commonTextManager = common_text_manager_sheet::maker();
     VenkalTypography::registerThemeFonts();
     StartupTrace::mark("theme fonts registered");
     SelectedTextReader::logSelfSelection([] { return QStringLiteral("diagnostics enabled"); });

@@ -1,12 +1,22 @@
 #include "app/actions/common_text_palette_controller.h"
 
+#include "app/design/hud/venkal_hud_presentation_arbiter.h"
 #include "app/design/hud/venkal_hud_screen_context.h"
 
 namespace venkal {
 
-CommonTextPaletteController::CommonTextPaletteController(QObject* parent)
+CommonTextPaletteController::CommonTextPaletteController(VenkalHUDPresentationArbiter* arbiter, QObject* parent)
     : QObject(parent)
-{ }
+    , m_arbiter(arbiter ? arbiter : &VenkalHUDPresentationArbiter::shared())
+{
+    m_arbiter->registerHUD<CommonTextPaletteController>(
+        this, true, [](CommonTextPaletteController& palette) { palette.hide(); },
+        [](CommonTextPaletteController& palette) { return palette.isVisible(); },
+        [](CommonTextPaletteController& palette) {
+            if (palette.isVisible())
+                emit palette.repositionRequested();
+        });
+}
 
 CommonTextPaletteController::~CommonTextPaletteController() = default;
 
@@ -17,6 +27,8 @@ void CommonTextPaletteController::setPlacementContext(std::shared_ptr<VenkalHUDS
 
 void CommonTextPaletteController::show(Presentation presentation)
 {
+    // Every other HUD goes first; a palette already open is replaced in place, never hidden.
+    m_arbiter->willPresent(this);
     m_presentation = std::move(presentation);
     emit presentationChanged();
     if (!m_visible) {

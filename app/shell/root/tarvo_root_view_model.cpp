@@ -511,6 +511,7 @@ void TarvoRootViewModel::commonTextManagerDismissed()
     m_isCommonTextManagerPresented = false;
     m_startsCommonTextComposer = false;
     m_commonTextEntrySource = QStringLiteral("sheet");
+    m_commonTextManagerSheet = nullptr;
     emit stateChanged();
 }
 

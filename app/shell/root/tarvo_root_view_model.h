@@ -111,6 +111,9 @@ public:
     void setStartsCommonTextComposer(bool value);
     QString commonTextEntrySource() const { return m_commonTextEntrySource; }
     void setCommonTextEntrySource(const QString& value);
+    // The snippet manager's window while it is shown.
+    QObject* commonTextManagerSheet() const { return m_commonTextManagerSheet; }
+    void setCommonTextManagerSheet(QObject* sheet) { m_commonTextManagerSheet = sheet; }
     bool isOnboardingPresented() const { return m_isOnboardingPresented; }
     void setOnboardingPresented(bool value);
     const std::optional<QString>& dashboardToast() const { return m_dashboardToast; }
@@ -267,6 +270,7 @@ private:
     bool m_isCommonTextManagerPresented = false;
     bool m_startsCommonTextComposer = false;
     QString m_commonTextEntrySource = QStringLiteral("sheet");
+    QPointer<QObject> m_commonTextManagerSheet;
     bool m_isOnboardingPresented = false;
     std::optional<QString> m_dashboardToast;
     QUuid m_dashboardToastID = QUuid::createUuid();

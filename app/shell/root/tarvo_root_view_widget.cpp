@@ -443,6 +443,22 @@ void TarvoRootViewWidget::syncSheets()
         }
     }
 
+    // The snippet manager is made afresh for each composer flag and entry source it is asked with.
+    const QString snippetRequest = QString::number(m_model.startsCommonTextComposer()) + m_model.commonTextEntrySource();
+    QObject* snippets = m_model.commonTextManagerSheet();
+    if (snippets && (!m_model.isCommonTextManagerPresented() || snippets->property("snippetRequest").toString() != snippetRequest)) {
+        m_model.setCommonTextManagerSheet(nullptr);
+        if (auto* sheet = qobject_cast<QWidget*>(snippets))
+            sheet->close();
+        snippets = nullptr;
+    }
+    if (m_model.isCommonTextManagerPresented() && !snippets && m_sheetFactories.commonTextManager && window()) {
+        if (QWidget* sheet = m_sheetFactories.commonTextManager(m_model, window())) {
+            sheet->setProperty("snippetRequest", snippetRequest);
+            m_model.setCommonTextManagerSheet(sheet);
+        }
+    }
+
     QObject* glossary = m_model.dictionaryBootstrapSheet();
     if (m_model.isDictionaryBootstrapPresented()) {
         if (!glossary && m_sheetFactories.dictionaryBootstrap && window())

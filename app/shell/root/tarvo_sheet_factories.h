@@ -31,6 +31,9 @@ struct TarvoSheetFactories {
     Maker homeActivityDetail;
     // The Home page's content.
     PageMaker dashboardPage;
+    // The snippet manager for the model's composer flag and entry source; its end calls
+    // `commonTextManagerDismissed`.
+    Maker commonTextManager;
     // The first-run onboarding, on a first run and from the About page; its end calls
     // `setOnboardingPresented(false)`.
     Maker onboarding;

@@ -1,0 +1,317 @@
+#include "assistants/common-texts/common_text_manager_sheet_widget.h"
+
+#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/venkal_modal_header_widget.h"
+#include "app/shell/root/tarvo_root_view_model.h"
+#include "app/shell/tarvo_palette.h"
+#include "app/shell/venkal_sheet_window.h"
+#include "assistants/common-texts/common_text_body_editor.h"
+#include "assistants/common-texts/common_text_single_line_field.h"
+#include "learning/views/dictionary_view_parts.h"
+#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/tracked_text.h"
+
+#include <QBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+
+namespace venkal {
+
+namespace {
+
+std::function<QColor()> snippetSheetOutline()
+{
+    return [] { return TarvoPalette::shared().outline(); };
+}
+
+// The rounded input surface an editor sits on, with its inset.
+class CommonTextEditorSurface final : public QWidget {
+public:
+    CommonTextEditorSurface(QWidget* editor, int horizontal, int vertical, QWidget* parent)
+        : QWidget(parent)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(horizontal, vertical, horizontal, vertical);
+        editor->setParent(this);
+        layout->addWidget(editor);
+        setObjectName(editor->objectName() + QStringLiteral("-surface"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintRoundedSurface(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, VenkalControlLook::inputSurface(),
+            VenkalControlLook::inputOutline(), 1);
+    }
+};
+
+dictionary_view::ChipLabel* snippetSheetChip(const QString& text, QWidget* parent, const QString& name)
+{
+    auto* chip = new dictionary_view::ChipLabel(
+        text, [] { return TarvoPalette::shared().current().neutralFill; },
+        [] { return TarvoPalette::shared().current().textSecondary; }, parent);
+    chip->setObjectName(name);
+    chip->setAccessibleName(text);
+    return chip;
+}
+
+dictionary_view::SymbolButton* snippetActionButton(const QString& symbol, dictionary_view::PaletteColour tint,
+    const QString& name, const QString& label, QWidget* parent)
+{
+    auto* button = new dictionary_view::SymbolButton(symbol, 13, QFont::Bold, &TarvoPaletteValues::textOnAccent, parent);
+    button->setObjectName(name);
+    button->setSquare(CommonTextManagerSheetModel::actionSide, tint, 0.92);
+    button->setAccessibleName(label);
+    button->setToolTip(label);
+    return button;
+}
+
+} // namespace
+
+CommonTextManagerSheetWidget::CommonTextManagerSheetWidget(std::unique_ptr<CommonTextManagerSheetModel> model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(std::move(model))
+{
+    setObjectName(QStringLiteral("common-text-manager"));
+    m_layout = new QVBoxLayout(this);
+    const int inset = CommonTextManagerSheetModel::contentInset;
+    m_layout->setContentsMargins(inset, inset, inset, inset);
+    m_layout->setSpacing(CommonTextManagerSheetModel::contentSpacing);
+    rebuild();
+    connect(m_model.get(), &CommonTextManagerSheetModel::composerChanged, this, &CommonTextManagerSheetWidget::rebuild);
+    connect(m_model.get(), &CommonTextManagerSheetModel::snippetsChanged, this, &CommonTextManagerSheetWidget::rebuild);
+    VenkalControlLook::onAppearanceChange(this, [this] { rebuild(); });
+}
+
+CommonTextManagerSheetWidget::~CommonTextManagerSheetWidget() = default;
+
+QWidget* CommonTextManagerSheetWidget::list() const
+{
+    return m_list;
+}
+
+void CommonTextManagerSheetWidget::rebuild()
+{
+    // The focused editor keeps the keyboard across a rebuild of the rest.
+    const bool titleFocused = m_titleField && m_titleField->hasFocus();
+    const bool bodyFocused = m_bodyEditor && m_bodyEditor->hasFocus();
+    while (QLayoutItem* item = m_layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            // A click in the old content may still be on the stack.
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_composer = nullptr;
+    m_titleField = nullptr;
+    m_bodyEditor = nullptr;
+    m_list = nullptr;
+    m_empty = nullptr;
+    m_layout->addWidget(buildHeader());
+    if (m_model->isComposerVisible())
+        m_layout->addWidget(m_composer = buildComposer());
+    const QList<CommonTextSnippet> snippets = m_model->snippets();
+    if (snippets.isEmpty()) {
+        m_layout->addWidget(m_empty = buildEmptyState(), 1);
+    } else {
+        m_list = dictionary_view::scrollArea(this, QStringLiteral("snippets"));
+        auto* column = new QWidget;
+        auto* stack = new QVBoxLayout(column);
+        stack->setContentsMargins(0, 4, 0, 0);
+        stack->setSpacing(CommonTextManagerSheetModel::cardSpacing);
+        for (int index = 0; index < snippets.size(); ++index)
+            stack->addWidget(buildRow(snippets.at(index), index));
+        stack->addStretch(1);
+        m_list->setWidget(column);
+        m_layout->addWidget(m_list, 1);
+    }
+    if (titleFocused && m_titleField)
+        m_titleField->setFocus(Qt::OtherFocusReason);
+    if (bodyFocused && m_bodyEditor)
+        m_bodyEditor->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* CommonTextManagerSheetWidget::buildShortcutChip(QWidget* parent)
+{
+    return snippetSheetChip(m_model->shortcutChip(), parent, QStringLiteral("shortcut-chip"));
+}
+
+QWidget* CommonTextManagerSheetWidget::buildHeader()
+{
+    CommonTextManagerSheetModel* model = m_model.get();
+    auto* block = new QWidget(this);
+    block->setObjectName(QStringLiteral("header"));
+    auto* stack = new QVBoxLayout(block);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(CommonTextManagerSheetModel::headerSpacing);
+    auto* toggle = dictionary_view::button(nullptr, QStringLiteral("composer-toggle"), model->composerButtonTitle(),
+        VenkalButtonKind::filled, [model] { model->toggleComposer(); }, model->composerButtonSymbol());
+    m_header = new VenkalModalHeaderWidget(
+        VenkalModalHeaderModel { model->title(), std::nullopt, model->closeTitle() }, [model] { model->close(); }, toggle, block);
+    stack->addWidget(m_header);
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(CommonTextManagerSheetModel::chipSpacing);
+    chips->addWidget(buildShortcutChip(block));
+    chips->addWidget(snippetSheetChip(model->countChip(), block, QStringLiteral("count-chip")));
+    chips->addStretch(1);
+    stack->addLayout(chips);
+    return block;
+}
+
+QWidget* CommonTextManagerSheetWidget::buildComposer()
+{
+    CommonTextManagerSheetModel* model = m_model.get();
+    auto* card = new dictionary_view::CardFrame(this);
+    card->setObjectName(QStringLiteral("composer"));
+    card->setLook(&TarvoPaletteValues::card, snippetSheetOutline(), 1, CommonTextManagerSheetModel::cardRadius, 12, 6);
+    auto* stack = new QVBoxLayout(card);
+    const int inset = CommonTextManagerSheetModel::cardInset;
+    stack->setContentsMargins(inset, inset, inset, inset + 6);
+    stack->setSpacing(CommonTextManagerSheetModel::cardSpacing);
+    stack->addWidget(dictionary_view::text(card, QStringLiteral("composer-heading"), model->composerHeading(),
+        VenkalTextStyle::cardTitle, &TarvoPaletteValues::textPrimary));
+
+    m_titleField = new CommonTextSingleLineField(this);
+    m_titleField->setObjectName(QStringLiteral("composer-title-field"));
+    m_titleField->setBoundText(model->titleText());
+    connect(m_titleField, &CommonTextSingleLineField::edited, model, &CommonTextManagerSheetModel::setTitleText);
+    stack->addWidget(dictionary_view::titled(card, model->titleFieldLabel(), new CommonTextEditorSurface(m_titleField, 14, 12, card)));
+
+    m_bodyEditor = new CommonTextBodyEditor;
+    m_bodyEditor->setObjectName(QStringLiteral("composer-body-field"));
+    m_bodyEditor->setBoundText(model->bodyText());
+    connect(m_bodyEditor, &CommonTextBodyEditor::edited, model, &CommonTextManagerSheetModel::setBodyText);
+    auto* bodySurface = new CommonTextEditorSurface(m_bodyEditor, 12, 12, card);
+    bodySurface->setMinimumHeight(CommonTextManagerSheetModel::bodyEditorMinimumHeight);
+    stack->addWidget(dictionary_view::titled(card, model->bodyFieldLabel(), bodySurface));
+    // The accessible names go to the editors themselves, not their surfaces.
+    m_titleField->setAccessibleName(model->titleFieldLabel());
+    m_bodyEditor->setAccessibleName(model->bodyFieldLabel());
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(dictionary_view::button(card, QStringLiteral("composer-cancel"), model->cancelTitle(),
+        VenkalButtonKind::outline, [model] { model->cancelComposer(); }));
+    buttons->addStretch(1);
+    buttons->addWidget(dictionary_view::button(card, QStringLiteral("composer-save"), model->primaryTitle(),
+        VenkalButtonKind::filled, [model] { model->save(); }));
+    stack->addLayout(buttons);
+    return card;
+}
+
+QWidget* CommonTextManagerSheetWidget::buildRow(const CommonTextSnippet& snippet, int index)
+{
+    CommonTextManagerSheetModel* model = m_model.get();
+    auto* card = new dictionary_view::CardFrame;
+    card->setObjectName(QStringLiteral("snippet-%1").arg(index));
+    card->setLook(&TarvoPaletteValues::card, snippetSheetOutline(), 1, CommonTextManagerSheetModel::cardRadius, 12, 6);
+    auto* row = new QHBoxLayout(card);
+    const int inset = CommonTextManagerSheetModel::cardInset;
+    row->setContentsMargins(inset, inset, inset, inset + 6);
+    row->setSpacing(CommonTextManagerSheetModel::rowSpacing);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(8);
+    column->addWidget(dictionary_view::text(
+        card, QStringLiteral("title"), snippet.title, VenkalTextStyle::cardTitle, &TarvoPaletteValues::textPrimary));
+    column->addWidget(dictionary_view::text(
+        card, QStringLiteral("preview"), snippet.preview(), VenkalTextStyle::body, &TarvoPaletteValues::textSecondary));
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(CommonTextManagerSheetModel::chipSpacing);
+    chips->addWidget(buildShortcutChip(card));
+    chips->addWidget(snippetSheetChip(model->quickLaunchTitle(), card, QStringLiteral("quick-launch-chip")));
+    chips->addStretch(1);
+    column->addLayout(chips);
+    row->addLayout(column, 1);
+
+    const QUuid id = snippet.id;
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(CommonTextManagerSheetModel::actionSpacing);
+    auto* copy = snippetActionButton(QStringLiteral("doc.on.doc"), &TarvoPaletteValues::brand, QStringLiteral("copy"),
+        model->text(QStringLiteral("复制"), QStringLiteral("Copy")), card);
+    connect(copy, &QAbstractButton::clicked, copy, [model, id] { model->copySnippet(id); });
+    auto* edit = snippetActionButton(QStringLiteral("square.and.pencil"), &TarvoPaletteValues::warning,
+        QStringLiteral("edit"), model->text(QStringLiteral("编辑"), QStringLiteral("Edit")), card);
+    connect(edit, &QAbstractButton::clicked, edit, [model, id] { model->edit(id); });
+    auto* remove = snippetActionButton(QStringLiteral("trash.fill"), &TarvoPaletteValues::danger, QStringLiteral("delete"),
+        model->text(QStringLiteral("删除"), QStringLiteral("Delete")), card);
+    connect(remove, &QAbstractButton::clicked, remove, [model, id] { model->deleteSnippet(id); });
+    for (QWidget* button : { static_cast<QWidget*>(copy), static_cast<QWidget*>(edit), static_cast<QWidget*>(remove) })
+        actions->addWidget(button, 0, Qt::AlignTop);
+    row->addLayout(actions);
+    row->setAlignment(actions, Qt::AlignTop);
+    return card;
+}
+
+QWidget* CommonTextManagerSheetWidget::buildEmptyState()
+{
+    CommonTextManagerSheetModel* model = m_model.get();
+    auto* card = new dictionary_view::CardFrame(this);
+    card->setObjectName(QStringLiteral("empty-state"));
+    card->setLook(&TarvoPaletteValues::card, snippetSheetOutline(), 1, CommonTextManagerSheetModel::cardRadius, 16, 8);
+    auto* stack = new QVBoxLayout(card);
+    const int inset = CommonTextManagerSheetModel::emptyStateInset;
+    stack->setContentsMargins(inset, inset, inset, inset + 8);
+    stack->setSpacing(10);
+    stack->addStretch(1);
+    auto* title = dictionary_view::text(card, QStringLiteral("empty-title"), model->emptyTitle(),
+        VenkalTextStyle::emptyStateTitle, &TarvoPaletteValues::textPrimary);
+    auto* body = dictionary_view::text(
+        card, QStringLiteral("empty-body"), model->emptyBody(), VenkalTextStyle::body, &TarvoPaletteValues::textSecondary);
+    for (TrackedTextLabel* label : { title, body }) {
+        TrackedTextStyle style = label->textStyle();
+        style.alignment = Qt::AlignHCenter | Qt::AlignTop;
+        label->setTextStyle(style);
+        stack->addWidget(label);
+    }
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    chips->addStretch(1);
+    chips->addWidget(buildShortcutChip(card));
+    chips->addWidget(dictionary_view::text(card, QStringLiteral("empty-quick-launch"), model->quickLaunchTitle(),
+        VenkalTextStyle::caption, &TarvoPaletteValues::textSecondary, 1));
+    chips->addStretch(1);
+    stack->addLayout(chips);
+    stack->addStretch(1);
+    return card;
+}
+
+namespace common_text_manager_sheet {
+
+TarvoSheetFactories::Maker maker()
+{
+    return [](TarvoRootViewModel& root, QWidget* window) -> QWidget* {
+        auto holder = std::make_shared<QPointer<VenkalSheetWindow>>();
+        auto model = std::make_unique<CommonTextManagerSheetModel>(
+            root.state(), root.startsCommonTextComposer(), root.commonTextEntrySource(), [holder] {
+                if (*holder)
+                    (*holder)->closeLater();
+            });
+        CommonTextManagerSheetModel* shown = model.get();
+        auto* content = new CommonTextManagerSheetWidget(std::move(model));
+        QPointer<TarvoRootViewModel> weakRoot(&root);
+        auto* sheet = new VenkalSheetWindow(window, content, CommonTextManagerSheetModel::idealWidth,
+            CommonTextManagerSheetModel::minimumHeight, std::nullopt,
+            [shown, weakRoot, holder] {
+                shown->disappeared();
+                // A sheet the root view closed to make a new one is no dismissal.
+                if (weakRoot && weakRoot->commonTextManagerSheet() == holder->data())
+                    weakRoot->commonTextManagerDismissed();
+            },
+            root.sheetWindowSize());
+        sheet->setObjectName(QStringLiteral("common-text-manager-sheet"));
+        sheet->setWindowTitle(shown->title());
+        *holder = sheet;
+        sheet->open();
+        shown->appeared();
+        return sheet;
+    };
+}
+
+} // namespace common_text_manager_sheet
+
+} // namespace venkal

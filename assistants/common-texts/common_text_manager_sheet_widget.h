@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/shell/root/tarvo_sheet_factories.h"
+#include "assistants/common-texts/common_text_manager_sheet_model.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace venkal {
+
+class CommonTextBodyEditor;
+class CommonTextSingleLineField;
+class VenkalModalHeaderWidget;
+
+// The snippet manager sheet's content: the header with the composer button and the two chips,
+// the composer card while it is shown, then the snippet cards in a scroll view or the empty
+// state. It redraws from its model whenever the workspace or the composer changes. Children:
+// "composer" with "composer-title-field", "composer-body-field", "composer-cancel" and
+// "composer-save"; "composer-toggle"; "snippet-N" with "copy", "edit" and "delete"; "empty-state".
+class CommonTextManagerSheetWidget final : public QWidget {
+    Q_OBJECT
+public:
+    explicit CommonTextManagerSheetWidget(std::unique_ptr<CommonTextManagerSheetModel> model, QWidget* parent = nullptr);
+    ~CommonTextManagerSheetWidget() override;
+
+    CommonTextManagerSheetModel& model() const { return *m_model; }
+    VenkalModalHeaderWidget* header() const { return m_header; }
+    QWidget* composer() const { return m_composer; }
+    CommonTextSingleLineField* titleField() const { return m_titleField; }
+    CommonTextBodyEditor* bodyEditor() const { return m_bodyEditor; }
+    QWidget* list() const;
+
+private:
+    void rebuild();
+    QWidget* buildHeader();
+    QWidget* buildComposer();
+    QWidget* buildRow(const CommonTextSnippet& snippet, int index);
+    QWidget* buildEmptyState();
+    QWidget* buildShortcutChip(QWidget* parent);
+
+    std::unique_ptr<CommonTextManagerSheetModel> m_model;
+    QVBoxLayout* m_layout = nullptr;
+    VenkalModalHeaderWidget* m_header = nullptr;
+    QWidget* m_composer = nullptr;
+    CommonTextSingleLineField* m_titleField = nullptr;
+    CommonTextBodyEditor* m_bodyEditor = nullptr;
+    QScrollArea* m_list = nullptr;
+    QWidget* m_empty = nullptr;
+};
+
+namespace common_text_manager_sheet {
+
+// The maker the program hands the main window: the sheet over the window for the root view's
+// composer flag and entry source, at ideal width 760 and at least 620 high; its end tells the
+// root view.
+TarvoSheetFactories::Maker maker();
+
+} // namespace common_text_manager_sheet
+
+} // namespace venkal

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/design/hud/hud_panel_window.h"
+#include "assistants/common-texts/common_text_palette_model.h"
+
+#include <QWidget>
+
+class QAbstractButton;
+class QScrollArea;
+
+namespace venkal {
+
+// The snippet palette's view: the header (title, shortcut chip, close button), then the rows
+// of the snippets in a scroll area without indicators, or the empty card. It reads the palette
+// at paint time and has no keyboard handling: rows are chosen with the mouse. A click reaches
+// the model on the next turn of the event loop, as the choice closes the panel that holds this
+// view. Children: "close", "entries", "row-N" with "select-N" and "copy-N", "empty".
+class CommonTextPaletteWidget final : public QWidget, public HUDPanelShape {
+    Q_OBJECT
+public:
+    explicit CommonTextPaletteWidget(CommonTextPaletteModel model, QWidget* parent = nullptr);
+
+    const CommonTextPaletteModel& model() const { return m_model; }
+    QAbstractButton* closeButton() const { return m_close; }
+    QScrollArea* entries() const { return m_entries; }
+    QAbstractButton* selectButton(qsizetype index) const;
+    QAbstractButton* copyButton(qsizetype index) const;
+
+    QPainterPath paintedShape() const override;
+    QSize sizeHint() const override { return m_model.panelSize(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // Paints the row cards and dividers under the rows' stack.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build();
+    void layoutChildren();
+    int headerHeight() const;
+
+    CommonTextPaletteModel m_model;
+    QAbstractButton* m_close = nullptr;
+    QScrollArea* m_entries = nullptr;
+    QWidget* m_empty = nullptr;
+};
+
+} // namespace venkal

@@ -1,0 +1,315 @@
+#include "app/assistants/expression_workspace.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/settings/settings_model.h"
+#include "app/shell/runtime_status_model.h"
+#include "assistants/common-texts/common_text_body_editor.h"
+#include "assistants/common-texts/common_text_manager_sheet_model.h"
+#include "assistants/common-texts/common_text_manager_sheet_widget.h"
+#include "assistants/common-texts/common_text_single_line_field.h"
+#include "insertion/writer/internal_editor_insertion_manager.h"
+#include "platform/fake/in_memory_pasteboard.h"
+#include "tests/app/shell/shell_test_hub.h"
+#include "tests/support/test_wait.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace venkal {
+namespace {
+
+using Mode = CommonTextManagerSheetModel::ComposerMode;
+
+class CommonTextManagerSheet : public ::testing::Test {
+protected:
+    std::unique_ptr<CommonTextManagerSheetModel> makeModel(bool startsWithComposer, const QString& source)
+    {
+        auto model = std::make_unique<CommonTextManagerSheetModel>(
+            *hub.state, startsWithComposer, source, [this] { ++dismissals; });
+        model->appeared();
+        return model;
+    }
+
+    QUuid addSnippet(const QString& title, const QString& body)
+    {
+        EXPECT_TRUE(hub.state->addCommonTextSnippet(title, body, QStringLiteral("test")));
+        return hub.state->userData().workspace().orderedCommonTexts().constLast().id;
+    }
+
+    QStringList titles() const
+    {
+        QStringList listed;
+        for (const CommonTextSnippet& snippet : hub.state->userData().workspace().orderedCommonTexts())
+            listed << snippet.title;
+        return listed;
+    }
+
+    QString status() const { return hub.state->runtimeStatus().statusMessage(); }
+
+    void setLanguage(InterfaceLanguage language)
+    {
+        AppSettings settings = hub.state->settingsModel().value();
+        settings.interfaceLanguage = language;
+        hub.state->settingsModel().setValue(settings);
+    }
+
+    std::shared_ptr<InMemoryPasteboard> pasteboard = std::make_shared<InMemoryPasteboard>();
+    testing::ShellTestHub hub { false, [this](AppState::Environment& environment) { environment.pasteboard = pasteboard; } };
+    int dismissals = 0;
+};
+
+TEST_F(CommonTextManagerSheet, OpensWithTheComposerOnlyFromAddAndReportsItsScreen)
+{
+    struct Case {
+        bool startsWithComposer;
+        const char* source;
+        Mode mode;
+    };
+    for (const Case& c : { Case { true, "home_snippet_add", Mode::creating }, Case { false, "home_snippet_manage", Mode::hidden } }) {
+        hub.analytics->events.clear();
+        auto model = makeModel(c.startsWithComposer, QString::fromLatin1(c.source));
+        EXPECT_EQ(model->composerMode(), c.mode) << c.source;
+        EXPECT_TRUE(model->titleText().isEmpty());
+        EXPECT_TRUE(model->bodyText().isEmpty());
+        ASSERT_EQ(hub.eventNames(), (QStringList { QStringLiteral("screen_view"), QStringLiteral("modal_opened") }));
+        EXPECT_EQ(hub.textParameter(1, QStringLiteral("surface")), QStringLiteral("common_text_manager_sheet"));
+        EXPECT_EQ(hub.textParameter(1, QStringLiteral("entry_source")), QString::fromLatin1(c.source));
+        model->setTitleText(QStringLiteral("unsaved"));
+        model->disappeared();
+        EXPECT_EQ(hub.eventNames().constLast(), QStringLiteral("modal_closed"));
+        EXPECT_EQ(hub.textParameter(2, QStringLiteral("close_reason")), QStringLiteral("dismiss"));
+        EXPECT_EQ(titles(), QStringList()) << "closing stores nothing";
+    }
+}
+
+TEST_F(CommonTextManagerSheet, ComposerMovesThroughItsTransitions)
+{
+    const QUuid first = addSnippet(QStringLiteral("Greeting"), QStringLiteral("Hello there"));
+    const QUuid second = addSnippet(QStringLiteral("Sign-off"), QStringLiteral("Best regards"));
+    using Step = std::function<void(CommonTextManagerSheetModel&)>;
+    const Step toggle = [](CommonTextManagerSheetModel& m) { m.toggleComposer(); };
+    const Step cancel = [](CommonTextManagerSheetModel& m) { m.cancelComposer(); };
+    const Step type = [](CommonTextManagerSheetModel& m) {
+        m.setTitleText(QStringLiteral("Draft"));
+        m.setBodyText(QStringLiteral("Draft body"));
+    };
+    const Step editFirst = [first](CommonTextManagerSheetModel& m) { m.edit(first); };
+    const Step editSecond = [second](CommonTextManagerSheetModel& m) { m.edit(second); };
+    const Step refusedSave = [](CommonTextManagerSheetModel& m) {
+        m.setTitleText(QStringLiteral("   "));
+        EXPECT_FALSE(m.save());
+    };
+    const Step deleteFirst = [first](CommonTextManagerSheetModel& m) { m.deleteSnippet(first); };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        Mode mode;
+        std::optional<QUuid> editing;
+        QString title;
+    };
+    const std::vector<Case> cases {
+        { "composer button while hidden", { toggle }, Mode::creating, std::nullopt, {} },
+        { "edit while hidden", { editFirst }, Mode::editing, first, QStringLiteral("Greeting") },
+        { "edit replaces typed text", { toggle, type, editFirst }, Mode::editing, first, QStringLiteral("Greeting") },
+        { "edit of another row", { editFirst, editSecond }, Mode::editing, second, QStringLiteral("Sign-off") },
+        { "composer button while shown", { toggle, type, toggle }, Mode::hidden, std::nullopt, {} },
+        { "cancel while editing", { editFirst, cancel }, Mode::hidden, std::nullopt, {} },
+        { "a refused save changes nothing", { editSecond, refusedSave }, Mode::editing, second, QStringLiteral("   ") },
+        { "reopened after cancel is empty", { toggle, type, cancel, toggle }, Mode::creating, std::nullopt, {} },
+        { "deleting the edited snippet", { editFirst, deleteFirst }, Mode::hidden, std::nullopt, {} },
+    };
+    for (const Case& c : cases) {
+        auto model = makeModel(false, QStringLiteral("home_snippet_manage"));
+        for (const Step& step : c.steps)
+            step(*model);
+        EXPECT_EQ(model->composerMode(), c.mode) << c.name;
+        EXPECT_EQ(model->editingSnippetID(), c.editing) << c.name;
+        EXPECT_EQ(model->titleText(), c.title) << c.name;
+        if (c.mode == Mode::hidden) {
+            EXPECT_TRUE(model->bodyText().isEmpty()) << c.name;
+        }
+    }
+}
+
+TEST_F(CommonTextManagerSheet, SavingAddsAndUpdatesThroughTheHubAndKeepsTheComposerWhenRefused)
+{
+    auto model = makeModel(true, QStringLiteral("home_snippet_add"));
+    EXPECT_EQ(model->composerHeading(), QStringLiteral("Add snippet"));
+    EXPECT_EQ(model->primaryTitle(), QStringLiteral("Add"));
+    model->setTitleText(QStringLiteral("Address"));
+    model->setBodyText(QStringLiteral("  "));
+    EXPECT_FALSE(model->save());
+    EXPECT_EQ(status(), QStringLiteral("Please fill in both title and body."));
+    EXPECT_EQ(model->composerMode(), Mode::creating);
+    EXPECT_EQ(model->titleText(), QStringLiteral("Address"));
+    EXPECT_TRUE(titles().isEmpty());
+
+    model->setBodyText(QStringLiteral("\n\n221B Baker Street\nLondon\n\n"));
+    EXPECT_TRUE(model->save());
+    EXPECT_EQ(model->composerMode(), Mode::hidden);
+    ASSERT_EQ(model->snippets().size(), 1);
+    EXPECT_EQ(model->snippets().front().body, QStringLiteral("221B Baker Street\nLondon"));
+    EXPECT_EQ(model->snippets().front().preview(), QStringLiteral("221B Baker Street London"));
+
+    addSnippet(QStringLiteral("Phone"), QStringLiteral("555 0100"));
+    model->edit(model->snippets().front().id);
+    EXPECT_EQ(model->composerHeading(), QStringLiteral("Edit snippet"));
+    EXPECT_EQ(model->primaryTitle(), QStringLiteral("Save"));
+    model->setTitleText(QStringLiteral("Home address"));
+    EXPECT_TRUE(model->save());
+    EXPECT_EQ(titles(), (QStringList { QStringLiteral("Home address"), QStringLiteral("Phone") })) << "an edit keeps its place";
+}
+
+TEST_F(CommonTextManagerSheet, CountChipFollowsTheSnippetsInTheInterfaceLanguage)
+{
+    auto model = makeModel(false, QStringLiteral("home_snippet_manage"));
+    EXPECT_EQ(model->countChip(), QStringLiteral("0 snippets"));
+    const QUuid one = addSnippet(QStringLiteral("A"), QStringLiteral("a"));
+    EXPECT_EQ(model->countChip(), QStringLiteral("1 snippet"));
+    addSnippet(QStringLiteral("B"), QStringLiteral("b"));
+    addSnippet(QStringLiteral("C"), QStringLiteral("c"));
+    EXPECT_EQ(model->countChip(), QStringLiteral("3 snippets"));
+    EXPECT_EQ(titles(), (QStringList { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") }));
+    EXPECT_EQ(model->shortcutChip(), QStringLiteral("Alt+C"));
+
+    // Deleting another snippet leaves the composer as it was.
+    model->toggleComposer();
+    model->setTitleText(QStringLiteral("kept"));
+    model->deleteSnippet(one);
+    EXPECT_EQ(model->composerMode(), Mode::creating);
+    EXPECT_EQ(model->titleText(), QStringLiteral("kept"));
+
+    setLanguage(InterfaceLanguage::chinese);
+    EXPECT_EQ(model->countChip(), QStringLiteral("2 条"));
+    EXPECT_EQ(model->title(), QStringLiteral("常用文本"));
+    setLanguage(InterfaceLanguage::german);
+    EXPECT_EQ(model->title(), QStringLiteral("Textbausteine"));
+    EXPECT_EQ(model->countChip(), QStringLiteral("2 Textbausteine"));
+}
+
+TEST_F(CommonTextManagerSheet, RowsCopyEditAndDeleteAndTheLastDeletionShowsTheEmptyState)
+{
+    addSnippet(QStringLiteral("Greeting"), QStringLiteral("Hello there"));
+    CommonTextManagerSheetWidget sheet(makeModel(false, QStringLiteral("home_snippet_manage")));
+    sheet.resize(760, 620);
+    EXPECT_EQ(sheet.composer(), nullptr);
+    QWidget* row = sheet.findChild<QWidget*>(QStringLiteral("snippet-0"));
+    ASSERT_NE(row, nullptr);
+    row->findChild<QAbstractButton*>(QStringLiteral("copy"))->click();
+    EXPECT_EQ(status(), QStringLiteral("Common text copied."));
+    EXPECT_EQ(pasteboard->readAsOtherApplication(QStringLiteral("text/plain")), QByteArray("Hello there"));
+    row->findChild<QAbstractButton*>(QStringLiteral("edit"))->click();
+    ASSERT_NE(sheet.composer(), nullptr);
+    EXPECT_EQ(sheet.titleField()->text(), QStringLiteral("Greeting"));
+    EXPECT_EQ(sheet.bodyEditor()->toPlainText(), QStringLiteral("Hello there"));
+    row = sheet.findChild<QWidget*>(QStringLiteral("snippet-0"));
+    row->findChild<QAbstractButton*>(QStringLiteral("delete"))->click();
+    EXPECT_TRUE(titles().isEmpty());
+    EXPECT_EQ(sheet.composer(), nullptr);
+    EXPECT_EQ(sheet.list(), nullptr);
+    EXPECT_NE(sheet.findChild<QWidget*>(QStringLiteral("empty-state")), nullptr);
+    sheet.findChild<QAbstractButton*>(QStringLiteral("composer-toggle"))->click();
+    ASSERT_NE(sheet.composer(), nullptr);
+}
+
+TEST_F(CommonTextManagerSheet, TypedFieldsReachTheModelAndTheSaveButtonStoresThem)
+{
+    CommonTextManagerSheetWidget sheet(makeModel(true, QStringLiteral("home_snippet_add")));
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    sheet.titleField()->setFocus();
+    ASSERT_TRUE(testing::waitUntil([&] { return sheet.titleField()->isEditing(); }, "the title field in focus"));
+    QTest::keyClicks(sheet.titleField(), QStringLiteral("Sign-off"));
+    sheet.bodyEditor()->setFocus();
+    QTest::keyClicks(sheet.bodyEditor(), QStringLiteral("Best -- \"regards\""));
+    EXPECT_EQ(sheet.model().titleText(), QStringLiteral("Sign-off"));
+    EXPECT_EQ(sheet.model().bodyText(), QStringLiteral("Best -- \"regards\"")) << "typed as is";
+    sheet.findChild<QAbstractButton*>(QStringLiteral("composer-save"))->click();
+    EXPECT_EQ(titles(), QStringList { QStringLiteral("Sign-off") });
+    EXPECT_EQ(sheet.composer(), nullptr);
+}
+
+TEST(CommonTextEditors, TheFieldsOwnAssignmentIsNeverAnEdit)
+{
+    QWidget owner;
+    auto* title = new CommonTextSingleLineField(&owner, &owner);
+    auto* body = new CommonTextBodyEditor(&owner);
+    QSignalSpy titleEdits(title, &CommonTextSingleLineField::edited);
+    QSignalSpy bodyEdits(body, &CommonTextBodyEditor::edited);
+    title->setBoundText(QStringLiteral("From outside"));
+    body->setBoundText(QStringLiteral("Line one\nLine two"));
+    EXPECT_EQ(title->text(), QStringLiteral("From outside"));
+    EXPECT_EQ(body->toPlainText(), QStringLiteral("Line one\nLine two"));
+    EXPECT_EQ(titleEdits.count(), 0);
+    EXPECT_EQ(bodyEdits.count(), 0);
+
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    title->setFocus();
+    ASSERT_TRUE(testing::waitUntil([&] { return title->isEditing(); }, "the title field in focus"));
+    QTest::keyClicks(title, QStringLiteral("!"));
+    ASSERT_EQ(titleEdits.count(), 1);
+    EXPECT_EQ(titleEdits.at(0).at(0).toString(), QStringLiteral("From outside!"));
+    // While edited, an outside title is ignored; the body always follows.
+    title->setBoundText(QStringLiteral("Replaced"));
+    EXPECT_EQ(title->text(), QStringLiteral("From outside!"));
+    body->setFocus();
+    ASSERT_TRUE(testing::waitUntil([&] { return body->hasFocus(); }, "the body in focus"));
+    body->setBoundText(QStringLiteral("New body"));
+    EXPECT_EQ(body->toPlainText(), QStringLiteral("New body"));
+    EXPECT_EQ(bodyEdits.count(), 0);
+    // Out of the title field, the outside title shows again.
+    title->setBoundText(QStringLiteral("Replaced"));
+    EXPECT_EQ(title->text(), QStringLiteral("Replaced"));
+}
+
+// Pastes as the editor's own paste does.
+struct PastingBodyEditor final : CommonTextBodyEditor {
+    using CommonTextBodyEditor::insertFromMimeData;
+};
+
+TEST(CommonTextEditors, ABodyPasteArrivesAsPlainTextWithItsLineBreaks)
+{
+    PastingBodyEditor body;
+    QSignalSpy edits(&body, &CommonTextBodyEditor::edited);
+    QMimeData rich;
+    rich.setHtml(QStringLiteral("<b>Bold</b><br>second line"));
+    rich.setText(QStringLiteral("Bold\nsecond line"));
+    body.insertFromMimeData(&rich);
+    EXPECT_EQ(body.toPlainText(), QStringLiteral("Bold\nsecond line"));
+    ASSERT_GE(edits.count(), 1);
+    EXPECT_EQ(edits.constLast().at(0).toString(), QStringLiteral("Bold\nsecond line"));
+    EXPECT_EQ(body.font().family(), QStringLiteral("Figtree"));
+}
+
+TEST(CommonTextEditors, ADictationIntoTheFocusedTitleArrivesInTheBoundTitle)
+{
+    InternalEditorInsertionManager& registry = InternalEditorInsertionManager::shared();
+    registry.resetForTesting();
+    registry.applicationIsActive = [] { return true; };
+    QWidget owner;
+    auto* title = new CommonTextSingleLineField(&owner, &owner);
+    QString bound;
+    QObject::connect(title, &CommonTextSingleLineField::edited, [&](const QString& text) { bound = text; });
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    title->setFocus();
+    ASSERT_TRUE(testing::waitUntil([&] { return title->isEditing(); }, "the title field in focus"));
+    const auto snapshot = registry.captureActiveContext();
+    ASSERT_TRUE(snapshot) << "the focused title is the active own editor";
+    EXPECT_TRUE(registry.insert(QStringLiteral("Dictated title"), *snapshot));
+    EXPECT_EQ(title->text(), QStringLiteral("Dictated title"));
+    EXPECT_EQ(bound, QStringLiteral("Dictated title"));
+    registry.resetForTesting();
+    registry.applicationIsActive = nullptr;
+}
+
+} // namespace
+} // namespace venkal

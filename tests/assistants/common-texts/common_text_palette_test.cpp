@@ -1,0 +1,278 @@
+#include "app/actions/common_text_palette_controller.h"
+#include "app/design/hud/hud_panel_window.h"
+#include "app/design/hud/venkal_hud_presentation_arbiter.h"
+#include "app/design/hud/venkal_hud_screen_context.h"
+#include "app/shell/tarvo_appearance_mode.h"
+#include "app/shell/tarvo_palette.h"
+#include "assistants/common-texts/common_text_palette_model.h"
+#include "assistants/common-texts/common_text_palette_widget.h"
+#include "assistants/common-texts/common_text_palette_window.h"
+#include "platform/fake/scripted_screen_environment.h"
+#include "tests/support/test_wait.h"
+
+#include <QAbstractButton>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace venkal {
+namespace {
+
+using Entry = CommonTextPaletteController::Entry;
+using Presentation = CommonTextPaletteController::Presentation;
+
+Entry paletteEntry(int number, const QString& preview = QStringLiteral("A short preview"))
+{
+    return { QUuid::createUuid(), QStringLiteral("Snippet %1").arg(number), preview, QStringLiteral("Body %1").arg(number) };
+}
+
+Presentation palettePresentation(int entries)
+{
+    Presentation presentation;
+    presentation.title = QStringLiteral("Snippets");
+    presentation.shortcutLabel = QStringLiteral("Alt+C");
+    presentation.copyLabel = QStringLiteral("Copy");
+    presentation.emptyTitle = QStringLiteral("No common texts yet");
+    presentation.emptyBody = QStringLiteral("Add one first.");
+    for (int i = 0; i < entries; ++i)
+        presentation.entries.append(paletteEntry(i));
+    return presentation;
+}
+
+// Another HUD of the same arbiter, which counts how often it was hidden.
+class OtherHUD final : public QObject {
+public:
+    explicit OtherHUD(VenkalHUDPresentationArbiter& arbiter)
+    {
+        arbiter.registerHUD<OtherHUD>(
+            this, true, [](OtherHUD& hud) { ++hud.hides; }, [](OtherHUD&) { return false; }, [](OtherHUD&) { });
+    }
+    int hides = 0;
+};
+
+const ScreenDescription primaryScreen { QStringLiteral("DP-1"), QRect(0, 0, 1920, 1080), QRect(0, 32, 1920, 1048) };
+const ScreenDescription secondaryScreen { QStringLiteral("DP-2"), QRect(1920, 0, 1280, 1024), QRect(1920, 0, 1280, 990) };
+
+class CommonTextPalette : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        screens.setScreens({ primaryScreen, secondaryScreen });
+        screens.setMainScreen(primaryScreen);
+        screens.setPointerPosition(QPoint(400, 400));
+    }
+
+    HUDPanelWindow* panel() const { return window->panel(); }
+    CommonTextPaletteWidget* view() const
+    {
+        return panel() ? dynamic_cast<CommonTextPaletteWidget*>(panel()->content()) : nullptr;
+    }
+
+    ScriptedScreenEnvironment screens;
+    VenkalHUDPresentationArbiter arbiter { &screens };
+    CommonTextPaletteController controller { &arbiter };
+    std::unique_ptr<CommonTextPaletteWindow> window = std::make_unique<CommonTextPaletteWindow>(controller, &screens);
+};
+
+TEST(CommonTextPaletteModel, HeightGrowsWithTheRowsWithinItsBounds)
+{
+    const std::vector<std::pair<int, int>> heights { { 0, 180 }, { 1, 180 }, { 2, 240 }, { 3, 312 }, { 4, 384 },
+        { 5, 420 }, { 6, 420 }, { 50, 420 } };
+    for (const auto& [entries, height] : heights)
+        EXPECT_EQ(CommonTextPaletteModel::panelHeight(entries), height) << entries << " entries";
+}
+
+TEST(CommonTextPaletteModel, CreativeAppearanceDividesRowsInsteadOfSpacingThem)
+{
+    struct Case {
+        int entries;
+        bool creative;
+        int spacing;
+        int dividers;
+    };
+    for (const Case& c : { Case { 3, true, 0, 2 }, Case { 1, true, 0, 0 }, Case { 3, false, 10, 0 } }) {
+        const CommonTextPaletteModel model(palettePresentation(c.entries), c.creative);
+        EXPECT_EQ(model.rowSpacing(), c.spacing) << c.entries << (c.creative ? " creative" : " plain");
+        EXPECT_EQ(model.dividerCount(), c.dividers) << c.entries << (c.creative ? " creative" : " plain");
+        EXPECT_EQ(model.fillsRowStack(), c.creative);
+    }
+}
+
+TEST(CommonTextPaletteModel, ActionsReachOnlyTheirCallbackAndMissingOnesDoNothing)
+{
+    Presentation presentation = palettePresentation(2);
+    QList<QString> calls;
+    presentation.onSelect = [&](const Entry& entry) { calls.append(QStringLiteral("select ") + entry.title); };
+    presentation.onCopy = [&](const Entry& entry) { calls.append(QStringLiteral("copy ") + entry.title); };
+    const CommonTextPaletteModel model(presentation, false);
+    model.copy(1);
+    model.select(0);
+    model.select(7);
+    model.close();
+    EXPECT_EQ(calls, (QList<QString> { QStringLiteral("copy Snippet 1"), QStringLiteral("select Snippet 0") }));
+    EXPECT_FALSE(model.showsCloseButton());
+}
+
+TEST_F(CommonTextPalette, HidingBeforeAnyShowMakesNoPanel)
+{
+    controller.hide();
+    EXPECT_EQ(panel(), nullptr);
+}
+
+TEST_F(CommonTextPalette, ShowsOneFloatingPanelOnTheScreenUnderThePointer)
+{
+    screens.setPointerPosition(QPoint(2200, 500));
+    controller.setPlacementContext(VenkalHUDScreenContext::pinned(&screens));
+    controller.show(palettePresentation(2));
+    ASSERT_NE(panel(), nullptr);
+    EXPECT_TRUE(panel()->isVisible());
+    EXPECT_EQ(panel()->windowRole(), QStringLiteral("venkal-common-text-palette"));
+    EXPECT_TRUE(panel()->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(panel()->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(panel()->size(), QSize(520, 240));
+    // Centred on the second screen's frame, 80 above its visible bottom.
+    EXPECT_EQ(panel()->pos(), QPoint(1920 + (1280 - 520) / 2, 990 - 80 - 240));
+}
+
+TEST_F(CommonTextPalette, PlacementKeepsInsideTheVisibleAreaWithLeftAndBottomWinning)
+{
+    struct Case {
+        QRect visible;
+        QPoint origin;
+    };
+    const std::vector<Case> cases {
+        // Narrower than the panel plus its margins: the left edge sits 16 inside.
+        { QRect(100, 0, 500, 1000), QPoint(116, 1000 - 80 - 312) },
+        // Lower than the panel: its bottom edge sits 16 inside, whatever the top.
+        { QRect(0, 0, 1920, 300), QPoint(700, 300 - 16 - 312) },
+    };
+    for (const Case& c : cases) {
+        const ScreenDescription screen { QStringLiteral("X"), QRect(0, 0, 1920, 1080), c.visible };
+        EXPECT_EQ(CommonTextPaletteModel::origin(screen.frame, screen.visibleFrame, QSize(520, 312)), c.origin);
+    }
+}
+
+TEST_F(CommonTextPalette, ASecondShowReplacesTheContentInPlaceAndHidesOtherHUDsEachTime)
+{
+    OtherHUD other(arbiter);
+    int visibilityChanges = 0;
+    QObject::connect(&controller, &CommonTextPaletteController::visibilityChanged, [&] { ++visibilityChanges; });
+    controller.show(palettePresentation(1));
+    HUDPanelWindow* first = panel();
+    const QWidget* firstContent = view();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(other.hides, 1);
+    controller.show(palettePresentation(4));
+    EXPECT_EQ(panel(), first);
+    EXPECT_NE(view(), firstContent);
+    EXPECT_TRUE(panel()->isVisible());
+    EXPECT_EQ(panel()->height(), 384);
+    EXPECT_EQ(visibilityChanges, 1);
+    EXPECT_EQ(other.hides, 2);
+}
+
+TEST_F(CommonTextPalette, AnotherHUDPresentingOrdersThePaletteOut)
+{
+    OtherHUD other(arbiter);
+    bool opened = false;
+    Presentation presentation = palettePresentation(2);
+    presentation.onClose = [&] { opened = false; };
+    controller.show(presentation);
+    opened = true;
+    arbiter.willPresent(&other);
+    EXPECT_FALSE(controller.isVisible());
+    EXPECT_FALSE(arbiter.hasVisiblePresentation());
+    EXPECT_FALSE(panel()->isVisible());
+    // The opener is not told.
+    EXPECT_TRUE(opened);
+    // Hidden, the panel is kept for the next show.
+    HUDPanelWindow* kept = panel();
+    controller.show(presentation);
+    EXPECT_EQ(panel(), kept);
+    EXPECT_TRUE(arbiter.hasVisiblePresentation());
+}
+
+TEST_F(CommonTextPalette, FollowsTheScreensWhileOpen)
+{
+    controller.setPlacementContext(VenkalHUDScreenContext::pinned(&screens));
+    controller.show(palettePresentation(0));
+    EXPECT_EQ(panel()->pos(), QPoint((1920 - 520) / 2, 32 + 1048 - 80 - 180));
+    // The pinned screen goes; the arbiter's notice places the palette on what remains.
+    screens.setScreens({ secondaryScreen });
+    ASSERT_TRUE(testing::waitUntil([&] { return panel()->pos() == QPoint(1920 + 380, 990 - 80 - 180); }));
+}
+
+TEST_F(CommonTextPalette, RowsAreChosenWithTheMouseOneCallbackEach)
+{
+    Presentation presentation = palettePresentation(2);
+    QList<QString> calls;
+    presentation.onSelect = [&](const Entry& entry) {
+        calls.append(QStringLiteral("select ") + entry.fullText);
+        controller.hide();
+    };
+    presentation.onCopy = [&](const Entry& entry) { calls.append(QStringLiteral("copy ") + entry.fullText); };
+    controller.show(presentation);
+    ASSERT_NE(view(), nullptr);
+    view()->copyButton(1)->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return calls.size() == 1; }));
+    EXPECT_EQ(calls.front(), QStringLiteral("copy Body 1"));
+    // The choice closes the panel holding the row that was clicked.
+    view()->selectButton(0)->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return calls.size() == 2; }));
+    EXPECT_EQ(calls.back(), QStringLiteral("select Body 0"));
+    EXPECT_FALSE(panel()->isVisible());
+    EXPECT_EQ(panel()->content(), nullptr);
+}
+
+TEST_F(CommonTextPalette, HeaderShowsCloseOnlyWithItsCallbackAndRowsWrapTitlesNotPreviews)
+{
+    Presentation presentation = palettePresentation(0);
+    const QString longText = QStringLiteral("word ").repeated(80);
+    presentation.entries = { paletteEntry(0), paletteEntry(1, longText), paletteEntry(2, QStringLiteral("word ").repeated(40)) };
+    presentation.entries[0].title = longText;
+    controller.show(presentation);
+    ASSERT_NE(view(), nullptr);
+    EXPECT_EQ(view()->closeButton(), nullptr);
+    const auto rowHeight = [&](int index) {
+        return view()->findChild<QWidget*>(QStringLiteral("row-%1").arg(index))->height();
+    };
+    // A long title wraps onto more lines; a long preview stops at two, as a two-line one.
+    EXPECT_GT(rowHeight(0), rowHeight(1));
+    EXPECT_EQ(rowHeight(1), rowHeight(2));
+    // The rows beyond the panel scroll.
+    EXPECT_GT(view()->entries()->widget()->height(), view()->entries()->height());
+
+    presentation.onClose = [] { };
+    controller.show(presentation);
+    ASSERT_NE(view()->closeButton(), nullptr);
+}
+
+TEST_F(CommonTextPalette, EmptyPresentationShowsTheEmptyCard)
+{
+    controller.show(palettePresentation(0));
+    ASSERT_NE(view(), nullptr);
+    EXPECT_EQ(view()->entries(), nullptr);
+    const QWidget* empty = view()->findChild<QWidget*>(QStringLiteral("empty"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->accessibleName(), QStringLiteral("No common texts yet"));
+    EXPECT_EQ(panel()->height(), 180);
+}
+
+TEST_F(CommonTextPalette, CreativeRowsSitOneDividerApart)
+{
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    for (const bool creative : { false, true }) {
+        TarvoPalette::shared().apply(creative ? TarvoAppearanceMode::creative : TarvoAppearanceMode::light);
+        controller.show(palettePresentation(2));
+        ASSERT_NE(view(), nullptr);
+        const QWidget* first = view()->findChild<QWidget*>(QStringLiteral("row-0"));
+        const QWidget* second = view()->findChild<QWidget*>(QStringLiteral("row-1"));
+        EXPECT_EQ(second->y() - (first->y() + first->height()), creative ? 1 : 10);
+    }
+    TarvoPalette::shared().apply(before);
+}
+
+} // namespace
+} // namespace venkal

@@ -1,5 +1,6 @@
 #include "app/assistants/professional_assistant_availability.h"
 
+#include "app/analytics/analytics_values.h"
 #include "app/assistants/expression_agent.h"
 #include "app/localization/venkal_copy.h"
 
@@ -35,6 +36,14 @@ std::optional<VoiceInputPipelineError> ProfessionalAssistantAvailability::error(
 {
     return error(agent.origin, agent.mode, agent.name, officialAgentID(agent),
         rawValue(agent.remoteSyncState));
+}
+
+QHash<QString, QString> ProfessionalAssistantAvailability::syncErrorContext(const ExpressionAgent& agent)
+{
+    return { { QStringLiteral("agent_id"), agent.id.toString(QUuid::WithoutBraces).toLower() },
+        { QStringLiteral("agent_name"), agent.name.trimmed() },
+        { QStringLiteral("agent_mode"), analyticsAgentModeWord(agent.mode) },
+        { QStringLiteral("remote_sync_state"), rawValue(agent.remoteSyncState) } };
 }
 
 std::optional<QString> ProfessionalAssistantAvailability::title(

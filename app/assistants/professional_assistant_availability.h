@@ -5,6 +5,7 @@
 #include "app/localization/interface_language.h"
 #include "app/recording/voice_input_pipeline_error.h"
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -28,6 +29,10 @@ struct ProfessionalAssistantAvailability {
     static std::optional<VoiceInputPipelineError> error(ExpressionAgentOrigin origin, ExpressionAgentMode mode,
         const QString& name, const std::optional<QString>& officialAgentID, const QString& remoteSyncState);
     static std::optional<VoiceInputPipelineError> error(const ExpressionAgent& agent);
+
+    // The error center's context of an assistant's synchronisation, four entries: "agent_id"
+    // (lower case), "agent_name" (trimmed), "agent_mode" and "remote_sync_state".
+    static QHash<QString, QString> syncErrorContext(const ExpressionAgent& agent);
 
     // The short panel title of an availability failure; none for every other case.
     static std::optional<QString> title(const VoiceInputPipelineError& error, InterfaceLanguage language);

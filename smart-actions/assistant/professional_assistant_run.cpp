@@ -49,10 +49,8 @@ void ProfessionalAssistantFlow::reportAvailabilityFailure(const ExpressionAgent&
     const QString message = m_hub->localizedErrorMessage(error);
     const QString title = ProfessionalAssistantAvailability::title(error, lang).value_or(QString());
     setStatusMessage(message);
-    QHash<QString, QString> context { { QStringLiteral("agent_id"), agent.id.toString(QUuid::WithoutBraces).toLower() },
-        { QStringLiteral("agent_name"), agent.name },
-        { QStringLiteral("remote_sync_state"), rawValue(agent.remoteSyncState) } };
-    m_hub->errorCenter().recordAppError(title, message, QStringLiteral("agent_sync"), std::nullopt, context);
+    m_hub->errorCenter().recordAppError(title, message, QStringLiteral("agent_sync"), std::nullopt,
+        ProfessionalAssistantAvailability::syncErrorContext(agent));
     StatusHUDController::Presentation presentation;
     presentation.kind = StatusHUDController::Kind::error;
     presentation.title = title;

@@ -8,7 +8,9 @@
 #include "dictation/recording/recording_clock.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "platform/session/desktop_session.h"
+#include "platform/session/screen_environment.h"
 #include "smart-actions/flow/smart_actions_texts.h"
+#include "smart-actions/flow/smart_processing_file_picker_host.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
 
 #include <QCoreApplication>
@@ -104,8 +106,11 @@ QCoro::Task<std::optional<QString>> SmartActionsFlow::presentSmartProcessingFile
         co_return co_await std::move(picking);
     }
     const InterfaceLanguage lang = language();
-    // Not modal: the event loop and every other panel keep running while the user chooses.
-    QPointer<QFileDialog> dialog = new QFileDialog(nullptr, smart_actions_texts::pickerTitle(lang));
+    // Over a nearly invisible window on the screen under the pointer, so the dialog opens
+    // there. Not modal: the event loop and every other panel keep running while the user chooses.
+    QPointer<QWidget> host = makeSmartProcessingFilePickerHostWindow(ScreenEnvironment::system());
+    host->show();
+    QPointer<QFileDialog> dialog = new QFileDialog(host, smart_actions_texts::pickerTitle(lang));
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -123,6 +128,11 @@ QCoro::Task<std::optional<QString>> SmartActionsFlow::presentSmartProcessingFile
         chosen = dialog->selectedFiles().first();
     if (dialog)
         dialog->deleteLater();
+    if (host) {
+        host->hide();
+        host->close();
+        host->deleteLater();
+    }
     co_return chosen;
 }
 

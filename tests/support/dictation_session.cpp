@@ -877,6 +877,18 @@ QString DictationSession::seedWorkspace()
         workspace.insert(QStringLiteral("hasCompletedOnboarding"), true);
     if (m_options.contentActionConfiguration)
         workspace.insert(QStringLiteral("contentActionConfiguration"), *m_options.contentActionConfiguration);
+    if (!m_options.commonTexts.isEmpty()) {
+        // The snippets' stored form: reference-date seconds, in the order given.
+        const double saved = referenceDateSeconds(QDateTime::currentDateTimeUtc().addSecs(-3600));
+        QJsonArray snippets;
+        for (qsizetype i = 0; i < m_options.commonTexts.size(); ++i) {
+            snippets.append(QJsonObject { { QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() },
+                { QStringLiteral("title"), m_options.commonTexts.at(i).first },
+                { QStringLiteral("body"), m_options.commonTexts.at(i).second }, { QStringLiteral("createdAt"), saved },
+                { QStringLiteral("updatedAt"), saved }, { QStringLiteral("sortOrder"), double(i) } });
+        }
+        workspace.insert(QStringLiteral("commonTexts"), snippets);
+    }
     if (m_options.correctionLearningConsent) {
         workspace.insert(QStringLiteral("inputPreferences"),
             QJsonObject { { QStringLiteral("correctionLearningConsent"), *m_options.correctionLearningConsent } });

@@ -220,6 +220,9 @@ public:
         // The Smart Actions list as the program stores it with the assistants
         // ("contentActionConfiguration": custom actions, order, last used); absent: the default.
         std::optional<QJsonObject> contentActionConfiguration;
+        // Snippets of the user's own (a title and a body each, in their order), stored with the
+        // assistants before Venkal starts.
+        QList<std::pair<QString, QString>> commonTexts;
         // A first start: no onboarding outcome is stored, so the onboarding window opens over the
         // main window (and holds the assistants' shortcuts for its demos); start() leaves it in front.
         bool firstRun = false;

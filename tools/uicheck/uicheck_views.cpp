@@ -1,5 +1,6 @@
 #include "tools/uicheck/uicheck_views.h"
 #include "tools/uicheck/uicheck_dictionary_views.h"
+#include "tools/uicheck/uicheck_common_text_views.h"
 #include "tools/uicheck/uicheck_learning_card_views.h"
 #include "tools/uicheck/uicheck_history_views.h"
 #include "tools/uicheck/uicheck_history_word_fix_view.h"
@@ -509,6 +510,7 @@ QStringList viewNames() {
     names << smartActionsViewNames();
     names << voiceWorkflowViewNames();
     names << voiceCommandViewNames();
+    names << commonTextViewNames();
     return names;
 }
 
@@ -534,6 +536,8 @@ std::unique_ptr<QWidget> makeView(const QString& name, const QString& language, 
         voiceWorkflowView(host, name, language);
     else if (voiceCommandViewNames().contains(name))
         voiceCommandView(host, name, language);
+    else if (commonTextViewNames().contains(name))
+        commonTextView(host, name, language);
     else
         builders().at(name)(host, language, size);
     static_cast<QBoxLayout*>(host->layout())->addStretch(1);

@@ -1,10 +1,7 @@
 #include "content-actions/content_action_definition.h"
 
 #include "app/actions/content_action_records.h"
-#include "app/workflows/voice_workflow_connector_config.h"
 #include "content-actions/text_characters.h"
-
-#include <algorithm>
 
 namespace venkal {
 
@@ -97,20 +94,6 @@ const QList<VoiceWorkflowConnectorKind>& ContentActionDefinition::allowedConnect
 {
     // The hub's review check holds the same five; one table, read by both.
     return ContentActionPreparedReview::allowedConnectorKinds();
-}
-
-QList<VoiceWorkflowConnectorKind> ContentActionDefinition::connectedNoteDestinationKinds(
-    const QList<VoiceWorkflowConnectorConfig>& connectors)
-{
-    QList<VoiceWorkflowConnectorKind> kinds;
-    for (const VoiceWorkflowConnectorConfig& connector : connectors) {
-        if (connector.isEnabled && noteConnectorKinds().contains(connector.kind) && !kinds.contains(connector.kind))
-            kinds.append(connector.kind);
-    }
-    std::sort(kinds.begin(), kinds.end(), [](VoiceWorkflowConnectorKind a, VoiceWorkflowConnectorKind b) {
-        return rawValue(a) < rawValue(b);
-    });
-    return kinds;
 }
 
 bool ContentActionDefinition::isAllowedConnectorKind(VoiceWorkflowConnectorKind kind)

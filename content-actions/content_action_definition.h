@@ -12,8 +12,6 @@
 
 namespace venkal {
 
-struct VoiceWorkflowConnectorConfig;
-
 // Where an action comes from; stored as "built_in", "custom", "connector", "official".
 enum class ContentActionOrigin { builtIn, custom, connector, official };
 // What an action produces; stored as "text" or "create".
@@ -63,10 +61,6 @@ struct ContentActionDefinition {
     static const QList<VoiceWorkflowConnectorKind>& noteConnectorKinds();
     static const QList<VoiceWorkflowConnectorKind>& structuredConnectorKinds();
     static const QList<VoiceWorkflowConnectorKind>& allowedConnectorKinds();
-    // The note destinations a new create action may be given among these connectors: the kinds
-    // of the enabled ones among the notes (Flomo, Apple Notes, Obsidian, Notion), each once,
-    // ordered by raw value.
-    static QList<VoiceWorkflowConnectorKind> connectedNoteDestinationKinds(const QList<VoiceWorkflowConnectorConfig>& connectors);
 
     // The cleaned copy every stored or incoming definition passes through: texts trimmed and
     // bounded, a built-in replaced by its table row, kind and output mode made consistent.

@@ -1,20 +1,32 @@
 #include "app/actions/common_text_palette_controller.h"
 
+#include "app/actions/common_text_palette_reposition.h"
 #include "app/design/hud/venkal_hud_presentation_arbiter.h"
 #include "app/design/hud/venkal_hud_screen_context.h"
 
+#include <QCoreApplication>
+
 namespace venkal {
 
-CommonTextPaletteController::CommonTextPaletteController(VenkalHUDPresentationArbiter* arbiter, QObject* parent)
-    : QObject(parent)
-    , m_arbiter(arbiter ? arbiter : &VenkalHUDPresentationArbiter::shared())
+QEvent::Type common_text_palette_reposition::eventType()
 {
-    m_arbiter->registerHUD<CommonTextPaletteController>(
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+// One of the arbiter's HUDs for the life of the controller: showing hides the others, and
+// another HUD showing hides it without a word to the opener, which then reads it as closed.
+CommonTextPaletteController::CommonTextPaletteController(QObject* parent)
+    : QObject(parent)
+{
+    VenkalHUDPresentationArbiter::shared().registerHUD<CommonTextPaletteController>(
         this, true, [](CommonTextPaletteController& palette) { palette.hide(); },
         [](CommonTextPaletteController& palette) { return palette.isVisible(); },
         [](CommonTextPaletteController& palette) {
-            if (palette.isVisible())
-                emit palette.repositionRequested();
+            if (!palette.isVisible())
+                return;
+            QEvent reposition(common_text_palette_reposition::eventType());
+            QCoreApplication::sendEvent(&palette, &reposition);
         });
 }
 
@@ -28,7 +40,7 @@ void CommonTextPaletteController::setPlacementContext(std::shared_ptr<VenkalHUDS
 void CommonTextPaletteController::show(Presentation presentation)
 {
     // Every other HUD goes first; a palette already open is replaced in place, never hidden.
-    m_arbiter->willPresent(this);
+    VenkalHUDPresentationArbiter::shared().willPresent(this);
     m_presentation = std::move(presentation);
     emit presentationChanged();
     if (!m_visible) {

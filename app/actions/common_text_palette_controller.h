@@ -11,15 +11,12 @@
 
 namespace venkal {
 
-class VenkalHUDPresentationArbiter;
 class VenkalHUDScreenContext;
 
 // The floating snippet palette: what it shows, where it is placed and whether it is open. The
 // hub presents it and reads its visibility to decide whether the palette is open; a panel
-// that draws it follows `presentationChanged`, `visibilityChanged` and `repositionRequested`
-// and forwards the user's choices to `select`, `copy` and `close`. It is one of the HUDs of the
-// arbiter: showing hides the others, and another HUD showing hides it without a word to the
-// opener, which then reads it as closed. GUI thread.
+// that draws it follows `presentationChanged` and `visibilityChanged` and forwards the user's
+// choices to `select`, `copy` and `close`. GUI thread.
 class CommonTextPaletteController final : public QObject {
     Q_OBJECT
 public:
@@ -45,8 +42,7 @@ public:
         std::function<void()> onClose;
     };
 
-    // Registers with `arbiter` (the application's one when null) for the life of the controller.
-    explicit CommonTextPaletteController(VenkalHUDPresentationArbiter* arbiter = nullptr, QObject* parent = nullptr);
+    explicit CommonTextPaletteController(QObject* parent = nullptr);
     ~CommonTextPaletteController() override;
 
     // Replaced at every opening, so that the palette appears on the screen that was current
@@ -70,13 +66,10 @@ public:
 signals:
     void presentationChanged();
     void visibilityChanged();
-    // The screens changed while the palette is open: its panel is placed again.
-    void repositionRequested();
 
 private:
     std::optional<Entry> entry(const QUuid& entryID) const;
 
-    VenkalHUDPresentationArbiter* m_arbiter;
     std::shared_ptr<VenkalHUDScreenContext> m_placementContext;
     std::optional<Presentation> m_presentation;
     bool m_visible = false;

@@ -1,6 +1,7 @@
 #include "assistants/common-texts/common_text_palette_window.h"
 
 #include "app/actions/common_text_palette_controller.h"
+#include "app/actions/common_text_palette_reposition.h"
 #include "app/design/hud/hud_panel_window.h"
 #include "app/design/hud/venkal_hud_screen_context.h"
 #include "app/shell/tarvo_appearance_mode.h"
@@ -18,7 +19,7 @@ CommonTextPaletteWindow::CommonTextPaletteWindow(
 {
     connect(&controller, &CommonTextPaletteController::presentationChanged, this, &CommonTextPaletteWindow::sync);
     connect(&controller, &CommonTextPaletteController::visibilityChanged, this, &CommonTextPaletteWindow::sync);
-    connect(&controller, &CommonTextPaletteController::repositionRequested, this, &CommonTextPaletteWindow::place);
+    controller.installEventFilter(this);
     // The creative appearance lays the rows out differently: a new appearance builds anew.
     connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, &CommonTextPaletteWindow::sync);
     sync();
@@ -27,6 +28,13 @@ CommonTextPaletteWindow::CommonTextPaletteWindow(
 CommonTextPaletteWindow::~CommonTextPaletteWindow()
 {
     delete m_panel.data();
+}
+
+bool CommonTextPaletteWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_controller && event->type() == common_text_palette_reposition::eventType())
+        place();
+    return QObject::eventFilter(watched, event);
 }
 
 void CommonTextPaletteWindow::sync()

@@ -26,6 +26,10 @@ public:
     // The panel; none before the first show.
     HUDPanelWindow* panel() const { return m_panel.data(); }
 
+protected:
+    // The arbiter's request to place the open palette again, sent to the controller.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void sync();
     void place();

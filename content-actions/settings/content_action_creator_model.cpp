@@ -5,6 +5,8 @@
 
 #include <QUuid>
 
+#include <algorithm>
+
 namespace venkal {
 
 namespace {
@@ -32,10 +34,23 @@ ContentActionCreatorModel::ContentActionCreatorModel(Inputs inputs, QObject* par
 
 ContentActionCreatorModel::~ContentActionCreatorModel() = default;
 
+QList<VoiceWorkflowConnectorKind> ContentActionCreatorModel::connectedNoteDestinationKinds(
+    const QList<VoiceWorkflowConnectorConfig>& connectors)
+{
+    QList<VoiceWorkflowConnectorKind> kinds;
+    for (const VoiceWorkflowConnectorConfig& connector : connectors) {
+        if (connector.isEnabled && ContentActionDefinition::noteConnectorKinds().contains(connector.kind)
+            && !kinds.contains(connector.kind))
+            kinds.append(connector.kind);
+    }
+    std::sort(kinds.begin(), kinds.end(),
+        [](VoiceWorkflowConnectorKind a, VoiceWorkflowConnectorKind b) { return rawValue(a) < rawValue(b); });
+    return kinds;
+}
+
 QList<VoiceWorkflowConnectorKind> ContentActionCreatorModel::connectedNoteDestinations() const
 {
-    return ContentActionDefinition::connectedNoteDestinationKinds(
-        m_inputs.connectors ? m_inputs.connectors() : QList<VoiceWorkflowConnectorConfig>());
+    return connectedNoteDestinationKinds(m_inputs.connectors ? m_inputs.connectors() : QList<VoiceWorkflowConnectorConfig>());
 }
 
 int ContentActionCreatorModel::instructionLength() const

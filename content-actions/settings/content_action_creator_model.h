@@ -55,7 +55,11 @@ public:
     const std::optional<QString>& editingActionID() const { return m_editingActionID; }
     bool isEditing() const { return m_editingActionID.has_value(); }
 
-    // The note destinations that may be offered now, in their fixed order.
+    // The note destinations a create action may be given among these connectors: the kinds of
+    // the enabled ones among the notes (Flomo, Apple Notes, Obsidian, Notion), each once,
+    // ordered by raw value.
+    static QList<VoiceWorkflowConnectorKind> connectedNoteDestinationKinds(const QList<VoiceWorkflowConnectorConfig>& connectors);
+    // Those of the saved connectors now.
     QList<VoiceWorkflowConnectorKind> connectedNoteDestinations() const;
     bool canSave() const;
     bool canCancel() const { return !m_isSaving; }

@@ -71,8 +71,8 @@ protected:
     }
 
     ScriptedScreenEnvironment screens;
-    VenkalHUDPresentationArbiter arbiter { &screens };
-    CommonTextPaletteController controller { &arbiter };
+    VenkalHUDPresentationArbiter& arbiter = VenkalHUDPresentationArbiter::shared();
+    CommonTextPaletteController controller;
     std::unique_ptr<CommonTextPaletteWindow> window = std::make_unique<CommonTextPaletteWindow>(controller, &screens);
 };
 
@@ -199,8 +199,10 @@ TEST_F(CommonTextPalette, FollowsTheScreensWhileOpen)
     controller.setPlacementContext(VenkalHUDScreenContext::pinned(&screens));
     controller.show(palettePresentation(0));
     EXPECT_EQ(panel()->pos(), QPoint((1920 - 520) / 2, 32 + 1048 - 80 - 180));
-    // The pinned screen goes; the arbiter's notice places the palette on what remains.
+    // The pinned screen goes; the arbiter, told of the desktop's change, places the palette on
+    // what remains.
     screens.setScreens({ secondaryScreen });
+    emit ScreenEnvironment::system()->screenParametersChanged();
     ASSERT_TRUE(testing::waitUntil([&] { return panel()->pos() == QPoint(1920 + 380, 990 - 80 - 180); }));
 }
 

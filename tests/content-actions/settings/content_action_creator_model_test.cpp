@@ -88,12 +88,12 @@ protected:
     int dismissals = 0;
 };
 
-TEST(ContentActionDefinitionDestinations, EnabledNoteConnectorsOnceEachInRawValueOrder)
+TEST(ContentActionCreatorDestinations, EnabledNoteConnectorsOnceEachInRawValueOrder)
 {
     const QList<VoiceWorkflowConnectorConfig> connectors { creatorConnector(Kind::obsidianVault),
         creatorConnector(Kind::notionAPI), creatorConnector(Kind::appleCalendar), creatorConnector(Kind::flomoMCP, false),
         creatorConnector(Kind::appleNotes), creatorConnector(Kind::notionAPI), creatorConnector(Kind::todoistAPI) };
-    EXPECT_EQ(ContentActionDefinition::connectedNoteDestinationKinds(connectors),
+    EXPECT_EQ(ContentActionCreatorModel::connectedNoteDestinationKinds(connectors),
         (QList<Kind> { Kind::appleNotes, Kind::notionAPI, Kind::obsidianVault }));
 }
 

@@ -152,6 +152,8 @@ QWidget* CommonTextManagerSheetWidget::buildHeader()
     stack->setSpacing(CommonTextManagerSheetModel::headerSpacing);
     auto* toggle = dictionary_view::button(nullptr, QStringLiteral("composer-toggle"), model->composerButtonTitle(),
         VenkalButtonKind::filled, [model] { model->toggleComposer(); }, model->composerButtonSymbol());
+    // The header's row is 32 high: the button keeps to it.
+    toggle->setFixedHeight(qRound(VenkalModalHeaderModel::rowHeight));
     m_header = new VenkalModalHeaderWidget(
         VenkalModalHeaderModel { model->title(), std::nullopt, model->closeTitle() }, [model] { model->close(); }, toggle, block);
     stack->addWidget(m_header);

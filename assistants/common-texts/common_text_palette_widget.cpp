@@ -166,11 +166,13 @@ void CommonTextPaletteWidget::build()
     m_entries->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_entries->setFocusPolicy(Qt::NoFocus);
     m_entries->setWidgetResizable(false);
+    // The panel's card shows through the list.
+    m_entries->setAttribute(Qt::WA_TranslucentBackground);
+    m_entries->setAutoFillBackground(false);
     m_entries->viewport()->setAutoFillBackground(false);
-    m_entries->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* stack = new QWidget();
     stack->setObjectName(QStringLiteral("rows"));
-    stack->setAttribute(Qt::WA_TranslucentBackground);
+    stack->setAutoFillBackground(false);
     const int width = CommonTextPaletteModel::panelWidth - 2 * CommonTextPaletteModel::horizontalPadding;
     const QSize copySize = copyButtonSize(presentation.copyLabel);
     const qreal mainWidth = width - 2 * CommonTextPaletteModel::rowHorizontalPadding - CommonTextPaletteModel::rowContentSpacing

@@ -113,6 +113,7 @@ void creatorView(QWidget* host, const QString& language, CreatorSample sample)
     else
         shown->setOutputMode(ContentActionOutputMode::create);
     auto* frame = new VenkalThemedSheetWidget(TarvoPalette::shared().mode(), new ContentActionCreatorSheetWidget(std::move(model)), {}, nullptr);
+    frame->setFixedWidth(ContentActionCreatorModel::width);
     addCentred(host, frame);
 }
 

@@ -226,6 +226,8 @@ void CommonTextPaletteWidget::build()
     }
     stack->resize(width, y);
     m_entries->setWidget(stack);
+    // The scroll area gives its widget a background of its own: the card shows through instead.
+    stack->setAutoFillBackground(false);
     // Row cards and dividers are painted under the rows by the stack's own painter.
     stack->installEventFilter(this);
 }

@@ -278,15 +278,20 @@ void ContentActionCreatorSheetWidget::rebuildModeRow()
                 m_model->setConnectorKind(static_cast<VoiceWorkflowConnectorKind>(m_destination->itemData(index).toInt()));
         });
         stack->addWidget(m_destination);
-        stack->addWidget(creatorLabel(group, QStringLiteral("destination-note"), shown->destinationNote(), creatorFigtree(11),
-            &TarvoPaletteValues::textSecondary));
+        auto* note = creatorLabel(group, QStringLiteral("destination-note"), shown->destinationNote(), creatorFigtree(11),
+            &TarvoPaletteValues::textSecondary);
+        // The sheet's width is fixed: the wrapped note keeps the height it needs there.
+        note->setMinimumHeight(note->heightForWidth(ContentActionCreatorModel::width - 40));
+        stack->addWidget(note);
     } else {
         group->setObjectName(QStringLiteral("missing-destination"));
         stack->setSpacing(6);
         stack->addWidget(creatorLabel(group, QStringLiteral("missing-destination-title"), shown->missingDestinationTitle(),
             creatorStyleFont(VenkalTextStyle::bodyStrong), &TarvoPaletteValues::textPrimary));
-        stack->addWidget(creatorLabel(group, QStringLiteral("missing-destination-detail"), shown->missingDestinationDetail(),
-            creatorFigtree(11), &TarvoPaletteValues::textSecondary));
+        auto* detail = creatorLabel(group, QStringLiteral("missing-destination-detail"), shown->missingDestinationDetail(),
+            creatorFigtree(11), &TarvoPaletteValues::textSecondary);
+        detail->setMinimumHeight(detail->heightForWidth(ContentActionCreatorModel::width - 40));
+        stack->addWidget(detail);
     }
     layout->addWidget(group);
 }

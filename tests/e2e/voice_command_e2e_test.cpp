@@ -30,7 +30,7 @@
 namespace venkal::testing {
 namespace {
 
-constexpr char kPreviewPanelRole[] = "venkal-voice-command-preview-hud";
+constexpr char kVoiceCommandPreviewPanelRole[] = "venkal-voice-command-preview-hud";
 
 // A plan of one ready note, as the planning function sends it.
 QJsonObject oneNotePlan()
@@ -155,7 +155,7 @@ protected:
             folder = session->logDirectory();
         const QString path = QDir(folder).filePath(QStringLiteral("voice-command-panel-%1.png").arg(stage));
         bool saved = false;
-        for (const DesktopWindows::Placement& window : session->windows().windowsWithRole(kPreviewPanelRole)) {
+        for (const DesktopWindows::Placement& window : session->windows().windowsWithRole(kVoiceCommandPreviewPanelRole)) {
             if (window.viewable)
                 saved = session->windows().savePicture(window.frame, path);
         }
@@ -215,7 +215,7 @@ protected:
     // moment after the map: a key pressed in between would go to the window that had it.
     void awaitPanelFocus()
     {
-        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kPreviewPanelRole); },
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kVoiceCommandPreviewPanelRole); },
             "the preview panel to hold the input focus"))
             << "the focus is in window 0x" << std::hex << session->windows().inputFocus() << std::dec << "\n"
             << session->venkal().output().right(3000).toStdString();
@@ -275,14 +275,14 @@ TEST_F(VoiceCommandEndToEnd, ASpokenCommandsPreviewIsShownInThePanelAndEscapeClo
     const QString spoken = session->speakVoiceCommand(clip);
     ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
     ASSERT_TRUE(session->backend().waitForOutput("create_preview")) << session->backend().output().right(2000).toStdString();
-    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kPreviewPanelRole); },
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
         "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
         << session->venkal().output().right(3000).toStdString();
 
     // The panel holds the keyboard: Escape cancels the preview and closes it.
     ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
     ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
-    ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kPreviewPanelRole); }, "Escape to close the preview panel"))
+    ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); }, "Escape to close the preview panel"))
         << session->venkal().output().right(3000).toStdString();
     EXPECT_FALSE(session->backend().output().contains("confirm_preview"));
 }
@@ -309,7 +309,7 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithSpaceWritesBothNotes
     ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
     // The recording went up whole: its words as long as the spoken clip's.
     ASSERT_NO_FATAL_FAILURE(expectUploadedAsLongAs(clip));
-    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kPreviewPanelRole); },
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
         "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
         << session->venkal().output().right(3000).toStdString();
     for (const QString& title : titles) {
@@ -345,7 +345,7 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithSpaceWritesBothNotes
 
     // A second Space is the result's "Done": it closes the panel and confirms nothing more.
     ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
-    EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kPreviewPanelRole); }, "Done to close the panel"));
+    EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); }, "Done to close the panel"));
     settle(std::chrono::seconds(3));
     EXPECT_EQ(vaultFiles(), written);
     EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 1);
@@ -364,7 +364,7 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithSpaceWritesBothNotes
     EXPECT_EQ(vaultText(), text);
     EXPECT_EQ(backendRequests(QStringLiteral("\\S+")), requestsBefore)
         << session->backend().output().right(3000).toStdString();
-    EXPECT_FALSE(session->windowWithRoleShown(kPreviewPanelRole));
+    EXPECT_FALSE(session->windowWithRoleShown(kVoiceCommandPreviewPanelRole));
     // The count is the stored one, not counted again by the start-up.
     const QString reattached = attachAccessibility();
     ASSERT_TRUE(reattached.isEmpty()) << reattached.toStdString();
@@ -424,7 +424,7 @@ TEST_F(VoiceCommandEndToEnd, ASpokenReminderAndNoteConfirmedWithSpaceWriteOneTas
     EXPECT_EQ(offered, (QStringList { QStringLiteral("apple_reminders:ready"), QStringLiteral("obsidian_vault:ready"), QStringLiteral("todoist_api:ready") }))
         << offers.captured(1).toStdString();
     ASSERT_NO_FATAL_FAILURE(expectUploadedAsLongAs(clip));
-    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kPreviewPanelRole); },
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
         "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
         << session->venkal().output().right(3000).toStdString();
     for (const QString& row : { QStringLiteral("Buy milk"), QStringLiteral("Shopping list") })
@@ -463,7 +463,7 @@ TEST_F(VoiceCommandEndToEnd, ASpokenReminderAndNoteConfirmedWithSpaceWriteOneTas
 
     // A second Space is the result's "Done"; then a restart on the same folders.
     ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
-    EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kPreviewPanelRole); }, "Done to close the panel"));
+    EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); }, "Done to close the panel"));
     settle(std::chrono::seconds(3));
     EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 1);
     EXPECT_TRUE(dashboardCountsOneRun()) << session->venkal().output().right(3000).toStdString();

@@ -39,6 +39,7 @@
 #include "assistants/sync/custom_agent_remote_sync.h"
 #include "discover/discover_flow_host.h"
 #include "content-action-flows/hub/content_action_program_hub_service.h"
+#include "voice-command-flow/cast/cast_coordinator.h"
 #include "content-actions/ledger/content_action_effect_ledger.h"
 #include "catalog/official_parameter_labels.h"
 #include "dictation/writeback/interaction_anchor_recording_service.h"
@@ -361,6 +362,20 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     contentActionFlow.smartActions = smartActionsFlow;
     contentActionFlow.recordingControl = controlService;
     contentActionService->setFlowDependencies(std::move(contentActionFlow));
+    // The cast: a preview panel of its own (a new one whenever the cast replaces it) and its
+    // snapshot store in "Venkal/ContentCast", sealed with a key of its own.
+    {
+        using Keys = KeychainVoiceCommandPreviewRecoveryKeyProvider;
+        ContentActionProgramHubService::CastParts castParts;
+        castParts.makePanel = [showsWindow = environment.showsHUDPanels,
+                                  screens = environment.screens]() -> std::unique_ptr<VoiceCommandPreviewHUDController> {
+            return std::make_unique<VoiceCommandPreviewPanelController>(
+                VoiceCommandPreviewPanelController::Dependencies { .showsWindow = showsWindow, .screens = screens });
+        };
+        castParts.recovery = std::make_shared<FileVoiceCommandPreviewRecoveryStore>(CastCoordinator::recoveryFilePath(),
+            std::make_shared<Keys>(environment.secrets, Keys::castRecoveryService(), Keys::account()));
+        contentActionService->setCastParts(std::move(castParts));
+    }
     services.contentActions = std::move(contentActions);
     OfficialParameterLabels::installAsErrorLabels();
     services.catalog = std::move(discoverHost);
@@ -391,6 +406,9 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
         *m_appState, *workflowService, m_workflowRuns->coordinator());
     voiceCommandService->attach(*m_appState);
     contentActionService->attach(*m_appState);
+    // A connection recovery the cast began is the cast's to finish.
+    if (VoiceCommandPreviewFlow* flow = voiceCommandService->flow())
+        flow->setCastCoordinator(contentActionService->castCoordinator());
     // An offered recovery's connect view, under the rows of the preview panel; gone with the offer.
     connect(&m_appState->panels(), &HubPanelState::vozudiRidiConnectionRecoveryRequestChanged, this, [this, voiceCommandService] {
         auto* panel = dynamic_cast<VoiceCommandPreviewPanelController*>(&voiceCommandService->panel());

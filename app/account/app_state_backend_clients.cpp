@@ -82,6 +82,12 @@ std::shared_ptr<FirebaseVoiceWorkflowService> AppState::firebaseVoiceWorkflowSer
         m_firebaseVoiceWorkflowService, &BackendClientsHubService::makeVoiceWorkflowService, false);
 }
 
+std::shared_ptr<FirebaseVoiceWorkflowService> AppState::firebaseCastPlanningService()
+{
+    return lazyBackendClient(
+        m_firebaseCastPlanningService, &BackendClientsHubService::makeCastPlanningService, false);
+}
+
 PrewarmableEndpoint* AppState::backendPrewarmEndpoint(PrewarmRoute route)
 {
     // Reading a client makes it; its endpoint is the same object.

@@ -491,6 +491,8 @@ public:
     // The local speech-route log ("voice-asr-routes.json"), made on first use.
     VoiceASRRouteDiagnosticsStore& voiceASRRouteDiagnosticsStore();
     std::shared_ptr<FirebaseVoiceWorkflowService> firebaseVoiceWorkflowService();
+    // The cast's planning client (its "content_cast" surface); none without a maker.
+    std::shared_ptr<FirebaseVoiceWorkflowService> firebaseCastPlanningService();
     // The one snapshot store of the voice-command preview ("Venkal/VoiceCommandPreview"); none
     // when the hub was made without its maker.
     const std::shared_ptr<FileVoiceCommandPreviewRecoveryStore>& voiceCommandPreviewRecoveryStore() const
@@ -1034,6 +1036,7 @@ private:
     BackendClientsHubService::Made<FirebaseProAssistantQueryService> m_firebaseProAssistantQueryService;
     std::shared_ptr<VoiceASRRouteDiagnosticsStore> m_voiceASRRouteDiagnosticsStore;
     std::shared_ptr<FirebaseVoiceWorkflowService> m_firebaseVoiceWorkflowService;
+    std::shared_ptr<FirebaseVoiceWorkflowService> m_firebaseCastPlanningService;
     std::shared_ptr<FileVoiceCommandPreviewRecoveryStore> m_voiceCommandPreviewRecoveryStore;
     std::shared_ptr<VoiceCommandPreviewEffectLedger> m_voiceCommandPreviewEffectLedger;
     std::shared_ptr<VoiceCommandPreviewEffectLedger> m_castEffectLedger;

@@ -346,6 +346,20 @@ public:
     // the hub holds (a preview on screen holds every pick back).
     virtual bool canResumePendingVoiceCommandTask() const { return true; }
     virtual void resumePendingCastTask(const QUuid& entryID) { Q_UNUSED(entryID); }
+    // The tray's parked casts, whether their last read or parking failed, and whether one may be
+    // resumed now; none, no and no without the cast.
+    virtual QList<VoiceCommandPreviewPendingEntry> pendingCastTasks() const { return {}; }
+    virtual bool castRecoveryReadFailed() const { return false; }
+    virtual bool canResumePendingCastTask() const { return false; }
+    // The Smart Actions draft's text, with the instruction (the draft's own when none), planned
+    // as a cast for the draft's assistant. Returns once planning has ended; without the cast
+    // nothing happens.
+    virtual QCoro::Task<void> submitCast(QUuid agentID, std::optional<QString> instruction)
+    {
+        Q_UNUSED(agentID);
+        Q_UNUSED(instruction);
+        co_return;
+    }
     // A content action that creates one item in a connected app (the Smart Actions panel's
     // create actions). Returns once the hand-off it chose has returned; without the content-
     // action flows nothing happens.
@@ -593,6 +607,12 @@ public:
     // The maker gives the client's confirmation requests a session of their own with 15 s
     // request and resource time-outs.
     virtual std::shared_ptr<FirebaseVoiceWorkflowService> makeVoiceWorkflowService(const Ingredients& ingredients) = 0;
+    // The same function on the cast's surface, with a confirmation session of its own.
+    virtual std::shared_ptr<FirebaseVoiceWorkflowService> makeCastPlanningService(const Ingredients& ingredients)
+    {
+        Q_UNUSED(ingredients);
+        return nullptr;
+    }
     // The two dictation polish clients; none unless a service makes them. The first generation's
     // is no route of the prewarm.
     virtual Made<FirebaseExpressionPolishV2Service> makeExpressionPolishV2Service(const Ingredients& ingredients)

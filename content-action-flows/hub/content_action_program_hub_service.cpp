@@ -1,5 +1,7 @@
 #include "content-action-flows/hub/content_action_program_hub_service.h"
 
+#include "content-action-flows/cast/content_action_cast_wiring.h"
+
 #include "app/home/home_workflow_destination.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
@@ -72,7 +74,20 @@ ContentActionProgramHubService::LegacyWriteInDoubt ContentActionProgramHubServic
 void ContentActionProgramHubService::attach(AppState& hub)
 {
     m_hub = &hub;
+    if (m_castParts.recovery) {
+        m_cast = std::make_unique<ContentActionCastWiring>(
+            hub, std::move(m_castParts.makePanel), std::move(m_castParts.recovery), m_flowDependencies.smartActions);
+        // A content-action plan handed over to the cast goes through the same submission.
+        if (!m_flowDependencies.submitCast) {
+            ContentActionCastWiring* cast = m_cast.get();
+            m_flowDependencies.submitCast = [cast](ExpressionAgent agent, QString instruction) {
+                return cast->submitCast(std::move(agent), std::move(instruction));
+            };
+        }
+    }
     m_flow = std::make_unique<ContentActionFlow>(hub, m_ledger, m_gate, std::move(m_flowDependencies));
+    if (std::exchange(m_refreshCastsWhenAttached, false))
+        refreshPendingCastTasks();
     if (m_migrateWhenAttached) {
         m_migrateWhenAttached = false;
         migrateLegacyUnknownOutcomes(hub.firebaseDataNamespace());
@@ -261,8 +276,13 @@ void ContentActionProgramHubService::refreshPendingVoiceCommandTasks()
 
 void ContentActionProgramHubService::refreshPendingCastTasks()
 {
-    if (m_voiceCommands)
-        m_voiceCommands->refreshPendingCastTasks();
+    // The hub's start-up asks before the cast exists.
+    if (!m_hub) {
+        m_refreshCastsWhenAttached = true;
+        return;
+    }
+    if (m_cast)
+        QCoro::connect(m_cast->refreshPendingCastTasks(), &m_cast->coordinator(), [] { });
 }
 
 void ContentActionProgramHubService::stopVoiceCommandPreviewExecution()
@@ -273,8 +293,8 @@ void ContentActionProgramHubService::stopVoiceCommandPreviewExecution()
 
 void ContentActionProgramHubService::resetCastCoordinator()
 {
-    if (m_voiceCommands)
-        m_voiceCommands->resetCastCoordinator();
+    if (m_cast)
+        m_cast->coordinator().reset();
 }
 
 void ContentActionProgramHubService::cancelVoiceCommandPreviewStore()
@@ -308,8 +328,36 @@ bool ContentActionProgramHubService::canResumePendingVoiceCommandTask() const
 
 void ContentActionProgramHubService::resumePendingCastTask(const QUuid& entryID)
 {
-    if (m_voiceCommands)
-        m_voiceCommands->resumePendingCastTask(entryID);
+    if (m_cast)
+        QCoro::connect(m_cast->coordinator().resume(entryID), &m_cast->coordinator(), [] { });
+}
+
+CastCoordinator* ContentActionProgramHubService::castCoordinator() const { return m_cast ? &m_cast->coordinator() : nullptr; }
+
+QList<VoiceCommandPreviewPendingEntry> ContentActionProgramHubService::pendingCastTasks() const
+{
+    QList<VoiceCommandPreviewPendingEntry> entries;
+    if (m_cast) {
+        for (const FileVoiceCommandPreviewRecoveryStore::PendingEntry& entry : m_cast->coordinator().pending())
+            entries.append({ entry.id, entry.createdAt });
+    }
+    return entries;
+}
+
+bool ContentActionProgramHubService::castRecoveryReadFailed() const
+{
+    return m_cast && m_cast->coordinator().recoveryReadFailed();
+}
+
+bool ContentActionProgramHubService::canResumePendingCastTask() const { return m_cast && m_cast->coordinator().canResume(); }
+
+QCoro::Task<void> ContentActionProgramHubService::submitCast(QUuid agentID, std::optional<QString> instruction)
+{
+    const std::optional<ExpressionAgent> agent = m_hub && m_cast ? m_hub->expressionAgent(agentID) : std::nullopt;
+    if (!agent)
+        co_return;
+    auto submitting = m_cast->submitCast(*agent, std::move(instruction));
+    co_await std::move(submitting);
 }
 
 } // namespace venkal

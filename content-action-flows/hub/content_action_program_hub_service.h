@@ -13,6 +13,10 @@
 namespace venkal {
 
 class AppState;
+class CastCoordinator;
+class ContentActionCastWiring;
+class FileVoiceCommandPreviewRecoveryStore;
+class VoiceCommandPreviewHUDController;
 class ContentActionEffectLedger;
 class ContentActionExecutionGate;
 struct ContentActionEffectSnapshot;
@@ -53,6 +57,15 @@ public:
     void setFlowDependencies(ContentActionFlow::Dependencies dependencies) { m_flowDependencies = std::move(dependencies); }
     // Made by attach.
     ContentActionFlow* flow() const { return m_flow.get(); }
+    // The cast: its own preview panel (a new one each time the cast replaces it) and its own
+    // snapshot store; before attach. Without them there is no cast.
+    struct CastParts {
+        std::function<std::unique_ptr<VoiceCommandPreviewHUDController>()> makePanel;
+        std::shared_ptr<FileVoiceCommandPreviewRecoveryStore> recovery;
+    };
+    void setCastParts(CastParts parts) { m_castParts = std::move(parts); }
+    // The one cast coordinator, made by attach; none without cast parts.
+    CastCoordinator* castCoordinator() const;
 
     QCoro::Task<void> startContentActionCreate(std::shared_ptr<const ContentActionCreateRequest> request) override;
     bool presentPendingUnknownOutcomeIfNeeded() override;
@@ -75,6 +88,10 @@ public:
     void resumePendingVoiceCommandTask(const QUuid& entryID) override;
     bool canResumePendingVoiceCommandTask() const override;
     void resumePendingCastTask(const QUuid& entryID) override;
+    QList<VoiceCommandPreviewPendingEntry> pendingCastTasks() const override;
+    bool castRecoveryReadFailed() const override;
+    bool canResumePendingCastTask() const override;
+    QCoro::Task<void> submitCast(QUuid agentID, std::optional<QString> instruction) override;
 
 private:
     void presentRestartedUnknownOutcome(const ContentActionEffectSnapshot& snapshot);
@@ -87,6 +104,9 @@ private:
     AppState* m_hub = nullptr;
     ContentActionFlow::Dependencies m_flowDependencies;
     std::unique_ptr<ContentActionFlow> m_flow;
+    CastParts m_castParts;
+    std::unique_ptr<ContentActionCastWiring> m_cast;
+    bool m_refreshCastsWhenAttached = false;
     void migrateLegacyUnknownOutcomes(const std::optional<QString>& accountNamespace);
 
     // Start-up calls made before attach, run once attached.

@@ -209,8 +209,14 @@ QCoro::Task<void> SmartActionsFlow::submitCustomContentAction(ContentActionDefin
         co_await std::move(creating);
         co_return;
     }
-    // The cast hand-off runs in a flow not part of this build: the panel says the action cannot
-    // run and the draft stays.
+    // A cast: the content-action flows plan the draft's text with its instruction.
+    if (definition.kind == ContentActionKind::castWorkflow) {
+        if (ContentActionHubService* contentActions = m_hub->services().contentActions.get()) {
+            QCoro::Task<void> casting = contentActions->submitCast(agent.id, std::nullopt);
+            co_await std::move(casting);
+        }
+        co_return;
+    }
     if (definition.kind != ContentActionKind::customText) {
         const QString message = OfficialParameterLabels::keyLabel(QStringLiteral("action_unavailable"), lang);
         setStatusMessage(message);

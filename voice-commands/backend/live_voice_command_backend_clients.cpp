@@ -5,16 +5,32 @@
 
 namespace venkal {
 
-std::shared_ptr<FirebaseVoiceWorkflowService> LiveVoiceCommandBackendClientsHubService::makeVoiceWorkflowService(
-    const Ingredients& ingredients)
+namespace {
+
+std::shared_ptr<FirebaseVoiceWorkflowService> liveVoiceWorkflowService(
+    FirebaseVoiceWorkflowService::PreviewSurface surface, const BackendClientsHubService::Ingredients& ingredients)
 {
     BackendFunctionClientOptions options;
     options.infoDictionary = InfoDictionary::main().values();
     options.installationIdentifier = ingredients.installationIdentifier;
     // A session of its own for the confirmations, like the shared one (its proxy), 15 s in all.
     auto confirmation = std::make_shared<FirebaseVoiceWorkflowService::ConfirmationTransport>(ingredients.session);
-    return std::make_shared<FirebaseVoiceWorkflowService>(FirebaseVoiceWorkflowService::PreviewSurface::voice,
-        ingredients.session, std::move(confirmation), ingredients.admission, std::move(options));
+    return std::make_shared<FirebaseVoiceWorkflowService>(
+        surface, ingredients.session, std::move(confirmation), ingredients.admission, std::move(options));
+}
+
+} // namespace
+
+std::shared_ptr<FirebaseVoiceWorkflowService> LiveVoiceCommandBackendClientsHubService::makeVoiceWorkflowService(
+    const Ingredients& ingredients)
+{
+    return liveVoiceWorkflowService(FirebaseVoiceWorkflowService::PreviewSurface::voice, ingredients);
+}
+
+std::shared_ptr<FirebaseVoiceWorkflowService> LiveVoiceCommandBackendClientsHubService::makeCastPlanningService(
+    const Ingredients& ingredients)
+{
+    return liveVoiceWorkflowService(FirebaseVoiceWorkflowService::PreviewSurface::contentCast, ingredients);
 }
 
 } // namespace venkal

@@ -10,6 +10,7 @@ namespace venkal {
 class LiveVoiceCommandBackendClientsHubService final : public LiveBackendClientsHubService {
 public:
     std::shared_ptr<FirebaseVoiceWorkflowService> makeVoiceWorkflowService(const Ingredients& ingredients) override;
+    std::shared_ptr<FirebaseVoiceWorkflowService> makeCastPlanningService(const Ingredients& ingredients) override;
 };
 
 } // namespace venkal

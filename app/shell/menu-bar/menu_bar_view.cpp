@@ -93,10 +93,10 @@ MenuBarViewInputs MenuBarView::inputs() const
         && !m_state.panels().isRestoringVoiceCommandPreview()
         && !m_state.panels().activeVoiceCommandPreviewExecutionTask().has_value()
         && (!contentActions || contentActions->canResumePendingVoiceCommandTask());
-    // No cast coordinator in this build: nothing is parked and nothing can resume.
-    in.pendingCastTasks = {};
-    in.castRecoveryReadFailed = false;
-    in.castCanResume = false;
+    // The parked casts, read again on every redraw that the cast's revision asks for.
+    in.pendingCastTasks = contentActions ? contentActions->pendingCastTasks() : QList<VoiceCommandPreviewPendingEntry> {};
+    in.castRecoveryReadFailed = contentActions && contentActions->castRecoveryReadFailed();
+    in.castCanResume = contentActions && contentActions->canResumePendingCastTask();
     return in;
 }
 

@@ -2,7 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QStringDecoder>
+#include <QByteArrayView>
 
 #include <cmath>
 
@@ -35,9 +35,8 @@ BodyKind bodyKind(const QByteArray& contentType)
 
 bool isValidUtf8(const QByteArray& bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(bytes);
-    return !decoder.hasError();
+    // The decoder replaces a bad sequence without always saying so; the view's check is strict.
+    return QByteArrayView(bytes).isValidUtf8();
 }
 
 } // namespace

@@ -197,7 +197,7 @@ TEST(RemoteMCPReplyChunks, EveryCutGivesTheReplyOfTheWholeStream)
     for (qsizetype cut = 1; cut < broken.size(); ++cut) {
         const auto read = readInChunks(reader, { broken.left(cut), broken.mid(cut) });
         ASSERT_TRUE(read && !read->hasValue());
-        EXPECT_EQ(read->error().as<MCPClientManagerError>()->text(), QStringLiteral("MCP response is not valid UTF-8."));
+        EXPECT_EQ(read->error().as<MCPClientManagerError>()->text(), QStringLiteral("MCP response is not valid UTF-8.")) << "cut at " << cut;
     }
     const auto unanswered = readInChunks(reader, { "data: {\"jsonrpc\":\"2.0\",\"id\":\"other\",\"result\":{}}\r", "\n\r\n" });
     ASSERT_TRUE(unanswered && !unanswered->hasValue());

@@ -211,9 +211,13 @@ bool ExpressionOnboardingSheetHubHost::copyOnboardingFallbackText(const QString&
 
 QCoro::Task<bool> ExpressionOnboardingSheetHubHost::connectAppleAppForOnboarding(VoiceWorkflowConnectorKind kind)
 {
-    // The connectors' own commit: it tests the app and asks the desktop for access.
-    auto connecting = m_state.connectAppleAppForOnboarding(kind);
-    co_return co_await connecting;
+    // The connectors' own commit: it tests the app and asks the desktop for access. Reached
+    // through the hub's service, so this library does not link the connectors.
+    ConnectorConfigurationHubService* configuration = m_state.services().connectorConfiguration.get();
+    if (!configuration)
+        co_return false;
+    auto connecting = configuration->connectAppleAppForOnboarding(m_state, kind);
+    co_return co_await std::move(connecting);
 }
 
 QCoro::Task<OnboardingAppleApps::States> ExpressionOnboardingSheetHubHost::onboardingAppleConnectionStates()

@@ -358,11 +358,13 @@ TEST_F(SmartActionsFlowTest, ACustomTextActionRunsAsAnInstructedRequest)
     EXPECT_EQ(lastEvent(QStringLiteral("content_action_completed"))->parameters.at(QStringLiteral("action_kind")).text,
         QStringLiteral("custom_text"));
 
-    // The cast hand-off is not in this build: refused in the panel, the draft stays.
+    // The cast is handed to the content actions' cast submission, never run as a text action:
+    // this rig has none, so nothing is sent, the draft stays and its status is unchanged.
     open(QStringLiteral("Buy milk tomorrow"));
+    const QString before = status();
     resultOf(flow->selectContentActionThenExecute(ContentActionDefinition::builtIns().at(4), draft()->agentID), "the cast");
     ASSERT_TRUE(draft());
-    EXPECT_EQ(status(), QStringLiteral("This action is unavailable. Choose another in Discover."));
+    EXPECT_EQ(status(), before);
     EXPECT_EQ(function.requests().size(), 1);
 }
 

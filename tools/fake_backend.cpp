@@ -1,6 +1,7 @@
 // venkal-fake-backend: the test backend (admission functions, the six admitted AI functions, the
-// dictation polish functions, the planning function's voice-command preview operations, the
-// official catalog, the official actions of "smart_translate" and the custom-assistant functions) and, with
+// dictation polish functions, the planning function's voice-command preview operations and
+// content-action plans, the official catalog, the official actions and text answers of
+// "smart_translate" and the custom-assistant functions) and, with
 // --identity-port, the fake identity service, on
 // 127.0.0.1, for a person to run the real program against (scripts/run-with-fake-backend).
 // Prints the URLs, then one line per answered request, until interrupted. The polish functions
@@ -19,6 +20,7 @@
 #include "tests/support/fake_pro_assistant_function.h"
 #include "tests/support/services/fake_voice_workflow_plan.h"
 #include "tests/support/services/fake_contract_workflow_plans.h"
+#include "tests/support/services/fake_content_action_plans.h"
 #include "tests/support/services/fake_agent_functions.h"
 #include "tests/support/services/venkal_fake_backend.h"
 
@@ -110,7 +112,8 @@ int main(int argc, char** argv)
     // The official catalog's scenario, and the official actions' traps, while it runs:
     // POST /__official_catalog {"scenario": one of FakeOfficialCatalogFunction::scenarios()},
     // POST /__smart_translate {"official_trap": ..., "approval_trap": ..., "unauthorized_once": true,
-    // "suggestions": [...]} (the next writing check's suggestions beside the "teh" default).
+    // "suggestions": [...], "command_answer": "..."} (the next writing check's suggestions beside
+    // the "teh" default; the text answer of every spoken instruction from then on).
     // POST /__official_catalog {"catalog": {...}} serves that catalog as it is.
     backend.server().route("POST", "/__official_catalog", [&officialCatalog, &out](const venkal::testing::LoopbackHttpRequest& request) {
         const QJsonObject asked = QJsonDocument::fromJson(request.body).object();
@@ -137,6 +140,8 @@ int main(int argc, char** argv)
         smartTranslate.unauthorizedOnce = asked.value(QStringLiteral("unauthorized_once")).toBool();
         if (asked.value(QStringLiteral("suggestions")).isArray())
             smartTranslate.nextSuggestions = asked.value(QStringLiteral("suggestions")).toArray();
+        if (asked.value(QStringLiteral("command_answer")).isString())
+            smartTranslate.commandAnswer = asked.value(QStringLiteral("command_answer")).toString();
         out << "smart_translate: official trap " << official << ", approval trap " << approval << Qt::endl;
         return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
     });
@@ -259,6 +264,19 @@ int main(int argc, char** argv)
             return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"unknown scenario"})");
         plans.contractScenario = name;
         out << "voice_workflow_plan: quick commands planned as " << (name.isEmpty() ? QStringLiteral("(the entry point's plan)") : name)
+            << Qt::endl;
+        return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
+    });
+    // How a spoken instruction on selected content is planned, while it runs: POST
+    // /__content_action_plan {"scenario": "note" | "timed_event" | "all_day_event" | "no_steps" |
+    // "forbidden_edit" | "several_steps" | "unavailable" | "not_a_plan"} (content_action_plans;
+    // "" answers a plan without steps again).
+    backend.server().route("POST", "/__content_action_plan", [&plans, &out](const venkal::testing::LoopbackHttpRequest& request) {
+        const QString name = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("scenario")).toString();
+        if (!name.isEmpty() && !venkal::testing::content_action_plans::scenarios().contains(name))
+            return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"unknown scenario"})");
+        plans.contentActionScenario = name;
+        out << "voice_workflow_plan: content actions planned as " << (name.isEmpty() ? QStringLiteral("(no steps)") : name)
             << Qt::endl;
         return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
     });

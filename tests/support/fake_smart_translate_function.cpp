@@ -46,12 +46,24 @@ LoopbackHttpResponse FakeSmartTranslateFunction::answer(const VenkalFakeBackend:
         return response;
     }
     const QJsonObject body {
-        { QStringLiteral("content"), blankContent ? QStringLiteral("   \n ") : content },
+        { QStringLiteral("content"),
+            blankContent                                                          ? QStringLiteral("   \n ")
+                : request.value(QStringLiteral("action")) == QJsonValue(QStringLiteral("command")) ? commandContent(request)
+                                                                                  : content },
         { QStringLiteral("timing_ms"), QJsonObject { { QStringLiteral("total"), 120 }, { QStringLiteral("llm"), 100 } } },
         { QStringLiteral("model"), QJsonObject { { QStringLiteral("llm_deployment"), QStringLiteral("fake-smart-actions") } } },
     };
     response.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     return response;
+}
+
+QString FakeSmartTranslateFunction::commandContent(const QJsonObject& request) const
+{
+    if (commandAnswer)
+        return *commandAnswer;
+    return QStringLiteral("Done as asked (%1): %2 characters of content read.")
+        .arg(request.value(QStringLiteral("instruction")).toString())
+        .arg(request.value(QStringLiteral("source_text")).toString().size());
 }
 
 const QStringList& FakeSmartTranslateFunction::officialTraps()

@@ -25,6 +25,10 @@ public:
     std::optional<int> errorStatus;
     QString errorCode = QStringLiteral("model_overloaded");
     QString errorMessage = QStringLiteral("The model is busy.");
+    // The text answer of a spoken instruction (action "command", its "instruction" and
+    // "source_text" beside the prompt text): this when set, else one line naming the
+    // instruction and the length of the source it was asked about.
+    std::optional<QString> commandAnswer;
     // Only white space as the content.
     bool blankContent = false;
     // Never answers; the connection stays open.
@@ -55,6 +59,7 @@ public:
 private:
     LoopbackHttpResponse answer(const VenkalFakeBackend::FunctionCall& call);
     QJsonObject officialAnswer(const QJsonObject& request) const;
+    QString commandContent(const QJsonObject& request) const;
     LoopbackHttpResponse approvalAnswer(const QJsonObject& request) const;
 
     QList<QJsonObject> m_requests;

@@ -1,5 +1,6 @@
 #include "tests/support/services/fake_voice_workflow_plan.h"
 
+#include "tests/support/services/fake_content_action_plans.h"
 #include "tests/support/services/fake_contract_workflow_plans.h"
 
 #include <QCryptographicHash>
@@ -784,6 +785,20 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::planRequest(const Call& cal
         = digest(QJsonDocument(call.body.value(QStringLiteral("tool_catalog")).toArray()).toJson(QJsonDocument::Compact));
     const QString runID = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     const QString planID = QStringLiteral("plan-%1").arg(m_planCount + 1);
+    if (!contentActionScenario.isEmpty() && entryPoint == QLatin1String("content_actions")) {
+        content_action_plans::Answer made = content_action_plans::answer(contentActionScenario, call.body, fingerprint);
+        if (made.status != 200 || !made.body.value(QStringLiteral("workflow")).isObject())
+            return { made.status, made.body };
+        QJsonObject planned = made.body.value(QStringLiteral("workflow")).toObject();
+        planned.insert(QStringLiteral("plan_version"), 1);
+        planned.insert(QStringLiteral("catalog_fingerprint"), fingerprint);
+        made.body.insert(QStringLiteral("workflow"), planned);
+        made.body.insert(QStringLiteral("run_id"), runID);
+        made.body.insert(QStringLiteral("plan_id"), planID);
+        ++m_planCount;
+        m_planVersions[planID] = 1;
+        return { 200, made.body };
+    }
     if (!contractScenario.isEmpty() && entryPoint == QLatin1String("voice_quick_command")) {
         contract_workflow_plans::Made made
             = contract_workflow_plans::firstWorkflow(contractScenario, call.body, runID, planID, fingerprint);

@@ -159,6 +159,10 @@ public:
     // option (400 "voice_workflow_resolution_invalid_event" for an answer it cannot apply).
     // Empty: none. `plans` go first.
     QString contractScenario;
+    // A scenario of content_action_plans (fake_content_action_plans.h): how a spoken instruction
+    // on selected content ("content_actions") is planned, from its own request. Empty: none.
+    // `plans` go first.
+    QString contentActionScenario;
 
     const QList<Call>& calls() const { return m_calls; }
     QList<Call> callsOf(const QString& operation) const;

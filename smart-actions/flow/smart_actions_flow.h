@@ -4,7 +4,9 @@
 #include "app/assistants/expression_agent.h"
 #include "app/catalog/official_catalog.h"
 #include "app/hub/hub_services.h"
+#include "app/home/home_workflow_activity_projection_scope.h"
 #include "app/hub/hub_task_handle.h"
+#include "audio/audio_processing_duration.h"
 #include "app/shortcuts/hotkey.h"
 #include "app/shortcuts/shortcut_validation_scope.h"
 #include "content-actions/content_action_configuration.h"
@@ -12,6 +14,7 @@
 #include "smart-actions/flow/smart_actions_draft.h"
 #include "smart-actions/flow/smart_actions_key_monitor.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QVariantMap>
 #include <QPointer>
@@ -35,6 +38,7 @@ class OfficialActionsFlow;
 class SmartReplyIntentPanelController;
 class SmartTranslateHUDController;
 struct RunningApplication;
+class VoiceRouteError;
 struct SmartTranslateHUDPresentation;
 
 struct AnalyticsValue;
@@ -179,6 +183,26 @@ public:
     void cancelSmartProcessingVoiceCommandRecordingIfStarted(const QUuid& agentID);
     void updateSmartProcessingVoiceCommandHUDPhase(const SmartProcessingHUDPhase& phase, const QUuid& agentID);
     void resetSmartProcessingVoiceCommandRecordingState(bool presentDraftHUD);
+    // The text answer of a spoken instruction the planner found nothing to write for: the
+    // instruction and the content asked of the backend as a command, the answer shown as the
+    // result card and counted (history, statistics, savings) once per completion id and only
+    // for the account the recording started in. A failure is answered, not shown: the caller's
+    // pipeline reports it.
+    struct VoiceCommandTextAnswer {
+        ExpressionAgent agent;
+        QString sourceText; // trimmed
+        QString command; // trimmed
+        QDateTime startedAt;
+        double recordingDuration = 0;
+        std::optional<AudioProcessingDuration> audioProcessingDuration;
+        QUuid completionID;
+        HomeWorkflowActivityProjectionScope accountingScope;
+    };
+    QCoro::Task<std::optional<VoiceRouteError>> runSmartProcessingVoiceCommandFallback(VoiceCommandTextAnswer answer);
+    // The ready line and the card's copy line of such an answer.
+    static QString voiceCommandReadyMessage(InterfaceLanguage language, const QString& agentName);
+    static QString voiceCommandCopiedMessage(InterfaceLanguage language);
+    static QString voiceCommandProcessingMessage(InterfaceLanguage language);
 
     // --- Files -------------------------------------------------------------------------------
     QCoro::Task<void> selectSmartProcessingInputFile(QUuid agentID);

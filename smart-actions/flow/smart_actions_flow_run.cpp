@@ -22,7 +22,9 @@
 #include "app/recording/voice_input_pipeline_error.h"
 #include "content-actions/content_action_source_language.h"
 #include "content-actions/text_characters.h"
+#include "app/hub/backend_diagnostics_parameters.h"
 #include "dictation/formatting/style_formatter.h"
+#include "dictation/pipeline/voice_pipeline_measures.h"
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_control_service.h"
 #include "dictation/routes/smart_text_clients.h"
@@ -34,6 +36,8 @@
 #include "smart-actions/flow/text_run_failure.h"
 
 #include <QLoggingCategory>
+
+#include <array>
 
 namespace venkal {
 
@@ -429,6 +433,131 @@ void SmartActionsFlow::recordBuiltInRun(const BuiltInRun& run, const QString& fi
     record.completionID = runID;
     record.accountingScope = scope;
     m_hub->recordExpressionHistory(record);
+}
+
+// --- The text answer of a spoken instruction ------------------------------------------------
+
+QString SmartActionsFlow::voiceCommandProcessingMessage(InterfaceLanguage language)
+{
+    return interface_language::localized(language, QStringLiteral("正在处理语音指令..."), QStringLiteral("Processing voice command..."));
+}
+
+QString SmartActionsFlow::voiceCommandCopiedMessage(InterfaceLanguage language)
+{
+    return interface_language::localized(language, QStringLiteral("已复制指令结果。"), QStringLiteral("Command result copied."));
+}
+
+QString SmartActionsFlow::voiceCommandReadyMessage(InterfaceLanguage language, const QString& agentName)
+{
+    // The name leads in every language; Chinese joins its own sentence to it without a space.
+    static const std::array<const char*, 8> suffixes { " is ready to copy.", " está listo para copiar.", " ist kopierbereit.",
+        " est prêt à copier.", " está pronto para copiar.", "已完成，可直接复制。", " の結果をコピーできます。",
+        " 결과를 복사할 수 있습니다." };
+    return agentName + interface_language::textInRow(language, suffixes);
+}
+
+QCoro::Task<std::optional<VoiceRouteError>> SmartActionsFlow::runSmartProcessingVoiceCommandFallback(VoiceCommandTextAnswer asked)
+{
+    QPointer<SmartActionsFlow> self(this);
+    const ExpressionAgent& agent = asked.agent;
+    const QString text = VoicePipelineMeasures::smartProcessingVoiceCommandFallbackText(asked.sourceText, asked.command);
+    updateSmartProcessingVoiceCommandHUDPhase(SmartProcessingHUDPhase::Case::processingCommand, agent.id);
+    const ExpressionInputPreferences preferences = m_hub->userData().workspace().inputPreferences;
+    const std::optional<TranslationTargetLanguage> preferred = preferences.preferredAgentOutputLanguage();
+    const TranslationTargetLanguage outputLanguage = smartProcessingOutputLanguage(agent, SmartProcessingAction::voiceCommand,
+        agent.resolvedTranslationTargetLanguage(text, preferred, preferred.value_or(preferences.translationTargetLanguage)));
+    const InterfaceLanguage lang = language();
+    setStatusMessage(voiceCommandProcessingMessage(lang));
+    m_hub->statusHUD().hide(StatusHUDController::DismissReason::manual);
+
+    QCoro::Task<Result<QString, IdentityOperationError>> asking
+        = m_dependencies.idToken ? m_dependencies.idToken() : m_hub->currentFirebaseIDToken(false);
+    const Result<QString, IdentityOperationError> token = co_await std::move(asking);
+    if (!self || !m_hub)
+        co_return VoiceRouteError::cancelled();
+    if (!token)
+        co_return VoiceRouteError::identity(token.error());
+    const std::shared_ptr<FirebaseSmartTranslateService> client = m_hub->firebaseSmartTranslateService();
+    if (!client)
+        co_return VoiceRouteError::backend(FirebaseBuiltinAgentServiceError::missingURL(FirebaseBuiltinAgentServiceKind::smartActions));
+
+    FirebaseSmartTranslateService::RequestPayload payload;
+    payload.text = text;
+    payload.action = QStringLiteral("command");
+    payload.style = smartActionsRequestStyle(agent.translateStyle ? rawValue(*agent.translateStyle) : QString());
+    payload.targetLanguage = rawValue(outputLanguage);
+    payload.promptType = agent.isBuiltIn ? QStringLiteral("buildin") : QStringLiteral("custom");
+    if (!agent.isBuiltIn) {
+        const QString prompt = agent.customTranslatePromptPayload(1500).trimmed();
+        if (!prompt.isEmpty())
+            payload.prompt = prompt;
+    }
+    payload.flowKind = QStringLiteral("ai_input_flow");
+    payload.instruction = asked.command;
+    payload.sourceText = asked.sourceText;
+    QCoro::Task<Result<FirebaseSmartTranslateResult, VoiceRouteError>> requesting = client->performRequest(payload, *token, false);
+    const Result<FirebaseSmartTranslateResult, VoiceRouteError> answer = co_await std::move(requesting);
+    if (!self || !m_hub)
+        co_return VoiceRouteError::cancelled();
+    if (!answer)
+        co_return answer.error();
+
+    const PersonalDictionaryCorrectionResult corrected
+        = PersonalDictionaryEngine().applyCorrections(answer->content, m_hub->userData().personalDictionaryEntries(), outputLanguage);
+    if (!corrected.corrections.isEmpty())
+        m_hub->recordAppliedDictionaryCorrections(corrected.corrections);
+    const std::optional<QString> validated = TechnicalTermNormalizer::validatedGeneratedOutput(corrected.text);
+    if (!validated || validated->trimmed().isEmpty())
+        co_return VoiceRouteError::emptyOutput();
+    const QString output = *validated;
+
+    AnalyticsParameters done = m_hub->analyticsAgentParameters(agent);
+    done[QStringLiteral("target_lang")] = AnalyticsValue(rawValue(outputLanguage));
+    done[QStringLiteral("output_len")] = AnalyticsValue(qint64(TextCharacters::count(output)));
+    done[QStringLiteral("result")] = AnalyticsValue(QStringLiteral("success"));
+    done[QStringLiteral("action")] = AnalyticsValue(QStringLiteral("voice_command"));
+    done[QStringLiteral("task_type")] = AnalyticsValue(QStringLiteral("smart_processing"));
+    done[QStringLiteral("surface")] = AnalyticsValue(QStringLiteral("smart_translate_hud"));
+    done[QStringLiteral("input_len")] = AnalyticsValue(qint64(TextCharacters::count(asked.sourceText)));
+    done[QStringLiteral("command_len")] = AnalyticsValue(qint64(TextCharacters::count(asked.command)));
+    done[QStringLiteral("duration_ms")] = AnalyticsValue(asked.startedAt.msecsTo(m_clock->now()));
+    appendBackendDiagnostics(answer->timingMilliseconds, answer->model, done);
+    m_hub->analytics().logEvent(QStringLiteral("smart_translate_done"), done);
+    if (agent.sourceOfficialAgentID && !agent.sourceOfficialAgentID->trimmed().isEmpty())
+        m_hub->analytics().logEvent(QStringLiteral("official_agent_completed"), done);
+    m_hub->recording().setLastOutput(output);
+
+    const QDateTime completedAt = m_clock->now();
+    const double recordingSeconds = std::max(0.0, asked.recordingDuration);
+    HomeSavingsV1::Observation observation;
+    observation.id = asked.completionID;
+    observation.completedAt = completedAt;
+    observation.feature = HomeTimeSavingsFeature::smartActions;
+    observation.task = HomeTimeSavingsTask::custom;
+    observation.input = smartActionsTextSize(asked.sourceText + QLatin1Char('\n') + asked.command);
+    observation.output = smartActionsTextSize(output);
+    observation.observedSeconds = double(asked.startedAt.msecsTo(completedAt)) / 1000.0 + recordingSeconds;
+    observation.requiresConfirmation = false;
+    m_hub->recordHomeSavings(observation, asked.accountingScope);
+    // Once per completion id and only for the account the recording started in: the hub's
+    // history record keeps both rules, with the statistics, dictionary usage and usage count.
+    AppState::ExpressionHistoryRecord record;
+    record.transcript = asked.command;
+    record.insertedText = output;
+    record.recordingDuration = recordingSeconds;
+    record.agentID = agent.id;
+    record.audioProcessingDuration = asked.audioProcessingDuration;
+    record.flowKind = AgentFlowKind::input;
+    record.incrementsAgentUsageCount = true;
+    record.completionID = asked.completionID;
+    record.accountingScope = asked.accountingScope;
+    m_hub->recordExpressionHistory(record);
+
+    const QString name = m_hub->expressionAgent(agent.id) ? m_hub->expressionAgent(agent.id)->name.trimmed() : agent.name.trimmed();
+    setStatusMessage(voiceCommandReadyMessage(lang, name));
+    presentSmartTranslateResultHUD(agent.id, output, SmartProcessingAction::voiceCommand,
+        resultTitle(SmartProcessingAction::voiceCommand, lang), voiceCommandCopiedMessage(lang), std::nullopt);
+    co_return std::nullopt;
 }
 
 } // namespace venkal

@@ -70,7 +70,9 @@ protected:
         // The request as the planner's client sends it, its failures as the hub's own sender maps them.
         dependencies.plan = [this](TranscriptRequestPayload payload, QString idToken) -> QCoro::Task<Result<VoiceWorkflowPlanResponse, CaughtError>> {
             const VoiceWorkflowPlanningClient client(*service);
-            auto answer = co_await client.plan(std::move(payload), std::move(idToken));
+            QCoro::Task<VoiceWorkflowPlanningClient::Answer<VoiceWorkflowPlanResponse>> sending
+                = client.plan(std::move(payload), std::move(idToken));
+            VoiceWorkflowPlanningClient::Answer<VoiceWorkflowPlanResponse> answer = co_await std::move(sending);
             if (!answer)
                 co_return Unexpected { voiceWorkflowPlanningFailureError(answer.error()) };
             co_return std::move(*answer);

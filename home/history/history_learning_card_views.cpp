@@ -1,22 +1,13 @@
 #include "home/history/history_learning_card_views.h"
 
+#include "app/catalog/official_catalog.h"
 #include "home/history/history_entry_fields.h"
 
 namespace venkal {
 
 QString historyLanguageCode(InterfaceLanguage language)
 {
-    switch (language) {
-    case InterfaceLanguage::english: return QStringLiteral("en");
-    case InterfaceLanguage::spanish: return QStringLiteral("es");
-    case InterfaceLanguage::german: return QStringLiteral("de");
-    case InterfaceLanguage::french: return QStringLiteral("fr");
-    case InterfaceLanguage::portuguese: return QStringLiteral("pt");
-    case InterfaceLanguage::chinese: return QStringLiteral("zh");
-    case InterfaceLanguage::japanese: return QStringLiteral("ja");
-    case InterfaceLanguage::korean: return QStringLiteral("ko");
-    }
-    return QStringLiteral("en");
+    return OfficialCatalog::languageCode(language);
 }
 
 std::optional<HistoryLearningCardContext> deliveredTranslationContext(

@@ -5,13 +5,12 @@
 #include "app/design/venkal_typography.h"
 #include "app/hub/app_state.h"
 #include "app/settings/settings_model.h"
-#include "app/shell/chrome/tarvo_design_icon_asset.h"
+#include "app/shell/chrome/tarvo_design_icon_glyph.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/settings/settings_building_blocks.h"
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
-#include "ui-kit/symbol_glyph.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QBoxLayout>
@@ -22,11 +21,6 @@ namespace venkal {
 namespace {
 
 constexpr qreal aboutCardRadius = 12.0;
-
-std::optional<QImage> aboutControlIcon(const QString& name)
-{
-    return TarvoDesignIconAsset::templateImage(name, AboutActionIconButton::iconSide);
-}
 
 void centreAboutLabel(TrackedTextLabel* label)
 {
@@ -56,7 +50,7 @@ void AboutActionIconButton::setIcon(const QString& systemName, const std::option
 
 bool AboutActionIconButton::drawsDesignIcon() const
 {
-    return m_designIcon && aboutControlIcon(*m_designIcon).has_value();
+    return TarvoDesignIconGlyph::make(m_designIcon, m_systemName, iconSide, iconSide).showsDesignIcon();
 }
 
 void AboutActionIconButton::paintEvent(QPaintEvent*)
@@ -69,18 +63,9 @@ void AboutActionIconButton::paintEvent(QPaintEvent*)
     paintRoundedSurface(painter, square, 4.0, QColor(), VenkalControlLook::outline(), 1.0);
     if (KeyboardFocus::showsRing(*this))
         KeyboardFocus::paintRing(painter, continuousRoundedRect(square, 4.0), VenkalControlLook::focusRing());
-    const QColor colour = VenkalControlLook::textPrimary();
     const QRectF iconFrame((width() - iconSide) / 2.0, (height() - iconSide) / 2.0, iconSide, iconSide);
-    if (m_designIcon) {
-        if (const std::optional<QImage> image = aboutControlIcon(*m_designIcon)) {
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(iconFrame, TarvoDesignIconAsset::tinted(*image, colour));
-            return;
-        }
-    }
-    const VenkalControlLook::Symbol symbol = VenkalControlLook::symbol(m_systemName, iconSide);
-    if (symbol.codepoint)
-        drawSymbolGlyph(painter, iconFrame, symbol.font, symbol.codepoint, colour);
+    TarvoDesignIconGlyph::make(m_designIcon, m_systemName, iconSide, iconSide)
+        .paint(painter, iconFrame, VenkalControlLook::textPrimary());
 }
 
 // ---- Row

@@ -4,7 +4,7 @@
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
-#include "app/shell/chrome/tarvo_design_icon_asset.h"
+#include "app/shell/chrome/tarvo_design_icon_glyph.h"
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
@@ -29,14 +29,6 @@ constexpr qreal permissionPillRadius = 4.0;
 constexpr int permissionPillHeight = 40;
 constexpr int permissionPillPadding = 8;
 constexpr qreal permissionPillFontSize = 14.0;
-
-// A design icon as the blocks draw it: the illustration first, then the template image.
-std::optional<QImage> settingsDesignIcon(const QString& name, qreal side)
-{
-    if (auto illustration = TarvoDesignIconAsset::illustration(name, side, true))
-        return illustration;
-    return TarvoDesignIconAsset::templateImage(name, side);
-}
 
 void paintSettingsCard(QWidget& widget, bool outlined)
 {
@@ -98,7 +90,7 @@ void SettingsIconWidget::setColourSource(std::function<QColor()> colour)
 
 bool SettingsIconWidget::drawsDesignIcon() const
 {
-    return m_designIcon && settingsDesignIcon(*m_designIcon, m_side).has_value();
+    return TarvoDesignIconGlyph::make(m_designIcon, m_systemName, m_side, m_symbolSize).showsDesignIcon();
 }
 
 QSize SettingsIconWidget::sizeHint() const
@@ -109,21 +101,8 @@ QSize SettingsIconWidget::sizeHint() const
 void SettingsIconWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QColor colour = m_colour ? m_colour() : VenkalControlLook::textPrimary();
-    if (m_designIcon) {
-        if (const std::optional<QImage> image = settingsDesignIcon(*m_designIcon, m_side)) {
-            const QImage tinted = TarvoDesignIconAsset::tinted(*image, colour);
-            QSizeF drawn = QSizeF(tinted.size()) / std::max<qreal>(1.0, tinted.devicePixelRatio());
-            drawn.scale(QSizeF(m_side, m_side), Qt::KeepAspectRatio);
-            const QRectF target(QPointF((width() - drawn.width()) / 2.0, (height() - drawn.height()) / 2.0), drawn);
-            painter.drawImage(target, tinted);
-            return;
-        }
-    }
-    const VenkalControlLook::Symbol symbol = VenkalControlLook::symbol(m_systemName, m_symbolSize);
-    if (symbol.codepoint)
-        drawSymbolGlyph(painter, QRectF(rect()), symbol.font, symbol.codepoint, colour);
+    TarvoDesignIconGlyph::make(m_designIcon, m_systemName, m_side, m_symbolSize).paint(painter, QRectF(rect()), colour);
 }
 
 // ---- Section

@@ -1,5 +1,6 @@
 #include "app/localization/interface_language.h"
 #include "app/shell/chrome/tarvo_design_icon_asset.h"
+#include "app/shell/chrome/tarvo_design_icon_glyph.h"
 #include "app/shell/chrome/tarvo_sidebar_controls_model.h"
 #include "app/shell/chrome/tarvo_sidebar_nav_row_widget.h"
 #include "app/shell/chrome/venkal_contact.h"
@@ -18,6 +19,23 @@
 
 namespace venkal {
 namespace {
+
+// The glyph drawn into a 32-point frame of a 40-point canvas: its painted pixels and the
+// colour at the centre.
+std::pair<int, QColor> paintedGlyphPixels(const TarvoDesignIconGlyph& glyph)
+{
+    QImage canvas(40, 40, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        glyph.paint(painter, QRectF(4, 4, 32, 32), QColor(Qt::red));
+    }
+    int count = 0;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            count += qAlpha(canvas.pixel(x, y)) > 0 ? 1 : 0;
+    return { count, canvas.pixelColor(20, 20) };
+}
 
 // A resources folder of the test's own, named through the development asset variable, with a
 // "DesignAssets" folder holding what each test writes.
@@ -111,6 +129,39 @@ TEST_F(DesignIconAssetFixture, IllustrationsKeepTheirRatioAndTheTemplateFlagIsPa
     const auto square = TarvoDesignIconAsset::illustration(QStringLiteral("ic_flat"), 20, false);
     ASSERT_TRUE(square);
     EXPECT_EQ(square->deviceIndependentSize(), QSizeF(20, 20));
+}
+
+// The glyph's three forms: the illustration at the caller's width, the template icon, and the
+// symbol (at its own size) for a missing asset or no name, whatever other assets exist; an
+// asset is drawn whole in the caller's colour.
+TEST_F(DesignIconAssetFixture, GlyphShowsTheAssetOfItsNameElseTheSymbol)
+{
+    writeSvg(QStringLiteral("ic_tall"),
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 20' width='10' height='20'>"
+        "<rect width='10' height='20' fill='black'/></svg>");
+    writePng(QStringLiteral("ic_square"));
+    const struct {
+        std::optional<QString> name;
+        double width;
+        bool showsAsset;
+        QSizeF size;
+    } cases[] = {
+        { QStringLiteral("ic_tall"), 28, true, QSizeF(28, 56) },
+        { QStringLiteral("ic_square"), 32, true, QSizeF(32, 32) },
+        { QStringLiteral("ic_missing"), 20, false, QSizeF(26, 26) },
+        { std::nullopt, 32, false, QSizeF(26, 26) },
+    };
+    for (const auto& c : cases) {
+        const auto glyph = TarvoDesignIconGlyph::make(c.name, QStringLiteral("star"), c.width, 26);
+        EXPECT_EQ(glyph.showsDesignIcon(), c.showsAsset) << c.name.value_or(QStringLiteral("none")).toStdString();
+        EXPECT_EQ(glyph.pointSize(), c.size) << c.name.value_or(QStringLiteral("none")).toStdString();
+        EXPECT_EQ(glyph.symbol(), QStringLiteral("star"));
+        EXPECT_EQ(glyph.symbolSize(), 26);
+    }
+
+    const auto [squarePixels, centre] = paintedGlyphPixels(TarvoDesignIconGlyph::make(QStringLiteral("ic_square"), QStringLiteral("star"), 32, 20));
+    EXPECT_EQ(squarePixels, 32 * 32);
+    EXPECT_EQ(centre.rgb(), QColor(Qt::red).rgb());
 }
 
 TEST(TarvoSidebarControls, IconButtonLookPerPalette)

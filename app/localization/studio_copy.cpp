@@ -6,9 +6,10 @@ namespace venkal::StudioCopy {
 
 QString text(Key key, InterfaceLanguage language)
 {
-    static const char* const names[] = { "myProfile", "close", "changeAvatar", "name", "identityOptional",
-        "identityPlaceholder", "personalDictionary", "cancel", "saveProfile", "saveChanges", "discard", "keepEditing" };
-    static_assert(std::size(names) == std::size_t(Key::keepEditing) + 1);
+    static const char* const names[] = { "myProfile", "appConnections", "edit", "manage", "name", "identity",
+        "identityPlaceholder", "changeAvatar", "personalDictionary", "cancel", "close", "saveProfile",
+        "saveChangesPrompt", "discard", "keepEditing", "configured", "connectFirstApp" };
+    static_assert(std::size(names) == std::size_t(keyCount));
     return fixed_texts::text(QStringLiteral("studio.") + QLatin1String(names[std::size_t(key)]), language);
 }
 

@@ -6,24 +6,31 @@
 
 namespace venkal {
 
-// The Studio's texts, written in all eight interface languages and looked up by their key,
-// never through the catalog.
+// The Studio's texts (the profile, the overview cards), written in all eight interface languages
+// and looked up by their key, never through the catalog.
 namespace StudioCopy {
 
 enum class Key {
     myProfile,
-    close,
-    changeAvatar,
+    appConnections,
+    edit,
+    manage,
     name,
-    identityOptional,
+    identity,
     identityPlaceholder,
+    changeAvatar,
     personalDictionary,
     cancel,
+    close,
     saveProfile,
-    saveChanges,
+    saveChangesPrompt,
     discard,
     keepEditing,
+    configured,
+    connectFirstApp,
 };
+
+inline constexpr int keyCount = int(Key::connectFirstApp) + 1;
 
 QString text(Key key, InterfaceLanguage language);
 

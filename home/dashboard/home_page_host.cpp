@@ -132,7 +132,7 @@ void HomePageHostModel::rootChanged()
 
 std::optional<ExpressionAgent> HomePageHostModel::builtInAgent(BuiltInExpressionAgentKind kind) const
 {
-    return builtInAgent(state().userData().workspace(), kind);
+    return m_root.builtInAgent(kind);
 }
 
 std::optional<ExpressionAgent> HomePageHostModel::builtInAgent(
@@ -265,8 +265,7 @@ void HomePageHostModel::openBuiltInAgentEditor(BuiltInExpressionAgentKind kind)
         setVoiceWorkflowEditorPresented(true);
         return;
     }
-    const std::optional<ExpressionAgent> agent = builtInAgent(kind);
-    m_root.setEditingAgent(agent ? *agent : built_in_expression_agent_kind::defaultAgent(kind, language()));
+    m_root.openBuiltInAgentEditor(kind);
 }
 
 void HomePageHostModel::setVoiceWorkflowEditorPresented(bool value)

@@ -192,7 +192,7 @@ StarterPackRegenerationSheetWidget::StarterPackRegenerationSheetWidget(
     m_identity = new ProfileSingleLineField(this, this);
     m_identity->setObjectName(QStringLiteral("profile-identity-field"));
     connect(m_identity, &ProfileSingleLineField::edited, this, [this](const QString& text) { m_model->setDraftIdentity(text); });
-    stack->addWidget(profileField(StudioCopy::Key::identityOptional, m_identity));
+    stack->addWidget(profileField(StudioCopy::Key::identity, m_identity));
 
     m_dictionary = new DictionaryRowButton(this);
     m_dictionary->setObjectName(QStringLiteral("profile-personal-dictionary"));
@@ -285,7 +285,7 @@ void StarterPackRegenerationSheetWidget::retitle()
     m_nameLabel->setText(name);
     m_name->setPlaceholderText(name);
     m_name->setAccessibleName(name);
-    const QString identity = model.text(StudioCopy::Key::identityOptional);
+    const QString identity = model.text(StudioCopy::Key::identity);
     m_identityLabel->setText(identity);
     m_identity->setPlaceholderText(model.text(StudioCopy::Key::identityPlaceholder));
     m_identity->setAccessibleName(identity);
@@ -373,7 +373,7 @@ void StarterPackRegenerationSheetWidget::syncConfirmation()
         };
     };
     using Role = VenkalChoiceDialogWidget::Role;
-    auto* dialog = new VenkalChoiceDialogWidget(model.text(StudioCopy::Key::saveChanges), QString(),
+    auto* dialog = new VenkalChoiceDialogWidget(model.text(StudioCopy::Key::saveChangesPrompt), QString(),
         { { model.text(StudioCopy::Key::saveProfile), Role::primary, answer(&StarterPackRegenerationSheetModel::confirmSave),
               QStringLiteral("profile-confirm-save") },
             { model.text(StudioCopy::Key::discard), Role::secondary,

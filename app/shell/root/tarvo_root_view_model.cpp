@@ -156,6 +156,10 @@ void TarvoRootViewModel::setPendingCreatedAgentID(const std::optional<QUuid>& va
 {
     assign(m_pendingCreatedAgentID, value);
 }
+void TarvoRootViewModel::setRevealCustomAgentID(const std::optional<QUuid>& value)
+{
+    assign(m_revealCustomAgentID, value);
+}
 void TarvoRootViewModel::setAccountPopoverPresented(bool value) { assign(m_isAccountPopoverPresented, value); }
 void TarvoRootViewModel::setDictionaryBootstrapPresented(bool value) { assign(m_isDictionaryBootstrapPresented, value); }
 void TarvoRootViewModel::setDictionaryManagerPresented(bool value) { assign(m_isDictionaryManagerPresented, value); }
@@ -277,6 +281,16 @@ QList<ExpressionAgent> TarvoRootViewModel::customAgents() const
             result.append(agent);
     }
     return result;
+}
+
+std::optional<ExpressionAgent> TarvoRootViewModel::builtInAgent(BuiltInExpressionAgentKind kind) const
+{
+    const QUuid id = built_in_expression_agent_kind::id(kind);
+    for (const ExpressionAgent& agent : m_state.userData().workspace().orderedAgents()) {
+        if (agent.id == id)
+            return agent;
+    }
+    return std::nullopt;
 }
 
 QList<VoiceWorkflowConnectorConfig> TarvoRootViewModel::agentHeroConnectors() const
@@ -487,6 +501,35 @@ void TarvoRootViewModel::quitForRequiredUpdate()
     m_state.trackRequiredUpdateAction(QStringLiteral("quit"), QString::fromLatin1(requiredUpdateSource));
     if (m_hooks.terminate)
         m_hooks.terminate();
+}
+
+void TarvoRootViewModel::openNewCustomAgentEditor()
+{
+    const ExpressionAgent draft = ExpressionAgent::newCustomDraft();
+    m_pendingCreatedAgentID = draft.id;
+    setEditingAgent(draft);
+}
+
+void TarvoRootViewModel::openBuiltInAgentEditor(BuiltInExpressionAgentKind kind)
+{
+    if (kind == BuiltInExpressionAgentKind::voiceWorkflow) {
+        openVoiceWorkflowEditor();
+        return;
+    }
+    const std::optional<ExpressionAgent> agent = builtInAgent(kind);
+    openAgentEditor(agent ? *agent : built_in_expression_agent_kind::defaultAgent(kind, language()));
+}
+
+void TarvoRootViewModel::openVoiceWorkflowEditor()
+{
+    for (const ExpressionAgent& agent : m_state.userData().workspace().orderedAgents()) {
+        if (agent.isBuiltIn
+            && built_in_expression_agent_kind::fromAgentID(agent.id) == BuiltInExpressionAgentKind::voiceWorkflow) {
+            openAgentEditor(agent);
+            return;
+        }
+    }
+    openAgentEditor(built_in_expression_agent_kind::defaultAgent(BuiltInExpressionAgentKind::voiceWorkflow, language()));
 }
 
 void TarvoRootViewModel::agentEditorDismissed()

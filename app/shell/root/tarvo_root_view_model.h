@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/assistants/expression_agent.h"
 #include "app/design/images/venkal_profile_avatar_style.h"
 #include "app/design/venkal_brand_icon_asset.h"
@@ -90,6 +91,8 @@ public:
     const std::optional<QUuid>& pendingCreatedAgentID() const { return m_pendingCreatedAgentID; }
     void setPendingCreatedAgentID(const std::optional<QUuid>& value);
     const std::optional<QUuid>& revealCustomAgentID() const { return m_revealCustomAgentID; }
+    // The Studio's Mine section clears the request once it brought the card into view.
+    void setRevealCustomAgentID(const std::optional<QUuid>& value);
     bool isAccountPopoverPresented() const { return m_isAccountPopoverPresented; }
     void setAccountPopoverPresented(bool value);
     // One store for the life of the model, so every rebuild of the view finds it.
@@ -177,6 +180,8 @@ public:
     bool isLightMode() const { return resolvedLook() == ResolvedLook::light; }
     bool isCreativeMode() const { return resolvedLook() == ResolvedLook::creative; }
     QList<ExpressionAgent> customAgents() const;
+    // The first assistant of the workspace's order that carries the kind's fixed identifier.
+    std::optional<ExpressionAgent> builtInAgent(BuiltInExpressionAgentKind kind) const;
     QList<VoiceWorkflowConnectorConfig> agentHeroConnectors() const;
     // The brand mark for the look at `size` points; the brand asset's own mark (a shape drawn in
     // the text colour) when none of the candidates exists. None only for a size that is not
@@ -224,6 +229,17 @@ public:
     void quitForRequiredUpdate();
     // Sheet dismissals with follow-ups.
     void agentEditorDismissed();
+    // The assistant editor's openings (the Studio page and the Home page).
+    void openAgentEditor(const ExpressionAgent& agent) { setEditingAgent(agent); }
+    // A new custom draft, remembered so that its save reveals it on Mine.
+    void openNewCustomAgentEditor();
+    void beginCustomAgentCreation() { openNewCustomAgentEditor(); }
+    // The kind's assistant of the workspace, else its first-launch definition; voice commands
+    // through `openVoiceWorkflowEditor`.
+    void openBuiltInAgentEditor(BuiltInExpressionAgentKind kind);
+    // The first built-in assistant whose identifier is the voice commands' one (the retired smart
+    // reply's never is), else its first-launch definition.
+    void openVoiceWorkflowEditor();
     void commonTextManagerDismissed();
     void starterPackRegenerationDismissed();
     void dictionaryManagerDismissed();

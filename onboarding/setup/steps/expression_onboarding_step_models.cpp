@@ -144,7 +144,7 @@ ExpressionOnboardingProfileStepModel ExpressionOnboardingProfileStepModel::of(
     step.title = StudioCopy::text(Key::myProfile, language);
     step.nameLabel = StudioCopy::text(Key::name, language);
     step.namePlaceholder = step.nameLabel;
-    step.identityLabel = StudioCopy::text(Key::identityOptional, language);
+    step.identityLabel = StudioCopy::text(Key::identity, language);
     step.identityPlaceholder = StudioCopy::text(Key::identityPlaceholder, language);
     step.button = buttonTitle(language);
     step.buttonEnabled = sheet.currentStep() == ExpressionOnboardingSheetModel::Step::profile && sheet.canAdvance();

@@ -1,6 +1,7 @@
 // Named texts, vocabulary titles and the system language: what the use sites show.
 #include "app/learning/personal_dictionary_entry.h"
 #include "app/localization/fixed_texts.h"
+#include "app/localization/studio_copy.h"
 #include "app/localization/venkal_copy.h"
 #include "app/localization/vocabulary_titles.h"
 #include "app/recording/voice_capture_operation.h"
@@ -53,6 +54,28 @@ TEST(VenkalCopyNamedTextsTest, FixedTableRowsAreCompleteAndNamedTextsResolve)
     EXPECT_EQ(VenkalCopy(InterfaceLanguage::german).historyFixWordMenu(), QString::fromUtf8("Wort korrigieren…"));
     EXPECT_EQ(
         VenkalCopy(InterfaceLanguage::chinese).dictionaryEnhancedOnlyChip(), QString::fromUtf8("仅在增强模式参与识别"));
+}
+
+TEST(VenkalCopyNamedTextsTest, StudioCopyFillsEveryKeyInEveryLanguage)
+{
+    for (const InterfaceLanguage language : allCases<InterfaceLanguage>()) {
+        QSet<QString> distinct;
+        for (int key = 0; key < StudioCopy::keyCount; ++key) {
+            const QString text = StudioCopy::text(StudioCopy::Key(key), language);
+            EXPECT_FALSE(text.isEmpty()) << key << " " << rawValue(language).toStdString();
+            distinct.insert(text);
+        }
+        // Japanese "Edit" and "Manage" share their word, and German's "Name" is the English one.
+        EXPECT_GE(distinct.size(), StudioCopy::keyCount - 1) << rawValue(language).toStdString();
+    }
+    using StudioCopy::Key;
+    EXPECT_EQ(StudioCopy::text(Key::name, InterfaceLanguage::german), QStringLiteral("Name"));
+    EXPECT_EQ(StudioCopy::text(Key::configured, InterfaceLanguage::spanish), QStringLiteral("Configuradas"));
+    EXPECT_EQ(StudioCopy::text(Key::configured, InterfaceLanguage::french), QString::fromUtf8("Configurées"));
+    EXPECT_EQ(StudioCopy::text(Key::discard, InterfaceLanguage::korean), QString::fromUtf8("변경 취소"));
+    EXPECT_EQ(StudioCopy::text(Key::discard, InterfaceLanguage::chinese), QString::fromUtf8("放弃更改"));
+    EXPECT_EQ(StudioCopy::text(Key::connectFirstApp, InterfaceLanguage::english), QStringLiteral("Connect your first app"));
+    EXPECT_EQ(StudioCopy::text(Key::appConnections, InterfaceLanguage::chinese), QString::fromUtf8("App 连接"));
 }
 
 TEST(VenkalCopyNamedTextsTest, NamedTextsWithValues)

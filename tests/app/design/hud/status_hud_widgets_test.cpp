@@ -8,6 +8,7 @@
 #include "insertion/hud/status_hud_panel_host.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
 #include "platform/fake/scripted_compositor_presence.h"
+#include "app/localization/interface_language.h"
 #include "app/shell/tarvo_palette.h"
 
 #include <QAbstractButton>

@@ -162,6 +162,41 @@ TEST_F(RootViewModelFixture, SheetFollowUps)
     EXPECT_FALSE(model->opensDictionaryAfterProfile());
 }
 
+TEST_F(RootViewModelFixture, EditorOpeningsFindTheBuiltInAssistantsByTheirFixedIdentifiers)
+{
+    namespace kinds = built_in_expression_agent_kind;
+    // Without the voice commands' assistant in the workspace: its first-launch definition.
+    ExpressionWorkspace workspace = state().userData().workspace();
+    workspace.agents.removeIf([](const ExpressionAgent& agent) {
+        return agent.id == kinds::id(BuiltInExpressionAgentKind::voiceWorkflow);
+    });
+    state().userData().setWorkspace(workspace);
+    EXPECT_FALSE(model->builtInAgent(BuiltInExpressionAgentKind::smartReply));
+
+    model->openBuiltInAgentEditor(BuiltInExpressionAgentKind::voiceWorkflow);
+    ASSERT_TRUE(model->editingAgent());
+    EXPECT_EQ(model->editingAgent()->id, kinds::id(BuiltInExpressionAgentKind::voiceWorkflow));
+    EXPECT_EQ(model->editingAgent()->id.toString(QUuid::WithoutBraces).toUpper(),
+        QStringLiteral("A1E00005-4D2B-4A00-9000-000000000005"));
+    EXPECT_FALSE(model->pendingCreatedAgentID());
+    model->agentEditorDismissed();
+
+    // The workspace's own assistant wins over the first-launch definition.
+    const std::optional<ExpressionAgent> dictation = model->builtInAgent(BuiltInExpressionAgentKind::messagePolish);
+    ASSERT_TRUE(dictation);
+    model->openBuiltInAgentEditor(BuiltInExpressionAgentKind::messagePolish);
+    EXPECT_EQ(model->editingAgent(), dictation);
+    model->agentEditorDismissed();
+
+    model->beginCustomAgentCreation();
+    ASSERT_TRUE(model->editingAgent());
+    EXPECT_EQ(model->pendingCreatedAgentID(), model->editingAgent()->id);
+    EXPECT_FALSE(model->editingAgent()->isBuiltIn);
+    model->agentEditorDismissed();
+    EXPECT_FALSE(model->pendingCreatedAgentID());
+    EXPECT_EQ(model->agentsSection(), AgentsSection::discover) << "a draft never saved reveals nothing";
+}
+
 TEST_F(RootViewModelFixture, AvatarStyleIsTheProfilesAndDefaultsToMonogram)
 {
     EXPECT_EQ(model->avatarStyle(), VenkalProfileAvatarStyle::monogram);

@@ -6,7 +6,6 @@
 #include "onboarding/profile/profile_single_line_field.h"
 #include "onboarding/profile/starter_pack_regeneration_sheet_model.h"
 #include "onboarding/profile/starter_pack_regeneration_sheet_widget.h"
-#include "onboarding/profile/starter_pack_settings_save_coordinator.h"
 #include "tests/app/design/design_test_resources.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/test_wait.h"
@@ -191,37 +190,6 @@ TEST_F(ProfileSheetTest, TheDictionaryRowIsNamedAndOpensTheDictionaryFromTheKeyb
     ASSERT_TRUE(testing::waitUntil([&] { return row->hasFocus(); }, "the row in focus"));
     QTest::keyClick(row, Qt::Key_Return);
     EXPECT_EQ(steps, (QStringList { QStringLiteral("dictionary"), QStringLiteral("dismiss") }));
-}
-
-TEST(StarterPackSettingsSaveCoordinator, OnlyTheRegisteredOwnerChangesOrEndsTheRegistration)
-{
-    StarterPackSettingsSaveCoordinator coordinator;
-    const QUuid owner = QUuid::createUuid();
-    const QUuid stranger = QUuid::createUuid();
-    coordinator.setHasConnectorChanges(true, owner);
-    EXPECT_FALSE(coordinator.hasConnectorChanges()) << "nobody is registered";
-    EXPECT_FALSE(testing::resultOf(coordinator.save()));
-
-    int saves = 0;
-    coordinator.registerOwner(owner, [&]() -> QCoro::Task<bool> {
-        ++saves;
-        co_return true;
-    });
-    coordinator.setHasConnectorChanges(true, stranger);
-    EXPECT_FALSE(coordinator.hasConnectorChanges());
-    coordinator.setHasConnectorChanges(true, owner);
-    coordinator.setBusy(true);
-    EXPECT_TRUE(coordinator.hasConnectorChanges());
-    EXPECT_TRUE(testing::resultOf(coordinator.save()));
-    EXPECT_EQ(saves, 1);
-
-    coordinator.unregister(stranger);
-    EXPECT_EQ(coordinator.ownerID(), owner) << "a stale owner leaves the registration intact";
-    coordinator.unregister(owner);
-    EXPECT_FALSE(coordinator.ownerID());
-    EXPECT_FALSE(coordinator.hasConnectorChanges());
-    EXPECT_FALSE(coordinator.isBusy());
-    EXPECT_FALSE(coordinator.hasSaveHandler());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "onboarding/profile/starter_pack_settings_save_coordinator.h"
+#include "connector-settings/view/starter_pack_settings_save_coordinator.h"
 
 namespace venkal {
 

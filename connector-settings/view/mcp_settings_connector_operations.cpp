@@ -1,0 +1,94 @@
+#include "connector-settings/view/mcp_settings_connector_operations.h"
+
+#include "app/hub/app_state.h"
+#include "app/hub/hub_panel_state.h"
+#include "app/settings/settings_model.h"
+#include "connectors/configuration/voice_workflow_connector_settings_merge.h"
+#include "voice-workflows/connectors/voice_workflow_credential_store.h"
+
+namespace venkal {
+
+AppStateMCPSettingsConnectorOperations::AppStateMCPSettingsConnectorOperations(
+    AppState& state, std::shared_ptr<VoiceWorkflowCredentialStore> credentials)
+    : m_state(state)
+    , m_credentials(credentials ? std::move(credentials) : voiceWorkflowConnectorCredentials(state.services(), {}))
+{
+}
+
+QList<VoiceWorkflowConnectorConfig> AppStateMCPSettingsConnectorOperations::connectors() const
+{
+    return m_state.panels().voiceWorkflowConnectors();
+}
+
+InterfaceLanguage AppStateMCPSettingsConnectorOperations::interfaceLanguage() const
+{
+    return m_state.settingsModel().value().interfaceLanguage;
+}
+
+QString AppStateMCPSettingsConnectorOperations::statusMessage() const { return m_state.voiceWorkflowStatusMessage(); }
+
+void AppStateMCPSettingsConnectorOperations::setStatusMessage(const QString& message)
+{
+    m_state.setVoiceWorkflowStatusMessage(message);
+}
+
+QCoro::Task<MCPSettingsConnectorOperations::SecretRead> MCPSettingsConnectorOperations::readStoredSecret(
+    std::shared_ptr<VoiceWorkflowCredentialStore> credentials, QUuid connectorID)
+{
+    auto reading = credentials->readSecret(connectorID);
+    const VoiceWorkflowCredentialStore::ReadResult read = co_await std::move(reading);
+    if (!read)
+        co_return SecretRead { std::nullopt, true };
+    co_return SecretRead { *read, false };
+}
+
+QCoro::Task<MCPSettingsConnectorOperations::SecretRead> AppStateMCPSettingsConnectorOperations::readSecret(QUuid connectorID)
+{
+    return readStoredSecret(m_credentials, connectorID);
+}
+
+QCoro::Task<bool> AppStateMCPSettingsConnectorOperations::commitConnectorSettings(
+    QList<VoiceWorkflowConnectorSettingsMutation> mutations, QSet<QUuid> deletedConnectorIDs,
+    VoiceWorkflowConnectorSettingsMutationScope scope, std::optional<VozudiRidiConnectionRecoveryRequest> recoveryRequest,
+    bool showsErrorHUD)
+{
+    return m_state.commitVoiceWorkflowConnectorSettings(
+        std::move(mutations), std::move(deletedConnectorIDs), std::move(scope), std::move(recoveryRequest), showsErrorHUD);
+}
+
+bool AppStateMCPSettingsConnectorOperations::isRecoveryCurrent(const VozudiRidiConnectionRecoveryRequest& request) const
+{
+    return m_state.isVozudiRidiConnectionRecoveryCurrent(request);
+}
+
+void AppStateMCPSettingsConnectorOperations::commitPreferenceSettings(
+    bool resetAll, QList<VoiceWorkflowIntentCategory> clearedCategories)
+{
+    m_state.commitVoiceWorkflowPreferenceSettings(resetAll, std::move(clearedCategories));
+}
+
+void AppStateMCPSettingsConnectorOperations::resetPreferences() { m_state.resetVoiceWorkflowPreferences(); }
+
+QCoro::Task<bool> AppStateMCPSettingsConnectorOperations::saveConnector(VoiceWorkflowConnectorKind kind, QString displayName,
+    QString endpointOrWebhook, QString bearerToken, VoiceWorkflowTransport transport, bool autoDispatchPersonalCapture)
+{
+    return m_state.saveVoiceWorkflowConnector(kind, std::move(displayName), std::move(endpointOrWebhook), std::move(bearerToken),
+        transport, autoDispatchPersonalCapture);
+}
+
+QCoro::Task<bool> AppStateMCPSettingsConnectorOperations::testConnectorDraft(VoiceWorkflowConnectorConfig connector, QString secret,
+    std::optional<VozudiRidiConnectionRecoveryRequest> recoveryRequest)
+{
+    return m_state.testVoiceWorkflowConnectorDraft(std::move(connector), std::move(secret), std::move(recoveryRequest));
+}
+
+QCoro::Task<bool> AppStateMCPSettingsConnectorOperations::testConnector(QUuid id) { return m_state.testVoiceWorkflowConnector(id); }
+
+QCoro::Task<void> AppStateMCPSettingsConnectorOperations::deleteConnector(QUuid id) { return m_state.deleteVoiceWorkflowConnector(id); }
+
+void AppStateMCPSettingsConnectorOperations::setConnectorEnabled(QUuid id, bool isEnabled)
+{
+    m_state.setVoiceWorkflowConnectorEnabled(id, isEnabled);
+}
+
+} // namespace venkal

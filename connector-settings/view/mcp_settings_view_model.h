@@ -1,0 +1,151 @@
+#pragma once
+
+#include "app/workflows/voice_command_preview_records.h"
+#include "app/workflows/vozudi_ridi_connection_settings_focus.h"
+#include "connector-settings/view/mcp_settings_connector_preset.h"
+#include "connector-settings/view/mcp_settings_connector_operations.h"
+#include "connector-settings/view/mcp_settings_view_state.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace venkal {
+
+class MCPSettingsConnectorOperations;
+class StarterPackSettingsSaveCoordinator;
+
+// The connection settings view's model: the connectable apps, one staged draft per editor key
+// and the save that commits them. Two modes: unified save (a save coordinator and the embedded
+// or studio presentation), where every change is staged per key and the host's shared Save
+// commits them together; and direct (no coordinator, or the form section), where each action
+// goes to the application state at once. It changes connectors only through its operations.
+// GUI thread; its tasks keep a guard and stop when the model is gone.
+class MCPSettingsViewModel final : public QObject {
+    Q_OBJECT
+public:
+    using Preset = MCPSettingsConnectorPreset;
+    using EditorKey = MCPSettingsConnectorEditorKey;
+    using Draft = MCPSettingsConnectorDraft;
+    using Presentation = MCPSettingsPresentation;
+    using FocusOption = VozudiRidiConnectionSettingsFocus::Option;
+
+    struct Inputs {
+        Presentation presentation = Presentation::embedded;
+        QPointer<StarterPackSettingsSaveCoordinator> saveCoordinator;
+        std::optional<FocusOption> recoveryFocus;
+        std::optional<VozudiRidiConnectionRecoveryRequest> recoveryRequest;
+        std::function<void()> onRecoveryReady;
+        // Called after a provider form opened an outside page, so a hosting recovery can react.
+        std::function<void()> didOpenExternalSettings;
+    };
+
+    MCPSettingsViewModel(MCPSettingsConnectorOperations& operations, Inputs inputs, QObject* parent = nullptr);
+    ~MCPSettingsViewModel() override;
+
+    MCPSettingsConnectorOperations& operations() const { return m_operations; }
+    const Inputs& inputs() const { return m_inputs; }
+    Presentation presentation() const { return m_inputs.presentation; }
+    const std::optional<FocusOption>& recoveryFocus() const { return m_inputs.recoveryFocus; }
+    const MCPSettingsViewState& state() const { return m_state; }
+    InterfaceLanguage language() const;
+    bool isUnifiedSaveMode() const;
+
+    // The view appeared (run each time it is shown) or disappeared.
+    void initializeSettingsView();
+    void settingsViewDisappeared();
+
+    // Derived from the editor.
+    EditorKey currentEditorKey() const;
+    Draft currentEditorDraft() const;
+    VoiceWorkflowConnectorKind selectedKind() const;
+    bool editorHoldsCurrentKey() const;
+    bool selectedDraftHasRequiredConfiguration() const;
+    bool canSaveSelectedConnector() const;
+    bool selectedUsesPrimaryTokenField() const;
+    bool showsConnectorEditor() const;
+    bool showsConnectorActions() const;
+    // The connector the screen shows for a preset, staged drafts included; a staged disconnect
+    // hides the saved one.
+    std::optional<VoiceWorkflowConnectorConfig> connector(Preset preset) const;
+    bool hasStagedSettingsChanges() const;
+    bool studioHasChanges() const;
+    QString sectionTitle() const;
+    // The view's (Chinese, English) text in the interface language.
+    QString localized(const QString& chinese, const QString& english) const;
+
+    // Stages the editor's draft and tells the coordinator whether anything is pending.
+    void publishUnifiedSaveState();
+    void publishStudioBusyState();
+
+    // The editor fields, as the form writes them.
+    void setDisplayName(const QString& value);
+    void setEndpointOrWebhook(const QString& value);
+    void setBearerToken(const QString& value);
+    void setTransport(VoiceWorkflowTransport value);
+    void setAutoDispatchPersonalCapture(bool value);
+    void setSelectedFlomoTransport(ConnectedAppTransportKind transport);
+    void setShowsAdvancedMCPSettings(bool value);
+    // Screen state the studio and the forms change directly; the change is announced.
+    MCPSettingsViewState& mutableState() { return m_state; }
+    void stateChanged();
+
+    // Drafts, preset selection and the commit.
+    std::optional<VoiceWorkflowConnectorConfig> persistedConnector(Preset preset) const;
+    QCoro::Task<Draft> loadUnifiedDraft(Preset preset);
+    void applyUnifiedEditorDraft(const Draft& draft, const EditorKey& key);
+    QCoro::Task<void> applyPreset(Preset preset, bool stagesLocalConnection);
+    void initializeDefaultPreset();
+    QCoro::Task<bool> commitUnifiedWindowDrafts();
+    // The draft of a preset without a saved connector.
+    Draft presetDefaultDraft(Preset preset) const;
+
+    // The connector actions and the connector configuration.
+    QString saveConnectorButtonTitle() const;
+    QString actionSafetyCopy() const;
+    bool showsSaveButton() const;
+    bool showsSafetyNote() const;
+    QCoro::Task<void> saveConnector();
+    QCoro::Task<void> testConnector(VoiceWorkflowConnectorConfig connector);
+    QCoro::Task<void> deleteConnector(VoiceWorkflowConnectorConfig connector);
+    void resetPreferences();
+    bool connectorEnabled(const VoiceWorkflowConnectorConfig& connector) const;
+    void setConnectorEnabled(const VoiceWorkflowConnectorConfig& connector, bool isEnabled);
+    VoiceWorkflowConnectorConfig connectorConfig(
+        const Draft& draft, Preset preset, std::optional<ConnectedAppTransportKind> connectedAppTransport = std::nullopt) const;
+    static bool connectorMatchesPreset(const VoiceWorkflowConnectorConfig& connector, Preset preset);
+    static bool connectorNameContainsAnyOf(const VoiceWorkflowConnectorConfig& connector, const QStringList& words);
+    // The secret a draft of the preset commits and tests with; none when the stored one could
+    // not be read and nothing was typed, so that the stored one is left alone.
+    static std::optional<QString> draftSecret(const Draft& draft, Preset preset);
+    // The Flomo MCP endpoint every Flomo connector carries.
+    static QString flomoMCPEndpoint();
+
+    // Tests count the keyring reads the drafts needed.
+    int secretReads() const { return m_secretReads; }
+
+signals:
+    void changed();
+
+private:
+    void reactToChanges();
+    void setSaving(bool value);
+    void setTestingConnector(bool value);
+    EditorKey keyFor(Preset preset) const;
+    Draft savedConnectorDraft(const VoiceWorkflowConnectorConfig& connector, const MCPSettingsConnectorOperations::SecretRead* secret) const;
+    QCoro::Task<MCPSettingsConnectorOperations::SecretRead> readSecretOf(QUuid connectorID);
+
+    MCPSettingsConnectorOperations& m_operations;
+    Inputs m_inputs;
+    MCPSettingsViewState m_state;
+    // What the change handlers last saw.
+    std::optional<Draft> m_observedDraft;
+    bool m_observedStudioHasChanges = false;
+    int m_secretReads = 0;
+};
+
+} // namespace venkal

@@ -87,6 +87,10 @@ int main(int argc, char** argv)
         QStringLiteral("The official catalog's scenario at start (ok, studio, retired, older, paused, unreadable, hold, ...)."),
         QStringLiteral("scenario"), QStringLiteral("ok"));
     parser.addOption(catalogOption);
+    const QCommandLineOption accountOption(QStringLiteral("account"),
+        QStringLiteral("An account signed in earlier, not a guest, that the identity service resumes by its refresh token."),
+        QStringLiteral("uid=refresh-token"));
+    parser.addOption(accountOption);
     parser.process(application);
 
     QTextStream out(stdout);
@@ -356,6 +360,14 @@ int main(int argc, char** argv)
             return 1;
         }
         FakeIdentityServer* server = identity.get();
+        for (const QString& account : parser.values(accountOption)) {
+            const qsizetype split = account.indexOf(QLatin1Char('='));
+            if (split <= 0 || split == account.size() - 1) {
+                err << "venkal-fake-backend: --account takes uid=refresh-token" << Qt::endl;
+                return 1;
+            }
+            server->addAccount(account.left(split), account.mid(split + 1));
+        }
         backend.idTokenVerifier = [server](const QString& idToken) { return server->accountForIDToken(idToken); };
         QObject::connect(server, &FakeIdentityServer::requestReceived, &application,
             [&out](const QString& path) { out << "identity: " << path << Qt::endl; });

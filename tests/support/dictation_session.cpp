@@ -1,5 +1,6 @@
 #include "tests/support/dictation_session.h"
 
+#include "account/signin/firebase_fallback_session_store.h"
 #include "platform/linux/json_user_defaults.h"
 #include "platform/linux/secret_service_secret_store.h"
 #include "platform/system/info_dictionary.h"
@@ -642,7 +643,11 @@ QString DictationSession::dictateWithCustomAssistant(const SpokenClip& clip, qin
 {
     if (!m_options.customAssistant)
         return QStringLiteral("the session has no custom assistant");
-    const QString keys = m_options.customAssistant->keys;
+    return dictateWithShortcut(m_options.customAssistant->keys, clip, stopPressedAt);
+}
+
+QString DictationSession::dictateWithShortcut(const QString& keys, const SpokenClip& clip, qint64* stopPressedAt)
+{
     const auto press = [this, keys] { return pressKey(keys); };
     return dictateBetween(press, press, clip, stopPressedAt);
 }
@@ -689,12 +694,15 @@ QString DictationSession::startBackend()
     const QString folder = m_desktop->logDirectory();
     QDir(folder).mkpath(QStringLiteral("uploaded-audio"));
     m_backend = std::make_unique<LoggedChild>(QStringLiteral("venkal-fake-backend"), folder + QStringLiteral("/backend.log"));
-    if (!m_backend->start(m_options.backendProgram,
-            { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--identity-port"), QStringLiteral("0"),
-                QStringLiteral("--api-key"), QLatin1String(kSessionApiKey), QStringLiteral("--transcript"), m_options.transcript,
-                QStringLiteral("--log"), folder + QStringLiteral("/polish-requests.jsonl"), QStringLiteral("--audio-dir"),
-                folder + QStringLiteral("/uploaded-audio") },
-            QProcessEnvironment::systemEnvironment()))
+    QStringList arguments { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--identity-port"), QStringLiteral("0"),
+        QStringLiteral("--api-key"), QLatin1String(kSessionApiKey), QStringLiteral("--transcript"), m_options.transcript,
+        QStringLiteral("--log"), folder + QStringLiteral("/polish-requests.jsonl"), QStringLiteral("--audio-dir"),
+        folder + QStringLiteral("/uploaded-audio") };
+    if (m_options.signedInAccount)
+        arguments << QStringLiteral("--account") << m_options.signedInAccount->uid + QLatin1Char('=') + signedInRefreshToken();
+    if (m_options.officialCatalog)
+        arguments << QStringLiteral("--catalog") << *m_options.officialCatalog;
+    if (!m_backend->start(m_options.backendProgram, arguments, QProcessEnvironment::systemEnvironment()))
         return m_backend->errorText();
     if (!m_backend->waitForOutput("identity: http"))
         return QStringLiteral("the test backend did not come up: ") + QString::fromUtf8(m_backend->output());
@@ -722,6 +730,8 @@ QString DictationSession::seedSettings()
                               "</dict>\n</plist>\n")
                    .arg(QLatin1String(kSessionApiKey))
                    .toUtf8());
+    if (const QString error = seedSignedInAccount(); !error.isEmpty())
+        return error;
     if (const QString error = seedDictionary(); !error.isEmpty())
         return error;
     if (const QString error = seedConnectors(); !error.isEmpty())
@@ -838,9 +848,7 @@ QString DictationSession::seedDictionary()
     JsonUserDefaults defaults(domain, folder);
     const QString key = QStringLiteral("venkal.personal-dictionary.v1");
     defaults.set(key, snapshot);
-    // The fake identity service names its first guest "guest-1"; internal test mode keeps the
-    // account's data in its ".test" scope.
-    defaults.set(key + QStringLiteral(".session.firebase.guest-1.test"), snapshot);
+    defaults.set(key + accountScopeSuffix(), snapshot);
     defaults.synchronize();
     if (defaults.dataValue(key) != snapshot)
         return QStringLiteral("cannot store the dictionary in ") + defaults.filePath();
@@ -889,6 +897,15 @@ QString DictationSession::seedWorkspace()
         }
         workspace.insert(QStringLiteral("commonTexts"), snippets);
     }
+    if (m_options.learningExtension) {
+        // As Discover adds it: the catalog's item, enabled, with no parameters of its own.
+        const QString learning = QStringLiteral("official.voice_translation.learning");
+        const QJsonObject added { { learning,
+            QJsonObject { { QStringLiteral("officialID"), learning }, { QStringLiteral("parameters"), QJsonObject {} },
+                { QStringLiteral("addedAt"), referenceDateSeconds(QDateTime::currentDateTimeUtc().addSecs(-3600)) },
+                { QStringLiteral("isEnabled"), true } } } };
+        workspace.insert(QStringLiteral("discover"), QJsonObject { { QStringLiteral("added"), added } });
+    }
     if (m_options.correctionLearningConsent) {
         workspace.insert(QStringLiteral("inputPreferences"),
             QJsonObject { { QStringLiteral("correctionLearningConsent"), *m_options.correctionLearningConsent } });
@@ -906,7 +923,7 @@ QString DictationSession::seedWorkspace()
     const QString key = QStringLiteral("venkal.expression-workspace.v1");
     // Under the key a start without an account reads and the scope of the account it adopts
     // (as for the dictionary); the key's characters are all ones the store keeps in a file name.
-    for (const QString& scoped : { key, key + QStringLiteral(".session.firebase.guest-1.test") }) {
+    for (const QString& scoped : { key, key + accountScopeSuffix() }) {
         QFile file(store + QLatin1Char('/') + scoped + QStringLiteral(".json"));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(document) != document.size()
             || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
@@ -1054,7 +1071,52 @@ QString DictationSession::workspaceDocumentPath() const
 {
     const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
     return m_desktop->environment().value(QStringLiteral("XDG_DATA_HOME")) + QLatin1Char('/') + domain
-        + QStringLiteral("/Store/venkal.expression-workspace.v1.session.firebase.guest-1.test.json");
+        + QStringLiteral("/Store/venkal.expression-workspace.v1") + accountScopeSuffix() + QStringLiteral(".json");
+}
+
+QString DictationSession::accountScopeSuffix() const
+{
+    const QString uid = m_options.signedInAccount ? m_options.signedInAccount->uid : QStringLiteral("guest-1");
+    return QStringLiteral(".session.firebase.") + uid + QStringLiteral(".test");
+}
+
+QString DictationSession::seedSignedInAccount()
+{
+    if (!m_options.signedInAccount)
+        return {};
+    // The program's own session store over the defaults document and, on a connection of the
+    // session's to the desktop's bus (named and closed as for the connector tokens), its keyring.
+    const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
+    const QString folder = m_desktop->environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QLatin1Char('/') + domain;
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("cannot make ") + folder;
+    const QString name = QStringLiteral("venkal-e2e-session-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const auto close = qScopeGuard([&] { QDBusConnection::disconnectFromBus(name); });
+    QDBusConnection bus = QDBusConnection::connectToBus(m_desktop->dbusAddress(), name);
+    if (!bus.isConnected())
+        return QStringLiteral("cannot reach the desktop's keyring: ") + bus.lastError().message();
+    FirebaseFallbackSessionStore store(std::make_shared<JsonUserDefaults>(domain, folder),
+        FirebaseFallbackSessionStore::standardDefaultsKey(),
+        InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("com.venkal.agent")),
+        FirebaseFallbackSessionStore::standardAccount(), nullptr, std::make_shared<SecretServiceSecretStore>(bus));
+    FirebaseFallbackSessionRecord record;
+    record.uid = m_options.signedInAccount->uid;
+    record.isAnonymous = false;
+    record.idToken = QStringLiteral("id-expired-") + record.uid;
+    record.refreshToken = signedInRefreshToken();
+    record.expiresAt = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    store.save(record);
+    // The save finishes in the background: the record is stored once it reads back whole.
+    std::optional<FirebaseFallbackSessionRecord> stored;
+    if (!waitUntil(
+            [&] {
+                stored = resultOf(store.load(), "the stored session read back");
+                return stored == record;
+            },
+            "the signed-in session is in the keyring and the defaults"))
+        return QStringLiteral("the signed-in session could not be stored: it reads back as ")
+            + (stored ? QString::fromUtf8(FirebaseFallbackSessionStore::encodeMetadata(*stored)) : QStringLiteral("none"));
+    return {};
 }
 
 bool DictationSession::scriptBackendAgents(const QJsonObject& asked)

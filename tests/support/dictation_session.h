@@ -254,6 +254,21 @@ public:
             std::optional<QString> token;
         };
         QList<Connector> connectors;
+        // An account signed in earlier that is not a guest (a provider's sign-in): its session
+        // stored before Venkal starts through the program's own session store (the metadata in
+        // the defaults document, the tokens in the session's keyring), its ID token expired, so
+        // that the program refreshes it at the identity service, which knows its refresh token.
+        // The seeded dictionary and workspace then go under this account's scope instead of the
+        // first guest's.
+        struct SignedInAccount {
+            QString uid;
+        };
+        std::optional<SignedInAccount> signedInAccount;
+        // The official catalog the test backend starts with (its --catalog scenario); absent: "ok".
+        std::optional<QString> officialCatalog;
+        // The voice translation's learning extension added from Discover and switched on (the
+        // catalog must list it, as "studio" does), with its levels at their defaults.
+        bool learningExtension = false;
     };
 
     // Why a build cannot run the session (its origins are not loopback ones), empty when it can:
@@ -336,6 +351,9 @@ public:
     QString dictate(const SpokenClip& clip, qint64* stopPressedAt = nullptr);
     // The same with the custom assistant's own shortcut, which starts and stops its recording.
     QString dictateWithCustomAssistant(const SpokenClip& clip, qint64* stopPressedAt = nullptr);
+    // The same with an assistant's shortcut as xdotool names its keys ("ctrl+alt" for the
+    // voice translation's Ctrl+Alt chord), pressed to start and again to stop.
+    QString dictateWithShortcut(const QString& keys, const SpokenClip& clip, qint64* stopPressedAt = nullptr);
     // How the test backend's polish functions answer from now on (FakePolishFunctions'
     // scenarios: "ok", "slow", ...), and with `transcript` what they say; false when it refused
     // or did not answer.
@@ -366,6 +384,13 @@ private:
     QString seedDictionary();
     QString seedWorkspace();
     QString seedConnectors();
+    QString seedSignedInAccount();
+    // The suffix of the storage keys of the account a start adopts: the signed-in one, else the
+    // fake identity service's first guest, "guest-1" (internal test mode keeps its data in the
+    // ".test" scope).
+    QString accountScopeSuffix() const;
+    // The refresh token the signed-in account's stored session presents.
+    QString signedInRefreshToken() const { return QStringLiteral("refresh-seeded-") + m_options.signedInAccount->uid; }
     QString startDataServer();
     QString saveConnectorToken(const QString& connectorID, const QString& token);
     // Venkal on the session's folders as they stand, its output in `logName`.

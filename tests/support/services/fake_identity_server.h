@@ -85,6 +85,9 @@ public:
 
     // Accounts: uid by refresh token.
     QString issueAccount(const QString& uid, bool anonymous = true);
+    // An account signed in before this server started, known by the refresh token its stored
+    // session presents.
+    void addAccount(const QString& uid, const QString& refreshToken) { m_uidByRefreshToken.insert(refreshToken, uid); }
     // Deletes an account as the service's console does: its refresh and ID tokens are
     // refused from now on ("INVALID_REFRESH_TOKEN").
     void deleteAccount(const QString& uid);

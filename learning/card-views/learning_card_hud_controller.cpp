@@ -60,7 +60,6 @@ LearningCardHUDController::LearningCardHUDController(Environment environment, QO
 LearningCardHUDController::~LearningCardHUDController()
 {
     ++m_timerGeneration;
-    m_measuring.reset();
     if (m_panel) {
         m_panel->removeEventFilter(this);
         if (m_hosting)
@@ -139,7 +138,7 @@ void LearningCardHUDController::refreshVisibility()
     presentSurface();
 }
 
-LearningCardHUDRootView* LearningCardHUDController::makeRootView(bool measuring)
+LearningCardHUDRootView* LearningCardHUDController::makeRootView()
 {
     QPointer<LearningCardHUDController> self(this);
     const auto call = [self](void (LearningCardHUDController::*operation)()) {
@@ -158,13 +157,11 @@ LearningCardHUDRootView* LearningCardHUDController::makeRootView(bool measuring)
     actions.onPrevious = call(&LearningCardHUDController::previous);
     actions.onNext = call(&LearningCardHUDController::next);
     actions.onOpen = call(&LearningCardHUDController::openCurrent);
-    if (!measuring) {
-        actions.onReading = [self](CardAction action, std::optional<DiscoverAnalytics::LearningCardAnchorSource> source) {
-            if (self)
-                self->report(action, source);
-        };
-    }
-    return new LearningCardHUDRootView(*m_model, std::move(actions), measuring, nullptr, m_speech);
+    actions.onReading = [self](CardAction action, std::optional<DiscoverAnalytics::LearningCardAnchorSource> source) {
+        if (self)
+            self->report(action, source);
+    };
+    return new LearningCardHUDRootView(*m_model, std::move(actions), nullptr, m_speech);
 }
 
 void LearningCardHUDController::later(void (LearningCardHUDController::*operation)())
@@ -190,7 +187,7 @@ void LearningCardHUDController::buildPresentation(const LearningCardInbox::Entry
             self->later(&LearningCardHUDController::dismissCurrent);
         return true;
     };
-    m_hosting = makeRootView(false);
+    m_hosting = makeRootView();
     m_hostingObject = m_hosting.data();
     m_hosting->installEventFilter(this);
     m_panel->setContent(m_hosting, QSize(int(LearningCardHUDModel::defaultPanelWidth), 120));
@@ -259,9 +256,7 @@ bool LearningCardHUDController::resizeAndPosition()
     const qreal maximum = usesReadingLayout(m_model->card().format()) ? 396 : 376;
     const int width = std::max(1, int(std::min<qreal>(chosen->available.width() - 32, maximum)));
     m_model->setPanelWidth(width);
-    if (!m_measuring)
-        m_measuring.reset(makeRootView(true));
-    const int natural = m_measuring->naturalHeight(width);
+    const int natural = m_hosting ? m_hosting->naturalHeight(width) : 1;
     const int height = std::max(1, std::min(chosen->available.height() - 32, natural));
     m_model->setPanelHeight(height);
     const QSize size(width, height);
@@ -312,7 +307,6 @@ void LearningCardHUDController::clearSurface()
     m_interaction.hide(now());
     giveKeyboardBack();
     setInteractive(false);
-    m_measuring.reset();
     m_hostingObject = nullptr;
     if (m_panel) {
         m_panel->onEscape = {};

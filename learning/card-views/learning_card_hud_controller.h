@@ -110,7 +110,7 @@ private:
     void collapseToPending();
     void setInteractive(bool interactive);
     void giveKeyboardBack();
-    LearningCardHUDRootView* makeRootView(bool measuring);
+    LearningCardHUDRootView* makeRootView();
     struct ScreenChoice {
         QString name;
         QRect available;
@@ -128,7 +128,6 @@ private:
     // The two watched objects, for their events only (never dereferenced).
     const QObject* m_panelObject = nullptr;
     const QObject* m_hostingObject = nullptr;
-    std::unique_ptr<LearningCardHUDRootView> m_measuring;
     QPointer<LearningCardHUDModel> m_model;
     LearningCardInbox m_inbox;
     std::optional<QUuid> m_presentedEntryID;

@@ -13,9 +13,8 @@ namespace venkal {
 struct LearningCardInbox;
 
 // What the card HUD shows of one presentation: the card, the inbox's navigation state and a
-// little view state. The controller makes one per presentation; the visible view and its
-// off-screen measuring copy read the same one. Every property is set only when it changes,
-// so a quiet inbox publishes nothing. GUI thread.
+// little view state. The controller makes one per presentation, which its view follows. Every
+// property is set only when it changes, so a quiet inbox publishes nothing. GUI thread.
 class LearningCardHUDModel final : public QObject {
     Q_OBJECT
 public:

@@ -133,12 +133,11 @@ protected:
 
 } // namespace
 
-LearningCardHUDRootView::LearningCardHUDRootView(LearningCardHUDModel& model, LearningCardHUDRootActions actions,
-    bool measuresNaturalHeight, QWidget* parent, LearningCardSpeech* speech)
+LearningCardHUDRootView::LearningCardHUDRootView(
+    LearningCardHUDModel& model, LearningCardHUDRootActions actions, QWidget* parent, LearningCardSpeech* speech)
     : QWidget(parent)
     , m_model(model)
     , m_actions(std::move(actions))
-    , m_measures(measuresNaturalHeight)
     , m_speech(speech)
 {
     setObjectName(QStringLiteral("LearningCardHUDRootView"));
@@ -178,11 +177,7 @@ void LearningCardHUDRootView::modelChanged()
         learning_card_views::hostStateChanged(m_card);
     if (m_footerSource)
         learning_card_views::hostStateChanged(m_footerSource);
-    const int width = int(std::ceil(m_model.panelWidth()));
-    if (m_measures)
-        setFixedWidth(width);
-    else
-        setFixedSize(width, int(std::ceil(m_model.panelHeight().value_or(height()))));
+    setFixedSize(int(std::ceil(m_model.panelWidth())), int(std::ceil(m_model.panelHeight().value_or(height()))));
 }
 
 void LearningCardHUDRootView::rebuild()
@@ -223,6 +218,7 @@ void LearningCardHUDRootView::rebuild()
     column->addLayout(header);
 
     m_card = nullptr;
+    m_scroll = nullptr;
     if (m_model.isPendingEntry()) {
         auto* open = new HUDControl(QStringLiteral("learning-card-open-inbox"), QStringLiteral("rectangle.stack"), 0, content);
         const QString title = reading ? copy.text(HUDCopy::Key::openLearningTips) : LearningCardInboxCopy(m_model.language()).open();
@@ -239,31 +235,23 @@ void LearningCardHUDRootView::rebuild()
         hooks.selection = [model] { return model->selectedPoint(); };
         hooks.setSelection = [model](std::optional<int> point) { model->setSelectedPoint(point); };
         hooks.onResize = [this] { runAction(m_actions.onContentResize); };
-        hooks.report = m_measures ? LearningCardReadingReport() : m_actions.onReading;
-        if (m_measures) {
-            m_card = learning_card_views::makeCardView(inputs, hooks, content, m_speech);
-            column->addWidget(m_card);
-        } else {
-            QScrollArea* scroll = dictionary_view::scrollArea(content, QStringLiteral("learning-card-scroll"));
-            m_card = learning_card_views::makeCardView(inputs, hooks, nullptr, m_speech);
-            scroll->setWidget(m_card);
-            column->addWidget(scroll, 1);
-        }
+        hooks.report = m_actions.onReading;
+        m_scroll = dictionary_view::scrollArea(content, QStringLiteral("learning-card-scroll"));
+        m_card = learning_card_views::makeCardView(inputs, hooks, nullptr, m_speech);
+        m_scroll->setWidget(m_card);
+        column->addWidget(m_scroll, 1);
     }
     if (!m_model.isPendingEntry() || m_model.showsNavigation())
         column->addWidget(buildFooter(content));
-    if (!m_measures && m_model.isPendingEntry())
+    if (m_model.isPendingEntry())
         column->addStretch(1);
 
     layout()->addWidget(content);
     m_content = content;
     const int width = int(std::ceil(m_model.panelWidth()));
-    if (m_measures)
-        setFixedWidth(width);
-    else
-        setFixedSize(width, int(std::ceil(m_model.panelHeight().value_or(naturalHeight(width)))));
+    setFixedSize(width, int(std::ceil(m_model.panelHeight().value_or(naturalHeight(width)))));
     content->show();
-    if (expandedChanged && !m_measures) {
+    if (expandedChanged) {
         if (auto* details = content->findChild<QWidget*>(QStringLiteral("learning-card-details")))
             details->setFocus(Qt::OtherFocusReason);
     }
@@ -296,11 +284,10 @@ QWidget* LearningCardHUDRootView::buildFooter(QWidget* parent)
             hooks.selection = [model] { return model->selectedPoint(); };
             hooks.setSelection = [model](std::optional<int> point) { model->setSelectedPoint(point); };
             hooks.onResize = [this] { runAction(m_actions.onContentResize); };
-            const bool measures = m_measures;
             m_footerSource = learning_card_views::makeSourceFooter(*m_model.context(), copyLanguageCode(), hooks, highlights,
-                [this, model, measures](int index) {
+                [this, model](int index) {
                     model->setSelectedPoint(index);
-                    if (!measures && m_actions.onReading)
+                    if (m_actions.onReading)
                         m_actions.onReading(DiscoverAnalytics::LearningCardAction::anchorSelected,
                             DiscoverAnalytics::LearningCardAnchorSource::original);
                 },
@@ -356,7 +343,18 @@ int LearningCardHUDRootView::naturalHeight(int width)
         return 0;
     QLayout* column = m_content->layout();
     column->activate();
-    return column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalSizeHint().height();
+    int height = column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalSizeHint().height();
+    // The scrolling card counts at its own height for the width it gets, not at what the scroll
+    // area asks for: measured in place, without a second copy of the card.
+    if (m_scroll && m_card) {
+        if (QLayoutItem* item = column->itemAt(column->indexOf(m_scroll))) {
+            const QMargins margins = column->contentsMargins();
+            const int inner = std::max(1, width - margins.left() - margins.right());
+            const int card = m_card->hasHeightForWidth() ? m_card->heightForWidth(inner) : m_card->sizeHint().height();
+            height += card - item->sizeHint().height();
+        }
+    }
+    return height;
 }
 
 void LearningCardHUDRootView::paintEvent(QPaintEvent*)

@@ -8,6 +8,8 @@
 #include <functional>
 #include <tuple>
 
+class QScrollArea;
+
 namespace venkal {
 
 class LearningCardHUDModel;
@@ -26,16 +28,14 @@ struct LearningCardHUDRootActions {
 
 // The card HUD's content: a title and close button, the card (scrolling in the height the
 // controller gives it) or, collapsed, one button that opens it again, then the details control
-// or the source text and the inbox's navigation. It follows its model; the measuring copy
-// draws the card unscrolled so its natural height can be read. GUI thread.
+// or the source text and the inbox's navigation. It follows its model. GUI thread.
 class LearningCardHUDRootView final : public QWidget {
 public:
-    LearningCardHUDRootView(LearningCardHUDModel& model, LearningCardHUDRootActions actions, bool measuresNaturalHeight,
-        QWidget* parent = nullptr, LearningCardSpeech* speech = nullptr);
+    LearningCardHUDRootView(LearningCardHUDModel& model, LearningCardHUDRootActions actions, QWidget* parent = nullptr,
+        LearningCardSpeech* speech = nullptr);
 
-    // The height the whole content takes at `width`, unscrolled.
+    // The height the whole content takes at `width`, the card unscrolled.
     int naturalHeight(int width);
-    bool measuresNaturalHeight() const { return m_measures; }
     // True when the card's format is read as a lesson (selective, contrastive).
     bool usesReadingLayout() const;
     // The copy table's code the reading layout's labels come from.
@@ -53,10 +53,10 @@ private:
 
     LearningCardHUDModel& m_model;
     LearningCardHUDRootActions m_actions;
-    bool m_measures;
     LearningCardSpeech* m_speech;
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_card;
+    QPointer<QScrollArea> m_scroll;
     QPointer<QWidget> m_footerSource;
     LayoutKey m_builtFor;
     bool m_expandedBuilt = false;

@@ -1,6 +1,10 @@
 #include "learning/card-views/learning_card_text_widget.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QTextOption>
 
@@ -14,6 +18,8 @@ LearningCardTextWidget::LearningCardTextWidget(QWidget* parent) : QWidget(parent
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setMouseTracking(true);
+    // Focus by click only, for the copy keys: the keyboard's road through the card is its buttons.
+    setFocusPolicy(Qt::ClickFocus);
     m_style.alignment = Qt::AlignLeft | Qt::AlignTop;
 }
 
@@ -22,6 +28,7 @@ void LearningCardTextWidget::setText(const QString& text)
     if (m_text == text)
         return;
     m_text = text;
+    m_selectionLength = 0;
     setAccessibleName(text);
     changed();
 }
@@ -66,14 +73,13 @@ int LearningCardTextWidget::fullLineCount(int width) const
     return TrackedTextLayout(m_text, whole).layout(width).lineCount;
 }
 
-QString LearningCardTextWidget::linkAt(const QPointF& point) const
+void LearningCardTextWidget::layOut(QTextLayout& layout) const
 {
-    if (m_text.isEmpty())
-        return {};
     // The same lines as drawn up to the limit (an elided end changes only the last one's tail).
     QFont font = m_style.font;
     font.setLetterSpacing(QFont::AbsoluteSpacing, m_style.tracking);
-    QTextLayout layout(m_text, font);
+    layout.setText(m_text);
+    layout.setFont(font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -91,17 +97,48 @@ QString LearningCardTextWidget::linkAt(const QPointF& point) const
         ++lines;
     }
     layout.endLayout();
-    for (int index = 0; index < layout.lineCount(); ++index) {
+}
+
+int LearningCardTextWidget::positionAt(const QPointF& point, bool onCharacter) const
+{
+    if (m_text.isEmpty())
+        return onCharacter ? -1 : 0;
+    QTextLayout layout;
+    layOut(layout);
+    const int count = layout.lineCount();
+    for (int index = 0; index < count; ++index) {
         const QTextLine line = layout.lineAt(index);
-        if (point.y() < line.y() || point.y() >= line.y() + line.height() || point.x() > line.naturalTextWidth())
+        const bool above = point.y() < line.y();
+        const bool within = !above && point.y() < line.y() + line.height();
+        if (onCharacter) {
+            if (within && point.x() <= line.naturalTextWidth())
+                return line.xToCursor(point.x(), QTextLine::CursorOnCharacter);
             continue;
-        const int at = line.xToCursor(point.x(), QTextLine::CursorOnCharacter);
-        for (const QTextLayout::FormatRange& range : m_formats) {
-            if (range.format.isAnchor() && at >= range.start && at < range.start + range.length)
-                return range.format.anchorHref();
         }
+        // A selection's end: above the first line is the start, below the last the end.
+        if (above)
+            return index == 0 ? 0 : line.textStart();
+        if (within)
+            return line.xToCursor(point.x(), QTextLine::CursorBetweenCharacters);
+    }
+    return onCharacter ? -1 : (count > 0 ? layout.lineAt(count - 1).textStart() + layout.lineAt(count - 1).textLength() : 0);
+}
+
+QString LearningCardTextWidget::linkAt(const QPointF& point) const
+{
+    const int at = positionAt(point, true);
+    if (at < 0)
+        return {};
+    for (const QTextLayout::FormatRange& range : m_formats) {
+        if (range.format.isAnchor() && at >= range.start && at < range.start + range.length)
+            return range.format.anchorHref();
     }
     return {};
+}
+
+QString LearningCardTextWidget::selectedText() const
+{
+    return m_text.mid(m_selectionStart, m_selectionLength);
 }
 
 QSize LearningCardTextWidget::sizeHint() const
@@ -128,25 +165,58 @@ void LearningCardTextWidget::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QColor colour = m_colourSource ? m_colourSource() : palette().color(QPalette::WindowText);
-    TrackedTextLayout(m_text, m_style).draw(painter, rect(), colour, m_formats);
+    if (m_selectionLength <= 0) {
+        TrackedTextLayout(m_text, m_style).draw(painter, rect(), colour, m_formats);
+        return;
+    }
+    QList<QTextLayout::FormatRange> formats = m_formats;
+    QTextLayout::FormatRange selection;
+    selection.start = m_selectionStart;
+    selection.length = m_selectionLength;
+    selection.format.setBackground(palette().brush(QPalette::Highlight));
+    selection.format.setForeground(palette().brush(QPalette::HighlightedText));
+    formats.append(selection);
+    TrackedTextLayout(m_text, m_style).draw(painter, rect(), colour, formats);
 }
 
 void LearningCardTextWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    setCursor(linkAt(event->position()).isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    setCursor(linkAt(event->position()).isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
+    if (m_selectionAnchor >= 0 && (event->buttons() & Qt::LeftButton)) {
+        const int at = positionAt(event->position(), false);
+        if (at != m_selectionAnchor)
+            m_dragged = true;
+        m_selectionStart = std::min(at, m_selectionAnchor);
+        m_selectionLength = std::abs(at - m_selectionAnchor);
+        update();
+        return;
+    }
     QWidget::mouseMoveEvent(event);
 }
 
 void LearningCardTextWidget::mousePressEvent(QMouseEvent* event)
 {
+    m_dragged = false;
     m_pressedLink = event->button() == Qt::LeftButton ? linkAt(event->position()) : QString();
-    if (m_pressedLink.isEmpty() && !onClick)
-        QWidget::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        m_selectionAnchor = positionAt(event->position(), false);
+        if (m_selectionLength > 0) {
+            m_selectionLength = 0;
+            update();
+        }
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void LearningCardTextWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     const QString pressed = std::exchange(m_pressedLink, QString());
+    const bool dragged = std::exchange(m_dragged, false);
+    if (event->button() == Qt::LeftButton)
+        m_selectionAnchor = -1;
+    if (dragged && m_selectionLength > 0)
+        return;
     if (!pressed.isEmpty() && event->button() == Qt::LeftButton && linkAt(event->position()) == pressed) {
         emit linkActivated(pressed);
         return;
@@ -156,6 +226,43 @@ void LearningCardTextWidget::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+void LearningCardTextWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy) && m_selectionLength > 0) {
+        QApplication::clipboard()->setText(selectedText());
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll) && !m_text.isEmpty()) {
+        m_selectionStart = 0;
+        m_selectionLength = int(m_text.size());
+        update();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void LearningCardTextWidget::resizeEvent(QResizeEvent* event)
+{
+    // The minimum height is the height at the current width: a new width makes the layouts
+    // ask again, or a text first laid out narrow keeps its taller minimum (and its scroll
+    // area a scroll bar) at every later width.
+    if (event->oldSize().width() != event->size().width())
+        updateGeometry();
+    QWidget::resizeEvent(event);
+}
+
+void LearningCardTextWidget::focusOutEvent(QFocusEvent* event)
+{
+    // A selection lives while its text has the focus, as a label's does.
+    if (m_selectionLength > 0) {
+        m_selectionLength = 0;
+        update();
+    }
+    QWidget::focusOutEvent(event);
 }
 
 } // namespace venkal

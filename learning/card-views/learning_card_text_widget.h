@@ -12,7 +12,9 @@ namespace venkal {
 
 // A card text: plain text (never markup) with styled runs (colour, underline, tint, an item
 // link), wrapping to its width under an optional line limit. A click on a linked run reports
-// the run's link; the links are the card's own and never leave the views.
+// the run's link; the links are the card's own and never leave the views. The text is
+// selectable: a drag selects, the standard copy keys put the selection on the clipboard as
+// plain text, and a drag is never taken for a click.
 class LearningCardTextWidget final : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +34,8 @@ public:
     int fullLineCount(int width) const;
     // The link of the run under `point` (widget coordinates); empty when none.
     QString linkAt(const QPointF& point) const;
+    // The selected part of the text, empty when none.
+    QString selectedText() const;
 
     // A click anywhere but on a link (the text is then a button).
     std::function<void()> onClick;
@@ -49,15 +53,28 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void changed();
+    // The text laid out as drawn, up to the line limit, into `layout`.
+    void layOut(QTextLayout& layout) const;
+    // The text position under `point`: on a character (for links) or between two (for a
+    // selection's ends); -1 outside every line when `onCharacter`.
+    int positionAt(const QPointF& point, bool onCharacter) const;
 
     QString m_text;
     TrackedTextStyle m_style;
     QList<QTextLayout::FormatRange> m_formats;
     std::function<QColor()> m_colourSource;
     QString m_pressedLink;
+    // The selection's fixed end while the left button is down, and the selection itself.
+    int m_selectionAnchor = -1;
+    int m_selectionStart = 0;
+    int m_selectionLength = 0;
+    bool m_dragged = false;
 };
 
 } // namespace venkal

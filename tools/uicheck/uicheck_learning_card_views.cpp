@@ -125,9 +125,8 @@ void learningCardHUDView(QWidget* host, const QString& language, LearningCardSam
     model->update(inbox);
     model->setPanelWidth(usesReadingLayout(current.card.format()) ? 396 : 376);
     LearningCardSpeech& speech = uicheckSpeech();
-    LearningCardHUDRootView measuring(*model, {}, true, nullptr, &speech);
-    model->setPanelHeight(std::min(760, measuring.naturalHeight(int(model->panelWidth()))));
-    auto* root = new LearningCardHUDRootView(*model, {}, false, nullptr, &speech);
+    auto* root = new LearningCardHUDRootView(*model, {}, nullptr, &speech);
+    model->setPanelHeight(std::min(760, root->naturalHeight(int(model->panelWidth()))));
     auto* layout = static_cast<QBoxLayout*>(host->layout());
     layout->addWidget(root, 0, Qt::AlignHCenter);
     if (sample == LearningCardHUDSample::speechPlaying) {

@@ -12,6 +12,8 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -311,6 +313,45 @@ TEST(LearningCardHUD, DetailsMakeACompactCardInteractiveOnlyWhileOpen)
     HUDHarness reading;
     reading.hud->enqueue(hudEntry(selectiveHUDCard()));
     EXPECT_TRUE(reading.hud->interactiveRequested());
+}
+
+// The panel is as tall as the card needs, measured in place: a card that fits shows whole with
+// nothing to scroll, and one taller than the screen gets the screen's height and scrolls.
+TEST(LearningCardHUD, TheCardFitsWithoutScrollingUnlessTheScreenIsTooShort)
+{
+    // The scroll range once the shown card is laid out at its width (a rebuilt content's
+    // predecessor stays hidden until its events are done).
+    const auto scrollRange = [](LearningCardHUDController& hud) {
+        QScrollArea* shown = nullptr;
+        const bool laidOut = testing::waitUntil(
+            [&] {
+                shown = nullptr;
+                for (auto* scroll : hud.panel()->findChildren<QScrollArea*>(QStringLiteral("learning-card-scroll"))) {
+                    if (scroll->isVisible())
+                        shown = scroll;
+                }
+                const QWidget* card = shown ? shown->widget() : nullptr;
+                return card && card->width() == shown->viewport()->width()
+                    && card->height() == card->heightForWidth(card->width());
+            },
+            "the card laid out at its width");
+        return laidOut ? shown->verticalScrollBar()->maximum() : -1;
+    };
+    const int available = QGuiApplication::primaryScreen()->availableGeometry().height() - 32;
+
+    HUDHarness fits;
+    fits.hud->enqueue(hudEntry());
+    EXPECT_LT(fits.hud->panel()->height(), available);
+    EXPECT_EQ(scrollRange(*fits.hud), 0) << "a card that fits has nothing to scroll";
+    fits.hud->toggleDetails();
+    EXPECT_EQ(scrollRange(*fits.hud), 0) << "opened, it still fits";
+
+    HUDHarness tall;
+    tall.hud->enqueue(hudEntry(LearningCard(CompactLearningCard { QStringLiteral("take off"),
+        QStringList(60, QStringLiteral("To leave the ground and begin to fly, said of a plane or a bird.")).join(u' ') })));
+    tall.hud->toggleDetails();
+    EXPECT_EQ(tall.hud->panel()->height(), available);
+    EXPECT_GT(scrollRange(*tall.hud), 0) << "a card taller than the screen scrolls";
 }
 
 TEST(LearningCardHUD, APointerRestingWhereTheCardAppearsIsNoHover)

@@ -9,6 +9,9 @@
 #include "tests/support/test_wait.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 
@@ -178,6 +181,52 @@ TEST(LearningCardViews, ATermLinkSelectsItsItemAndOpensTheTranslation)
     expression->onClick();
     EXPECT_EQ(selection, 1);
     EXPECT_EQ(reports.back().second, Source::item);
+}
+
+// A card's text is selectable: a drag selects without counting as a click, the copy keys put
+// the selection on the clipboard as plain text, and a click still clicks or follows a link.
+TEST(LearningCardViews, ATextIsSelectedByADragAndCopiedWhileClicksStillWork)
+{
+    LearningCardTextWidget text;
+    text.setText(QStringLiteral("We take off at noon."));
+    QTextLayout::FormatRange link;
+    link.start = 3;
+    link.length = 8;
+    link.format.setAnchor(true);
+    link.format.setAnchorHref(QStringLiteral("venkal-learning://item/0"));
+    text.setFormats({ link });
+    int clicks = 0;
+    text.onClick = [&] { ++clicks; };
+    text.resize(360, text.heightForWidth(360));
+    text.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&text));
+    QSignalSpy links(&text, &LearningCardTextWidget::linkActivated);
+    const int middle = text.height() / 2;
+
+    QTest::mousePress(&text, Qt::LeftButton, {}, QPoint(1, middle));
+    QTest::mouseMove(&text, QPoint(text.width() - 2, middle));
+    QTest::mouseRelease(&text, Qt::LeftButton, {}, QPoint(text.width() - 2, middle));
+    EXPECT_EQ(text.selectedText(), text.text()) << "dragged over the whole line";
+    EXPECT_EQ(clicks, 0) << "a drag is no click";
+    EXPECT_EQ(links.count(), 0) << "nor a link's activation";
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(&text, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text.text());
+
+    // A click where nothing is linked clicks, and leaves nothing selected.
+    const int end = text.width() - 2;
+    QTest::mouseClick(&text, Qt::LeftButton, {}, QPoint(end, middle));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(text.selectedText().isEmpty());
+    // A click on the linked words follows the link.
+    QTextLayout probe(QStringLiteral("We t"), text.textStyle().font);
+    probe.beginLayout();
+    QTextLine line = probe.createLine();
+    probe.endLayout();
+    QTest::mouseClick(&text, Qt::LeftButton, {}, QPoint(int(line.naturalTextWidth()) + 1, middle));
+    ASSERT_EQ(links.count(), 1);
+    EXPECT_EQ(links.at(0).at(0).toString(), QStringLiteral("venkal-learning://item/0"));
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST(LearningCardViews, ReadingLabelsFollowTheSpokenLanguage)

@@ -108,6 +108,13 @@ public:
         m_fallbackSessionStore->setProblemObserver(std::move(observer));
     }
 
+    // Waits, up to `limit`, for the stored session's writes still with the secret service: the
+    // program's end calls it, so that a session saved just before a quit is there at the next start.
+    bool finishPendingSessionWrites(std::chrono::milliseconds limit)
+    {
+        return m_fallbackSessionStore->finishPendingWrites(limit);
+    }
+
     // Signs the Google sign-in client out with the service (installed by the Google sign-in path).
     void setGoogleSignOut(std::function<void()> signOut) { m_googleSignOut = std::move(signOut); }
 

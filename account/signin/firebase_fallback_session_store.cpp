@@ -6,11 +6,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QList>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QLoggingCategory>
 #include <QStringList>
 #include <QTimeZone>
 
+#include <functional>
 #include <utility>
 
 namespace venkal {
@@ -159,6 +163,10 @@ struct FirebaseFallbackSessionStore::State {
     std::shared_ptr<FirebaseFallbackSessionSecretBacking> secretBacking;
     // Counts saves and clears: a save writes its metadata only while it is the latest.
     quint64 generation = 0;
+    // Saves and clears whose secret half the secret service has not answered yet, and who
+    // hears when the last of them is answered.
+    int pendingWrites = 0;
+    std::function<void()> onSettled;
     ProblemObserver observer;
     QList<StorageProblem> untold;
 
@@ -306,8 +314,26 @@ QCoro::Task<std::optional<FirebaseFallbackSessionRecord>> loadRecord(std::shared
     co_return record;
 }
 
+// Counts a write from its start until its secret half is answered, however it ends.
+[[nodiscard]] auto pendingWrite(const std::shared_ptr<State>& state)
+{
+    ++state->pendingWrites;
+    return qScopeGuard([state] {
+        if (--state->pendingWrites == 0 && state->onSettled)
+            state->onSettled();
+    });
+}
+
+QCoro::Task<> clearRecord(std::shared_ptr<State> state)
+{
+    const auto settled = pendingWrite(state);
+    auto clearing = state->secretBacking->clear();
+    co_await std::move(clearing);
+}
+
 QCoro::Task<> saveRecord(std::shared_ptr<State> state, FirebaseFallbackSessionRecord record)
 {
+    const auto settled = pendingWrite(state);
     const quint64 generation = ++state->generation;
     // The secret half goes first and the metadata follows only once the secret store holds
     // it, so the two stored halves always belong to one session.
@@ -353,7 +379,27 @@ void FirebaseFallbackSessionStore::clear()
 {
     ++m_state->generation;
     m_state->defaults->remove(m_state->defaultsKey);
-    m_state->secretBacking->clear();
+    clearRecord(m_state);
+}
+
+bool FirebaseFallbackSessionStore::hasPendingWrites() const
+{
+    return m_state->pendingWrites > 0;
+}
+
+bool FirebaseFallbackSessionStore::finishPendingWrites(std::chrono::milliseconds limit)
+{
+    if (m_state->pendingWrites == 0)
+        return true;
+    QEventLoop loop;
+    m_state->onSettled = [&loop] { loop.quit(); };
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    loop.exec();
+    m_state->onSettled = {};
+    if (m_state->pendingWrites > 0)
+        qCCritical(lcStore, "session_writes_unfinished count=%d; the secret service did not answer in time",
+            m_state->pendingWrites);
+    return m_state->pendingWrites == 0;
 }
 
 }  // namespace venkal

@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,6 +42,12 @@ public:
     QCoro::Task<std::optional<FirebaseFallbackSessionRecord>> load();
     void save(const FirebaseFallbackSessionRecord& record);
     void clear();
+    // Whether a save or clear still waits for the secret service.
+    bool hasPendingWrites() const;
+    // Runs the event loop until every save and clear asked so far is answered, or `limit` has
+    // passed; whether all were. For the program's end, which would otherwise drop them: a guest
+    // account signed up just before a quit would be gone at the next start. GUI thread.
+    bool finishPendingWrites(std::chrono::milliseconds limit);
 
     // A stored record whose values were not all readable: the session is kept, its damaged
     // bytes (without tokens) go aside under "<defaults key>.corrupt-<UTC time>" once, and the

@@ -2,6 +2,7 @@
 #include "app/hub/desktop_paste_receiver.h"
 #include "insertion/hud/status_hud_controller.h"
 
+#include "account/signin/firebase_auth_service.h"
 #include "app/storage/background_file_store.h"
 #include "app/errors/error_center_log.h"
 #include "app/assistants/expression_history_store.h"
@@ -373,9 +374,15 @@ void AppState::installTerminationObserver()
     // The flush runs even when the hub is already gone; the other steps need the hub.
     QPointer<AppState> weakSelf(this);
     std::shared_ptr<BackgroundFileStore> files = m_environment.files;
-    connect(m_environment.lifecycle, &LifecycleNotices::willTerminate, m_environment.lifecycle, [weakSelf, files] {
+    QPointer<FirebaseAuthService> auth(m_environment.auth);
+    connect(m_environment.lifecycle, &LifecycleNotices::willTerminate, m_environment.lifecycle, [weakSelf, files, auth] {
         if (files)
             files->flushAll();
+        // The signed-in session's tokens go to the secret service in the background; a guest
+        // signed up just before the quit would otherwise start signed out next time, its data
+        // out of reach.
+        if (auth)
+            auth->finishPendingSessionWrites(std::chrono::seconds(3));
         if (weakSelf)
             weakSelf->runTerminationSequenceAfterFlush();
     });

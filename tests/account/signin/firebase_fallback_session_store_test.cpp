@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -310,6 +311,35 @@ TEST(FirebaseFallbackSessionStore, LateAnswersKeepTheOrderOfCallsAndLeaveNoStale
     EXPECT_FALSE(loading.isReady());
     f.secrets->inner.releaseAnswers();
     EXPECT_EQ(testing::resultOf(std::move(loading)), fullRecord());
+}
+
+// The program's end waits for the secret service: a session saved just before a quit is stored
+// whole once the answer comes, and a service that never answers costs only the limit.
+TEST(FirebaseFallbackSessionStore, TheEndWaitsForWritesTheServiceHasNotAnsweredYet)
+{
+    Fixture f;
+    EXPECT_TRUE(f.store.finishPendingWrites(std::chrono::seconds(5))) << "nothing to wait for";
+    f.secrets->inner.holdAnswers();
+    f.store.save(fullRecord());
+    EXPECT_TRUE(f.store.hasPendingWrites());
+    EXPECT_FALSE(f.defaults->contains(key)) << "the metadata follows the secret";
+    QTimer::singleShot(0, [&] { f.secrets->inner.releaseAnswers(); });
+    EXPECT_TRUE(f.store.finishPendingWrites(std::chrono::seconds(30)));
+    EXPECT_FALSE(f.store.hasPendingWrites());
+    EXPECT_EQ(f.storedMetadata().value("uid").toString(), QStringLiteral("uid-1"));
+    EXPECT_TRUE(f.storedSecret().has_value());
+
+    // A clear counts too, and an answer that never comes ends the wait at its limit.
+    f.secrets->inner.holdAnswers();
+    f.store.clear();
+    EXPECT_TRUE(f.store.hasPendingWrites());
+    test::WarningLog log(QStringLiteral("com.venkal"));
+    EXPECT_FALSE(f.store.finishPendingWrites(std::chrono::milliseconds(20)));
+    EXPECT_TRUE(log.lines().join(u'\n').contains(QLatin1String("session_writes_unfinished count=1")))
+        << log.lines().join(u'\n').toStdString();
+    f.secrets->inner.releaseAnswers();
+    EXPECT_FALSE(f.store.hasPendingWrites());
+    EXPECT_FALSE(f.storedSecret().has_value());
 }
 
 }  // namespace

@@ -44,9 +44,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -424,6 +427,30 @@ TEST_F(AppStateWiringTest, AStoredSessionWithADamagedValueKeepsItsAccountAndSays
     EXPECT_EQ(reported.title, QStringLiteral("A stored document could be read only in part"));
     EXPECT_TRUE(reported.detail.contains(QStringLiteral("the account is kept"))) << reported.detail.toStdString();
     EXPECT_FALSE(reported.detail.contains(QStringLiteral("refresh-old")));
+}
+
+// A quit right after a guest's sign-up: the program's end waits for the secret service, so the
+// account and everything stored under it are there at the next start.
+TEST_F(AppStateWiringTest, AGuestSignedUpJustBeforeTheQuitIsStoredWhenTheProgramEnds)
+{
+    testing::AuthServiceFixture auth;
+    FirebaseAuthService& service = auth.start();
+    ASSERT_TRUE(testing::waitUntil([&] { return !service.isRestoringPersistedSession(); }, "the start's restore"));
+    auto env = environment();
+    env.auth = &service;
+    AppState state(std::move(env), HubServices {});
+    auth.secrets->holdAnswers();
+    const FirebaseAuthenticatedUser guest = auth.signInGuest();
+    ASSERT_FALSE(guest.uid.isEmpty());
+    ASSERT_FALSE(auth.defaults->contains(FirebaseFallbackSessionStore::standardDefaultsKey())) << "the service has not answered";
+
+    QTimer::singleShot(0, [&] { auth.secrets->releaseAnswers(); });
+    emit lifecycle.willTerminate();
+    EXPECT_TRUE(auth.secrets->item(QStringLiteral("com.venkal.test"), FirebaseFallbackSessionStore::standardAccount()).has_value());
+    const QJsonObject metadata = QJsonDocument::fromJson(
+        auth.defaults->dataValue(FirebaseFallbackSessionStore::standardDefaultsKey()).value_or(QByteArray()))
+                                     .object();
+    EXPECT_EQ(metadata.value(QStringLiteral("uid")).toString(), guest.uid);
 }
 
 TEST_F(AppStateWiringTest, PermissionsAreRefreshedAtStartupAndWhenTheApplicationBecomesActive)

@@ -1,20 +1,19 @@
 #include "app/learning/translation_learning_cards.h"
 
+#include "app/catalog/official_catalog.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <array>
 
 namespace venkal {
 
 std::optional<QMap<QString, QString>> TranslationLearningOptions::fields() const
 {
-    static constexpr std::array<const char*, 8> codes { "en", "es", "de", "fr", "pt", "zh", "ja", "ko" };
     QJsonObject options {
         { QStringLiteral("parent_value_delivery_id"), parentID },
         { QStringLiteral("companion_delivery_id"), companionID },
         { QStringLiteral("learning_level"), level },
-        { QStringLiteral("interface_language"), QString::fromLatin1(codes.at(std::size_t(interfaceLanguage))) },
+        { QStringLiteral("interface_language"), OfficialCatalog::languageCode(interfaceLanguage) },
         { QStringLiteral("explanation_language"), explanationLanguage },
     };
     if (cardFormat)

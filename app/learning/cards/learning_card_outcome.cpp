@@ -1,5 +1,6 @@
 #include "app/learning/cards/learning_card_outcome.h"
 
+#include "app/catalog/official_catalog.h"
 #include "app/learning/cards/learning_card_text.h"
 #include "app/learning/translation_learning_cards.h"
 
@@ -20,8 +21,11 @@ bool isSourceCode(const QString& code)
 
 bool isInterfaceCode(const QString& code)
 {
-    static constexpr std::array<const char*, 8> codes { "en", "es", "de", "fr", "pt", "zh", "ja", "ko" };
-    return std::any_of(codes.cbegin(), codes.cend(), [&](const char* known) { return code == QLatin1String(known); });
+    for (std::size_t index = 0; index < RawValueTable<InterfaceLanguage>::names.size(); ++index) {
+        if (code == OfficialCatalog::languageCode(InterfaceLanguage(index)))
+            return true;
+    }
+    return false;
 }
 
 } // namespace learning_card_languages
@@ -36,8 +40,7 @@ constexpr qint64 storageVersion = 2;
 
 QString interfaceCode(InterfaceLanguage language)
 {
-    static constexpr std::array<const char*, 8> codes { "en", "es", "de", "fr", "pt", "zh", "ja", "ko" };
-    return QString::fromLatin1(codes.at(std::size_t(language)));
+    return OfficialCatalog::languageCode(language);
 }
 
 // The language rule of the reading-layout formats: explained in the spoken language, or in

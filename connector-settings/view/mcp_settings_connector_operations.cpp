@@ -20,6 +20,16 @@ QList<VoiceWorkflowConnectorConfig> AppStateMCPSettingsConnectorOperations::conn
     return m_state.panels().voiceWorkflowConnectors();
 }
 
+QList<MCPIntentPreference> AppStateMCPSettingsConnectorOperations::intentPreferences() const
+{
+    return m_state.panels().voiceWorkflowIntentPreferences();
+}
+
+void AppStateMCPSettingsConnectorOperations::clearPreference(VoiceWorkflowIntentCategory category)
+{
+    m_state.clearVoiceWorkflowPreference(category);
+}
+
 InterfaceLanguage AppStateMCPSettingsConnectorOperations::interfaceLanguage() const
 {
     return m_state.settingsModel().value().interfaceLanguage;
@@ -89,6 +99,20 @@ QCoro::Task<void> AppStateMCPSettingsConnectorOperations::deleteConnector(QUuid 
 void AppStateMCPSettingsConnectorOperations::setConnectorEnabled(QUuid id, bool isEnabled)
 {
     m_state.setVoiceWorkflowConnectorEnabled(id, isEnabled);
+}
+
+QCoro::Task<std::optional<QList<VoiceWorkflowNotionInbox>>> AppStateMCPSettingsConnectorOperations::loadNotionInboxCandidates(
+    QUuid connectorID, CancellationToken cancellation)
+{
+    return m_state.loadNotionInboxCandidates(connectorID, std::move(cancellation));
+}
+
+QCoro::Task<std::optional<QList<VoiceWorkflowNotionInbox>>> AppStateMCPSettingsConnectorOperations::loadNotionInboxCandidates(
+    VoiceWorkflowConnectorConfig connector, std::optional<QString> secret,
+    std::optional<VozudiRidiConnectionRecoveryRequest> recoveryRequest, CancellationToken cancellation)
+{
+    return m_state.loadNotionInboxCandidates(
+        std::move(connector), std::move(secret), std::move(recoveryRequest), std::move(cancellation));
 }
 
 } // namespace venkal

@@ -4,6 +4,7 @@
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "app/workflows/voice_workflow_connector_settings_mutation.h"
 #include "app/workflows/voice_workflow_intent_category.h"
+#include "platform/system/cancellation_token.h"
 
 #include <QList>
 #include <QSet>
@@ -39,6 +40,8 @@ public:
     static QCoro::Task<SecretRead> readStoredSecret(std::shared_ptr<VoiceWorkflowCredentialStore> credentials, QUuid connectorID);
 
     virtual QList<VoiceWorkflowConnectorConfig> connectors() const = 0;
+    virtual QList<MCPIntentPreference> intentPreferences() const = 0;
+    virtual void clearPreference(VoiceWorkflowIntentCategory category) = 0;
     virtual InterfaceLanguage interfaceLanguage() const = 0;
     virtual QString statusMessage() const = 0;
     virtual void setStatusMessage(const QString& message) = 0;
@@ -61,6 +64,15 @@ public:
     virtual QCoro::Task<bool> testConnector(QUuid id) = 0;
     virtual QCoro::Task<void> deleteConnector(QUuid id) = 0;
     virtual void setConnectorEnabled(QUuid id, bool isEnabled) = 0;
+    // The Notion parents a saved connector reaches with its stored secret, or a draft with the
+    // secret typed into it (blank: the stored one); none when the lookup failed.
+    virtual QCoro::Task<std::optional<QList<VoiceWorkflowNotionInbox>>> loadNotionInboxCandidates(
+        QUuid connectorID, CancellationToken cancellation)
+        = 0;
+    virtual QCoro::Task<std::optional<QList<VoiceWorkflowNotionInbox>>> loadNotionInboxCandidates(VoiceWorkflowConnectorConfig connector,
+        std::optional<QString> secret, std::optional<VozudiRidiConnectionRecoveryRequest> recoveryRequest,
+        CancellationToken cancellation)
+        = 0;
 };
 
 // The operations of the application state (the connectors feature's commit, save, tests,
@@ -71,6 +83,8 @@ public:
     explicit AppStateMCPSettingsConnectorOperations(AppState& state, std::shared_ptr<VoiceWorkflowCredentialStore> credentials = {});
 
     QList<VoiceWorkflowConnectorConfig> connectors() const override;
+    QList<MCPIntentPreference> intentPreferences() const override;
+    void clearPreference(VoiceWorkflowIntentCategory category) override;
     InterfaceLanguage interfaceLanguage() const override;
     QString statusMessage() const override;
     void setStatusMessage(const QString& message) override;
@@ -88,6 +102,11 @@ public:
     QCoro::Task<bool> testConnector(QUuid id) override;
     QCoro::Task<void> deleteConnector(QUuid id) override;
     void setConnectorEnabled(QUuid id, bool isEnabled) override;
+    QCoro::Task<std::optional<QList<VoiceWorkflowNotionInbox>>> loadNotionInboxCandidates(
+        QUuid connectorID, CancellationToken cancellation) override;
+    QCoro::Task<std::optional<QList<VoiceWorkflowNotionInbox>>> loadNotionInboxCandidates(VoiceWorkflowConnectorConfig connector,
+        std::optional<QString> secret, std::optional<VozudiRidiConnectionRecoveryRequest> recoveryRequest,
+        CancellationToken cancellation) override;
 
 private:
     AppState& m_state;

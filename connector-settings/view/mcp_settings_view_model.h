@@ -42,6 +42,8 @@ public:
         std::function<void()> onRecoveryReady;
         // Called after a provider form opened an outside page, so a hosting recovery can react.
         std::function<void()> didOpenExternalSettings;
+        // The clipboard's plain text (none without text); the desktop's clipboard when unset.
+        std::function<std::optional<QString>()> clipboardText;
     };
 
     MCPSettingsViewModel(MCPSettingsConnectorOperations& operations, Inputs inputs, QObject* parent = nullptr);
@@ -125,6 +127,39 @@ public:
     // The Flomo MCP endpoint every Flomo connector carries.
     static QString flomoMCPEndpoint();
 
+    // Notion inbox lookup, clipboard fills and the servers import.
+    struct ClipboardText {
+        std::optional<QString> text;
+        // More than any paste takes in: refused unread.
+        bool tooLarge = false;
+    };
+    ClipboardText trimmedClipboardText() const;
+    // Starts the lookup of the parents the editor's Notion connector reaches; false when one
+    // runs or the recovery is no longer served. The task keeps its generation; a late answer
+    // changes nothing the current lookup owns.
+    bool startNotionInboxLookup(const VoiceWorkflowConnectorConfig& connector);
+    QCoro::Task<void> applySmartPasteSuggestion(VoiceWorkflowSmartPasteSuggestion suggestion);
+    void applySmartPasteSuggestionFields(const VoiceWorkflowSmartPasteSuggestion& suggestion);
+    QCoro::Task<void> applyMCPServerImportCandidate(VoiceWorkflowMCPServerImportCandidate candidate);
+    void applyMCPServerImportCandidateFields(const VoiceWorkflowMCPServerImportCandidate& candidate);
+    void pasteBearerTokenFromClipboard();
+    QCoro::Task<void> smartPasteFromClipboard();
+    QCoro::Task<void> importMCPServersJSONFromClipboard();
+    QCoro::Task<void> parseMCPServersImportText(bool applySingleCandidate);
+    void setMCPServerImportText(const QString& text);
+    QString mcpServerImportSkipMessage(const VoiceWorkflowMCPServerImportSkip& skip) const;
+
+    // The learned intent preferences: listed by category, staged clears and resets hidden.
+    QList<MCPIntentPreference> visibleIntentPreferences() const;
+    QString intentPreferenceDestinationName(const MCPIntentPreference& preference) const;
+    QString intentPreferencesTitle() const;
+    // The count beside the title; empty for an empty list.
+    QString intentPreferencesCount() const;
+    QString intentPreferencesEmptyNote() const;
+    QString intentPreferenceHits(const MCPIntentPreference& preference) const;
+    QString intentPreferenceClearTitle() const;
+    void clearIntentPreferenceCategory(VoiceWorkflowIntentCategory category);
+
     // Tests count the keyring reads the drafts needed.
     int secretReads() const { return m_secretReads; }
 
@@ -138,6 +173,9 @@ private:
     EditorKey keyFor(Preset preset) const;
     Draft savedConnectorDraft(const VoiceWorkflowConnectorConfig& connector, const MCPSettingsConnectorOperations::SecretRead* secret) const;
     QCoro::Task<MCPSettingsConnectorOperations::SecretRead> readSecretOf(QUuid connectorID);
+    QCoro::Task<void> runNotionInboxLookup(QUuid generation, VoiceWorkflowConnectorConfig lookedUp, Preset preset, Draft draft,
+        std::optional<VozudiRidiConnectionRecoveryRequest> request, CancellationToken cancellation);
+    void setStatus(const QString& chinese, const QString& english);
 
     MCPSettingsConnectorOperations& m_operations;
     Inputs m_inputs;

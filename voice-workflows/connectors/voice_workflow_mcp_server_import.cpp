@@ -1,5 +1,6 @@
 #include "voice-workflows/connectors/voice_workflow_mcp_server_import.h"
 
+#include "app/storage/json_decoding.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 
 #include <QCollator>
@@ -91,11 +92,14 @@ QString VoiceWorkflowMCPServerImportParser::friendlyServerName(const QString& ke
 
 VoiceWorkflowMCPServerImportResult VoiceWorkflowMCPServerImportParser::parse(const QString& text)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.trimmed().toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    // Pasted text from anywhere: a bounded size, Unicode only, and the reader's nesting limit.
+    const QByteArray bytes = text.trimmed().toUtf8();
+    if (bytes.size() > maximumTextBytes)
         return whole(Skip::Reason::invalidJSON);
-    const QJsonValue servers = document.object().value(QStringLiteral("mcpServers"));
+    const JsonResult<QJsonObject> document = json::readUnicodeObjectDocument(bytes);
+    if (!document)
+        return whole(Skip::Reason::invalidJSON);
+    const QJsonValue servers = document->value(QStringLiteral("mcpServers"));
     if (!servers.isObject())
         return whole(Skip::Reason::missingMCPServers);
     const QJsonObject byName = servers.toObject();

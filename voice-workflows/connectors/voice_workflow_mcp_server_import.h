@@ -45,6 +45,10 @@ struct VoiceWorkflowMCPServerImportResult {
 class VoiceWorkflowMCPServerImportParser {
 public:
     VoiceWorkflowMCPServerImportParser() = delete;
+    // The most pasted text (UTF-8 bytes) any connector paste takes in; more is refused unread.
+    static constexpr qsizetype maximumTextBytes = 256 * 1024;
+    // Text over the limit, text that is not one JSON object, or holds a lone surrogate or
+    // nesting beyond the reader's limit, gives the one skipped row "mcpServers", invalidJSON.
     static VoiceWorkflowMCPServerImportResult parse(const QString& text);
     // "my_notion-server" gives "My Notion Server"; nothing left gives "Remote MCP".
     static QString friendlyServerName(const QString& key);

@@ -40,7 +40,11 @@ public:
     QList<std::pair<QUuid, bool>> enableSwitches;
     QList<QStringList> saves;
 
+    QList<MCPIntentPreference> preferences;
+    QList<VoiceWorkflowIntentCategory> clearedAtOnce;
     QList<VoiceWorkflowConnectorConfig> connectors() const override { return saved; }
+    QList<MCPIntentPreference> intentPreferences() const override { return preferences; }
+    void clearPreference(VoiceWorkflowIntentCategory category) override { clearedAtOnce.append(category); }
     InterfaceLanguage interfaceLanguage() const override { return language; }
     QString statusMessage() const override { return status; }
     void setStatusMessage(const QString& message) override { status = message; }
@@ -89,6 +93,28 @@ public:
         co_return;
     }
     void setConnectorEnabled(QUuid id, bool isEnabled) override { enableSwitches.append({ id, isEnabled }); }
+
+    // Notion lookups answer what `notionAnswer` holds when they are let go (at once unless held).
+    std::optional<QList<VoiceWorkflowNotionInbox>> notionAnswer = QList<VoiceWorkflowNotionInbox> {};
+    QList<std::optional<QString>> notionLookupSecrets;
+    QList<QUuid> notionLookupIDs;
+    QCoro::Task<std::optional<QList<VoiceWorkflowNotionInbox>>> loadNotionInboxCandidates(QUuid id, CancellationToken) override
+    {
+        notionLookupIDs.append(id);
+        // The keyring's hold stands for a slow Notion too: the answer waits for its release.
+        auto waiting = readStoredSecret(credentials, id);
+        co_await std::move(waiting);
+        co_return notionAnswer;
+    }
+    QCoro::Task<std::optional<QList<VoiceWorkflowNotionInbox>>> loadNotionInboxCandidates(VoiceWorkflowConnectorConfig connector,
+        std::optional<QString> secret, std::optional<VozudiRidiConnectionRecoveryRequest>, CancellationToken) override
+    {
+        notionLookupIDs.append(connector.id);
+        notionLookupSecrets.append(secret);
+        auto waiting = readStoredSecret(credentials, connector.id);
+        co_await std::move(waiting);
+        co_return notionAnswer;
+    }
 };
 
 } // namespace venkal

@@ -9,6 +9,7 @@
 #include "tests/connectors/settings/mcp_settings_fake_operations.h"
 #include "tests/support/test_wait.h"
 
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -577,6 +578,201 @@ TEST(MCPSettingsViewModel, DisappearingEndsTheRegistration)
     EXPECT_FALSE(rig.coordinator.ownerID());
     EXPECT_FALSE(rig.coordinator.hasConnectorChanges());
     EXPECT_FALSE(resultOf(rig.coordinator.save()));
+}
+
+TEST(MCPSettingsViewFills, NotionLookupsStartOnceAndLateAnswersChangeNothing)
+{
+    SettingsRig rig;
+    const VoiceWorkflowConnectorConfig notion = savedConnector(Kind::notionAPI);
+    rig.operations.saved = { notion };
+    rig.make(Presentation::embedded);
+    rig.show();
+    rig.choose(Preset::notion);
+    rig.model->setBearerToken(QStringLiteral("  secret_typed\n"));
+    const VoiceWorkflowNotionInbox inbox { QStringLiteral("page"), QStringLiteral("p1"), QStringLiteral("Inbox"), std::nullopt };
+    rig.operations.notionAnswer = QList<VoiceWorkflowNotionInbox> { inbox };
+
+    rig.operations.keyring->holdAnswers();
+    ASSERT_TRUE(rig.model->startNotionInboxLookup(*rig.model->connector(Preset::notion)));
+    EXPECT_FALSE(rig.model->startNotionInboxLookup(*rig.model->connector(Preset::notion))) << "one at a time";
+    rig.operations.keyring->releaseAnswers();
+    ASSERT_TRUE(waitUntil([&] { return !rig.model->state().isLoadingNotionInboxes; }, "the lookup's answer"));
+    EXPECT_EQ(rig.operations.notionLookupSecrets.value(0), QStringLiteral("secret_typed")) << "trimmed";
+    EXPECT_EQ(rig.model->state().notionInboxCandidates, QList<VoiceWorkflowNotionInbox> { inbox });
+    EXPECT_TRUE(rig.model->state().showsNotionInboxChoices);
+    EXPECT_FALSE(rig.model->state().notionLookupFailed);
+
+    // Left for Todoist while it ran: dropped, the loading flag cleared.
+    rig.model->mutableState().showsNotionInboxChoices = false;
+    rig.operations.keyring->holdAnswers();
+    ASSERT_TRUE(rig.model->startNotionInboxLookup(*rig.model->connector(Preset::notion)));
+    rig.choose(Preset::todoist);
+    rig.operations.keyring->releaseAnswers();
+    ASSERT_TRUE(waitUntil([&] { return !rig.model->state().isLoadingNotionInboxes; }, "the dropped answer"));
+    EXPECT_FALSE(rig.model->state().showsNotionInboxChoices);
+
+    // A newer generation owns the loading flag: the old answer leaves it alone.
+    rig.choose(Preset::notion);
+    rig.operations.notionAnswer = std::nullopt;
+    rig.operations.keyring->holdAnswers();
+    ASSERT_TRUE(rig.model->startNotionInboxLookup(*rig.model->connector(Preset::notion)));
+    rig.model->mutableState().notionLookupGeneration = QUuid::createUuid();
+    rig.operations.keyring->releaseAnswers();
+    ASSERT_TRUE(waitUntil([&] { return rig.operations.notionLookupIDs.size() == 3 && rig.operations.keyring->heldCount() == 0; },
+        "the third lookup answered"));
+    EXPECT_TRUE(rig.model->state().isLoadingNotionInboxes);
+    EXPECT_FALSE(rig.model->state().notionLookupFailed);
+}
+
+TEST(MCPSettingsViewFills, ClipboardTokenAndSmartPaste)
+{
+    SettingsRig rig;
+    std::optional<QString> clipboard;
+    rig.make(Presentation::formSection, false);
+    MCPSettingsViewModel::Inputs inputs = rig.model->inputs();
+    inputs.clipboardText = [&] { return clipboard; };
+    rig.model = std::make_unique<MCPSettingsViewModel>(rig.operations, inputs);
+    rig.show();
+
+    clipboard = QStringLiteral("  \n ");
+    rig.model->pasteBearerTokenFromClipboard();
+    EXPECT_EQ(rig.operations.status, QStringLiteral("No usable text on the clipboard."));
+    clipboard = QStringLiteral(" tok-123\n");
+    rig.model->pasteBearerTokenFromClipboard();
+    EXPECT_EQ(rig.model->state().bearerToken, QStringLiteral("tok-123"));
+    EXPECT_EQ(rig.operations.status, QStringLiteral("Filled token from clipboard."));
+    EXPECT_FALSE(rig.operations.status.contains(QStringLiteral("tok-123")));
+
+    rig.choose(Preset::flomo);
+    rig.model->setSelectedFlomoTransport(Transport::webhook);
+    rig.operations.language = InterfaceLanguage::korean;
+    rig.model->pasteBearerTokenFromClipboard();
+    EXPECT_EQ(rig.operations.status, QStringLiteral("Flomo Webhook URL을 입력했습니다."));
+    rig.operations.language = InterfaceLanguage::english;
+
+    QTemporaryDir vault;
+    clipboard = vault.path();
+    resultOf(rig.model->smartPasteFromClipboard());
+    EXPECT_EQ(rig.model->state().selectedPreset, Preset::obsidian);
+    EXPECT_EQ(rig.model->state().endpointOrWebhook, vault.path());
+    EXPECT_TRUE(rig.model->state().autoDispatchPersonalCapture);
+    EXPECT_TRUE(rig.model->state().bearerToken.isEmpty());
+    clipboard = QStringLiteral("{\"mcpServers\": {}}");
+    resultOf(rig.model->smartPasteFromClipboard());
+    EXPECT_EQ(rig.operations.status, QStringLiteral("No recognizable connector details found."));
+
+    clipboard = QString(300 * 1024, QLatin1Char('a'));
+    rig.model->pasteBearerTokenFromClipboard();
+    EXPECT_EQ(rig.operations.status, QStringLiteral("No usable text on the clipboard.")) << "more than any paste takes";
+    EXPECT_TRUE(rig.model->state().bearerToken.isEmpty());
+}
+
+TEST(MCPSettingsViewFills, TheServersImportFillsOneAndListsWhatItSkipped)
+{
+    SettingsRig rig;
+    std::optional<QString> clipboard;
+    rig.make(Presentation::embedded);
+    MCPSettingsViewModel::Inputs inputs = rig.model->inputs();
+    inputs.clipboardText = [&] { return clipboard; };
+    rig.model = std::make_unique<MCPSettingsViewModel>(rig.operations, inputs);
+    rig.show();
+
+    clipboard = QStringLiteral(R"({"mcpServers": {"my_docs": {"url": "https://mcp.example.org/mcp",
+        "headers": {"authorization": "Bearer sk-imported"}}}})");
+    resultOf(rig.model->importMCPServersJSONFromClipboard());
+    ASSERT_TRUE(waitUntil([&] { return rig.model->state().selectedPreset == Preset::customMCP
+                                    && rig.model->state().displayName == QStringLiteral("My Docs"); },
+        "the one server filled after the switch"));
+    EXPECT_EQ(rig.model->state().bearerToken, QStringLiteral("sk-imported")) << "kept in memory for the keyring";
+    EXPECT_EQ(rig.operations.status, QStringLiteral("MCP server filled. Review before saving."));
+    EXPECT_TRUE(rig.coordinator.hasConnectorChanges());
+
+    rig.model->setMCPServerImportText(QStringLiteral(R"({"mcpServers": {"b": {"url": "https://b.example.org/mcp"},
+        "A": {"url": "https://a.example.org/mcp"}, "local": {"command": "npx"}}})"));
+    resultOf(rig.model->parseMCPServersImportText(true));
+    ASSERT_EQ(rig.model->state().mcpServerImportCandidates.size(), 2);
+    EXPECT_EQ(rig.model->state().mcpServerImportCandidates[0].name, QStringLiteral("A"));
+    ASSERT_EQ(rig.model->state().mcpServerImportSkipped.size(), 1);
+    EXPECT_EQ(rig.model->mcpServerImportSkipMessage(rig.model->state().mcpServerImportSkipped[0]),
+        QStringLiteral("local: Skipped stdio config; only HTTP endpoints are supported"));
+    EXPECT_EQ(rig.operations.status, QStringLiteral("Parsed MCP servers. Choose one to fill the form."));
+    EXPECT_EQ(rig.model->state().displayName, QStringLiteral("My Docs")) << "nothing filled before a choice";
+    for (const VoiceWorkflowMCPServerImportCandidate& candidate : rig.model->state().mcpServerImportCandidates)
+        EXPECT_TRUE(candidate.bearerToken.isEmpty());
+
+    // Oversized, lone surrogates and deep nesting: one row, nothing filled.
+    const QString deep = QString(2000, QLatin1Char('[')) + QString(2000, QLatin1Char(']'));
+    const QString lone = QStringLiteral(R"({"mcpServers": {"\ud800": {"url": "https://c.example.org/mcp"}}})");
+    QString huge = QStringLiteral(R"({"mcpServers": {)");
+    for (int index = 0; huge.size() < 300 * 1024; ++index)
+        huge += QStringLiteral(R"("s%1": {"url": "https://s%1.example.org/mcp"},)").arg(index);
+    huge += QStringLiteral(R"("last": {"url": "https://last.example.org/mcp"}}})");
+    for (const QString& refused : { deep, lone, huge }) {
+        clipboard = refused;
+        resultOf(rig.model->importMCPServersJSONFromClipboard());
+        EXPECT_TRUE(rig.model->state().mcpServerImportCandidates.isEmpty());
+        ASSERT_EQ(rig.model->state().mcpServerImportSkipped.size(), 1);
+        EXPECT_EQ(rig.model->mcpServerImportSkipMessage(rig.model->state().mcpServerImportSkipped[0]),
+            QStringLiteral("mcpServers: JSON could not be parsed"));
+        EXPECT_EQ(rig.model->state().displayName, QStringLiteral("My Docs"));
+    }
+    rig.model->setMCPServerImportText(huge);
+    resultOf(rig.model->parseMCPServersImportText(true));
+    EXPECT_EQ(rig.model->state().mcpServerImportSkipped.size(), 1) << "typed in, the limit holds too";
+}
+
+TEST(MCPSettingsViewPreferences, TheListItsOrderAndItsStagedClears)
+{
+    SettingsRig rig;
+    const VoiceWorkflowConnectorConfig notes = savedConnector(Kind::appleNotes, QStringLiteral("My notes"));
+    rig.operations.saved = { notes };
+    const auto learned = [](VoiceWorkflowIntentCategory category, QString server, qint64 used, qint64 hits) {
+        MCPIntentPreference preference;
+        preference.intentCategory = category;
+        preference.mcpServerID = std::move(server);
+        preference.toolName = QStringLiteral("create");
+        preference.lastUsedAt = QDateTime::fromSecsSinceEpoch(used, QTimeZone::utc());
+        preference.hitCount = hits;
+        return preference;
+    };
+    rig.operations.preferences = { learned(VoiceWorkflowIntentCategory::task, QStringLiteral("gone"), 10, -2),
+        learned(VoiceWorkflowIntentCategory::emailDraft, notes.id.toString(QUuid::WithoutBraces).toLower(), 5, 3),
+        learned(VoiceWorkflowIntentCategory::task, notes.id.toString(QUuid::WithoutBraces), 20, 1) };
+    rig.make(Presentation::embedded);
+    rig.show();
+
+    const QList<MCPIntentPreference> visible = rig.model->visibleIntentPreferences();
+    ASSERT_EQ(visible.size(), 3);
+    EXPECT_EQ(visible[0].intentCategory, VoiceWorkflowIntentCategory::emailDraft);
+    EXPECT_EQ(visible[1].lastUsedAt.toSecsSinceEpoch(), 20) << "the most recent of a category first";
+    EXPECT_EQ(rig.model->intentPreferenceDestinationName(visible[0]), QStringLiteral("My notes")) << "lower-case id";
+    EXPECT_EQ(rig.model->intentPreferenceDestinationName(visible[2]), QStringLiteral("Unknown app"));
+    EXPECT_EQ(rig.model->intentPreferenceHits(visible[2]), QStringLiteral("0 hits"));
+    EXPECT_EQ(rig.model->intentPreferencesCount(), QStringLiteral("3 rules"));
+    rig.operations.language = InterfaceLanguage::chinese;
+    EXPECT_EQ(rig.model->intentPreferenceHits(visible[0]), QStringLiteral("命中 3 次"));
+    rig.operations.language = InterfaceLanguage::english;
+
+    rig.model->clearIntentPreferenceCategory(VoiceWorkflowIntentCategory::task);
+    EXPECT_EQ(rig.model->visibleIntentPreferences().size(), 1);
+    EXPECT_EQ(rig.operations.status, QStringLiteral("This preference will be cleared after Save settings."));
+    EXPECT_TRUE(rig.coordinator.hasConnectorChanges());
+    EXPECT_TRUE(rig.operations.clearedAtOnce.isEmpty());
+    ASSERT_TRUE(rig.commit());
+    ASSERT_EQ(rig.operations.preferenceCommits.size(), 1);
+    EXPECT_EQ(rig.operations.preferenceCommits[0],
+        (std::pair { false, QList<VoiceWorkflowIntentCategory> { VoiceWorkflowIntentCategory::task } }));
+    EXPECT_TRUE(rig.operations.commits.isEmpty()) << "no connector changed";
+
+    rig.model->resetPreferences();
+    EXPECT_TRUE(rig.model->visibleIntentPreferences().isEmpty());
+    EXPECT_TRUE(rig.model->intentPreferencesCount().isEmpty());
+
+    SettingsRig direct;
+    direct.make(Presentation::formSection);
+    direct.show();
+    direct.model->clearIntentPreferenceCategory(VoiceWorkflowIntentCategory::note);
+    EXPECT_EQ(direct.operations.clearedAtOnce, QList<VoiceWorkflowIntentCategory> { VoiceWorkflowIntentCategory::note });
 }
 
 TEST(StarterPackSettingsSaveCoordinator, OnlyTheRegisteredOwnerChangesOrEndsTheRegistration)

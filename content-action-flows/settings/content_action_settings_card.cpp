@@ -8,7 +8,7 @@
 #include "app/shell/venkal_sheet_window.h"
 #include "content-action-flows/settings/content_action_creator_sheet_widget.h"
 #include "content-action-flows/settings/content_action_settings_card_widget.h"
-#include "content-actions/discover_flow_host.h"
+#include "discover/discover_flow_host.h"
 #include "smart-actions/flow/smart_actions_flow.h"
 #include "smart-actions/panel/smart_processing_action.h"
 
@@ -17,17 +17,6 @@
 namespace venkal::content_action_settings_card {
 
 namespace {
-
-std::optional<QString> settingsBuiltInTitle(ContentActionKind kind, InterfaceLanguage language)
-{
-    switch (kind) {
-    case ContentActionKind::translate: return title(SmartProcessingAction::translate, language);
-    case ContentActionKind::summarize: return title(SmartProcessingAction::summarize, language);
-    case ContentActionKind::explain: return title(SmartProcessingAction::explain, language);
-    case ContentActionKind::rewrite: return title(SmartProcessingAction::rewrite, language);
-    default: return std::nullopt;
-    }
-}
 
 QCoro::Task<std::optional<QString>> saveCustomAction(QPointer<SmartActionsFlow> flow, QPointer<AppState> state, ContentActionDefinition definition)
 {
@@ -40,6 +29,17 @@ QCoro::Task<std::optional<QString>> saveCustomAction(QPointer<SmartActionsFlow> 
 }
 
 } // namespace
+
+std::optional<QString> builtInTitle(ContentActionKind kind, InterfaceLanguage language)
+{
+    switch (kind) {
+    case ContentActionKind::translate: return title(SmartProcessingAction::translate, language);
+    case ContentActionKind::summarize: return title(SmartProcessingAction::summarize, language);
+    case ContentActionKind::explain: return title(SmartProcessingAction::explain, language);
+    case ContentActionKind::rewrite: return title(SmartProcessingAction::rewrite, language);
+    default: return std::nullopt;
+    }
+}
 
 QWidget* presentCreator(AppState& state, SmartActionsFlow& flow, const std::optional<ContentActionDefinition>& initialAction,
     QWidget* over, std::function<void()> closed)
@@ -78,7 +78,7 @@ QWidget* make(AppState& state, SmartActionsFlow& flow, QWidget* parent)
     inputs.configuration = [actions] { return actions ? actions->contentActionConfiguration() : ContentActionConfiguration::defaultConfiguration(); };
     inputs.discover = [hub] { return hub ? hub->userData().workspace().discover : DiscoverState::empty(); };
     inputs.language = [hub] { return hub ? hub->settingsModel().value().interfaceLanguage : InterfaceLanguage::english; };
-    inputs.builtInTitle = &settingsBuiltInTitle;
+    inputs.builtInTitle = &builtInTitle;
     inputs.operations.reset = [actions] {
         if (actions)
             actions->resetContentActions();
@@ -109,6 +109,12 @@ QWidget* make(AppState& state, SmartActionsFlow& flow, QWidget* parent)
     QObject::connect(&state.userData(), &HubUserDataState::workspaceChanged, card, &ContentActionSettingsCardWidget::refresh);
     QObject::connect(&state.settingsModel(), &SettingsModel::valueChanged, card, &ContentActionSettingsCardWidget::refresh);
     return card;
+}
+
+std::function<QWidget*(AppState& state, QWidget* parent)> maker(SmartActionsFlow& flow)
+{
+    QPointer<SmartActionsFlow> actions(&flow);
+    return [actions](AppState& state, QWidget* parent) -> QWidget* { return actions ? make(state, *actions, parent) : nullptr; };
 }
 
 } // namespace venkal::content_action_settings_card

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/localization/interface_language.h"
 #include "content-actions/content_action_definition.h"
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -17,6 +19,14 @@ namespace content_action_settings_card {
 // workspace, its controls go to the flow's operations, and its editor is the custom action
 // creator, saving through the flow's Discover host.
 QWidget* make(AppState& state, SmartActionsFlow& flow, QWidget* parent = nullptr);
+
+// The card's maker as a view that embeds it takes one (the assistant editor's Smart Actions
+// panel): a new card over the hub it is given, on this flow. Without the flow it makes nothing.
+std::function<QWidget*(AppState& state, QWidget* parent)> maker(SmartActionsFlow& flow);
+
+// The title in the interface language of a built-in transformation (translate, summarize,
+// explain, rewrite), whatever title is stored; none for every other kind.
+std::optional<QString> builtInTitle(ContentActionKind kind, InterfaceLanguage language);
 
 // The custom action creator for `initialAction` (none: a new action) as a sheet over `over`;
 // `closed` runs once when it goes.

@@ -399,7 +399,7 @@ void ContentActionSettingsCardWidget::refresh()
 {
     QWidget* replaced = m_list;
     m_list = buildListCard();
-    m_layout->replaceWidget(replaced, m_list);
+    delete m_layout->replaceWidget(replaced, m_list);
     replaced->hide();
     replaced->deleteLater();
     m_addFromCatalog->setVisible(m_model->offersAddFromCatalog());

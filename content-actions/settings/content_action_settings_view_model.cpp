@@ -8,7 +8,6 @@
 
 namespace venkal {
 
-
 ActionRowModel ContentActionSettingsViewModel::rowModel(
     const ContentActionDefinition& definition, const DiscoverState& discover, InterfaceLanguage language) const
 {
@@ -64,8 +63,8 @@ std::optional<QString> ContentActionSettingsViewModel::parameterSummary(
 {
     if (entry.parameters.isEmpty())
         return std::nullopt;
-    const AddedOfficialItem* added = discover.added.contains(entry.id) ? &discover.added[entry.id] : nullptr;
-    const OfficialParameterSelectionMap saved = added ? added->parameters : OfficialParameterSelectionMap {};
+    const auto added = discover.added.constFind(entry.id);
+    const OfficialParameterSelectionMap saved = added != discover.added.constEnd() ? added->parameters : OfficialParameterSelectionMap {};
     const OfficialParameterSelectionMap normalized
         = discover_items::normalizeExplanationLanguage(OfficialParameterSelection::validated(entry, saved), entry.id);
     QStringList parts;

@@ -11,6 +11,8 @@
 #include "assistants/common-texts/common_text_manager_sheet_widget.h"
 #include "assistants/common-texts/common_text_palette_widget.h"
 #include "content-action-flows/settings/content_action_creator_sheet_widget.h"
+#include "content-action-flows/settings/content_action_settings_card.h"
+#include "content-action-flows/settings/content_action_settings_card_widget.h"
 #include "tools/uicheck/uicheck_shell_views.h"
 
 #include <QBoxLayout>
@@ -117,6 +119,73 @@ void creatorView(QWidget* host, const QString& language, CreatorSample sample)
     addCentred(host, frame);
 }
 
+// The settings card over the built-in actions, a custom one that creates a note, a hidden
+// custom one and two official ones (one with a parameter, one without).
+void settingsCardView(QWidget* host, const QString& language)
+{
+    auto configuration = std::make_shared<ContentActionConfiguration>(ContentActionConfiguration::defaultConfiguration());
+    auto catalog = std::make_shared<OfficialCatalog>();
+    catalog->discoverEnabled = true;
+    const char* const officials[][3] = { { "official.uicheck.tone", "Tone check", "Checks the tone of a reply" },
+        { "official.uicheck.plain", "Plain words", "Replaces jargon with plain words" } };
+    for (const auto& sample : officials) {
+        OfficialCatalogEntry entry;
+        entry.id = QString::fromUtf8(sample[0]);
+        entry.kind = QStringLiteral("smart_action");
+        entry.host = QStringLiteral("smart_actions");
+        OfficialCatalogCopy copy;
+        copy.summary = QString::fromUtf8(sample[2]);
+        entry.copy.insert(QStringLiteral("en"), copy);
+        if (catalog->entries.isEmpty()) {
+            OfficialCatalogParameter tone;
+            tone.key = QStringLiteral("tone");
+            tone.values = { QStringLiteral("formal"), QStringLiteral("casual") };
+            tone.typedDefault = QStringLiteral("casual");
+            entry.parameters = { tone };
+        }
+        catalog->entries.append(entry);
+        ContentActionDefinition official;
+        official.id = entry.id;
+        official.origin = ContentActionOrigin::official;
+        official.kind = ContentActionKind::official;
+        official.title = QString::fromUtf8(sample[1]);
+        official.systemImageName = QStringLiteral("checkmark.seal");
+        configuration->customActions.append(official);
+        configuration->orderedActionIDs.append(official.id);
+    }
+    ContentActionDefinition notes;
+    notes.id = QStringLiteral("custom.uicheck.notes");
+    notes.origin = ContentActionOrigin::connector;
+    notes.kind = ContentActionKind::createInApp;
+    notes.title = QStringLiteral("Save to Notes");
+    notes.instruction = QStringLiteral("Save the selection as a note.");
+    notes.systemImageName = QStringLiteral("note.text");
+    notes.connectorKind = VoiceWorkflowConnectorKind::appleNotes;
+    notes.outputMode = ContentActionOutputMode::create;
+    configuration->upsertCustomAction(notes);
+    ContentActionDefinition reply;
+    reply.id = QStringLiteral("custom.uicheck.reply");
+    reply.origin = ContentActionOrigin::custom;
+    reply.kind = ContentActionKind::customText;
+    reply.title = QStringLiteral("Friendly reply");
+    reply.instruction = QStringLiteral("Answer in two short, friendly sentences.");
+    reply.systemImageName = QStringLiteral("sparkles");
+    configuration->upsertCustomAction(reply);
+    configuration->setHidden(true, reply.id);
+    DiscoverState discover;
+    discover.cachedCatalog = catalog;
+    const InterfaceLanguage interfaceLanguage = uicheckLanguage(language);
+    ContentActionSettingsListModel::Inputs inputs;
+    inputs.configuration = [configuration] { return *configuration; };
+    inputs.discover = [discover] { return discover; };
+    inputs.language = [interfaceLanguage] { return interfaceLanguage; };
+    inputs.builtInTitle = &content_action_settings_card::builtInTitle;
+    auto* card = new ContentActionSettingsCardWidget(
+        std::make_unique<ContentActionSettingsListModel>(std::move(inputs)), ContentActionSettingsCardWidget::SheetMakers {});
+    card->setFixedWidth(640);
+    addCentred(host, card);
+}
+
 const std::map<QString, std::function<void(QWidget*, const QString&)>>& commonTextSamples()
 {
     static const std::map<QString, std::function<void(QWidget*, const QString&)>> all {
@@ -135,6 +204,7 @@ const std::map<QString, std::function<void(QWidget*, const QString&)>>& commonTe
             [](QWidget* h, const QString& l) { creatorView(h, l, CreatorSample::create); } },
         { QStringLiteral("content-action-creator-no-destination"),
             [](QWidget* h, const QString& l) { creatorView(h, l, CreatorSample::noDestination); } },
+        { QStringLiteral("content-action-settings"), [](QWidget* h, const QString& l) { settingsCardView(h, l); } },
     };
     return all;
 }

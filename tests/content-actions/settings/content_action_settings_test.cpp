@@ -108,12 +108,13 @@ TEST(ContentActionSettingsViewModel, SummaryShowsSavedValuesElseDefaultsWithRawK
             settingsParameter(QStringLiteral("zz_second"), {}, false) });
     DiscoverState discover = settingsDiscover({ entry });
     EXPECT_EQ(viewModel.parameterSummary(entry, discover, InterfaceLanguage::english),
-        QStringLiteral("zz_first: a \u00B7 zz_second: false")) << "not added: the defaults";
+        QStringLiteral("zz_first: a \u00B7 zz_second: Off")) << "not added: the defaults";
     AddedOfficialItem added;
     added.officialID = entry.id;
     added.parameters = { { QStringLiteral("zz_first"), QStringLiteral("b") }, { QStringLiteral("zz_second"), true } };
     discover.added.insert(entry.id, added);
-    EXPECT_EQ(viewModel.parameterSummary(entry, discover, InterfaceLanguage::english), QStringLiteral("zz_first: b \u00B7 zz_second: true"));
+    EXPECT_EQ(viewModel.parameterSummary(entry, discover, InterfaceLanguage::english), QStringLiteral("zz_first: b \u00B7 zz_second: On"))
+        << "a flag is labelled by the value label of true or false";
 }
 
 TEST(ContentActionSettingsViewModel, PickerListsSmartActionEntriesAndOnlyUsableAddedOnesWhileDiscoverIsOff)
@@ -294,9 +295,17 @@ TEST_F(ContentActionSettingsList, AnOfficialRowOpensItsParametersOnlyWithThemAnd
     EXPECT_TRUE(plain->showsDelete);
     EXPECT_FALSE(plain->showsEdit);
 
-    model->edit(QStringLiteral("translate"));
+    model->createOwn();
     ASSERT_TRUE(model->editorRequest());
-    EXPECT_EQ(model->editorRequest()->identity(), QStringLiteral("edit-translate"));
+    EXPECT_EQ(model->editorRequest()->identity(), QStringLiteral("create"));
+    model->edit(QStringLiteral("official.check"));
+    ASSERT_TRUE(model->editorRequest());
+    EXPECT_EQ(model->editorRequest()->identity(), QStringLiteral("edit-official.check"));
+    EXPECT_EQ(model->editorRequest()->edit->id, QStringLiteral("official.check"));
+    model->editorDismissed();
+    EXPECT_FALSE(model->editorRequest());
+    model->parameterSheetDismissed();
+    EXPECT_FALSE(model->parameterEditEntry());
 }
 
 } // namespace

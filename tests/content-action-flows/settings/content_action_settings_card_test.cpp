@@ -1,0 +1,208 @@
+#include "content-action-flows/settings/content_action_settings_card_widget.h"
+
+#include "tests/support/test_wait.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QGraphicsOpacityEffect>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace venkal {
+namespace {
+
+using testing::waitUntil;
+
+ContentActionDefinition cardAction(const QString& id, ContentActionOrigin origin, ContentActionKind kind)
+{
+    ContentActionDefinition definition;
+    definition.id = id;
+    definition.origin = origin;
+    definition.kind = kind;
+    definition.title = id;
+    definition.instruction = QStringLiteral("Make it short");
+    definition.systemImageName = QStringLiteral("sparkles");
+    return definition;
+}
+
+// A card over a configuration it owns, recording every operation its controls call and every
+// sheet its makers are asked for.
+class ContentActionSettingsCard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        configuration.upsertCustomAction(cardAction(QStringLiteral("custom.short"), ContentActionOrigin::custom, ContentActionKind::customText));
+        configuration.setHidden(true, QStringLiteral("custom.short"));
+        auto catalog = std::make_shared<OfficialCatalog>();
+        OfficialCatalogEntry entry;
+        entry.id = QStringLiteral("official.tone");
+        entry.kind = QStringLiteral("smart_action");
+        entry.host = QStringLiteral("smart_actions");
+        OfficialCatalogParameter tone;
+        tone.key = QStringLiteral("zz_tone");
+        tone.values = { QStringLiteral("calm") };
+        tone.typedDefault = QStringLiteral("calm");
+        entry.parameters = { tone };
+        catalog->entries = { entry };
+        catalog->discoverEnabled = true;
+        discover.cachedCatalog = catalog;
+        ContentActionDefinition official = cardAction(entry.id, ContentActionOrigin::official, ContentActionKind::official);
+        configuration.customActions.append(official);
+        configuration.orderedActionIDs.append(official.id);
+    }
+
+    ContentActionSettingsCardWidget& card()
+    {
+        if (m_card)
+            return *m_card;
+        ContentActionSettingsListModel::Inputs inputs;
+        inputs.configuration = [this] { return configuration; };
+        inputs.discover = [this] { return discover; };
+        inputs.language = [] { return InterfaceLanguage::english; };
+        inputs.operations.reset = [this] { calls << QStringLiteral("reset"); };
+        inputs.operations.move = [this](const QString& id, int offset) { calls << QStringLiteral("move %1 %2").arg(id).arg(offset); };
+        inputs.operations.setHidden = [this](bool hidden, const QString& id) {
+            calls << QStringLiteral("hidden %1 %2").arg(id, hidden ? QStringLiteral("yes") : QStringLiteral("no"));
+        };
+        inputs.operations.remove = [this](const QString& id) { calls << QStringLiteral("remove ") + id; };
+        inputs.operations.duplicate = [this](const QString& id) { calls << QStringLiteral("duplicate ") + id; };
+        ContentActionSettingsCardWidget::SheetMakers makers;
+        makers.editor = [this](const ContentActionEditorRequest& request, QWidget*, std::function<void()> closed) {
+            sheets << QStringLiteral("editor ") + request.identity();
+            closers.append(std::move(closed));
+            return openSheet();
+        };
+        makers.catalogPicker = [this](QWidget*, std::function<void()> closed) {
+            sheets << QStringLiteral("picker");
+            closers.append(std::move(closed));
+            return openSheet();
+        };
+        makers.parameters = [this](const OfficialCatalogEntry& entry, QWidget*, std::function<void()> closed) {
+            sheets << QStringLiteral("parameters ") + entry.id;
+            closers.append(std::move(closed));
+            return openSheet();
+        };
+        m_card = std::make_unique<ContentActionSettingsCardWidget>(
+            std::make_unique<ContentActionSettingsListModel>(std::move(inputs)), std::move(makers));
+        m_card->resize(640, 600);
+        return *m_card;
+    }
+
+    QWidget* openSheet()
+    {
+        auto* sheet = new QWidget;
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        return sheet;
+    }
+
+    QWidget* row(const QString& id)
+    {
+        const QList<ContentActionSettingsListModel::Row> rows = card().model().rows();
+        for (const ContentActionSettingsListModel::Row& each : rows) {
+            if (each.definition.id == id)
+                return card().findChild<QWidget*>(QStringLiteral("row-%1").arg(each.index));
+        }
+        return nullptr;
+    }
+
+    QAbstractButton* button(const QString& id, const QString& name)
+    {
+        QWidget* shown = row(id);
+        return shown ? shown->findChild<QAbstractButton*>(name) : nullptr;
+    }
+
+    ContentActionConfiguration configuration = ContentActionConfiguration::defaultConfiguration();
+    DiscoverState discover;
+    QStringList calls;
+    QStringList sheets;
+    QList<std::function<void()>> closers;
+
+private:
+    std::unique_ptr<ContentActionSettingsCardWidget> m_card;
+};
+
+TEST_F(ContentActionSettingsCard, EachRowOffersItsOwnButtonsAndTheyReachTheirOperations)
+{
+    const QString first = card().model().rows().first().definition.id;
+    const QString last = card().model().rows().last().definition.id;
+    ASSERT_TRUE(button(first, QStringLiteral("move-up")));
+    EXPECT_FALSE(button(first, QStringLiteral("move-up"))->isEnabled());
+    EXPECT_TRUE(button(first, QStringLiteral("move-down"))->isEnabled());
+    EXPECT_FALSE(button(last, QStringLiteral("move-down"))->isEnabled());
+    // Built-in: copy only; custom: pencil and trash; official: trash only.
+    EXPECT_TRUE(button(first, QStringLiteral("duplicate")));
+    EXPECT_FALSE(button(first, QStringLiteral("delete")));
+    EXPECT_TRUE(button(QStringLiteral("custom.short"), QStringLiteral("edit")));
+    EXPECT_TRUE(button(QStringLiteral("custom.short"), QStringLiteral("delete")));
+    EXPECT_FALSE(button(QStringLiteral("official.tone"), QStringLiteral("edit")));
+    EXPECT_TRUE(button(QStringLiteral("official.tone"), QStringLiteral("delete")));
+    EXPECT_FALSE(button(QStringLiteral("official.tone"), QStringLiteral("duplicate")));
+
+    // A hidden row is dimmed and its switch is off; the others are drawn whole.
+    auto* dimmed = qobject_cast<QGraphicsOpacityEffect*>(row(QStringLiteral("custom.short"))->graphicsEffect());
+    ASSERT_TRUE(dimmed);
+    EXPECT_DOUBLE_EQ(dimmed->opacity(), 0.58);
+    EXPECT_FALSE(button(QStringLiteral("custom.short"), QStringLiteral("show"))->isChecked());
+    EXPECT_FALSE(row(first)->graphicsEffect());
+    EXPECT_TRUE(button(first, QStringLiteral("show"))->isChecked());
+
+    QTest::mouseClick(button(first, QStringLiteral("move-down")), Qt::LeftButton);
+    QTest::mouseClick(button(QStringLiteral("custom.short"), QStringLiteral("show")), Qt::LeftButton);
+    QTest::mouseClick(button(QStringLiteral("official.tone"), QStringLiteral("delete")), Qt::LeftButton);
+    QTest::mouseClick(button(first, QStringLiteral("duplicate")), Qt::LeftButton);
+    QTest::mouseClick(card().findChild<QAbstractButton*>(QStringLiteral("reset")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return calls.size() == 5; }, "the five operations"));
+    EXPECT_EQ(calls,
+        (QStringList { QStringLiteral("reset"), QStringLiteral("move %1 1").arg(first), QStringLiteral("hidden custom.short no"),
+            QStringLiteral("remove official.tone"), QStringLiteral("duplicate ") + first }))
+        << "the reset runs at once, the row's buttons one turn later, after their own click returned";
+}
+
+TEST_F(ContentActionSettingsCard, TheRowsAndTheAddMenuFollowTheConfigurationOnRefresh)
+{
+    EXPECT_TRUE(card().addFromCatalogAction()->isVisible());
+    EXPECT_TRUE(card().createOwnAction()->isEnabled());
+    const int shown = card().model().rows().size();
+    for (int i = 0; i < 19; ++i)
+        configuration.upsertCustomAction(
+            cardAction(QStringLiteral("custom.more-%1").arg(i), ContentActionOrigin::custom, ContentActionKind::customText));
+    auto catalog = std::make_shared<OfficialCatalog>(*discover.cachedCatalog);
+    catalog->discoverEnabled = false;
+    discover.cachedCatalog = catalog;
+    card().refresh();
+    ASSERT_TRUE(waitUntil([&] { return card().findChildren<QWidget*>(QStringLiteral("row-%1").arg(shown + 18)).size() == 1; },
+        "the rebuilt list"));
+    EXPECT_TRUE(button(QStringLiteral("custom.more-18"), QStringLiteral("edit")));
+    EXPECT_FALSE(card().createOwnAction()->isEnabled()) << "twenty of the user's own";
+    EXPECT_FALSE(card().addFromCatalogAction()->isVisible()) << "Discover is off";
+}
+
+TEST_F(ContentActionSettingsCard, SheetsOpenThroughTheirMakersOneAtATimeAndTheirClosingClearsTheRequest)
+{
+    card().createOwnAction()->trigger();
+    QTest::mouseClick(button(QStringLiteral("custom.short"), QStringLiteral("edit")), Qt::LeftButton);
+    ASSERT_EQ(sheets, (QStringList { QStringLiteral("editor create"), QStringLiteral("editor edit-custom.short") }))
+        << "a request for another action replaces the sheet";
+    closers.last()();
+    EXPECT_FALSE(card().model().editorRequest());
+    closers.first()();
+    EXPECT_FALSE(card().model().editorRequest()) << "the replaced sheet's late closing changes nothing";
+
+    QWidget* official = button(QStringLiteral("official.tone"), QStringLiteral("information"));
+    ASSERT_TRUE(official);
+    QTest::mouseClick(official, Qt::LeftButton);
+    QTest::mouseClick(button(QStringLiteral("custom.short"), QStringLiteral("information")), Qt::LeftButton);
+    card().addFromCatalogAction()->trigger();
+    EXPECT_EQ(sheets.mid(2), (QStringList { QStringLiteral("parameters official.tone"), QStringLiteral("picker") }))
+        << "a custom row's information opens nothing";
+    for (const auto& close : closers.mid(2))
+        close();
+    EXPECT_FALSE(card().model().parameterEditEntry());
+    EXPECT_FALSE(card().model().showsCatalogPicker());
+}
+
+} // namespace
+} // namespace venkal

@@ -72,6 +72,16 @@ Event removed(ItemKind kind, const std::optional<QString>& officialID, Surface s
             { QStringLiteral("official_id"), discoverText(reportedOfficialID(officialID, kind)) } }) };
 }
 
+Event detailViewed(std::optional<ItemKind> kind, const QString& officialID, std::optional<qint64> catalogVersion, bool added)
+{
+    const ItemKind shown = kind.value_or(ItemKind::officialExtension);
+    return { QStringLiteral("extension_detail_viewed"),
+        compact({ { QStringLiteral("official_id"), discoverText(reportedOfficialID(officialID, shown)) },
+            { QStringLiteral("item_kind"), discoverRaw(shown) }, { QStringLiteral("surface"), discoverRaw(Surface::extensionDetail) },
+            { QStringLiteral("catalog_version"), discoverInteger(catalogVersion) },
+            { QStringLiteral("added"), AnalyticsValue(added) } }) };
+}
+
 Event retiredRemoval(ItemKind kind)
 {
     return { QStringLiteral("extension_removed"),

@@ -57,6 +57,9 @@ std::optional<QString> reportedOfficialID(const std::optional<QString>& official
 Event discoverViewed(DiscoverCategory category, std::optional<qint64> catalogVersion, std::optional<CatalogState> state);
 Event added(ItemKind kind, const std::optional<QString>& officialID, Surface surface, std::optional<qint64> catalogVersion);
 Event removed(ItemKind kind, const std::optional<QString>& officialID, Surface surface);
+// "extension_detail_viewed" as an item's detail sheet shows: an item of no known kind counts as
+// an extension.
+Event detailViewed(std::optional<ItemKind> kind, const QString& officialID, std::optional<qint64> catalogVersion, bool added);
 Event retiredRemoval(ItemKind kind);
 Event toggled(ItemKind kind, const std::optional<QString>& officialID, bool enabled, Surface surface);
 Event parameterChanged(const QString& officialID, const QString& key, const QString& value, Surface surface);

@@ -35,4 +35,12 @@ bool OfficialParameterSelection::hasEnabledWritingScope(const QMap<QString, Offi
     return OfficialParameterValues::hasEnabledWritingScope(selection);
 }
 
+bool OfficialParameterSelection::passesParameterTest(
+    const OfficialCatalogEntry& entry, const QMap<QString, OfficialParameterValue>& selection)
+{
+    const QMap<QString, OfficialParameterValue> candidate
+        = entry.host == QLatin1String("smart_actions") ? selection : validated(entry, selection);
+    return bool(entry.typedParameters(candidate));
+}
+
 } // namespace venkal

@@ -20,6 +20,9 @@ struct OfficialParameterSelection {
     // The parameters editors and pickers show, in order: the learning extension's explanation
     // language is never among them.
     static QList<OfficialCatalogParameter> visibleParameters(const OfficialCatalogEntry& entry);
+    // The one test of every Save and Add of an official item's parameters: the selection as
+    // it stands for "smart_actions", validated for any other host, must type for the entry.
+    static bool passesParameterTest(const OfficialCatalogEntry& entry, const QMap<QString, OfficialParameterValue>& selection);
     // Whether the selection leaves a writing check switched on (true when it holds none).
     static bool hasEnabledWritingScope(const QMap<QString, OfficialParameterValue>& selection);
 };

@@ -5,6 +5,7 @@
 #include "app/hub/hub_services.h"
 #include "app/localization/interface_language.h"
 #include "app/shortcuts/hotkey.h"
+#include "catalog/discover_add_result.h"
 #include "catalog/discover_analytics.h"
 #include "catalog/official_catalog_service.h"
 #include "content-actions/content_action_configuration.h"
@@ -27,10 +28,6 @@ class HubUserDataState;
 struct ExpressionAgent;
 struct ExpressionWorkspace;
 struct SmartTranslateDraftState;
-
-// How adding an item ended. The add itself answers `added`, `invalidConfiguration` or
-// `failed`; the other two are the views' words for a paused catalog and a withdrawn item.
-enum class DiscoverAddResult { added, catalogPaused, invalidConfiguration, noLongerAvailable, failed };
 
 namespace discover_add_copy {
 // The text the calling view shows for a result; none for `added`.

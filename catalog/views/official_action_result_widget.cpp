@@ -1,79 +1,186 @@
 #include "catalog/views/official_action_result_widget.h"
 
 #include "app/design/controls/venkal_button_widget.h"
-#include "app/design/venkal_typography.h"
-#include "app/localization/interface_language.h"
-#include "catalog/official_action_result_layout.h"
-#include "catalog/official_parameter_labels.h"
+#include "app/design/controls/venkal_selectable_text_widget.h"
+#include "ui-kit/tracked_text.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPointer>
-#include <QVBoxLayout>
+#include <QBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace venkal {
 
-OfficialActionResultWidget::OfficialActionResultWidget(
-    OfficialStructuredResult result, InterfaceLanguage language, QColor foreground, QWidget* parent)
-    : QWidget(parent)
-    , m_result(std::move(result))
-    , m_language(language)
+namespace {
+
+// A result text: plain, selectable, as tall as it wraps at its width.
+class OfficialResultText final : public VenkalSelectableTextWidget {
+public:
+    OfficialResultText(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+        : VenkalSelectableTextWidget(VenkalSelectableTextValue { text, std::nullopt, {}, {}, {} }, parent)
+        , m_text(text)
+        , m_font(font)
+    {
+        QTextCharFormat format;
+        format.setFont(font);
+        format.setForeground(colour);
+        QTextCursor all(textView()->document());
+        all.select(QTextCursor::Document);
+        all.mergeCharFormat(format);
+        textView()->setAccessibleName(text);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return int(std::ceil(OfficialActionResultLayout::textHeight(m_text, m_font, width)));
+    }
+    QSize sizeHint() const override { return QSize(200, heightForWidth(200)); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        VenkalSelectableTextWidget::resizeEvent(event);
+        const int wanted = heightForWidth(width());
+        if (height() != wanted)
+            setFixedHeight(wanted);
+    }
+
+private:
+    QString m_text;
+    QFont m_font;
+};
+
+class OfficialResultDivider final : public QWidget {
+public:
+    OfficialResultDivider(QColor colour, QWidget* parent) : QWidget(parent), m_colour(colour)
+    {
+        setFixedHeight(OfficialActionResultLayout::dividerHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QColor line = m_colour;
+        line.setAlphaF(0.2);
+        painter.fillRect(rect(), line);
+    }
+
+private:
+    QColor m_colour;
+};
+
+TrackedTextLabel* resultCaption(const QString& text, const QColor& colour, int maxLines, QWidget* parent)
 {
+    auto label = new TrackedTextLabel(parent);
+    TrackedTextStyle style;
+    style.font = OfficialActionResultLayout::captionFont();
+    style.maxLines = maxLines;
+    label->setTextStyle(style);
+    label->setText(text);
+    label->setColour(colour);
+    return label;
+}
+
+} // namespace
+
+OfficialActionResultWidget::OfficialActionResultWidget(OfficialStructuredResult result, InterfaceLanguage language,
+    OfficialActionResultModel::CopyHandler onCopy, Colours colours, QWidget* parent)
+    : QWidget(parent)
+    , m_model(new OfficialActionResultModel(std::move(result), language, std::move(onCopy), this))
+{
+    using Layout = OfficialActionResultLayout::Row;
     setObjectName(QStringLiteral("official-action-result"));
-    auto column = new QVBoxLayout(this);
-    column->setContentsMargins(OfficialActionResultLayout::padding, OfficialActionResultLayout::padding,
-        OfficialActionResultLayout::padding, OfficialActionResultLayout::padding);
-    column->setSpacing(OfficialActionResultLayout::subjectSpacing);
-    const auto addText = [&](const QString& text, double weight, const QString& name) {
-        auto label = new QLabel(text, this);
-        label->setObjectName(name);
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        label->setFont(VenkalTypography::textViewFont(14, weight));
-        QPalette colours = label->palette();
-        colours.setColor(QPalette::WindowText, foreground);
-        label->setPalette(colours);
-        column->addWidget(label);
-    };
-    const bool email = m_result.kind == OfficialStructuredResult::Kind::email;
-    if (email && m_result.subject && !m_result.subject->trimmed().isEmpty())
-        addText(*m_result.subject, PlatformFontWeight::semibold, QStringLiteral("official-action-result-subject"));
-    addText(email ? m_result.body : m_result.local.output, PlatformFontWeight::medium, QStringLiteral("official-action-result-body"));
-    column->addStretch();
-    auto row = new QHBoxLayout;
-    row->addStretch();
+    auto body = new QVBoxLayout(this);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(OfficialActionResultLayout::bodySpacing);
+
+    auto scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("official-result-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("official-result-content"));
+    content->setAutoFillBackground(false);
+    auto rows = new QVBoxLayout(content);
+    const int padding = OfficialActionResultLayout::padding;
+    rows->setContentsMargins(padding, padding, padding, padding);
+    rows->setSpacing(OfficialActionResultLayout::rowSpacing);
+    for (const Layout& row : m_model->rows()) {
+        switch (row.kind) {
+        case Layout::Kind::labelled: {
+            auto block = new QVBoxLayout;
+            block->setSpacing(OfficialActionResultLayout::labelSpacing);
+            block->addWidget(resultCaption(row.label, colours.secondary, 0, content));
+            auto text = new OfficialResultText(row.text, OfficialActionResultLayout::textFont(row.strong), colours.primary, content);
+            text->setObjectName(row.name);
+            block->addWidget(text);
+            rows->addLayout(block);
+            break;
+        }
+        case Layout::Kind::text: {
+            auto text = new OfficialResultText(row.text, OfficialActionResultLayout::textFont(false), colours.primary, content);
+            text->setObjectName(row.name);
+            rows->addWidget(text);
+            break;
+        }
+        case Layout::Kind::divider: {
+            auto divider = new OfficialResultDivider(colours.primary, content);
+            divider->setObjectName(row.name);
+            rows->addWidget(divider);
+            break;
+        }
+        case Layout::Kind::caption: {
+            TrackedTextLabel* caption = resultCaption(row.text, colours.secondary, 0, content);
+            caption->setObjectName(row.name);
+            rows->addWidget(caption);
+            break;
+        }
+        }
+    }
+    rows->addStretch(1);
+    scroll->setWidget(content);
+    body->addWidget(scroll, 1);
+
+    auto footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("official-result-footer"));
+    footer->setFixedHeight(OfficialActionResultLayout::footerHeight);
+    auto footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(0, 0, 0, 0);
+    footerRow->setSpacing(8);
+    m_receipt = resultCaption(QString(), colours.secondary, 2, footer);
+    m_receipt->setObjectName(QStringLiteral("official.copy.receipt"));
+    footerRow->addWidget(m_receipt, 1);
+    footerRow->addSpacing(8);
     VenkalButtonModel button;
-    button.title = interface_language::localized(m_language, QStringLiteral("复制"), QStringLiteral("Copy"));
+    button.systemImage = QStringLiteral("doc.on.doc");
     button.kind = VenkalButtonKind::gray;
     button.size = VenkalButtonSize::small;
-    auto copy = new VenkalButtonWidget(button, this);
-    copy->setObjectName(QStringLiteral("official-action-result-copy"));
-    copy->setFixedHeight(OfficialActionResultLayout::copyRowHeight);
-    connect(copy, &QAbstractButton::clicked, this, [this] { this->copy(); });
-    m_copy = copy;
-    row->addWidget(copy);
-    column->addLayout(row);
+    button.width = OfficialActionResultLayout::footerHeight;
+    m_copy = new VenkalButtonWidget(button, footer);
+    m_copy->setObjectName(QStringLiteral("official.result.copy"));
+    m_copy->setAccessibleName(m_model->copyTitle());
+    m_copy->setToolTip(m_model->copyTitle());
+    m_copy->setFixedSize(OfficialActionResultLayout::footerHeight, OfficialActionResultLayout::footerHeight);
+    connect(m_copy, &QAbstractButton::clicked, m_model, &OfficialActionResultModel::copy);
+    footerRow->addWidget(m_copy);
+    body->addWidget(footer);
+    connect(m_model, &OfficialActionResultModel::changed, this, &OfficialActionResultWidget::refresh);
+    refresh();
 }
 
-QString OfficialActionResultWidget::copiedText() const
+void OfficialActionResultWidget::refresh()
 {
-    return m_result.copyText();
-}
-
-void OfficialActionResultWidget::copy()
-{
-    if (!onCopy)
-        return;
-    QPointer<OfficialActionResultWidget> view(this);
-    onCopy(copiedText(), [view](bool copied) {
-        if (!view || !copied)
-            return;
-        view->m_acknowledged = true;
-        view->m_copy->setTitle(
-            interface_language::localized(view->m_language, QStringLiteral("已复制"), QStringLiteral("Copied")));
-        view->m_copy->setEnabled(false);
-    });
+    const std::optional<QString> receipt = m_model->receipt();
+    m_receipt->setText(receipt.value_or(QString()));
+    m_receipt->setAccessibleName(receipt.value_or(QString()));
+    m_receipt->setVisible(receipt.has_value());
+    m_copy->setEnabled(m_model->isCopyEnabled());
 }
 
 } // namespace venkal

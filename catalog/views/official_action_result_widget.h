@@ -1,38 +1,37 @@
 #pragma once
 
-#include "app/localization/interface_language.h"
-#include "catalog/official_structured_result.h"
+#include "catalog/views/official_action_result_model.h"
 
 #include <QColor>
 #include <QWidget>
 
-#include <functional>
-
 namespace venkal {
 
+class TrackedTextLabel;
 class VenkalButtonWidget;
 
-// An official action's structured result: the subject (when there is one), the whole body,
-// and a copy button that copies subject and body and says "Copied" only when the copy
-// reports success. Sized by OfficialActionResultLayout::preferredHeight. GUI thread.
+// An official action's structured result as a read-only card: the scrolling content (plain,
+// selectable texts under their labels) above a 34-point footer of the copy receipt and the
+// copy button. It never touches the clipboard: the host's handler copies. The card's height
+// is OfficialActionResultLayout::preferredHeight. GUI thread.
 class OfficialActionResultWidget final : public QWidget {
     Q_OBJECT
 public:
-    OfficialActionResultWidget(
-        OfficialStructuredResult result, InterfaceLanguage language, QColor foreground, QWidget* parent = nullptr);
+    struct Colours {
+        QColor primary;
+        QColor secondary;
+    };
+    OfficialActionResultWidget(OfficialStructuredResult result, InterfaceLanguage language,
+        OfficialActionResultModel::CopyHandler onCopy, Colours colours, QWidget* parent = nullptr);
 
-    // Copies the text and reports whether it was copied.
-    std::function<void(const QString& text, std::function<void(bool)> done)> onCopy;
-    // The subject's line, a blank line and the body; the body alone without a subject.
-    QString copiedText() const;
-    void copy();
-    bool isCopyAcknowledged() const { return m_acknowledged; }
+    OfficialActionResultModel& model() { return *m_model; }
 
 private:
-    OfficialStructuredResult m_result;
-    InterfaceLanguage m_language;
+    void refresh();
+
+    OfficialActionResultModel* m_model;
+    TrackedTextLabel* m_receipt = nullptr;
     VenkalButtonWidget* m_copy = nullptr;
-    bool m_acknowledged = false;
 };
 
 } // namespace venkal

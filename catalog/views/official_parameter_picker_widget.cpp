@@ -1,69 +1,117 @@
 #include "catalog/views/official_parameter_picker_widget.h"
 
 #include "app/design/venkal_typography.h"
-#include "catalog/official_parameter_labels.h"
+#include "app/shell/chrome/venkal_design_chip_widget.h"
+#include "app/shell/tarvo_palette.h"
+#include "ui-kit/tracked_text.h"
 
-#include <QComboBox>
-#include <QFormLayout>
-#include <QLabel>
+#include <QBoxLayout>
+#include <QGraphicsOpacityEffect>
+#include <QScrollArea>
 
 namespace venkal {
 
-OfficialParameterValue OfficialParameterPickerWidget::valueInEffect(
-    const OfficialCatalogParameter& parameter, const std::map<QString, OfficialParameterValue>& values)
+OfficialParameterPickerWidget::OfficialParameterPickerWidget(OfficialParameterPickerModel::Inputs inputs, QWidget* parent)
+    : QWidget(parent)
+    , m_model(std::move(inputs))
 {
-    const auto chosen = values.find(parameter.key);
-    return chosen == values.end() ? parameter.typedDefault : chosen->second;
+    using Model = OfficialParameterPickerModel;
+    setObjectName(QStringLiteral("official-parameter-picker"));
+    auto column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Model::groupSpacing);
+    for (const OfficialCatalogParameter& parameter : m_model.inputs().parameters) {
+        auto group = new QWidget(this);
+        group->setObjectName(QStringLiteral("official-parameter-") + parameter.key);
+        auto stack = new QVBoxLayout(group);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(Model::captionSpacing);
+        auto caption = new TrackedTextLabel(group);
+        TrackedTextStyle style;
+        style.font = VenkalTypography::font(VenkalTextStyle::caption);
+        caption->setTextStyle(style);
+        caption->setText(m_model.caption(parameter));
+        caption->setColourSource([] { return TarvoPalette::shared().current().textSecondary; });
+        m_captions.append(caption);
+        stack->addWidget(caption);
+
+        auto scroll = new QScrollArea(group);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setWidgetResizable(true);
+        scroll->setFixedHeight(int(Model::chipHeight));
+        auto row = new QWidget(scroll);
+        row->setAutoFillBackground(false);
+        auto chips = new QHBoxLayout(row);
+        chips->setContentsMargins(0, 0, 0, 0);
+        chips->setSpacing(Model::chipSpacing);
+        for (const QString& value : parameter.values) {
+            auto chip = new VenkalDesignChipWidget(
+                m_model.chipTitle(parameter, value), false, Model::chipHeight, VenkalTextStyle::chip, row);
+            chip->setObjectName(QStringLiteral("official-parameter-%1-%2").arg(parameter.key, value));
+            chip->setAccessibleName(m_model.chipTitle(parameter, value));
+            chip->setGraphicsEffect(new QGraphicsOpacityEffect(chip));
+            const OfficialCatalogParameter tapped = parameter;
+            connect(chip, &QAbstractButton::clicked, this, [this, tapped, value] {
+                const std::optional<OfficialParameterSelectionMap> changed = m_model.tap(tapped, value);
+                if (!changed)
+                    return;
+                refresh();
+                if (onChange)
+                    onChange(*changed);
+            });
+            chips->addWidget(chip, 0, Qt::AlignVCenter);
+            m_chips.append({ parameter, value, chip });
+        }
+        chips->addStretch(1);
+        scroll->setWidget(row);
+        stack->addWidget(scroll);
+        column->addWidget(group);
+    }
+    refresh();
 }
 
-OfficialParameterPickerWidget::OfficialParameterPickerWidget(std::vector<OfficialCatalogParameter> parameters,
-    std::map<QString, OfficialParameterValue> values, InterfaceLanguage language, bool isEnabled, QColor foreground,
-    QWidget* parent)
-    : QWidget(parent)
-    , m_values(std::move(values))
+void OfficialParameterPickerWidget::setSelection(OfficialParameterSelectionMap selection)
 {
-    setObjectName(QStringLiteral("official-parameter-picker"));
-    setEnabled(isEnabled);
-    auto form = new QFormLayout(this);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setHorizontalSpacing(12);
-    form->setVerticalSpacing(8);
-    const QFont font = VenkalTypography::textViewFont(12, PlatformFontWeight::medium);
-    for (const OfficialCatalogParameter& parameter : parameters) {
-        auto label = new QLabel(OfficialParameterLabels::keyLabel(parameter.key, language), this);
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(font);
-        QPalette colours = label->palette();
-        colours.setColor(QPalette::WindowText, foreground);
-        label->setPalette(colours);
-        auto choice = new QComboBox(this);
-        choice->setObjectName(QStringLiteral("official-parameter-") + parameter.key);
-        choice->setAccessibleName(label->text());
-        choice->setFont(font);
-        const OfficialParameterValue current = valueInEffect(parameter, m_values);
-        if (parameter.type == OfficialCatalogParameter::ValueType::boolean) {
-            for (const bool flag : { true, false }) {
-                const QString raw = flag ? QStringLiteral("true") : QStringLiteral("false");
-                choice->addItem(OfficialParameterLabels::valueLabel(raw, parameter.key, language), flag);
-                if (current == OfficialParameterValue(flag))
-                    choice->setCurrentIndex(choice->count() - 1);
-            }
-        } else {
-            for (const QString& value : parameter.values) {
-                choice->addItem(OfficialParameterLabels::valueLabel(value, parameter.key, language), value);
-                if (current == OfficialParameterValue(value))
-                    choice->setCurrentIndex(choice->count() - 1);
-            }
-        }
-        const QString key = parameter.key;
-        const bool isBoolean = parameter.type == OfficialCatalogParameter::ValueType::boolean;
-        connect(choice, &QComboBox::activated, this, [this, choice, key, isBoolean](int index) {
-            const QVariant data = choice->itemData(index);
-            m_values[key] = isBoolean ? OfficialParameterValue(data.toBool()) : OfficialParameterValue(data.toString());
-            if (onChange)
-                onChange(m_values);
-        });
-        form->addRow(label, choice);
+    m_model.setSelection(std::move(selection));
+    refresh();
+}
+
+void OfficialParameterPickerWidget::setPickerEnabled(bool isEnabled)
+{
+    if (m_model.inputs().isEnabled == isEnabled)
+        return;
+    m_model.setEnabled(isEnabled);
+    refresh();
+}
+
+void OfficialParameterPickerWidget::setCaptionColour(std::optional<QColor> colour)
+{
+    for (TrackedTextLabel* caption : std::as_const(m_captions)) {
+        if (colour)
+            caption->setColourSource([fixed = *colour] { return fixed; });
+        else
+            caption->setColourSource([] { return TarvoPalette::shared().current().textSecondary; });
+    }
+}
+
+VenkalDesignChipWidget* OfficialParameterPickerWidget::chip(const QString& key, const QString& value) const
+{
+    for (const Chip& chip : m_chips)
+        if (chip.parameter.key == key && chip.value == value)
+            return chip.widget;
+    return nullptr;
+}
+
+void OfficialParameterPickerWidget::refresh()
+{
+    for (const Chip& chip : std::as_const(m_chips)) {
+        chip.widget->setSelected(m_model.isSelected(chip.parameter, chip.value));
+        chip.widget->setEnabled(!m_model.isBlocked(chip.parameter, chip.value));
+        static_cast<QGraphicsOpacityEffect*>(chip.widget->graphicsEffect())
+            ->setOpacity(m_model.opacity(chip.parameter, chip.value));
     }
 }
 

@@ -1,35 +1,50 @@
 #pragma once
 
-#include "app/localization/interface_language.h"
-#include "app/catalog/official_catalog_parameter.h"
+#include "catalog/views/official_parameter_picker_model.h"
 
 #include <QColor>
+#include <QList>
 #include <QWidget>
 
 #include <functional>
-#include <map>
-#include <vector>
+#include <optional>
 
 namespace venkal {
 
-// The official action's parameters as one labelled choice per parameter (an enumeration's
-// values, or on and off), in the parameter's order. A choice reports the whole new selection;
-// what is shown comes back with the next presentation. GUI thread.
+class TrackedTextLabel;
+class VenkalDesignChipWidget;
+
+// The parameter picker drawn from its model: a caption and a sideways-scrolling row of chips
+// per parameter. A tap that the model takes reports the whole new selection and redraws every
+// group at once (a writing check's last switch becomes blocked or free). GUI thread.
 class OfficialParameterPickerWidget final : public QWidget {
     Q_OBJECT
 public:
-    OfficialParameterPickerWidget(std::vector<OfficialCatalogParameter> parameters,
-        std::map<QString, OfficialParameterValue> values, InterfaceLanguage language, bool isEnabled,
-        QColor foreground, QWidget* parent = nullptr);
+    explicit OfficialParameterPickerWidget(OfficialParameterPickerModel::Inputs inputs, QWidget* parent = nullptr);
 
-    std::function<void(const std::map<QString, OfficialParameterValue>&)> onChange;
+    std::function<void(const OfficialParameterSelectionMap&)> onChange;
 
-    // The value in effect for a parameter: the chosen one, else its default.
-    static OfficialParameterValue valueInEffect(
-        const OfficialCatalogParameter& parameter, const std::map<QString, OfficialParameterValue>& values);
+    const OfficialParameterPickerModel& model() const { return m_model; }
+    // The parent's selection changed elsewhere.
+    void setSelection(OfficialParameterSelectionMap selection);
+    // Off: every chip blocked (the selection still shows).
+    void setPickerEnabled(bool isEnabled);
+    // The captions' colour where the picker sits on another surface than the palette's (a
+    // panel); the palette's secondary text otherwise.
+    void setCaptionColour(std::optional<QColor> colour);
+    VenkalDesignChipWidget* chip(const QString& key, const QString& value) const;
 
 private:
-    std::map<QString, OfficialParameterValue> m_values;
+    struct Chip {
+        OfficialCatalogParameter parameter;
+        QString value;
+        VenkalDesignChipWidget* widget = nullptr;
+    };
+    void refresh();
+
+    OfficialParameterPickerModel m_model;
+    QList<Chip> m_chips;
+    QList<TrackedTextLabel*> m_captions;
 };
 
 } // namespace venkal

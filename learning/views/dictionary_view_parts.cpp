@@ -54,12 +54,12 @@ TrackedTextLabel* figtreeText(QWidget* parent, const QString& name, const QStrin
 }
 
 VenkalButtonWidget* button(QWidget* parent, const QString& name, const QString& title, VenkalButtonKind kind,
-    std::function<void()> action, const QString& symbol)
+    std::function<void()> action, const QString& symbol, VenkalButtonSize size)
 {
     VenkalButtonModel model;
     model.title = title;
     model.kind = kind;
-    model.size = VenkalButtonSize::medium;
+    model.size = size;
     model.systemImage = symbol;
     auto* widget = new VenkalButtonWidget(model, parent);
     widget->setObjectName(name);

@@ -32,7 +32,7 @@ TrackedTextLabel* text(QWidget* parent, const QString& name, const QString& text
 TrackedTextLabel* figtreeText(QWidget* parent, const QString& name, const QString& text, QFont::Weight weight,
     qreal pixelSize, PaletteColour colour, int maxLines = 0);
 VenkalButtonWidget* button(QWidget* parent, const QString& name, const QString& title, VenkalButtonKind kind,
-    std::function<void()> action, const QString& symbol = QString());
+    std::function<void()> action, const QString& symbol = QString(), VenkalButtonSize size = VenkalButtonSize::medium);
 // A one-line field with the design system's chrome, bound to `onEdited`.
 QLineEdit* lineField(QWidget* parent, const QString& name, const QString& value,
     std::function<void(const QString&)> onEdited, const QString& placeholder = QString());

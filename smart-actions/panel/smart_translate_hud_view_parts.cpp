@@ -346,11 +346,16 @@ QWidget* SmartTranslateHUDViewWidget::buildExpansionPanel(QWidget* parent)
     const auto official = m_presentation.officialParametersByActionID.constFind(item.definition.id);
     if (official != m_presentation.officialParametersByActionID.cend() && !official->empty()) {
         const QString id = item.definition.id;
-        auto picker = new OfficialParameterPickerWidget(*official, m_presentation.expandedOfficialParameters,
-            m_presentation.interfaceLanguage, look.isExpansionEnabled(), look.hudPrimaryText(), panel);
-        picker->onChange = [this, id](const std::map<QString, OfficialParameterValue>& values) {
+        OfficialParameterPickerModel::Inputs inputs;
+        inputs.parameters = QList<OfficialCatalogParameter>(official->begin(), official->end());
+        inputs.selection = OfficialParameterSelectionMap(m_presentation.expandedOfficialParameters);
+        inputs.language = m_presentation.interfaceLanguage;
+        inputs.isEnabled = look.isExpansionEnabled();
+        auto picker = new OfficialParameterPickerWidget(std::move(inputs), panel);
+        picker->setCaptionColour(look.hudSecondaryText());
+        picker->onChange = [this, id](const OfficialParameterSelectionMap& values) {
             if (m_presentation.onOfficialParameterChange)
-                m_presentation.onOfficialParameterChange(id, values);
+                m_presentation.onOfficialParameterChange(id, values.toStdMap());
         };
         column->addWidget(picker);
     } else {
@@ -605,9 +610,8 @@ QWidget* SmartTranslateHUDViewWidget::buildResultBody(QWidget* parent)
     column->addWidget(buildResultHeader(body));
     const SmartTranslateHUDViewModel look = model();
     if (m_presentation.officialResult) {
-        auto official = new OfficialActionResultWidget(
-            *m_presentation.officialResult, m_presentation.interfaceLanguage, look.hudPrimaryText(), body);
-        official->onCopy = m_presentation.onOfficialResultCopy;
+        auto official = new OfficialActionResultWidget(*m_presentation.officialResult, m_presentation.interfaceLanguage,
+            m_presentation.onOfficialResultCopy, { look.hudPrimaryText(), look.hudSecondaryText() }, body);
         column->addWidget(official, 1);
     } else if (m_presentation.writingCheck) {
         WritingCheckSuggestionsViewWidget::Style style;

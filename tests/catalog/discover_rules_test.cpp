@@ -1,6 +1,7 @@
 #include "catalog/discover_analytics.h"
 #include "catalog/discover_presentation.h"
 #include "catalog/learning_extension_settings_model.h"
+#include "catalog/studio_discover_view_model.h"
 
 #include "app/catalog/official_catalog.h"
 #include "app/learning/cards/learning_card_outcome.h"
@@ -193,6 +194,51 @@ TEST(LearningExtensionSettingsRules, AreaLevelsListingAndTitles)
     EXPECT_EQ((LearningExtensionSettingsCopy { InterfaceLanguage::chinese }).levelTitle("advanced", true), "高级");
     EXPECT_EQ((LearningExtensionSettingsCopy { InterfaceLanguage::chinese }).levelTitle("x", true), "初级（默认）");
     EXPECT_EQ((LearningExtensionSettingsCopy { InterfaceLanguage::german }).levelTitle("intermediate", false), "Fortgeschritten");
+}
+
+// Added and usable means not waiting to be added again, switched on or off; the error state
+// only without a catalog to fall back on; each add result has its feedback and back again;
+// the smart-actions title is the Studio's own word, the others the catalog's.
+TEST(StudioDiscoverRules, AddedItemsCardsFeedbackAndTitles)
+{
+    DiscoverState state;
+    EXPECT_TRUE(StudioDiscoverViewModel::functionalAddedIDs(state).isEmpty());
+    EXPECT_EQ(StudioDiscoverViewModel::cardState("a", state), DiscoverCardState::add);
+    state.added.insert("off", AddedOfficialItem { "off", {}, {}, false, false });
+    state.added.insert("again", AddedOfficialItem { "again", {}, {}, true, true });
+    EXPECT_EQ(StudioDiscoverViewModel::functionalAddedIDs(state), QSet<QString> { "off" });
+    EXPECT_EQ(StudioDiscoverViewModel::cardState("off", state), DiscoverCardState::added);
+    EXPECT_EQ(StudioDiscoverViewModel::cardState("again", state), DiscoverCardState::add);
+
+    const OfficialCatalog catalog;
+    EXPECT_TRUE(StudioDiscoverViewModel::showsCatalogError(true, nullptr));
+    EXPECT_FALSE(StudioDiscoverViewModel::showsCatalogError(true, &catalog));
+    EXPECT_FALSE(StudioDiscoverViewModel::showsCatalogError(false, nullptr));
+
+    const std::pair<DiscoverAddResult, std::optional<DiscoverAddFeedback>> results[] = {
+        { DiscoverAddResult::added, std::nullopt },
+        { DiscoverAddResult::catalogPaused, DiscoverAddFeedback::paused },
+        { DiscoverAddResult::invalidConfiguration, DiscoverAddFeedback::invalidConfiguration },
+        { DiscoverAddResult::noLongerAvailable, DiscoverAddFeedback::noLongerAvailable },
+        { DiscoverAddResult::failed, DiscoverAddFeedback::retry },
+    };
+    for (const auto& [result, feedback] : results) {
+        EXPECT_EQ(StudioDiscoverViewModel::feedback(result), feedback) << int(result);
+        if (feedback) {
+            EXPECT_EQ(StudioDiscoverViewModel::result(*feedback), result);
+        }
+    }
+
+    EXPECT_EQ(StudioDiscoverViewModel::groupTitle(DiscoverGroup::agents, InterfaceLanguage::chinese), "Agents");
+    EXPECT_EQ(StudioDiscoverViewModel::categoryTitle(DiscoverCategory::agents, InterfaceLanguage::chinese), "Agents");
+    EXPECT_EQ(StudioDiscoverViewModel::groupTitle(DiscoverGroup::smartActions, InterfaceLanguage::japanese),
+        QStringLiteral("AIアクション"));
+    EXPECT_EQ(StudioDiscoverViewModel::categoryTitle(DiscoverCategory::smartActions, InterfaceLanguage::german),
+        QStringLiteral("KI-Aktionen"));
+    EXPECT_EQ(StudioDiscoverViewModel::categoryTitle(DiscoverCategory::all, InterfaceLanguage::chinese), QStringLiteral("全部"));
+    EXPECT_EQ(StudioDiscoverViewModel::categoryTitle(DiscoverCategory::extensions, InterfaceLanguage::english), "Extensions");
+    EXPECT_EQ(StudioDiscoverViewModel::groupTitle(DiscoverGroup::voiceTranslation, InterfaceLanguage::english),
+        "Voice Translation");
 }
 
 } // namespace

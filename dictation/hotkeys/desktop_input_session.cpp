@@ -68,6 +68,11 @@ DesktopInputSession::~DesktopInputSession()
     m_subscription.reset();
 }
 
+KeyboardMap* DesktopInputSession::keyboardMap() const
+{
+    return m_keyboard.get();
+}
+
 bool DesktopInputSession::hasRawInput() const
 {
     return m_subscription && m_subscription->subscription.isActive();

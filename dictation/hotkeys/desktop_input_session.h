@@ -13,6 +13,7 @@ class DesktopHotkeyCenter;
 class ExpressionWritebackInteractionRevisionTracker;
 class RawInputIntake;
 class XGlobalKeyGrabs;
+class KeyboardMap;
 class XkbKeyboardMap;
 class XRawInputStream;
 
@@ -36,6 +37,8 @@ public:
     RawInputIntake& intake() const { return *m_intake; }
     ExpressionWritebackInteractionRevisionTracker& tracker() const { return *m_tracker; }
     bool hasRawInput() const;
+    // The keyboard map the shortcuts are read with; the shortcut recorders read keys with it.
+    KeyboardMap* keyboardMap() const;
 
 private:
     QByteArray m_displayName;

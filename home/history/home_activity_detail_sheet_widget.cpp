@@ -157,36 +157,47 @@ void HomeActivityDetailSheetWidget::paintEvent(QPaintEvent* event)
 
 namespace home_activity_detail_sheet {
 
+VenkalSheetWindow* present(AppState& state, QWidget* window, HomeHistoryCategory tab,
+    HomeHistoryTranslationSubcategory subcategory, std::function<void(VenkalSheetWindow*)> finished,
+    std::optional<QSizeF> windowSize)
+{
+    auto model = std::make_unique<HomeActivityDetailSheetModel>(state, tab, subcategory);
+    HomeActivityDetailSheetModel* shown = model.get();
+    auto holder = std::make_shared<QPointer<VenkalSheetWindow>>();
+    auto* content = new HomeActivityDetailSheetWidget(std::move(model), [holder] {
+        if (*holder)
+            (*holder)->closeLater();
+    });
+    auto* sheet = new VenkalSheetWindow(window, content, HomeActivityDetailSheetModel::idealWidth,
+        HomeActivityDetailSheetModel::minimumHeight, std::nullopt,
+        [shown, holder, finished = std::move(finished)] {
+            shown->disappeared();
+            if (finished)
+                finished(holder->data());
+        },
+        windowSize);
+    sheet->setObjectName(QStringLiteral("home-activity-detail-window"));
+    sheet->setWindowTitle(shown->title());
+    *holder = sheet;
+    sheet->open();
+    shown->appeared();
+    return sheet;
+}
+
 TarvoSheetFactories::Maker maker()
 {
     return [](TarvoRootViewModel& root, QWidget* window) -> QWidget* {
         const std::optional<HomeHistoryCategory> tab = root.homeActivityDetailTab();
         if (!tab)
             return nullptr;
-        auto model = std::make_unique<HomeActivityDetailSheetModel>(
-            root.state(), *tab, HomeHistoryTranslationSubcategory::all);
-        HomeActivityDetailSheetModel* shown = model.get();
-        auto holder = std::make_shared<QPointer<VenkalSheetWindow>>();
-        auto* content = new HomeActivityDetailSheetWidget(std::move(model), [holder] {
-            if (*holder)
-                (*holder)->closeLater();
-        });
         QPointer<TarvoRootViewModel> weakRoot(&root);
-        auto* sheet = new VenkalSheetWindow(window, content, HomeActivityDetailSheetModel::idealWidth,
-            HomeActivityDetailSheetModel::minimumHeight, std::nullopt,
-            [shown, weakRoot, holder] {
-                shown->disappeared();
+        return present(root.state(), window, *tab, HomeHistoryTranslationSubcategory::all,
+            [weakRoot](VenkalSheetWindow* sheet) {
                 // A sheet the root view closed to make a new one is no dismissal.
-                if (weakRoot && weakRoot->homeActivityDetailSheet() == holder->data())
+                if (weakRoot && weakRoot->homeActivityDetailSheet() == sheet)
                     weakRoot->homeActivityDetailDismissed();
             },
             root.sheetWindowSize());
-        sheet->setObjectName(QStringLiteral("home-activity-detail-window"));
-        sheet->setWindowTitle(shown->title());
-        *holder = sheet;
-        sheet->open();
-        shown->appeared();
-        return sheet;
     };
 }
 

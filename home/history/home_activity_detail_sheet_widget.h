@@ -14,6 +14,7 @@
 namespace venkal {
 
 class HomeHistoryListWidget;
+class VenkalSheetWindow;
 class VenkalModalHeaderWidget;
 
 // The full-history sheet's content: the header, the History list in a scroll view, and the
@@ -49,6 +50,11 @@ namespace home_activity_detail_sheet {
 // The maker the program hands the main window: the sheet over the window, opened on the root
 // view's `homeActivityDetailTab` with the translation sub-tab `all`; its end clears the tab.
 TarvoSheetFactories::Maker maker();
+// The sheet over a window on a tab and translation sub-tab; `finished` runs once with the
+// sheet as it goes.
+VenkalSheetWindow* present(AppState& state, QWidget* window, HomeHistoryCategory tab,
+    HomeHistoryTranslationSubcategory subcategory, std::function<void(VenkalSheetWindow*)> finished = {},
+    std::optional<QSizeF> windowSize = std::nullopt);
 
 } // namespace home_activity_detail_sheet
 

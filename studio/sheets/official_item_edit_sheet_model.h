@@ -1,0 +1,43 @@
+#pragma once
+
+#include "studio/sheets/official_sheet_parts.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+namespace venkal {
+
+// The sheet that edits an added official action's or extension's parameters: the picker of
+// its visible parameters, Remove, and Cancel and Save (Done alone for an item without
+// parameters). Its selection is a working copy set once; Save goes through the Discover host
+// with the Studio's surface and closes only on success. GUI thread.
+class OfficialItemEditSheetModel {
+public:
+    OfficialItemEditSheetModel(OfficialCatalogEntry entry, OfficialSheetServices services, std::function<void()> dismiss);
+
+    const OfficialCatalogEntry& entry() const { return m_entry; }
+    const OfficialSheetServices& services() const { return m_services; }
+    InterfaceLanguage language() const;
+    QList<OfficialCatalogParameter> visibleParameters() const;
+    bool hasParameters() const { return !m_entry.parameters.isEmpty(); }
+
+    const QMap<QString, OfficialParameterValue>& selection() const { return m_selection; }
+    void setSelection(QMap<QString, OfficialParameterValue> selection) { m_selection = std::move(selection); }
+
+    QString cancelTitle() const;
+    QString saveTitle() const;
+    QString doneTitle() const;
+    bool canSave() const;
+    // True when the host took it (the sheet then closed).
+    bool save();
+    void dismiss() const;
+
+private:
+    OfficialCatalogEntry m_entry;
+    OfficialSheetServices m_services;
+    std::function<void()> m_dismiss;
+    QMap<QString, OfficialParameterValue> m_selection;
+};
+
+} // namespace venkal

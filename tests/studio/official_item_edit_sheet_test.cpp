@@ -1,0 +1,160 @@
+#include "studio/sheets/official_item_edit_sheet_widget.h"
+
+#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/venkal_choice_dialog_widget.h"
+#include "app/shell/chrome/venkal_design_chip_widget.h"
+#include "app/shell/venkal_sheet_window.h"
+#include "catalog/views/official_parameter_picker_widget.h"
+#include "studio/sheets/official_item_remove_button_widget.h"
+
+#include "tests/studio/official_sheets_fixture.h"
+
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+
+class OfficialItemEditSheetTest : public testing::OfficialSheetsFixture {
+protected:
+    std::unique_ptr<OfficialItemEditSheetModel> model(const QString& id)
+    {
+        return std::make_unique<OfficialItemEditSheetModel>(entry(id), services(), [this] { ++dismissals; });
+    }
+    int dismissals = 0;
+};
+
+// A host other than the Smart Actions' validates the saved choice: a value the catalog no
+// longer lists goes back to its default, an undeclared key goes; Save stores through the host
+// with the Studio's surface and closes; a Save that changes nothing closes too.
+TEST_F(OfficialItemEditSheetTest, TheSavedChoiceIsValidatedAndSaveGoesThroughTheHost)
+{
+    store(testing::officialLearningID, { { "surface", QString("banner") }, { "retired_key", QString("x") } });
+    auto sheet = model(testing::officialLearningID);
+    EXPECT_EQ(sheet->selection(), (OfficialParameterSelectionMap { { "explanation_language", QString("follow_speech") },
+                                      { "surface", QString("toast") } }));
+    QStringList visible;
+    for (const OfficialCatalogParameter& parameter : sheet->visibleParameters())
+        visible << parameter.key;
+    EXPECT_EQ(visible, QStringList { "surface" });
+    ASSERT_TRUE(sheet->canSave());
+
+    OfficialParameterSelectionMap chosen = sheet->selection();
+    chosen.insert("surface", QString("history_only"));
+    sheet->setSelection(chosen);
+    ASSERT_TRUE(sheet->save());
+    EXPECT_EQ(dismissals, 1);
+    EXPECT_EQ(workspace().discover.addedItem(testing::officialLearningID)->parameters.value("surface"), OfficialParameterValue(QString("history_only")));
+    const QStringList surfaces = textsOf("extension_parameter_changed", "surface");
+    EXPECT_FALSE(surfaces.isEmpty());
+    EXPECT_EQ(surfaces.count("studio_mine"), surfaces.size());
+
+    const int writes = workspaceWrites;
+    ASSERT_TRUE(model(testing::officialLearningID)->save());
+    EXPECT_EQ(dismissals, 2);
+    EXPECT_EQ(workspaceWrites, writes);
+}
+
+// The Smart Actions' own entries keep a stale value unvalidated: Save stays off until an
+// allowed value is chosen; a Save the host refuses (the item gone) leaves the sheet open.
+TEST_F(OfficialItemEditSheetTest, ASmartActionsStaleValueKeepsSaveOffAndARefusedSaveStaysOpen)
+{
+    store(testing::officialWritingCheckID, { { "presentation", QString("inline") } });
+    auto widget = std::make_unique<OfficialItemEditSheetWidget>(model(testing::officialWritingCheckID));
+    auto* save = widget->findChild<VenkalButtonWidget*>("official-item-save");
+    ASSERT_TRUE(save);
+    EXPECT_FALSE(save->isEnabled());
+    auto* picker = widget->findChild<OfficialParameterPickerWidget*>();
+    ASSERT_TRUE(picker);
+    EXPECT_FALSE(picker->chip("presentation", "suggestions")->isSelected());
+    EXPECT_FALSE(picker->chip("presentation", "full_text")->isSelected());
+    picker->chip("presentation", "full_text")->click();
+    EXPECT_TRUE(save->isEnabled());
+
+    ExpressionWorkspace removed = workspace();
+    removed.discover.added.remove(testing::officialWritingCheckID);
+    hub->userData().setWorkspace(removed);
+    save->click();
+    EXPECT_EQ(dismissals, 0);
+}
+
+// Without parameters the footer is Remove and Done; Return presses Done.
+TEST_F(OfficialItemEditSheetTest, AnItemWithoutParametersOffersDoneOnly)
+{
+    store("official.smart_reply", {});
+    auto widget = std::make_unique<OfficialItemEditSheetWidget>(model("official.smart_reply"));
+    EXPECT_FALSE(widget->findChild<VenkalButtonWidget*>("official-item-save"));
+    EXPECT_FALSE(widget->findChild<VenkalButtonWidget*>("official-item-cancel"));
+    EXPECT_FALSE(widget->findChild<OfficialParameterPickerWidget*>());
+    ASSERT_TRUE(widget->findChild<VenkalButtonWidget*>("official-item-done"));
+    QTest::keyClick(widget.get(), Qt::Key_Return);
+    EXPECT_EQ(dismissals, 1);
+}
+
+// Confirming the removal closes the sheet before the item goes; the question carries its
+// message only for an item flagged to be added again, and Cancel keeps the item.
+TEST_F(OfficialItemEditSheetTest, ConfirmingRemovalClosesFirstAndTheMessageIsOnlyForAFlaggedItem)
+{
+    store(testing::officialWritingCheckID, {});
+    store(testing::officialLearningID, {}, true);
+    struct Case {
+        QString id;
+        bool message;
+    };
+    for (const Case& test : { Case { testing::officialWritingCheckID, false }, Case { testing::officialLearningID, true }, Case { "official.not_added", false } }) {
+        OfficialItemRemoveModel remove(test.id, services(), DiscoverAnalytics::Surface::studioMine, {});
+        EXPECT_EQ(remove.confirmationMessage().has_value(), test.message) << test.id.toStdString();
+        if (test.message) {
+            EXPECT_EQ(*remove.confirmationMessage(), QStringLiteral("Removing it clears it from this computer."));
+        }
+    }
+
+    bool presentWhenClosed = false;
+    auto button = std::make_unique<OfficialItemRemoveButtonWidget>(OfficialItemRemoveModel(
+        testing::officialWritingCheckID, services(), DiscoverAnalytics::Surface::studioMine,
+        [&] { presentWhenClosed = workspace().discover.added.contains(testing::officialWritingCheckID); }));
+    button->setParent(window.get());
+    button->show();
+    button->findChild<VenkalButtonWidget*>("official-item-remove")->click();
+    VenkalChoiceDialogWidget* dialog = button->confirmation();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->title(), QStringLiteral("Remove this item?"));
+    EXPECT_TRUE(dialog->message().isEmpty());
+    dialog->findChild<QAbstractButton*>("official-item-remove-cancel")->click();
+    EXPECT_FALSE(button->confirmation());
+    EXPECT_TRUE(workspace().discover.added.contains(testing::officialWritingCheckID));
+
+    button->findChild<VenkalButtonWidget*>("official-item-remove")->click();
+    ASSERT_TRUE(button->confirmation());
+    button->confirmation()->findChild<QAbstractButton*>("official-item-remove-confirm")->click();
+    EXPECT_TRUE(presentWhenClosed);
+    ASSERT_TRUE(testing::waitUntil([&] { return !workspace().discover.added.contains(testing::officialWritingCheckID); }, "the removal"));
+    EXPECT_EQ(textsOf("extension_removed", "surface"), QStringList { "studio_mine" });
+}
+
+// Presented over the window, the sheet is a modal sheet that Escape closes; the remove-only
+// sheet shows the row's own title.
+TEST_F(OfficialItemEditSheetTest, TheSheetsArePresentedOverTheWindow)
+{
+    store(testing::officialWritingCheckID, {});
+    QPointer<VenkalSheetWindow> sheet = OfficialItemEditSheetWidget::present(window.get(), entry(testing::officialWritingCheckID), services());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    ASSERT_TRUE(sheet->findChild<OfficialItemEditSheetWidget*>());
+    sheet->close();
+    ASSERT_TRUE(testing::waitUntil([&] { return !sheet; }, "the sheet to go"));
+
+    QPointer<VenkalSheetWindow> removeOnly = OfficialItemRemoveOnlySheetWidget::present(
+        window.get(), { "official.gone", "My old action", "puzzlepiece.extension" }, services());
+    ASSERT_TRUE(removeOnly);
+    auto* title = removeOnly->findChild<QWidget*>("official-sheet-title");
+    ASSERT_TRUE(title);
+    removeOnly->findChild<VenkalButtonWidget*>("official-item-done")->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return !removeOnly; }, "the remove-only sheet to go"));
+}
+
+} // namespace
+} // namespace venkal

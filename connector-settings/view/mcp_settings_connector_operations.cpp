@@ -42,6 +42,19 @@ void AppStateMCPSettingsConnectorOperations::setStatusMessage(const QString& mes
     m_state.setVoiceWorkflowStatusMessage(message);
 }
 
+std::optional<bool> AppStateMCPSettingsConnectorOperations::statusIsSuccess() const
+{
+    const std::optional<ToastKind> kind = m_state.voiceWorkflowStatusKind();
+    if (!kind)
+        return std::nullopt;
+    return *kind == ToastKind::success;
+}
+
+std::optional<ConnectedAppTransportKind> AppStateMCPSettingsConnectorOperations::preferredFlomoTransport() const
+{
+    return m_state.preferredConnectedAppTransport(connectedAppID(VoiceWorkflowConnectorKind::flomoMCP));
+}
+
 QCoro::Task<MCPSettingsConnectorOperations::SecretRead> MCPSettingsConnectorOperations::readStoredSecret(
     std::shared_ptr<VoiceWorkflowCredentialStore> credentials, QUuid connectorID)
 {

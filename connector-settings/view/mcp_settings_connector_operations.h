@@ -45,6 +45,10 @@ public:
     virtual InterfaceLanguage interfaceLanguage() const = 0;
     virtual QString statusMessage() const = 0;
     virtual void setStatusMessage(const QString& message) = 0;
+    // Whether the status line is a success or error notice (shown as a toast), or plain text.
+    virtual std::optional<bool> statusIsSuccess() const = 0;
+    // The user's explicit choice of Flomo's transport, if any.
+    virtual std::optional<ConnectedAppTransportKind> preferredFlomoTransport() const = 0;
     virtual QCoro::Task<SecretRead> readSecret(QUuid connectorID) = 0;
 
     virtual QCoro::Task<bool> commitConnectorSettings(QList<VoiceWorkflowConnectorSettingsMutation> mutations,
@@ -88,6 +92,8 @@ public:
     InterfaceLanguage interfaceLanguage() const override;
     QString statusMessage() const override;
     void setStatusMessage(const QString& message) override;
+    std::optional<bool> statusIsSuccess() const override;
+    std::optional<ConnectedAppTransportKind> preferredFlomoTransport() const override;
     QCoro::Task<SecretRead> readSecret(QUuid connectorID) override;
     QCoro::Task<bool> commitConnectorSettings(QList<VoiceWorkflowConnectorSettingsMutation> mutations,
         QSet<QUuid> deletedConnectorIDs, VoiceWorkflowConnectorSettingsMutationScope scope,

@@ -149,6 +149,19 @@ public:
     void setMCPServerImportText(const QString& text);
     QString mcpServerImportSkipMessage(const VoiceWorkflowMCPServerImportSkip& skip) const;
 
+    // The app connection grid: each listed preset's card and the count of connected ones.
+    struct AppCard {
+        bool isConnected = false;
+        bool isEnabled = false;
+    };
+    AppCard appCard(Preset preset) const;
+    QString connectionSummaryText() const;
+    // A card press: Flomo's transport as the user chose it (else its first enabled connector's),
+    // then the preset, a desktop application staged as connected.
+    QCoro::Task<void> selectAppCard(Preset preset);
+    // The setup page was opened outside: a hosting recovery is told.
+    void externalSettingsOpened();
+
     // The learned intent preferences: listed by category, staged clears and resets hidden.
     QList<MCPIntentPreference> visibleIntentPreferences() const;
     QString intentPreferenceDestinationName(const MCPIntentPreference& preference) const;

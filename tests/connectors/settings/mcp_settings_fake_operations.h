@@ -48,6 +48,10 @@ public:
     InterfaceLanguage interfaceLanguage() const override { return language; }
     QString statusMessage() const override { return status; }
     void setStatusMessage(const QString& message) override { status = message; }
+    std::optional<bool> statusSuccess;
+    std::optional<ConnectedAppTransportKind> flomoPreference;
+    std::optional<bool> statusIsSuccess() const override { return statusSuccess; }
+    std::optional<ConnectedAppTransportKind> preferredFlomoTransport() const override { return flomoPreference; }
     QCoro::Task<SecretRead> readSecret(QUuid connectorID) override
     {
         ++keyringReads;

@@ -1,0 +1,400 @@
+#include "connector-settings/forms/mcp_settings_connector_editor_widget.h"
+
+#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/venkal_symbol_catalog.h"
+#include "app/design/controls/venkal_switch_widget.h"
+#include "app/design/controls/venkal_text_field_widget.h"
+#include "connector-settings/view/mcp_settings_connector_operations.h"
+#include "connector-settings/view/mcp_settings_view_model.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QScopeGuard>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+namespace venkal {
+
+namespace {
+
+using Preset = MCPSettingsConnectorPreset;
+
+QLabel* mcpSettingsPlainLabel(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    // Names, titles and endpoints come from outside: never rich text.
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+VenkalButtonWidget* mcpSettingsOutlineButton(const QString& title, const QString& symbol, const QString& name, QWidget* parent)
+{
+    VenkalButtonModel model;
+    model.title = title;
+    model.systemImage = symbol;
+    model.kind = VenkalButtonKind::outline;
+    model.size = VenkalButtonSize::medium;
+    auto* button = new VenkalButtonWidget(model, parent);
+    button->setObjectName(name);
+    return button;
+}
+
+VenkalTextFieldWidget* mcpSettingsTextField(const QString& text, const QString& placeholder, bool isSecure, const QString& name, QWidget* parent)
+{
+    auto* field = new VenkalTextFieldWidget(parent);
+    field->setObjectName(name);
+    field->setPlaceholderText(placeholder);
+    field->setText(text);
+    if (isSecure) {
+        field->setEchoMode(QLineEdit::Password);
+        // A secret never leaves through the clipboard or a drag from this field.
+        field->setContextMenuPolicy(Qt::NoContextMenu);
+        field->setDragEnabled(false);
+    }
+    return field;
+}
+
+bool mcpSettingsPresetTypesEndpoint(Preset preset)
+{
+    return preset == Preset::obsidian || preset == Preset::slack || preset == Preset::linear || preset == Preset::customMCP;
+}
+
+} // namespace
+
+MCPSettingsConnectorEditorWidget::MCPSettingsConnectorEditorWidget(MCPSettingsViewModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("connectorForm"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    connect(&m_model, &MCPSettingsViewModel::changed, this, &MCPSettingsConnectorEditorWidget::sync);
+    sync();
+}
+
+QString MCPSettingsConnectorEditorWidget::layoutSignature() const
+{
+    const MCPSettingsViewState& state = m_model.state();
+    QStringList parts { mcp_settings_preset::id(state.selectedPreset), connectedAppTransportRawValue(state.selectedFlomoTransport),
+        m_model.connector(state.selectedPreset) ? QStringLiteral("saved") : QStringLiteral("new"),
+        state.isLoadingNotionInboxes ? QStringLiteral("loading") : QString(),
+        state.showsNotionInboxChoices ? QString::number(state.notionInboxCandidates.size()) : QString(),
+        state.editorNotionInbox ? state.editorNotionInbox->id : QString(),
+        QString::number(state.mcpServerImportCandidates.size()), QString::number(state.mcpServerImportSkipped.size()),
+        state.isSaving ? QStringLiteral("saving") : QString(), QString::number(int(m_model.language())) };
+    for (const VoiceWorkflowMCPServerImportSkip& skip : state.mcpServerImportSkipped)
+        parts << skip.id();
+    for (const VoiceWorkflowMCPServerImportCandidate& candidate : state.mcpServerImportCandidates)
+        parts << candidate.id();
+    return parts.join(QLatin1Char('\n'));
+}
+
+void MCPSettingsConnectorEditorWidget::sync()
+{
+    const QString signature = layoutSignature();
+    if (signature != m_signature) {
+        m_signature = signature;
+        rebuild();
+        return;
+    }
+    const MCPSettingsViewState& state = m_model.state();
+    const auto keep = [](QLineEdit* field, const QString& value) {
+        if (field && field->text() != value)
+            field->setText(value);
+    };
+    keep(m_name, state.displayName);
+    keep(m_primary, m_model.selectedUsesPrimaryTokenField() ? state.bearerToken : state.endpointOrWebhook);
+    keep(m_bearer, state.bearerToken);
+    if (m_importText && m_importText->toPlainText() != state.mcpServerImportText)
+        m_importText->setPlainText(state.mcpServerImportText);
+}
+
+void MCPSettingsConnectorEditorWidget::rebuild()
+{
+    // The field being typed into keeps the keyboard across the new layout.
+    QString focusedName;
+    int cursor = -1;
+    if (m_content) {
+        if (auto* focused = qobject_cast<QLineEdit*>(QApplication::focusWidget()); focused && m_content->isAncestorOf(focused)) {
+            focusedName = focused->objectName();
+            cursor = focused->cursorPosition();
+        }
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    const auto restoreFocus = qScopeGuard([this, focusedName, cursor] {
+        if (focusedName.isEmpty())
+            return;
+        if (auto* field = m_content->findChild<QLineEdit*>(focusedName)) {
+            field->setFocus(Qt::OtherFocusReason);
+            field->setCursorPosition(cursor);
+        }
+    });
+    m_layout->addWidget(m_content);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    const MCPSettingsViewState& state = m_model.state();
+    const Preset preset = state.selectedPreset;
+    const InterfaceLanguage language = m_model.language();
+    const bool focused = m_model.recoveryFocus().has_value();
+    const bool studio = m_model.presentation() == MCPSettingsPresentation::studio;
+    const bool busy = state.isSaving;
+
+    if (!m_model.showsConnectorEditor()) {
+        // The Google services connect from a voice command's connect card, never from typed text.
+        column->addWidget(mcpSettingsPlainLabel(mcp_settings_preset::endpointPlaceholder(preset, language),
+            QStringLiteral("connectorGoogleNote"), m_content));
+        return;
+    }
+
+    if (preset == Preset::flomo && !focused) {
+        auto* transports = new QHBoxLayout;
+        for (const auto& [transport, title] : { std::pair { ConnectedAppTransportKind::webhook, QStringLiteral("Webhook") },
+                 std::pair { ConnectedAppTransportKind::mcp, QStringLiteral("MCP") } }) {
+            VenkalButtonModel chip;
+            chip.title = title;
+            chip.kind = state.selectedFlomoTransport == transport ? VenkalButtonKind::filled : VenkalButtonKind::outline;
+            chip.size = VenkalButtonSize::small;
+            auto* button = new VenkalButtonWidget(chip, m_content);
+            button->setObjectName(QStringLiteral("flomoTransport-") + connectedAppTransportRawValue(transport));
+            button->setEnabled(!busy);
+            connect(button, &QAbstractButton::clicked, this, [this, transport = transport] {
+                m_model.setSelectedFlomoTransport(transport);
+                QCoro::connect(m_model.applyPreset(Preset::flomo, false), this, [] {});
+            });
+            transports->addWidget(button);
+        }
+        transports->addStretch(1);
+        column->addLayout(transports);
+    }
+
+    if (!focused && !mcp_settings_preset::isLocalApp(preset)) {
+        column->addWidget(mcpSettingsPlainLabel(m_model.localized(QStringLiteral("名称"), QStringLiteral("Name")),
+            QStringLiteral("connectorNameTitle"), m_content));
+        m_name = mcpSettingsTextField(state.displayName, mcp_settings_preset::title(preset, language), false,
+            QStringLiteral("connectorName"), m_content);
+        connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setDisplayName(text); });
+        column->addWidget(m_name);
+    } else {
+        m_name = nullptr;
+    }
+
+    column->addWidget(mcpSettingsPlainLabel(mcp_settings_preset::endpointLabel(preset, language),
+        QStringLiteral("connectorEndpointTitle"), m_content));
+    m_primary = nullptr;
+    if (m_model.selectedUsesPrimaryTokenField() || mcpSettingsPresetTypesEndpoint(preset)) {
+        const bool secret = m_model.selectedUsesPrimaryTokenField();
+        auto* row = new QHBoxLayout;
+        m_primary = mcpSettingsTextField(secret ? state.bearerToken : state.endpointOrWebhook,
+            mcp_settings_preset::endpointPlaceholder(preset, language), secret,
+            secret ? QStringLiteral("connectorToken") : QStringLiteral("connectorEndpoint"), m_content);
+        connect(m_primary, &QLineEdit::textEdited, this, [this, secret](const QString& text) {
+            if (secret)
+                m_model.setBearerToken(text);
+            else
+                m_model.setEndpointOrWebhook(text);
+        });
+        row->addWidget(m_primary, 1);
+        if (preset == Preset::obsidian) {
+            auto* choose = mcpSettingsOutlineButton(m_model.localized(QStringLiteral("选择 Vault"), QStringLiteral("Choose vault")),
+                QString(), QStringLiteral("connectorChooseVault"), m_content);
+            choose->setEnabled(!busy);
+            connect(choose, &QAbstractButton::clicked, this, &MCPSettingsConnectorEditorWidget::chooseVault);
+            row->addWidget(choose);
+        }
+        const QString pasteTitle = secret ? m_model.localized(QStringLiteral("从剪贴板填入 Token"), QStringLiteral("Paste token"))
+            : preset == Preset::obsidian  ? m_model.localized(QStringLiteral("从剪贴板填入路径"), QStringLiteral("Paste path"))
+                                          : m_model.localized(QStringLiteral("从剪贴板填入 Endpoint"), QStringLiteral("Paste endpoint"));
+        auto* paste = mcpSettingsOutlineButton(pasteTitle, "doc.on.clipboard"_symbol, QStringLiteral("connectorPastePrimary"), m_content);
+        paste->setEnabled(!busy);
+        connect(paste, &QAbstractButton::clicked, this, [this, secret, preset] {
+            if (secret) {
+                m_model.pasteBearerTokenFromClipboard();
+                return;
+            }
+            const MCPSettingsViewModel::ClipboardText pasted = m_model.trimmedClipboardText();
+            if (!pasted.text) {
+                m_model.operations().setStatusMessage(
+                    m_model.localized(QStringLiteral("剪贴板里没有可用文本。"), QStringLiteral("No usable text on the clipboard.")));
+                m_model.stateChanged();
+                return;
+            }
+            m_model.setEndpointOrWebhook(*pasted.text);
+            m_model.operations().setStatusMessage(preset == Preset::obsidian
+                    ? m_model.localized(QStringLiteral("已从剪贴板填入路径。"), QStringLiteral("Filled path from clipboard."))
+                    : m_model.localized(QStringLiteral("已从剪贴板填入 MCP Endpoint。"), QStringLiteral("Filled MCP endpoint from clipboard.")));
+            m_model.stateChanged();
+        });
+        row->addWidget(paste);
+        column->addLayout(row);
+    } else {
+        column->addWidget(mcpSettingsPlainLabel(mcp_settings_preset::endpointPlaceholder(preset, language),
+            QStringLiteral("connectorLocalNote"), m_content));
+    }
+
+    if (const std::optional<VoiceWorkflowConnectorConfig> shown = m_model.connector(preset)) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(mcpSettingsPlainLabel(m_model.localized(QStringLiteral("启用连接"), QStringLiteral("Enabled")),
+            QStringLiteral("connectorEnabledTitle"), m_content));
+        row->addStretch(1);
+        auto* enabled = new VenkalSwitchWidget(m_content);
+        enabled->setObjectName(QStringLiteral("connectorEnabled"));
+        enabled->setChecked(m_model.connectorEnabled(*shown));
+        connect(enabled, &QAbstractButton::toggled, this, [this, connector = *shown](bool on) { m_model.setConnectorEnabled(connector, on); });
+        row->addWidget(enabled);
+        column->addLayout(row);
+
+        if (preset == Preset::notion) {
+            auto* inbox = new QHBoxLayout;
+            const QString chosen = state.editorNotionInbox
+                ? state.editorNotionInbox->displayName
+                : m_model.localized(QStringLiteral("尚未设置"), QStringLiteral("Not set"));
+            inbox->addWidget(mcpSettingsPlainLabel(m_model.localized(QStringLiteral("默认 Inbox"), QStringLiteral("Default Inbox")) + QStringLiteral(": ") + chosen,
+                QStringLiteral("notionInbox"), m_content), 1);
+            auto* choose = mcpSettingsOutlineButton(state.isLoadingNotionInboxes
+                    ? m_model.localized(QStringLiteral("正在读取…"), QStringLiteral("Loading…"))
+                    : m_model.localized(QStringLiteral("选择 Inbox"), QStringLiteral("Choose Inbox")),
+                QString(), QStringLiteral("notionChooseInbox"), m_content);
+            choose->setEnabled(!busy && !state.isLoadingNotionInboxes);
+            connect(choose, &QAbstractButton::clicked, this, [this, connector = *shown] { m_model.startNotionInboxLookup(connector); });
+            inbox->addWidget(choose);
+            column->addLayout(inbox);
+            if (state.showsNotionInboxChoices) {
+                for (const VoiceWorkflowNotionInbox& candidate : state.notionInboxCandidates) {
+                    const QString kind = candidate.type == QStringLiteral("database")
+                        ? m_model.localized(QStringLiteral("数据库"), QStringLiteral("Database"))
+                        : m_model.localized(QStringLiteral("页面"), QStringLiteral("Page"));
+                    auto* pick = mcpSettingsOutlineButton(candidate.displayName + QStringLiteral(" · ") + kind, QString(),
+                        QStringLiteral("notionInboxCandidate"), m_content);
+                    connect(pick, &QAbstractButton::clicked, this, [this, candidate] {
+                        m_model.mutableState().editorNotionInbox = candidate;
+                        m_model.mutableState().showsNotionInboxChoices = false;
+                        m_model.stateChanged();
+                    });
+                    column->addWidget(pick);
+                }
+            }
+        }
+    }
+
+    if (preset == Preset::customMCP) {
+        column->addWidget(mcpSettingsPlainLabel(m_model.localized(QStringLiteral("Bearer Token（可选）"), QStringLiteral("Bearer Token (optional)")),
+            QStringLiteral("connectorBearerTitle"), m_content));
+        auto* row = new QHBoxLayout;
+        m_bearer = mcpSettingsTextField(state.bearerToken,
+            m_model.localized(QStringLiteral("如果 MCP Server 需要鉴权，填这里"), QStringLiteral("Add this if your MCP server requires auth")), true,
+            QStringLiteral("connectorBearer"), m_content);
+        connect(m_bearer, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setBearerToken(text); });
+        row->addWidget(m_bearer, 1);
+        auto* paste = mcpSettingsOutlineButton(m_model.localized(QStringLiteral("从剪贴板填入 Token"), QStringLiteral("Paste token")),
+            "doc.on.clipboard"_symbol, QStringLiteral("connectorPasteBearer"), m_content);
+        paste->setEnabled(!busy);
+        connect(paste, &QAbstractButton::clicked, this, [this] { m_model.pasteBearerTokenFromClipboard(); });
+        row->addWidget(paste);
+        column->addLayout(row);
+        if (!focused && !studio) {
+            column->addWidget(mcpSettingsPlainLabel(
+                m_model.localized(QStringLiteral("从 mcpServers JSON 导入"), QStringLiteral("Import mcpServers JSON"))
+                    + (state.mcpServerImportCandidates.isEmpty() ? QString() : QStringLiteral("  ") + QString::number(state.mcpServerImportCandidates.size())),
+                QStringLiteral("mcpImportTitle"), m_content));
+            m_importText = new QPlainTextEdit(m_content);
+            m_importText->setObjectName(QStringLiteral("mcpImportText"));
+            m_importText->setMinimumHeight(84);
+            m_importText->setPlainText(state.mcpServerImportText);
+            connect(m_importText, &QPlainTextEdit::textChanged, this, [this] {
+                if (m_importText && m_importText->toPlainText() != m_model.state().mcpServerImportText)
+                    m_model.setMCPServerImportText(m_importText->toPlainText());
+            });
+            column->addWidget(m_importText);
+            auto* buttons = new QHBoxLayout;
+            auto* read = mcpSettingsOutlineButton(m_model.localized(QStringLiteral("从剪贴板读取 JSON"), QStringLiteral("Read JSON from clipboard")),
+                "doc.on.clipboard"_symbol, QStringLiteral("mcpImportRead"), m_content);
+            read->setEnabled(!busy);
+            connect(read, &QAbstractButton::clicked, this, [this] { QCoro::connect(m_model.importMCPServersJSONFromClipboard(), this, [] {}); });
+            auto* parse = mcpSettingsOutlineButton(m_model.localized(QStringLiteral("解析 JSON"), QStringLiteral("Parse JSON")),
+                "curlybraces"_symbol, QStringLiteral("mcpImportParse"), m_content);
+            parse->setEnabled(!busy && !state.mcpServerImportText.trimmed().isEmpty());
+            connect(parse, &QAbstractButton::clicked, this, [this] { QCoro::connect(m_model.parseMCPServersImportText(true), this, [] {}); });
+            buttons->addWidget(read);
+            buttons->addWidget(parse);
+            buttons->addStretch(1);
+            column->addLayout(buttons);
+            for (const VoiceWorkflowMCPServerImportCandidate& candidate : state.mcpServerImportCandidates) {
+                auto* candidateRow = new QHBoxLayout;
+                // The candidate's token stays in memory: rows show its name and address only.
+                candidateRow->addWidget(mcpSettingsPlainLabel(candidate.name + QLatin1Char('\n') + candidate.endpointURLString,
+                    QStringLiteral("mcpImportCandidate"), m_content), 1);
+                auto* fill = mcpSettingsOutlineButton(m_model.localized(QStringLiteral("填入"), QStringLiteral("Fill")), QString(),
+                    QStringLiteral("mcpImportFill"), m_content);
+                fill->setEnabled(!busy);
+                connect(fill, &QAbstractButton::clicked, this, [this, candidate] {
+                    QCoro::connect(m_model.applyMCPServerImportCandidate(candidate), this, [] {});
+                });
+                candidateRow->addWidget(fill);
+                column->addLayout(candidateRow);
+            }
+            for (const VoiceWorkflowMCPServerImportSkip& skip : state.mcpServerImportSkipped)
+                column->addWidget(mcpSettingsPlainLabel(m_model.mcpServerImportSkipMessage(skip), QStringLiteral("mcpImportSkipped"), m_content));
+        } else {
+            m_importText = nullptr;
+        }
+    } else {
+        m_bearer = nullptr;
+        m_importText = nullptr;
+    }
+
+    auto* actions = new QHBoxLayout;
+    if (!focused && !studio) {
+        auto* smart = mcpSettingsOutlineButton(m_model.localized(QStringLiteral("智能粘贴"), QStringLiteral("Smart paste")),
+            "wand.and.stars"_symbol, QStringLiteral("smartPaste"), m_content);
+        smart->setEnabled(!busy);
+        connect(smart, &QAbstractButton::clicked, this, [this] { QCoro::connect(m_model.smartPasteFromClipboard(), this, [] {}); });
+        actions->addWidget(smart);
+    }
+    if (const std::optional<QUrl> page = mcp_settings_preset::setupURL(preset)) {
+        auto* open = mcpSettingsOutlineButton(mcp_settings_preset::setupButtonTitle(preset, language), QString(),
+            QStringLiteral("connectorSetupPage"), m_content);
+        connect(open, &QAbstractButton::clicked, this, [this, url = *page] {
+            if (QDesktopServices::openUrl(url))
+                m_model.externalSettingsOpened();
+        });
+        actions->addWidget(open);
+    }
+    actions->addStretch(1);
+    column->addLayout(actions);
+}
+
+void MCPSettingsConnectorEditorWidget::chooseVault()
+{
+    if (m_hooks.suspend)
+        m_hooks.suspend();
+    std::optional<QString> chosen;
+    if (m_chooser) {
+        chosen = m_chooser(this);
+    } else {
+        QFileDialog dialog(this, mcp_settings_preset::endpointPlaceholder(Preset::obsidian, m_model.language()));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        dialog.setModal(true);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().front();
+    }
+    if (m_hooks.resume)
+        m_hooks.resume();
+    if (!chosen || (m_hooks.isCurrent && !m_hooks.isCurrent()))
+        return;
+    m_model.setEndpointOrWebhook(*chosen);
+    m_model.operations().setStatusMessage(m_model.localized(QStringLiteral("已选择 Obsidian Vault。"), QStringLiteral("Obsidian vault selected.")));
+    m_model.stateChanged();
+}
+
+} // namespace venkal

@@ -1,0 +1,157 @@
+#include "connector-settings/view/mcp_settings_app_card_widget.h"
+
+#include "app/design/venkal_symbol_catalog.h"
+#include "app/shell/tarvo_palette.h"
+#include "app/shell/tarvo_palette_values.h"
+#include "connector-settings/view/mcp_settings_view_model.h"
+#include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace venkal {
+
+namespace {
+
+using Preset = MCPSettingsConnectorPreset;
+
+constexpr qreal mcpSettingsCardPadding = 12.0;
+constexpr qreal mcpSettingsCardLogo = 34.0;
+constexpr qreal mcpSettingsCardBadge = 32.0;
+
+QFont mcpSettingsCardFont(qreal pixelSize, QFont::Weight weight)
+{
+    QFont font(QStringLiteral("Figtree"));
+    font.setPixelSize(qRound(pixelSize));
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace
+
+MCPSettingsAppCardWidget::MCPSettingsAppCardWidget(MCPSettingsViewModel& model, Preset preset, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_model(model)
+    , m_preset(preset)
+{
+    setObjectName(QStringLiteral("appCard-") + mcp_settings_preset::id(preset));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize MCPSettingsAppCardWidget::sizeHint() const { return QSize(180, 64); }
+
+QSize MCPSettingsAppCardWidget::minimumSizeHint() const { return QSize(158, 64); }
+
+QColor MCPSettingsAppCardWidget::statusColor(bool isConnected, bool isEnabled, Preset preset)
+{
+    const TarvoPalette& palette = TarvoPalette::shared();
+    if (isConnected)
+        return isEnabled ? palette.success() : palette.current().textTertiary;
+    if (preset == Preset::notion && palette.mode() != TarvoAppearanceMode::light)
+        return palette.current().textPrimary;
+    return mcp_settings_preset::brandColor(preset);
+}
+
+QColor MCPSettingsAppCardWidget::selectedStrokeColor(const QColor& status, Preset preset)
+{
+    if (preset == Preset::customMCP)
+        return QColor(154, 168, 255);
+    QColor stroke = status;
+    stroke.setAlphaF(0.92f);
+    return stroke;
+}
+
+void MCPSettingsAppCardWidget::paintPresetLogo(QPainter& painter, const QRectF& frame, Preset preset, const QString& title)
+{
+    const TarvoPaletteValues& colours = TarvoPalette::shared().current();
+    QPainterPath tile;
+    if (const std::optional<QString> resource = mcp_settings_preset::officialIconResourceName(preset)) {
+        tile.addRoundedRect(frame, 4, 4);
+        const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        if (const std::optional<QImage> icon = VoiceWorkflowAppIconAsset::image(*resource, qRound(frame.width() * scale))) {
+            painter.save();
+            painter.setClipPath(tile);
+            painter.drawImage(frame, *icon);
+            painter.restore();
+        } else {
+            painter.fillPath(tile, colours.neutralFill);
+            painter.setPen(colours.textPrimary);
+            painter.setFont(mcpSettingsCardFont(16, QFont::Bold));
+            painter.drawText(frame, Qt::AlignCenter, title.left(1));
+        }
+        QColor hairline(Qt::white);
+        hairline.setAlphaF(0.1f);
+        painter.setPen(QPen(hairline, 0.8));
+        painter.drawPath(tile);
+        return;
+    }
+    tile.addRoundedRect(frame, 12, 12);
+    painter.fillPath(tile, colours.brandSoft);
+    QColor stroke = colours.brandDeep;
+    stroke.setAlphaF(0.28f);
+    painter.setPen(QPen(stroke, 1));
+    painter.drawPath(tile);
+    VenkalSymbolCatalog::shared().paint(painter, frame, "point.3.connected.trianglepath.dotted"_symbol, colours.brandDeep, 16);
+}
+
+void MCPSettingsAppCardWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const TarvoPalette& palette = TarvoPalette::shared();
+    const TarvoPaletteValues& colours = palette.current();
+    const MCPSettingsViewModel::AppCard card = m_model.appCard(m_preset);
+    const bool isSelected = m_model.state().selectedPreset == m_preset;
+    const QColor status = statusColor(card.isConnected, card.isEnabled, m_preset);
+
+    const QRectF bounds = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, 12, 12);
+    painter.fillPath(shape, colours.card);
+    painter.setPen(isSelected ? QPen(selectedStrokeColor(status, m_preset), 1.5) : QPen(palette.outline(), 1));
+    painter.drawPath(shape);
+    if (hasFocus()) {
+        painter.setPen(QPen(palette.highlightStroke(), 2));
+        painter.drawPath(shape);
+    }
+
+    const QRectF logo(bounds.left() + mcpSettingsCardPadding, bounds.center().y() - mcpSettingsCardLogo / 2, mcpSettingsCardLogo,
+        mcpSettingsCardLogo);
+    QColor shadow = status;
+    shadow.setAlphaF(card.isConnected || isSelected ? 0.2f : 0.06f);
+    QPainterPath shadowShape;
+    shadowShape.addRoundedRect(logo.translated(0, 3).adjusted(-2, -2, 2, 2), 8, 8);
+    painter.fillPath(shadowShape, shadow);
+    const QString title = mcp_settings_preset::title(m_preset, m_model.language());
+    paintPresetLogo(painter, logo, m_preset, title);
+
+    const QRectF badge(bounds.right() - mcpSettingsCardPadding - mcpSettingsCardBadge, bounds.center().y() - mcpSettingsCardBadge / 2,
+        mcpSettingsCardBadge, mcpSettingsCardBadge);
+    QPainterPath badgeShape;
+    badgeShape.addRoundedRect(badge, 4, 4);
+    painter.setPen(QPen(palette.outline(), 1));
+    painter.drawPath(badgeShape);
+    const QString symbol = !card.isConnected ? "plus.circle"_symbol
+        : card.isEnabled                     ? "checkmark.circle.fill"_symbol
+                                             : "pause.circle.fill"_symbol;
+    VenkalSymbolCatalog::shared().paint(painter, badge, symbol, card.isConnected ? colours.textPrimary : colours.textSecondary, 16);
+
+    const qreal textLeft = logo.right() + 12;
+    const QRectF text(textLeft, bounds.top() + mcpSettingsCardPadding, badge.left() - 8 - textLeft,
+        bounds.height() - 2 * mcpSettingsCardPadding);
+    painter.setPen(colours.textPrimary);
+    painter.setFont(mcpSettingsCardFont(16, QFont::Medium));
+    const QFontMetricsF titleMetrics(painter.font());
+    painter.drawText(QRectF(text.left(), text.top(), text.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        titleMetrics.elidedText(title, Qt::ElideRight, text.width()));
+    painter.setPen(colours.textSecondary);
+    painter.setFont(mcpSettingsCardFont(12, QFont::Normal));
+    const QFontMetricsF methodMetrics(painter.font());
+    painter.drawText(QRectF(text.left(), text.top() + titleMetrics.height() + 4, text.width(), methodMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        methodMetrics.elidedText(mcp_settings_preset::connectionMethodLabel(m_preset, m_model.language()), Qt::ElideRight, text.width()));
+}
+
+} // namespace venkal

@@ -1,0 +1,296 @@
+#include "connector-settings/view/mcp_settings_view_widget.h"
+
+#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/venkal_symbol_catalog.h"
+#include "app/design/feedback/venkal_toast_widget.h"
+#include "app/shell/tarvo_palette.h"
+#include "app/shell/tarvo_palette_values.h"
+#include "app/workflows/voice_workflow_intent_category.h"
+#include "connector-settings/forms/mcp_settings_connector_editor_widget.h"
+#include "connector-settings/view/mcp_settings_app_card_widget.h"
+#include "connector-settings/view/mcp_settings_connector_operations.h"
+#include "connector-settings/view/mcp_settings_view_model.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+namespace venkal {
+
+namespace {
+
+using Preset = MCPSettingsConnectorPreset;
+
+QLabel* mcpSettingsViewLabel(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+VenkalButtonWidget* mcpSettingsActionButton(
+    const QString& title, const QString& symbol, bool prominent, const QString& name, QWidget* parent)
+{
+    VenkalButtonModel model;
+    model.title = title;
+    model.systemImage = symbol;
+    model.kind = prominent ? VenkalButtonKind::filled : VenkalButtonKind::outline;
+    model.size = VenkalButtonSize::small;
+    auto* button = new VenkalButtonWidget(model, parent);
+    button->setObjectName(name);
+    return button;
+}
+
+// A block whose content is made again: the old content leaves before the new one is laid out.
+QWidget* mcpSettingsFreshBlock(QPointer<QWidget>& block, QWidget* host)
+{
+    if (block) {
+        block->hide();
+        block->deleteLater();
+    }
+    block = new QWidget(host);
+    host->layout()->addWidget(block);
+    return block;
+}
+
+constexpr int mcpSettingsCardMinimumWidth = 158;
+constexpr int mcpSettingsGridSpacing = 12;
+
+} // namespace
+
+MCPSettingsViewWidget::MCPSettingsViewWidget(MCPSettingsViewModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("mcpSettingsView"));
+    m_column = new QVBoxLayout(this);
+    const bool section = m_model.presentation() == MCPSettingsPresentation::formSection;
+    m_column->setContentsMargins(0, section ? 4 : 0, 0, section ? 4 : 0);
+    m_column->setSpacing(16);
+    if (section)
+        m_column->addWidget(mcpSettingsViewLabel(m_model.sectionTitle(), QStringLiteral("sectionTitle"), this));
+
+    const bool focused = m_model.recoveryFocus().has_value();
+    if (!focused) {
+        auto* header = new QHBoxLayout;
+        header->setSpacing(8);
+        m_title = mcpSettingsViewLabel(m_model.localized(QStringLiteral("应用"), QStringLiteral("App")), QStringLiteral("gridTitle"), this);
+        m_summary = mcpSettingsViewLabel(QString(), QStringLiteral("gridSummary"), this);
+        header->addWidget(m_title);
+        header->addWidget(m_summary);
+        header->addStretch(1);
+        m_column->addLayout(header);
+        m_grid = new QWidget(this);
+        m_gridLayout = new QGridLayout(m_grid);
+        m_gridLayout->setContentsMargins(0, 0, 0, 0);
+        m_gridLayout->setSpacing(mcpSettingsGridSpacing);
+        for (Preset preset : mcp_settings_preset::allCases()) {
+            auto* card = new MCPSettingsAppCardWidget(m_model, preset, m_grid);
+            connect(card, &QAbstractButton::clicked, this, [this, preset] { QCoro::connect(m_model.selectAppCard(preset), this, [] {}); });
+            m_cards.append(card);
+        }
+        m_column->addWidget(m_grid);
+    }
+    m_editor = new MCPSettingsConnectorEditorWidget(m_model, this);
+    m_column->addWidget(m_editor);
+    if (!focused) {
+        m_hint = mcpSettingsViewLabel(QString(), QStringLiteral("connectorHelpLine"), this);
+        m_column->addWidget(m_hint);
+        for (QWidget** host : { &m_actionsHost, &m_preferencesHost, &m_statusHost }) {
+            *host = new QWidget(this);
+            auto* hostLayout = new QVBoxLayout(*host);
+            hostLayout->setContentsMargins(0, 0, 0, 0);
+            m_column->addWidget(*host);
+        }
+    }
+    m_column->addStretch(1);
+    connect(&m_model, &MCPSettingsViewModel::changed, this, &MCPSettingsViewWidget::sync);
+    connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, qOverload<>(&QWidget::update));
+    layOutCards();
+    sync();
+}
+
+MCPSettingsViewWidget::~MCPSettingsViewWidget()
+{
+    if (m_appeared)
+        m_model.settingsViewDisappeared();
+}
+
+void MCPSettingsViewWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    m_model.initializeSettingsView();
+}
+
+void MCPSettingsViewWidget::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Only a hide of this view itself, not of a window it is shown in being minimised.
+    if (!m_appeared || !isHidden())
+        return;
+    m_appeared = false;
+    m_model.settingsViewDisappeared();
+}
+
+void MCPSettingsViewWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layOutCards();
+}
+
+void MCPSettingsViewWidget::layOutCards()
+{
+    if (!m_gridLayout)
+        return;
+    const int available = std::max(width(), mcpSettingsCardMinimumWidth);
+    const int columns = std::max(1, (available + mcpSettingsGridSpacing) / (mcpSettingsCardMinimumWidth + mcpSettingsGridSpacing));
+    if (columns == m_gridColumns)
+        return;
+    m_gridColumns = columns;
+    for (MCPSettingsAppCardWidget* card : std::as_const(m_cards))
+        m_gridLayout->removeWidget(card);
+    for (int index = 0; index < m_cards.size(); ++index)
+        m_gridLayout->addWidget(m_cards[index], index / columns, index % columns);
+}
+
+void MCPSettingsViewWidget::sync()
+{
+    if (m_summary)
+        m_summary->setText(m_model.connectionSummaryText());
+    for (MCPSettingsAppCardWidget* card : std::as_const(m_cards))
+        card->update();
+    if (m_hint) {
+        const bool showsHint = m_model.presentation() == MCPSettingsPresentation::formSection && m_model.showsConnectorEditor();
+        m_hint->setVisible(showsHint);
+        m_hint->setText(mcp_settings_preset::setupHint(m_model.state().selectedPreset, m_model.language()));
+    }
+    if (m_actionsHost) {
+        rebuildActions();
+        rebuildPreferences();
+        rebuildStatus();
+    }
+}
+
+void MCPSettingsViewWidget::rebuildActions()
+{
+    QWidget* block = mcpSettingsFreshBlock(m_actions, m_actionsHost);
+    if (!m_model.showsConnectorActions()) {
+        block->hide();
+        return;
+    }
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    const MCPSettingsViewState& state = m_model.state();
+    const std::optional<VoiceWorkflowConnectorConfig> shown = m_model.connector(state.selectedPreset);
+    if (m_model.showsSaveButton()) {
+        auto* save = mcpSettingsActionButton(state.isSaving ? m_model.localized(QStringLiteral("保存中"), QStringLiteral("Saving"))
+                                                            : m_model.saveConnectorButtonTitle(),
+            "checkmark"_symbol, true, QStringLiteral("connectorSave"), block);
+        save->setEnabled(!state.isSaving && m_model.canSaveSelectedConnector());
+        connect(save, &QAbstractButton::clicked, this, [this] { QCoro::connect(m_model.saveConnector(), this, [] {}); });
+        row->addWidget(save);
+    }
+    if (shown) {
+        auto* test = mcpSettingsActionButton(state.isTestingConnector
+                ? m_model.localized(QStringLiteral("测试中"), QStringLiteral("Testing"))
+                : m_model.localized(QStringLiteral("测试连接"), QStringLiteral("Test connection")),
+            "bolt.fill"_symbol, false, QStringLiteral("connectorTest"), block);
+        test->setEnabled(!state.isSaving && !state.isTestingConnector);
+        connect(test, &QAbstractButton::clicked, this, [this, connector = *shown] { QCoro::connect(m_model.testConnector(connector), this, [] {}); });
+        row->addWidget(test);
+    }
+    auto* reset = mcpSettingsActionButton(m_model.localized(QStringLiteral("重置偏好"), QStringLiteral("Reset")),
+        "arrow.counterclockwise"_symbol, false, QStringLiteral("connectorReset"), block);
+    reset->setEnabled(!state.isSaving);
+    connect(reset, &QAbstractButton::clicked, this, [this] { m_model.resetPreferences(); });
+    row->addWidget(reset);
+    if (shown) {
+        auto* remove = mcpSettingsActionButton(m_model.localized(QStringLiteral("删除连接"), QStringLiteral("Delete")), "trash"_symbol,
+            false, QStringLiteral("connectorDelete"), block);
+        remove->setEnabled(!state.isSaving);
+        connect(remove, &QAbstractButton::clicked, this, [this, connector = *shown] { QCoro::connect(m_model.deleteConnector(connector), this, [] {}); });
+        row->addWidget(remove);
+    }
+    row->addStretch(1);
+    column->addLayout(row);
+    if (m_model.showsSafetyNote())
+        column->addWidget(mcpSettingsViewLabel(m_model.actionSafetyCopy(), QStringLiteral("actionSafetyCopy"), block));
+}
+
+void MCPSettingsViewWidget::rebuildPreferences()
+{
+    QWidget* block = mcpSettingsFreshBlock(m_preferences, m_preferencesHost);
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    header->addWidget(mcpSettingsViewLabel(m_model.intentPreferencesTitle(), QStringLiteral("preferencesTitle"), block));
+    header->addStretch(1);
+    const QString count = m_model.intentPreferencesCount();
+    if (!count.isEmpty())
+        header->addWidget(mcpSettingsViewLabel(count, QStringLiteral("preferencesCount"), block));
+    column->addLayout(header);
+    const QList<MCPIntentPreference> visible = m_model.visibleIntentPreferences();
+    if (visible.isEmpty()) {
+        column->addWidget(mcpSettingsViewLabel(m_model.intentPreferencesEmptyNote(), QStringLiteral("preferencesEmpty"), block));
+        return;
+    }
+    for (const MCPIntentPreference& preference : visible) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(10);
+        const QString route = m_model.intentPreferenceDestinationName(preference) + QStringLiteral(" · ") + preference.toolName;
+        row->addWidget(mcpSettingsViewLabel(voice_workflow_intent_category::title(preference.intentCategory, m_model.language())
+                + QLatin1Char('\n') + route,
+            QStringLiteral("preferenceRow"), block), 1);
+        row->addWidget(mcpSettingsViewLabel(m_model.intentPreferenceHits(preference), QStringLiteral("preferenceHits"), block));
+        auto* clear = mcpSettingsActionButton(m_model.intentPreferenceClearTitle(), "xmark"_symbol, false,
+            QStringLiteral("preferenceClear"), block);
+        clear->setEnabled(!m_model.state().isSaving);
+        connect(clear, &QAbstractButton::clicked, this,
+            [this, category = preference.intentCategory] { m_model.clearIntentPreferenceCategory(category); });
+        row->addWidget(clear);
+        column->addLayout(row);
+    }
+}
+
+void MCPSettingsViewWidget::rebuildStatus()
+{
+    QWidget* block = mcpSettingsFreshBlock(m_status, m_statusHost);
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    const QString message = m_model.operations().statusMessage();
+    if (message.isEmpty()) {
+        block->hide();
+        return;
+    }
+    const std::optional<bool> success = m_model.operations().statusIsSuccess();
+    if (!success) {
+        QLabel* plain = mcpSettingsViewLabel(message, QStringLiteral("statusMessage"), block);
+        plain->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(plain);
+        return;
+    }
+    VenkalToastModel toast;
+    toast.kind = *success ? VenkalToastModel::Kind::success : VenkalToastModel::Kind::error;
+    toast.message = message;
+    toast.dismissLabel = m_model.localized(QStringLiteral("关闭提示"), QStringLiteral("Dismiss"));
+    toast.onDismiss = [this] {
+        m_model.operations().setStatusMessage(QString());
+        m_model.stateChanged();
+    };
+    auto* shown = new VenkalToastWidget(toast, block);
+    shown->setObjectName(QStringLiteral("statusToast"));
+    column->addWidget(shown);
+}
+
+} // namespace venkal

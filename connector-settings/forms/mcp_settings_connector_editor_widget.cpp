@@ -4,6 +4,8 @@
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/controls/venkal_switch_widget.h"
 #include "app/design/controls/venkal_text_field_widget.h"
+#include "app/shell/tarvo_palette.h"
+#include "app/shell/tarvo_palette_values.h"
 #include "connector-settings/view/mcp_settings_connector_operations.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
 
@@ -31,6 +33,9 @@ QLabel* mcpSettingsPlainLabel(const QString& text, const QString& name, QWidget*
     // Names, titles and endpoints come from outside: never rich text.
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, TarvoPalette::shared().current().textSecondary);
+    label->setPalette(colours);
     return label;
 }
 

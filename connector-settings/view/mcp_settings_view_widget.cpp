@@ -30,6 +30,9 @@ QLabel* mcpSettingsViewLabel(const QString& text, const QString& name, QWidget* 
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, TarvoPalette::shared().current().textSecondary);
+    label->setPalette(colours);
     return label;
 }
 
@@ -66,6 +69,7 @@ constexpr int mcpSettingsGridSpacing = 12;
 MCPSettingsViewWidget::MCPSettingsViewWidget(MCPSettingsViewModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
+    , m_modelAlive(&model)
 {
     setObjectName(QStringLiteral("mcpSettingsView"));
     m_column = new QVBoxLayout(this);
@@ -117,7 +121,7 @@ MCPSettingsViewWidget::MCPSettingsViewWidget(MCPSettingsViewModel& model, QWidge
 
 MCPSettingsViewWidget::~MCPSettingsViewWidget()
 {
-    if (m_appeared)
+    if (m_appeared && m_modelAlive)
         m_model.settingsViewDisappeared();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connector-settings/view/mcp_settings_view_model.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -39,6 +41,8 @@ private:
     void rebuildStatus();
 
     MCPSettingsViewModel& m_model;
+    // A model that went first (its owner ended before this view) is not told of the end.
+    QPointer<MCPSettingsViewModel> m_modelAlive;
     QVBoxLayout* m_column = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_summary = nullptr;

@@ -1,6 +1,7 @@
 #include "tools/uicheck/uicheck_views.h"
 #include "tools/uicheck/uicheck_dictionary_views.h"
 #include "tools/uicheck/uicheck_common_text_views.h"
+#include "tools/uicheck/uicheck_connection_settings_views.h"
 #include "tools/uicheck/uicheck_learning_card_views.h"
 #include "tools/uicheck/uicheck_history_views.h"
 #include "tools/uicheck/uicheck_history_word_fix_view.h"
@@ -463,6 +464,14 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("history-detail-sheet"),
          [](QWidget* h, const QString& l, const QSize&) { historyDetailSheetView(h, l); }},
         {QStringLiteral("dictionary-glossary"), [](QWidget* h, const QString& l, const QSize&) { dictionaryGlossaryView(h, l); }},
+        {QStringLiteral("connection-settings-form"), [](QWidget* h, const QString& l, const QSize&) {
+             connectionSettingsView(h, l, ConnectionSettingsSample::formSection); }},
+        {QStringLiteral("connection-settings-notion-focus"), [](QWidget* h, const QString& l, const QSize&) {
+             connectionSettingsView(h, l, ConnectionSettingsSample::notionFocus); }},
+        {QStringLiteral("connection-settings-remote-import"), [](QWidget* h, const QString& l, const QSize&) {
+             connectionSettingsView(h, l, ConnectionSettingsSample::remoteImport); }},
+        {QStringLiteral("connection-settings-flomo"), [](QWidget* h, const QString& l, const QSize&) {
+             connectionSettingsView(h, l, ConnectionSettingsSample::flomo); }},
         {QStringLiteral("learning-card-toast-legacy"), [](QWidget* h, const QString& l, const QSize&) {
              learningCardHUDView(h, l, LearningCardSampleFormat::legacy, LearningCardHUDSample::toast); }},
         {QStringLiteral("learning-card-toast-compact"), [](QWidget* h, const QString& l, const QSize&) {

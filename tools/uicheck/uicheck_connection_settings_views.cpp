@@ -1,0 +1,111 @@
+#include "tools/uicheck/uicheck_connection_settings_views.h"
+
+#include "connector-settings/view/mcp_settings_view_model.h"
+#include "connector-settings/view/mcp_settings_view_widget.h"
+#include "connector-settings/view/starter_pack_settings_save_coordinator.h"
+#include "tests/connectors/settings/mcp_settings_fake_operations.h"
+#include "tools/uicheck/uicheck_shell_views.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QTimeZone>
+
+#include <qcoro/qcorotask.h>
+
+namespace venkal::uicheck {
+
+namespace {
+
+using Kind = VoiceWorkflowConnectorKind;
+
+VoiceWorkflowConnectorConfig uicheckConnector(Kind kind, const QString& name, bool enabled = true)
+{
+    VoiceWorkflowConnectorConfig made;
+    made.id = QUuid::createUuid();
+    made.kind = kind;
+    made.displayName = name;
+    made.isEnabled = enabled;
+    made.createdAt = QDateTime(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc());
+    made.updatedAt = made.createdAt;
+    return made;
+}
+
+// The view's operations and coordinator live as long as the host.
+struct UicheckConnectionSettings : QObject {
+    MCPSettingsFakeOperations operations;
+    StarterPackSettingsSaveCoordinator coordinator;
+};
+
+} // namespace
+
+void connectionSettingsView(QWidget* host, const QString& language, ConnectionSettingsSample sample)
+{
+    auto* owner = new UicheckConnectionSettings;
+    owner->setParent(host);
+    MCPSettingsFakeOperations& operations = owner->operations;
+    operations.language = uicheckLanguage(language);
+    const VoiceWorkflowConnectorConfig notes = uicheckConnector(Kind::appleNotes, QString());
+    const VoiceWorkflowConnectorConfig todoist = uicheckConnector(Kind::todoistAPI, QStringLiteral("Todoist"), false);
+    VoiceWorkflowConnectorConfig notion = uicheckConnector(Kind::notionAPI, QStringLiteral("Team Notion"));
+    notion.notionInbox = VoiceWorkflowNotionInbox { QStringLiteral("database"), QStringLiteral("db-1"), QStringLiteral("Inbox"), std::nullopt };
+    VoiceWorkflowConnectorConfig webhook = uicheckConnector(Kind::flomoMCP, QStringLiteral("Flomo"));
+    webhook.connectedAppTransport = ConnectedAppTransportKind::webhook;
+    VoiceWorkflowConnectorConfig flomoMCP = uicheckConnector(Kind::flomoMCP, QStringLiteral("Flomo MCP"), false);
+    flomoMCP.connectedAppTransport = ConnectedAppTransportKind::mcp;
+    operations.saved = { notes, todoist, notion };
+    operations.storeSecret(todoist.id, QStringLiteral("uicheck-todoist-token"));
+    operations.storeSecret(notion.id, QStringLiteral("secret_uicheck"));
+
+    MCPSettingsViewModel::Inputs inputs;
+    inputs.presentation = MCPSettingsPresentation::embedded;
+    inputs.saveCoordinator = &owner->coordinator;
+    inputs.clipboardText = [] { return std::optional<QString>(); };
+    switch (sample) {
+    case ConnectionSettingsSample::formSection: {
+        inputs.presentation = MCPSettingsPresentation::formSection;
+        inputs.saveCoordinator = nullptr;
+        MCPIntentPreference preference;
+        preference.intentCategory = VoiceWorkflowIntentCategory::task;
+        preference.mcpServerID = todoist.id.toString(QUuid::WithoutBraces);
+        preference.toolName = QStringLiteral("todoist.create_task");
+        preference.lastUsedAt = notes.createdAt;
+        preference.hitCount = 4;
+        operations.preferences = { preference };
+        operations.status = operations.language == InterfaceLanguage::chinese ? QStringLiteral("已保存连接。")
+                                                                             : QStringLiteral("Connection saved.");
+        operations.statusSuccess = true;
+        break;
+    }
+    case ConnectionSettingsSample::notionFocus:
+        inputs.recoveryFocus = VozudiRidiConnectionSettingsFocus::Option { Kind::notionAPI, notion.id };
+        inputs.recoveryRequest = VozudiRidiConnectionRecoveryRequest {};
+        break;
+    case ConnectionSettingsSample::remoteImport:
+    case ConnectionSettingsSample::flomo: break;
+    }
+    if (sample == ConnectionSettingsSample::flomo)
+        operations.saved = { notes, webhook, flomoMCP };
+
+    auto* model = new MCPSettingsViewModel(operations, std::move(inputs), owner);
+    auto* view = new MCPSettingsViewWidget(*model, host);
+    view->setFixedWidth(640);
+    static_cast<QBoxLayout*>(host->layout())->addWidget(view, 0, Qt::AlignHCenter);
+    view->show();
+    QCoreApplication::processEvents();
+    if (sample == ConnectionSettingsSample::formSection)
+        QCoro::waitFor(model->applyPreset(MCPSettingsConnectorPreset::todoist, false));
+    if (sample == ConnectionSettingsSample::remoteImport) {
+        QCoro::waitFor(model->applyPreset(MCPSettingsConnectorPreset::customMCP, false));
+        model->setMCPServerImportText(QStringLiteral(
+            "{\"mcpServers\": {\"team_docs\": {\"url\": \"https://mcp.example.org/mcp\", \"headers\": {\"Authorization\": "
+            "\"Bearer sk-uicheck\"}}, \"local_files\": {\"command\": \"npx\", \"args\": [\"files-server\"]}}}"));
+        QCoro::waitFor(model->parseMCPServersImportText(true));
+    }
+    if (sample == ConnectionSettingsSample::flomo) {
+        model->setSelectedFlomoTransport(ConnectedAppTransportKind::webhook);
+        QCoro::waitFor(model->applyPreset(MCPSettingsConnectorPreset::flomo, false));
+    }
+    QCoreApplication::processEvents();
+}
+
+} // namespace venkal::uicheck

@@ -33,12 +33,14 @@
 #include "dictation/hotkeys/desktop_hotkey_center.h"
 #include "dictation/hotkeys/desktop_input_session.h"
 #include "dictation/polish/clients/live_backend_clients_hub_service.h"
+#include "studio/sheets/official_sheet_makers.h"
 #include "voice-commands/backend/live_voice_command_backend_clients.h"
 #include "dictation/recording/recording_control_service.h"
 #include "audio/audio_recorder.h"
 #include "assistants/sync/custom_agent_remote_sync.h"
 #include "discover/discover_flow_host.h"
 #include "content-action-flows/hub/content_action_program_hub_service.h"
+#include "content-action-flows/settings/content_action_settings_card.h"
 #include "voice-command-flow/cast/cast_coordinator.h"
 #include "content-actions/ledger/content_action_effect_ledger.h"
 #include "catalog/official_parameter_labels.h"
@@ -269,6 +271,13 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     // edit and removal of official and custom items, from the Studio and the Smart Actions alike.
     auto discoverHost = std::make_unique<DiscoverFlowHost>();
     DiscoverFlowHost* discoverService = discoverHost.get();
+    // The official sheets the content-action settings present come from the Studio, over the hub
+    // (made after this) and the one Discover host.
+    const official_sheet_makers::Services officialSheets = [this, discoverService] {
+        return OfficialSheetServices { m_appState.get(), discoverService, m_input ? m_input->keyboardMap() : nullptr };
+    };
+    content_action_settings_card::setOfficialSheetMakers(
+        official_sheet_makers::catalogPicker(officialSheets), official_sheet_makers::parameters(officialSheets));
     // The Smart Actions panel's flow: the built-in assistant's shortcut, its draft and its runs.
     SmartActionsFlow::Dependencies flowDependencies;
     flowDependencies.discover = discoverService;

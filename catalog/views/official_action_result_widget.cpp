@@ -104,6 +104,10 @@ OfficialActionResultWidget::OfficialActionResultWidget(OfficialStructuredResult 
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
+    // See-through, so the surface behind shows (named rules miss the scroll bar's own look).
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport, "
+                                         "QScrollArea > QWidget#qt_scrollarea_viewport > QWidget "
+                                         "{ background: transparent; }"));
     auto content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("official-result-content"));
     content->setAutoFillBackground(false);

@@ -40,6 +40,10 @@ OfficialParameterPickerWidget::OfficialParameterPickerWidget(OfficialParameterPi
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->viewport()->setAutoFillBackground(false);
+    // See-through, so the surface behind shows (named rules miss the scroll bar's own look).
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport, "
+                                         "QScrollArea > QWidget#qt_scrollarea_viewport > QWidget "
+                                         "{ background: transparent; }"));
         scroll->setWidgetResizable(true);
         scroll->setFixedHeight(int(Model::chipHeight));
         auto row = new QWidget(scroll);

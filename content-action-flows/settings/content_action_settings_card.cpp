@@ -70,6 +70,16 @@ QWidget* presentCreator(AppState& state, SmartActionsFlow& flow, const std::opti
     return sheet;
 }
 
+namespace {
+
+ContentActionSettingsCardWidget::SheetMakers& contentActionOfficialSheetMakers()
+{
+    static ContentActionSettingsCardWidget::SheetMakers makers;
+    return makers;
+}
+
+} // namespace
+
 QWidget* make(AppState& state, SmartActionsFlow& flow, QWidget* parent)
 {
     QPointer<AppState> hub(&state);
@@ -99,7 +109,7 @@ QWidget* make(AppState& state, SmartActionsFlow& flow, QWidget* parent)
         if (actions)
             actions->duplicateBuiltInContentAction(id);
     };
-    ContentActionSettingsCardWidget::SheetMakers makers;
+    ContentActionSettingsCardWidget::SheetMakers makers = contentActionOfficialSheetMakers();
     makers.editor = [hub, actions](const ContentActionEditorRequest& request, QWidget* over, std::function<void()> closed) -> QWidget* {
         if (!hub || !actions)
             return nullptr;
@@ -109,6 +119,13 @@ QWidget* make(AppState& state, SmartActionsFlow& flow, QWidget* parent)
     QObject::connect(&state.userData(), &HubUserDataState::workspaceChanged, card, &ContentActionSettingsCardWidget::refresh);
     QObject::connect(&state.settingsModel(), &SettingsModel::valueChanged, card, &ContentActionSettingsCardWidget::refresh);
     return card;
+}
+
+void setOfficialSheetMakers(std::function<QWidget*(QWidget* over, std::function<void()> closed)> catalogPicker,
+    std::function<QWidget*(const OfficialCatalogEntry& entry, QWidget* over, std::function<void()> closed)> parameters)
+{
+    contentActionOfficialSheetMakers().catalogPicker = std::move(catalogPicker);
+    contentActionOfficialSheetMakers().parameters = std::move(parameters);
 }
 
 std::function<QWidget*(AppState& state, QWidget* parent)> maker(SmartActionsFlow& flow)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/catalog/official_catalog.h"
 #include "app/localization/interface_language.h"
 #include "content-actions/content_action_definition.h"
 
@@ -23,6 +24,11 @@ QWidget* make(AppState& state, SmartActionsFlow& flow, QWidget* parent = nullptr
 // The card's maker as a view that embeds it takes one (the assistant editor's Smart Actions
 // panel): a new card over the hub it is given, on this flow. Without the flow it makes nothing.
 std::function<QWidget*(AppState& state, QWidget* parent)> maker(SmartActionsFlow& flow);
+
+// The official sheets every card is made with: the picker and an added action's parameter
+// sheet, which the program takes from the Studio (a card without them offers neither).
+void setOfficialSheetMakers(std::function<QWidget*(QWidget* over, std::function<void()> closed)> catalogPicker,
+    std::function<QWidget*(const OfficialCatalogEntry& entry, QWidget* over, std::function<void()> closed)> parameters);
 
 // The title in the interface language of a built-in transformation (translate, summarize,
 // explain, rewrite), whatever title is stored; none for every other kind.

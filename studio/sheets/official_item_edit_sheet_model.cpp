@@ -7,10 +7,11 @@
 namespace venkal {
 
 OfficialItemEditSheetModel::OfficialItemEditSheetModel(
-    OfficialCatalogEntry entry, OfficialSheetServices services, std::function<void()> dismiss)
+    OfficialCatalogEntry entry, OfficialSheetServices services, std::function<void()> dismiss, DiscoverAnalytics::Surface surface)
     : m_entry(std::move(entry))
     , m_services(services)
     , m_dismiss(std::move(dismiss))
+    , m_surface(surface)
     , m_selection(official_sheet::savedSelection(m_entry, official_sheet::discover(*services.hub)))
 {
 }
@@ -35,6 +36,16 @@ QString OfficialItemEditSheetModel::saveTitle() const
     return VenkalCopy(language()).text(QStringLiteral("保存"), QStringLiteral("Save"));
 }
 
+QString OfficialItemEditSheetModel::title() const
+{
+    return official_sheet::title(m_entry, language());
+}
+
+QString OfficialItemEditSheetModel::editParametersTitle() const
+{
+    return VenkalCopy(language()).text(QStringLiteral("编辑参数"), QStringLiteral("Edit parameters"));
+}
+
 QString OfficialItemEditSheetModel::doneTitle() const
 {
     return VenkalCopy(language()).text(QStringLiteral("完成"), QStringLiteral("Done"));
@@ -47,7 +58,7 @@ bool OfficialItemEditSheetModel::canSave() const
 
 bool OfficialItemEditSheetModel::save()
 {
-    if (!m_services.host->updateOfficialItemParameters(m_entry.id, m_selection, DiscoverAnalytics::Surface::studioMine))
+    if (!m_services.host->updateOfficialItemParameters(m_entry.id, m_selection, m_surface))
         return false;
     dismiss();
     return true;

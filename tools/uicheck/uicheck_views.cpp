@@ -9,6 +9,7 @@
 #include "tools/uicheck/uicheck_voice_command_views.h"
 #include "tools/uicheck/uicheck_voice_workflow_views.h"
 #include "tools/uicheck/uicheck_home_dashboard_view.h"
+#include "tools/uicheck/uicheck_official_sheet_views.h"
 #include "tools/uicheck/uicheck_onboarding_views.h"
 #include "tools/uicheck/uicheck_shell_views.h"
 
@@ -520,6 +521,7 @@ QStringList viewNames() {
     names << voiceWorkflowViewNames();
     names << voiceCommandViewNames();
     names << commonTextViewNames();
+    names << officialSheetViewNames();
     return names;
 }
 
@@ -547,6 +549,8 @@ std::unique_ptr<QWidget> makeView(const QString& name, const QString& language, 
         voiceCommandView(host, name, language);
     else if (commonTextViewNames().contains(name))
         commonTextView(host, name, language);
+    else if (officialSheetViewNames().contains(name))
+        officialSheetView(host, name, language);
     else
         builders().at(name)(host, language, size);
     static_cast<QBoxLayout*>(host->layout())->addStretch(1);

@@ -14,6 +14,7 @@
 #include "ui-kit/tracked_text.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QGuiApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -263,11 +264,18 @@ ExpressionOnboardingPracticePageWidget::ExpressionOnboardingPracticePageWidget(
     auto* modes = new QHBoxLayout;
     modes->setSpacing(0);
     modes->addStretch(1);
+    // One segment is always the mode: a click on it keeps it, and a screen reader's toggle of
+    // the other one (no click) switches as a click does.
+    auto* exclusive = new QButtonGroup(inner);
     for (const PracticeMode mode : { PracticeMode::refine, PracticeMode::translate }) {
         auto* segment = new PracticeModeSegment(PracticePage::modeTitle(mode, language), inner);
         segment->setObjectName(mode == PracticeMode::refine ? QStringLiteral("expression-onboarding-mode-refine")
                                                             : QStringLiteral("expression-onboarding-mode-translate"));
-        connect(segment, &QAbstractButton::clicked, &sheet, [&sheet, mode] { sheet.setInputFlowMode(mode); });
+        exclusive->addButton(segment);
+        connect(segment, &QAbstractButton::toggled, &sheet, [&sheet, mode](bool checked) {
+            if (checked)
+                sheet.setInputFlowMode(mode);
+        });
         m_modes.append(segment);
         modes->addWidget(segment);
     }
@@ -587,6 +595,8 @@ ExpressionOnboardingVoiceWorkflowPageWidget::ExpressionOnboardingVoiceWorkflowPa
     for (const VoiceWorkflowConnectorKind kind : OnboardingAppleApps::kinds) {
         auto* entry = new QWidget(this);
         entry->setObjectName(QStringLiteral("expression-onboarding-app-%1").arg(int(kind)));
+        // Read as one: the app by its name, its connection as the description.
+        entry->setAccessibleName(voiceWorkflowTitle(kind, language));
         auto* pair = new QHBoxLayout(entry);
         pair->setContentsMargins(0, 0, 0, 0);
         pair->setSpacing(6);

@@ -244,6 +244,70 @@ protected:
         EXPECT_TRUE(shows(QStringLiteral("✓ You just saw Smart Actions in action")));
     }
 
+    // Every name of the program's objects, for a failure's message.
+    std::string namesShown()
+    {
+        QStringList names;
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, [](const QString& name) { return !name.isEmpty(); }))
+            names << tree->name(node);
+        names.removeDuplicates();
+        return names.join(QStringLiteral(" | ")).toStdString();
+    }
+
+    // Toggles the object named `name` that can be toggled (a segment of a mode control), as a
+    // screen reader does; false when none could.
+    bool toggle(const QString& name)
+    {
+        return waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, name)) {
+                    if (tree->doAction(node, { QStringLiteral("Toggle") }))
+                        return true;
+                }
+                return false;
+            },
+            "a toggle of the onboarding");
+    }
+
+    // Whether an object of the program holds this text (an editor's contents).
+    bool holdsText(const QString& text)
+    {
+        return waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, [](const QString&) { return true; })) {
+                    if (tree->text(node) == text)
+                        return true;
+                }
+                return false;
+            },
+            "the text in an object of the program");
+    }
+
+    // The setup sheet from the Home page's tutorial card, as a person opens it once the first
+    // run is behind them; the sheet's first step shown.
+    void openTheSetupSheet()
+    {
+        const QString activated = session->activateVenkalWindow();
+        ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
+        ASSERT_TRUE(press(QStringLiteral("Open the tutorial"))) << namesShown();
+        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_started"); }, "the setup sheet's start"))
+            << session->venkal().output().right(3000).toStdString();
+    }
+
+    // From the sheet's first step through the permissions to the voice step.
+    void walkToTheVoiceStep()
+    {
+        ASSERT_TRUE(stepShown(QStringLiteral("core_value")));
+        ASSERT_TRUE(press(QStringLiteral("Start setup"))) << namesShown();
+        ASSERT_TRUE(stepShown(QStringLiteral("permissions")));
+        // This desktop's microphone (the private sound server's source) and accessibility bus
+        // are there: both granted.
+        ASSERT_TRUE(shows(QStringLiteral("Microphone: Enabled"))) << namesShown();
+        ASSERT_TRUE(shows(QStringLiteral("Accessibility: Enabled"))) << namesShown();
+        ASSERT_TRUE(press(QStringLiteral("Continue")));
+        ASSERT_TRUE(stepShown(QStringLiteral("ai_input_flow")));
+    }
+
     QList<EdsTaskListReader::Task> tasksOf(const QString& source)
     {
         EdsTaskListReader reader(session->desktop().dbusAddress());
@@ -457,6 +521,115 @@ TEST_F(OnboardingEndToEnd, TheSampleNoteSelectsItselfUntilAClickAndADragSelectsW
         << "selected: " << (tree->textSelection(*note) ? tree->textSelection(*note)->first : -1) << ".."
         << (tree->textSelection(*note) ? tree->textSelection(*note)->second : -1);
     EXPECT_TRUE(shows(QStringLiteral("Nice. Now press the shortcut"))) << session->venkal().output().right(4000).toStdString();
+}
+
+
+// The setup sheet from the Home page, as a person who skipped the first run's voice walkthrough
+// takes it: the practice through the real pipeline (the base shortcut around espeak-ng's words,
+// the test backend's result written into the sheet's own editor; then the translation mode on
+// its chord), the desktop apps connected (the private task lists), a name, "Sign in later":
+// recorded as completed.
+TEST_F(OnboardingEndToEnd, TheSetupSheetPractisesDictationAndTranslationAndIsRecordedAsCompleted)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.remindersConnector = true;
+    options.notes = true;
+    const QString started = start(std::move(options));
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    ASSERT_NO_FATAL_FAILURE(openTheSetupSheet());
+    ASSERT_NO_FATAL_FAILURE(walkToTheVoiceStep());
+    ASSERT_TRUE(shows(QStringLiteral("Double-tap Ctrl to start"))) << namesShown();
+    session->pause();
+
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("we have three things this week"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    const QString dictated = session->dictate(clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    EXPECT_TRUE(holdsText(QStringLiteral("Hello from Venkal."))) << "the sheet's editor holds no result; " << namesShown();
+    EXPECT_TRUE(shows(QStringLiteral("Written into the current input field."))) << namesShown();
+    EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_voice_demo_done"); }, "the practice's result"));
+    session->pause();
+
+    ASSERT_TRUE(toggle(QStringLiteral("Voice Translation"))) << namesShown();
+    ASSERT_TRUE(shows(QStringLiteral("Ctrl + Alt"))) << "the translation's chord is not taught; " << namesShown();
+    const QString translated = session->dictateWithShortcut(QStringLiteral("ctrl+alt"), clip);
+    ASSERT_TRUE(translated.isEmpty()) << translated.toStdString();
+    EXPECT_TRUE(holdsText(QStringLiteral("Translated speech from the test backend."))) << namesShown();
+    EXPECT_TRUE(shows(QStringLiteral("The translated result has been written."))) << namesShown();
+    EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_xlang_demo_done"); }, "the translation's result"));
+    session->pause();
+
+    ASSERT_TRUE(press(QStringLiteral("Continue")));
+    ASSERT_TRUE(stepShown(QStringLiteral("voice_workflow")));
+    ASSERT_TRUE(press(QStringLiteral("Connect desktop apps"))) << namesShown();
+    // The task lists of this desktop's data server connect; the tile says so.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Tasks"))) {
+                if (tree->description(node) == QLatin1String("Connected"))
+                    return true;
+            }
+            return false;
+        },
+        "the Tasks tile connected"))
+        << [&] {
+               std::string tiles;
+               for (const QString& app : { QStringLiteral("Tasks"), QStringLiteral("Calendar"), QStringLiteral("Notes"), QStringLiteral("Mail drafts") }) {
+                   for (const AccessibleTree::Node& node : tree->findNamed(*venkal, app))
+                       tiles += (app + QStringLiteral(": ") + tree->description(node) + QStringLiteral("; ")).toStdString();
+               }
+               return tiles;
+           }();
+    session->pause();
+    ASSERT_TRUE(press(QStringLiteral("Set it later"))) << namesShown();
+    ASSERT_TRUE(stepShown(QStringLiteral("profile")));
+
+    // The name field has the keyboard on the profile step.
+    ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("Ada") }).succeeded());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Name"))) {
+                if (tree->text(node) == QLatin1String("Ada"))
+                    return true;
+            }
+            return false;
+        },
+        "the name typed into its field"))
+        << namesShown();
+    ASSERT_TRUE(press(QStringLiteral("Save and continue"))) << namesShown();
+    ASSERT_TRUE(press(QStringLiteral("Sign in later"))) << namesShown();
+    EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_completed"); }, "the completion"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return storedFlag(QStringLiteral("hasCompletedOnboarding")); }, "the completion stored"));
+}
+
+// The setup sheet closed on its voice step: opened again after Venkal was started anew, it goes
+// on from that step, not from the first.
+TEST_F(OnboardingEndToEnd, TheSetupSheetClosedOnTheVoiceStepResumesThereAfterARelaunch)
+{
+    const QString started = start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_NO_FATAL_FAILURE(openTheSetupSheet());
+    ASSERT_NO_FATAL_FAILURE(walkToTheVoiceStep());
+    ASSERT_TRUE(press(QStringLiteral("Close onboarding"))) << namesShown();
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_skipped"); }, "the close"))
+        << session->venkal().output().right(3000).toStdString();
+
+    const QString restarted = session->restartVenkal();
+    ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
+    const QString attached = attachAccessibility();
+    ASSERT_TRUE(attached.isEmpty()) << attached.toStdString();
+    ASSERT_NO_FATAL_FAILURE(openTheSetupSheet());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QByteArray output = session->venkal().output();
+            return output.contains("is_resumed=true") && output.contains("starting_step_name=\"ai_input_flow\"");
+        },
+        "the sheet resumed on the voice step"))
+        << session->venkal().output().right(3000).toStdString();
+    EXPECT_TRUE(shows(QStringLiteral("Double-tap Ctrl to start"))) << namesShown();
 }
 
 } // namespace

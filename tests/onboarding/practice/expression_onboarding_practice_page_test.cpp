@@ -12,6 +12,7 @@
 #include "tests/onboarding/setup/expression_onboarding_sheet_fake_host.h"
 #include "tests/support/test_wait.h"
 
+#include <QAbstractButton>
 #include <QTest>
 #include <QTextEdit>
 
@@ -139,6 +140,26 @@ TEST_F(ExpressionOnboardingPracticePage, TheTranslatePracticeHasItsOwnTextsAndAB
     EXPECT_EQ(page.blocker, QStringLiteral("Preparing your guest session…"));
     EXPECT_DOUBLE_EQ(page.panelOpacity, 0.5);
     EXPECT_FALSE(page.pulses);
+}
+
+// The mode control: a click switches, a click on the current mode keeps it, and a screen
+// reader's toggle (no click) switches as a click does.
+TEST_F(ExpressionOnboardingPracticePage, TheModeControlAlwaysHoldsOneModeAndTakesAToggle)
+{
+    ExpressionOnboardingPracticePageWidget page(*sheet, InterfaceLanguage::english);
+    QAbstractButton* refine = page.modeButton(PageSheet::InputFlowMode::refine);
+    QAbstractButton* translate = page.modeButton(PageSheet::InputFlowMode::translate);
+    ASSERT_TRUE(refine && translate);
+    EXPECT_TRUE(refine->isChecked());
+    refine->click();
+    EXPECT_TRUE(refine->isChecked()) << "the current mode stays chosen";
+    EXPECT_EQ(sheet->inputFlowMode(), PageSheet::InputFlowMode::refine);
+    translate->toggle();
+    EXPECT_EQ(sheet->inputFlowMode(), PageSheet::InputFlowMode::translate);
+    EXPECT_FALSE(refine->isChecked());
+    refine->click();
+    EXPECT_EQ(sheet->inputFlowMode(), PageSheet::InputFlowMode::refine);
+    EXPECT_TRUE(refine->isChecked() && !translate->isChecked());
 }
 
 TEST(ExpressionOnboardingDesktopAppTexts, EachStateHasItsSymbolAndText)

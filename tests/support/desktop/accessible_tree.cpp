@@ -94,13 +94,23 @@ std::optional<AccessibleTree::Node> AccessibleTree::application(qint64 processId
     return std::nullopt;
 }
 
-QString AccessibleTree::name(const Node& node)
+QString AccessibleTree::textProperty(const Node& node, const QString& property)
 {
     QDBusMessage get = QDBusMessage::createMethodCall(
         node.bus, node.path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get.setArguments({ kAccessibleInterface, QStringLiteral("Name") });
+    get.setArguments({ kAccessibleInterface, property });
     const QDBusMessage reply = m_bus.call(get, QDBus::Block, kAccessibleCallTimeoutMs);
     return reply.arguments().value(0).value<QDBusVariant>().variant().toString();
+}
+
+QString AccessibleTree::name(const Node& node)
+{
+    return textProperty(node, QStringLiteral("Name"));
+}
+
+QString AccessibleTree::description(const Node& node)
+{
+    return textProperty(node, QStringLiteral("Description"));
 }
 
 quint32 AccessibleTree::role(const Node& node)

@@ -36,6 +36,8 @@ public:
     // The application object of the process, once it registered.
     std::optional<Node> application(qint64 processId);
     QString name(const Node& node);
+    // What the object says of itself beside its name (a tile's state, say).
+    QString description(const Node& node);
     // The object's AT-SPI role number (ATSPI_ROLE_*).
     quint32 role(const Node& node);
     bool isChecked(const Node& node);
@@ -58,6 +60,8 @@ public:
     std::optional<QRect> characterExtents(const Node& node, int offset);
 
 private:
+    // A string property of the object's Accessible interface, empty when it has none.
+    QString textProperty(const Node& node, const QString& property);
     QString m_connectionName;
     QDBusConnection m_bus;
     QString m_error;

@@ -2,6 +2,7 @@
 
 #include "app/design/controls/venkal_button_widget.h"
 #include "app/home/discover_flow_runtime_state.h"
+#include "dictation/hotkeys/hotkey_recorder_widget.h"
 #include "studio/sheets/official_agent_shortcut_field_widget.h"
 #include "ui-kit/tracked_text.h"
 
@@ -168,6 +169,36 @@ TEST(OfficialAgentShortcutField, FeedbackLinesAndTheValue)
     field.refresh();
     EXPECT_FALSE(lines->isVisibleTo(&field));
     EXPECT_EQ(field.model().valueText(), "Not set");
+}
+
+// A chord recorded into the sheet's field: one another assistant holds is refused with its
+// owner's name and never reaches the sheet; a free one becomes the sheet's shortcut, shown by
+// this desktop's key names, and Add stays enabled.
+TEST_F(OfficialItemDetailSheetTest, ARecordedChordReachesTheSheetUnlessAnotherOwnerHoldsIt)
+{
+    ExpressionWorkspace changed = workspace();
+    ExpressionAgent other = ExpressionAgent::newCustomDraft();
+    other.name = QStringLiteral("Mine");
+    other.shortcut = Hotkey { 40, Hotkey::command | Hotkey::option };
+    other.sortOrder = 40;
+    changed.agents.append(other);
+    hub->userData().setWorkspace(changed);
+    OfficialItemDetailSheetWidget sheet(
+        OfficialItemDetailSheetModel::Inputs { entry(testing::officialVoicePromptID), services(), {}, {}, {}, {} });
+    HotkeyRecorderViewModel& recorder = sheet.shortcutField()->recorder()->model();
+    QWidget* value = sheet.shortcutField()->findChild<QWidget*>("official-agent-shortcut-value");
+    recorder.recordButtonPressed();
+    recorder.handleKeyDown(40, Hotkey::command | Hotkey::option);
+    ASSERT_TRUE(recorder.visibleFeedback());
+    EXPECT_EQ(recorder.visibleFeedback()->message, QStringLiteral("Already used by Mine"));
+    EXPECT_EQ(sheet.model().shortcut(), (Hotkey { 35, Hotkey::option }));
+    EXPECT_EQ(value->accessibleName(), QStringLiteral("Alt+P"));
+    EXPECT_TRUE(recorder.isCapturing());
+    recorder.handleKeyDown(38, Hotkey::command | Hotkey::option);
+    EXPECT_FALSE(recorder.isCapturing());
+    EXPECT_EQ(sheet.model().shortcut(), (Hotkey { 38, Hotkey::command | Hotkey::option }));
+    EXPECT_EQ(value->accessibleName(), QStringLiteral("Ctrl+Alt+J"));
+    EXPECT_TRUE(sheet.model().isPrimaryEnabled());
 }
 
 } // namespace

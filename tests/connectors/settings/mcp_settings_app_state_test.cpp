@@ -1,0 +1,82 @@
+// The connection settings view over the application state's own operations: a vault staged in
+// the view is tested and saved by the one commit, and a stored secret is read from the keyring
+// once per draft.
+
+#include "app/hub/app_state.h"
+#include "app/hub/hub_panel_state.h"
+#include "connector-settings/view/mcp_settings_connector_operations.h"
+#include "connector-settings/view/mcp_settings_view_model.h"
+#include "connector-settings/view/starter_pack_settings_save_coordinator.h"
+#include "platform/fake/in_memory_secret_store.h"
+#include "platform/fake/in_memory_user_defaults.h"
+#include "platform/session/lifecycle_notices.h"
+#include "tests/app/hub_test_environment.h"
+#include "tests/support/test_wait.h"
+#include "voice-workflows/connectors/voice_workflow_credential_store.h"
+#include "voice-workflows/connectors/voice_workflow_hub_service.h"
+
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using testing::resultOf;
+using testing::waitUntil;
+
+TEST(MCPSettingsAppStateOperations, AStagedVaultIsTestedAndSavedAndATokenIsReadFromTheKeyring)
+{
+    QTemporaryDir store;
+    QTemporaryDir vault;
+    LifecycleNotices lifecycle;
+    auto defaults = std::make_shared<InMemoryUserDefaults>();
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    auto credentials = std::make_shared<VoiceWorkflowCredentialStore>(secrets);
+    HubServices services;
+    services.voiceWorkflows = std::make_unique<LiveVoiceWorkflowHubService>(defaults, credentials);
+    AppState state(testing::hubTestEnvironment(defaults, store.path(), lifecycle, secrets), std::move(services));
+    VoiceWorkflowConnectorConfig todoist;
+    todoist.id = QUuid::createUuid();
+    todoist.kind = VoiceWorkflowConnectorKind::todoistAPI;
+    todoist.displayName = QStringLiteral("Tasks");
+    todoist.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc());
+    todoist.updatedAt = todoist.createdAt;
+    state.panels().setVoiceWorkflowConnectors({ todoist });
+    secrets->setItem(VoiceWorkflowCredentialStore::service(), VoiceWorkflowCredentialStore::account(todoist.id), "stored-token");
+
+    AppStateMCPSettingsConnectorOperations operations(state, credentials);
+    StarterPackSettingsSaveCoordinator coordinator;
+    MCPSettingsViewModel::Inputs inputs;
+    inputs.presentation = MCPSettingsPresentation::embedded;
+    inputs.saveCoordinator = &coordinator;
+    MCPSettingsViewModel model(operations, std::move(inputs));
+    model.initializeSettingsView();
+    ASSERT_TRUE(waitUntil([&] { return model.editorHoldsCurrentKey(); }, "the first draft"));
+
+    secrets->holdAnswers();
+    auto loading = model.applyPreset(MCPSettingsConnectorPreset::todoist, false);
+    EXPECT_FALSE(model.editorHoldsCurrentKey()) << "the keyring is awaited, never blocked on";
+    secrets->releaseAnswers();
+    resultOf(std::move(loading));
+    EXPECT_EQ(model.state().bearerToken, QStringLiteral("stored-token"));
+
+    resultOf(model.applyPreset(MCPSettingsConnectorPreset::obsidian, false));
+    model.setEndpointOrWebhook(vault.path());
+    ASSERT_TRUE(coordinator.hasConnectorChanges());
+    ASSERT_TRUE(resultOf(coordinator.save())) << state.voiceWorkflowStatusMessage().toStdString();
+    const QList<VoiceWorkflowConnectorConfig> saved = state.panels().voiceWorkflowConnectors();
+    ASSERT_EQ(saved.size(), 2);
+    const auto savedVault = std::find_if(saved.begin(), saved.end(),
+        [](const VoiceWorkflowConnectorConfig& c) { return c.kind == VoiceWorkflowConnectorKind::obsidianVault; });
+    ASSERT_NE(savedVault, saved.end());
+    EXPECT_EQ(savedVault->endpointURLString, vault.path());
+    EXPECT_EQ(secrets->item(VoiceWorkflowCredentialStore::service(), VoiceWorkflowCredentialStore::account(todoist.id)),
+        QByteArray("stored-token"))
+        << "the untouched Todoist secret stays";
+    EXPECT_FALSE(coordinator.hasConnectorChanges());
+}
+
+} // namespace
+} // namespace venkal

@@ -238,6 +238,25 @@ protected:
     }
 };
 
+// The subtitle row's symbol, in the primary text colour of the palette it paints in.
+class PracticeSubtitleSymbol final : public QWidget {
+public:
+    explicit PracticeSubtitleSymbol(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(18, 18);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        VenkalSymbolCatalog::shared().paint(
+            painter, QRectF(rect()), QStringLiteral("sparkles"), expressionOnboardingPalette().textPrimary, 16);
+    }
+};
+
 } // namespace
 
 ExpressionOnboardingPracticePageWidget::ExpressionOnboardingPracticePageWidget(
@@ -574,12 +593,27 @@ ExpressionOnboardingVoiceWorkflowPageWidget::ExpressionOnboardingVoiceWorkflowPa
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
-    column->addWidget(makeExpressionOnboardingPageHeading(title(language), 24, 0.72, subtitle(language), this));
+    column->addWidget(makeExpressionOnboardingPageHeading(title(language), 24, 0.72, std::nullopt, this));
     VenkalOnboardingWorkflowShowcase showcase;
     showcase.language = language;
     showcase.isLightMode = expressionOnboardingCurrentFamily() == ExpressionOnboardingPaletteFamily::light;
     m_showcase = new VenkalOnboardingWorkflowShowcaseWidget(showcase, this);
+    column->addSpacing(2);
     column->addWidget(m_showcase, 0, Qt::AlignHCenter);
+    // Under the scene, what it shows said in a line: the symbol and the subtitle.
+    auto* subtitleRow = new QWidget(this);
+    subtitleRow->setObjectName(QStringLiteral("expression-onboarding-workflow-subtitle"));
+    subtitleRow->setMaximumWidth(760);
+    auto* subtitlePair = new QHBoxLayout(subtitleRow);
+    subtitlePair->setContentsMargins(0, 0, 0, 0);
+    subtitlePair->setSpacing(12);
+    subtitlePair->addWidget(new PracticeSubtitleSymbol(subtitleRow), 0, Qt::AlignVCenter);
+    subtitlePair->addWidget(makeExpressionOnboardingLabel(subtitle(language), expressionOnboardingFigtree(13, QFont::Medium),
+                                [] { return expressionOnboardingPalette().textSecondary; }, 2, 0.78, Qt::AlignLeft | Qt::AlignVCenter,
+                                subtitleRow),
+        1, Qt::AlignVCenter);
+    column->addSpacing(2);
+    column->addWidget(subtitleRow, 0, Qt::AlignHCenter);
     // The highlighted card moves on every 1.35 s while the page shows.
     auto* timer = new QTimer(this);
     timer->setInterval(1350);

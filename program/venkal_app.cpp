@@ -97,7 +97,7 @@
 #include "voice-command-panel/connect/vozudi_ridi_connection_settings_window.h"
 #include "app/hub/hub_panel_state.h"
 #include "voice-command-panel/connect/vozudi_ridi_connection_recovery_view.h"
-#include "voice-command-panel/connect/vozudi_ridi_inline_connection_model.h"
+#include "app/permissions/permissions_manager.h"
 #include "voice-command-flow/voice_command_preview_flow.h"
 
 #include <QApplication>
@@ -429,11 +429,12 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
             panel->showConnectionContent(nullptr);
             return;
         }
-        auto* model = new VozudiRidiInlineConnectionModel(
-            *flow, *offered, flow->connectionSettingsFocus(*offered).options, m_appState->settingsModel().value().interfaceLanguage);
-        auto* view = new VozudiRidiConnectionRecoveryView(*model);
-        model->setParent(view);
-        panel->showConnectionContent(view);
+        VozudiRidiConnectionRecoveryView::Services services;
+        services.openPrivacySettings = [state = QPointer<AppState>(m_appState.get())](const QString& anchor) {
+            return state && state->permissionsManager() && state->permissionsManager()->openPrivacySettings(anchor);
+        };
+        panel->showConnectionContent(new VozudiRidiConnectionRecoveryView(*flow, *offered, flow->connectionSettingsFocus(*offered).options,
+            m_appState->settingsModel().value().interfaceLanguage, std::move(services)));
     });
     // A voice translation's learning card comes on the translation's own streamed answer.
     learningService->translationLearningCards().setStreamMaker(

@@ -225,6 +225,14 @@ public:
     // passed on with the window left open; a request gone stale just closes it. A cancellation,
     // nothing closed, when the open window is not this request's.
     QCoro::Task<Result<Done, Failure>> returnFromVozudiRidiConnectionSettings(VozudiRidiConnectionRecoveryRequest request);
+    // The preview store that made the request (the cast's or the voice command's); its changes
+    // are when a connect card asks whether its request is still current.
+    std::shared_ptr<VoiceCommandPreviewStore> connectionRecoveryStore(const VozudiRidiConnectionRecoveryRequest& request) const
+    {
+        return ownerStore(request);
+    }
+    // The desktop's access to one of its applications, read as the native connect reads it.
+    QCoro::Task<OnboardingAppleApps::Authorization> nativeAuthorization(VoiceWorkflowConnectorKind kind) const;
     // The request's options as they can be offered now, with the saved connectors.
     VozudiRidiConnectionSettingsFocus connectionSettingsFocus(const VozudiRidiConnectionRecoveryRequest& request) const;
     // Connects one of the desktop's applications for a current request: its access read first

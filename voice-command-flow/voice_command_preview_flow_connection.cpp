@@ -173,6 +173,11 @@ VozudiRidiConnectionSettingsFocus VoiceCommandPreviewFlow::connectionSettingsFoc
         VoiceCommandPreviewStore::connectionRecoveryOptions(request), m_host.savedVoiceWorkflowConnectors());
 }
 
+QCoro::Task<OnboardingAppleApps::Authorization> VoiceCommandPreviewFlow::nativeAuthorization(VoiceWorkflowConnectorKind kind) const
+{
+    return OnboardingAppleApps::authorization(kind, m_dependencies.nativeAuthorizationRead);
+}
+
 QCoro::Task<bool> VoiceCommandPreviewFlow::connectNativeAppForVozudiRidi(
     VozudiRidiConnectionSettingsFocus::Option option, VozudiRidiConnectionRecoveryRequest request)
 {

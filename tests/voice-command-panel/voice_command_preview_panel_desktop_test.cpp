@@ -387,23 +387,23 @@ TEST_F(VoiceCommandPreviewPanelDesktop, AnOfferedRecoveryLiftsThePanelWithItsCon
     ASSERT_TRUE(testing::waitUntil([] { return testing::xdotoolInputFocus() == targetWindow(); }, "the target to have the focus again"));
     ASSERT_TRUE(controller.isVisible());
 
-    std::unique_ptr<VozudiRidiInlineConnectionModel> model;
+    QPointer<VozudiRidiConnectionRecoveryView> card;
     QObject::connect(&rig.host.state, &HubPanelState::vozudiRidiConnectionRecoveryRequestChanged, &controller, [&] {
         const std::optional<VozudiRidiConnectionRecoveryRequest> offered = rig.host.state.vozudiRidiConnectionRecoveryRequest();
-        if (!offered)
+        if (!offered || card)
             return;
-        model = std::make_unique<VozudiRidiInlineConnectionModel>(
+        card = new VozudiRidiConnectionRecoveryView(
             *rig.flow, *offered, rig.flow->connectionSettingsFocus(*offered).options, InterfaceLanguage::english);
-        controller.showConnectionContent(new VozudiRidiConnectionRecoveryView(*model));
+        controller.showConnectionContent(card);
     });
     rig.activate = [&] { controller.activate(); };
 
     rig.panel.callbacks.onRecovery(rig.outcome("o3"));
 
     EXPECT_EQ(rig.activations, 1);
-    ASSERT_TRUE(model);
+    ASSERT_TRUE(card);
     ASSERT_TRUE(testing::waitUntil([&] { return testing::xdotoolInputFocus() == controller.window()->winId(); }, "the panel to take the keyboard back"));
-    ASSERT_TRUE(testing::waitUntil([] { return focusedName() == QLatin1String("connectOption_0"); }, "the connect view's option to hold the focus"));
+    ASSERT_TRUE(testing::waitUntil([] { return focusedName() == QLatin1String("vozudi-ridi-connection-confirm"); }, "the connect card's confirm button to hold the focus"));
     controller.dismiss();
 }
 

@@ -1,11 +1,21 @@
+// The connect card over a real preview flow: what it shows in each situation, how each kind of
+// choice connects (the desktop's applications and the Google services with one press, a remote
+// server in the settings window, the rest in an embedded form), the denied access and the
+// desktop's page, the stale request and the card going away; and the connection settings window.
+
 #include "voice-command-panel/connect/vozudi_ridi_connection_recovery_view.h"
+#include "voice-command-panel/connect/vozudi_ridi_inline_connection_content.h"
 #include "voice-command-panel/connect/vozudi_ridi_inline_connection_model.h"
 
+#include "app/workflows/connected_app_id.h"
+#include "connector-settings/mcp_settings_connector_form_model.h"
 #include "tests/support/test_wait.h"
 #include "tests/voice-command-flow/voice_command_recovery_rig.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
-#include <QPushButton>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -13,90 +23,274 @@ namespace venkal {
 namespace {
 
 using namespace voice_command_flow_test;
+using CardPhase = VozudiRidiInlineConnectionModel::Phase;
+using CardOption = VozudiRidiConnectionSettingsFocus::Option;
 
-// A disabled connector of the kind saved in the rig; its instance identifier as the backend
-// writes it.
-inline QString savedConnector(RecoveryRig& rig, VoiceWorkflowConnectorKind kind)
+// A connector of the kind saved in the rig, disabled; its instance identifier as the backend writes it.
+QString savedCardConnector(RecoveryRig& rig, VoiceWorkflowConnectorKind kind, const QString& name = {})
 {
     VoiceWorkflowConnectorConfig connector;
     connector.id = QUuid::createUuid();
     connector.kind = kind;
-    connector.displayName = rawValue(kind);
+    connector.displayName = name.isEmpty() ? rawValue(kind) : name;
     connector.isEnabled = false;
     rig.host.connectors.append(connector);
     return connector.id.toString(QUuid::WithoutBraces);
 }
 
-// The rig's preview with o3 asking to connect the task lists and a remote server, the request offered.
-struct ConnectRig {
+// The rig's preview with o3 offering the given recovery options, the request offered and the card made.
+struct CardRig {
     RecoveryRig rig;
     VozudiRidiConnectionRecoveryRequest request;
-    std::unique_ptr<VozudiRidiInlineConnectionModel> model;
+    QStringList anchorsOpened;
+    bool opensPages = true;
+    std::unique_ptr<VozudiRidiConnectionRecoveryView> view;
 
-    ConnectRig()
+    explicit CardRig(const QList<std::pair<const char*, std::optional<QString>>>& products,
+        InterfaceLanguage language = InterfaceLanguage::english, std::function<void(RecoveryRig&)> before = {})
     {
-        // A remote server is named by its saved instance.
-        const QString server = savedConnector(rig, VoiceWorkflowConnectorKind::remoteMCP);
+        if (before)
+            before(rig);
         for (VoiceCommandPreviewOutcome& outcome : rig.plan.outcomes) {
-            if (outcome.outcomeID == QLatin1String("o3"))
-                outcome.availability.recoveryOptions = { { QStringLiteral("apple_reminders"), std::nullopt, QStringLiteral("connect_app") },
-                    { QStringLiteral("remote_mcp"), server, QStringLiteral("connect_app") } };
+            if (outcome.outcomeID != QLatin1String("o3") || products.isEmpty())
+                continue;
+            outcome.availability.recoveryOptions.clear();
+            for (const auto& [product, instance] : products)
+                outcome.availability.recoveryOptions.append({ QString::fromLatin1(product), instance, QStringLiteral("connect_app") });
         }
         rig.show();
         request = offer(rig, "o3");
-        model = std::make_unique<VozudiRidiInlineConnectionModel>(
-            *rig.flow, request, rig.flow->connectionSettingsFocus(request).options, InterfaceLanguage::german);
+        VozudiRidiConnectionRecoveryView::Services services;
+        services.openPrivacySettings = [this](const QString& anchor) {
+            anchorsOpened.append(anchor);
+            return opensPages && anchor != QLatin1String("Privacy_Automation");
+        };
+        view = std::make_unique<VozudiRidiConnectionRecoveryView>(
+            *rig.flow, request, rig.flow->connectionSettingsFocus(request).options, language, std::move(services));
+        QCoreApplication::processEvents();
+    }
+    VozudiRidiInlineConnectionModel& model() const { return view->model(); }
+    QAbstractButton* button(const char* name) const { return view->findChild<QAbstractButton*>(QString::fromLatin1(name)); }
+    QAbstractButton* confirm() const { return button("vozudi-ridi-connection-confirm"); }
+    QAbstractButton* row(const CardOption& option) const
+    {
+        return view->findChild<QAbstractButton*>(QStringLiteral("vozudi-ridi-connection-option-") + option.id());
+    }
+    bool shows(const char* name) const
+    {
+        const QWidget* widget = view->findChild<QWidget*>(QString::fromLatin1(name));
+        return widget && !widget->isHidden();
+    }
+    QString errorLine() const { return view->content().errorLine()->isHidden() ? QString() : view->content().errorLine()->text(); }
+    void settle() const
+    {
+        ASSERT_TRUE(testing::waitUntil([this] { return !view->model().isBusy(); }, "the attempt to end"));
+        QCoreApplication::processEvents();
     }
 };
 
-TEST(VozudiRidiInlineConnection, ConnectingSavesTheConnectorAndCompletesTheRecovery)
+TEST(VozudiRidiConnectionCard, ShowsWhatEachSituationAllows)
 {
-    ConnectRig connect;
-    ASSERT_EQ(connect.model->options().size(), 2);
-    EXPECT_TRUE(connect.model->canConnect(0));
-    EXPECT_FALSE(connect.model->canConnect(1)) << "a remote server needs its settings form";
+    {
+        SCOPED_TRACE("no choice offered");
+        CardRig card({ { "remote_mcp", std::nullopt } });
+        EXPECT_TRUE(card.model().options().isEmpty());
+        EXPECT_EQ(card.errorLine(), QStringLiteral("Connection incomplete"));
+        EXPECT_TRUE(card.shows("vozudi-ridi-connection-cancel"));
+        EXPECT_FALSE(card.shows("vozudi-ridi-connection-confirm"));
+        EXPECT_FALSE(card.view->content().connectionErrorID()) << "not failed: nothing to scroll to";
+    }
+    {
+        SCOPED_TRACE("one desktop application, in Japanese");
+        CardRig card({ { "apple_reminders", std::nullopt } }, InterfaceLanguage::japanese);
+        ASSERT_TRUE(card.model().selectedOption());
+        EXPECT_TRUE(card.confirm()->isEnabled());
+        EXPECT_EQ(card.confirm()->text(), card.view->optionName(*card.model().selectedOption()) + QStringLiteral(" に接続"));
+        EXPECT_TRUE(card.errorLine().isEmpty());
+    }
+    {
+        SCOPED_TRACE("two choices, none chosen");
+        CardRig card({ { "apple_reminders", std::nullopt }, { "notion", std::nullopt } });
+        ASSERT_EQ(card.model().options().size(), 2);
+        EXPECT_TRUE(card.row(card.model().options().at(0)) && card.row(card.model().options().at(1)));
+        EXPECT_FALSE(card.shows("vozudi-ridi-connection-confirm"));
+        EXPECT_TRUE(card.shows("vozudi-ridi-connection-cancel"));
 
-    EXPECT_TRUE(resultOf(connect.model->connect(0)));
-
-    EXPECT_EQ(connect.rig.commits.size(), 1);
-    EXPECT_EQ(connect.rig.plans.callsOf(QStringLiteral("requalify_preview")).size(), 1);
-    EXPECT_FALSE(connect.rig.store->connectionRecoveryRequest());
-    EXPECT_FALSE(connect.rig.host.state.vozudiRidiConnectionRecoveryRequest());
-    EXPECT_EQ(connect.rig.panel.steps, QStringList { "resume " + idOf(connect.request) });
-    EXPECT_TRUE(connect.model->status().isEmpty());
-    EXPECT_FALSE(connect.model->isConnecting());
+        // A form choice waits for its settings; giving it up drops a late readiness report.
+        const CardOption notion = card.model().options().at(1);
+        card.row(notion)->click();
+        EXPECT_FALSE(card.confirm()->isEnabled()) << "preparing";
+        ASSERT_TRUE(card.view->form());
+        EXPECT_EQ(card.view->form()->kind(), VoiceWorkflowConnectorKind::notionAPI);
+        card.row(card.model().options().at(0))->click();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(card.view->readyOptionID()) << "the abandoned form's report";
+        EXPECT_FALSE(card.view->form());
+        card.row(notion)->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(card.view->readyOptionID(), notion.id());
+        EXPECT_TRUE(card.confirm()->isEnabled());
+        EXPECT_EQ(card.confirm()->text(), QStringLiteral("Connect Notion"));
+    }
 }
 
-TEST(VozudiRidiInlineConnection, AFailedSaveSaysSoAndLeavesTheRequestOffered)
+TEST(VozudiRidiConnectionCard, ADesktopApplicationConnectsWithOnePressAndCompletesTheRecovery)
 {
-    ConnectRig connect;
-    connect.rig.commitSucceeds = false;
+    CardRig card({ { "apple_reminders", std::nullopt } });
+    card.confirm()->click();
+    card.settle();
 
-    EXPECT_FALSE(resultOf(connect.model->connect(0)));
-
-    EXPECT_EQ(connect.model->status(), QStringLiteral("Verbindung nicht aktualisiert"));
-    EXPECT_TRUE(connect.rig.plans.callsOf(QStringLiteral("requalify_preview")).isEmpty());
-    EXPECT_EQ(connect.rig.host.state.vozudiRidiConnectionRecoveryRequest(), connect.request);
-    EXPECT_FALSE(resultOf(connect.model->connect(1)));
-    EXPECT_EQ(connect.rig.commits.size(), 1);
+    EXPECT_EQ(card.rig.commits.size(), 1);
+    EXPECT_EQ(card.rig.plans.callsOf(QStringLiteral("requalify_preview")).size(), 1);
+    EXPECT_FALSE(card.rig.store->connectionRecoveryRequest());
+    EXPECT_FALSE(card.rig.host.state.vozudiRidiConnectionRecoveryRequest());
+    EXPECT_EQ(card.rig.panel.steps, QStringList { "resume " + idOf(card.request) });
+    EXPECT_TRUE(card.model().phase() == CardPhase::completed || card.model().phase() == CardPhase::cancelled);
 }
 
-TEST(VozudiRidiInlineConnection, CancelWithdrawsTheRequestAndBringsThePanelBack)
+TEST(VozudiRidiConnectionCard, AFailedDeniedApplicationOffersTheDesktopsPageAndThenChecksAgain)
 {
-    ConnectRig connect;
-    VozudiRidiConnectionRecoveryView view(*connect.model);
-    auto* cancel = view.findChild<QPushButton*>(QStringLiteral("connectCancel"));
-    ASSERT_TRUE(cancel);
-    ASSERT_TRUE(view.findChild<QPushButton*>(QStringLiteral("connectOption_0")));
-    EXPECT_TRUE(view.findChild<QPushButton*>(QStringLiteral("connectOption_1"))->isEnabled()) << "a remote server opens its settings";
-    EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("connectTitle"))->textFormat(), Qt::PlainText);
+    const struct {
+        const char* name;
+        const char* product;
+        OnboardingAppleApps::Authorization access;
+        bool pageOpens;
+        const char* anchor;
+    } cases[] = {
+        { "task lists denied, page opened", "apple_reminders", OnboardingAppleApps::Authorization::denied, true, "Privacy_Reminders" },
+        { "calendar denied, page not opened", "apple_calendar", OnboardingAppleApps::Authorization::denied, false, "Privacy_Calendars" },
+        { "notes denied: no page here", "apple_notes", OnboardingAppleApps::Authorization::denied, true, "Privacy_Automation" },
+        { "task lists unknown: not denied", "apple_reminders", OnboardingAppleApps::Authorization::unknown, true, nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CardRig card({ { c.product, std::nullopt } });
+        card.opensPages = c.pageOpens;
+        card.rig.access = c.access;
+        card.rig.commitSucceeds = false;
+        card.confirm()->click();
+        card.settle();
+        ASSERT_EQ(card.model().phase(), CardPhase::failed);
+        EXPECT_EQ(card.view->content().connectionErrorID(), QStringLiteral("connection-error-o3"));
+        if (!c.anchor) {
+            ASSERT_TRUE(testing::waitUntil([&] { return card.rig.panel.steps.size() >= 2; }));
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(card.view->denied());
+            EXPECT_EQ(card.errorLine(), QStringLiteral("Connection incomplete"));
+            EXPECT_EQ(card.confirm()->text(), QStringLiteral("Retry"));
+            EXPECT_FALSE(card.shows("vozudi-ridi-connection-open-settings"));
+            continue;
+        }
+        ASSERT_TRUE(testing::waitUntil([&] { return card.view->denied(); }, "the denied access to be read"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(card.errorLine(), QStringLiteral("Permission denied"));
+        EXPECT_TRUE(card.shows("vozudi-ridi-connection-open-settings"));
+        EXPECT_EQ(card.confirm()->text(), QStringLiteral("Retry"));
+        card.rig.panel.steps.clear();
 
-    cancel->click();
+        card.button("vozudi-ridi-connection-open-settings")->click();
 
-    EXPECT_FALSE(connect.rig.store->connectionRecoveryRequest());
-    EXPECT_FALSE(connect.rig.host.state.vozudiRidiConnectionRecoveryRequest());
-    EXPECT_EQ(connect.rig.panel.steps, QStringList { "resume " + idOf(connect.request) });
-    EXPECT_TRUE(connect.rig.commits.isEmpty());
+        EXPECT_EQ(card.anchorsOpened, QStringList { QString::fromLatin1(c.anchor) });
+        const bool opened = c.pageOpens && QLatin1String(c.anchor) != QLatin1String("Privacy_Automation");
+        EXPECT_EQ(card.view->hasVisitedExternalSettings(), opened);
+        EXPECT_EQ(card.rig.panel.steps, opened ? QStringList { "yield" } : (QStringList { "yield", "resume " + idOf(card.request) }));
+        const QString name = card.view->optionName(*card.model().selectedOption());
+        EXPECT_EQ(card.confirm()->text(), opened ? name + QStringLiteral(" · Check and continue") : QStringLiteral("Retry"));
+
+        // Checking again saves again, since the failed save left nothing saved.
+        card.rig.commitSucceeds = true;
+        card.confirm()->click();
+        card.settle();
+        EXPECT_EQ(card.rig.commits.size(), 2);
+        EXPECT_FALSE(card.rig.host.state.vozudiRidiConnectionRecoveryRequest());
+    }
+}
+
+// Named by its instance, as the backend names the Google services; without one nothing is offered.
+void offerSavedInstance(RecoveryRig& rig, VoiceWorkflowConnectorKind kind, const QString& name)
+{
+    const QString instance = savedCardConnector(rig, kind, name);
+    for (VoiceCommandPreviewOutcome& outcome : rig.plan.outcomes) {
+        if (outcome.outcomeID == QLatin1String("o3"))
+            outcome.availability.recoveryOptions = { { rawValue(connectedAppID(kind)), instance, QStringLiteral("connect_app") } };
+    }
+}
+
+TEST(VozudiRidiConnectionCard, AGoogleServiceConnectsWithOnePressThroughItsSignIn)
+{
+    for (const VoiceWorkflowConnectorKind kind : { VoiceWorkflowConnectorKind::gmailAPI, VoiceWorkflowConnectorKind::googleCalendarAPI }) {
+        SCOPED_TRACE(rawValue(kind).toStdString());
+        CardRig card({}, InterfaceLanguage::english, [kind](RecoveryRig& rig) { offerSavedInstance(rig, kind, QStringLiteral("Work")); });
+        ASSERT_EQ(card.model().options().size(), 1);
+        EXPECT_FALSE(card.view->form()) << "no form stands for a sign-in";
+        EXPECT_TRUE(card.confirm()->isEnabled());
+        EXPECT_EQ(card.confirm()->text(), QStringLiteral("Connect Work"));
+
+        card.confirm()->click();
+        card.settle();
+
+        EXPECT_EQ(card.rig.authorizations, QList<VoiceWorkflowConnectorKind> { kind });
+        ASSERT_EQ(card.rig.commits.size(), 1);
+        EXPECT_EQ(card.rig.commits.first().mutations.first().connector.kind, kind);
+        EXPECT_EQ(card.rig.commits.first().request, card.request);
+        EXPECT_EQ(card.rig.plans.callsOf(QStringLiteral("requalify_preview")).size(), 1);
+        EXPECT_FALSE(card.rig.host.state.vozudiRidiConnectionRecoveryRequest());
+    }
+}
+
+TEST(VozudiRidiConnectionCard, AnEmbeddedFormIsSavedByTheConfirmButton)
+{
+    CardRig card({ { "notion", std::nullopt } });
+    ASSERT_TRUE(card.view->form());
+    EXPECT_FALSE(card.view->findChild<QAbstractButton*>(QStringLiteral("connectorSave"))->isVisible()) << "one save: the card's";
+    card.view->findChild<QLineEdit*>(QStringLiteral("connectorToken"))->insert(QStringLiteral("ntn_secret"));
+    ASSERT_TRUE(card.confirm()->isEnabled());
+
+    card.confirm()->click();
+    card.settle();
+
+    ASSERT_EQ(card.rig.commits.size(), 1);
+    const RecoveryRig::Commit& commit = card.rig.commits.first();
+    EXPECT_EQ(commit.mutations.first().connector.kind, VoiceWorkflowConnectorKind::notionAPI);
+    EXPECT_EQ(commit.mutations.first().secret, QStringLiteral("ntn_secret"));
+    EXPECT_EQ(commit.request, card.request);
+    EXPECT_EQ(card.rig.plans.callsOf(QStringLiteral("requalify_preview")).size(), 1);
+    EXPECT_FALSE(card.rig.host.state.vozudiRidiConnectionRecoveryRequest());
+}
+
+TEST(VozudiRidiConnectionCard, AStaleRequestOrTheCardGoingAwayEndsTheRecovery)
+{
+    {
+        SCOPED_TRACE("the preview dropped the request while the check ran");
+        CardRig card({ { "apple_reminders", std::nullopt } });
+        card.rig.capabilityHold.held = true;
+        QCoro::Task<void> attempt = card.view->connectChoice();
+        ASSERT_TRUE(testing::waitUntil([&] { return card.rig.presentations > 0; }, "the check to look at the connections"));
+        EXPECT_EQ(card.model().phase(), CardPhase::checking);
+        card.rig.store->cancelConnectionRecovery(card.request);
+        ASSERT_TRUE(testing::waitUntil([&] { return card.model().phase() == CardPhase::cancelled; }, "the stale check"));
+        card.rig.capabilityHold.held = false;
+        testing::resultOf(std::move(attempt));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(card.model().phase(), CardPhase::cancelled) << "a late answer changes nothing";
+        EXPECT_FALSE(card.rig.host.state.vozudiRidiConnectionRecoveryRequest());
+    }
+    {
+        SCOPED_TRACE("the card went away");
+        CardRig card({ { "apple_reminders", std::nullopt } });
+        card.view.reset();
+        EXPECT_FALSE(card.rig.store->connectionRecoveryRequest());
+        EXPECT_FALSE(card.rig.host.state.vozudiRidiConnectionRecoveryRequest());
+        EXPECT_EQ(card.rig.panel.steps, QStringList { "resume " + idOf(card.request) });
+    }
+    {
+        SCOPED_TRACE("cancel");
+        CardRig card({ { "apple_reminders", std::nullopt } });
+        card.button("vozudi-ridi-connection-cancel")->click();
+        EXPECT_EQ(card.model().phase(), CardPhase::cancelled);
+        EXPECT_FALSE(card.rig.host.state.vozudiRidiConnectionRecoveryRequest());
+        EXPECT_TRUE(card.rig.commits.isEmpty());
+    }
 }
 
 } // namespace
@@ -107,365 +301,148 @@ TEST(VozudiRidiInlineConnection, CancelWithdrawsTheRequestAndBringsThePanelBack)
 namespace venkal {
 namespace {
 
-using Option = VozudiRidiConnectionSettingsFocus::Option;
-
-// The connect rig whose flow opens real settings windows, counted.
-struct SettingsRig : ConnectRig {
+// A card whose choice is a saved remote server, its flow opening real settings windows, counted.
+struct SettingsCardRig {
+    std::optional<QString> server;
+    std::unique_ptr<CardRig> card;
     int made = 0;
     int shown = 0;
     QPointer<VozudiRidiConnectionSettingsWindow> window;
 
-    SettingsRig()
+    SettingsCardRig()
     {
-        rig.makeWindow = [this](VozudiRidiConnectionRecoveryRequest request, Option option, std::function<void()> onClose) {
-            ++made;
-            auto* created = new VozudiRidiConnectionSettingsWindow(
-                *rig.flow, std::move(request), std::move(option), InterfaceLanguage::english, std::move(onClose));
-            created->setAttribute(Qt::WA_DeleteOnClose);
-            window = created;
-            return static_cast<QWidget*>(created);
-        };
-        rig.showWindow = [this](QWidget* shownWindow) {
-            ++shown;
-            shownWindow->show();
-        };
-        rig.closeWindow = [](QWidget* open) { open->close(); };
+        card = std::make_unique<CardRig>(QList<std::pair<const char*, std::optional<QString>>> {}, InterfaceLanguage::english,
+            [this](RecoveryRig& rig) {
+                server = savedCardConnector(rig, VoiceWorkflowConnectorKind::remoteMCP, QStringLiteral("Team tools"));
+                rig.makeWindow = [this, &rig](VozudiRidiConnectionRecoveryRequest request, CardOption option, std::function<void()> onClose) {
+                    ++made;
+                    auto* created = new VozudiRidiConnectionSettingsWindow(
+                        *rig.flow, std::move(request), std::move(option), InterfaceLanguage::english, std::move(onClose));
+                    created->setAttribute(Qt::WA_DeleteOnClose);
+                    window = created;
+                    return static_cast<QWidget*>(created);
+                };
+                rig.showWindow = [this](QWidget* shownWindow) {
+                    ++shown;
+                    shownWindow->show();
+                };
+                rig.closeWindow = [](QWidget* open) { open->close(); };
+                for (VoiceCommandPreviewOutcome& outcome : rig.plan.outcomes) {
+                    if (outcome.outcomeID == QLatin1String("o3"))
+                        outcome.availability.recoveryOptions = { { QStringLiteral("remote_mcp"), server, QStringLiteral("connect_app") } };
+                }
+            });
     }
-    ~SettingsRig() { delete window.data(); }
-    Option remote() const { return model->options().at(1); }
-    Option native() const { return model->options().at(0); }
+    ~SettingsCardRig() { delete window.data(); }
+    RecoveryRig& rig() const { return card->rig; }
+    CardOption remote() const { return card->model().options().first(); }
+    void open() const { card->confirm()->click(); }
+    void fill() const
+    {
+        window->findChild<QLineEdit*>(QStringLiteral("connectorEndpoint"))->insert(QStringLiteral("https://mcp.example.com/mcp"));
+    }
+    QAbstractButton* save() const { return window->findChild<QAbstractButton*>(QStringLiteral("vozudi-ridi-settings-save")); }
+    QAbstractButton* back() const { return window->findChild<QAbstractButton*>(QStringLiteral("vozudi-ridi-settings-return")); }
 };
 
-TEST(VozudiRidiConnectionSettings, OpensOnceForARemoteServerOfACurrentRequestWithThePanelAside)
+TEST(VozudiRidiConnectionSettings, ARemoteServerOpensOneWindowAndTheCardStaysIdle)
 {
-    SettingsRig settings;
-    settings.rig.flow->openVozudiRidiConnectionSettings(settings.request, settings.native());
-    EXPECT_EQ(settings.made, 0) << "a desktop application connects in the connect view";
+    SettingsCardRig settings;
+    ASSERT_EQ(settings.card->model().options().size(), 1);
+    EXPECT_EQ(settings.card->confirm()->text(), QStringLiteral("Open Settings"));
+    EXPECT_TRUE(settings.card->confirm()->isEnabled());
 
-    settings.rig.flow->openVozudiRidiConnectionSettings(settings.request, settings.remote());
-    settings.rig.flow->openVozudiRidiConnectionSettings(settings.request, settings.remote());
+    settings.open();
+    settings.open();
 
     EXPECT_EQ(settings.made, 1);
     EXPECT_EQ(settings.shown, 2) << "the second open brings the same window forward";
     ASSERT_TRUE(settings.window);
-    EXPECT_EQ(settings.rig.host.state.vozudiRidiSettingsWindow(), settings.window.data());
-    EXPECT_EQ(settings.rig.host.state.vozudiRidiSettingsRecoveryID(), settings.request.request.toUuid());
-    EXPECT_EQ(settings.rig.panel.steps, QStringList { "suspend " + idOf(settings.request) });
+    EXPECT_EQ(settings.window->windowTitle(), QStringLiteral("Open Settings"));
+    EXPECT_EQ(settings.card->model().phase(), CardPhase::idle);
+    EXPECT_EQ(settings.rig().host.state.vozudiRidiSettingsRecoveryID(), settings.card->request.request.toUuid());
+    EXPECT_EQ(settings.rig().panel.steps, QStringList { "suspend " + idOf(settings.card->request) });
+
+    // The card going away while the window holds its request leaves the recovery to the window.
+    settings.card->view.reset();
+    EXPECT_EQ(settings.rig().host.state.vozudiRidiConnectionRecoveryRequest(), settings.card->request);
 }
 
-TEST(VozudiRidiConnectionSettings, ReturningCompletesTheRecoveryAndClosesTheWindow)
+TEST(VozudiRidiConnectionSettings, SaveOnlyWhenReadyCurrentIdleAndChangedAndASaveKeepsTheWindow)
 {
-    SettingsRig settings;
-    // The connect view's remote server button opens the window.
-    VozudiRidiConnectionRecoveryView view(*settings.model);
-    view.findChild<QPushButton*>(QStringLiteral("connectOption_1"))->click();
-    EXPECT_EQ(settings.made, 1);
+    SettingsCardRig settings;
+    settings.open();
     ASSERT_TRUE(settings.window);
+    EXPECT_TRUE(settings.window->isInitialized());
+    EXPECT_FALSE(settings.save()->isEnabled()) << "nothing changed";
+    settings.fill();
+    ASSERT_TRUE(settings.save()->isEnabled());
 
-    EXPECT_TRUE(resultOf(settings.window->returnToPreview()));
+    settings.rig().commitSucceeds = false;
+    settings.save()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return !settings.window->isBusy() && !settings.rig().commits.isEmpty(); }));
+    EXPECT_EQ(settings.window->message(), QStringLiteral("Connection not updated"));
+    EXPECT_TRUE(settings.window->isVisible());
 
-    EXPECT_EQ(settings.rig.plans.callsOf(QStringLiteral("requalify_preview")).size(), 1);
-    EXPECT_TRUE(testing::waitUntil([&] { return settings.window.isNull(); }));
-    EXPECT_FALSE(settings.rig.host.state.vozudiRidiSettingsRecoveryID());
-    EXPECT_FALSE(settings.rig.host.state.vozudiRidiConnectionRecoveryRequest());
-    const QString id = idOf(settings.request);
-    EXPECT_EQ(settings.rig.panel.steps, (QStringList { "suspend " + id, "resume " + id }));
+    settings.rig().commitSucceeds = true;
+    settings.save()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return !settings.window->isBusy() && settings.rig().commits.size() == 2; }));
+    EXPECT_TRUE(settings.window->message().isEmpty());
+    EXPECT_TRUE(settings.window->isVisible()) << "a save does not close the window";
+    EXPECT_TRUE(settings.rig().plans.callsOf(QStringLiteral("requalify_preview")).isEmpty()) << "nor touch the preview";
+    EXPECT_FALSE(settings.save()->isEnabled()) << "saved: nothing changed since";
+    const RecoveryRig::Commit& commit = settings.rig().commits.last();
+    EXPECT_EQ(commit.mutations.first().connector.endpointURLString, QStringLiteral("https://mcp.example.com/mcp"));
+    EXPECT_EQ(commit.request, settings.card->request);
+
+    // The return completes the recovery and closes the window.
+    settings.back()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return settings.window.isNull(); }));
+    EXPECT_EQ(settings.rig().plans.callsOf(QStringLiteral("requalify_preview")).size(), 1);
+    EXPECT_FALSE(settings.rig().host.state.vozudiRidiSettingsRecoveryID());
+    EXPECT_FALSE(settings.rig().host.state.vozudiRidiConnectionRecoveryRequest());
 }
 
-TEST(VozudiRidiConnectionSettings, ClosingTheWindowWithdrawsTheRequestAndBringsThePanelBackWhileCurrent)
+TEST(VozudiRidiConnectionSettings, AnExpiredRequestBlocksTheSaveAndReturnStillCloses)
 {
-    const struct {
-        const char* name;
-        bool otherAccount;
-    } cases[] = { { "current", false }, { "signed into another account", true } };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        SettingsRig settings;
-        settings.rig.flow->openVozudiRidiConnectionSettings(settings.request, settings.remote());
-        ASSERT_TRUE(settings.window);
-        if (c.otherAccount) {
-            settings.rig.host.uid = QStringLiteral("other");
-            // The return of a request no longer current only closes the window.
-            EXPECT_TRUE(resultOf(settings.window->returnToPreview()));
-        } else {
-            settings.window->close();
-        }
-        EXPECT_TRUE(testing::waitUntil([&] { return settings.window.isNull(); }));
-        EXPECT_FALSE(settings.rig.store->connectionRecoveryRequest());
-        EXPECT_FALSE(settings.rig.host.state.vozudiRidiSettingsRecoveryID());
-        EXPECT_TRUE(settings.rig.plans.callsOf(QStringLiteral("requalify_preview")).isEmpty());
-        const QString id = idOf(settings.request);
-        EXPECT_EQ(settings.rig.panel.steps, c.otherAccount ? QStringList { "suspend " + id } : (QStringList { "suspend " + id, "resume " + id }));
-    }
+    SettingsCardRig settings;
+    settings.open();
+    ASSERT_TRUE(settings.window);
+    settings.fill();
+    settings.rig().host.uid = QStringLiteral("other");
+    settings.rig().store->cancelConnectionRecovery(settings.card->request);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(settings.window->message(), QStringLiteral("Preview expired"));
+    EXPECT_FALSE(settings.save()->isEnabled());
+    EXPECT_TRUE(settings.back()->isEnabled());
+    settings.back()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return settings.window.isNull(); }));
+    EXPECT_TRUE(settings.rig().commits.isEmpty());
+    EXPECT_FALSE(settings.rig().host.state.vozudiRidiSettingsRecoveryID());
+}
+
+TEST(VozudiRidiConnectionSettings, TheCloseButtonCancelsTheRecovery)
+{
+    SettingsCardRig settings;
+    settings.open();
+    ASSERT_TRUE(settings.window);
+    settings.window->close();
+    ASSERT_TRUE(testing::waitUntil([&] { return settings.window.isNull(); }));
+    EXPECT_FALSE(settings.rig().store->connectionRecoveryRequest());
+    EXPECT_FALSE(settings.rig().host.state.vozudiRidiConnectionRecoveryRequest());
+    EXPECT_FALSE(settings.rig().host.state.vozudiRidiSettingsRecoveryID());
+    EXPECT_FALSE(settings.rig().host.state.vozudiRidiSettingsWindow());
+    const QString id = idOf(settings.card->request);
+    EXPECT_EQ(settings.rig().panel.steps, (QStringList { "suspend " + id, "resume " + id }));
 }
 
 TEST(VozudiRidiConnectionSettings, AReturnForAWindowNoLongerOpenClosesNothing)
 {
-    SettingsRig settings;
-    EXPECT_FALSE(resultOf(settings.rig.flow->returnFromVozudiRidiConnectionSettings(settings.request)));
-    EXPECT_EQ(settings.rig.host.state.vozudiRidiConnectionRecoveryRequest(), settings.request);
-    EXPECT_TRUE(settings.rig.plans.callsOf(QStringLiteral("requalify_preview")).isEmpty());
-}
-
-} // namespace
-} // namespace venkal
-
-#include "connector-settings/mcp_settings_connector_form_model.h"
-
-#include "connector-settings/mcp_settings_connector_form_widget.h"
-
-#include <QLineEdit>
-
-namespace venkal {
-namespace {
-
-// The settings rig with the remote server's window open and its form filled in.
-struct FilledSettingsRig : SettingsRig {
-    FilledSettingsRig()
-    {
-        rig.flow->openVozudiRidiConnectionSettings(request, remote());
-        if (!window)
-            return;
-        window->findChild<QLineEdit*>(QStringLiteral("connectorEndpoint"))->insert(QStringLiteral("https://mcp.example.com/mcp"));
-        window->findChild<QLineEdit*>(QStringLiteral("connectorToken"))->insert(QStringLiteral("server-token"));
-    }
-    QPushButton* save() const { return window->findChild<QPushButton*>(QStringLiteral("connectorSave")); }
-};
-
-TEST(VozudiRidiConnectionSettings, TheRemoteServerFormSavesThroughTheSettingsCommitAndReturnsToThePreview)
-{
-    FilledSettingsRig settings;
-    ASSERT_TRUE(settings.window);
-    ASSERT_TRUE(settings.window->form());
-    EXPECT_FALSE(settings.window->findChild<QLineEdit*>(QStringLiteral("connectorName"))) << "focused on the recovery";
-    ASSERT_TRUE(settings.save() && settings.save()->isEnabled());
-
-    settings.save()->click();
-
-    ASSERT_TRUE(testing::waitUntil([&] { return settings.window.isNull(); }));
-    ASSERT_EQ(settings.rig.commits.size(), 1);
-    const RecoveryRig::Commit& commit = settings.rig.commits.first();
-    ASSERT_EQ(commit.mutations.size(), 1);
-    const VoiceWorkflowConnectorSettingsMutation& mutation = commit.mutations.first();
-    EXPECT_EQ(mutation.connector.kind, VoiceWorkflowConnectorKind::remoteMCP);
-    EXPECT_EQ(mutation.connector.endpointURLString, QStringLiteral("https://mcp.example.com/mcp"));
-    EXPECT_EQ(mutation.secret, QStringLiteral("server-token"));
-    EXPECT_TRUE(mutation.requiresValidation);
-    EXPECT_EQ(commit.scope.value,
-        decltype(commit.scope.value) { VoiceWorkflowConnectorSettingsMutationScope::SelectedInstances { { mutation.connector.id } } });
-    EXPECT_EQ(commit.request, settings.request);
-    EXPECT_FALSE(commit.showsErrorHUD);
-    EXPECT_EQ(settings.rig.plans.callsOf(QStringLiteral("requalify_preview")).size(), 1);
-    EXPECT_FALSE(settings.rig.host.state.vozudiRidiConnectionRecoveryRequest());
-    EXPECT_FALSE(settings.rig.host.state.vozudiRidiSettingsRecoveryID());
-    const QString id = idOf(settings.request);
-    EXPECT_EQ(settings.rig.panel.steps, (QStringList { "suspend " + id, "resume " + id }));
-}
-
-TEST(VozudiRidiConnectionSettings, AFailedSaveKeepsTheWindowOpenAndTheRequestOffered)
-{
-    FilledSettingsRig settings;
-    ASSERT_TRUE(settings.window);
-    settings.rig.commitSucceeds = false;
-
-    settings.save()->click();
-
-    ASSERT_TRUE(testing::waitUntil([&] { return !settings.window->form()->isSaving() && !settings.rig.commits.isEmpty(); }));
-    EXPECT_EQ(settings.window->form()->status(), QStringLiteral("The connection could not be saved."));
-    EXPECT_TRUE(settings.window->isVisible());
-    EXPECT_TRUE(settings.rig.plans.callsOf(QStringLiteral("requalify_preview")).isEmpty());
-    EXPECT_EQ(settings.rig.host.state.vozudiRidiConnectionRecoveryRequest(), settings.request);
-    EXPECT_EQ(settings.rig.host.state.vozudiRidiSettingsRecoveryID(), settings.request.request.toUuid());
-}
-
-TEST(VozudiRidiConnectionSettings, AWindowDeletedWithoutACloseStillWithdrawsItsRequest)
-{
-    SettingsRig settings;
-    settings.rig.flow->openVozudiRidiConnectionSettings(settings.request, settings.remote());
-    ASSERT_TRUE(settings.window);
-
-    delete settings.window.data();
-
-    EXPECT_FALSE(settings.rig.store->connectionRecoveryRequest());
-    EXPECT_FALSE(settings.rig.host.state.vozudiRidiConnectionRecoveryRequest());
-    EXPECT_FALSE(settings.rig.host.state.vozudiRidiSettingsRecoveryID());
-    EXPECT_FALSE(settings.rig.host.state.vozudiRidiSettingsWindow());
-    const QString id = idOf(settings.request);
-    EXPECT_EQ(settings.rig.panel.steps, (QStringList { "suspend " + id, "resume " + id }));
-}
-
-} // namespace
-} // namespace venkal
-
-namespace venkal {
-namespace {
-
-using OptionSetup = VozudiRidiInlineConnectionModel::Setup;
-
-// The rig's preview with o3 asking for one option of each setup, the request offered.
-struct SetupRig {
-    RecoveryRig rig;
-    VozudiRidiConnectionRecoveryRequest request;
-    std::unique_ptr<VozudiRidiInlineConnectionModel> model;
-    std::unique_ptr<VozudiRidiConnectionRecoveryView> view;
-
-    SetupRig()
-    {
-        for (VoiceCommandPreviewOutcome& outcome : rig.plan.outcomes) {
-            if (outcome.outcomeID != QLatin1String("o3"))
-                continue;
-            // The Google services and remote servers are named by their saved instance.
-            const QString server = savedConnector(rig, VoiceWorkflowConnectorKind::remoteMCP);
-            const QString mail = savedConnector(rig, VoiceWorkflowConnectorKind::gmailAPI);
-            const std::pair<const char*, std::optional<QString>> products[] { { "apple_calendar", std::nullopt },
-                { "remote_mcp", server }, { "notion", std::nullopt }, { "gmail", mail }, { "flomo", std::nullopt },
-                { "obsidian", std::nullopt } };
-            for (const auto& [product, instance] : products)
-                outcome.availability.recoveryOptions.append({ QString::fromLatin1(product), instance, QStringLiteral("connect_app") });
-        }
-        rig.show();
-        request = offer(rig, "o3");
-        model = std::make_unique<VozudiRidiInlineConnectionModel>(
-            *rig.flow, request, rig.flow->connectionSettingsFocus(request).options, InterfaceLanguage::german);
-        view = std::make_unique<VozudiRidiConnectionRecoveryView>(*model);
-    }
-    QPushButton* option(int index) const { return view->findChild<QPushButton*>(QStringLiteral("connectOption_%1").arg(index)); }
-};
-
-TEST(VozudiRidiInlineConnection, EachOptionOffersTheSetupItNeeds)
-{
-    SetupRig setup;
-    const struct {
-        VoiceWorkflowConnectorKind kind;
-        OptionSetup setup;
-    } expected[] = {
-        { VoiceWorkflowConnectorKind::appleCalendar, OptionSetup::connect },
-        { VoiceWorkflowConnectorKind::remoteMCP, OptionSetup::settingsWindow },
-        { VoiceWorkflowConnectorKind::notionAPI, OptionSetup::form },
-        { VoiceWorkflowConnectorKind::gmailAPI, OptionSetup::connect },
-        { VoiceWorkflowConnectorKind::flomoMCP, OptionSetup::unavailable },
-        { VoiceWorkflowConnectorKind::obsidianVault, OptionSetup::form },
-    };
-    ASSERT_EQ(setup.model->options().size(), std::size(expected));
-    for (qsizetype index = 0; index < setup.model->options().size(); ++index) {
-        SCOPED_TRACE(index);
-        EXPECT_EQ(setup.model->options().at(index).kind, expected[index].kind);
-        EXPECT_EQ(setup.model->setupOf(index), expected[index].setup);
-        ASSERT_TRUE(setup.option(int(index)));
-        EXPECT_EQ(setup.option(int(index))->isEnabled(), expected[index].setup != OptionSetup::unavailable);
-    }
-    EXPECT_EQ(setup.model->setupOf(99), OptionSetup::unavailable);
-
-    // A form opens under the options, one at a time.
-    setup.option(2)->click();
-    ASSERT_TRUE(setup.model->form());
-    EXPECT_EQ(setup.model->form()->kind(), VoiceWorkflowConnectorKind::notionAPI);
-    EXPECT_TRUE(setup.view->findChild<QLineEdit*>(QStringLiteral("connectorToken")));
-    setup.option(5)->click();
-    EXPECT_EQ(setup.model->form()->kind(), VoiceWorkflowConnectorKind::obsidianVault);
-    EXPECT_EQ(setup.view->findChildren<MCPSettingsConnectorFormWidget*>().size(), 1);
-    EXPECT_TRUE(setup.view->findChild<QLineEdit*>(QStringLiteral("connectorEndpoint")));
-    EXPECT_FALSE(setup.view->findChild<QLineEdit*>(QStringLiteral("connectorToken")));
-    EXPECT_TRUE(setup.rig.commits.isEmpty());
-}
-
-TEST(VozudiRidiInlineConnection, AnInlineFormSavesTheServiceAndCompletesTheRecovery)
-{
-    SetupRig setup;
-    setup.option(2)->click();
-    setup.view->findChild<QLineEdit*>(QStringLiteral("connectorToken"))->insert(QStringLiteral("ntn_secret"));
-    setup.view->findChild<QPushButton*>(QStringLiteral("connectorSave"))->click();
-
-    ASSERT_TRUE(testing::waitUntil([&] { return !setup.rig.host.state.vozudiRidiConnectionRecoveryRequest(); }));
-    ASSERT_EQ(setup.rig.commits.size(), 1);
-    const RecoveryRig::Commit& commit = setup.rig.commits.first();
-    ASSERT_EQ(commit.mutations.size(), 1);
-    EXPECT_EQ(commit.mutations.first().connector.kind, VoiceWorkflowConnectorKind::notionAPI);
-    EXPECT_EQ(commit.mutations.first().secret, QStringLiteral("ntn_secret"));
-    EXPECT_EQ(commit.request, setup.request);
-    EXPECT_EQ(setup.rig.plans.callsOf(QStringLiteral("requalify_preview")).size(), 1);
-    EXPECT_FALSE(setup.rig.store->connectionRecoveryRequest());
-    EXPECT_EQ(setup.rig.panel.steps, QStringList { "resume " + idOf(setup.request) });
-    EXPECT_TRUE(setup.model->status().isEmpty());
-}
-
-TEST(VozudiRidiInlineConnection, ASignInStepsThePanelBehindTheBrowserAndOnlyAGrantIsCommitted)
-{
-    for (const bool granted : { true, false }) {
-        SCOPED_TRACE(granted ? "granted" : "refused");
-        SetupRig setup;
-        setup.rig.authorizationGranted = granted;
-
-        EXPECT_EQ(resultOf(setup.model->connect(3)), granted);
-
-        const QString id = idOf(setup.request);
-        EXPECT_EQ(setup.rig.authorizations, QList<VoiceWorkflowConnectorKind> { VoiceWorkflowConnectorKind::gmailAPI });
-        EXPECT_EQ(setup.rig.panelStepsAtAuthorization, QStringList { "yield" });
-        EXPECT_EQ(setup.rig.commits.size(), granted ? 1 : 0);
-        if (granted) {
-            const VoiceWorkflowConnectorSettingsMutation& mutation = setup.rig.commits.first().mutations.first();
-            EXPECT_EQ(mutation.connector.kind, VoiceWorkflowConnectorKind::gmailAPI);
-            EXPECT_TRUE(mutation.connector.isEnabled);
-            EXPECT_TRUE(mutation.requiresValidation);
-            EXPECT_EQ(setup.rig.panelStepsAtCommit, (QStringList { "yield", "resume " + id }));
-            EXPECT_FALSE(setup.rig.host.state.vozudiRidiConnectionRecoveryRequest());
-        } else {
-            EXPECT_EQ(setup.model->status(), QStringLiteral("Verbindung nicht aktualisiert"));
-            EXPECT_EQ(setup.rig.host.state.vozudiRidiConnectionRecoveryRequest(), setup.request);
-            EXPECT_EQ(setup.rig.panel.steps, (QStringList { "yield", "resume " + id }));
-        }
-    }
-}
-
-TEST(VozudiRidiInlineConnection, TheVaultChooserHidesThePanelAndKeepsOnlyAFolderChosenForACurrentRequest)
-{
-    const struct {
-        const char* name;
-        std::optional<QString> chosen;
-        bool accountChanges;
-        const char* endpoint;
-        const char* status;
-        bool resumed;
-    } cases[] = {
-        { "chosen", QStringLiteral("/home/me/Vault"), false, "/home/me/Vault", "Obsidian-Vault ausgewählt.", true },
-        { "cancelled", std::nullopt, false, "", "", true },
-        { "chosen after the account changed", QStringLiteral("/home/me/Vault"), true, "", "", false },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetupRig setup;
-        setup.option(5)->click();
-        MCPSettingsConnectorFormModel* form = setup.model->form();
-        ASSERT_TRUE(form && form->showsVaultChooser());
-        EXPECT_TRUE(setup.view->findChild<QPushButton*>(QStringLiteral("connectorChooseVault")));
-
-        form->beginChoosingVault();
-        const QString id = idOf(setup.request);
-        EXPECT_EQ(setup.rig.panel.steps, QStringList { "suspend " + id });
-        if (c.accountChanges)
-            setup.rig.host.uid = QStringLiteral("other");
-        form->finishChoosingVault(c.chosen);
-
-        EXPECT_EQ(form->endpoint(), QString::fromLatin1(c.endpoint));
-        EXPECT_EQ(form->status(), QString::fromUtf8(c.status));
-        EXPECT_EQ(setup.rig.panel.steps, c.resumed ? (QStringList { "suspend " + id, "resume " + id }) : QStringList { "suspend " + id });
-        EXPECT_TRUE(setup.rig.commits.isEmpty());
-    }
-}
-
-TEST(VozudiRidiInlineConnection, ASignInGrantedAfterTheAccountChangedCommitsNothing)
-{
-    SetupRig setup;
-    setup.rig.duringAuthorization = [&] { setup.rig.host.uid = QStringLiteral("other"); };
-
-    EXPECT_FALSE(resultOf(setup.model->connect(3)));
-
-    EXPECT_EQ(setup.rig.authorizations.size(), 1);
-    EXPECT_TRUE(setup.rig.commits.isEmpty());
-    EXPECT_TRUE(setup.rig.plans.callsOf(QStringLiteral("requalify_preview")).isEmpty());
-    EXPECT_EQ(setup.rig.panel.steps, QStringList { "yield" }) << "a stale request does not bring the panel back";
-    EXPECT_TRUE(setup.model->status().isEmpty()) << "a stale request is not this view's failure to tell";
-    EXPECT_FALSE(setup.model->isConnecting());
+    SettingsCardRig settings;
+    EXPECT_FALSE(resultOf(settings.rig().flow->returnFromVozudiRidiConnectionSettings(settings.card->request)));
+    EXPECT_EQ(settings.rig().host.state.vozudiRidiConnectionRecoveryRequest(), settings.card->request);
+    EXPECT_TRUE(settings.rig().plans.callsOf(QStringLiteral("requalify_preview")).isEmpty());
 }
 
 } // namespace

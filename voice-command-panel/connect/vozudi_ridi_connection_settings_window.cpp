@@ -1,15 +1,24 @@
 #include "voice-command-panel/connect/vozudi_ridi_connection_settings_window.h"
 
-#include "app/workflows/voice_workflow_connector_kind.h"
+#include "app/design/controls/venkal_control_look.h"
+#include "app/design/venkal_color_token_set.h"
+#include "app/design/venkal_color_tokens.h"
+#include "app/hub/hub_panel_state.h"
+#include "app/shell/tarvo_palette.h"
 #include "connector-settings/mcp_settings_connector_form_model.h"
 #include "connector-settings/mcp_settings_connector_form_widget.h"
-#include "voice-command-flow/voice_command_preview_flow.h"
-#include "voice-command-panel/connect/vozudi_ridi_inline_connection_model.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
+#include "voice-command-flow/voice_command_preview_flow.h"
+#include "voice-command-panel/connect/vozudi_ridi_connection_recovery_view.h"
+#include "voice-commands/preview/voice_command_preview_store.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QString>
 #include <QVBoxLayout>
 
@@ -22,8 +31,14 @@ namespace venkal {
 
 namespace {
 
-constexpr std::array<const char*, 8> windowTitleRow { "Connection settings", "Ajustes de conexión", "Verbindungseinstellungen",
-    "Paramètres de connexion", "Configurações de conexão", "连接设置", "接続設定", "연결 설정" };
+using CopyKey = VoiceCommandPreviewCopy::Key;
+
+constexpr std::array<const char*, 8> settingsWindowTitleRow { "Open Settings", "Abrir Ajustes", "Einstellungen öffnen",
+    "Ouvrir les réglages", "Abrir Ajustes", "打开设置", "設定を開く", "설정 열기" };
+constexpr std::array<const char*, 8> settingsWindowSaveRow { "Save settings", "Guardar ajustes", "Einstellungen speichern",
+    "Enregistrer les réglages", "Guardar ajustes", "保存设置", "設定を保存", "설정 저장" };
+constexpr std::array<const char*, 8> settingsWindowHeadingRow { "Connected app", "App conectada", "Verbundene App",
+    "App connectée", "App ligada", "已连接 App", "接続済みアプリ", "연결된 앱" };
 
 } // namespace
 
@@ -38,45 +53,79 @@ VozudiRidiConnectionSettingsWindow::VozudiRidiConnectionSettingsWindow(VoiceComm
     , m_onClose(std::move(onClose))
 {
     setObjectName(QStringLiteral("vozudiRidiConnectionSettingsWindow"));
-    setWindowTitle(interface_language::textInRow(language, windowTitleRow));
-    auto* layout = new QVBoxLayout(this);
-    auto* connector = new QLabel(voiceWorkflowTitle(m_option.kind, language), this);
-    connector->setObjectName(QStringLiteral("settingsConnector"));
-    connector->setTextFormat(Qt::PlainText);
-    layout->addWidget(connector);
-    if (MCPSettingsConnectorFormModel::edits(m_option.kind)) {
-        m_form = VozudiRidiInlineConnectionModel::makeForm(flow, m_request, m_option, language, this);
-        layout->addWidget(new MCPSettingsConnectorFormWidget(*m_form, this));
-        // A saved connection is what the return waits for.
-        connect(m_form, &MCPSettingsConnectorFormModel::saved, this, [this] { QCoro::connect(returnToPreview(), this, [](bool) {}); });
-    }
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("settingsStatus"));
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setVisible(false);
-    layout->addWidget(m_status);
-    m_done = new QPushButton(VoiceCommandPreviewCopy::text(VoiceCommandPreviewCopy::Key::done, language), this);
-    m_done->setObjectName(QStringLiteral("settingsDone"));
-    connect(m_done, &QPushButton::clicked, this, [this] { QCoro::connect(returnToPreview(), this, [](bool) {}); });
-    layout->addWidget(m_done);
-}
+    // The title is set once; the content follows the palette.
+    setWindowTitle(interface_language::textInRow(language, settingsWindowTitleRow));
+    setMinimumSize(680, 560);
+    resize(760, 680);
+    setAutoFillBackground(true);
 
-QCoro::Task<bool> VozudiRidiConnectionSettingsWindow::returnToPreview()
-{
-    if (!m_flow)
-        co_return false;
-    QPointer<VozudiRidiConnectionSettingsWindow> self(this);
-    m_done->setEnabled(false);
-    auto returning = m_flow->returnFromVozudiRidiConnectionSettings(m_request);
-    const Result<Done, VoiceCommandPreviewFlow::Failure> returned = co_await std::move(returning);
-    if (!self)
-        co_return returned.hasValue();
-    m_done->setEnabled(true);
-    if (!returned && !returned.error().isCancelled()) {
-        m_status->setText(VoiceCommandPreviewCopy::text(VoiceCommandPreviewCopy::Key::connectionRecoveryFailed, m_language));
-        m_status->setVisible(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+    auto* heading = new QLabel(interface_language::textInRow(language, settingsWindowHeadingRow), this);
+    heading->setObjectName(QStringLiteral("vozudi-ridi-settings-title"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 20));
+    layout->addWidget(heading);
+
+    m_settings = new QScrollArea(this);
+    m_settings->setObjectName(QStringLiteral("vozudi-ridi-settings-scroll"));
+    m_settings->setWidgetResizable(true);
+    m_settings->setFrameShape(QFrame::NoFrame);
+    m_settings->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* settings = new QWidget(m_settings);
+    auto* settingsLayout = new QVBoxLayout(settings);
+    settingsLayout->setContentsMargins(0, 0, 0, 0);
+    if (MCPSettingsConnectorFormModel::edits(m_option.kind)) {
+        m_form = VozudiRidiConnectionRecoveryView::makeForm(flow, m_request, m_option, language, this);
+        auto* form = new MCPSettingsConnectorFormWidget(*m_form, settings);
+        // The footer's Save is the form's save.
+        if (auto* ownSave = form->findChild<QPushButton*>(QStringLiteral("connectorSave")))
+            ownSave->hide();
+        settingsLayout->addWidget(form);
+        connect(m_form, &MCPSettingsConnectorFormModel::changed, this, [this] {
+            if (!m_form->isSaving())
+                m_edited = true;
+            sync();
+        });
+        // The form has loaded the focused connector: the window is ready.
+        m_initialized = true;
     }
-    co_return returned.hasValue();
+    settingsLayout->addStretch(1);
+    m_settings->setWidget(settings);
+    layout->addWidget(m_settings, 1);
+
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("vozudi-ridi-settings-message"));
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    layout->addWidget(m_message);
+
+    auto* footer = new QHBoxLayout;
+    m_save = new QPushButton(interface_language::textInRow(language, settingsWindowSaveRow), this);
+    m_save->setObjectName(QStringLiteral("vozudi-ridi-settings-save"));
+    connect(m_save, &QPushButton::clicked, this, [this] { QCoro::connect(save(), this, [] {}); });
+    footer->addWidget(m_save);
+    footer->addStretch(1);
+    m_return = new QPushButton(VoiceCommandPreviewCopy::text(CopyKey::returnToVozudiRidi, language), this);
+    m_return->setObjectName(QStringLiteral("vozudi-ridi-settings-return"));
+    connect(m_return, &QPushButton::clicked, this, [this] { QCoro::connect(returnToPreview(), this, [] {}); });
+    footer->addWidget(m_return);
+    layout->addLayout(footer);
+
+    // Whether the request is still current is asked again on every change that can end it.
+    if (const std::shared_ptr<VoiceCommandPreviewStore> store = flow.connectionRecoveryStore(m_request))
+        connect(store.get(), &VoiceCommandPreviewStore::changed, this, &VozudiRidiConnectionSettingsWindow::sync);
+    connect(&flow.host().panels(), &HubPanelState::vozudiRidiConnectionRecoveryRequestChanged, this,
+        &VozudiRidiConnectionSettingsWindow::sync);
+    connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, &VozudiRidiConnectionSettingsWindow::sync);
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = geometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    sync();
 }
 
 VozudiRidiConnectionSettingsWindow::~VozudiRidiConnectionSettingsWindow()
@@ -84,6 +133,82 @@ VozudiRidiConnectionSettingsWindow::~VozudiRidiConnectionSettingsWindow()
     // A window deleted without a close still settles its recovery.
     if (std::function<void()> onClose = std::exchange(m_onClose, nullptr))
         onClose();
+}
+
+bool VozudiRidiConnectionSettingsWindow::hasConnectorChanges() const { return m_form && m_edited && m_form->canSave(); }
+
+bool VozudiRidiConnectionSettingsWindow::isRequestCurrent() const
+{
+    return m_flow && m_flow->isVozudiRidiConnectionRecoveryCurrent(m_request);
+}
+
+bool VozudiRidiConnectionSettingsWindow::canSave() const
+{
+    return !m_busy && isRequestCurrent() && m_initialized && hasConnectorChanges();
+}
+
+QString VozudiRidiConnectionSettingsWindow::message() const
+{
+    if (!isRequestCurrent())
+        return VoiceCommandPreviewCopy::text(CopyKey::previewStale, m_language);
+    if (m_failed)
+        return VoiceCommandPreviewCopy::text(CopyKey::connectionRecoveryFailed, m_language);
+    return {};
+}
+
+QCoro::Task<void> VozudiRidiConnectionSettingsWindow::save()
+{
+    if (!isRequestCurrent() || !m_initialized || m_busy)
+        co_return;
+    QPointer<VozudiRidiConnectionSettingsWindow> self(this);
+    m_busy = true;
+    sync();
+    bool saved = false;
+    if (m_form) {
+        auto saving = m_form->save();
+        saved = co_await std::move(saving);
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    m_failed = !saved;
+    if (saved)
+        m_edited = false;
+    sync();
+}
+
+QCoro::Task<void> VozudiRidiConnectionSettingsWindow::returnToPreview()
+{
+    if (m_busy || !m_flow)
+        co_return;
+    QPointer<VozudiRidiConnectionSettingsWindow> self(this);
+    m_busy = true;
+    sync();
+    auto returning = m_flow->returnFromVozudiRidiConnectionSettings(m_request);
+    const Result<Done, VoiceCommandPreviewFlow::Failure> returned = co_await std::move(returning);
+    if (!self)
+        co_return;
+    if (!returned)
+        m_failed = true;
+    m_busy = false;
+    sync();
+}
+
+void VozudiRidiConnectionSettingsWindow::sync()
+{
+    const bool current = isRequestCurrent();
+    m_settings->setEnabled(!m_busy && current);
+    const QString text = message();
+    m_message->setText(text);
+    m_message->setVisible(!text.isEmpty());
+    QPalette warning = m_message->palette();
+    warning.setColor(QPalette::WindowText, TarvoPalette::shared().current().warning);
+    m_message->setPalette(warning);
+    m_save->setEnabled(canSave());
+    m_return->setEnabled(!m_busy);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, VenkalColorTokens::current().fillDefault);
+    setPalette(background);
 }
 
 void VozudiRidiConnectionSettingsWindow::closeEvent(QCloseEvent* event)

@@ -13,43 +13,66 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace venkal {
 
 class MCPSettingsConnectorFormModel;
 class VoiceCommandPreviewFlow;
 
-// The connection settings window focused on one option of a recovery request. It hosts the
-// connection settings' form of the option's connector; a save through it returns to the
-// preview, as does Done. The return completes the recovery (the window stays open, with the
-// failure, when that fails). Whatever closes it, or deletes it unclosed, `onClose` runs once.
+// The connection settings window of a recovery whose choice is a remote server: an ordinary
+// window, 760 by 680, centred, with the connection settings focused on that one choice, a
+// message line and a footer. "Save settings" commits the staged connection (with the request
+// attached, so a stale recovery commits nothing) and leaves the window and the preview as they
+// are; "Return to Vozudi Ridi" completes the recovery, which requalifies the preview and closes
+// the window. An expired request blocks the settings and the save and says "Preview expired";
+// returning then just closes. Whatever closes the window, or deletes it unclosed, `onClose` runs
+// once, and that is what cancels a recovery left open. GUI thread.
 class VozudiRidiConnectionSettingsWindow final : public QWidget {
     Q_OBJECT
 public:
     VozudiRidiConnectionSettingsWindow(VoiceCommandPreviewFlow& flow, VozudiRidiConnectionRecoveryRequest request,
         VozudiRidiConnectionSettingsFocus::Option option, InterfaceLanguage language, std::function<void()> onClose,
         QWidget* parent = nullptr);
-
     ~VozudiRidiConnectionSettingsWindow() override;
 
     const VozudiRidiConnectionSettingsFocus::Option& option() const { return m_option; }
-    // The form of the focused option; none for a kind the settings have no form for.
+    // The settings form of the focused choice; none for a kind the settings have no form for.
     MCPSettingsConnectorFormModel* form() const { return m_form; }
-    // The return action; true when the recovery completed.
-    QCoro::Task<bool> returnToPreview();
+    bool isInitialized() const { return m_initialized; }
+    bool isBusy() const { return m_busy; }
+    bool hasFailed() const { return m_failed; }
+    // The staged settings differ from what was last saved and can be saved.
+    bool hasConnectorChanges() const;
+    bool isRequestCurrent() const;
+    bool canSave() const;
+    // The message line's text; empty when it is hidden.
+    QString message() const;
+
+    // The two footer actions; each ends when its work did.
+    QCoro::Task<void> save();
+    QCoro::Task<void> returnToPreview();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void sync();
+
     QPointer<VoiceCommandPreviewFlow> m_flow;
     const VozudiRidiConnectionRecoveryRequest m_request;
     const VozudiRidiConnectionSettingsFocus::Option m_option;
     const InterfaceLanguage m_language;
     std::function<void()> m_onClose;
     MCPSettingsConnectorFormModel* m_form = nullptr;
-    QLabel* m_status = nullptr;
-    QPushButton* m_done = nullptr;
+    bool m_initialized = false;
+    bool m_busy = false;
+    bool m_failed = false;
+    bool m_edited = false;
+    QScrollArea* m_settings = nullptr;
+    QLabel* m_message = nullptr;
+    QPushButton* m_save = nullptr;
+    QPushButton* m_return = nullptr;
 };
 
 } // namespace venkal

@@ -1,173 +1,128 @@
 #include "voice-command-panel/connect/vozudi_ridi_inline_connection_model.h"
 
-#include "app/workflows/voice_workflow_connector_kind.h"
-#include "connector-settings/mcp_settings_connector_form_model.h"
-#include "voice-command-flow/voice_command_preview_flow.h"
-#include "voice-command-flow/copy/voice_command_preview_copy.h"
-
+#include <QPointer>
 #include <QSet>
 
-#include <algorithm>
-#include <array>
 #include <utility>
 
 namespace venkal {
 
-namespace {
-
-constexpr std::array<const char*, 8> titleRow { "Connect an app to continue", "Conecta una app para continuar",
-    "Verbinde eine App, um fortzufahren", "Connectez une app pour continuer", "Conecte um app para continuar",
-    "连接一个应用以继续", "続けるにはアプリを接続してください", "계속하려면 앱을 연결하세요" };
-
-} // namespace
-
-MCPSettingsConnectorFormModel* VozudiRidiInlineConnectionModel::makeForm(VoiceCommandPreviewFlow& flow,
-    const VozudiRidiConnectionRecoveryRequest& request, const Option& option, InterfaceLanguage language, QObject* parent)
-{
-    std::optional<VoiceWorkflowConnectorConfig> saved;
-    if (option.connectorID) {
-        const QList<VoiceWorkflowConnectorConfig> connectors = flow.host().savedVoiceWorkflowConnectors();
-        const auto named = std::find_if(connectors.begin(), connectors.end(),
-            [&option](const VoiceWorkflowConnectorConfig& connector) { return connector.id == *option.connectorID; });
-        if (named != connectors.end())
-            saved = *named;
-    }
-    QPointer<VoiceCommandPreviewFlow> weakFlow(&flow);
-    auto commit = [weakFlow, request](VoiceWorkflowConnectorSettingsMutation mutation) -> QCoro::Task<bool> {
-        if (!weakFlow)
-            co_return false;
-        VoiceWorkflowConnectorSettingsMutationScope scope;
-        scope.value = VoiceWorkflowConnectorSettingsMutationScope::SelectedInstances { QSet<QUuid> { mutation.connector.id } };
-        auto committing = weakFlow->commitVoiceWorkflowConnectorSettings({ std::move(mutation) }, {}, scope, request, false);
-        co_return co_await std::move(committing);
-    };
-    auto* form = new MCPSettingsConnectorFormModel(option.kind, std::move(saved), language, true, std::move(commit), parent);
-    // The panel hides while a modal chooser of the form is up.
-    form->setRecoveryHooks({ [weakFlow, request] {
-                                if (weakFlow)
-                                    weakFlow->suspendVozudiRidiConnectionForSystemUI(request);
-                            },
-        [weakFlow, request] {
-            if (weakFlow)
-                weakFlow->resumeVozudiRidiConnectionFromSystemUI(request);
-        },
-        [weakFlow, request] { return weakFlow && weakFlow->isVozudiRidiConnectionRecoveryCurrent(request); } });
-    return form;
-}
-
-VozudiRidiInlineConnectionModel::VozudiRidiInlineConnectionModel(VoiceCommandPreviewFlow& flow,
-    VozudiRidiConnectionRecoveryRequest request, QList<Option> options, InterfaceLanguage language, QObject* parent)
+VozudiRidiInlineConnectionModel::VozudiRidiInlineConnectionModel(const QList<Option>& options, QObject* parent)
     : QObject(parent)
-    , m_flow(&flow)
-    , m_request(std::move(request))
-    , m_options(std::move(options))
-    , m_language(language)
 {
-}
-
-QString VozudiRidiInlineConnectionModel::title() const { return interface_language::textInRow(m_language, titleRow); }
-
-QString VozudiRidiInlineConnectionModel::optionTitle(qsizetype index) const
-{
-    if (index < 0 || index >= m_options.size())
-        return {};
-    return voiceWorkflowTitle(m_options.at(index).kind, m_language);
-}
-
-VozudiRidiInlineConnectionModel::Setup VozudiRidiInlineConnectionModel::setupOf(qsizetype index) const
-{
-    if (index < 0 || index >= m_options.size())
-        return Setup::unavailable;
-    const Option& option = m_options.at(index);
-    if (option.usesNativeAuthorization() || option.authorizesWithSignIn())
-        return Setup::connect;
-    if (option.kind == VoiceWorkflowConnectorKind::remoteMCP)
-        return Setup::settingsWindow;
-    return MCPSettingsConnectorFormModel::edits(option.kind) ? Setup::form : Setup::unavailable;
-}
-
-bool VozudiRidiInlineConnectionModel::canConnect(qsizetype index) const { return setupOf(index) == Setup::connect; }
-
-bool VozudiRidiInlineConnectionModel::opensSettings(qsizetype index) const { return setupOf(index) == Setup::settingsWindow; }
-
-bool VozudiRidiInlineConnectionModel::opensForm(qsizetype index) const { return setupOf(index) == Setup::form; }
-
-void VozudiRidiInlineConnectionModel::openSettings(qsizetype index)
-{
-    if (m_flow && !m_isConnecting && opensSettings(index))
-        m_flow->openVozudiRidiConnectionSettings(m_request, m_options.at(index));
-}
-
-void VozudiRidiInlineConnectionModel::openForm(qsizetype index)
-{
-    if (!m_flow || m_isConnecting || !opensForm(index) || index == m_formIndex)
-        return;
-    if (m_form)
-        m_form->deleteLater();
-    m_form = makeForm(*m_flow, m_request, m_options.at(index), m_language, this);
-    m_formIndex = index;
-    // The form says itself why a save failed; a saved connector goes on to the requalification.
-    QObject::connect(m_form, &MCPSettingsConnectorFormModel::saved, this, [this] { QCoro::connect(complete(true), this, [](bool) {}); });
-    emit changed();
-}
-
-QCoro::Task<bool> VozudiRidiInlineConnectionModel::connect(qsizetype index)
-{
-    if (m_isConnecting || !m_flow || !canConnect(index))
-        co_return false;
-    const QPointer<VoiceCommandPreviewFlow> flow = m_flow;
-    const Option option = m_options.at(index);
-    const VozudiRidiConnectionRecoveryRequest request = m_request;
-    QPointer<VozudiRidiInlineConnectionModel> self(this);
-    setConnecting(true, QString());
-
-    auto connecting = option.authorizesWithSignIn() ? flow->authorizeConnectorForVozudiRidi(option, request)
-                                                    : flow->connectNativeAppForVozudiRidi(option, request);
-    const bool saved = co_await std::move(connecting);
-    if (!self)
-        co_return false;
-    auto completing = complete(saved);
-    co_return co_await std::move(completing);
-}
-
-QCoro::Task<bool> VozudiRidiInlineConnectionModel::complete(bool saved)
-{
-    QPointer<VozudiRidiInlineConnectionModel> self(this);
-    const QPointer<VoiceCommandPreviewFlow> flow = m_flow;
-    const VozudiRidiConnectionRecoveryRequest request = m_request;
-    setConnecting(true, QString());
-    bool completed = false;
-    // A request that went stale meanwhile is not this view's failure to tell.
-    bool stale = false;
-    if (saved && flow) {
-        auto completing = flow->completeVozudiRidiConnectionRecovery(request);
-        const Result<Done, VoiceCommandPreviewFlow::Failure> done = co_await std::move(completing);
-        completed = done.hasValue();
-        stale = !completed && done.error().isCancelled();
-    } else {
-        stale = !flow || !flow->isVozudiRidiConnectionRecoveryCurrent(request);
+    QSet<QString> seen;
+    for (const Option& option : options) {
+        const QString id = option.id();
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        m_options.append(option);
     }
-    if (!self)
-        co_return completed;
-    setConnecting(false,
-        completed || stale ? QString()
-                           : VoiceCommandPreviewCopy::text(VoiceCommandPreviewCopy::Key::connectionRecoveryFailed, m_language));
-    co_return completed;
+    if (m_options.size() == 1)
+        m_selectedOptionID = m_options.first().id();
+}
+
+std::optional<VozudiRidiInlineConnectionModel::Option> VozudiRidiInlineConnectionModel::selectedOption() const
+{
+    if (!m_selectedOptionID)
+        return std::nullopt;
+    for (const Option& option : m_options) {
+        if (option.id() == *m_selectedOptionID)
+            return option;
+    }
+    return std::nullopt;
+}
+
+void VozudiRidiInlineConnectionModel::select(const QString& optionID)
+{
+    if (isBusy() || m_phase == Phase::cancelled || m_phase == Phase::completed)
+        return;
+    const bool offered = std::any_of(m_options.begin(), m_options.end(), [&](const Option& option) { return option.id() == optionID; });
+    if (!offered || m_selectedOptionID == optionID)
+        return;
+    m_selectedOptionID = optionID;
+    m_savedOptionID.reset();
+    emit selectedOptionIDChanged();
+    setPhase(Phase::idle);
 }
 
 void VozudiRidiInlineConnectionModel::cancel()
 {
-    if (m_flow)
-        m_flow->cancelVozudiRidiConnectionRecovery(m_request);
+    m_generation = QUuid::createUuid();
+    if (m_operation)
+        m_operation->cancel();
+    setPhase(Phase::cancelled);
 }
 
-void VozudiRidiInlineConnectionModel::setConnecting(bool connecting, const QString& status)
+QCoro::Task<void> VozudiRidiInlineConnectionModel::connect(bool hasChanges, IsCurrent isCurrent, Save save, Refresh refresh)
 {
-    if (m_isConnecting == connecting && m_status == status)
+    const std::optional<Option> option = selectedOption();
+    if (isBusy() || m_phase == Phase::completed || m_phase == Phase::cancelled || !option || !isCurrent || !isCurrent())
+        return []() -> QCoro::Task<void> { co_return; }();
+    const bool needsSave = !m_savedOptionID || *m_savedOptionID != option->id() || hasChanges;
+    // Observers see the busy phase before anything is awaited.
+    setPhase(needsSave ? Phase::connecting : Phase::checking);
+    m_operation = CancellationToken();
+    return attempt(QPointer(this), m_generation, *m_operation, needsSave, *option, std::move(isCurrent), std::move(save),
+        std::move(refresh));
+}
+
+QCoro::Task<void> VozudiRidiInlineConnectionModel::attempt(QPointer<VozudiRidiInlineConnectionModel> model, QUuid snapshot,
+    CancellationToken operation, bool needsSave, Option option, IsCurrent isCurrent, Save save, Refresh refresh)
+{
+    const auto sameGeneration = [&] { return model && model->m_generation == snapshot; };
+    const auto stillValid = [&] { return !operation.isCancelled() && sameGeneration() && isCurrent(); };
+    // An attempt found stale ends the model only while nothing newer replaced it.
+    const auto endStale = [&] {
+        if (sameGeneration())
+            model->setPhase(Phase::cancelled);
+    };
+    if (!model)
+        co_return;
+    if (needsSave) {
+        bool saved = false;
+        if (save) {
+            auto saving = save(option);
+            saved = co_await std::move(saving);
+        }
+        if (!stillValid()) {
+            endStale();
+            co_return;
+        }
+        if (!saved) {
+            model->setPhase(Phase::failed);
+            co_return;
+        }
+        model->m_savedOptionID = option.id();
+    }
+    if (!stillValid()) {
+        endStale();
+        co_return;
+    }
+    model->setPhase(Phase::checking);
+    bool usable = false;
+    if (refresh) {
+        auto refreshing = refresh();
+        usable = co_await std::move(refreshing);
+    }
+    if (usable) {
+        // The check's own success is not asked whether the request is still current.
+        if (!operation.isCancelled() && sameGeneration())
+            model->setPhase(Phase::completed);
+        co_return;
+    }
+    if (stillValid())
+        model->setPhase(Phase::failed);
+    else
+        endStale();
+}
+
+void VozudiRidiInlineConnectionModel::setPhase(Phase phase)
+{
+    if (m_phase == phase)
         return;
-    m_isConnecting = connecting;
-    m_status = status;
-    emit changed();
+    m_phase = phase;
+    emit phaseChanged();
 }
 
 } // namespace venkal

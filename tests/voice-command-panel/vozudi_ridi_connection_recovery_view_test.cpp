@@ -279,6 +279,7 @@ TEST(VozudiRidiConnectionCard, AStaleRequestOrTheCardGoingAwayEndsTheRecovery)
         SCOPED_TRACE("the card went away");
         CardRig card({ { "apple_reminders", std::nullopt } });
         card.view.reset();
+        QCoreApplication::processEvents();
         EXPECT_FALSE(card.rig.store->connectionRecoveryRequest());
         EXPECT_FALSE(card.rig.host.state.vozudiRidiConnectionRecoveryRequest());
         EXPECT_EQ(card.rig.panel.steps, QStringList { "resume " + idOf(card.request) });
@@ -365,6 +366,7 @@ TEST(VozudiRidiConnectionSettings, ARemoteServerOpensOneWindowAndTheCardStaysIdl
 
     // The card going away while the window holds its request leaves the recovery to the window.
     settings.card->view.reset();
+    QCoreApplication::processEvents();
     EXPECT_EQ(settings.rig().host.state.vozudiRidiConnectionRecoveryRequest(), settings.card->request);
 }
 

@@ -129,8 +129,17 @@ VozudiRidiConnectionRecoveryView::~VozudiRidiConnectionRecoveryView()
     if (m_flow && m_flow->host().panels().vozudiRidiSettingsRecoveryID() == m_request.request.toUuid())
         return;
     m_model->cancel();
-    if (m_flow)
-        m_flow->cancelVozudiRidiConnectionRecovery(m_request);
+    // Later, on the flow: the card goes with the panel that holds it, which must not hear of the
+    // withdrawal while it is being torn down.
+    if (m_flow) {
+        QMetaObject::invokeMethod(
+            m_flow.data(),
+            [flow = m_flow, request = m_request] {
+                if (flow)
+                    flow->cancelVozudiRidiConnectionRecovery(request);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 bool VozudiRidiConnectionRecoveryView::denied() const

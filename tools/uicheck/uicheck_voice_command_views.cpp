@@ -1,6 +1,9 @@
 #include "tools/uicheck/uicheck_voice_command_views.h"
 
+#include "app/workflows/voice_workflow_connector_kind.h"
 #include "tools/uicheck/uicheck_shell_views.h"
+#include "voice-command-panel/connect/vozudi_ridi_inline_connection_content.h"
+#include "voice-command-panel/connect/vozudi_ridi_inline_connection_model.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
@@ -10,6 +13,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
+
+#include <QCoreApplication>
+
+#include <coroutine>
 
 #include <memory>
 
@@ -99,21 +106,83 @@ VoiceCommandPreviewPlan samplePlan()
     return plan;
 }
 
+// Waits until the object goes (the drawn view at the tool's end), so nothing is left suspended.
+struct UntilConnectionCardGone {
+    QObject* gone;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) const
+    {
+        QObject::connect(gone, &QObject::destroyed, QCoreApplication::instance(), [waiting] { waiting.resume(); });
+    }
+    void await_resume() const noexcept { }
+};
+
+// The connect card of an outcome whose application is not connected: one choice, two, a
+// connection under way, a failed one and one whose access was denied.
+void connectionCardView(QWidget* host, const QString& name, InterfaceLanguage language)
+{
+    using Option = VozudiRidiConnectionSettingsFocus::Option;
+    const auto option = [](VoiceWorkflowConnectorKind kind) {
+        Option made;
+        made.kind = kind;
+        return made;
+    };
+    QList<Option> options { option(VoiceWorkflowConnectorKind::appleReminders) };
+    if (name.endsWith(QLatin1String("-two")))
+        options.append(option(VoiceWorkflowConnectorKind::notionAPI));
+    auto* model = new VozudiRidiInlineConnectionModel(options, host);
+    auto* content = new VozudiRidiInlineConnectionContent(*model, {}, host);
+    VozudiRidiInlineConnectionContent::Values values;
+    values.language = language;
+    values.outcomeID = QStringLiteral("o3");
+    values.canConnect = true;
+    values.denied = name.endsWith(QLatin1String("-denied"));
+    values.optionName = [language](const Option& shown) { return voiceWorkflowTitle(shown.kind, language); };
+    content->setValues(values);
+    host->layout()->addWidget(content);
+    const bool busy = name.endsWith(QLatin1String("-busy"));
+    if (busy || name.endsWith(QLatin1String("-failed")) || values.denied) {
+        // A save that fails at once, or one that waits until the card is gone.
+        auto* gone = new QObject(model);
+        QCoro::connect(model->connect(
+                           false, [] { return true; },
+                           [busy, gone](Option) -> QCoro::Task<bool> {
+                               if (busy)
+                                   co_await UntilConnectionCardGone { gone };
+                               co_return false;
+                           },
+                           []() -> QCoro::Task<bool> { co_return true; }),
+            host, [] {});
+    }
+}
+
+QStringList connectionCardViewNames()
+{
+    return { QStringLiteral("vozudi-ridi-connection-card-one"), QStringLiteral("vozudi-ridi-connection-card-two"),
+        QStringLiteral("vozudi-ridi-connection-card-busy"), QStringLiteral("vozudi-ridi-connection-card-failed"),
+        QStringLiteral("vozudi-ridi-connection-card-denied") };
+}
+
 } // namespace
 
 // The preview alone, then with one outcome's editors open: "-edit-" and the kind of editor.
 QStringList voiceCommandViewNames()
 {
-    return { QStringLiteral("voice-command-preview"), QStringLiteral("voice-command-preview-edit-list"),
+    return QStringList { QStringLiteral("voice-command-preview"), QStringLiteral("voice-command-preview-edit-list"),
         QStringLiteral("voice-command-preview-edit-choice"), QStringLiteral("voice-command-preview-edit-day"),
         QStringLiteral("voice-command-preview-edit-addresses"), QStringLiteral("voice-command-preview-edit-app"),
         QStringLiteral("voice-command-preview-no-plan"), QStringLiteral("voice-command-preview-unsaved"),
         QStringLiteral("voice-command-preview-requests"), QStringLiteral("voice-command-result"),
-        QStringLiteral("voice-command-preview-request-editor") };
+        QStringLiteral("voice-command-preview-request-editor") }
+        + connectionCardViewNames();
 }
 
 void voiceCommandView(QWidget* host, const QString& name, const QString& language)
 {
+    if (connectionCardViewNames().contains(name)) {
+        connectionCardView(host, name, uicheckLanguage(language));
+        return;
+    }
     auto store = std::make_shared<VoiceCommandPreviewStore>(nullptr);
     VoiceCommandPreviewFormattingContext formatting;
     formatting.sourceContext = VoiceCommandPreviewSourceContext { QDateTime::currentDateTimeUtc(), QStringLiteral("UTC"),

@@ -182,6 +182,8 @@ VozudiRidiInlineConnectionContent::VozudiRidiInlineConnectionContent(
         }
     }
 
+    m_rows->setVisible(m_model.options().size() >= 2);
+
     m_configurationSlot = new QVBoxLayout;
     m_configurationSlot->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(m_configurationSlot);

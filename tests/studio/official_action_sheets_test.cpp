@@ -1,4 +1,6 @@
 #include "studio/sheets/official_action_sheets_widget.h"
+#include "studio/sheets/official_sheet_makers.h"
+#include "studio/sheets/learning_extension_settings_view_widget.h"
 
 #include "app/design/controls/venkal_button_widget.h"
 #include "app/home/discover_flow_runtime_state.h"
@@ -116,6 +118,35 @@ TEST_F(OfficialActionSheetsTest, AnEmptyPickerAndTheDetailFromARow)
     empty.discover.cachedCatalog.reset();
     hub->userData().setWorkspace(empty);
     ASSERT_TRUE(picker.findChild<QWidget*>("official-picker-empty"));
+}
+
+// The makers the program hands the hosts below the Studio read the services when called:
+// without a hub they make nothing; with one, the picker and the parameter sheet come up over
+// the window and say when they go, and the learning settings view is made to embed.
+TEST_F(OfficialActionSheetsTest, TheMakersPresentTheSheetsOverTheHostsWindow)
+{
+    OfficialSheetServices given;
+    const official_sheet_makers::Services read = [&] { return given; };
+    int closed = 0;
+    EXPECT_FALSE(official_sheet_makers::catalogPicker(read)(window.get(), [&] { ++closed; }));
+    given = services();
+    QPointer<QWidget> picker = official_sheet_makers::catalogPicker(read)(window.get(), [&] { ++closed; });
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->findChild<OfficialActionPickerSheetWidget*>());
+    picker->close();
+    ASSERT_TRUE(testing::waitUntil([&] { return closed == 1; }, "the picker to say it went"));
+    store(testing::officialWritingCheckID, {});
+    QPointer<QWidget> parameters
+        = official_sheet_makers::parameters(read)(entry(testing::officialWritingCheckID), window.get(), [&] { ++closed; });
+    ASSERT_TRUE(parameters);
+    EXPECT_TRUE(parameters->findChild<QWidget*>("official.settings.parameters"));
+    parameters->close();
+    ASSERT_TRUE(testing::waitUntil([&] { return closed == 2; }, "the parameter sheet to say it went"));
+    std::unique_ptr<QWidget> settings(official_sheet_makers::learningExtensionSettings(read)(
+        TranslationTargetLanguage::german, DiscoverAnalytics::Surface::voiceTranslationEditor, true, nullptr));
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(static_cast<LearningExtensionSettingsView*>(settings.get())->model().inputs().currentTargetLanguage,
+        TranslationTargetLanguage::german);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -360,6 +361,9 @@ ExpressionOnboardingPracticePageWidget::ExpressionOnboardingPracticePageWidget(
     m_placeholder = practiceLabel(m_shown.resultPlaceholder, 14, QFont::Medium,
         [] { return expressionOnboardingPalette().textTertiary; }, 3, Qt::AlignLeft | Qt::AlignTop, m_editor);
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The placeholder covers the editor at whatever size the layout gives it: sized once, before
+    // the first layout, it wrapped into the editor's first small width and lost its last words.
+    m_editor->installEventFilter(this);
     result->addWidget(m_editor, 1);
     m_resultFootnote = practiceLabel(m_shown.resultFootnote, 12, QFont::Medium, secondary, 2, Qt::AlignLeft, m_panel);
     result->addWidget(m_resultFootnote);
@@ -413,6 +417,13 @@ ExpressionOnboardingPracticePageWidget::ExpressionOnboardingPracticePageWidget(
     column->addWidget(m_continue, 0, Qt::AlignHCenter);
     column->addStretch(1);
     refresh();
+}
+
+bool ExpressionOnboardingPracticePageWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editor && event->type() == QEvent::Resize)
+        m_placeholder->setGeometry(QRect(QPoint(0, 0), m_editor->size()));
+    return QWidget::eventFilter(watched, event);
 }
 
 QAbstractButton* ExpressionOnboardingPracticePageWidget::modeButton(ExpressionOnboardingSheetModel::InputFlowMode mode) const

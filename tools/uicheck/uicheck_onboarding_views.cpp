@@ -1,6 +1,8 @@
 #include "tools/uicheck/uicheck_onboarding_views.h"
 
 #include "app/hub/app_state.h"
+#include "app/account/hub_account_state.h"
+#include "app/hub/hub_user_data_state.h"
 #include "app/onboarding/venkal_onboarding_progress.h"
 #include "app/permissions/permissions_manager.h"
 #include "platform/fake/in_memory_user_defaults.h"
@@ -23,6 +25,8 @@
 #include "onboarding/setup/expression_onboarding_sheet_model.h"
 #include "onboarding/setup/expression_onboarding_sheet_widget.h"
 #include "app/onboarding/onboarding_session_preparation.h"
+#include "app/recording/voice_capture_feedback_event.h"
+#include "insertion/focus/manual_copy_reason.h"
 #include "tools/uicheck/uicheck_shell_views.h"
 
 #include <QAbstractButton>
@@ -110,8 +114,18 @@ void setupSheetView(QWidget* host, const QString& language, const QString& sampl
     AppState& hub = uicheckSampleHub(uicheckLanguage(language));
     auto* sheetHost = new ExpressionOnboardingSheetHubHost(hub, host);
     auto* preparation = new OnboardingSessionPreparation(host);
-    // A preview: the sheet's own permissions and account, nothing stored in the sample hub.
-    auto* model = new Sheet(*sheetHost, Sheet::EntryMode::preview, *preparation, [] { return 0.0; }, host);
+    // A preview: the sheet's own permissions and account, nothing stored in the sample hub. A
+    // preview ignores a practice's outcomes, so the failures and the blocked practice are drawn
+    // in the initial setup over the sample hub.
+    const bool outcome = sample == QLatin1String("voice-input-no-audio") || sample == QLatin1String("voice-input-write-back")
+        || sample == QLatin1String("voice-input-blocked");
+    if (outcome)
+        hub.userData().setPermissions({ true, true });
+    // Signed out, with no guest session to be had: the live practice waits behind its blocker.
+    if (sample == QLatin1String("voice-input-blocked"))
+        hub.account().setFirebaseAuthenticatedUser(std::nullopt);
+    auto* model = new Sheet(
+        *sheetHost, outcome ? Sheet::EntryMode::initialSetup : Sheet::EntryMode::preview, *preparation, [] { return 0.0; }, host);
     model->handleOnAppear();
     if (sample != QLatin1String("core-value")) {
         model->beginSetup();
@@ -149,6 +163,20 @@ void setupSheetView(QWidget* host, const QString& language, const QString& sampl
         if (sample == QLatin1String("voice-input-recording") || sample == QLatin1String("voice-input-completed")) {
             press(HotkeyInvocation::Kind::base());
             model->handleRecordingStateChanged(true);
+        }
+        if (sample == QLatin1String("voice-input-no-audio") || sample == QLatin1String("voice-input-write-back")) {
+            press(HotkeyInvocation::Kind::base());
+            model->handleRecordingStateChanged(true);
+            model->handleRecordingStateChanged(false);
+            const auto feedback = [model](VoiceCaptureFeedbackEvent::Kind kind, std::optional<QString> text) {
+                model->handleVoiceCaptureFeedbackChanged(VoiceCaptureFeedbackEvent {
+                    QUuid::createUuid(), VoiceCaptureOperation::aiVoiceInput(WritingStyle {}), std::move(text), std::move(kind) });
+            };
+            if (sample == QLatin1String("voice-input-no-audio"))
+                feedback(VoiceCaptureFeedbackEvent::Failed { QStringLiteral("No speech was heard."), true }, std::nullopt);
+            else
+                feedback(VoiceCaptureFeedbackEvent::ManualCopy { ManualCopyReason::writeFailed, true, false },
+                    QStringLiteral("This week: 1. discuss the marketing plan; 2. speed up the launch; 3. start hiring for new roles."));
         }
         if (sample == QLatin1String("voice-input-completed")) {
             model->handleRecordingStateChanged(false);

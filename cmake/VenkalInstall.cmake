@@ -24,6 +24,7 @@ install(DIRECTORY
     "${PROJECT_SOURCE_DIR}/resources/Fonts"
     "${PROJECT_SOURCE_DIR}/resources/ProfileAvatars"
     "${PROJECT_SOURCE_DIR}/resources/Symbols"
+    "${PROJECT_SOURCE_DIR}/resources/VoiceLab"
     "${PROJECT_SOURCE_DIR}/resources/VoiceWorkflowAppIcons"
   DESTINATION "${CMAKE_INSTALL_DATADIR}/venkal")
 # The official assistant templates, read once per run (their category names analytics events).

@@ -676,6 +676,8 @@ const QSet<QString>& filesWithoutInterfaceTexts()
         // The setup sheet's fallback translations: English with six languages of their own and
         // no Chinese (a Japanese text of kanji alone is no Chinese text).
         QStringLiteral("onboarding/setup/expression_onboarding_sheet_text.cpp"),
+        // The voice lab's read-aloud samples: the texts a tester reads and scores, as they stand.
+        QStringLiteral("voice-lab/benchmark/model_benchmark_catalog.cpp"),
     };
     return files;
 }

@@ -1,0 +1,158 @@
+#include "voice-lab/benchmark/benchmark_quality_evaluator.h"
+
+#include "app/localization/character_classes.h"
+
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <vector>
+
+namespace venkal {
+
+namespace {
+
+bool isBenchmarkPunctuationOrSymbol(char32_t codePoint)
+{
+    switch (QChar::category(codePoint)) {
+    case QChar::Punctuation_Connector:
+    case QChar::Punctuation_Dash:
+    case QChar::Punctuation_Open:
+    case QChar::Punctuation_Close:
+    case QChar::Punctuation_InitialQuote:
+    case QChar::Punctuation_FinalQuote:
+    case QChar::Punctuation_Other:
+    case QChar::Symbol_Math:
+    case QChar::Symbol_Currency:
+    case QChar::Symbol_Modifier:
+    case QChar::Symbol_Other:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Case and diacritic folding: the canonical decomposition without its non-spacing marks,
+// composed again (so a Hangul syllable or a kana stays one character), then case-folded.
+QString foldedForBenchmark(const QString& text)
+{
+    bool ascii = true;
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return text.toCaseFolded();
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString kept;
+    kept.reserve(decomposed.size());
+    for (qsizetype i = 0; i < decomposed.size(); ++i) {
+        const QChar c = decomposed.at(i);
+        char32_t codePoint = c.unicode();
+        qsizetype width = 1;
+        if (c.isHighSurrogate() && i + 1 < decomposed.size() && decomposed.at(i + 1).isLowSurrogate()) {
+            codePoint = QChar::surrogateToUcs4(c, decomposed.at(i + 1));
+            width = 2;
+        }
+        if (QChar::category(codePoint) != QChar::Mark_NonSpacing)
+            kept.append(decomposed.mid(i, width));
+        i += width - 1;
+    }
+    return kept.normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
+template <class Visit> void forEachCodePoint(const QString& text, Visit&& visit)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            visit(QChar::surrogateToUcs4(c, text.at(i + 1)), i, 2);
+            ++i;
+        } else {
+            visit(char32_t(c.unicode()), i, 1);
+        }
+    }
+}
+
+} // namespace
+
+QStringList BenchmarkQualityEvaluator::tokens(const QString& text, BenchmarkTokenMode mode)
+{
+    const QString folded = foldedForBenchmark(text);
+    QStringList result;
+    if (mode == BenchmarkTokenMode::words) {
+        const QString lowered = folded.toLower();
+        qsizetype start = -1;
+        forEachCodePoint(lowered, [&](char32_t codePoint, qsizetype at, qsizetype) {
+            if (isLetterMarkOrNumber(codePoint)) {
+                if (start < 0)
+                    start = at;
+            } else if (start >= 0) {
+                result.append(lowered.mid(start, at - start));
+                start = -1;
+            }
+        });
+        if (start >= 0)
+            result.append(lowered.mid(start));
+        return result;
+    }
+    QString remainder;
+    remainder.reserve(folded.size());
+    forEachCodePoint(folded, [&](char32_t codePoint, qsizetype at, qsizetype width) {
+        if (QChar::isSpace(codePoint) || isBenchmarkPunctuationOrSymbol(codePoint))
+            return;
+        remainder.append(QStringView(folded).mid(at, width));
+    });
+    if (remainder.isEmpty())
+        return result;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, remainder);
+    qsizetype previous = 0;
+    while (graphemes.toNextBoundary() > 0) {
+        const qsizetype next = graphemes.position();
+        result.append(remainder.mid(previous, next - previous));
+        previous = next;
+    }
+    return result;
+}
+
+qint64 BenchmarkQualityEvaluator::editDistance(const QStringList& reference, const QStringList& hypothesis)
+{
+    if (reference.isEmpty())
+        return hypothesis.size();
+    if (hypothesis.isEmpty())
+        return reference.size();
+    const qsizetype n = hypothesis.size();
+    std::vector<qint64> previous(size_t(n) + 1);
+    std::vector<qint64> current(size_t(n) + 1);
+    for (qsizetype j = 0; j <= n; ++j)
+        previous[size_t(j)] = j;
+    for (qsizetype i = 1; i <= reference.size(); ++i) {
+        current[0] = i;
+        const QString& token = reference.at(i - 1);
+        for (qsizetype j = 1; j <= n; ++j) {
+            const qint64 cost = token == hypothesis.at(j - 1) ? 0 : 1;
+            current[size_t(j)] = std::min({ previous[size_t(j)] + 1, current[size_t(j - 1)] + 1, previous[size_t(j - 1)] + cost });
+        }
+        std::swap(previous, current);
+    }
+    return previous[size_t(n)];
+}
+
+std::optional<BenchmarkTranscriptionMetrics> BenchmarkQualityEvaluator::transcriptionMetrics(
+    const QString& reference, const QString& hypothesis, BenchmarkTokenMode mode)
+{
+    if (reference.trimmed().isEmpty())
+        return std::nullopt;
+    const QStringList referenceTokens = tokens(reference, mode);
+    const QStringList hypothesisTokens = tokens(hypothesis, mode);
+    BenchmarkTranscriptionMetrics metrics;
+    metrics.tokenMode = mode;
+    metrics.editDistance = editDistance(referenceTokens, hypothesisTokens);
+    metrics.referenceUnitCount = referenceTokens.size();
+    metrics.hypothesisUnitCount = hypothesisTokens.size();
+    metrics.errorRate = double(metrics.editDistance) / double(std::max<qint64>(metrics.referenceUnitCount, 1));
+    return metrics;
+}
+
+} // namespace venkal

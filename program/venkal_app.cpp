@@ -99,9 +99,13 @@
 #include "voice-command-panel/connect/vozudi_ridi_connection_recovery_view.h"
 #include "app/permissions/permissions_manager.h"
 #include "voice-command-flow/voice_command_preview_flow.h"
+#include "voice-lab/benchmark/benchmark_run_flow.h"
+#include "audio/audio_input_device_history_store.h"
+#include "dictation/routes/recording_request_context.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcApp, "venkal.app")
@@ -224,6 +228,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     // asked of the hub's permissions manager.
     RecordingControlService::Dependencies recordingControl;
     recordingControl.driver = AudioRecorder::makeSystemDriver(environment.defaults);
+    recordingControl.benchmarkDriver = AudioRecorder::makeSystemDriver(environment.defaults);
     recordingControl.defaults = environment.defaults;
     recordingControl.interactionAnchors = anchorService.get();
     auto control = std::make_unique<RecordingControlService>(std::move(recordingControl));
@@ -234,7 +239,10 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     auto learning = std::make_unique<LearningService>();
     LearningService* learningService = learning.get();
     services.learning = std::move(learning);
-    services.diagnostics = std::make_unique<DiagnosticsService>(DiagnosticsService::Options { m_sleep.get(), {} });
+    auto diagnostics = std::make_unique<DiagnosticsService>(DiagnosticsService::Options { m_sleep.get(), {} });
+    DiagnosticsService* diagnosticsService = diagnostics.get();
+    services.diagnostics = std::move(diagnostics);
+    const std::shared_ptr<UserDefaults> benchmarkDefaults = environment.defaults;
     // The AI features' live backend clients; the hub makes each from these on its first read.
     services.backendClients = std::make_unique<LiveVoiceCommandBackendClientsHubService>();
     services.makeVoiceCommandPreviewRecoveryStore = [](std::shared_ptr<SecretStore> secrets) {
@@ -400,6 +408,14 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     if (showsCommonTextPalette)
         new CommonTextPaletteWindow(m_appState->commonTextPalette(), commonTextScreens, this);
     controlService->attach(*m_appState);
+    // The benchmark chooses its microphone as a dictation does, from the same quality history.
+    m_benchmarkRun = std::make_unique<BenchmarkRunFlow>(makeHubBenchmarkRunHost(*m_appState, [benchmarkDefaults] {
+        return RecordingRequestContext::audioInputSelectionForRecording(AudioInputDeviceHistoryStore(benchmarkDefaults).load());
+    }));
+    diagnosticsService->setBenchmarkRecordingCanceller([run = QPointer<BenchmarkRunFlow>(m_benchmarkRun.get())] {
+        if (run)
+            run->cancelBenchmarkRecording();
+    });
     homeService->attach(*m_appState);
     panelService->attach(*m_appState);
     smartActionsFlow->attach(*m_appState);

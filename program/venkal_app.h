@@ -21,6 +21,7 @@ class SecureInputMonitor;
 class SingleInstance;
 class SystemLifecycleNotices;
 class TrayItem;
+class BenchmarkRunFlow;
 class VenkalAppDelegate;
 class VoiceWorkflowProgramRuns;
 class VoiceWorkflowProgramClarification;
@@ -68,6 +69,9 @@ private:
     std::unique_ptr<VoiceWorkflowProgramRuns> m_workflowRuns;
     // Dropped before the runs it asks the questions of.
     std::unique_ptr<VoiceWorkflowProgramClarification> m_workflowClarification;
+    // The internal benchmark's single run over the hub's benchmark recorder; the account
+    // change cancels its recording through the diagnostics service.
+    std::unique_ptr<BenchmarkRunFlow> m_benchmarkRun;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<MainWindow> m_settingsWindow;
     std::unique_ptr<MenuBarView> m_menuBar;

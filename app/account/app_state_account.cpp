@@ -82,8 +82,8 @@ public:
     }
     void cancelBenchmarkRecording() override
     {
-        if (auto* control = services().recordingControl.get())
-            control->cancelBenchmarkRecording();
+        if (auto* diagnostics = services().diagnostics.get())
+            diagnostics->cancelBenchmarkRecording();
     }
     void cancelCorrectionLearningRuntime(CorrectionObservationCancellationReason reason, bool clearsCandidate) override
     {

@@ -156,6 +156,8 @@ public:
     }
     virtual void configureResponsivenessMonitoring() = 0;
     virtual void stopResponsivenessMonitoring() = 0;
+    // The internal benchmark's recording ends, its audio discarded (the account changed).
+    virtual void cancelBenchmarkRecording() { }
     virtual void trackAppOpened(const QString& entrySource) = 0;
     virtual void logEvent(const QString& name, const QVariantMap& parameters) = 0;
     // Sets the analytics user properties from the current settings, assistants, permissions
@@ -407,7 +409,6 @@ public:
     // The application quits: a recording under way ends and its file is deleted before the
     // process goes (no one is left to process it). Bounded; called by the termination sequence.
     virtual void endRecordingForTermination() { }
-    virtual void cancelBenchmarkRecording() { }
     // Returns whether a panel scope was open.
     virtual bool cancelHUDProcessingCancellationScopeIfNeeded() { return false; }
     virtual void cancelVoiceProcessing(const std::optional<QUuid>& taskID, VoiceProcessingCancellationSource source)

@@ -253,6 +253,17 @@ void DiagnosticsService::logEvent(const QString& name, const QVariantMap& parame
     m_hub->analytics().logEvent(name, converted);
 }
 
+void DiagnosticsService::cancelBenchmarkRecording()
+{
+    if (m_cancelBenchmarkRecording)
+        m_cancelBenchmarkRecording();
+}
+
+void DiagnosticsService::setBenchmarkRecordingCanceller(std::function<void()> canceller)
+{
+    m_cancelBenchmarkRecording = std::move(canceller);
+}
+
 void DiagnosticsService::syncUserProperties(const AppSettings& settings, const ExpressionWorkspace& workspace,
     const PermissionSnapshot& permissions, const std::optional<FirebaseAuthenticatedUser>& user)
 {

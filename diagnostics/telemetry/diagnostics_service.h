@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace venkal {
@@ -49,6 +50,10 @@ public:
     // account state.
     void trackAppOpened(const QString& entrySource) override;
     void logEvent(const QString& name, const QVariantMap& parameters) override;
+    void cancelBenchmarkRecording() override;
+    // Who ends the benchmark's recording: the voice lab's single run, which the program makes
+    // once the hub exists.
+    void setBenchmarkRecordingCanceller(std::function<void()> canceller);
     void syncUserProperties(const AppSettings& settings, const ExpressionWorkspace& workspace,
         const PermissionSnapshot& permissions, const std::optional<FirebaseAuthenticatedUser>& user) override;
 
@@ -63,6 +68,7 @@ private:
     std::shared_ptr<AppResponsivenessWatchdog> m_stall;
     std::unique_ptr<VoiceUsageStatsStore> m_usageStore;
     std::unique_ptr<PipelineDiagnosticsStore> m_pipelineStore;
+    std::function<void()> m_cancelBenchmarkRecording;
 };
 
 } // namespace venkal

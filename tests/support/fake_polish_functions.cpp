@@ -412,6 +412,14 @@ LoopbackHttpResponse FakePolishFunctions::answerV2(const VenkalFakeBackend::Func
             QJsonObject { { QStringLiteral("mode"), QStringLiteral("bearer") }, { QStringLiteral("duration_ms"), 3 },
                 { QStringLiteral("completed_no_later_than_stt"), true } });
     }
+    // The provider an internal build asks for is the one that answers.
+    if (const FakeMultipartPart* provider = body.part(QStringLiteral("debug_stt_provider_override"))) {
+        QJsonObject stt = success.value(QStringLiteral("cloud_stt")).toObject();
+        stt.insert(QStringLiteral("provider"), QString::fromUtf8(provider->data));
+        stt.insert(QStringLiteral("model"),
+            provider->data == "azure_openai" ? QStringLiteral("gpt-4o-transcribe") : QStringLiteral("scribe_v3"));
+        success.insert(QStringLiteral("cloud_stt"), stt);
+    }
     const QByteArray successBody = polishFakeCompact(success);
     if (auto fault = scriptedFault(successBody))
         return *fault;

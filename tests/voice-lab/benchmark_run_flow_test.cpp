@@ -4,6 +4,7 @@
 #include "app/hub/hub_recording_state.h"
 #include "audio/audio_recorder.h"
 #include "audio/audio_recording_driver.h"
+#include "diagnostics/telemetry/diagnostics_service.h"
 #include "tests/support/test_wait.h"
 #include "voice-lab/benchmark/model_benchmark_catalog.h"
 
@@ -224,6 +225,16 @@ TEST_F(BenchmarkRunFlowTest, GateBusyAndASecondStart)
 
 TEST_F(BenchmarkRunFlowTest, AnAccountChangeWhileStartingOrStoppingLeavesNoRecordingAndNoFile)
 {
+    // The account change reaches a running recording through the diagnostics service.
+    DiagnosticsService diagnostics;
+    diagnostics.cancelBenchmarkRecording();
+    diagnostics.setBenchmarkRecordingCanceller([this] { m_flow->cancelBenchmarkRecording(); });
+    ASSERT_TRUE(resultOf(m_flow->startBenchmarkRecording()));
+    diagnostics.cancelBenchmarkRecording();
+    EXPECT_FALSE(m_host->recordingState.isBenchmarkRecording());
+    ASSERT_TRUE(testing::waitUntil([&] { return m_host->recorder.lifecycleState() == AudioRecorder::LifecycleState::idle; }));
+    EXPECT_TRUE(filesLeft().isEmpty());
+
     // The namespace moves while the start waits: stale, the recorder is never started.
     m_host->duringSelection = [this] { m_host->accountNamespace = QStringLiteral("uid-2"); };
     EXPECT_FALSE(resultOf(m_flow->startBenchmarkRecording()));

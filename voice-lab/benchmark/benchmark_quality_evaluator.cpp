@@ -2,6 +2,7 @@
 
 #include "app/localization/character_classes.h"
 
+#include <QHash>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -122,21 +123,38 @@ qint64 BenchmarkQualityEvaluator::editDistance(const QStringList& reference, con
         return hypothesis.size();
     if (hypothesis.isEmpty())
         return reference.size();
-    const qsizetype n = hypothesis.size();
-    std::vector<qint64> previous(size_t(n) + 1);
-    std::vector<qint64> current(size_t(n) + 1);
-    for (qsizetype j = 0; j <= n; ++j)
-        previous[size_t(j)] = j;
-    for (qsizetype i = 1; i <= reference.size(); ++i) {
-        current[0] = i;
-        const QString& token = reference.at(i - 1);
-        for (qsizetype j = 1; j <= n; ++j) {
-            const qint64 cost = token == hypothesis.at(j - 1) ? 0 : 1;
-            current[size_t(j)] = std::min({ previous[size_t(j)] + 1, current[size_t(j - 1)] + 1, previous[size_t(j - 1)] + cost });
+    // Tokens become small numbers first (equal texts, equal numbers), so the m x n loop compares
+    // integers instead of strings.
+    QHash<QString, int> numbers;
+    numbers.reserve(reference.size() + hypothesis.size());
+    const auto numbered = [&numbers](const QStringList& tokens) {
+        std::vector<int> out;
+        out.reserve(size_t(tokens.size()));
+        for (const QString& token : tokens) {
+            auto found = numbers.constFind(token);
+            if (found == numbers.constEnd())
+                found = numbers.insert(token, int(numbers.size()));
+            out.push_back(*found);
+        }
+        return out;
+    };
+    const std::vector<int> ref = numbered(reference);
+    const std::vector<int> hyp = numbered(hypothesis);
+    const size_t n = hyp.size();
+    std::vector<qint64> previous(n + 1);
+    std::vector<qint64> current(n + 1);
+    for (size_t j = 0; j <= n; ++j)
+        previous[j] = qint64(j);
+    for (size_t i = 1; i <= ref.size(); ++i) {
+        current[0] = qint64(i);
+        const int token = ref[i - 1];
+        for (size_t j = 1; j <= n; ++j) {
+            const qint64 cost = token == hyp[j - 1] ? 0 : 1;
+            current[j] = std::min({ previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost });
         }
         std::swap(previous, current);
     }
-    return previous[size_t(n)];
+    return previous[n];
 }
 
 std::optional<BenchmarkTranscriptionMetrics> BenchmarkQualityEvaluator::transcriptionMetrics(

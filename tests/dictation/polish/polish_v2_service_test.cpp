@@ -329,6 +329,28 @@ TEST_F(PolishV2ServiceTest, AnswersMapToResultsAndErrors)
     EXPECT_TRUE(leftoverBodies().isEmpty());
 }
 
+// The test backend answers with the provider an internal build asked for, so the voice lab
+// shows which one ran.
+TEST_F(PolishV2ServiceTest, TheRequestedSpeechProviderAnswers)
+{
+    auto service = makeService();
+    setScenario(QStringLiteral("ok"));
+    const struct {
+        FirebaseCloudSTTProviderOverride asked;
+        const char* provider;
+    } cases[] = { { FirebaseCloudSTTProviderOverride::azureOpenAI, "azure_openai" },
+        { FirebaseCloudSTTProviderOverride::elevenLabs, "elevenlabs" },
+        { FirebaseCloudSTTProviderOverride::automatic, "elevenlabs" } };
+    for (const auto& c : cases) {
+        FirebaseExpressionPolishV2Request r = plainRequest();
+        r.debugSTTProviderOverride = c.asked;
+        const auto answer = polish(*service, r);
+        ASSERT_TRUE(answer) << c.provider;
+        ASSERT_TRUE(answer->cloudSTT);
+        EXPECT_EQ(answer->cloudSTT->provider, QString::fromLatin1(c.provider));
+    }
+}
+
 TEST_F(PolishV2ServiceTest, DictationModeMustBeEchoedExactly)
 {
     if (external())

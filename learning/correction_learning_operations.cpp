@@ -139,9 +139,9 @@ void CorrectionLearningOperations::logDictionaryLearningChanged(const QString& a
     m_hub.analyticsTrackers().logDictionaryLearningChanged(action, source);
 }
 
-void CorrectionLearningOperations::logAutoLearningFinished(const QString& result)
+void CorrectionLearningOperations::logAutoLearningFinished(const QString& result, const QString& source)
 {
-    m_hub.analyticsTrackers().logCorrectionAutoLearningFinished(result, QStringLiteral("automatic"));
+    m_hub.analyticsTrackers().logCorrectionAutoLearningFinished(result, source);
 }
 
 void CorrectionLearningOperations::logCandidateDecided(
@@ -466,6 +466,9 @@ std::optional<bool> CorrectionLearningOperations::demoteReversedPromotion(
 bool CorrectionLearningOperations::promoteIfEligible(
     const CorrectionCandidate& candidate, const QString& source, bool presentsHUD)
 {
+    // Only a contextual correction becomes a protected term; a spelling preference stays one.
+    if (candidate.kind != CorrectionCandidateKind::contextualCorrection)
+        return false;
     HubUserDataState& userData = m_hub.userData();
     const CorrectionPair pair(candidate.observed, candidate.preferred);
     const bool enabled = VenkalRuntimeFeatures::boolOverride(
@@ -488,13 +491,15 @@ bool CorrectionLearningOperations::promoteIfEligible(
                            HubUserDataState& data = self->m_hub.userData();
                            const std::optional<DictionaryPromotionChange> demotion = DictionaryPromotionPolicy::demote(
                                pair, data.personalDictionaryEntries(), data.correctionLearningSnapshot());
-                           if (demotion && self->commitPromotionChange(*demotion)) {
-                               self->m_learning.mutate(self->m_hub.currentTime(), [&](DictionaryLearningState& state) {
-                                   state.suppress(DictionaryLearningSuppressionKind::promotionBlocked, pair.observed,
-                                       pair.preferred, self->m_hub.currentTime());
-                               });
-                               self->logDictionaryLearningChanged(QStringLiteral("undone"), source);
-                           }
+                           // The entry changed since: there is nothing to take back.
+                           if (!demotion || !self->commitPromotionChange(*demotion))
+                               return;
+                           self->m_learning.mutate(self->m_hub.currentTime(), [&](DictionaryLearningState& state) {
+                               state.suppress(DictionaryLearningSuppressionKind::promotionBlocked, pair.observed,
+                                   pair.preferred, self->m_hub.currentTime());
+                           });
+                           self->logDictionaryLearningChanged(QStringLiteral("undone"), source);
+                           data.setCorrectionLearningHUDPendingID(std::nullopt);
                            self->hideCard();
                        } });
     }
@@ -535,14 +540,12 @@ void CorrectionLearningOperations::undoCorrectionLearningMutation(
     const DictionaryLearningMutationReceipt& receipt, const QString& source)
 {
     HubUserDataState& userData = m_hub.userData();
-    const VenkalCopy copy(m_hub.settingsModel().value().interfaceLanguage);
     const QList<PersonalDictionaryEntry> currentEntries = userData.personalDictionaryEntries();
     const CorrectionLearningSnapshot currentEvidence = userData.correctionLearningSnapshot();
     const DictionaryLearningUndoResult undo
         = DictionaryLearningUndoPolicy::undo(receipt, currentEntries, currentEvidence, m_hub.currentTime());
     if (undo.kind != DictionaryLearningUndoResult::Kind::restored) {
-        setStatus(copy.correctionLearningUndoUnavailable());
-        openPersonalDictionaryManagerForCorrectionLearning();
+        reportUndoUnavailable();
         return;
     }
     restoreForUndo(CorrectionLearningLocalMutationCoordinator::sorted(undo.entries), undo.evidence, source);
@@ -552,24 +555,20 @@ void CorrectionLearningOperations::undoCorrectionLearningSettlement(const Dictio
     const QList<CorrectionCandidate>& blockingPromotionOf, const QString& source)
 {
     HubUserDataState& userData = m_hub.userData();
-    const VenkalCopy copy(m_hub.settingsModel().value().interfaceLanguage);
     const QList<PersonalDictionaryEntry> currentEntries = userData.personalDictionaryEntries();
     const CorrectionLearningSnapshot currentEvidence = userData.correctionLearningSnapshot();
-    // Only the state the settlement left behind, within its window, can be put back whole.
+    // Only the state the settlement left behind, within its window, can be put back whole; a
+    // revision at its largest value has no next one to write the restored evidence under.
     if (m_hub.currentTime() > receipt.expiresAt || currentEntries != receipt.afterEntries
-        || currentEvidence.revision != receipt.afterRevision) {
-        setStatus(copy.correctionLearningUndoUnavailable());
-        openPersonalDictionaryManagerForCorrectionLearning();
-        return;
-    }
-    if (currentEvidence.revision == std::numeric_limits<quint64>::max()) {
-        showOutcomeUnknown();
+        || currentEvidence.revision != receipt.afterRevision
+        || currentEvidence.revision == std::numeric_limits<quint64>::max()) {
+        reportUndoUnavailable();
         return;
     }
     // The evidence goes back to its earlier records under a new revision, so that anything
     // prepared against the settlement's revision is refused.
     const CorrectionLearningSnapshot restoredEvidence { receipt.beforeEvidence.records, currentEvidence.revision + 1 };
-    if (!restoreForUndo(receipt.beforeEntries, restoredEvidence, source))
+    if (!restoreForUndo(CorrectionLearningLocalMutationCoordinator::sorted(receipt.beforeEntries), restoredEvidence, source))
         return;
     if (!blockingPromotionOf.isEmpty()) {
         m_learning.mutate(m_hub.currentTime(), [&](DictionaryLearningState& state) {
@@ -591,11 +590,13 @@ bool CorrectionLearningOperations::restoreForUndo(
     if (const auto* unknown = std::get_if<CorrectionLearningUnknownOutcome>(&saved)) {
         installUnknownOutcome(*unknown);
         hideCard();
+        logAutoLearningFinished(QStringLiteral("outcome_unknown"), QStringLiteral("undo"));
         showOutcomeUnknown();
         return false;
     }
     if (std::holds_alternative<CorrectionLearningFailed>(saved)) {
         setStatus(VenkalCopy(m_hub.settingsModel().value().interfaceLanguage).correctionLearningSaveFailed());
+        logAutoLearningFinished(QStringLiteral("failed"), QStringLiteral("undo"));
         return false;
     }
     installMutation(entries, evidence);
@@ -604,9 +605,17 @@ bool CorrectionLearningOperations::restoreForUndo(
     CorrectionLearningPolicyGate::forgetConfirmations(
         policy, CorrectionLearningLocalMutationCoordinator::withdrawnConfirmations(currentEvidence.records, evidence.records));
     userData.setCorrectionLearningPolicy(policy);
-    logDictionaryLearningChanged(QStringLiteral("undone"), source);
     hideCard();
+    logAutoLearningFinished(QStringLiteral("undone"), QStringLiteral("undo"));
+    logDictionaryLearningChanged(QStringLiteral("undone"), source);
     return true;
+}
+
+void CorrectionLearningOperations::reportUndoUnavailable()
+{
+    setStatus(VenkalCopy(m_hub.settingsModel().value().interfaceLanguage).correctionLearningUndoUnavailable());
+    logAutoLearningFinished(QStringLiteral("skipped"), QStringLiteral("undo"));
+    openPersonalDictionaryManagerForCorrectionLearning();
 }
 
 void CorrectionLearningOperations::openPersonalDictionaryManagerForCorrectionLearning()

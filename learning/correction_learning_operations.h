@@ -163,7 +163,11 @@ private:
     void setStatus(const QString& message);
     void logEvent(const QString& name, const std::map<QString, QString>& parameters);
     void logDictionaryLearningChanged(const QString& action, const QString& source);
-    void logAutoLearningFinished(const QString& result);
+    // "correction_auto_learning_finished": the automatic flows' results, and an undo's under
+    // the source "undo".
+    void logAutoLearningFinished(const QString& result, const QString& source = QStringLiteral("automatic"));
+    // An undo that can no longer put the state back: the notice, its event and the manager.
+    void reportUndoUnavailable();
     void logCandidateDecided(const QString& decision, CorrectionCandidateKind kind, int stage, const QString& source);
     void deferCandidate(const CorrectionCandidate& candidate, const std::optional<QString>& appIdentifier,
         const std::optional<QUuid>& dictationID, const QDateTime& createdAt);

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace venkal {
@@ -112,6 +113,54 @@ TEST_F(CorrectionLearningOperationsTest, AutomaticCommitsOfferOneUndoThatRestore
     EXPECT_EQ(evidence.revision, 3u); // two commits, then the undo under a revision of its own
     EXPECT_EQ(userData().correctionLearningSnapshot(), evidence);
     EXPECT_FALSE(presenter->visible);
+}
+
+// What an undo comes to is said and counted under the source "undo": put back ("undone"); or,
+// once the dictionary moved on or when no evidence revision is left to write the restored
+// state under, nothing written, the notice, "skipped" and the manager opened.
+TEST_F(CorrectionLearningOperationsTest, AnUndoSaysAndCountsWhatItCameTo)
+{
+    const auto lastFinished = [&] {
+        return std::make_pair(eventValues("correction_auto_learning_finished", "result").value(
+                                  eventValues("correction_auto_learning_finished", "result").size() - 1),
+            eventValues("correction_auto_learning_finished", "source").value(
+                eventValues("correction_auto_learning_finished", "source").size() - 1));
+    };
+    const QString unavailable = VenkalCopy(InterfaceLanguage::english).correctionLearningUndoUnavailable();
+    enableLearning();
+    observe({ kIphone });
+    ASSERT_NE(presenter->last<Updated>(), nullptr);
+    presenter->last<Updated>()->onUndo();
+    EXPECT_TRUE(userData().personalDictionaryEntries().isEmpty());
+    EXPECT_EQ(lastFinished(), std::make_pair(QStringLiteral("undone"), QStringLiteral("undo")));
+
+    // The dictionary moved on since: the newer state stays.
+    observe({ kIphone }, 2);
+    const std::function<void()> stale = presenter->last<Updated>()->onUndo;
+    observe({ kEmail }, 3);
+    const QList<PersonalDictionaryEntry> newer = userData().personalDictionaryEntries();
+    ASSERT_EQ(newer.size(), 2);
+    const int opened = presenter->managerOpenCount;
+    stale();
+    EXPECT_EQ(userData().personalDictionaryEntries(), newer);
+    EXPECT_EQ(status(), unavailable);
+    EXPECT_EQ(presenter->managerOpenCount, opened + 1);
+    EXPECT_EQ(lastFinished(), std::make_pair(QStringLiteral("skipped"), QStringLiteral("undo")));
+
+    // A batch that took the evidence to its largest revision cannot be undone under a new one.
+    userData().setPersonalDictionaryEntries({});
+    userData().setCorrectionLearningSnapshot({ {}, std::numeric_limits<quint64>::max() - 1 });
+    const CorrectionCandidate colour { QStringLiteral("colour"), QStringLiteral("color"), Kind::orthographicPreference };
+    observe({ colour }, 4);
+    ASSERT_EQ(userData().correctionLearningSnapshot().revision, std::numeric_limits<quint64>::max());
+    presenter->last<Updated>()->onUndo();
+    EXPECT_EQ(userData().personalDictionaryEntries().size(), 1) << "nothing was put back";
+    EXPECT_EQ(userData().correctionLearningSnapshot().revision, std::numeric_limits<quint64>::max());
+    EXPECT_FALSE(userData().correctionLearningMutationOutcomeUnknown()) << "nothing is uncertain";
+    EXPECT_EQ(status(), unavailable);
+    EXPECT_EQ(lastFinished(), std::make_pair(QStringLiteral("skipped"), QStringLiteral("undo")));
+    EXPECT_TRUE(eventValues("personal_dictionary_learning_changed", "action").filter(QStringLiteral("promoted")).isEmpty())
+        << "a spelling preference is never promoted";
 }
 
 TEST_F(CorrectionLearningOperationsTest, NoQuestionOnceSomethingWasLearnedAutomatically)

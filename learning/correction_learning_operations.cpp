@@ -910,7 +910,8 @@ bool CorrectionLearningOperations::updatePersonalDictionaryEntry(const QUuid& id
             setStatus(invalid);
             return false;
         }
-        const QList<PersonalDictionaryEntry> sorted = CorrectionLearningLocalMutationCoordinator::sorted(merged.entries);
+        const QList<PersonalDictionaryEntry> sorted
+            = CorrectionLearningLocalMutationCoordinator::sorted(PersonalDictionaryMergePolicy::normalized(merged.entries));
         if (!m_hub.personalDictionaryStore().saveReportingFailure(sorted)) {
             setStatus(invalid);
             return false;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/assistants/expression_agent.h"
+#include "app/workflows/voice_workflow_app_context.h"
 #include "app/workflows/voice_workflow_connector_kind.h"
 #include "insertion/selection/content_action_source_kind.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QUuid>
 
@@ -20,6 +22,21 @@ struct ContentActionCreateRequest {
     QString sourceText;
     QUuid sourceSnapshotID;
     ContentActionSourceKind sourceKind = ContentActionSourceKind::selectedText;
+};
+
+// A spoken instruction on the Smart Actions panel's content, to be planned as a content action.
+struct ContentActionVoiceInstructionRequest {
+    ExpressionAgent agent;
+    // Both trimmed.
+    QString instruction;
+    QString sourceText;
+    QUuid sourceSnapshotID;
+    ContentActionSourceKind sourceKind = ContentActionSourceKind::selectedText;
+    // The recording's session id.
+    QUuid runID;
+    // The application the recording was made over; every field absent without one.
+    VoiceWorkflowAppContext appContext;
+    QDateTime savingsStartedAt;
 };
 
 } // namespace venkal

@@ -78,6 +78,7 @@ struct OfficialActionLifetime;
 struct ExpressionWorkspace;
 struct ExpressionAgent;
 struct ContentActionCreateRequest;
+struct ContentActionVoiceInstructionRequest;
 struct ExpressionHistoryEntry;
 struct ExpressionAnalyticsSnapshot;
 struct FirebaseLocalDataScope;
@@ -369,6 +370,14 @@ public:
     {
         Q_UNUSED(request);
         co_return;
+    }
+    // A spoken instruction planned as a content action for the panel's content: true when it was
+    // dealt with here (a review, the cast, a shown failure, or work that went stale), false when
+    // the plan leaves it to the text answer. Without the content-action flows: the text answer.
+    virtual QCoro::Task<bool> planVoiceInstruction(std::shared_ptr<const ContentActionVoiceInstructionRequest> request)
+    {
+        Q_UNUSED(request);
+        co_return false;
     }
     // Before any content action starts: shows the pending question about a write whose outcome
     // is unknown again (this run's first, else an earlier run's) and answers true, so the new

@@ -1,5 +1,6 @@
 #include "content-action-flows/flow/content_action_voice_plans.h"
 
+#include "app/actions/content_action_create_request.h"
 #include "app/errors/app_error_details.h"
 #include "app/errors/caught_error.h"
 #include "app/errors/error_center_log.h"
@@ -659,6 +660,39 @@ void ContentActionVoicePlans::recordRemoteMCPToolAvailability(const std::optiona
                 { QStringLiteral("last_known_tool_count"), connector.lastKnownToolCount.value_or(-1) },
                 { QStringLiteral("has_validation_error"), !connector.validationError.value_or(QString()).trimmed().isEmpty() } });
     }
+}
+
+QCoro::Task<bool> ContentActionVoicePlans::runVoiceInstruction(ContentActionVoiceInstructionRequest request)
+{
+    const std::weak_ptr<ContentActionVoicePlans*> alive = m_alive;
+    const auto gone = [&alive] {
+        const auto held = alive.lock();
+        return !held || !*held;
+    };
+    const QUuid generation = m_hub->panels().voiceWorkflowSessionGeneration();
+    const QList<VoiceWorkflowConnectorConfig> connectors = voice_connector_availability::enabledContentActionVoiceConnectors(
+        m_hub->panels().voiceWorkflowConnectors(), true, m_hub->expressionAgent(request.agent.id));
+    QCoro::Task<QList<VoiceWorkflowToolDescriptor>> listing = m_hub->mcpClientManager().toolCatalog(connectors, false);
+    const QList<VoiceWorkflowToolDescriptor> catalog = co_await std::move(listing);
+    if (gone() || m_hub->panels().voiceWorkflowSessionGeneration() != generation)
+        co_return true;
+    recordRemoteMCPToolAvailability(request.runID, request.agent.id, connectors, catalog);
+    QCoro::Task<Result<QString, IdentityOperationError>> signing
+        = m_dependencies.idToken ? m_dependencies.idToken() : m_hub->currentFirebaseIDToken(false);
+    const Result<QString, IdentityOperationError> token = co_await std::move(signing);
+    if (gone())
+        co_return true;
+    if (!token) {
+        if (m_hub->panels().voiceWorkflowSessionGeneration() == generation)
+            presentPlanningFailure(CaughtError(token.error()), QStringLiteral("authentication"));
+        co_return true;
+    }
+    if (m_hub->panels().voiceWorkflowSessionGeneration() != generation)
+        co_return true;
+    QCoro::Task<bool> planning = planVoiceInstruction(std::move(request.instruction), std::move(request.sourceText),
+        request.sourceSnapshotID, request.sourceKind, catalog, std::move(request.appContext), request.agent, *token,
+        request.savingsStartedAt);
+    co_return co_await std::move(planning);
 }
 
 QCoro::Task<bool> ContentActionVoicePlans::planVoiceInstruction(QString instruction, QString sourceText, QUuid sourceSnapshotID,

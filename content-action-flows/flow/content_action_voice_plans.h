@@ -26,6 +26,7 @@ class QTimeZone;
 namespace venkal {
 
 class AppState;
+struct ContentActionVoiceInstructionRequest;
 class CaughtError;
 class IdentityOperationError;
 class ContentActionFlow;
@@ -103,6 +104,11 @@ public:
     QCoro::Task<bool> planVoiceInstruction(QString instruction, QString sourceText, QUuid sourceSnapshotID,
         ContentActionSourceKind sourceKind, QList<VoiceWorkflowToolDescriptor> toolCatalog, VoiceWorkflowAppContext appContext,
         ExpressionAgent agent, QString idToken, QDateTime savingsStartedAt);
+    // A spoken instruction on the panel's content from its connectors' tools to the planner's
+    // answer: the tool catalog of the assistant's enabled connectors, the ID token, then the
+    // plan. True when it ended here (dealt with, failed and shown, or gone stale), false only
+    // when the plan leaves it to the text answer.
+    QCoro::Task<bool> runVoiceInstruction(ContentActionVoiceInstructionRequest request);
     // Why a spoken instruction could not be planned: status line, error center, error HUD.
     void presentPlanningFailure(const CaughtError& error, const QString& route);
     // A diagnostic: the enabled remote MCP servers that gave the catalog no tool.

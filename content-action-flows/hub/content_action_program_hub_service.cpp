@@ -228,6 +228,15 @@ QCoro::Task<void> ContentActionProgramHubService::startContentActionCreate(std::
     co_await std::move(creating);
 }
 
+QCoro::Task<bool> ContentActionProgramHubService::planVoiceInstruction(
+    std::shared_ptr<const ContentActionVoiceInstructionRequest> request)
+{
+    if (!m_flow || !request)
+        co_return false;
+    QCoro::Task<bool> planning = m_flow->voicePlans().runVoiceInstruction(*request);
+    co_return co_await std::move(planning);
+}
+
 bool ContentActionProgramHubService::presentPendingUnknownOutcomeIfNeeded()
 {
     if (!m_hub)

@@ -68,6 +68,7 @@ public:
     CastCoordinator* castCoordinator() const;
 
     QCoro::Task<void> startContentActionCreate(std::shared_ptr<const ContentActionCreateRequest> request) override;
+    QCoro::Task<bool> planVoiceInstruction(std::shared_ptr<const ContentActionVoiceInstructionRequest> request) override;
     bool presentPendingUnknownOutcomeIfNeeded() override;
 
     void migrateLegacyUnknownOutcomesForCurrentScope() override;

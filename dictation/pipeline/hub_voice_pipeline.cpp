@@ -58,6 +58,19 @@ namespace venkal {
 namespace {
 
 constexpr auto kHubVoicePipelineObjectName = "venkalHubVoicePipeline";
+constexpr auto kHubVoiceInstructionRouteObjectName = "venkalHubVoiceInstructionRoute";
+
+// The installed spoken-instruction route, a child of the hub of its own so it can be set before
+// the first recording made the pipeline's host.
+class HubVoiceInstructionRouteHolder final : public QObject {
+public:
+    HubVoiceInstructionRouteHolder(AppState& hub, HubVoiceInstructionRoute route)
+        : QObject(&hub), route(std::move(route))
+    {
+        setObjectName(QLatin1String(kHubVoiceInstructionRouteObjectName));
+    }
+    HubVoiceInstructionRoute route;
+};
 
 // The pipeline's view of the hub. Everything it reads or changes goes through the hub's
 // sections and recording control; what the hub does not have yet answers as an empty feature.
@@ -234,14 +247,66 @@ public:
         RecordingSession session, QDateTime sessionStartedAt, double stopRequestedUptime,
         PipelineClientTimingV5 clientTiming) override
     {
-        PipelineHubService* pipeline = m_hub.services().pipeline.get();
-        DictationRoutesHost* routesHost = pipeline ? pipeline->dictationRoutesHost(m_hub) : nullptr;
         CapturedAudioInput input;
         input.filePath = filePath;
         input.session = session;
         input.sessionStartedAt = sessionStartedAt;
         input.stopRequestedUptime = stopRequestedUptime;
         input.clientTiming = clientTiming;
+        QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>> routing = routeCapturedAudio(std::move(input));
+        co_return co_await std::move(routing);
+    }
+
+    // The Smart Actions panel's spoken instruction, through the route its feature installed.
+    bool isSmartProcessingVoiceCommandSession(const RecordingSession& session) const override
+    {
+        const HubVoiceInstructionRoute* route = voiceInstructionRoute();
+        return route && route->accepts && route->accepts(session);
+    }
+    void presentSmartProcessingVoiceCommandProcessingHUD(const QUuid& agentID) override
+    {
+        if (const HubVoiceInstructionRoute* route = voiceInstructionRoute(); route && route->presentProcessing)
+            route->presentProcessing(agentID);
+    }
+    void resetSmartProcessingVoiceCommandRecordingState() override
+    {
+        if (const HubVoiceInstructionRoute* route = voiceInstructionRoute(); route && route->resetRecordingState)
+            route->resetRecordingState();
+    }
+    QCoro::Task<std::optional<VoiceRouteError>> processSmartProcessingVoiceCommandRecording(
+        QString filePath, RecordingSession session, QDateTime pipelineStartedAt, double recordingDuration) override
+    {
+        const HubVoiceInstructionRoute* route = voiceInstructionRoute();
+        if (!route || !route->process) {
+            QCoro::Task<std::optional<VoiceRouteError>> none = VoicePipelineHost::processSmartProcessingVoiceCommandRecording(
+                std::move(filePath), std::move(session), pipelineStartedAt, recordingDuration);
+            co_return co_await std::move(none);
+        }
+        // The instruction is transcribed for the session the feature derives, with no stop
+        // timing of its own; the user never sees the text as such.
+        std::weak_ptr<HubVoicePipelineHost> weak = self;
+        HubVoiceInstructionRoute::Transcriber transcribe = [weak, filePath](RecordingSession derived)
+            -> QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>> {
+            const std::shared_ptr<HubVoicePipelineHost> host = weak.lock();
+            if (!host)
+                co_return Unexpected(VoiceRouteError::cancelled());
+            CapturedAudioInput input;
+            input.filePath = filePath;
+            input.sessionStartedAt = derived.startedAt;
+            input.session = std::move(derived);
+            input.resultUsage = FirebaseExpressionPolishResultUsage::internalInstruction;
+            QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>> routing = host->routeCapturedAudio(std::move(input));
+            co_return co_await std::move(routing);
+        };
+        QCoro::Task<std::optional<VoiceRouteError>> running
+            = route->process(std::move(session), pipelineStartedAt, recordingDuration, std::move(transcribe));
+        co_return co_await std::move(running);
+    }
+
+    QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>> routeCapturedAudio(CapturedAudioInput input)
+    {
+        PipelineHubService* pipeline = m_hub.services().pipeline.get();
+        DictationRoutesHost* routesHost = pipeline ? pipeline->dictationRoutesHost(m_hub) : nullptr;
         if (const std::optional<HubTaskHandle>& task = m_hub.recording().voiceProcessingTask())
             input.cancellation = task->token();
         if (!routesHost) {
@@ -558,6 +623,13 @@ public:
     }
 
 private:
+    const HubVoiceInstructionRoute* voiceInstructionRoute() const
+    {
+        const auto* holder = m_hub.findChild<const HubVoiceInstructionRouteHolder*>(
+            QLatin1String(kHubVoiceInstructionRouteObjectName), Qt::FindDirectChildrenOnly);
+        return holder ? &holder->route : nullptr;
+    }
+
     void showErrorPresentation(const QString& title, const QString& detail, bool showsDetail = false)
     {
         StatusHUDController::Presentation presentation;
@@ -614,6 +686,16 @@ QCoro::Task<void> runHubVoicePipeline(AppState& hub, RecordingControlService& co
     std::weak_ptr<VoicePipelineHost> weak = std::static_pointer_cast<VoicePipelineHost>(holder->host());
     QCoro::Task<void> running = VoicePipelineDriver::run(weak, taskID, stopRequestedAt, stopRequestedUptime, cancellation);
     co_await std::move(running);
+}
+
+void setHubVoiceInstructionRoute(AppState& hub, HubVoiceInstructionRoute route)
+{
+    if (auto* holder = hub.findChild<HubVoiceInstructionRouteHolder*>(
+            QLatin1String(kHubVoiceInstructionRouteObjectName), Qt::FindDirectChildrenOnly)) {
+        holder->route = std::move(route);
+        return;
+    }
+    new HubVoiceInstructionRouteHolder(hub, std::move(route));
 }
 
 void cancelHubExpressionWriteback(AppState& hub, const QUuid& sessionID, quint64 generation)

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "platform/system/cancellation_token.h"
+#include "platform/system/result.h"
 
 #include <QDateTime>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
 
 namespace venkal {
 
@@ -13,6 +17,25 @@ class AppState;
 class InteractionAnchorRecordingService;
 class RecordingControlService;
 class VoiceProcessingCancellationOwner;
+class VoiceRouteError;
+struct ProcessedCapturedAudioResult;
+struct RecordingSession;
+
+// The Smart Actions panel's spoken instruction, which a feature above the pipeline serves: which
+// recordings are one, the panel's own processing and reset, and the run of a prepared recording.
+// `transcribe` sends the recording for the session it is given as an instruction the user never
+// sees ("internal_instruction"). Without a route no recording is one.
+struct HubVoiceInstructionRoute {
+    using Transcriber = std::function<QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>>(RecordingSession session)>;
+    std::function<bool(const RecordingSession& session)> accepts;
+    std::function<void(const QUuid& agentID)> presentProcessing;
+    std::function<void()> resetRecordingState;
+    std::function<QCoro::Task<std::optional<VoiceRouteError>>(
+        RecordingSession session, QDateTime pipelineStartedAt, double recordingDuration, Transcriber transcribe)>
+        process;
+};
+// The hub's one route; a later call replaces it.
+void setHubVoiceInstructionRoute(AppState& hub, HubVoiceInstructionRoute route);
 
 // The dictation pipeline on the application's hub: the body of the single tracked
 // processing task that recording control starts when a recording stops. The hub's

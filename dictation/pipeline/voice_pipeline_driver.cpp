@@ -427,7 +427,8 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
 
     if (host->isSmartProcessingVoiceCommandSession(session)) {
         QCoro::Task<std::optional<VoiceRouteError>> flow
-            = host->processSmartProcessingVoiceCommandRecording(uploadPath, session, run.recordingDuration);
+            = host->processSmartProcessingVoiceCommandRecording(uploadPath, session,
+                run.pipelineStartedAt.isValid() ? run.pipelineStartedAt : run.stopRequestedAt, run.recordingDuration);
         const std::optional<VoiceRouteError> failed = co_await std::move(flow);
         if (failed)
             co_return StagedFailure { VoicePipelineError::route(*failed), VoiceCancelStage::processing };
@@ -987,10 +988,11 @@ QCoro::Task<void> VoicePipelineDriver::run(std::weak_ptr<VoicePipelineHost> weak
 
 // Without the voice-command features a voice command has nowhere to go.
 QCoro::Task<std::optional<VoiceRouteError>> VoicePipelineHost::processSmartProcessingVoiceCommandRecording(
-    QString filePath, RecordingSession session, double recordingDuration)
+    QString filePath, RecordingSession session, QDateTime pipelineStartedAt, double recordingDuration)
 {
     Q_UNUSED(filePath);
     Q_UNUSED(session);
+    Q_UNUSED(pipelineStartedAt);
     Q_UNUSED(recordingDuration);
     co_return VoiceRouteError::voiceWorkflowNoCandidates();
 }

@@ -146,7 +146,7 @@ public:
         = 0;
     // The two voice-command flows; without them a voice command has nowhere to go.
     virtual QCoro::Task<std::optional<VoiceRouteError>> processSmartProcessingVoiceCommandRecording(
-        QString filePath, RecordingSession session, double recordingDuration);
+        QString filePath, RecordingSession session, QDateTime pipelineStartedAt, double recordingDuration);
     virtual QCoro::Task<std::optional<VoiceRouteError>> processVoiceCommandPreviewRecording(
         QString filePath, RecordingSession session);
     // The signed-in user's guest preparation timing (internal test mode only).

@@ -18,7 +18,11 @@
 #include "app/settings/app_settings.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
+#include "app/recording/recording_session.h"
+#include "dictation/pipeline/hub_voice_pipeline.h"
+#include "dictation/polish/response/processed_captured_audio_result.h"
 #include "dictation/recording/recording_clock.h"
+#include "dictation/routes/voice_route_error.h"
 #include "dictation/recording/recording_control_service.h"
 #include "insertion/hud/content_action_wait_registry.h"
 #include "insertion/hud/status_hud_controller.h"
@@ -98,9 +102,27 @@ void SmartActionsFlow::attach(AppState& hub)
 {
     m_hub = &hub;
     m_official->attach(hub);
-    connect(&hub, &AppState::isRecordingChanged, this, [this] { voiceInstructionWorkMayHaveEnded(); });
-    connect(&hub.recording(), &HubRecordingState::voiceProcessingTaskChanged, this,
-        [this] { voiceInstructionWorkMayHaveEnded(); });
+    // The pipeline hands this flow the recordings of the panel's spoken instruction.
+    QPointer<SmartActionsFlow> self(this);
+    HubVoiceInstructionRoute route;
+    route.accepts = [self](const RecordingSession& session) { return self && self->isVoiceInstructionSession(session); };
+    route.presentProcessing = [self](const QUuid& agentID) {
+        if (self)
+            self->presentVoiceInstructionProcessing(agentID);
+    };
+    route.resetRecordingState = [self] {
+        if (self)
+            self->resetSmartProcessingVoiceCommandRecordingState(true);
+    };
+    route.process = [self](RecordingSession session, QDateTime pipelineStartedAt, double recordingDuration,
+                        HubVoiceInstructionRoute::Transcriber transcribe) -> QCoro::Task<std::optional<VoiceRouteError>> {
+        if (!self)
+            co_return VoiceRouteError::cancelled();
+        QCoro::Task<std::optional<VoiceRouteError>> running
+            = self->processVoiceInstructionRecording(std::move(session), pipelineStartedAt, recordingDuration, std::move(transcribe));
+        co_return co_await std::move(running);
+    };
+    setHubVoiceInstructionRoute(hub, std::move(route));
 }
 
 InterfaceLanguage SmartActionsFlow::language() const

@@ -39,6 +39,8 @@ class SmartReplyIntentPanelController;
 class SmartTranslateHUDController;
 struct RunningApplication;
 class VoiceRouteError;
+struct ProcessedCapturedAudioResult;
+struct RecordingSession;
 struct SmartTranslateHUDPresentation;
 
 struct AnalyticsValue;
@@ -56,6 +58,11 @@ std::map<QString, std::optional<AnalyticsValue>> smartActionsAnalyticsParameters
 // The task slots of the hub hold the selection poll, the delayed row click and the delayed
 // dismissal: storing into a slot never cancels the task there, so every path that ends one
 // cancels it first. GUI thread only.
+// The analytics word of a content-action source ("selected_text", "manual_text", ...).
+QString smartActionsSourceKindName(ContentActionSourceKind kind);
+// The draft's action id of the cast.
+inline constexpr const char* smart_actions_cast_action_id = "builtin.cast";
+
 class SmartActionsFlow final : public QObject, public SmartActionsFlowHubService {
     Q_OBJECT
 public:
@@ -199,6 +206,21 @@ public:
         HomeWorkflowActivityProjectionScope accountingScope;
     };
     QCoro::Task<std::optional<VoiceRouteError>> runSmartProcessingVoiceCommandFallback(VoiceCommandTextAnswer answer);
+    // A recording made for the open draft's spoken instruction (a voice-workflow capture of the
+    // draft's assistant while it records or processes one).
+    bool isVoiceInstructionSession(const RecordingSession& session) const;
+    // The pipeline has the recording: the draft shows its transcription.
+    void presentVoiceInstructionProcessing(const QUuid& agentID);
+    // The prepared recording of a spoken instruction: transcribed as an instruction (through
+    // `transcribe`, for the session derived here), refused over 1,500 characters, then the cast
+    // when the draft's action is the cast, else planned as a content action, else answered as
+    // text. A failure is answered for the pipeline to report.
+    using VoiceInstructionTranscriber
+        = std::function<QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>>(RecordingSession session)>;
+    QCoro::Task<std::optional<VoiceRouteError>> processVoiceInstructionRecording(
+        RecordingSession session, QDateTime pipelineStartedAt, double recordingDuration, VoiceInstructionTranscriber transcribe);
+    static QString voiceInstructionLengthMessage(InterfaceLanguage language);
+    static constexpr int voiceInstructionCharacterLimit = 1500;
     // The ready line and the card's copy line of such an answer.
     static QString voiceCommandReadyMessage(InterfaceLanguage language, const QString& agentName);
     static QString voiceCommandCopiedMessage(InterfaceLanguage language);
@@ -251,7 +273,9 @@ private:
     void finishRunExit(const QUuid& scopeID, const QUuid& generation);
     bool isRunCurrent(const QUuid& scopeID, const QUuid& generation) const;
     QCoro::Task<void> selectionMonitor(QUuid agentID, HubTaskHandle handle);
-    void voiceInstructionWorkMayHaveEnded();
+    // Unless the cast is the draft's action, the draft goes; the panel stays when planning left
+    // a review in it.
+    void finishVoiceInstruction();
     void recordBuiltInRun(const BuiltInRun& run, const QString& finalText, const QDateTime& startedAt,
         const QUuid& runID, const std::optional<QString>& accountNamespace);
 

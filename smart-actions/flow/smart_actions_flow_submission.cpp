@@ -33,8 +33,6 @@ namespace venkal {
 
 namespace draft_ops = smart_actions_draft;
 
-namespace {
-
 QString smartActionsSourceKindName(ContentActionSourceKind kind)
 {
     switch (kind) {
@@ -51,8 +49,6 @@ QString smartActionsSourceKindName(ContentActionSourceKind kind)
     }
     return QString();
 }
-
-} // namespace
 
 TranslationTargetLanguage SmartActionsFlow::resolvedTranslationTarget(const ExpressionAgent& agent) const
 {

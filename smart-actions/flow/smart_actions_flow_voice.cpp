@@ -3,16 +3,23 @@
 
 #include "smart-actions/flow/smart_actions_flow.h"
 
+#include "app/actions/content_action_create_request.h"
+#include "app/analytics/analytics_service.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"
+#include "app/localization/venkal_copy.h"
 #include "app/recording/recording_session.h"
+#include "dictation/polish/response/processed_captured_audio_result.h"
+#include "dictation/routes/voice_route_error.h"
 #include "content-actions/text_characters.h"
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_control_service.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
 #include "smart-actions/flow/smart_actions_texts.h"
+#include "insertion/focus/interaction_anchor_snapshot.h"
+#include "smart-actions/panel/smart_processing_hud_phase.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
 
 namespace venkal {
@@ -111,17 +118,150 @@ QCoro::Task<void> SmartActionsFlow::startSmartProcessingVoiceCommand(ExpressionA
     cancelSmartProcessingVoiceCommandRecordingIfStarted(agent.id);
 }
 
-void SmartActionsFlow::voiceInstructionWorkMayHaveEnded()
+bool SmartActionsFlow::isVoiceInstructionSession(const RecordingSession& session) const
 {
-    if (!m_hub || m_startingVoiceInstruction)
+    if (!m_hub || !session.operation.isVoiceWorkflow() || !session.agentID)
+        return false;
+    const std::optional<SmartTranslateDraftState>& draft = m_hub->panels().smartTranslateDraft();
+    return draft && draft->agentID == *session.agentID && draft->isInVoiceInstructionFlow();
+}
+
+void SmartActionsFlow::presentVoiceInstructionProcessing(const QUuid& agentID)
+{
+    std::optional<SmartTranslateDraftState> draft = m_hub ? m_hub->panels().smartTranslateDraft() : std::nullopt;
+    if (!draft || draft->agentID != agentID || !draft->isInVoiceInstructionFlow())
+        return;
+    draft_ops::setPhase(*draft, SmartProcessingHUDPhase::Case::transcribingCommand);
+    draft->warningMessage.reset();
+    m_hub->panels().setSmartTranslateDraft(draft);
+    presentSmartTranslateDraftHUD(false, std::nullopt, std::nullopt);
+}
+
+QString SmartActionsFlow::voiceInstructionLengthMessage(InterfaceLanguage language)
+{
+    return VenkalCopy(language).text(QStringLiteral("语音指令最多为 1500 个字符，请缩短后重试。"),
+        QStringLiteral("Voice instructions are limited to 1,500 characters. Shorten the instruction and try again."));
+}
+
+void SmartActionsFlow::finishVoiceInstruction()
+{
+    if (!m_hub)
         return;
     const std::optional<SmartTranslateDraftState>& draft = m_hub->panels().smartTranslateDraft();
-    if (!draft || !draft->isInVoiceInstructionFlow())
+    if (draft && draft->selectedActionID == QLatin1String(smart_actions_cast_action_id))
         return;
-    // The instruction's own processing is not part of this build: once neither its recording
-    // nor the processing of it runs, the panel is back to its actions.
-    if (!m_hub->isRecording() && !m_hub->recording().voiceProcessingTask())
-        resetSmartProcessingVoiceCommandRecordingState(true);
+    dismissSmartTranslateDraft(m_hub->panels().pendingContentActionReview().has_value());
+}
+
+QCoro::Task<std::optional<VoiceRouteError>> SmartActionsFlow::processVoiceInstructionRecording(
+    RecordingSession session, QDateTime pipelineStartedAt, double recordingDuration, VoiceInstructionTranscriber transcribe)
+{
+    QPointer<SmartActionsFlow> self(this);
+    if (!m_hub)
+        co_return VoiceRouteError::voiceWorkflowNoCandidates();
+    // 1. The assistant and its open draft.
+    const std::optional<ExpressionAgent> agent = session.agentID ? m_hub->expressionAgent(session.agentID) : std::nullopt;
+    std::optional<SmartTranslateDraftState> draft = m_hub->panels().smartTranslateDraft();
+    if (!agent || !draft || draft->agentID != agent->id)
+        co_return VoiceRouteError::voiceWorkflowNoCandidates();
+    // 2. The panel shows the transcription.
+    draft->isRecordingCommand = false;
+    draft_ops::setPhase(*draft, SmartProcessingHUDPhase::Case::transcribingCommand);
+    m_hub->panels().setSmartTranslateDraft(draft);
+    presentSmartTranslateDraftHUD(false, std::nullopt, std::nullopt);
+
+    // 3. Transcribed as plain AI voice input of no assistant: the instruction itself.
+    RecordingSession derived = session;
+    derived.operation = VoiceCaptureOperation::aiVoiceInput(WritingStyle::concise);
+    derived.agentID.reset();
+    derived.dictationMode.reset();
+    if (!transcribe)
+        co_return VoiceRouteError::voiceWorkflowNoCandidates();
+    QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>> transcribing = transcribe(std::move(derived));
+    Result<ProcessedCapturedAudioResult, VoiceRouteError> transcribed = co_await std::move(transcribing);
+    if (!self || !m_hub)
+        co_return VoiceRouteError::cancelled();
+    if (!transcribed)
+        co_return transcribed.error();
+    // 4. The instruction.
+    const QString instruction = transcribed->output.trimmed();
+    if (instruction.isEmpty())
+        co_return VoiceRouteError::emptyOutput();
+    const InterfaceLanguage lang = language();
+    draft = m_hub->panels().smartTranslateDraft();
+    // 5. Too long: the panel stays with the warning; nothing is sent.
+    if (TextCharacters::count(instruction) > voiceInstructionCharacterLimit) {
+        const QString message = voiceInstructionLengthMessage(lang);
+        if (draft) {
+            draft->isRecordingCommand = false;
+            draft_ops::setPhase(*draft, SmartProcessingHUDPhase());
+            draft->warningMessage = message;
+            m_hub->panels().setSmartTranslateDraft(draft);
+        }
+        setStatusMessage(message);
+        presentSmartTranslateDraftHUD(true, std::nullopt, message);
+        co_return std::nullopt;
+    }
+    // 6. The cast: the instruction plans the draft's content as a cast.
+    if (draft && draft->selectedActionID == QLatin1String(smart_actions_cast_action_id)) {
+        draft->isRecordingCommand = false;
+        draft_ops::setPhase(*draft, SmartProcessingHUDPhase());
+        draft->castInstruction = instruction;
+        m_hub->panels().setSmartTranslateDraft(draft);
+        if (ContentActionHubService* contentActions = m_hub->services().contentActions.get()) {
+            QCoro::Task<void> casting = contentActions->submitCast(agent->id, instruction);
+            co_await std::move(casting);
+        }
+        co_return std::nullopt;
+    }
+    // 7. A content action planned for the panel's content.
+    m_hub->recording().setLastTranscript(instruction);
+    m_hub->recording().setLastCorrectedTranscript(instruction);
+    const QString source = draft ? draft->sourceText.trimmed() : QString();
+    const ContentActionSourceKind sourceKind = draft ? draft->sourceKind : ContentActionSourceKind::manualText;
+    const QUuid snapshotID = draft ? draft->sourceSnapshotID : QUuid();
+    m_hub->analytics().logEvent(QStringLiteral("content_action_invoked"),
+        AnalyticsParameters {
+            { QStringLiteral("action_kind"), AnalyticsValue(QStringLiteral("voice_instruction")) },
+            { QStringLiteral("action_origin"), AnalyticsValue(QStringLiteral("built_in")) },
+            { QStringLiteral("source_kind"), AnalyticsValue(smartActionsSourceKindName(sourceKind)) },
+            { QStringLiteral("input_length"), AnalyticsValue(qint64(TextCharacters::count(source))) },
+        });
+    bool dealtWith = false;
+    if (ContentActionHubService* contentActions = m_hub->services().contentActions.get()) {
+        auto request = std::make_shared<ContentActionVoiceInstructionRequest>();
+        request->agent = *agent;
+        request->instruction = instruction;
+        request->sourceText = source;
+        request->sourceSnapshotID = snapshotID;
+        request->sourceKind = sourceKind;
+        request->runID = session.id;
+        if (session.interactionAnchor) {
+            request->appContext.appName = session.interactionAnchor->appName;
+            request->appContext.appBundleIdentifier = session.interactionAnchor->appBundleIdentifier;
+            request->appContext.windowTitle = session.interactionAnchor->windowTitle;
+        }
+        request->savingsStartedAt = session.startedAt;
+        QCoro::Task<bool> planning = contentActions->planVoiceInstruction(std::move(request));
+        dealtWith = co_await std::move(planning);
+        if (!self || !m_hub)
+            co_return std::nullopt;
+    }
+    if (dealtWith) {
+        finishVoiceInstruction();
+        co_return std::nullopt;
+    }
+    // 8. Nothing to write: the instruction answered as text in the panel.
+    VoiceCommandTextAnswer answer;
+    answer.agent = *agent;
+    answer.sourceText = source;
+    answer.command = instruction;
+    answer.startedAt = pipelineStartedAt;
+    answer.recordingDuration = recordingDuration;
+    answer.completionID = session.id;
+    answer.accountingScope = session.homeWorkflowActivityScope;
+    QCoro::Task<std::optional<VoiceRouteError>> answering = runSmartProcessingVoiceCommandFallback(std::move(answer));
+    co_return co_await std::move(answering);
 }
 
 } // namespace venkal

@@ -67,6 +67,8 @@ struct FlowRig {
     QList<TranscriptRequestPayload> planned;
     std::function<Result<VoiceWorkflowPlanResponse, CaughtError>()> planAnswer;
     QStringList casts;
+    // Set: the planning's ID token fails so.
+    std::optional<IdentityOperationError> tokenFailure;
 
     void start(QList<VoiceWorkflowConnectorConfig> connectors)
     {
@@ -95,7 +97,11 @@ struct FlowRig {
                 co_return planAnswer();
             co_return Unexpected { CaughtError(VoiceWorkflowClientError { VoiceWorkflowClientError::Case::connectorUnavailable }) };
         };
-        dependencies.idToken = []() -> QCoro::Task<Result<QString, IdentityOperationError>> { co_return QStringLiteral("id-token"); };
+        dependencies.idToken = [this]() -> QCoro::Task<Result<QString, IdentityOperationError>> {
+            if (tokenFailure)
+                co_return Unexpected { *tokenFailure };
+            co_return QStringLiteral("id-token");
+        };
         dependencies.submitCast = [this](ExpressionAgent, QString instruction) -> QCoro::Task<void> {
             casts << instruction;
             co_return;

@@ -5,6 +5,7 @@
 
 #include "tests/content-action-flows/content_action_flow_rig.h"
 
+#include "app/actions/content_action_create_request.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
 #include "content-action-flows/flow/content_action_voice_plans.h"
@@ -455,6 +456,31 @@ TEST_F(ContentActionVoiceInstructionPlanTest, AFailedPlanIsShownUnlessTheWorkWen
         EXPECT_EQ(rig.shownTitle(), QString());
         EXPECT_FALSE(rig.hub->panels().pendingContentActionReview());
     }
+}
+
+TEST_F(ContentActionVoiceInstructionPlanTest, TheHubPlansFromTheConnectorsToolsAndStopsAtAMissingSignIn)
+{
+    rig.hub->panels().setVoiceWorkflowConnectors({ notes });
+    auto request = std::make_shared<ContentActionVoiceInstructionRequest>();
+    request->agent = agent;
+    request->instruction = QStringLiteral("save it");
+    request->sourceText = QStringLiteral("The meeting moved to Friday.");
+    request->sourceSnapshotID = context.sourceSnapshotID;
+    request->runID = QUuid::createUuid();
+    request->savingsStartedAt = testing::kNow.addSecs(-8);
+    rig.planAnswer = [this] { return Result<VoiceWorkflowPlanResponse, CaughtError>(planOf({ readyStep(notes, { { "content", "Friday" } }) })); };
+    EXPECT_TRUE(resultOf(rig.service->planVoiceInstruction(request)));
+    ASSERT_EQ(rig.planned.size(), 1);
+    EXPECT_EQ(rig.planned.first().command, QStringLiteral("save it"));
+    EXPECT_EQ(rig.planned.first().appContext, VoiceWorkflowAppContext {}) << "no anchor: every field absent";
+    EXPECT_TRUE(rig.hub->panels().pendingContentActionReview());
+
+    // No ID token: the planning failure, and nothing sent.
+    rig.hub->panels().setPendingContentActionReview(std::nullopt);
+    rig.tokenFailure = IdentityOperationError::anonymousSignInFailed("offline");
+    EXPECT_TRUE(resultOf(rig.service->planVoiceInstruction(request)));
+    EXPECT_EQ(rig.planned.size(), 1);
+    EXPECT_TRUE(rig.shows(ContentActionVoicePlans::planningFailureTitle(InterfaceLanguage::english)));
 }
 
 TEST(ContentActionRemoteToolAvailability, OnlyEnabledServersWithoutToolsAreNotedAndOnlyInInternalTestMode)

@@ -1,0 +1,207 @@
+// A spoken instruction on the panel's content, from the prepared recording to its road: the
+// transcription asked for as an instruction, the length refusal, the cast, the content-action
+// planning and the text answer when the planner leaves it.
+
+#include "tests/smart-actions/flow/smart_actions_flow_fixture.h"
+
+#include "app/actions/content_action_create_request.h"
+#include "app/hub/hub_recording_state.h"
+#include "app/recording/recording_session.h"
+#include "app/shell/runtime_status_model.h"
+#include "dictation/polish/response/processed_captured_audio_result.h"
+#include "dictation/routes/voice_route_error.h"
+#include "insertion/focus/interaction_anchor_snapshot.h"
+#include "smart-actions/flow/smart_actions_draft.h"
+#include "smart-actions/panel/smart_processing_hud_phase.h"
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+// The content-action flows as the panel reaches them: it keeps what it was asked and answers
+// the planning as told.
+class VoiceInstructionContentActions final : public ContentActionHubService {
+public:
+    void migrateLegacyUnknownOutcomesForCurrentScope() override { }
+    void reconcileInterrupted(const std::optional<QString>&, const QString&) override { }
+    void restoreRestartedUnknownOutcomeIfNeeded() override { }
+    void refreshPendingVoiceCommandTasks() override { }
+    void refreshPendingCastTasks() override { }
+    QCoro::Task<void> submitCast(QUuid agentID, std::optional<QString> instruction) override
+    {
+        casts.append({ agentID, instruction.value_or(QString()) });
+        co_return;
+    }
+    QCoro::Task<bool> planVoiceInstruction(std::shared_ptr<const ContentActionVoiceInstructionRequest> request) override
+    {
+        planned.append(*request);
+        co_return plannerDealsWithIt;
+    }
+
+    QList<std::pair<QUuid, QString>> casts;
+    QList<ContentActionVoiceInstructionRequest> planned;
+    bool plannerDealsWithIt = true;
+};
+
+class SmartActionsVoiceInstructionTest : public testing::SmartActionsFlowFixture {
+protected:
+    void SetUp() override
+    {
+        prepareServices = [this](HubServices& services) {
+            auto made = std::make_unique<VoiceInstructionContentActions>();
+            contentActions = made.get();
+            services.contentActions = std::move(made);
+        };
+        SmartActionsFlowFixture::SetUp();
+    }
+
+    // The draft open over a selection, recording its spoken instruction.
+    void openRecording(const QString& selectedActionID = QStringLiteral("builtin.translate"))
+    {
+        open(QStringLiteral("  Budget review moved to Friday.\n"));
+        std::optional<SmartTranslateDraftState> recordingDraft = draft();
+        ASSERT_TRUE(recordingDraft);
+        recordingDraft->selectedActionID = selectedActionID;
+        recordingDraft->isRecordingCommand = true;
+        hub->panels().setSmartTranslateDraft(recordingDraft);
+    }
+
+    RecordingSession session() const
+    {
+        RecordingSession recorded;
+        recorded.id = QUuid::createUuid();
+        recorded.operation = VoiceCaptureOperation::voiceWorkflow();
+        recorded.agentID = const_cast<SmartActionsVoiceInstructionTest*>(this)->smartActionsAgent().id;
+        recorded.startedAt = QDateTime(QDate(2026, 3, 5), QTime(9, 0), Qt::UTC);
+        recorded.dictationMode = DictationMode {};
+        return recorded;
+    }
+
+    // Runs the prepared recording with a transcription that answers `spoken`.
+    std::optional<VoiceRouteError> run(const RecordingSession& recorded, const QString& spoken)
+    {
+        auto transcribe = [this, spoken](RecordingSession derived)
+            -> QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>> {
+            transcribed.append(derived);
+            ProcessedCapturedAudioResult result;
+            result.output = spoken;
+            co_return result;
+        };
+        return testing::resultOf(flow->processVoiceInstructionRecording(recorded, clock->now(), 2.0, transcribe), "the instruction");
+    }
+
+    VoiceInstructionContentActions* contentActions = nullptr;
+    QList<RecordingSession> transcribed;
+};
+
+TEST_F(SmartActionsVoiceInstructionTest, TheRecordingIsTranscribedAsAnInstructionAndPlannedForThePanelsContent)
+{
+    openRecording();
+    RecordingSession recorded = session();
+    ASSERT_TRUE(flow->isVoiceInstructionSession(recorded));
+    InteractionAnchorSnapshot anchor;
+    anchor.appName = QStringLiteral("Text Editor");
+    anchor.appBundleIdentifier = QStringLiteral("org.gnome.TextEditor");
+    anchor.windowTitle = QStringLiteral("notes.txt");
+    recorded.interactionAnchor = anchor;
+    EXPECT_FALSE(run(recorded, QStringLiteral("  save this as a note\n")));
+
+    ASSERT_EQ(transcribed.size(), 1);
+    const RecordingSession& derived = transcribed.first();
+    EXPECT_EQ(derived.id, recorded.id);
+    EXPECT_EQ(derived.operation, VoiceCaptureOperation::aiVoiceInput(WritingStyle::concise));
+    EXPECT_FALSE(derived.agentID);
+    EXPECT_FALSE(derived.dictationMode);
+    EXPECT_TRUE(derived.interactionAnchor) << "every other field stays";
+
+    ASSERT_EQ(contentActions->planned.size(), 1);
+    const ContentActionVoiceInstructionRequest& asked = contentActions->planned.first();
+    EXPECT_EQ(asked.instruction, QStringLiteral("save this as a note"));
+    EXPECT_EQ(asked.sourceText, QStringLiteral("Budget review moved to Friday."));
+    EXPECT_EQ(asked.runID, recorded.id);
+    EXPECT_EQ(asked.appContext.appName, anchor.appName);
+    EXPECT_EQ(asked.appContext.appBundleIdentifier, anchor.appBundleIdentifier);
+    EXPECT_EQ(asked.appContext.windowTitle, anchor.windowTitle);
+    EXPECT_EQ(asked.savingsStartedAt, recorded.startedAt);
+    EXPECT_EQ(hub->recording().lastTranscript(), QStringLiteral("save this as a note"));
+    const testing::RecordingAnalyticsService::Event* invoked = lastEvent(QStringLiteral("content_action_invoked"));
+    ASSERT_TRUE(invoked);
+    EXPECT_EQ(invoked->parameters.at(QStringLiteral("action_kind")).text, QStringLiteral("voice_instruction"));
+    EXPECT_EQ(invoked->parameters.at(QStringLiteral("input_length")).integer, 30);
+    EXPECT_FALSE(draft()) << "a plan dealt with ends the draft";
+    EXPECT_TRUE(contentActions->casts.isEmpty());
+}
+
+TEST_F(SmartActionsVoiceInstructionTest, AtMostFifteenHundredCharactersArePlannedAndALongerOneIsRefusedInThePanel)
+{
+    struct Case {
+        int length;
+        bool planned;
+    };
+    for (const Case c : { Case { 1500, true }, Case { 1501, false } }) {
+        SCOPED_TRACE(c.length);
+        openRecording();
+        contentActions->planned.clear();
+        // One character of two code units each: the count is in characters, not units.
+        EXPECT_FALSE(run(session(), QString::fromUtf8("\xF0\x9F\x98\x80").repeated(c.length)));
+        EXPECT_EQ(contentActions->planned.size(), c.planned ? 1 : 0);
+        if (c.planned)
+            continue;
+        ASSERT_TRUE(draft()) << "the panel stays with the warning";
+        EXPECT_FALSE(draft()->isRecordingCommand);
+        EXPECT_FALSE(draft()->isInVoiceInstructionFlow());
+        EXPECT_EQ(draft()->warningMessage,
+            QStringLiteral("Voice instructions are limited to 1,500 characters. Shorten the instruction and try again."));
+        EXPECT_EQ(hub->runtimeStatus().statusMessage(), *draft()->warningMessage);
+        EXPECT_TRUE(function.requests().isEmpty()) << "nothing beyond the transcription";
+    }
+}
+
+TEST_F(SmartActionsVoiceInstructionTest, TheCastTakesTheInstructionAndKeepsTheDraft)
+{
+    openRecording(QStringLiteral("builtin.cast"));
+    EXPECT_FALSE(run(session(), QStringLiteral("make two notes of this")));
+    ASSERT_EQ(contentActions->casts.size(), 1);
+    EXPECT_EQ(contentActions->casts.first().second, QStringLiteral("make two notes of this"));
+    EXPECT_TRUE(contentActions->planned.isEmpty());
+    ASSERT_TRUE(draft());
+    EXPECT_EQ(draft()->castInstruction, QStringLiteral("make two notes of this"));
+    EXPECT_FALSE(draft()->isInVoiceInstructionFlow());
+}
+
+TEST_F(SmartActionsVoiceInstructionTest, WithNothingToWriteTheInstructionIsAnsweredAsText)
+{
+    contentActions->plannerDealsWithIt = false;
+    function.commandAnswer = QStringLiteral("Friday.");
+    openRecording();
+    EXPECT_FALSE(run(session(), QStringLiteral("when is the review")));
+    ASSERT_EQ(function.requests().size(), 1);
+    EXPECT_EQ(function.requests().first().value("action").toString(), QStringLiteral("command"));
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(shown()->resultTitle, QStringLiteral("Command Result"));
+}
+
+TEST_F(SmartActionsVoiceInstructionTest, WithoutItsDraftOrWithAnEmptyInstructionTheRunFails)
+{
+    // No draft: nothing is transcribed.
+    std::optional<VoiceRouteError> failed = run(session(), QStringLiteral("anything"));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->kind(), VoiceRouteError::Kind::voiceWorkflowNoCandidates);
+    EXPECT_TRUE(transcribed.isEmpty());
+    EXPECT_FALSE(flow->isVoiceInstructionSession(session()));
+
+    openRecording();
+    failed = run(session(), QStringLiteral(" \n "));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->kind(), VoiceRouteError::Kind::emptyOutput);
+    EXPECT_TRUE(contentActions->planned.isEmpty());
+
+    // A recording of another kind is not the panel's.
+    RecordingSession dictation = session();
+    dictation.operation = VoiceCaptureOperation::aiVoiceInput(WritingStyle::concise);
+    EXPECT_FALSE(flow->isVoiceInstructionSession(dictation));
+}
+
+} // namespace
+} // namespace venkal

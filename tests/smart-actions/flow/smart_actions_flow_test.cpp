@@ -392,12 +392,18 @@ TEST_F(SmartActionsFlowTest, ASpokenInstructionRecordsAndReturnsThePanelToItsAct
     EXPECT_EQ(draft_ops::phase(*draft()).kind(), SmartProcessingHUDPhase::Case::listeningCommand);
     EXPECT_TRUE(hotkeys->transientIdentifier(36, 0)) << "a recording panel takes no keyboard";
 
-    // The same control again ends the recording; once its processing is over the panel is back.
+    // The same control again ends the recording, which the pipeline then takes as the panel's
+    // instruction: the panel waits in its processing phase until the pipeline's run resets it.
+    RecordingSession recorded = *recording().session();
     resultOf(flow->startSmartProcessingVoiceCommand(smartActionsAgent()), "the stop");
     ASSERT_TRUE(waitUntil([&] { return !hub->isRecording() && !recording().voiceProcessingTask(); }, "the stop"));
     ASSERT_TRUE(draft());
+    EXPECT_FALSE(draft()->isPhaseReady);
+    EXPECT_TRUE(flow->isVoiceInstructionSession(recorded));
+    flow->resetSmartProcessingVoiceCommandRecordingState(true);
     EXPECT_TRUE(draft()->isPhaseReady);
     EXPECT_FALSE(draft()->isRecordingCommand);
+    EXPECT_FALSE(flow->isVoiceInstructionSession(recorded));
 }
 
 TEST_F(SmartActionsFlowTest, ClosingThePanelCancelsOnlyItsOwnInstructionRecording)

@@ -1,7 +1,9 @@
 #include "content-action-flows/hub/content_action_program_hub_service.h"
 
 #include "content-action-flows/cast/content_action_cast_wiring.h"
+#include "content-action-flows/flow/content_action_voice_plans.h"
 
+#include "app/actions/content_action_create_request.h"
 #include "app/home/home_workflow_destination.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"

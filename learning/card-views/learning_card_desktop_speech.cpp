@@ -9,6 +9,10 @@ namespace {
 
 const QString kDesktopSpeechEngine = QStringLiteral("speechd");
 
+// The engine starts in its error state when the system's own language has no voice, and still
+// lists the others and reads with them: that state says nothing of a reading in another
+// language. Only a service that lists no language at all is none.
+
 // One reading: an engine of its own set to the voice, which tells when it has spoken (or was
 // cut short, or failed).
 class DesktopSpeechUtterance final : public LearningCardUtterance {
@@ -19,21 +23,25 @@ public:
         connect(m_engine.get(), &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
             if (state == QTextToSpeech::Speaking) {
                 m_spoke = true;
-            } else if ((state == QTextToSpeech::Ready && m_spoke) || state == QTextToSpeech::Error) {
+            } else if (state == QTextToSpeech::Ready && m_spoke) {
                 m_spoke = false;
                 emit finished();
             }
+        });
+        connect(m_engine.get(), &QTextToSpeech::errorOccurred, this, [this] {
+            m_failed = true;
+            m_spoke = false;
+            emit finished();
         });
     }
 
     bool start(const QString& text) override
     {
-        if (m_engine->state() == QTextToSpeech::Error)
-            return false;
+        m_failed = false;
         m_engine->setLocale(m_voice.locale());
         m_engine->setVoice(m_voice);
         m_engine->say(text);
-        return m_engine->state() != QTextToSpeech::Error;
+        return !m_failed;
     }
 
     void stop() override { m_engine->stop(); }
@@ -42,13 +50,12 @@ private:
     std::unique_ptr<QTextToSpeech> m_engine;
     QVoice m_voice;
     bool m_spoke = false;
+    bool m_failed = false;
 };
 
 std::unique_ptr<LearningCardUtterance> makeDesktopUtterance(const LearningCardVoice& voice)
 {
     auto engine = std::make_unique<QTextToSpeech>(kDesktopSpeechEngine);
-    if (engine->state() == QTextToSpeech::Error)
-        return nullptr;
     engine->setLocale(QLocale(voice.language));
     for (const QVoice& offered : engine->availableVoices()) {
         if (offered.name() == voice.id && offered.locale().name() == QLocale(voice.language).name())
@@ -64,8 +71,6 @@ QList<LearningCardVoice> learningCardDesktopVoices()
     if (!QTextToSpeech::availableEngines().contains(kDesktopSpeechEngine))
         return {};
     QTextToSpeech engine(kDesktopSpeechEngine);
-    if (engine.state() == QTextToSpeech::Error)
-        return {};
     QList<LearningCardVoice> voices;
     QSet<QString> seen;
     for (const QLocale& locale : engine.availableLocales()) {

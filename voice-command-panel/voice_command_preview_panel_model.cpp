@@ -308,6 +308,13 @@ VoiceCommandOutcomeCard::Inputs VoiceCommandPreviewPanelModel::cardInputsOf(
     inputs.hasMutationError = m_store && m_store->hasMutationError(outcome.outcomeID);
     if (m_store && m_store->formattingContext())
         inputs.fallbackTimeZoneIdentifier = m_store->formattingContext()->timeZoneIdentifier;
+    if (m_store) {
+        // A weak hold: the card's rules may outlive this model's store only by a redraw.
+        inputs.localDisplayName = [store = std::weak_ptr<VoiceCommandPreviewStore>(m_store)](const std::optional<QString>& instance) {
+            const std::shared_ptr<VoiceCommandPreviewStore> held = store.lock();
+            return held ? held->localAppDisplayName(instance) : std::nullopt;
+        };
+    }
     inputs.isSelected = !excluded;
     inputs.selectionEnabled = !readOnly && m_store && m_store->canEdit() && !m_store->isRequalifying();
     inputs.isReadOnly = readOnly;
@@ -1102,7 +1109,7 @@ QList<VoiceCommandPreviewPanelModel::DestinationChoice> VoiceCommandPreviewPanel
     return outcome ? appChoicesOf(*outcome) : QList<DestinationChoice> {};
 }
 
-QList<VoiceCommandPreviewPanelModel::DestinationChoice> VoiceCommandPreviewPanelModel::appChoicesOf(const VoiceCommandPreviewOutcome& outcome)
+QList<VoiceCommandPreviewPanelModel::DestinationChoice> VoiceCommandPreviewPanelModel::appChoicesOf(const VoiceCommandPreviewOutcome& outcome) const
 {
     QList<DestinationChoice> choices;
     for (const VoiceCommandAppCandidate& candidate : candidatesOf(outcome)) {
@@ -1111,12 +1118,16 @@ QList<VoiceCommandPreviewPanelModel::DestinationChoice> VoiceCommandPreviewPanel
             continue;
         choices.append({ key, appName(candidate), outcome.selectedApp && appKey(*outcome.selectedApp) == key });
     }
-    // Two connections of one app under one name: the connection tells them apart.
+    // Two connections of one app under one name: the connection tells them apart, by the
+    // user's own name of it where there is one.
+    const QList<DestinationChoice> named = choices;
     for (DestinationChoice& choice : choices) {
-        const auto named = std::count_if(choices.cbegin(), choices.cend(), [&](const DestinationChoice& other) { return other.label == choice.label; });
+        const auto sameName = std::count_if(named.cbegin(), named.cend(), [&](const DestinationChoice& other) { return other.label == choice.label; });
         const QString instance = choice.id.section(QLatin1Char('\n'), 1, 1);
-        if (named > 1 && !instance.isEmpty())
-            choice.label += QStringLiteral(" · ") + instance;
+        if (sameName < 2 || instance.isEmpty())
+            continue;
+        const std::optional<QString> own = m_store ? m_store->localAppDisplayName(instance) : std::nullopt;
+        choice.label += QStringLiteral(" · ") + (own && !own->trimmed().isEmpty() ? own->trimmed() : instance);
     }
     const bool offered = choices.size() > 1 || (!outcome.selectedApp && !choices.isEmpty());
     sortChoices(choices);

@@ -369,7 +369,7 @@ private:
     enum class ChoicePick { refused, unchanged, changed };
     ChoicePick pickChoice(const QList<DestinationChoice>& choices, const QString& outcomeID, const QString& choiceID, const QString& field);
     QList<FieldEditor> fieldEditorsOf(const VoiceCommandPreviewOutcome& outcome) const;
-    static QList<DestinationChoice> appChoicesOf(const VoiceCommandPreviewOutcome& outcome);
+    QList<DestinationChoice> appChoicesOf(const VoiceCommandPreviewOutcome& outcome) const;
     QList<DestinationChoice> targetChoicesOf(const VoiceCommandPreviewOutcome& outcome) const;
     QList<DayChoice> dayChoicesOf(const VoiceCommandPreviewOutcome& outcome) const;
     void accepted(const QString& outcomeID, const QString& field);

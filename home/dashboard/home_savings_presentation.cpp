@@ -1,5 +1,7 @@
 #include "home/dashboard/home_savings_presentation.h"
 
+#include "app/localization/localized_date_format.h"
+
 #include <unicode/measfmt.h>
 #include <unicode/measunit.h>
 #include <unicode/measure.h>
@@ -15,13 +17,6 @@ namespace {
 
 const QString kSavingsDash = QStringLiteral("\u2014");
 
-const char* savingsIcuLocale(InterfaceLanguage language)
-{
-    static constexpr std::array<const char*, 8> locales { "en_US", "es_ES", "de_DE", "fr_FR", "pt_PT", "zh_CN",
-        "ja_JP", "ko_KR" };
-    return locales[static_cast<std::size_t>(language)];
-}
-
 // The units with a value, largest first; empty for 0 seconds, which ICU then cannot format,
 // so 0 is written as "0" seconds.
 QString formattedDuration(qint64 seconds, InterfaceLanguage language)
@@ -31,7 +26,7 @@ QString formattedDuration(qint64 seconds, InterfaceLanguage language)
     // short ones are its own words ("1 時間 2 分").
     const UMeasureFormatWidth width
         = language == InterfaceLanguage::japanese ? UMEASFMT_WIDTH_SHORT : UMEASFMT_WIDTH_NARROW;
-    icu::MeasureFormat format(icu::Locale(savingsIcuLocale(language)), width, status);
+    icu::MeasureFormat format(icu::Locale(LocalizedDateFormat::localeID(language)), width, status);
     if (U_FAILURE(status))
         return {};
     const qint64 hours = seconds / 3600;

@@ -306,6 +306,32 @@ TEST(VoiceCommandPreviewPanelFieldEditors, TheAppAndPlacePickersOfferWhatThePlan
     EXPECT_TRUE(model.targetChoices("o1").isEmpty()) << "bear has one place";
 }
 
+TEST(VoiceCommandPreviewPanelFieldEditors, TwoConnectionsOfOneAppAreToldApartByTheUsersOwnNameOfEach)
+{
+    PanelRig rig;
+    VoiceCommandPreviewOutcome outcome = readyOutcome("o1");
+    VoiceCommandAppCandidate home = appCandidate("notion", "h1");
+    home.connectorInstanceID = QStringLiteral("bbbb-home");
+    VoiceCommandAppCandidate work = appCandidate("notion", "w1");
+    work.connectorInstanceID = QStringLiteral("aaaa-work");
+    outcome.appAlternatives = { home, work };
+    rig.load(planOf({ outcome }));
+    // Only one connection has a name of its own; the other keeps its id.
+    rig.store->setLocalAppDisplayName([](const std::optional<QString>& instance) -> std::optional<QString> {
+        if (instance == QStringLiteral("aaaa-work"))
+            return QStringLiteral(" Archive ");
+        return std::nullopt;
+    });
+    EXPECT_EQ(rig.store->localAppDisplayName(std::nullopt), std::nullopt) << "no connection, no name";
+    Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+
+    QStringList labels;
+    for (const Model::DestinationChoice& choice : model.appChoices("o1"))
+        labels << choice.label;
+    // Both of the two that share a name are told apart, not only the first.
+    EXPECT_EQ(labels, (QStringList { "notes", "notion · Archive", "notion · bbbb-home" }));
+}
+
 TEST(VoiceCommandPreviewPanelFieldEditors, AnOutcomeWithoutAnAppAsksForOneAndNothingIsEditedOnceTheEditingEnds)
 {
     PanelRig rig;

@@ -80,6 +80,9 @@ std::shared_ptr<VoiceCommandPreviewStore> AppState::makeVoiceCommandPreviewStore
     // operation that needs a token fails as a failed confirmation.
     store->setService(firebaseVoiceWorkflowService());
     store->setIDTokenProvider([hub] { return previewIDToken(hub); });
+    store->setLocalAppDisplayName([hub](const std::optional<QString>& identifier) -> std::optional<QString> {
+        return hub ? hub->voiceCommandPreviewLocalAppDisplayName(identifier) : std::nullopt;
+    });
     if (m_services.wireVoiceCommandPreviewStore)
         m_services.wireVoiceCommandPreviewStore(*this, *store);
     return store;

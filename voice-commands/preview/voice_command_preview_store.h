@@ -177,6 +177,11 @@ public:
     };
     using RequestCorrectionResult = Result<Done, RequestCorrectionFailure>;
     void setService(std::shared_ptr<VoiceCommandPreviewServicing> service);
+    // The user's own name of a saved connection, by its instance id; none when nobody set one
+    // (the cards then name the app alone, or number two connections of one app).
+    using LocalAppDisplayName = std::function<std::optional<QString>(const std::optional<QString>& connectorInstanceID)>;
+    void setLocalAppDisplayName(LocalAppDisplayName provider);
+    std::optional<QString> localAppDisplayName(const std::optional<QString>& connectorInstanceID) const;
     void setCorrectionContextProvider(CorrectionContextProvider provider);
     bool canCorrectRequests() const;
     Result<VoiceCommandRequestCorrectionScope, VoiceCommandPreviewUIError> requestCorrectionScope(
@@ -344,6 +349,7 @@ private:
     IDTokenProvider m_idTokenProvider;
     std::shared_ptr<VoiceCommandPreviewServicing> m_service;
     CorrectionContextProvider m_correctionContextProvider;
+    LocalAppDisplayName m_localAppDisplayName;
 
     std::optional<VoiceCommandPreviewPlan> m_plan;
     QList<VoiceCommandPreviewOutcome> m_canonicalOutcomes;

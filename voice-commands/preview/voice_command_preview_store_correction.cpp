@@ -91,6 +91,18 @@ void VoiceCommandPreviewStore::setCorrectionContextProvider(CorrectionContextPro
     m_correctionContextProvider = std::move(provider);
 }
 
+void VoiceCommandPreviewStore::setLocalAppDisplayName(LocalAppDisplayName provider)
+{
+    m_localAppDisplayName = std::move(provider);
+}
+
+std::optional<QString> VoiceCommandPreviewStore::localAppDisplayName(const std::optional<QString>& connectorInstanceID) const
+{
+    if (!connectorInstanceID || !m_localAppDisplayName)
+        return std::nullopt;
+    return m_localAppDisplayName(connectorInstanceID);
+}
+
 bool VoiceCommandPreviewStore::canCorrectRequests() const
 {
     return canEdit() && m_formattingContext && m_formattingContext->sourceContext;

@@ -1,0 +1,328 @@
+#include "voice-command-panel/editors/voice_command_field_editor.h"
+#include "voice-command-panel/editors/voice_command_instant_text.h"
+
+#include "tests/support/test_wait.h"
+
+#include <QCoro/QCoroTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+
+namespace venkal {
+namespace {
+
+using Value = VoiceCommandFieldValue;
+namespace Instant = VoiceCommandInstantText;
+namespace FieldText = VoiceCommandFieldEditorText;
+
+TEST(VoiceCommandInstantText, TheSourceZoneIsTheOffsetTheTextEndsWithWhenItIsOne)
+{
+    struct Case {
+        const char* text;
+        std::optional<int> offset;
+    };
+    const Case cases[] = {
+        { "2026-03-01T09:00:00Z", 0 },
+        { "2026-03-01T09:00:00+05:30", 19800 },
+        { "2026-03-01T09:00:00-08:00", -28800 },
+        { "2026-03-01T09:00:00+24:00", std::nullopt },
+        { "2026-03-01T09:00:00+05:60", std::nullopt },
+        { "2026-03-01T09:00:00+0530", std::nullopt },
+        { "2026-03-01T09:00:00", std::nullopt },
+        { "+1:00", std::nullopt },
+        { "", std::nullopt },
+    };
+    for (const Case& c : cases) {
+        const std::optional<QTimeZone> zone = Instant::sourceTimeZone(QString::fromLatin1(c.text));
+        ASSERT_EQ(zone.has_value(), c.offset.has_value()) << c.text;
+        if (zone) {
+            EXPECT_EQ(zone->offsetFromUtc(QDateTime::currentDateTimeUtc()), *c.offset) << c.text;
+        }
+    }
+    // A known name wins; an unknown one falls back to the text's offset, then to this computer's.
+    EXPECT_EQ(Instant::resolvedTimeZone(QStringLiteral("Asia/Tokyo"), "2026-03-01T09:00:00Z").id(), QByteArray("Asia/Tokyo"));
+    EXPECT_EQ(Instant::resolvedTimeZone(QStringLiteral("Nowhere/Else"), "2026-03-01T09:00:00+05:30")
+                  .offsetFromUtc(QDateTime::currentDateTimeUtc()),
+        19800);
+    EXPECT_EQ(Instant::resolvedTimeZone(std::nullopt, "2026-03-01T09:00:00"), QTimeZone::systemTimeZone());
+}
+
+TEST(VoiceCommandInstantText, ATypedDateIsReadWithOrWithoutItsOffsetAndWrittenInTheFieldsZone)
+{
+    const QString source = QStringLiteral("2026-03-01T09:00:00+01:00");
+    const LocalizedDateFormat withOffset = Instant::localizedFormatter(InterfaceLanguage::english, QTimeZone("Europe/Berlin"), true);
+    const LocalizedDateFormat plain = Instant::localizedFormatter(InterfaceLanguage::english, QTimeZone("Europe/Berlin"), false);
+    ASSERT_TRUE(withOffset.isValid());
+    const QDateTime at = *Instant::readISO8601(source);
+    EXPECT_EQ(plain.format(at), QStringLiteral("Mar 1, 2026, 9:00\u202FAM"));
+    EXPECT_EQ(withOffset.format(at), QStringLiteral("Mar 1, 2026, 9:00\u202FAM GMT+01:00"));
+
+    struct Case {
+        const char* name;
+        QString text;
+        InterfaceLanguage language;
+        std::optional<QString> zone;
+        std::optional<QString> source;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        { "without an offset, in the named zone", plain.format(at), InterfaceLanguage::english, QStringLiteral("Europe/Berlin"), source,
+            QStringLiteral("2026-03-01T09:00:00+01:00") },
+        { "the typed offset wins, written in the field's zone", QStringLiteral("Mar 1, 2026, 9:00\u202FAM GMT+03:00"),
+            InterfaceLanguage::english, QStringLiteral("Europe/Berlin"), source, QStringLiteral("2026-03-01T07:00:00+01:00") },
+        { "an unknown zone takes the source's offset", plain.format(at), InterfaceLanguage::english, QStringLiteral("Nowhere/Else"),
+            QStringLiteral("2026-03-01T09:00:00Z"), QStringLiteral("2026-03-01T09:00:00Z") },
+        { "no zone and no source: nothing", plain.format(at), InterfaceLanguage::english, std::nullopt, std::nullopt, std::nullopt },
+        { "an empty field's source gives no zone", plain.format(at), InterfaceLanguage::english, std::nullopt, QString(), std::nullopt },
+        { "words no format reads", QStringLiteral("next Tuesday"), InterfaceLanguage::english, QStringLiteral("UTC"), source,
+            std::nullopt },
+        { "read in part only", plain.format(at) + QStringLiteral(" or so"), InterfaceLanguage::english, QStringLiteral("UTC"), source,
+            std::nullopt },
+        { "a half-hour zone", Instant::localizedFormatter(InterfaceLanguage::japanese, QTimeZone(19800), false).format(at),
+            InterfaceLanguage::japanese, std::nullopt, QStringLiteral("2026-03-01T13:30:00+05:30"),
+            QStringLiteral("2026-03-01T13:30:00+05:30") },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Instant::canonicalISO8601(c.text, c.language, c.zone, c.source), c.expected) << c.name;
+}
+
+TEST(VoiceCommandFieldEditorText, EachValueCaseIsTypedAndReadBackByItsOwnRule)
+{
+    const auto lang = InterfaceLanguage::english;
+    const std::optional<QString> recipients = QStringLiteral("recipients");
+    const std::optional<QString> tags = QStringLiteral("tags");
+    // Typed text of each case.
+    EXPECT_EQ(FieldText::editableText(Value { Value::TextList { { "a@x.org", "b@x.org" } } }, lang, {}, recipients),
+        QStringLiteral("a@x.org\nb@x.org"));
+    EXPECT_EQ(FieldText::editableText(Value { Value::TextList { { "home", "milk" } } }, lang, {}, tags), QStringLiteral("home, milk"));
+    EXPECT_EQ(FieldText::editableText(Value { Value::DurationSeconds { 90 } }, lang, {}, {}), QStringLiteral("90"));
+    EXPECT_EQ(FieldText::editableText(Value { Value::Instant { "soon" } }, lang, {}, {}), QStringLiteral("soon"));
+    EXPECT_EQ(FieldText::editableText(Value { Value::Instant { "2026-03-01T09:00:00Z" } }, lang, QStringLiteral("UTC"), {}),
+        QStringLiteral("Mar 1, 2026, 9:00\u202FAM"));
+
+    struct Case {
+        const char* name;
+        Value current;
+        QString typed;
+        std::optional<QString> field;
+        std::optional<Value> expected;
+    };
+    const Case cases[] = {
+        { "text unchanged, blanks kept", Value { Value::Text {} }, QStringLiteral("  Buy oat milk "), QStringLiteral("item"),
+            Value { Value::Text { "  Buy oat milk " } } },
+        { "one of the three priorities", Value { Value::Priority { "low" } }, QStringLiteral("high"), {},
+            Value { Value::Priority { "high" } } },
+        { "a priority is exact", Value { Value::Priority { "low" } }, QStringLiteral("High"), {}, std::nullopt },
+        { "a duration", Value { Value::DurationSeconds {} }, QStringLiteral("-15"), {}, Value { Value::DurationSeconds { -15 } } },
+        { "a duration with a letter is 0", Value { Value::DurationSeconds { 5 } }, QStringLiteral("1h"), {},
+            Value { Value::DurationSeconds { 0 } } },
+        { "a duration past 64 bits is 0", Value { Value::DurationSeconds { 5 } }, QStringLiteral("99999999999999999999"), {},
+            Value { Value::DurationSeconds { 0 } } },
+        { "each line one address, blanks kept", Value { Value::TextList {} }, QStringLiteral("a@x.org\n\n b@x.org"), recipients,
+            Value { Value::TextList { { "a@x.org", "", " b@x.org" } } } },
+        { "no address", Value { Value::TextList { { "a" } } }, QString(), QStringLiteral("cc"), Value { Value::TextList {} } },
+        { "tags trimmed, blank ones and a trailing comma dropped", Value { Value::TextList {} }, QStringLiteral(" home ,\t, milk,"),
+            tags, Value { Value::TextList { { "home", "milk" } } } },
+        { "an unreadable date is not sent", Value { Value::Instant { "2026-03-01T09:00:00Z" } }, QStringLiteral("tomorrow"), {},
+            std::nullopt },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FieldText::updatedValue(c.current, c.typed, lang, QStringLiteral("UTC"), c.field), c.expected) << c.name;
+
+    // At rest.
+    EXPECT_EQ(FieldText::displayText(Value { Value::Text {} }, QString(), lang, {}), QStringLiteral("\u2014"));
+    EXPECT_EQ(FieldText::displayText(Value { Value::Instant {} }, QString(), lang, {}), QStringLiteral("\u2014"));
+    EXPECT_EQ(FieldText::displayText(Value { Value::Priority { "medium" } }, QStringLiteral("medium"), InterfaceLanguage::korean, {}),
+        QStringLiteral("보통"));
+    EXPECT_EQ(FieldText::displayText(Value { Value::Priority { "" } }, QStringLiteral("urgent"), lang, {}), QStringLiteral("urgent"));
+    EXPECT_EQ(FieldText::displayText(Value { Value::Instant { "2026-03-01T09:00:00Z" } }, QStringLiteral("typed"), lang, std::nullopt),
+        QStringLiteral("Mar 1, 2026, 9:00\u202FAM GMT")) << "from the value, in its own zone";
+    EXPECT_EQ(FieldText::doneLabel(InterfaceLanguage::french), QStringLiteral("Terminé"));
+}
+
+// A commit callback whose answers the test gives, one per commit, in order.
+struct ScriptedCommit {
+    QList<Value> sent;
+    std::deque<std::shared_ptr<QTimer>> pending;
+    std::deque<bool> answers;
+    VoiceCommandFieldEditor::Commit callback()
+    {
+        return [this](Value value) -> QCoro::Task<bool> {
+            sent.append(value);
+            auto gate = std::make_shared<QTimer>();
+            gate->setSingleShot(true);
+            // Held open until the test answers (a timer that is not running would not wait).
+            gate->start(std::chrono::hours(24));
+            pending.push_back(gate);
+            co_await qCoro(gate.get()).waitForTimeout();
+            const bool answer = answers.empty() ? false : answers.front();
+            if (!answers.empty())
+                answers.pop_front();
+            co_return answer;
+        };
+    }
+    // Answers the oldest commit still waiting.
+    void answer(bool accepted)
+    {
+        answers.push_back(accepted);
+        std::shared_ptr<QTimer> gate = pending.front();
+        pending.pop_front();
+        gate->start(0);
+    }
+};
+
+VoiceCommandFieldEditor::Inputs textInputs(bool multiline = false)
+{
+    VoiceCommandFieldEditor::Inputs inputs;
+    inputs.name = QStringLiteral("Item");
+    inputs.value = Value { Value::Text { "Buy milk" } };
+    inputs.editActionLabel = QStringLiteral("Edit Item");
+    inputs.fieldName = multiline ? QStringLiteral("body") : QStringLiteral("item");
+    inputs.isMultiline = multiline;
+    return inputs;
+}
+
+TEST(VoiceCommandFieldEditor, OnlyTheNewestAnswerChangesTheLineAndEscapeBringsBackWhatWasTaken)
+{
+    ScriptedCommit script;
+    VoiceCommandFieldEditor editor(textInputs(), script.callback());
+    EXPECT_EQ(editor.displayText(), QStringLiteral("Buy milk"));
+    EXPECT_EQ(VoiceCommandFieldEditor::rowHeight(false), 34);
+    editor.beginEditing();
+    EXPECT_TRUE(editor.isEditing());
+
+    // A commit of the text as it stands is sent all the same; taken, the row is at rest.
+    editor.commit();
+    ASSERT_TRUE(testing::waitUntil([&] { return !script.pending.empty(); }, "the commit"));
+    script.answer(true);
+    ASSERT_TRUE(testing::waitUntil([&] { return !editor.isEditing(); }, "at rest"));
+    EXPECT_EQ(script.sent.size(), 1);
+
+    // A refused edit keeps the text and the editing.
+    editor.beginEditing();
+    editor.setText(QStringLiteral("Buy oat milk"));
+    editor.commit();
+    ASSERT_TRUE(testing::waitUntil([&] { return script.pending.size() == 1; }, "the second commit"));
+    script.answer(false);
+    ASSERT_TRUE(testing::waitUntil([&] { return script.pending.empty(); }, "the refusal"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(editor.isEditing());
+    EXPECT_EQ(editor.text(), QStringLiteral("Buy oat milk"));
+    EXPECT_EQ(editor.lastCommittedText(), QStringLiteral("Buy milk"));
+    editor.cancelEditing();
+    EXPECT_FALSE(editor.isEditing());
+    EXPECT_EQ(editor.text(), QStringLiteral("Buy milk"));
+
+    // An answer overtaken by a newer commit changes nothing; the newer one decides.
+    editor.beginEditing();
+    editor.setText(QStringLiteral("Buy oat milk"));
+    editor.commit();
+    editor.setText(QStringLiteral("Buy soy milk"));
+    editor.commit();
+    ASSERT_TRUE(testing::waitUntil([&] { return script.pending.size() == 2; }, "both commits"));
+    script.answer(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor.lastCommittedText(), QStringLiteral("Buy milk")) << "the first commit was cancelled by the second";
+    script.answer(true);
+    ASSERT_TRUE(testing::waitUntil([&] { return !editor.isEditing(); }, "the newest answer"));
+    EXPECT_EQ(editor.lastCommittedText(), QStringLiteral("Buy soy milk"));
+    EXPECT_EQ(script.sent.last(), (Value { Value::Text { "Buy soy milk" } }));
+
+    // A change from outside while editing leaves the typed text; at rest it is taken.
+    editor.beginEditing();
+    editor.setText(QStringLiteral("typing"));
+    VoiceCommandFieldEditor::Inputs changed = textInputs();
+    changed.value = Value { Value::Text { "From the plan" } };
+    editor.setInputs(changed);
+    EXPECT_EQ(editor.text(), QStringLiteral("typing"));
+    editor.cancelEditing();
+    editor.setInputs(changed);
+    EXPECT_EQ(editor.text(), QStringLiteral("From the plan"));
+    EXPECT_EQ(editor.lastCommittedText(), QStringLiteral("From the plan"));
+    EXPECT_EQ(editor.generation(), 0);
+}
+
+TEST(VoiceCommandFieldEditor, AnUnreadableDateIsNeverSentAndThePriorityMenuCommitsItsChoice)
+{
+    ScriptedCommit script;
+    VoiceCommandFieldEditor::Inputs due;
+    due.name = QStringLiteral("Due");
+    due.value = Value { Value::Instant { "2026-03-01T09:00:00Z" } };
+    due.timeZoneIdentifier = QStringLiteral("UTC");
+    due.fieldName = QStringLiteral("due");
+    VoiceCommandFieldEditor date(due, script.callback());
+    date.beginEditing();
+    EXPECT_EQ(date.text(), QStringLiteral("Mar 1, 2026, 9:00\u202FAM"));
+    date.setText(QStringLiteral("the day after"));
+    date.commit();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(script.sent.isEmpty());
+    EXPECT_TRUE(date.isEditing());
+    date.setText(QStringLiteral("Mar 2, 2026, 10:30\u202FAM"));
+    date.commit();
+    ASSERT_TRUE(testing::waitUntil([&] { return script.pending.size() == 1; }, "the date commit"));
+    EXPECT_EQ(script.sent.last(), (Value { Value::Instant { "2026-03-02T10:30:00Z" } }));
+    script.answer(true);
+    ASSERT_TRUE(testing::waitUntil([&] { return !date.isEditing(); }, "the date taken"));
+
+    VoiceCommandFieldEditor::Inputs priority;
+    priority.name = QStringLiteral("Priority");
+    priority.value = Value { Value::Priority { "high" } };
+    priority.language = InterfaceLanguage::german;
+    VoiceCommandFieldEditor menu(priority, script.callback());
+    EXPECT_EQ(menu.displayText(), QStringLiteral("Hoch"));
+    menu.beginEditing();
+    auto* button = qobject_cast<QToolButton*>(menu.editingControl());
+    ASSERT_TRUE(button && button->menu());
+    const QList<QAction*> options = button->menu()->actions();
+    ASSERT_EQ(options.size(), 3);
+    EXPECT_EQ(options[0]->text(), QStringLiteral("Niedrig"));
+    // The one already set commits too.
+    options[2]->trigger();
+    ASSERT_TRUE(testing::waitUntil([&] { return script.pending.size() == 1; }, "the priority commit"));
+    EXPECT_EQ(script.sent.last(), (Value { Value::Priority { "high" } }));
+    script.answer(true);
+    ASSERT_TRUE(testing::waitUntil([&] { return !menu.isEditing(); }, "the priority taken"));
+}
+
+TEST(VoiceCommandFieldEditor, TheBodyIsLockedWhileItsCommitRunsAndDoneWithNothingChangedOnlyLeaves)
+{
+    ScriptedCommit script;
+    VoiceCommandFieldEditor body(textInputs(true), script.callback());
+    EXPECT_EQ(VoiceCommandFieldEditor::rowHeight(true), 120);
+    body.beginEditing();
+    auto* done = body.findChild<QToolButton*>(QStringLiteral("voiceCommandFieldEditor.done"));
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->accessibleName(), QStringLiteral("Done"));
+    done->click();
+    EXPECT_FALSE(body.isEditing());
+    EXPECT_TRUE(script.sent.isEmpty());
+
+    body.beginEditing();
+    body.setText(QStringLiteral("Buy oat milk\nand bread"));
+    done->click();
+    EXPECT_TRUE(body.isCommitInFlight());
+    EXPECT_FALSE(done->isEnabled());
+    body.commit();
+    ASSERT_TRUE(testing::waitUntil([&] { return script.pending.size() == 1; }, "one commit"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(script.sent.size(), 1) << "a second commit while one runs does nothing";
+    script.answer(false);
+    ASSERT_TRUE(testing::waitUntil([&] { return !body.isCommitInFlight(); }, "the refusal"));
+    EXPECT_TRUE(body.isEditing());
+    done->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return script.pending.size() == 1; }, "the commit again"));
+    script.answer(true);
+    ASSERT_TRUE(testing::waitUntil([&] { return !body.isEditing(); }, "the body taken"));
+    EXPECT_EQ(body.lastCommittedText(), QStringLiteral("Buy oat milk\nand bread"));
+}
+
+} // namespace
+} // namespace venkal

@@ -274,6 +274,7 @@ QList<VoiceCommandPreviewPanelModel::Row> VoiceCommandPreviewPanelModel::rows() 
         // What the store left out itself stays editable: editing is how it becomes creatable.
         row.editable = editing && !(excluded.contains(outcome.outcomeID) && !automaticallyOut);
         row.correctable = editing && m_store->canCorrectRequests() && !outcome.sourceRefs.isEmpty();
+        row.hasChoiceEditors = outcome.temporalClarification || !appChoicesOf(outcome).isEmpty() || !targetChoicesOf(outcome).isEmpty();
         row.editFailed = m_store->hasMutationError(outcome.outcomeID);
         row.editRetryEnabled = row.editFailed && editing
             && VoiceCommandPreviewOutcomeList::editRetry(*m_store) != VoiceCommandPreviewOutcomeList::EditRetry::none;
@@ -335,6 +336,9 @@ void VoiceCommandPreviewPanelModel::fillCard(Row& row, const VoiceCommandPreview
     row.kindSymbol = VoiceCommandOutcomeCard::kindSymbol(outcome.kind);
     row.cardName = VoiceCommandOutcomeCard::accessibleName(inputs);
     Row::TargetRow& target = row.targetRow;
+    row.fields = VoiceCommandOutcomeCard::visibleFields(inputs);
+    row.fieldTimeZone = VoiceCommandOutcomeCard::timeZoneIdentifier(inputs);
+    row.fieldsReadOnly = readOnly;
     target.mailSummary = VoiceCommandOutcomeCard::showsMailAccountSummary(outcome);
     target.shown = target.mailSummary || VoiceCommandOutcomeCard::showsTargetPicker(outcome);
     if (!target.shown)
@@ -889,7 +893,7 @@ VoiceCommandPreviewPanelModel::Editing VoiceCommandPreviewPanelModel::editing(co
     const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
     if (!outcome)
         return {};
-    return { fieldEditorsOf(*outcome), appChoicesOf(*outcome), targetChoicesOf(*outcome), outcome->temporalClarification.has_value(),
+    return { appChoicesOf(*outcome), targetChoicesOf(*outcome), outcome->temporalClarification.has_value(),
         dayChoicesOf(*outcome) };
 }
 
@@ -1004,6 +1008,37 @@ bool VoiceCommandPreviewPanelModel::editField(const QString& outcomeID, const QS
     return sendField(outcomeID, field, EditorKind::text,
         [&](const FieldEditor&) { return VoiceCommandFieldValue { VoiceCommandFieldValue::Text { value } }; },
         field_editing::Refusal::textTooLong);
+}
+
+QCoro::Task<bool> VoiceCommandPreviewPanelModel::commitField(QString outcomeID, QString field, VoiceCommandFieldValue value)
+{
+    // The refusal named is the one a field of this case gives; the row itself shows none, its
+    // text simply stays to be put right.
+    field_editing::Refusal refusal = field_editing::Refusal::textTooLong;
+    if (std::holds_alternative<VoiceCommandFieldValue::TextList>(value.value))
+        refusal = field == QLatin1String("tags") ? field_editing::Refusal::listTooLong : field_editing::Refusal::recipientsTooLong;
+    else if (std::holds_alternative<VoiceCommandFieldValue::Instant>(value.value))
+        refusal = field_editing::Refusal::instantInvalid;
+    else if (std::holds_alternative<VoiceCommandFieldValue::Priority>(value.value))
+        refusal = field_editing::Refusal::priorityInvalid;
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
+    if (!outcome || !VoiceCommandOutcomeCard::orderedNames(outcome->kind).contains(field))
+        co_return false;
+    // The same value again is no edit.
+    if (heldValue(*outcome, field) == value) {
+        accepted(outcomeID, field);
+        co_return true;
+    }
+    if (!VoiceCommandPreviewReducer::valid(value, field, outcome->kind)) {
+        refuse(outcomeID, field, refusal);
+        co_return false;
+    }
+    if (!m_store->acceptFieldEdit(outcomeID, field, value)) {
+        refuse(outcomeID, field, field_editing::Refusal::notEditable);
+        co_return false;
+    }
+    accepted(outcomeID, field);
+    co_return true;
 }
 
 bool VoiceCommandPreviewPanelModel::editList(const QString& outcomeID, const QString& field, const QString& typed)

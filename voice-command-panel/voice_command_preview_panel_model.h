@@ -68,6 +68,8 @@ public:
         // Its words can be rewritten (its fields, or the request behind it).
         bool editable = false;
         bool correctable = false;
+        // Its destination or day can be chosen in its editors (the fields are rows of the card).
+        bool hasChoiceEditors = false;
         // Its last edit failed: "Not created" and the retry, which can run only while the store
         // has a requalification or a draft save to run again.
         bool editFailed = false;
@@ -101,6 +103,11 @@ public:
             bool operator==(const TargetRow&) const = default;
         };
         TargetRow targetRow;
+        // The card's fields, each a row of its own with its editor, and the zone their instants
+        // are shown and read in; read-only once the preview cannot be edited.
+        QList<VoiceCommandOutcomeCard::VisibleField> fields;
+        std::optional<QString> fieldTimeZone;
+        bool fieldsReadOnly = true;
         QString kindSymbol;
         QString cardName;
 
@@ -151,7 +158,6 @@ public:
 
     // Everything an outcome's editors show, read at once; empty when it cannot be edited now.
     struct Editing {
-        QList<FieldEditor> fields;
         QList<DestinationChoice> apps;
         QList<DestinationChoice> targets;
         bool timeOpen = false;
@@ -254,6 +260,9 @@ public:
     QList<TextField> editableFields(const QString& outcomeID) const;
     // Sets one text field; false, and nothing changed, when the store refuses the value.
     bool editField(const QString& outcomeID, const QString& field, const QString& value);
+    // A field row's edit, as the typed value it read: sent to the store when the outcome can be
+    // edited and the value is valid for its field; the answer says whether it was taken.
+    QCoro::Task<bool> commitField(QString outcomeID, QString field, VoiceCommandFieldValue value);
     // The words the outcome was planned from, as a correction starts from them; empty when
     // its request cannot be corrected now.
     QString correctionText(const QString& outcomeID) const;
@@ -264,8 +273,8 @@ public:
     // Every field of the outcome the user can edit, each with its editor, in a fixed order per
     // kind; empty when the outcome cannot be edited now. `editableFields` is its text fields.
     QList<FieldEditor> fieldEditors(const QString& outcomeID) const;
-    // What `fieldEditors`, `appChoices`, `targetChoices`, `isTimeOpen` and `dayChoices` answer,
-    // from one reading of the plan.
+    // What `appChoices`, `targetChoices`, `isTimeOpen` and `dayChoices` answer, from one reading
+    // of the plan: the destination and day editors (the fields are the card's own rows).
     Editing editing(const QString& outcomeID) const;
     // Sets a list field from its entries typed on one line; a priority; a date and time on the
     // wall clock of the field's time zone. Each checks the value by the field rules first: a

@@ -13,6 +13,7 @@
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/symbol_glyph.h"
+#include "voice-command-panel/editors/voice_command_field_editor.h"
 #include "voice-command-panel/editors/voice_command_outcome_editors.h"
 #include "voice-command-panel/editors/voice_command_request_editor.h"
 #include "voice-command-panel/hud/voice_command_hud_execution.h"
@@ -38,6 +39,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+#include <QPointer>
 
 #include <algorithm>
 #include <array>
@@ -270,6 +273,10 @@ struct VoiceCommandPreviewPanelWidget::RowView {
     QLabel* targetSummary = nullptr;
     QWidget* targetOptions = nullptr;
     std::optional<Model::Row::TargetRow> shownTargetRow;
+    // One row per field of the card, in the card's order.
+    QWidget* fields = nullptr;
+    std::vector<QPointer<VoiceCommandFieldEditor>> fieldRows;
+    QStringList fieldNames;
     QWidget* statusStart = nullptr;
     QLabel* saving = nullptr;
     QPushButton* edit = nullptr;
@@ -571,6 +578,13 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
     targetLayout->addWidget(view->targetOptions);
     view->target->hide();
     lineLayout->addWidget(view->target);
+    view->fields = new QWidget(view->line);
+    view->fields->setObjectName(QStringLiteral("voiceCommandPreview.fields"));
+    auto* fieldsLayout = new QVBoxLayout(view->fields);
+    fieldsLayout->setContentsMargins(0, 8, 0, 0);
+    fieldsLayout->setSpacing(8);
+    view->fields->hide();
+    lineLayout->addWidget(view->fields);
     connect(view->targetButton, &QPushButton::clicked, this, [this, find] {
         RowView* row = find();
         if (m_model && row && row->shown)
@@ -1079,7 +1093,7 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         showIf(view.resultAction, !preview && row.resultAction);
         if (row.resultAction)
             setText(view.resultAction, Copy::text(*row.resultAction, language));
-        showIf(view.edit, preview && row.editable);
+        showIf(view.edit, preview && row.editable && row.hasChoiceEditors);
         setText(view.edit, m_model->editTitle());
         showIf(view.correct, preview && row.correctable);
         setText(view.correct, m_model->editRequestTitle());
@@ -1092,6 +1106,7 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         view.shownPhase = phase;
     }
     applyTargetRow(view, preview || row.targetRow.shown);
+    applyFieldRows(view, preview);
     const TarvoPaletteValues& colours = TarvoPalette::shared().current();
     QPalette failedColours = view.failedText->palette();
     if (failedColours.color(QPalette::WindowText) != colours.danger) {
@@ -1152,10 +1167,60 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         view.destination->setFixedHeight(28);
     }
     // An editor stays open only while the row can be edited that way.
-    if (view.editorsOpen && !(preview && row.editable))
+    if (view.editorsOpen && !(preview && row.editable && row.hasChoiceEditors))
         openEditors(view, false);
     if (view.editorsOpen)
         applyEditors(view);
+}
+
+void VoiceCommandPreviewPanelWidget::applyFieldRows(RowView& view, bool shown)
+{
+    const Model::Row& row = view.next;
+    const bool any = shown && !row.fields.isEmpty();
+    QStringList names;
+    for (const VoiceCommandOutcomeCard::VisibleField& field : row.fields)
+        names << field.name;
+    const auto inputsOf = [&](const VoiceCommandOutcomeCard::VisibleField& field) {
+        VoiceCommandFieldEditor::Inputs inputs;
+        inputs.name = field.label;
+        inputs.value = field.field.value;
+        inputs.editActionLabel = field.editActionLabel;
+        inputs.language = m_model->language();
+        inputs.timeZoneIdentifier = row.fieldTimeZone;
+        inputs.isReadOnly = row.fieldsReadOnly;
+        inputs.fieldName = field.name;
+        inputs.isMultiline = field.isMultiline;
+        return inputs;
+    };
+    const bool sameRows = names == view.fieldNames
+        && std::all_of(view.fieldRows.cbegin(), view.fieldRows.cend(), [](const QPointer<VoiceCommandFieldEditor>& each) { return bool(each); });
+    if (!sameRows) {
+        for (const QPointer<VoiceCommandFieldEditor>& gone : view.fieldRows) {
+            if (gone)
+                gone->deleteLater();
+        }
+        view.fieldRows.clear();
+        auto* layout = static_cast<QVBoxLayout*>(view.fields->layout());
+        const QString outcomeID = view.outcomeID;
+        for (const VoiceCommandOutcomeCard::VisibleField& field : row.fields) {
+            const QString name = field.name;
+            auto* editor = new VoiceCommandFieldEditor(inputsOf(field),
+                [model = QPointer<Model>(m_model), outcomeID, name](VoiceCommandFieldValue value) -> QCoro::Task<bool> {
+                    if (!model)
+                        co_return false;
+                    co_return co_await model->commitField(outcomeID, name, std::move(value));
+                },
+                view.fields);
+            editor->setObjectName(QStringLiteral("voiceCommandPreview.field.") + name);
+            layout->addWidget(editor);
+            view.fieldRows.emplace_back(editor);
+        }
+        view.fieldNames = names;
+    } else {
+        for (qsizetype index = 0; index < row.fields.size(); ++index)
+            view.fieldRows[std::size_t(index)]->setInputs(inputsOf(row.fields[index]));
+    }
+    showIf(view.fields, any);
 }
 
 void VoiceCommandPreviewPanelWidget::applyTargetRow(RowView& view, bool shown)

@@ -91,6 +91,8 @@ private:
     void applyEditors(RowView& view);
     // The card's target row as `view.next` holds it.
     void applyTargetRow(RowView& view, bool shown);
+    // The card's field rows as `view.next` holds them; made again only when the names change.
+    void applyFieldRows(RowView& view, bool shown);
     void openEditors(RowView& view, bool open);
     // The list top to bottom: the scope summary, the ready-only button, the outcomes and the
     // parts of the request in the model's order, an offered connect view, the request's words.

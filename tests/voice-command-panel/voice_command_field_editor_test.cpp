@@ -279,9 +279,8 @@ TEST(VoiceCommandFieldEditor, AnUnreadableDateIsNeverSentAndThePriorityMenuCommi
     VoiceCommandFieldEditor menu(priority, script.callback());
     EXPECT_EQ(menu.displayText(), QStringLiteral("Hoch"));
     menu.beginEditing();
-    auto* button = qobject_cast<QToolButton*>(menu.editingControl());
-    ASSERT_TRUE(button && button->menu());
-    const QList<QAction*> options = button->menu()->actions();
+    ASSERT_TRUE(qobject_cast<QToolButton*>(menu.editingControl()) && menu.priorityMenu());
+    const QList<QAction*> options = menu.priorityMenu()->actions();
     ASSERT_EQ(options.size(), 3);
     EXPECT_EQ(options[0]->text(), QStringLiteral("Niedrig"));
     // The one already set commits too.
@@ -298,7 +297,7 @@ TEST(VoiceCommandFieldEditor, TheBodyIsLockedWhileItsCommitRunsAndDoneWithNothin
     VoiceCommandFieldEditor body(textInputs(true), script.callback());
     EXPECT_EQ(VoiceCommandFieldEditor::rowHeight(true), 120);
     body.beginEditing();
-    auto* done = body.findChild<QToolButton*>(QStringLiteral("voiceCommandFieldEditor.done"));
+    auto* done = body.findChild<QToolButton*>(QStringLiteral("voiceCommandFieldEditor.done.body"));
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(done->accessibleName(), QStringLiteral("Done"));
     done->click();

@@ -2,8 +2,8 @@
 // it takes the keyboard when shown, Tab moves between its buttons, Space on the create button
 // confirms the preview (Return is bound to nothing) through the store and the test backend, and
 // Escape cancels it, each typed with xdotool; in an
-// outcome's editors (texts and lists, choices, dates and days) Tab walks, Return commits the
-// editor and Escape takes back only the edit. The
+// outcome's editors (choices and days) and its field rows (texts, lists, priorities, dates) Tab
+// walks, Return commits the editor and Escape takes back only the edit. The
 // panel runs on xcb in a child of the test program; the parent owns the desktop and the target.
 #include "tests/support/desktop/desktop_tool_output.h"
 #include "tests/support/desktop/target_app.h"
@@ -11,6 +11,7 @@
 #include "tests/support/desktop/xcb_child_test.h"
 #include "tests/support/test_wait.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
+#include "voice-command-panel/editors/voice_command_field_editor.h"
 #include "voice-command-panel/hud/voice_command_preview_panel_controller.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
@@ -139,6 +140,12 @@ protected:
         return editors ? editors->findChild<T*>(QStringLiteral("voiceCommandPreview.") + name) : nullptr;
     }
 
+    template <typename T> static T* fieldPart(VoiceCommandPreviewPanelController& controller, const QString& outcomeID, const QString& name)
+    {
+        QWidget* line = controller.view()->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcome.") + outcomeID);
+        return line ? line->findChild<T*>(name) : nullptr;
+    }
+
     static bool key(const char* name)
     {
         const bool sent = testing::xdotoolKey(QString::fromLatin1(name));
@@ -222,10 +229,10 @@ TEST_F(VoiceCommandPreviewPanelDesktop, EscapeCancelsThePreviewAndClosesThePanel
     EXPECT_TRUE(rig.plans.callsOf(QStringLiteral("confirm_preview")).isEmpty());
 }
 
-// A text or list editor: Return commits what was typed; Escape takes back only what was typed
-// since, closes the editors and leaves the preview shown. Before, the closing editor committed
-// the half-typed words as it lost the keyboard.
-TEST_F(VoiceCommandPreviewPanelDesktop, ALineEditorCommitsOnReturnAndEscapeTakesBackOnlyTheEdit)
+// A field row by the keyboard alone: Space on its pencil opens its line, Return lets go of it and
+// commits what was typed, and the keyboard comes back to the pencil; Escape takes back only what
+// was typed since and leaves the preview shown.
+TEST_F(VoiceCommandPreviewPanelDesktop, AFieldRowCommitsOnReturnAndEscapeTakesBackOnlyTheEdit)
 {
     if (!testing::isXcbTestChild()) {
         runBesideTarget();
@@ -233,29 +240,34 @@ TEST_F(VoiceCommandPreviewPanelDesktop, ALineEditorCommitsOnReturnAndEscapeTakes
     }
     PanelRig rig;
     VoiceCommandPreviewPanelController controller(true);
-    ASSERT_NO_FATAL_FAILURE(showPreview(rig, controller, planOf({ readyOutcome("o1") })));
-    ASSERT_NO_FATAL_FAILURE(openEditorsOf(controller, "o1"));
-    EXPECT_EQ(focusedName(), QStringLiteral("voiceCommandPreview.fieldEditor.title")) << "the first editor takes the keyboard";
+    VoiceCommandPreviewOutcome note = readyOutcome("o1");
+    note.canonicalFields.insert("tags", { listValue({}), VoiceCommandFieldOrigin::explicitSource, {} });
+    ASSERT_NO_FATAL_FAILURE(showPreview(rig, controller, planOf({ note })));
 
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("voiceCommandPreview.fieldEditor.tags")));
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("voiceCommandFieldEditor.edit.tags"), "o1"));
+    ASSERT_TRUE(key("space"));
+    ASSERT_TRUE(testing::waitUntil([] { return focusedName() == QLatin1String("voiceCommandFieldEditor.line.tags"); }, "the line"));
     ASSERT_TRUE(testing::xdotoolType(QStringLiteral("garden, party")));
     ASSERT_TRUE(key("Return"));
     ASSERT_TRUE(testing::waitUntil([&] { return rig.store->localMutations().size() == 1; }, "Return to commit the list"));
     EXPECT_EQ(rig.store->localMutations().last().value, listValue({ "garden", "party" }));
-    EXPECT_TRUE(editorsOf(controller, "o1")->isVisible()) << "Return commits the editor, not the preview";
-    EXPECT_TRUE(rig.calls.isEmpty());
-
-    auto* tags = editorNamed<QLineEdit>(controller, "o1", QStringLiteral("fieldEditor.tags"));
+    auto* tags = fieldPart<VoiceCommandFieldEditor>(controller, "o1", QStringLiteral("voiceCommandPreview.field.tags"));
     ASSERT_TRUE(tags);
+    ASSERT_TRUE(testing::waitUntil([&] { return !tags->isEditing(); }, "the row at rest"));
+    EXPECT_EQ(focusedName(), QStringLiteral("voiceCommandFieldEditor.edit.tags")) << "the keyboard back on the pencil";
+    EXPECT_TRUE(rig.calls.isEmpty()) << "Return commits the field, not the preview";
+
+    ASSERT_TRUE(key("space"));
+    ASSERT_TRUE(testing::waitUntil([] { return focusedName() == QLatin1String("voiceCommandFieldEditor.line.tags"); }, "the line again"));
+    EXPECT_EQ(tags->text(), QStringLiteral("garden, party"));
     ASSERT_TRUE(testing::xdotoolType(QStringLiteral(", lanterns")));
     ASSERT_TRUE(testing::waitUntil([&] { return tags->text().endsWith(QStringLiteral("lanterns")); }, "the typing"));
     ASSERT_TRUE(key("Escape"));
-    ASSERT_TRUE(testing::waitUntil([&] { return !editorsOf(controller, "o1")->isVisible(); }, "Escape to close the editors"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !tags->isEditing(); }, "Escape to leave the line"));
     EXPECT_EQ(tags->text(), QStringLiteral("garden, party"));
     EXPECT_EQ(rig.store->localMutations().size(), 1) << "nothing of the taken-back edit was sent";
     EXPECT_TRUE(controller.isVisible());
     EXPECT_TRUE(rig.calls.isEmpty()) << "the preview was not cancelled";
-    EXPECT_EQ(focusedName(), QStringLiteral("voiceCommandPreview.outcomeEdit"));
 }
 
 // A choice (a place, a priority): the arrow keys move through it without sending; Return sends
@@ -298,7 +310,15 @@ TEST_F(VoiceCommandPreviewPanelDesktop, AChoiceIsSentOnReturnAndNotWhileTheArrow
     ASSERT_TRUE(testing::waitUntil([&] { return controller.model()->rows().first().destinationText == QStringLiteral("Errands"); },
         "the row to show the new place"));
 
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("voiceCommandPreview.fieldEditor.priority")));
+    // The priority row: Space on its pencil opens its menu button, Space its menu; the arrows move
+    // without sending, Return sends the choice.
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("voiceCommandFieldEditor.edit.priority"), "o1"));
+    ASSERT_TRUE(key("space"));
+    ASSERT_TRUE(testing::waitUntil([] { return focusedName() == QLatin1String("voiceCommandFieldEditor.priority.priority"); },
+        "the priority's menu button"));
+    ASSERT_TRUE(key("space"));
+    ASSERT_TRUE(testing::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, "the priorities' menu"));
+    ASSERT_TRUE(key("Down"));
     ASSERT_TRUE(key("Down"));
     EXPECT_EQ(rig.store->localMutations().size(), 1);
     ASSERT_TRUE(key("Return"));
@@ -307,8 +327,8 @@ TEST_F(VoiceCommandPreviewPanelDesktop, AChoiceIsSentOnReturnAndNotWhileTheArrow
     EXPECT_TRUE(rig.calls.isEmpty()) << "neither confirmed nor cancelled";
 }
 
-// An open day is picked from its button with the keyboard; the event's times then have date and
-// time editors whose arrow keys change the value, sent on Return and taken back by Escape.
+// An open day is picked from its button with the keyboard; the event's start is then typed in
+// its row in the language's date form, sent on Return, and an unreadable one taken back by Escape.
 TEST_F(VoiceCommandPreviewPanelDesktop, ADayIsPickedAndATimeIsChangedWithTheKeyboard)
 {
     if (!testing::isXcbTestChild()) {
@@ -337,27 +357,40 @@ TEST_F(VoiceCommandPreviewPanelDesktop, ADayIsPickedAndATimeIsChangedWithTheKeyb
     EXPECT_EQ(rig.store->localMutations().last().operation, VoiceCommandPreviewOperation::setDate);
     EXPECT_TRUE(rig.calls.isEmpty()) << "Return on a day picks it and confirms nothing";
 
-    // The editors now hold the placed times; the start's first part is its month.
-    auto* start = editorNamed<QDateTimeEdit>(controller, "e1", QStringLiteral("fieldEditor.start"));
-    ASSERT_TRUE(testing::waitUntil([&] { return (start = editorNamed<QDateTimeEdit>(controller, "e1", QStringLiteral("fieldEditor.start")))
-                                                 && start->isVisible(); },
-        "the start's editor"));
-    EXPECT_EQ(start->dateTime(), QDateTime(QDate(2026, 3, 21), QTime(9, 0), Qt::UTC));
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("voiceCommandPreview.fieldEditor.start")));
-    ASSERT_TRUE(key("Up"));
-    ASSERT_TRUE(testing::waitUntil([&] { return start->date() == QDate(2026, 4, 21); }, "Up to change the month"));
-    EXPECT_EQ(rig.store->localMutations().size(), 2) << "not sent while it is being changed";
+    // The start's row now holds the placed time, in the event's zone; its month is typed over.
+    auto* start = fieldPart<VoiceCommandFieldEditor>(controller, "e1", QStringLiteral("voiceCommandPreview.field.start"));
+    ASSERT_TRUE(testing::waitUntil([&] { return (start = fieldPart<VoiceCommandFieldEditor>(controller, "e1",
+                                                      QStringLiteral("voiceCommandPreview.field.start")))
+                                                 && start->isVisible() && start->text().startsWith(QStringLiteral("Mar 21, 2026")); },
+        "the start's row with the day"));
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("voiceCommandFieldEditor.edit.start"), "e1"));
+    ASSERT_TRUE(key("space"));
+    ASSERT_TRUE(testing::waitUntil([] { return focusedName() == QLatin1String("voiceCommandFieldEditor.line.start"); }, "the line"));
+    ASSERT_TRUE(key("Home"));
+    for (int step = 0; step < 3; ++step)
+        ASSERT_TRUE(key("shift+Right"));
+    ASSERT_TRUE(testing::xdotoolType(QStringLiteral("Apr")));
+    ASSERT_TRUE(testing::waitUntil([&] { return start->text().startsWith(QStringLiteral("Apr 21, 2026")); }, "the month typed"));
+    EXPECT_EQ(rig.store->localMutations().size(), 2) << "not sent while it is being typed";
     ASSERT_TRUE(key("Return"));
     ASSERT_TRUE(testing::waitUntil([&] { return rig.store->localMutations().size() == 3; }, "Return to send the start"));
     EXPECT_EQ(rig.store->localMutations().last().fieldName, QStringLiteral("start"));
     EXPECT_EQ(rig.store->localMutations().last().value, voice_command_test::instantValue("2026-04-21T09:00:00+02:00"));
 
-    ASSERT_TRUE(key("Up"));
-    ASSERT_TRUE(testing::waitUntil([&] { return start->date() == QDate(2026, 5, 21); }, "Up again"));
+    // A date nobody can read is never sent: the line keeps it until Escape takes it back.
+    ASSERT_TRUE(testing::waitUntil([] { return focusedName() == QLatin1String("voiceCommandFieldEditor.edit.start"); }, "the pencil"))
+        << focusedName().toStdString();
+    ASSERT_TRUE(key("space"));
+    ASSERT_TRUE(testing::waitUntil([] { return focusedName() == QLatin1String("voiceCommandFieldEditor.line.start"); }, "the line again"));
+    ASSERT_TRUE(testing::xdotoolType(QStringLiteral(" or so")));
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(testing::waitUntil([] { return focusedName() == QLatin1String("voiceCommandFieldEditor.line.start"); },
+        "the unreadable date to take the keyboard back"));
+    EXPECT_TRUE(start->isEditing());
     ASSERT_TRUE(key("Escape"));
-    ASSERT_TRUE(testing::waitUntil([&] { return !editorsOf(controller, "e1")->isVisible(); }, "Escape to close the editors"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !start->isEditing(); }, "Escape to leave the line"));
     EXPECT_EQ(rig.store->localMutations().size(), 3);
-    EXPECT_EQ(start->date(), QDate(2026, 4, 21));
+    EXPECT_TRUE(start->text().startsWith(QStringLiteral("Apr 21, 2026")));
     EXPECT_TRUE(rig.calls.isEmpty());
 }
 

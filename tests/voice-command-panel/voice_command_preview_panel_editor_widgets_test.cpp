@@ -2,6 +2,7 @@
 // plain text, each sending what it holds only when the user settles on it.
 
 #include "tests/support/test_wait.h"
+#include "voice-command-panel/editors/voice_command_field_editor.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 #include "voice-command-panel/editors/voice_command_outcome_editors.h"
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
@@ -91,39 +92,41 @@ TEST(VoiceCommandPreviewPanelEditorWidgets, LeavingAMovedChoiceSendsItAndTheKeyb
     EXPECT_TRUE(focused->isVisible()) << focused->objectName().toStdString();
 }
 
-// A refused list keeps what was typed, to be put right, with its reason under it in plain text;
-// the place names, which come from the backend, are never read as markup.
-TEST(VoiceCommandPreviewPanelEditorWidgets, ARefusedInputStaysWithItsReasonAndBackendNamesArePlainText)
+// A refused list keeps what was typed, to be put right, in its card's field row; the place
+// names, which come from the backend, are never read as markup.
+TEST(VoiceCommandPreviewPanelEditorWidgets, ARefusedInputStaysAsTypedAndBackendNamesArePlainText)
 {
     PanelRig rig;
     VoiceCommandPreviewOutcome note = readyOutcome("o1");
     note.appAlternatives = { appCandidate("notes", "t2") };
+    note.canonicalFields.insert("tags", { voice_command_test::listValue({ "home" }), VoiceCommandFieldOrigin::explicitSource, {} });
     rig.load(planOf({ note }));
     Model model(rig.store, InterfaceLanguage::english, { { "t1", "<b>Inbox</b>" }, { "t2", "Garden" } }, rig.callbacks());
     VoiceCommandPreviewPanelWidget panel(&model);
     panel.show();
-    partOf<QPushButton>(panel, "outcomeEdit")->click();
 
-    auto* tags = partOf<QLineEdit>(panel, "fieldEditor.tags");
-    auto* reason = partOf<QLabel>(panel, "fieldRefusal.tags");
-    ASSERT_TRUE(tags && reason);
-    EXPECT_FALSE(reason->isVisibleTo(&panel));
+    auto* tags = panel.findChild<VoiceCommandFieldEditor*>(QStringLiteral("voiceCommandPreview.field.tags"));
+    ASSERT_TRUE(tags);
+    EXPECT_TRUE(tags->isVisibleTo(&panel)) << "the card's fields stand without opening anything";
+    tags->beginEditing();
     QStringList tooMany;
     for (int index = 0; index < 65; ++index)
         tooMany << QStringLiteral("t%1").arg(index);
     tags->setText(tooMany.join(','));
-    emit tags->editingFinished();
+    tags->commit();
+    ASSERT_TRUE(testing::waitUntil([&] { return model.refusal("o1", "tags") == QStringLiteral("Up to 64 entries of up to 512 characters each"); },
+        "the refusal"));
     EXPECT_TRUE(rig.store->localMutations().isEmpty());
     EXPECT_EQ(tags->text(), tooMany.join(',')) << "what was typed stays";
-    EXPECT_TRUE(reason->isVisibleTo(&panel));
-    EXPECT_EQ(reason->text(), QStringLiteral("Up to 64 entries of up to 512 characters each"));
-    EXPECT_EQ(reason->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(tags->isEditing());
 
     tags->setText(QStringLiteral("garden"));
-    emit tags->editingFinished();
-    ASSERT_EQ(rig.store->localMutations().size(), 1);
-    EXPECT_FALSE(reason->isVisibleTo(&panel));
+    tags->commit();
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.store->localMutations().size() == 1; }, "the tags sent"));
+    EXPECT_EQ(rig.store->localMutations().last().value, voice_command_test::listValue({ "garden" }));
+    EXPECT_TRUE(model.refusal("o1", "tags").isEmpty());
 
+    partOf<QPushButton>(panel, "outcomeEdit")->click();
     auto* place = partOf<QComboBox>(panel, "targetPicker");
     ASSERT_TRUE(place);
     EXPECT_EQ(place->itemText(place->findData(QStringLiteral("t1"))), QStringLiteral("<b>Inbox</b>"));

@@ -6,6 +6,7 @@
 
 #include "tests/support/test_wait.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
+#include "voice-command-panel/editors/voice_command_field_editor.h"
 #include "voice-command-panel/preview/voice_command_preview_measures.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
@@ -86,7 +87,7 @@ TEST(VoiceCommandPreviewPanelRows, ARowKeepsItsWidgetsAndTheFocusAcrossAnUnrelat
     EXPECT_LT(lineOf(panel, "o4")->y(), second->y()) << "listed in the plan's order";
 }
 
-TEST(VoiceCommandPreviewPanelRows, AnOpenEditorKeepsWhatIsTypedAndCommitsItWhenLeft)
+TEST(VoiceCommandPreviewPanelRows, AFieldRowBeingEditedKeepsWhatIsTypedAndCommitsItWhenLeft)
 {
     PanelRig rig;
     rig.load(planOf({ readyOutcome("o1"), readyOutcome("o2") }));
@@ -94,27 +95,28 @@ TEST(VoiceCommandPreviewPanelRows, AnOpenEditorKeepsWhatIsTypedAndCommitsItWhenL
     VoiceCommandPreviewPanelWidget panel(&model);
     panel.show();
     QWidget* line = lineOf(panel, "o1");
+    // Nothing to choose for a note with one destination: no Edit, the fields are the card's rows.
     auto* edit = partOf<QPushButton>(line, "voiceCommandPreview.outcomeEdit");
-    ASSERT_TRUE(edit && edit->isVisibleTo(&panel));
-    EXPECT_EQ(edit->text(), QStringLiteral("Edit"));
-    edit->click();
-    const QPointer<QLineEdit> body = partOf<QLineEdit>(line, "voiceCommandPreview.fieldEditor.body");
+    ASSERT_TRUE(edit);
+    EXPECT_FALSE(edit->isVisibleTo(&panel));
+    const QPointer<VoiceCommandFieldEditor> body = partOf<VoiceCommandFieldEditor>(line, "voiceCommandPreview.field.body");
     ASSERT_TRUE(body && body->isVisibleTo(&panel));
-    EXPECT_EQ(body->text(), QStringLiteral("Body"));
-    EXPECT_EQ(body->placeholderText(), QStringLiteral("Content"));
-    ASSERT_EQ(panel.focusWidget(), partOf<QLineEdit>(line, "voiceCommandPreview.fieldEditor.title"));
-    body->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(body->displayText(), QStringLiteral("Body"));
+    EXPECT_EQ(body->inputs().name, QStringLiteral("Content"));
+    EXPECT_EQ(body->inputs().editActionLabel, QStringLiteral("Edit Content"));
+    body->beginEditing();
     body->setText(QStringLiteral("Half typed"));
 
     rig.store->setHasDraftPersistenceFailure(true);
     QCoreApplication::processEvents();
-    EXPECT_EQ(partOf<QLineEdit>(line, "voiceCommandPreview.fieldEditor.body"), body.data());
+    EXPECT_EQ(partOf<VoiceCommandFieldEditor>(line, "voiceCommandPreview.field.body"), body.data());
     EXPECT_EQ(body->text(), QStringLiteral("Half typed"));
     EXPECT_TRUE(rig.store->localMutations().isEmpty());
 
-    // Leaving the field commits it through the store; the row's title follows.
-    emit body->editingFinished();
-    ASSERT_EQ(rig.store->localMutations().size(), 1);
+    // Its commit goes through the store; the row's title follows.
+    body->commit();
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.store->localMutations().size() == 1; }, "the body sent"));
+    EXPECT_EQ(body->lastCommittedText(), QStringLiteral("Half typed"));
     EXPECT_EQ(partOf<QLabel>(line, "voiceCommandPreview.outcomeTitle")->text(), QStringLiteral("Half typed"));
 }
 
@@ -178,7 +180,10 @@ TEST(VoiceCommandPreviewPanelRows, EscapeClosesTheInnermostOpenPartBeforeItCance
     VoiceCommandPreviewOutcome blocked = readyOutcome("o2");
     blocked.availability.state = VoiceCommandCapabilityAvailability::connectRequired;
     blocked.availability.action = QStringLiteral("connect_app");
-    rig.load(planOf({ readyOutcome("o1"), blocked }));
+    // A second place to choose: its editors have something to offer.
+    VoiceCommandPreviewOutcome moving = readyOutcome("o1");
+    moving.appAlternatives = { appCandidate("notes", "t2") };
+    rig.load(planOf({ moving, blocked }));
     Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
     VoiceCommandPreviewPanelWidget panel(&model);
     panel.show();

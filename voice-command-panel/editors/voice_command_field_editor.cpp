@@ -7,6 +7,7 @@
 #include "voice-command-panel/editors/voice_command_instant_text.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -209,6 +210,8 @@ VoiceCommandFieldEditor::VoiceCommandFieldEditor(Inputs inputs, Commit onCommit,
 
     // At rest: the value and its pencil, one element for assistive technology.
     m_rest = new QWidget(value);
+    // Children named by the field, so a keyboard walk through a card can tell them apart.
+    const QString suffix = m_inputs.fieldName ? QLatin1Char('.') + *m_inputs.fieldName : QString();
     m_rest->setObjectName(QStringLiteral("voiceCommandFieldEditor.value"));
     auto* rest = new QHBoxLayout(m_rest);
     rest->setContentsMargins(10, m_inputs.isMultiline ? 10 : 0, 5, m_inputs.isMultiline ? 10 : 0);
@@ -229,15 +232,14 @@ VoiceCommandFieldEditor::VoiceCommandFieldEditor(Inputs inputs, Commit onCommit,
         rest->addWidget(m_restText, 1);
     }
     m_pencil = fieldSymbolButton(QStringLiteral("pencil"), m_inputs.editActionLabel, m_rest);
-    m_pencil->setObjectName(QStringLiteral("voiceCommandFieldEditor.edit"));
+    m_pencil->setObjectName(QStringLiteral("voiceCommandFieldEditor.edit") + suffix);
     connect(m_pencil, &QToolButton::clicked, this, &VoiceCommandFieldEditor::beginEditing);
     rest->addWidget(m_pencil, 0, Qt::AlignVCenter);
     m_stack->addWidget(m_rest);
 
     if (isPriority()) {
         m_priority = new QToolButton(value);
-        m_priority->setObjectName(QStringLiteral("voiceCommandFieldEditor.priority"));
-        m_priority->setPopupMode(QToolButton::InstantPopup);
+        m_priority->setObjectName(QStringLiteral("voiceCommandFieldEditor.priority") + suffix);
         m_priority->setToolButtonStyle(Qt::ToolButtonTextOnly);
         m_priority->setFont(valueFont);
         m_priority->setMinimumHeight(34);
@@ -252,16 +254,22 @@ VoiceCommandFieldEditor::VoiceCommandFieldEditor(Inputs inputs, Commit onCommit,
                 commit();
             });
         }
-        m_priority->setMenu(menu);
+        // Shown without a loop of its own (a menu run by the button would hold every event
+        // until it closes), under the button.
+        connect(m_priority, &QToolButton::clicked, menu, [this, menu] {
+            menu->popup(m_priority->mapToGlobal(QPoint(0, m_priority->height())));
+        });
+        m_priorityMenu = menu;
         m_priority->installEventFilter(this);
         m_stack->addWidget(m_priority);
     } else if (m_inputs.isMultiline) {
         m_bodyBox = new QWidget(value);
+        m_bodyBox->setObjectName(QStringLiteral("voiceCommandFieldEditor.bodyBox"));
         auto* box = new QHBoxLayout(m_bodyBox);
         box->setContentsMargins(0, 0, 5, 0);
         box->setSpacing(6);
         m_body = new QPlainTextEdit(m_bodyBox);
-        m_body->setObjectName(QStringLiteral("voiceCommandFieldEditor.body"));
+        m_body->setObjectName(QStringLiteral("voiceCommandFieldEditor.body") + suffix);
         m_body->setFont(valueFont);
         m_body->setFrameShape(QFrame::NoFrame);
         m_body->setAccessibleName(m_inputs.name);
@@ -273,7 +281,7 @@ VoiceCommandFieldEditor::VoiceCommandFieldEditor(Inputs inputs, Commit onCommit,
         });
         box->addWidget(m_body, 1);
         m_done = fieldSymbolButton(QStringLiteral("checkmark"), FieldText::doneLabel(m_inputs.language), m_bodyBox);
-        m_done->setObjectName(QStringLiteral("voiceCommandFieldEditor.done"));
+        m_done->setObjectName(QStringLiteral("voiceCommandFieldEditor.done") + suffix);
         connect(m_done, &QToolButton::clicked, this, [this] {
             if (m_text != m_lastCommittedText)
                 commit();
@@ -285,7 +293,7 @@ VoiceCommandFieldEditor::VoiceCommandFieldEditor(Inputs inputs, Commit onCommit,
     } else if (FieldText::isListField(m_inputs.fieldName)) {
         // One address per line, the line growing with them.
         m_lines = new QPlainTextEdit(value);
-        m_lines->setObjectName(QStringLiteral("voiceCommandFieldEditor.lines"));
+        m_lines->setObjectName(QStringLiteral("voiceCommandFieldEditor.lines") + suffix);
         m_lines->setFont(valueFont);
         m_lines->setFrameShape(QFrame::NoFrame);
         m_lines->setPlaceholderText(m_inputs.name);
@@ -299,7 +307,7 @@ VoiceCommandFieldEditor::VoiceCommandFieldEditor(Inputs inputs, Commit onCommit,
         m_stack->addWidget(m_lines);
     } else {
         m_line = new QLineEdit(value);
-        m_line->setObjectName(QStringLiteral("voiceCommandFieldEditor.line"));
+        m_line->setObjectName(QStringLiteral("voiceCommandFieldEditor.line") + suffix);
         m_line->setFont(valueFont);
         m_line->setFrame(false);
         m_line->setTextMargins(10, 0, 10, 0);
@@ -308,8 +316,9 @@ VoiceCommandFieldEditor::VoiceCommandFieldEditor(Inputs inputs, Commit onCommit,
         m_line->setAccessibleName(m_inputs.name);
         m_line->installEventFilter(this);
         connect(m_line, &QLineEdit::textEdited, this, [this](const QString& typed) { m_text = typed; });
-        // Return only lets go of the keyboard; leaving the line commits.
-        connect(m_line, &QLineEdit::returnPressed, this, [this] { m_line->clearFocus(); });
+        // Return only lets go of the keyboard, and leaving the line commits. The row holds it
+        // meanwhile (a panel whose keyboard went nowhere would give it to its main button).
+        connect(m_line, &QLineEdit::returnPressed, this, [this] { setFocus(Qt::OtherFocusReason); });
         m_stack->addWidget(m_line);
     }
     VenkalControlLook::onAppearanceChange(this, [this] { applyStyle(); });
@@ -462,7 +471,8 @@ void VoiceCommandFieldEditor::runCommit(VoiceCommandFieldValue value, qint64 gen
             co_return;
         if (accepted)
             self->m_lastCommittedText = text;
-        const QWidget* control = self->editingControl();
+        // The priorities' menu holds no typing: only a text control keeps the row by its focus.
+        const QWidget* control = self->isPriority() ? nullptr : self->editingControl();
         const bool keep = (control && control->hasFocus()) || self->m_text != self->m_lastCommittedText;
         self->m_isEditing = keep;
         self->show();
@@ -539,11 +549,22 @@ void VoiceCommandFieldEditor::show()
         m_done->setEnabled(!m_multilineCommitInFlight);
     }
     QWidget* page = m_isEditing ? (m_bodyBox ? m_bodyBox : editingControl()) : m_rest;
-    // Leaving the editor must not read as the user leaving the field.
+    // Leaving the editor must not read as the user leaving the field. A keyboard still in the
+    // row, or let go by Return, comes back to the pencil, so the row can be edited again without
+    // the pointer; one already gone elsewhere (Tab) stays there.
     const bool leaving = m_stack->currentWidget() != page && !m_isEditing;
-    if (leaving && editingControl() && editingControl()->hasFocus())
-        editingControl()->clearFocus();
+    const QWidget* focused = QApplication::focusWidget();
+    const bool keyboardHere = leaving && (focused == this || isAncestorOf(focused) || (!focused && isActiveWindow()));
     m_stack->setCurrentWidget(page);
+    if (keyboardHere && m_pencil->isVisibleTo(this)) {
+        // On a later turn: this may run while Qt is still taking the focus from the line.
+        QTimer::singleShot(0, m_pencil, [pencil = QPointer<QToolButton>(m_pencil), self = QPointer<VoiceCommandFieldEditor>(this)] {
+            const QWidget* now = QApplication::focusWidget();
+            if (pencil && self && !self->m_isEditing && pencil->isVisible() && (!now || now == self || self->isAncestorOf(now)))
+                pencil->setFocus(Qt::OtherFocusReason);
+        });
+    } else if (leaving && editingControl() && editingControl()->hasFocus())
+        editingControl()->clearFocus();
     m_syncing = false;
     applyStyle();
 }
@@ -552,34 +573,36 @@ void VoiceCommandFieldEditor::applyStyle()
 {
     const TarvoPaletteValues& colours = TarvoPalette::shared().current();
     const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
-    QPalette secondary = m_label->palette();
-    secondary.setColor(QPalette::WindowText, colours.textSecondary);
-    m_label->setPalette(secondary);
+    // Each only when it changed: a style sheet set again polishes the whole row again, and the
+    // card sets its rows on every change of the store.
+    const auto restyle = [](QWidget* widget, const QString& style) {
+        if (widget && widget->styleSheet() != style)
+            widget->setStyleSheet(style);
+    };
+    if (m_label->palette().color(QPalette::WindowText) != colours.textSecondary) {
+        QPalette secondary = m_label->palette();
+        secondary.setColor(QPalette::WindowText, colours.textSecondary);
+        m_label->setPalette(secondary);
+    }
     // The value's box: the default fill, outlined in the brand colour while active.
     const auto box = [&](const char* type, bool active) {
         return QStringLiteral("%1 { background: %2; color: %3; border: 1px solid %4; border-radius: 4px; }")
             .arg(QLatin1String(type), tokens.fillDefault.name(QColor::HexArgb), colours.textPrimary.name(QColor::HexArgb),
                 (active ? colours.brand : tokens.borderStrong).name(QColor::HexArgb));
     };
-    const QString rest = box("QWidget#voiceCommandFieldEditor\\.value", false)
-        + QStringLiteral(" QLabel, QPlainTextEdit { border: none; background: transparent; color: %1; }"
-                         " QToolButton { border: none; color: %2; }")
-              .arg(colours.textPrimary.name(QColor::HexArgb), colours.textSecondary.name(QColor::HexArgb));
-    if (m_rest->styleSheet() != rest)
-        m_rest->setStyleSheet(rest);
+    const QString plainParts = QStringLiteral(" QLabel, QPlainTextEdit { border: none; background: transparent; color: %1; }"
+                                              " QToolButton { border: none; color: %2; }")
+                                   .arg(colours.textPrimary.name(QColor::HexArgb), colours.textSecondary.name(QColor::HexArgb));
+    restyle(m_rest, box("QWidget#voiceCommandFieldEditor\\.value", false) + plainParts);
     if (m_priority)
-        m_priority->setStyleSheet(box("QToolButton", true) + QStringLiteral(" QToolButton { padding: 0 10px; text-align: left; }"
-                                                                            " QToolButton::menu-indicator { image: none; }"));
+        restyle(m_priority, box("QToolButton", true) + QStringLiteral(" QToolButton { padding: 0 10px; text-align: left; }"));
     if (m_line)
-        m_line->setStyleSheet(box("QLineEdit", m_line->hasFocus()));
+        restyle(m_line, box("QLineEdit", m_line->hasFocus()));
     if (m_lines)
-        m_lines->setStyleSheet(box("QPlainTextEdit", m_lines->hasFocus()) + QStringLiteral(" QPlainTextEdit { padding: 0 6px; }"));
-    if (m_bodyBox) {
-        m_bodyBox->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; color: %1; padding: 10px 6px; }"
-                                                " QToolButton { border: none; color: %2; }")
-                .arg(colours.textPrimary.name(QColor::HexArgb), colours.textSecondary.name(QColor::HexArgb)));
-        m_bodyBox->setAutoFillBackground(false);
-    }
+        restyle(m_lines, box("QPlainTextEdit", m_lines->hasFocus()) + QStringLiteral(" QPlainTextEdit { padding: 0 6px; }"));
+    if (m_bodyBox)
+        restyle(m_bodyBox, box("QWidget#voiceCommandFieldEditor\\.bodyBox", m_body->hasFocus()) + plainParts
+                + QStringLiteral(" QPlainTextEdit { padding: 10px 6px; }"));
 }
 
 } // namespace venkal

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QStackedLayout;
 class QToolButton;
@@ -83,6 +84,8 @@ public:
     qint64 generation() const { return m_generation; }
     // The control that takes the keyboard while editing: the line, the text editor or the menu.
     QWidget* editingControl() const;
+    // The priorities' menu; none for other values.
+    QMenu* priorityMenu() const { return m_priorityMenu; }
 
     // The row's fixed height: 120 for a body, 34 otherwise.
     static int rowHeight(bool isMultiline);
@@ -122,6 +125,7 @@ private:
     QPlainTextEdit* m_restBody = nullptr;
     QToolButton* m_pencil = nullptr;
     QToolButton* m_priority = nullptr;
+    QMenu* m_priorityMenu = nullptr;
     QLineEdit* m_line = nullptr;
     QPlainTextEdit* m_lines = nullptr;
     QWidget* m_bodyBox = nullptr;

@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QMap>
 #include <QPushButton>
@@ -209,13 +208,6 @@ bool VoiceCommandDateTimeBox::focusNextPrevChild(bool next)
 // --- Outcome editors ----------------------------------------------------------------------------
 
 struct VoiceCommandOutcomeEditors::Parts {
-    struct Field {
-        Model::FieldEditor shown;
-        QLineEdit* line = nullptr;
-        VoiceCommandDateTimeBox* when = nullptr;
-        VoiceCommandChoiceBox* choice = nullptr;
-        QLabel* hint = nullptr;
-    };
     QWidget* content = nullptr;
     VoiceCommandChoiceBox* app = nullptr;
     QList<Model::DestinationChoice> apps;
@@ -223,7 +215,6 @@ struct VoiceCommandOutcomeEditors::Parts {
     QList<Model::DestinationChoice> targets;
     QWidget* customRow = nullptr;
     VoiceCommandDateTimeBox* customDate = nullptr;
-    QList<Field> fields;
     QMap<QString, QLabel*> refusals;
     // In the order Tab reaches them.
     QList<QWidget*> order;
@@ -247,8 +238,6 @@ bool VoiceCommandOutcomeEditors::isEmpty() const { return !m_parts || m_parts->o
 QString VoiceCommandOutcomeEditors::shape(const Model::Editing& editing)
 {
     QStringList parts;
-    for (const Model::FieldEditor& editor : editing.fields)
-        parts << editor.name + QLatin1Char(':') + QString::number(int(editor.kind)) + QLatin1Char(':') + editor.label;
     parts << QStringLiteral("|apps");
     for (const Model::DestinationChoice& choice : editing.apps)
         parts << choice.id + QLatin1Char(':') + choice.label;
@@ -411,78 +400,6 @@ void VoiceCommandOutcomeEditors::build(const Model::Editing& editing)
         addRefusal(QStringLiteral("date"));
     }
 
-    // The fields, each with the editor of its kind.
-    for (const Model::FieldEditor& editor : editing.fields) {
-        Parts::Field field;
-        field.shown = editor;
-        const QString name = editor.name;
-        const QString objectName = kPrefix + QStringLiteral("fieldEditor.") + name;
-        switch (editor.kind) {
-        case Kind::text:
-        case Kind::list: {
-            auto* line = new QLineEdit(content);
-            line->setObjectName(objectName);
-            // The label stands in the empty line; once filled, it is the line's tip.
-            line->setPlaceholderText(editor.label);
-            line->setToolTip(editor.label);
-            line->setAccessibleName(editor.label);
-            layout->addWidget(line);
-            const bool list = editor.kind == Kind::list;
-            connect(line, &QLineEdit::editingFinished, this, [this, line, name, list] {
-                if (!m_model || m_reverting)
-                    return;
-                // Marked as typed while the model answers: a refusal redraws the editors at once.
-                line->setModified(true);
-                const bool taken = list ? m_model->editList(m_outcomeID, name, line->text())
-                                        : m_model->editField(m_outcomeID, name, line->text());
-                // A refused input stays as typed, to be put right, with the reason under it.
-                line->setModified(!taken);
-                if (taken)
-                    refresh();
-            });
-            field.line = line;
-            m_parts->order << line;
-            break;
-        }
-        case Kind::instant: {
-            auto* when = new VoiceCommandDateTimeBox(content);
-            when->setObjectName(objectName);
-            when->setDisplayFormat(localeOf(language).dateTimeFormat(QLocale::ShortFormat));
-            QLabel* zone = editorLabel(kPrefix + QStringLiteral("fieldZone.") + name, content);
-            zone->setText(editor.timeZone);
-            labelled(name, editor.label, when, zone);
-            field.hint = editorLabel(kPrefix + QStringLiteral("fieldHint.") + name, content);
-            field.hint->setText(Copy::text(Copy::Key::missingTime, language));
-            layout->addWidget(field.hint);
-            connect(when, &VoiceCommandDateTimeBox::committed, this, [this, name](const QDateTime& wall) {
-                if (m_model && !m_reverting)
-                    m_model->editInstant(m_outcomeID, name, wall.date(), wall.time());
-            });
-            connect(when, &VoiceCommandDateTimeBox::cancelled, this, [this] { cancel(); });
-            field.when = when;
-            m_parts->order << when;
-            break;
-        }
-        case Kind::priority: {
-            auto* box = new VoiceCommandChoiceBox(content);
-            box->setObjectName(objectName);
-            for (const QString& priority : voice_command_field_editing::priorities())
-                box->addItem(voice_command_field_editing::priorityText(priority, language), priority);
-            labelled(name, editor.label, box);
-            connect(box, &VoiceCommandChoiceBox::chosen, this, [this, box](int index) {
-                if (m_model && !m_reverting)
-                    m_model->editPriority(m_outcomeID, box->itemData(index).toString());
-            });
-            connect(box, &VoiceCommandChoiceBox::cancelled, this, [this] { cancel(); });
-            field.choice = box;
-            m_parts->order << box;
-            break;
-        }
-        }
-        m_parts->fields.append(field);
-        addRefusal(name);
-    }
-
     for (qsizetype index = 1; index < m_parts->order.size(); ++index)
         QWidget::setTabOrder(m_parts->order[index - 1], m_parts->order[index]);
     if (!focusedName.isEmpty()) {
@@ -495,30 +412,6 @@ void VoiceCommandOutcomeEditors::apply(const Model::Editing& editing)
 {
     if (!m_model || !m_parts)
         return;
-    const QList<Model::FieldEditor>& editors = editing.fields;
-    for (Parts::Field& field : m_parts->fields) {
-        const auto found = std::find_if(editors.cbegin(), editors.cend(),
-            [&](const Model::FieldEditor& editor) { return editor.name == field.shown.name; });
-        if (found == editors.cend())
-            continue;
-        field.shown = *found;
-        if (field.line) {
-            // What the user is typing is never overwritten: neither in the field with the focus
-            // (the window's, also while another window is active) nor in one edited and not taken.
-            const bool typing = field.line->hasFocus() || field.line == window()->focusWidget() || field.line->isModified();
-            if (!typing && field.line->text() != found->text)
-                field.line->setText(found->text);
-        } else if (field.when) {
-            const bool held = found->date.isValid() && found->time.isValid();
-            if (!field.when->isChanging())
-                field.when->setHeld(held ? QDateTime(found->date, found->time, Qt::UTC) : nextHour(found->timeZone));
-            field.hint->setVisible(!held);
-        } else if (field.choice) {
-            const int index = field.choice->findData(found->text);
-            if (!field.choice->hasFocus() || field.choice->currentIndex() == field.choice->held())
-                field.choice->setHeld(index);
-        }
-    }
     const auto held = [](const QList<Model::DestinationChoice>& choices) {
         for (qsizetype index = 0; index < choices.size(); ++index) {
             if (choices[index].selected)
@@ -549,23 +442,9 @@ void VoiceCommandOutcomeEditors::revert()
     if (!m_parts)
         return;
     m_reverting = true;
-    for (Parts::Field& field : m_parts->fields) {
-        if (field.line) {
-            field.line->setText(field.shown.text);
-            field.line->setModified(false);
-        }
-    }
     if (m_parts->customRow)
         m_parts->customRow->hide();
     // The boxes were taken back by their own Escape; the rest is what the model holds.
-    for (Parts::Field& field : m_parts->fields) {
-        if (field.when) {
-            const bool held = field.shown.date.isValid() && field.shown.time.isValid();
-            field.when->setHeld(held ? QDateTime(field.shown.date, field.shown.time, Qt::UTC) : nextHour(field.shown.timeZone));
-        } else if (field.choice) {
-            field.choice->setHeld(field.choice->findData(field.shown.text));
-        }
-    }
     if (m_parts->app)
         m_parts->app->setHeld(m_parts->app->held());
     if (m_parts->target)

@@ -70,12 +70,11 @@ private:
     bool m_setting = false;
 };
 
-// The editors of one outcome in the preview: its app and place pickers, the day of an open time,
-// and one editor per field of the kind (texts and lists on a line, dates and times, a priority),
-// each with the text that says why its last input was refused. Everything goes through the
-// panel's model, which sends it to the store; what the store then holds is shown again, except
-// in an editor the user is still typing in. Return commits the editor with the keyboard, Escape
-// takes every editor back and asks to close; Tab walks through them in order.
+// The destination and day editors of one outcome in the preview: its app and place pickers and
+// the day of an open time, each with the text that says why its last input was refused (the
+// fields are the card's own rows). Everything goes through the panel's model, which sends it to
+// the store; what the store then holds is shown again. Return commits the editor with the
+// keyboard, Escape takes every editor back and asks to close; Tab walks through them in order.
 class VoiceCommandOutcomeEditors final : public QWidget {
     Q_OBJECT
 public:

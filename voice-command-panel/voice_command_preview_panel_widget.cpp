@@ -1208,7 +1208,8 @@ void VoiceCommandPreviewPanelWidget::applyFieldRows(RowView& view, bool shown)
                 [model = QPointer<Model>(m_model), outcomeID, name](VoiceCommandFieldValue value) -> QCoro::Task<bool> {
                     if (!model)
                         co_return false;
-                    co_return co_await model->commitField(outcomeID, name, std::move(value));
+                    QCoro::Task<bool> answer = model->commitField(outcomeID, name, std::move(value));
+                    co_return co_await std::move(answer);
                 },
                 view.fields);
             editor->setObjectName(QStringLiteral("voiceCommandPreview.field.") + name);

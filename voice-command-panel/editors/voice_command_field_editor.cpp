@@ -448,7 +448,11 @@ void VoiceCommandFieldEditor::runCommit(VoiceCommandFieldValue value, qint64 gen
     m_commitRunning = true;
     auto running = [](QPointer<VoiceCommandFieldEditor> self, Commit onCommit, VoiceCommandFieldValue value, qint64 generation,
                        QString text, quint64 ticket) -> QCoro::Task<void> {
-        const bool accepted = onCommit ? co_await onCommit(std::move(value)) : false;
+        bool accepted = false;
+        if (onCommit) {
+            QCoro::Task<bool> answer = onCommit(std::move(value));
+            accepted = co_await std::move(answer);
+        }
         if (!self || self->m_commitTicket != ticket)
             co_return;
         self->m_commitRunning = false;

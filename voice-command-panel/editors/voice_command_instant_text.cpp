@@ -1,8 +1,7 @@
 #include "voice-command-panel/editors/voice_command_instant_text.h"
 
 #include "account/backend/backend_value_readers.h"
-
-#include <cstdlib>
+#include "voice-workflows/answers/voice_workflow_clock_parsing.h"
 
 namespace venkal::VoiceCommandInstantText {
 
@@ -62,15 +61,7 @@ std::optional<QDateTime> readISO8601(const QString& iso8601)
 
 QString writeISO8601(const QDateTime& instant, const QTimeZone& zone)
 {
-    const QDateTime there = instant.toTimeZone(zone);
-    const int offset = there.offsetFromUtc();
-    QString text = there.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    if (offset == 0)
-        return text + QLatin1Char('Z');
-    const int minutes = std::abs(offset) / 60;
-    text += offset < 0 ? QLatin1Char('-') : QLatin1Char('+');
-    text += QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
-    return text;
+    return voice_workflow_clock::rfc3339DateTime(instant, zone);
 }
 
 std::optional<QString> canonicalISO8601(const QString& text, InterfaceLanguage language,

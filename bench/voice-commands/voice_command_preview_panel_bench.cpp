@@ -5,9 +5,9 @@
 //   flow's part before it is BM_PlanArrivalToPanelShown; the two together stay under 100 ms.
 // BM_RowsRebuiltOnChange: two changes of the store under the shown panel that change no row: the
 //   view updates what changed (the status line), its rows keep their widgets.
-// BM_EditorsOpenedAndAnEditFollowed: Edit on a task of the shown plan (its place picker, due
-//   time, priority and text editors made), one priority sent through the store and shown again,
-//   and the editors closed: what a user waits for between two keys stays well under a frame.
+// BM_EditorsOpenedAndAnEditFollowed: Edit on a task of the shown plan (its place picker made),
+//   one priority sent through the store and shown again in the card's priority row, and the
+//   editors closed: what a user waits for between two keys stays well under a frame.
 // BM_FieldEditToPanelResized: one field edit in a shown plan of ten notes beside twenty parts of
 //   the request nobody handled, from the store's change to the panel measured and resized. The
 //   budget is 16 ms.

@@ -5,13 +5,15 @@
 #include "voice-command-panel/connect/vozudi_ridi_inline_connection_content.h"
 #include "voice-command-panel/connect/vozudi_ridi_inline_connection_model.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
+#include "voice-command-panel/editors/voice_command_field_editor.h"
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 
 #include <QBoxLayout>
 #include <QDateTime>
-#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QWidget>
 
 #include <QCoreApplication>
@@ -173,7 +175,8 @@ QStringList voiceCommandViewNames()
         QStringLiteral("voice-command-preview-edit-addresses"), QStringLiteral("voice-command-preview-edit-app"),
         QStringLiteral("voice-command-preview-no-plan"), QStringLiteral("voice-command-preview-unsaved"),
         QStringLiteral("voice-command-preview-requests"), QStringLiteral("voice-command-result"),
-        QStringLiteral("voice-command-preview-request-editor") }
+        QStringLiteral("voice-command-preview-request-editor"), QStringLiteral("voice-command-preview-edit-date"),
+        QStringLiteral("voice-command-preview-edit-body") }
         + connectionCardViewNames();
 }
 
@@ -258,10 +261,35 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
             button->click();
         return line;
     };
+    // A field row of an outcome's card in its editor, holding `typed` when given.
+    const auto editRow = [view](const QString& outcomeID, const QString& field, const std::optional<QString>& typed = std::nullopt) {
+        QWidget* line = view->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcome.") + outcomeID);
+        auto* row = line ? line->findChild<VoiceCommandFieldEditor*>(QStringLiteral("voiceCommandPreview.field.") + field) : nullptr;
+        if (!row)
+            return;
+        row->beginEditing();
+        if (typed)
+            row->setText(*typed);
+        // Scrolled to once the list is laid out, so the picture shows the row being edited.
+        QTimer::singleShot(0, row, [view, row] {
+            if (auto* list = view->findChild<QScrollArea*>(QStringLiteral("voiceCommandPreview.outcomes")))
+                list->ensureWidgetVisible(row, 0, 24);
+        });
+    };
     if (name.endsWith(QLatin1String("-edit-list"))) {
+        // The note's tags in their line, and its second vault among its editors.
         edit(QStringLiteral("o1"));
+        editRow(QStringLiteral("o1"), QStringLiteral("tags"));
     } else if (name.endsWith(QLatin1String("-edit-choice"))) {
+        // The task's priority as its menu's button, its place among its editors.
         edit(QStringLiteral("o2"));
+        editRow(QStringLiteral("o2"), QStringLiteral("priority"));
+    } else if (name.endsWith(QLatin1String("-edit-date"))) {
+        // The task's due time in the language's own date form, being typed.
+        editRow(QStringLiteral("o2"), QStringLiteral("due"));
+    } else if (name.endsWith(QLatin1String("-edit-body"))) {
+        // The Mail draft's body in its editor with Done.
+        editRow(QStringLiteral("o5"), QStringLiteral("body"), QStringLiteral("Hi Bob,\nthe lanterns are in.\nSee you Friday"));
     } else if (name.endsWith(QLatin1String("-edit-day"))) {
         // The offered days and another one being typed.
         if (QWidget* line = edit(QStringLiteral("o4"))) {
@@ -269,13 +297,8 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
                 other->click();
         }
     } else if (name.endsWith(QLatin1String("-edit-addresses"))) {
-        // With the reason a refused address list gives.
-        if (QWidget* line = edit(QStringLiteral("o5"))) {
-            if (auto* cc = line->findChild<QLineEdit*>(QStringLiteral("voiceCommandPreview.fieldEditor.cc"))) {
-                cc->setText(QStringLiteral("bob@example.org, ") + QString(513, QLatin1Char('x')));
-                emit cc->editingFinished();
-            }
-        }
+        // One address a line.
+        editRow(QStringLiteral("o5"), QStringLiteral("recipients"), QStringLiteral("bob@example.org\nana@example.org"));
     } else if (name.endsWith(QLatin1String("-edit-app"))) {
         edit(QStringLiteral("o6"));
     } else if (name.endsWith(QLatin1String("-request-editor"))) {

@@ -58,6 +58,7 @@
 #include "learning/learning_service.h"
 #include "diagnostics/telemetry/diagnostics_service.h"
 #include "assistants/common-texts/common_text_manager_sheet_widget.h"
+#include "assistants/editor/agent_editor_sheet.h"
 #include "assistants/common-texts/common_text_palette_window.h"
 #include "learning/views/correction_learning_views.h"
 #include "learning/views/dictionary_sheets.h"
@@ -486,6 +487,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     m_sheets.homeActivityDetail = home_activity_detail_sheet::maker();
     m_sheets.dashboardPage = home_page_host::pageMaker();
     m_sheets.commonTextManager = common_text_manager_sheet::maker();
+    m_sheets.agentEditor = agent_editor_sheet::maker(AgentEditorEmbeddedViews {});
     VenkalTypography::registerThemeFonts();
     StartupTrace::mark("theme fonts registered");
     SelectedTextReader::logSelfSelection([] { return QStringLiteral("diagnostics enabled"); });

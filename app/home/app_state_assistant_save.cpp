@@ -4,6 +4,9 @@
 #include "app/hub/app_state.h"
 
 #include "app/account/hub_account_state.h"
+#include "app/errors/app_error_details.h"
+#include "app/errors/caught_error.h"
+#include "app/hub/venkal_runtime_features.h"
 #include "app/analytics/analytics_values.h"
 #include "app/assistants/expression_agent_remote_sync_state.h"
 #include "app/assistants/expression_workspace.h"
@@ -13,7 +16,6 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
-#include "app/shortcuts/hotkey_registration_failure.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -93,12 +95,12 @@ std::optional<ExpressionAgent> AppState::validatedExpressionAgentForSave(const E
     const InterfaceLanguage language = m_settingsModel->value().interfaceLanguage;
     const ExpressionAgent completed = agent.normalized().applyingBuiltInDefinition(language);
     std::optional<QString> refusal = custom_assistant_save::refusal(completed, language);
-    // The shortcut rules, then the other owners of the shortcut, the assistant itself left out.
-    if (!refusal && !completed.shortcut.isOff()) {
-        if (const std::optional<HotkeyValidationIssue> issue = completed.shortcut.validationIssue())
-            refusal = message(*issue, language);
-        else if (shortcutConflictDisplayName(completed.shortcut, ShortcutValidationScope::agent(completed.id)))
-            refusal = hotkeyRegistrationFailureGuidance(HotkeyRegistrationFailure::duplicateShortcut(), language);
+    // The check the shortcut recorder made: the shortcut rules, then the other owners of the
+    // shortcut, the assistant itself left out.
+    if (!refusal) {
+        if (const std::optional<HotkeyValidationFeedback> feedback
+            = shortcutValidationFeedback(completed.shortcut, ShortcutValidationScope::agent(completed.id)))
+            refusal = feedback->message;
     }
     if (refusal) {
         m_runtimeStatus->setStatusMessage(*refusal);
@@ -136,8 +138,37 @@ ExpressionAgent AppState::persistExpressionAgentLocally(const ExpressionAgent& a
     return expressionAgent(stored.id).value_or(stored);
 }
 
+void AppState::recordFirebaseAgentDebugMessage(
+    const CaughtError& error, const QString& operation, const QHash<QString, QString>& context)
+{
+    Q_UNUSED(operation);
+    if (!VenkalRuntimeFeatures::internalTestMode())
+        return;
+    const AppErrorDetails details = caughtErrorDetails(error, m_settingsModel->value().interfaceLanguage);
+    QStringList items { QStringLiteral("localized_message: ") + localizedErrorMessage(error) };
+    if (details.errorType)
+        items << QStringLiteral("error_type: ") + *details.errorType;
+    if (details.nsDomain)
+        items << QStringLiteral("ns_domain: ") + *details.nsDomain;
+    if (details.nsCode)
+        items << QStringLiteral("ns_code: ") + QString::number(*details.nsCode);
+    if (details.httpStatus)
+        items << QStringLiteral("http_status: ") + QString::number(*details.httpStatus);
+    if (details.serverDetail)
+        items << QStringLiteral("server_detail:\n") + *details.serverDetail;
+    items << QStringLiteral("context:");
+    QStringList keys = context.keys();
+    keys.sort();
+    for (const QString& key : keys)
+        items << key + QStringLiteral(": ") + context.value(key);
+    m_account->setFirebaseAgentDebugMessage(items.join(QLatin1Char('\n')));
+}
+
 void AppState::enqueueRemoteCustomAgentSync(const ExpressionAgent& agent, const QString& saveMode)
 {
+    // A new attempt: the last failure's report no longer describes what is going on.
+    if (VenkalRuntimeFeatures::internalTestMode())
+        m_account->setFirebaseAgentDebugMessage(QString());
     const int revision = m_userData->advanceCustomAgentRemoteSyncRevision(agent.id);
     const QUuid generation = m_account->agentAccountGeneration();
     if (const auto running = m_userData->customAgentRemoteSyncTasks().constFind(agent.id);

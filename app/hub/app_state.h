@@ -457,6 +457,10 @@ public:
     // registered.
     std::optional<HotkeyValidationFeedback> hotkeyRegistrationFeedback(
         const Hotkey& hotkey, const ShortcutValidationScope& scope) const;
+    // The one check of a shortcut an editor records or saves: none when it is off or free;
+    // else its own problem, or "Already used by" the owner other than `excluding`.
+    std::optional<HotkeyValidationFeedback> shortcutValidationFeedback(
+        const Hotkey& hotkey, const std::optional<ShortcutValidationScope>& excluding) const;
     // The feature that already uses the shortcut, other than `excluding`'s.
     std::optional<QString> shortcutConflictDisplayName(
         const Hotkey& hotkey, const std::optional<ShortcutValidationScope>& excluding) const;
@@ -801,6 +805,13 @@ public:
     // The user's text of a caught error in the interface language. An error that carries the
     // backend's unsupported-version verdict records the required update on the way.
     QString localizedErrorMessage(const CaughtError& error);
+    // In internal test mode, the report of a failed assistant backend request (a custom
+    // assistant's synchronisation or an assistant's run) for the editor's debug log, replacing
+    // the previous one: the message, the error's type, platform form, HTTP status and server
+    // detail where it has them, then the context sorted by key. Nothing outside internal test
+    // mode. The operation names the request and is not part of the report.
+    void recordFirebaseAgentDebugMessage(
+        const CaughtError& error, const QString& operation, const QHash<QString, QString>& context);
     // Records the verdict an error carries when it asks for an update and it is new: stores it
     // (the blocking overlay follows), logs it and starts a background update check. Whether
     // the error carried an update-required verdict.

@@ -305,6 +305,7 @@ void CustomAgentRemoteSync::reportUploadFailure(
     m_hub->errorCenter().recordAppError(
         copy.text(QStringLiteral("助手同步失败"), QStringLiteral("Assistant sync failed.")),
         m_hub->localizedErrorMessage(caught), QStringLiteral("agent_sync"), caughtErrorDetails(caught), context);
+    m_hub->recordFirebaseAgentDebugMessage(caught, QStringLiteral("sync_custom_agent"), context);
     qCInfo(lcAgentSync).noquote() << QStringLiteral("custom_agent_sync_failed code=%1").arg(agentSyncAnalyticsErrorCode(failure));
 }
 
@@ -395,6 +396,7 @@ void CustomAgentRemoteSync::reportDeleteFailure(
     m_hub->errorCenter().recordAppError(
         copy.text(QStringLiteral("后台删除助手失败"), QStringLiteral("Background assistant deletion failed.")),
         m_hub->localizedErrorMessage(caught), QStringLiteral("agent_sync"), caughtErrorDetails(caught), context);
+    m_hub->recordFirebaseAgentDebugMessage(caught, QStringLiteral("delete_custom_agent"), context);
     qCInfo(lcAgentSync).noquote() << QStringLiteral("custom_agent_delete_failed code=%1 permanent=%2")
                                          .arg(agentSyncAnalyticsErrorCode(failure))
                                          .arg(permanent);

@@ -444,6 +444,9 @@ public:
                 details->localContext.insert(it.key(), it.value());
         }
         m_hub.errorCenter().recordAppError(title, detail, area, details, pairs);
+        // The assistant's backend request failed: its report goes to the editor's debug log too.
+        if (serviceError)
+            m_hub.recordFirebaseAgentDebugMessage(*serviceError, QStringLiteral("process_recording"), pairs);
     }
     bool applyRequiredUpdateIfNeeded(const CaughtError& serviceError) override
     {

@@ -106,7 +106,7 @@ QString HomeDashboardView::editAccessibleName(const QString& featureTitle) const
 QString HomeDashboardView::editTooltip(bool opensSettings) const
 {
     const VenkalCopy copy(language);
-    return opensSettings ? copy.text(QStringLiteral("打开“设置”中的输入设置"), QStringLiteral("Opens Input settings in Settings"))
+    return opensSettings ? copy.text(QStringLiteral("在助手编辑器中打开"), QStringLiteral("Opens the assistant editor"))
                          : copy.text(QStringLiteral("此版本中该功能还没有设置"),
                              QStringLiteral("This feature has no settings in this build yet"));
 }

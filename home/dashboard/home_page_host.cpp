@@ -195,12 +195,20 @@ HomeDashboardView HomePageHostModel::dashboardView()
         if (self)
             self->m_root.setTrendWindow(window);
     };
-    // Of the four features only dictation has settings in this build (the Settings page's input
-    // section); the assistant editor the other cards would open is not part of it yet, so their
-    // buttons get no action and say so.
+    // Dictation, voice translation and smart actions open their assistant in the assistant
+    // editor; the voice commands' own editor is not part of this build, so its button gets no
+    // action and says so.
     view.onEditInputFlow = [self] {
         if (self)
-            self->editFeatureSettings(QStringLiteral("dictation"));
+            self->openBuiltInAgentEditor(BuiltInExpressionAgentKind::messagePolish);
+    };
+    view.onEditCrossLanguage = [self] {
+        if (self)
+            self->openBuiltInAgentEditor(BuiltInExpressionAgentKind::crossLanguage);
+    };
+    view.onEditContentActions = [self] {
+        if (self)
+            self->openBuiltInAgentEditor(BuiltInExpressionAgentKind::smartTranslate);
     };
     view.onManageActivity = [self](HomeHistoryCategory category) {
         if (self)
@@ -251,12 +259,6 @@ HomeDashboardView HomePageHostModel::dashboardView()
     view.internalTestMode = VenkalRuntimeFeatures::internalTestMode();
     view.internalTestUIVisible = view.internalTestMode && VenkalRuntimeFeatures::internalTestUIVisible();
     return view;
-}
-
-void HomePageHostModel::editFeatureSettings(const QString& feature)
-{
-    state().analyticsTrackers().trackHomeInteraction(QStringLiteral("feature_settings_opened"), feature);
-    m_root.selectPage(TarvoPage::input);
 }
 
 void HomePageHostModel::openBuiltInAgentEditor(BuiltInExpressionAgentKind kind)

@@ -86,8 +86,6 @@ signals:
 
 private:
     void armMidnight();
-    // Opens the Settings page, whose input section holds the feature's settings.
-    void editFeatureSettings(const QString& feature);
     void rootChanged();
     InterfaceLanguage language() const;
     QString text(const QString& chinese, const QString& english) const;

@@ -91,7 +91,13 @@ bool replaceEditorText(QWidget* editor, qint64 location, qint64 length, const QS
     if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
         if (plain->isReadOnly() || !plain->isEnabled())
             return false;
+        QString proposed = plain->toPlainText();
+        proposed.replace(int(location), int(length), text);
         replaceThroughTextCursor(plain->textCursor(), location, length, text);
+        // A field that holds its text to a length keeps what fits, with its caret after it:
+        // only part of the result, or none, was written.
+        if (plain->toPlainText() != proposed)
+            return false;
         QTextCursor after = plain->textCursor();
         after.setPosition(int(caret));
         plain->setTextCursor(after);

@@ -123,7 +123,7 @@ void SmartActionsFlow::duplicateBuiltInContentAction(const QString& id)
 std::optional<HotkeyValidationFeedback> SmartActionsFlow::shortcutValidationFeedback(
     const Hotkey& hotkey, const std::optional<ShortcutValidationScope>& excluding) const
 {
-    return shortcut_conflicts::shortcutValidationFeedback(hotkey, m_hub->shortcutConflictDisplayName(hotkey, excluding), language());
+    return m_hub->shortcutValidationFeedback(hotkey, excluding);
 }
 
 SmartActionsFlow::OfficialAgentQuickAddDecision SmartActionsFlow::officialAgentQuickAddDecision(

@@ -1,5 +1,6 @@
 #include "tools/uicheck/uicheck_views.h"
 #include "tools/uicheck/uicheck_dictionary_views.h"
+#include "tools/uicheck/uicheck_agent_editor_views.h"
 #include "tools/uicheck/uicheck_common_text_views.h"
 #include "tools/uicheck/uicheck_connection_settings_views.h"
 #include "tools/uicheck/uicheck_learning_card_views.h"
@@ -528,6 +529,7 @@ QStringList viewNames() {
     names << voiceCommandViewNames();
     names << commonTextViewNames();
     names << officialSheetViewNames();
+    names << agentEditorViewNames();
     return names;
 }
 
@@ -557,6 +559,8 @@ std::unique_ptr<QWidget> makeView(const QString& name, const QString& language, 
         commonTextView(host, name, language);
     else if (officialSheetViewNames().contains(name))
         officialSheetView(host, name, language);
+    else if (agentEditorViewNames().contains(name))
+        agentEditorView(host, name, language);
     else
         builders().at(name)(host, language, size);
     static_cast<QBoxLayout*>(host->layout())->addStretch(1);

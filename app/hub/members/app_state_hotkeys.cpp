@@ -172,6 +172,13 @@ std::optional<HotkeyValidationFeedback> AppState::hotkeyRegistrationFeedback(
         m_hotkeyRegistrar->hotkeyRegistrationIssues(), hotkey, scope, m_settingsModel->value().interfaceLanguage);
 }
 
+std::optional<HotkeyValidationFeedback> AppState::shortcutValidationFeedback(
+    const Hotkey& hotkey, const std::optional<ShortcutValidationScope>& excluding) const
+{
+    return shortcut_conflicts::shortcutValidationFeedback(
+        hotkey, shortcutConflictDisplayName(hotkey, excluding), m_settingsModel->value().interfaceLanguage);
+}
+
 std::optional<QString> AppState::shortcutConflictDisplayName(
     const Hotkey& hotkey, const std::optional<ShortcutValidationScope>& excluding) const
 {

@@ -117,6 +117,9 @@ public:
     // The snippet manager's window while it is shown.
     QObject* commonTextManagerSheet() const { return m_commonTextManagerSheet; }
     void setCommonTextManagerSheet(QObject* sheet) { m_commonTextManagerSheet = sheet; }
+    // The assistant editor shown for `editingAgent`.
+    QObject* agentEditorSheet() const { return m_agentEditorSheet; }
+    void setAgentEditorSheet(QObject* sheet) { m_agentEditorSheet = sheet; }
     bool isOnboardingPresented() const { return m_isOnboardingPresented; }
     void setOnboardingPresented(bool value);
     const std::optional<QString>& dashboardToast() const { return m_dashboardToast; }
@@ -287,6 +290,7 @@ private:
     bool m_startsCommonTextComposer = false;
     QString m_commonTextEntrySource = QStringLiteral("sheet");
     QPointer<QObject> m_commonTextManagerSheet;
+    QPointer<QObject> m_agentEditorSheet;
     bool m_isOnboardingPresented = false;
     std::optional<QString> m_dashboardToast;
     QUuid m_dashboardToastID = QUuid::createUuid();

@@ -459,6 +459,22 @@ void TarvoRootViewWidget::syncSheets()
         }
     }
 
+    // The assistant editor is made afresh for each assistant it is asked to edit.
+    QObject* agentEditor = m_model.agentEditorSheet();
+    const std::optional<ExpressionAgent>& editing = m_model.editingAgent();
+    if (agentEditor && (!editing || agentEditor->property("agentID").toUuid() != editing->id)) {
+        m_model.setAgentEditorSheet(nullptr);
+        if (auto* sheet = qobject_cast<QWidget*>(agentEditor))
+            sheet->close();
+        agentEditor = nullptr;
+    }
+    if (editing && !agentEditor && m_sheetFactories.agentEditor && window()) {
+        if (QWidget* sheet = m_sheetFactories.agentEditor(m_model, window())) {
+            sheet->setProperty("agentID", editing->id);
+            m_model.setAgentEditorSheet(sheet);
+        }
+    }
+
     QObject* glossary = m_model.dictionaryBootstrapSheet();
     if (m_model.isDictionaryBootstrapPresented()) {
         if (!glossary && m_sheetFactories.dictionaryBootstrap && window())

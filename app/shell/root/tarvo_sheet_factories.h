@@ -40,6 +40,8 @@ struct TarvoSheetFactories {
     // The step-by-step setup sheet, in the model's onboarding entry mode; its end calls
     // `setOnboardingPresented(false)`.
     Maker setupSheet;
+    // The assistant editor for the model's `editingAgent`; its end calls `agentEditorDismissed`.
+    Maker agentEditor;
 };
 
 }  // namespace venkal

@@ -235,8 +235,9 @@ TEST_F(CustomAssistantSaveTest, RefusalsStoreNothingAndSayWhy)
             QStringLiteral("Assistant instructions must stay within 1000 characters. Shorten them before saving.") },
         { "shortcut without a modifier", [](ExpressionAgent& a) { a.shortcut = Hotkey { 0, 0 }; },
             message(HotkeyValidationIssue::missingModifier, InterfaceLanguage::english) },
+        // The refusal the shortcut recorder gave when the shortcut was recorded.
         { "shortcut of the snippet palette", [](ExpressionAgent& a) { a.shortcut = Hotkey { 8, Hotkey::option }; },
-            QStringLiteral("This combination is also assigned to another feature. Change one of the shortcuts.") },
+            QStringLiteral("Already used by Common Texts") },
     };
     for (const Case& c : cases) {
         ExpressionAgent agent = customAgent();

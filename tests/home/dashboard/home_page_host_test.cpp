@@ -256,9 +256,9 @@ TEST_F(HomePageHost, ThePageRedrawsWhenThePeriodChanges)
     EXPECT_EQ(page.toast()->model().message, "Tutorial closed.");
 }
 
-// Each card's edit button is named after its feature. Dictation's opens the Settings page, whose
-// input section holds its settings; the three features with no settings in this build are
-// disabled and say so, and a press on them opens and logs nothing.
+// Each card's edit button is named after its feature. Dictation, voice translation and smart
+// actions open their built-in assistant in the assistant editor; the voice commands' button,
+// whose editor is not in this build, is disabled and says so, and a press on it opens nothing.
 TEST_F(HomePageHost, EachEditButtonNamesItsFeatureAndOpensOnlyWhatExists)
 {
     setAgents(ExpressionAgent::defaultBuiltIns(InterfaceLanguage::english));
@@ -268,10 +268,11 @@ TEST_F(HomePageHost, EachEditButtonNamesItsFeatureAndOpensOnlyWhatExists)
     const HomeDashboardView view = host->dashboardView();
     struct Case {
         QString feature;
-        bool opensSettings;
+        std::optional<BuiltInExpressionAgentKind> opens;
     };
-    const std::vector<Case> cases { { view.inputTitle(), true }, { view.quickCommandTitle(), false },
-        { view.crossLanguageTitle(), false }, { view.contentActionsTitle(), false } };
+    const std::vector<Case> cases { { view.inputTitle(), BuiltInExpressionAgentKind::messagePolish },
+        { view.quickCommandTitle(), std::nullopt }, { view.crossLanguageTitle(), BuiltInExpressionAgentKind::crossLanguage },
+        { view.contentActionsTitle(), BuiltInExpressionAgentKind::smartTranslate } };
     QList<QAbstractButton*> buttons = page.findChildren<QAbstractButton*>(QStringLiteral("home-capability-edit"));
     // The page drawn before the last redraw goes on the next turn.
     buttons.removeIf([&](QAbstractButton* button) { return !button->isVisibleTo(&page); });
@@ -285,29 +286,21 @@ TEST_F(HomePageHost, EachEditButtonNamesItsFeatureAndOpensOnlyWhatExists)
                 button = candidate;
         ASSERT_TRUE(button) << "no button is read as " << name.toStdString();
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
-        EXPECT_EQ(accessible->state().disabled, !expected.opensSettings);
+        EXPECT_EQ(accessible->state().disabled, !expected.opens);
         EXPECT_EQ(accessible->text(QAccessible::Description),
-            expected.opensSettings ? QStringLiteral("Opens Input settings in Settings")
-                                   : QStringLiteral("This feature has no settings in this build yet"));
+            expected.opens ? QStringLiteral("Opens the assistant editor")
+                           : QStringLiteral("This feature has no settings in this build yet"));
         EXPECT_EQ(button->toolTip(), accessible->text(QAccessible::Description));
 
-        root->selectPage(TarvoPage::dashboard);
-        hub.analytics->events.clear();
+        root->setEditingAgent(std::nullopt);
         button->click();
-        press(button);
-        // The accessible press is an animated click, over on a later turn; a disabled button
-        // has none, and the click of the pointer comes first either way.
-        if (expected.opensSettings) {
-            EXPECT_TRUE(testing::waitUntil(
-                [&] { return hub.eventNames().count("home_interaction") == 2; }, "the accessible press's click"));
-            EXPECT_EQ(root->page(), TarvoPage::input);
-            EXPECT_EQ(hub.textParameter(0, "action"), "feature_settings_opened");
-            EXPECT_EQ(hub.textParameter(0, "feature"), "dictation");
+        if (expected.opens) {
+            ASSERT_TRUE(root->editingAgent());
+            EXPECT_EQ(root->editingAgent()->id, built_in_expression_agent_kind::id(*expected.opens));
         } else {
-            EXPECT_EQ(root->page(), TarvoPage::dashboard);
-            EXPECT_TRUE(hub.eventNames().isEmpty());
+            EXPECT_FALSE(root->editingAgent());
         }
-        EXPECT_FALSE(root->editingAgent());
+        EXPECT_EQ(root->page(), TarvoPage::dashboard);
     }
 }
 

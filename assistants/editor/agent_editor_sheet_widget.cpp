@@ -1,0 +1,1066 @@
+#include "assistants/editor/agent_editor_sheet_widget.h"
+
+#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/venkal_modal_chrome_model.h"
+#include "app/design/controls/venkal_modal_header_widget.h"
+#include "app/design/controls/venkal_switch_widget.h"
+#include "app/design/venkal_color_token_set.h"
+#include "app/design/venkal_color_tokens.h"
+#include "app/design/venkal_typography.h"
+#include "app/shell/tarvo_palette.h"
+#include "assistants/editor/agent_multiline_editor.h"
+#include "dictation/hotkeys/hotkey_recorder_widget.h"
+#include "learning/views/dictionary_view_parts.h"
+#include "ui-kit/tracked_text.h"
+#include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
+
+#include <QAbstractButton>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace venkal {
+namespace {
+
+using EditorColour = std::function<QColor()>;
+using AgentEditorSheetModel = AgentEditorModel;
+
+EditorColour editorPalette(QColor TarvoPaletteValues::*field)
+{
+    return [field] { return TarvoPalette::shared().current().*field; };
+}
+
+EditorColour editorToken(QColor VenkalColorTokenSet::*field)
+{
+    return [field] { return VenkalColorTokens::current().*field; };
+}
+
+QColor editorFaded(QColor colour, qreal opacity)
+{
+    colour.setAlphaF(colour.alphaF() * opacity);
+    return colour;
+}
+
+// The first colour of an assistant's accent in the current palette.
+QColor editorAccentColour(ExpressionAgentAccent accent)
+{
+    const bool light = TarvoPalette::folded(TarvoPalette::shared().mode()) == TarvoAppearanceMode::light;
+    switch (accent) {
+    case ExpressionAgentAccent::violet:
+        return light ? QColor(0x6D, 0x4A, 0xFF) : QColor(0x9B, 0x87, 0xFF);
+    case ExpressionAgentAccent::cyan:
+        return light ? QColor(0x08, 0x91, 0xB2) : QColor(0x3C, 0xD0, 0xE8);
+    case ExpressionAgentAccent::blue:
+        return light ? QColor(0x25, 0x63, 0xEB) : QColor(0x6A, 0xA6, 0xFF);
+    case ExpressionAgentAccent::amber:
+        break;
+    }
+    return light ? QColor(0xD9, 0x77, 0x06) : QColor(0xFB, 0xBF, 0x24);
+}
+
+// A rounded rectangle with a fill and a stroke read at paint time, behind its children.
+class AgentEditorSurface : public QWidget {
+public:
+    AgentEditorSurface(EditorColour fill, EditorColour stroke, qreal radius, QWidget* parent = nullptr)
+        : QWidget(parent), m_fill(std::move(fill)), m_stroke(std::move(stroke)), m_radius(radius)
+    {
+        setAttribute(Qt::WA_StyledBackground, false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+        if (m_fill)
+            painter.fillPath(path, m_fill());
+        if (m_stroke) {
+            painter.setPen(QPen(m_stroke(), 1));
+            painter.drawPath(path);
+        }
+    }
+
+private:
+    EditorColour m_fill;
+    EditorColour m_stroke;
+    qreal m_radius;
+};
+
+// One mode tab: the mode's title, underlined in the brand colour while selected.
+class AgentEditorModeTab : public QAbstractButton {
+public:
+    AgentEditorModeTab(const QString& title, bool selected, QWidget* parent)
+        : QAbstractButton(parent), m_selected(selected)
+    {
+        setText(title);
+        setCursor(Qt::PointingHandCursor);
+        setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 13));
+        setAccessibleName(title);
+        setCheckable(true);
+        setChecked(selected);
+    }
+    QSize sizeHint() const override { return { fontMetrics().horizontalAdvance(text()) + 24, 40 }; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const TarvoPaletteValues& palette = TarvoPalette::shared().current();
+        painter.setPen(m_selected ? palette.textPrimary : palette.textSecondary);
+        painter.setFont(font());
+        painter.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignCenter, text());
+        if (m_selected)
+            painter.fillRect(QRectF(12, height() - 1, width() - 24, 2), palette.brand);
+    }
+
+private:
+    bool m_selected;
+};
+
+TrackedTextLabel* editorText(QWidget* parent, const QString& name, const QString& text, VenkalTextStyle style,
+    QColor TarvoPaletteValues::*colour, int maxLines = 0)
+{
+    return dictionary_view::text(parent, name, text, style, colour, maxLines);
+}
+
+QHBoxLayout* editorRow(int spacing)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    return row;
+}
+
+} // namespace
+
+AgentEditorSheetWidget::AgentEditorSheetWidget(
+    std::unique_ptr<AgentEditorModel> model, AgentEditorEmbeddedViews embedded, KeyboardMap* keyboard, QWidget* parent)
+    : QWidget(parent), m_model(std::move(model)), m_embedded(std::move(embedded)), m_keyboard(keyboard)
+{
+    setObjectName(QStringLiteral("agent-editor"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    rebuild();
+    connect(m_model.get(), &AgentEditorModel::structureChanged, this, [this] {
+        // Rebuilt on the next turn: the control that asked (a tab, a switch) is still running.
+        QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+    });
+    connect(m_model.get(), &AgentEditorModel::changed, this, &AgentEditorSheetWidget::refresh);
+}
+
+AgentEditorSheetWidget::~AgentEditorSheetWidget()
+{
+    m_refreshers.clear();
+    m_footerRefreshers.clear();
+}
+
+void AgentEditorSheetWidget::rebuild()
+{
+    m_refreshers.clear();
+    m_footerRefreshers.clear();
+    for (QWidget* old : { m_header, m_body, m_footer }) {
+        if (old) {
+            m_layout->removeWidget(old);
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    m_instructions = nullptr;
+    m_recorder = nullptr;
+    m_header = makeHeader();
+    m_body = makeBody();
+    m_footer = makeFooter();
+    m_layout->addWidget(m_header);
+    m_layout->addWidget(m_body, 1);
+    m_layout->addWidget(m_footer);
+    refresh();
+}
+
+void AgentEditorSheetWidget::refresh()
+{
+    for (const auto& refresher : m_refreshers)
+        refresher();
+    for (const auto& refresher : m_footerRefreshers)
+        refresher();
+    syncDeleteConfirmation();
+}
+
+void AgentEditorSheetWidget::syncDeleteConfirmation()
+{
+    if (m_model->isDeleteConfirmationPresented() && !m_deleteConfirmation) {
+        auto* box = new QMessageBox(QMessageBox::Warning, m_model->deleteConfirmationTitle(),
+            m_model->deleteConfirmationTitle(), QMessageBox::NoButton, this);
+        box->setObjectName(QStringLiteral("agent-editor-delete-confirmation"));
+        box->setInformativeText(m_model->deleteConfirmationMessage());
+        QPushButton* cancel = box->addButton(m_model->cancelTitle(), QMessageBox::RejectRole);
+        cancel->setObjectName(QStringLiteral("delete-cancel"));
+        QPushButton* confirm = box->addButton(m_model->confirmDeleteTitle(), QMessageBox::DestructiveRole);
+        confirm->setObjectName(QStringLiteral("delete-confirm"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        connect(box, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton* clicked) {
+            if (clicked == confirm)
+                m_model->confirmDeletion();
+            else
+                m_model->setDeleteConfirmationPresented(false);
+        });
+        connect(box, &QMessageBox::rejected, this, [this] { m_model->setDeleteConfirmationPresented(false); });
+        m_deleteConfirmation = box;
+        box->open();
+    } else if (!m_model->isDeleteConfirmationPresented() && m_deleteConfirmation) {
+        QMessageBox* box = m_deleteConfirmation;
+        m_deleteConfirmation = nullptr;
+        box->close();
+    }
+}
+
+QColor AgentEditorSheetWidget::heroAccent() const
+{
+    if (m_model->isLightMode())
+        return TarvoPalette::shared().current().brand;
+    return editorAccentColour(m_model->customHeroAccent());
+}
+
+// ---- Regions
+
+QWidget* AgentEditorSheetWidget::makeHeader()
+{
+    return m_model->route() == AgentEditorSheetModel::Route::builtIn ? builtInHeader() : customHeader();
+}
+
+QWidget* AgentEditorSheetWidget::makeBody()
+{
+    if (m_model->usesPinnedCustomBuilderLayout())
+        return pinnedBuilder();
+    QScrollArea* scroll = dictionary_view::scrollArea(this, QStringLiteral("agent-editor-scroll"));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(18);
+    if (m_model->route() == AgentEditorSheetModel::Route::builtIn)
+        addBuiltInContent(column);
+    else
+        addOfficialContent(column);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QWidget* AgentEditorSheetWidget::makeFooter()
+{
+    auto* footer = new AgentEditorSurface(
+        [] { return editorFaded(TarvoPalette::shared().current().sidebar, 0.98); }, nullptr, 0, this);
+    footer->setObjectName(QStringLiteral("agent-editor-footer"));
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(20, 14, 20, 14);
+    row->setSpacing(10);
+    const auto addButton = [&](AgentEditorSheetModel::FooterItem item, const QString& name, const QString& symbol,
+                               VenkalButtonKind kind, std::function<void()> action) {
+        auto* button = new VenkalButtonWidget(VenkalButtonModel { m_model->footerTitle(item), symbol, kind,
+                                                  VenkalButtonSize::small, std::nullopt, std::nullopt, true },
+            footer);
+        button->setObjectName(name);
+        connect(button, &QAbstractButton::clicked, this, std::move(action));
+        row->addWidget(button);
+        m_footerRefreshers.push_back([this, button, item] {
+            const QList<AgentEditorSheetModel::FooterItem> items = m_model->footerItems();
+            button->setVisible(items.contains(item));
+            button->setTitle(m_model->footerTitle(item));
+            button->setEnabled(!m_model->isBusy());
+        });
+    };
+    addButton(AgentEditorSheetModel::FooterItem::restore, QStringLiteral("restore"), QStringLiteral("arrow.counterclockwise"),
+        VenkalButtonKind::gray, [this] { m_model->restoreDefaults(); });
+    addButton(AgentEditorSheetModel::FooterItem::duplicate, QStringLiteral("duplicate"), QStringLiteral("square.on.square"),
+        VenkalButtonKind::gray, [this] { m_model->duplicateCurrentDraft(); });
+    addButton(AgentEditorSheetModel::FooterItem::remove, QStringLiteral("delete"), QStringLiteral("trash"), VenkalButtonKind::gray,
+        [this] { m_model->setDeleteConfirmationPresented(true); });
+    row->addStretch(1);
+    auto* progress = new QProgressBar(footer);
+    progress->setObjectName(QStringLiteral("progress"));
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedSize(48, 6);
+    row->addWidget(progress);
+    m_footerRefreshers.push_back([this, progress] { progress->setVisible(m_model->isBusy()); });
+    addButton(AgentEditorSheetModel::FooterItem::save, QStringLiteral("save"), QStringLiteral("checkmark"), VenkalButtonKind::filled,
+        [this] { m_model->saveCurrentDraft(); });
+    return footer;
+}
+
+// ---- Shared containers
+
+// The rounded container of every panel: a title row (with an optional trailing view) over the
+// content, on the subtle surface.
+namespace {
+QWidget* agentEditorTitledBox(TrackedTextLabel* title, int headerSpacing, QWidget* content, QWidget* trailing)
+{
+    auto* box = new AgentEditorSurface(
+        editorToken(&VenkalColorTokenSet::surfaceSubtle), editorToken(&VenkalColorTokenSet::borderSubtle), 12);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    auto* header = editorRow(headerSpacing);
+    title->setParent(box);
+    header->addWidget(title, 1);
+    if (trailing)
+        header->addWidget(trailing);
+    column->addLayout(header);
+    if (content)
+        column->addWidget(content);
+    return box;
+}
+} // namespace
+
+QWidget* AgentEditorSheetWidget::section(const QString& title, QWidget* content, QWidget* trailing)
+{
+    return agentEditorTitledBox(editorText(nullptr, QStringLiteral("section-title"), title, VenkalTextStyle::agentTitle,
+                                    &TarvoPaletteValues::textPrimary),
+        12, content, trailing);
+}
+
+QWidget* AgentEditorSheetWidget::card(const QString& title, QWidget* content, QWidget* trailing)
+{
+    return agentEditorTitledBox(editorText(nullptr, QStringLiteral("card-title"), title.toUpper(), VenkalTextStyle::chip,
+                                    &TarvoPaletteValues::textSecondary, 1),
+        8, content, trailing);
+}
+
+QWidget* AgentEditorSheetWidget::selectionField(
+    const QString& name, std::function<AgentEditorModel::SelectionField()> field)
+{
+    auto* box = new QWidget;
+    box->setObjectName(name);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    const AgentEditorModel::SelectionField initial = field();
+    TrackedTextLabel* caption = editorText(box, QStringLiteral("caption"), initial.title, VenkalTextStyle::meta,
+        &TarvoPaletteValues::textSecondary);
+    column->addWidget(caption);
+    auto* menuButton = new QToolButton(box);
+    menuButton->setObjectName(QStringLiteral("menu"));
+    menuButton->setPopupMode(QToolButton::InstantPopup);
+    menuButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    menuButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    menuButton->setMinimumHeight(40);
+    menuButton->setFont(VenkalTypography::font(VenkalTextStyle::body));
+    auto* menu = new QMenu(menuButton);
+    menuButton->setMenu(menu);
+    // The rows are made from the model each time the menu opens, so ticks follow the draft.
+    connect(menu, &QMenu::aboutToShow, this, [menu, field] {
+        menu->clear();
+        for (const AgentEditorModel::MenuItem& item : field().items) {
+            QAction* action = menu->addAction(item.title);
+            action->setCheckable(true);
+            action->setChecked(item.isSelected);
+            const std::function<void()> choose = item.choose;
+            QObject::connect(action, &QAction::triggered, menu, [choose] { choose(); });
+        }
+    });
+    column->addWidget(menuButton);
+    m_refreshers.push_back([caption, menuButton, field] {
+        const AgentEditorModel::SelectionField now = field();
+        caption->setText(now.title);
+        menuButton->setText(now.selectedText);
+    });
+    return box;
+}
+
+// ---- Built-in editor
+
+QWidget* AgentEditorSheetWidget::builtInHeader()
+{
+    auto* header = new AgentEditorSurface(editorPalette(&TarvoPaletteValues::panel), nullptr, 0);
+    header->setObjectName(QStringLiteral("built-in-header"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(20, 20, 20, 18);
+    row->setSpacing(14);
+    auto* icon = new dictionary_view::SymbolButton(
+        AgentEditorSheetModel::builtInSymbol(m_model->displayKind()), 20, QFont::Bold, &TarvoPaletteValues::brand, header);
+    icon->setObjectName(QStringLiteral("icon"));
+    icon->setSquare(48, &TarvoPaletteValues::brand, 0.08);
+    icon->setEnabled(false);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    auto* nameRow = editorRow(10);
+    TrackedTextLabel* name = editorText(header, QStringLiteral("name"), QString(), VenkalTextStyle::agentTitle,
+        &TarvoPaletteValues::textPrimary, 1);
+    nameRow->addWidget(name);
+    auto* badge = new dictionary_view::ChipLabel(m_model->defaultBadge(),
+        [] { return editorFaded(TarvoPalette::shared().current().brand, 0.08); }, editorPalette(&TarvoPaletteValues::brand),
+        header);
+    badge->setObjectName(QStringLiteral("badge"));
+    nameRow->addWidget(badge);
+    TrackedTextLabel* keycap = editorText(header, QStringLiteral("keycap"), QString(), VenkalTextStyle::chip,
+        &TarvoPaletteValues::textPrimary, 1);
+    nameRow->addWidget(keycap);
+    nameRow->addStretch(1);
+    texts->addLayout(nameRow);
+    TrackedTextLabel* summary = editorText(header, QStringLiteral("summary"), QString(), VenkalTextStyle::meta,
+        &TarvoPaletteValues::textSecondary, 2);
+    texts->addWidget(summary);
+    row->addLayout(texts, 1);
+    auto* close = new dictionary_view::SymbolButton(
+        QStringLiteral("xmark"), 13, QFont::Bold, &TarvoPaletteValues::textSecondary, header);
+    close->setObjectName(QStringLiteral("close"));
+    close->setSquare(30, &TarvoPaletteValues::neutralFill, 1);
+    close->setToolTip(m_model->closeLabel());
+    close->setAccessibleName(m_model->closeLabel());
+    connect(close, &QAbstractButton::clicked, this, [this] {
+        if (window())
+            window()->close();
+    });
+    row->addWidget(close, 0, Qt::AlignTop);
+    m_refreshers.push_back([this, name, keycap, summary, close] {
+        name->setText(m_model->builtInDisplayName(m_model->displayKind()));
+        keycap->setText(m_model->draft().shortcut.displayString());
+        keycap->setVisible(m_model->hasShortcut());
+        summary->setText(m_model->builtInCapabilitySummary());
+        close->setToolTip(m_model->closeLabel());
+    });
+    return header;
+}
+
+QWidget* AgentEditorSheetWidget::workflowPanel()
+{
+    auto* steps = new QWidget;
+    auto* grid = editorRow(8);
+    steps->setLayout(grid);
+    const QList<AgentEditorSheetModel::WorkflowStep> list = m_model->builtInWorkflowSteps(m_model->displayKind());
+    for (qsizetype index = 0; index < list.size(); ++index) {
+        auto* stepCard = new AgentEditorSurface(
+            editorToken(&VenkalColorTokenSet::surfaceDefault), editorToken(&VenkalColorTokenSet::borderSubtle), 4);
+        stepCard->setObjectName(QStringLiteral("step-%1").arg(index + 1));
+        auto* column = new QVBoxLayout(stepCard);
+        column->setContentsMargins(12, 12, 12, 12);
+        column->setSpacing(8);
+        auto* titleRow = editorRow(8);
+        titleRow->addWidget(editorText(stepCard, QStringLiteral("number"), QString::number(index + 1),
+            VenkalTextStyle::meta, &TarvoPaletteValues::brand, 1));
+        titleRow->addWidget(editorText(stepCard, QStringLiteral("title"), list.at(index).title,
+                                VenkalTextStyle::bodyStrong, &TarvoPaletteValues::textPrimary),
+            1);
+        column->addLayout(titleRow);
+        column->addWidget(editorText(stepCard, QStringLiteral("detail"), list.at(index).detail, VenkalTextStyle::meta,
+            &TarvoPaletteValues::textSecondary));
+        column->addStretch(1);
+        grid->addWidget(stepCard, 1);
+    }
+    QWidget* panel = section(m_model->workflowTitle(), steps);
+    panel->setObjectName(QStringLiteral("workflow-panel"));
+    return panel;
+}
+
+QWidget* AgentEditorSheetWidget::messagePolishPanel()
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* switchRow = editorRow(10);
+    auto* toggle = new VenkalSwitchWidget(content);
+    toggle->setObjectName(QStringLiteral("dictation-enhancement-toggle"));
+    TrackedTextLabel* label = editorText(content, QStringLiteral("enhancement-title"), QString(), VenkalTextStyle::body,
+        &TarvoPaletteValues::textPrimary, 1);
+    switchRow->addWidget(label, 1);
+    switchRow->addWidget(toggle);
+    column->addLayout(switchRow);
+    TrackedTextLabel* mode = editorText(content, QStringLiteral("mode-title"), QString(), VenkalTextStyle::caption,
+        &TarvoPaletteValues::brand);
+    TrackedTextLabel* summary = editorText(content, QStringLiteral("mode-summary"), QString(), VenkalTextStyle::caption,
+        &TarvoPaletteValues::textSecondary);
+    column->addWidget(mode);
+    column->addWidget(summary);
+    connect(toggle, &QAbstractButton::toggled, this, [this](bool on) { m_model->setDictationEnhanced(on); });
+    m_refreshers.push_back([this, toggle, label, mode, summary] {
+        const QSignalBlocker blocker(toggle);
+        toggle->setChecked(m_model->isDictationEnhanced());
+        toggle->setAccessibleName(m_model->dictationSwitchAccessibleName());
+        label->setText(m_model->dictationEnhancementTitle());
+        mode->setText(m_model->dictationModeTitle());
+        summary->setText(m_model->dictationModeSummary());
+    });
+    QWidget* panel = section(m_model->messagePolishTitle(), content);
+    panel->setObjectName(QStringLiteral("message-polish-panel"));
+    return panel;
+}
+
+QWidget* AgentEditorSheetWidget::languageRowPanel(bool crossLanguage)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    if (!crossLanguage)
+        column->addWidget(editorText(content, QStringLiteral("explanation"), m_model->languageAndStyleExplanation(),
+            VenkalTextStyle::meta, &TarvoPaletteValues::textSecondary));
+    // Both fields of the row take the taller one's height.
+    auto* row = editorRow(12);
+    row->addWidget(selectionField(QStringLiteral("target-language"), [this] { return m_model->builtInTargetLanguageField(); }), 1);
+    if (crossLanguage)
+        row->addWidget(selectionField(QStringLiteral("translation-style"), [this] { return m_model->builtInTranslationStyleField(); }), 1);
+    else
+        row->addWidget(selectionField(QStringLiteral("default-output-language"), [this] { return m_model->defaultOutputLanguageField(); }), 1);
+    column->addLayout(row);
+    QWidget* panel = section(crossLanguage ? m_model->crossLanguageTitle() : m_model->languageAndStyleTitle(), content);
+    panel->setObjectName(crossLanguage ? QStringLiteral("cross-language-panel") : QStringLiteral("language-and-style-panel"));
+    return panel;
+}
+
+void AgentEditorSheetWidget::addBuiltInContent(QVBoxLayout* column)
+{
+    column->addWidget(workflowPanel());
+    for (AgentEditorSheetModel::BuiltInPanel panel : m_model->builtInFocusedPanels()) {
+        switch (panel) {
+        case AgentEditorSheetModel::BuiltInPanel::messagePolish:
+            column->addWidget(messagePolishPanel());
+            break;
+        case AgentEditorSheetModel::BuiltInPanel::crossLanguage:
+            column->addWidget(languageRowPanel(true));
+            break;
+        case AgentEditorSheetModel::BuiltInPanel::languageAndStyle:
+            column->addWidget(languageRowPanel(false));
+            break;
+        case AgentEditorSheetModel::BuiltInPanel::learningExtension:
+            if (m_embedded.learningExtensionSettings) {
+                QWidget* view = m_embedded.learningExtensionSettings(
+                    m_model->state(), m_model->learningExtensionTargetLanguage(), nullptr);
+                QWidget* extensions = section(m_model->extensionsTitle(), view);
+                extensions->setObjectName(QStringLiteral("extensions-panel"));
+                column->addWidget(extensions);
+            }
+            break;
+        case AgentEditorSheetModel::BuiltInPanel::contentActions:
+            if (m_embedded.contentActionSettings) {
+                QWidget* view = m_embedded.contentActionSettings(m_model->state(), nullptr);
+                view->setObjectName(QStringLiteral("content-action-settings"));
+                column->addWidget(view);
+            }
+            break;
+        }
+    }
+    column->addWidget(builtInShortcutPanel());
+}
+
+// ---- Shortcut
+
+QWidget* AgentEditorSheetWidget::shortcutControls(std::function<QColor()> accent)
+{
+    auto* group = new QWidget;
+    group->setObjectName(QStringLiteral("shortcut-controls"));
+    auto* row = editorRow(8);
+    group->setLayout(row);
+    TrackedTextLabel* value = editorText(group, QStringLiteral("shortcut-chip"), QString(), VenkalTextStyle::bodyStrong,
+        &TarvoPaletteValues::textSecondary, 1);
+    value->setMinimumSize(58, 32);
+    row->addWidget(value);
+    auto* clear = new dictionary_view::SymbolButton(
+        QStringLiteral("xmark"), 12, QFont::Bold, &TarvoPaletteValues::textSecondary, group);
+    clear->setObjectName(QStringLiteral("clear-shortcut"));
+    clear->setSquare(32, &TarvoPaletteValues::neutralFill, 0.72);
+    clear->setToolTip(m_model->clearShortcutLabel());
+    clear->setAccessibleName(m_model->clearShortcutLabel());
+    connect(clear, &QAbstractButton::clicked, this, [this] { m_model->clearShortcut(); });
+    row->addWidget(clear);
+    HotkeyRecorderViewModel::Inputs inputs;
+    inputs.title = m_model->recorderTitle();
+    AgentEditorModel* model = m_model.get();
+    inputs.hotkey = [model] { return model->draft().shortcut; };
+    inputs.setHotkey = [model](const Hotkey& hotkey) { model->setShortcut(hotkey); };
+    inputs.allowsModifierChord = true;
+    inputs.language = m_model->language();
+    inputs.layoutStyle = HotkeyRecorderViewModel::LayoutStyle::buttonOnly;
+    inputs.prefersActionTitleWhenSet = true;
+    inputs.validationFeedbackProvider = [model](const Hotkey& hotkey) { return model->validationFeedback(hotkey); };
+    inputs.registrationFeedbackProvider = [model](const Hotkey& hotkey) { return model->registrationFeedback(hotkey); };
+    auto* recorder = new HotkeyRecorderWidget(std::move(inputs), m_keyboard, group);
+    recorder->setObjectName(QStringLiteral("shortcut-recorder"));
+    m_recorder = recorder;
+    row->addWidget(recorder);
+    row->addStretch(1);
+    m_refreshers.push_back([this, value, clear, recorder, accent] {
+        value->setText(m_model->shortcutChipText());
+        value->setColour(m_model->hasShortcut() ? accent() : TarvoPalette::shared().current().textSecondary);
+        clear->setVisible(m_model->hasShortcut());
+        recorder->model().setTitle(m_model->recorderTitle());
+        recorder->model().setLanguage(m_model->language());
+    });
+    return group;
+}
+
+QWidget* AgentEditorSheetWidget::builtInShortcutPanel()
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    auto* row = editorRow(14);
+    const EditorColour accent = m_model->currentBuiltInKind() ? editorPalette(&TarvoPaletteValues::brand)
+                                                              : editorPalette(&TarvoPaletteValues::brandDeep);
+    auto* icon = new dictionary_view::SymbolButton(QStringLiteral("keyboard"), 18, QFont::Bold,
+        m_model->currentBuiltInKind() ? &TarvoPaletteValues::brand : &TarvoPaletteValues::brandDeep, content);
+    icon->setSquare(48, m_model->currentBuiltInKind() ? &TarvoPaletteValues::brand : &TarvoPaletteValues::brandDeep, 0.14);
+    icon->setEnabled(false);
+    row->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(5);
+    texts->addWidget(editorText(content, QStringLiteral("dedicated-title"), m_model->dedicatedShortcutTitle(),
+        VenkalTextStyle::cardTitle, &TarvoPaletteValues::textPrimary, 1));
+    texts->addWidget(editorText(content, QStringLiteral("dedicated-detail"), m_model->dedicatedShortcutDetail(),
+        VenkalTextStyle::meta, &TarvoPaletteValues::textSecondary, 1));
+    row->addLayout(texts, 1);
+    row->addWidget(shortcutControls(accent));
+    column->addLayout(row);
+    const QString detail = m_model->shortcutPanelDetail();
+    if (!detail.isEmpty()) {
+        auto* note = new AgentEditorSurface(editorPalette(&TarvoPaletteValues::subtleSurface),
+            [] { return editorFaded(TarvoPalette::shared().outline(), 0.72); }, 12);
+        note->setObjectName(QStringLiteral("shortcut-note"));
+        auto* noteRow = new QHBoxLayout(note);
+        noteRow->setContentsMargins(12, 10, 12, 10);
+        noteRow->addWidget(editorText(note, QStringLiteral("detail"), detail, VenkalTextStyle::meta,
+            &TarvoPaletteValues::textSecondary));
+        column->addWidget(note);
+    }
+    QWidget* panel = section(m_model->shortcutPanelTitle(), content);
+    panel->setObjectName(QStringLiteral("shortcut-panel"));
+    return panel;
+}
+
+QWidget* AgentEditorSheetWidget::customShortcutPanel()
+{
+    TrackedTextLabel* trailing = editorText(nullptr, QStringLiteral("global-hotkey"), m_model->globalHotkeyLabel(),
+        VenkalTextStyle::caption, &TarvoPaletteValues::textTertiary, 1);
+    trailing->setColourSource(editorToken(&VenkalColorTokenSet::textMuted));
+    QWidget* panel = card(m_model->shortcutPanelTitle(), shortcutControls([this] { return heroAccent(); }), trailing);
+    panel->setObjectName(QStringLiteral("custom-shortcut-panel"));
+    return panel;
+}
+
+// ---- Custom builder
+
+QWidget* AgentEditorSheetWidget::customHeader()
+{
+    VenkalModalHeaderModel header { m_model->customEditorHeaderTitle(), m_model->customEditorHeaderSubtitle(),
+        m_model->closeLabel() };
+    auto* holder = new AgentEditorSurface(editorPalette(&TarvoPaletteValues::panel), nullptr, 0);
+    holder->setObjectName(QStringLiteral("custom-header"));
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addWidget(new VenkalModalHeaderWidget(header, [this] {
+        if (window())
+            window()->close();
+    }));
+    return holder;
+}
+
+QWidget* AgentEditorSheetWidget::modeTabs()
+{
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("mode-tabs"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(20, 4, 20, 0);
+    row->setSpacing(4);
+    const auto addGroup = [&](const QList<ExpressionAgentMode>& modes) {
+        for (ExpressionAgentMode mode : modes) {
+            auto* tab = new AgentEditorModeTab(m_model->modeTitle(mode), m_model->draft().mode == mode, bar);
+            tab->setObjectName(QStringLiteral("tab-") + rawValue(mode));
+            connect(tab, &QAbstractButton::clicked, this, [this, mode] { m_model->selectCustomMode(mode); });
+            row->addWidget(tab);
+        }
+    };
+    addGroup(m_model->workflowCustomModes());
+    auto* divider = new AgentEditorSurface(editorToken(&VenkalColorTokenSet::borderSubtle), nullptr, 0, bar);
+    divider->setFixedSize(1, 24);
+    row->addSpacing(12);
+    row->addWidget(divider);
+    row->addSpacing(12);
+    addGroup(m_model->inputFlowCustomModes());
+    row->addStretch(1);
+    return bar;
+}
+
+QWidget* AgentEditorSheetWidget::nameField()
+{
+    auto* frame = new AgentEditorSurface(
+        [] { return TarvoPalette::shared().inputSurface(); }, [] { return TarvoPalette::shared().inputOutline(); }, 4);
+    frame->setObjectName(QStringLiteral("name-field"));
+    frame->setFixedHeight(48);
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(16, 0, 16, 0);
+    QLineEdit* edit = dictionary_view::lineField(frame, QStringLiteral("name"), m_model->draft().name,
+        [this](const QString& name) { m_model->setName(name); }, m_model->namePlaceholder());
+    edit->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 16));
+    edit->setFrame(false);
+    edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    row->addWidget(edit, 1);
+    TrackedTextLabel* counter = editorText(frame, QStringLiteral("name-counter"), QString(), VenkalTextStyle::meta,
+        &TarvoPaletteValues::textSecondary, 1);
+    row->addWidget(counter);
+    m_refreshers.push_back([this, edit, counter] {
+        if (edit->text() != m_model->draft().name)
+            edit->setText(m_model->draft().name);
+        edit->setPlaceholderText(m_model->namePlaceholder());
+        counter->setText(m_model->nameCounter());
+    });
+    return frame;
+}
+
+QWidget* AgentEditorSheetWidget::outputPanel()
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    switch (m_model->customOutputLayout()) {
+    case AgentEditorSheetModel::OutputLayout::translate:
+        column->addWidget(selectionField(QStringLiteral("translate-to"), [this] { return m_model->customTranslateTargetField(); }));
+        column->addWidget(selectionField(QStringLiteral("tone"), [this] { return m_model->customToneField(); }));
+        break;
+    case AgentEditorSheetModel::OutputLayout::defaultOutputOnly:
+        column->addWidget(selectionField(QStringLiteral("default-output-language"), [this] { return m_model->defaultOutputLanguageField(); }));
+        break;
+    case AgentEditorSheetModel::OutputLayout::targetAndDefaultOutput:
+        column->setSpacing(12);
+        column->addWidget(selectionField(QStringLiteral("target-language"), [this] { return m_model->customTranslationTargetLanguageField(); }));
+        column->addWidget(selectionField(QStringLiteral("default-output-language"), [this] { return m_model->defaultOutputLanguageField(); }));
+        break;
+    }
+    QWidget* panel = card(m_model->outputCardTitle(), content);
+    panel->setObjectName(QStringLiteral("output-panel"));
+    return panel;
+}
+
+QWidget* AgentEditorSheetWidget::makeInstructionsField()
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(7);
+    auto* frame = new AgentEditorSurface(
+        [] { return TarvoPalette::shared().inputSurface(); }, [] { return TarvoPalette::shared().inputOutline(); },
+        AgentMultilineEditor::cornerRadius);
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(AgentMultilineEditor::horizontalInset, AgentMultilineEditor::verticalInset,
+        AgentMultilineEditor::horizontalInset, AgentMultilineEditor::verticalInset);
+    auto* editor = new AgentMultilineEditor(frame);
+    editor->setObjectName(QStringLiteral("instructions"));
+    editor->setMaxCharacters(AgentEditorSheetModel::instructionLimit);
+    editor->setBoundText(m_model->draft().instructions);
+    frame->setMinimumHeight(AgentEditorSheetModel::instructionsMinimumHeight);
+    frameLayout->addWidget(editor);
+    m_instructions = editor;
+    connect(editor, &AgentMultilineEditor::edited, this, [this](const QString& text) { m_model->setInstructions(text); });
+    column->addWidget(frame, 1);
+    auto* counterRow = editorRow(10);
+    TrackedTextLabel* message = editorText(content, QStringLiteral("limit-message"), QString(), VenkalTextStyle::meta,
+        &TarvoPaletteValues::warning, 1);
+    TrackedTextLabel* counter = editorText(content, QStringLiteral("instructions-counter"), QString(),
+        VenkalTextStyle::meta, &TarvoPaletteValues::textSecondary, 1);
+    counterRow->addWidget(message);
+    counterRow->addStretch(1);
+    counterRow->addWidget(counter);
+    column->addLayout(counterRow);
+    m_refreshers.push_back([this, editor, message, counter] {
+        editor->setBoundText(m_model->draft().instructions);
+        editor->setPlaceholder(m_model->customInstructionsPlaceholder());
+        const std::optional<QString> limit = m_model->customInstructionsLimitMessage();
+        message->setVisible(limit.has_value());
+        message->setText(limit.value_or(QString()));
+        counter->setText(m_model->instructionsCounter());
+        const TarvoPaletteValues& palette = TarvoPalette::shared().current();
+        const QColor colour = m_model->instructionsLimitLevel() == AgentEditorSheetModel::LimitLevel::over
+            ? palette.danger
+            : (m_model->instructionsLimitLevel() == AgentEditorSheetModel::LimitLevel::reached ? palette.warning : palette.textSecondary);
+        message->setColour(colour);
+        counter->setColour(colour);
+    });
+    return content;
+}
+
+QWidget* AgentEditorSheetWidget::instructionsPanel()
+{
+    if (!m_model->usesAdvancedInstructionsBox()) {
+        auto* example = new QPushButton(m_model->exampleTitle());
+        example->setObjectName(QStringLiteral("example"));
+        example->setFlat(true);
+        example->setCursor(Qt::PointingHandCursor);
+        connect(example, &QPushButton::clicked, this, [this] { m_model->applyExample(); });
+        QWidget* panel = card(m_model->customInstructionsTitle(), makeInstructionsField(), example);
+        panel->setObjectName(QStringLiteral("instructions-panel"));
+        return panel;
+    }
+    auto* box = new AgentEditorSurface(
+        editorToken(&VenkalColorTokenSet::surfaceSubtle), editorToken(&VenkalColorTokenSet::borderSubtle), 12);
+    box->setObjectName(QStringLiteral("custom-translation-advanced-instructions"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    auto* disclosure = new QToolButton(box);
+    disclosure->setObjectName(QStringLiteral("disclosure"));
+    disclosure->setCheckable(true);
+    disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    disclosure->setFont(VenkalTypography::font(VenkalTextStyle::bodyStrong));
+    disclosure->setAutoRaise(true);
+    auto* headerRow = editorRow(8);
+    headerRow->addWidget(disclosure);
+    TrackedTextLabel* badge = editorText(box, QStringLiteral("configured"), QString(), VenkalTextStyle::meta,
+        &TarvoPaletteValues::textSecondary, 1);
+    headerRow->addWidget(badge);
+    headerRow->addStretch(1);
+    column->addLayout(headerRow);
+    auto* content = new QWidget(box);
+    auto* contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 12, 0, 0);
+    contentColumn->setSpacing(12);
+    contentColumn->addWidget(editorText(content, QStringLiteral("hint"), m_model->advancedInstructionsHint(),
+        VenkalTextStyle::meta, &TarvoPaletteValues::textSecondary));
+    contentColumn->addWidget(makeInstructionsField());
+    column->addWidget(content);
+    connect(disclosure, &QToolButton::toggled, this, [this](bool on) { m_model->setTranslationInstructionsExpanded(on); });
+    m_refreshers.push_back([this, disclosure, badge, content] {
+        const QSignalBlocker blocker(disclosure);
+        const bool expanded = m_model->isTranslationInstructionsExpanded();
+        disclosure->setChecked(expanded);
+        disclosure->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+        disclosure->setText(m_model->advancedInstructionsTitle());
+        badge->setText(m_model->advancedInstructionsBadge());
+        badge->setVisible(!m_model->advancedInstructionsBadge().isEmpty());
+        content->setVisible(expanded);
+    });
+    return box;
+}
+
+QWidget* AgentEditorSheetWidget::appsPanel()
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* switchRow = editorRow(10);
+    switchRow->addWidget(dictionary_view::figtreeText(content, QStringLiteral("allow-apps-title"),
+                             m_model->allowAppsTitle(), QFont::Bold, 16, &TarvoPaletteValues::textPrimary, 1),
+        1);
+    auto* toggle = new VenkalSwitchWidget(content);
+    toggle->setObjectName(QStringLiteral("allow-apps"));
+    toggle->setAccessibleName(m_model->allowAppsTitle());
+    switchRow->addWidget(toggle);
+    column->addLayout(switchRow);
+    connect(toggle, &QAbstractButton::toggled, this, [this](bool on) { m_model->setWorkflowAppsEnabled(on); });
+    const QList<AgentEditorSheetModel::WorkflowConnectorChoice> choices = m_model->workflowConnectorChoices();
+    QList<QPair<VoiceWorkflowConnectorKind, QAbstractButton*>> tiles;
+    if (choices.isEmpty()) {
+        column->addWidget(editorText(content, QStringLiteral("no-apps"), m_model->noAppsMessage(), VenkalTextStyle::meta,
+            &TarvoPaletteValues::warning));
+    } else {
+        auto* gridHolder = new QWidget(content);
+        gridHolder->setObjectName(QStringLiteral("app-tiles"));
+        auto* grid = new QGridLayout(gridHolder);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(10);
+        int index = 0;
+        for (const AgentEditorSheetModel::WorkflowConnectorChoice& choice : choices) {
+            auto* tile = new QPushButton(gridHolder);
+            tile->setObjectName(QStringLiteral("app-") + choice.id());
+            tile->setCheckable(true);
+            tile->setMinimumHeight(46);
+            // The connector's name as typed: an ampersand is no mnemonic.
+            tile->setText(QString(choice.title).replace(QLatin1Char('&'), QStringLiteral("&&")));
+            tile->setAccessibleName(choice.title);
+            std::optional<QImage> image;
+            if (choice.resourceName)
+                image = VoiceWorkflowAppIconAsset::image(*choice.resourceName, 24);
+            if (image) {
+                tile->setIcon(QIcon(QPixmap::fromImage(*image)));
+            } else {
+                // The fallback badge: the name's first character.
+                QPixmap badge(24, 24);
+                badge.fill(Qt::transparent);
+                QPainter painter(&badge);
+                painter.setRenderHint(QPainter::Antialiasing);
+                QPainterPath path;
+                path.addRoundedRect(QRectF(0, 0, 24, 24), 4, 4);
+                painter.fillPath(path, TarvoPalette::shared().current().neutralStrongFill);
+                painter.setPen(TarvoPalette::shared().current().textPrimary);
+                painter.setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 12));
+                painter.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, choice.title.left(1));
+                painter.end();
+                tile->setIcon(QIcon(badge));
+                tile->setProperty("fallbackBadge", choice.title.left(1));
+            }
+            tile->setIconSize(QSize(24, 24));
+            const VoiceWorkflowConnectorKind kind = choice.kind;
+            connect(tile, &QPushButton::clicked, this, [this, kind] { m_model->toggleWorkflowConnectorKind(kind); });
+            grid->addWidget(tile, index / 2, index % 2);
+            tiles.append({ kind, tile });
+            ++index;
+        }
+        column->addWidget(gridHolder);
+    }
+    m_refreshers.push_back([this, toggle, tiles] {
+        const QSignalBlocker blocker(toggle);
+        const bool enabled = m_model->draft().workflowAppsEnabled;
+        toggle->setChecked(enabled);
+        const QSet<VoiceWorkflowConnectorKind> selected = m_model->selectedWorkflowConnectorKinds();
+        for (const auto& [kind, tile] : tiles) {
+            const QSignalBlocker tileBlocker(tile);
+            tile->setEnabled(enabled);
+            tile->setChecked(enabled && selected.contains(kind));
+        }
+    });
+    QWidget* panel = card(m_model->appsCardTitle(), content);
+    panel->setObjectName(QStringLiteral("apps-panel"));
+    return panel;
+}
+
+QWidget* AgentEditorSheetWidget::debugPanel()
+{
+    auto* panel = new AgentEditorSurface(editorPalette(&TarvoPaletteValues::panel), [] { return TarvoPalette::shared().outline(); }, 12);
+    panel->setObjectName(QStringLiteral("debug-log-panel"));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+    column->addWidget(editorText(panel, QStringLiteral("debug-title"), m_model->debugTitle(), VenkalTextStyle::sectionTitle,
+        &TarvoPaletteValues::textPrimary));
+    auto* buttons = editorRow(10);
+    buttons->addStretch(1);
+    buttons->addWidget(dictionary_view::button(panel, QStringLiteral("copy"), m_model->text(QStringLiteral("复制"), QStringLiteral("Copy")),
+        VenkalButtonKind::outline, [this] { m_model->copyDebugMessage(); }));
+    buttons->addWidget(dictionary_view::button(panel, QStringLiteral("clear"), m_model->text(QStringLiteral("清除"), QStringLiteral("Clear")),
+        VenkalButtonKind::outline, [this] { m_model->clearDebugMessage(); }));
+    column->addLayout(buttons);
+    auto* message = new QLabel(panel);
+    message->setObjectName(QStringLiteral("debug-message"));
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    message->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 12));
+    message->setContentsMargins(12, 12, 12, 12);
+    column->addWidget(message);
+    m_refreshers.push_back([this, message] {
+        message->setText(m_model->debugMessage());
+        QPalette palette = message->palette();
+        palette.setColor(QPalette::WindowText, TarvoPalette::shared().current().textSecondary);
+        message->setPalette(palette);
+    });
+    return panel;
+}
+
+QWidget* AgentEditorSheetWidget::pinnedBuilder()
+{
+    auto* builder = new QWidget;
+    builder->setObjectName(QStringLiteral("custom-builder"));
+    auto* column = new QVBoxLayout(builder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(modeTabs());
+    QScrollArea* scroll = dictionary_view::scrollArea(builder, QStringLiteral("agent-editor-scroll"));
+    auto* content = new QWidget;
+    auto* grid = new QGridLayout(content);
+    grid->setContentsMargins(24, 20, 24, 24);
+    grid->setHorizontalSpacing(20);
+    grid->setVerticalSpacing(20);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    QWidget* name = card(m_model->nameCardTitle(), nameField());
+    name->setObjectName(QStringLiteral("name-panel"));
+    grid->addWidget(name, 0, 0, Qt::AlignTop);
+    grid->addWidget(customShortcutPanel(), 0, 1, Qt::AlignTop);
+    grid->addWidget(instructionsPanel(), 1, 0, Qt::AlignTop);
+    auto* right = new QWidget;
+    auto* rightColumn = new QVBoxLayout(right);
+    rightColumn->setContentsMargins(0, 0, 0, 0);
+    rightColumn->setSpacing(16);
+    rightColumn->addWidget(outputPanel());
+    if (m_model->showsWorkflowAppsPanel())
+        rightColumn->addWidget(appsPanel());
+    if (m_model->showsDebugPanel())
+        rightColumn->addWidget(debugPanel());
+    grid->addWidget(right, 1, 1, Qt::AlignTop);
+    grid->setRowStretch(2, 1);
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+    return builder;
+}
+
+// ---- Official assistant
+
+QWidget* AgentEditorSheetWidget::identityPanel()
+{
+    auto* panel = new AgentEditorSurface(editorPalette(&TarvoPaletteValues::panel),
+        [this]() -> QColor {
+            if (m_model->isLightMode() || m_model->isCreativeMode())
+                return Qt::transparent;
+            return editorFaded(heroAccent(), 0.2);
+        },
+        12);
+    panel->setObjectName(QStringLiteral("identity-panel"));
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(26, 22, 24, 22);
+    row->setSpacing(24);
+    auto* hero = new dictionary_view::SymbolButton(m_model->draft().symbol, 24, QFont::Bold, &TarvoPaletteValues::textOnAccent, panel);
+    hero->setObjectName(QStringLiteral("hero-icon"));
+    hero->setSquare(56, &TarvoPaletteValues::brand, 1);
+    hero->setEnabled(false);
+    row->addWidget(hero, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(18);
+    column->addWidget(dictionary_view::figtreeText(panel, QStringLiteral("mode-pill"), m_model->modeTitle(m_model->draft().mode),
+        QFont::Bold, 14, &TarvoPaletteValues::textPrimary, 1));
+    auto* nameRow = editorRow(16);
+    auto* label = dictionary_view::figtreeText(panel, QStringLiteral("name-label"), m_model->nameCardTitle() + QStringLiteral(" *"),
+        QFont::Bold, 16, &TarvoPaletteValues::textPrimary, 1);
+    label->setFixedWidth(112);
+    nameRow->addWidget(label);
+    nameRow->addWidget(nameField(), 1);
+    column->addLayout(nameRow);
+    column->addWidget(dictionary_view::figtreeText(panel, QStringLiteral("source-label"), m_model->sourceLabel(), QFont::Bold, 16,
+        &TarvoPaletteValues::textPrimary, 1));
+    auto* modeCard = new AgentEditorSurface(editorPalette(&TarvoPaletteValues::neutralStrongFill), nullptr, 12, panel);
+    modeCard->setObjectName(QStringLiteral("mode-card"));
+    modeCard->setMinimumHeight(62);
+    auto* modeRow = new QHBoxLayout(modeCard);
+    modeRow->setContentsMargins(12, 12, 12, 12);
+    auto* modeIcon = new dictionary_view::SymbolButton(
+        AgentEditorSheetModel::modeCardIcon(m_model->draft().mode), 18, QFont::DemiBold, &TarvoPaletteValues::brand, modeCard);
+    modeIcon->setEnabled(false);
+    modeRow->addWidget(modeIcon);
+    modeRow->addWidget(dictionary_view::figtreeText(modeCard, QStringLiteral("mode-title"), m_model->modeTitle(m_model->draft().mode),
+                           QFont::DemiBold, 15, &TarvoPaletteValues::brand, 1),
+        1);
+    auto* check = new dictionary_view::SymbolButton(
+        QStringLiteral("checkmark.circle.fill"), 18, QFont::DemiBold, &TarvoPaletteValues::brand, modeCard);
+    check->setEnabled(false);
+    modeRow->addWidget(check);
+    column->addWidget(modeCard);
+    row->addLayout(column, 1);
+    return panel;
+}
+
+void AgentEditorSheetWidget::addOfficialContent(QVBoxLayout* column)
+{
+    column->addWidget(identityPanel());
+    column->addWidget(outputPanel());
+    column->addWidget(instructionsPanel());
+    if (m_model->showsDebugPanel())
+        column->addWidget(debugPanel());
+    column->addWidget(customShortcutPanel());
+}
+
+} // namespace venkal

@@ -1,0 +1,599 @@
+#include "account/backend/firebase_authenticated_service_error.h"
+#include "app/account/hub_account_state.h"
+#include "app/errors/caught_error.h"
+#include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/assistants/expression_workspace.h"
+#include "app/hub/hub_panel_state.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/settings/settings_model.h"
+#include "app/shell/runtime_status_model.h"
+#include "app/workflows/voice_workflow_connector_config.h"
+#include "assistants/editor/agent_editor_model.h"
+#include "assistants/editor/agent_editor_sheet_widget.h"
+#include "assistants/editor/agent_multiline_editor.h"
+#include "insertion/writer/internal_editor_insertion_manager.h"
+#include "tests/app/shell/shell_test_hub.h"
+#include "tests/support/test_wait.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QTextCursor>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace venkal {
+namespace {
+
+using Model = AgentEditorModel;
+using Kind = BuiltInExpressionAgentKind;
+using Mode = ExpressionAgentMode;
+
+class AgentEditor : public ::testing::Test {
+protected:
+    std::unique_ptr<Model> open(const ExpressionAgent& agent)
+    {
+        auto model = std::make_unique<Model>(*hub.state, agent, [this] { ++dismissals; });
+        model->appeared();
+        return model;
+    }
+
+    static ExpressionAgent custom(Mode mode, const QString& name = QStringLiteral("Letters"))
+    {
+        ExpressionAgent agent = ExpressionAgent::newCustomDraft();
+        agent.name = name;
+        agent.mode = mode;
+        agent.instructions = QStringLiteral("Write kindly.");
+        return agent;
+    }
+
+    ExpressionAgent builtIn(Kind kind) const
+    {
+        return built_in_expression_agent_kind::defaultAgent(kind, hub.state->settingsModel().value().interfaceLanguage);
+    }
+
+    void setLanguage(InterfaceLanguage language)
+    {
+        AppSettings settings = hub.state->settingsModel().value();
+        settings.interfaceLanguage = language;
+        hub.state->settingsModel().setValue(settings);
+    }
+
+    void setInputPreferences(ExpressionInputLanguage input, TranslationTargetLanguage target)
+    {
+        ExpressionWorkspace workspace = hub.state->userData().workspace();
+        workspace.inputPreferences.inputLanguage = input;
+        workspace.inputPreferences.translationTargetLanguage = target;
+        hub.state->userData().setWorkspace(workspace);
+    }
+
+    void setConnectors(const QList<std::pair<VoiceWorkflowConnectorKind, QString>>& connectors, bool enabled = true)
+    {
+        QList<VoiceWorkflowConnectorConfig> configs;
+        for (const auto& [kind, name] : connectors) {
+            VoiceWorkflowConnectorConfig config;
+            config.id = QUuid::createUuid();
+            config.kind = kind;
+            config.displayName = name;
+            config.isEnabled = enabled;
+            configs << config;
+        }
+        hub.state->panels().setVoiceWorkflowConnectors(configs);
+    }
+
+    std::optional<ExpressionAgent> stored(const QUuid& id) const { return hub.state->expressionAgent(id); }
+
+    testing::ShellTestHub hub;
+    int dismissals = 0;
+};
+
+TEST_F(AgentEditor, RoutesEachKindToItsEditorWithItsSize)
+{
+    ExpressionAgent official = custom(Mode::write);
+    official.origin = ExpressionAgentOrigin::officialMarket;
+    ExpressionAgent officialAgent = custom(Mode::write);
+    officialAgent.origin = ExpressionAgentOrigin::officialAgent;
+    struct Case {
+        const char* name;
+        ExpressionAgent agent;
+        Model::Route route;
+        qreal width;
+        qreal height;
+        QString detail;
+    };
+    const QString detail = QStringLiteral("Optional. This only changes the trigger, not the assistant behavior.");
+    const Case cases[] = {
+        { "AI dictation", builtIn(Kind::messagePolish), Model::Route::builtIn, 780, 640, detail },
+        { "voice commands", builtIn(Kind::voiceWorkflow), Model::Route::builtIn, 780, 720, QString() },
+        { "custom", custom(Mode::write), Model::Route::pinnedBuilder, 860, 760, detail },
+        { "official agent", officialAgent, Model::Route::pinnedBuilder, 860, 760, detail },
+        { "official market", official, Model::Route::officialMarket, 860, 760, detail },
+    };
+    for (const Case& c : cases) {
+        const auto model = open(c.agent);
+        EXPECT_EQ(model->route(), c.route) << c.name;
+        EXPECT_EQ(model->idealWidth(), c.width) << c.name;
+        EXPECT_EQ(model->minimumHeight(), c.height) << c.name;
+        EXPECT_EQ(model->shortcutPanelDetail(), c.detail) << c.name;
+    }
+    EXPECT_EQ(hub.eventNames().count(QStringLiteral("screen_view")), 5);
+}
+
+TEST_F(AgentEditor, OffersReplyOnlyWhileItIsTheModeAndSwitchingModesSetsTheApps)
+{
+    const auto model = open(custom(Mode::reply));
+    EXPECT_EQ(model->availableCustomModes(), (QList<Mode> { Mode::write, Mode::workflow, Mode::polish, Mode::translate, Mode::reply }));
+    EXPECT_EQ(model->inputFlowCustomModes(), (QList<Mode> { Mode::polish, Mode::translate, Mode::reply }));
+    model->selectCustomMode(Mode::workflow);
+    EXPECT_FALSE(model->availableCustomModes().contains(Mode::reply));
+    EXPECT_TRUE(model->draft().workflowAppsEnabled);
+    EXPECT_TRUE(model->showsWorkflowAppsPanel());
+    ExpressionAgent withApps = model->draft();
+    withApps.workflowAllowedConnectorKinds = { VoiceWorkflowConnectorKind::notionAPI };
+    model->setDraft(withApps);
+    model->selectCustomMode(Mode::polish);
+    EXPECT_FALSE(model->draft().workflowAppsEnabled);
+    EXPECT_TRUE(model->draft().workflowAllowedConnectorKinds.isEmpty());
+    EXPECT_FALSE(model->showsWorkflowAppsPanel());
+
+    ExpressionAgent officialAgent = custom(Mode::workflow);
+    officialAgent.origin = ExpressionAgentOrigin::officialAgent;
+    EXPECT_FALSE(open(officialAgent)->showsWorkflowAppsPanel());
+}
+
+TEST_F(AgentEditor, ABuiltInDraftFollowsTheInterfaceLanguageACustomOneIsLeftAlone)
+{
+    const auto dictation = open(builtIn(Kind::messagePolish));
+    const auto mine = open(custom(Mode::write, QStringLiteral("Letters")));
+    const QString englishName = dictation->draft().name;
+    setLanguage(InterfaceLanguage::chinese);
+    EXPECT_NE(dictation->draft().name, englishName);
+    EXPECT_EQ(dictation->builtInDisplayName(Kind::messagePolish), QStringLiteral("语音输入"));
+    EXPECT_EQ(mine->draft().name, QStringLiteral("Letters"));
+    setLanguage(InterfaceLanguage::japanese);
+    EXPECT_EQ(dictation->builtInDisplayName(Kind::smartTranslate), QStringLiteral("AIアクション"));
+    setLanguage(InterfaceLanguage::portuguese);
+    EXPECT_EQ(dictation->builtInDisplayName(Kind::smartTranslate), QStringLiteral("Ações IA"));
+    EXPECT_EQ(dictation->builtInDisplayName(Kind::voiceWorkflow), QStringLiteral("Comandos de voz"));
+}
+
+TEST_F(AgentEditor, BuiltInHeaderSummaryAndPanelsFollowTheKind)
+{
+    const auto dictation = open(builtIn(Kind::messagePolish));
+    EXPECT_EQ(dictation->builtInFocusedPanels(), QList<Model::BuiltInPanel> { Model::BuiltInPanel::messagePolish });
+    dictation->setDictationEnhanced(true);
+    EXPECT_EQ(dictation->draft().dictationMode, DictationMode::enhanced);
+    EXPECT_EQ(dictation->builtInCapabilitySummary(), dictation->dictationModeSummary());
+    EXPECT_EQ(dictation->dictationSwitchAccessibleName(), dictation->dictationEnhancementTitle() + QStringLiteral(": Enhanced"));
+
+    const auto actions = open(builtIn(Kind::smartTranslate));
+    EXPECT_EQ(actions->builtInFocusedPanels(),
+        (QList<Model::BuiltInPanel> { Model::BuiltInPanel::languageAndStyle, Model::BuiltInPanel::contentActions }));
+    EXPECT_EQ(actions->builtInCapabilitySummary(),
+        QStringLiteral("Runs customizable one-step actions on selected, typed, pasted, or imported content."));
+    EXPECT_EQ(actions->followGlobalLanguageLabel(), QStringLiteral("System preset"));
+    EXPECT_EQ(actions->builtInLanguageSettingTitle(), QStringLiteral("Translation target language"));
+
+    ExpressionAgent translation = builtIn(Kind::crossLanguage);
+    translation.summary = QStringLiteral("  \n ");
+    translation.translateStyle.reset();
+    const auto translator = open(translation);
+    // No cached catalog and nothing added: the learning extension is unavailable.
+    EXPECT_EQ(translator->builtInFocusedPanels(), QList<Model::BuiltInPanel> { Model::BuiltInPanel::crossLanguage });
+    EXPECT_EQ(translator->builtInTranslationStyleField().selectedText, QStringLiteral("Colloquial"));
+    translator->builtInTranslationStyleField().items.at(1).choose();
+    EXPECT_EQ(translator->draft().translateStyle, SmartTranslateStyle::colloquial);
+
+    ExpressionAgent unknown = builtIn(Kind::messagePolish);
+    unknown.id = QUuid::createUuid();
+    const auto stray = open(unknown);
+    EXPECT_EQ(stray->displayKind(), Kind::messagePolish);
+    EXPECT_TRUE(stray->builtInFocusedPanels().isEmpty());
+}
+
+TEST_F(AgentEditor, CondensesASummaryToOneLineOfThirtyFourCharacters)
+{
+    struct Case {
+        QString text;
+        int limit;
+        QString expected;
+    };
+    const Case cases[] = {
+        { QStringLiteral("  first line \n\n   second line  "), 34, QStringLiteral("first line second line") },
+        { QString(40, QLatin1Char('a')), 34, QString(33, QLatin1Char('a')) + QChar(0x2026) },
+        { QStringLiteral("abc"), 1, QStringLiteral("a") + QChar(0x2026) },
+        { QStringLiteral(" \n \n "), 34, QString() },
+        { QString(34, QLatin1Char('b')), 34, QString(34, QLatin1Char('b')) },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Model::condensedSingleLine(c.text, c.limit), c.expected) << c.text.toStdString();
+    const auto model = open(custom(Mode::smartProcessing));
+    ExpressionAgent blank = model->draft();
+    blank.instructions = QStringLiteral("   ");
+    setLanguage(InterfaceLanguage::chinese);
+    EXPECT_EQ(model->customSummary(blank), QStringLiteral("按你的要求执行一个明确的Smart Actions。"));
+}
+
+TEST_F(AgentEditor, PreparesEachKindOfDraftForItsSave)
+{
+    setInputPreferences(ExpressionInputLanguage::chinese, TranslationTargetLanguage::english);
+    ExpressionAgent translator = custom(Mode::translate);
+    translator.instructions = QStringLiteral("  Keep names as they are. ");
+    translator.guardrails = QStringLiteral("KEEP NAMES");
+    const ExpressionAgent prepared = open(translator)->preparedDraftForSave();
+    EXPECT_EQ(prepared.translationTargetLanguage, TranslationTargetLanguage::chinese);
+    EXPECT_EQ(prepared.instructions, QStringLiteral("Keep names as they are."));
+    EXPECT_TRUE(prepared.guardrails.isEmpty());
+    EXPECT_EQ(prepared.summary, QStringLiteral("Keep names as they are."));
+    EXPECT_EQ(prepared.accent, ExpressionAgentAccent::blue);
+    EXPECT_EQ(prepared.symbol, QStringLiteral("globe.badge.chevron.backward"));
+
+    ExpressionAgent writer = custom(Mode::write);
+    writer.instructions = QStringLiteral("Plan");
+    writer.guardrails = QStringLiteral("No jargon");
+    const ExpressionAgent merged = open(writer)->preparedDraftForSave();
+    EXPECT_EQ(merged.instructions, QStringLiteral("Plan\n\nNo jargon"));
+    EXPECT_EQ(merged.outputLength, ExpressionOutputLength::detailed);
+
+    ExpressionAgent official = custom(Mode::write, QStringLiteral("  Official  "));
+    official.origin = ExpressionAgentOrigin::officialMarket;
+    official.summary = QStringLiteral(" s ");
+    official.guardrails = QStringLiteral(" g ");
+    official.accent = ExpressionAgentAccent::violet;
+    const ExpressionAgent trimmed = open(official)->preparedDraftForSave();
+    EXPECT_EQ(trimmed.name, QStringLiteral("  Official  "));
+    EXPECT_EQ(trimmed.summary, QStringLiteral("s"));
+    EXPECT_EQ(trimmed.guardrails, QStringLiteral("g"));
+    EXPECT_EQ(trimmed.accent, ExpressionAgentAccent::violet);
+
+    const ExpressionAgent dictation = builtIn(Kind::messagePolish);
+    EXPECT_EQ(open(dictation)->preparedDraftForSave(), open(dictation)->draft());
+}
+
+TEST_F(AgentEditor, FollowGlobalLabelsComeFromTheCatalogTemplates)
+{
+    const auto writer = open(custom(Mode::write));
+    setInputPreferences(ExpressionInputLanguage::japanese, TranslationTargetLanguage::french);
+    EXPECT_TRUE(writer->followGlobalLanguageLabel().startsWith(QStringLiteral("Follow global (current: ")));
+    EXPECT_EQ(writer->visibleTranslationLanguageLabel(), writer->followGlobalLanguageLabel());
+    EXPECT_TRUE(writer->customTranslationTargetLanguageField().items.first().isSelected);
+    setInputPreferences(ExpressionInputLanguage::automatic, TranslationTargetLanguage::french);
+    EXPECT_EQ(writer->followGlobalLanguageLabel(), QStringLiteral("Follow global (auto detect)"));
+    const auto translator = open(custom(Mode::translate));
+    EXPECT_TRUE(translator->followGlobalLanguageLabel().startsWith(QStringLiteral("Follow global (auto falls back to ")));
+    EXPECT_EQ(translator->customTranslationTarget(), TranslationTargetLanguage::french);
+    setInputPreferences(ExpressionInputLanguage::japanese, TranslationTargetLanguage::french);
+    setLanguage(InterfaceLanguage::korean);
+    const QString korean = writer->followGlobalLanguageLabel();
+    EXPECT_FALSE(korean.startsWith(QStringLiteral("Follow global"))) << korean.toStdString();
+    setLanguage(InterfaceLanguage::german);
+    EXPECT_EQ(translator->customTranslateTargetField().title, QStringLiteral("Übersetzen nach"));
+    EXPECT_EQ(translator->customToneField().title, QStringLiteral("Ton"));
+}
+
+TEST_F(AgentEditor, TheConciseToneIsOfferedOnlyWhileTheStyleIsColloquial)
+{
+    ExpressionAgent translator = custom(Mode::translate);
+    translator.translateStyle = SmartTranslateStyle::colloquial;
+    const auto model = open(translator);
+    ASSERT_EQ(model->customTranslationTones().size(), 4);
+    EXPECT_EQ(model->customToneField().selectedText, QStringLiteral("Concise (existing setting)"));
+    model->customToneField().items.at(1).choose();
+    EXPECT_EQ(model->draft().translateStyle, SmartTranslateStyle::internet);
+    EXPECT_EQ(model->customTranslationTones().size(), 3);
+    model->customToneField().items.at(0).choose();
+    EXPECT_EQ(model->draft().translateStyle, std::nullopt);
+}
+
+TEST_F(AgentEditor, CountsInstructionsAgainstTheLimitAndTheExampleReplacesThem)
+{
+    const auto model = open(custom(Mode::write));
+    model->setInstructions(QString(1000, QLatin1Char('x')));
+    EXPECT_EQ(model->instructionsLimitLevel(), Model::LimitLevel::reached);
+    EXPECT_EQ(model->customInstructionsLimitMessage(), QStringLiteral("Reached the 1000-character limit."));
+    model->setInstructions(QString(1001, QLatin1Char('x')));
+    EXPECT_EQ(model->instructionsCounter(), QStringLiteral("1001/1000"));
+    EXPECT_EQ(model->customInstructionsLimitMessage(), QStringLiteral("Over the 1000-character limit. Shorten it before saving."));
+    model->applyExample();
+    EXPECT_EQ(model->draft().instructions, model->customExampleTemplate(Mode::write));
+    EXPECT_EQ(model->customInstructionsLimitMessage(), std::nullopt);
+    // An emoji is one character.
+    model->setInstructions(QStringLiteral("🙂🙂"));
+    EXPECT_EQ(model->instructionsCounter(), QStringLiteral("2/1000"));
+    EXPECT_EQ(Model::mergedCustomInstructions(model->draft()), QStringLiteral("🙂🙂"));
+}
+
+TEST_F(AgentEditor, AppsSelectionMeansAllWhenEmptyAndTheLastTileTurnsTheSwitchOff)
+{
+    setConnectors({ { VoiceWorkflowConnectorKind::gmailAPI, QStringLiteral("Mail") },
+        { VoiceWorkflowConnectorKind::notionAPI, QStringLiteral("work notion") },
+        { VoiceWorkflowConnectorKind::notionAPI, QStringLiteral("Home Notion") },
+        { VoiceWorkflowConnectorKind::appleNotes, QStringLiteral("Notes") } });
+    const auto model = open(custom(Mode::write));
+    model->selectCustomMode(Mode::workflow);
+    const QList<Model::WorkflowConnectorChoice> choices = model->workflowConnectorChoices();
+    ASSERT_EQ(choices.size(), 3);
+    EXPECT_EQ(choices.at(0).kind, VoiceWorkflowConnectorKind::appleNotes);
+    EXPECT_EQ(choices.at(1).title, QStringLiteral("Home Notion"));
+    EXPECT_EQ(choices.at(2).kind, VoiceWorkflowConnectorKind::gmailAPI);
+    EXPECT_EQ(model->selectedWorkflowConnectorKinds().size(), 3);
+
+    model->toggleWorkflowConnectorKind(VoiceWorkflowConnectorKind::notionAPI);
+    EXPECT_EQ(model->draft().workflowAllowedConnectorKinds,
+        (QList<VoiceWorkflowConnectorKind> { VoiceWorkflowConnectorKind::appleNotes, VoiceWorkflowConnectorKind::gmailAPI }));
+    model->toggleWorkflowConnectorKind(VoiceWorkflowConnectorKind::notionAPI);
+    EXPECT_TRUE(model->draft().workflowAllowedConnectorKinds.isEmpty());
+
+    ExpressionAgent stale = model->draft();
+    stale.workflowAllowedConnectorKinds = { VoiceWorkflowConnectorKind::gmailAPI, VoiceWorkflowConnectorKind::todoistAPI };
+    model->setDraft(stale);
+    EXPECT_EQ(model->selectedWorkflowConnectorKinds(), QSet<VoiceWorkflowConnectorKind> { VoiceWorkflowConnectorKind::gmailAPI });
+    model->toggleWorkflowConnectorKind(VoiceWorkflowConnectorKind::appleNotes);
+    EXPECT_EQ(model->draft().workflowAllowedConnectorKinds,
+        (QList<VoiceWorkflowConnectorKind> { VoiceWorkflowConnectorKind::appleNotes, VoiceWorkflowConnectorKind::gmailAPI }));
+    model->toggleWorkflowConnectorKind(VoiceWorkflowConnectorKind::appleNotes);
+    model->toggleWorkflowConnectorKind(VoiceWorkflowConnectorKind::gmailAPI);
+    EXPECT_FALSE(model->draft().workflowAppsEnabled);
+    EXPECT_TRUE(model->draft().workflowAllowedConnectorKinds.isEmpty());
+    // Switched off, tiles do nothing; switched on again, every app is selected.
+    model->toggleWorkflowConnectorKind(VoiceWorkflowConnectorKind::gmailAPI);
+    EXPECT_FALSE(model->draft().workflowAppsEnabled);
+    model->setWorkflowAppsEnabled(true);
+    EXPECT_EQ(model->selectedWorkflowConnectorKinds().size(), 3);
+}
+
+TEST_F(AgentEditor, TheShortcutCheckLeavesTheAssistantItselfOutAndRefusesAnotherOwnersShortcut)
+{
+    const Hotkey optionL { 37, Hotkey::option };
+    ExpressionAgent first = custom(Mode::write, QStringLiteral("First"));
+    first.shortcut = optionL;
+    ASSERT_TRUE(hub.state->upsertExpressionAgent(first));
+    const auto own = open(*stored(first.id));
+    EXPECT_EQ(own->validationFeedback(optionL), std::nullopt);
+    EXPECT_EQ(own->shortcutChipText(), optionL.displayString());
+    EXPECT_EQ(own->recorderTitle(), QStringLiteral("Re-record"));
+    own->clearShortcut();
+    EXPECT_EQ(own->draft().shortcut, Hotkey::off());
+    EXPECT_EQ(own->shortcutChipText(), QStringLiteral("Not set"));
+
+    ExpressionAgent second = custom(Mode::write, QStringLiteral("Second"));
+    const auto other = open(second);
+    const std::optional<HotkeyValidationFeedback> taken = other->validationFeedback(optionL);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->message, QStringLiteral("Already used by First"));
+    // The save refuses with the same check.
+    second.shortcut = optionL;
+    EXPECT_FALSE(hub.state->upsertExpressionAgent(second));
+    EXPECT_EQ(hub.state->runtimeStatus().statusMessage(), taken->message);
+}
+
+TEST_F(AgentEditor, FooterActionsSaveDuplicateRestoreAndDelete)
+{
+    const auto dictation = open(builtIn(Kind::messagePolish));
+    EXPECT_EQ(dictation->footerItems(), (QList<Model::FooterItem> { Model::FooterItem::duplicate, Model::FooterItem::save }));
+    dictation->setDictationEnhanced(!dictation->isDictationEnhanced());
+    EXPECT_EQ(dictation->footerItems().first(), Model::FooterItem::restore);
+    dictation->restoreDefaults();
+    EXPECT_EQ(dictation->footerItems().first(), Model::FooterItem::duplicate);
+
+    const auto nameless = open(custom(Mode::write, QString()));
+    EXPECT_EQ(nameless->footerItems(), (QList<Model::FooterItem> { Model::FooterItem::remove, Model::FooterItem::save }));
+    nameless->saveCurrentDraft();
+    EXPECT_TRUE(nameless->isBusy());
+    EXPECT_TRUE(nameless->footerItems().contains(Model::FooterItem::progress));
+    EXPECT_EQ(nameless->footerTitle(Model::FooterItem::save), QStringLiteral("Saving"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !nameless->isBusy(); }, "the refused save"));
+    EXPECT_EQ(dismissals, 0);
+    EXPECT_EQ(hub.state->runtimeStatus().statusMessage(),
+        QStringLiteral("Add a name and describe what this assistant should do before saving."));
+
+    const ExpressionAgent writer = custom(Mode::write);
+    const auto saving = open(writer);
+    saving->saveCurrentDraft();
+    ASSERT_TRUE(testing::waitUntil([&] { return dismissals == 1; }, "the save"));
+    ASSERT_TRUE(stored(writer.id));
+    EXPECT_EQ(stored(writer.id)->symbol, QStringLiteral("doc.text.fill"));
+
+    const auto removing = open(*stored(writer.id));
+    EXPECT_EQ(removing->deleteConfirmationTitle(), QStringLiteral("Delete writing workflow?"));
+    removing->setDeleteConfirmationPresented(true);
+    removing->confirmDeletion();
+    EXPECT_FALSE(removing->isDeleteConfirmationPresented());
+    ASSERT_TRUE(testing::waitUntil([&] { return dismissals == 2; }, "the removal"));
+    EXPECT_FALSE(stored(writer.id));
+
+    // The built-in instructions are longer than a custom assistant's may be: the copy is
+    // refused and the sheet stays; with the user's shorter edit (unsaved) it is made.
+    const qsizetype before = hub.state->userData().workspace().agents.size();
+    dictation->duplicateCurrentDraft();
+    ASSERT_TRUE(testing::waitUntil([&] { return !dictation->isBusy(); }, "the refused duplicate"));
+    EXPECT_EQ(dismissals, 2);
+    ExpressionAgent edited = dictation->draft();
+    edited.instructions = QStringLiteral("Keep it short.");
+    dictation->setDraft(edited);
+    dictation->duplicateCurrentDraft();
+    ASSERT_TRUE(testing::waitUntil([&] { return dismissals == 3; }, "the duplicate"));
+    EXPECT_EQ(hub.state->userData().workspace().agents.size(), before + 1);
+    EXPECT_EQ(hub.state->userData().workspace().agents.constLast().instructions, QStringLiteral("Keep it short."));
+}
+
+TEST_F(AgentEditor, ASheetClosedWhileItsSaveRunsIsNeverTouchedAndTheSaveStillHappens)
+{
+    const ExpressionAgent writer = custom(Mode::write);
+    auto model = open(writer);
+    model->saveCurrentDraft();
+    model.reset();
+    ASSERT_TRUE(testing::waitUntil([&] { return stored(writer.id).has_value(); }, "the save of a closed sheet"));
+    EXPECT_EQ(dismissals, 0);
+}
+
+TEST_F(AgentEditor, LogsADictationModeChangeOnlyWhenTheAIDictationModeChanged)
+{
+    const ExpressionAgent dictation = builtIn(Kind::messagePolish);
+    ASSERT_TRUE(hub.state->expressionAgent(dictation.id));
+    const auto count = [this] { return hub.eventNames().count(QStringLiteral("dictation_mode_changed")); };
+    auto model = open(*hub.state->expressionAgent(dictation.id));
+    model->setDictationEnhanced(!model->isDictationEnhanced());
+    const DictationMode chosen = model->draft().dictationMode;
+    model->saveCurrentDraft();
+    ASSERT_TRUE(testing::waitUntil([&] { return dismissals == 1; }, "the save"));
+    ASSERT_EQ(count(), 1);
+    const qsizetype index = hub.eventNames().lastIndexOf(QStringLiteral("dictation_mode_changed"));
+    EXPECT_EQ(hub.textParameter(index, QStringLiteral("mode")), rawValue(chosen));
+    EXPECT_EQ(hub.textParameter(index, QStringLiteral("surface")), QStringLiteral("agent_editor"));
+    model = open(*hub.state->expressionAgent(dictation.id));
+    model->saveCurrentDraft();
+    ASSERT_TRUE(testing::waitUntil([&] { return dismissals == 2; }, "the second save"));
+    EXPECT_EQ(count(), 1);
+    model->disappeared();
+    model->disappeared();
+    EXPECT_EQ(hub.eventNames().count(QStringLiteral("modal_closed")), 1);
+}
+
+TEST_F(AgentEditor, TheDebugPanelNeedsBothSwitchesAndAReport)
+{
+    const auto model = open(custom(Mode::write));
+    hub.state->account().setFirebaseAgentDebugMessage(QStringLiteral("\n\n"));
+    qputenv("VENKAL_INTERNAL_TEST_MODE", "1");
+    qunsetenv("VENKAL_INTERNAL_TEST_UI_VISIBLE");
+    EXPECT_FALSE(model->showsDebugPanel());
+    qputenv("VENKAL_INTERNAL_TEST_UI_VISIBLE", "1");
+    EXPECT_TRUE(model->showsDebugPanel());
+    model->clearDebugMessage();
+    EXPECT_FALSE(model->showsDebugPanel());
+    qunsetenv("VENKAL_INTERNAL_TEST_MODE");
+    qunsetenv("VENKAL_INTERNAL_TEST_UI_VISIBLE");
+}
+
+TEST_F(AgentEditor, AFailedBackendRequestIsReportedForTheDebugLogOnlyInInternalTestMode)
+{
+    const CaughtError failure(FirebaseAuthenticatedServiceError::serverError(
+        FirebaseAuthenticatedServiceKind::agentUpdate, 502, QStringLiteral("upstream unavailable"), std::nullopt));
+    const QHash<QString, QString> context { { QStringLiteral("save_mode"), QStringLiteral("update") },
+        { QStringLiteral("agent_id"), QStringLiteral("7d1c") } };
+    hub.state->recordFirebaseAgentDebugMessage(failure, QStringLiteral("sync_custom_agent"), context);
+    EXPECT_TRUE(hub.state->account().firebaseAgentDebugMessage().isEmpty());
+    qputenv("VENKAL_INTERNAL_TEST_MODE", "1");
+    hub.state->recordFirebaseAgentDebugMessage(failure, QStringLiteral("sync_custom_agent"), context);
+    qunsetenv("VENKAL_INTERNAL_TEST_MODE");
+    const QString report = hub.state->account().firebaseAgentDebugMessage();
+    EXPECT_TRUE(report.startsWith(QStringLiteral("localized_message: "))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("\nhttp_status: 502\n"))) << report.toStdString();
+    EXPECT_TRUE(report.endsWith(QStringLiteral("\ncontext:\nagent_id: 7d1c\nsave_mode: update"))) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("sync_custom_agent")));
+}
+
+// ---- The multi-line field
+
+TEST(AgentMultilineField, ClipsEveryInsertionToTheRoomLeftAndAllowsDeletions)
+{
+    AgentMultilineEditor field;
+    field.setMaxCharacters(1000);
+    QString edited;
+    QObject::connect(&field, &AgentMultilineEditor::edited, [&](const QString& text) { edited = text; });
+    field.setBoundText(QString(980, QLatin1Char('a')));
+    QTextCursor cursor = field.textCursor();
+    cursor.movePosition(QTextCursor::End);
+    field.setTextCursor(cursor);
+    field.insertPlainText(QString(50, QLatin1Char('b')));
+    EXPECT_EQ(field.toPlainText(), QString(980, QLatin1Char('a')) + QString(20, QLatin1Char('b')));
+    EXPECT_EQ(field.textCursor().position(), 1000);
+    EXPECT_EQ(edited, field.toPlainText());
+    // Full: typing inserts nothing; a deletion goes through.
+    field.insertPlainText(QStringLiteral("c"));
+    EXPECT_EQ(field.toPlainText().size(), 1000);
+    field.textCursor().deletePreviousChar();
+    EXPECT_EQ(field.toPlainText().size(), 999);
+    // Emoji count once; the caret is placed in UTF-16 units.
+    field.insertPlainText(QStringLiteral("🙂🙂"));
+    EXPECT_TRUE(field.toPlainText().endsWith(QStringLiteral("b🙂")));
+    EXPECT_EQ(field.textCursor().position(), 1001);
+    // Over the limit from outside: shown whole, deletions allowed, insertions refused.
+    field.setBoundText(QString(1001, QLatin1Char('d')));
+    field.moveCursor(QTextCursor::End);
+    field.insertPlainText(QStringLiteral("e"));
+    EXPECT_EQ(field.toPlainText(), QString(1001, QLatin1Char('d')));
+    field.textCursor().deletePreviousChar();
+    EXPECT_EQ(field.toPlainText().size(), 1000);
+    // A paste over a selection takes at most the selection's room.
+    cursor = field.textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(10, QTextCursor::KeepAnchor);
+    field.setTextCursor(cursor);
+    field.insertPlainText(QString(30, QLatin1Char('f')));
+    EXPECT_EQ(field.toPlainText().left(11), QString(10, QLatin1Char('f')) + QLatin1Char('d'));
+    EXPECT_EQ(field.toPlainText().size(), 1000);
+    field.setBoundText(QStringLiteral(" \n "));
+    EXPECT_TRUE(field.showsPlaceholder());
+}
+
+TEST(AgentMultilineField, ADictationResultIsClippedAndReportedAsNotInserted)
+{
+    InternalEditorInsertionManager& manager = InternalEditorInsertionManager::shared();
+    manager.resetForTesting();
+    manager.applicationIsActive = [] { return true; };
+    QWidget window;
+    auto* field = new AgentMultilineEditor(&window);
+    field->setMaxCharacters(10);
+    window.show();
+    field->setBoundText(QStringLiteral("12345678"));
+    field->moveCursor(QTextCursor::End);
+    manager.activate(field);
+    const std::optional<InternalEditorContextSnapshot> snapshot = manager.captureActiveContext();
+    ASSERT_TRUE(snapshot);
+    EXPECT_FALSE(manager.insert(QStringLiteral("abcdef"), *snapshot));
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("12345678ab"));
+    field->setBoundText(QStringLiteral("12"));
+    field->moveCursor(QTextCursor::End);
+    const std::optional<InternalEditorContextSnapshot> roomy = manager.captureActiveContext();
+    ASSERT_TRUE(roomy);
+    EXPECT_TRUE(manager.insert(QStringLiteral("abc"), *roomy));
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("12abc"));
+    manager.applicationIsActive = {};
+    manager.resetForTesting();
+}
+
+// ---- The sheet
+
+TEST_F(AgentEditor, TheSheetBuildsEveryRouteAndRebuildsWhenTheModeChanges)
+{
+    for (Kind kind : built_in_expression_agent_kind::allCases) {
+        AgentEditorSheetWidget sheet(open(builtIn(kind)), {});
+        EXPECT_TRUE(sheet.findChild<QWidget*>(QStringLiteral("workflow-panel"))) << int(kind);
+        EXPECT_TRUE(sheet.findChild<QWidget*>(QStringLiteral("shortcut-panel"))) << int(kind);
+        EXPECT_EQ(bool(sheet.findChild<QWidget*>(QStringLiteral("shortcut-note"))), kind != Kind::voiceWorkflow);
+    }
+    setConnectors({ { VoiceWorkflowConnectorKind::todoistAPI, QStringLiteral("Todoist") } });
+    AgentEditorSheetWidget sheet(open(custom(Mode::write)), {});
+    EXPECT_FALSE(sheet.findChild<QWidget*>(QStringLiteral("apps-panel")));
+    auto* tab = sheet.findChild<QAbstractButton*>(QStringLiteral("tab-workflow"));
+    ASSERT_TRUE(tab);
+    tab->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return sheet.findChild<QWidget*>(QStringLiteral("apps-panel")) != nullptr; },
+        "the Apps card"));
+    ASSERT_TRUE(sheet.instructionsField());
+    sheet.instructionsField()->setBoundText(QString());
+    sheet.instructionsField()->insertPlainText(QStringLiteral("Plan my day"));
+    EXPECT_EQ(sheet.model().draft().instructions, QStringLiteral("Plan my day"));
+    EXPECT_EQ(sheet.model().instructionsCounter(), QStringLiteral("11/1000"));
+
+    // A language change retitles every card.
+    setLanguage(InterfaceLanguage::chinese);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            auto* tab = sheet.findChild<QAbstractButton*>(QStringLiteral("tab-workflow"));
+            return tab && tab->text() == QStringLiteral("语音指令");
+        },
+        "the tabs in Chinese"));
+
+    ExpressionAgent official = custom(Mode::write);
+    official.origin = ExpressionAgentOrigin::officialMarket;
+    AgentEditorSheetWidget market(open(official), {});
+    EXPECT_TRUE(market.findChild<QWidget*>(QStringLiteral("identity-panel")));
+    EXPECT_FALSE(market.findChild<QWidget*>(QStringLiteral("mode-tabs")));
+}
+
+} // namespace
+} // namespace venkal

@@ -59,6 +59,7 @@
 #include "diagnostics/telemetry/diagnostics_service.h"
 #include "assistants/common-texts/common_text_manager_sheet_widget.h"
 #include "assistants/editor/agent_editor_sheet.h"
+#include "content-action-flows/settings/content_action_settings_card.h"
 #include "assistants/common-texts/common_text_palette_window.h"
 #include "learning/views/correction_learning_views.h"
 #include "learning/views/dictionary_sheets.h"
@@ -487,7 +488,10 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     m_sheets.homeActivityDetail = home_activity_detail_sheet::maker();
     m_sheets.dashboardPage = home_page_host::pageMaker();
     m_sheets.commonTextManager = common_text_manager_sheet::maker();
-    m_sheets.agentEditor = agent_editor_sheet::maker(AgentEditorEmbeddedViews {});
+    // The Smart Actions editor embeds the content-action card; the learning extension's settings
+    // view is not part of this build, so the Voice Translation editor shows no Extensions panel.
+    m_sheets.agentEditor
+        = agent_editor_sheet::maker(AgentEditorEmbeddedViews { content_action_settings_card::maker(*smartActionsFlow), {} });
     VenkalTypography::registerThemeFonts();
     StartupTrace::mark("theme fonts registered");
     SelectedTextReader::logSelfSelection([] { return QStringLiteral("diagnostics enabled"); });

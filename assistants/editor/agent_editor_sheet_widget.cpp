@@ -5,6 +5,7 @@
 #include "app/design/controls/venkal_modal_chrome_model.h"
 #include "app/design/controls/venkal_modal_header_widget.h"
 #include "app/design/controls/venkal_switch_widget.h"
+#include "app/design/expression_agent_accent_colors.h"
 #include "app/design/venkal_color_token_set.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
@@ -54,21 +55,7 @@ QColor editorFaded(QColor colour, qreal opacity)
 }
 
 // The first colour of an assistant's accent in the current palette.
-QColor editorAccentColour(ExpressionAgentAccent accent)
-{
-    const bool light = TarvoPalette::folded(TarvoPalette::shared().mode()) == TarvoAppearanceMode::light;
-    switch (accent) {
-    case ExpressionAgentAccent::violet:
-        return light ? QColor(0x6D, 0x4A, 0xFF) : QColor(0x9B, 0x87, 0xFF);
-    case ExpressionAgentAccent::cyan:
-        return light ? QColor(0x08, 0x91, 0xB2) : QColor(0x3C, 0xD0, 0xE8);
-    case ExpressionAgentAccent::blue:
-        return light ? QColor(0x25, 0x63, 0xEB) : QColor(0x6A, 0xA6, 0xFF);
-    case ExpressionAgentAccent::amber:
-        break;
-    }
-    return light ? QColor(0xD9, 0x77, 0x06) : QColor(0xFB, 0xBF, 0x24);
-}
+QColor editorAccentColour(ExpressionAgentAccent accent) { return expression_agent_accent::colors(accent)[0]; }
 
 // A rounded rectangle with a fill and a stroke read at paint time, behind its children.
 class AgentEditorSurface : public QWidget {

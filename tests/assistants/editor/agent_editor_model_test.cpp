@@ -8,7 +8,10 @@
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
 #include "app/workflows/voice_workflow_connector_config.h"
+#include "app/shell/root/tarvo_root_view_model.h"
+#include "app/shell/root/tarvo_root_view_widget.h"
 #include "assistants/editor/agent_editor_model.h"
+#include "assistants/editor/agent_editor_sheet.h"
 #include "assistants/editor/agent_editor_sheet_widget.h"
 #include "assistants/editor/agent_multiline_editor.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
@@ -16,6 +19,7 @@
 #include "tests/support/test_wait.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QApplication>
 #include <QTest>
 #include <QTextCursor>
@@ -559,8 +563,13 @@ TEST(AgentMultilineField, ADictationResultIsClippedAndReportedAsNotInserted)
 
 TEST_F(AgentEditor, TheSheetBuildsEveryRouteAndRebuildsWhenTheModeChanges)
 {
+    // The content-action list comes from the program's maker, in the Smart Actions editor only.
+    AgentEditorEmbeddedViews embedded;
+    embedded.contentActionSettings = [](AppState&, QWidget* parent) { return new QWidget(parent); };
     for (Kind kind : built_in_expression_agent_kind::allCases) {
-        AgentEditorSheetWidget sheet(open(builtIn(kind)), {});
+        AgentEditorSheetWidget sheet(open(builtIn(kind)), embedded);
+        EXPECT_EQ(bool(sheet.findChild<QWidget*>(QStringLiteral("content-action-settings"))), kind == Kind::smartTranslate);
+        EXPECT_FALSE(sheet.findChild<QWidget*>(QStringLiteral("extensions-panel")));
         EXPECT_TRUE(sheet.findChild<QWidget*>(QStringLiteral("workflow-panel"))) << int(kind);
         EXPECT_TRUE(sheet.findChild<QWidget*>(QStringLiteral("shortcut-panel"))) << int(kind);
         EXPECT_EQ(bool(sheet.findChild<QWidget*>(QStringLiteral("shortcut-note"))), kind != Kind::voiceWorkflow);
@@ -593,6 +602,32 @@ TEST_F(AgentEditor, TheSheetBuildsEveryRouteAndRebuildsWhenTheModeChanges)
     AgentEditorSheetWidget market(open(official), {});
     EXPECT_TRUE(market.findChild<QWidget*>(QStringLiteral("identity-panel")));
     EXPECT_FALSE(market.findChild<QWidget*>(QStringLiteral("mode-tabs")));
+}
+
+// The main window presents the editor for the assistant being edited, makes it afresh for
+// another one, and its close ends the editing.
+TEST_F(AgentEditor, TheMainWindowPresentsTheEditorWhileAnAssistantIsEdited)
+{
+    TarvoRootViewModel root(*hub.state);
+    TarvoRootViewWidget view(root);
+    TarvoSheetFactories sheets;
+    sheets.agentEditor = agent_editor_sheet::maker({});
+    view.setSheetFactories(std::move(sheets));
+    view.resize(1120, 760);
+    view.show();
+    root.openBuiltInAgentEditor(Kind::messagePolish);
+    ASSERT_TRUE(testing::waitUntil([&] { return root.agentEditorSheet() != nullptr; }, "the editor sheet"));
+    QPointer<QObject> first = root.agentEditorSheet();
+    EXPECT_EQ(qobject_cast<QWidget*>(first.data())->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(hub.eventNames().count(QStringLiteral("modal_opened")), 1);
+
+    root.openAgentEditor(custom(Mode::write));
+    ASSERT_TRUE(testing::waitUntil([&] { return first.isNull() && root.agentEditorSheet() != nullptr; }, "a fresh editor"));
+    auto* sheet = qobject_cast<QWidget*>(root.agentEditorSheet());
+    ASSERT_TRUE(sheet->findChild<QWidget*>(QStringLiteral("custom-builder")));
+    sheet->close();
+    ASSERT_TRUE(testing::waitUntil([&] { return !root.editingAgent().has_value(); }, "the editing ended"));
+    EXPECT_EQ(hub.eventNames().count(QStringLiteral("modal_closed")), 2);
 }
 
 } // namespace

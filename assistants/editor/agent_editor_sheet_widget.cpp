@@ -124,6 +124,16 @@ TrackedTextLabel* editorText(QWidget* parent, const QString& name, const QString
     return dictionary_view::text(parent, name, text, style, colour, maxLines);
 }
 
+// A bare widget (`content`) holding a column of `spacing`, for the content of a panel.
+QVBoxLayout* editorColumn(QWidget*& content, int spacing)
+{
+    content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return column;
+}
+
 QHBoxLayout* editorRow(int spacing)
 {
     auto* row = new QHBoxLayout;
@@ -456,10 +466,8 @@ QWidget* AgentEditorSheetWidget::workflowPanel()
 
 QWidget* AgentEditorSheetWidget::messagePolishPanel()
 {
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    QWidget* content = nullptr;
+    QVBoxLayout* column = editorColumn(content, 12);
     auto* switchRow = editorRow(10);
     auto* toggle = new VenkalSwitchWidget(content);
     toggle->setObjectName(QStringLiteral("dictation-enhancement-toggle"));
@@ -490,10 +498,8 @@ QWidget* AgentEditorSheetWidget::messagePolishPanel()
 
 QWidget* AgentEditorSheetWidget::languageRowPanel(bool crossLanguage)
 {
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    QWidget* content = nullptr;
+    QVBoxLayout* column = editorColumn(content, 12);
     if (!crossLanguage)
         column->addWidget(editorText(content, QStringLiteral("explanation"), m_model->languageAndStyleExplanation(),
             VenkalTextStyle::meta, &TarvoPaletteValues::textSecondary));
@@ -593,10 +599,8 @@ QWidget* AgentEditorSheetWidget::shortcutControls(std::function<QColor()> accent
 
 QWidget* AgentEditorSheetWidget::builtInShortcutPanel()
 {
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    QWidget* content = nullptr;
+    QVBoxLayout* column = editorColumn(content, 14);
     auto* row = editorRow(14);
     const EditorColour accent = m_model->currentBuiltInKind() ? editorPalette(&TarvoPaletteValues::brand)
                                                               : editorPalette(&TarvoPaletteValues::brandDeep);
@@ -711,10 +715,8 @@ QWidget* AgentEditorSheetWidget::nameField()
 
 QWidget* AgentEditorSheetWidget::outputPanel()
 {
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    QWidget* content = nullptr;
+    QVBoxLayout* column = editorColumn(content, 16);
     switch (m_model->customOutputLayout()) {
     case AgentEditorSheetModel::OutputLayout::translate:
         column->addWidget(selectionField(QStringLiteral("translate-to"), [this] { return m_model->customTranslateTargetField(); }));
@@ -736,10 +738,8 @@ QWidget* AgentEditorSheetWidget::outputPanel()
 
 QWidget* AgentEditorSheetWidget::makeInstructionsField()
 {
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(7);
+    QWidget* content = nullptr;
+    QVBoxLayout* column = editorColumn(content, 7);
     auto* frame = new AgentEditorSurface(
         [] { return TarvoPalette::shared().inputSurface(); }, [] { return TarvoPalette::shared().inputOutline(); },
         AgentMultilineEditor::cornerRadius);
@@ -836,10 +836,8 @@ QWidget* AgentEditorSheetWidget::instructionsPanel()
 
 QWidget* AgentEditorSheetWidget::appsPanel()
 {
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    QWidget* content = nullptr;
+    QVBoxLayout* column = editorColumn(content, 12);
     auto* switchRow = editorRow(10);
     switchRow->addWidget(dictionary_view::figtreeText(content, QStringLiteral("allow-apps-title"),
                              m_model->allowAppsTitle(), QFont::Bold, 16, &TarvoPaletteValues::textPrimary, 1),

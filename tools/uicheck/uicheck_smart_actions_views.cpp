@@ -385,6 +385,14 @@ const std::map<QString, Builder>& samples()
                 return smartActions(result(l, QStringLiteral("季度数据已出：收入增长 12%，成本持平。"),
                     SmartProcessingAction::translate));
             } },
+        // The text answer of a spoken instruction the planner found nothing to write for.
+        { QStringLiteral("smart-actions-result-command"),
+            [](InterfaceLanguage l) {
+                Presentation p = result(l, QStringLiteral("The review moved to Friday at 10:00; bring the quarter's numbers."),
+                    SmartProcessingAction::voiceCommand);
+                p.resultSubtitle.reset();
+                return smartActions(p);
+            } },
         { QStringLiteral("smart-actions-result-long"),
             [](InterfaceLanguage l) { return smartActions(result(l, longSummary, SmartProcessingAction::summarize)); } },
         { QStringLiteral("smart-actions-result-expanded"),

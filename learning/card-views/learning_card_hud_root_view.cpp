@@ -131,6 +131,22 @@ protected:
     }
 };
 
+// The card's scroll view: no background of its own and the thin overlay bar. See-through by
+// its widgets' own attributes rather than a style sheet, which would restyle every widget of
+// the card through the style-sheet engine each time a card is built.
+QScrollArea* cardScrollArea(QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("learning-card-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    dictionary_view::paintScrollBar(*scroll);
+    return scroll;
+}
+
 } // namespace
 
 LearningCardHUDRootView::LearningCardHUDRootView(
@@ -236,9 +252,11 @@ void LearningCardHUDRootView::rebuild()
         hooks.setSelection = [model](std::optional<int> point) { model->setSelectedPoint(point); };
         hooks.onResize = [this] { runAction(m_actions.onContentResize); };
         hooks.report = m_actions.onReading;
-        m_scroll = dictionary_view::scrollArea(content, QStringLiteral("learning-card-scroll"));
+        m_scroll = cardScrollArea(content);
         m_card = learning_card_views::makeCardView(inputs, hooks, nullptr, m_speech);
         m_scroll->setWidget(m_card);
+        // The scroll view makes what it holds fill its background: the card is see-through.
+        m_card->setAutoFillBackground(false);
         column->addWidget(m_scroll, 1);
     }
     if (!m_model.isPendingEntry() || m_model.showsNavigation())

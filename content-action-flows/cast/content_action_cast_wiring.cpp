@@ -116,6 +116,9 @@ ContentActionCastWiring::ContentActionCastWiring(AppState& hub, MakePanel makePa
     parts.ledger = hub.castEffectLedger();
     parts.makeHUD = std::move(makePanel);
     parts.service = hub.firebaseCastPlanningService();
+    parts.localAppDisplayName = [alive](const std::optional<QString>& identifier) -> std::optional<QString> {
+        return alive ? alive->voiceCommandPreviewLocalAppDisplayName(identifier) : std::nullopt;
+    };
     parts.plan = [alive](PreviewEndpointPayload payload, QString idToken, CancellationToken task) {
         return castPlanRequest(alive, std::move(payload), std::move(idToken), std::move(task));
     };

@@ -358,6 +358,7 @@ void CastCoordinator::makeStore()
     m_store->setService(m_parts.service);
     if (m_parts.token)
         m_store->setIDTokenProvider(m_parts.token);
+    m_store->setLocalAppDisplayName(m_parts.localAppDisplayName);
     QPointer<CastCoordinator> self(this);
     m_store->setCorrectionContextProvider([self] { return correctionContext(self); });
     // The store's four busy flags together: whenever none is up, a recorded yield may go on.

@@ -120,6 +120,8 @@ public:
         std::shared_ptr<VoiceCommandPreviewTargetPreferenceRecording> targets;
         VoiceCommandExecutionCoordinator::ReadBackOffered readBackOffered;
         VoiceCommandPreviewStore::IDTokenProvider token;
+        // The user's own names of saved connections, for the cast panel's cards.
+        VoiceCommandPreviewStore::LocalAppDisplayName localAppDisplayName;
         std::function<void(const VoiceCommandPreviewOutcome& outcome)> onRecovery;
         std::function<void()> changed;
         std::function<void(const QString& event, const AnalyticsParameters& parameters)> analytics;

@@ -163,6 +163,9 @@ struct CastRig {
             co_return CastCapabilities { {}, { { "vault-1", "Vault" } }, {} };
         };
         parts.token = []() -> QCoro::Task<VoiceCommandPreviewStore::IDTokenResult> { co_return QStringLiteral("token"); };
+        parts.localAppDisplayName = [](const std::optional<QString>& instance) -> std::optional<QString> {
+            return instance == QStringLiteral("inst-1") ? std::optional<QString>(QStringLiteral("Garden vault")) : std::nullopt;
+        };
         parts.dispatch = [this](VoiceCommandConfirmedOutcome outcome, QString, CastCoordinator::FormattingContext,
                              CastCoordinator::AuthorizeWrite authorize, CancellationToken) { return write(std::move(outcome), std::move(authorize)); };
         parts.changed = [this] { ++changes; };
@@ -311,6 +314,9 @@ TEST(CastCoordinator, PlanningSendsTheCastRequestAndShowsThePreviewOnce)
     EXPECT_EQ(rig.eventNames("content_action_cast_preview", "phase"), QStringList { "shown" });
     EXPECT_EQ(rig.planningShown, (QList<bool> { true, false })) << "the progress shown, then hidden";
     EXPECT_TRUE(rig.cast->store()->plan());
+    // The cast's cards name a connection as the user named it.
+    EXPECT_EQ(rig.cast->store()->localAppDisplayName(QStringLiteral("inst-1")), std::optional<QString>(QStringLiteral("Garden vault")));
+    EXPECT_EQ(rig.cast->store()->localAppDisplayName(QStringLiteral("inst-2")), std::nullopt);
     EXPECT_FALSE(rig.cast->canResume()) << "a preview is shown";
     EXPECT_FALSE(rig.cast->isPlanning());
     EXPECT_TRUE(rig.failures.isEmpty());

@@ -51,3 +51,23 @@ foreach(size 16 24 32 48 64 128 256 512)
     DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"
     RENAME "${VENKAL_BUNDLE_IDENTIFIER}.png")
 endforeach()
+
+# The same layout as a list, relative to the prefix, for the voice lab's installer preview: a
+# folder entry ends in "/". A test installs into a temporary prefix and compares the list with
+# install_manifest.txt, so a change above that forgets this list fails it.
+set(venkal_install_layout
+  "${CMAKE_INSTALL_BINDIR}/Venkal"
+  "${CMAKE_INSTALL_BINDIR}/VenkalClipboardReader"
+  "lib/venkal/$<TARGET_FILE_NAME:venkal_content_readers>"
+  "lib/venkal/$<TARGET_FILE_NAME:venkal_desktop_stores>")
+foreach(folder AppIcon BrandMarks DesignAssets Fonts ProfileAvatars Symbols VoiceLab VoiceWorkflowAppIcons)
+  list(APPEND venkal_install_layout "${CMAKE_INSTALL_DATADIR}/venkal/${folder}/")
+endforeach()
+list(APPEND venkal_install_layout
+  "${CMAKE_INSTALL_DATADIR}/venkal/OfficialAgentCatalog.json"
+  "${CMAKE_INSTALL_DATADIR}/applications/${VENKAL_BUNDLE_IDENTIFIER}.desktop")
+foreach(size 16 24 32 48 64 128 256 512)
+  list(APPEND venkal_install_layout "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps/${VENKAL_BUNDLE_IDENTIFIER}.png")
+endforeach()
+list(JOIN venkal_install_layout "|" venkal_install_layout_text)
+target_compile_definitions(venkal_voice_lab PRIVATE VENKAL_INSTALL_LAYOUT="${venkal_install_layout_text}")

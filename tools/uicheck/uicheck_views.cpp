@@ -1,4 +1,5 @@
 #include "tools/uicheck/uicheck_views.h"
+#include "tools/uicheck/uicheck_voice_lab_views.h"
 #include "tools/uicheck/uicheck_dictionary_views.h"
 #include "tools/uicheck/uicheck_agent_editor_views.h"
 #include "tools/uicheck/uicheck_common_text_views.h"
@@ -530,6 +531,7 @@ QStringList viewNames() {
     names << commonTextViewNames();
     names << officialSheetViewNames();
     names << agentEditorViewNames();
+    names << voiceLabViewNames();
     return names;
 }
 
@@ -561,6 +563,8 @@ std::unique_ptr<QWidget> makeView(const QString& name, const QString& language, 
         officialSheetView(host, name, language);
     else if (agentEditorViewNames().contains(name))
         agentEditorView(host, name, language);
+    else if (voiceLabViewNames().contains(name))
+        voiceLabView(host, name, language);
     else
         builders().at(name)(host, language, size);
     static_cast<QBoxLayout*>(host->layout())->addStretch(1);

@@ -488,10 +488,13 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     m_sheets.homeActivityDetail = home_activity_detail_sheet::maker();
     m_sheets.dashboardPage = home_page_host::pageMaker();
     m_sheets.commonTextManager = common_text_manager_sheet::maker();
-    // The Smart Actions editor embeds the content-action card; the learning extension's settings
-    // view is not part of this build, so the Voice Translation editor shows no Extensions panel.
-    m_sheets.agentEditor
-        = agent_editor_sheet::maker(AgentEditorEmbeddedViews { content_action_settings_card::maker(*smartActionsFlow), {} });
+    // The Smart Actions editor embeds the content-action card, the Voice Translation editor the
+    // learning extension's settings (the Studio's view, with its remove button).
+    const auto learningExtensionSettings = official_sheet_makers::learningExtensionSettings(officialSheets);
+    m_sheets.agentEditor = agent_editor_sheet::maker(AgentEditorEmbeddedViews { content_action_settings_card::maker(*smartActionsFlow),
+        [learningExtensionSettings](AppState&, TranslationTargetLanguage current, QWidget* parent) {
+            return learningExtensionSettings(current, DiscoverAnalytics::Surface::voiceTranslationEditor, true, parent);
+        } });
     VenkalTypography::registerThemeFonts();
     StartupTrace::mark("theme fonts registered");
     SelectedTextReader::logSelfSelection([] { return QStringLiteral("diagnostics enabled"); });

@@ -10,6 +10,7 @@
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
+#include "app/home/discover_state.h"
 #include "assistants/editor/agent_editor_model.h"
 #include "assistants/editor/agent_editor_sheet.h"
 #include "assistants/editor/agent_editor_sheet_widget.h"
@@ -23,6 +24,8 @@
 #include <QApplication>
 #include <QTest>
 #include <QTextCursor>
+
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -602,6 +605,36 @@ TEST_F(AgentEditor, TheSheetBuildsEveryRouteAndRebuildsWhenTheModeChanges)
     AgentEditorSheetWidget market(open(official), {});
     EXPECT_TRUE(market.findChild<QWidget*>(QStringLiteral("identity-panel")));
     EXPECT_FALSE(market.findChild<QWidget*>(QStringLiteral("mode-tabs")));
+}
+
+// With the learning extension added, the Voice Translation editor embeds the program's view of
+// its settings, for the translation's current target language; without a maker, no panel.
+TEST_F(AgentEditor, TheVoiceTranslationEditorEmbedsTheLearningExtensionsSettings)
+{
+    setInputPreferences(ExpressionInputLanguage::automatic, TranslationTargetLanguage::japanese);
+    ExpressionWorkspace workspace = hub.state->userData().workspace();
+    AddedOfficialItem learning;
+    learning.officialID = QString::fromLatin1(discover_items::learningExtensionID);
+    learning.addedAt = QDateTime(QDate(2026, 12, 1), QTime(9, 0), QTimeZone::utc());
+    workspace.discover.added.insert(learning.officialID, learning);
+    hub.state->userData().setWorkspace(workspace);
+
+    std::optional<TranslationTargetLanguage> asked;
+    AgentEditorEmbeddedViews embedded;
+    embedded.learningExtensionSettings = [&](AppState&, TranslationTargetLanguage current, QWidget* parent) {
+        asked = current;
+        auto* view = new QWidget(parent);
+        view->setObjectName(QStringLiteral("learning-extension-view"));
+        return view;
+    };
+    AgentEditorSheetWidget sheet(open(builtIn(Kind::crossLanguage)), embedded);
+    QWidget* panel = sheet.findChild<QWidget*>(QStringLiteral("extensions-panel"));
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->findChild<QWidget*>(QStringLiteral("learning-extension-view")));
+    EXPECT_EQ(asked, TranslationTargetLanguage::japanese);
+
+    AgentEditorSheetWidget withoutMaker(open(builtIn(Kind::crossLanguage)), {});
+    EXPECT_FALSE(withoutMaker.findChild<QWidget*>(QStringLiteral("extensions-panel")));
 }
 
 // The main window presents the editor for the assistant being edited, makes it afresh for

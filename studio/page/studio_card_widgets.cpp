@@ -1,0 +1,508 @@
+#include "studio/page/studio_card_widgets.h"
+
+#include "app/design/venkal_symbol_catalog.h"
+#include "app/design/venkal_text_style.h"
+#include "app/design/venkal_typography.h"
+#include "app/localization/interface_language.h"
+#include "app/shell/tarvo_palette.h"
+#include "studio/page/studio_card_rules.h"
+#include "ui-kit/accessible_role.h"
+#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace venkal {
+
+namespace {
+
+const TarvoPaletteValues& studioPalette()
+{
+    return TarvoPalette::shared().current();
+}
+
+bool studioLightGroup()
+{
+    const TarvoAppearanceMode mode = TarvoPalette::shared().mode();
+    return mode != TarvoAppearanceMode::dark && mode != TarvoAppearanceMode::creative;
+}
+
+QColor studioWithAlpha(QColor colour, qreal alpha)
+{
+    colour.setAlphaF(colour.alphaF() * alpha);
+    return colour;
+}
+
+QLabel* studioLabel(const QString& text, VenkalTextStyle style, const QColor& colour, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(venkalFont(style).trackedFont());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+}  // namespace
+
+// ---- Grid
+
+StudioGridLayout::StudioGridLayout(QWidget* parent, qreal spacing)
+    : QLayout(parent)
+    , m_spacing(spacing)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+StudioGridLayout::~StudioGridLayout()
+{
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+}
+
+void StudioGridLayout::addItem(QLayoutItem* item)
+{
+    m_items.append(item);
+}
+
+QLayoutItem* StudioGridLayout::takeAt(int index)
+{
+    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+}
+
+namespace {
+
+double studioItemHeight(QLayoutItem* item, double width)
+{
+    const int w = int(std::floor(width));
+    return item->hasHeightForWidth() ? item->heightForWidth(w) : item->sizeHint().height();
+}
+
+StudioGridMeasurements studioMeasure(const QList<QLayoutItem*>& items, double width, qreal spacing)
+{
+    return studio_grid::measure(width, spacing, int(items.size()),
+        [&](int i) { return double(items[i]->sizeHint().width()); },
+        [&](int i, double columnWidth) { return studioItemHeight(items[i], columnWidth); });
+}
+
+}  // namespace
+
+QSize StudioGridLayout::sizeHint() const
+{
+    const StudioGridMeasurements measured = studioMeasure(m_items, -1, m_spacing);
+    return QSize(int(std::ceil(measured.width)), int(std::ceil(measured.height(m_spacing))));
+}
+
+QSize StudioGridLayout::minimumSize() const
+{
+    return QSize(0, 0);
+}
+
+int StudioGridLayout::heightForWidth(int width) const
+{
+    return int(std::ceil(studioMeasure(m_items, width, m_spacing).height(m_spacing)));
+}
+
+int StudioGridLayout::columnsAt(int width) const
+{
+    return width >= StudioGridMeasurements::twoColumnWidth ? 2 : 1;
+}
+
+void StudioGridLayout::setGeometry(const QRect& rect)
+{
+    QLayout::setGeometry(rect);
+    const StudioGridMeasurements measured = studioMeasure(m_items, rect.width(), m_spacing);
+    double y = rect.y();
+    for (int i = 0; i < m_items.size(); ++i) {
+        const int row = i / measured.columns;
+        const int column = i % measured.columns;
+        const double x = rect.x() + column * (measured.columnWidth + m_spacing);
+        m_items[i]->setGeometry(QRect(int(std::round(x)), int(std::round(y)), int(std::floor(measured.columnWidth)),
+            int(std::ceil(measured.rowHeights[row]))));
+        if (column == measured.columns - 1 || i == m_items.size() - 1)
+            y += measured.rowHeights[row] + m_spacing;
+    }
+}
+
+// ---- Buttons
+
+StudioButtonBase::StudioButtonBase(QWidget* parent)
+    : QAbstractButton(parent)
+{
+    KeyboardFocus::enable(*this);
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (onPress)
+            onPress();
+    });
+}
+
+void StudioButtonBase::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isEnabled()) {
+        click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+StudioPrimaryTab::StudioPrimaryTab(const QString& title, bool isSelected, QWidget* parent)
+    : StudioButtonBase(parent)
+    , m_selected(isSelected)
+{
+    setText(title);
+    setAccessibleName(title);
+    setFont(venkalFont(VenkalTextStyle::bodyStrong).trackedFont());
+    AccessibleRole::setSelected(*this, isSelected);
+}
+
+void StudioPrimaryTab::setSelected(bool isSelected)
+{
+    m_selected = isSelected;
+    AccessibleRole::setSelected(*this, isSelected);
+    update();
+}
+
+QSize StudioPrimaryTab::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return QSize(int(std::ceil(metrics.horizontalAdvance(text()))) + 8, std::max(44, int(std::ceil(metrics.height()))));
+}
+
+void StudioPrimaryTab::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const TarvoPaletteValues& palette = studioPalette();
+    painter.setFont(font());
+    painter.setPen(m_selected ? palette.textPrimary : palette.textSecondary);
+    painter.drawText(rect().adjusted(4, 0, -4, 0), Qt::AlignCenter, text());
+    if (m_selected)
+        painter.fillRect(QRectF(4, height() - 2, width() - 8, 2), palette.textPrimary);
+    if (KeyboardFocus::showsRing(*this)) {
+        painter.setPen(QPen(palette.brand, KeyboardFocus::ringWidth));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+}
+
+StudioFilterChip::StudioFilterChip(const QString& title, bool isSelected, QWidget* parent)
+    : StudioButtonBase(parent)
+    , m_selected(isSelected)
+{
+    setText(title);
+    setAccessibleName(title);
+    setFont(venkalFont(VenkalTextStyle::filterControl).trackedFont());
+    AccessibleRole::setSelected(*this, isSelected);
+}
+
+void StudioFilterChip::setSelected(bool isSelected)
+{
+    m_selected = isSelected;
+    AccessibleRole::setSelected(*this, isSelected);
+    update();
+}
+
+QSize StudioFilterChip::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return QSize(int(std::ceil(metrics.horizontalAdvance(text()))) + 24, std::max(32, int(std::ceil(metrics.height()))));
+}
+
+void StudioFilterChip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const TarvoPaletteValues& palette = studioPalette();
+    const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6);
+    painter.fillPath(shape, studioWithAlpha(palette.textPrimary, m_selected ? 0.12 : 0.035));
+    painter.setPen(QPen(studioWithAlpha(palette.textPrimary, m_selected ? 0.28 : 0.14), 1));
+    painter.drawPath(shape);
+    painter.setFont(font());
+    painter.setPen(m_selected ? palette.textPrimary : palette.textSecondary);
+    painter.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignCenter, text());
+    if (KeyboardFocus::showsRing(*this)) {
+        painter.setPen(QPen(palette.brand, KeyboardFocus::ringWidth));
+        painter.drawPath(shape);
+    }
+}
+
+StudioCardIconButton::StudioCardIconButton(
+    const QString& symbol, const QString& accessibilityLabel, bool isLightMode, bool isEnabled, QWidget* parent)
+    : StudioButtonBase(parent)
+    , m_symbol(symbol)
+    , m_isLightMode(isLightMode)
+{
+    setAccessibleName(accessibilityLabel);
+    setToolTip(accessibilityLabel);
+    setEnabled(isEnabled);
+    setFixedSize(32, 32);
+}
+
+void StudioCardIconButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isEnabled() ? 1.0 : 0.5);
+    const TarvoPaletteValues& palette = studioPalette();
+    const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4);
+    painter.setPen(QPen(studioWithAlpha(palette.textPrimary, m_isLightMode ? 0.15 : 0.18), 1));
+    painter.drawPath(shape);
+    VenkalSymbolCatalog::shared().paint(painter, QRectF(rect()), m_symbol, palette.textPrimary, 13);
+    if (KeyboardFocus::showsRing(*this)) {
+        painter.setPen(QPen(palette.brand, KeyboardFocus::ringWidth));
+        painter.drawPath(shape);
+    }
+}
+
+// ---- Panel, footer, symbol
+
+StudioContentPanel::StudioContentPanel(TarvoAppearanceMode mode, QWidget* content, QWidget* parent)
+    : QWidget(parent)
+    , m_mode(mode)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(22, 22, 22, 22);
+    layout->addWidget(content);
+}
+
+void StudioContentPanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16);
+    painter.fillPath(shape, StudioSurfaceStyle(m_mode).panel());
+    painter.setPen(QPen(studioPalette().outline, 1));
+    painter.drawPath(shape);
+}
+
+StudioCardFooterMetadata::StudioCardFooterMetadata(
+    const std::optional<QString>& systemName, const QString& title, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    const QColor colour = studioPalette().textSecondary;
+    if (systemName)
+        layout->addWidget(new StudioSymbolView(*systemName, 10, colour, QSize(12, 12), this));
+    m_title = studioLabel(title, VenkalTextStyle::studioAgentFooter, colour, this);
+    layout->addWidget(m_title);
+    setFixedHeight(28);
+}
+
+QString StudioCardFooterMetadata::title() const
+{
+    return m_title->text();
+}
+
+namespace studio_card_footer {
+
+QLabel* separator(QWidget* parent)
+{
+    QLabel* dot = studioLabel(QString::fromUtf8("·"), VenkalTextStyle::studioAgentFooter, studioPalette().textTertiary, parent);
+    AccessibleRole::setHidden(*dot, true);
+    return dot;
+}
+
+QWidget* row(const QStringList& items, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            layout->addWidget(separator(row));
+        layout->addWidget(new StudioCardFooterMetadata(std::nullopt, items[i], row));
+    }
+    layout->addStretch(1);
+    row->setMinimumHeight(28);
+    return row;
+}
+
+}  // namespace studio_card_footer
+
+StudioSymbolView::StudioSymbolView(const QString& symbol, qreal pointSize, QColor colour, QSize frame, QWidget* parent)
+    : QWidget(parent)
+    , m_symbol(symbol)
+    , m_size(pointSize)
+    , m_colour(colour)
+    , m_frame(frame)
+{
+    setFixedSize(frame);
+    AccessibleRole::setHidden(*this, true);
+}
+
+void StudioSymbolView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    VenkalSymbolCatalog::shared().paint(painter, QRectF(rect()), m_symbol, m_colour, m_size);
+}
+
+// ---- Resource card
+
+StudioResourceCard::StudioResourceCard(const Model& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    const TarvoPaletteValues& palette = studioPalette();
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(20, 20, 20, 20);
+    stack->setSpacing(12);
+
+    m_header = new QHBoxLayout;
+    m_header->setSpacing(12);
+    const QColor iconColour = StudioSurfaceStyle(TarvoPalette::shared().mode()).iconColor(model.isAgent);
+    auto* tile = new StudioSymbolView(model.symbol, 20, iconColour, QSize(40, 40), this);
+    tile->setObjectName(QStringLiteral("studio.card.icon"));
+    m_header->addWidget(tile, 0, Qt::AlignVCenter);
+    m_title = studioLabel(model.title, VenkalTextStyle::studioAgentTitle, palette.textPrimary, this);
+    m_title->setWordWrap(true);
+    m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_header->addWidget(m_title, 1, Qt::AlignVCenter);
+    stack->addLayout(m_header);
+
+    m_summary = studioLabel(model.summary, VenkalTextStyle::body, model.isWarning ? palette.warning : palette.textSecondary, this);
+    m_summary->setToolTip(model.summary);
+    m_summary->setWordWrap(true);
+    m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Two lines' height, always: a one-line summary keeps the cards of a row aligned.
+    m_summary->setFixedHeight(int(std::ceil(QFontMetricsF(m_summary->font()).lineSpacing() * 2)));
+    stack->addWidget(m_summary);
+
+    m_feedbackSlot = new QVBoxLayout;
+    m_feedbackSlot->setContentsMargins(0, 0, 0, 0);
+    stack->addLayout(m_feedbackSlot);
+    stack->addStretch(1);
+
+    m_footerRow = new QHBoxLayout;
+    m_footerRow->setSpacing(6);
+    m_footerRow->addWidget(studioLabel(
+        studioCardKindLabel(model.isAgent, model.language), VenkalTextStyle::caption, palette.textSecondary, this));
+    if (model.hasFooterMetadata)
+        m_footerRow->addWidget(studio_card_footer::separator(this));
+    stack->addLayout(m_footerRow);
+    setMinimumHeight(minimumHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void StudioResourceCard::setAccessory(QWidget* accessory)
+{
+    m_accessory = accessory;
+    m_header->addWidget(accessory, 0, Qt::AlignVCenter);
+}
+
+void StudioResourceCard::setFeedback(QWidget* feedback)
+{
+    m_feedbackSlot->addWidget(feedback);
+}
+
+void StudioResourceCard::setFooter(QWidget* footer)
+{
+    m_footer = footer;
+    m_footerRow->addWidget(footer, 1);
+}
+
+void StudioResourceCard::setActivation(const QString& label, std::function<void()> action)
+{
+    m_action = std::move(action);
+    setAccessibleName(label);
+    AccessibleRole::set(*this, QAccessible::Button);
+    KeyboardFocus::enable(*this);
+    setCursor(Qt::PointingHandCursor);
+}
+
+int StudioResourceCard::heightForWidth(int width) const
+{
+    return std::max(minimumHeight, layout()->heightForWidth(width));
+}
+
+void StudioResourceCard::elideSummary()
+{
+    const QFontMetricsF metrics(m_summary->font());
+    // The card's inner width: the label's own width is the layout's, set only after this pass.
+    const qreal width = std::max(1, this->width() - 40);
+    // Cut after the second line: as much of the text as two lines hold, then an ellipsis.
+    QString text = m_model.summary;
+    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text);
+    if (bounds.height() <= metrics.lineSpacing() * 2 + 0.5) {
+        m_summary->setText(text);
+        return;
+    }
+    qsizetype low = 0;
+    qsizetype high = text.size();
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        const QString candidate = text.left(mid) + QString::fromUtf8("…");
+        if (metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, candidate).height()
+            <= metrics.lineSpacing() * 2 + 0.5)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    m_summary->setText(text.left(low).trimmed() + QString::fromUtf8("…"));
+}
+
+void StudioResourceCard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    elideSummary();
+}
+
+void StudioResourceCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const TarvoPaletteValues& palette = studioPalette();
+    const TarvoAppearanceMode mode = TarvoPalette::shared().mode();
+    const bool light = studioLightGroup();
+    const QRectF frame = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+    const QPainterPath shape = continuousRoundedRect(frame, 12);
+    painter.fillPath(shape, StudioSurfaceStyle(mode).card());
+    if (m_model.selectionAccent) {
+        painter.setPen(QPen(studioWithAlpha(*m_model.selectionAccent, 0.52), 1.5));
+        painter.drawPath(shape);
+        painter.fillPath(continuousRoundedRect(QRectF(frame.left(), frame.top() + 18, 3, frame.height() - 36), 4),
+            studioWithAlpha(*m_model.selectionAccent, 0.82));
+    } else {
+        painter.setPen(QPen(studioWithAlpha(palette.textPrimary, light ? 0.14 : 0.12), 1));
+        painter.drawPath(shape);
+    }
+    if (m_action && KeyboardFocus::showsRing(*this)) {
+        painter.setPen(QPen(palette.brand, KeyboardFocus::ringWidth));
+        painter.drawPath(shape);
+    }
+}
+
+void StudioResourceCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_action && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        event->accept();
+        m_action();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void StudioResourceCard::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (m_action && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        event->accept();
+        m_action();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace venkal

@@ -1,0 +1,206 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QLayout>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace venkal {
+
+enum class InterfaceLanguage;
+enum class TarvoAppearanceMode;
+
+// One full-width column below 736 of width, two equal columns from 736; every cell of a row takes
+// the row's tallest height. Keeps no cache: each pass measures its children again.
+class StudioGridLayout : public QLayout {
+public:
+    explicit StudioGridLayout(QWidget* parent = nullptr, qreal spacing = 18);
+    ~StudioGridLayout() override;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect& rect) override;
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    int columnsAt(int width) const;
+
+private:
+    QList<QLayoutItem*> m_items;
+    qreal m_spacing;
+};
+
+// A button that draws its own look; shared by the Studio's tabs, chips and icon buttons.
+class StudioButtonBase : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit StudioButtonBase(QWidget* parent = nullptr);
+    std::function<void()> onPress;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The section switch of the Studio page: its title over a 2-point underline when selected.
+class StudioPrimaryTab : public StudioButtonBase {
+    Q_OBJECT
+public:
+    StudioPrimaryTab(const QString& title, bool isSelected, QWidget* parent = nullptr);
+    void setSelected(bool isSelected);
+    bool isSelected() const { return m_selected; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_selected;
+};
+
+// A Discover filter chip.
+class StudioFilterChip : public StudioButtonBase {
+    Q_OBJECT
+public:
+    StudioFilterChip(const QString& title, bool isSelected, QWidget* parent = nullptr);
+    void setSelected(bool isSelected);
+    bool isSelected() const { return m_selected; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_selected;
+};
+
+// The 32-point outlined symbol button on cards; its label is its tooltip too.
+class StudioCardIconButton : public StudioButtonBase {
+    Q_OBJECT
+public:
+    StudioCardIconButton(const QString& symbol, const QString& accessibilityLabel, bool isLightMode, bool isEnabled,
+        QWidget* parent = nullptr);
+    const QString& symbol() const { return m_symbol; }
+    QSize sizeHint() const override { return { 32, 32 }; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_symbol;
+    bool m_isLightMode;
+};
+
+// The panel behind the Studio's section content.
+class StudioContentPanel : public QWidget {
+    Q_OBJECT
+public:
+    StudioContentPanel(TarvoAppearanceMode mode, QWidget* content, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TarvoAppearanceMode m_mode;
+};
+
+// A footer item: an optional symbol and a one-line title, 28 high.
+class StudioCardFooterMetadata : public QWidget {
+    Q_OBJECT
+public:
+    StudioCardFooterMetadata(const std::optional<QString>& systemName, const QString& title, QWidget* parent = nullptr);
+    QString title() const;
+
+private:
+    QLabel* m_title;
+};
+
+namespace studio_card_footer {
+// The "·" between footer items, hidden from assistive technology.
+QLabel* separator(QWidget* parent = nullptr);
+// The items with a separator between each two, then a flexible space; at least 28 high.
+QWidget* row(const QStringList& items, QWidget* parent = nullptr);
+}  // namespace studio_card_footer
+
+// The Studio's card: icon tile, title and accessory; a two-line summary; the caller's feedback;
+// the kind label and the caller's footer at the bottom. With an activation the whole card is one
+// button named by its title: a click, Return and Space (repeats too) run it, Tab reaches it.
+class StudioResourceCard : public QWidget {
+    Q_OBJECT
+public:
+    struct Model {
+        QString title;
+        QString summary;
+        bool isAgent = false;
+        InterfaceLanguage language;
+        bool hasFooterMetadata = false;
+        bool isWarning = false;
+        std::optional<QColor> selectionAccent;
+        QString symbol;  // the icon tile's symbol
+    };
+    explicit StudioResourceCard(const Model& model, QWidget* parent = nullptr);
+
+    const Model& model() const { return m_model; }
+    void setAccessory(QWidget* accessory);
+    void setFeedback(QWidget* feedback);
+    void setFooter(QWidget* footer);
+    void setActivation(const QString& label, std::function<void()> action);
+    QWidget* footer() const { return m_footer; }
+    QLabel* summaryLabel() const { return m_summary; }
+    QLabel* titleLabel() const { return m_title; }
+
+    static constexpr int minimumHeight = 184;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elideSummary();
+
+    Model m_model;
+    QHBoxLayout* m_header;
+    QVBoxLayout* m_feedbackSlot;
+    QHBoxLayout* m_footerRow;
+    QLabel* m_title;
+    QLabel* m_summary;
+    QWidget* m_accessory = nullptr;
+    QWidget* m_footer = nullptr;
+    std::function<void()> m_action;
+};
+
+// Draws a symbol of the catalog in a fixed frame.
+class StudioSymbolView : public QWidget {
+    Q_OBJECT
+public:
+    StudioSymbolView(const QString& symbol, qreal pointSize, QColor colour, QSize frame, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return m_frame; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_symbol;
+    qreal m_size;
+    QColor m_colour;
+    QSize m_frame;
+};
+
+}  // namespace venkal

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "studio/page/studio_mine_view_model.h"
+
+#include "app/assistants/expression_agent.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace venkal {
+
+class AppState;
+class DiscoverFlowHost;
+class StudioResourceCard;
+enum class DiscoverAddResult;
+
+// A sheet the Mine page asks for: an item's detail sheet (a re-add that needs a shortcut), an edit
+// sheet of the destination's kind, or the remove-only sheet of a row the catalog no longer lists.
+struct MineSheetRequest {
+    enum class Kind { detail, agentEdit, learningEdit, itemEdit, removeOnly };
+    Kind kind = Kind::itemEdit;
+    std::optional<OfficialCatalogEntry> entry;
+    std::optional<MineRow> row;
+};
+
+// The Mine page's state over the Discover host: the re-adds under way and their last outcome.
+class StudioMineModel : public QObject {
+    Q_OBJECT
+public:
+    StudioMineModel(AppState& state, DiscoverFlowHost& host, QObject* parent = nullptr);
+
+    InterfaceLanguage language() const;
+    const DiscoverState& discover() const;
+    QList<MineSection> sections(const QList<ExpressionAgent>& customAgents) const;
+    const OfficialCatalogEntry* catalogEntry(const QString& officialID) const;
+    MineSheetRequest editorRequest(const MineRow& row) const;
+    std::optional<QString> feedbackMessage(const MineRow& row) const;
+    bool isReAdding(const QString& officialID) const { return m_reAddingIDs.contains(officialID); }
+    // The re-add of an item that needs it; an official agent without a usable shortcut opens
+    // its detail sheet instead (`sheetRequested`).
+    void reAdd(const QString& officialID);
+    void dismissNotices();
+    QString text(const char* chinese, const char* english) const;
+
+signals:
+    void changed();
+    void sheetRequested(const venkal::MineSheetRequest& request);
+
+private:
+    QCoro::Task<void> runReAdd(OfficialCatalogEntry entry, OfficialParameterSelectionMap parameters, std::optional<Hotkey> shortcut);
+
+    AppState& m_state;
+    DiscoverFlowHost& m_host;
+    QSet<QString> m_reAddingIDs;
+    QHash<QString, DiscoverAddResult> m_reAddFeedback;
+};
+
+// The custom assistants block: its heading (a disclosure when there are assistants), "Create
+// agent", and the caller's content. Expanded unless the defaults say otherwise under its key; a
+// reveal request expands it, centres the card one turn later and clears the request.
+class StudioCustomAgentsSection : public QWidget {
+    Q_OBJECT
+public:
+    struct Inputs {
+        QList<QUuid> agentIDs;
+        InterfaceLanguage language;
+        QString preferenceKey;
+        std::function<std::optional<QUuid>()> revealAgentID;
+        std::function<void()> clearReveal;
+        std::function<void()> onCreate;
+        // The assistant cards by id (for the reveal), or the empty state.
+        QWidget* content = nullptr;
+        std::function<QWidget*(const QUuid&)> cardOf;
+    };
+    StudioCustomAgentsSection(AppState& state, Inputs inputs, QWidget* parent = nullptr);
+
+    bool isExpanded() const;
+    void setExpanded(bool expanded);
+    QString disclosureValue() const;
+    // Runs the reveal request when it names one of the section's assistants.
+    void reveal();
+
+private:
+    void apply();
+
+    AppState& m_state;
+    Inputs m_inputs;
+    QWidget* m_toggle = nullptr;
+};
+
+// The Mine page: the retired notice, the official agents and extensions, and the custom
+// assistants section.
+class StudioMineView : public QWidget {
+    Q_OBJECT
+public:
+    struct Inputs {
+        QList<ExpressionAgent> customAgents;
+        std::function<void()> onCreateAgent;
+        std::function<std::optional<QUuid>()> revealCustomAgentID;
+        std::function<void()> clearReveal;
+        std::function<QWidget*(const ExpressionAgent&, QWidget*)> agentCard;
+        std::function<QWidget*(QWidget*)> customEmptyState;
+        std::function<void(const MineSheetRequest&, QWidget* window)> openSheet;
+    };
+    StudioMineView(AppState& state, DiscoverFlowHost& host, Inputs inputs, QWidget* parent = nullptr);
+
+    StudioMineModel& model() { return *m_model; }
+    StudioResourceCard* card(const QString& officialID) const { return m_cards.value(officialID); }
+    StudioCustomAgentsSection* customAgentsSection() const { return m_custom; }
+    // "venkal.studio.customAgentsExpanded." and "test" in internal test mode, else "live".
+    static QString preferenceKey();
+
+private:
+    void rebuild();
+    QWidget* rowCard(const MineRow& row, QWidget* parent);
+
+    AppState& m_state;
+    StudioMineModel* m_model;
+    Inputs m_inputs;
+    QVBoxLayout* m_stack;
+    QWidget* m_body = nullptr;
+    QHash<QString, StudioResourceCard*> m_cards;
+    QPointer<StudioCustomAgentsSection> m_custom;
+};
+
+namespace studio_mine_copy {
+QString gotIt(InterfaceLanguage language);
+QString disclosure(bool expanded, InterfaceLanguage language);
+}  // namespace studio_mine_copy
+
+}  // namespace venkal

@@ -1,0 +1,89 @@
+// The Studio's card and grid as widgets: columns by width, a row's tallest height, the whole card
+// as one button, and the two-line summary.
+#include "app/localization/interface_language.h"
+#include "studio/page/studio_card_widgets.h"
+
+#include <QAccessible>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+StudioResourceCard* studioTestCard(const QString& title, const QString& summary, QWidget* parent)
+{
+    StudioResourceCard::Model model;
+    model.title = title;
+    model.summary = summary;
+    model.language = InterfaceLanguage::english;
+    model.symbol = QStringLiteral("pencil");
+    return new StudioResourceCard(model, parent);
+}
+
+TEST(StudioCardWidgets, GridPlacesTwoColumnsFrom736AndOffersEachRowItsTallest)
+{
+    QWidget host;
+    auto* grid = new StudioGridLayout(&host);
+    StudioResourceCard* first = studioTestCard(QStringLiteral("One"), QStringLiteral("Short"), &host);
+    StudioResourceCard* second = studioTestCard(QStringLiteral("Two with a title long enough to wrap onto more lines than one "
+                                                               "in a narrow column of the grid, and then some more words"),
+        QStringLiteral("Short"), &host);
+    StudioResourceCard* third = studioTestCard(QStringLiteral("Three"), QStringLiteral("Short"), &host);
+    grid->addWidget(first);
+    grid->addWidget(second);
+    grid->addWidget(third);
+
+    grid->setGeometry(QRect(0, 0, 736, grid->heightForWidth(736)));
+    EXPECT_EQ(first->geometry().width(), 359);
+    EXPECT_EQ(second->geometry().x(), 359 + 18);
+    EXPECT_EQ(first->geometry().height(), second->geometry().height()) << "a row offers its tallest height";
+    EXPECT_EQ(third->geometry().x(), 0);
+    EXPECT_EQ(third->geometry().y(), first->geometry().height() + 18);
+
+    grid->setGeometry(QRect(0, 0, 735, grid->heightForWidth(735)));
+    EXPECT_EQ(first->geometry().width(), 735);
+    EXPECT_EQ(second->geometry().x(), 0);
+    EXPECT_GE(first->geometry().height(), StudioResourceCard::minimumHeight);
+}
+
+TEST(StudioCardWidgets, WholeCardActivatesByClickReturnAndSpaceAndIsOneNamedButton)
+{
+    StudioResourceCard* card = studioTestCard(QStringLiteral("Writing check"), QStringLiteral("Checks."), nullptr);
+    std::unique_ptr<StudioResourceCard> owner(card);
+    int runs = 0;
+    card->setActivation(QStringLiteral("Writing check"), [&] { ++runs; });
+    card->resize(400, 200);
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::keyClick(card, Qt::Key_Return);
+    QTest::keyClick(card, Qt::Key_Space);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QCoreApplication::sendEvent(card, &repeat);
+    EXPECT_EQ(runs, 4);
+    EXPECT_EQ(card->focusPolicy(), Qt::StrongFocus);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(card);
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Writing check"));
+}
+
+TEST(StudioCardWidgets, SummaryKeepsTwoLinesAndShowsTheWholeTextAsTooltip)
+{
+    const QString longText = QStringLiteral("word ").repeated(80).trimmed();
+    std::unique_ptr<StudioResourceCard> shortCard(studioTestCard(QStringLiteral("A"), QStringLiteral("One line"), nullptr));
+    std::unique_ptr<StudioResourceCard> longCard(studioTestCard(QStringLiteral("B"), longText, nullptr));
+    shortCard->resize(360, 200);
+    longCard->resize(360, 200);
+    shortCard->show();
+    longCard->show();
+    EXPECT_EQ(shortCard->summaryLabel()->height(), longCard->summaryLabel()->height());
+    EXPECT_TRUE(longCard->summaryLabel()->text().endsWith(QString::fromUtf8("…")));
+    EXPECT_LT(longCard->summaryLabel()->text().size(), longText.size());
+    EXPECT_EQ(longCard->summaryLabel()->toolTip(), longText);
+    EXPECT_EQ(shortCard->summaryLabel()->text(), QStringLiteral("One line"));
+}
+
+}  // namespace
+}  // namespace venkal

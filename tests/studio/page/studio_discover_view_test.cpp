@@ -1,0 +1,146 @@
+// The Discover page over the program's Discover host and the test backend's "studio" catalog:
+// loading, error and paused states, the cards, an add from a card and its feedback, drafts, the
+// agent whose shortcut is taken, and the page's view event.
+#include "studio/page/studio_card_widgets.h"
+#include "studio/page/studio_discover_view.h"
+
+#include "tests/studio/page/studio_page_fixture.h"
+#include "tests/support/test_wait.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using testing::resultOf;
+using testing::waitUntil;
+
+class StudioDiscoverViewTest : public testing::StudioPageFixture {
+protected:
+    std::unique_ptr<StudioDiscoverView> makeView()
+    {
+        auto view = std::make_unique<StudioDiscoverView>(*hub, *host,
+            [this](StudioDiscoverModel&, const OfficialCatalogEntry& entry, QWidget*) { opened.append(entry.id); });
+        view->resize(900, 1400);
+        return view;
+    }
+
+    QStringList opened;
+};
+
+TEST_F(StudioDiscoverViewTest, LoadingErrorAndCachedStates)
+{
+    std::unique_ptr<StudioDiscoverView> view = makeView();
+    EXPECT_EQ(view->model().content(), StudioDiscoverModel::Content::loading);
+    EXPECT_TRUE(find<QWidget>(*view, QStringLiteral("discover.loading")));
+
+    load(QStringLiteral("failing"));
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>(*view, QStringLiteral("discover.error")) != nullptr; }, "the error state"));
+    // Retry asks the host again; with the catalog served the sections follow.
+    function.setScenario(QStringLiteral("studio"));
+    auto* retry = find<QAbstractButton>(*view, QStringLiteral("discover.retry"));
+    ASSERT_TRUE(retry);
+    retry->click();
+    ASSERT_TRUE(waitUntil([&] { return view->card(QStringLiteral("official.writing_check")) != nullptr; }, "the cards"));
+
+    // A failed refresh with a cached catalog still shows the catalog.
+    load(QStringLiteral("failing"));
+    EXPECT_EQ(view->model().content(), StudioDiscoverModel::Content::sections);
+    EXPECT_TRUE(find<QWidget>(*view, QStringLiteral("discover.moreToCome")));
+}
+
+TEST_F(StudioDiscoverViewTest, SectionsCategoriesAndCards)
+{
+    load(QStringLiteral("studio"));
+    std::unique_ptr<StudioDiscoverView> view = makeView();
+    for (const char* group : { "smartActions", "voiceTranslation", "agents" })
+        EXPECT_TRUE(find<QLabel>(*view, QStringLiteral("discover.heading.") + QLatin1String(group))) << group;
+    StudioResourceCard* writing = view->card(QStringLiteral("official.writing_check"));
+    ASSERT_TRUE(writing);
+    EXPECT_EQ(writing->accessibleName(), writing->model().title);
+    EXPECT_FALSE(writing->model().isAgent);
+    EXPECT_TRUE(find<QWidget>(*view, QStringLiteral("discover.add.official.writing_check")));
+    EXPECT_TRUE(find<QWidget>(*view, QStringLiteral("discover.beta")));
+    // An agent without its assistant shows the default shortcut of its kind, or "Not set".
+    EXPECT_EQ(view->model().footerText(entry(QStringLiteral("official.agent.email_writer"))), Hotkey({ 46, 2048 }).displayString());
+
+    find<StudioFilterChip>(*view, QStringLiteral("discover.category.smart_actions"))->click();
+    EXPECT_FALSE(find<QLabel>(*view, QStringLiteral("discover.heading.smartActions")));
+    EXPECT_TRUE(find<QLabel>(*view, QStringLiteral("discover.categoryDescription")));
+    EXPECT_FALSE(view->card(QStringLiteral("official.agent.email_writer")));
+
+    load(QStringLiteral("paused"));
+    EXPECT_TRUE(find<QWidget>(*view, QStringLiteral("discover.paused")));
+    EXPECT_TRUE(find<QLabel>(*view, QStringLiteral("discover.empty"))) << "while paused only added items show";
+}
+
+TEST_F(StudioDiscoverViewTest, AddFromTheCardShowsTheCheckMarkAndEditOpensTheSheet)
+{
+    load(QStringLiteral("studio"));
+    std::unique_ptr<StudioDiscoverView> view = makeView();
+    auto* add = find<StudioCardIconButton>(*view, QStringLiteral("discover.add.official.writing_check"));
+    ASSERT_TRUE(add);
+    add->click();
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>(*view, QStringLiteral("discover.added.official.writing_check")) != nullptr; },
+        "the check mark"));
+    EXPECT_TRUE(workspace().discover.isAdded(QStringLiteral("official.writing_check")));
+    EXPECT_EQ(textsOf(QStringLiteral("extension_added"), QStringLiteral("surface")), QStringList { QStringLiteral("studio_discover") });
+    // The edit button of an added item opens its edit sheet; one not added its detail sheet.
+    EXPECT_EQ(view->model().editor(entry(QStringLiteral("official.writing_check"))), StudioDiscoverModel::Editor::itemEdit);
+    EXPECT_EQ(view->model().editor(entry(QStringLiteral("official.agent.email_writer"))), StudioDiscoverModel::Editor::detail);
+    find<StudioCardIconButton>(*view, QStringLiteral("discover.edit.official.draft_email"))->click();
+    EXPECT_EQ(opened, QStringList { QStringLiteral("official.draft_email") });
+}
+
+TEST_F(StudioDiscoverViewTest, AgentWithATakenShortcutOpensItsSheetAndAddsNothingUntilADraftFreesIt)
+{
+    load(QStringLiteral("studio"));
+    std::unique_ptr<StudioDiscoverView> view = makeView();
+    const OfficialCatalogEntry& writer = entry(QStringLiteral("official.agent.email_writer"));
+    // Another assistant holds the writer's default shortcut.
+    ExpressionWorkspace changed = workspace();
+    ExpressionAgent holder = ExpressionAgent::newCustomDraft();
+    holder.name = QStringLiteral("Holder");
+    holder.instructions = QStringLiteral("Hold");
+    holder.shortcut = Hotkey { 46, 2048 };
+    changed.agents.append(holder);
+    hub->userData().setWorkspace(changed);
+    ASSERT_TRUE(host->discoverShortcutFeedback(Hotkey { 46, 2048 }, std::nullopt));
+
+    view->model().add(writer);
+    EXPECT_EQ(opened, QStringList { writer.id });
+    EXPECT_FALSE(view->model().isAdding(writer.id));
+    EXPECT_FALSE(workspace().discover.added.contains(writer.id));
+
+    // The sheet hands back a draft with a free shortcut: the next add uses it, and it outlives a
+    // reopening of the sheet.
+    view->model().saveDraft(writer.id, StudioDiscoverDraft { {}, Hotkey { 40, 2048 } });
+    EXPECT_EQ(view->model().draft(writer).shortcut, Hotkey({ 40, 2048 }));
+    view->model().editorDismissed();
+    EXPECT_EQ(view->model().draft(writer).shortcut, Hotkey({ 40, 2048 }));
+    view->model().add(writer);
+    ASSERT_TRUE(waitUntil([&] { return !view->model().isAdding(writer.id); }, "the add"));
+    EXPECT_TRUE(workspace().discover.isAdded(writer.id));
+    ASSERT_TRUE(host->localOfficialAgent(writer.id));
+    EXPECT_EQ(host->localOfficialAgent(writer.id)->shortcut, Hotkey({ 40, 2048 }));
+}
+
+TEST_F(StudioDiscoverViewTest, ViewEventReportsTheCatalogState)
+{
+    std::unique_ptr<StudioDiscoverView> view = makeView();
+    view->model().viewed();  // no catalog, no error: no state
+    load(QStringLiteral("failing"));
+    view->model().viewed();
+    load(QStringLiteral("studio"));
+    view->model().viewed();
+    load(QStringLiteral("paused"));
+    view->model().viewed();
+    EXPECT_EQ(textsOf(QStringLiteral("studio_discover_viewed"), QStringLiteral("catalog_state")),
+        (QStringList { QStringLiteral("<none>"), QStringLiteral("failed"), QStringLiteral("loaded"), QStringLiteral("paused") }));
+    EXPECT_EQ(textsOf(QStringLiteral("studio_discover_viewed"), QStringLiteral("surface")).value(0), QStringLiteral("studio_discover"));
+}
+
+}  // namespace
+}  // namespace venkal

@@ -1,0 +1,158 @@
+// The Mine page over the program's Discover host and the test backend: a retired item's notice
+// and "Got it", rows that need adding again, the sheet a row opens, and the custom assistants
+// section's expansion and reveal.
+#include "studio/page/studio_card_widgets.h"
+#include "studio/page/studio_mine_view.h"
+
+#include "app/hub/venkal_runtime_features.h"
+#include "platform/system/user_defaults.h"
+#include "tests/studio/page/studio_page_fixture.h"
+#include "tests/support/test_wait.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using testing::resultOf;
+using testing::waitUntil;
+
+class StudioMineViewTest : public testing::StudioPageFixture {
+protected:
+    std::unique_ptr<StudioMineView> makeView(QList<ExpressionAgent> custom = {})
+    {
+        StudioMineView::Inputs inputs;
+        inputs.customAgents = custom;
+        inputs.onCreateAgent = [this] { ++creates; };
+        inputs.revealCustomAgentID = [this] { return reveal; };
+        inputs.clearReveal = [this] { reveal.reset(); };
+        inputs.agentCard = [](const ExpressionAgent& agent, QWidget* parent) {
+            auto* card = new QLabel(agent.name, parent);
+            card->setMinimumHeight(300);
+            return card;
+        };
+        inputs.customEmptyState = [](QWidget* parent) {
+            auto* empty = new QLabel(QStringLiteral("empty"), parent);
+            empty->setObjectName(QStringLiteral("empty"));
+            return empty;
+        };
+        inputs.openSheet = [this](const MineSheetRequest& request, QWidget*) { sheets.append(request); };
+        auto view = std::make_unique<StudioMineView>(*hub, *host, inputs);
+        view->resize(900, 1200);
+        return view;
+    }
+
+    int creates = 0;
+    std::optional<QUuid> reveal;
+    QList<MineSheetRequest> sheets;
+};
+
+TEST_F(StudioMineViewTest, RetiredNoticeAndGotIt)
+{
+    load(QStringLiteral("studio"));
+    ASSERT_EQ(add(QStringLiteral("official.writing_check")), DiscoverAddResult::added);
+    std::unique_ptr<StudioMineView> view = makeView();
+    EXPECT_FALSE(find<QLabel>(*view, QStringLiteral("studio.mine.retired.notice")));
+    ASSERT_TRUE(view->card(QStringLiteral("official.writing_check")));
+    EXPECT_TRUE(find<QLabel>(*view, QStringLiteral("studio.mine.section.extensions")));
+
+    load(QStringLiteral("retired"));
+    auto* notice = find<QLabel>(*view, QStringLiteral("studio.mine.retired.notice"));
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(view->card(QStringLiteral("official.writing_check")));
+    const int writes = workspaceWrites;
+    find<QAbstractButton>(*view, QStringLiteral("studio.mine.retired.dismiss"))->click();
+    EXPECT_TRUE(workspace().discover.retiredItemNotices.isEmpty());
+    EXPECT_EQ(workspaceWrites, writes + 1);
+    EXPECT_FALSE(find<QLabel>(*view, QStringLiteral("studio.mine.retired.notice")));
+    view->model().dismissNotices();
+    EXPECT_EQ(workspaceWrites, writes + 1) << "nothing to dismiss writes nothing";
+}
+
+TEST_F(StudioMineViewTest, RowsOpenTheirSheetsAndAnItemNeedingReAddIsAddedAgainInPlace)
+{
+    load(QStringLiteral("studio"));
+    ASSERT_EQ(add(QStringLiteral("official.writing_check")), DiscoverAddResult::added);
+    ExpressionWorkspace changed = workspace();
+    AddedOfficialItem gone;
+    gone.officialID = QStringLiteral("official.unknown");
+    gone.addedAt = QDateTime::currentDateTimeUtc();
+    changed.discover.added.insert(gone.officialID, gone);
+    changed.discover.added[QStringLiteral("official.writing_check")].needsReAdd = true;
+    hub->userData().setWorkspace(changed);
+    std::unique_ptr<StudioMineView> view = makeView();
+
+    find<QAbstractButton>(*view, QStringLiteral("studio.mine.edit.official.unknown"))->click();
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(sheets[0].kind, MineSheetRequest::Kind::removeOnly);
+
+    StudioResourceCard* writing = view->card(QStringLiteral("official.writing_check"));
+    ASSERT_TRUE(writing);
+    EXPECT_TRUE(writing->model().isWarning);
+    EXPECT_EQ(writing->model().summary, QStringLiteral("Needs to be added again"));
+    auto* again = find<QAbstractButton>(*view, QStringLiteral("studio.mine.readd.official.writing_check"));
+    ASSERT_TRUE(again);
+    again->click();
+    ASSERT_TRUE(waitUntil([&] { return workspace().discover.isAdded(QStringLiteral("official.writing_check")); }, "the re-add"));
+    EXPECT_EQ(textsOf(QStringLiteral("extension_added"), QStringLiteral("surface")).last(), QStringLiteral("studio_mine"));
+    ASSERT_TRUE(waitUntil([&] { return !find<QAbstractButton>(*view, QStringLiteral("studio.mine.readd.official.writing_check")); },
+        "the button going"));
+    view->card(QStringLiteral("official.writing_check"))->setFocus();
+    QTest::keyClick(view->card(QStringLiteral("official.writing_check")), Qt::Key_Return);
+    ASSERT_EQ(sheets.size(), 2);
+    EXPECT_EQ(sheets[1].kind, MineSheetRequest::Kind::itemEdit);
+}
+
+TEST_F(StudioMineViewTest, CustomAgentsSectionExpandsUnderItsKeyAndRevealsACard)
+{
+    qputenv("VENKAL_INTERNAL_TEST_MODE", "1");
+    EXPECT_EQ(StudioMineView::preferenceKey(), QStringLiteral("venkal.studio.customAgentsExpanded.test"));
+    std::unique_ptr<StudioMineView> empty = makeView();
+    EXPECT_TRUE(find<QLabel>(*empty, QStringLiteral("empty")));
+    EXPECT_FALSE(find<QWidget>(*empty, QStringLiteral("studio-mine-custom-agents-toggle")));
+    find<QAbstractButton>(*empty, QStringLiteral("studio.mine.createAgent"))->click();
+    EXPECT_EQ(creates, 1);
+
+    QList<ExpressionAgent> agents;
+    for (int i = 0; i < 8; ++i) {
+        ExpressionAgent agent = ExpressionAgent::newCustomDraft();
+        agent.name = QStringLiteral("Agent %1").arg(i);
+        agents.append(agent);
+    }
+    QScrollArea area;
+    area.resize(900, 500);
+    area.setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    std::unique_ptr<StudioMineView> owned = makeView(agents);
+    StudioMineView* view = owned.release();
+    layout->addWidget(view);
+    area.setWidget(page);
+    area.show();
+    StudioCustomAgentsSection* section = view->customAgentsSection();
+    ASSERT_TRUE(section);
+    section->setExpanded(false);
+    EXPECT_FALSE(hub->standardDefaults()->boolValue(StudioMineView::preferenceKey()));
+    EXPECT_EQ(section->disclosureValue(), QStringLiteral("Collapsed"));
+
+    reveal = agents.last().id;
+    section->reveal();
+    ASSERT_TRUE(waitUntil([&] { return !reveal.has_value(); }, "the reveal"));
+    EXPECT_TRUE(section->isExpanded());
+    EXPECT_GT(area.verticalScrollBar()->value(), 0);
+
+    reveal = QUuid::createUuid();  // not one of the section's: left as it is
+    section->reveal();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(reveal.has_value());
+    qunsetenv("VENKAL_INTERNAL_TEST_MODE");
+}
+
+}  // namespace
+}  // namespace venkal

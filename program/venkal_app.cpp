@@ -29,6 +29,7 @@
 #include "program/voice_workflow_program_runs.h"
 #include "program/voice_workflow_program_clarification.h"
 #include "connectors/configuration/connector_configuration_hub_service.h"
+#include "connectors/configuration/studio_connection_models.h"
 #include "connectors/tool-catalog/voice_command_acceptance_export_step.h"
 #include "dictation/hotkeys/desktop_hotkey_center.h"
 #include "dictation/hotkeys/desktop_input_session.h"
@@ -48,6 +49,7 @@
 #include "insertion/selection/desktop_selection_readers.h"
 #include "home/history/history_word_correction_planner.h"
 #include "home/dashboard/home_page_host.h"
+#include "studio/page/studio_agents_page.h"
 #include "home/history/home_activity_detail_sheet_widget.h"
 #include "learning/correction_learning_operations.h"
 #include "dictation/routes/translation_learning_network_stream.h"
@@ -487,6 +489,13 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     // The Home page is the dashboard; its "View all" opens the full history.
     m_sheets.homeActivityDetail = home_activity_detail_sheet::maker();
     m_sheets.dashboardPage = home_page_host::pageMaker();
+    // The Studio page over the one Discover host; the official item sheets have no maker here yet.
+    StudioAgentsPageServices studio;
+    studio.host = discoverService;
+    studio.configuredConnections = [](const QList<VoiceWorkflowConnectorConfig>& connectors) {
+        return StudioConnectionSummary(connectors).connectedAppCount;
+    };
+    m_sheets.agentsPage = studio_agents_page::pageMaker(std::move(studio));
     m_sheets.commonTextManager = common_text_manager_sheet::maker();
     // The Smart Actions editor embeds the content-action card, the Voice Translation editor the
     // learning extension's settings (the Studio's view, with its remove button).

@@ -173,7 +173,9 @@ void TarvoRootViewWidget::setSheetFactories(TarvoSheetFactories factories)
 {
     m_sheetFactories = std::move(factories);
     // A page slot left empty for want of its maker is filled now.
-    if (!m_pageContent && m_slotPage == TarvoPage::dashboard && m_sheetFactories.dashboardPage)
+    if (!m_pageContent
+        && ((m_slotPage == TarvoPage::dashboard && m_sheetFactories.dashboardPage)
+            || (m_slotPage == TarvoPage::agents && m_sheetFactories.agentsPage)))
         rebuildPageSlot(m_slotPage);
     syncSheets();
 }
@@ -197,6 +199,7 @@ void TarvoRootViewWidget::rebuildPageSlot(TarvoPage page)
     m_pageContent = page == TarvoPage::input ? static_cast<QWidget*>(new SettingsPageWidget(m_model, slot))
         : page == TarvoPage::about           ? static_cast<QWidget*>(new AboutPageWidget(m_model, slot))
         : page == TarvoPage::dashboard && m_sheetFactories.dashboardPage ? m_sheetFactories.dashboardPage(m_model, slot)
+        : page == TarvoPage::agents && m_sheetFactories.agentsPage       ? m_sheetFactories.agentsPage(m_model, slot)
                                                                          : nullptr;
     if (m_pageContent)
         stack->addWidget(m_pageContent);

@@ -31,6 +31,8 @@ struct TarvoSheetFactories {
     Maker homeActivityDetail;
     // The Home page's content.
     PageMaker dashboardPage;
+    // The Studio page's content (Discover, Mine, the hero panel and the resources).
+    PageMaker agentsPage;
     // The snippet manager for the model's composer flag and entry source; its end calls
     // `commonTextManagerDismissed`.
     Maker commonTextManager;

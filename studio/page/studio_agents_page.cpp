@@ -1,0 +1,382 @@
+#include "studio/page/studio_agents_page.h"
+
+#include "app/assistants/expression_workspace.h"
+#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/images/venkal_profile_avatar_widget.h"
+#include "app/design/venkal_text_style.h"
+#include "app/design/venkal_typography.h"
+#include "app/hub/app_state.h"
+#include "app/hub/hub_panel_state.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/localization/studio_copy.h"
+#include "app/settings/settings_model.h"
+#include "app/shell/chrome/tarvo_design_icon_glyph.h"
+#include "app/shell/root/tarvo_root_view_model.h"
+#include "app/shell/tarvo_palette.h"
+#include "discover/discover_flow_host.h"
+#include "studio/page/studio_agent_card_values.h"
+#include "studio/page/studio_card_widgets.h"
+#include "studio/page/studio_overview_widgets.h"
+#include "ui-kit/continuous_rounded_rect.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace venkal {
+
+namespace {
+
+QLabel* pageLabel(const QString& text, VenkalTextStyle style, const QColor& colour, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(venkalFont(style).trackedFont());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+// A glyph of the design assets (else its symbol) in a 44 or 32 point outlined tile.
+class PageGlyphTile : public QWidget {
+public:
+    PageGlyphTile(TarvoDesignIconGlyph glyph, int frame, QWidget* parent)
+        : QWidget(parent)
+        , m_glyph(std::move(glyph))
+    {
+        setFixedSize(frame, frame);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const TarvoPaletteValues& palette = TarvoPalette::shared().current();
+        m_glyph.paint(painter, QRectF(rect()), palette.textPrimary);
+        painter.setPen(QPen(palette.outline, 1));
+        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4));
+    }
+
+private:
+    TarvoDesignIconGlyph m_glyph;
+};
+
+// The resource card's open button: the pen drawing (else its symbol) in an outlined square.
+class PageGlyphButton : public StudioButtonBase {
+public:
+    PageGlyphButton(TarvoDesignIconGlyph glyph, QWidget* parent)
+        : StudioButtonBase(parent)
+        , m_glyph(std::move(glyph))
+    {
+        setFixedSize(32, 32);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const TarvoPaletteValues& palette = TarvoPalette::shared().current();
+        m_glyph.paint(painter, QRectF(rect()), palette.textPrimary);
+        painter.setPen(QPen(palette.outline, 1));
+        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4));
+    }
+
+private:
+    TarvoDesignIconGlyph m_glyph;
+};
+
+// The light resource card's surface.
+class PageResourceSurface : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const TarvoPaletteValues& palette = TarvoPalette::shared().current();
+        const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
+        painter.fillPath(shape, palette.card);
+        painter.setPen(QPen(palette.outline, 1));
+        painter.drawPath(shape);
+    }
+};
+
+}  // namespace
+
+QString StudioAgentsPage::resourcesTitle(InterfaceLanguage language)
+{
+    return interface_language::textInRow(
+        language, { "Resources", "Recursos", "Ressourcen", "Ressources", "Recursos", "资源", "リソース", "리소스" });
+}
+
+QString StudioAgentsPage::viewAllLabel(InterfaceLanguage language)
+{
+    return interface_language::textInRow(
+        language, { "View all", "Ver todo", "Alle ansehen", "Tout voir", "Ver tudo", "查看全部", "すべて見る", "모두 보기" });
+}
+
+QString StudioAgentsPage::profileHeadline(const QString& displayName, InterfaceLanguage language)
+{
+    const QString name = displayName.trimmed();
+    return name.isEmpty() ? StudioCopy::text(StudioCopy::Key::myProfile, language) : name;
+}
+
+std::optional<QString> StudioAgentsPage::profileSecondaryLine(const QString& identity)
+{
+    const QString line = identity.trimmed();
+    return line.isEmpty() ? std::nullopt : std::optional(line);
+}
+
+std::optional<QString> StudioAgentsPage::configuredLine(int count, InterfaceLanguage language)
+{
+    if (count < 1)
+        return std::nullopt;
+    return StudioCopy::text(StudioCopy::Key::configured, language) + QStringLiteral(": ") + QString::number(count);
+}
+
+StudioAgentsPage::StudioAgentsPage(TarvoRootViewModel& root, StudioAgentsPageServices services, QWidget* parent)
+    : QWidget(parent)
+    , m_root(root)
+    , m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("studio.page"));
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    connect(&root, &TarvoRootViewModel::stateChanged, this, [this] {
+        if (int(m_root.agentsSection()) != m_shownSection)
+            rebuild();
+    });
+    connect(&root.state().userData(), &HubUserDataState::workspaceChanged, this, [this] {
+        // The hero and the custom assistants follow the workspace; Discover redraws itself.
+        if (m_root.agentsSection() == AgentsSection::mine)
+            rebuild();
+    });
+    rebuild();
+    // The page's refresh: the answer reaches the page only while it is there.
+    if (m_services.host)
+        QCoro::connect(m_services.host->refreshDiscoverCatalog(), this, [](bool) {});
+}
+
+void StudioAgentsPage::rebuild()
+{
+    if (m_body) {
+        m_body->hide();
+        m_body->setParent(nullptr);
+        m_body->deleteLater();
+    }
+    m_shownSection = int(m_root.agentsSection());
+    m_body = new QWidget(this);
+    auto* column = new QVBoxLayout(m_body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(30);
+    column->addWidget(heroPanel(m_body));
+    column->addWidget(toolbar(m_body));
+    QWidget* content = nullptr;
+    AppState& state = m_root.state();
+    if (!m_services.host) {
+        content = new QWidget(m_body);
+    } else if (m_root.agentsSection() == AgentsSection::discover) {
+        m_discover = new StudioDiscoverView(state, *m_services.host, m_services.discoverEditor);
+        content = m_discover;
+    } else {
+        StudioMineView::Inputs inputs;
+        inputs.customAgents = m_root.customAgents();
+        inputs.onCreateAgent = [this] { m_root.beginCustomAgentCreation(); };
+        inputs.revealCustomAgentID = [this] { return m_root.revealCustomAgentID(); };
+        inputs.clearReveal = [this] { m_root.setRevealCustomAgentID(std::nullopt); };
+        inputs.agentCard = [this](const ExpressionAgent& agent, QWidget* parent) { return agentCard(agent, parent); };
+        inputs.customEmptyState = [this](QWidget* parent) { return customEmptyState(parent); };
+        inputs.openSheet = m_services.mineSheet;
+        m_mine = new StudioMineView(state, *m_services.host, std::move(inputs));
+        content = m_mine;
+    }
+    column->addWidget(new StudioContentPanel(state.settingsModel().value().appearanceMode, content, m_body));
+    column->addWidget(resources(m_body));
+    layout()->addWidget(m_body);
+}
+
+QWidget* StudioAgentsPage::heroPanel(QWidget* parent)
+{
+    const TarvoPaletteValues& palette = TarvoPalette::shared().current();
+    const InterfaceLanguage language = m_root.language();
+    const ExpressionProfile& profile = m_root.state().userData().workspace().profile;
+
+    auto* profileContent = new QWidget;
+    auto* profileRow = new QHBoxLayout(profileContent);
+    profileRow->setContentsMargins(0, 0, 0, 0);
+    profileRow->setSpacing(12);
+    profileRow->addWidget(new VenkalProfileAvatarWidget(
+        VenkalProfileAvatarModel { m_root.avatarStyle(), m_root.displayName(), 56 }, profileContent));
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(4);
+    const QString headline = profileHeadline(profile.displayName, language);
+    QLabel* head = pageLabel(headline, VenkalTextStyle::cardTitle, palette.textPrimary, profileContent);
+    head->setObjectName(QStringLiteral("studio.profile.headline"));
+    head->setToolTip(headline);
+    lines->addWidget(head);
+    if (const std::optional<QString> secondary = profileSecondaryLine(profile.identity)) {
+        QLabel* line = pageLabel(*secondary, VenkalTextStyle::body, palette.textSecondary, profileContent);
+        line->setToolTip(*secondary);
+        line->setWordWrap(true);
+        line->setMaximumHeight(int(QFontMetricsF(line->font()).lineSpacing() * 2 + 1));
+        lines->addWidget(line);
+    }
+    profileRow->addLayout(lines, 1);
+    profileContent->setMinimumHeight(56);
+    auto* profileCard = new StudioOverviewCard(StudioCopy::text(StudioCopy::Key::myProfile, language),
+        StudioCopy::text(StudioCopy::Key::edit, language), [this] { m_root.setStarterPackRegenerationPresented(true); },
+        profileContent);
+    profileCard->setObjectName(QStringLiteral("studio.overview.profile"));
+
+    auto* connectionsContent = new QWidget;
+    auto* connectionsColumn = new QVBoxLayout(connectionsContent);
+    connectionsColumn->setContentsMargins(0, 0, 0, 0);
+    connectionsColumn->setSpacing(8);
+    connectionsColumn->addWidget(new StudioConnectedAppIcons(
+        m_root.agentHeroConnectors(), StudioCopy::text(StudioCopy::Key::connectFirstApp, language), connectionsContent));
+    const int configured = m_services.configuredConnections
+        ? m_services.configuredConnections(m_root.state().panels().voiceWorkflowConnectors())
+        : 0;
+    if (const std::optional<QString> line = configuredLine(configured, language)) {
+        QLabel* count = pageLabel(*line, VenkalTextStyle::meta, palette.textSecondary, connectionsContent);
+        count->setObjectName(QStringLiteral("studio.overview.configured"));
+        connectionsColumn->addWidget(count);
+    }
+    connectionsColumn->addStretch(1);
+    connectionsContent->setFixedHeight(56);
+    auto* connectionsCard = new StudioOverviewCard(StudioCopy::text(StudioCopy::Key::appConnections, language),
+        StudioCopy::text(StudioCopy::Key::manage, language), [this] { m_root.setStudioAppConnectionsPresented(true); },
+        connectionsContent);
+    connectionsCard->setObjectName(QStringLiteral("studio.overview.connections"));
+    return makeStudioOverviewLayout(profileCard, connectionsCard, parent);
+}
+
+QWidget* StudioAgentsPage::toolbar(QWidget* parent)
+{
+    auto* bar = new QWidget(parent);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 1);
+    row->setSpacing(24);
+    for (const AgentsSection section : { AgentsSection::discover, AgentsSection::mine }) {
+        auto* tab = new StudioPrimaryTab(agents_section::title(section, m_root.language()), m_root.agentsSection() == section, bar);
+        tab->setObjectName(QStringLiteral("studio.tab.") + rawValue(section));
+        tab->onPress = [this, section] { m_root.setAgentsSection(section); };
+        row->addWidget(tab);
+    }
+    row->addStretch(1);
+    return bar;
+}
+
+QWidget* StudioAgentsPage::resources(QWidget* parent)
+{
+    const TarvoPaletteValues& palette = TarvoPalette::shared().current();
+    const InterfaceLanguage language = m_root.language();
+    auto* block = new QWidget(parent);
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(30);
+    column->addWidget(pageLabel(resourcesTitle(language), VenkalTextStyle::studioSectionTitle, palette.textPrimary, block));
+
+    auto* card = new PageResourceSurface(block);
+    card->setObjectName(QStringLiteral("studio.resources.dictionary"));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(0);
+    row->addWidget(new PageGlyphTile(
+        TarvoDesignIconGlyph::make(QStringLiteral("ic_dictionary"), QStringLiteral("book.closed"), 28, 28), 44, card));
+    auto* lines = new QVBoxLayout;
+    lines->setContentsMargins(12, 0, 0, 0);
+    lines->setSpacing(4);
+    lines->addWidget(pageLabel(m_root.text(QString::fromUtf8("个性化词典"), QStringLiteral("Personal Dictionary")),
+        VenkalTextStyle::studioAgentTitle, palette.textPrimary, card));
+    const QString count = QString::number(m_root.state().userData().personalDictionaryEntries().size());
+    QLabel* subtitle = pageLabel(m_root.text(count + QString::fromUtf8(" 个词条"), count + QStringLiteral(" entries")),
+        VenkalTextStyle::body, palette.textSecondary, card);
+    subtitle->setFont(VenkalTypography::sans(16, QFont::Normal));
+    subtitle->setObjectName(QStringLiteral("studio.resources.dictionary.count"));
+    lines->addWidget(subtitle);
+    row->addLayout(lines, 1);
+    row->addSpacing(8);
+    auto* open = new PageGlyphButton(
+        TarvoDesignIconGlyph::make(QStringLiteral("ic_pen_line"), QStringLiteral("pencil.line"), 16, 16), card);
+    open->setObjectName(QStringLiteral("studio.resources.dictionary.open"));
+    open->setAccessibleName(viewAllLabel(language));
+    open->setToolTip(viewAllLabel(language));
+    open->onPress = [this] {
+        m_root.setDictionaryManagerEntryPoint(TarvoRootViewModel::DictionaryManagerEntryPoint::browse);
+        m_root.setDictionaryManagerPresented(true);
+    };
+    row->addWidget(open);
+    card->setMinimumHeight(52 + 32);
+    column->addWidget(card);
+    return block;
+}
+
+QWidget* StudioAgentsPage::agentCard(const ExpressionAgent& agent, QWidget* parent)
+{
+    AppState& state = m_root.state();
+    const bool selected = state.userData().workspace().selectedAgentID == agent.id;
+    const StudioAgentCardValues values
+        = studio_agent_cards::values(agent, selected, m_root.language(), state.settingsModel().value().appearanceMode);
+    StudioResourceCard::Model model;
+    model.title = values.title;
+    model.summary = values.summary;
+    model.isAgent = true;
+    model.language = m_root.language();
+    model.hasFooterMetadata = true;
+    model.selectionAccent = values.selectionAccent;
+    model.symbol = values.symbol;
+    auto* card = new StudioResourceCard(model, parent);
+    card->setObjectName(QStringLiteral("studio.mine.agent.") + agent.id.toString(QUuid::WithoutBraces));
+    auto* edit = new StudioCardIconButton(QStringLiteral("pencil"), values.editLabel, m_root.isLightMode(), true, card);
+    edit->onPress = [this, agent] { m_root.openAgentEditor(agent); };
+    card->setAccessory(edit);
+    auto* footer = new QWidget(card);
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    for (qsizetype i = 0; i < values.footerItems.size(); ++i) {
+        if (i > 0)
+            row->addWidget(studio_card_footer::separator(footer));
+        row->addWidget(new StudioCardFooterMetadata(std::nullopt, values.footerItems[i], footer));
+    }
+    if (values.appsItem) {
+        row->addWidget(studio_card_footer::separator(footer));
+        row->addWidget(new StudioCardFooterMetadata(QString::fromLatin1(StudioAgentCardValues::appsItemSymbol), *values.appsItem, footer));
+    }
+    row->addStretch(1);
+    footer->setMinimumHeight(28);
+    card->setFooter(footer);
+    return card;
+}
+
+QWidget* StudioAgentsPage::customEmptyState(QWidget* parent)
+{
+    const TarvoPaletteValues& palette = TarvoPalette::shared().current();
+    auto* empty = new QWidget(parent);
+    empty->setObjectName(QStringLiteral("studio.mine.customEmpty"));
+    auto* column = new QVBoxLayout(empty);
+    column->setContentsMargins(0, 12, 0, 12);
+    column->setSpacing(6);
+    column->addWidget(pageLabel(studio_agent_cards::emptyStateTitle(m_root.language()), VenkalTextStyle::bodyStrong, palette.textPrimary, empty));
+    column->addWidget(pageLabel(studio_agent_cards::emptyStateBody(m_root.language()), VenkalTextStyle::body, palette.textSecondary, empty));
+    return empty;
+}
+
+namespace studio_agents_page {
+
+std::function<QWidget*(TarvoRootViewModel& root, QWidget* parent)> pageMaker(StudioAgentsPageServices services)
+{
+    return [services](TarvoRootViewModel& root, QWidget* parent) -> QWidget* {
+        return new StudioAgentsPage(root, services, parent);
+    };
+}
+
+}  // namespace studio_agents_page
+
+}  // namespace venkal

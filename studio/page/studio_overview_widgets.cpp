@@ -1,0 +1,225 @@
+#include "studio/page/studio_overview_widgets.h"
+
+#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/venkal_text_style.h"
+#include "app/design/venkal_typography.h"
+#include "app/shell/tarvo_palette.h"
+#include "home/dashboard/home_dashboard_geometry_layout.h"
+#include "ui-kit/accessible_role.h"
+#include "ui-kit/continuous_rounded_rect.h"
+#include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
+#include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
+#include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
+
+#include <QBoxLayout>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace venkal {
+
+namespace {
+
+QLabel* overviewLabel(const QString& text, VenkalTextStyle style, const QColor& colour, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(venkalFont(style).trackedFont());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+}  // namespace
+
+StudioOverviewCard::StudioOverviewCard(
+    const QString& title, const QString& actionTitle, std::function<void()> action, QWidget* content, QWidget* parent)
+    : QWidget(parent)
+    , m_fullTitle(title)
+{
+    const TarvoPaletteValues& palette = TarvoPalette::shared().current();
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(16, 16, 16, 16);
+    stack->setSpacing(12);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    m_title = overviewLabel(title, VenkalTextStyle::cardTitle, palette.textPrimary, this);
+    m_title->setToolTip(title);
+    m_title->setMinimumWidth(0);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(m_title, 1);
+    row->addSpacing(8);
+    m_action = new VenkalButtonWidget(VenkalButtonModel { actionTitle, {}, VenkalButtonKind::filled, VenkalButtonSize::small }, this);
+    m_action->setAccessibleName(actionTitle + QStringLiteral(", ") + title);
+    m_action->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_action, &QAbstractButton::clicked, this, [action] {
+        if (action)
+            action();
+    });
+    row->addWidget(m_action);
+    stack->addLayout(row);
+    if (content)
+        stack->addWidget(content);
+    stack->addStretch(1);
+    setMinimumHeight(120);
+}
+
+void StudioOverviewCard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QFontMetricsF metrics(m_title->font());
+    m_title->setText(metrics.elidedText(m_fullTitle, Qt::ElideRight, std::max(0, m_title->width())));
+}
+
+void StudioOverviewCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const TarvoPaletteValues& palette = TarvoPalette::shared().current();
+    const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
+    painter.fillPath(shape, palette.subtleSurface);
+    painter.setPen(QPen(palette.outline, 1));
+    painter.drawPath(shape);
+}
+
+QWidget* makeStudioOverviewLayout(QWidget* profile, QWidget* connections, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("studio.overview"));
+    auto* layout = new HomeResponsiveRowBox(HomeResponsiveRow { 736, 16, true, false, 0 }, row);
+    profile->setParent(row);
+    connections->setParent(row);
+    layout->addWidget(profile);
+    layout->addWidget(connections);
+    return row;
+}
+
+StudioConnectedAppIcons::StudioConnectedAppIcons(
+    const QList<VoiceWorkflowConnectorConfig>& connectors, const QString& emptyTitle, QWidget* parent)
+    : QWidget(parent)
+    , m_connectors(connectors)
+{
+    setObjectName(QStringLiteral("studio.connectedApps"));
+    const TarvoPaletteValues& palette = TarvoPalette::shared().current();
+    if (connectors.isEmpty()) {
+        m_empty = overviewLabel(emptyTitle, VenkalTextStyle::meta, palette.textSecondary, this);
+        m_empty->setToolTip(emptyTitle);
+        setAccessibleName(emptyTitle);
+        return;
+    }
+    QStringList names;
+    for (const VoiceWorkflowConnectorConfig& connector : connectors) {
+        names.append(connector.effectiveDisplayName());
+        auto* model = new VoiceWorkflowAppIconViewModel(
+            VoiceWorkflowAppIconAsset::resourceName(connector), connector.effectiveDisplayName(), 4, 12, this);
+        auto* icon = new VoiceWorkflowAppIconView(*model, this);
+        icon->setFixedSize(24, 24);
+        icon->setToolTip(connector.effectiveDisplayName());
+        AccessibleRole::setHidden(*icon, true);
+        m_icons.append(icon);
+    }
+    m_overflow = overviewLabel(QString(), VenkalTextStyle::meta, palette.textSecondary, this);
+    AccessibleRole::setHidden(*m_overflow, true);
+    setAccessibleName(names.join(QStringLiteral(", ")));
+    AccessibleRole::set(*this, QAccessible::StaticText);
+    setMinimumHeight(24);
+    arrange();
+}
+
+int StudioConnectedAppIcons::limitFor(int count, double width, double overflowWidth)
+{
+    for (const int limit : { 6, 4, 2, 0 }) {
+        const int shown = std::min(limit, count);
+        const bool hidden = count > shown;
+        const double natural = shown * 24 + std::max(0, shown - 1) * 8 + (hidden ? (shown > 0 ? 8 : 0) + overflowWidth : 0);
+        if (natural <= width)
+            return limit;
+    }
+    return 0;
+}
+
+QString StudioConnectedAppIcons::overflowText() const
+{
+    const int hidden = int(m_connectors.size()) - m_shown;
+    return hidden > 0 ? QStringLiteral("+") + QString::number(hidden) : QString();
+}
+
+QString StudioConnectedAppIcons::overflowToolTip() const
+{
+    QStringList names;
+    for (qsizetype i = m_shown; i < m_connectors.size(); ++i)
+        names.append(m_connectors[i].effectiveDisplayName());
+    return names.join(QStringLiteral(", "));
+}
+
+QSize StudioConnectedAppIcons::sizeHint() const
+{
+    if (m_empty)
+        return m_empty->sizeHint();
+    const int shown = std::min<int>(6, int(m_connectors.size()));
+    return QSize(shown * 24 + (shown - 1) * 8 + 40, 24);
+}
+
+void StudioConnectedAppIcons::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void StudioConnectedAppIcons::arrange()
+{
+    if (m_empty) {
+        const QFontMetricsF metrics(m_empty->font());
+        m_empty->setText(metrics.elidedText(m_empty->toolTip(), Qt::ElideRight, width()));
+        m_empty->setGeometry(0, 0, width(), std::max(24, int(std::ceil(metrics.height()))));
+        return;
+    }
+    const QFontMetricsF metrics(m_overflow->font());
+    const int count = int(m_connectors.size());
+    const double overflowWidth = metrics.horizontalAdvance(QStringLiteral("+") + QString::number(count));
+    const int limit = limitFor(count, width(), overflowWidth);
+    m_shown = std::min(limit, count);
+    int x = 0;
+    for (int i = 0; i < count; ++i) {
+        m_icons[i]->setVisible(i < m_shown);
+        if (i < m_shown) {
+            m_icons[i]->move(x, 0);
+            x += 32;
+        }
+    }
+    m_overflow->setText(overflowText());
+    m_overflow->setToolTip(overflowToolTip());
+    m_overflow->setVisible(m_shown < count);
+    m_overflow->adjustSize();
+    m_overflow->move(x, (24 - m_overflow->height()) / 2);
+}
+
+StudioSectionPicker::StudioSectionPicker(const QStringList& titles, int selected, std::function<void(int)> select, QWidget* parent)
+    : QWidget(parent)
+    , m_selected(selected)
+{
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        const bool isSelected = i == selected;
+        auto* button = new VenkalButtonWidget(VenkalButtonModel { titles[i], {},
+                                                  isSelected ? VenkalButtonKind::filled : VenkalButtonKind::gray,
+                                                  VenkalButtonSize::medium },
+            this);
+        AccessibleRole::setSelected(*button, isSelected);
+        const int index = int(i);
+        connect(button, &QAbstractButton::clicked, this, [this, select, index] {
+            if (select && index != m_selected)
+                select(index);
+        });
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+}
+
+}  // namespace venkal

@@ -1,0 +1,136 @@
+// The Studio page in the main window's root view over the program's Discover host: the hero
+// panel, the tabs, the resources, and the page's place kept across page switches and a rebuild
+// of the view, also when the catalog's refresh makes it taller after it was opened.
+#include "studio/page/studio_agents_page.h"
+#include "studio/page/studio_card_widgets.h"
+#include "studio/page/studio_overview_widgets.h"
+
+#include "app/design/controls/venkal_button_widget.h"
+
+#include "app/shell/root/page_scroll_restoration.h"
+#include "app/shell/root/tarvo_root_view_model.h"
+#include "app/shell/root/tarvo_root_view_widget.h"
+#include "app/shell/root/tarvo_sheet_factories.h"
+#include "app/shell/sidebar/tarvo_sidebar_widget.h"
+#include "tests/studio/page/studio_page_fixture.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using testing::resultOf;
+using testing::waitUntil;
+
+class StudioAgentsPageTest : public testing::StudioPageFixture {
+protected:
+    void SetUp() override
+    {
+        StudioPageFixture::SetUp();
+        ExpressionWorkspace changed = workspace();
+        changed.hasCompletedOnboarding = true;
+        hub->userData().setWorkspace(changed);
+        function.setScenario(QStringLiteral("studio"));
+        root = std::make_unique<TarvoRootViewModel>(*hub);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        root.reset();
+        StudioPageFixture::TearDown();
+    }
+    StudioAgentsPageServices services()
+    {
+        StudioAgentsPageServices made;
+        made.host = host;
+        made.configuredConnections = [this](const QList<VoiceWorkflowConnectorConfig>&) { return configured; };
+        return made;
+    }
+    void showView()
+    {
+        view = std::make_unique<TarvoRootViewWidget>(*root);
+        TarvoSheetFactories factories;
+        factories.agentsPage = studio_agents_page::pageMaker(services());
+        view->setSheetFactories(factories);
+        view->resize(1100, 760);
+        view->show();
+    }
+    StudioAgentsPage* page() const { return view ? view->pageSlot()->findChild<StudioAgentsPage*>() : nullptr; }
+    int offset() const { return view->pageScrollArea()->verticalScrollBar()->value(); }
+
+    std::unique_ptr<TarvoRootViewModel> root;
+    std::unique_ptr<TarvoRootViewWidget> view;
+    int configured = 0;
+};
+
+TEST_F(StudioAgentsPageTest, HeroTabsAndResources)
+{
+    std::unique_ptr<StudioAgentsPage> shown = std::make_unique<StudioAgentsPage>(*root, services());
+    auto* headline = find<QLabel>(*shown, QStringLiteral("studio.profile.headline"));
+    ASSERT_TRUE(headline);
+    EXPECT_EQ(headline->text(), QStringLiteral("My Profile")) << "a blank name";
+    EXPECT_FALSE(find<QLabel>(*shown, QStringLiteral("studio.overview.configured"))) << "no line for 0";
+    EXPECT_EQ(StudioAgentsPage::configuredLine(2, InterfaceLanguage::english), QStringLiteral("Configured: 2"));
+    EXPECT_EQ(StudioAgentsPage::profileSecondaryLine(QStringLiteral("  ")), std::nullopt);
+    EXPECT_EQ(find<QLabel>(*shown, QStringLiteral("studio.resources.dictionary.count"))->text(), QStringLiteral("0 entries"));
+    EXPECT_EQ(StudioAgentsPage::resourcesTitle(InterfaceLanguage::japanese), QString::fromUtf8("リソース"));
+
+    // The page's own refresh on appearance brings the catalog.
+    ASSERT_TRUE(waitUntil([&] { return shown->discoverView() && shown->discoverView()->card(QStringLiteral("official.writing_check")); },
+        "the refreshed catalog's cards"));
+
+    find<QAbstractButton>(*shown, QStringLiteral("studio.resources.dictionary.open"))->click();
+    EXPECT_TRUE(root->isDictionaryManagerPresented());
+    EXPECT_EQ(root->dictionaryManagerEntryPoint(), TarvoRootViewModel::DictionaryManagerEntryPoint::browse);
+    find<StudioOverviewCard>(*shown, QStringLiteral("studio.overview.connections"))->actionButton()->click();
+    EXPECT_TRUE(root->isStudioAppConnectionsPresented());
+
+    find<StudioPrimaryTab>(*shown, QStringLiteral("studio.tab.mine"))->click();
+    EXPECT_EQ(root->agentsSection(), AgentsSection::mine);
+    ASSERT_TRUE(shown->mineView());
+    EXPECT_TRUE(find<QWidget>(*shown, QStringLiteral("studio.mine.customEmpty")));
+    find<QAbstractButton>(*shown, QStringLiteral("studio.mine.createAgent"))->click();
+    ASSERT_TRUE(root->editingAgent());
+    EXPECT_EQ(root->pendingCreatedAgentID(), root->editingAgent()->id);
+}
+
+TEST_F(StudioAgentsPageTest, PageKeepsItsPlaceAcrossSwitchesRebuildsAndAGrowingRefresh)
+{
+    root->selectPage(TarvoPage::agents);
+    showView();
+    ASSERT_TRUE(waitUntil([&] {
+        return page() && page()->discoverView() && page()->discoverView()->card(QStringLiteral("official.writing_check"))
+            && view->pageScrollRestoration()->isAttached() && view->pageScrollArea()->verticalScrollBar()->maximum() > 600;
+    }, "the Studio page with its cards"));
+    view->pageScrollArea()->verticalScrollBar()->setValue(600);
+
+    root->selectPage(TarvoPage::dashboard);
+    ASSERT_TRUE(waitUntil([&] { return !page(); }, "the Home page"));
+    // Back with no catalog cached: the page opens short (loading) and grows with the refresh.
+    ExpressionWorkspace changed = workspace();
+    changed.discover.cachedCatalog.reset();
+    hub->userData().setWorkspace(changed);
+    root->selectPage(TarvoPage::agents);
+    ASSERT_TRUE(waitUntil([&] { return page() && page()->discoverView() && page()->discoverView()->card(QStringLiteral("official.writing_check")); },
+        "the refreshed cards"));
+    ASSERT_TRUE(waitUntil([&] { return offset() == 600; }, "the page back at its place"));
+
+    // The view rebuilt (as after an appearance change) over the same model, again before its
+    // refresh brought the catalog back.
+    view.reset();
+    changed = workspace();
+    changed.discover.cachedCatalog.reset();
+    hub->userData().setWorkspace(changed);
+    showView();
+    ASSERT_TRUE(waitUntil([&] { return workspace().discover.cachedCatalog != nullptr; }, "the rebuilt page's refresh"));
+    ASSERT_TRUE(waitUntil([&] { return page() && view->pageScrollRestoration()->isAttached() && offset() == 600; },
+        "the rebuilt page at its place"));
+}
+
+}  // namespace
+}  // namespace venkal

@@ -135,6 +135,29 @@ void drawCopy(QPainter& painter)
     painter.drawPolyline(QPolygonF { QPointF(11, 33), QPointF(9, 33), QPointF(9, 9), QPointF(31, 9), QPointF(31, 11) });
 }
 
+void drawDictionary(QPainter& painter)
+{
+    // A closed book standing upright: its cover, the spine's edge and a bookmark ribbon.
+    painter.drawRoundedRect(QRectF(11, 6, 27, 36), 4, 4);
+    painter.drawLine(QPointF(17, 6), QPointF(17, 42));
+    painter.drawPolyline(QPolygonF { QPointF(24, 6), QPointF(24, 18), QPointF(27.5, 15), QPointF(31, 18), QPointF(31, 6) });
+}
+
+void drawPenLine(QPainter& painter)
+{
+    // A pen writing, slanted, over the line it draws.
+    QPainterPath pen;
+    pen.moveTo(30, 9);
+    pen.lineTo(37, 16);
+    pen.lineTo(18, 35);
+    pen.lineTo(10, 37);
+    pen.lineTo(12, 29);
+    pen.closeSubpath();
+    painter.drawPath(pen);
+    painter.drawLine(QPointF(26, 13), QPointF(33, 20));
+    painter.drawLine(QPointF(24, 42), QPointF(40, 42));
+}
+
 void drawArrowRight(QPainter& painter)
 {
     painter.drawLine(QPointF(9, 24), QPointF(38, 24));
@@ -203,6 +226,8 @@ int main(int argc, char** argv)
         { QStringLiteral("ic_common_text"), drawCommonText },
         { QStringLiteral("ic_email"), drawEmail },
         { QStringLiteral("ic_copy"), drawCopy },
+        { QStringLiteral("ic_dictionary"), drawDictionary },
+        { QStringLiteral("ic_pen_line"), drawPenLine },
         { QStringLiteral("ic_arrow_right"), drawArrowRight },
         { QStringLiteral("ic_hud_voice"), drawHUDVoice },
         { QStringLiteral("ic_hud_folder_plus"), drawHUDFolderPlus },

@@ -10,6 +10,7 @@
 #include "tools/uicheck/uicheck_smart_actions_views.h"
 #include "tools/uicheck/uicheck_voice_command_views.h"
 #include "tools/uicheck/uicheck_voice_workflow_views.h"
+#include "tools/uicheck/uicheck_studio_views.h"
 #include "tools/uicheck/uicheck_home_dashboard_view.h"
 #include "tools/uicheck/uicheck_official_sheet_views.h"
 #include "tools/uicheck/uicheck_onboarding_views.h"
@@ -532,6 +533,7 @@ QStringList viewNames() {
     names << officialSheetViewNames();
     names << agentEditorViewNames();
     names << voiceLabViewNames();
+    names << studioViewNames();
     return names;
 }
 
@@ -565,6 +567,8 @@ std::unique_ptr<QWidget> makeView(const QString& name, const QString& language, 
         agentEditorView(host, name, language);
     else if (voiceLabViewNames().contains(name))
         voiceLabView(host, name, language);
+    else if (studioViewNames().contains(name))
+        studioView(host, name, language, size);
     else
         builders().at(name)(host, language, size);
     static_cast<QBoxLayout*>(host->layout())->addStretch(1);

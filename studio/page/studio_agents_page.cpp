@@ -28,14 +28,15 @@ namespace venkal {
 
 namespace {
 
-QLabel* pageLabel(const QString& text, VenkalTextStyle style, const QColor& colour, QWidget* parent)
+// The glyph in the text colour with a 4-point rounded outline around the widget.
+void pageGlyphTile(QWidget& widget, const TarvoDesignIconGlyph& glyph)
 {
-    auto* label = new QLabel(text, parent);
-    label->setFont(venkalFont(style).trackedFont());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
+    QPainter painter(&widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const TarvoPaletteValues& palette = TarvoPalette::shared().current();
+    glyph.paint(painter, QRectF(widget.rect()), palette.textPrimary);
+    painter.setPen(QPen(palette.outline, 1));
+    painter.drawPath(continuousRoundedRect(QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4));
 }
 
 // A glyph of the design assets (else its symbol) in a 44 or 32 point outlined tile.
@@ -51,12 +52,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const TarvoPaletteValues& palette = TarvoPalette::shared().current();
-        m_glyph.paint(painter, QRectF(rect()), palette.textPrimary);
-        painter.setPen(QPen(palette.outline, 1));
-        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4));
+        pageGlyphTile(*this, m_glyph);
     }
 
 private:
@@ -76,34 +72,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const TarvoPaletteValues& palette = TarvoPalette::shared().current();
-        m_glyph.paint(painter, QRectF(rect()), palette.textPrimary);
-        painter.setPen(QPen(palette.outline, 1));
-        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4));
+        pageGlyphTile(*this, m_glyph);
     }
 
 private:
     TarvoDesignIconGlyph m_glyph;
-};
-
-// The light resource card's surface.
-class PageResourceSurface : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const TarvoPaletteValues& palette = TarvoPalette::shared().current();
-        const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
-        painter.fillPath(shape, palette.card);
-        painter.setPen(QPen(palette.outline, 1));
-        painter.drawPath(shape);
-    }
 };
 
 }  // namespace
@@ -215,12 +188,12 @@ QWidget* StudioAgentsPage::heroPanel(QWidget* parent)
     auto* lines = new QVBoxLayout;
     lines->setSpacing(4);
     const QString headline = profileHeadline(profile.displayName, language);
-    QLabel* head = pageLabel(headline, VenkalTextStyle::cardTitle, palette.textPrimary, profileContent);
+    QLabel* head = studio_parts::label(headline, VenkalTextStyle::cardTitle, palette.textPrimary, profileContent);
     head->setObjectName(QStringLiteral("studio.profile.headline"));
     head->setToolTip(headline);
     lines->addWidget(head);
     if (const std::optional<QString> secondary = profileSecondaryLine(profile.identity)) {
-        QLabel* line = pageLabel(*secondary, VenkalTextStyle::body, palette.textSecondary, profileContent);
+        QLabel* line = studio_parts::label(*secondary, VenkalTextStyle::body, palette.textSecondary, profileContent);
         line->setToolTip(*secondary);
         line->setWordWrap(true);
         line->setMaximumHeight(int(QFontMetricsF(line->font()).lineSpacing() * 2 + 1));
@@ -243,7 +216,7 @@ QWidget* StudioAgentsPage::heroPanel(QWidget* parent)
         ? m_services.configuredConnections(m_root.state().panels().voiceWorkflowConnectors())
         : 0;
     if (const std::optional<QString> line = configuredLine(configured, language)) {
-        QLabel* count = pageLabel(*line, VenkalTextStyle::meta, palette.textSecondary, connectionsContent);
+        QLabel* count = studio_parts::label(*line, VenkalTextStyle::meta, palette.textSecondary, connectionsContent);
         count->setObjectName(QStringLiteral("studio.overview.configured"));
         connectionsColumn->addWidget(count);
     }
@@ -280,9 +253,9 @@ QWidget* StudioAgentsPage::resources(QWidget* parent)
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(30);
-    column->addWidget(pageLabel(resourcesTitle(language), VenkalTextStyle::studioSectionTitle, palette.textPrimary, block));
+    column->addWidget(studio_parts::label(resourcesTitle(language), VenkalTextStyle::studioSectionTitle, palette.textPrimary, block));
 
-    auto* card = new PageResourceSurface(block);
+    auto* card = new StudioFramedBox(TarvoPalette::shared().current().card, TarvoPalette::shared().current().outline, 12, block);
     card->setObjectName(QStringLiteral("studio.resources.dictionary"));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 16, 16, 16);
@@ -292,10 +265,10 @@ QWidget* StudioAgentsPage::resources(QWidget* parent)
     auto* lines = new QVBoxLayout;
     lines->setContentsMargins(12, 0, 0, 0);
     lines->setSpacing(4);
-    lines->addWidget(pageLabel(m_root.text(QString::fromUtf8("个性化词典"), QStringLiteral("Personal Dictionary")),
+    lines->addWidget(studio_parts::label(m_root.text(QString::fromUtf8("个性化词典"), QStringLiteral("Personal Dictionary")),
         VenkalTextStyle::studioAgentTitle, palette.textPrimary, card));
     const QString count = QString::number(m_root.state().userData().personalDictionaryEntries().size());
-    QLabel* subtitle = pageLabel(m_root.text(count + QString::fromUtf8(" 个词条"), count + QStringLiteral(" entries")),
+    QLabel* subtitle = studio_parts::label(m_root.text(count + QString::fromUtf8(" 个词条"), count + QStringLiteral(" entries")),
         VenkalTextStyle::body, palette.textSecondary, card);
     subtitle->setFont(VenkalTypography::sans(16, QFont::Normal));
     subtitle->setObjectName(QStringLiteral("studio.resources.dictionary.count"));
@@ -363,8 +336,8 @@ QWidget* StudioAgentsPage::customEmptyState(QWidget* parent)
     auto* column = new QVBoxLayout(empty);
     column->setContentsMargins(0, 12, 0, 12);
     column->setSpacing(6);
-    column->addWidget(pageLabel(studio_agent_cards::emptyStateTitle(m_root.language()), VenkalTextStyle::bodyStrong, palette.textPrimary, empty));
-    column->addWidget(pageLabel(studio_agent_cards::emptyStateBody(m_root.language()), VenkalTextStyle::body, palette.textSecondary, empty));
+    column->addWidget(studio_parts::label(studio_agent_cards::emptyStateTitle(m_root.language()), VenkalTextStyle::bodyStrong, palette.textPrimary, empty));
+    column->addWidget(studio_parts::label(studio_agent_cards::emptyStateBody(m_root.language()), VenkalTextStyle::body, palette.textSecondary, empty));
     return empty;
 }
 

@@ -29,29 +29,59 @@ const TarvoPaletteValues& studioPalette()
     return TarvoPalette::shared().current();
 }
 
-bool studioLightGroup()
+}  // namespace
+
+namespace studio_parts {
+
+bool isLightPalette()
 {
     const TarvoAppearanceMode mode = TarvoPalette::shared().mode();
     return mode != TarvoAppearanceMode::dark && mode != TarvoAppearanceMode::creative;
 }
 
-QColor studioWithAlpha(QColor colour, qreal alpha)
+QColor withAlpha(QColor colour, qreal alpha)
 {
     colour.setAlphaF(colour.alphaF() * alpha);
     return colour;
 }
 
-QLabel* studioLabel(const QString& text, VenkalTextStyle style, const QColor& colour, QWidget* parent)
+QLabel* label(const QString& text, VenkalTextStyle style, const QColor& colour, QWidget* parent, bool wraps)
 {
-    auto* label = new QLabel(text, parent);
-    label->setFont(venkalFont(style).trackedFont());
-    QPalette palette = label->palette();
+    auto* made = new QLabel(text, parent);
+    made->setFont(venkalFont(style).trackedFont());
+    QPalette palette = made->palette();
     palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
+    made->setPalette(palette);
+    made->setWordWrap(wraps);
+    return made;
 }
 
-}  // namespace
+void retire(QWidget* widget)
+{
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+}  // namespace studio_parts
+
+StudioFramedBox::StudioFramedBox(QColor fill, QColor stroke, qreal radius, QWidget* parent)
+    : QWidget(parent)
+    , m_fill(fill)
+    , m_stroke(stroke)
+    , m_radius(radius)
+{
+}
+
+void StudioFramedBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius);
+    painter.fillPath(shape, m_fill);
+    painter.setPen(QPen(m_stroke, 1));
+    painter.drawPath(shape);
+}
 
 // ---- Grid
 
@@ -223,8 +253,8 @@ void StudioFilterChip::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const TarvoPaletteValues& palette = studioPalette();
     const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6);
-    painter.fillPath(shape, studioWithAlpha(palette.textPrimary, m_selected ? 0.12 : 0.035));
-    painter.setPen(QPen(studioWithAlpha(palette.textPrimary, m_selected ? 0.28 : 0.14), 1));
+    painter.fillPath(shape, studio_parts::withAlpha(palette.textPrimary, m_selected ? 0.12 : 0.035));
+    painter.setPen(QPen(studio_parts::withAlpha(palette.textPrimary, m_selected ? 0.28 : 0.14), 1));
     painter.drawPath(shape);
     painter.setFont(font());
     painter.setPen(m_selected ? palette.textPrimary : palette.textSecondary);
@@ -254,7 +284,7 @@ void StudioCardIconButton::paintEvent(QPaintEvent*)
     painter.setOpacity(isEnabled() ? 1.0 : 0.5);
     const TarvoPaletteValues& palette = studioPalette();
     const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4);
-    painter.setPen(QPen(studioWithAlpha(palette.textPrimary, m_isLightMode ? 0.15 : 0.18), 1));
+    painter.setPen(QPen(studio_parts::withAlpha(palette.textPrimary, m_isLightMode ? 0.15 : 0.18), 1));
     painter.drawPath(shape);
     VenkalSymbolCatalog::shared().paint(painter, QRectF(rect()), m_symbol, palette.textPrimary, 13);
     if (KeyboardFocus::showsRing(*this)) {
@@ -294,7 +324,7 @@ StudioCardFooterMetadata::StudioCardFooterMetadata(
     const QColor colour = studioPalette().textSecondary;
     if (systemName)
         layout->addWidget(new StudioSymbolView(*systemName, 10, colour, QSize(12, 12), this));
-    m_title = studioLabel(title, VenkalTextStyle::studioAgentFooter, colour, this);
+    m_title = studio_parts::label(title, VenkalTextStyle::studioAgentFooter, colour, this);
     layout->addWidget(m_title);
     setFixedHeight(28);
 }
@@ -308,7 +338,7 @@ namespace studio_card_footer {
 
 QLabel* separator(QWidget* parent)
 {
-    QLabel* dot = studioLabel(QString::fromUtf8("·"), VenkalTextStyle::studioAgentFooter, studioPalette().textTertiary, parent);
+    QLabel* dot = studio_parts::label(QString::fromUtf8("·"), VenkalTextStyle::studioAgentFooter, studioPalette().textTertiary, parent);
     AccessibleRole::setHidden(*dot, true);
     return dot;
 }
@@ -366,13 +396,13 @@ StudioResourceCard::StudioResourceCard(const Model& model, QWidget* parent)
     auto* tile = new StudioSymbolView(model.symbol, 20, iconColour, QSize(40, 40), this);
     tile->setObjectName(QStringLiteral("studio.card.icon"));
     m_header->addWidget(tile, 0, Qt::AlignVCenter);
-    m_title = studioLabel(model.title, VenkalTextStyle::studioAgentTitle, palette.textPrimary, this);
+    m_title = studio_parts::label(model.title, VenkalTextStyle::studioAgentTitle, palette.textPrimary, this);
     m_title->setWordWrap(true);
     m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_header->addWidget(m_title, 1, Qt::AlignVCenter);
     stack->addLayout(m_header);
 
-    m_summary = studioLabel(model.summary, VenkalTextStyle::body, model.isWarning ? palette.warning : palette.textSecondary, this);
+    m_summary = studio_parts::label(model.summary, VenkalTextStyle::body, model.isWarning ? palette.warning : palette.textSecondary, this);
     m_summary->setToolTip(model.summary);
     m_summary->setWordWrap(true);
     m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -387,7 +417,7 @@ StudioResourceCard::StudioResourceCard(const Model& model, QWidget* parent)
 
     m_footerRow = new QHBoxLayout;
     m_footerRow->setSpacing(6);
-    m_footerRow->addWidget(studioLabel(
+    m_footerRow->addWidget(studio_parts::label(
         studioCardKindLabel(model.isAgent, model.language), VenkalTextStyle::caption, palette.textSecondary, this));
     if (model.hasFooterMetadata)
         m_footerRow->addWidget(studio_card_footer::separator(this));
@@ -465,17 +495,17 @@ void StudioResourceCard::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const TarvoPaletteValues& palette = studioPalette();
     const TarvoAppearanceMode mode = TarvoPalette::shared().mode();
-    const bool light = studioLightGroup();
+    const bool light = studio_parts::isLightPalette();
     const QRectF frame = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
     const QPainterPath shape = continuousRoundedRect(frame, 12);
     painter.fillPath(shape, StudioSurfaceStyle(mode).card());
     if (m_model.selectionAccent) {
-        painter.setPen(QPen(studioWithAlpha(*m_model.selectionAccent, 0.52), 1.5));
+        painter.setPen(QPen(studio_parts::withAlpha(*m_model.selectionAccent, 0.52), 1.5));
         painter.drawPath(shape);
         painter.fillPath(continuousRoundedRect(QRectF(frame.left(), frame.top() + 18, 3, frame.height() - 36), 4),
-            studioWithAlpha(*m_model.selectionAccent, 0.82));
+            studio_parts::withAlpha(*m_model.selectionAccent, 0.82));
     } else {
-        painter.setPen(QPen(studioWithAlpha(palette.textPrimary, light ? 0.14 : 0.12), 1));
+        painter.setPen(QPen(studio_parts::withAlpha(palette.textPrimary, light ? 0.14 : 0.12), 1));
         painter.drawPath(shape);
     }
     if (m_action && KeyboardFocus::showsRing(*this)) {

@@ -19,6 +19,34 @@ namespace venkal {
 
 enum class InterfaceLanguage;
 enum class TarvoAppearanceMode;
+enum class VenkalTextStyle;
+
+// The Studio pages' small shared pieces.
+namespace studio_parts {
+// Whether the current palette is the light one.
+bool isLightPalette();
+QColor withAlpha(QColor colour, qreal alpha);
+// A label in a text style and colour, wrapping when asked.
+QLabel* label(const QString& text, VenkalTextStyle style, const QColor& colour, QWidget* parent, bool wraps = false);
+// Out of the page at once (no search finds it), deleted after the event that is running: the
+// content it held may hold the button whose press led here.
+void retire(QWidget* widget);
+}  // namespace studio_parts
+
+// A rounded panel with a fill and a 1-point stroke behind its children.
+class StudioFramedBox : public QWidget {
+    Q_OBJECT
+public:
+    StudioFramedBox(QColor fill, QColor stroke, qreal radius, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_fill;
+    QColor m_stroke;
+    qreal m_radius;
+};
 
 // One full-width column below 736 of width, two equal columns from 736; every cell of a row takes
 // the row's tallest height. Keeps no cache: each pass measures its children again.

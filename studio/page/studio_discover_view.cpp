@@ -29,65 +29,6 @@ const TarvoPaletteValues& discoverPalette()
     return TarvoPalette::shared().current();
 }
 
-bool discoverLightPalette()
-{
-    const TarvoAppearanceMode mode = TarvoPalette::shared().mode();
-    return mode != TarvoAppearanceMode::dark && mode != TarvoAppearanceMode::creative;
-}
-
-QLabel* discoverLabel(const QString& text, VenkalTextStyle style, const QColor& colour, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(venkalFont(style).trackedFont());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    label->setWordWrap(true);
-    return label;
-}
-
-// A rounded panel behind a child layout: the paused banner and the error state.
-class DiscoverFramedBox : public QWidget {
-public:
-    DiscoverFramedBox(QColor fill, QColor stroke, qreal radius, QWidget* parent)
-        : QWidget(parent)
-        , m_fill(fill)
-        , m_stroke(stroke)
-        , m_radius(radius)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius);
-        painter.fillPath(shape, m_fill);
-        painter.setPen(QPen(m_stroke, 1));
-        painter.drawPath(shape);
-    }
-
-private:
-    QColor m_fill;
-    QColor m_stroke;
-    qreal m_radius;
-};
-
-// Out of the page at once (no search finds it), deleted after the event that is running.
-void studioRetire(QWidget* widget)
-{
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-}
-
-QColor discoverAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(colour.alphaF() * alpha);
-    return colour;
-}
-
 // The "Beta" capsule.
 class DiscoverBetaPill : public QLabel {
 public:
@@ -173,7 +114,7 @@ void StudioDiscoverView::rebuild()
 {
     // The old content may hold the button whose press led here: it goes once the press is over.
     if (m_body)
-        studioRetire(m_body);
+        studio_parts::retire(m_body);
     m_cards.clear();
     m_controls.clear();
     m_feedback.clear();
@@ -197,21 +138,21 @@ void StudioDiscoverView::rebuild()
     body->addLayout(chips);
 
     if (m_model->showsPausedBanner()) {
-        auto* banner = new DiscoverFramedBox(discoverAlpha(palette.warning, 0.1), discoverAlpha(palette.warning, 0.2), 12, m_body);
+        auto* banner = new StudioFramedBox(studio_parts::withAlpha(palette.warning, 0.1), studio_parts::withAlpha(palette.warning, 0.2), 12, m_body);
         banner->setObjectName(QStringLiteral("discover.paused"));
         auto* row = new QHBoxLayout(banner);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(10);
         row->addWidget(new StudioSymbolView(QStringLiteral("pause.circle"), 16, palette.warning, QSize(18, 18), banner));
-        row->addWidget(discoverLabel(m_model->text("新的扩展暂不可添加。", "New extensions can't be added right now."),
-                           VenkalTextStyle::caption, palette.textSecondary, banner),
+        row->addWidget(studio_parts::label(m_model->text("新的扩展暂不可添加。", "New extensions can't be added right now."),
+                           VenkalTextStyle::caption, palette.textSecondary, banner, true),
             1);
         body->addWidget(banner);
     }
 
     switch (m_model->content()) {
     case StudioDiscoverModel::Content::error: {
-        auto* box = new DiscoverFramedBox(StudioSurfaceStyle(TarvoPalette::shared().mode()).card(), discoverAlpha(palette.textPrimary, discoverLightPalette() ? 0.14 : 0.12), 12, m_body);
+        auto* box = new StudioFramedBox(StudioSurfaceStyle(TarvoPalette::shared().mode()).card(), studio_parts::withAlpha(palette.textPrimary, studio_parts::isLightPalette() ? 0.14 : 0.12), 12, m_body);
         box->setObjectName(QStringLiteral("discover.error"));
         box->setMinimumHeight(240);
         auto* column = new QVBoxLayout(box);
@@ -219,7 +160,7 @@ void StudioDiscoverView::rebuild()
         column->setSpacing(14);
         column->addStretch(1);
         column->addWidget(new StudioSymbolView(QStringLiteral("wifi.exclamationmark"), 24, palette.textSecondary, QSize(28, 28), box), 0, Qt::AlignHCenter);
-        QLabel* title = discoverLabel(m_model->text("目录暂时无法加载", "Couldn't load the catalog"), VenkalTextStyle::body, palette.textPrimary, box);
+        QLabel* title = studio_parts::label(m_model->text("目录暂时无法加载", "Couldn't load the catalog"), VenkalTextStyle::body, palette.textPrimary, box, true);
         title->setAlignment(Qt::AlignHCenter);
         column->addWidget(title);
         auto* retry = new VenkalButtonWidget(
@@ -239,7 +180,7 @@ void StudioDiscoverView::rebuild()
         row->setSpacing(10);
         row->addStretch(1);
         row->addWidget(new StudioSpinner(loading));
-        row->addWidget(discoverLabel(m_model->text("加载中…", "Loading…"), VenkalTextStyle::caption, palette.textSecondary, loading));
+        row->addWidget(studio_parts::label(m_model->text("加载中…", "Loading…"), VenkalTextStyle::caption, palette.textSecondary, loading, true));
         row->addStretch(1);
         body->addWidget(loading);
         break;
@@ -252,16 +193,16 @@ void StudioDiscoverView::rebuild()
             auto* block = new QVBoxLayout;
             block->setSpacing(14);
             if (m_model->category() == DiscoverCategory::all) {
-                QLabel* heading = discoverLabel(StudioDiscoverViewModel::groupTitle(section.group, m_model->language()),
-                    VenkalTextStyle::studioSectionTitle, palette.textPrimary, m_body);
+                QLabel* heading = studio_parts::label(StudioDiscoverViewModel::groupTitle(section.group, m_model->language()),
+                    VenkalTextStyle::studioSectionTitle, palette.textPrimary, m_body, true);
                 heading->setObjectName(QStringLiteral("discover.heading.") + rawValue(section.group));
                 AccessibleRole::set(*heading, QAccessible::Heading);
                 block->addWidget(heading);
             } else {
-                QLabel* description = discoverLabel(section.group == DiscoverGroup::smartActions
+                QLabel* description = studio_parts::label(section.group == DiscoverGroup::smartActions
                         ? m_model->text("为选中或输入的内容添加更多处理方式。", "Add more ways to work with selected or typed content.")
                         : m_model->text("为语音翻译添加更多辅助能力。", "Add more capabilities to voice translation."),
-                    VenkalTextStyle::body, palette.textSecondary, m_body);
+                    VenkalTextStyle::body, palette.textSecondary, m_body, true);
                 description->setObjectName(QStringLiteral("discover.categoryDescription"));
                 block->addWidget(description);
             }
@@ -273,14 +214,14 @@ void StudioDiscoverView::rebuild()
             list->addLayout(block);
         }
         if (sections.isEmpty()) {
-            QLabel* none = discoverLabel(m_model->text("暂时没有可用的扩展。", "No extensions are available right now."),
-                VenkalTextStyle::body, palette.textSecondary, m_body);
+            QLabel* none = studio_parts::label(m_model->text("暂时没有可用的扩展。", "No extensions are available right now."),
+                VenkalTextStyle::body, palette.textSecondary, m_body, true);
             none->setObjectName(QStringLiteral("discover.empty"));
             none->setAlignment(Qt::AlignCenter);
             none->setMinimumHeight(100);
             list->addWidget(none);
         }
-        QLabel* more = discoverLabel(m_model->text("更多扩展，陆续上线", "More to come"), VenkalTextStyle::caption, palette.textSecondary, m_body);
+        QLabel* more = studio_parts::label(m_model->text("更多扩展，陆续上线", "More to come"), VenkalTextStyle::caption, palette.textSecondary, m_body, true);
         more->setObjectName(QStringLiteral("discover.moreToCome"));
         more->setAlignment(Qt::AlignHCenter);
         more->setContentsMargins(0, 2, 0, 12);
@@ -317,7 +258,7 @@ QWidget* StudioDiscoverView::makeCard(const OfficialCatalogEntry& entry, QWidget
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     if (const std::optional<QString> text = m_model->footerText(entry))
-        row->addWidget(discoverLabel(*text, VenkalTextStyle::caption, discoverPalette().textSecondary, footer));
+        row->addWidget(studio_parts::label(*text, VenkalTextStyle::caption, discoverPalette().textSecondary, footer, true));
     row->addStretch(1);
     auto* controlsSlot = new QWidget(footer);
     auto* controlsLayout = new QHBoxLayout(controlsSlot);
@@ -328,7 +269,7 @@ QWidget* StudioDiscoverView::makeCard(const OfficialCatalogEntry& entry, QWidget
     m_cards.insert(entry.id, card);
     controlsLayout->addWidget(cardControls(entry, controlsSlot));
     if (const std::optional<QString> message = m_model->feedbackMessage(entry.id)) {
-        QLabel* label = discoverLabel(*message, VenkalTextStyle::caption, discoverPalette().textSecondary, feedbackSlot);
+        QLabel* label = studio_parts::label(*message, VenkalTextStyle::caption, discoverPalette().textSecondary, feedbackSlot, true);
         label->setObjectName(QStringLiteral("discover.feedback.") + entry.id);
         feedbackLayout->addWidget(label);
     }
@@ -342,7 +283,7 @@ QWidget* StudioDiscoverView::cardControls(const OfficialCatalogEntry& entry, QWi
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     const bool adding = m_model->isAdding(entry.id);
-    const bool light = discoverLightPalette();
+    const bool light = studio_parts::isLightPalette();
     auto* edit = new StudioCardIconButton(QStringLiteral("pencil"), m_model->text("编辑", "Edit"), light, !adding, controls);
     edit->setObjectName(QStringLiteral("discover.edit.") + entry.id);
     edit->onPress = [this, entry] { m_model->edit(entry); };
@@ -387,12 +328,12 @@ void StudioDiscoverView::refreshControls()
             if (!slot || !feedback)
                 continue;
             for (QWidget* old : slot->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                studioRetire(old);
+                studio_parts::retire(old);
             slot->layout()->addWidget(cardControls(entry, slot));
             for (QWidget* old : feedback->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                studioRetire(old);
+                studio_parts::retire(old);
             if (const std::optional<QString> message = m_model->feedbackMessage(entry.id)) {
-                QLabel* label = discoverLabel(*message, VenkalTextStyle::caption, discoverPalette().textSecondary, feedback);
+                QLabel* label = studio_parts::label(*message, VenkalTextStyle::caption, discoverPalette().textSecondary, feedback, true);
                 label->setObjectName(QStringLiteral("discover.feedback.") + entry.id);
                 feedback->layout()->addWidget(label);
             }

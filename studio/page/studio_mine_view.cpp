@@ -51,41 +51,6 @@ const TarvoPaletteValues& minePalette()
     return TarvoPalette::shared().current();
 }
 
-QLabel* mineLabel(const QString& text, VenkalTextStyle style, const QColor& colour, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(venkalFont(style).trackedFont());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    label->setWordWrap(true);
-    return label;
-}
-
-void mineRetire(QWidget* widget)
-{
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-}
-
-// The retired notice's card.
-class MineNoticeBox : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
-        painter.fillPath(shape, minePalette().card);
-        painter.setPen(QPen(minePalette().outline, 1));
-        painter.drawPath(shape);
-    }
-};
-
 }  // namespace
 
 // ---- Model
@@ -222,7 +187,7 @@ StudioCustomAgentsSection::StudioCustomAgentsSection(AppState& state, Inputs inp
         m_toggle = toggle;
         header->addWidget(toggle);
     } else {
-        header->addWidget(mineLabel(title, VenkalTextStyle::studioSectionTitle, palette.textPrimary, this));
+        header->addWidget(studio_parts::label(title, VenkalTextStyle::studioSectionTitle, palette.textPrimary, this, true));
     }
     header->addStretch(1);
     auto* create = new VenkalButtonWidget(VenkalButtonModel { interface_language::localized(m_inputs.language,
@@ -335,7 +300,7 @@ StudioMineView::StudioMineView(AppState& state, DiscoverFlowHost& host, Inputs i
 void StudioMineView::rebuild()
 {
     if (m_body)
-        mineRetire(m_body);
+        studio_parts::retire(m_body);
     m_cards.clear();
     const TarvoPaletteValues& palette = minePalette();
     const InterfaceLanguage language = m_model->language();
@@ -346,7 +311,7 @@ void StudioMineView::rebuild()
 
     const DiscoverState& discover = m_model->discover();
     if (!discover.retiredItemNotices.isEmpty()) {
-        auto* notice = new MineNoticeBox(m_body);
+        auto* notice = new StudioFramedBox(minePalette().card, minePalette().outline, 12, m_body);
         auto* row = new QHBoxLayout(notice);
         row->setContentsMargins(14, 14, 14, 14);
         row->setSpacing(12);
@@ -354,7 +319,7 @@ void StudioMineView::rebuild()
         QStringList names;
         for (const RetiredOfficialItemNotice& retired : discover.retiredItemNotices)
             names.append(retired.name);
-        QLabel* text = mineLabel(DiscoverRetirementCopy::notice(names, language), VenkalTextStyle::caption, palette.textPrimary, notice);
+        QLabel* text = studio_parts::label(DiscoverRetirementCopy::notice(names, language), VenkalTextStyle::caption, palette.textPrimary, notice, true);
         text->setObjectName(QStringLiteral("studio.mine.retired.notice"));
         text->setAccessibleName(text->text());
         row->addWidget(text, 1);
@@ -391,8 +356,8 @@ void StudioMineView::rebuild()
         }
         auto* block = new QVBoxLayout;
         block->setSpacing(14);
-        QLabel* title = mineLabel(StudioMineViewModel::sectionTitle(section.kind, language), VenkalTextStyle::studioSectionTitle,
-            palette.textPrimary, m_body);
+        QLabel* title = studio_parts::label(StudioMineViewModel::sectionTitle(section.kind, language), VenkalTextStyle::studioSectionTitle,
+            palette.textPrimary, m_body, true);
         title->setObjectName(section.kind == MineSection::Kind::officialAgents ? QStringLiteral("studio.mine.section.officialAgents")
                                                                               : QStringLiteral("studio.mine.section.extensions"));
         block->addWidget(title);
@@ -440,7 +405,7 @@ QWidget* StudioMineView::rowCard(const MineRow& row, QWidget* parent)
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
         if (feedback) {
-            QLabel* text = mineLabel(*feedback, VenkalTextStyle::caption, palette.textSecondary, footer);
+            QLabel* text = studio_parts::label(*feedback, VenkalTextStyle::caption, palette.textSecondary, footer, true);
             text->setWordWrap(false);
             text->setObjectName(QStringLiteral("studio.mine.feedback.") + row.id);
             line->addWidget(text);

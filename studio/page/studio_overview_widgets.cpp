@@ -1,5 +1,7 @@
 #include "studio/page/studio_overview_widgets.h"
 
+#include "studio/page/studio_card_widgets.h"
+
 #include "app/design/controls/venkal_button_widget.h"
 #include "app/design/venkal_text_style.h"
 #include "app/design/venkal_typography.h"
@@ -22,20 +24,6 @@
 
 namespace venkal {
 
-namespace {
-
-QLabel* overviewLabel(const QString& text, VenkalTextStyle style, const QColor& colour, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(venkalFont(style).trackedFont());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
-}  // namespace
-
 StudioOverviewCard::StudioOverviewCard(
     const QString& title, const QString& actionTitle, std::function<void()> action, QWidget* content, QWidget* parent)
     : QWidget(parent)
@@ -47,7 +35,7 @@ StudioOverviewCard::StudioOverviewCard(
     stack->setSpacing(12);
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    m_title = overviewLabel(title, VenkalTextStyle::cardTitle, palette.textPrimary, this);
+    m_title = studio_parts::label(title, VenkalTextStyle::cardTitle, palette.textPrimary, this);
     m_title->setToolTip(title);
     m_title->setMinimumWidth(0);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -106,7 +94,7 @@ StudioConnectedAppIcons::StudioConnectedAppIcons(
     setObjectName(QStringLiteral("studio.connectedApps"));
     const TarvoPaletteValues& palette = TarvoPalette::shared().current();
     if (connectors.isEmpty()) {
-        m_empty = overviewLabel(emptyTitle, VenkalTextStyle::meta, palette.textSecondary, this);
+        m_empty = studio_parts::label(emptyTitle, VenkalTextStyle::meta, palette.textSecondary, this);
         m_empty->setToolTip(emptyTitle);
         setAccessibleName(emptyTitle);
         return;
@@ -122,7 +110,7 @@ StudioConnectedAppIcons::StudioConnectedAppIcons(
         AccessibleRole::setHidden(*icon, true);
         m_icons.append(icon);
     }
-    m_overflow = overviewLabel(QString(), VenkalTextStyle::meta, palette.textSecondary, this);
+    m_overflow = studio_parts::label(QString(), VenkalTextStyle::meta, palette.textSecondary, this);
     AccessibleRole::setHidden(*m_overflow, true);
     setAccessibleName(names.join(QStringLiteral(", ")));
     AccessibleRole::set(*this, QAccessible::StaticText);

@@ -187,8 +187,8 @@ QCoro::Task<void> StudioDiscoverModel::runAdd(
 {
     QPointer<StudioDiscoverModel> self(this);
     DiscoverFlowHost& host = m_host;
-    const DiscoverAddResult result
-        = co_await host.addOfficialItem(entry, draft.parameters, shortcut, DiscoverAnalytics::Surface::studioDiscover);
+    QCoro::Task<DiscoverAddResult> adding = host.addOfficialItem(entry, draft.parameters, shortcut, DiscoverAnalytics::Surface::studioDiscover);
+    const DiscoverAddResult result = co_await adding;
     if (!self)
         co_return;
     if (result == DiscoverAddResult::added)

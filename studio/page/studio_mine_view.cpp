@@ -147,8 +147,8 @@ QCoro::Task<void> StudioMineModel::runReAdd(
 {
     QPointer<StudioMineModel> self(this);
     DiscoverFlowHost& host = m_host;
-    const DiscoverAddResult result
-        = co_await host.addOfficialItem(entry, parameters, shortcut, DiscoverAnalytics::Surface::studioMine);
+    QCoro::Task<DiscoverAddResult> adding = host.addOfficialItem(entry, parameters, shortcut, DiscoverAnalytics::Surface::studioMine);
+    const DiscoverAddResult result = co_await adding;
     if (!self)
         co_return;
     self->m_reAddingIDs.remove(entry.id);

@@ -489,12 +489,13 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     // The Home page is the dashboard; its "View all" opens the full history.
     m_sheets.homeActivityDetail = home_activity_detail_sheet::maker();
     m_sheets.dashboardPage = home_page_host::pageMaker();
-    // The Studio page over the one Discover host; the official item sheets have no maker here yet.
+    // The Studio page over the one Discover host, with the official item sheets.
     StudioAgentsPageServices studio;
     studio.host = discoverService;
     studio.configuredConnections = [](const QList<VoiceWorkflowConnectorConfig>& connectors) {
         return StudioConnectionSummary(connectors).connectedAppCount;
     };
+    studio_agents_page::addOfficialSheets(studio, *m_appState);
     m_sheets.agentsPage = studio_agents_page::pageMaker(std::move(studio));
     m_sheets.commonTextManager = common_text_manager_sheet::maker();
     // The Smart Actions editor embeds the content-action card, the Voice Translation editor the

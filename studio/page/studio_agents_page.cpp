@@ -17,6 +17,10 @@
 #include "studio/page/studio_agent_card_values.h"
 #include "studio/page/studio_card_widgets.h"
 #include "studio/page/studio_overview_widgets.h"
+#include "app/shell/venkal_sheet_window.h"
+#include "studio/sheets/official_agent_edit_sheet_widget.h"
+#include "studio/sheets/official_item_detail_sheet_widget.h"
+#include "studio/sheets/official_item_edit_sheet_widget.h"
 #include "ui-kit/continuous_rounded_rect.h"
 
 #include <QHBoxLayout>
@@ -342,6 +346,73 @@ QWidget* StudioAgentsPage::customEmptyState(QWidget* parent)
 }
 
 namespace studio_agents_page {
+
+void addOfficialSheets(StudioAgentsPageServices& services, AppState& hub)
+{
+    DiscoverFlowHost* host = services.host;
+    if (!host)
+        return;
+    const OfficialSheetServices sheets { &hub, host, nullptr };
+    services.discoverEditor = [sheets](StudioDiscoverModel& model, const OfficialCatalogEntry& entry, QWidget* window) {
+        QPointer<StudioDiscoverModel> page(&model);
+        QWidget* sheet = nullptr;
+        switch (model.editor(entry)) {
+        case StudioDiscoverModel::Editor::agentEdit:
+            sheet = OfficialAgentEditSheetWidget::present(window, entry, sheets);
+            break;
+        case StudioDiscoverModel::Editor::learningEdit:
+        case StudioDiscoverModel::Editor::itemEdit:
+            sheet = OfficialItemEditSheetWidget::present(window, entry, sheets);
+            break;
+        case StudioDiscoverModel::Editor::detail: {
+            OfficialItemDetailSheetModel::Inputs inputs;
+            inputs.entry = entry;
+            inputs.services = sheets;
+            inputs.draft = model.draft(entry);
+            const QString id = entry.id;
+            inputs.onSaveDraft = [page, id](const OfficialItemDraft& draft) {
+                if (page)
+                    page->saveDraft(id, draft);
+            };
+            sheet = OfficialItemDetailSheetWidget::present(window, std::move(inputs));
+            break;
+        }
+        }
+        if (sheet)
+            QObject::connect(sheet, &QObject::destroyed, &model, [page] {
+                if (page)
+                    page->editorDismissed();
+            });
+        else
+            model.editorDismissed();
+    };
+    services.mineSheet = [sheets](const MineSheetRequest& request, QWidget* window) {
+        switch (request.kind) {
+        case MineSheetRequest::Kind::agentEdit:
+            if (request.entry)
+                OfficialAgentEditSheetWidget::present(window, *request.entry, sheets);
+            break;
+        case MineSheetRequest::Kind::learningEdit:
+        case MineSheetRequest::Kind::itemEdit:
+            if (request.entry)
+                OfficialItemEditSheetWidget::present(window, *request.entry, sheets);
+            break;
+        case MineSheetRequest::Kind::detail:
+            if (request.entry) {
+                OfficialItemDetailSheetModel::Inputs inputs;
+                inputs.entry = *request.entry;
+                inputs.services = sheets;
+                OfficialItemDetailSheetWidget::present(window, std::move(inputs));
+            }
+            break;
+        case MineSheetRequest::Kind::removeOnly:
+            if (request.row)
+                OfficialItemRemoveOnlySheetWidget::present(
+                    window, { request.row->id, request.row->title, request.row->systemImageName }, sheets);
+            break;
+        }
+    };
+}
 
 std::function<QWidget*(TarvoRootViewModel& root, QWidget* parent)> pageMaker(StudioAgentsPageServices services)
 {

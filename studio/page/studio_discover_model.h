@@ -6,6 +6,7 @@
 #include "app/shortcuts/hotkey.h"
 #include "catalog/discover_presentation.h"
 #include "catalog/studio_discover_view_model.h"
+#include "studio/sheets/official_item_detail_sheet_model.h"
 
 #include <QHash>
 #include <QObject>
@@ -22,11 +23,7 @@ class AppState;
 class DiscoverFlowHost;
 
 // What the Discover page keeps of an item between openings of its detail sheet.
-struct StudioDiscoverDraft {
-    OfficialParameterSelectionMap parameters;
-    Hotkey shortcut = Hotkey::off();
-    bool operator==(const StudioDiscoverDraft&) const = default;
-};
+using StudioDiscoverDraft = OfficialItemDraft;
 
 // The Discover page's state and rules over the Discover host: the category, the drafts, the adds
 // under way and their feedback, the entry whose sheet is open. Starts empty with each page.

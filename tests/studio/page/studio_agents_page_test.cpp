@@ -15,6 +15,7 @@
 #include "tests/studio/page/studio_page_fixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -97,6 +98,30 @@ TEST_F(StudioAgentsPageTest, HeroTabsAndResources)
     find<QAbstractButton>(*shown, QStringLiteral("studio.mine.createAgent"))->click();
     ASSERT_TRUE(root->editingAgent());
     EXPECT_EQ(root->pendingCreatedAgentID(), root->editingAgent()->id);
+}
+
+TEST_F(StudioAgentsPageTest, CardsOpenTheOfficialItemSheets)
+{
+    StudioAgentsPageServices withSheets = services();
+    studio_agents_page::addOfficialSheets(withSheets, *hub);
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    auto* shown = new StudioAgentsPage(*root, withSheets, &window);
+    ASSERT_TRUE(waitUntil([&] { return shown->discoverView() && shown->discoverView()->card(QStringLiteral("official.writing_check")); },
+        "the cards"));
+    find<StudioCardIconButton>(*shown, QStringLiteral("discover.edit.official.writing_check"))->click();
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->objectName() == QLatin1String("official-item-detail-window"))
+                sheet = top;
+        return sheet != nullptr;
+    }, "the detail sheet"));
+    ASSERT_TRUE(shown->discoverView()->model().editingEntry());
+    sheet->close();
+    delete sheet;
+    EXPECT_FALSE(shown->discoverView()->model().editingEntry()) << "the sheet's end clears the entry";
 }
 
 TEST_F(StudioAgentsPageTest, PageKeepsItsPlaceAcrossSwitchesRebuildsAndAGrowingRefresh)

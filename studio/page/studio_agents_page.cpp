@@ -18,6 +18,7 @@
 #include "studio/page/studio_card_widgets.h"
 #include "studio/page/studio_overview_widgets.h"
 #include "app/shell/venkal_sheet_window.h"
+#include "studio/sheets/learning_extension_settings_view_widget.h"
 #include "studio/sheets/official_agent_edit_sheet_widget.h"
 #include "studio/sheets/official_item_detail_sheet_widget.h"
 #include "studio/sheets/official_item_edit_sheet_widget.h"
@@ -361,6 +362,8 @@ void addOfficialSheets(StudioAgentsPageServices& services, AppState& hub)
             sheet = OfficialAgentEditSheetWidget::present(window, entry, sheets);
             break;
         case StudioDiscoverModel::Editor::learningEdit:
+            sheet = LearningExtensionEditSheetWidget::present(window, sheets);
+            break;
         case StudioDiscoverModel::Editor::itemEdit:
             sheet = OfficialItemEditSheetWidget::present(window, entry, sheets);
             break;
@@ -393,6 +396,8 @@ void addOfficialSheets(StudioAgentsPageServices& services, AppState& hub)
                 OfficialAgentEditSheetWidget::present(window, *request.entry, sheets);
             break;
         case MineSheetRequest::Kind::learningEdit:
+            LearningExtensionEditSheetWidget::present(window, sheets);
+            break;
         case MineSheetRequest::Kind::itemEdit:
             if (request.entry)
                 OfficialItemEditSheetWidget::present(window, *request.entry, sheets);

@@ -58,8 +58,8 @@ private:
 };
 
 namespace studio_agents_page {
-// The official item sheets the pages open: the detail, edit and remove-only sheets over the hub
-// and the Discover host (the learning extension's own edit sheet opens the item edit sheet).
+// The official item sheets the pages open: the detail, edit, learning extension and remove-only
+// sheets over the hub and the Discover host.
 void addOfficialSheets(StudioAgentsPageServices& services, AppState& hub);
 // The window's maker of the Studio page over these services.
 std::function<QWidget*(TarvoRootViewModel& root, QWidget* parent)> pageMaker(StudioAgentsPageServices services);

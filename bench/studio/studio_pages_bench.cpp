@@ -1,0 +1,139 @@
+// The Studio pages at the size a large catalog and a long-used account reach.
+//
+// BM_DiscoverSectionsAndCardValues: the Discover sections of a 300-entry catalog (category all)
+//   and every card's title, summary, state and footer group. Budget 2 ms.
+// BM_DiscoverCardWidgets: 300 resource cards made and laid out in the adaptive grid at 900
+//   points. Budget 80 ms.
+// BM_MineSectionsOverTwoHundredAddedItems: Mine's sections over 200 added items of that
+//   catalog, 50 of them official agents with their assistants. Budget 2 ms.
+//
+// Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
+// -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_studio_pages_bench.
+#include "app/assistants/expression_agent.h"
+#include "catalog/discover_presentation.h"
+#include "catalog/studio_discover_view_model.h"
+#include "studio/page/studio_card_widgets.h"
+#include "studio/page/studio_mine_view_model.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTimeZone>
+
+namespace {
+
+using namespace venkal;
+
+std::shared_ptr<const OfficialCatalog> studioBenchCatalog()
+{
+    static const std::shared_ptr<const OfficialCatalog> catalog = [] {
+        auto made = std::make_shared<OfficialCatalog>();
+        const char* hosts[] = { "smart_actions", "voice_translation", "standalone" };
+        for (int i = 0; i < 300; ++i) {
+            OfficialCatalogEntry entry;
+            entry.id = QStringLiteral("official.bench.%1").arg(i);
+            entry.host = QString::fromLatin1(hosts[i % 3]);
+            entry.slotKind = i % 3 == 2 ? QStringLiteral("official_agent") : QStringLiteral("official_action");
+            entry.beta = i % 7 == 0;
+            entry.copy.insert(QStringLiteral("en"),
+                OfficialCatalogCopy { QStringLiteral(" Item %1 ").arg(i), QStringLiteral("What item %1 does for you.").arg(i), {}, {} });
+            made->entries.append(entry);
+        }
+        return made;
+    }();
+    return catalog;
+}
+
+DiscoverState studioBenchDiscover(int added)
+{
+    DiscoverState discover;
+    discover.cachedCatalog = studioBenchCatalog();
+    const QDateTime start(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+    for (int i = 0; i < added; ++i) {
+        AddedOfficialItem item;
+        item.officialID = QStringLiteral("official.bench.%1").arg(i);
+        item.addedAt = start.addSecs(i % 40);
+        discover.added.insert(item.officialID, item);
+    }
+    return discover;
+}
+
+void BM_DiscoverSectionsAndCardValues(benchmark::State& state)
+{
+    const DiscoverState discover = studioBenchDiscover(100);
+    for (auto _ : state) {
+        const QList<DiscoverSection> sections = DiscoverPresentation::sections(
+            *discover.cachedCatalog, DiscoverCategory::all, StudioDiscoverViewModel::functionalAddedIDs(discover));
+        int shown = 0;
+        for (const DiscoverSection& section : sections) {
+            for (const OfficialCatalogEntry& entry : section.entries) {
+                const std::optional<OfficialCatalogCopy> copy = entry.localizedCopy(QStringLiteral("en"));
+                const QString title = copy ? copy->name.trimmed() : entry.id;
+                const DiscoverCardState card = StudioDiscoverViewModel::cardState(entry.id, discover);
+                const QString group = StudioDiscoverViewModel::groupTitle(section.group, InterfaceLanguage::english);
+                benchmark::DoNotOptimize(title);
+                benchmark::DoNotOptimize(card);
+                benchmark::DoNotOptimize(group);
+                ++shown;
+            }
+        }
+        benchmark::DoNotOptimize(shown);
+    }
+}
+BENCHMARK(BM_DiscoverSectionsAndCardValues)->Unit(benchmark::kMillisecond);
+
+void BM_DiscoverCardWidgets(benchmark::State& state)
+{
+    const std::shared_ptr<const OfficialCatalog> catalog = studioBenchCatalog();
+    for (auto _ : state) {
+        QWidget host;
+        auto* grid = new StudioGridLayout(&host);
+        for (const OfficialCatalogEntry& entry : catalog->entries) {
+            StudioResourceCard::Model model;
+            model.title = entry.copy.value(QStringLiteral("en")).name.trimmed();
+            model.summary = entry.copy.value(QStringLiteral("en")).summary;
+            model.isAgent = entry.host == QLatin1String("standalone");
+            model.language = InterfaceLanguage::english;
+            model.hasFooterMetadata = true;
+            model.symbol = OfficialItemIcon::systemImageName(entry.id);
+            auto* card = new StudioResourceCard(model, &host);
+            card->setFooter(studio_card_footer::row({ QStringLiteral("Smart Actions") }, card));
+            grid->addWidget(card);
+        }
+        grid->setGeometry(QRect(0, 0, 900, grid->heightForWidth(900)));
+        benchmark::DoNotOptimize(grid->count());
+    }
+}
+BENCHMARK(BM_DiscoverCardWidgets)->Unit(benchmark::kMillisecond);
+
+void BM_MineSectionsOverTwoHundredAddedItems(benchmark::State& state)
+{
+    const DiscoverState discover = studioBenchDiscover(200);
+    QList<ExpressionAgent> agents;
+    for (int i = 2; i < 200; i += 3) {
+        ExpressionAgent agent;
+        agent.id = QUuid::createUuid();
+        agent.origin = ExpressionAgentOrigin::officialAgent;
+        agent.officialAgentID = QStringLiteral("official.bench.%1").arg(i);
+        agent.usageCount = i;
+        agents.append(agent);
+    }
+    const QList<QUuid> custom { QUuid::createUuid(), QUuid::createUuid() };
+    for (auto _ : state) {
+        const QList<MineSection> sections = StudioMineViewModel::sections(custom, discover, agents, InterfaceLanguage::english);
+        benchmark::DoNotOptimize(sections.size());
+    }
+}
+BENCHMARK(BM_MineSectionsOverTwoHundredAddedItems)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

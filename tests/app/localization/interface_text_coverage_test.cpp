@@ -676,6 +676,9 @@ const QSet<QString>& filesWithoutInterfaceTexts()
         // The setup sheet's fallback translations: English with six languages of their own and
         // no Chinese (a Japanese text of kanji alone is no Chinese text).
         QStringLiteral("onboarding/setup/expression_onboarding_sheet_text.cpp"),
+        // The connection settings' own rows: English with six languages of their own and no
+        // Chinese (the callers hand the Chinese and English pairs, which the catalog holds too).
+        QStringLiteral("connector-settings/view/mcp_settings_text_table.cpp"),
         // The voice lab's read-aloud samples: the texts a tester reads and scores, as they stand.
         QStringLiteral("voice-lab/benchmark/model_benchmark_catalog.cpp"),
     };

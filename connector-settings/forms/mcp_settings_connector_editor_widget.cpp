@@ -6,6 +6,8 @@
 #include "app/design/controls/venkal_text_field_widget.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/shell/tarvo_palette_values.h"
+#include "connector-settings/forms/mcp_settings_flomo_transport_panel.h"
+#include "connector-settings/forms/mcp_settings_setup_panels.h"
 #include "connector-settings/view/mcp_settings_connector_operations.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
 
@@ -81,6 +83,8 @@ MCPSettingsConnectorEditorWidget::MCPSettingsConnectorEditorWidget(MCPSettingsVi
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     connect(&m_model, &MCPSettingsViewModel::changed, this, &MCPSettingsConnectorEditorWidget::sync);
+    // The panels colour their texts as they are built: a new palette lays the form out again.
+    connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, &MCPSettingsConnectorEditorWidget::sync);
     sync();
 }
 
@@ -92,8 +96,22 @@ QString MCPSettingsConnectorEditorWidget::layoutSignature() const
         state.isLoadingNotionInboxes ? QStringLiteral("loading") : QString(),
         state.showsNotionInboxChoices ? QString::number(state.notionInboxCandidates.size()) : QString(),
         state.editorNotionInbox ? state.editorNotionInbox->id : QString(),
+        state.notionLookupFailed ? QStringLiteral("failed") : QString(),
         QString::number(state.mcpServerImportCandidates.size()), QString::number(state.mcpServerImportSkipped.size()),
-        state.isSaving ? QStringLiteral("saving") : QString(), QString::number(int(m_model.language())) };
+        state.isSaving ? QStringLiteral("saving") : QString(), QString::number(int(m_model.language())),
+        QString::number(int(TarvoPalette::shared().mode())) };
+    if (state.selectedPreset == Preset::flomo) {
+        // What the transport panel shows of the saved connections and the default.
+        for (ConnectedAppTransportKind transport : { ConnectedAppTransportKind::mcp, ConnectedAppTransportKind::webhook }) {
+            const std::optional<VoiceWorkflowConnectorConfig> saved = m_model.flomoConnector(transport);
+            parts << m_model.flomoConnectionStatus(saved) + (saved && saved->isEnabled ? QStringLiteral("+") : QString());
+        }
+        const std::optional<ConnectedAppTransportKind> byDefault = m_model.effectiveFlomoDefaultTransport();
+        parts << (byDefault ? connectedAppTransportRawValue(*byDefault) : QString())
+              << QString::number(m_model.flomoTransportPickerLocked()) << QString::number(m_model.flomoUseDefaultDisabled());
+    }
+    if (const std::optional<VoiceWorkflowConnectorConfig> shown = m_model.connector(state.selectedPreset); shown && shown->notionInbox)
+        parts << shown->notionInbox->type + QLatin1Char(':') + shown->notionInbox->id + QLatin1Char(':') + shown->notionInbox->displayName;
     for (const VoiceWorkflowMCPServerImportSkip& skip : state.mcpServerImportSkipped)
         parts << skip.id();
     for (const VoiceWorkflowMCPServerImportCandidate& candidate : state.mcpServerImportCandidates)
@@ -161,26 +179,11 @@ void MCPSettingsConnectorEditorWidget::rebuild()
         return;
     }
 
-    if (preset == Preset::flomo && !focused) {
-        auto* transports = new QHBoxLayout;
-        for (const auto& [transport, title] : { std::pair { ConnectedAppTransportKind::webhook, QStringLiteral("Webhook") },
-                 std::pair { ConnectedAppTransportKind::mcp, QStringLiteral("MCP") } }) {
-            VenkalButtonModel chip;
-            chip.title = title;
-            chip.kind = state.selectedFlomoTransport == transport ? VenkalButtonKind::filled : VenkalButtonKind::outline;
-            chip.size = VenkalButtonSize::small;
-            auto* button = new VenkalButtonWidget(chip, m_content);
-            button->setObjectName(QStringLiteral("flomoTransport-") + connectedAppTransportRawValue(transport));
-            button->setEnabled(!busy);
-            connect(button, &QAbstractButton::clicked, this, [this, transport = transport] {
-                m_model.setSelectedFlomoTransport(transport);
-                QCoro::connect(m_model.applyPreset(Preset::flomo, false), this, [] {});
-            });
-            transports->addWidget(button);
-        }
-        transports->addStretch(1);
-        column->addLayout(transports);
-    }
+    if (m_model.showsGuidedProviderPanel())
+        column->addWidget(new MCPSettingsGuidedProviderPanelWidget(m_model, m_content));
+
+    if (preset == Preset::flomo)
+        column->addWidget(new MCPSettingsFlomoTransportPanelWidget(m_model, m_content));
 
     if (!focused && !mcp_settings_preset::isLocalApp(preset)) {
         column->addWidget(mcpSettingsPlainLabel(m_model.localized(QStringLiteral("名称"), QStringLiteral("Name")),
@@ -193,14 +196,15 @@ void MCPSettingsConnectorEditorWidget::rebuild()
         m_name = nullptr;
     }
 
-    column->addWidget(mcpSettingsPlainLabel(mcp_settings_preset::endpointLabel(preset, language),
+    column->addWidget(mcpSettingsPlainLabel(m_model.selectedUsesPrimaryTokenField() ? m_model.flomoCredentialLabel()
+                                                                                  : mcp_settings_preset::endpointLabel(preset, language),
         QStringLiteral("connectorEndpointTitle"), m_content));
     m_primary = nullptr;
     if (m_model.selectedUsesPrimaryTokenField() || mcpSettingsPresetTypesEndpoint(preset)) {
         const bool secret = m_model.selectedUsesPrimaryTokenField();
         auto* row = new QHBoxLayout;
         m_primary = mcpSettingsTextField(secret ? state.bearerToken : state.endpointOrWebhook,
-            mcp_settings_preset::endpointPlaceholder(preset, language), secret,
+            secret ? m_model.flomoCredentialPlaceholder() : mcp_settings_preset::endpointPlaceholder(preset, language), secret,
             secret ? QStringLiteral("connectorToken") : QStringLiteral("connectorEndpoint"), m_content);
         connect(m_primary, &QLineEdit::textEdited, this, [this, secret](const QString& text) {
             if (secret)
@@ -244,51 +248,6 @@ void MCPSettingsConnectorEditorWidget::rebuild()
     } else {
         column->addWidget(mcpSettingsPlainLabel(mcp_settings_preset::endpointPlaceholder(preset, language),
             QStringLiteral("connectorLocalNote"), m_content));
-    }
-
-    if (const std::optional<VoiceWorkflowConnectorConfig> shown = m_model.connector(preset)) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(mcpSettingsPlainLabel(m_model.localized(QStringLiteral("启用连接"), QStringLiteral("Enabled")),
-            QStringLiteral("connectorEnabledTitle"), m_content));
-        row->addStretch(1);
-        auto* enabled = new VenkalSwitchWidget(m_content);
-        enabled->setObjectName(QStringLiteral("connectorEnabled"));
-        enabled->setChecked(m_model.connectorEnabled(*shown));
-        connect(enabled, &QAbstractButton::toggled, this, [this, connector = *shown](bool on) { m_model.setConnectorEnabled(connector, on); });
-        row->addWidget(enabled);
-        column->addLayout(row);
-
-        if (preset == Preset::notion) {
-            auto* inbox = new QHBoxLayout;
-            const QString chosen = state.editorNotionInbox
-                ? state.editorNotionInbox->displayName
-                : m_model.localized(QStringLiteral("尚未设置"), QStringLiteral("Not set"));
-            inbox->addWidget(mcpSettingsPlainLabel(m_model.localized(QStringLiteral("默认 Inbox"), QStringLiteral("Default Inbox")) + QStringLiteral(": ") + chosen,
-                QStringLiteral("notionInbox"), m_content), 1);
-            auto* choose = mcpSettingsOutlineButton(state.isLoadingNotionInboxes
-                    ? m_model.localized(QStringLiteral("正在读取…"), QStringLiteral("Loading…"))
-                    : m_model.localized(QStringLiteral("选择 Inbox"), QStringLiteral("Choose Inbox")),
-                QString(), QStringLiteral("notionChooseInbox"), m_content);
-            choose->setEnabled(!busy && !state.isLoadingNotionInboxes);
-            connect(choose, &QAbstractButton::clicked, this, [this, connector = *shown] { m_model.startNotionInboxLookup(connector); });
-            inbox->addWidget(choose);
-            column->addLayout(inbox);
-            if (state.showsNotionInboxChoices) {
-                for (const VoiceWorkflowNotionInbox& candidate : state.notionInboxCandidates) {
-                    const QString kind = candidate.type == QStringLiteral("database")
-                        ? m_model.localized(QStringLiteral("数据库"), QStringLiteral("Database"))
-                        : m_model.localized(QStringLiteral("页面"), QStringLiteral("Page"));
-                    auto* pick = mcpSettingsOutlineButton(candidate.displayName + QStringLiteral(" · ") + kind, QString(),
-                        QStringLiteral("notionInboxCandidate"), m_content);
-                    connect(pick, &QAbstractButton::clicked, this, [this, candidate] {
-                        m_model.mutableState().editorNotionInbox = candidate;
-                        m_model.mutableState().showsNotionInboxChoices = false;
-                        m_model.stateChanged();
-                    });
-                    column->addWidget(pick);
-                }
-            }
-        }
     }
 
     if (preset == Preset::customMCP) {
@@ -352,6 +311,8 @@ void MCPSettingsConnectorEditorWidget::rebuild()
         } else {
             m_importText = nullptr;
         }
+        if (m_model.showsCapabilityProfilePanel())
+            column->addWidget(new MCPSettingsCapabilityProfilePanelWidget(m_model, m_content));
     } else {
         m_bearer = nullptr;
         m_importText = nullptr;
@@ -376,6 +337,23 @@ void MCPSettingsConnectorEditorWidget::rebuild()
     }
     actions->addStretch(1);
     column->addLayout(actions);
+
+    if (const std::optional<VoiceWorkflowConnectorConfig> shown = m_model.connector(preset)) {
+        if (preset == Preset::notion)
+            column->addWidget(new MCPSettingsNotionInboxPanelWidget(m_model, *shown, { m_hooks.yieldToSettings, m_hooks.resume }, m_content));
+        if (!focused) {
+            auto* row = new QHBoxLayout;
+            row->addWidget(mcpSettingsPlainLabel(m_model.localized(QStringLiteral("启用连接"), QStringLiteral("Enabled")),
+                QStringLiteral("connectorEnabledTitle"), m_content));
+            row->addStretch(1);
+            auto* enabled = new VenkalSwitchWidget(m_content);
+            enabled->setObjectName(QStringLiteral("connectorEnabled"));
+            enabled->setChecked(m_model.connectorEnabled(*shown));
+            connect(enabled, &QAbstractButton::toggled, this, [this, connector = *shown](bool on) { m_model.setConnectorEnabled(connector, on); });
+            row->addWidget(enabled);
+            column->addLayout(row);
+        }
+    }
 }
 
 void MCPSettingsConnectorEditorWidget::chooseVault()

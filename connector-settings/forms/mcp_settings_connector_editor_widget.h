@@ -31,6 +31,8 @@ public:
         std::function<void()> suspend;
         std::function<void()> resume;
         std::function<bool()> isCurrent;
+        // Before an outside page opens: the panel steps aside while the user is in the browser.
+        std::function<void()> yieldToSettings;
     };
 
     explicit MCPSettingsConnectorEditorWidget(MCPSettingsViewModel& model, QWidget* parent = nullptr);

@@ -55,6 +55,16 @@ std::optional<ConnectedAppTransportKind> AppStateMCPSettingsConnectorOperations:
     return m_state.preferredConnectedAppTransport(connectedAppID(VoiceWorkflowConnectorKind::flomoMCP));
 }
 
+void AppStateMCPSettingsConnectorOperations::setNotionInbox(const VoiceWorkflowNotionInbox& inbox, QUuid connectorID)
+{
+    m_state.setNotionInbox(inbox, connectorID);
+}
+
+void AppStateMCPSettingsConnectorOperations::setPreferredFlomoTransport(ConnectedAppTransportKind transport)
+{
+    m_state.setPreferredConnectedAppTransport(transport, connectedAppID(VoiceWorkflowConnectorKind::flomoMCP));
+}
+
 QCoro::Task<MCPSettingsConnectorOperations::SecretRead> MCPSettingsConnectorOperations::readStoredSecret(
     std::shared_ptr<VoiceWorkflowCredentialStore> credentials, QUuid connectorID)
 {

@@ -49,6 +49,8 @@ public:
     virtual std::optional<bool> statusIsSuccess() const = 0;
     // The user's explicit choice of Flomo's transport, if any.
     virtual std::optional<ConnectedAppTransportKind> preferredFlomoTransport() const = 0;
+    // Records the user's explicit choice of Flomo's transport for the current account.
+    virtual void setPreferredFlomoTransport(ConnectedAppTransportKind transport) = 0;
     virtual QCoro::Task<SecretRead> readSecret(QUuid connectorID) = 0;
 
     virtual QCoro::Task<bool> commitConnectorSettings(QList<VoiceWorkflowConnectorSettingsMutation> mutations,
@@ -68,6 +70,8 @@ public:
     virtual QCoro::Task<bool> testConnector(QUuid id) = 0;
     virtual QCoro::Task<void> deleteConnector(QUuid id) = 0;
     virtual void setConnectorEnabled(QUuid id, bool isEnabled) = 0;
+    // Stores the Inbox on the saved Notion connector at once.
+    virtual void setNotionInbox(const VoiceWorkflowNotionInbox& inbox, QUuid connectorID) = 0;
     // The Notion parents a saved connector reaches with its stored secret, or a draft with the
     // secret typed into it (blank: the stored one); none when the lookup failed.
     virtual QCoro::Task<std::optional<QList<VoiceWorkflowNotionInbox>>> loadNotionInboxCandidates(
@@ -94,6 +98,8 @@ public:
     void setStatusMessage(const QString& message) override;
     std::optional<bool> statusIsSuccess() const override;
     std::optional<ConnectedAppTransportKind> preferredFlomoTransport() const override;
+    void setPreferredFlomoTransport(ConnectedAppTransportKind transport) override;
+    void setNotionInbox(const VoiceWorkflowNotionInbox& inbox, QUuid connectorID) override;
     QCoro::Task<SecretRead> readSecret(QUuid connectorID) override;
     QCoro::Task<bool> commitConnectorSettings(QList<VoiceWorkflowConnectorSettingsMutation> mutations,
         QSet<QUuid> deletedConnectorIDs, VoiceWorkflowConnectorSettingsMutationScope scope,

@@ -173,6 +173,52 @@ public:
     QString intentPreferenceClearTitle() const;
     void clearIntentPreferenceCategory(VoiceWorkflowIntentCategory category);
 
+    // The guided Notion setup above the editor: shown for Notion outside a recovery and the
+    // studio; "connected" counts a staged Notion draft as well as a saved connector.
+    bool showsGuidedProviderPanel() const;
+    bool guidedProviderIsConnected() const;
+    QString guidedProviderTitle() const;
+    QString guidedProviderBadgeText() const;
+    QString guidedProviderSummary() const;
+    QStringList guidedProviderSteps() const;
+    QString guidedProviderIntegrationsButtonTitle() const;
+    QString guidedProviderConnectionsButtonTitle() const;
+
+    // The notice closing the remote server's section: its feature cannot create through a
+    // custom server yet. Shown for the remote server's preset outside a recovery.
+    bool showsCapabilityProfilePanel() const;
+    QString capabilityProfileNotice() const;
+
+    // Flomo's two connections: the saved one of each transport (the first in list order; one
+    // saved without a transport counts as MCP), its status word, the default the executor
+    // would pick among the usable ones, and the texts of the transport panel.
+    std::optional<VoiceWorkflowConnectorConfig> flomoConnector(ConnectedAppTransportKind transport) const;
+    static bool flomoConnectionIsUsable(const std::optional<VoiceWorkflowConnectorConfig>& connection);
+    std::optional<ConnectedAppTransportKind> effectiveFlomoDefaultTransport() const;
+    QString flomoConnectionStatus(const std::optional<VoiceWorkflowConnectorConfig>& connection) const;
+    QString flomoConnectionMethodLabel() const;
+    QString flomoTransportDetail() const;
+    QString flomoDefaultLabel() const;
+    QString flomoUseDefaultLabel() const;
+    // The credential input's title and placeholder: Flomo's follow its transport, every other
+    // preset's are its own.
+    QString flomoCredentialLabel() const;
+    QString flomoCredentialPlaceholder() const;
+    // The transport picker is locked while one Flomo connection is being repaired, and in the
+    // studio while its connection has unsaved changes or is saved or tested.
+    bool flomoTransportPickerLocked() const;
+    bool flomoUseDefaultDisabled() const;
+    // Makes the edited transport Flomo's default; the editor's draft is untouched.
+    void useSelectedFlomoTransportByDefault();
+
+    // The Notion Inbox panel: an Inbox counts as set only with a known parent type and an id;
+    // the line shown when a lookup found nothing; and the choice of one candidate, into the
+    // draft in staged editing, stored on the saved connector at once otherwise.
+    static bool notionInboxIsSet(const std::optional<VoiceWorkflowNotionInbox>& inbox);
+    static bool notionInboxIsPage(const VoiceWorkflowNotionInbox& inbox);
+    QString notionInboxEmptyText() const;
+    void chooseNotionInbox(const VoiceWorkflowConnectorConfig& connector, const VoiceWorkflowNotionInbox& inbox);
+
     // Tests count the keyring reads the drafts needed.
     int secretReads() const { return m_secretReads; }
 

@@ -47,7 +47,7 @@ void connectionSettingsView(QWidget* host, const QString& language, ConnectionSe
     const VoiceWorkflowConnectorConfig notes = uicheckConnector(Kind::appleNotes, QString());
     const VoiceWorkflowConnectorConfig todoist = uicheckConnector(Kind::todoistAPI, QStringLiteral("Todoist"), false);
     VoiceWorkflowConnectorConfig notion = uicheckConnector(Kind::notionAPI, QStringLiteral("Team Notion"));
-    notion.notionInbox = VoiceWorkflowNotionInbox { QStringLiteral("database"), QStringLiteral("db-1"), QStringLiteral("Inbox"), std::nullopt };
+    notion.notionInbox = VoiceWorkflowNotionInbox { QStringLiteral("database_id"), QStringLiteral("db-1"), QStringLiteral("Inbox"), std::nullopt };
     VoiceWorkflowConnectorConfig webhook = uicheckConnector(Kind::flomoMCP, QStringLiteral("Flomo"));
     webhook.connectedAppTransport = ConnectedAppTransportKind::webhook;
     VoiceWorkflowConnectorConfig flomoMCP = uicheckConnector(Kind::flomoMCP, QStringLiteral("Flomo MCP"), false);
@@ -81,10 +81,15 @@ void connectionSettingsView(QWidget* host, const QString& language, ConnectionSe
         inputs.recoveryRequest = VozudiRidiConnectionRecoveryRequest {};
         break;
     case ConnectionSettingsSample::remoteImport:
-    case ConnectionSettingsSample::flomo: break;
+    case ConnectionSettingsSample::flomo:
+    case ConnectionSettingsSample::notionGuided:
+    case ConnectionSettingsSample::notionGuidedConnected:
+    case ConnectionSettingsSample::remoteNotice: break;
     }
     if (sample == ConnectionSettingsSample::flomo)
         operations.saved = { notes, webhook, flomoMCP };
+    if (sample == ConnectionSettingsSample::notionGuided)
+        operations.saved = { notes, todoist };
 
     auto* model = new MCPSettingsViewModel(operations, std::move(inputs), owner);
     auto* view = new MCPSettingsViewWidget(*model, host);
@@ -101,6 +106,10 @@ void connectionSettingsView(QWidget* host, const QString& language, ConnectionSe
             "\"Bearer sk-uicheck\"}}, \"local_files\": {\"command\": \"npx\", \"args\": [\"files-server\"]}}}"));
         QCoro::waitFor(model->parseMCPServersImportText(true));
     }
+    if (sample == ConnectionSettingsSample::notionGuided || sample == ConnectionSettingsSample::notionGuidedConnected)
+        QCoro::waitFor(model->applyPreset(MCPSettingsConnectorPreset::notion, false));
+    if (sample == ConnectionSettingsSample::remoteNotice)
+        QCoro::waitFor(model->applyPreset(MCPSettingsConnectorPreset::customMCP, false));
     if (sample == ConnectionSettingsSample::flomo) {
         model->setSelectedFlomoTransport(ConnectedAppTransportKind::webhook);
         QCoro::waitFor(model->applyPreset(MCPSettingsConnectorPreset::flomo, false));

@@ -482,6 +482,12 @@ const std::map<QString, Builder>& builders() {
              connectionSettingsView(h, l, ConnectionSettingsSample::remoteImport); }},
         {QStringLiteral("connection-settings-flomo"), [](QWidget* h, const QString& l, const QSize&) {
              connectionSettingsView(h, l, ConnectionSettingsSample::flomo); }},
+        {QStringLiteral("connection-settings-notion-guided"), [](QWidget* h, const QString& l, const QSize&) {
+             connectionSettingsView(h, l, ConnectionSettingsSample::notionGuided); }},
+        {QStringLiteral("connection-settings-notion-guided-connected"), [](QWidget* h, const QString& l, const QSize&) {
+             connectionSettingsView(h, l, ConnectionSettingsSample::notionGuidedConnected); }},
+        {QStringLiteral("connection-settings-remote-notice"), [](QWidget* h, const QString& l, const QSize&) {
+             connectionSettingsView(h, l, ConnectionSettingsSample::remoteNotice); }},
         {QStringLiteral("learning-card-toast-legacy"), [](QWidget* h, const QString& l, const QSize&) {
              learningCardHUDView(h, l, LearningCardSampleFormat::legacy, LearningCardHUDSample::toast); }},
         {QStringLiteral("learning-card-toast-compact"), [](QWidget* h, const QString& l, const QSize&) {

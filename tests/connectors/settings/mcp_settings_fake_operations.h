@@ -52,6 +52,9 @@ public:
     std::optional<ConnectedAppTransportKind> flomoPreference;
     std::optional<bool> statusIsSuccess() const override { return statusSuccess; }
     std::optional<ConnectedAppTransportKind> preferredFlomoTransport() const override { return flomoPreference; }
+    void setPreferredFlomoTransport(ConnectedAppTransportKind transport) override { flomoPreference = transport; }
+    QList<std::pair<VoiceWorkflowNotionInbox, QUuid>> inboxesSetAtOnce;
+    void setNotionInbox(const VoiceWorkflowNotionInbox& inbox, QUuid connectorID) override { inboxesSetAtOnce.append({ inbox, connectorID }); }
     QCoro::Task<SecretRead> readSecret(QUuid connectorID) override
     {
         ++keyringReads;

@@ -1,13 +1,13 @@
 #include "learning/cards/translation_learning_cards_feature.h"
 
 #include "app/analytics/analytics_service.h"
-#include "app/analytics/analytics_values.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_services.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/learning/cards/learning_card_history.h"
 #include "app/learning/translation_learning_cards.h"
 #include "app/settings/settings_model.h"
+#include "catalog/discover_analytics.h"
 #include "learning/card-views/learning_card_speech.h"
 #include "learning/cards/learning_card_presentation_policy.h"
 #include "learning/cards/learning_card_reading_events.h"
@@ -114,26 +114,9 @@ void TranslationLearningCardsFeature::learningCardsForgotten(const std::optional
 
 void TranslationLearningCardsFeature::logOutcome(const LearningCardOutcome& outcome, const LearningCardRequest& request)
 {
-    AnalyticsParameters parameters {
-        { QStringLiteral("status"), AnalyticsValue(rawValue(outcome.status)) },
-        { QStringLiteral("dropped_verbatim_count"), AnalyticsValue(outcome.droppedVerbatim) },
-        { QStringLiteral("dropped_budget_count"), AnalyticsValue(outcome.droppedBudget) },
-        { QStringLiteral("card_chars"), AnalyticsValue(outcome.chars) },
-        { QStringLiteral("duration_ms"), AnalyticsValue(outcome.durationMs) },
-        { QStringLiteral("target_language"), AnalyticsValue(request.targetLanguage) },
-        { QStringLiteral("interface_language"), AnalyticsValue(rawValue(request.interfaceLanguage)) },
-        { QStringLiteral("level"), AnalyticsValue(request.level) },
-        { QStringLiteral("card_format"), AnalyticsValue(analyticsLearningCardFormatWord(outcome.cardFormat)) },
-    };
-    if (outcome.card)
-        parameters.emplace(QStringLiteral("item_count"), AnalyticsValue(qint64(outcome.card->items().size())));
-    if (outcome.companionDeliveryID)
-        parameters.emplace(QStringLiteral("companion_delivery_id"), AnalyticsValue(*outcome.companionDeliveryID));
-    if (outcome.parentValueDeliveryID)
-        parameters.emplace(QStringLiteral("parent_value_delivery_id"), AnalyticsValue(*outcome.parentValueDeliveryID));
-    if (outcome.explanationLanguageCode)
-        parameters.emplace(QStringLiteral("explanation_language"), AnalyticsValue(*outcome.explanationLanguageCode));
-    m_hub.analytics().logEvent(QStringLiteral("translation_learning_card_outcome"), parameters);
+    const DiscoverAnalytics::Event event = DiscoverAnalytics::learningCardOutcome(
+        outcome, request.targetLanguage, rawValue(request.interfaceLanguage), request.level);
+    m_hub.analytics().logEvent(event.name, event.parameters);
 }
 
 void TranslationLearningCardsFeature::attach(

@@ -98,15 +98,6 @@ QList<OfficialActionAnalytics::Event> OfficialActionAnalytics::structuredResult(
     return textResult(common, kind, outputLength, std::max<qint64>(0, durationMs), deliveryID);
 }
 
-OfficialActionAnalytics::Event OfficialActionAnalytics::clarification(const AnalyticsParameters& common, ContentActionKind kind)
-{
-    return Event { resolved,
-        merged(common,
-            { { QStringLiteral("action_kind"), AnalyticsValue(actionKindCode(kind)) },
-                { QStringLiteral("route"), AnalyticsValue(QStringLiteral("clarification")) },
-                { QStringLiteral("status"), AnalyticsValue(QStringLiteral("needs_input")) } }) };
-}
-
 QList<OfficialActionAnalytics::Event> OfficialActionAnalytics::failure(
     const AnalyticsParameters& base, ContentActionKind kind, const QString& errorCode, qint64 durationMs)
 {

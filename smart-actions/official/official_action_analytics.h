@@ -15,7 +15,8 @@ struct ContentActionDefinition;
 
 // The events an official action run logs for how it ended: "content_action_completed" for
 // the outcome, then "content_action_resolved" for where the result went. Nothing is logged
-// for a stale or busy-refused run, nor for a result converted on this computer.
+// for a stale or busy-refused run, nor for a result converted on this computer. A clarification
+// asked for is Discover's own event (`DiscoverAnalytics::intentClarificationShown`).
 struct OfficialActionAnalytics {
     struct Event {
         QString name;
@@ -41,7 +42,6 @@ struct OfficialActionAnalytics {
     // `common` holds the identifier and catalog version; a negative duration reports 0.
     static QList<Event> structuredResult(const AnalyticsParameters& common, ContentActionKind kind, qint64 outputLength,
         qint64 durationMs, const QUuid& deliveryID);
-    static Event clarification(const AnalyticsParameters& common, ContentActionKind kind);
     static QList<Event> failure(const AnalyticsParameters& base, ContentActionKind kind, const QString& errorCode, qint64 durationMs);
 };
 

@@ -40,6 +40,7 @@
 #include "learning/dictionary/personal_dictionary_engine.h"
 #include "smart-actions/flow/smart_actions_texts.h"
 #include "smart-actions/flow/text_run_failure.h"
+#include "catalog/discover_analytics.h"
 #include "smart-actions/official/official_action_analytics.h"
 #include "smart-actions/official/official_action_owner.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
@@ -596,10 +597,9 @@ void OfficialActionsFlow::presentReplyIntent(RunState& state)
     session.interfaceLanguage = state.language;
     hub->panels().setSmartReplyIntentLifecycle(SmartReplyIntentLifecycle { session });
     const std::optional<OfficialCatalog> catalog = officialCachedCatalog(*hub);
-    const OfficialActionAnalytics::Event clarification = OfficialActionAnalytics::clarification(
-        OfficialActionAnalytics::officialActionParameters(
-            definition.id, catalog ? std::optional<qint64>(catalog->catalogVersion) : std::nullopt),
-        definition.kind);
+    const DiscoverAnalytics::Event clarification = DiscoverAnalytics::intentClarificationShown(
+        OfficialActionAnalytics::actionKindCode(definition.kind), definition.id,
+        catalog ? std::optional<qint64>(catalog->catalogVersion) : std::nullopt);
     hub->analytics().logEvent(clarification.name, clarification.parameters);
     if (!m_dependencies.intentPanel)
         return;

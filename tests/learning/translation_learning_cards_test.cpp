@@ -9,6 +9,7 @@
 #include "app/learning/translation_learning_cards.h"
 #include "app/learning/translation_learning_stream.h"
 #include "app/recording/recording_session.h"
+#include "catalog/discover_analytics.h"
 #include "account/signin/firebase_authenticated_user.h"
 #include "dictation/polish/response/processed_captured_audio_result.h"
 #include "learning/cards/learning_card_presenter.h"
@@ -184,6 +185,18 @@ TEST_F(TranslationLearningCardsTest, AGeneratedCardLandsOnItsEntryIsCountedAndGo
     EXPECT_EQ(LearningCardHistory::outcome(stored), contrastiveOutcome());
     EXPECT_EQ(LearningCardHistory::basis(stored), (LearningCardTextBasis { "buenos días amigo", kTranslation }));
     EXPECT_EQ(outcomeEvents(), QStringList { "generated" });
+    // The event is Discover's one builder's, over the request's language, level and interface.
+    const auto logged = std::find_if(analytics->events.begin(), analytics->events.end(),
+        [](const auto& event) { return event.name == QLatin1String("translation_learning_card_outcome"); });
+    ASSERT_NE(logged, analytics->events.end());
+    AnalyticsEventParameters built;
+    for (const auto& [key, value] : DiscoverAnalytics::learningCardOutcome(contrastiveOutcome(), QStringLiteral("english"),
+             rawValue(InterfaceLanguage::english), QStringLiteral("beginner")).parameters) {
+        if (const std::optional<AnalyticsValue> sent = AnalyticsService::normalizedValue(value))
+            built.emplace(key, *sent);
+    }
+    EXPECT_EQ(logged->parameters, built);
+    EXPECT_EQ(logged->parameters.at(QStringLiteral("level")), AnalyticsValue(QStringLiteral("beginner")));
     const auto& delivery = userData().expressionAnalytics().translationOutputAnalytics->deliveries;
     ASSERT_EQ(delivery.size(), 1);
     EXPECT_EQ(delivery.first().learningCharacters, 22);

@@ -1,5 +1,6 @@
 #include "smart-actions/official/official_action_analytics.h"
 
+#include "catalog/discover_analytics.h"
 #include "content-actions/content_action_definition.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,9 @@ TEST(OfficialActionAnalytics, EveryOutcomeLogsItsRowsCompletedFirst)
     EXPECT_EQ(structured[0].parameters.at(QStringLiteral("duration_ms")), AnalyticsValue(qint64(0)));
     EXPECT_EQ(structured[1].parameters.at(QStringLiteral("duration_ms")), AnalyticsValue(qint64(0)));
 
-    EXPECT_EQ(OfficialActionAnalytics::clarification(cached, ContentActionKind::official),
+    const DiscoverAnalytics::Event clarification = DiscoverAnalytics::intentClarificationShown(
+        OfficialActionAnalytics::actionKindCode(ContentActionKind::official), definition.id, 6);
+    EXPECT_EQ((Event { clarification.name, clarification.parameters }),
         (Event { "content_action_resolved",
             with({ { "action_kind", kind }, { "route", text("clarification") }, { "status", text("needs_input") } }) }));
 

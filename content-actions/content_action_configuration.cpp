@@ -5,7 +5,9 @@
 #include "app/assistants/expression_workspace.h"
 #include "app/home/discover_state.h"
 
+#include <QHash>
 #include <QJsonArray>
+#include <QSet>
 
 #include <algorithm>
 
@@ -173,61 +175,67 @@ ContentActionConfiguration ContentActionConfiguration::normalized() const
             ++retainedOwn;
         }
     }
-    // 2. Known ids.
+    // 2. Known ids. Membership goes through sets: a long-used account lists a hundred actions
+    // and more, and a refresh normalizes once per withdrawn one.
     QStringList known = builtInIDs();
+    QSet<QString> knownSet(known.cbegin(), known.cend());
     QStringList customIDs;
     for (const ContentActionDefinition& definition : result.customActions)
         customIDs << definition.id;
     for (const QString& id : customIDs) {
-        if (!known.contains(id))
+        if (!knownSet.contains(id)) {
             known << id;
+            knownSet.insert(id);
+        }
     }
     // 3. Order.
     QStringList order;
+    QSet<QString> ordered;
+    const auto appendOnce = [](QStringList& list, QSet<QString>& listed, const QString& id) {
+        if (!listed.contains(id)) {
+            list << id;
+            listed.insert(id);
+        }
+    };
     for (const QString& id : orderedActionIDs) {
-        if (known.contains(id) && !order.contains(id))
-            order << id;
+        if (knownSet.contains(id))
+            appendOnce(order, ordered, id);
     }
-    for (const QString& id : builtInIDs()) {
-        if (!order.contains(id))
-            order << id;
-    }
-    for (const QString& id : customIDs) {
-        if (!order.contains(id))
-            order << id;
-    }
+    for (const QString& id : builtInIDs())
+        appendOnce(order, ordered, id);
+    for (const QString& id : customIDs)
+        appendOnce(order, ordered, id);
     // 4. A configuration from before the current layout puts its recent actions first, once.
     if (schemaVersion <= 1) {
         QStringList upgraded;
+        QSet<QString> upgradedSet;
         for (const QString& id : recentActionIDs) {
-            if (known.contains(id) && !upgraded.contains(id))
-                upgraded << id;
+            if (knownSet.contains(id))
+                appendOnce(upgraded, upgradedSet, id);
         }
-        for (const QString& id : order) {
-            if (!upgraded.contains(id))
-                upgraded << id;
-        }
+        for (const QString& id : order)
+            appendOnce(upgraded, upgradedSet, id);
         order = upgraded;
     }
     result.orderedActionIDs = order;
     // 5. Hidden.
     for (const QString& id : hiddenActionIDs) {
-        if (known.contains(id))
+        if (knownSet.contains(id))
             result.hiddenActionIDs.insert(id);
     }
     // 6. Pinned: known, shown, in list order, four at most.
     QStringList pinned;
     for (const QString& id : pinnedActionIDs) {
-        if (known.contains(id) && !result.hiddenActionIDs.contains(id) && !pinned.contains(id))
+        if (knownSet.contains(id) && !result.hiddenActionIDs.contains(id) && !pinned.contains(id))
             pinned << id;
     }
     std::sort(pinned.begin(), pinned.end(),
         [&order](const QString& a, const QString& b) { return order.indexOf(a) < order.indexOf(b); });
     result.pinnedActionIDs = pinned.mid(0, 4);
     // 7.-9. The last use and the recents name panel actions only.
-    QStringList panelIDs;
+    QSet<QString> panelIDs;
     for (const ContentActionDefinition& definition : result.hudOrderedActions())
-        panelIDs << definition.id;
+        panelIDs.insert(definition.id);
     if (lastUsedActionID && panelIDs.contains(*lastUsedActionID))
         result.lastUsedActionID = lastUsedActionID;
     for (const QString& id : recentActionIDs) {
@@ -235,10 +243,10 @@ ContentActionConfiguration ContentActionConfiguration::normalized() const
             result.recentActionIDs << id;
     }
     // 10. Parameter maps reduced to their actions' kinds.
-    const auto reduce = [&result, &known](const QMap<QString, ContentActionParameterValues>& map) {
+    const auto reduce = [&result, &knownSet](const QMap<QString, ContentActionParameterValues>& map) {
         QMap<QString, ContentActionParameterValues> reduced;
         for (auto it = map.begin(); it != map.end(); ++it) {
-            if (!known.contains(it.key()))
+            if (!knownSet.contains(it.key()))
                 continue;
             ContentActionKind kind = ContentActionKind::customText;
             if (const ContentActionDefinition* row = builtInRow(it.key())) {
@@ -271,18 +279,22 @@ ContentActionConfiguration ContentActionConfiguration::normalized() const
 
 QList<ContentActionDefinition> ContentActionConfiguration::allActions() const
 {
+    // The first custom action of each id, as a scan from the front finds it.
+    QHash<QString, qsizetype> customIndex;
+    customIndex.reserve(customActions.size());
+    for (qsizetype i = 0; i < customActions.size(); ++i) {
+        if (!customIndex.contains(customActions.at(i).id))
+            customIndex.insert(customActions.at(i).id, i);
+    }
     QList<ContentActionDefinition> actions;
+    actions.reserve(orderedActionIDs.size());
     for (const QString& id : orderedActionIDs) {
         if (const ContentActionDefinition* row = builtInRow(id)) {
             actions << *row;
             continue;
         }
-        for (const ContentActionDefinition& definition : customActions) {
-            if (definition.id == id) {
-                actions << definition;
-                break;
-            }
-        }
+        if (const auto found = customIndex.constFind(id); found != customIndex.constEnd())
+            actions << customActions.at(*found);
     }
     return actions;
 }

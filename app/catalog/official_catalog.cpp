@@ -13,7 +13,11 @@ template <class T> JsonResult<T> requiredValue(const QJsonObject& object, const 
     const auto found = object.constFind(key);
     if (found == object.constEnd())
         return Unexpected { json::keyNotFound(path, key) };
-    return read(*found, json::joinPath(path, key));
+    // A stored catalog holds thousands of values: the coding path is made only for a failure.
+    JsonResult<T> value = read(*found, QString());
+    if (!value)
+        return read(*found, json::joinPath(path, key));
+    return value;
 }
 
 JsonResult<QList<qint64>> integerList(const QJsonObject& object, const QString& path, const QString& key)
@@ -39,7 +43,7 @@ JsonResult<OfficialCatalogCopy> OfficialCatalogCopy::decode(const QJsonValue& va
     VENKAL_JSON_TRY(summary, requiredValue<QString>(object, path, QStringLiteral("summary"), json::readString));
     VENKAL_JSON_TRY(input, requiredValue<QString>(object, path, QStringLiteral("example_input"), json::readString));
     VENKAL_JSON_TRY(output, requiredValue<QString>(object, path, QStringLiteral("example_output"), json::readString));
-    return OfficialCatalogCopy { name, summary, input, output };
+    return OfficialCatalogCopy { std::move(name), std::move(summary), std::move(input), std::move(output) };
 }
 
 QJsonObject OfficialCatalogCopy::toJson() const
@@ -89,24 +93,26 @@ JsonResult<OfficialCatalogEntry> OfficialCatalogEntry::decode(const QJsonValue& 
     VENKAL_JSON_TRY(beta, requiredValue<bool>(object, path, QStringLiteral("beta"), json::readBool));
     VENKAL_JSON_TRY(slotKind, requiredValue<QString>(object, path, QStringLiteral("slot_kind"), json::readString));
     VENKAL_JSON_TRY(parameterList, requiredValue<QJsonArray>(object, path, QStringLiteral("parameters"), json::readArray));
+    const QString parametersPath = json::joinPath(path, QStringLiteral("parameters"));
+    entry.parameters.reserve(parameterList.size());
     for (qsizetype i = 0; i < parameterList.size(); ++i) {
-        auto parameter = OfficialCatalogParameter::decode(parameterList.at(i), json::joinPath(path, QStringLiteral("parameters")));
+        auto parameter = OfficialCatalogParameter::decode(parameterList.at(i), parametersPath);
         if (!parameter) {
             if (const auto* reading = std::get_if<JsonDecodingError>(&parameter.error()))
                 return Unexpected { *reading };
-            return Unexpected { json::dataCorrupted(json::joinPath(path, QStringLiteral("parameters")),
-                QStringLiteral("A parameter breaks its rules.")) };
+            return Unexpected { json::dataCorrupted(parametersPath, QStringLiteral("A parameter breaks its rules.")) };
         }
-        entry.parameters.append(*parameter);
+        entry.parameters.append(std::move(*parameter));
     }
     if (const auto shortcut = json::presentValue(object, QStringLiteral("default_shortcut"))) {
         VENKAL_JSON_TRY(text, json::readString(*shortcut, json::joinPath(path, QStringLiteral("default_shortcut"))));
         entry.defaultShortcut = text;
     }
     VENKAL_JSON_TRY(copies, requiredValue<QJsonObject>(object, path, QStringLiteral("copy"), json::readObject));
+    const QString copyPath = json::joinPath(path, QStringLiteral("copy"));
     for (auto it = copies.constBegin(); it != copies.constEnd(); ++it) {
-        VENKAL_JSON_TRY(copy, OfficialCatalogCopy::decode(it.value(), json::joinPath(path, QStringLiteral("copy"))));
-        entry.copy.insert(it.key(), copy);
+        VENKAL_JSON_TRY(copy, OfficialCatalogCopy::decode(it.value(), copyPath));
+        entry.copy.insert(it.key(), std::move(copy));
     }
     entry.id = id;
     entry.kind = kind;
@@ -190,8 +196,10 @@ JsonResult<OfficialCatalog> OfficialCatalog::decode(const QJsonValue& value, con
         catalog.discoverEnabled = flag;
     }
     VENKAL_JSON_TRY(list, requiredValue<QJsonArray>(object, path, QStringLiteral("entries"), json::readArray));
+    const QString entriesPath = json::joinPath(path, QStringLiteral("entries"));
+    catalog.entries.reserve(list.size());
     for (qsizetype i = 0; i < list.size(); ++i) {
-        if (auto entry = OfficialCatalogEntry::decode(list.at(i), json::joinPath(path, QStringLiteral("entries"))))
+        if (auto entry = OfficialCatalogEntry::decode(list.at(i), entriesPath))
             catalog.entries.append(std::move(*entry));
         else if (const QJsonValue id = list.at(i).toObject().value(QStringLiteral("id")); id.isString())
             catalog.unreadableEntryIDs.append(id.toString());

@@ -5,6 +5,7 @@
 #include "app/learning/cards/learning_card_format.h"
 #include "app/settings/translation_target_language.h"
 
+#include <QMutex>
 #include <QSet>
 
 #include <algorithm>
@@ -32,6 +33,26 @@ JsonResult<bool> discoverOptionalFlag(const QJsonObject& object, const QString& 
     if (!value)
         return fallback;
     return json::readBool(*value, json::joinPath(path, key));
+}
+
+// The workspace is written again at every change while its cached catalog, shared read-only by
+// every copy, changes only with a refresh: the JSON of the last catalog written is kept, by the
+// catalog it was made of (an expired one never matches).
+QJsonObject discoverCatalogJson(const std::shared_ptr<const OfficialCatalog>& catalog)
+{
+    static QMutex mutex;
+    static std::weak_ptr<const OfficialCatalog> madeOf;
+    static QJsonObject made;
+    {
+        const QMutexLocker lock(&mutex);
+        if (madeOf.lock() == catalog)
+            return made;
+    }
+    QJsonObject json = catalog->toJson();
+    const QMutexLocker lock(&mutex);
+    madeOf = catalog;
+    made = json;
+    return json;
 }
 
 } // namespace
@@ -122,7 +143,7 @@ QJsonObject DiscoverState::toJson() const
         items.insert(it.key(), it->toJson());
     QJsonObject object { { discoverAddedKey, items } };
     if (cachedCatalog)
-        object.insert(discoverCachedCatalogKey, cachedCatalog->toJson());
+        object.insert(discoverCachedCatalogKey, discoverCatalogJson(cachedCatalog));
     if (cachedCatalogAt)
         object.insert(discoverCachedCatalogAtKey, expression_json::dateValue(*cachedCatalogAt));
     QJsonObject levels;

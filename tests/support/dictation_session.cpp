@@ -1043,6 +1043,12 @@ bool DictationSession::setBackendScenario(const QString& scenario, const std::op
     return postToBackend(QStringLiteral("/__scenario"), asked, "the test backend answers a scenario change");
 }
 
+bool DictationSession::setOfficialCatalogScenario(const QString& scenario)
+{
+    return postToBackend(QStringLiteral("/__official_catalog"), QJsonObject { { QStringLiteral("scenario"), scenario } },
+        "the test backend answers an official catalog change");
+}
+
 bool DictationSession::postToBackend(const QString& path, const QJsonObject& body, const char* what)
 {
     QNetworkAccessManager network;

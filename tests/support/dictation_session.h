@@ -358,6 +358,9 @@ public:
     // scenarios: "ok", "slow", ...), and with `transcript` what they say; false when it refused
     // or did not answer.
     bool setBackendScenario(const QString& scenario, const std::optional<QString>& transcript = std::nullopt);
+    // The official catalog the test backend serves from now on (FakeOfficialCatalogFunction's
+    // scenarios: "studio", "retired", ...); false when it refused or did not answer.
+    bool setOfficialCatalogScenario(const QString& scenario);
     // The plan the backend's "create_preview" answers a voice command's recording with.
     bool setCreatedPreview(const QJsonObject& plan);
     // The backend's "create_preview" plans one ready note per title into the vault the

@@ -1,0 +1,135 @@
+// An official item's life in the Studio of the real program on its private desktop, driven
+// through the accessibility bus as a screen reader drives it: on the test backend's "studio"
+// catalog the writing check is edited on Discover (its presentation "Full text"), added from its
+// sheet, shown as added and listed on Mine under Extensions, stored with that presentation;
+// with the backend switched to "retired" and Venkal started again, Mine shows the retired
+// notice and "Got it" empties the stored notices.
+#include "tests/e2e/e2e_session_options.h"
+#include "tests/support/desktop/test_desktop.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <functional>
+
+namespace venkal::testing {
+namespace {
+
+const QString kStudioWritingCheckID = QStringLiteral("official.writing_check");
+
+class StudioEndToEnd : public E2eWindowTest {
+protected:
+    // The first object named `name` under `root` (Venkal's objects without one) that does one
+    // of `actions`.
+    bool act(const QString& name, const std::optional<AccessibleTree::Node>& root = std::nullopt)
+    {
+        return waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree->findNamed(root ? *root : *venkal, name)) {
+                    if (tree->doAction(node, { QStringLiteral("Press"), QStringLiteral("press"), QStringLiteral("click") }))
+                        return true;
+                }
+                return false;
+            },
+            name.toStdString());
+    }
+    bool shows(const QString& name, const std::optional<AccessibleTree::Node>& root = std::nullopt)
+    {
+        return !tree->findNamed(root ? *root : *venkal, name).isEmpty();
+    }
+    // Venkal's top-level object that holds an object named `landmark` (a sheet, the window).
+    std::optional<AccessibleTree::Node> windowWith(const QString& landmark)
+    {
+        for (const AccessibleTree::Node& window : tree->children(*venkal)) {
+            if (!tree->findNamed(window, landmark).isEmpty())
+                return window;
+        }
+        return std::nullopt;
+    }
+    // The Discover card of the writing check: the object named by its title that holds its Edit.
+    std::optional<AccessibleTree::Node> writingCheckCard()
+    {
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Writing check"))) {
+            if (!tree->findNamed(node, QStringLiteral("Edit")).isEmpty())
+                return node;
+        }
+        return std::nullopt;
+    }
+    bool openStudio()
+    {
+        if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty()) {
+            std::fprintf(stdout, "e2e: %s\n", qPrintable(activated));
+            return false;
+        }
+        return act(QStringLiteral("Studio")) && waitUntil([&] { return shows(QStringLiteral("Discover")); }, "the Studio page");
+    }
+    // The Discover part of the workspace document as it stands on disk.
+    QJsonObject storedDiscover() const
+    {
+        QFile file(session->workspaceDocumentPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("discover")).toObject();
+    }
+};
+
+TEST_F(StudioEndToEnd, TheWritingCheckIsAddedWithFullTextThenRetiredAndItsNoticeDismissed)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.officialCatalog = QStringLiteral("studio");
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
+
+    std::optional<AccessibleTree::Node> card;
+    ASSERT_TRUE(waitUntil([&] { return (card = writingCheckCard()).has_value(); }, "the writing check's card"));
+    ASSERT_TRUE(act(QStringLiteral("Edit"), card));
+    std::optional<AccessibleTree::Node> sheet;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = windowWith(QStringLiteral("Full text"))).has_value(); }, "the detail sheet"));
+    ASSERT_TRUE(act(QStringLiteral("Full text"), sheet));
+    ASSERT_TRUE(act(QStringLiteral("Add"), sheet));
+
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QJsonObject added = storedDiscover().value(QStringLiteral("added")).toObject().value(kStudioWritingCheckID).toObject();
+            return added.value(QStringLiteral("parameters")).toObject().value(QStringLiteral("presentation")).toString()
+                == QLatin1String("full_text");
+        },
+        "the writing check stored with the full text presentation"))
+        << QJsonDocument(storedDiscover()).toJson().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return (card = writingCheckCard()) && shows(QStringLiteral("Added"), card); }, "the card's Added mark"));
+
+    ASSERT_TRUE(act(QStringLiteral("Mine")));
+    EXPECT_TRUE(waitUntil([&] { return shows(QStringLiteral("Extensions")) && shows(QStringLiteral("Writing check")); },
+        "the writing check under Extensions on Mine"));
+
+    // The catalog withdraws the writing check; the next start's refresh retires it.
+    ASSERT_TRUE(session->setOfficialCatalogScenario(QStringLiteral("retired")));
+    const QString restarted = session->restartVenkal();
+    ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
+    ASSERT_TRUE(attachAccessibility().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !storedDiscover().value(QStringLiteral("retiredItemNotices")).toArray().isEmpty(); },
+        "the retired notice stored"))
+        << QJsonDocument(storedDiscover()).toJson().toStdString();
+    EXPECT_FALSE(storedDiscover().value(QStringLiteral("added")).toObject().contains(kStudioWritingCheckID));
+    ASSERT_TRUE(openStudio());
+    ASSERT_TRUE(act(QStringLiteral("Mine")));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !tree->findNamed(*venkal, [](const QString& name) { return name.startsWith(QLatin1String("Writing check")); }).isEmpty()
+                && shows(QStringLiteral("Got it"));
+        },
+        "the retired notice on Mine"));
+    ASSERT_TRUE(act(QStringLiteral("Got it")));
+    EXPECT_TRUE(waitUntil([&] { return storedDiscover().value(QStringLiteral("retiredItemNotices")).toArray().isEmpty(); },
+        "the notices emptied"))
+        << QJsonDocument(storedDiscover()).toJson().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !shows(QStringLiteral("Got it")); }, "the notice gone"));
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
+}  // namespace venkal::testing

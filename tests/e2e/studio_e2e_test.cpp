@@ -90,7 +90,11 @@ TEST_F(StudioEndToEnd, TheWritingCheckIsAddedWithFullTextThenRetiredAndItsNotice
     std::optional<AccessibleTree::Node> sheet;
     ASSERT_TRUE(waitUntil([&] { return (sheet = windowWith(QStringLiteral("Full text"))).has_value(); }, "the detail sheet"));
     ASSERT_TRUE(act(QStringLiteral("Full text"), sheet));
-    ASSERT_TRUE(act(QStringLiteral("Add"), sheet));
+    // The edit sheet keeps the choice as the card's draft; the card's Add adds it with it.
+    ASSERT_TRUE(act(QStringLiteral("Save"), sheet));
+    ASSERT_TRUE(waitUntil([&] { return !windowWith(QStringLiteral("Show as")).has_value(); }, "the sheet closed"));
+    ASSERT_TRUE(waitUntil([&] { return (card = writingCheckCard()).has_value(); }, "the writing check's card again"));
+    ASSERT_TRUE(act(QStringLiteral("Add"), card));
 
     ASSERT_TRUE(waitUntil(
         [&] {

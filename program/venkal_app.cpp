@@ -102,6 +102,7 @@
 #include "app/hub/hub_panel_state.h"
 #include "voice-command-panel/connect/vozudi_ridi_connection_recovery_view.h"
 #include "app/permissions/permissions_manager.h"
+#include "connector-settings/studio/studio_app_connections_sheet.h"
 #include "voice-command-flow/voice_command_preview_flow.h"
 #include "voice-lab/benchmark/benchmark_run_flow.h"
 #include "audio/audio_input_device_history_store.h"
@@ -505,6 +506,8 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
         [learningExtensionSettings](AppState&, TranslationTargetLanguage current, QWidget* parent) {
             return learningExtensionSettings(current, DiscoverAnalytics::Surface::voiceTranslationEditor, true, parent);
         } });
+    // The studio's App Connections sheet, from the root view's connector set-up request.
+    m_sheets.studioAppConnections = studio_app_connections_sheet::maker();
     VenkalTypography::registerThemeFonts();
     StartupTrace::mark("theme fonts registered");
     SelectedTextReader::logSelfSelection([] { return QStringLiteral("diagnostics enabled"); });

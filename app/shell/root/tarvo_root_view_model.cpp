@@ -187,6 +187,12 @@ void TarvoRootViewModel::setStarterPackRegenerationPresented(bool value)
     assign(m_isStarterPackRegenerationPresented, value);
 }
 void TarvoRootViewModel::setStudioAppConnectionsPresented(bool value) { assign(m_isStudioAppConnectionsPresented, value); }
+
+void TarvoRootViewModel::studioAppConnectionsDismissed()
+{
+    m_studioAppConnectionsSheet = nullptr;
+    setStudioAppConnectionsPresented(false);
+}
 void TarvoRootViewModel::setOpensDictionaryAfterProfile(bool value) { assign(m_opensDictionaryAfterProfile, value); }
 void TarvoRootViewModel::setFirebaseSignInChoicePresented(bool value)
 {

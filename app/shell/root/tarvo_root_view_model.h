@@ -143,6 +143,10 @@ public:
     void setOnboardingSheet(QObject* sheet) { m_onboardingSheet = sheet; }
     bool isStudioAppConnectionsPresented() const { return m_isStudioAppConnectionsPresented; }
     void setStudioAppConnectionsPresented(bool value);
+    // The App Connections sheet on screen for that flag; its end calls `studioAppConnectionsDismissed`.
+    QObject* studioAppConnectionsSheet() const { return m_studioAppConnectionsSheet; }
+    void setStudioAppConnectionsSheet(QObject* sheet) { m_studioAppConnectionsSheet = sheet; }
+    void studioAppConnectionsDismissed();
     bool opensDictionaryAfterProfile() const { return m_opensDictionaryAfterProfile; }
     void setOpensDictionaryAfterProfile(bool value);
     bool isFirebaseSignInChoicePresented() const { return m_isFirebaseSignInChoicePresented; }
@@ -303,6 +307,7 @@ private:
     QPointer<QObject> m_starterPackRegenerationSheet;
     QPointer<QObject> m_onboardingSheet;
     bool m_isStudioAppConnectionsPresented = false;
+    QPointer<QObject> m_studioAppConnectionsSheet;
     bool m_opensDictionaryAfterProfile = false;
     bool m_isFirebaseSignInChoicePresented = false;
     std::optional<HomeHistoryCategory> m_homeActivityDetailTab;

@@ -478,6 +478,16 @@ void TarvoRootViewWidget::syncSheets()
         }
     }
 
+    QObject* connections = m_model.studioAppConnectionsSheet();
+    if (m_model.isStudioAppConnectionsPresented()) {
+        if (!connections && m_sheetFactories.studioAppConnections && window())
+            m_model.setStudioAppConnectionsSheet(m_sheetFactories.studioAppConnections(m_model, window()));
+    } else if (connections) {
+        m_model.setStudioAppConnectionsSheet(nullptr);
+        if (auto* sheet = qobject_cast<QWidget*>(connections))
+            sheet->close();
+    }
+
     QObject* glossary = m_model.dictionaryBootstrapSheet();
     if (m_model.isDictionaryBootstrapPresented()) {
         if (!glossary && m_sheetFactories.dictionaryBootstrap && window())

@@ -44,6 +44,9 @@ struct TarvoSheetFactories {
     Maker setupSheet;
     // The assistant editor for the model's `editingAgent`; its end calls `agentEditorDismissed`.
     Maker agentEditor;
+    // The App Connections sheet while `isStudioAppConnectionsPresented`; its end calls
+    // `studioAppConnectionsDismissed`.
+    Maker studioAppConnections;
 };
 
 }  // namespace venkal

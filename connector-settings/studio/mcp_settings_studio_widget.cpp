@@ -1,0 +1,394 @@
+#include "connector-settings/studio/mcp_settings_studio_widget.h"
+
+#include "app/design/controls/venkal_choice_dialog_widget.h"
+#include "app/design/controls/venkal_control_look.h"
+#include "app/shell/tarvo_palette.h"
+#include "connector-settings/forms/mcp_settings_connector_editor_widget.h"
+#include "connector-settings/studio/mcp_settings_studio_operations.h"
+#include "connector-settings/view/mcp_settings_view_model.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include <array>
+
+namespace venkal {
+
+namespace {
+
+using StudioKey = StudioConnectionCopy::Key;
+
+constexpr std::array<StudioAppCategory, 6> studioWidgetCategories { StudioAppCategory::all, StudioAppCategory::notes,
+    StudioAppCategory::tasks, StudioAppCategory::calendar, StudioAppCategory::drafts, StudioAppCategory::advanced };
+
+StudioKey studioCategoryKey(StudioAppCategory category)
+{
+    switch (category) {
+    case StudioAppCategory::all:
+        return StudioKey::all;
+    case StudioAppCategory::notes:
+        return StudioKey::notes;
+    case StudioAppCategory::tasks:
+        return StudioKey::tasks;
+    case StudioAppCategory::calendar:
+        return StudioKey::calendar;
+    case StudioAppCategory::drafts:
+        return StudioKey::drafts;
+    case StudioAppCategory::advanced:
+        return StudioKey::advanced;
+    }
+    return StudioKey::all;
+}
+
+StudioKey studioHealthKey(StudioConnectionHealth health)
+{
+    switch (health) {
+    case StudioConnectionHealth::notConnected:
+        return StudioKey::notConnected;
+    case StudioConnectionHealth::configured:
+        return StudioKey::configured;
+    case StudioConnectionHealth::tested:
+        return StudioKey::tested;
+    case StudioConnectionHealth::disabled:
+        return StudioKey::disabled;
+    case StudioConnectionHealth::needsAttention:
+        return StudioKey::needsAttention;
+    }
+    return StudioKey::notConnected;
+}
+
+} // namespace
+
+MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCPSettingsStudioOperations& studio, QWidget* parent)
+    : QWidget(parent)
+    , m_view(view)
+    , m_studio(studio)
+{
+    setObjectName(QStringLiteral("studio-app-connections"));
+    const InterfaceLanguage language = m_view.language();
+    const auto text = [language](StudioKey key) { return StudioConnectionCopy::text(key, language); };
+    auto* card = new QHBoxLayout(this);
+    card->setContentsMargins(0, 0, 0, 0);
+    card->setSpacing(0);
+
+    m_column = new QWidget(this);
+    m_column->setFixedWidth(220);
+    auto* column = new QVBoxLayout(m_column);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(14);
+    m_search = new QLineEdit(m_column);
+    m_search->setObjectName(QStringLiteral("studio-search"));
+    m_search->setPlaceholderText(text(StudioKey::search));
+    m_search->setAccessibleName(text(StudioKey::search));
+    m_search->setFixedHeight(40);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& typed) {
+        m_view.mutableState().studioSearch = typed;
+        m_view.stateChanged();
+    });
+    column->addWidget(m_search);
+    m_category = new QToolButton(m_column);
+    m_category->setObjectName(QStringLiteral("studio-category"));
+    m_category->setAccessibleName(text(StudioKey::apps));
+    m_category->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(m_category);
+    for (const StudioAppCategory category : studioWidgetCategories) {
+        QAction* item = menu->addAction(text(studioCategoryKey(category)));
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, category] {
+            m_view.mutableState().studioCategory = category;
+            m_view.stateChanged();
+        });
+    }
+    m_category->setMenu(menu);
+    column->addWidget(m_category);
+    auto* scroll = new QScrollArea(m_column);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* list = new QWidget(scroll);
+    m_rows = new QVBoxLayout(list);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(6);
+    m_noResults = new QLabel(text(StudioKey::noResults), list);
+    m_noResults->setObjectName(QStringLiteral("studio-no-results"));
+    m_noResults->setAlignment(Qt::AlignCenter);
+    m_noResults->setContentsMargins(0, 20, 0, 20);
+    m_rows->addWidget(m_noResults);
+    m_rows->addStretch(1);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+    card->addWidget(m_column);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    card->addWidget(divider);
+
+    auto* paneScroll = new QScrollArea(this);
+    paneScroll->setWidgetResizable(true);
+    paneScroll->setFrameShape(QFrame::NoFrame);
+    auto* pane = new QWidget(paneScroll);
+    auto* editor = new QVBoxLayout(pane);
+    editor->setContentsMargins(24, 24, 24, 24);
+    editor->setSpacing(22);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(4);
+    m_title = new QLabel(pane);
+    m_title->setObjectName(QStringLiteral("studio-title"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 17));
+    m_method = new QLabel(pane);
+    m_method->setTextFormat(Qt::PlainText);
+    names->addWidget(m_title);
+    names->addWidget(m_method);
+    header->addLayout(names);
+    header->addStretch(1);
+    m_statusWord = new QLabel(pane);
+    m_statusWord->setObjectName(QStringLiteral("studio-status-word"));
+    m_statusWord->setTextFormat(Qt::PlainText);
+    header->addWidget(m_statusWord);
+    editor->addLayout(header);
+    m_editor = new MCPSettingsConnectorEditorWidget(m_view, pane);
+    editor->addWidget(m_editor);
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(10);
+    m_primary = new QPushButton(pane);
+    m_primary->setObjectName(QStringLiteral("studio-primary"));
+    connect(m_primary, &QPushButton::clicked, this, [this] { QCoro::connect(m_studio.commitStudioConnection(), this, [](bool) {}); });
+    m_test = new QPushButton(pane);
+    m_test->setObjectName(QStringLiteral("studio-test"));
+    connect(m_test, &QPushButton::clicked, this, [this] {
+        if (m_view.state().isTestingConnector)
+            m_studio.cancelStudioTest();
+        else
+            QCoro::connect(m_studio.testStudioConnection(), this, [] {});
+    });
+    m_disconnect = new QPushButton(text(StudioKey::disconnect), pane);
+    m_disconnect->setObjectName(QStringLiteral("studio-disconnect"));
+    connect(m_disconnect, &QPushButton::clicked, this, [this] { askToDisconnect(); });
+    actions->addWidget(m_primary);
+    actions->addWidget(m_test);
+    actions->addWidget(m_disconnect);
+    actions->addStretch(1);
+    editor->addLayout(actions);
+    m_status = new QLabel(pane);
+    m_status->setObjectName(QStringLiteral("studio-status"));
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_status->setWordWrap(true);
+    editor->addWidget(m_status);
+    editor->addStretch(1);
+    paneScroll->setWidget(pane);
+    card->addWidget(paneScroll, 1);
+
+    connect(&m_view, &MCPSettingsViewModel::changed, this, &MCPSettingsStudioWidget::sync);
+    connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, &MCPSettingsStudioWidget::sync);
+    sync();
+}
+
+QString MCPSettingsStudioWidget::healthWord(Preset preset) const
+{
+    const MCPSettingsViewState& state = m_view.state();
+    if (state.isTestingConnector && preset == state.selectedPreset)
+        return StudioConnectionCopy::text(StudioKey::checking, m_view.language());
+    return StudioConnectionCopy::text(studioHealthKey(m_studio.health(preset)), m_view.language());
+}
+
+bool MCPSettingsStudioWidget::primaryEnabled() const
+{
+    const MCPSettingsViewState& state = m_view.state();
+    const bool saved = m_view.persistedConnector(state.selectedPreset).has_value();
+    return !state.isSaving && !state.isTestingConnector && m_view.editorHoldsCurrentKey() && m_view.canSaveSelectedConnector()
+        && (!saved || m_view.studioHasChanges());
+}
+
+bool MCPSettingsStudioWidget::testEnabled() const
+{
+    const MCPSettingsViewState& state = m_view.state();
+    const std::optional<VoiceWorkflowConnectorConfig> saved = m_view.persistedConnector(state.selectedPreset);
+    return !state.isSaving && saved && saved->isEnabled && !m_view.studioHasChanges();
+}
+
+void MCPSettingsStudioWidget::selectPreset(Preset preset)
+{
+    MCPSettingsViewState& state = m_view.mutableState();
+    if (preset == state.selectedPreset)
+        return;
+    state.studioStatus.reset();
+    if (!m_view.studioHasChanges()) {
+        QCoro::connect(m_view.applyPreset(preset, false), this, [] {});
+        m_view.stateChanged();
+        return;
+    }
+    state.studioPendingPreset = preset;
+    state.studioConfirmsSwitch = true;
+    m_view.stateChanged();
+    askToSwitch();
+}
+
+void MCPSettingsStudioWidget::closeDialog()
+{
+    if (m_dialog) {
+        m_dialog->hide();
+        m_dialog->deleteLater();
+    }
+}
+
+void MCPSettingsStudioWidget::askToSwitch()
+{
+    using Choice = VenkalChoiceDialogWidget::Choice;
+    using Role = VenkalChoiceDialogWidget::Role;
+    const InterfaceLanguage language = m_view.language();
+    const auto text = [language](StudioKey key) { return StudioConnectionCopy::text(key, language); };
+    const auto finish = [this] {
+        m_view.mutableState().studioConfirmsSwitch = false;
+        closeDialog();
+    };
+    const QList<Choice> choices {
+        Choice { text(StudioKey::save), Role::primary,
+            [this, finish] {
+                finish();
+                QCoro::connect(
+                    [](QPointer<MCPSettingsStudioWidget> self) -> QCoro::Task<void> {
+                        auto committing = self->m_studio.commitStudioConnection();
+                        const bool saved = co_await std::move(committing);
+                        if (!self)
+                            co_return;
+                        const std::optional<Preset> pending = self->m_view.state().studioPendingPreset;
+                        if (saved && pending) {
+                            auto applying = self->m_view.applyPreset(*pending, false);
+                            co_await std::move(applying);
+                        }
+                        if (self) {
+                            self->m_view.mutableState().studioPendingPreset.reset();
+                            self->m_view.stateChanged();
+                        }
+                    }(QPointer(this)),
+                    this, [] {});
+            },
+            QStringLiteral("studio-switch-save") },
+        Choice { text(StudioKey::discard), Role::secondary,
+            [this, finish] {
+                finish();
+                MCPSettingsViewState& state = m_view.mutableState();
+                const MCPSettingsConnectorEditorKey key = m_view.currentEditorKey();
+                if (const auto baseline = state.baselineDrafts.constFind(key); baseline != state.baselineDrafts.cend()) {
+                    const MCPSettingsConnectorDraft draft = *baseline;
+                    state.stagedDrafts.insert(key, draft);
+                    m_view.applyUnifiedEditorDraft(draft, key);
+                }
+                if (const std::optional<Preset> pending = std::exchange(state.studioPendingPreset, std::nullopt))
+                    QCoro::connect(m_view.applyPreset(*pending, false), this, [] {});
+                m_view.stateChanged();
+            },
+            QStringLiteral("studio-switch-discard") },
+        Choice { text(StudioKey::cancel), Role::cancel,
+            [this, finish] {
+                finish();
+                m_view.mutableState().studioPendingPreset.reset();
+                m_view.stateChanged();
+            },
+            QStringLiteral("studio-switch-cancel") },
+    };
+    closeDialog();
+    m_dialog = new VenkalChoiceDialogWidget(text(StudioKey::unsaved), QString(), choices, window());
+    m_dialog->setObjectName(QStringLiteral("studio-unsaved-dialog"));
+    m_dialog->present();
+}
+
+void MCPSettingsStudioWidget::askToDisconnect()
+{
+    using Choice = VenkalChoiceDialogWidget::Choice;
+    using Role = VenkalChoiceDialogWidget::Role;
+    const InterfaceLanguage language = m_view.language();
+    const auto text = [language](StudioKey key) { return StudioConnectionCopy::text(key, language); };
+    m_view.mutableState().studioConfirmsDisconnect = true;
+    const QList<Choice> choices {
+        Choice { text(StudioKey::disconnect), Role::primary,
+            [this] {
+                m_view.mutableState().studioConfirmsDisconnect = false;
+                closeDialog();
+                QCoro::connect(m_studio.disconnectStudioConnection(), this, [] {});
+            },
+            QStringLiteral("studio-disconnect-confirm") },
+        Choice { text(StudioKey::cancel), Role::cancel,
+            [this] {
+                m_view.mutableState().studioConfirmsDisconnect = false;
+                closeDialog();
+            },
+            QStringLiteral("studio-disconnect-cancel") },
+    };
+    closeDialog();
+    m_dialog = new VenkalChoiceDialogWidget(text(StudioKey::disconnect), text(StudioKey::disconnectMessage), choices, window());
+    m_dialog->setObjectName(QStringLiteral("studio-disconnect-dialog"));
+    m_dialog->present();
+}
+
+void MCPSettingsStudioWidget::rebuildRows()
+{
+    const QList<Preset> listed = m_studio.studioPresets();
+    if (listed != m_listed || m_rowButtons.isEmpty() != listed.isEmpty()) {
+        m_listed = listed;
+        qDeleteAll(m_rowButtons);
+        m_rowButtons.clear();
+        for (qsizetype index = 0; index < listed.size(); ++index) {
+            const Preset preset = listed.at(index);
+            auto* row = new QPushButton(m_noResults->parentWidget());
+            row->setObjectName(QStringLiteral("studio-row-") + mcp_settings_preset::id(preset));
+            row->setFlat(true);
+            row->setCheckable(true);
+            row->setStyleSheet(QStringLiteral("text-align: left; padding: 10px;"));
+            connect(row, &QPushButton::clicked, this, [this, preset] { selectPreset(preset); });
+            m_rows->insertWidget(int(index), row);
+            m_rowButtons.append(row);
+        }
+    }
+    m_noResults->setVisible(listed.isEmpty());
+    for (qsizetype index = 0; index < m_listed.size(); ++index) {
+        const Preset preset = m_listed.at(index);
+        QPushButton* row = m_rowButtons.at(index);
+        row->setText(mcp_settings_preset::title(preset, m_view.language()) + QLatin1Char('\n') + healthWord(preset));
+        row->setChecked(preset == m_view.state().selectedPreset);
+    }
+}
+
+void MCPSettingsStudioWidget::sync()
+{
+    const MCPSettingsViewState& state = m_view.state();
+    const InterfaceLanguage language = m_view.language();
+    const auto text = [language](StudioKey key) { return StudioConnectionCopy::text(key, language); };
+    const bool busy = state.isSaving || state.isTestingConnector;
+    m_column->setEnabled(!busy);
+    m_category->setText(text(studioCategoryKey(state.studioCategory)));
+    const QList<QAction*> items = m_category->menu()->actions();
+    for (qsizetype index = 0; index < items.size() && index < qsizetype(studioWidgetCategories.size()); ++index)
+        items.at(index)->setChecked(studioWidgetCategories.at(size_t(index)) == state.studioCategory);
+    rebuildRows();
+
+    const Preset preset = state.selectedPreset;
+    m_title->setText(mcp_settings_preset::title(preset, language));
+    m_title->setToolTip(m_title->text());
+    m_method->setText(mcp_settings_preset::connectionMethodLabel(preset, language));
+    m_statusWord->setText(healthWord(preset));
+    m_editor->setEnabled(!busy && m_view.editorHoldsCurrentKey());
+    const bool saved = m_view.persistedConnector(preset).has_value();
+    m_primary->setText(text(saved ? StudioKey::saveConnection : StudioKey::connect));
+    m_primary->setEnabled(primaryEnabled());
+    m_test->setText(text(state.isTestingConnector ? StudioKey::cancel : StudioKey::test));
+    m_test->setEnabled(testEnabled());
+    m_disconnect->setVisible(saved);
+    m_disconnect->setEnabled(!busy);
+    const QString status = state.isTestingConnector ? text(StudioKey::checking) : state.studioStatus.value_or(QString());
+    m_status->setText(status);
+    m_status->setVisible(!status.isEmpty());
+}
+
+} // namespace venkal

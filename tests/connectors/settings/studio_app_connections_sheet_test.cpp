@@ -1,0 +1,141 @@
+// The App Connections sheet's close rules (never while busy, asked over unsaved changes, Save
+// closing only on success) and the studio's layout over the recorder: its rows, the primary and
+// test buttons' rules, and the switch that asks over unsaved changes.
+
+#include "connector-settings/studio/studio_app_connections_sheet.h"
+
+#include "app/design/controls/venkal_choice_dialog_widget.h"
+#include "connector-settings/studio/mcp_settings_studio_operations.h"
+#include "connector-settings/studio/mcp_settings_studio_widget.h"
+#include "connector-settings/view/mcp_settings_view_model.h"
+#include "connector-settings/view/starter_pack_settings_save_coordinator.h"
+#include "tests/connectors/settings/mcp_settings_fake_operations.h"
+#include "tests/support/test_wait.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using SheetClose = StudioAppConnectionsSheetModel::CloseAnswer;
+
+TEST(StudioAppConnectionsSheetModel, ClosesAtOnceAsksOverChangesAndNeverWhileBusy)
+{
+    StudioAppConnectionsSheetModel sheet;
+    EXPECT_EQ(sheet.closeRequest(), SheetClose::close);
+    EXPECT_TRUE(sheet.canDismiss());
+
+    const QUuid owner = QUuid::createUuid();
+    int saves = 0;
+    bool saveAnswer = false;
+    sheet.coordinator().registerOwner(owner, [&]() -> QCoro::Task<bool> {
+        ++saves;
+        co_return saveAnswer;
+    });
+    sheet.coordinator().setBusy(true);
+    EXPECT_EQ(sheet.closeRequest(), SheetClose::ignored) << "a test runs";
+    EXPECT_FALSE(sheet.canDismiss());
+    sheet.coordinator().setBusy(false);
+
+    sheet.coordinator().setHasConnectorChanges(true, owner);
+    EXPECT_EQ(sheet.closeRequest(), SheetClose::confirm);
+    EXPECT_TRUE(sheet.confirmsClose());
+    EXPECT_FALSE(sheet.canDismiss());
+    sheet.keepOpen();
+    EXPECT_FALSE(sheet.confirmsClose());
+
+    EXPECT_FALSE(testing::resultOf(sheet.save())) << "a refused save keeps the sheet open";
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(sheet.isSaving());
+    saveAnswer = true;
+    EXPECT_TRUE(testing::resultOf(sheet.save()));
+    EXPECT_EQ(saves, 2);
+
+    sheet.coordinator().setHasConnectorChanges(false, owner);
+    EXPECT_TRUE(testing::resultOf(sheet.save())) << "reverted meanwhile: nothing to save";
+    EXPECT_EQ(saves, 2);
+}
+
+VoiceWorkflowConnectorConfig studioLayoutSaved(VoiceWorkflowConnectorKind kind, bool enabled = true)
+{
+    VoiceWorkflowConnectorConfig made;
+    made.id = QUuid::createUuid();
+    made.kind = kind;
+    made.isEnabled = enabled;
+    made.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc());
+    made.updatedAt = made.createdAt;
+    return made;
+}
+
+struct StudioLayoutRig {
+    MCPSettingsFakeOperations operations;
+    StarterPackSettingsSaveCoordinator coordinator;
+    std::unique_ptr<MCPSettingsViewModel> view;
+    std::unique_ptr<MCPSettingsStudioOperations> studio;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    MCPSettingsStudioWidget* widget = nullptr;
+
+    void make()
+    {
+        MCPSettingsViewModel::Inputs inputs;
+        inputs.presentation = MCPSettingsPresentation::studio;
+        inputs.saveCoordinator = &coordinator;
+        view = std::make_unique<MCPSettingsViewModel>(operations, std::move(inputs));
+        studio = std::make_unique<MCPSettingsStudioOperations>(*view,
+            [](VoiceWorkflowConnectorConfig, QString, CancellationToken) -> QCoro::Task<std::optional<StudioConnectionTestEvidence>> {
+                co_return std::nullopt;
+            });
+        widget = new MCPSettingsStudioWidget(*view, *studio, window.get());
+        window->resize(900, 600);
+        view->initializeSettingsView();
+        ASSERT_TRUE(testing::waitUntil([&] { return view->editorHoldsCurrentKey(); }, "the first draft in the editor"));
+    }
+    QPushButton* button(const QString& name) const { return widget->findChild<QPushButton*>(name); }
+};
+
+TEST(MCPSettingsStudioWidget, RowsButtonsAndTheQuestionBeforeLeavingUnsavedChanges)
+{
+    StudioLayoutRig rig;
+    rig.operations.saved = { studioLayoutSaved(VoiceWorkflowConnectorKind::notionAPI),
+        studioLayoutSaved(VoiceWorkflowConnectorKind::thingsURLScheme, false) };
+    rig.make();
+    EXPECT_EQ(rig.widget->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^studio-row-"))).size(), 10);
+    EXPECT_EQ(rig.button(QStringLiteral("studio-primary"))->text(), QStringLiteral("Connect")) << "nothing saved for the first app";
+    EXPECT_FALSE(rig.button(QStringLiteral("studio-test"))->isEnabled());
+    EXPECT_TRUE(rig.button(QStringLiteral("studio-disconnect"))->isHidden());
+
+    rig.widget->selectPreset(MCPSettingsConnectorPreset::notion);
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.view->editorHoldsCurrentKey(); }));
+    EXPECT_EQ(rig.button(QStringLiteral("studio-primary"))->text(), QStringLiteral("Save connection"));
+    EXPECT_FALSE(rig.button(QStringLiteral("studio-primary"))->isEnabled()) << "nothing changed yet";
+    EXPECT_TRUE(rig.button(QStringLiteral("studio-test"))->isEnabled());
+    EXPECT_FALSE(rig.button(QStringLiteral("studio-disconnect"))->isHidden());
+    EXPECT_EQ(rig.widget->healthWord(MCPSettingsConnectorPreset::things), QStringLiteral("Disabled"));
+
+    // Unsaved edits: the test is refused and leaving asks first; Discard switches.
+    rig.view->setDisplayName(QStringLiteral("Edited"));
+    ASSERT_TRUE(rig.view->studioHasChanges());
+    EXPECT_FALSE(rig.button(QStringLiteral("studio-test"))->isEnabled());
+    rig.widget->selectPreset(MCPSettingsConnectorPreset::things);
+    EXPECT_EQ(rig.view->state().selectedPreset, MCPSettingsConnectorPreset::notion);
+    auto* dialog = rig.window->findChild<VenkalChoiceDialogWidget*>(QStringLiteral("studio-unsaved-dialog"));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->title(), QStringLiteral("Save changes?"));
+    QAbstractButton* discard = nullptr;
+    for (QAbstractButton* choice : dialog->buttons()) {
+        if (choice->objectName() == QLatin1String("studio-switch-discard"))
+            discard = choice;
+    }
+    ASSERT_TRUE(discard);
+    discard->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.view->state().selectedPreset == MCPSettingsConnectorPreset::things; }));
+    EXPECT_FALSE(rig.view->state().studioPendingPreset);
+    EXPECT_TRUE(rig.operations.commits.isEmpty());
+}
+
+} // namespace
+} // namespace venkal

@@ -2,7 +2,8 @@
 // over the target's selection, Return translates at the test backend, the result card's copy
 // reaches the desktop's CLIPBOARD, and the target application keeps the keyboard throughout
 // (the panel never takes the focus). A seeded create-in-app action to Notes writes the
-// selection into the desktop's Gnote once, read back over its D-Bus service.
+// selection into the desktop's Gnote once, read back over its D-Bus service. The official e-mail
+// draft's result view copies what it shows.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
@@ -22,17 +23,33 @@ const QString kSmartActionsE2eSelection = QStringLiteral("Bonjour tout le monde"
 
 class SmartActionsEndToEnd : public E2eWindowTest {
 protected:
-    bool pressCopy()
+    // A button of Venkal's pressed over the accessibility bus, as a screen reader does.
+    bool press(const QString& name, const char* what)
     {
         return waitUntil(
             [&] {
-                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Copy"))) {
+                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, name)) {
                     if (tree->doAction(node, { QStringLiteral("Press") }))
                         return true;
                 }
                 return false;
             },
-            "the result card's Copy");
+            what);
+    }
+
+    bool pressCopy() { return press(QStringLiteral("Copy"), "the result card's Copy"); }
+
+    // Whether the desktop's CLIPBOARD comes to hold `expected`; the last text read otherwise.
+    void expectClipboard(const QString& expected, const char* what)
+    {
+        std::optional<QString> clipboard;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                clipboard = session->readClipboard();
+                return clipboard == expected;
+            },
+            what))
+            << (clipboard ? clipboard->toStdString() : std::string("nothing"));
     }
 
     // The text selected in the target's single-line field, which has the focus.
@@ -75,14 +92,7 @@ TEST_F(SmartActionsEndToEnd, ASelectionIsTranslatedAtTheBackendAndCopiedWhileThe
     ASSERT_TRUE(waitUntil([&] { return session->backend().output().contains("smart_translate"); }, "the request at the backend"))
         << session->backend().output().right(3000).toStdString();
     ASSERT_TRUE(pressCopy()) << session->venkal().output().right(4000).toStdString();
-    std::optional<QString> clipboard;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            clipboard = session->readClipboard();
-            return clipboard == kSmartActionsE2eAnswer;
-        },
-        "the answer on the CLIPBOARD"))
-        << (clipboard ? clipboard->toStdString() : std::string("nothing"));
+    expectClipboard(kSmartActionsE2eAnswer, "the answer on the CLIPBOARD");
 
     focus.stop();
     EXPECT_GT(focus.sampleCount(), 0);
@@ -90,6 +100,42 @@ TEST_F(SmartActionsEndToEnd, ASelectionIsTranslatedAtTheBackendAndCopiedWhileThe
     // The selection was read, not typed over: the field holds what it held.
     EXPECT_EQ(target.lastFieldState(QStringLiteral("singleLine")).value_or(QJsonObject {}).value("text").toString(),
         kSmartActionsE2eSelection);
+}
+
+// The official e-mail draft added from Discover, run on the selection: the backend asks what the
+// e-mail is for, the purpose typed into the panel that asks it, and the draft's result view in the
+// Smart Actions panel copies its subject, a blank line and its body to the desktop's CLIPBOARD.
+TEST_F(SmartActionsEndToEnd, AnEmailDraftsResultViewCopiesSubjectBlankLineAndBody)
+{
+    const QString kDraftEmail = QStringLiteral("official.draft_email");
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.officialActions.append({ kDraftEmail, QStringLiteral("Draft e-mail"), QStringLiteral("envelope") });
+    options.contentActionConfiguration = QJsonObject { { QStringLiteral("lastUsedActionID"), kDraftEmail } };
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    // The action is offered once this run's catalog lists it.
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("official_catalog_refreshed"); },
+        "the official catalog fetched at start-up"))
+        << session->venkal().output().right(4000).toStdString();
+
+    const QString selection = QStringLiteral("Can we move the review to Thursday?");
+    ASSERT_NO_FATAL_FAILURE(select(selection));
+    ASSERT_NO_FATAL_FAILURE(openAndSubmit());
+
+    // Asked without a purpose, the backend wants one: the panel asking for it takes the keyboard.
+    const QByteArray intentPanel("venkal-reply-intent-panel");
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(intentPanel); }, "the e-mail purpose panel with the focus"))
+        << session->venkal().output().right(4000).toStdString();
+    const QString purpose = QStringLiteral("the review date");
+    ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), purpose }).succeeded());
+    ASSERT_TRUE(press(QStringLiteral("Draft email"), "the purpose panel's Draft email"));
+
+    ASSERT_TRUE(pressCopy()) << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !tree->findNamed(*venkal, QStringLiteral("Copied")).isEmpty(); }, "the receipt \"Copied\""))
+        << session->venkal().output().right(4000).toStdString();
+    const QString expected = QStringLiteral("About: ") + purpose + QStringLiteral("\n\nHello,\n\n") + selection
+        + QStringLiteral("\n\nBest regards");
+    expectClipboard(expected, "the draft on the CLIPBOARD");
 }
 
 // Gnote's notes on the desktop's bus, over its remote control: every note's address, and a

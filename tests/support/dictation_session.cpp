@@ -883,8 +883,42 @@ QString DictationSession::seedWorkspace()
     QJsonObject workspace { { QStringLiteral("agents"), agents } };
     if (!m_options.firstRun)
         workspace.insert(QStringLiteral("hasCompletedOnboarding"), true);
-    if (m_options.contentActionConfiguration)
-        workspace.insert(QStringLiteral("contentActionConfiguration"), *m_options.contentActionConfiguration);
+    QJsonObject addedItems;
+    const double addedAt = referenceDateSeconds(QDateTime::currentDateTimeUtc().addSecs(-3600));
+    // As Discover adds an item: enabled, with no parameters of its own.
+    const auto addItem = [&](const QString& officialID) {
+        addedItems.insert(officialID,
+            QJsonObject { { QStringLiteral("officialID"), officialID }, { QStringLiteral("parameters"), QJsonObject {} },
+                { QStringLiteral("addedAt"), addedAt }, { QStringLiteral("isEnabled"), true } });
+    };
+    std::optional<QJsonObject> configuration = m_options.contentActionConfiguration;
+    if (!m_options.officialActions.isEmpty()) {
+        // Without a list of the test's own, the default one the program would write.
+        const QJsonArray builtIn { QStringLiteral("builtin.translate"), QStringLiteral("builtin.summarize"),
+            QStringLiteral("builtin.explain"), QStringLiteral("builtin.rewrite"), QStringLiteral("builtin.cast") };
+        if (!configuration) {
+            configuration = QJsonObject { { QStringLiteral("schemaVersion"), 2 }, { QStringLiteral("orderedActionIDs"), builtIn },
+                { QStringLiteral("pinnedActionIDs"), QJsonArray { builtIn.at(0), builtIn.at(1), builtIn.at(2), builtIn.at(3) } } };
+        }
+        QJsonArray custom = configuration->value(QStringLiteral("customActions")).toArray();
+        const bool ordered = configuration->value(QStringLiteral("orderedActionIDs")).isArray();
+        QJsonArray order = configuration->value(QStringLiteral("orderedActionIDs")).toArray();
+        for (const DictationSession::Options::OfficialAction& action : m_options.officialActions) {
+            custom.append(QJsonObject { { QStringLiteral("id"), action.id }, { QStringLiteral("version"), 1 },
+                { QStringLiteral("origin"), QStringLiteral("official") }, { QStringLiteral("kind"), QStringLiteral("official") },
+                { QStringLiteral("title"), action.title }, { QStringLiteral("systemImageName"), action.systemImageName },
+                { QStringLiteral("instruction"), QString() }, { QStringLiteral("outputMode"), QStringLiteral("text") },
+                { QStringLiteral("isEnabled"), true } });
+            if (ordered && !order.contains(action.id))
+                order.append(action.id);
+            addItem(action.id);
+        }
+        configuration->insert(QStringLiteral("customActions"), custom);
+        if (ordered)
+            configuration->insert(QStringLiteral("orderedActionIDs"), order);
+    }
+    if (configuration)
+        workspace.insert(QStringLiteral("contentActionConfiguration"), *configuration);
     if (!m_options.commonTexts.isEmpty()) {
         // The snippets' stored form: reference-date seconds, in the order given.
         const double saved = referenceDateSeconds(QDateTime::currentDateTimeUtc().addSecs(-3600));
@@ -897,15 +931,10 @@ QString DictationSession::seedWorkspace()
         }
         workspace.insert(QStringLiteral("commonTexts"), snippets);
     }
-    if (m_options.learningExtension) {
-        // As Discover adds it: the catalog's item, enabled, with no parameters of its own.
-        const QString learning = QStringLiteral("official.voice_translation.learning");
-        const QJsonObject added { { learning,
-            QJsonObject { { QStringLiteral("officialID"), learning }, { QStringLiteral("parameters"), QJsonObject {} },
-                { QStringLiteral("addedAt"), referenceDateSeconds(QDateTime::currentDateTimeUtc().addSecs(-3600)) },
-                { QStringLiteral("isEnabled"), true } } } };
-        workspace.insert(QStringLiteral("discover"), QJsonObject { { QStringLiteral("added"), added } });
-    }
+    if (m_options.learningExtension)
+        addItem(QStringLiteral("official.voice_translation.learning"));
+    if (!addedItems.isEmpty())
+        workspace.insert(QStringLiteral("discover"), QJsonObject { { QStringLiteral("added"), addedItems } });
     if (m_options.correctionLearningConsent) {
         workspace.insert(QStringLiteral("inputPreferences"),
             QJsonObject { { QStringLiteral("correctionLearningConsent"), *m_options.correctionLearningConsent } });

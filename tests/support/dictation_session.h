@@ -269,6 +269,16 @@ public:
         // The voice translation's learning extension added from Discover and switched on (the
         // catalog must list it, as "studio" does), with its levels at their defaults.
         bool learningExtension = false;
+        // Official actions added from Discover, as the Smart Actions list and the Discover page
+        // store them (the catalog must list them, as "ok" and "studio" do): an official entry of
+        // `contentActionConfiguration`'s custom actions, at the end of its order when it has one,
+        // and an enabled added item with no parameters of its own.
+        struct OfficialAction {
+            QString id;
+            QString title;
+            QString systemImageName;
+        };
+        QList<OfficialAction> officialActions;
     };
 
     // Why a build cannot run the session (its origins are not loopback ones), empty when it can:

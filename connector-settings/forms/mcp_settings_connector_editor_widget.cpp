@@ -9,6 +9,7 @@
 #include "connector-settings/forms/mcp_settings_flomo_transport_panel.h"
 #include "connector-settings/forms/mcp_settings_setup_panels.h"
 #include "connector-settings/view/mcp_settings_connector_operations.h"
+#include "connector-settings/view/mcp_settings_labels.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
 
 #include <QApplication>
@@ -28,18 +29,6 @@ namespace {
 
 using Preset = MCPSettingsConnectorPreset;
 
-QLabel* mcpSettingsPlainLabel(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    // Names, titles and endpoints come from outside: never rich text.
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, TarvoPalette::shared().current().textSecondary);
-    label->setPalette(colours);
-    return label;
-}
 
 VenkalButtonWidget* mcpSettingsOutlineButton(const QString& title, const QString& symbol, const QString& name, QWidget* parent)
 {
@@ -174,7 +163,7 @@ void MCPSettingsConnectorEditorWidget::rebuild()
 
     if (!m_model.showsConnectorEditor()) {
         // The Google services connect from a voice command's connect card, never from typed text.
-        column->addWidget(mcpSettingsPlainLabel(mcp_settings_preset::endpointPlaceholder(preset, language),
+        column->addWidget(mcp_settings_labels::secondary(mcp_settings_preset::endpointPlaceholder(preset, language),
             QStringLiteral("connectorGoogleNote"), m_content));
         return;
     }
@@ -186,7 +175,7 @@ void MCPSettingsConnectorEditorWidget::rebuild()
         column->addWidget(new MCPSettingsFlomoTransportPanelWidget(m_model, m_content));
 
     if (!focused && !mcp_settings_preset::isLocalApp(preset)) {
-        column->addWidget(mcpSettingsPlainLabel(m_model.localized(QStringLiteral("名称"), QStringLiteral("Name")),
+        column->addWidget(mcp_settings_labels::secondary(m_model.localized(QStringLiteral("名称"), QStringLiteral("Name")),
             QStringLiteral("connectorNameTitle"), m_content));
         m_name = mcpSettingsTextField(state.displayName, mcp_settings_preset::title(preset, language), false,
             QStringLiteral("connectorName"), m_content);
@@ -196,7 +185,7 @@ void MCPSettingsConnectorEditorWidget::rebuild()
         m_name = nullptr;
     }
 
-    column->addWidget(mcpSettingsPlainLabel(m_model.selectedUsesPrimaryTokenField() ? m_model.flomoCredentialLabel()
+    column->addWidget(mcp_settings_labels::secondary(m_model.selectedUsesPrimaryTokenField() ? m_model.flomoCredentialLabel()
                                                                                   : mcp_settings_preset::endpointLabel(preset, language),
         QStringLiteral("connectorEndpointTitle"), m_content));
     m_primary = nullptr;
@@ -246,12 +235,12 @@ void MCPSettingsConnectorEditorWidget::rebuild()
         row->addWidget(paste);
         column->addLayout(row);
     } else {
-        column->addWidget(mcpSettingsPlainLabel(mcp_settings_preset::endpointPlaceholder(preset, language),
+        column->addWidget(mcp_settings_labels::secondary(mcp_settings_preset::endpointPlaceholder(preset, language),
             QStringLiteral("connectorLocalNote"), m_content));
     }
 
     if (preset == Preset::customMCP) {
-        column->addWidget(mcpSettingsPlainLabel(m_model.localized(QStringLiteral("Bearer Token（可选）"), QStringLiteral("Bearer Token (optional)")),
+        column->addWidget(mcp_settings_labels::secondary(m_model.localized(QStringLiteral("Bearer Token（可选）"), QStringLiteral("Bearer Token (optional)")),
             QStringLiteral("connectorBearerTitle"), m_content));
         auto* row = new QHBoxLayout;
         m_bearer = mcpSettingsTextField(state.bearerToken,
@@ -266,7 +255,7 @@ void MCPSettingsConnectorEditorWidget::rebuild()
         row->addWidget(paste);
         column->addLayout(row);
         if (!focused && !studio) {
-            column->addWidget(mcpSettingsPlainLabel(
+            column->addWidget(mcp_settings_labels::secondary(
                 m_model.localized(QStringLiteral("从 mcpServers JSON 导入"), QStringLiteral("Import mcpServers JSON"))
                     + (state.mcpServerImportCandidates.isEmpty() ? QString() : QStringLiteral("  ") + QString::number(state.mcpServerImportCandidates.size())),
                 QStringLiteral("mcpImportTitle"), m_content));
@@ -295,7 +284,7 @@ void MCPSettingsConnectorEditorWidget::rebuild()
             for (const VoiceWorkflowMCPServerImportCandidate& candidate : state.mcpServerImportCandidates) {
                 auto* candidateRow = new QHBoxLayout;
                 // The candidate's token stays in memory: rows show its name and address only.
-                candidateRow->addWidget(mcpSettingsPlainLabel(candidate.name + QLatin1Char('\n') + candidate.endpointURLString,
+                candidateRow->addWidget(mcp_settings_labels::secondary(candidate.name + QLatin1Char('\n') + candidate.endpointURLString,
                     QStringLiteral("mcpImportCandidate"), m_content), 1);
                 auto* fill = mcpSettingsOutlineButton(m_model.localized(QStringLiteral("填入"), QStringLiteral("Fill")), QString(),
                     QStringLiteral("mcpImportFill"), m_content);
@@ -307,7 +296,7 @@ void MCPSettingsConnectorEditorWidget::rebuild()
                 column->addLayout(candidateRow);
             }
             for (const VoiceWorkflowMCPServerImportSkip& skip : state.mcpServerImportSkipped)
-                column->addWidget(mcpSettingsPlainLabel(m_model.mcpServerImportSkipMessage(skip), QStringLiteral("mcpImportSkipped"), m_content));
+                column->addWidget(mcp_settings_labels::secondary(m_model.mcpServerImportSkipMessage(skip), QStringLiteral("mcpImportSkipped"), m_content));
         } else {
             m_importText = nullptr;
         }
@@ -343,7 +332,7 @@ void MCPSettingsConnectorEditorWidget::rebuild()
             column->addWidget(new MCPSettingsNotionInboxPanelWidget(m_model, *shown, { m_hooks.yieldToSettings, m_hooks.resume }, m_content));
         if (!focused) {
             auto* row = new QHBoxLayout;
-            row->addWidget(mcpSettingsPlainLabel(m_model.localized(QStringLiteral("启用连接"), QStringLiteral("Enabled")),
+            row->addWidget(mcp_settings_labels::secondary(m_model.localized(QStringLiteral("启用连接"), QStringLiteral("Enabled")),
                 QStringLiteral("connectorEnabledTitle"), m_content));
             row->addStretch(1);
             auto* enabled = new VenkalSwitchWidget(m_content);

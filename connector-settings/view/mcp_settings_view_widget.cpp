@@ -9,6 +9,7 @@
 #include "connector-settings/forms/mcp_settings_connector_editor_widget.h"
 #include "connector-settings/view/mcp_settings_app_card_widget.h"
 #include "connector-settings/view/mcp_settings_connector_operations.h"
+#include "connector-settings/view/mcp_settings_labels.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
 
 #include <QGridLayout>
@@ -24,17 +25,6 @@ namespace {
 
 using Preset = MCPSettingsConnectorPreset;
 
-QLabel* mcpSettingsViewLabel(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, TarvoPalette::shared().current().textSecondary);
-    label->setPalette(colours);
-    return label;
-}
 
 VenkalButtonWidget* mcpSettingsActionButton(
     const QString& title, const QString& symbol, bool prominent, const QString& name, QWidget* parent)
@@ -77,14 +67,14 @@ MCPSettingsViewWidget::MCPSettingsViewWidget(MCPSettingsViewModel& model, QWidge
     m_column->setContentsMargins(0, section ? 4 : 0, 0, section ? 4 : 0);
     m_column->setSpacing(16);
     if (section)
-        m_column->addWidget(mcpSettingsViewLabel(m_model.sectionTitle(), QStringLiteral("sectionTitle"), this));
+        m_column->addWidget(mcp_settings_labels::secondary(m_model.sectionTitle(), QStringLiteral("sectionTitle"), this));
 
     const bool focused = m_model.recoveryFocus().has_value();
     if (!focused) {
         auto* header = new QHBoxLayout;
         header->setSpacing(8);
-        m_title = mcpSettingsViewLabel(m_model.localized(QStringLiteral("应用"), QStringLiteral("App")), QStringLiteral("gridTitle"), this);
-        m_summary = mcpSettingsViewLabel(QString(), QStringLiteral("gridSummary"), this);
+        m_title = mcp_settings_labels::secondary(m_model.localized(QStringLiteral("应用"), QStringLiteral("App")), QStringLiteral("gridTitle"), this);
+        m_summary = mcp_settings_labels::secondary(QString(), QStringLiteral("gridSummary"), this);
         header->addWidget(m_title);
         header->addWidget(m_summary);
         header->addStretch(1);
@@ -103,7 +93,7 @@ MCPSettingsViewWidget::MCPSettingsViewWidget(MCPSettingsViewModel& model, QWidge
     m_editor = new MCPSettingsConnectorEditorWidget(m_model, this);
     m_column->addWidget(m_editor);
     if (!focused) {
-        m_hint = mcpSettingsViewLabel(QString(), QStringLiteral("connectorHelpLine"), this);
+        m_hint = mcp_settings_labels::secondary(QString(), QStringLiteral("connectorHelpLine"), this);
         m_column->addWidget(m_hint);
         for (QWidget** host : { &m_actionsHost, &m_preferencesHost, &m_statusHost }) {
             *host = new QWidget(this);
@@ -228,7 +218,7 @@ void MCPSettingsViewWidget::rebuildActions()
     row->addStretch(1);
     column->addLayout(row);
     if (m_model.showsSafetyNote())
-        column->addWidget(mcpSettingsViewLabel(m_model.actionSafetyCopy(), QStringLiteral("actionSafetyCopy"), block));
+        column->addWidget(mcp_settings_labels::secondary(m_model.actionSafetyCopy(), QStringLiteral("actionSafetyCopy"), block));
 }
 
 void MCPSettingsViewWidget::rebuildPreferences()
@@ -238,25 +228,25 @@ void MCPSettingsViewWidget::rebuildPreferences()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto* header = new QHBoxLayout;
-    header->addWidget(mcpSettingsViewLabel(m_model.intentPreferencesTitle(), QStringLiteral("preferencesTitle"), block));
+    header->addWidget(mcp_settings_labels::secondary(m_model.intentPreferencesTitle(), QStringLiteral("preferencesTitle"), block));
     header->addStretch(1);
     const QString count = m_model.intentPreferencesCount();
     if (!count.isEmpty())
-        header->addWidget(mcpSettingsViewLabel(count, QStringLiteral("preferencesCount"), block));
+        header->addWidget(mcp_settings_labels::secondary(count, QStringLiteral("preferencesCount"), block));
     column->addLayout(header);
     const QList<MCPIntentPreference> visible = m_model.visibleIntentPreferences();
     if (visible.isEmpty()) {
-        column->addWidget(mcpSettingsViewLabel(m_model.intentPreferencesEmptyNote(), QStringLiteral("preferencesEmpty"), block));
+        column->addWidget(mcp_settings_labels::secondary(m_model.intentPreferencesEmptyNote(), QStringLiteral("preferencesEmpty"), block));
         return;
     }
     for (const MCPIntentPreference& preference : visible) {
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
         const QString route = m_model.intentPreferenceDestinationName(preference) + QStringLiteral(" · ") + preference.toolName;
-        row->addWidget(mcpSettingsViewLabel(voice_workflow_intent_category::title(preference.intentCategory, m_model.language())
+        row->addWidget(mcp_settings_labels::secondary(voice_workflow_intent_category::title(preference.intentCategory, m_model.language())
                 + QLatin1Char('\n') + route,
             QStringLiteral("preferenceRow"), block), 1);
-        row->addWidget(mcpSettingsViewLabel(m_model.intentPreferenceHits(preference), QStringLiteral("preferenceHits"), block));
+        row->addWidget(mcp_settings_labels::secondary(m_model.intentPreferenceHits(preference), QStringLiteral("preferenceHits"), block));
         auto* clear = mcpSettingsActionButton(m_model.intentPreferenceClearTitle(), "xmark"_symbol, false,
             QStringLiteral("preferenceClear"), block);
         clear->setEnabled(!m_model.state().isSaving);
@@ -279,7 +269,7 @@ void MCPSettingsViewWidget::rebuildStatus()
     }
     const std::optional<bool> success = m_model.operations().statusIsSuccess();
     if (!success) {
-        QLabel* plain = mcpSettingsViewLabel(message, QStringLiteral("statusMessage"), block);
+        QLabel* plain = mcp_settings_labels::secondary(message, QStringLiteral("statusMessage"), block);
         plain->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(plain);
         return;

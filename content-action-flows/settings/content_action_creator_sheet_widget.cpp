@@ -5,6 +5,7 @@
 #include "app/design/controls/venkal_text_field_widget.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
+#include "content-action-flows/settings/content_action_settings_label.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/tracked_text.h"
 
@@ -22,15 +23,7 @@ namespace {
 TrackedTextLabel* creatorLabel(QWidget* parent, const QString& name, const QString& text, const QFont& font,
     QColor TarvoPaletteValues::*colour, int maxLines = 0)
 {
-    auto* label = new TrackedTextLabel(parent);
-    label->setObjectName(name);
-    TrackedTextStyle style = label->textStyle();
-    style.font = font;
-    style.maxLines = maxLines;
-    label->setTextStyle(style);
-    label->setColourSource([colour] { return TarvoPalette::shared().current().*colour; });
-    label->setText(text);
-    return label;
+    return contentActionSettingsLabel(parent, name, text, font, colour, maxLines);
 }
 
 QFont creatorStyleFont(VenkalTextStyle style)

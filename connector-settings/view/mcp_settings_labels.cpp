@@ -1,0 +1,23 @@
+#include "connector-settings/view/mcp_settings_labels.h"
+
+#include "app/shell/tarvo_palette.h"
+#include "app/shell/tarvo_palette_values.h"
+
+#include <QLabel>
+#include <QPalette>
+
+namespace venkal::mcp_settings_labels {
+
+QLabel* secondary(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, TarvoPalette::shared().current().textSecondary);
+    label->setPalette(colours);
+    return label;
+}
+
+} // namespace venkal::mcp_settings_labels

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace venkal::mcp_settings_labels {
+
+// A wrapping plain-text label in the palette's secondary text colour. Names, titles and
+// endpoints come from outside: never rich text.
+QLabel* secondary(const QString& text, const QString& name, QWidget* parent);
+
+} // namespace venkal::mcp_settings_labels

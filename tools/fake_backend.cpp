@@ -149,6 +149,17 @@ int main(int argc, char** argv)
         out << "smart_translate: official trap " << official << ", approval trap " << approval << Qt::endl;
         return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
     });
+    // Each official action run as it arrived: its id and the parameters it ran with, one line.
+    QObject::connect(&backend.server(), &venkal::testing::LoopbackHttpServer::requestReceived, &application,
+        [&out](const venkal::testing::LoopbackHttpRequest& request) {
+            if (!request.path.startsWith("/smart_translate"))
+                return;
+            const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+            if (body.contains(QStringLiteral("official_id")))
+                out << "smart_translate official " << body.value(QStringLiteral("official_id")).toString() << " parameters "
+                    << QString::fromUtf8(QJsonDocument(body.value(QStringLiteral("parameters")).toObject()).toJson(QJsonDocument::Compact))
+                    << Qt::endl;
+        });
     // The custom assistants, while it runs: POST /__agents {"fault": {"operation": "agent_update",
     // "kind": "not_found" | "empty_502" | "deferred_delete" | "not_json" | "held"}} scripts the
     // operation's next answer ("held" is released by POST /__release_held), {"seed": [records]}

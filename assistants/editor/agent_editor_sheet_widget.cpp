@@ -697,6 +697,8 @@ QWidget* AgentEditorSheetWidget::nameField()
     row->setContentsMargins(16, 0, 16, 0);
     QLineEdit* edit = dictionary_view::lineField(frame, QStringLiteral("name"), m_model->draft().name,
         [this](const QString& name) { m_model->setName(name); }, m_model->namePlaceholder());
+    // Named by its card's title: a placeholder alone leaves the field unnamed for a screen reader.
+    edit->setAccessibleName(m_model->nameCardTitle());
     edit->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 16));
     edit->setFrame(false);
     edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
@@ -748,6 +750,7 @@ QWidget* AgentEditorSheetWidget::makeInstructionsField()
         AgentMultilineEditor::horizontalInset, AgentMultilineEditor::verticalInset);
     auto* editor = new AgentMultilineEditor(frame);
     editor->setObjectName(QStringLiteral("instructions"));
+    editor->setAccessibleName(m_model->customInstructionsTitle());
     editor->setMaxCharacters(AgentEditorSheetModel::instructionLimit);
     editor->setBoundText(m_model->draft().instructions);
     frame->setMinimumHeight(AgentEditorSheetModel::instructionsMinimumHeight);

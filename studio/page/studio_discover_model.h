@@ -81,6 +81,10 @@ signals:
     void editorRequested();
 
 private:
+    // The test build's picture of a card whose add is under way: this host finishes an add within
+    // the press, so the state is only ever seen while a slower host works.
+    friend class StudioDiscoverAddingPicture;
+
     QCoro::Task<void> runAdd(OfficialCatalogEntry entry, StudioDiscoverDraft draft, std::optional<Hotkey> shortcut);
     std::optional<ExpressionAgent> officialAgent(const QString& officialID, bool anyOrigin) const;
 

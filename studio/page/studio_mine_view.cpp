@@ -2,6 +2,7 @@
 
 #include "app/assistants/expression_workspace.h"
 #include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/venkal_control_look.h"
 #include "app/design/venkal_text_style.h"
 #include "app/design/venkal_typography.h"
 #include "app/hub/app_state.h"
@@ -15,14 +16,19 @@
 #include "platform/system/user_defaults.h"
 #include "studio/page/studio_card_widgets.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/symbol_glyph.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace venkal {
 
@@ -50,6 +56,67 @@ const TarvoPaletteValues& minePalette()
 {
     return TarvoPalette::shared().current();
 }
+
+// The custom assistants' heading as a plain disclosure: a chevron in a 14-point column, pointing
+// down while the block is open and right while it is closed, 8 points before the heading text.
+// The whole label is the hit area.
+class StudioCustomAgentsDisclosure : public QAbstractButton {
+public:
+    StudioCustomAgentsDisclosure(const QString& title, QWidget* parent) : QAbstractButton(parent)
+    {
+        setText(title);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    void setExpanded(bool expanded)
+    {
+        m_expanded = expanded;
+        setProperty("studioChevron", chevron());
+        update();
+    }
+    QString chevron() const { return m_expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"); }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(titleFont());
+        return QSizeF(kChevronColumn + kSpacing + metrics.horizontalAdvance(text()) + 1, std::max<qreal>(metrics.height(), 16))
+            .toSize();
+    }
+
+protected:
+    static constexpr qreal kChevronColumn = 14;
+    static constexpr qreal kSpacing = 8;
+
+    QFont titleFont() const { return venkalFont(VenkalTextStyle::studioSectionTitle).trackedFont(); }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        const TarvoPaletteValues& palette = minePalette();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const VenkalControlLook::Symbol symbol = VenkalControlLook::symbol(chevron(), 12);
+        if (symbol.codepoint) {
+            QFont bold = symbol.font;
+            bold.setWeight(QFont::Bold);
+            drawSymbolGlyph(painter, QRectF(0, 0, kChevronColumn, height()), bold, symbol.codepoint, palette.textSecondary);
+        }
+        painter.setFont(titleFont());
+        painter.setPen(palette.textPrimary);
+        painter.drawText(QRectF(kChevronColumn + kSpacing, 0, width() - kChevronColumn - kSpacing, height()),
+            Qt::AlignLeft | Qt::AlignVCenter, text());
+        if (hasFocus()) {
+            QPen ring(palette.brand, 2);
+            painter.setPen(ring);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+        }
+    }
+
+private:
+    bool m_expanded = true;
+};
 
 }  // namespace
 
@@ -180,8 +247,7 @@ StudioCustomAgentsSection::StudioCustomAgentsSection(AppState& state, Inputs inp
     const QString title = interface_language::localized(
         m_inputs.language, QString::fromUtf8("自定义 Agents"), QStringLiteral("Custom Agents"));
     if (!m_inputs.agentIDs.isEmpty()) {
-        auto* toggle = new VenkalButtonWidget(
-            VenkalButtonModel { title, QStringLiteral("chevron.down"), VenkalButtonKind::gray, VenkalButtonSize::medium }, this);
+        auto* toggle = new StudioCustomAgentsDisclosure(title, this);
         toggle->setObjectName(QStringLiteral("studio-mine-custom-agents-toggle"));
         connect(toggle, &QAbstractButton::clicked, this, [this] { setExpanded(!isExpanded()); });
         m_toggle = toggle;
@@ -230,10 +296,9 @@ void StudioCustomAgentsSection::apply()
     const bool shown = m_inputs.agentIDs.isEmpty() || isExpanded();
     if (m_inputs.content)
         m_inputs.content->setVisible(shown);
-    if (auto* toggle = qobject_cast<VenkalButtonWidget*>(m_toggle)) {
+    if (auto* toggle = static_cast<StudioCustomAgentsDisclosure*>(m_toggle)) {
         toggle->setAccessibleDescription(disclosureValue());
-        toggle->setIcon(QIcon());
-        toggle->setProperty("studioExpanded", isExpanded());
+        toggle->setExpanded(isExpanded());
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/desktop/accessible_tree.h"
+#include "tests/support/desktop/target_app.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/qt_test_printing.h"
 #include "tests/support/test_wait.h"
@@ -75,6 +76,20 @@ inline QList<QJsonObject> e2ePolishRequests(DictationSession& session)
             polish << request;
     }
     return polish;
+}
+
+// `text` selected, whole, in the target's single-line field, which gets the focus; empty on
+// success, else what failed.
+inline QString e2eSelectInTarget(DictationSession& session, const QString& text)
+{
+    TargetApp& target = session.target();
+    if (!target.setText(QStringLiteral("singleLine"), text))
+        return QStringLiteral("the target's field never took the text");
+    if (const QString focused = session.focusTarget(QStringLiteral("singleLine")); !focused.isEmpty())
+        return focused;
+    if (!target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", 0 }, { "length", int(text.size()) } }))
+        return target.errorText();
+    return {};
 }
 
 // What a dictation's delivery must have come to for a test to take it.

@@ -55,12 +55,8 @@ protected:
     // The text selected in the target's single-line field, which has the focus.
     void select(const QString& text)
     {
-        TargetApp& target = session->target();
-        ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), text));
-        const QString focused = session->focusTarget(QStringLiteral("singleLine"));
-        ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
-        ASSERT_TRUE(target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", 0 }, { "length", int(text.size()) } }))
-            << target.errorText().toStdString();
+        const QString selected = e2eSelectInTarget(*session, text);
+        ASSERT_TRUE(selected.isEmpty()) << selected.toStdString();
     }
 
     // The built-in Smart Actions assistant's shortcut (Shift and Super held together) opens the

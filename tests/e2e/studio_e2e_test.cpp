@@ -1,7 +1,8 @@
 // An official item's life in the Studio of the real program on its private desktop, driven
 // through the accessibility bus as a screen reader drives it: on the test backend's "studio"
 // catalog the writing check is edited on Discover (its presentation "Full text"), added from its
-// sheet, shown as added and listed on Mine under Extensions, stored with that presentation;
+// sheet, shown as added and listed on Mine under Extensions, stored with that presentation,
+// offered by the Smart Actions panel and run there with it;
 // with the backend switched to "retired" and Venkal started again, Mine shows the retired
 // notice and "Got it" empties the stored notices.
 #include "tests/e2e/e2e_session_options.h"
@@ -109,6 +110,36 @@ TEST_F(StudioEndToEnd, TheWritingCheckIsAddedWithFullTextThenRetiredAndItsNotice
     ASSERT_TRUE(act(QStringLiteral("Mine")));
     EXPECT_TRUE(waitUntil([&] { return shows(QStringLiteral("Extensions")) && shows(QStringLiteral("Writing check")); },
         "the writing check under Extensions on Mine"));
+
+    // The Smart Actions panel over a selection offers the added check; run from its chip, it asks
+    // the backend for the presentation the edit sheet kept.
+    const QString selected = e2eSelectInTarget(*session, QStringLiteral("Teh numbers is in."));
+    ASSERT_TRUE(selected.isEmpty()) << selected.toStdString();
+    ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("selection_present=true"); },
+        "the Smart Actions draft over the selection"))
+        << session->venkal().output().right(4000).toStdString();
+    std::optional<AccessibleTree::Node> panel;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleTree::Node& window : tree->children(*venkal)) {
+                if (!tree->findNamed(window, QStringLiteral("Writing check")).isEmpty() && tree->findNamed(window, QStringLiteral("Mine")).isEmpty())
+                    return (panel = window).has_value();
+            }
+            return false;
+        },
+        "the writing check in the Smart Actions panel"));
+    ASSERT_TRUE(act(QStringLiteral("Writing check"), panel));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const QByteArray& line : session->backend().output().split('\n')) {
+                if (line.startsWith("smart_translate official official.writing_check ") && line.contains(R"("presentation":"full_text")"))
+                    return true;
+            }
+            return false;
+        },
+        "the run asking for the full text"))
+        << session->backend().output().right(3000).toStdString();
 
     // The catalog withdraws the writing check; the next start's refresh retires it.
     ASSERT_TRUE(session->setOfficialCatalogScenario(QStringLiteral("retired")));

@@ -18,6 +18,20 @@
 
 #include <algorithm>
 
+namespace venkal {
+
+// A card's add under way, as a host that works over the network shows it.
+class StudioDiscoverAddingPicture {
+public:
+    static void hold(StudioDiscoverModel& model, const QString& officialID)
+    {
+        model.m_addingIDs.insert(officialID);
+        emit model.changed();
+    }
+};
+
+}  // namespace venkal
+
 namespace venkal::uicheck {
 
 namespace {
@@ -105,7 +119,7 @@ QStringList studioViewNames()
     return { QStringLiteral("studio-discover-loading"), QStringLiteral("studio-discover-error"),
         QStringLiteral("studio-discover-paused"), QStringLiteral("studio-discover"), QStringLiteral("studio-discover-feedback"),
         QStringLiteral("studio-mine-notice"), QStringLiteral("studio-mine-flagged"), QStringLiteral("studio-mine-no-custom"),
-        QStringLiteral("studio-page") };
+        QStringLiteral("studio-page"), QStringLiteral("studio-discover-adding") };
 }
 
 void studioView(QWidget* host, const QString& name, const QString& language, const QSize& size)
@@ -149,6 +163,8 @@ void studioView(QWidget* host, const QString& name, const QString& language, con
             }
         }
     }
+    if (name == QLatin1String("studio-discover-adding"))
+        StudioDiscoverAddingPicture::hold(view->model(), QStringLiteral("official.writing_check"));
     scrolled(host, view, size);
 }
 

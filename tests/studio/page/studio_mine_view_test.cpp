@@ -137,6 +137,17 @@ TEST_F(StudioMineViewTest, CustomAgentsSectionExpandsUnderItsKeyAndRevealsACard)
     area.show();
     StudioCustomAgentsSection* section = view->customAgentsSection();
     ASSERT_TRUE(section);
+    auto* toggle = find<QAbstractButton>(*view, QStringLiteral("studio-mine-custom-agents-toggle"));
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->text(), QStringLiteral("Custom Agents"));
+    EXPECT_EQ(toggle->property("studioChevron").toString(), QStringLiteral("chevron.down"));
+    // The heading's click collapses the block; its chevron turns to point right.
+    toggle->click();
+    EXPECT_FALSE(section->isExpanded());
+    EXPECT_EQ(toggle->property("studioChevron").toString(), QStringLiteral("chevron.right"));
+    EXPECT_EQ(toggle->accessibleDescription(), QStringLiteral("Collapsed"));
+    toggle->click();
+    EXPECT_EQ(toggle->property("studioChevron").toString(), QStringLiteral("chevron.down"));
     section->setExpanded(false);
     EXPECT_FALSE(hub->standardDefaults()->boolValue(StudioMineView::preferenceKey()));
     EXPECT_EQ(section->disclosureValue(), QStringLiteral("Collapsed"));
@@ -145,6 +156,7 @@ TEST_F(StudioMineViewTest, CustomAgentsSectionExpandsUnderItsKeyAndRevealsACard)
     section->reveal();
     ASSERT_TRUE(waitUntil([&] { return !reveal.has_value(); }, "the reveal"));
     EXPECT_TRUE(section->isExpanded());
+    EXPECT_EQ(toggle->property("studioChevron").toString(), QStringLiteral("chevron.down"));
     EXPECT_GT(area.verticalScrollBar()->value(), 0);
 
     reveal = QUuid::createUuid();  // not one of the section's: left as it is

@@ -7,10 +7,12 @@
 
 #include <QPushButton>
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
+#include "voice-command-panel/editors/voice_command_field_editor.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,35 @@ TEST(VoiceCommandPreviewPanelWindow, TheConnectViewSitsUnderTheRowsAndTheWindowF
     runPostedEvents();
     EXPECT_TRUE(content.isNull()) << "the withdrawn offer's view is gone";
     EXPECT_EQ(panel.view()->contentHeight(), without);
+    panel.dismiss();
+}
+
+// A store change redraws only the field rows whose value changed: the others keep what they
+// show (on a large plan, redrawing every row made one edit miss the frame).
+TEST(VoiceCommandPreviewPanelWindow, AFieldEditRedrawsOnlyTheRowsItChanged)
+{
+    PanelRig rig;
+    rig.load(planOf({ readyOutcome("o1"), readyOutcome("o2"), readyOutcome("o3") }));
+    VoiceCommandPreviewPanelController panel(true);
+    panel.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    runPostedEvents();
+    ASSERT_TRUE(panel.view());
+    const auto bodyOf = [&](const char* outcomeID) {
+        QWidget* line = panel.view()->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcome.") + QLatin1String(outcomeID));
+        return line ? line->findChild<VoiceCommandFieldEditor*>(QStringLiteral("voiceCommandPreview.field.body")) : nullptr;
+    };
+    QMap<QString, int> before;
+    for (const char* id : { "o1", "o2", "o3" }) {
+        ASSERT_TRUE(bodyOf(id)) << id;
+        before.insert(QLatin1String(id), bodyOf(id)->presentations());
+    }
+
+    ASSERT_TRUE(panel.model()->editField("o2", "body", "Water the plants"));
+    runPostedEvents();
+    EXPECT_GT(bodyOf("o2")->presentations(), before.value("o2"));
+    EXPECT_EQ(bodyOf("o2")->displayText(), QStringLiteral("Water the plants"));
+    EXPECT_EQ(bodyOf("o1")->presentations(), before.value("o1"));
+    EXPECT_EQ(bodyOf("o3")->presentations(), before.value("o3"));
     panel.dismiss();
 }
 

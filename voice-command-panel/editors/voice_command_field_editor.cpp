@@ -352,6 +352,10 @@ QWidget* VoiceCommandFieldEditor::editingControl() const
 
 void VoiceCommandFieldEditor::setInputs(Inputs inputs)
 {
+    // Every row of the panel is handed its inputs on each change of the store; a row whose
+    // inputs stayed the same has nothing to show anew (restyling it is most of a refresh).
+    if (inputs == m_inputs)
+        return;
     const bool relevant = !(inputs.value == m_inputs.value) || inputs.language != m_inputs.language
         || inputs.timeZoneIdentifier != m_inputs.timeZoneIdentifier;
     const bool editing = m_isEditing;
@@ -532,6 +536,7 @@ bool VoiceCommandFieldEditor::eventFilter(QObject* watched, QEvent* event)
 
 void VoiceCommandFieldEditor::show()
 {
+    ++m_presentations;
     m_syncing = true;
     m_label->setText(m_inputs.name);
     const QString shown = displayText();

@@ -61,6 +61,7 @@ public:
         bool isReadOnly = false;
         std::optional<QString> fieldName;
         bool isMultiline = false;
+        bool operator==(const Inputs&) const = default;
     };
     using Commit = std::function<QCoro::Task<bool>(VoiceCommandFieldValue value)>;
 
@@ -70,6 +71,8 @@ public:
     // A change from outside: taken while the row is at rest, ignored while it is edited.
     void setInputs(Inputs inputs);
     const Inputs& inputs() const { return m_inputs; }
+    // How often the row was drawn from its inputs and state.
+    int presentations() const { return m_presentations; }
 
     void beginEditing();
     void commit();
@@ -114,6 +117,7 @@ private:
     // Each commit task's ticket; a task whose ticket is no longer the current one was cancelled.
     quint64 m_commitTicket = 0;
     bool m_commitRunning = false;
+    int m_presentations = 0;
     bool m_isEditing = false;
     bool m_multilineCommitInFlight = false;
     bool m_syncing = false;

@@ -274,7 +274,8 @@ QList<VoiceCommandPreviewPanelModel::Row> VoiceCommandPreviewPanelModel::rows() 
         // What the store left out itself stays editable: editing is how it becomes creatable.
         row.editable = editing && !(excluded.contains(outcome.outcomeID) && !automaticallyOut);
         row.correctable = editing && m_store->canCorrectRequests() && !outcome.sourceRefs.isEmpty();
-        row.hasChoiceEditors = outcome.temporalClarification || !appChoicesOf(outcome).isEmpty() || !targetChoicesOf(outcome).isEmpty();
+        row.hasChoiceEditors = !appChoicesOf(outcome).isEmpty() || !targetChoicesOf(outcome).isEmpty();
+        row.temporalClarification = outcome.temporalClarification;
         row.editFailed = m_store->hasMutationError(outcome.outcomeID);
         row.editRetryEnabled = row.editFailed && editing
             && VoiceCommandPreviewOutcomeList::editRetry(*m_store) != VoiceCommandPreviewOutcomeList::EditRetry::none;

@@ -108,6 +108,8 @@ public:
         QList<VoiceCommandOutcomeCard::VisibleField> fields;
         std::optional<QString> fieldTimeZone;
         bool fieldsReadOnly = true;
+        // The clock times of an item whose day is still to be chosen, with the days offered.
+        std::optional<VoiceCommandTemporalClarification> temporalClarification;
         QString kindSymbol;
         QString cardName;
 

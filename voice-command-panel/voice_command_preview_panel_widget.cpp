@@ -15,6 +15,7 @@
 #include "ui-kit/symbol_glyph.h"
 #include "voice-command-panel/editors/voice_command_field_editor.h"
 #include "voice-command-panel/editors/voice_command_outcome_editors.h"
+#include "voice-command-panel/editors/voice_command_partial_date_editor.h"
 #include "voice-command-panel/editors/voice_command_request_editor.h"
 #include "voice-command-panel/hud/voice_command_hud_execution.h"
 #include "voice-command-panel/hud/vozudi_ridi_hud_drag_region.h"
@@ -273,6 +274,9 @@ struct VoiceCommandPreviewPanelWidget::RowView {
     QLabel* targetSummary = nullptr;
     QWidget* targetOptions = nullptr;
     std::optional<Model::Row::TargetRow> shownTargetRow;
+    // The day of an item whose clock times are known, made when it first has one.
+    QWidget* partialDateSlot = nullptr;
+    VoiceCommandPartialDateEditor* partialDate = nullptr;
     // One row per field of the card, in the card's order.
     QWidget* fields = nullptr;
     std::vector<QPointer<VoiceCommandFieldEditor>> fieldRows;
@@ -578,6 +582,12 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
     targetLayout->addWidget(view->targetOptions);
     view->target->hide();
     lineLayout->addWidget(view->target);
+    view->partialDateSlot = new QWidget(view->line);
+    view->partialDateSlot->setObjectName(QStringLiteral("voiceCommandPreview.partialDate"));
+    auto* partialDateLayout = new QVBoxLayout(view->partialDateSlot);
+    partialDateLayout->setContentsMargins(0, 8, 0, 0);
+    view->partialDateSlot->hide();
+    lineLayout->addWidget(view->partialDateSlot);
     view->fields = new QWidget(view->line);
     view->fields->setObjectName(QStringLiteral("voiceCommandPreview.fields"));
     auto* fieldsLayout = new QVBoxLayout(view->fields);
@@ -1106,6 +1116,7 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         view.shownPhase = phase;
     }
     applyTargetRow(view, preview || row.targetRow.shown);
+    applyPartialDate(view, preview);
     applyFieldRows(view, preview);
     const TarvoPaletteValues& colours = TarvoPalette::shared().current();
     QPalette failedColours = view.failedText->palette();
@@ -1171,6 +1182,26 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         openEditors(view, false);
     if (view.editorsOpen)
         applyEditors(view);
+}
+
+void VoiceCommandPreviewPanelWidget::applyPartialDate(RowView& view, bool shown)
+{
+    const Model::Row& row = view.next;
+    const bool any = shown && row.temporalClarification.has_value();
+    if (any && !view.partialDate) {
+        const QString outcomeID = view.outcomeID;
+        view.partialDate = new VoiceCommandPartialDateEditor(*row.temporalClarification, m_model->language(),
+            [model = QPointer<Model>(m_model), outcomeID](QString day) -> QCoro::Task<bool> {
+                co_return model && model->pickDay(outcomeID, day);
+            },
+            view.partialDateSlot);
+        view.partialDateSlot->layout()->addWidget(view.partialDate);
+    } else if (any) {
+        view.partialDate->setHint(*row.temporalClarification);
+    }
+    if (view.partialDate)
+        view.partialDate->setEnabled(!row.fieldsReadOnly);
+    showIf(view.partialDateSlot, any);
 }
 
 void VoiceCommandPreviewPanelWidget::applyFieldRows(RowView& view, bool shown)

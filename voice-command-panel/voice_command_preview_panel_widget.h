@@ -92,6 +92,7 @@ private:
     // The card's target row as `view.next` holds it.
     void applyTargetRow(RowView& view, bool shown);
     // The card's field rows as `view.next` holds them; made again only when the names change.
+    void applyPartialDate(RowView& view, bool shown);
     void applyFieldRows(RowView& view, bool shown);
     void openEditors(RowView& view, bool open);
     // The list top to bottom: the scope summary, the ready-only button, the outcomes and the

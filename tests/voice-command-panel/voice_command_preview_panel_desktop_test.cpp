@@ -327,7 +327,7 @@ TEST_F(VoiceCommandPreviewPanelDesktop, AChoiceIsSentOnReturnAndNotWhileTheArrow
     EXPECT_TRUE(rig.calls.isEmpty()) << "neither confirmed nor cancelled";
 }
 
-// An open day is picked from its button with the keyboard; the event's start is then typed in
+// An open day is picked from its line's menu with the keyboard; the event's start is then typed in
 // its row in the language's date form, sent on Return, and an unreadable one taken back by Escape.
 TEST_F(VoiceCommandPreviewPanelDesktop, ADayIsPickedAndATimeIsChangedWithTheKeyboard)
 {
@@ -348,10 +348,14 @@ TEST_F(VoiceCommandPreviewPanelDesktop, ADayIsPickedAndATimeIsChangedWithTheKeyb
     open.dateChoices = { "2026-03-20", "2026-03-21" };
     event.temporalClarification = open;
     ASSERT_NO_FATAL_FAILURE(showPreview(rig, controller, planOf({ event, readyOutcome("n1") })));
-    ASSERT_NO_FATAL_FAILURE(openEditorsOf(controller, "e1"));
-    EXPECT_EQ(focusedName(), QStringLiteral("voiceCommandPreview.dayChoice.2026-03-20"));
-
-    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("voiceCommandPreview.dayChoice.2026-03-21")));
+    // The day line's menu: Space opens it, the arrows move to the second day, Return picks it.
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("voiceCommandPartialDate.menu"), "e1"));
+    const qsizetype beforeDay = rig.store->localMutations().size();
+    ASSERT_TRUE(key("space"));
+    ASSERT_TRUE(testing::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, "the days' menu"));
+    ASSERT_TRUE(key("Down"));
+    ASSERT_TRUE(key("Down"));
+    EXPECT_EQ(rig.store->localMutations().size(), beforeDay) << "moving through the days sends nothing";
     ASSERT_TRUE(key("Return"));
     ASSERT_TRUE(testing::waitUntil([&] { return rig.store->localMutations().size() == 2; }, "Return to pick the day"));
     EXPECT_EQ(rig.store->localMutations().last().operation, VoiceCommandPreviewOperation::setDate);

@@ -28,6 +28,7 @@ namespace venkal {
 namespace {
 
 using namespace voice_command_panel_test;
+using voice_command_test::appCandidate;
 using voice_command_test::planOf;
 using voice_command_test::readyOutcome;
 using Model = VoiceCommandPreviewPanelModel;

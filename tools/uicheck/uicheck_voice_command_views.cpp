@@ -6,6 +6,7 @@
 #include "voice-command-panel/connect/vozudi_ridi_inline_connection_model.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 #include "voice-command-panel/editors/voice_command_field_editor.h"
+#include "voice-command-panel/editors/voice_command_partial_date_editor.h"
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 
@@ -255,6 +256,7 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
         model->showResult(confirmed, result, content, handlers);
     }
     auto* view = new VoiceCommandPreviewPanelWidget(model, host);
+    QWidget* dayPicker = nullptr;
     const auto edit = [view](const QString& outcomeID) {
         QWidget* line = view->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcome.") + outcomeID);
         if (auto* button = line ? line->findChild<QPushButton*>(QStringLiteral("voiceCommandPreview.outcomeEdit")) : nullptr)
@@ -291,10 +293,20 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
         // The Mail draft's body in its editor with Done.
         editRow(QStringLiteral("o5"), QStringLiteral("body"), QStringLiteral("Hi Bob,\nthe lanterns are in.\nSee you Friday"));
     } else if (name.endsWith(QLatin1String("-edit-day"))) {
-        // The offered days and another one being typed.
-        if (QWidget* line = edit(QStringLiteral("o4"))) {
-            if (auto* other = line->findChild<QPushButton*>(QStringLiteral("voiceCommandPreview.customDate")))
-                other->click();
+        // The event's day line, and its day picker opened from "Another date…" (drawn under
+        // the panel: a picture holds no window of its own).
+        QWidget* line = view->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcome.o4"));
+        if (auto* days = line ? line->findChild<VoiceCommandPartialDateEditor*>() : nullptr) {
+            days->openCustom();
+            QTimer::singleShot(0, days, [view, days] {
+                if (auto* list = view->findChild<QScrollArea*>(QStringLiteral("voiceCommandPreview.outcomes")))
+                    list->ensureWidgetVisible(days, 0, 24);
+            });
+            if (QWidget* picker = days->popover()) {
+                picker->setWindowFlags(Qt::Widget);
+                picker->setParent(host);
+                dayPicker = picker;
+            }
         }
     } else if (name.endsWith(QLatin1String("-edit-addresses"))) {
         // One address a line.
@@ -310,6 +322,10 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
     QObject::connect(view, &VoiceCommandPreviewPanelWidget::contentResized, view,
         [view] { view->setFixedSize(VoiceCommandPreviewPanelWidget::panelWidth, view->contentHeight()); });
     static_cast<QBoxLayout*>(host->layout())->addWidget(view, 0, Qt::AlignHCenter | Qt::AlignTop);
+    if (dayPicker) {
+        static_cast<QBoxLayout*>(host->layout())->addWidget(dayPicker, 0, Qt::AlignHCenter | Qt::AlignTop);
+        dayPicker->show();
+    }
 }
 
 } // namespace venkal::uicheck

@@ -8,10 +8,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QMap>
 #include <QPushButton>
-#include <QTimeZone>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -35,29 +33,6 @@ QLabel* editorLabel(const QString& objectName, QWidget* parent)
     label->setTextFormat(Qt::PlainText);
     return label;
 }
-
-QPushButton* editorButton(const QString& objectName, const QString& text, QWidget* parent)
-{
-    auto* pushButton = new QPushButton(text, parent);
-    pushButton->setObjectName(objectName);
-    pushButton->setFocusPolicy(Qt::StrongFocus);
-    pushButton->setAutoDefault(false);
-    return pushButton;
-}
-
-// The next full hour on the wall clock of `zone`: where a date and time editor starts when the
-// field holds none yet.
-QDateTime nextHour(const QString& zoneID)
-{
-    const QTimeZone zone(zoneID.toUtf8());
-    QDateTime now = QDateTime::currentDateTimeUtc();
-    if (zone.isValid())
-        now = now.toTimeZone(zone);
-    const QDateTime wall(now.date(), QTime(now.time().hour(), 0), Qt::UTC);
-    return wall.addSecs(3600);
-}
-
-QLocale localeOf(InterfaceLanguage language) { return QLocale(interface_language::regionDefaultLocale(language)); }
 
 } // namespace
 
@@ -144,67 +119,6 @@ void VoiceCommandChoiceBox::focusOutEvent(QFocusEvent* event)
 
 void VoiceCommandChoiceBox::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
-// --- Date and time box --------------------------------------------------------------------------
-
-VoiceCommandDateTimeBox::VoiceCommandDateTimeBox(QWidget* parent)
-    : QDateTimeEdit(parent)
-{
-    // Wall-clock values: UTC has no clock changes, so Qt never moves what the user typed.
-    setTimeSpec(Qt::UTC);
-    setCalendarPopup(true);
-    setFocusPolicy(Qt::StrongFocus);
-    connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
-        if (!m_setting)
-            m_changed = true;
-    });
-}
-
-void VoiceCommandDateTimeBox::setHeld(const QDateTime& wall)
-{
-    m_held = wall;
-    m_changed = false;
-    m_setting = true;
-    setDateTime(wall);
-    m_setting = false;
-}
-
-void VoiceCommandDateTimeBox::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // The base reads what was typed into the value first.
-        QDateTimeEdit::keyPressEvent(event);
-        event->accept();
-        m_changed = false;
-        emit committed(dateTime());
-        return;
-    case Qt::Key_Escape:
-        event->accept();
-        setHeld(m_held);
-        emit cancelled();
-        return;
-    default:
-        QDateTimeEdit::keyPressEvent(event);
-    }
-}
-
-void VoiceCommandDateTimeBox::focusOutEvent(QFocusEvent* event)
-{
-    QDateTimeEdit::focusOutEvent(event);
-    if (m_changed && event->reason() != Qt::PopupFocusReason) {
-        m_changed = false;
-        emit committed(dateTime());
-    }
-}
-
-bool VoiceCommandDateTimeBox::focusNextPrevChild(bool next)
-{
-    // Qt's date editor keeps Tab for moving between its own parts: the editors after it could
-    // then never be reached with the keyboard.
-    return QAbstractSpinBox::focusNextPrevChild(next);
-}
-
 // --- Outcome editors ----------------------------------------------------------------------------
 
 struct VoiceCommandOutcomeEditors::Parts {
@@ -213,8 +127,6 @@ struct VoiceCommandOutcomeEditors::Parts {
     QList<Model::DestinationChoice> apps;
     VoiceCommandChoiceBox* target = nullptr;
     QList<Model::DestinationChoice> targets;
-    QWidget* customRow = nullptr;
-    VoiceCommandDateTimeBox* customDate = nullptr;
     QMap<QString, QLabel*> refusals;
     // In the order Tab reaches them.
     QList<QWidget*> order;
@@ -244,9 +156,6 @@ QString VoiceCommandOutcomeEditors::shape(const Model::Editing& editing)
     parts << QStringLiteral("|targets");
     for (const Model::DestinationChoice& choice : editing.targets)
         parts << choice.id + QLatin1Char(':') + choice.label;
-    parts << (editing.timeOpen ? QStringLiteral("|open") : QStringLiteral("|set"));
-    for (const Model::DayChoice& choice : editing.days)
-        parts << choice.day;
     return parts.join(QLatin1Char('\n'));
 }
 
@@ -342,64 +251,6 @@ void VoiceCommandOutcomeEditors::build(const Model::Editing& editing)
         addRefusal(QStringLiteral("target"));
     }
 
-    // The day of an open time: the offered days, or another one.
-    if (editing.timeOpen) {
-        QLabel* title = editorLabel(kPrefix + QStringLiteral("chooseDate"), content);
-        title->setText(Copy::text(Copy::Key::chooseDate, language));
-        layout->addWidget(title);
-        // Two a line: a long date in the longer languages takes half the panel.
-        QHBoxLayout* days = nullptr;
-        const auto place = [&](QPushButton* day) {
-            if (!days || days->count() == 2) {
-                days = new QHBoxLayout;
-                layout->addLayout(days);
-            }
-            days->addWidget(day, 1);
-            m_parts->order << day;
-        };
-        for (const Model::DayChoice& choice : editing.days) {
-            QPushButton* day = editorButton(kPrefix + QStringLiteral("dayChoice.") + choice.day, choice.label, content);
-            const QString picked = choice.day;
-            connect(day, &QPushButton::clicked, this, [this, picked] {
-                if (m_model)
-                    m_model->pickDay(m_outcomeID, picked);
-            });
-            place(day);
-        }
-        QPushButton* other = editorButton(kPrefix + QStringLiteral("customDate"), Copy::text(Copy::Key::customDate, language), content);
-        place(other);
-        if (days->count() == 1)
-            days->addStretch(1);
-
-        m_parts->customRow = new QWidget(content);
-        auto* customLine = new QHBoxLayout(m_parts->customRow);
-        customLine->setContentsMargins(0, 0, 0, 0);
-        auto* date = new VoiceCommandDateTimeBox(m_parts->customRow);
-        date->setObjectName(kPrefix + QStringLiteral("customDateInput"));
-        date->setDisplayFormat(localeOf(language).dateFormat(QLocale::ShortFormat));
-        date->setAccessibleName(Copy::text(Copy::Key::chooseDate, language));
-        date->setHeld(nextHour(QString()));
-        QPushButton* use = editorButton(kPrefix + QStringLiteral("useDate"), Copy::text(Copy::Key::useDate, language), m_parts->customRow);
-        customLine->addWidget(date, 1);
-        customLine->addWidget(use);
-        m_parts->customRow->hide();
-        layout->addWidget(m_parts->customRow);
-        m_parts->customDate = date;
-        const auto pickTyped = [this, date] {
-            if (m_model && !m_reverting)
-                m_model->pickDay(m_outcomeID, date->date().toString(Qt::ISODate));
-        };
-        connect(date, &VoiceCommandDateTimeBox::committed, this, pickTyped);
-        connect(date, &VoiceCommandDateTimeBox::cancelled, this, [this] { cancel(); });
-        connect(use, &QPushButton::clicked, this, pickTyped);
-        connect(other, &QPushButton::clicked, this, [this, date] {
-            m_parts->customRow->show();
-            date->setFocus(Qt::OtherFocusReason);
-        });
-        m_parts->order << date << use;
-        addRefusal(QStringLiteral("date"));
-    }
-
     for (qsizetype index = 1; index < m_parts->order.size(); ++index)
         QWidget::setTabOrder(m_parts->order[index - 1], m_parts->order[index]);
     if (!focusedName.isEmpty()) {
@@ -442,8 +293,6 @@ void VoiceCommandOutcomeEditors::revert()
     if (!m_parts)
         return;
     m_reverting = true;
-    if (m_parts->customRow)
-        m_parts->customRow->hide();
     // The boxes were taken back by their own Escape; the rest is what the model holds.
     if (m_parts->app)
         m_parts->app->setHeld(m_parts->app->held());

@@ -3,7 +3,6 @@
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -44,35 +43,9 @@ private:
     int m_held = -1;
 };
 
-// A date and time (or a date alone) that is sent on Return, or on leaving it after the user
-// changed it. Escape takes it back to the value it holds and asks to close the editors. Tab
-// leaves it like any other editor; the arrow keys move between its parts and change them.
-class VoiceCommandDateTimeBox final : public QDateTimeEdit {
-    Q_OBJECT
-public:
-    explicit VoiceCommandDateTimeBox(QWidget* parent = nullptr);
-    // The value held; shown unless the user is changing it.
-    void setHeld(const QDateTime& wall);
-    bool isChanging() const { return m_changed; }
-
-signals:
-    void committed(const QDateTime& wall);
-    void cancelled();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
-
-private:
-    QDateTime m_held;
-    bool m_changed = false;
-    bool m_setting = false;
-};
-
-// The destination and day editors of one outcome in the preview: its app and place pickers and
-// the day of an open time, each with the text that says why its last input was refused (the
-// fields are the card's own rows). Everything goes through the panel's model, which sends it to
+// The destination editors of one outcome in the preview: its app and place pickers, each with
+// the text that says why its last input was refused (the fields and the day of an open time
+// are the card's own rows). Everything goes through the panel's model, which sends it to
 // the store; what the store then holds is shown again. Return commits the editor with the
 // keyboard, Escape takes every editor back and asks to close; Tab walks through them in order.
 class VoiceCommandOutcomeEditors final : public QWidget {

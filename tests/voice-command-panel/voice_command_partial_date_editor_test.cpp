@@ -1,0 +1,168 @@
+#include "voice-command-panel/editors/voice_command_partial_date_editor.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+namespace DateText = VoiceCommandPartialDateText;
+using Clock = VoiceCommandTemporalClarification::Clock;
+
+VoiceCommandTemporalClarification hintOf(std::optional<Clock> start, std::optional<Clock> end, std::optional<Clock> due)
+{
+    VoiceCommandTemporalClarification hint;
+    hint.start = std::move(start);
+    hint.end = std::move(end);
+    hint.due = std::move(due);
+    return hint;
+}
+
+TEST(VoiceCommandPartialDateText, TheDaysZoneAndClockTimesFollowTheClarification)
+{
+    const Clock berlin { 9, 0, "Europe/Berlin", {} };
+    const Clock tokyo { 10, 30, "Asia/Tokyo", {} };
+    const Clock dueAt { 9, 5, "America/New_York", {} };
+    const Clock nowhere { 9, 0, "Mars/Olympus", {} };
+    struct Case {
+        const char* name;
+        VoiceCommandTemporalClarification hint;
+        const char* zone;
+        QString clocks;
+    };
+    const Case cases[] = {
+        { "start and end", hintOf(berlin, tokyo, std::nullopt), "Europe/Berlin", QStringLiteral("09:00\u201310:30") },
+        { "due alone", hintOf(std::nullopt, std::nullopt, dueAt), "America/New_York", QStringLiteral("09:05") },
+        { "end alone", hintOf(std::nullopt, tokyo, std::nullopt), "Asia/Tokyo", QStringLiteral("10:30") },
+        { "due before end", hintOf(std::nullopt, tokyo, dueAt), "America/New_York", QStringLiteral("10:30\u201309:05") },
+        { "no clock", hintOf(std::nullopt, std::nullopt, std::nullopt), "UTC", QString() },
+        { "unknown zone", hintOf(nowhere, std::nullopt, std::nullopt), "UTC", QStringLiteral("09:00") },
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const QTimeZone zone = DateText::zone(each.hint);
+        if (QByteArray(each.zone) == "UTC")
+            EXPECT_EQ(zone.offsetFromUtc(QDateTime(QDate(2026, 7, 1), QTime(12, 0), QTimeZone::utc())), 0);
+        else
+            EXPECT_EQ(zone.id(), QByteArray(each.zone));
+        EXPECT_EQ(DateText::clocks(each.hint), each.clocks);
+    }
+}
+
+TEST(VoiceCommandPartialDateText, DaysReadOnlyAsFourTwoAndTwoDigitsAndOtherEntriesShowAsTheyCame)
+{
+    EXPECT_EQ(DateText::date(QStringLiteral("2026-03-20")), QDate(2026, 3, 20));
+    EXPECT_EQ(DateText::day(QDate(2026, 3, 5)), QStringLiteral("2026-03-05"));
+    for (const char* unreadable : { "2026-3-20", "2026-02-30", "tomorrow", "+026-03-20", "2026-03-20T09:00", "" })
+        EXPECT_FALSE(DateText::date(QString::fromLatin1(unreadable))) << unreadable;
+
+    const QTimeZone tokyo("Asia/Tokyo");
+    EXPECT_EQ(DateText::choiceTitle(QStringLiteral("2026-03-20"), InterfaceLanguage::english, tokyo), QStringLiteral("Mar 20, 2026"));
+    EXPECT_EQ(DateText::choiceTitle(QStringLiteral("2026-03-20"), InterfaceLanguage::japanese, tokyo), QStringLiteral("2026年3月20日"));
+    EXPECT_EQ(DateText::choiceTitle(QStringLiteral("next Friday"), InterfaceLanguage::english, tokyo), QStringLiteral("next Friday"));
+}
+
+TEST(VoiceCommandPartialDateText, ThePickerStartsAtTheFirstOfferedDayElseTheBackendsNowInTheItemsZone)
+{
+    const QDateTime now(QDate(2030, 1, 2), QTime(3, 0), QTimeZone::utc());
+    VoiceCommandTemporalClarification hint = hintOf(Clock { 9, 0, "Asia/Tokyo", {} }, std::nullopt, std::nullopt);
+    hint.referenceNow = QStringLiteral("2026-03-18T20:00:00Z");
+    hint.dateChoices = { QStringLiteral("2026-03-25") };
+    EXPECT_EQ(DateText::initialCustomDate(hint, now), QDate(2026, 3, 25));
+    // Past midnight in Tokyo.
+    hint.dateChoices = { QStringLiteral("next week") };
+    EXPECT_EQ(DateText::initialCustomDate(hint, now), QDate(2026, 3, 19));
+    hint.dateChoices.clear();
+    EXPECT_EQ(DateText::initialCustomDate(hint, now), QDate(2026, 3, 19));
+    hint.referenceNow = QStringLiteral("soon");
+    EXPECT_EQ(DateText::initialCustomDate(hint, now), QDate(2030, 1, 2));
+}
+
+// The menu lists the offered days and "Another date…"; an offered entry goes as it came; the
+// picker's day goes as "yyyy-MM-dd", a refused one keeps the picker open with its hint until
+// "Another date…" is chosen again, an accepted one closes it.
+TEST(VoiceCommandPartialDateEditor, OfferedDaysAndThePickersDayGoToTheCommitWhichDecidesWhatCloses)
+{
+    VoiceCommandTemporalClarification hint = hintOf(Clock { 9, 0, "Europe/Berlin", {} }, std::nullopt, std::nullopt);
+    hint.referenceNow = QStringLiteral("2026-03-18T12:00:00Z");
+    hint.dateChoices = { QStringLiteral("2026-03-20"), QStringLiteral("Friday") };
+    QStringList sent;
+    bool answer = false;
+    VoiceCommandPartialDateEditor editor(hint, InterfaceLanguage::english, [&](QString day) -> QCoro::Task<bool> {
+        sent << day;
+        co_return answer;
+    });
+    editor.show();
+    EXPECT_EQ(editor.menuTitles(), (QStringList { QStringLiteral("Mar 20, 2026"), QStringLiteral("Friday"), QStringLiteral("Another date…") }));
+    EXPECT_EQ(editor.findChild<QLabel*>(QStringLiteral("voiceCommandPartialDate.clocks"))->text(), QStringLiteral("09:00"));
+
+    editor.menu()->actions().at(1)->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sent, QStringList { QStringLiteral("Friday") });
+    EXPECT_FALSE(editor.isCustomOpen()) << "an offered day opens nothing, taken or not";
+
+    editor.menu()->actions().last()->trigger();
+    ASSERT_TRUE(editor.isCustomOpen());
+    ASSERT_TRUE(editor.popover() && editor.popover()->isVisible());
+    EXPECT_EQ(editor.customDate(), QDate(2026, 3, 20));
+    auto* picker = editor.popover()->findChild<QCalendarWidget*>();
+    ASSERT_TRUE(picker);
+    picker->setSelectedDate(QDate(2026, 4, 2));
+    EXPECT_EQ(editor.customDate(), QDate(2026, 4, 2));
+    auto* hintLabel = editor.popover()->findChild<QLabel*>(QStringLiteral("voiceCommandPartialDate.hint"));
+    EXPECT_FALSE(hintLabel->isVisibleTo(editor.popover()));
+
+    editor.popover()->findChild<QPushButton*>(QStringLiteral("voiceCommandPartialDate.use"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sent.last(), QStringLiteral("2026-04-02"));
+    EXPECT_TRUE(editor.isInvalid());
+    EXPECT_TRUE(editor.isCustomOpen());
+    EXPECT_TRUE(editor.popover()->isVisible());
+    EXPECT_EQ(hintLabel->text(), QStringLiteral("Choose a time"));
+    EXPECT_TRUE(hintLabel->isVisibleTo(editor.popover()));
+
+    // Closed from outside: the day and the hint stay; "Another date…" starts over without the hint.
+    editor.popover()->hide();
+    EXPECT_FALSE(editor.isCustomOpen());
+    EXPECT_TRUE(editor.isInvalid());
+    editor.openCustom();
+    EXPECT_FALSE(editor.isInvalid());
+    EXPECT_FALSE(hintLabel->isVisibleTo(editor.popover()));
+
+    answer = true;
+    editor.useCustomDate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sent.last(), QStringLiteral("2026-03-20"));
+    EXPECT_FALSE(editor.isCustomOpen());
+    EXPECT_FALSE(editor.popover()->isVisible());
+}
+
+TEST(VoiceCommandPartialDateEditor, TheLineSpeaksTheLanguageAndFollowsANewClarification)
+{
+    VoiceCommandTemporalClarification hint = hintOf(std::nullopt, std::nullopt, Clock { 18, 0, "Asia/Tokyo", {} });
+    hint.dateChoices = { QStringLiteral("2026-03-20") };
+    VoiceCommandPartialDateEditor editor(hint, InterfaceLanguage::german, [](QString) -> QCoro::Task<bool> { co_return true; });
+    EXPECT_EQ(editor.menuButton()->accessibleName(), QStringLiteral("Datum wählen"));
+    EXPECT_EQ(editor.menuTitles().last(), QStringLiteral("Anderes Datum…"));
+    editor.openCustom();
+    EXPECT_EQ(editor.popover()->findChild<QPushButton*>(QStringLiteral("voiceCommandPartialDate.use"))->text(),
+        QStringLiteral("Datum verwenden"));
+    EXPECT_EQ(editor.popover()->findChild<QCalendarWidget*>()->locale().name(), QStringLiteral("de_DE"));
+    editor.popover()->hide();
+
+    hint.dateChoices = { QStringLiteral("2026-03-21"), QStringLiteral("2026-03-22") };
+    hint.due->minute = 30;
+    editor.setHint(hint);
+    EXPECT_EQ(editor.menuTitles().size(), 3);
+    EXPECT_EQ(editor.findChild<QLabel*>(QStringLiteral("voiceCommandPartialDate.clocks"))->text(), QStringLiteral("18:30"));
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,334 @@
+#include "voice-command-panel/editors/voice_command_partial_date_editor.h"
+
+#include "app/design/venkal_typography.h"
+#include "app/localization/localized_date_format.h"
+#include "app/shell/tarvo_palette.h"
+#include "voice-command-panel/editors/voice_command_instant_text.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace venkal {
+
+namespace {
+
+enum class PartialDateWords { chooseDate, anotherDate, timeHint, useDate };
+
+QString partialDateWords(PartialDateWords words, InterfaceLanguage language)
+{
+    using Row = std::array<const char*, 8>;
+    static constexpr std::array<Row, 4> kRows { {
+        { "Choose a date", "Elige una fecha", "Datum wählen", "Choisir une date", "Escolha uma data", "选择日期", "日付を選択",
+            "날짜 선택" },
+        { "Another date…", "Otra fecha…", "Anderes Datum…", "Autre date…", "Outra data…", "其他日期…", "別の日付…",
+            "다른 날짜…" },
+        { "Choose a time", "Elige una hora", "Zeit wählen", "Choisir une heure", "Escolha um horário", "请选择时间",
+            "時間を選択", "시간 선택" },
+        { "Use date", "Usar fecha", "Datum verwenden", "Utiliser la date", "Usar data", "使用日期", "日付を使用", "날짜 사용" },
+    } };
+    const auto column = [&] {
+        switch (language) {
+        case InterfaceLanguage::english: return 0;
+        case InterfaceLanguage::spanish: return 1;
+        case InterfaceLanguage::german: return 2;
+        case InterfaceLanguage::french: return 3;
+        case InterfaceLanguage::portuguese: return 4;
+        case InterfaceLanguage::chinese: return 5;
+        case InterfaceLanguage::japanese: return 6;
+        case InterfaceLanguage::korean: return 7;
+        }
+        return 0;
+    }();
+    return QString::fromUtf8(kRows[std::size_t(words)][std::size_t(column)]);
+}
+
+} // namespace
+
+namespace VoiceCommandPartialDateText {
+
+QTimeZone zone(const VoiceCommandTemporalClarification& hint)
+{
+    const std::optional<VoiceCommandTemporalClarification::Clock>& clock = hint.start ? hint.start
+        : hint.due                                                              ? hint.due
+                                                                                : hint.end;
+    const QString identifier = clock ? clock->timezone : QStringLiteral("UTC");
+    const QByteArray id = identifier.toUtf8();
+    if (!id.isEmpty() && QTimeZone::isTimeZoneIdAvailable(id)) {
+        const QTimeZone named(id);
+        if (named.isValid())
+            return named;
+    }
+    return QTimeZone::utc();
+}
+
+QString day(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
+
+std::optional<QDate> date(const QString& day)
+{
+    // Exactly four, two and two digits: Qt's reader would also take a shorter year or sign.
+    if (day.size() != 10 || day[4] != QLatin1Char('-') || day[7] != QLatin1Char('-'))
+        return std::nullopt;
+    for (qsizetype index : { 0, 1, 2, 3, 5, 6, 8, 9 }) {
+        if (day[index].unicode() < '0' || day[index].unicode() > '9')
+            return std::nullopt;
+    }
+    const QDate read = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
+    return read.isValid() ? std::optional<QDate>(read) : std::nullopt;
+}
+
+QString clocks(const VoiceCommandTemporalClarification& hint)
+{
+    QStringList parts;
+    for (const std::optional<VoiceCommandTemporalClarification::Clock>& clock : { hint.start, hint.end, hint.due }) {
+        if (clock)
+            parts << QString::asprintf("%02d:%02d", int(clock->hour), int(clock->minute));
+    }
+    return parts.join(QChar(0x2013));
+}
+
+QString choiceTitle(const QString& entry, InterfaceLanguage language, const QTimeZone& zone)
+{
+    const std::optional<QDate> read = date(entry);
+    if (!read)
+        return entry;
+    const LocalizedDateFormat format(language, QStringLiteral("yMMMd"), zone);
+    // Noon of the day: no zone's change of offset moves it to another day.
+    const QString written = format.format(QDateTime(*read, QTime(12, 0), zone));
+    return written.isEmpty() ? entry : written;
+}
+
+QDate initialCustomDate(const VoiceCommandTemporalClarification& hint, const QDateTime& now)
+{
+    const QTimeZone in = zone(hint);
+    if (!hint.dateChoices.isEmpty()) {
+        if (const std::optional<QDate> first = date(hint.dateChoices.first()))
+            return *first;
+    }
+    if (const std::optional<QDateTime> reference = VoiceCommandInstantText::readISO8601(hint.referenceNow))
+        return reference->toTimeZone(in).date();
+    return now.toTimeZone(in).date();
+}
+
+} // namespace VoiceCommandPartialDateText
+
+VoiceCommandPartialDateEditor::VoiceCommandPartialDateEditor(
+    VoiceCommandTemporalClarification hint, InterfaceLanguage language, Commit onCommit, QWidget* parent)
+    : QWidget(parent)
+    , m_hint(std::move(hint))
+    , m_language(language)
+    , m_onCommit(std::move(onCommit))
+    , m_customDate(QDate::currentDate())
+{
+    setObjectName(QStringLiteral("voiceCommandPartialDate"));
+    setFixedHeight(34);
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    m_clocks = new QLabel(this);
+    m_clocks->setObjectName(QStringLiteral("voiceCommandPartialDate.clocks"));
+    m_clocks->setFont(VenkalTypography::faceFont(VenkalTypography::figtreeFaceName(QFont::Medium), 12));
+    line->addWidget(m_clocks);
+    line->addStretch(1);
+
+    const QString title = partialDateWords(PartialDateWords::chooseDate, m_language);
+    m_menuButton = new QToolButton(this);
+    m_menuButton->setObjectName(QStringLiteral("voiceCommandPartialDate.menu"));
+    m_menuButton->setAutoRaise(true);
+    m_menuButton->setFocusPolicy(Qt::StrongFocus);
+    m_menuButton->setText(title + QStringLiteral("  \u25BE"));
+    m_menuButton->setAccessibleName(title);
+    m_menu = new QMenu(m_menuButton);
+    m_menu->setObjectName(QStringLiteral("voiceCommandPartialDate.days"));
+    // Shown without a loop of its own: a menu run by the button would hold every event the
+    // panel and its tests still need while it is open.
+    connect(m_menuButton, &QToolButton::clicked, m_menu, [this] {
+        m_menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+    });
+    line->addWidget(m_menuButton);
+    applyHint();
+}
+
+VoiceCommandPartialDateEditor::~VoiceCommandPartialDateEditor() = default;
+
+void VoiceCommandPartialDateEditor::setHint(const VoiceCommandTemporalClarification& hint)
+{
+    if (hint == m_hint)
+        return;
+    m_hint = hint;
+    applyHint();
+}
+
+void VoiceCommandPartialDateEditor::applyHint()
+{
+    m_clocks->setText(VoiceCommandPartialDateText::clocks(m_hint));
+    rebuildMenu();
+    if (m_picker)
+        m_picker->setLocale(QLocale(QString::fromLatin1(LocalizedDateFormat::localeID(m_language))));
+}
+
+void VoiceCommandPartialDateEditor::rebuildMenu()
+{
+    m_menu->clear();
+    const QTimeZone in = VoiceCommandPartialDateText::zone(m_hint);
+    for (qsizetype index = 0; index < m_hint.dateChoices.size(); ++index) {
+        const QString& entry = m_hint.dateChoices[index];
+        QAction* action = m_menu->addAction(VoiceCommandPartialDateText::choiceTitle(entry, m_language, in));
+        action->setObjectName(QStringLiteral("voiceCommandPartialDate.day.") + entry);
+        connect(action, &QAction::triggered, this, [this, index] { chooseOffered(int(index)); });
+    }
+    QAction* other = m_menu->addAction(partialDateWords(PartialDateWords::anotherDate, m_language));
+    other->setObjectName(QStringLiteral("voiceCommandPartialDate.another"));
+    connect(other, &QAction::triggered, this, [this] { openCustom(); });
+}
+
+QStringList VoiceCommandPartialDateEditor::menuTitles() const
+{
+    QStringList titles;
+    for (const QAction* action : m_menu->actions())
+        titles << action->text();
+    return titles;
+}
+
+void VoiceCommandPartialDateEditor::chooseOffered(int index)
+{
+    if (index < 0 || index >= m_hint.dateChoices.size() || !m_onCommit)
+        return;
+    // The entry exactly as it came; whether it was taken shows in the card, not here.
+    auto running = [](Commit onCommit, QString entry) -> QCoro::Task<void> {
+        QCoro::Task<bool> answer = onCommit(std::move(entry));
+        co_await std::move(answer);
+    };
+    QCoro::connect(running(m_onCommit, m_hint.dateChoices[index]), this, [] { });
+}
+
+void VoiceCommandPartialDateEditor::openCustom()
+{
+    setCustomDate(VoiceCommandPartialDateText::initialCustomDate(m_hint, QDateTime::currentDateTimeUtc()));
+    m_custom = true;
+    m_invalid = false;
+    showPopover();
+}
+
+void VoiceCommandPartialDateEditor::setCustomDate(const QDate& date)
+{
+    m_customDate = date;
+    if (m_picker && m_picker->selectedDate() != date)
+        m_picker->setSelectedDate(date);
+}
+
+void VoiceCommandPartialDateEditor::useCustomDate()
+{
+    if (!m_onCommit) {
+        m_invalid = true;
+        showPopover();
+        return;
+    }
+    // Each press has its own answer, applied when it comes.
+    auto running = [](QPointer<VoiceCommandPartialDateEditor> self, Commit onCommit, QString day) -> QCoro::Task<void> {
+        QCoro::Task<bool> answer = onCommit(std::move(day));
+        const bool accepted = co_await std::move(answer);
+        if (!self)
+            co_return;
+        if (accepted) {
+            self->m_custom = false;
+            if (self->m_popover)
+                self->m_popover->hide();
+        } else {
+            self->m_invalid = true;
+            self->showPopover();
+        }
+    };
+    QCoro::connect(running(this, m_onCommit, VoiceCommandPartialDateText::day(m_customDate)), this, [] { });
+}
+
+QWidget* VoiceCommandPartialDateEditor::popover() const { return m_popover; }
+
+void VoiceCommandPartialDateEditor::makePopover()
+{
+    if (m_popover)
+        return;
+    m_popover = new QFrame(this, Qt::Popup);
+    m_popover->setObjectName(QStringLiteral("voiceCommandPartialDate.popover"));
+    m_popover->setFrameShape(QFrame::StyledPanel);
+    auto* stack = new QVBoxLayout(m_popover);
+    stack->setContentsMargins(16, 16, 16, 16);
+    stack->setSpacing(12);
+    stack->setAlignment(Qt::AlignHCenter);
+    m_picker = new QCalendarWidget(m_popover);
+    m_picker->setObjectName(QStringLiteral("voiceCommandPartialDate.picker"));
+    m_picker->setAccessibleName(partialDateWords(PartialDateWords::chooseDate, m_language));
+    m_picker->setLocale(QLocale(QString::fromLatin1(LocalizedDateFormat::localeID(m_language))));
+    m_picker->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_picker->setSelectedDate(m_customDate);
+    connect(m_picker, &QCalendarWidget::selectionChanged, this, [this] { m_customDate = m_picker->selectedDate(); });
+    stack->addWidget(m_picker, 0, Qt::AlignHCenter);
+    m_hintLabel = new QLabel(partialDateWords(PartialDateWords::timeHint, m_language), m_popover);
+    m_hintLabel->setObjectName(QStringLiteral("voiceCommandPartialDate.hint"));
+    m_hintLabel->hide();
+    stack->addWidget(m_hintLabel, 0, Qt::AlignHCenter);
+    m_use = new QPushButton(partialDateWords(PartialDateWords::useDate, m_language), m_popover);
+    m_use->setObjectName(QStringLiteral("voiceCommandPartialDate.use"));
+    m_use->setAutoDefault(false);
+    connect(m_use, &QPushButton::clicked, this, [this] { useCustomDate(); });
+    stack->addWidget(m_use, 0, Qt::AlignHCenter);
+    // Dismissed by a click outside or Escape: the picker keeps its day and its hint.
+    m_popover->installEventFilter(this);
+    applyColours();
+}
+
+void VoiceCommandPartialDateEditor::showPopover()
+{
+    makePopover();
+    m_hintLabel->setVisible(m_invalid);
+    if (m_picker->selectedDate() != m_customDate)
+        m_picker->setSelectedDate(m_customDate);
+    m_popover->adjustSize();
+    if (!m_popover->isVisible()) {
+        m_popover->move(m_menuButton->mapToGlobal(QPoint(m_menuButton->width() - m_popover->width(), m_menuButton->height())));
+        m_popover->show();
+        m_picker->setFocus(Qt::PopupFocusReason);
+    }
+}
+
+bool VoiceCommandPartialDateEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_popover && event->type() == QEvent::Hide) {
+        m_custom = false;
+        // The keyboard back to the menu that opened the picker.
+        if (m_menuButton->isVisible())
+            m_menuButton->setFocus(Qt::PopupFocusReason);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void VoiceCommandPartialDateEditor::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        applyColours();
+    QWidget::changeEvent(event);
+}
+
+void VoiceCommandPartialDateEditor::applyColours()
+{
+    if (!m_hintLabel)
+        return;
+    QPalette warning = m_hintLabel->palette();
+    const QColor colour = TarvoPalette::shared().current().warning;
+    if (warning.color(QPalette::WindowText) != colour) {
+        warning.setColor(QPalette::WindowText, colour);
+        m_hintLabel->setPalette(warning);
+    }
+}
+
+} // namespace venkal

@@ -4,6 +4,10 @@
 #include "onboarding/demos/keys/venkal_onboarding_key_caps_model.h"
 #include "onboarding/setup/expression_onboarding_sheet_text.h"
 
+#include <QEasingCurve>
+#include <QPointF>
+
+#include <algorithm>
 #include <array>
 
 namespace venkal {
@@ -125,6 +129,33 @@ bool Page::shouldPulseShortcutPrompt(const ExpressionOnboardingSheetModel& sheet
     if (!isPractice(practice) || sheet.liveDemoBlockingMessage(practice) || sheet.practiceState(practice).completed)
         return false;
     return practiceRailRow(sheet.practiceState(practice).interaction).pulses;
+}
+
+qreal Page::shortcutPulsePhase(qint64 elapsedMs)
+{
+    // The standard ease-in-out curve; every half swing eases from one look into the other.
+    static const QEasingCurve easing = [] {
+        QEasingCurve curve(QEasingCurve::BezierSpline);
+        curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+        return curve;
+    }();
+    const qint64 at = std::max<qint64>(elapsedMs, 0) % (2 * shortcutPulseMs);
+    const qreal linear = at < shortcutPulseMs ? qreal(at) / shortcutPulseMs : qreal(2 * shortcutPulseMs - at) / shortcutPulseMs;
+    return easing.valueForProgress(linear);
+}
+
+Page::PulseLook Page::railItemPulse(qreal phase, bool pulses)
+{
+    if (!pulses)
+        return {};
+    return { 0.98 + 0.10 * phase, 3.0 * phase };
+}
+
+Page::PulseLook Page::keyCapPulse(qreal phase, bool animates)
+{
+    if (!animates)
+        return {};
+    return { 0.99 + 0.08 * phase, 3.0 * phase };
 }
 
 QString Page::shortcutLabel(const Hotkey& hotkey, InterfaceLanguage language)

@@ -51,6 +51,21 @@ struct ExpressionOnboardingPracticePageModel {
     static QString actionInstruction(const ExpressionOnboardingSheetModel& sheet, Step practice, InterfaceLanguage language);
     static QString placeholder(Step practice, InterfaceLanguage language);
     static QString continueTitle(const ExpressionOnboardingSheetModel& sheet, InterfaceLanguage language);
+
+    // The sheet's endless shortcut pulse at a time since it came on screen: from 0 to 1 eased in
+    // and out over 0.68 s, then back, for ever.
+    static qreal shortcutPulsePhase(qint64 elapsedMs);
+    // What the pulse does to the element that follows it: a scale about its centre and a lift
+    // in points.
+    struct PulseLook {
+        qreal scale = 1.0;
+        qreal lift = 0.0;
+    };
+    // The rail's pulsing item swings between 0.98 at rest and 1.08, 3 pt up; a still one stays 1.
+    static PulseLook railItemPulse(qreal phase, bool pulses);
+    // A key cap that moves with the pulse swings between 0.99 and 1.07, 3 pt up.
+    static PulseLook keyCapPulse(qreal phase, bool animates);
+    static constexpr qint64 shortcutPulseMs = 680;
     static std::optional<FailureActions> failureActions(const ExpressionOnboardingSheetModel& sheet, Step practice, InterfaceLanguage language);
 
     Step practice = Step::voiceDemo;

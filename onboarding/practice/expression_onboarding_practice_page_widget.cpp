@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QTransform>
 #include <QVBoxLayout>
 
 #include <array>
@@ -91,13 +92,24 @@ protected:
     }
 };
 
+// A scale about the centre, then the lift upwards.
+QTransform pulseTransform(QPointF centre, PracticePage::PulseLook look)
+{
+    QTransform transform;
+    transform.translate(centre.x(), centre.y() - look.lift);
+    transform.scale(look.scale, look.scale);
+    transform.translate(-centre.x(), -centre.y());
+    return transform;
+}
+
 // The rail of one dictation: five phases, the active one marked, the finished ones filled.
 class PracticeRail final : public QWidget {
 public:
     explicit PracticeRail(QWidget* parent)
         : QWidget(parent)
     {
-        setFixedHeight(34);
+        // Room above and below the cells for the pulsing item's swing.
+        setFixedHeight(42);
     }
     void setShown(QList<PracticePage::RailItem> items, int active, int completed, bool pulses)
     {
@@ -106,6 +118,15 @@ public:
         m_completed = completed;
         m_pulses = pulses;
         update();
+    }
+    void setPulsePhase(qreal phase)
+    {
+        if (m_phase == phase)
+            return;
+        m_phase = phase;
+        // Only the pulsing item moves; a rail without one has nothing to draw anew.
+        if (m_pulses && m_active == 0)
+            update();
     }
 
 protected:
@@ -118,12 +139,15 @@ protected:
             return;
         const qreal step = width() / qreal(m_items.size());
         for (qsizetype at = 0; at < m_items.size(); ++at) {
-            const QRectF cell(at * step + 4, 2, step - 8, height() - 4);
+            const QRectF cell(at * step + 4, 6, step - 8, height() - 12);
             const bool done = at < m_completed;
             const bool active = at == m_active;
+            const PracticePage::PulseLook look = PracticePage::railItemPulse(m_phase, m_pulses && active && m_items.at(at).id == 0);
+            const QTransform swing = pulseTransform(cell.center(), look);
+            painter.setTransform(swing);
             const QPainterPath shape = continuousRoundedRect(cell, 12);
             painter.fillPath(shape, done ? expressionOnboardingFaded(palette.textPrimary, 0.12) : palette.card);
-            painter.setPen(QPen(active ? palette.textPrimary : expressionOnboardingFaded(palette.textTertiary, 0.3), active && m_pulses && at == 0 ? 1.6 : 1.0));
+            painter.setPen(QPen(active ? palette.textPrimary : expressionOnboardingFaded(palette.textTertiary, 0.3), active ? 1.6 : 1.0));
             painter.drawPath(shape);
             const QColor ink = active || done ? palette.textPrimary : palette.textSecondary;
             VenkalSymbolCatalog::shared().paint(painter, QRectF(cell.left() + 10, cell.top() + (cell.height() - 14) / 2, 14, 14),
@@ -132,6 +156,7 @@ protected:
             painter.setFont(expressionOnboardingFigtree(12, QFont::DemiBold));
             painter.drawText(cell.adjusted(30, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, m_items.at(at).title);
         }
+        painter.resetTransform();
     }
 
 private:
@@ -139,6 +164,7 @@ private:
     int m_active = 0;
     int m_completed = 0;
     bool m_pulses = false;
+    qreal m_phase = 0;
 };
 
 // The expected shortcut as key caps; the modifiers light up while the sheet nudges them, and
@@ -148,16 +174,15 @@ public:
     explicit PracticeShortcutCapsule(QWidget* parent)
         : QWidget(parent)
     {
-        setFixedHeight(40);
+        setFixedHeight(44);
     }
-    // The slow pulse's phase, swinging every 0.68 s while the prompt pulses.
-    void setPhase(bool phase)
+    void setPulsePhase(qreal phase)
     {
         if (m_phase == phase)
             return;
         m_phase = phase;
-        // Drawn anew only while the phase shows.
-        if (m_pulses)
+        // Drawn anew only while some cap moves with the pulse.
+        if (m_pulses || m_nudge)
             update();
     }
     void setShown(const Hotkey& hotkey, bool nudge, bool pulses, const QString& notSet)
@@ -195,18 +220,21 @@ protected:
         static const QStringList modifiers { QStringLiteral("Ctrl"), QStringLiteral("Shift"), QStringLiteral("Alt"), QStringLiteral("Super") };
         for (qsizetype at = 0; at < names.size(); ++at) {
             const qreal capWidth = metrics.horizontalAdvance(names.at(at)) + 22;
-            const bool lit = (m_pulses && m_phase) || (m_nudge && modifiers.contains(names.at(at)));
-            const QRectF cap(x, lit ? 2 : 4, capWidth, 32);
+            const bool nudged = m_nudge && modifiers.contains(names.at(at));
+            const bool lit = m_pulses || nudged;
+            const QRectF cap(x, 6, capWidth, 32);
+            painter.setTransform(pulseTransform(cap.center(), PracticePage::keyCapPulse(m_phase, lit)));
             const QPainterPath shape = continuousRoundedRect(cap, 6);
             painter.fillPath(shape, lit ? expressionOnboardingFaded(palette.textPrimary, 0.16) : palette.subtleSurface);
             painter.setPen(QPen(expressionOnboardingFaded(palette.textPrimary, lit ? 0.6 : 0.2), 1.0));
             painter.drawPath(shape);
             painter.setPen(palette.textPrimary);
             painter.drawText(cap, Qt::AlignCenter, names.at(at));
+            painter.resetTransform();
             x += capWidth;
             if (at + 1 < names.size()) {
                 painter.setPen(palette.textTertiary);
-                painter.drawText(QRectF(x, 4, 16, 32), Qt::AlignCenter, QStringLiteral("+"));
+                painter.drawText(QRectF(x, 6, 16, 32), Qt::AlignCenter, QStringLiteral("+"));
                 x += 16;
             }
         }
@@ -216,7 +244,7 @@ private:
     QList<VenkalOnboardingKeyCaps::Cap> m_caps;
     bool m_nudge = false;
     bool m_pulses = false;
-    bool m_phase = false;
+    qreal m_phase = 0;
     QString m_notSet;
 };
 
@@ -332,13 +360,12 @@ ExpressionOnboardingPracticePageWidget::ExpressionOnboardingPracticePageWidget(
     m_capsule->setObjectName(QStringLiteral("expression-onboarding-shortcut-capsule"));
     m_capsule->setFixedWidth(178);
     action->addWidget(m_capsule);
-    auto* pulse = new QTimer(this);
-    pulse->setInterval(680);
-    connect(pulse, &QTimer::timeout, m_capsule, [capsule = static_cast<PracticeShortcutCapsule*>(m_capsule), phase = false]() mutable {
-        phase = !phase;
-        capsule->setPhase(phase);
-    });
-    pulse->start();
+    // The pulse is a function of the time since the page came on screen; its frames run only
+    // while the page shows and something moves with it.
+    m_pulseFrames = new QTimer(this);
+    m_pulseFrames->setTimerType(Qt::PreciseTimer);
+    m_pulseFrames->setInterval(16);
+    connect(m_pulseFrames, &QTimer::timeout, this, &ExpressionOnboardingPracticePageWidget::advancePulse);
     m_instruction = practiceLabel(m_shown.instruction, 13.5, QFont::DemiBold, primary, 2, Qt::AlignHCenter, m_panel);
     m_instruction->setObjectName(QStringLiteral("expression-onboarding-practice-instruction"));
     m_instruction->setFixedWidth(178);
@@ -443,6 +470,8 @@ void ExpressionOnboardingPracticePageWidget::refresh()
     m_sourceFootnote->setText(m_shown.sourceFootnote);
     static_cast<PracticeShortcutCapsule*>(m_capsule)->setShown(m_sheet.expectedHotkey(m_shown.practice), practice.shouldNudge, m_shown.pulses,
         PracticePage::shortcutLabel(Hotkey::off(), m_language));
+    m_nudging = practice.shouldNudge;
+    runPulseFramesWhileSomethingMoves();
     m_instruction->setText(m_shown.instruction);
     m_resultTitle->setText(m_shown.resultTitle);
     m_resultFootnote->setText(m_shown.resultFootnote);
@@ -475,6 +504,45 @@ void ExpressionOnboardingPracticePageWidget::refresh()
     if (auto* dimmed = qobject_cast<QGraphicsOpacityEffect*>(m_panel->graphicsEffect()))
         dimmed->setOpacity(m_shown.panelOpacity);
     update();
+}
+
+void ExpressionOnboardingPracticePageWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_pulseClock.isValid())
+        m_pulseClock.start();
+    runPulseFramesWhileSomethingMoves();
+}
+
+void ExpressionOnboardingPracticePageWidget::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    runPulseFramesWhileSomethingMoves();
+}
+
+bool ExpressionOnboardingPracticePageWidget::pulseFramesRunning() const
+{
+    return m_pulseFrames->isActive();
+}
+
+void ExpressionOnboardingPracticePageWidget::runPulseFramesWhileSomethingMoves()
+{
+    const bool moves = isVisible() && (m_shown.pulses || m_nudging);
+    if (moves && !m_pulseFrames->isActive()) {
+        if (!m_pulseClock.isValid())
+            m_pulseClock.start();
+        advancePulse();
+        m_pulseFrames->start();
+    } else if (!moves) {
+        m_pulseFrames->stop();
+    }
+}
+
+void ExpressionOnboardingPracticePageWidget::advancePulse()
+{
+    m_pulsePhase = PracticePage::shortcutPulsePhase(m_pulseClock.elapsed());
+    static_cast<PracticeRail*>(m_rail)->setPulsePhase(m_pulsePhase);
+    static_cast<PracticeShortcutCapsule*>(m_capsule)->setPulsePhase(m_pulsePhase);
 }
 
 void ExpressionOnboardingPracticePageWidget::paintEvent(QPaintEvent*)

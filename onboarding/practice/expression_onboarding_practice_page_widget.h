@@ -2,9 +2,11 @@
 
 #include "onboarding/practice/expression_onboarding_practice_page_model.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 class QAbstractButton;
+class QTimer;
 
 namespace venkal {
 
@@ -31,14 +33,27 @@ public:
     QAbstractButton* blockerRetryButton() const { return m_blockerRetry; }
     ExpressionOnboardingWidePrimaryButton* continueButton() const { return m_continue; }
 
+    // The shortcut pulse's phase now shown, 0 to 1.
+    qreal pulsePhase() const { return m_pulsePhase; }
+    bool pulseFramesRunning() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void advancePulse();
+    void runPulseFramesWhileSomethingMoves();
+
     ExpressionOnboardingSheetModel& m_sheet;
     InterfaceLanguage m_language;
     ExpressionOnboardingPracticePageModel m_shown;
+    QTimer* m_pulseFrames = nullptr;
+    QElapsedTimer m_pulseClock;
+    qreal m_pulsePhase = 0;
+    bool m_nudging = false;
     QList<QAbstractButton*> m_modes;
     QWidget* m_rail = nullptr;
     QWidget* m_panel = nullptr;

@@ -20,6 +20,7 @@
 #include "ui-kit/animation_clock.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTextEdit>
 #include <QTextCursor>

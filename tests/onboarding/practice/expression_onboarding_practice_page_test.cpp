@@ -162,6 +162,63 @@ TEST_F(ExpressionOnboardingPracticePage, TheModeControlAlwaysHoldsOneModeAndTake
     EXPECT_TRUE(refine->isChecked() && !translate->isChecked());
 }
 
+// The pulse swings from rest to its height in 0.68 s and back, eased at both ends, for ever;
+// the rail item and a key cap take their two looks at its ends and pass between them.
+TEST(ExpressionOnboardingShortcutPulse, SwingsEasedBackAndForthBetweenTheTwoLooks)
+{
+    struct Case {
+        qint64 ms;
+        qreal phase;
+    };
+    for (const Case c : { Case { 0, 0.0 }, Case { 340, 0.5 }, Case { 680, 1.0 }, Case { 1020, 0.5 }, Case { 1360, 0.0 }, Case { 1360 * 5 + 680, 1.0 },
+             Case { -5, 0.0 } })
+        EXPECT_NEAR(PageModel::shortcutPulsePhase(c.ms), c.phase, 1e-3) << c.ms;
+    // Eased: slow at the ends, quick in the middle, and rising all the way up.
+    EXPECT_LT(PageModel::shortcutPulsePhase(68), 0.05);
+    EXPECT_GT(PageModel::shortcutPulsePhase(612), 0.95);
+    qreal previous = -1;
+    for (qint64 ms = 0; ms <= 680; ms += 17) {
+        const qreal phase = PageModel::shortcutPulsePhase(ms);
+        EXPECT_GT(phase, previous) << ms;
+        previous = phase;
+    }
+    EXPECT_NEAR(PageModel::shortcutPulsePhase(1360 + 200), PageModel::shortcutPulsePhase(1360 - 200), 1e-9);
+
+    struct Look {
+        PageModel::PulseLook look;
+        qreal scale;
+        qreal lift;
+    };
+    for (const Look c : { Look { PageModel::railItemPulse(0, true), 0.98, 0 }, Look { PageModel::railItemPulse(1, true), 1.08, 3 },
+             Look { PageModel::railItemPulse(0.5, true), 1.03, 1.5 }, Look { PageModel::railItemPulse(1, false), 1, 0 },
+             Look { PageModel::keyCapPulse(0, true), 0.99, 0 }, Look { PageModel::keyCapPulse(1, true), 1.07, 3 },
+             Look { PageModel::keyCapPulse(0.7, false), 1, 0 } }) {
+        EXPECT_NEAR(c.look.scale, c.scale, 1e-9);
+        EXPECT_NEAR(c.look.lift, c.lift, 1e-9);
+    }
+}
+
+// The page draws the pulse's frames only while it shows and its prompt pulses: an idle practice
+// on screen moves through the phase; a completed one, or a hidden page, runs no frames.
+TEST_F(ExpressionOnboardingPracticePage, ThePulseRunsFramesOnlyWhileShownAndPulsing)
+{
+    ExpressionOnboardingPracticePageWidget page(*sheet, InterfaceLanguage::english);
+    page.resize(900, 620);
+    EXPECT_FALSE(page.pulseFramesRunning()) << "not on screen yet";
+    page.show();
+    ASSERT_TRUE(page.shown().pulses);
+    EXPECT_TRUE(page.pulseFramesRunning());
+    ASSERT_TRUE(testing::waitUntil([&] { return page.pulsePhase() > 0.2; }, "the pulse rises"));
+    ASSERT_TRUE(testing::waitUntil([&] { return page.pulsePhase() < 0.1; }, "the pulse comes back down"));
+    page.hide();
+    EXPECT_FALSE(page.pulseFramesRunning());
+    page.show();
+    driveTo(QStringLiteral("completed"));
+    page.refresh();
+    EXPECT_FALSE(page.shown().pulses);
+    EXPECT_FALSE(page.pulseFramesRunning()) << "nothing moves once the practice is done";
+}
+
 TEST(ExpressionOnboardingDesktopAppTexts, EachStateHasItsSymbolAndText)
 {
     using AppPage = ExpressionOnboardingVoiceWorkflowPageWidget;

@@ -103,6 +103,7 @@
 #include "voice-command-panel/connect/vozudi_ridi_connection_recovery_view.h"
 #include "app/permissions/permissions_manager.h"
 #include "connector-settings/studio/studio_app_connections_sheet.h"
+#include "connector-settings/view/mcp_settings_connector_operations.h"
 #include "voice-command-flow/voice_command_preview_flow.h"
 #include "voice-lab/benchmark/benchmark_run_flow.h"
 #include "audio/audio_input_device_history_store.h"
@@ -346,9 +347,12 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     VoiceCommandPreviewProgramHubService* voiceCommandService = voiceCommands.get();
     // The connection settings window of a recovery: in front, the application activated.
     voiceCommandService->setConnectionSettingsWindows({
-        [](VoiceCommandPreviewFlow& flow, VozudiRidiConnectionRecoveryRequest request, VozudiRidiConnectionSettingsFocus::Option option,
+        [this](VoiceCommandPreviewFlow& flow, VozudiRidiConnectionRecoveryRequest request, VozudiRidiConnectionSettingsFocus::Option option,
             InterfaceLanguage language, std::function<void()> onClose) -> QWidget* {
-            auto* window = new VozudiRidiConnectionSettingsWindow(flow, std::move(request), std::move(option), language, std::move(onClose));
+            if (!m_connectionSettings)
+                return nullptr;
+            auto* window = new VozudiRidiConnectionSettingsWindow(
+                flow, *m_connectionSettings, std::move(request), std::move(option), language, std::move(onClose));
             window->setAttribute(Qt::WA_DeleteOnClose);
             return window;
         },
@@ -409,6 +413,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     ScreenEnvironment* const commonTextScreens = environment.screens;
     m_appState = std::make_unique<AppState>(std::move(environment), std::move(services));
     StartupTrace::mark("hub built");
+    m_connectionSettings = std::make_unique<AppStateMCPSettingsConnectorOperations>(*m_appState);
     // The snippet palette's window follows the hub's palette.
     if (showsCommonTextPalette)
         new CommonTextPaletteWindow(m_appState->commonTextPalette(), commonTextScreens, this);
@@ -454,6 +459,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
         services.openPrivacySettings = [state = QPointer<AppState>(m_appState.get())](const QString& anchor) {
             return state && state->permissionsManager() && state->permissionsManager()->openPrivacySettings(anchor);
         };
+        services.settings = m_connectionSettings.get();
         panel->showConnectionContent(new VozudiRidiConnectionRecoveryView(*flow, *offered, flow->connectionSettingsFocus(*offered).options,
             m_appState->settingsModel().value().interfaceLanguage, std::move(services)));
     });

@@ -16,6 +16,7 @@ class DesktopInputSession;
 class FirebaseAuthService;
 class LogindSleepNotices;
 class MainWindow;
+class MCPSettingsConnectorOperations;
 class MenuBarView;
 class SecureInputMonitor;
 class SingleInstance;
@@ -64,6 +65,9 @@ private:
     std::unique_ptr<SecureInputMonitor> m_secureInput;
     // Before the hub: the hub's shortcut center and monitors use it until the hub is gone.
     std::unique_ptr<DesktopInputSession> m_input;
+    // The connection settings' operations over the hub, made once the hub is; before it, so that
+    // a connect card or settings window torn down with the hub's panels still finds them.
+    std::unique_ptr<MCPSettingsConnectorOperations> m_connectionSettings;
     std::unique_ptr<AppState> m_appState;
     // After the hub: it goes first, and its tasks with it.
     std::unique_ptr<VoiceWorkflowProgramRuns> m_workflowRuns;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -140,8 +141,15 @@ struct RecoveryRig {
             commits.append({ mutations, scope, request, showsErrorHUD });
             panelStepsAtCommit = panel.steps;
             if (commitSucceeds) {
-                for (const VoiceWorkflowConnectorSettingsMutation& mutation : mutations)
-                    host.connectors.append(mutation.connector);
+                // A saved connector's change replaces it; a new one is added.
+                for (const VoiceWorkflowConnectorSettingsMutation& mutation : mutations) {
+                    const auto saved = std::find_if(host.connectors.begin(), host.connectors.end(),
+                        [&mutation](const VoiceWorkflowConnectorConfig& connector) { return connector.id == mutation.connector.id; });
+                    if (saved != host.connectors.end())
+                        *saved = mutation.connector;
+                    else
+                        host.connectors.append(mutation.connector);
+                }
             }
             co_return commitSucceeds;
         };

@@ -1,6 +1,6 @@
 // The connect card over a real preview flow: what it shows in each situation, how each kind of
 // choice connects (the desktop's applications and the Google services with one press, a remote
-// server in the settings window, the rest in an embedded form), the denied access and the
+// server in the settings window, the rest in the embedded connection settings), the denied access and the
 // desktop's page, the stale request and the card going away; and the connection settings window.
 
 #include "voice-command-panel/connect/vozudi_ridi_connection_recovery_view.h"
@@ -8,7 +8,9 @@
 #include "voice-command-panel/connect/vozudi_ridi_inline_connection_model.h"
 
 #include "app/workflows/connected_app_id.h"
-#include "connector-settings/mcp_settings_connector_form_model.h"
+#include "connector-settings/view/mcp_settings_connector_operations.h"
+#include "connector-settings/view/mcp_settings_view_model.h"
+#include "connector-settings/view/starter_pack_settings_save_coordinator.h"
 #include "tests/support/test_wait.h"
 #include "tests/voice-command-flow/voice_command_recovery_rig.h"
 
@@ -16,6 +18,9 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
 
 #include <gtest/gtest.h>
 
@@ -38,9 +43,83 @@ QString savedCardConnector(RecoveryRig& rig, VoiceWorkflowConnectorKind kind, co
     return connector.id.toString(QUuid::WithoutBraces);
 }
 
+// The connection settings' operations over the rig: its saved connectors, its flow's commit and
+// currency, an empty keyring, and nothing else a recovery's settings need.
+class CardSettingsOperations final : public MCPSettingsConnectorOperations {
+public:
+    explicit CardSettingsOperations(RecoveryRig& rig)
+        : m_rig(rig)
+    {
+        secretGate.setSingleShot(true);
+    }
+    QString status;
+    // Holds the keyring's answers until released: a slow keyring keeps the settings preparing.
+    bool holdsSecrets = false;
+    QTimer secretGate;
+    void releaseSecrets()
+    {
+        holdsSecrets = false;
+        secretGate.start(0);
+    }
+
+    QList<VoiceWorkflowConnectorConfig> connectors() const override { return m_rig.host.connectors; }
+    QList<MCPIntentPreference> intentPreferences() const override { return {}; }
+    void clearPreference(VoiceWorkflowIntentCategory) override { }
+    InterfaceLanguage interfaceLanguage() const override { return m_rig.host.interfaceLanguage(); }
+    QString statusMessage() const override { return status; }
+    void setStatusMessage(const QString& message) override { status = message; }
+    std::optional<bool> statusIsSuccess() const override { return std::nullopt; }
+    std::optional<ConnectedAppTransportKind> preferredFlomoTransport() const override { return std::nullopt; }
+    void setPreferredFlomoTransport(ConnectedAppTransportKind) override { }
+    QCoro::Task<SecretRead> readSecret(QUuid) override
+    {
+        if (holdsSecrets)
+            co_await qCoro(&secretGate, &QTimer::timeout);
+        co_return SecretRead {};
+    }
+    QCoro::Task<bool> commitConnectorSettings(QList<VoiceWorkflowConnectorSettingsMutation> mutations, QSet<QUuid> deleted,
+        VoiceWorkflowConnectorSettingsMutationScope scope, std::optional<VozudiRidiConnectionRecoveryRequest> request,
+        bool showsErrorHUD) override
+    {
+        return m_rig.flow->commitVoiceWorkflowConnectorSettings(
+            std::move(mutations), std::move(deleted), std::move(scope), std::move(request), showsErrorHUD);
+    }
+    bool isRecoveryCurrent(const VozudiRidiConnectionRecoveryRequest& request) const override
+    {
+        return m_rig.flow->isVozudiRidiConnectionRecoveryCurrent(request);
+    }
+    void commitPreferenceSettings(bool, QList<VoiceWorkflowIntentCategory>) override { }
+    void resetPreferences() override { }
+    QCoro::Task<bool> saveConnector(VoiceWorkflowConnectorKind, QString, QString, QString, VoiceWorkflowTransport, bool) override
+    {
+        co_return false;
+    }
+    QCoro::Task<bool> testConnectorDraft(VoiceWorkflowConnectorConfig, QString, std::optional<VozudiRidiConnectionRecoveryRequest>) override
+    {
+        co_return false;
+    }
+    QCoro::Task<bool> testConnector(QUuid) override { co_return false; }
+    QCoro::Task<void> deleteConnector(QUuid) override { co_return; }
+    void setConnectorEnabled(QUuid, bool) override { }
+    void setNotionInbox(const VoiceWorkflowNotionInbox&, QUuid) override { }
+    QCoro::Task<std::optional<QList<VoiceWorkflowNotionInbox>>> loadNotionInboxCandidates(QUuid, CancellationToken) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QList<VoiceWorkflowNotionInbox>>> loadNotionInboxCandidates(VoiceWorkflowConnectorConfig,
+        std::optional<QString>, std::optional<VozudiRidiConnectionRecoveryRequest>, CancellationToken) override
+    {
+        co_return std::nullopt;
+    }
+
+private:
+    RecoveryRig& m_rig;
+};
+
 // The rig's preview with o3 offering the given recovery options, the request offered and the card made.
 struct CardRig {
     RecoveryRig rig;
+    CardSettingsOperations settings { rig };
     VozudiRidiConnectionRecoveryRequest request;
     QStringList anchorsOpened;
     bool opensPages = true;
@@ -65,8 +144,11 @@ struct CardRig {
             anchorsOpened.append(anchor);
             return opensPages && anchor != QLatin1String("Privacy_Automation");
         };
+        services.settings = &settings;
         view = std::make_unique<VozudiRidiConnectionRecoveryView>(
             *rig.flow, request, rig.flow->connectionSettingsFocus(request).options, language, std::move(services));
+        // Shown, as in the preview panel: the embedded settings start when they appear.
+        view->show();
         QCoreApplication::processEvents();
     }
     VozudiRidiInlineConnectionModel& model() const { return view->model(); }
@@ -110,27 +192,33 @@ TEST(VozudiRidiConnectionCard, ShowsWhatEachSituationAllows)
     }
     {
         SCOPED_TRACE("two choices, none chosen");
-        CardRig card({ { "apple_reminders", std::nullopt }, { "notion", std::nullopt } });
+        // A saved Notion connection: its settings wait for the keyring before they are ready.
+        CardRig card({ { "apple_reminders", std::nullopt }, { "notion", std::nullopt } }, InterfaceLanguage::english,
+            [](RecoveryRig& rig) { savedCardConnector(rig, VoiceWorkflowConnectorKind::notionAPI, QStringLiteral("Team notes")); });
         ASSERT_EQ(card.model().options().size(), 2);
         EXPECT_TRUE(card.row(card.model().options().at(0)) && card.row(card.model().options().at(1)));
         EXPECT_FALSE(card.shows("vozudi-ridi-connection-confirm"));
         EXPECT_TRUE(card.shows("vozudi-ridi-connection-cancel"));
 
-        // A form choice waits for its settings; giving it up drops a late readiness report.
+        // A settings choice waits for its settings; giving it up drops a late readiness report.
         const CardOption notion = card.model().options().at(1);
+        card.settings.holdsSecrets = true;
         card.row(notion)->click();
+        QCoreApplication::processEvents();
         EXPECT_FALSE(card.confirm()->isEnabled()) << "preparing";
-        ASSERT_TRUE(card.view->form());
-        EXPECT_EQ(card.view->form()->kind(), VoiceWorkflowConnectorKind::notionAPI);
+        ASSERT_TRUE(card.view->settings());
+        EXPECT_EQ(card.view->settings()->selectedKind(), VoiceWorkflowConnectorKind::notionAPI);
         card.row(card.model().options().at(0))->click();
+        card.settings.releaseSecrets();
+        ASSERT_TRUE(testing::waitUntil([&] { return !card.settings.secretGate.isActive(); }, "the held answer to go"));
         QCoreApplication::processEvents();
-        EXPECT_FALSE(card.view->readyOptionID()) << "the abandoned form's report";
-        EXPECT_FALSE(card.view->form());
+        EXPECT_FALSE(card.view->readyOptionID()) << "the abandoned settings' report";
+        EXPECT_FALSE(card.view->settings());
         card.row(notion)->click();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(testing::waitUntil([&] { return card.view->readyOptionID().has_value(); }, "the settings to be ready"));
         EXPECT_EQ(card.view->readyOptionID(), notion.id());
         EXPECT_TRUE(card.confirm()->isEnabled());
-        EXPECT_EQ(card.confirm()->text(), QStringLiteral("Connect Notion"));
+        EXPECT_EQ(card.confirm()->text(), QStringLiteral("Connect Team notes"));
     }
 }
 
@@ -222,7 +310,7 @@ TEST(VozudiRidiConnectionCard, AGoogleServiceConnectsWithOnePressThroughItsSignI
         SCOPED_TRACE(rawValue(kind).toStdString());
         CardRig card({}, InterfaceLanguage::english, [kind](RecoveryRig& rig) { offerSavedInstance(rig, kind, QStringLiteral("Work")); });
         ASSERT_EQ(card.model().options().size(), 1);
-        EXPECT_FALSE(card.view->form()) << "no form stands for a sign-in";
+        EXPECT_FALSE(card.view->settings()) << "nothing typed stands for a sign-in";
         EXPECT_TRUE(card.confirm()->isEnabled());
         EXPECT_EQ(card.confirm()->text(), QStringLiteral("Connect Work"));
 
@@ -238,12 +326,44 @@ TEST(VozudiRidiConnectionCard, AGoogleServiceConnectsWithOnePressThroughItsSignI
     }
 }
 
-TEST(VozudiRidiConnectionCard, AnEmbeddedFormIsSavedByTheConfirmButton)
+TEST(VozudiRidiConnectionCard, EachSettingsChoiceShowsOnlyItsFocusedEditor)
+{
+    const struct {
+        const char* product;
+        const char* field;
+        bool masked;
+        bool choosesFolder;
+    } cases[] = {
+        { "notion", "connectorToken", true, false },
+        { "todoist", "connectorToken", true, false },
+        { "obsidian", "connectorEndpoint", false, true },
+        { "things", nullptr, false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.product);
+        CardRig card({ { c.product, std::nullopt } });
+        ASSERT_TRUE(card.view->settings());
+        ASSERT_TRUE(testing::waitUntil([&] { return card.view->readyOptionID().has_value(); }, "the settings to be ready"));
+        EXPECT_FALSE(card.shows("connectorName")) << "a recovery needs no name";
+        EXPECT_FALSE(card.shows("gridTitle")) << "nor the app grid";
+        EXPECT_EQ(card.shows("connectorChooseVault"), c.choosesFolder);
+        if (c.field) {
+            auto* field = card.view->findChild<QLineEdit*>(QString::fromLatin1(c.field));
+            ASSERT_TRUE(field);
+            EXPECT_EQ(field->echoMode() == QLineEdit::Password, c.masked);
+        }
+    }
+}
+
+TEST(VozudiRidiConnectionCard, TheEmbeddedSettingsAreSavedByTheConfirmButton)
 {
     CardRig card({ { "notion", std::nullopt } });
-    ASSERT_TRUE(card.view->form());
-    EXPECT_FALSE(card.view->findChild<QAbstractButton*>(QStringLiteral("connectorSave"))->isVisible()) << "one save: the card's";
+    ASSERT_TRUE(card.view->settings());
+    ASSERT_TRUE(testing::waitUntil([&] { return card.view->readyOptionID().has_value(); }, "the settings to be ready"));
+    EXPECT_FALSE(card.view->coordinator().hasConnectorChanges());
     card.view->findChild<QLineEdit*>(QStringLiteral("connectorToken"))->insert(QStringLiteral("ntn_secret"));
+    EXPECT_TRUE(card.view->coordinator().hasConnectorChanges()) << "staged, not saved";
+    EXPECT_TRUE(card.rig.commits.isEmpty());
     ASSERT_TRUE(card.confirm()->isEnabled());
 
     card.confirm()->click();
@@ -251,9 +371,11 @@ TEST(VozudiRidiConnectionCard, AnEmbeddedFormIsSavedByTheConfirmButton)
 
     ASSERT_EQ(card.rig.commits.size(), 1);
     const RecoveryRig::Commit& commit = card.rig.commits.first();
+    ASSERT_EQ(commit.mutations.size(), 1);
     EXPECT_EQ(commit.mutations.first().connector.kind, VoiceWorkflowConnectorKind::notionAPI);
     EXPECT_EQ(commit.mutations.first().secret, QStringLiteral("ntn_secret"));
     EXPECT_EQ(commit.request, card.request);
+    EXPECT_FALSE(card.settings.status.contains(QStringLiteral("ntn_secret"))) << "the token is never a status";
     EXPECT_EQ(card.rig.plans.callsOf(QStringLiteral("requalify_preview")).size(), 1);
     EXPECT_FALSE(card.rig.host.state.vozudiRidiConnectionRecoveryRequest());
 }
@@ -317,8 +439,8 @@ struct SettingsCardRig {
                 server = savedCardConnector(rig, VoiceWorkflowConnectorKind::remoteMCP, QStringLiteral("Team tools"));
                 rig.makeWindow = [this, &rig](VozudiRidiConnectionRecoveryRequest request, CardOption option, std::function<void()> onClose) {
                     ++made;
-                    auto* created = new VozudiRidiConnectionSettingsWindow(
-                        *rig.flow, std::move(request), std::move(option), InterfaceLanguage::english, std::move(onClose));
+                    auto* created = new VozudiRidiConnectionSettingsWindow(*rig.flow, card->settings, std::move(request),
+                        std::move(option), InterfaceLanguage::english, std::move(onClose));
                     created->setAttribute(Qt::WA_DeleteOnClose);
                     window = created;
                     return static_cast<QWidget*>(created);
@@ -337,7 +459,12 @@ struct SettingsCardRig {
     ~SettingsCardRig() { delete window.data(); }
     RecoveryRig& rig() const { return card->rig; }
     CardOption remote() const { return card->model().options().first(); }
-    void open() const { card->confirm()->click(); }
+    void open() const
+    {
+        card->confirm()->click();
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(testing::waitUntil([this] { return window->isInitialized(); }, "the window's settings to be ready"));
+    }
     void fill() const
     {
         window->findChild<QLineEdit*>(QStringLiteral("connectorEndpoint"))->insert(QStringLiteral("https://mcp.example.com/mcp"));
@@ -356,6 +483,7 @@ TEST(VozudiRidiConnectionSettings, ARemoteServerOpensOneWindowAndTheCardStaysIdl
     settings.open();
     settings.open();
 
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     EXPECT_EQ(settings.made, 1);
     EXPECT_EQ(settings.shown, 2) << "the second open brings the same window forward";
     ASSERT_TRUE(settings.window);
@@ -373,9 +501,7 @@ TEST(VozudiRidiConnectionSettings, ARemoteServerOpensOneWindowAndTheCardStaysIdl
 TEST(VozudiRidiConnectionSettings, SaveOnlyWhenReadyCurrentIdleAndChangedAndASaveKeepsTheWindow)
 {
     SettingsCardRig settings;
-    settings.open();
-    ASSERT_TRUE(settings.window);
-    EXPECT_TRUE(settings.window->isInitialized());
+    ASSERT_NO_FATAL_FAILURE(settings.open());
     EXPECT_FALSE(settings.save()->isEnabled()) << "nothing changed";
     settings.fill();
     ASSERT_TRUE(settings.save()->isEnabled());
@@ -408,8 +534,7 @@ TEST(VozudiRidiConnectionSettings, SaveOnlyWhenReadyCurrentIdleAndChangedAndASav
 TEST(VozudiRidiConnectionSettings, AnExpiredRequestBlocksTheSaveAndReturnStillCloses)
 {
     SettingsCardRig settings;
-    settings.open();
-    ASSERT_TRUE(settings.window);
+    ASSERT_NO_FATAL_FAILURE(settings.open());
     settings.fill();
     settings.rig().host.uid = QStringLiteral("other");
     settings.rig().store->cancelConnectionRecovery(settings.card->request);
@@ -427,8 +552,7 @@ TEST(VozudiRidiConnectionSettings, AnExpiredRequestBlocksTheSaveAndReturnStillCl
 TEST(VozudiRidiConnectionSettings, TheCloseButtonCancelsTheRecovery)
 {
     SettingsCardRig settings;
-    settings.open();
-    ASSERT_TRUE(settings.window);
+    ASSERT_NO_FATAL_FAILURE(settings.open());
     settings.window->close();
     ASSERT_TRUE(testing::waitUntil([&] { return settings.window.isNull(); }));
     EXPECT_FALSE(settings.rig().store->connectionRecoveryRequest());
@@ -437,6 +561,33 @@ TEST(VozudiRidiConnectionSettings, TheCloseButtonCancelsTheRecovery)
     EXPECT_FALSE(settings.rig().host.state.vozudiRidiSettingsWindow());
     const QString id = idOf(settings.card->request);
     EXPECT_EQ(settings.rig().panel.steps, (QStringList { "suspend " + id, "resume " + id }));
+}
+
+TEST(VozudiRidiConnectionSettings, ASecondRequestClosesTheFirstWindowFirst)
+{
+    SettingsCardRig settings;
+    ASSERT_NO_FATAL_FAILURE(settings.open());
+    const QPointer<VozudiRidiConnectionSettingsWindow> first = settings.window;
+    const VozudiRidiConnectionRecoveryRequest firstRequest = settings.card->request;
+    settings.card->view.reset();
+    // The first preview moved on; its window stays up, expired, until something closes it.
+    settings.rig().store->cancelConnectionRecovery(firstRequest);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->message(), QStringLiteral("Preview expired"));
+
+    const VozudiRidiConnectionRecoveryRequest second = offer(settings.rig(), "o3");
+    ASSERT_NE(second.request, firstRequest.request);
+    const QList<CardOption> options = settings.rig().flow->connectionSettingsFocus(second).options;
+    ASSERT_EQ(options.size(), 1);
+    settings.rig().flow->openVozudiRidiConnectionSettings(second, options.first());
+
+    ASSERT_TRUE(testing::waitUntil([&] { return first.isNull(); }, "the first window to close and go"));
+    EXPECT_EQ(settings.made, 2);
+    ASSERT_TRUE(settings.window);
+    EXPECT_EQ(settings.rig().host.state.vozudiRidiSettingsRecoveryID(), second.request.toUuid());
+    EXPECT_EQ(settings.rig().host.state.vozudiRidiSettingsWindow(), settings.window.data());
+    EXPECT_EQ(settings.rig().host.state.vozudiRidiConnectionRecoveryRequest(), second) << "the first's close ends only its own";
 }
 
 TEST(VozudiRidiConnectionSettings, AReturnForAWindowNoLongerOpenClosesNothing)

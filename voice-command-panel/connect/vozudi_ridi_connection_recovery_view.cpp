@@ -3,8 +3,10 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/workflows/connected_app_id.h"
 #include "app/workflows/voice_workflow_connector_kind.h"
-#include "connector-settings/mcp_settings_connector_form_model.h"
-#include "connector-settings/mcp_settings_connector_form_widget.h"
+#include "connector-settings/forms/mcp_settings_connector_editor_widget.h"
+#include "connector-settings/view/mcp_settings_view_model.h"
+#include "connector-settings/view/mcp_settings_view_widget.h"
+#include "connector-settings/view/starter_pack_settings_save_coordinator.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-flow/voice_command_preview_flow.h"
 #include "voice-command-panel/connect/vozudi_ridi_inline_connection_content.h"
@@ -22,38 +24,47 @@
 
 namespace venkal {
 
-MCPSettingsConnectorFormModel* VozudiRidiConnectionRecoveryView::makeForm(VoiceCommandPreviewFlow& flow,
-    const VozudiRidiConnectionRecoveryRequest& request, const Option& option, InterfaceLanguage language, QObject* parent)
+VozudiRidiConnectionRecoveryView::EmbeddedSettings VozudiRidiConnectionRecoveryView::makeEmbeddedSettings(
+    VoiceCommandPreviewFlow& flow, MCPSettingsConnectorOperations& operations, StarterPackSettingsSaveCoordinator& coordinator,
+    const VozudiRidiConnectionRecoveryRequest& request, const Option& option, std::function<void()> onReady,
+    std::function<void()> didOpenExternalSettings, bool stepsPanelAside, QWidget* parent)
 {
-    std::optional<VoiceWorkflowConnectorConfig> saved;
-    if (option.connectorID) {
-        const QList<VoiceWorkflowConnectorConfig> connectors = flow.host().savedVoiceWorkflowConnectors();
-        const auto named = std::find_if(connectors.begin(), connectors.end(),
-            [&option](const VoiceWorkflowConnectorConfig& connector) { return connector.id == *option.connectorID; });
-        if (named != connectors.end())
-            saved = *named;
-    }
+    MCPSettingsViewModel::Inputs inputs;
+    inputs.presentation = MCPSettingsPresentation::embedded;
+    inputs.saveCoordinator = &coordinator;
+    inputs.recoveryFocus = option;
+    inputs.recoveryRequest = request;
+    inputs.onRecoveryReady = std::move(onReady);
+    inputs.didOpenExternalSettings = std::move(didOpenExternalSettings);
+    auto* host = new QWidget(parent);
+    host->setObjectName(QStringLiteral("vozudi-ridi-connection-settings"));
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* model = new MCPSettingsViewModel(operations, std::move(inputs));
+    auto* view = new MCPSettingsViewWidget(*model, host);
+    // Owned by the host after the view, so that the view goes first and still ends the model's
+    // registration with the coordinator.
+    model->setParent(host);
+    layout->addWidget(view);
     QPointer<VoiceCommandPreviewFlow> weakFlow(&flow);
-    auto commit = [weakFlow, request](VoiceWorkflowConnectorSettingsMutation mutation) -> QCoro::Task<bool> {
-        if (!weakFlow)
-            co_return false;
-        VoiceWorkflowConnectorSettingsMutationScope scope;
-        scope.value = VoiceWorkflowConnectorSettingsMutationScope::SelectedInstances { QSet<QUuid> { mutation.connector.id } };
-        auto committing = weakFlow->commitVoiceWorkflowConnectorSettings({ std::move(mutation) }, {}, scope, request, false);
-        co_return co_await std::move(committing);
-    };
-    auto* form = new MCPSettingsConnectorFormModel(option.kind, std::move(saved), language, true, std::move(commit), parent);
-    // The panel hides while a modal chooser of the form is up.
-    form->setRecoveryHooks({ [weakFlow, request] {
-                                if (weakFlow)
-                                    weakFlow->suspendVozudiRidiConnectionForSystemUI(request);
-                            },
-        [weakFlow, request] {
+    MCPSettingsConnectorEditorWidget::RecoveryHooks hooks;
+    hooks.isCurrent = [weakFlow, request] { return weakFlow && weakFlow->isVozudiRidiConnectionRecoveryCurrent(request); };
+    if (stepsPanelAside) {
+        hooks.suspend = [weakFlow, request] {
+            if (weakFlow)
+                weakFlow->suspendVozudiRidiConnectionForSystemUI(request);
+        };
+        hooks.resume = [weakFlow, request] {
             if (weakFlow)
                 weakFlow->resumeVozudiRidiConnectionFromSystemUI(request);
-        },
-        [weakFlow, request] { return weakFlow && weakFlow->isVozudiRidiConnectionRecoveryCurrent(request); } });
-    return form;
+        };
+        hooks.yieldToSettings = [weakFlow, request] {
+            if (weakFlow)
+                weakFlow->yieldVozudiRidiConnectionToSettings(request);
+        };
+    }
+    view->editor()->setRecoveryHooks(std::move(hooks));
+    return { model, host };
 }
 
 QString VozudiRidiConnectionRecoveryView::privacyAnchor(VoiceWorkflowConnectorKind kind)
@@ -89,6 +100,7 @@ VozudiRidiConnectionRecoveryView::VozudiRidiConnectionRecoveryView(VoiceCommandP
 {
     setObjectName(QStringLiteral("vozudiRidiConnectionRecoveryView"));
     m_model = new VozudiRidiInlineConnectionModel(options, this);
+    m_coordinator = new StarterPackSettingsSaveCoordinator(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     VozudiRidiInlineConnectionContent::Actions actions;
@@ -201,17 +213,17 @@ QCoro::Task<void> VozudiRidiConnectionRecoveryView::connectChoice()
         return []() -> QCoro::Task<void> { co_return; }();
     const QPointer<VoiceCommandPreviewFlow> flow = m_flow;
     const VozudiRidiConnectionRecoveryRequest request = m_request;
-    const QPointer<MCPSettingsConnectorFormModel> form = m_form;
-    // The embedded form keeps no record of what was saved: whatever it holds is saved again.
-    const bool hasChanges = route == Route::embeddedSettings;
+    const QPointer<StarterPackSettingsSaveCoordinator> coordinator = m_coordinator;
+    const bool hasChanges = m_coordinator->hasConnectorChanges();
     auto isCurrent = [flow, request] { return flow && flow->isVozudiRidiConnectionRecoveryCurrent(request); };
-    auto save = [flow, request, form, route](Option option) -> QCoro::Task<bool> {
+    auto save = [flow, request, coordinator, route](Option option) -> QCoro::Task<bool> {
         if (!flow)
             co_return false;
+        // The embedded settings registered how their staged connector is committed.
         if (route == Route::embeddedSettings) {
-            if (!form)
+            if (!coordinator)
                 co_return false;
-            auto saving = form->save();
+            auto saving = coordinator->save();
             co_return co_await std::move(saving);
         }
         auto connecting = option.authorizesWithSignIn() ? flow->authorizeConnectorForVozudiRidi(option, request)
@@ -247,32 +259,34 @@ void VozudiRidiConnectionRecoveryView::rebuildConfiguration()
 {
     const std::optional<Option> chosen = m_model->selectedOption();
     const std::optional<QString> wanted
-        = chosen && routeOf(*chosen) == Route::embeddedSettings && MCPSettingsConnectorFormModel::edits(chosen->kind)
-        ? std::optional(chosen->id())
-        : std::nullopt;
-    if (wanted == m_formOptionID)
+        = chosen && routeOf(*chosen) == Route::embeddedSettings && m_services.settings ? std::optional(chosen->id()) : std::nullopt;
+    if (wanted == m_settingsOptionID)
         return;
-    // A fresh form for every change of choice: fresh fields and a fresh readiness report.
-    delete m_formWidget.data();
-    delete m_form;
-    m_form = nullptr;
-    m_formOptionID = wanted;
+    // A fresh settings view for every change of choice: fresh drafts and a fresh readiness report.
+    delete m_settingsWidget.data();
+    m_settings = nullptr;
+    m_settingsOptionID = wanted;
     if (!wanted || !m_flow)
         return;
-    m_form = makeForm(*m_flow, m_request, *chosen, m_language, this);
-    auto* widget = new MCPSettingsConnectorFormWidget(*m_form, this);
-    // The card's confirm button is the form's save.
-    if (auto* ownSave = widget->findChild<QPushButton*>(QStringLiteral("connectorSave")))
-        ownSave->hide();
-    m_formWidget = widget;
-    // The form is ready once it is shown; a report for a choice given up meanwhile is dropped.
     const QString id = *wanted;
-    QTimer::singleShot(0, this, [this, id] {
-        if (m_model->selectedOptionID() == id && m_formOptionID == id) {
-            m_readyOptionID = id;
-            sync();
+    QPointer<VozudiRidiConnectionRecoveryView> self(this);
+    // A report for a choice given up meanwhile is dropped.
+    auto onReady = [self, id] {
+        if (self && self->m_model->selectedOptionID() == id && self->m_settingsOptionID == id) {
+            self->m_readyOptionID = id;
+            self->sync();
         }
-    });
+    };
+    auto openedOutside = [self] {
+        if (!self)
+            return;
+        self->m_hasVisitedExternalSettings = true;
+        self->sync();
+    };
+    const EmbeddedSettings made = makeEmbeddedSettings(
+        *m_flow, *m_services.settings, *m_coordinator, m_request, *chosen, std::move(onReady), std::move(openedOutside), true, this);
+    m_settings = made.model;
+    m_settingsWidget = made.widget;
 }
 
 void VozudiRidiConnectionRecoveryView::runDeniedCheck()
@@ -332,7 +346,7 @@ void VozudiRidiConnectionRecoveryView::sync()
     values.outcomeID = m_request.outcome.toString();
     values.denied = denied();
     values.canConnect = canConnect();
-    values.configuration = m_formWidget;
+    values.configuration = m_settingsWidget;
     values.checkingAfterSettings = m_hasVisitedExternalSettings;
     values.optionName = [this](const Option& option) { return optionName(option); };
     m_content->setValues(std::move(values));

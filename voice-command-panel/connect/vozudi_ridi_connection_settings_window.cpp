@@ -5,8 +5,8 @@
 #include "app/design/venkal_color_tokens.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/shell/tarvo_palette.h"
-#include "connector-settings/mcp_settings_connector_form_model.h"
-#include "connector-settings/mcp_settings_connector_form_widget.h"
+#include "connector-settings/view/mcp_settings_view_model.h"
+#include "connector-settings/view/starter_pack_settings_save_coordinator.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-flow/voice_command_preview_flow.h"
 #include "voice-command-panel/connect/vozudi_ridi_connection_recovery_view.h"
@@ -43,7 +43,7 @@ constexpr std::array<const char*, 8> settingsWindowHeadingRow { "Connected app",
 } // namespace
 
 VozudiRidiConnectionSettingsWindow::VozudiRidiConnectionSettingsWindow(VoiceCommandPreviewFlow& flow,
-    VozudiRidiConnectionRecoveryRequest request, VozudiRidiConnectionSettingsFocus::Option option, InterfaceLanguage language,
+    MCPSettingsConnectorOperations& operations, VozudiRidiConnectionRecoveryRequest request, VozudiRidiConnectionSettingsFocus::Option option, InterfaceLanguage language,
     std::function<void()> onClose, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_flow(&flow)
@@ -76,21 +76,21 @@ VozudiRidiConnectionSettingsWindow::VozudiRidiConnectionSettingsWindow(VoiceComm
     auto* settings = new QWidget(m_settings);
     auto* settingsLayout = new QVBoxLayout(settings);
     settingsLayout->setContentsMargins(0, 0, 0, 0);
-    if (MCPSettingsConnectorFormModel::edits(m_option.kind)) {
-        m_form = VozudiRidiConnectionRecoveryView::makeForm(flow, m_request, m_option, language, this);
-        auto* form = new MCPSettingsConnectorFormWidget(*m_form, settings);
-        // The footer's Save is the form's save.
-        if (auto* ownSave = form->findChild<QPushButton*>(QStringLiteral("connectorSave")))
-            ownSave->hide();
-        settingsLayout->addWidget(form);
-        connect(m_form, &MCPSettingsConnectorFormModel::changed, this, [this] {
-            if (!m_form->isSaving())
-                m_edited = true;
-            sync();
-        });
-        // The form has loaded the focused connector: the window is ready.
-        m_initialized = true;
-    }
+    m_coordinator = new StarterPackSettingsSaveCoordinator(this);
+    QPointer<VozudiRidiConnectionSettingsWindow> self(this);
+    const VozudiRidiConnectionRecoveryView::EmbeddedSettings embedded = VozudiRidiConnectionRecoveryView::makeEmbeddedSettings(
+        flow, operations, *m_coordinator, m_request, m_option,
+        [self] {
+            // The view has loaded the focused connector: the window is ready.
+            if (!self)
+                return;
+            self->m_initialized = true;
+            self->sync();
+        },
+        {}, false, settings);
+    m_settingsModel = embedded.model;
+    settingsLayout->addWidget(embedded.widget);
+    connect(m_coordinator, &StarterPackSettingsSaveCoordinator::hasConnectorChangesChanged, this, &VozudiRidiConnectionSettingsWindow::sync);
     settingsLayout->addStretch(1);
     m_settings->setWidget(settings);
     layout->addWidget(m_settings, 1);
@@ -130,12 +130,14 @@ VozudiRidiConnectionSettingsWindow::VozudiRidiConnectionSettingsWindow(VoiceComm
 
 VozudiRidiConnectionSettingsWindow::~VozudiRidiConnectionSettingsWindow()
 {
+    // The embedded view ends its registration while the children go; the window hears no more.
+    m_coordinator->disconnect(this);
     // A window deleted without a close still settles its recovery.
     if (std::function<void()> onClose = std::exchange(m_onClose, nullptr))
         onClose();
 }
 
-bool VozudiRidiConnectionSettingsWindow::hasConnectorChanges() const { return m_form && m_edited && m_form->canSave(); }
+bool VozudiRidiConnectionSettingsWindow::hasConnectorChanges() const { return m_coordinator->hasConnectorChanges(); }
 
 bool VozudiRidiConnectionSettingsWindow::isRequestCurrent() const
 {
@@ -163,17 +165,13 @@ QCoro::Task<void> VozudiRidiConnectionSettingsWindow::save()
     QPointer<VozudiRidiConnectionSettingsWindow> self(this);
     m_busy = true;
     sync();
-    bool saved = false;
-    if (m_form) {
-        auto saving = m_form->save();
-        saved = co_await std::move(saving);
-    }
+    // False when the view registered no save.
+    auto saving = m_coordinator->save();
+    const bool saved = co_await std::move(saving);
     if (!self)
         co_return;
     m_busy = false;
     m_failed = !saved;
-    if (saved)
-        m_edited = false;
     sync();
 }
 

@@ -17,12 +17,15 @@ class QScrollArea;
 
 namespace venkal {
 
-class MCPSettingsConnectorFormModel;
+class MCPSettingsConnectorOperations;
+class MCPSettingsViewModel;
+class StarterPackSettingsSaveCoordinator;
 class VoiceCommandPreviewFlow;
 
 // The connection settings window of a recovery whose choice is a remote server: an ordinary
-// window, 760 by 680, centred, with the connection settings focused on that one choice, a
-// message line and a footer. "Save settings" commits the staged connection (with the request
+// window, 760 by 680, centred, with the connection settings view embedded and focused on that one
+// choice, a message line and a footer. "Save settings" commits the view's staged connector
+// through the window's save coordinator (with the request
 // attached, so a stale recovery commits nothing) and leaves the window and the preview as they
 // are; "Return to Vozudi Ridi" completes the recovery, which requalifies the preview and closes
 // the window. An expired request blocks the settings and the save and says "Preview expired";
@@ -31,18 +34,19 @@ class VoiceCommandPreviewFlow;
 class VozudiRidiConnectionSettingsWindow final : public QWidget {
     Q_OBJECT
 public:
-    VozudiRidiConnectionSettingsWindow(VoiceCommandPreviewFlow& flow, VozudiRidiConnectionRecoveryRequest request,
-        VozudiRidiConnectionSettingsFocus::Option option, InterfaceLanguage language, std::function<void()> onClose,
-        QWidget* parent = nullptr);
+    VozudiRidiConnectionSettingsWindow(VoiceCommandPreviewFlow& flow, MCPSettingsConnectorOperations& settings,
+        VozudiRidiConnectionRecoveryRequest request, VozudiRidiConnectionSettingsFocus::Option option, InterfaceLanguage language,
+        std::function<void()> onClose, QWidget* parent = nullptr);
     ~VozudiRidiConnectionSettingsWindow() override;
 
     const VozudiRidiConnectionSettingsFocus::Option& option() const { return m_option; }
-    // The settings form of the focused choice; none for a kind the settings have no form for.
-    MCPSettingsConnectorFormModel* form() const { return m_form; }
+    // The embedded settings view focused on the choice.
+    MCPSettingsViewModel* settings() const { return m_settingsModel; }
+    StarterPackSettingsSaveCoordinator& coordinator() const { return *m_coordinator; }
     bool isInitialized() const { return m_initialized; }
     bool isBusy() const { return m_busy; }
     bool hasFailed() const { return m_failed; }
-    // The staged settings differ from what was last saved and can be saved.
+    // The embedded view has staged connector changes.
     bool hasConnectorChanges() const;
     bool isRequestCurrent() const;
     bool canSave() const;
@@ -64,11 +68,12 @@ private:
     const VozudiRidiConnectionSettingsFocus::Option m_option;
     const InterfaceLanguage m_language;
     std::function<void()> m_onClose;
-    MCPSettingsConnectorFormModel* m_form = nullptr;
+    StarterPackSettingsSaveCoordinator* m_coordinator = nullptr;
+    // Owned by the embedded settings' host widget, which lives as long as the window.
+    MCPSettingsViewModel* m_settingsModel = nullptr;
     bool m_initialized = false;
     bool m_busy = false;
     bool m_failed = false;
-    bool m_edited = false;
     QScrollArea* m_settings = nullptr;
     QLabel* m_message = nullptr;
     QPushButton* m_save = nullptr;

@@ -4,6 +4,7 @@
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/controls/venkal_switch_widget.h"
 #include "app/design/controls/venkal_text_field_widget.h"
+#include "app/localization/interface_language.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/shell/tarvo_palette_values.h"
 #include "connector-settings/forms/mcp_settings_flomo_transport_panel.h"
@@ -23,19 +24,24 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <array>
+
 namespace venkal {
 
 namespace {
 
 using Preset = MCPSettingsConnectorPreset;
 
+constexpr std::array<const char*, 8> mcpSettingsVaultChooserPrompt { "Choose", "Elegir", "Wählen", "Choisir", "Escolher", "选择", "選択", "선택" };
 
-VenkalButtonWidget* mcpSettingsOutlineButton(const QString& title, const QString& symbol, const QString& name, QWidget* parent)
+
+// Filled when prominent, else outlined; medium.
+VenkalButtonWidget* mcpSettingsButton(const QString& title, const QString& symbol, bool prominent, const QString& name, QWidget* parent)
 {
     VenkalButtonModel model;
     model.title = title;
     model.systemImage = symbol;
-    model.kind = VenkalButtonKind::outline;
+    model.kind = prominent ? VenkalButtonKind::filled : VenkalButtonKind::outline;
     model.size = VenkalButtonSize::medium;
     auto* button = new VenkalButtonWidget(model, parent);
     button->setObjectName(name);
@@ -174,10 +180,24 @@ void MCPSettingsConnectorEditorWidget::rebuild()
     if (preset == Preset::flomo)
         column->addWidget(new MCPSettingsFlomoTransportPanelWidget(m_model, m_content));
 
-    if (!focused && !mcp_settings_preset::isLocalApp(preset)) {
+    // The name, after the smart paste row; in the studio only a remote server is named.
+    if (!focused && (!studio || preset == Preset::customMCP)) {
+        if (!studio) {
+            auto* smartRow = new QHBoxLayout;
+            smartRow->setSpacing(8);
+            auto* smart = mcpSettingsButton(m_model.localized(QStringLiteral("智能粘贴"), QStringLiteral("Smart paste")),
+                "wand.and.stars"_symbol, false, QStringLiteral("smartPaste"), m_content);
+            smart->setEnabled(!busy);
+            connect(smart, &QAbstractButton::clicked, this, [this] { QCoro::connect(m_model.smartPasteFromClipboard(), this, [] {}); });
+            smartRow->addWidget(smart);
+            smartRow->addStretch(1);
+            column->addLayout(smartRow);
+        }
         column->addWidget(mcp_settings_labels::secondary(m_model.localized(QStringLiteral("名称"), QStringLiteral("Name")),
             QStringLiteral("connectorNameTitle"), m_content));
-        m_name = mcpSettingsTextField(state.displayName, mcp_settings_preset::title(preset, language), false,
+        // A remote server's placeholder is its protocol's name, the same in every language.
+        m_name = mcpSettingsTextField(state.displayName,
+            preset == Preset::customMCP ? QStringLiteral("Remote MCP") : mcp_settings_preset::title(preset, language), false,
             QStringLiteral("connectorName"), m_content);
         connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setDisplayName(text); });
         column->addWidget(m_name);
@@ -185,13 +205,13 @@ void MCPSettingsConnectorEditorWidget::rebuild()
         m_name = nullptr;
     }
 
-    column->addWidget(mcp_settings_labels::secondary(m_model.selectedUsesPrimaryTokenField() ? m_model.flomoCredentialLabel()
-                                                                                  : mcp_settings_preset::endpointLabel(preset, language),
-        QStringLiteral("connectorEndpointTitle"), m_content));
+    // The one credential or endpoint of the preset, or how a desktop program connects.
+    const bool secret = m_model.selectedUsesPrimaryTokenField();
     m_primary = nullptr;
-    if (m_model.selectedUsesPrimaryTokenField() || mcpSettingsPresetTypesEndpoint(preset)) {
-        const bool secret = m_model.selectedUsesPrimaryTokenField();
-        auto* row = new QHBoxLayout;
+    if (secret || mcpSettingsPresetTypesEndpoint(preset)) {
+        column->addWidget(mcp_settings_labels::secondary(
+            secret ? m_model.flomoCredentialLabel() : mcp_settings_preset::endpointLabel(preset, language),
+            QStringLiteral("connectorEndpointTitle"), m_content));
         m_primary = mcpSettingsTextField(secret ? state.bearerToken : state.endpointOrWebhook,
             secret ? m_model.flomoCredentialPlaceholder() : mcp_settings_preset::endpointPlaceholder(preset, language), secret,
             secret ? QStringLiteral("connectorToken") : QStringLiteral("connectorEndpoint"), m_content);
@@ -201,18 +221,44 @@ void MCPSettingsConnectorEditorWidget::rebuild()
             else
                 m_model.setEndpointOrWebhook(text);
         });
-        row->addWidget(m_primary, 1);
-        if (preset == Preset::obsidian) {
-            auto* choose = mcpSettingsOutlineButton(m_model.localized(QStringLiteral("选择 Vault"), QStringLiteral("Choose vault")),
-                QString(), QStringLiteral("connectorChooseVault"), m_content);
-            choose->setEnabled(!busy);
-            connect(choose, &QAbstractButton::clicked, this, &MCPSettingsConnectorEditorWidget::chooseVault);
-            row->addWidget(choose);
-        }
-        const QString pasteTitle = secret ? m_model.localized(QStringLiteral("从剪贴板填入 Token"), QStringLiteral("Paste token"))
-            : preset == Preset::obsidian  ? m_model.localized(QStringLiteral("从剪贴板填入路径"), QStringLiteral("Paste path"))
-                                          : m_model.localized(QStringLiteral("从剪贴板填入 Endpoint"), QStringLiteral("Paste endpoint"));
-        auto* paste = mcpSettingsOutlineButton(pasteTitle, "doc.on.clipboard"_symbol, QStringLiteral("connectorPastePrimary"), m_content);
+        column->addWidget(m_primary);
+    } else if (mcp_settings_preset::isLocalApp(preset) && !studio) {
+        column->addWidget(new MCPSettingsLocalConnectionPanelWidget(preset, language, m_content));
+    }
+
+    // The setup actions: the vault chooser, the provider's page and the paste of the field.
+    const bool hasConnector = m_model.connector(preset).has_value();
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    if (preset == Preset::obsidian) {
+        auto* choose = mcpSettingsButton(m_model.localized(QStringLiteral("选择 Vault"), QStringLiteral("Choose vault")), "folder"_symbol,
+            !hasConnector, QStringLiteral("connectorChooseVault"), m_content);
+        choose->setEnabled(!busy);
+        connect(choose, &QAbstractButton::clicked, this, &MCPSettingsConnectorEditorWidget::chooseVault);
+        actions->addWidget(choose);
+    }
+    const std::optional<QUrl> page = mcp_settings_preset::setupURL(preset);
+    if (page && !(preset == Preset::flomo && state.selectedFlomoTransport == ConnectedAppTransportKind::mcp)) {
+        auto* open = mcpSettingsButton(mcp_settings_preset::setupButtonTitle(preset, language), "arrow.up.right.square"_symbol, false,
+            QStringLiteral("connectorSetupPage"), m_content);
+        open->setEnabled(!busy);
+        connect(open, &QAbstractButton::clicked, this, [this, url = *page] {
+            // The recovery's panel steps aside while the user is in the browser.
+            if (m_model.inputs().recoveryRequest && m_hooks.yieldToSettings)
+                m_hooks.yieldToSettings();
+            if (QDesktopServices::openUrl(url))
+                m_model.externalSettingsOpened();
+        });
+        actions->addWidget(open);
+    }
+    if (secret || mcpSettingsPresetTypesEndpoint(preset)) {
+        const bool flomoWebhook = preset == Preset::flomo && state.selectedFlomoTransport == ConnectedAppTransportKind::webhook;
+        const QString pasteTitle = flomoWebhook ? m_model.localized(QStringLiteral("粘贴 Webhook URL"), QStringLiteral("Paste webhook URL"))
+            : secret                            ? m_model.localized(QStringLiteral("从剪贴板填入 Token"), QStringLiteral("Paste token"))
+            : preset == Preset::obsidian        ? m_model.localized(QStringLiteral("从剪贴板填入路径"), QStringLiteral("Paste path"))
+                                                : m_model.localized(QStringLiteral("从剪贴板填入 Endpoint"), QStringLiteral("Paste endpoint"));
+        auto* paste = mcpSettingsButton(pasteTitle, "doc.on.clipboard"_symbol, preset == Preset::flomo && !hasConnector,
+            QStringLiteral("connectorPastePrimary"), m_content);
         paste->setEnabled(!busy);
         connect(paste, &QAbstractButton::clicked, this, [this, secret, preset] {
             if (secret) {
@@ -232,12 +278,10 @@ void MCPSettingsConnectorEditorWidget::rebuild()
                     : m_model.localized(QStringLiteral("已从剪贴板填入 MCP Endpoint。"), QStringLiteral("Filled MCP endpoint from clipboard.")));
             m_model.stateChanged();
         });
-        row->addWidget(paste);
-        column->addLayout(row);
-    } else {
-        column->addWidget(mcp_settings_labels::secondary(mcp_settings_preset::endpointPlaceholder(preset, language),
-            QStringLiteral("connectorLocalNote"), m_content));
+        actions->addWidget(paste);
     }
+    actions->addStretch(1);
+    column->addLayout(actions);
 
     if (preset == Preset::customMCP) {
         column->addWidget(mcp_settings_labels::secondary(m_model.localized(QStringLiteral("Bearer Token（可选）"), QStringLiteral("Bearer Token (optional)")),
@@ -248,8 +292,8 @@ void MCPSettingsConnectorEditorWidget::rebuild()
             QStringLiteral("connectorBearer"), m_content);
         connect(m_bearer, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setBearerToken(text); });
         row->addWidget(m_bearer, 1);
-        auto* paste = mcpSettingsOutlineButton(m_model.localized(QStringLiteral("从剪贴板填入 Token"), QStringLiteral("Paste token")),
-            "doc.on.clipboard"_symbol, QStringLiteral("connectorPasteBearer"), m_content);
+        auto* paste = mcpSettingsButton(m_model.localized(QStringLiteral("从剪贴板填入 Token"), QStringLiteral("Paste token")),
+            "doc.on.clipboard"_symbol, false, QStringLiteral("connectorPasteBearer"), m_content);
         paste->setEnabled(!busy);
         connect(paste, &QAbstractButton::clicked, this, [this] { m_model.pasteBearerTokenFromClipboard(); });
         row->addWidget(paste);
@@ -269,12 +313,12 @@ void MCPSettingsConnectorEditorWidget::rebuild()
             });
             column->addWidget(m_importText);
             auto* buttons = new QHBoxLayout;
-            auto* read = mcpSettingsOutlineButton(m_model.localized(QStringLiteral("从剪贴板读取 JSON"), QStringLiteral("Read JSON from clipboard")),
-                "doc.on.clipboard"_symbol, QStringLiteral("mcpImportRead"), m_content);
+            auto* read = mcpSettingsButton(m_model.localized(QStringLiteral("从剪贴板读取 JSON"), QStringLiteral("Read JSON from clipboard")),
+                "doc.on.clipboard"_symbol, false, QStringLiteral("mcpImportRead"), m_content);
             read->setEnabled(!busy);
             connect(read, &QAbstractButton::clicked, this, [this] { QCoro::connect(m_model.importMCPServersJSONFromClipboard(), this, [] {}); });
-            auto* parse = mcpSettingsOutlineButton(m_model.localized(QStringLiteral("解析 JSON"), QStringLiteral("Parse JSON")),
-                "curlybraces"_symbol, QStringLiteral("mcpImportParse"), m_content);
+            auto* parse = mcpSettingsButton(m_model.localized(QStringLiteral("解析 JSON"), QStringLiteral("Parse JSON")),
+                "curlybraces"_symbol, false, QStringLiteral("mcpImportParse"), m_content);
             parse->setEnabled(!busy && !state.mcpServerImportText.trimmed().isEmpty());
             connect(parse, &QAbstractButton::clicked, this, [this] { QCoro::connect(m_model.parseMCPServersImportText(true), this, [] {}); });
             buttons->addWidget(read);
@@ -286,7 +330,7 @@ void MCPSettingsConnectorEditorWidget::rebuild()
                 // The candidate's token stays in memory: rows show its name and address only.
                 candidateRow->addWidget(mcp_settings_labels::secondary(candidate.name + QLatin1Char('\n') + candidate.endpointURLString,
                     QStringLiteral("mcpImportCandidate"), m_content), 1);
-                auto* fill = mcpSettingsOutlineButton(m_model.localized(QStringLiteral("填入"), QStringLiteral("Fill")), QString(),
+                auto* fill = mcpSettingsButton(m_model.localized(QStringLiteral("填入"), QStringLiteral("Fill")), QString(), false,
                     QStringLiteral("mcpImportFill"), m_content);
                 fill->setEnabled(!busy);
                 connect(fill, &QAbstractButton::clicked, this, [this, candidate] {
@@ -307,26 +351,6 @@ void MCPSettingsConnectorEditorWidget::rebuild()
         m_importText = nullptr;
     }
 
-    auto* actions = new QHBoxLayout;
-    if (!focused && !studio) {
-        auto* smart = mcpSettingsOutlineButton(m_model.localized(QStringLiteral("智能粘贴"), QStringLiteral("Smart paste")),
-            "wand.and.stars"_symbol, QStringLiteral("smartPaste"), m_content);
-        smart->setEnabled(!busy);
-        connect(smart, &QAbstractButton::clicked, this, [this] { QCoro::connect(m_model.smartPasteFromClipboard(), this, [] {}); });
-        actions->addWidget(smart);
-    }
-    if (const std::optional<QUrl> page = mcp_settings_preset::setupURL(preset)) {
-        auto* open = mcpSettingsOutlineButton(mcp_settings_preset::setupButtonTitle(preset, language), QString(),
-            QStringLiteral("connectorSetupPage"), m_content);
-        connect(open, &QAbstractButton::clicked, this, [this, url = *page] {
-            if (QDesktopServices::openUrl(url))
-                m_model.externalSettingsOpened();
-        });
-        actions->addWidget(open);
-    }
-    actions->addStretch(1);
-    column->addLayout(actions);
-
     if (const std::optional<VoiceWorkflowConnectorConfig> shown = m_model.connector(preset)) {
         if (preset == Preset::notion)
             column->addWidget(new MCPSettingsNotionInboxPanelWidget(m_model, *shown, { m_hooks.yieldToSettings, m_hooks.resume }, m_content));
@@ -343,6 +367,13 @@ void MCPSettingsConnectorEditorWidget::rebuild()
             column->addLayout(row);
         }
     }
+    if (!focused && !studio) {
+        column->addWidget(new MCPSettingsAutoWriteNoteWidget(
+            m_model.localized(QStringLiteral("信息完整时会自动写入；缺少关键内容、时间不明确或涉及发送/删除/修改等高风险操作时会先确认。"),
+                QStringLiteral("Complete requests write automatically; missing critical details, ambiguous time, or send/delete/edit "
+                               "actions ask for confirmation first.")),
+            m_content));
+    }
 }
 
 void MCPSettingsConnectorEditorWidget::chooseVault()
@@ -356,6 +387,9 @@ void MCPSettingsConnectorEditorWidget::chooseVault()
         QFileDialog dialog(this, mcp_settings_preset::endpointPlaceholder(Preset::obsidian, m_model.language()));
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        // Only an existing folder is chosen: no folder is made from here.
+        dialog.setOption(QFileDialog::ReadOnly, true);
+        dialog.setLabelText(QFileDialog::Accept, interface_language::textInRow(m_model.language(), mcpSettingsVaultChooserPrompt));
         dialog.setModal(true);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().front();

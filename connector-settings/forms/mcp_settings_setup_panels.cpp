@@ -6,6 +6,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "app/shell/tarvo_palette_values.h"
 #include "connector-settings/view/mcp_settings_app_card_widget.h"
+#include "connector-settings/view/mcp_settings_connector_preset.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
 
 #include <QDesktopServices>
@@ -510,6 +511,79 @@ void MCPSettingsNotionInboxPanelWidget::paintEvent(QPaintEvent*)
 {
     const TarvoPaletteValues& colours = TarvoPalette::shared().current();
     paintMCPSettingsPanelSurface(*this, mcpSettingsPanelAlpha(colours.neutralFill, 0.48), mcpSettingsPanelAlpha(colours.brand, 0.2));
+}
+
+MCPSettingsLocalConnectionPanelWidget::MCPSettingsLocalConnectionPanelWidget(
+    MCPSettingsConnectorPreset preset, InterfaceLanguage language, QWidget* parent)
+    : QWidget(parent)
+    , m_preset(preset)
+{
+    setObjectName(QStringLiteral("localConnectionPanel"));
+    auto* row = new QHBoxLayout(this);
+    // The icon's square is painted in the left inset.
+    row->setContentsMargins(12 + 24 + 10, 10, 12, 10);
+    row->setSpacing(10);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    m_title = mcpSettingsPanelLabel(mcp_settings_preset::endpointLabel(preset, language), VenkalTextStyle::caption,
+        QStringLiteral("localConnectionTitle"), this);
+    m_detail = mcpSettingsPanelLabel(mcp_settings_preset::endpointPlaceholder(preset, language), VenkalTextStyle::bodyStrong,
+        QStringLiteral("localConnectionDetail"), this);
+    m_detail->setWordWrap(true);
+    texts->addWidget(m_title);
+    texts->addWidget(m_detail);
+    row->addLayout(texts, 1);
+    restyle();
+    connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, &MCPSettingsLocalConnectionPanelWidget::restyle);
+}
+
+void MCPSettingsLocalConnectionPanelWidget::restyle()
+{
+    const TarvoPaletteValues& colours = TarvoPalette::shared().current();
+    mcpSettingsPanelTextColour(m_title, colours.textSecondary);
+    mcpSettingsPanelTextColour(m_detail, colours.textPrimary);
+    update();
+}
+
+void MCPSettingsLocalConnectionPanelWidget::paintEvent(QPaintEvent*)
+{
+    const TarvoPalette& palette = TarvoPalette::shared();
+    const TarvoPaletteValues& colours = palette.current();
+    paintMCPSettingsPanelSurface(*this, mcpSettingsPanelAlpha(colours.neutralFill, 0.56), mcpSettingsPanelAlpha(palette.outline(), 0.7));
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF square(12, (height() - 24) / 2.0, 24, 24);
+    QPainterPath tile;
+    tile.addRoundedRect(square, 4, 4);
+    painter.fillPath(tile, mcpSettingsPanelAlpha(colours.neutralFill, 0.78));
+    VenkalSymbolCatalog::shared().paint(painter, square,
+        m_preset == MCPSettingsConnectorPreset::things ? "link"_symbol : "lock.open"_symbol, colours.textSecondary, 13);
+}
+
+MCPSettingsAutoWriteNoteWidget::MCPSettingsAutoWriteNoteWidget(const QString& text, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("autoWritePolicyNote"));
+    auto* row = new QHBoxLayout(this);
+    // The bolt's 18-point frame is painted in the left inset, beside the first line.
+    row->setContentsMargins(18 + 8, 0, 0, 0);
+    m_text = mcpSettingsPanelLabel(text, VenkalTextStyle::caption, QStringLiteral("autoWritePolicyText"), this);
+    m_text->setWordWrap(true);
+    row->addWidget(m_text, 1);
+    const auto restyle = [this] {
+        mcpSettingsPanelTextColour(m_text, TarvoPalette::shared().current().textSecondary);
+        update();
+    };
+    restyle();
+    connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, restyle);
+}
+
+void MCPSettingsAutoWriteNoteWidget::paintEvent(QPaintEvent*)
+{
+    const TarvoPaletteValues& colours = TarvoPalette::shared().current();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    VenkalSymbolCatalog::shared().paint(painter, QRectF(0, 0, 18, 18), "bolt.fill"_symbol, colours.textSecondary, 12);
 }
 
 } // namespace venkal

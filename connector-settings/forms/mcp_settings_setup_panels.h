@@ -14,6 +14,7 @@ namespace venkal {
 
 class MCPSettingsViewModel;
 enum class MCPSettingsConnectorPreset;
+enum class InterfaceLanguage;
 
 // The guided Notion setup shown first in the connector editor: the provider's logo, a title
 // and badge that follow whether a Notion connector is saved or staged, the three setup steps
@@ -88,6 +89,37 @@ private:
     MCPSettingsViewModel& m_model;
     RecoveryHooks m_hooks;
     std::function<bool(const QUrl&)> m_opener;
+};
+
+// In place of the credential row for the presets that work through this desktop's own
+// programs (notes, mail, task lists, calendars, Things): how they connect, read-only.
+class MCPSettingsLocalConnectionPanelWidget final : public QWidget {
+    Q_OBJECT
+public:
+    MCPSettingsLocalConnectionPanelWidget(MCPSettingsConnectorPreset preset, InterfaceLanguage language, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void restyle();
+
+    const MCPSettingsConnectorPreset m_preset;
+    QLabel* m_title = nullptr;
+    QLabel* m_detail = nullptr;
+};
+
+// The fixed note closing the form: when a voice request is written without asking first.
+class MCPSettingsAutoWriteNoteWidget final : public QWidget {
+    Q_OBJECT
+public:
+    explicit MCPSettingsAutoWriteNoteWidget(const QString& text, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* m_text = nullptr;
 };
 
 } // namespace venkal

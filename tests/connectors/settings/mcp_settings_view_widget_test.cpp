@@ -10,9 +10,13 @@
 #include "tests/connectors/settings/mcp_settings_fake_operations.h"
 #include "tests/support/test_wait.h"
 
+#include "app/design/controls/venkal_button_widget.h"
+
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -29,8 +33,11 @@ struct ShownSettings {
     std::unique_ptr<MCPSettingsViewModel> model;
     std::unique_ptr<MCPSettingsViewWidget> view;
 
-    explicit ShownSettings(MCPSettingsPresentation presentation, std::optional<VozudiRidiConnectionSettingsFocus::Option> focus = {})
+    explicit ShownSettings(MCPSettingsPresentation presentation, std::optional<VozudiRidiConnectionSettingsFocus::Option> focus = {},
+        InterfaceLanguage language = InterfaceLanguage::english, QList<VoiceWorkflowConnectorConfig> saved = {})
     {
+        operations.language = language;
+        operations.saved = std::move(saved);
         MCPSettingsViewModel::Inputs inputs;
         inputs.presentation = presentation;
         inputs.saveCoordinator = &coordinator;
@@ -43,6 +50,58 @@ struct ShownSettings {
         view->show();
     }
     template <class T> T* named(const QString& name) const { return view->findChild<T*>(name); }
+    // The one shown: a form laid out again leaves its old rows hidden until they go.
+    template <class T> T* shown(const char* name) const
+    {
+        for (T* widget : view->findChildren<T*>(QString::fromLatin1(name))) {
+            if (widget->isVisibleTo(view.get()))
+                return widget;
+        }
+        return nullptr;
+    }
+    bool shows(const char* name) const { return shown<QWidget>(name) != nullptr; }
+    const VenkalButtonModel* button(const char* name) const
+    {
+        const auto* found = shown<VenkalButtonWidget>(name);
+        return found ? &found->model() : nullptr;
+    }
+    void select(Preset preset) const
+    {
+        resultOf(model->applyPreset(preset, false));
+        QCoreApplication::processEvents();
+    }
+};
+
+VoiceWorkflowConnectorConfig savedOfKind(VoiceWorkflowConnectorKind kind, std::optional<ConnectedAppTransportKind> transport = {})
+{
+    VoiceWorkflowConnectorConfig connector;
+    connector.id = QUuid::createUuid();
+    connector.kind = kind;
+    connector.displayName = rawValue(kind);
+    connector.connectedAppTransport = transport;
+    connector.isEnabled = true;
+    return connector;
+}
+
+// Records the pages the form opens instead of the browser.
+class MCPSettingsPageRecorder final : public QObject {
+    Q_OBJECT
+public:
+    MCPSettingsPageRecorder()
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+    }
+    ~MCPSettingsPageRecorder() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QStringList opened;
+    std::function<void()> onOpen;
+
+public slots:
+    void open(const QUrl& url)
+    {
+        opened << url.host();
+        if (onOpen)
+            onOpen();
+    }
 };
 
 TEST(MCPSettingsViewWidget, TheEmbeddedViewShowsTheGridEditorActionsAndPreferences)
@@ -103,5 +162,132 @@ TEST(MCPSettingsViewWidget, ImportedRowsShowNamesAndAddressesNeverTokens)
     EXPECT_NE(shown.named<QLabel>(QStringLiteral("actionSafetyCopy")), nullptr);
 }
 
+TEST(MCPSettingsConnectorForm, EachPresetShowsItsRowsInItsPresentation)
+{
+    using Kind = VoiceWorkflowConnectorKind;
+    using Presentation = MCPSettingsPresentation;
+    const struct {
+        const char* name;
+        Presentation presentation;
+        Preset preset;
+        bool focused;
+        bool saved;
+        std::optional<ConnectedAppTransportKind> transport;
+        InterfaceLanguage language;
+        // What the form shows: name row, smart paste, local connection panel, switch, note.
+        bool nameRow, smartPaste, localPanel, enabledSwitch, note;
+        const char* setupPage;
+        const char* paste;
+        bool pasteFilled;
+    } cases[] = {
+        { "notion focused on a recovery", Presentation::embedded, Preset::notion, true, true, {}, InterfaceLanguage::english,
+            false, false, false, false, false, "View token guide", "Paste token", false },
+        { "task lists in the form section", Presentation::formSection, Preset::appleReminders, false, false, {},
+            InterfaceLanguage::english, true, true, true, false, true, nullptr, nullptr, false },
+        { "task lists in the studio, saved", Presentation::studio, Preset::appleReminders, false, true, {}, InterfaceLanguage::english,
+            false, false, false, true, false, nullptr, nullptr, false },
+        { "a remote server in the studio", Presentation::studio, Preset::customMCP, false, false, {}, InterfaceLanguage::english,
+            true, false, false, false, false, nullptr, "Paste endpoint", false },
+        { "flomo over MCP, unsaved", Presentation::embedded, Preset::flomo, false, false, ConnectedAppTransportKind::mcp,
+            InterfaceLanguage::english, true, true, false, false, true, nullptr, "Paste token", true },
+        { "flomo's webhook in German, saved", Presentation::embedded, Preset::flomo, false, true, ConnectedAppTransportKind::webhook,
+            InterfaceLanguage::german, true, true, false, true, true, "Flomo öffnen", "Webhook-URL einfügen", false },
+        { "todoist", Presentation::embedded, Preset::todoist, false, false, {}, InterfaceLanguage::english, true, true, false, false,
+            true, "View token guide", "Paste token", false },
+        { "things", Presentation::embedded, Preset::things, false, false, {}, InterfaceLanguage::english, true, true, true, false,
+            true, "View URL scheme", nullptr, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Kind kind = mcp_settings_preset::kind(c.preset);
+        QList<VoiceWorkflowConnectorConfig> saved;
+        if (c.saved)
+            saved.append(savedOfKind(kind, c.transport));
+        std::optional<VozudiRidiConnectionSettingsFocus::Option> focus;
+        if (c.focused)
+            focus = VozudiRidiConnectionSettingsFocus::Option { kind, saved.isEmpty() ? std::nullopt : std::optional(saved.first().id) };
+        ShownSettings shown(c.presentation, focus, c.language, saved);
+        // The form section edits directly: no draft to wait for.
+        if (c.presentation != Presentation::formSection) {
+            ASSERT_TRUE(waitUntil([&] { return shown.model->editorHoldsCurrentKey(); }, "the first draft"));
+        }
+        // A form laid out again shows its rows one loop turn later.
+        QCoreApplication::processEvents();
+        if (!c.focused) {
+            shown.select(c.preset);
+            if (c.transport)
+                shown.model->setSelectedFlomoTransport(*c.transport);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(shown.shows("connectorName"), c.nameRow);
+        EXPECT_EQ(shown.shows("smartPaste"), c.smartPaste);
+        EXPECT_EQ(shown.shows("localConnectionPanel"), c.localPanel);
+        EXPECT_EQ(shown.shows("connectorEnabled"), c.enabledSwitch);
+        EXPECT_EQ(shown.shows("autoWritePolicyNote"), c.note);
+        EXPECT_FALSE(shown.shows("guidedProviderPanel") && c.focused) << "no guided setup during a recovery";
+        const VenkalButtonModel* page = shown.button("connectorSetupPage");
+        EXPECT_EQ(page ? page->title : QString(), c.setupPage ? QString::fromUtf8(c.setupPage) : QString());
+        const VenkalButtonModel* paste = shown.button("connectorPastePrimary");
+        EXPECT_EQ(paste ? paste->title : QString(), c.paste ? QString::fromUtf8(c.paste) : QString());
+        if (paste) {
+            EXPECT_EQ(paste->kind == VenkalButtonKind::filled, c.pasteFilled);
+        }
+    }
+
+    // A remote server's name placeholder is the protocol's name in every language; the vault
+    // chooser stands out until a vault is saved.
+    ShownSettings german(Presentation::embedded, {}, InterfaceLanguage::german);
+    ASSERT_TRUE(waitUntil([&] { return german.model->editorHoldsCurrentKey(); }, "the first draft"));
+    german.select(Preset::customMCP);
+    ASSERT_TRUE(german.shown<QLineEdit>("connectorName"));
+    EXPECT_EQ(german.shown<QLineEdit>("connectorName")->placeholderText(), QStringLiteral("Remote MCP"));
+    german.select(Preset::obsidian);
+    ASSERT_TRUE(german.button("connectorChooseVault"));
+    EXPECT_EQ(german.button("connectorChooseVault")->kind, VenkalButtonKind::filled);
+    ShownSettings vault(Presentation::embedded, {}, InterfaceLanguage::english, { savedOfKind(Kind::obsidianVault) });
+    ASSERT_TRUE(waitUntil([&] { return vault.model->editorHoldsCurrentKey(); }, "the first draft"));
+    vault.select(Preset::obsidian);
+    ASSERT_TRUE(vault.button("connectorChooseVault"));
+    EXPECT_EQ(vault.button("connectorChooseVault")->kind, VenkalButtonKind::outline);
+}
+
+TEST(MCPSettingsConnectorForm, TheSetupPageStepsARecoveryAsideAndTheVaultChooserKeepsOnlyACurrentChoice)
+{
+    ShownSettings shown(MCPSettingsPresentation::embedded, VozudiRidiConnectionSettingsFocus::Option { VoiceWorkflowConnectorKind::todoistAPI });
+    ASSERT_TRUE(waitUntil([&] { return shown.model->editorHoldsCurrentKey(); }, "the focused draft"));
+    QStringList steps;
+    bool current = true;
+    shown.view->editor()->setRecoveryHooks({ [&] { steps << QStringLiteral("suspend"); }, [&] { steps << QStringLiteral("resume"); },
+        [&] { return current; }, [&] { steps << QStringLiteral("yield"); } });
+    MCPSettingsPageRecorder pages;
+    pages.onOpen = [&] { steps << QStringLiteral("open"); };
+    ASSERT_TRUE(shown.shown<QAbstractButton>("connectorSetupPage"));
+    shown.shown<QAbstractButton>("connectorSetupPage")->click();
+    EXPECT_EQ(steps, (QStringList { QStringLiteral("yield"), QStringLiteral("open") })) << "the panel steps aside before the browser";
+    EXPECT_EQ(pages.opened.size(), 1);
+
+    // The chooser: the panel hides around it, and a choice made after the recovery ended is dropped.
+    ShownSettings vault(MCPSettingsPresentation::embedded, VozudiRidiConnectionSettingsFocus::Option { VoiceWorkflowConnectorKind::obsidianVault });
+    ASSERT_TRUE(waitUntil([&] { return vault.model->editorHoldsCurrentKey(); }, "the focused vault draft"));
+    steps.clear();
+    vault.view->editor()->setRecoveryHooks({ [&] { steps << QStringLiteral("suspend"); }, [&] { steps << QStringLiteral("resume"); },
+        [&] { return current; }, [&] { steps << QStringLiteral("yield"); } });
+    std::optional<QString> chosen = QStringLiteral("/home/me/Vault");
+    vault.view->editor()->setFolderChooser([&](QWidget*) {
+        steps << QStringLiteral("chooser");
+        return chosen;
+    });
+    current = false;
+    vault.shown<QAbstractButton>("connectorChooseVault")->click();
+    EXPECT_EQ(steps, (QStringList { QStringLiteral("suspend"), QStringLiteral("chooser"), QStringLiteral("resume") }));
+    EXPECT_TRUE(vault.model->state().endpointOrWebhook.isEmpty());
+    current = true;
+    vault.shown<QAbstractButton>("connectorChooseVault")->click();
+    EXPECT_EQ(vault.model->state().endpointOrWebhook, QStringLiteral("/home/me/Vault"));
+    EXPECT_EQ(vault.operations.status, QStringLiteral("Obsidian vault selected."));
+}
+
 } // namespace
 } // namespace venkal
+
+#include "mcp_settings_view_widget_test.moc"

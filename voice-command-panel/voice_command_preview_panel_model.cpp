@@ -1,5 +1,7 @@
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
+#include "voice-command-panel/cards/voice_command_outcome_card_texts.h"
+
 #include "voice-command-panel/preview/voice_command_preview_footer.h"
 #include "voice-command-panel/preview/voice_command_preview_status.h"
 #include "voice-command-panel/result/voice_command_effect_receipt_rows.h"
@@ -274,7 +276,7 @@ QList<VoiceCommandPreviewPanelModel::Row> VoiceCommandPreviewPanelModel::rows() 
         // What the store left out itself stays editable: editing is how it becomes creatable.
         row.editable = editing && !(excluded.contains(outcome.outcomeID) && !automaticallyOut);
         row.correctable = editing && m_store->canCorrectRequests() && !outcome.sourceRefs.isEmpty();
-        row.hasChoiceEditors = !appChoicesOf(outcome).isEmpty() || !targetChoicesOf(outcome).isEmpty();
+        row.hasChoiceEditors = !targetChoicesOf(outcome).isEmpty();
         row.temporalClarification = outcome.temporalClarification;
         row.editFailed = m_store->hasMutationError(outcome.outcomeID);
         row.editRetryEnabled = row.editFailed && editing
@@ -340,6 +342,23 @@ void VoiceCommandPreviewPanelModel::fillCard(Row& row, const VoiceCommandPreview
     row.fields = VoiceCommandOutcomeCard::visibleFields(inputs);
     row.fieldTimeZone = VoiceCommandOutcomeCard::timeZoneIdentifier(inputs);
     row.fieldsReadOnly = readOnly;
+    Row::AppPicker& picker = row.appPicker;
+    picker.shown = VoiceCommandOutcomeCard::showsAppPicker(inputs);
+    if (picker.shown) {
+        const std::optional<VoiceCommandAppCandidate> shownApp = VoiceCommandOutcomeCard::displayedApp(outcome);
+        picker.interactive = !VoiceCommandAppPicker::menu(shownApp, outcome.appAlternatives, QString(), true, std::nullopt, m_language)
+                                  .value_or(VoiceCommandAppPicker::Menu {})
+                                  .rows.isEmpty();
+        picker.label = VoiceCommandOutcomeCardTexts::text(VoiceCommandOutcomeCardTexts::Text::chooseApp, m_language);
+        if (shownApp) {
+            picker.text = Copy::appName(shownApp->connectorID, shownApp->displayNameKey, m_language,
+                inputs.localDisplayName ? inputs.localDisplayName(shownApp->connectorInstanceID) : std::nullopt);
+            picker.iconConnectorID = shownApp->connectorID;
+        } else {
+            picker.text = picker.interactive ? picker.label : Copy::text(Key::appUnavailable, m_language);
+        }
+        picker.expanded = picker.interactive && m_expandedPickerID == VoiceCommandOutcomeCard::appPickerID(outcome);
+    }
     target.mailSummary = VoiceCommandOutcomeCard::showsMailAccountSummary(outcome);
     target.shown = target.mailSummary || VoiceCommandOutcomeCard::showsTargetPicker(outcome);
     if (!target.shown)
@@ -370,6 +389,8 @@ void VoiceCommandPreviewPanelModel::togglePicker(const QString& pickerID, int ch
 {
     if (!canChangeRequests() || !m_store->canEdit())
         return;
+    // Every opening of a picker starts at its app list.
+    m_choosingTargetsFor.reset();
     if (m_expandedPickerID == pickerID) {
         m_expandedPickerID.reset();
         m_expandedChoiceCount = 0;
@@ -386,7 +407,96 @@ void VoiceCommandPreviewPanelModel::dismissPicker()
         return;
     m_expandedPickerID.reset();
     m_expandedChoiceCount = 0;
+    m_choosingTargetsFor.reset();
     emit changed();
+}
+
+std::optional<VoiceCommandPreviewPanelModel::AppMenu> VoiceCommandPreviewPanelModel::appMenu() const
+{
+    const std::optional<QString> open = expandedPickerID();
+    const QString suffix = QStringLiteral(":app");
+    if (!open || !open->endsWith(suffix))
+        return std::nullopt;
+    const QString outcomeID = open->chopped(suffix.size());
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(outcomeID);
+    if (!outcome)
+        return std::nullopt;
+    const VoiceCommandOutcomeCard::Inputs inputs = cardInputsOf(*outcome, false, false);
+    const std::optional<VoiceCommandAppCandidate> shownApp = VoiceCommandOutcomeCard::displayedApp(*outcome);
+    const std::optional<VoiceCommandAppPicker::Menu> menu = VoiceCommandAppPicker::menu(shownApp, outcome->appAlternatives,
+        VoiceCommandOutcomeCardTexts::text(VoiceCommandOutcomeCardTexts::Text::chooseApp, m_language), true, m_choosingTargetsFor,
+        m_language);
+    if (!menu)
+        return std::nullopt;
+    AppMenu shown;
+    shown.outcomeID = outcomeID;
+    shown.identity = menu->identity;
+    shown.caption = menu->header;
+    shown.selectedID = menu->selectedID;
+    for (const VoiceCommandAppCandidate& row : menu->rows) {
+        QString title;
+        if (menu->targetMode) {
+            // Its place among the app's targets the plan offers.
+            qsizetype index = 0;
+            qsizetype position = 0;
+            for (const VoiceCommandAppCandidate& other : outcome->appAlternatives) {
+                if (!VoiceCommandAppPicker::sameApplication(other, row))
+                    continue;
+                if (other.id() == row.id()) {
+                    index = position;
+                    break;
+                }
+                ++position;
+            }
+            title = VoiceCommandOutcomeCard::targetLabel(inputs, row, index);
+        } else {
+            title = VoiceCommandOutcomeCard::appName(inputs, row);
+        }
+        shown.options.append({ row.id(), row.connectorID, title });
+    }
+    return shown;
+}
+
+void VoiceCommandPreviewPanelModel::chooseAppMenuOption(const QString& candidateID)
+{
+    const std::optional<AppMenu> menu = appMenu();
+    if (!menu)
+        return;
+    const std::optional<VoiceCommandPreviewOutcome> outcome = editableOutcome(menu->outcomeID);
+    if (!outcome)
+        return;
+    const std::optional<VoiceCommandAppCandidate> shownApp = VoiceCommandOutcomeCard::displayedApp(*outcome);
+    const bool targetMode = menu->identity != QLatin1String("apps");
+    std::optional<VoiceCommandAppCandidate> chosen;
+    QList<VoiceCommandAppCandidate> all;
+    if (shownApp)
+        all.append(*shownApp);
+    all.append(outcome->appAlternatives);
+    for (const VoiceCommandAppCandidate& candidate : all) {
+        if (candidate.id() == candidateID) {
+            chosen = candidate;
+            break;
+        }
+    }
+    // Only a row the menu shows.
+    if (!chosen || std::none_of(menu->options.cbegin(), menu->options.cend(),
+                       [&](const VoiceCommandAppPicker::MenuOption& option) { return option.id == candidateID; }))
+        return;
+    switch (VoiceCommandAppPicker::pick(*chosen, targetMode, shownApp, outcome->appAlternatives)) {
+    case VoiceCommandAppPicker::Pick::showTargets:
+        m_choosingTargetsFor = chosen;
+        emit changed();
+        return;
+    case VoiceCommandAppPicker::Pick::dismiss:
+        dismissPicker();
+        return;
+    case VoiceCommandAppPicker::Pick::dismissAndSelect: break;
+    }
+    const QString outcomeID = menu->outcomeID;
+    dismissPicker();
+    const QString field = QStringLiteral("app");
+    accepted(outcomeID, field);
+    follow(m_store->selectApp(outcomeID, *chosen), outcomeID, field, field_editing::Refusal::destinationInvalid);
 }
 
 void VoiceCommandPreviewPanelModel::chooseTargetFromRow(const QString& outcomeID, const QString& token)
@@ -534,6 +644,7 @@ bool VoiceCommandPreviewPanelModel::openRequestEditor(const std::optional<QStrin
         return false;
     m_expandedPickerID.reset();
     m_expandedChoiceCount = 0;
+    m_choosingTargetsFor.reset();
     m_requestText = scope->text;
     m_correctionFailed = false;
     m_correctionSubmitting = false;

@@ -2,6 +2,7 @@
 
 #include "voice-command-flow/voice_command_preview_hud_controller.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
+#include "voice-command-panel/cards/voice_command_app_picker.h"
 #include "voice-command-panel/cards/voice_command_outcome_card.h"
 #include "voice-command-panel/editors/voice_command_field_editing.h"
 #include "voice-command-panel/preview/voice_command_preview_measures.h"
@@ -110,6 +111,18 @@ public:
         bool fieldsReadOnly = true;
         // The clock times of an item whose day is still to be chosen, with the days offered.
         std::optional<VoiceCommandTemporalClarification> temporalClarification;
+        // The header's destination app: a trigger of the app menu while another app can be
+        // chosen, else its name alone ("No app available" without one).
+        struct AppPicker {
+            bool shown = false;
+            bool interactive = false;
+            QString text;
+            std::optional<QString> iconConnectorID;
+            QString label;
+            bool expanded = false;
+            bool operator==(const AppPicker&) const = default;
+        };
+        AppPicker appPicker;
         QString kindSymbol;
         QString cardName;
 
@@ -220,6 +233,20 @@ public:
     int expandedChoiceCount() const;
     void togglePicker(const QString& pickerID, int choiceCount);
     void dismissPicker();
+    // The open app menu of an outcome's header: its caption and rows (the apps, or the targets
+    // of the app chosen in it), the current destination checked.
+    struct AppMenu {
+        QString outcomeID;
+        QString identity;
+        QString caption;
+        QList<VoiceCommandAppPicker::MenuOption> options;
+        std::optional<QString> selectedID;
+        bool operator==(const AppMenu&) const = default;
+    };
+    std::optional<AppMenu> appMenu() const;
+    // A row of the open app menu: an app with two or more targets lists them, anything else
+    // closes the menu and (unless it is the current destination) goes to the store.
+    void chooseAppMenuOption(const QString& candidateID);
     // A place from an open target row: the row closes first, then the choice goes to the store.
     void chooseTargetFromRow(const QString& outcomeID, const QString& token);
     // The request's own words start unfolded when the plan holds nothing else.
@@ -412,6 +439,8 @@ private:
     bool m_correctionFailed = false;
     bool m_correctionSubmitting = false;
     std::optional<QString> m_expandedPickerID;
+    // The app whose targets the open app menu lists.
+    std::optional<VoiceCommandAppCandidate> m_choosingTargetsFor;
     int m_expandedChoiceCount = 0;
     VoiceCommandPreviewViewState m_viewState;
 };

@@ -13,6 +13,7 @@
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/symbol_glyph.h"
+#include "voice-command-panel/cards/voice_command_app_menu.h"
 #include "voice-command-panel/editors/voice_command_field_editor.h"
 #include "voice-command-panel/editors/voice_command_outcome_editors.h"
 #include "voice-command-panel/editors/voice_command_partial_date_editor.h"
@@ -24,7 +25,10 @@
 #include "voice-command-panel/preview/vozudi_ridi_create_button.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QGraphicsDropShadowEffect>
+#include <QMouseEvent>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QToolButton>
@@ -261,6 +265,8 @@ struct VoiceCommandPreviewPanelWidget::RowView {
     VoiceCommandKindTile* kindTile = nullptr;
     QPushButton* recover = nullptr;
     QToolButton* preference = nullptr;
+    // The destination app's pill, and the trigger of its menu while another can be chosen.
+    VoiceCommandAppPickerButton* appPicker = nullptr;
     QPushButton* resultAction = nullptr;
     struct StatusLineView {
         QWidget* line = nullptr;
@@ -333,6 +339,7 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeAppMenu(); });
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_list = new QWidget(m_scroll);
@@ -528,6 +535,14 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
     header->addWidget(view->copy);
     header->addWidget(view->recover);
     header->addWidget(view->destination);
+    view->appPicker = new VoiceCommandAppPickerButton(view->line);
+    view->appPicker->setObjectName(QStringLiteral("vozudi-ridi-app-picker-") + outcomeID);
+    view->appPicker->hide();
+    header->addWidget(view->appPicker);
+    connect(view->appPicker, &VoiceCommandAppPickerButton::toggled, this, [this, outcomeID] {
+        if (m_model)
+            m_model->togglePicker(outcomeID + QStringLiteral(":app"), 0);
+    });
     header->addWidget(view->preference);
     header->addWidget(view->resultAction);
     lineLayout->addLayout(header);
@@ -765,6 +780,8 @@ void VoiceCommandPreviewPanelWidget::refresh()
     for (const std::unique_ptr<RowView>& view : m_rowViews)
         applyRow(*view);
 
+    updateAppMenu();
+
     const bool hasPlan = m_model->phase() == Model::Phase::result || (m_model->store() && m_model->store()->plan());
     // The request editor takes the place of everything under the header while it is open.
     const std::optional<Model::RequestEditor> editor = m_model->requestEditor();
@@ -909,6 +926,114 @@ void VoiceCommandPreviewPanelWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeCreateButton();
+    placeAppMenu();
+}
+
+// The open app menu over everything, with a clear layer behind it whose click closes it.
+class VoiceCommandAppMenuLayer final : public QWidget {
+public:
+    explicit VoiceCommandAppMenuLayer(QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("voiceCommandPreview.appMenuLayer"));
+    }
+    std::function<void()> onPress;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        if (onPress)
+            onPress();
+    }
+};
+
+// The menu's frame: the panel's chrome under a soft shadow.
+class VoiceCommandAppMenuFrame final : public QWidget {
+public:
+    explicit VoiceCommandAppMenuFrame(QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("voiceCommandPreview.appMenuFrame"));
+        auto* shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(18);
+        shadow->setOffset(0, 4);
+        shadow->setColor(QColor(0, 0, 0, 60));
+        setGraphicsEffect(shadow);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        painter.fillPath(shape, TarvoPalette::shared().hudBackground());
+        painter.setPen(QPen(VenkalColorTokens::current().borderSubtle, 1));
+        painter.drawPath(shape);
+    }
+};
+
+void VoiceCommandPreviewPanelWidget::updateAppMenu()
+{
+    const std::optional<Model::AppMenu> menu = m_model ? m_model->appMenu() : std::nullopt;
+    if (!menu) {
+        if (m_appMenuLayer && m_appMenuLayer->isVisible()) {
+            const bool hadFocus = m_appMenuLayer->isAncestorOf(QApplication::focusWidget());
+            m_appMenuLayer->hide();
+            if (hadFocus)
+                setFocus(Qt::OtherFocusReason);
+        }
+        m_appMenuOutcomeID.clear();
+        return;
+    }
+    if (!m_appMenuLayer) {
+        auto* layer = new VoiceCommandAppMenuLayer(this);
+        layer->onPress = [this] {
+            if (m_model)
+                m_model->dismissPicker();
+        };
+        m_appMenuLayer = layer;
+        m_appMenuFrame = new VoiceCommandAppMenuFrame(m_appMenuLayer);
+        auto* frameLayout = new QVBoxLayout(m_appMenuFrame);
+        frameLayout->setContentsMargins(0, 0, 0, 0);
+        m_appMenu = new VoiceCommandAppMenu(m_appMenuFrame);
+        frameLayout->addWidget(m_appMenu);
+        m_appMenu->setOnSelect([this](const QString& id) {
+            if (m_model)
+                m_model->chooseAppMenuOption(id);
+        });
+        m_appMenu->setOnDismiss([this] {
+            if (m_model)
+                m_model->dismissPicker();
+        });
+        m_appMenuLayer->hide();
+    }
+    m_appMenuOutcomeID = menu->outcomeID;
+    m_appMenu->setMenu(menu->identity, menu->caption, menu->options, menu->selectedID);
+    m_appMenuOptionCount = int(menu->options.size());
+    placeAppMenu();
+    if (!m_appMenuLayer->isVisible()) {
+        m_appMenuLayer->show();
+        m_appMenuLayer->raise();
+    }
+}
+
+void VoiceCommandPreviewPanelWidget::placeAppMenu()
+{
+    if (!m_appMenuLayer || m_appMenuOutcomeID.isEmpty())
+        return;
+    m_appMenuLayer->setGeometry(rect());
+    QWidget* trigger = nullptr;
+    for (const std::unique_ptr<RowView>& view : m_rowViews) {
+        if (view && view->outcomeID == m_appMenuOutcomeID)
+            trigger = view->appPicker;
+    }
+    const QRect anchor = trigger && trigger->isVisibleTo(this) ? QRect(trigger->mapTo(this, QPoint(0, 0)), trigger->size()) : QRect();
+    const QRect frame = VoiceCommandPreviewHUDLayout::appMenuFrame(size(), anchor, m_appMenuOptionCount);
+    if (m_appMenuFrame->geometry() != frame)
+        m_appMenuFrame->setGeometry(frame);
 }
 
 bool VoiceCommandPreviewPanelWidget::eventFilter(QObject* watched, QEvent* event)
@@ -922,6 +1047,8 @@ bool VoiceCommandPreviewPanelWidget::eventFilter(QObject* watched, QEvent* event
             const int before = contentHeight();
             updateViewState();
             noteHeight(before);
+            // The open menu follows its trigger to where the rows now put it.
+            placeAppMenu();
         }, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
@@ -1023,7 +1150,25 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
             view.title->setFont(font);
         setText(view.kind, row.kindText);
         setText(view.destination, row.destinationText);
-        showIf(view.destination, !row.destinationText.isEmpty());
+        // Before confirming the header names the app through its picker.
+        const bool picksApp = preview && row.appPicker.shown;
+        showIf(view.destination, !row.destinationText.isEmpty() && !picksApp);
+        showIf(view.appPicker, picksApp);
+        if (picksApp) {
+            const QString value = row.appPicker.interactive
+                ? row.appPicker.text + QStringLiteral(", ") + Copy::text(row.appPicker.expanded ? Key::expanded : Key::collapsed, language)
+                : row.appPicker.text;
+            const bool wasExpanded = view.appPicker->isExpanded();
+            view.appPicker->setPill(row.appPicker.text, row.appPicker.iconConnectorID, row.appPicker.interactive,
+                row.appPicker.expanded, row.appPicker.label, value);
+            // The menu closed: the keyboard goes back to the trigger that opened it.
+            if (wasExpanded && !row.appPicker.expanded && row.appPicker.interactive) {
+                // Unless the keyboard went to another window meanwhile.
+                const QWidget* focused = QApplication::focusWidget();
+                if (!focused || focused == this || isAncestorOf(focused))
+                    view.appPicker->setFocus(Qt::OtherFocusReason);
+            }
+        }
         setText(view.state, row.stateText);
         // Before confirming the status lines say what an outcome needs; the state stays for
         // one left out and, after confirming, for its receipt.

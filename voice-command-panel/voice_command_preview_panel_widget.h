@@ -22,6 +22,7 @@ class QVBoxLayout;
 
 namespace venkal {
 
+class VoiceCommandAppMenu;
 class VoiceCommandContentCopyButton;
 class VoiceCommandOriginalInputView;
 class VoiceCommandPreviewHeaderTitle;
@@ -93,6 +94,8 @@ private:
     void applyTargetRow(RowView& view, bool shown);
     // The card's field rows as `view.next` holds them; made again only when the names change.
     void applyPartialDate(RowView& view, bool shown);
+    void updateAppMenu();
+    void placeAppMenu();
     void applyFieldRows(RowView& view, bool shown);
     void openEditors(RowView& view, bool open);
     // The list top to bottom: the scope summary, the ready-only button, the outcomes and the
@@ -134,6 +137,12 @@ private:
     std::optional<QUuid> m_shownRequestScope;
     QPointer<QWidget> m_connectionContent;
     int m_toldHeight = -1;
+    // The open app menu of an outcome's header, over everything.
+    QWidget* m_appMenuLayer = nullptr;
+    QWidget* m_appMenuFrame = nullptr;
+    VoiceCommandAppMenu* m_appMenu = nullptr;
+    QString m_appMenuOutcomeID;
+    int m_appMenuOptionCount = 0;
 };
 
 } // namespace venkal

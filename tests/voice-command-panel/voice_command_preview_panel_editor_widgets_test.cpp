@@ -64,7 +64,7 @@ TEST(VoiceCommandPreviewPanelEditorWidgets, LeavingAMovedChoiceSendsItAndTheKeyb
 {
     PanelRig rig;
     VoiceCommandPreviewOutcome note = readyOutcome("o1");
-    note.appAlternatives = { appCandidate("notes", "t2"), appCandidate("bear", "b1", "bear.default") };
+    note.appAlternatives = { appCandidate("notes", "t2"), appCandidate("notes", "t3") };
     rig.load(planOf({ note }));
     Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
     VoiceCommandPreviewPanelWidget panel(&model);
@@ -72,19 +72,18 @@ TEST(VoiceCommandPreviewPanelEditorWidgets, LeavingAMovedChoiceSendsItAndTheKeyb
     QApplication::setActiveWindow(&panel);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
     partOf<QPushButton>(panel, "outcomeEdit")->click();
-    auto* app = partOf<QComboBox>(panel, "appPicker");
-    ASSERT_TRUE(app);
-    ASSERT_EQ(QApplication::focusWidget(), app);
-    EXPECT_EQ(app->currentText(), QStringLiteral("notes"));
+    auto* place = partOf<QComboBox>(panel, "targetPicker");
+    ASSERT_TRUE(place);
+    ASSERT_EQ(QApplication::focusWidget(), place);
+    EXPECT_EQ(place->currentText(), QStringLiteral("t1"));
 
-    QTest::keyClick(app, Qt::Key_Up);
-    EXPECT_EQ(app->currentText(), QStringLiteral("bear"));
+    QTest::keyClick(place, Qt::Key_Down);
+    EXPECT_EQ(place->currentText(), QStringLiteral("t2"));
     EXPECT_TRUE(rig.store->localMutations().isEmpty());
-    // Tab to the place picker: the app is sent on the way, and bear has no places to pick.
-    QTest::keyClick(app, Qt::Key_Tab);
-    ASSERT_TRUE(testing::waitUntil([&] { return rig.store->localMutations().size() == 1; }, "the app sent on leaving"));
-    EXPECT_EQ(rig.store->localMutations().last().connectorID, QStringLiteral("bear"));
-    EXPECT_FALSE(partOf<QComboBox>(panel, "targetPicker") && partOf<QComboBox>(panel, "targetPicker")->isVisibleTo(&panel));
+    // Tab away: the place is sent on the way.
+    QTest::keyClick(place, Qt::Key_Tab);
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.store->localMutations().size() == 1; }, "the place sent on leaving"));
+    EXPECT_EQ(rig.store->localMutations().last().targetToken, QStringLiteral("t2"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QWidget* focused = QApplication::focusWidget();
     ASSERT_TRUE(focused);

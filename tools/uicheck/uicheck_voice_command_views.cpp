@@ -312,7 +312,13 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
         // One address a line.
         editRow(QStringLiteral("o5"), QStringLiteral("recipients"), QStringLiteral("bob@example.org\nana@example.org"));
     } else if (name.endsWith(QLatin1String("-edit-app"))) {
-        edit(QStringLiteral("o6"));
+        // The app menu of an outcome's header, over the cards.
+        model->togglePicker(QStringLiteral("o6:app"), 0);
+        QTimer::singleShot(0, view, [view] {
+            auto* list = view->findChild<QScrollArea*>(QStringLiteral("voiceCommandPreview.outcomes"));
+            if (QWidget* pill = view->findChild<QWidget*>(QStringLiteral("vozudi-ridi-app-picker-o6")); list && pill)
+                list->ensureWidgetVisible(pill, 0, 24);
+        });
     } else if (name.endsWith(QLatin1String("-request-editor"))) {
         // The note's words opened for rewriting, in the list's place.
         model->openRequestEditor(QStringLiteral("o1"), std::nullopt);

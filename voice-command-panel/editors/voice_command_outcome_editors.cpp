@@ -123,8 +123,6 @@ void VoiceCommandChoiceBox::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 struct VoiceCommandOutcomeEditors::Parts {
     QWidget* content = nullptr;
-    VoiceCommandChoiceBox* app = nullptr;
-    QList<Model::DestinationChoice> apps;
     VoiceCommandChoiceBox* target = nullptr;
     QList<Model::DestinationChoice> targets;
     QMap<QString, QLabel*> refusals;
@@ -150,9 +148,6 @@ bool VoiceCommandOutcomeEditors::isEmpty() const { return !m_parts || m_parts->o
 QString VoiceCommandOutcomeEditors::shape(const Model::Editing& editing)
 {
     QStringList parts;
-    parts << QStringLiteral("|apps");
-    for (const Model::DestinationChoice& choice : editing.apps)
-        parts << choice.id + QLatin1Char(':') + choice.label;
     parts << QStringLiteral("|targets");
     for (const Model::DestinationChoice& choice : editing.targets)
         parts << choice.id + QLatin1Char(':') + choice.label;
@@ -217,23 +212,7 @@ void VoiceCommandOutcomeEditors::build(const Model::Editing& editing)
         editor->setAccessibleName(text);
     };
 
-    // Where it goes first: the app, then the place in it.
-    m_parts->apps = editing.apps;
-    if (!m_parts->apps.isEmpty()) {
-        auto* box = new VoiceCommandChoiceBox(content);
-        box->setObjectName(kPrefix + QStringLiteral("appPicker"));
-        for (const Model::DestinationChoice& choice : m_parts->apps)
-            box->addItem(choice.label, choice.id);
-        labelled(QStringLiteral("app"), Copy::text(Copy::Key::selectApp, language), box);
-        connect(box, &VoiceCommandChoiceBox::chosen, this, [this, box](int index) {
-            if (m_model && !m_reverting)
-                m_model->chooseApp(m_outcomeID, box->itemData(index).toString());
-        });
-        connect(box, &VoiceCommandChoiceBox::cancelled, this, [this] { cancel(); });
-        m_parts->app = box;
-        m_parts->order << box;
-        addRefusal(QStringLiteral("app"));
-    }
+    // The place in the chosen app (the app itself is the header's picker).
     m_parts->targets = editing.targets;
     if (!m_parts->targets.isEmpty()) {
         auto* box = new VoiceCommandChoiceBox(content);
@@ -270,8 +249,6 @@ void VoiceCommandOutcomeEditors::apply(const Model::Editing& editing)
         }
         return -1;
     };
-    if (m_parts->app && (!m_parts->app->hasFocus() || m_parts->app->currentIndex() == m_parts->app->held()))
-        m_parts->app->setHeld(held(editing.apps));
     if (m_parts->target && (!m_parts->target->hasFocus() || m_parts->target->currentIndex() == m_parts->target->held()))
         m_parts->target->setHeld(held(editing.targets));
     showRefusals();
@@ -294,8 +271,6 @@ void VoiceCommandOutcomeEditors::revert()
         return;
     m_reverting = true;
     // The boxes were taken back by their own Escape; the rest is what the model holds.
-    if (m_parts->app)
-        m_parts->app->setHeld(m_parts->app->held());
     if (m_parts->target)
         m_parts->target->setHeld(m_parts->target->held());
     m_reverting = false;

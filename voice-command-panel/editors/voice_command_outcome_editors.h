@@ -43,9 +43,9 @@ private:
     int m_held = -1;
 };
 
-// The destination editors of one outcome in the preview: its app and place pickers, each with
-// the text that says why its last input was refused (the fields and the day of an open time
-// are the card's own rows). Everything goes through the panel's model, which sends it to
+// The destination editor of one outcome in the preview: its place picker, with the text that
+// says why its last input was refused (the app is the header's picker; the fields and the day
+// of an open time are the card's own rows). Everything goes through the panel's model, which sends it to
 // the store; what the store then holds is shown again. Return commits the editor with the
 // keyboard, Escape takes every editor back and asks to close; Tab walks through them in order.
 class VoiceCommandOutcomeEditors final : public QWidget {

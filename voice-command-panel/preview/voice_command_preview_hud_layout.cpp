@@ -133,4 +133,17 @@ int VoiceCommandPreviewHUDLayout::contentHeight(
     return height + 8 * int(entries - 1);
 }
 
+QRect VoiceCommandPreviewHUDLayout::appMenuFrame(const QSize& container, const QRect& anchor, int optionCount)
+{
+    const int width = std::min(container.width() - 32, 280);
+    const int height = std::min(optionCount * 40 + 36, std::max(container.height() - 76, 40));
+    const int right = anchor.x() + anchor.width();
+    const int x = std::max(right - width, 16);
+    const int bottom = anchor.y() + anchor.height();
+    int y = container.height() - 60 >= bottom + 6 + height ? bottom + 6 : anchor.y() - 6 - height;
+    const int highest = container.height() - 60 - height;
+    y = highest < 16 ? 16 : std::clamp(y, 16, highest);
+    return { x, y, width, height };
+}
+
 } // namespace venkal

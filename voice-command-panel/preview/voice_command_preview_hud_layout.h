@@ -46,6 +46,10 @@ struct VoiceCommandPreviewHUDLayout {
     static int outcomeHeight(const VoiceCommandPreviewOutcome& outcome, bool showsTransientStatus, bool reservesStatus);
     // The estimated height of the plan's list: 52 for each attention item, each card, 8 between;
     // 52 for an empty list.
+    // Where an open app menu of `optionCount` rows is drawn in a panel of `container` size, by
+    // its trigger `anchor` (in the panel's coordinates): at most 280 wide and its rows' height,
+    // right-aligned with the trigger, under it when it fits above the footer, else over it.
+    static QRect appMenuFrame(const QSize& container, const QRect& anchor, int optionCount);
     static int contentHeight(const VoiceCommandPreviewPlan& plan, const QSet<QString>& transientStatusOutcomeIDs,
         bool reservesOutcomeStatus);
 };

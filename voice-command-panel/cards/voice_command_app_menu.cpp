@@ -1,0 +1,467 @@
+#include "voice-command-panel/cards/voice_command_app_menu.h"
+
+#include "app/design/controls/venkal_control_look.h"
+#include "app/design/venkal_color_token_set.h"
+#include "app/design/venkal_color_tokens.h"
+#include "app/shell/tarvo_palette.h"
+#include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
+#include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace venkal {
+
+// --- Menu ----------------------------------------------------------------------------------------
+
+class VoiceCommandAppMenu::Row final : public QWidget {
+public:
+    Row(VoiceCommandAppMenu* menu, const Option& option)
+        : QWidget(menu->m_rowsHost)
+        , m_menu(menu)
+        , m_id(option.id)
+    {
+        setObjectName(QStringLiteral("vozudi-ridi-app-choice-") + option.id);
+        setFixedHeight(40);
+        setAttribute(Qt::WA_Hover);
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(8, 0, 8, 0);
+        line->setSpacing(8);
+        auto* iconModel = new VoiceWorkflowAppIconViewModel(option.connectorID, option.title, 4, 11, this);
+        auto* icon = new VoiceWorkflowAppIconView(*iconModel, this);
+        icon->setFixedSize(20, 20);
+        line->addWidget(icon);
+        m_title = new QLabel(option.title, this);
+        m_title->setTextFormat(Qt::PlainText);
+        m_title->setWordWrap(true);
+        m_title->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 12));
+        m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * 2);
+        line->addWidget(m_title, 1);
+        m_check = new QLabel(this);
+        const VenkalControlLook::Symbol sign = VenkalControlLook::symbol(QStringLiteral("checkmark"), 12);
+        if (!sign.font.family().isEmpty()) {
+            m_check->setFont(sign.font);
+            m_check->setText(QString::fromUcs4(&sign.codepoint, 1));
+        } else {
+            m_check->setText(QStringLiteral("\u2713"));
+        }
+        line->addWidget(m_check);
+        setAccessibleName(option.title);
+    }
+
+    const QString& id() const { return m_id; }
+
+    void mark(bool highlighted, bool selected)
+    {
+        m_highlighted = highlighted;
+        const TarvoPaletteValues& colours = TarvoPalette::shared().current();
+        QPalette check = m_check->palette();
+        // Always there, so every title has the same room; seen only on the current one.
+        check.setColor(QPalette::WindowText, selected ? colours.brand : QColor(Qt::transparent));
+        m_check->setPalette(check);
+        QPalette title = m_title->palette();
+        title.setColor(QPalette::WindowText, colours.textPrimary);
+        m_title->setPalette(title);
+        // The current destination, as an accessible selection.
+        setProperty("selected", selected);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_highlighted)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 4, 4);
+        painter.fillPath(shape, VenkalColorTokens::current().fillDefault);
+    }
+    void enterEvent(QEnterEvent* event) override
+    {
+        m_menu->setHoveredID(m_id);
+        QWidget::enterEvent(event);
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        // The end of any hover clears the mark, whichever row it names.
+        m_menu->setHoveredID(std::nullopt);
+        QWidget::leaveEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            event->accept();
+            const QString id = m_id;
+            QPointer<VoiceCommandAppMenu> menu = m_menu;
+            menu->choose(id);
+            return;
+        }
+        QWidget::mouseReleaseEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+
+private:
+    VoiceCommandAppMenu* m_menu;
+    QString m_id;
+    QLabel* m_title = nullptr;
+    QLabel* m_check = nullptr;
+    bool m_highlighted = false;
+};
+
+VoiceCommandAppMenu::VoiceCommandAppMenu(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("vozudi-ridi-app-menu"));
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(4, 4, 4, 4);
+    stack->setSpacing(0);
+    m_caption = new QLabel(this);
+    m_caption->setObjectName(QStringLiteral("vozudi-ridi-app-menu.caption"));
+    m_caption->setTextFormat(Qt::PlainText);
+    m_caption->setFixedHeight(28);
+    m_caption->setContentsMargins(12, 0, 12, 0);
+    m_caption->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 11));
+    stack->addWidget(m_caption);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_rowsHost = new QWidget(m_scroll);
+    m_rowsHost->setAutoFillBackground(false);
+    m_rowsLayout = new QVBoxLayout(m_rowsHost);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(0);
+    m_rowsLayout->addStretch(1);
+    m_scroll->setWidget(m_rowsHost);
+    // The host draws the menu's background: the scroll area (which fills its widget) shows it.
+    m_rowsHost->setAutoFillBackground(false);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    stack->addWidget(m_scroll, 1);
+}
+
+VoiceCommandAppMenu::~VoiceCommandAppMenu() { removeMonitor(); }
+
+void VoiceCommandAppMenu::setMenu(
+    const QString& identity, const QString& caption, const QList<Option>& options, const std::optional<QString>& selectedID)
+{
+    const bool fresh = identity != m_identity || options != m_options;
+    m_caption->setText(caption);
+    QPalette secondary = m_caption->palette();
+    secondary.setColor(QPalette::WindowText, TarvoPalette::shared().current().textSecondary);
+    m_caption->setPalette(secondary);
+    if (!fresh && selectedID == m_selectedID)
+        return;
+    const bool restart = identity != m_identity;
+    m_identity = identity;
+    m_options = options;
+    m_selectedID = selectedID;
+    if (fresh) {
+        for (const QPointer<Row>& row : m_rows) {
+            if (row) {
+                row->hide();
+                row->deleteLater();
+            }
+        }
+        m_rows.clear();
+        for (const Option& option : m_options) {
+            auto* row = new Row(this, option);
+            m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
+            m_rows.append(row);
+        }
+    }
+    if (restart || !m_focusedID) {
+        const int first = VoiceCommandAppMenuKeys::initialFocus(optionIDs(), m_selectedID);
+        m_focusedID = first >= 0 ? std::optional<QString>(m_options[first].id) : std::nullopt;
+        m_hoveredID.reset();
+    }
+    applyMarks();
+}
+
+QStringList VoiceCommandAppMenu::optionIDs() const
+{
+    QStringList ids;
+    for (const Option& option : m_options)
+        ids << option.id;
+    return ids;
+}
+
+int VoiceCommandAppMenu::focusPosition() const
+{
+    const qsizetype at = m_focusedID ? optionIDs().indexOf(*m_focusedID) : -1;
+    return at >= 0 ? int(at) : 0;
+}
+
+void VoiceCommandAppMenu::setHoveredID(const std::optional<QString>& id)
+{
+    if (m_hoveredID == id)
+        return;
+    m_hoveredID = id;
+    applyMarks();
+}
+
+void VoiceCommandAppMenu::applyMarks()
+{
+    for (const QPointer<Row>& row : m_rows) {
+        if (!row)
+            continue;
+        row->mark(row->id() == m_focusedID || row->id() == m_hoveredID, row->id() == m_selectedID);
+        if (row->id() == m_focusedID && isVisible())
+            m_scroll->ensureWidgetVisible(row, 0, 0);
+    }
+}
+
+void VoiceCommandAppMenu::choose(const QString& id)
+{
+    if (m_onSelect)
+        m_onSelect(id);
+}
+
+bool VoiceCommandAppMenu::handleKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    using Action = VoiceCommandAppMenuKeys::Action;
+    const VoiceCommandAppMenuKeys::Result result = VoiceCommandAppMenuKeys::handle(key, modifiers, focusPosition(), int(m_options.size()));
+    switch (result.action) {
+    case Action::none: break;
+    case Action::move:
+        m_focusedID = m_options[result.focus].id;
+        applyMarks();
+        break;
+    case Action::choose:
+        if (m_focusedID && optionIDs().contains(*m_focusedID))
+            choose(*m_focusedID);
+        break;
+    case Action::dismiss:
+        if (m_onDismiss)
+            m_onDismiss();
+        break;
+    }
+    return result.handled;
+}
+
+void VoiceCommandAppMenu::pressedOutside()
+{
+    if (m_onDismiss)
+        m_onDismiss();
+}
+
+void VoiceCommandAppMenu::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    installMonitor();
+    applyMarks();
+}
+
+void VoiceCommandAppMenu::hideEvent(QHideEvent* event)
+{
+    removeMonitor();
+    QWidget::hideEvent(event);
+}
+
+void VoiceCommandAppMenu::installMonitor()
+{
+    if (m_monitoring)
+        return;
+    m_monitoring = true;
+    qApp->installEventFilter(this);
+    // A press in another program takes the program's activation away from its windows.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (m_monitoring && state != Qt::ApplicationActive)
+            pressedOutside();
+    });
+}
+
+void VoiceCommandAppMenu::removeMonitor()
+{
+    if (!m_monitoring)
+        return;
+    m_monitoring = false;
+    qApp->removeEventFilter(this);
+    disconnect(qApp, &QGuiApplication::applicationStateChanged, this, nullptr);
+}
+
+bool VoiceCommandAppMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_monitoring || !watched->isWidgetType())
+        return QWidget::eventFilter(watched, event);
+    auto* widget = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        // Each key press is delivered to the widget with the keyboard: seen once, there.
+        if (widget != QApplication::focusWidget() && !(widget->isWindow() && !QApplication::focusWidget()))
+            break;
+        if (widget->window() != window())
+            break;
+        auto* key = static_cast<QKeyEvent*>(event);
+        QPointer<VoiceCommandAppMenu> self(this);
+        if (handleKey(key->key(), key->modifiers())) {
+            event->accept();
+            return true;
+        }
+        if (!self)
+            return true;
+        break;
+    }
+    case QEvent::MouseButtonPress: {
+        auto* press = static_cast<QMouseEvent*>(event);
+        if ((press->button() == Qt::LeftButton || press->button() == Qt::RightButton) && widget->window() != window())
+            pressedOutside();
+        // The click still reaches what was clicked.
+        break;
+    }
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- Picker button -----------------------------------------------------------------------------
+
+struct VoiceCommandAppPickerButton::Icon {
+    QString connectorID;
+    QPointer<VoiceWorkflowAppIconViewModel> model;
+    QPointer<VoiceWorkflowAppIconView> view;
+};
+
+VoiceCommandAppPickerButton::VoiceCommandAppPickerButton(QWidget* parent)
+    : QWidget(parent)
+    , m_icon(std::make_unique<Icon>())
+{
+    setFixedHeight(28);
+    setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 12));
+    setFocusPolicy(Qt::NoFocus);
+}
+
+VoiceCommandAppPickerButton::~VoiceCommandAppPickerButton() = default;
+
+void VoiceCommandAppPickerButton::setPill(const QString& text, const std::optional<QString>& iconConnectorID, bool interactive,
+    bool expanded, const QString& accessibleLabel, const QString& accessibleValue)
+{
+    if (m_text == text && m_iconConnectorID == iconConnectorID && m_interactive == interactive && m_expanded == expanded
+        && accessibleName() == accessibleLabel && accessibleDescription() == accessibleValue)
+        return;
+    m_text = text;
+    m_interactive = interactive;
+    m_expanded = expanded;
+    setFocusPolicy(interactive ? Qt::StrongFocus : Qt::NoFocus);
+    setCursor(interactive ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setAccessibleName(accessibleLabel);
+    setAccessibleDescription(accessibleValue);
+    if (m_iconConnectorID != iconConnectorID || (m_icon->model && m_icon->model->fallbackText() != text)) {
+        m_iconConnectorID = iconConnectorID;
+        if (m_icon->view)
+            m_icon->view->deleteLater();
+        if (m_icon->model)
+            m_icon->model->deleteLater();
+        m_icon->view = nullptr;
+        m_icon->model = nullptr;
+        if (iconConnectorID) {
+            m_icon->model = new VoiceWorkflowAppIconViewModel(*iconConnectorID, text, 3, 10, this);
+            m_icon->view = new VoiceWorkflowAppIconView(*m_icon->model, this);
+            m_icon->view->setFixedSize(16, 16);
+            m_icon->view->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_icon->view->move(10, 6);
+            m_icon->view->show();
+        }
+    }
+    updateGeometry();
+    update();
+}
+
+QSize VoiceCommandAppPickerButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    int width = 10 + metrics.horizontalAdvance(m_text) + 10;
+    if (m_iconConnectorID)
+        width += 16 + 6;
+    if (m_interactive)
+        width += 6 + 10;
+    return { width, 28 };
+}
+
+void VoiceCommandAppPickerButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
+    const TarvoPaletteValues& colours = TarvoPalette::shared().current();
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    painter.fillPath(shape, tokens.fillDefault);
+    painter.setPen(QPen(hasFocus() ? colours.brand : tokens.borderSubtle, 1));
+    painter.drawPath(shape);
+    int x = 10;
+    if (m_iconConnectorID)
+        x += 16 + 6;
+    const int chevronRoom = m_interactive ? 6 + 10 : 0;
+    painter.setPen(colours.textPrimary);
+    painter.setFont(font());
+    const QRect textRect(x, 0, std::max(0, width() - x - 10 - chevronRoom), height());
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, textRect.width()));
+    if (!m_interactive)
+        return;
+    const VenkalControlLook::Symbol chevron = VenkalControlLook::symbol(QStringLiteral("chevron.down"), 9);
+    const QRectF chevronRect(width() - 10 - 10, 0, 10, height());
+    painter.save();
+    painter.translate(chevronRect.center());
+    // Turned up while the menu is open.
+    if (m_expanded)
+        painter.rotate(180);
+    painter.translate(-chevronRect.center());
+    if (!chevron.font.family().isEmpty()) {
+        painter.setFont(chevron.font);
+        painter.drawText(chevronRect, Qt::AlignCenter, QString::fromUcs4(&chevron.codepoint, 1));
+    } else {
+        painter.drawText(chevronRect, Qt::AlignCenter, QStringLiteral("\u25BE"));
+    }
+    painter.restore();
+}
+
+void VoiceCommandAppPickerButton::mousePressEvent(QMouseEvent* event)
+{
+    if (m_interactive && event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void VoiceCommandAppPickerButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_pressed && event->button() == Qt::LeftButton) {
+        m_pressed = false;
+        event->accept();
+        if (rect().contains(event->position().toPoint()))
+            emit toggled();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void VoiceCommandAppPickerButton::keyPressEvent(QKeyEvent* event)
+{
+    // Space presses the focused control, as everywhere in the panel; Return binds nothing.
+    if (m_interactive && event->key() == Qt::Key_Space && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        event->accept();
+        emit toggled();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace venkal

@@ -14,9 +14,13 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 namespace venkal {
 
@@ -190,9 +194,11 @@ ContentActionSettingsCardWidget::ContentActionSettingsCardWidget(
     m_layout->setSpacing(14);
     m_layout->addWidget(buildHeading());
     m_list = buildListCard();
+    placeRows();
     m_layout->addWidget(m_list);
     connect(m_model.get(), &ContentActionSettingsListModel::presentationChanged, this, &ContentActionSettingsCardWidget::syncSheets);
-    VenkalControlLook::onAppearanceChange(this, [this] { refresh(); });
+    // The palette's fonts and colours reach every row.
+    VenkalControlLook::onAppearanceChange(this, [this] { rebuildList(); });
 }
 
 ContentActionSettingsCardWidget::~ContentActionSettingsCardWidget()
@@ -276,13 +282,72 @@ QWidget* ContentActionSettingsCardWidget::buildListCard()
     columns->addSpacing(ContentActionSettingsListModel::actionsCellWidth);
     stack->addWidget(header);
     stack->addWidget(new SettingsDivider(0.7, card));
-    const QList<ContentActionSettingsListModel::Row> rows = model->rows();
-    for (const ContentActionSettingsListModel::Row& row : rows) {
-        stack->addWidget(buildRow(row));
-        if (row.index + 1 < rows.size())
-            stack->addWidget(new SettingsDivider(0.55, card));
-    }
+    m_rowStack = stack;
+    m_shownRows.clear();
+    m_rowDividers.clear();
+    m_rowLabels = rowLabels();
     return card;
+}
+
+QStringList ContentActionSettingsCardWidget::rowLabels() const
+{
+    return { m_model->moveUpLabel(), m_model->moveDownLabel(), m_model->columnShowTitle(), m_model->editLabel(),
+        m_model->deleteLabel(), m_model->duplicateLabel(), m_model->editParametersLabel() };
+}
+
+void ContentActionSettingsCardWidget::placeRows()
+{
+    using Row = ContentActionSettingsListModel::Row;
+    const QList<Row> rows = m_model->rows();
+    QHash<QString, qsizetype> previous;
+    for (qsizetype i = 0; i < m_shownRows.size(); ++i) {
+        previous.insert(m_shownRows[i].row.definition.id, i);
+        m_rowStack->removeWidget(m_shownRows[i].widget);
+    }
+    for (QWidget* divider : std::as_const(m_rowDividers))
+        m_rowStack->removeWidget(divider);
+    QList<bool> kept(m_shownRows.size(), false);
+    QList<ShownRow> placed;
+    placed.reserve(rows.size());
+    for (const Row& row : rows) {
+        QWidget* widget = nullptr;
+        const auto found = previous.constFind(row.definition.id);
+        if (found != previous.cend() && !kept[*found] && m_shownRows[*found].row.drawsLike(row)) {
+            widget = m_shownRows[*found].widget;
+            kept[*found] = true;
+        } else {
+            widget = buildRow(row);
+        }
+        widget->setObjectName(QStringLiteral("row-%1").arg(row.index));
+        placed.append({ row, widget });
+    }
+    // A row's own click may still be on the stack: the replaced rows go with the next loop turn.
+    for (qsizetype i = 0; i < m_shownRows.size(); ++i) {
+        if (kept[i])
+            continue;
+        QWidget* gone = m_shownRows[i].widget;
+        gone->setObjectName(QString());
+        gone->hide();
+        gone->deleteLater();
+    }
+    const qsizetype dividers = std::max<qsizetype>(rows.size() - 1, 0);
+    while (m_rowDividers.size() < dividers)
+        m_rowDividers.append(new SettingsDivider(0.55, m_list));
+    while (m_rowDividers.size() > dividers)
+        delete m_rowDividers.takeLast();
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        m_rowStack->addWidget(placed[i].widget);
+        if (i < dividers)
+            m_rowStack->addWidget(m_rowDividers[i]);
+    }
+    // The layout would show the new ones a turn later: the card is whole at once.
+    if (m_list->isVisible()) {
+        for (const ShownRow& shown : std::as_const(placed))
+            shown.widget->setVisible(true);
+        for (QWidget* divider : std::as_const(m_rowDividers))
+            divider->setVisible(true);
+    }
+    m_shownRows = std::move(placed);
 }
 
 QWidget* ContentActionSettingsCardWidget::buildRow(const ContentActionSettingsListModel::Row& row)
@@ -390,8 +455,19 @@ QWidget* ContentActionSettingsCardWidget::buildRow(const ContentActionSettingsLi
 
 void ContentActionSettingsCardWidget::refresh()
 {
+    if (rowLabels() != m_rowLabels)
+        rebuildList();
+    else
+        placeRows();
+    m_addFromCatalog->setVisible(m_model->offersAddFromCatalog());
+    m_createOwn->setEnabled(m_model->canCreateOwn());
+}
+
+void ContentActionSettingsCardWidget::rebuildList()
+{
     QWidget* replaced = m_list;
     m_list = buildListCard();
+    placeRows();
     delete m_layout->replaceWidget(replaced, m_list);
     replaced->hide();
     replaced->deleteLater();

@@ -18,8 +18,9 @@ class VenkalMenuChromeWidget;
 
 // The content-action settings card ("Actions and order"): the heading with the reset button and
 // the add menu, then the list card of every action with its arrows, show switch and buttons.
-// It draws from its model and rebuilds on `refresh` (the workspace changed) and when a sheet's
-// request changes; the sheets are made by the makers it is given, over its window, and their
+// It draws from its model; `refresh` (the workspace changed) builds again only the rows that
+// draw differently and keeps the others' widgets, and a sheet's request change opens or closes
+// its sheet; the sheets are made by the makers it is given, over its window, and their
 // closing clears their request. Children: "reset", "add-menu", "row-N" with "information",
 // "move-up", "move-down", "show", "edit", "delete", "duplicate".
 class ContentActionSettingsCardWidget final : public QWidget {
@@ -53,12 +54,27 @@ private:
     QWidget* buildHeading();
     QWidget* buildListCard();
     QWidget* buildRow(const ContentActionSettingsListModel::Row& row);
+    // Lays the model's rows into the list card, reusing the row widgets that draw alike.
+    void placeRows();
+    // Builds the list card and every row again.
+    void rebuildList();
+    // The card's labels of every row: another language builds every row again.
+    QStringList rowLabels() const;
     void syncSheets();
+
+    struct ShownRow {
+        ContentActionSettingsListModel::Row row;
+        QWidget* widget = nullptr;
+    };
 
     std::unique_ptr<ContentActionSettingsListModel> m_model;
     SheetMakers m_makers;
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_list = nullptr;
+    QVBoxLayout* m_rowStack = nullptr;
+    QList<ShownRow> m_shownRows;
+    QList<QWidget*> m_rowDividers;
+    QStringList m_rowLabels;
     VenkalMenuChromeWidget* m_addMenu = nullptr;
     QAction* m_addFromCatalog = nullptr;
     QAction* m_createOwn = nullptr;

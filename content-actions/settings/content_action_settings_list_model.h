@@ -65,6 +65,16 @@ public:
         bool showsDuplicate = false;
         // The icon's colour: the warning colour for an action that creates an item.
         bool createsItem = false;
+
+        // Everything the card draws of the row, its place in the list aside: a row that moved
+        // but draws alike keeps its widgets.
+        bool drawsLike(const Row& other) const
+        {
+            return definition == other.definition && model == other.model && isHidden == other.isHidden && title == other.title
+                && badge == other.badge && detail == other.detail && opacity == other.opacity && canMoveUp == other.canMoveUp
+                && canMoveDown == other.canMoveDown && showsEdit == other.showsEdit && showsDelete == other.showsDelete
+                && showsDuplicate == other.showsDuplicate && createsItem == other.createsItem;
+        }
     };
 
     static constexpr int userAuthoredLimit = 20;

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QGraphicsOpacityEffect>
+#include <QLayout>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -178,6 +180,56 @@ TEST_F(ContentActionSettingsCard, TheRowsAndTheAddMenuFollowTheConfigurationOnRe
     EXPECT_TRUE(button(QStringLiteral("custom.more-18"), QStringLiteral("edit")));
     EXPECT_FALSE(card().createOwnAction()->isEnabled()) << "twenty of the user's own";
     EXPECT_FALSE(card().addFromCatalogAction()->isVisible()) << "Discover is off";
+}
+
+TEST_F(ContentActionSettingsCard, ARefreshBuildsOnlyTheRowsThatDrawDifferentlyAndKeepsTheOthersInTheirNewOrder)
+{
+    const QList<ContentActionSettingsListModel::Row> before = card().model().rows();
+    ASSERT_GE(before.size(), 5);
+    // Two middle rows draw the same in each other's place; the hidden one is shown.
+    const QString second = before[1].definition.id;
+    const QString third = before[2].definition.id;
+    QString untouched;
+    for (qsizetype i = 3; i + 1 < before.size() && untouched.isEmpty(); ++i) {
+        if (before[i].definition.id != QStringLiteral("custom.short"))
+            untouched = before[i].definition.id;
+    }
+    ASSERT_FALSE(untouched.isEmpty());
+    const QPointer<QWidget> secondRow = row(second);
+    const QPointer<QWidget> thirdRow = row(third);
+    const QPointer<QWidget> untouchedRow = row(untouched);
+    const QPointer<QAbstractButton> untouchedSwitch = button(untouched, QStringLiteral("show"));
+    const QPointer<QWidget> hiddenRow = row(QStringLiteral("custom.short"));
+    ASSERT_TRUE(secondRow && thirdRow && untouchedRow && untouchedSwitch && hiddenRow);
+
+    configuration.moveAction(third, 1);
+    configuration.setHidden(false, QStringLiteral("custom.short"));
+    card().refresh();
+
+    const QList<ContentActionSettingsListModel::Row> after = card().model().rows();
+    ASSERT_EQ(after[1].definition.id, third);
+    EXPECT_EQ(row(untouched), untouchedRow.data()) << "a row that draws alike is not built again";
+    EXPECT_EQ(button(untouched, QStringLiteral("show")), untouchedSwitch.data());
+    EXPECT_EQ(row(third), thirdRow.data()) << "a moved row keeps its widgets under its new place's name";
+    EXPECT_EQ(row(second), secondRow.data());
+    QWidget* shownAgain = row(QStringLiteral("custom.short"));
+    ASSERT_TRUE(shownAgain);
+    EXPECT_NE(shownAgain, hiddenRow.data()) << "the row that changed is built again";
+    EXPECT_FALSE(shownAgain->graphicsEffect());
+    EXPECT_TRUE(button(QStringLiteral("custom.short"), QStringLiteral("show"))->isChecked());
+    ASSERT_TRUE(waitUntil([&] { return !hiddenRow; }, "the replaced row gone"));
+
+    // The list lays the rows in the model's order, one of each.
+    QLayout* stack = card().findChild<QWidget*>(QStringLiteral("list"))->layout();
+    int previous = -1;
+    for (const ContentActionSettingsListModel::Row& each : after) {
+        ASSERT_EQ(card().findChildren<QWidget*>(QStringLiteral("row-%1").arg(each.index)).size(), 1);
+        QWidget* shown = row(each.definition.id);
+        EXPECT_EQ(shown->findChild<QAbstractButton*>(QStringLiteral("information"))->accessibleName(), each.title);
+        const int place = stack->indexOf(shown);
+        EXPECT_GT(place, previous) << each.definition.id.toStdString();
+        previous = place;
+    }
 }
 
 TEST_F(ContentActionSettingsCard, SheetsOpenThroughTheirMakersOneAtATimeAndTheirClosingClearsTheRequest)

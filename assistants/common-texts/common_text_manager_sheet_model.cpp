@@ -126,6 +126,7 @@ void CommonTextManagerSheetModel::appeared()
 {
     if (m_isComposerVisible != m_startsWithComposer) {
         m_isComposerVisible = m_startsWithComposer;
+        m_composerChangeAnimates = false;
         emit composerChanged();
     }
     const QString name = QString::fromLatin1(surface);
@@ -150,9 +151,10 @@ void CommonTextManagerSheetModel::setBodyText(const QString& text)
     m_bodyText = text;
 }
 
-void CommonTextManagerSheetModel::resetComposer()
+void CommonTextManagerSheetModel::resetComposer(bool animated)
 {
     m_isComposerVisible = false;
+    m_composerChangeAnimates = animated;
     m_editingSnippetID.reset();
     m_titleText.clear();
     m_bodyText.clear();
@@ -162,17 +164,18 @@ void CommonTextManagerSheetModel::resetComposer()
 void CommonTextManagerSheetModel::toggleComposer()
 {
     if (m_isComposerVisible) {
-        resetComposer();
+        resetComposer(true);
         return;
     }
     // Every way of hiding the composer emptied it.
     m_isComposerVisible = true;
+    m_composerChangeAnimates = true;
     emit composerChanged();
 }
 
 void CommonTextManagerSheetModel::cancelComposer()
 {
-    resetComposer();
+    resetComposer(true);
 }
 
 void CommonTextManagerSheetModel::edit(const QUuid& id)
@@ -184,6 +187,7 @@ void CommonTextManagerSheetModel::edit(const QUuid& id)
         m_bodyText = snippet.body;
         m_editingSnippetID = id;
         m_isComposerVisible = true;
+        m_composerChangeAnimates = true;
         emit composerChanged();
         return;
     }
@@ -196,7 +200,7 @@ bool CommonTextManagerSheetModel::save()
     const bool stored = m_editingSnippetID ? m_state.updateCommonTextSnippet(*m_editingSnippetID, m_titleText, m_bodyText, name)
                                            : m_state.addCommonTextSnippet(m_titleText, m_bodyText, name);
     if (stored)
-        resetComposer();
+        resetComposer(true);
     return stored;
 }
 
@@ -204,7 +208,7 @@ void CommonTextManagerSheetModel::deleteSnippet(const QUuid& id)
 {
     m_state.deleteCommonTextSnippet(id, QString::fromLatin1(surface));
     if (m_editingSnippetID == id)
-        resetComposer();
+        resetComposer(false);
 }
 
 void CommonTextManagerSheetModel::copySnippet(const QUuid& id)

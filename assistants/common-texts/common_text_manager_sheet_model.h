@@ -50,6 +50,11 @@ public:
     const QString& titleText() const { return m_titleText; }
     const QString& bodyText() const { return m_bodyText; }
     bool isComposerVisible() const { return m_isComposerVisible; }
+    // Whether the composer's last change is one the sheet eases in or out (0.18 s): the
+    // composer button, a row's edit, "Cancel" and a successful save; the sheet's first state
+    // and the reset after the edited snippet's deletion come at once.
+    bool composerChangeAnimates() const { return m_composerChangeAnimates; }
+    static constexpr int composerAnimationMilliseconds = 180;
     ComposerMode composerMode() const;
     const QString& entrySource() const { return m_entrySource; }
 
@@ -99,7 +104,7 @@ signals:
     void snippetsChanged();
 
 private:
-    void resetComposer();
+    void resetComposer(bool animated);
 
     AppState& m_state;
     bool m_startsWithComposer;
@@ -109,6 +114,7 @@ private:
     QString m_titleText;
     QString m_bodyText;
     bool m_isComposerVisible = false;
+    bool m_composerChangeAnimates = false;
 };
 
 } // namespace venkal

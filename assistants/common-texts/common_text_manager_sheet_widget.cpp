@@ -13,10 +13,14 @@
 #include "ui-kit/tracked_text.h"
 
 #include <QBoxLayout>
+#include <QEasingCurve>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
+#include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace venkal {
 
@@ -95,13 +99,52 @@ QWidget* CommonTextManagerSheetWidget::list() const
     return m_list;
 }
 
+QAbstractAnimation* CommonTextManagerSheetWidget::composerTransition() const
+{
+    return m_composerTransition;
+}
+
+void CommonTextManagerSheetWidget::easeComposer(QWidget* composer, int from, int to, std::function<void()> finished)
+{
+    // A fixed height overrides the card's own minimum: the card is cut, not squeezed, on its way.
+    auto* ease = new QVariantAnimation(composer);
+    ease->setObjectName(QStringLiteral("composer-transition"));
+    ease->setDuration(CommonTextManagerSheetModel::composerAnimationMilliseconds);
+    ease->setEasingCurve(QEasingCurve::InOutQuad);
+    ease->setStartValue(std::max(from, 1));
+    ease->setEndValue(std::max(to, 1));
+    composer->setFixedHeight(std::max(from, 1));
+    connect(ease, &QVariantAnimation::valueChanged, composer, [composer](const QVariant& value) { composer->setFixedHeight(value.toInt()); });
+    connect(ease, &QAbstractAnimation::finished, composer, [this, ease, finished = std::move(finished)] {
+        if (m_composerTransition == ease)
+            m_composerTransition = nullptr;
+        finished();
+    });
+    m_composerTransition = ease;
+    ease->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void CommonTextManagerSheetWidget::rebuild()
 {
     // The focused editor keeps the keyboard across a rebuild of the rest.
     const bool titleFocused = m_titleField && m_titleField->hasFocus();
     const bool bodyFocused = m_bodyEditor && m_bodyEditor->hasFocus();
+    // A rebuild replaces whatever was easing: the new state stands at once unless it eases too.
+    if (m_composerTransition) {
+        m_composerTransition->stop();
+        m_composerTransition = nullptr;
+    }
+    const bool wasShown = m_composer != nullptr;
+    const bool eases = m_model->composerChangeAnimates();
+    // The composer that goes by the user's hand eases out in place of its card.
+    QWidget* leaving = nullptr;
     while (QLayoutItem* item = m_layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
+            if (widget == m_composer && eases && !m_model->isComposerVisible()) {
+                leaving = widget;
+                delete item;
+                continue;
+            }
             widget->hide();
             // A click in the old content may still be on the stack.
             widget->deleteLater();
@@ -114,8 +157,24 @@ void CommonTextManagerSheetWidget::rebuild()
     m_list = nullptr;
     m_empty = nullptr;
     m_layout->addWidget(buildHeader());
-    if (m_model->isComposerVisible())
+    if (m_model->isComposerVisible()) {
         m_layout->addWidget(m_composer = buildComposer());
+        if (!wasShown && eases) {
+            QWidget* opening = m_composer;
+            easeComposer(opening, 0, opening->sizeHint().height(), [opening] {
+                opening->setMinimumHeight(0);
+                opening->setMaximumHeight(QWIDGETSIZE_MAX);
+            });
+        }
+    } else if (leaving) {
+        leaving->setObjectName(QStringLiteral("composer-leaving"));
+        leaving->setEnabled(false);
+        m_layout->addWidget(leaving);
+        easeComposer(leaving, leaving->height(), 0, [leaving] {
+            leaving->hide();
+            leaving->deleteLater();
+        });
+    }
     const QList<CommonTextSnippet> snippets = m_model->snippets();
     if (snippets.isEmpty()) {
         m_layout->addWidget(m_empty = buildEmptyState(), 1);

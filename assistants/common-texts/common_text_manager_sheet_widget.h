@@ -3,10 +3,14 @@
 #include "app/shell/root/tarvo_sheet_factories.h"
 #include "assistants/common-texts/common_text_manager_sheet_model.h"
 
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 #include <memory>
 
+class QAbstractAnimation;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -33,6 +37,9 @@ public:
     CommonTextSingleLineField* titleField() const { return m_titleField; }
     CommonTextBodyEditor* bodyEditor() const { return m_bodyEditor; }
     QWidget* list() const;
+    // The composer's easing in or out while it runs; none otherwise. A composer easing out is
+    // "composer-leaving", disabled, until its end.
+    QAbstractAnimation* composerTransition() const;
 
 private:
     void rebuild();
@@ -40,6 +47,8 @@ private:
     QWidget* buildComposer();
     QWidget* buildRow(const CommonTextSnippet& snippet, int index);
     QWidget* buildEmptyState();
+    // Eases the composer's height from `from` to `to`; `finished` runs at the end.
+    void easeComposer(QWidget* composer, int from, int to, std::function<void()> finished);
     QWidget* buildShortcutChip(QWidget* parent);
 
     std::unique_ptr<CommonTextManagerSheetModel> m_model;
@@ -50,6 +59,7 @@ private:
     CommonTextBodyEditor* m_bodyEditor = nullptr;
     QScrollArea* m_list = nullptr;
     QWidget* m_empty = nullptr;
+    QPointer<QAbstractAnimation> m_composerTransition;
 };
 
 namespace common_text_manager_sheet {

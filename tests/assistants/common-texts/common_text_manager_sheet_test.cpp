@@ -14,6 +14,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMimeData>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -113,6 +115,7 @@ TEST_F(CommonTextManagerSheet, ComposerMovesThroughItsTransitions)
         Mode mode;
         std::optional<QUuid> editing;
         QString title;
+        bool eases = true;
     };
     const std::vector<Case> cases {
         { "composer button while hidden", { toggle }, Mode::creating, std::nullopt, {} },
@@ -123,7 +126,7 @@ TEST_F(CommonTextManagerSheet, ComposerMovesThroughItsTransitions)
         { "cancel while editing", { editFirst, cancel }, Mode::hidden, std::nullopt, {} },
         { "a refused save changes nothing", { editSecond, refusedSave }, Mode::editing, second, QStringLiteral("   ") },
         { "reopened after cancel is empty", { toggle, type, cancel, toggle }, Mode::creating, std::nullopt, {} },
-        { "deleting the edited snippet", { editFirst, deleteFirst }, Mode::hidden, std::nullopt, {} },
+        { "deleting the edited snippet", { editFirst, deleteFirst }, Mode::hidden, std::nullopt, {}, false },
     };
     for (const Case& c : cases) {
         auto model = makeModel(false, QStringLiteral("home_snippet_manage"));
@@ -132,6 +135,7 @@ TEST_F(CommonTextManagerSheet, ComposerMovesThroughItsTransitions)
         EXPECT_EQ(model->composerMode(), c.mode) << c.name;
         EXPECT_EQ(model->editingSnippetID(), c.editing) << c.name;
         EXPECT_EQ(model->titleText(), c.title) << c.name;
+        EXPECT_EQ(model->composerChangeAnimates(), c.eases) << c.name;
         if (c.mode == Mode::hidden) {
             EXPECT_TRUE(model->bodyText().isEmpty()) << c.name;
         }
@@ -217,6 +221,48 @@ TEST_F(CommonTextManagerSheet, RowsCopyEditAndDeleteAndTheLastDeletionShowsTheEm
     EXPECT_NE(sheet.findChild<QWidget*>(QStringLiteral("empty-state")), nullptr);
     sheet.findChild<QAbstractButton*>(QStringLiteral("composer-toggle"))->click();
     ASSERT_NE(sheet.composer(), nullptr);
+}
+
+TEST_F(CommonTextManagerSheet, TheComposerEasesOpenAndShutAndGoesAtOnceWithTheSnippetItEdited)
+{
+    addSnippet(QStringLiteral("Greeting"), QStringLiteral("Hello there"));
+    auto model = makeModel(true, QStringLiteral("home_snippet_add"));
+    EXPECT_FALSE(model->composerChangeAnimates()) << "the sheet's first state comes at once";
+    model->cancelComposer();
+    CommonTextManagerSheetWidget sheet(std::move(model));
+    sheet.resize(760, 620);
+    auto* toggle = sheet.findChild<QAbstractButton*>(QStringLiteral("composer-toggle"));
+    ASSERT_TRUE(toggle);
+    toggle->click();
+    QWidget* composer = sheet.composer();
+    ASSERT_TRUE(composer);
+    QPointer<QAbstractAnimation> opening = sheet.composerTransition();
+    ASSERT_TRUE(opening);
+    EXPECT_EQ(opening->duration(), 180);
+    EXPECT_EQ(qobject_cast<QVariantAnimation*>(opening.data())->easingCurve().type(), QEasingCurve::InOutQuad);
+    ASSERT_TRUE(testing::waitUntil([&] { return !opening; }, "the composer eased open"));
+    EXPECT_EQ(composer->minimumHeight(), 0) << "at its end the card takes the height its layout gives it";
+    EXPECT_EQ(composer->maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(sheet.composer(), composer);
+
+    toggle = sheet.findChild<QAbstractButton*>(QStringLiteral("composer-toggle"));
+    toggle->click();
+    EXPECT_EQ(sheet.composer(), nullptr);
+    const QPointer<QWidget> leaving = sheet.findChild<QWidget*>(QStringLiteral("composer-leaving"));
+    ASSERT_EQ(leaving.data(), composer) << "the hidden composer eases out where it was";
+    EXPECT_FALSE(leaving->isEnabled());
+    ASSERT_TRUE(sheet.composerTransition());
+    ASSERT_TRUE(testing::waitUntil([&] { return !leaving; }, "the composer eased shut and gone"));
+
+    QWidget* row = sheet.findChild<QWidget*>(QStringLiteral("snippet-0"));
+    row->findChild<QAbstractButton*>(QStringLiteral("edit"))->click();
+    ASSERT_TRUE(sheet.composer());
+    ASSERT_TRUE(sheet.composerTransition()) << "a row's edit eases the composer open too";
+    row = sheet.findChild<QWidget*>(QStringLiteral("snippet-0"));
+    row->findChild<QAbstractButton*>(QStringLiteral("delete"))->click();
+    EXPECT_EQ(sheet.composer(), nullptr);
+    EXPECT_EQ(sheet.findChild<QWidget*>(QStringLiteral("composer-leaving")), nullptr) << "the deletion's reset comes at once";
+    EXPECT_EQ(sheet.composerTransition(), nullptr);
 }
 
 TEST_F(CommonTextManagerSheet, TypedFieldsReachTheModelAndTheSaveButtonStoresThem)

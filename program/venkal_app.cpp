@@ -208,6 +208,8 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
         writingCheck.reading.focusedProcess = [focus] { return focus->processId(); };
         writingCheck.reading.trusted = [accessibility] { return accessibility->mayBeReachable(); };
         writingCheck.reading.ownProcessID = QCoreApplication::applicationPid();
+        // A field without text editing of its own is written by typing over its selection.
+        writingCheck.reading.keyboard = keyboard;
         writingCheck.frontmostApplication = [session = environment.desktopSession]() -> QCoro::Task<std::optional<RunningApplication>> {
             if (!session)
                 co_return std::nullopt;

@@ -50,7 +50,8 @@ std::vector<QString> unicodeTypingSegments(const QString& text)
     return segments;
 }
 
-bool typeUnicode(SyntheticKeyboard& keyboard, const QString& text, const std::function<void(std::chrono::milliseconds)>& pause)
+bool typeUnicode(SyntheticKeyboard& keyboard, const QString& text, const std::function<void(std::chrono::milliseconds)>& pause,
+    const std::function<bool(const std::function<void()>& typePiece)>& eachPiece)
 {
     const std::vector<QString> segments = unicodeTypingSegments(text);
     if (segments.empty())
@@ -60,7 +61,15 @@ bool typeUnicode(SyntheticKeyboard& keyboard, const QString& text, const std::fu
     // the typing instead of holding up every piece.
     SyntheticTypingRun run(keyboard);
     for (const QString& segment : segments) {
-        if (!keyboard.typeText(segment))
+        bool typed = false;
+        const auto typePiece = [&] { typed = bool(keyboard.typeText(segment)); };
+        if (eachPiece) {
+            if (!eachPiece(typePiece))
+                return false;
+        } else {
+            typePiece();
+        }
+        if (!typed)
             failed = true;
         if (pause)
             pause(kTypingSegmentPause);

@@ -25,9 +25,11 @@ std::vector<QString> unicodeTypingSegments(const QString& text);
 // Types the text piece by piece on the calling thread, pausing 3 ms after each piece. A piece
 // that fails does not stop the rest; true only when every piece was typed. The keyboard
 // releases every key it pressed and restores its keymap on every path. Blocks: never on the
-// GUI thread.
+// GUI thread. `eachPiece`, where given, runs each piece's typing and answers whether it ran:
+// a piece it refuses stops the rest (false).
 bool typeUnicode(SyntheticKeyboard& keyboard, const QString& text,
-    const std::function<void(std::chrono::milliseconds)>& pause = {});
+    const std::function<void(std::chrono::milliseconds)>& pause = {},
+    const std::function<bool(const std::function<void()>& typePiece)>& eachPiece = {});
 
 enum class TextInjectorError { accessibilityDenied, pasteboardWriteFailed, keyboardEventUnavailable };
 QString rawText(TextInjectorError error);

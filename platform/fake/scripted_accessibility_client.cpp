@@ -80,6 +80,27 @@ void ScriptedAccessibilityClient::setTextField(
     publishField(element, field);
 }
 
+void ScriptedAccessibilityClient::replaceSelection(TextField& field, const QString& replacement)
+{
+    const qint64 size = field.text.text.size();
+    const AccessibilityRange range = field.selection;
+    const qint64 probe = range.length > 0 ? range.location : range.location - 1;
+    const AccessibilityAttributedString::Run* run = field.text.runAt(std::clamp<qint64>(probe, 0, size - 1));
+    field.text = field.text.replacing(range, replacement, run ? run->attributes : QMap<QString, QString> {});
+    field.selection = { range.location + replacement.size(), 0 };
+}
+
+bool ScriptedAccessibilityClient::typeIntoField(const AccessibilityElement& element, const QString& typed)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_fields.find(element);
+    if (found == m_fields.end())
+        return false;
+    replaceSelection(*found, typed);
+    publishField(element, *found);
+    return true;
+}
+
 std::optional<AccessibilityAttributedString> ScriptedAccessibilityClient::fieldText(const AccessibilityElement& element) const
 {
     std::lock_guard lock(m_mutex);
@@ -245,11 +266,7 @@ AccessibilityStatus ScriptedAccessibilityClient::setAttributeValue(
             const auto* replacement = value.get<QString>();
             if (!replacement)
                 return AccessibilityStatus::failure;
-            const AccessibilityRange range = field.selection;
-            const qint64 probe = range.length > 0 ? range.location : range.location - 1;
-            const AccessibilityAttributedString::Run* run = field.text.runAt(std::clamp<qint64>(probe, 0, size - 1));
-            field.text = field.text.replacing(range, *replacement, run ? run->attributes : QMap<QString, QString> {});
-            field.selection = { range.location + replacement->size(), 0 };
+            replaceSelection(field, *replacement);
         } else {
             m_attributes[element][attribute] = AccessibilityReply::of(value);
             return AccessibilityStatus::success;

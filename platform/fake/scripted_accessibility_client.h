@@ -42,6 +42,9 @@ public:
     // character it replaces, or of the one before it; the caret lands after it). Both writes
     // are settable.
     void setTextField(const AccessibilityElement& element, AccessibilityAttributedString text, AccessibilityRange selection);
+    // Keys typed into the field: its selection is replaced as a write of "AXSelectedText"
+    // would, settable or not. False for an element that is no field.
+    bool typeIntoField(const AccessibilityElement& element, const QString& typed);
     // The field's text and selection now.
     std::optional<AccessibilityAttributedString> fieldText(const AccessibilityElement& element) const;
     std::optional<AccessibilityRange> fieldSelection(const AccessibilityElement& element) const;
@@ -83,6 +86,8 @@ private:
         AccessibilityRange selection;
     };
     void publishField(const AccessibilityElement& element, const TextField& field);
+    // The field's selection replaced by `replacement`, as the field's own editing does.
+    static void replaceSelection(TextField& field, const QString& replacement);
 
     mutable std::mutex m_mutex;
     QHash<AccessibilityElement, QHash<QString, AccessibilityReply>> m_attributes;

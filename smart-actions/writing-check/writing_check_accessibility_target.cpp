@@ -2,6 +2,7 @@
 
 #include "insertion/selection/bounded_input_read_coordinator.h"
 #include "insertion/transport/input_transport_transaction_coordinator.h"
+#include "insertion/writer/unicode_typing.h"
 #include "platform/access/accessibility_client.h"
 #include "platform/system/labelled_serial_worker.h"
 
@@ -10,6 +11,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <thread>
 
 Q_LOGGING_CATEGORY(lcWritingCheckTarget, "venkal.writing-check.target")
 
@@ -20,6 +22,9 @@ namespace {
 constexpr double kBoundedReadSeconds = 0.75;
 // How long a replacement waits for another synthetic-input transaction (a paste) to end.
 constexpr std::chrono::nanoseconds kLeaseWait { 2'000'000'000 };
+// How long typed keys may take to show in the field, and how often it is read meanwhile.
+constexpr std::chrono::milliseconds kTypedEffectWait { 1500 };
+constexpr std::chrono::milliseconds kTypedEffectPoll { 20 };
 
 using Outcome = WritingCheckMutationOutcome;
 
@@ -102,36 +107,76 @@ ReplaceAnswer runReplacement(const ReplaceInput& in)
     const AccessibilityAttributedString expected = first->replacing(absolute, in.replacement, attributes);
     if (expected.text.size() > WritingCheckAXReader::maximumLength)
         return refused(Outcome::unsupported, "the field would grow too long");
+    // The field's own text editing where it has it, else the layer's typing over the selected
+    // range.
+    const bool typing = !reader.editsSelectedText(element);
+    if (typing && !reader.keyboard())
+        return refused(Outcome::stale, "the field can no longer be written");
+    // What is selected and what goes over it. Typed keys only add text: a deletion selects the
+    // character beside the range with it and types that character again, which the check
+    // above proved formatted as the range.
+    AccessibilityRange selected = absolute;
+    QString written = in.replacement;
+    if (typing && in.replacement.isEmpty()) {
+        const QString& text = first->text;
+        if (position > 0) {
+            const qint64 width = position > 1 && text.at(position - 1).isLowSurrogate() && text.at(position - 2).isHighSurrogate() ? 2 : 1;
+            selected = { position - width, in.range.length + width };
+            written = text.mid(position - width, width);
+        } else {
+            const qint64 after = in.range.length;
+            const qint64 width = after + 1 < length && text.at(after).isHighSurrogate() && text.at(after + 1).isLowSurrogate() ? 2 : 1;
+            selected = { 0, in.range.length + width };
+            written = text.mid(after, width);
+        }
+    }
 
     if (!proven())
         return refused(Outcome::stale, "the focus moved");
-    AccessibilityStatus written = AccessibilityStatus::failure;
+    AccessibilityStatus status = AccessibilityStatus::failure;
     if (!in.authority->whileValid([&] {
-            written = reader.client().setAttributeValue(
-                element, QStringLiteral("AXSelectedTextRange"), absolute, WritingCheckAXReader::messagingTimeout);
+            status = reader.client().setAttributeValue(
+                element, QStringLiteral("AXSelectedTextRange"), selected, WritingCheckAXReader::messagingTimeout);
         }))
         return refused(Outcome::stale, "invalidated");
-    if (written != AccessibilityStatus::success)
+    if (status != AccessibilityStatus::success)
         return refused(Outcome::stale, "the range could not be selected");
-    if (reader.selection(element) != std::optional<AccessibilityRange>(absolute))
+    if (reader.selection(element) != std::optional<AccessibilityRange>(selected))
         return refused(Outcome::stale, "the range did not take");
     const std::optional<AccessibilityAttributedString> second = reader.snapshot(element);
     if (second != first || !proven())
         return refused(Outcome::stale, "the field changed while the range was selected");
 
-    written = AccessibilityStatus::failure;
-    if (!in.authority->whileValid([&] {
-            written = reader.client().setAttributeValue(
-                element, QStringLiteral("AXSelectedText"), in.replacement, WritingCheckAXReader::messagingTimeout);
-        }))
+    status = AccessibilityStatus::failure;
+    if (typing) {
+        // Each piece is typed under the authority: an invalidation stops the pieces after it.
+        if (!in.authority->isValid())
+            return refused(Outcome::stale, "invalidated");
+        const bool typed = typeUnicode(*reader.keyboard(), written, {},
+            [&](const std::function<void()>& typePiece) { return in.authority->whileValid(typePiece); });
+        status = typed ? AccessibilityStatus::success : AccessibilityStatus::failure;
+    } else if (!in.authority->whileValid([&] {
+                   status = reader.client().setAttributeValue(
+                       element, QStringLiteral("AXSelectedText"), written, WritingCheckAXReader::messagingTimeout);
+               })) {
         return refused(Outcome::stale, "invalidated");
+    }
 
     // From here on the text may be in the field: anything short of the exact expected field is
-    // an effect nobody can vouch for.
-    const std::optional<AccessibilityAttributedString> third = reader.snapshot(element);
+    // an effect nobody can vouch for. Typed keys reach the field after their posting: the
+    // field is read until it shows the expected text or the wait is over.
+    std::optional<AccessibilityAttributedString> third = reader.snapshot(element);
+    if (typing && status == AccessibilityStatus::success) {
+        const auto until = std::chrono::steady_clock::now() + kTypedEffectWait;
+        while (third != expected && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(kTypedEffectPoll);
+            third = reader.snapshot(element);
+        }
+    }
     const std::optional<AccessibilityRange> selection = reader.selection(element);
-    if (!third || !proven() || written != AccessibilityStatus::success || *third != expected || !selection
-        || selection->location < position || selection->location + selection->length > position + in.replacement.size())
+    // The new selection lies within what was written over the range (a caret right after it too).
+    if (!third || !proven() || status != AccessibilityStatus::success || *third != expected || !selection
+        || selection->location < selected.location || selection->location + selection->length > selected.location + written.size())
         return refused(Outcome::unknown, "the write could not be confirmed");
     ReplaceAnswer answer;
     answer.outcome = Outcome::confirmed;

@@ -104,6 +104,16 @@ bool WritingCheckAXReader::settable(const AccessibilityElement& element, const Q
     return yes && *yes;
 }
 
+bool WritingCheckAXReader::editsSelectedText(const AccessibilityElement& element) const
+{
+    return settable(element, QStringLiteral("AXSelectedText"));
+}
+
+bool WritingCheckAXReader::writable(const AccessibilityElement& element) const
+{
+    return settable(element, QStringLiteral("AXSelectedTextRange")) && (editsSelectedText(element) || m_dependencies.keyboard);
+}
+
 bool WritingCheckAXReader::validRange(AccessibilityRange range, const QString& text)
 {
     if (range.location < 0 || range.length < 0 || range.location > text.size() || text.size() - range.location < range.length)
@@ -132,7 +142,7 @@ std::optional<WritingCheckIdentity> WritingCheckAXReader::captureIdentity(const 
         return std::nullopt;
     if (stringValue(*element, QStringLiteral("AXSubrole")) == QStringLiteral("AXSecureTextField"))
         return std::nullopt;
-    if (!settable(*element, QStringLiteral("AXSelectedTextRange")) || !settable(*element, QStringLiteral("AXSelectedText")))
+    if (!writable(*element))
         return std::nullopt;
     const std::optional<AccessibilityRange> selected = selection(*element);
     if (!selected || selected->length < 1)
@@ -154,8 +164,7 @@ bool WritingCheckAXReader::sameTarget(const AccessibilityElement& element, const
     if (!app || axElement(*app, QStringLiteral("AXFocusedUIElement")) != element
         || axElement(*app, QStringLiteral("AXFocusedWindow")) != window || axElement(element, QStringLiteral("AXWindow")) != window)
         return false;
-    return permitsInteraction(element) && settable(element, QStringLiteral("AXSelectedText"))
-        && settable(element, QStringLiteral("AXSelectedTextRange"));
+    return permitsInteraction(element) && writable(element);
 }
 
 std::optional<AccessibilityAttributedString> WritingCheckAXReader::snapshot(const AccessibilityElement& element) const

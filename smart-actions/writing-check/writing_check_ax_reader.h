@@ -16,6 +16,7 @@ namespace venkal {
 
 class AccessibilityClient;
 class BoundedInputReadCoordinator;
+class SyntheticKeyboard;
 
 // The field a writing-check target was captured on: the focused text element, its window
 // (the application's active one), and its selection and selected text at that moment.
@@ -43,6 +44,10 @@ public:
         // Whether the desktop's assistive technologies are on, so the bus can be trusted.
         std::function<bool()> trusted;
         qint64 ownProcessID = 0;
+        // The insertion layer's keyboard: a field whose selection can be set but whose text has
+        // no editing of its own is written by typing over the selection; none: such a field is
+        // not written.
+        std::shared_ptr<SyntheticKeyboard> keyboard;
     };
 
     WritingCheckAXReader(qint64 processID, Dependencies dependencies);
@@ -65,6 +70,12 @@ public:
     std::optional<AccessibilityRange> selection(const AccessibilityElement& element) const;
     std::optional<QString> selectedText(const AccessibilityElement& element) const;
     bool settable(const AccessibilityElement& element, const QString& attribute) const;
+    // The selection can be set, and one road writes over it: the field's own text editing, or
+    // the keyboard.
+    bool writable(const AccessibilityElement& element) const;
+    // The field edits its selected text itself; else a replacement is typed.
+    bool editsSelectedText(const AccessibilityElement& element) const;
+    const std::shared_ptr<SyntheticKeyboard>& keyboard() const { return m_dependencies.keyboard; }
     AccessibilityClient& client() const { return *m_dependencies.accessibility; }
 
     // SHA-256 over the text (UTF-16, low byte first), every run's bounds and every attribute's

@@ -5,6 +5,7 @@
 #include "smart-actions/writing-check/writing_check_accessibility_target.h"
 
 #include "platform/fake/scripted_accessibility_client.h"
+#include "platform/input/synthetic_keyboard.h"
 #include "tests/support/test_wait.h"
 
 #include <qcoro/qcorotimer.h>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace venkal {
 namespace {
@@ -39,6 +41,41 @@ AccessibilityAttributedString withBoldSaw()
     return { text, { Span { { 0, 2 }, {} }, Span { { 2, 3 }, bold }, Span { { 5, text.size() - 5 }, {} } } };
 }
 
+// The insertion layer's keyboard over the scripted bus: what it types replaces the field's
+// selection, changed on the way where the field changes typed text on its own.
+class FieldTypingKeyboard final : public SyntheticKeyboard {
+public:
+    FieldTypingKeyboard(std::shared_ptr<ScriptedAccessibilityClient> client, AccessibilityElement field)
+        : m_client(std::move(client))
+        , m_field(std::move(field))
+    {
+    }
+
+    std::optional<std::uint16_t> modifierKeyCode(SyntheticModifier) override { return std::nullopt; }
+    Result<Done, SyntheticKeyError> postKey(std::uint16_t, bool) override { return Done {}; }
+    Result<Done, SyntheticKeyError> typeText(const QString& text) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_typed << text;
+        m_client->typeIntoField(m_field, m_changesTyping ? text.toUpper() : text);
+        return Done {};
+    }
+
+    QStringList typed() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_typed;
+    }
+    void changeTyping() { m_changesTyping = true; }
+
+private:
+    std::shared_ptr<ScriptedAccessibilityClient> m_client;
+    AccessibilityElement m_field;
+    mutable std::mutex m_mutex;
+    QStringList m_typed;
+    std::atomic<bool> m_changesTyping { false };
+};
+
 // A field of another application on a scripted bus, focused, with a selection.
 struct Field {
     std::shared_ptr<ScriptedAccessibilityClient> client = std::make_shared<ScriptedAccessibilityClient>();
@@ -50,6 +87,14 @@ struct Field {
     std::atomic<bool> trusted { true };
     // Frontmost lookups that wait a turn of the event loop first, as the session's does.
     bool slowFrontmost = false;
+    // The layer's keyboard handed to the target; none: no keyboard road.
+    std::shared_ptr<FieldTypingKeyboard> keyboard;
+
+    void withoutTextEditing()
+    {
+        client->setSettable(element, "AXSelectedText", false);
+        keyboard = std::make_shared<FieldTypingKeyboard>(client, element);
+    }
 
     Field(AccessibilityAttributedString text = withBoldSaw(), AccessibilityRange selection = { 0, 26 })
     {
@@ -70,6 +115,7 @@ struct Field {
         made.reading.focusedProcess = [this] { return std::optional<qint64>(focused.load()); };
         made.reading.trusted = [this] { return trusted.load(); };
         made.reading.ownProcessID = ownProcess;
+        made.reading.keyboard = keyboard;
         made.frontmostApplication = [this]() -> QCoro::Task<std::optional<RunningApplication>> {
             if (slowFrontmost) {
                 auto turn = QCoro::sleepFor(std::chrono::milliseconds(1));
@@ -137,6 +183,10 @@ TEST(WritingCheckAXReader, CapturesOnlyAFocusedEnabledWritableTextFieldWithASele
         { "another window's element", [](Field& f) {
              f.client->setValue(f.element, "AXWindow", AccessibilityElement { ":1.5", "/other" }); }, false },
         { "a selection that cannot be written", [](Field& f) { f.client->setSettable(f.element, "AXSelectedText", false); }, false },
+        { "a field without text editing, with the layer's keyboard", [](Field& f) { f.withoutTextEditing(); }, true },
+        { "a selection that cannot be set", [](Field& f) {
+             f.withoutTextEditing();
+             f.client->setSettable(f.element, "AXSelectedTextRange", false); }, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -345,6 +395,53 @@ TEST(WritingCheckTarget, AFieldThatChangesTheInsertedTextOnItsOwnLeavesTheEffect
     field.client->onMessage = nullptr;
     EXPECT_EQ(resultOf(target->replace(QStringLiteral("I The cat and teh dog."), { 0, 1 }, QStringLiteral("We"))), Outcome::stale);
     EXPECT_EQ(field.textWrites(), 1);
+}
+
+TEST(WritingCheckTarget, AFieldWithoutTextEditingIsTypedOverItsSelectedRangeAndTheFieldDecides)
+{
+    Field field;
+    field.withoutTextEditing();
+    const std::shared_ptr<AccessibilityWritingCheckTarget> target = field.prepared();
+    ASSERT_TRUE(target);
+    QString expected = QStringLiteral("I saw teh cat and teh dog.");
+    EXPECT_EQ(resultOf(target->replace(expected, { 6, 3 }, QStringLiteral("the"))), Outcome::confirmed);
+    expected = QStringLiteral("I saw the cat and teh dog.");
+    EXPECT_EQ(field.text().text, expected);
+    EXPECT_EQ(field.text().runs, withBoldSaw().runs);
+    EXPECT_EQ(field.keyboard->typed(), QStringList { QStringLiteral("the") });
+    EXPECT_EQ(field.textWrites(), 0) << "the field has no text editing to write through";
+    EXPECT_EQ(field.client->writes().size(), 1u) << "only the range was selected through accessibility";
+
+    // Typed keys only add text: a deletion types the character before the range over both.
+    EXPECT_EQ(resultOf(target->replace(expected, { 9, 4 }, QString())), Outcome::confirmed);
+    expected = QStringLiteral("I saw the and teh dog.");
+    EXPECT_EQ(field.text().text, expected);
+    EXPECT_EQ(field.keyboard->typed(), (QStringList { QStringLiteral("the"), QStringLiteral("e") }));
+    EXPECT_EQ(field.selection(), (AccessibilityRange { 9, 0 }));
+
+    // The field capitalises what is typed: the effect is not the expected one.
+    field.keyboard->changeTyping();
+    EXPECT_EQ(resultOf(target->replace(expected, { 14, 3 }, QStringLiteral("the"))), Outcome::unknown);
+    EXPECT_EQ(field.text().text, QStringLiteral("I saw the and THE dog."));
+    EXPECT_EQ(resultOf(target->replace(QStringLiteral("I saw the and the dog."), { 0, 1 }, QStringLiteral("We"))), Outcome::stale);
+    EXPECT_EQ(field.keyboard->typed().size(), 3) << "an unknown effect ends the target's writing";
+
+    // Invalidated once the range is selected: nothing is typed.
+    Field invalidated;
+    invalidated.withoutTextEditing();
+    const std::shared_ptr<AccessibilityWritingCheckTarget> stopped = invalidated.prepared();
+    ASSERT_TRUE(stopped);
+    std::atomic<bool> selectedRange { false };
+    invalidated.client->onMessage = [&](const ScriptedAccessibilityClient::SentMessage& message) {
+        if (message.kind == ScriptedAccessibilityClient::MessageKind::setValue)
+            selectedRange = true;
+        else if (selectedRange)
+            stopped->invalidate();
+    };
+    EXPECT_EQ(resultOf(stopped->replace(QStringLiteral("I saw teh cat and teh dog."), { 6, 3 }, QStringLiteral("the"))), Outcome::stale);
+    invalidated.client->onMessage = nullptr;
+    EXPECT_TRUE(invalidated.keyboard->typed().isEmpty());
+    EXPECT_EQ(invalidated.text().text, QStringLiteral("I saw teh cat and teh dog."));
 }
 
 TEST(WritingCheckTarget, InvalidatingDuringAReplacementWritesNothing)

@@ -387,18 +387,25 @@ QCoro::Task<std::shared_ptr<AccessibilityWritingCheckTarget>> AccessibilityWriti
     auto looking = environment.frontmostApplication();
     const std::optional<RunningApplication> frontmost = co_await std::move(looking);
     const qint64 own = environment.reading.ownProcessID;
-    if (token.isCancelled() || !frontmost || frontmost->processIdentifier < 1 || frontmost->processIdentifier == own)
+    if (token.isCancelled() || !frontmost || frontmost->processIdentifier < 1 || frontmost->processIdentifier == own) {
+        qCInfo(lcWritingCheckTarget) << "no target: no other application frontmost";
         co_return std::shared_ptr<AccessibilityWritingCheckTarget>();
+    }
     const qint64 processID = frontmost->processIdentifier;
     auto authority = std::make_shared<WritingCheckAuthority>();
     auto worker = std::make_shared<WritingCheckAXTarget>(processID, authority, environment);
     auto capturing = worker->capture(std::move(sourceText), token);
-    if (!co_await std::move(capturing) || token.isCancelled())
+    if (!co_await std::move(capturing) || token.isCancelled()) {
+        qCInfo(lcWritingCheckTarget) << "no target: the focused field could not be captured";
         co_return std::shared_ptr<AccessibilityWritingCheckTarget>();
+    }
     auto relooking = environment.frontmostApplication();
     const std::optional<RunningApplication> after = co_await std::move(relooking);
-    if (!after || after->processIdentifier != processID)
+    if (!after || after->processIdentifier != processID) {
+        qCInfo(lcWritingCheckTarget) << "no target: the frontmost application changed";
         co_return std::shared_ptr<AccessibilityWritingCheckTarget>();
+    }
+    qCInfo(lcWritingCheckTarget) << "target captured";
     co_return std::make_shared<AccessibilityWritingCheckTarget>(std::move(authority), std::move(worker));
 }
 
@@ -439,11 +446,15 @@ QCoro::Task<bool> AccessibilityWritingCheckTarget::matchesCapture(QString source
 
 QCoro::Task<bool> AccessibilityWritingCheckTarget::prepare(QString sourceText)
 {
-    if (!m_authority->isValid())
+    if (!m_authority->isValid()) {
+        qCInfo(lcWritingCheckTarget) << "not prepared: the target was given up";
         co_return false;
+    }
     const std::shared_ptr<WritingCheckAXTarget> worker = m_worker;
     auto preparing = worker->prepare(std::move(sourceText));
-    co_return co_await std::move(preparing);
+    const bool prepared = co_await std::move(preparing);
+    qCInfo(lcWritingCheckTarget) << (prepared ? "prepared" : "not prepared: the field no longer holds the checked selection");
+    co_return prepared;
 }
 
 QCoro::Task<WritingCheckMutationOutcome> AccessibilityWritingCheckTarget::replace(

@@ -3,7 +3,8 @@
 // reaches the desktop's CLIPBOARD, and the target application keeps the keyboard throughout
 // (the panel never takes the focus). A seeded create-in-app action to Notes writes the
 // selection into the desktop's Gnote once, read back over its D-Bus service. The official e-mail
-// draft's result view copies what it shows.
+// draft's result view copies what it shows. The official writing check writes its suggestions
+// back into the target's field.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
@@ -39,6 +40,15 @@ protected:
 
     bool pressCopy() { return press(QStringLiteral("Copy"), "the result card's Copy"); }
 
+    // Every name Venkal shows on the accessibility bus, for a failure message.
+    std::string venkalNames()
+    {
+        QStringList names;
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, [](const QString& name) { return !name.isEmpty(); }))
+            names << tree->name(node);
+        return names.join(QStringLiteral(" | ")).toStdString();
+    }
+
     // Whether the desktop's CLIPBOARD comes to hold `expected`; the last text read otherwise.
     void expectClipboard(const QString& expected, const char* what)
     {
@@ -57,6 +67,20 @@ protected:
     {
         const QString selected = e2eSelectInTarget(*session, text);
         ASSERT_TRUE(selected.isEmpty()) << selected.toStdString();
+    }
+
+    // Venkal with the official action added from Discover and selected in the draft, once this
+    // run's catalog lists it (the action is offered only then).
+    void startWithOfficialAction(const QString& id, const QString& title, const QString& symbol)
+    {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.officialActions.append({ id, title, symbol });
+        options.contentActionConfiguration = QJsonObject { { QStringLiteral("lastUsedActionID"), id } };
+        const QString started = start(options);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("official_catalog_refreshed"); },
+            "the official catalog fetched at start-up"))
+            << session->venkal().output().right(4000).toStdString();
     }
 
     // The built-in Smart Actions assistant's shortcut (Shift and Super held together) opens the
@@ -103,16 +127,7 @@ TEST_F(SmartActionsEndToEnd, ASelectionIsTranslatedAtTheBackendAndCopiedWhileThe
 // Smart Actions panel copies its subject, a blank line and its body to the desktop's CLIPBOARD.
 TEST_F(SmartActionsEndToEnd, AnEmailDraftsResultViewCopiesSubjectBlankLineAndBody)
 {
-    const QString kDraftEmail = QStringLiteral("official.draft_email");
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.officialActions.append({ kDraftEmail, QStringLiteral("Draft e-mail"), QStringLiteral("envelope") });
-    options.contentActionConfiguration = QJsonObject { { QStringLiteral("lastUsedActionID"), kDraftEmail } };
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    // The action is offered once this run's catalog lists it.
-    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("official_catalog_refreshed"); },
-        "the official catalog fetched at start-up"))
-        << session->venkal().output().right(4000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(startWithOfficialAction(QStringLiteral("official.draft_email"), QStringLiteral("Draft e-mail"), QStringLiteral("envelope")));
 
     const QString selection = QStringLiteral("Can we move the review to Thursday?");
     ASSERT_NO_FATAL_FAILURE(select(selection));
@@ -132,6 +147,48 @@ TEST_F(SmartActionsEndToEnd, AnEmailDraftsResultViewCopiesSubjectBlankLineAndBod
     const QString expected = QStringLiteral("About: ") + purpose + QStringLiteral("\n\nHello,\n\n") + selection
         + QStringLiteral("\n\nBest regards");
     expectClipboard(expected, "the draft on the CLIPBOARD");
+}
+
+// The official writing check on the target's selection: its suggestions panel replaces the first
+// "teh" in the field the text came from, undoes it and replaces both, each by the control's
+// accessible action; the field holds each step's text, the target keeps the X input focus
+// throughout, and the analytics sink reports each of the three acts confirmed.
+TEST_F(SmartActionsEndToEnd, TheWritingCheckReplacesUndoesAndReplacesAllInTheFieldTheTextCameFrom)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        startWithOfficialAction(QStringLiteral("official.writing_check"), QStringLiteral("Writing check"), QStringLiteral("checkmark.seal")));
+
+    TargetApp& target = session->target();
+    const QString checked = QStringLiteral("I saw teh cat and teh dog.");
+    ASSERT_NO_FATAL_FAILURE(select(checked));
+    InputFocusSampler focus(session->desktop().displayName(), target.windowId());
+    ASSERT_NO_FATAL_FAILURE(openAndSubmit());
+
+    const auto fieldHolds = [&](const QString& text) { return target.waitForFieldText(QStringLiteral("singleLine"), text).has_value(); };
+    ASSERT_TRUE(press(QStringLiteral("Replace"), "the first card's Replace")) << venkalNames();
+    ASSERT_TRUE(fieldHolds(QStringLiteral("I saw the cat and teh dog.")))
+        << session->venkal().output().right(4000).toStdString() << target.transcript().right(2000).toStdString();
+    ASSERT_TRUE(press(QStringLiteral("Undo"), "the replaced card's Undo"));
+    ASSERT_TRUE(fieldHolds(checked)) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(press(QStringLiteral("Replace all"), "the panel's Replace all"));
+    ASSERT_TRUE(fieldHolds(QStringLiteral("I saw the cat and the dog."))) << session->venkal().output().right(4000).toStdString();
+
+    // The analytics sink's lines ("venkal.analytics" at debug level): each act confirmed.
+    const auto acted = [&](const QString& action) {
+        for (const QString& line : QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n'))) {
+            if (line.contains(QStringLiteral("venkal.analytics")) && line.contains(QStringLiteral("writing_check_suggestion_acted"))
+                && line.contains(QStringLiteral("action=\"%1\"").arg(action)) && line.contains(QStringLiteral("outcome=\"confirmed\"")))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil([&] { return acted(QStringLiteral("replace")) && acted(QStringLiteral("undo")) && acted(QStringLiteral("replace_all")); },
+        "replace, undo and replace_all confirmed in the analytics"))
+        << session->venkal().output().right(4000).toStdString();
+
+    focus.stop();
+    EXPECT_GT(focus.sampleCount(), 0);
+    EXPECT_TRUE(focus.strays().isEmpty()) << focus.strays().join(QStringLiteral("; ")).toStdString();
 }
 
 // Gnote's notes on the desktop's bus, over its remote control: every note's address, and a

@@ -1084,12 +1084,19 @@ AccessibilityReply AtspiAccessibilityClient::attributedStringForRange(
         const auto run = call.call(element, kAtspiText, QStringLiteral("GetAttributeRun"), { int(offset), false });
         if (!run.ok() || run.arguments.size() < 3)
             return AccessibilityReply::failed();
+        const QMap<QString, QString> attributes = qdbus_cast<QMap<QString, QString>>(run.first());
+        // A toolkit whose field keeps no formatting (Qt's line edit) answers an empty stretch
+        // without attributes: the rest of the range is one plain run.
+        if (run.arguments[1].toLongLong() == run.arguments[2].toLongLong() && attributes.isEmpty()) {
+            string.runs.push_back({ { fromBus(offset) - range.location, end - fromBus(offset) }, {} });
+            break;
+        }
         const qint64 runEnd = std::min<qint64>(run.arguments[2].toLongLong(), busEnd);
         if (run.arguments[1].toLongLong() > offset || runEnd <= offset)
             return AccessibilityReply::failed();
         const qint64 from = fromBus(offset) - range.location;
         const qint64 to = fromBus(runEnd) - range.location;
-        string.runs.push_back({ { from, to - from }, qdbus_cast<QMap<QString, QString>>(run.first()) });
+        string.runs.push_back({ { from, to - from }, attributes });
         offset = runEnd;
     }
     string.normalize();
@@ -1225,15 +1232,22 @@ AccessibilityStatus AtspiAccessibilityClient::setAttributeValue(
     // in: a write that stops between the two leaves both texts, never neither, and the new
     // text takes the formatting of the text it replaces rather than of what stands before it.
     const int length = int(countsUtf16Units(call, element) ? replacement->size() : replacement->toUcs4().size());
+    // The caret ends right after the new text, as a write of the selected text leaves it; a
+    // toolkit that sets the whole text again for each edit (Qt's line edit) puts it at the end.
+    const auto caretAfter = [&](AccessibilityStatus written) {
+        if (written == AccessibilityStatus::success)
+            call.call(element, kAtspiText, QStringLiteral("SetCaretOffset"), { start + length });
+        return written;
+    };
     if (length > 0) {
         const AccessibilityStatus inserted
             = answered(call.call(element, kAtspiEditableText, QStringLiteral("InsertText"), { end, *replacement, length }));
         if (inserted != AccessibilityStatus::success || end == start)
-            return inserted;
+            return caretAfter(inserted);
     }
     if (end == start)
         return AccessibilityStatus::success;
-    return answered(call.call(element, kAtspiEditableText, QStringLiteral("DeleteText"), { start, end }));
+    return caretAfter(answered(call.call(element, kAtspiEditableText, QStringLiteral("DeleteText"), { start, end })));
 }
 
 AccessibilityReply AtspiAccessibilityClient::copyAttributeNames(const AccessibilityElement& element, Timeout timeout)

@@ -146,6 +146,11 @@ TEST_F(AtspiClientOnDesktop, TextAndSelectionCountUtf16UnitsBothWays)
     ASSERT_EQ(client->setAttributeValue(*field, "AXSelectedText", QStringLiteral("Z"), 2s), AccessibilityStatus::success);
     EXPECT_TRUE(app->waitForFieldText("singleLine", QString::fromUtf8("a\xF0\x9F\x98\x80" "bZc")))
         << app->transcript().toStdString();
+    // The caret right after the new text, though the line edit sets its whole text again.
+    ASSERT_TRUE(venkal::testing::waitUntil([&] {
+        const AccessibilityReply caret = client->copyAttributeValue(*field, "AXSelectedTextRange", 2s);
+        return caret.succeeded() && *caret.value.get<AccessibilityRange>() == AccessibilityRange { 5, 0 };
+    }, "the caret after the written text"));
     ASSERT_EQ(client->setAttributeValue(*field, "AXValue", QStringLiteral("written"), 2s), AccessibilityStatus::success);
     EXPECT_TRUE(app->waitForFieldText("singleLine", "written")) << app->transcript().toStdString();
 }
@@ -185,6 +190,19 @@ TEST_F(AtspiClientOnDesktop, AFormattedFieldReadsItsRunsAndAWriteKeepsTheFormatt
     const std::optional<AccessibilityAttributedString> written = formatted({ 0, 14 });
     ASSERT_TRUE(written);
     EXPECT_EQ(written->runs, whole->runs) << "the new word is as bold as the one it replaced";
+
+    // A line edit keeps no formatting: its text reads as one plain run.
+    ASSERT_TRUE(app->setText("singleLine", QStringLiteral("I saw teh cat.")));
+    const auto line = focusField("singleLine", "Single line");
+    ASSERT_TRUE(line);
+    const AccessibilityReply plainReply = client->copyParameterizedAttributeValue(*line, "AXAttributedStringForRange", AccessibilityRange { 2, 7 }, 2s);
+    const std::optional<AccessibilityAttributedString> plain
+        = plainReply.succeeded() ? AccessibilityAttributedString::from(plainReply.value) : std::nullopt;
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->text, QStringLiteral("saw teh"));
+    ASSERT_EQ(plain->runs.size(), 1u);
+    EXPECT_EQ(plain->runs[0].range, (AccessibilityRange { 0, 7 }));
+    EXPECT_TRUE(plain->runs[0].attributes.isEmpty());
 }
 
 // A ranged read asks the field for that range alone, in the same units as its length and

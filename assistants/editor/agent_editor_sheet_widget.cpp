@@ -2,6 +2,7 @@
 
 #include "app/design/controls/venkal_button_widget.h"
 #include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/venkal_menu_chrome_widget.h"
 #include "app/design/controls/venkal_modal_chrome_model.h"
 #include "app/design/controls/venkal_modal_header_widget.h"
 #include "app/design/controls/venkal_switch_widget.h"
@@ -13,10 +14,12 @@
 #include "assistants/editor/agent_multiline_editor.h"
 #include "dictation/hotkeys/hotkey_recorder_widget.h"
 #include "learning/views/dictionary_view_parts.h"
+#include "ui-kit/symbol_glyph.h"
 #include "ui-kit/tracked_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 
 #include <QAbstractButton>
+#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,6 +88,86 @@ private:
     EditorColour m_fill;
     EditorColour m_stroke;
     qreal m_radius;
+};
+
+// A shadow under `widget` of `colour`, or none while the colour is clear.
+void castEditorShadow(QWidget* widget, const QColor& colour, qreal radius, qreal down)
+{
+    if (colour.alpha() == 0) {
+        widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* shadow = new QGraphicsDropShadowEffect(widget);
+    shadow->setColor(colour);
+    shadow->setBlurRadius(radius);
+    shadow->setOffset(0, down);
+    widget->setGraphicsEffect(shadow);
+}
+
+// The official assistant's hero icon: its symbol on a 56-point tile, filled with the accent and
+// drawn in the on-accent colour, except in the dark and sunset appearances, where the tile is
+// the strong neutral fill with an outline and the symbol is in the deep brand colour.
+class AgentEditorHeroTile : public QWidget {
+public:
+    AgentEditorHeroTile(const QString& symbol, std::function<QColor()> accent, std::function<bool()> neutral, QWidget* parent)
+        : QWidget(parent), m_symbol(symbol), m_accent(std::move(accent)), m_neutral(std::move(neutral))
+    {
+        setFixedSize(56, 56);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const TarvoPaletteValues& palette = TarvoPalette::shared().current();
+        const bool neutral = m_neutral();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath tile;
+        tile.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        painter.fillPath(tile, neutral ? palette.neutralStrongFill : m_accent());
+        if (neutral) {
+            painter.setPen(QPen(TarvoPalette::shared().outline(), 1));
+            painter.drawPath(tile);
+        }
+        const VenkalControlLook::Symbol glyph = VenkalControlLook::symbol(m_symbol, 24);
+        if (glyph.codepoint) {
+            QFont bold = glyph.font;
+            bold.setWeight(QFont::Bold);
+            drawSymbolGlyph(painter, QRectF(rect()), bold, glyph.codepoint, neutral ? palette.brandDeep : palette.textOnAccent);
+        }
+    }
+
+private:
+    QString m_symbol;
+    std::function<QColor()> m_accent;
+    std::function<bool()> m_neutral;
+};
+
+// The hero column at the identity panel's leading edge: 106 points tinted with the accent (more
+// in the dark appearances), its leading corners rounded with the panel's.
+class AgentEditorHeroColumn : public QWidget {
+public:
+    AgentEditorHeroColumn(std::function<QColor()> accent, std::function<bool()> light, QWidget* parent)
+        : QWidget(parent), m_accent(std::move(accent)), m_light(std::move(light))
+    {
+        setFixedWidth(106);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const bool dim = !m_light();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipRect(rect());
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(0, 0, width() + 12, height()), 12, 12);
+        painter.fillPath(shape, editorFaded(m_accent(), dim ? 0.08 : 0.055));
+    }
+
+private:
+    std::function<QColor()> m_accent;
+    std::function<bool()> m_light;
 };
 
 // One mode tab: the mode's title, underlined in the brand colour while selected.
@@ -349,13 +432,11 @@ QWidget* AgentEditorSheetWidget::selectionField(
     TrackedTextLabel* caption = editorText(box, QStringLiteral("caption"), initial.title, VenkalTextStyle::meta,
         &TarvoPaletteValues::textSecondary);
     column->addWidget(caption);
-    auto* menuButton = new QToolButton(box);
+    // The design system's pull-down at medium size, its label the choice in body text.
+    auto* menuButton = new VenkalMenuChromeWidget(VenkalButtonSize::medium, box);
     menuButton->setObjectName(QStringLiteral("menu"));
-    menuButton->setPopupMode(QToolButton::InstantPopup);
-    menuButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     menuButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    menuButton->setMinimumHeight(40);
-    menuButton->setFont(VenkalTypography::font(VenkalTextStyle::body));
+    menuButton->setLabelStyle(VenkalTypography::font(VenkalTextStyle::body), [] { return TarvoPalette::shared().current().textPrimary; });
     auto* menu = new QMenu(menuButton);
     menuButton->setMenu(menu);
     // The rows are made from the model each time the menu opens, so ticks follow the draft.
@@ -672,7 +753,9 @@ QWidget* AgentEditorSheetWidget::modeTabs()
         for (ExpressionAgentMode mode : modes) {
             auto* tab = new AgentEditorModeTab(m_model->modeTitle(mode), m_model->draft().mode == mode, bar);
             tab->setObjectName(QStringLiteral("tab-") + rawValue(mode));
-            connect(tab, &QAbstractButton::clicked, this, [this, mode] { m_model->selectCustomMode(mode); });
+            // Toggled, not clicked: a screen reader's action on a checkable button toggles it
+            // without a click.
+            connect(tab, &QAbstractButton::toggled, this, [this, mode] { m_model->selectCustomMode(mode); });
             row->addWidget(tab);
         }
     };
@@ -999,15 +1082,31 @@ QWidget* AgentEditorSheetWidget::identityPanel()
         },
         12);
     panel->setObjectName(QStringLiteral("identity-panel"));
+    // The panel's shadow and the tile's glow, none in the light appearance; the panel casts none
+    // in the creative one either, the tile none in the dark and sunset ones.
+    // The appearances fold to three: light, creative and the dark ones (dark, sunset).
+    const bool light = m_model->isLightMode();
+    const bool darkOrSunset = !light && !m_model->isCreativeMode();
+    castEditorShadow(panel, light || m_model->isCreativeMode() ? QColor(Qt::transparent)
+                                                               : editorFaded(TarvoPalette::shared().current().shadow, 0.72),
+        12, 5);
     auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(26, 22, 24, 22);
+    row->setContentsMargins(0, 0, 24, 0);
     row->setSpacing(24);
-    auto* hero = new dictionary_view::SymbolButton(m_model->draft().symbol, 24, QFont::Bold, &TarvoPaletteValues::textOnAccent, panel);
+    AgentEditorModel* model = m_model.get();
+    auto* heroColumn = new AgentEditorHeroColumn([this] { return heroAccent(); }, [model] { return model->isLightMode(); }, panel);
+    heroColumn->setObjectName(QStringLiteral("hero-column"));
+    auto* heroStack = new QVBoxLayout(heroColumn);
+    heroStack->setContentsMargins(0, 26, 0, 0);
+    auto* hero = new AgentEditorHeroTile(m_model->draft().symbol, [this] { return heroAccent(); },
+        [model] { return !model->isLightMode() && !model->isCreativeMode(); }, heroColumn);
     hero->setObjectName(QStringLiteral("hero-icon"));
-    hero->setSquare(56, &TarvoPaletteValues::brand, 1);
-    hero->setEnabled(false);
-    row->addWidget(hero, 0, Qt::AlignTop);
+    castEditorShadow(hero, light || darkOrSunset ? QColor(Qt::transparent) : editorFaded(heroAccent(), 0.2), 12, 6);
+    heroStack->addWidget(hero, 0, Qt::AlignHCenter | Qt::AlignTop);
+    heroStack->addStretch(1);
+    row->addWidget(heroColumn);
     auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 22, 0, 22);
     column->setSpacing(18);
     column->addWidget(dictionary_view::figtreeText(panel, QStringLiteral("mode-pill"), m_model->modeTitle(m_model->draft().mode),
         QFont::Bold, 14, &TarvoPaletteValues::textPrimary, 1));

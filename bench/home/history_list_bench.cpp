@@ -105,15 +105,7 @@ void BM_HistoryDetailSheetFirstPaint(benchmark::State& state)
             std::make_unique<HomeActivityDetailSheetModel>(hub, HomeHistoryCategory::all, HomeHistoryTranslationSubcategory::all),
             [] { });
         sheet->resize(int(HomeActivityDetailSheetModel::idealWidth), 800);
-        QImage image(sheet->size(), QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&image);
-        sheet->render(&painter);
-        painter.end();
-        benchmark::DoNotOptimize(image.bits());
-        // Closing the sheet is no part of its first paint.
-        state.PauseTiming();
-        delete sheet;
-        state.ResumeTiming();
+        paintSheetOnceThenDelete(state, sheet);
     }
 }
 BENCHMARK(BM_HistoryDetailSheetFirstPaint)->Unit(benchmark::kMillisecond);

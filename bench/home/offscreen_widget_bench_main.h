@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -18,4 +21,18 @@ inline int runOffscreenWidgetBenchmarks(int argc, char** argv, const char* check
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+// A sheet's first paint, timed: `sheet` painted once into an image of its size, then deleted
+// with the clock paused (closing it is no part of opening it).
+inline void paintSheetOnceThenDelete(benchmark::State& state, QWidget* sheet)
+{
+    QImage image(sheet->size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    sheet->render(&painter);
+    painter.end();
+    benchmark::DoNotOptimize(image.bits());
+    state.PauseTiming();
+    delete sheet;
+    state.ResumeTiming();
 }

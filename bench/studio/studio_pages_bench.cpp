@@ -6,18 +6,34 @@
 //   points. Budget 80 ms.
 // BM_MineSectionsOverTwoHundredAddedItems: Mine's sections over 200 added items of that
 //   catalog, 50 of them official agents with their assistants. Budget 2 ms.
+// BM_DetailSheetOfEightParametersOverAHub: an official action's detail sheet with 8 parameters
+//   of 12 values each, over a hub and the program's Discover host: model, widgets, first layout
+//   and first paint. Budget 30 ms.
 //
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
 // -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_studio_pages_bench.
 #include "app/assistants/expression_agent.h"
+#include "app/design/venkal_typography.h"
+#include "app/hub/app_state.h"
+#include "app/storage/background_file_store.h"
 #include "catalog/discover_presentation.h"
 #include "catalog/studio_discover_view_model.h"
+#include "discover/discover_flow_host.h"
+#include "platform/fake/in_memory_secret_store.h"
+#include "platform/fake/in_memory_user_defaults.h"
+#include "platform/fake/scripted_desktop_session.h"
+#include "platform/session/lifecycle_notices.h"
 #include "studio/page/studio_card_widgets.h"
 #include "studio/page/studio_mine_view_model.h"
+#include "studio/sheets/official_item_detail_sheet_model.h"
+#include "studio/sheets/official_item_detail_sheet_widget.h"
+
+#include "bench/home/offscreen_widget_bench_main.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 namespace {
@@ -126,14 +142,50 @@ void BM_MineSectionsOverTwoHundredAddedItems(benchmark::State& state)
 }
 BENCHMARK(BM_MineSectionsOverTwoHundredAddedItems)->Unit(benchmark::kMillisecond);
 
+void BM_DetailSheetOfEightParametersOverAHub(benchmark::State& state)
+{
+    VenkalTypography::registerThemeFonts();
+    QTemporaryDir folder;
+    LifecycleNotices lifecycle;
+    AppState::Environment env;
+    env.defaults = std::make_shared<InMemoryUserDefaults>();
+    env.secrets = std::make_shared<InMemorySecretStore>();
+    env.preferredLanguages = [] { return QStringList { QStringLiteral("en-US") }; };
+    env.files = std::make_shared<BackgroundFileStore>(folder.path(), std::chrono::milliseconds(300), QStringLiteral("studio-sheet-bench"));
+    env.lifecycle = &lifecycle;
+    env.temporaryDirectory = folder.path();
+    env.desktopSession = std::make_shared<ScriptedDesktopSession>();
+    AppState hub(std::move(env), HubServices {});
+    DiscoverFlowHost host;
+    host.attach(hub);
+
+    OfficialCatalogEntry entry;
+    entry.id = QStringLiteral("official.bench.sheet");
+    entry.kind = QStringLiteral("text_action");
+    entry.host = QStringLiteral("smart_actions");
+    entry.slotKind = QStringLiteral("official_action");
+    entry.version = 1;
+    entry.copy.insert(QStringLiteral("en"),
+        OfficialCatalogCopy { QStringLiteral("Rewrite"), QStringLiteral("Rewrites the selection the way you choose."),
+            QStringLiteral("Teh numbers is in."), QStringLiteral("The numbers are in.") });
+    for (int p = 0; p < 8; ++p) {
+        QStringList values;
+        for (int v = 0; v < 12; ++v)
+            values << QStringLiteral("value_%1").arg(v);
+        entry.parameters.append(
+            { QStringLiteral("key_%1").arg(p), OfficialCatalogParameter::ValueType::enumeration, values, values.first() });
+    }
+    for (auto _ : state) {
+        auto* sheet = new OfficialItemDetailSheetWidget(OfficialItemDetailSheetModel::Inputs { entry, { &hub, &host, nullptr }, {}, {}, {}, {} });
+        sheet->resize(sheet->sizeHint());
+        paintSheetOnceThenDelete(state, sheet);
+    }
+}
+BENCHMARK(BM_DetailSheetOfEightParametersOverAHub)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenWidgetBenchmarks(argc, argv, VENKAL_CHECKOUT_RESOURCES);
 }

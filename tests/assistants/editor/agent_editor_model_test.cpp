@@ -14,6 +14,7 @@
 #include "assistants/editor/agent_editor_model.h"
 #include "assistants/editor/agent_editor_sheet.h"
 #include "assistants/editor/agent_editor_sheet_widget.h"
+#include "app/shell/tarvo_palette.h"
 #include "assistants/editor/agent_multiline_editor.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
 #include "tests/app/shell/shell_test_hub.h"
@@ -605,6 +606,33 @@ TEST_F(AgentEditor, TheSheetBuildsEveryRouteAndRebuildsWhenTheModeChanges)
     AgentEditorSheetWidget market(open(official), {});
     EXPECT_TRUE(market.findChild<QWidget*>(QStringLiteral("identity-panel")));
     EXPECT_FALSE(market.findChild<QWidget*>(QStringLiteral("mode-tabs")));
+
+    // The identity panel's shadow and the hero tile's glow by appearance: the panel casts one
+    // in the dark only (in the dark palette's shadow colour, which may be clear), the
+    // accent-filled tile glows in the creative one only.
+    // The palette follows the settings' appearance, as the program keeps it.
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    struct Appearance {
+        TarvoAppearanceMode mode;
+        bool panelShadow;
+        bool tileGlow;
+    };
+    const bool darkShadow = TarvoPalette::dark().shadow.alpha() > 0;
+    for (const Appearance& row : { Appearance { TarvoAppearanceMode::dark, darkShadow, false },
+             Appearance { TarvoAppearanceMode::creative, false, true }, Appearance { TarvoAppearanceMode::light, false, false } }) {
+        AppSettings settings = hub.state->settingsModel().value();
+        settings.appearanceMode = row.mode;
+        hub.state->settingsModel().setValue(settings);
+        TarvoPalette::shared().apply(row.mode);
+        AgentEditorSheetWidget shown(open(official), {});
+        auto* panel = shown.findChild<QWidget*>(QStringLiteral("identity-panel"));
+        auto* tile = shown.findChild<QWidget*>(QStringLiteral("hero-icon"));
+        ASSERT_TRUE(panel && tile);
+        EXPECT_EQ(panel->graphicsEffect() != nullptr, row.panelShadow) << int(row.mode);
+        EXPECT_EQ(tile->graphicsEffect() != nullptr, row.tileGlow) << int(row.mode);
+        EXPECT_EQ(tile->size(), QSize(56, 56));
+    }
+    TarvoPalette::shared().apply(before);
 }
 
 // With the learning extension added, the Voice Translation editor embeds the program's view of

@@ -1,0 +1,207 @@
+// The assistant editor of the real program on its private desktop, driven through the
+// accessibility bus as a screen reader drives it and with the keys of a person: the AI
+// Dictation card's editor records Ctrl+Alt+D as its own shortcut and that chord dictates into
+// the target; an assistant made in the Studio's Mine page, put in the AI Dictation tab, named,
+// given instructions and a shortcut, dictates with those instructions in its prompt.
+#include "tests/e2e/e2e_session_options.h"
+#include "tests/support/desktop/test_desktop.h"
+
+#include <QJsonArray>
+
+#include <cstdio>
+
+namespace venkal::testing {
+namespace {
+
+const QString kEditorE2eTranscript = QStringLiteral("Hello from Venkal.");
+const QString kEditorE2eFieldBefore = QStringLiteral("Note: ");
+// ATSPI_ROLE_LABEL: a card's title reads as the field it names.
+constexpr quint32 kEditorE2eLabelRole = 29;
+
+class AssistantEditorEndToEnd : public E2eWindowTest {
+protected:
+    QString startWithClip()
+    {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.transcript = kEditorE2eTranscript;
+        if (const QString started = start(options); !started.isEmpty())
+            return started;
+        clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
+        return clip.error;
+    }
+
+    // The first object named `name` under `root` that can be pressed, pressed (a checkable
+    // one, a mode tab, is toggled).
+    bool press(const AccessibleTree::Node& root, const std::function<bool(const QString&)>& named, const char* what)
+    {
+        return waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree->findNamed(root, named)) {
+                    if (tree->doAction(node, { QStringLiteral("Press"), QStringLiteral("Toggle") }))
+                        return true;
+                }
+                return false;
+            },
+            what);
+    }
+    bool press(const AccessibleTree::Node& root, const QString& name)
+    {
+        return press(root, [&name](const QString& seen) { return seen == name; }, qPrintable(name));
+    }
+
+    // Venkal's top-level object (a window, a sheet) holding an object named `landmark`.
+    std::optional<AccessibleTree::Node> windowWith(const QString& landmark)
+    {
+        for (const AccessibleTree::Node& window : tree->children(*venkal)) {
+            if (!tree->findNamed(window, landmark).isEmpty())
+                return window;
+        }
+        return std::nullopt;
+    }
+    std::optional<AccessibleTree::Node> waitForWindowWith(const QString& landmark)
+    {
+        std::optional<AccessibleTree::Node> found;
+        waitUntil([&] { return (found = windowWith(landmark)).has_value(); }, qPrintable(landmark));
+        return found;
+    }
+
+    // The sheet, a modal window over Venkal's main one, has the keyboard: the window manager
+    // gives it to a new modal window of the active one.
+    QString sheetHasTheKeyboard()
+    {
+        const DesktopToolRun found = session->desktop().xdotool({ QStringLiteral("search"), QStringLiteral("--all"),
+            QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(session->venkal().pid()),
+            QStringLiteral("--name"), QStringLiteral("^Venkal$") });
+        if (!found.succeeded())
+            return QStringLiteral("Venkal's main window is not on the screen: ") + found.description;
+        const quint32 main = quint32(found.standardOutput.split('\n').constFirst().trimmed().toULongLong());
+        if (!waitUntil(
+                [&] {
+                    const quint32 focus = session->windows().inputFocus();
+                    return focus > 1 && !session->windows().isWithin(focus, main);
+                },
+                "the sheet with the input focus"))
+            return QStringLiteral("the input focus stayed in Venkal's main window");
+        return {};
+    }
+
+    // The sheet's shortcut recorder records `keys` as a person presses them.
+    void recordShortcut(const AccessibleTree::Node& sheet, const QString& keys)
+    {
+        ASSERT_TRUE(press(
+            sheet, [](const QString& name) { return name == QLatin1String("Record") || name == QLatin1String("Re-record"); },
+            "the shortcut recorder"));
+        ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(sheet, QStringLiteral("Press shortcut...")).isEmpty(); },
+            "the recorder listening"));
+        ASSERT_GE(session->pressKey(keys), 0);
+        ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(sheet, QStringLiteral("Re-record")).isEmpty(); }, "the chord recorded"))
+            << session->venkal().output().right(3000).toStdString();
+    }
+
+    // Save, and the sheet gone.
+    void save(const QString& landmark)
+    {
+        const std::optional<AccessibleTree::Node> sheet = windowWith(landmark);
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(press(*sheet, QStringLiteral("Save")));
+        ASSERT_TRUE(waitUntil([&] { return !windowWith(landmark).has_value(); }, "the editor closed"))
+            << session->venkal().output().right(3000).toStdString();
+    }
+
+    // A click into the sheet's field named `name` (not its card's title), then `text` typed.
+    void typeInto(const AccessibleTree::Node& sheet, const QString& name, const QString& text)
+    {
+        std::optional<QRect> place;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree->findNamed(sheet, name)) {
+                    if (tree->role(node) != kEditorE2eLabelRole && (place = tree->extents(node)) && !place->isEmpty())
+                        return true;
+                }
+                return false;
+            },
+            qPrintable(name)));
+        DesktopToolRun moved = session->desktop().xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"),
+            QString::number(place->center().x()), QString::number(place->center().y()) });
+        ASSERT_TRUE(moved.succeeded()) << moved.description.toStdString();
+        ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("click"), QStringLiteral("1") }).succeeded());
+        ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text }).succeeded());
+    }
+
+    // One dictation with `keys` into the target's field, the answer arrived there.
+    void dictateWith(const QString& keys)
+    {
+        const QString focused = session->focusTarget(QStringLiteral("singleLine"));
+        ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
+        TargetApp& target = session->target();
+        target.mark();
+        QJsonObject receipt;
+        const QString dictated = dictateAgainstTheClock(
+            [&] { return session->dictateWithShortcut(keys, clip); }, E2eDelivery::written, &receipt);
+        ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+        EXPECT_TRUE(target.waitForFieldText(QStringLiteral("singleLine"), kEditorE2eFieldBefore + kEditorE2eTranscript))
+            << "the answer never arrived; the target's lines:\n"
+            << target.transcript().right(3000).toStdString() << "\nVenkal's log:\n"
+            << session->venkal().output().right(4000).toStdString();
+    }
+
+    SpokenClip clip;
+};
+
+TEST_F(AssistantEditorEndToEnd, TheAIDictationCardsEditorRecordsCtrlAltDAndThatChordDictates)
+{
+    const QString started = startWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString activated = session->activateVenkalWindow();
+    ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Edit AI Dictation"))) << session->venkal().output().right(3000).toStdString();
+    const std::optional<AccessibleTree::Node> sheet = waitForWindowWith(QStringLiteral("Dedicated shortcut"));
+    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    const QString keyboard = sheetHasTheKeyboard();
+    ASSERT_TRUE(keyboard.isEmpty()) << keyboard.toStdString();
+    ASSERT_NO_FATAL_FAILURE(recordShortcut(*sheet, QStringLiteral("ctrl+alt+d")));
+    ASSERT_NO_FATAL_FAILURE(save(QStringLiteral("Dedicated shortcut")));
+
+    ASSERT_NO_FATAL_FAILURE(dictateWith(QStringLiteral("ctrl+alt+d")));
+    const QList<QJsonObject> polish = e2ePolishRequests(*session);
+    ASSERT_FALSE(polish.isEmpty());
+    EXPECT_EQ(polish.last().value("prompt_type").toString(), QStringLiteral("buildin"))
+        << QJsonDocument(polish.last()).toJson().toStdString();
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(AssistantEditorEndToEnd, AnAssistantMadeInTheStudioDictatesWithItsOwnInstructions)
+{
+    const QString started = startWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString activated = session->activateVenkalWindow();
+    ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Studio")));
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Create agent"))) << session->venkal().output().right(3000).toStdString();
+    const std::optional<AccessibleTree::Node> sheet = waitForWindowWith(QStringLiteral("Record"));
+    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    const QString keyboard = sheetHasTheKeyboard();
+    ASSERT_TRUE(keyboard.isEmpty()) << keyboard.toStdString();
+
+    // A new assistant starts as a writing workflow; the AI Dictation tab makes it a dictation
+    // assistant whose instructions are its style preferences.
+    ASSERT_TRUE(press(*sheet, QStringLiteral("AI Dictation")));
+    ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*sheet, QStringLiteral("Style preferences")).isEmpty(); }, "the AI Dictation tab"));
+    const QString instructions = QStringLiteral("Keep my words and mend the punctuation only.");
+    ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Name"), QStringLiteral("Plain notes")));
+    ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Style preferences"), instructions));
+    ASSERT_NO_FATAL_FAILURE(recordShortcut(*sheet, QStringLiteral("ctrl+alt+j")));
+    ASSERT_NO_FATAL_FAILURE(save(QStringLiteral("Re-record")));
+
+    ASSERT_NO_FATAL_FAILURE(dictateWith(QStringLiteral("ctrl+alt+j")));
+    const QList<QJsonObject> polish = e2ePolishRequests(*session);
+    ASSERT_FALSE(polish.isEmpty());
+    const std::string request = QJsonDocument(polish.last()).toJson().toStdString();
+    EXPECT_EQ(polish.last().value("prompt_type").toString(), QStringLiteral("custom")) << request;
+    EXPECT_TRUE(polish.last().value("prompt").toString().contains(instructions)) << request;
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
+}  // namespace venkal::testing

@@ -15,8 +15,8 @@
 #include "assistants/editor/agent_editor_model.h"
 #include "assistants/editor/agent_editor_sheet_widget.h"
 #include "assistants/editor/agent_multiline_editor.h"
-#include "tests/app/shell/shell_test_hub.h"
 
+#include "bench/bench_hub.h"
 #include "bench/home/offscreen_widget_bench_main.h"
 
 #include <benchmark/benchmark.h>
@@ -43,7 +43,7 @@ ExpressionAgent benchCustomAgent()
 void BM_OpenCustomAgentEditor(benchmark::State& state)
 {
     VenkalTypography::registerThemeFonts();
-    testing::ShellTestHub hub;
+    BenchHub hub(QStringLiteral("agent-editor-bench"));
     const ExpressionAgent agent = benchCustomAgent();
     QImage canvas(860, 760, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
@@ -63,7 +63,7 @@ BENCHMARK(BM_OpenCustomAgentEditor)->Unit(benchmark::kMillisecond);
 void BM_KeystrokeInFullInstructions(benchmark::State& state)
 {
     VenkalTypography::registerThemeFonts();
-    testing::ShellTestHub hub;
+    BenchHub hub(QStringLiteral("agent-editor-bench"));
     ExpressionAgent agent = benchCustomAgent();
     agent.instructions = QString(999, QLatin1Char('w'));
     AgentEditorSheetWidget sheet(std::make_unique<AgentEditorModel>(*hub.state, agent, [] { }), AgentEditorEmbeddedViews {});

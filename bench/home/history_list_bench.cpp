@@ -27,6 +27,7 @@
 #include "platform/fake/scripted_desktop_session.h"
 #include "platform/session/lifecycle_notices.h"
 
+#include "bench/bench_hub.h"
 #include "bench/home/offscreen_widget_bench_main.h"
 
 #include <benchmark/benchmark.h>
@@ -83,18 +84,8 @@ void BM_HistoryDetailSheetFirstPaint(benchmark::State& state)
     // The sheet reads the internal switches itself: every row with its full metrics line.
     qputenv("VENKAL_INTERNAL_TEST_MODE", "1");
     qputenv("VENKAL_INTERNAL_TEST_UI_VISIBLE", "1");
-    QTemporaryDir folder;
-    LifecycleNotices lifecycle;
-    AppState::Environment env;
-    env.defaults = std::make_shared<InMemoryUserDefaults>();
-    env.secrets = std::make_shared<InMemorySecretStore>();
-    env.preferredLanguages = [] { return QStringList { QStringLiteral("en-US") }; };
-    env.files = std::make_shared<BackgroundFileStore>(
-        folder.path(), std::chrono::milliseconds(300), QStringLiteral("history-list-bench"));
-    env.lifecycle = &lifecycle;
-    env.temporaryDirectory = folder.path();
-    env.desktopSession = std::make_shared<ScriptedDesktopSession>();
-    AppState hub(std::move(env), HubServices {});
+    BenchHub bench(QStringLiteral("history-list-bench"));
+    AppState& hub = *bench.state;
     const HomeHistoryList history = fullHistory();
     hub.setRecentExpressions(history.inputEntries);
     hub.userData().setHomeWorkflowActivitySnapshot(history.workflowActivity);

@@ -14,26 +14,20 @@
 // -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_studio_pages_bench.
 #include "app/assistants/expression_agent.h"
 #include "app/design/venkal_typography.h"
-#include "app/hub/app_state.h"
-#include "app/storage/background_file_store.h"
 #include "catalog/discover_presentation.h"
 #include "catalog/studio_discover_view_model.h"
 #include "discover/discover_flow_host.h"
-#include "platform/fake/in_memory_secret_store.h"
-#include "platform/fake/in_memory_user_defaults.h"
-#include "platform/fake/scripted_desktop_session.h"
-#include "platform/session/lifecycle_notices.h"
 #include "studio/page/studio_card_widgets.h"
 #include "studio/page/studio_mine_view_model.h"
 #include "studio/sheets/official_item_detail_sheet_model.h"
 #include "studio/sheets/official_item_detail_sheet_widget.h"
 
+#include "bench/bench_hub.h"
 #include "bench/home/offscreen_widget_bench_main.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTimeZone>
 
 namespace {
@@ -145,17 +139,8 @@ BENCHMARK(BM_MineSectionsOverTwoHundredAddedItems)->Unit(benchmark::kMillisecond
 void BM_DetailSheetOfEightParametersOverAHub(benchmark::State& state)
 {
     VenkalTypography::registerThemeFonts();
-    QTemporaryDir folder;
-    LifecycleNotices lifecycle;
-    AppState::Environment env;
-    env.defaults = std::make_shared<InMemoryUserDefaults>();
-    env.secrets = std::make_shared<InMemorySecretStore>();
-    env.preferredLanguages = [] { return QStringList { QStringLiteral("en-US") }; };
-    env.files = std::make_shared<BackgroundFileStore>(folder.path(), std::chrono::milliseconds(300), QStringLiteral("studio-sheet-bench"));
-    env.lifecycle = &lifecycle;
-    env.temporaryDirectory = folder.path();
-    env.desktopSession = std::make_shared<ScriptedDesktopSession>();
-    AppState hub(std::move(env), HubServices {});
+    BenchHub bench(QStringLiteral("studio-sheet-bench"));
+    AppState& hub = *bench.state;
     DiscoverFlowHost host;
     host.attach(hub);
 

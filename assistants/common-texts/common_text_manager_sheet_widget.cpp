@@ -161,7 +161,11 @@ void CommonTextManagerSheetWidget::rebuild()
         m_layout->addWidget(m_composer = buildComposer());
         if (!wasShown && eases) {
             QWidget* opening = m_composer;
-            easeComposer(opening, 0, opening->sizeHint().height(), [opening] {
+            // The height the card will have at the sheet's width, so the ease ends where the
+            // layout takes over.
+            const int width = m_layout->contentsRect().width();
+            const int target = opening->hasHeightForWidth() && width > 0 ? opening->heightForWidth(width) : opening->sizeHint().height();
+            easeComposer(opening, 0, target, [opening] {
                 opening->setMinimumHeight(0);
                 opening->setMaximumHeight(QWIDGETSIZE_MAX);
             });

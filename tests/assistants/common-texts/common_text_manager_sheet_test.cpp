@@ -231,6 +231,7 @@ TEST_F(CommonTextManagerSheet, TheComposerEasesOpenAndShutAndGoesAtOnceWithTheSn
     model->cancelComposer();
     CommonTextManagerSheetWidget sheet(std::move(model));
     sheet.resize(760, 620);
+    sheet.show();
     auto* toggle = sheet.findChild<QAbstractButton*>(QStringLiteral("composer-toggle"));
     ASSERT_TRUE(toggle);
     toggle->click();
@@ -239,11 +240,15 @@ TEST_F(CommonTextManagerSheet, TheComposerEasesOpenAndShutAndGoesAtOnceWithTheSn
     QPointer<QAbstractAnimation> opening = sheet.composerTransition();
     ASSERT_TRUE(opening);
     EXPECT_EQ(opening->duration(), 180);
-    EXPECT_EQ(qobject_cast<QVariantAnimation*>(opening.data())->easingCurve().type(), QEasingCurve::InOutQuad);
+    auto* ease = qobject_cast<QVariantAnimation*>(opening.data());
+    EXPECT_EQ(ease->easingCurve().type(), QEasingCurve::InOutQuad);
+    const int eased = ease->endValue().toInt();
     ASSERT_TRUE(testing::waitUntil([&] { return !opening; }, "the composer eased open"));
     EXPECT_EQ(composer->minimumHeight(), 0) << "at its end the card takes the height its layout gives it";
     EXPECT_EQ(composer->maximumHeight(), QWIDGETSIZE_MAX);
     EXPECT_EQ(sheet.composer(), composer);
+    EXPECT_TRUE(testing::waitUntil([&] { return composer->height() == eased; }, "the card as high as the ease's end"))
+        << composer->height() << " against " << eased;
 
     toggle = sheet.findChild<QAbstractButton*>(QStringLiteral("composer-toggle"));
     toggle->click();

@@ -1,6 +1,8 @@
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
 #include "voice-command-panel/cards/voice_command_outcome_card_texts.h"
+#include "voice-command-panel/result/voice_command_mail_open_action.h"
+#include "platform/session/url_opener.h"
 
 #include "voice-command-panel/preview/voice_command_preview_footer.h"
 #include "voice-command-panel/preview/voice_command_preview_status.h"
@@ -238,6 +240,15 @@ QList<VoiceCommandPreviewPanelModel::Row> VoiceCommandPreviewPanelModel::rows() 
                 row.stateText = VoiceCommandEffectReceiptRows::statusText(*found, *m_confirmed, receiptStoreState(), m_language);
                 row.stateTone = VoiceCommandEffectReceiptRows::statusTone(found->state);
                 row.stateSymbol = VoiceCommandEffectReceiptRows::statusSymbol(*found, *m_confirmed);
+                // Handed to the mail program: finished there. (No Mail footer is drawn here, so
+                // the line offers it whatever the other receipts say.)
+                const bool handedOver = found->state == VoiceCommandEffectState::accepted
+                    || found->state == VoiceCommandEffectState::created || found->state == VoiceCommandEffectState::outcomeUnknown;
+                if (handedOver && VoiceCommandEffectResultPresentation::isMailDraftReceipt(*found, *m_confirmed)) {
+                    row.mailAction = true;
+                    row.mailActionEnabled = !(m_mailOpen && m_mailOpen->isOpening());
+                    row.mailActionText = Copy::text(m_mailOpen && m_mailOpen->failed() ? Key::openMailFailed : Key::openAppleMail, m_language);
+                }
                 if (!m_busyOutcomes.contains(outcome.outcomeID)) {
                     if (found->state == VoiceCommandEffectState::outcomeUnknown && m_handlers.onReconcile)
                         row.resultAction = Key::verifyInApp;
@@ -1537,6 +1548,60 @@ VoiceCommandEffectReceiptRows::StoreState VoiceCommandPreviewPanelModel::receipt
 }
 
 void VoiceCommandPreviewPanelModel::retryOutcome(const QString& outcomeID) { runReceiptAction(outcomeID, false); }
+
+VoiceCommandMailOpenAction* VoiceCommandPreviewPanelModel::mailOpenAction() { return m_mailOpen; }
+
+void VoiceCommandPreviewPanelModel::openMail(const QString& outcomeID)
+{
+    if (m_phase != Phase::result || m_retired)
+        return;
+    const QList<VoiceCommandPreviewOutcome> listed = resultListOutcomes();
+    const auto outcome = std::find_if(listed.cbegin(), listed.cend(), [&](const VoiceCommandPreviewOutcome& each) {
+        return each.outcomeID == outcomeID;
+    });
+    if (outcome == listed.cend() || outcome->kind != VoiceCommandOutcomeKind::draft)
+        return;
+    const auto textOf = [&](const char* name) {
+        const auto field = outcome->canonicalFields.constFind(QString::fromLatin1(name));
+        if (field == outcome->canonicalFields.constEnd())
+            return QString();
+        const auto* text = std::get_if<VoiceCommandFieldValue::Text>(&field->value.value);
+        return text ? text->value : QString();
+    };
+    const auto addressesOf = [&](const char* name) {
+        const auto field = outcome->canonicalFields.constFind(QString::fromLatin1(name));
+        if (field == outcome->canonicalFields.constEnd())
+            return QStringList();
+        if (const auto* list = std::get_if<VoiceCommandFieldValue::TextList>(&field->value.value))
+            return list->values;
+        const auto* text = std::get_if<VoiceCommandFieldValue::Text>(&field->value.value);
+        return text ? QStringList { text->value } : QStringList();
+    };
+    VoiceCommandMailDraftLink link;
+    link.recipients = addressesOf("recipients");
+    link.cc = addressesOf("cc");
+    link.bcc = addressesOf("bcc");
+    link.subject = textOf("subject");
+    link.body = textOf("body");
+    if (!m_mailOpen) {
+        // The mail program is the desktop's handler of mailto: links; there is no mailbox to
+        // show after it, so nothing navigates.
+        m_mailOpen = new VoiceCommandMailOpenAction(
+            [self = QPointer<VoiceCommandPreviewPanelModel>(this)]() -> QCoro::Task<bool> {
+                if (!self)
+                    co_return false;
+                const std::shared_ptr<UrlOpener> opener = self->m_urlOpener ? self->m_urlOpener : UrlOpener::system();
+                co_return opener && self->m_mailLink.isValid() && opener->open(self->m_mailLink);
+            },
+            {}, this);
+        connect(m_mailOpen, &VoiceCommandMailOpenAction::changed, this, &VoiceCommandPreviewPanelModel::changed);
+    }
+    // One open at a time: the link of one already running stays its own.
+    if (m_mailOpen->isOpening())
+        return;
+    m_mailLink = link.url();
+    QCoro::connect(m_mailOpen->open(), this, [](bool) { });
+}
 
 void VoiceCommandPreviewPanelModel::checkOutcome(const QString& outcomeID) { runReceiptAction(outcomeID, true); }
 

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QTime>
 #include <QTimeZone>
+#include <QUrl>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -29,6 +30,9 @@
 #include <utility>
 
 namespace venkal {
+
+class UrlOpener;
+class VoiceCommandMailOpenAction;
 
 // The voice-command panel's one presentation, without a window: the preview of the store's
 // plan (its outcomes, what is ready, what needs the user, the confirm and cancel actions, the
@@ -66,6 +70,11 @@ public:
         std::optional<Key> preferenceAction;
         // After confirming: retry or check, when the receipt offers one.
         std::optional<Key> resultAction;
+        // A Mail draft handed to the mail program: its line opens it there ("Open Mail", or
+        // "Could not open Mail" after a failed open), disabled while an open runs.
+        bool mailAction = false;
+        bool mailActionEnabled = false;
+        QString mailActionText;
         // Its words can be rewritten (its fields, or the request behind it).
         bool editable = false;
         bool correctable = false;
@@ -359,6 +368,11 @@ public:
     const std::optional<VoiceCommandEffectResult>& result() const { return m_result; }
     const std::optional<VoiceCommandConfirmedPlan>& confirmedPlan() const { return m_confirmed; }
     void retryOutcome(const QString& outcomeID);
+    // Opens a Mail draft of the result in the desktop's mail program, through `urlOpener` (the
+    // desktop's own unless set): a compose window holding the draft's addresses and words.
+    void openMail(const QString& outcomeID);
+    void setUrlOpener(std::shared_ptr<UrlOpener> opener) { m_urlOpener = std::move(opener); }
+    VoiceCommandMailOpenAction* mailOpenAction();
     void checkOutcome(const QString& outcomeID);
     // The result's Done: the panel closes, and the run's stop handler is called last.
     void finish();
@@ -424,6 +438,9 @@ private:
     bool m_retired = false;
     bool m_confirming = false;
     QSet<QString> m_busyOutcomes;
+    std::shared_ptr<UrlOpener> m_urlOpener;
+    QPointer<VoiceCommandMailOpenAction> m_mailOpen;
+    QUrl m_mailLink;
     QSet<QString> m_rememberedOutcomes;
     // Refusal texts by outcome and field.
     QMap<std::pair<QString, QString>, QString> m_refusals;

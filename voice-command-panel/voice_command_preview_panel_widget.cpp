@@ -268,6 +268,8 @@ struct VoiceCommandPreviewPanelWidget::RowView {
     // The destination app's pill, and the trigger of its menu while another can be chosen.
     VoiceCommandAppPickerButton* appPicker = nullptr;
     QPushButton* resultAction = nullptr;
+    // A Mail draft's line: the draft opened in the mail program.
+    QPushButton* mailAction = nullptr;
     struct StatusLineView {
         QWidget* line = nullptr;
         QLabel* text = nullptr;
@@ -545,6 +547,9 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
     });
     header->addWidget(view->preference);
     header->addWidget(view->resultAction);
+    view->mailAction = button(QStringLiteral("voiceCommandPreview.outcomeOpenMail"), view->line);
+    view->mailAction->hide();
+    header->addWidget(view->mailAction);
     lineLayout->addLayout(header);
     auto* rowLayout = new QHBoxLayout;
     view->title = plainLabel(QStringLiteral("voiceCommandPreview.outcomeTitle"), view->line);
@@ -712,6 +717,10 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
             m_model->checkOutcome(row->outcomeID);
         else
             m_model->retryOutcome(row->outcomeID);
+    });
+    connect(view->mailAction, &QPushButton::clicked, this, [this, find] {
+        if (RowView* row = find(); m_model && row)
+            m_model->openMail(row->outcomeID);
     });
     connect(view->edit, &QPushButton::clicked, this, [this, find] {
         if (RowView* row = find())
@@ -1245,6 +1254,10 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         }
         showIf(view.saving, preview && row.status.area == Area::saving);
         setText(view.saving, VoiceCommandOutcomeCardTexts::text(VoiceCommandOutcomeCardTexts::Text::saving, language));
+        showIf(view.mailAction, !preview && row.mailAction);
+        setText(view.mailAction, row.mailActionText);
+        view.mailAction->setAccessibleName(row.mailActionText);
+        view.mailAction->setEnabled(row.mailActionEnabled);
         showIf(view.resultAction, !preview && row.resultAction);
         if (row.resultAction)
             setText(view.resultAction, Copy::text(*row.resultAction, language));

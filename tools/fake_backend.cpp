@@ -270,6 +270,19 @@ int main(int argc, char** argv)
             << Qt::endl;
         return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
     });
+    // How the next cast's planning is answered, while it runs: POST /__content_cast {"answer":
+    // "unauthorized" | "access_denied" | "upgrade_required" | "rate_limited" | "unavailable" |
+    // "held"} (FakeVoiceWorkflowPlan::castScriptNamed; a held one goes out at /__release_held).
+    // A cast's notes and reminders are those of /__create_preview, planned for its source.
+    backend.server().route("POST", "/__content_cast", [&plans, &out](const venkal::testing::LoopbackHttpRequest& request) {
+        const QString name = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("answer")).toString();
+        std::optional<venkal::testing::FakeVoiceWorkflowPlan::Script> script = venkal::testing::FakeVoiceWorkflowPlan::castScriptNamed(name);
+        if (!script)
+            return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"unknown answer"})");
+        plans.castScripts.push_back(std::move(*script));
+        out << "voice_workflow_plan: the next cast's planning answered " << name << Qt::endl;
+        return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
+    });
     // The contract plan a quick command's planning request is answered with, while it runs:
     // POST /__workflow_plan {"scenario": "event_and_note"} (contract_workflow_plans; "" answers
     // the entry point's own plan again). Its question's answer comes back as the revised plan.

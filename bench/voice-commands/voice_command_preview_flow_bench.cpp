@@ -11,6 +11,7 @@
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
 // -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_voice_command_preview_flow_bench.
 #include "app/hub/hub_panel_state.h"
+#include "bench/voice-commands/voice_command_bench_panel.h"
 #include "app/workflows/voice_command_preview_flow_host.h"
 #include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
 #include "voice-command-flow/voice_command_preview_flow.h"
@@ -61,27 +62,7 @@ public:
     void recordHomeSavings(const HomeSavingsV1::Observation&, const HomeWorkflowActivityProjectionScope&) override { }
 };
 
-class BenchPanel final : public VoiceCommandPreviewHUDController {
-public:
-    std::function<void()> shown;
-    PreviewCallbacks callbacks;
-    void show(std::shared_ptr<VoiceCommandPreviewStore>, InterfaceLanguage, QMap<QString, QString>, PreviewCallbacks given) override
-    {
-        callbacks = std::move(given);
-        if (shown)
-            shown();
-    }
-    bool showResult(const VoiceCommandConfirmedPlan&, const VoiceCommandEffectResult&, InterfaceLanguage, ResultContent,
-        ResultHandlers) override
-    {
-        return true;
-    }
-    void applyResult(const VoiceCommandEffectResult&, const VoiceCommandConfirmedPlan&) override { }
-    void dismiss() override { }
-    void suspendForConnectionAuthorization(const VozudiRidiConnectionRecoveryRequest&) override { }
-    void yieldConnectionToSettings() override { }
-    void resumeAfterConnectionRecovery(const VozudiRidiConnectionRecoveryRequest&) override { }
-};
+using BenchPanel = bench::VoiceCommandBenchPanel;
 
 class BenchKeys final : public VoiceCommandPreviewRecoveryKeyProviding {
 public:

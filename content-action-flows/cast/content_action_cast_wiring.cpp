@@ -260,20 +260,11 @@ void ContentActionCastWiring::showPlanning(bool shown, std::function<void()> can
             hud.hide(StatusHUDController::DismissReason::manual);
         return;
     }
-    const QString title = CastCopy::text(CastCopy::Key::findingActions, language());
-    m_host->setStatusMessage(title);
+    m_host->setStatusMessage(CastCopy::text(CastCopy::Key::findingActions, language()));
     panels.setCastPlanningYielded(false);
     const QString lifecycle = QStringLiteral("cast-planning:") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     panels.setCastPlanningHUDLifecycleID(lifecycle);
-    StatusHUDController::Presentation presentation;
-    presentation.kind = StatusHUDController::Kind::polishing;
-    presentation.title = title;
-    presentation.level = 0;
-    presentation.progressStartedAt = QDateTime::currentDateTimeUtc();
-    presentation.onCancel = std::move(cancel);
-    presentation.symbolName = QStringLiteral("arrow.up.forward.app");
-    presentation.lifecycleID = lifecycle;
-    presentation.entrance = StatusHUDController::Entrance::animated;
+    StatusHUDController::Presentation presentation = planningPresentation(language(), lifecycle, std::move(cancel));
     // Closing the progress while planning runs steps the cast aside: planning is cancelled and
     // its failure is said nowhere.
     QPointer<AppState> alive = m_hub;
@@ -285,6 +276,21 @@ void ContentActionCastWiring::showPlanning(bool shown, std::function<void()> can
         cast->cancelPlanning();
     };
     hud.show(std::move(presentation), std::nullopt, true);
+}
+
+StatusHUDController::Presentation ContentActionCastWiring::planningPresentation(
+    InterfaceLanguage language, QString lifecycleID, std::function<void()> cancel)
+{
+    StatusHUDController::Presentation presentation;
+    presentation.kind = StatusHUDController::Kind::polishing;
+    presentation.title = CastCopy::text(CastCopy::Key::findingActions, language);
+    presentation.level = 0;
+    presentation.progressStartedAt = QDateTime::currentDateTimeUtc();
+    presentation.onCancel = std::move(cancel);
+    presentation.symbolName = QStringLiteral("arrow.up.forward.app");
+    presentation.lifecycleID = std::move(lifecycleID);
+    presentation.entrance = StatusHUDController::Entrance::animated;
+    return presentation;
 }
 
 void ContentActionCastWiring::recordFailure(const CastCoordinator::Failure& failure, const QString& stage)

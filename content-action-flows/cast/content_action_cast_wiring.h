@@ -2,6 +2,7 @@
 
 #include "app/assistants/expression_agent.h"
 #include "app/workflows/voice_workflow_connector_config.h"
+#include "insertion/hud/status_hud_controller.h"
 #include "voice-command-flow/cast/cast_coordinator.h"
 
 #include <QPointer>
@@ -46,6 +47,11 @@ public:
     // The left-over snapshot parked and the parked casts listed, while nothing is shown.
     QCoro::Task<void> refreshPendingCastTasks();
     std::optional<CastSourceCaptureIdentity> castSourceCaptureIdentity() const;
+
+    // The status panel's planning progress ("Finding actions…"), closable with `cancel`, under
+    // its own lifecycle.
+    static StatusHUDController::Presentation planningPresentation(InterfaceLanguage language, QString lifecycleID,
+        std::function<void()> cancel);
 
     // What a draft's input is refused with, if anything: a source that is not text, no text, a
     // text over 20,000 or an instruction over 1,500 Unicode scalars.

@@ -6,6 +6,9 @@
 #include "tests/support/qt_test_printing.h"
 #include "tests/support/test_wait.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -130,6 +133,30 @@ protected:
             std::fprintf(stdout, "e2e: FAILED; every log is kept in %s\n", qPrintable(session->keepLogs()));
             std::fflush(stdout);
         }
+    }
+
+    // Every file in the session's vault, hidden ones too, as paths below it.
+    QStringList vaultFiles() const
+    {
+        QStringList files;
+        const QDir vault(session->vaultFolder());
+        QDirIterator it(vault.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(vault.relativeFilePath(it.next()));
+        files.sort();
+        return files;
+    }
+
+    // The vault's files' texts, one after the other.
+    QByteArray vaultText() const
+    {
+        QByteArray text;
+        for (const QString& file : vaultFiles()) {
+            QFile note(QDir(session->vaultFolder()).filePath(file));
+            if (note.open(QIODevice::ReadOnly))
+                text += note.readAll() + '\n';
+        }
+        return text;
     }
 
     // How many times a test whose subject is not the clock dictates while its deliveries are lost

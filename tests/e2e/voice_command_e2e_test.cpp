@@ -66,29 +66,6 @@ QJsonObject oneNotePlan()
 
 class VoiceCommandEndToEnd : public E2eWindowTest {
 protected:
-    // Every file in the vault, hidden ones too, as paths below it.
-    QStringList vaultFiles() const
-    {
-        QStringList files;
-        const QDir vault(session->vaultFolder());
-        QDirIterator it(vault.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files.append(vault.relativeFilePath(it.next()));
-        files.sort();
-        return files;
-    }
-
-    QByteArray vaultText() const
-    {
-        QByteArray text;
-        for (const QString& file : vaultFiles()) {
-            QFile note(QDir(session->vaultFolder()).filePath(file));
-            if (note.open(QIODevice::ReadOnly))
-                text += note.readAll() + '\n';
-        }
-        return text;
-    }
-
     // The analytics sink's lines ("venkal.analytics" at debug level), each "<event> key=value ...".
     QStringList analyticsEvents()
     {

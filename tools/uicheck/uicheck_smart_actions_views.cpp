@@ -2,6 +2,10 @@
 
 #include "app/actions/writing_check_states.h"
 #include "app/design/hud/status_hud_view_widget.h"
+#include "app/shell/menu-bar/menu_bar_menu_builder.h"
+#include "app/shell/menu_bar_icon_renderer.h"
+#include "app/shell/tarvo_palette.h"
+#include "content-action-flows/cast/content_action_cast_wiring.h"
 #include "content-action-flows/flow/content_action_flow.h"
 #include "content-action-flows/flow/content_action_voice_plans.h"
 #include "insertion/hud/status_hud_view_model.h"
@@ -15,6 +19,8 @@
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimeZone>
@@ -210,6 +216,41 @@ QWidget* statusPanel(StatusHUDController::Presentation presentation)
     return host;
 }
 
+// The tray's menu with two parked casts, beside its "Pending Zoze" submenu opened, each drawn
+// as the menu draws itself in a desktop of the appearance's scheme.
+QWidget* castTrayRows(InterfaceLanguage language)
+{
+    MenuBarViewInputs inputs;
+    inputs.language = language;
+    inputs.castCanResume = true;
+    inputs.pendingCastTasks = { { QUuid::createUuid(), QDateTime(QDate(2026, 12, 17), QTime(9, 5)) },
+        { QUuid::createUuid(), QDateTime(QDate(2026, 12, 18), QTime(16, 40)) } };
+    auto* host = new QWidget;
+    auto* row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* menu = new QMenu(host);
+    const QLocale locale = language == InterfaceLanguage::chinese ? QLocale(QLocale::Chinese, QLocale::China)
+                                                                   : QLocale(QLocale::English, QLocale::UnitedStates);
+    MenuBarMenuBuilder::apply(*menu, MenuBarViewModel::items(inputs, locale),
+        MenuTextPath::widgets, [](MenuBarAction, std::optional<QUuid>) { });
+    QMenu* pending = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->menu() && action->text() == MenuBarMenuBuilder::escapedTitle(MenuBarViewModel::pendingCastTitle(language), MenuTextPath::widgets))
+            pending = action->menu();
+    }
+    const QPalette desktop = MenuBarIconRenderer::desktopTheme(QGuiApplication::palette(),
+        TarvoPalette::shared().mode() == TarvoAppearanceMode::light ? DesktopColorScheme::light : DesktopColorScheme::dark);
+    for (QMenu* shown : { menu, pending }) {
+        if (!shown)
+            continue;
+        shown->setPalette(desktop);
+        shown->setWindowFlags(Qt::Widget);
+        shown->setObjectName(shown == menu ? QStringLiteral("tray-menu") : QStringLiteral("pending-cast-menu"));
+        row->addWidget(shown, 0, Qt::AlignTop);
+    }
+    return host;
+}
+
 const std::map<QString, Builder>& samples()
 {
     static const std::map<QString, Builder> all {
@@ -252,6 +293,11 @@ const std::map<QString, Builder>& samples()
                 return statusPanel(*ContentActionVoicePlans::outcomePresentation(
                     { ContentActionVoiceReviewPreparationOutcome::Kind::unsupportedCalendarCapability, {}, {}, {} }, l));
             } },
+        { QStringLiteral("cast-planning"),
+            [](InterfaceLanguage l) {
+                return statusPanel(ContentActionCastWiring::planningPresentation(l, QStringLiteral("uicheck-cast-planning"), [] { }));
+            } },
+        { QStringLiteral("cast-tray-rows"), [](InterfaceLanguage l) { return castTrayRows(l); } },
         { QStringLiteral("content-action-write-progress"),
             [](InterfaceLanguage l) {
                 return statusPanel(ContentActionFlow::writeProgressPresentation(QStringLiteral("Notes"), l));

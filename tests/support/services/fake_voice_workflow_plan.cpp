@@ -330,6 +330,28 @@ FakeVoiceWorkflowPlan::~FakeVoiceWorkflowPlan()
     m_backend.setFunctionAnswer(QStringLiteral("voice_workflow_plan"), {});
 }
 
+std::optional<FakeVoiceWorkflowPlan::Script> FakeVoiceWorkflowPlan::castScriptNamed(const QString& name)
+{
+    static const struct {
+        const char* name;
+        int status;
+        const char* code;
+    } refusals[] = {
+        { "unauthorized", 401, "unauthorized" },
+        { "access_denied", 403, "access_denied" },
+        { "upgrade_required", 426, "voice_workflow_client_upgrade_required" },
+        { "rate_limited", 429, "voice_workflow_rate_limited" },
+        { "unavailable", 503, "voice_command_preview_unavailable" },
+    };
+    if (name == QLatin1String("held"))
+        return Script::held();
+    for (const auto& refusal : refusals) {
+        if (name == QLatin1String(refusal.name))
+            return Script::error(refusal.status, QLatin1String(refusal.code));
+    }
+    return std::nullopt;
+}
+
 void FakeVoiceWorkflowPlan::enqueue(const QString& operation, Script script)
 {
     m_scripts[operation].push_back(std::move(script));
@@ -404,7 +426,12 @@ LoopbackHttpResponse FakeVoiceWorkflowPlan::answer(
         call.clientMutationID = id.toString();
 
     std::optional<Script> script;
-    if (auto& queue = m_scripts[call.operation]; !queue.empty()) {
+    const bool castPlanning = call.operation == QLatin1String("create_preview") && !call.multipart
+        && call.body.value(QStringLiteral("entry_point")).toString() == QLatin1String("content_cast");
+    if (castPlanning && !castScripts.empty()) {
+        script = std::move(castScripts.front());
+        castScripts.pop_front();
+    } else if (auto& queue = m_scripts[call.operation]; !queue.empty()) {
         script = std::move(queue.front());
         queue.pop_front();
     }
@@ -708,13 +735,34 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::createPreview(const Call& c
         return { 400, errorBody(QStringLiteral("invalid_request")) };
     if (call.multipart && (call.fileFieldName != QLatin1String("audio") || call.fileBytes.isEmpty()))
         return { 400, errorBody(QStringLiteral("missing_audio")) };
-    if (!vaultNoteTitles.isEmpty() || !reminderTitles.isEmpty())
-        return plannedPreview(call, runID);
-    if (createdPreview.isEmpty())
+    Answer planned;
+    if (!vaultNoteTitles.isEmpty() || !reminderTitles.isEmpty()) {
+        planned = plannedPreview(call, runID);
+    } else if (createdPreview.isEmpty()) {
         return { 503, errorBody(QStringLiteral("voice_command_preview_unavailable")) };
-    QJsonObject plan = createdPreview;
-    plan.insert(QStringLiteral("run_id"), runID);
-    return { 200, plan };
+    } else {
+        planned.body = createdPreview;
+        planned.body.insert(QStringLiteral("run_id"), runID);
+    }
+    // A cast's plan names the source and instruction it was made for, as the request sent them,
+    // and each of its items what asked for it (the request, unless the plan says otherwise); a
+    // plan given whole keeps a context of its own.
+    const bool cast = !call.multipart && call.body.value(QStringLiteral("entry_point")).toString() == QLatin1String("content_cast");
+    if (planned.status == 200 && cast && !planned.body.contains(QStringLiteral("cast_context"))) {
+        QJsonObject context { { QStringLiteral("policy"), QStringLiteral("content_cast_preview_v1") } };
+        for (const char* key : { "source_revision", "instruction_revision", "source_text", "user_instruction" })
+            context.insert(QLatin1String(key), call.body.value(QLatin1String(key)).toString());
+        planned.body.insert(QStringLiteral("cast_context"), context);
+        QJsonArray outcomes = planned.body.value(QStringLiteral("outcomes")).toArray();
+        for (qsizetype index = 0; index < outcomes.size(); ++index) {
+            QJsonObject outcome = outcomes.at(index).toObject();
+            if (!outcome.contains(QStringLiteral("intent_basis")))
+                outcome.insert(QStringLiteral("intent_basis"), QStringLiteral("explicit_request"));
+            outcomes.replace(index, outcome);
+        }
+        planned.body.insert(QStringLiteral("outcomes"), outcomes);
+    }
+    return planned;
 }
 
 FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& call, const QString& runID)

@@ -45,7 +45,8 @@ namespace venkal::testing {
 //                                or a cast's JSON request: `createdPreview`, its "run_id" the
 //                                request's; 503 "voice_command_preview_unavailable" when unset;
 //                                with `vaultNoteTitles`, notes into the snapshot's vault, and
-//                                with `reminderTitles`, reminders into its task list
+//                                with `reminderTitles`, reminders into its task list; a
+//                                cast's plan carries the request's "cast_context"
 //   list_preference_options      {"contract": preference options v1, "options": ...}: the
 //                                `preferenceOptions` given, else one option per outcome kind
 //                                of each enabled connection of the sent "capability_snapshot"
@@ -122,7 +123,19 @@ public:
 
     void enqueue(const QString& operation, Script script);
     // Drops every scripted answer not used yet.
-    void clearScripts() { m_scripts.clear(); }
+    void clearScripts()
+    {
+        m_scripts.clear();
+        castScripts.clear();
+    }
+    // Answers the next casts' "create_preview" requests (JSON, entry point "content_cast") take,
+    // in order, before the operation's own scripts; a recording's upload never takes one.
+    std::deque<Script> castScripts;
+    // A cast's planning refusal as the service sends it, by name: "unauthorized" (401),
+    // "access_denied" (403), "upgrade_required" (426), "rate_limited" (429) and "unavailable"
+    // (503), each with its service code; "held" holds the answer until released. None for
+    // another name.
+    static std::optional<Script> castScriptNamed(const QString& name);
 
     // Outcomes of every confirmed plan, in the confirmed plan's wire form.
     QJsonArray confirmedOutcomes;

@@ -13,6 +13,10 @@
 //     venkal-voice-command-crash-probe check-confirm STATE [--outcomes N]
 //     venkal-voice-command-crash-probe content-write|content-recover|content-check STATE [--pause POINT]
 //
+// With --cast, execute, retry, begin and check carry out a cast's confirmed plan instead: policy
+// "content_cast_preview_v1", under the cast's own effect ledger and key, where a write killed
+// after it was issued stays unknown rather than counting as accepted.
+//
 // The confirmation side: `serve` runs the test backend (its planning function confirms the
 // preview with the vault's notes), prints "backend URL", keeps "confirm-calls" in STATE (one line
 // per confirmation request: operation, client mutation id, status) and, with --hold-confirm,
@@ -94,9 +98,14 @@ QString titleOf(int index) { return QStringLiteral("Probe note %1").arg(index); 
 
 struct Folders {
     QString state;
+    // A cast's plan, under the cast's ledger and key.
+    bool cast = false;
     QString vault() const { return state + QStringLiteral("/vault"); }
-    QString ledger() const { return state + QStringLiteral("/ledger/voice-command-preview-v1-effect-ledger.json"); }
-    QString key() const { return state + QStringLiteral("/ledger.key"); }
+    QString ledger() const
+    {
+        return state + (cast ? QStringLiteral("/ledger/content-cast-effects-v1.enc") : QStringLiteral("/ledger/voice-command-preview-v1-effect-ledger.json"));
+    }
+    QString key() const { return state + (cast ? QStringLiteral("/cast-ledger.key") : QStringLiteral("/ledger.key")); }
     QString snapshot() const { return state + QStringLiteral("/preview/snapshot.enc"); }
     QString snapshotKey() const { return state + QStringLiteral("/preview.key"); }
     QString confirmCalls() const { return state + QStringLiteral("/confirm-calls"); }
@@ -244,7 +253,8 @@ VoiceWorkflowConnectorConfig vaultConnector(const Folders& folders)
 
 // The plan a confirmation would have frozen: one note per outcome, bound to the vault's note tool
 // as the executor's catalog describes it now.
-QCoro::Task<std::optional<VoiceCommandConfirmedPlan>> confirmedPlan(const MCPClientManager& manager, VoiceWorkflowConnectorConfig connector, int count)
+QCoro::Task<std::optional<VoiceCommandConfirmedPlan>> confirmedPlan(
+    const MCPClientManager& manager, VoiceWorkflowConnectorConfig connector, int count, bool cast = false)
 {
     QCoro::Task<QList<VoiceWorkflowToolDescriptor>> listing = manager.toolCatalog({ connector }, true);
     const QList<VoiceWorkflowToolDescriptor> catalog = co_await std::move(listing);
@@ -262,6 +272,8 @@ QCoro::Task<std::optional<VoiceCommandConfirmedPlan>> confirmedPlan(const MCPCli
     plan.previewVersion = 1;
     plan.planDigest = QStringLiteral("probe-digest");
     plan.confirmedAt = QStringLiteral("2026-12-20T00:00:00Z");
+    if (cast)
+        plan.policyScope = VoiceCommandExecutionCoordinator::castPolicyScope;
     for (int index = 0; index < count; ++index) {
         VoiceCommandConfirmedOutcome outcome;
         outcome.outcomeID = outcomeIDOf(index);
@@ -292,7 +304,7 @@ struct Rig {
     MCPClientManager manager { &network, credentials, {} };
     std::shared_ptr<FileVoiceCommandPreviewEffectLedger> ledger;
 
-    explicit Rig(QString state) : folders { std::move(state) }
+    explicit Rig(QString state, bool cast = false) : folders { std::move(state), cast }
     {
         QDir().mkpath(folders.vault());
         QDir().mkpath(QFileInfo(folders.ledger()).absolutePath());
@@ -364,7 +376,7 @@ void printResult(const VoiceCommandEffectResult& result)
 
 int usage()
 {
-    std::fputs("usage: venkal-voice-command-crash-probe execute|retry|begin|check STATE [options]\n", stderr);
+    std::fputs("usage: venkal-voice-command-crash-probe execute|retry|begin|check STATE [options] [--cast]\n", stderr);
     return 2;
 }
 
@@ -718,7 +730,12 @@ int main(int argc, char** argv)
     if (arguments.size() < 2)
         return usage();
     const QString mode = arguments.takeFirst();
-    Rig rig(arguments.takeFirst());
+    const QString state = arguments.takeFirst();
+    const bool cast = arguments.removeAll(QStringLiteral("--cast")) > 0;
+    if (cast && mode != QLatin1String("execute") && mode != QLatin1String("retry") && mode != QLatin1String("begin")
+        && mode != QLatin1String("check"))
+        return usage();
+    Rig rig(state, cast);
     if (mode.startsWith(QLatin1String("content-"))) {
         QString pause;
         if (arguments.size() == 2 && (arguments[0] == QLatin1String("--pause") || arguments[0] == QLatin1String("--paused")))
@@ -772,7 +789,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    const std::optional<VoiceCommandConfirmedPlan> plan = await(confirmedPlan(rig.manager, vaultConnector(rig.folders), count));
+    const std::optional<VoiceCommandConfirmedPlan> plan = await(confirmedPlan(rig.manager, vaultConnector(rig.folders), count, cast));
     if (!plan) {
         std::fputs("the vault connector offers no note tool\n", stderr);
         return 1;
@@ -809,6 +826,9 @@ int main(int argc, char** argv)
             + QStringLiteral(")");
         if (written > 1)
             faults.append(name + QStringLiteral(": written %1 times").arg(written));
+        // A cast's write whose end nobody heard stays unknown: it is never taken as accepted.
+        if (cast && state == VoiceCommandEffectState::accepted)
+            faults.append(name + QStringLiteral(": a cast's write counted as accepted"));
         if ((state == VoiceCommandEffectState::created || state == VoiceCommandEffectState::accepted) && written != 1)
             faults.append(name + QStringLiteral(": created without its note"));
         if ((!state || state == VoiceCommandEffectState::prepared || state == VoiceCommandEffectState::cancelled

@@ -410,5 +410,84 @@ TEST(PreviewEndpointPayloadTest, OnlyTheMembersGivenAValueAreWrittenAndNeverNull
     }
 }
 
+// The test backend's cast planning (the end-to-end cast's): the notes planned into the vault of
+// the cast's snapshot, named after the source and instruction the request sent; the scripted
+// refusals arrive with their status and code; a held answer waits for its release; a recording
+// upload never takes a cast's script.
+TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, TheBackendsCastPlansAndRefusalsAnswerTheCastsRequestOnly)
+{
+    VoiceCommandCapabilityConnection vault;
+    vault.connectorInstanceID = QStringLiteral("vault-1");
+    vault.connectorKind = VoiceWorkflowConnectorKind::obsidianVault;
+    vault.appID = ConnectedAppID::obsidian;
+    vault.transportKind = ConnectedAppTransportKind::localFile;
+    vault.isPreferredTransport = true;
+    vault.enabled = true;
+    vault.destinationRevision = QStringLiteral("vault-revision-1");
+    vault.targetTokens = { QStringLiteral("vault-target") };
+    vault.defaultTargetToken = QStringLiteral("vault-target");
+    PreviewEndpointPayload payload;
+    payload.operation = QStringLiteral("create_preview");
+    payload.runID = QStringLiteral("cast-run-1");
+    payload.sourceText = QStringLiteral("Book the flights. Renew the passport.");
+    payload.userInstruction = QString();
+    payload.sourceRevision = QStringLiteral("source-1");
+    payload.instructionRevision = QStringLiteral("instruction-1");
+    payload.interfaceLanguage = QStringLiteral("english");
+    payload.inputLanguage = QStringLiteral("und");
+    payload.currentDateTime = QStringLiteral("2026-03-14T09:00:00Z");
+    payload.currentTimeZone = QStringLiteral("UTC");
+    payload.currentLocale = QStringLiteral("en_US");
+    payload.capabilitySnapshot = VoiceCommandCapabilitySnapshot { QLatin1String(VoiceCommandCapabilitySnapshot::contractName), { vault } };
+    plans.vaultNoteTitles = { QStringLiteral("Book the flights"), QStringLiteral("Renew the passport") };
+    auto cast = client(Surface::contentCast);
+
+    const auto plan = testing::resultOf(cast->performPreviewRequest<VoiceCommandPreviewPlan>(payload, token));
+    ASSERT_TRUE(plan) << plans.log().join('\n').toStdString();
+    ASSERT_TRUE(plan->castContext);
+    EXPECT_EQ(*plan->castContext, (CastContext { QStringLiteral("content_cast_preview_v1"), *payload.sourceRevision,
+                                      *payload.instructionRevision, *payload.sourceText, *payload.userInstruction }));
+    ASSERT_EQ(plan->outcomes.size(), 2);
+    EXPECT_EQ(plan->outcomes.first().selectedApp->connectorInstanceID, vault.connectorInstanceID);
+
+    // A plan given whole is a cast's too once it names the request's context.
+    plans.vaultNoteTitles.clear();
+    const struct {
+        const char* name;
+        int status;
+        const char* code;
+    } refusals[] = { { "unauthorized", 401, "unauthorized" }, { "access_denied", 403, "access_denied" },
+        { "upgrade_required", 426, "voice_workflow_client_upgrade_required" }, { "rate_limited", 429, "voice_workflow_rate_limited" },
+        { "unavailable", 503, "voice_command_preview_unavailable" } };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        std::optional<Script> script = FakeVoiceWorkflowPlan::castScriptNamed(QLatin1String(refusal.name));
+        ASSERT_TRUE(script);
+        plans.castScripts.push_back(std::move(*script));
+        // A recording in between plans as ever: the script waits for the cast.
+        ASSERT_TRUE(create(*client()));
+        const auto refused = testing::resultOf(cast->performPreviewRequest<VoiceCommandPreviewPlan>(payload, token));
+        ASSERT_FALSE(refused);
+        const VoiceWorkflowPlanServiceError* service = refused.error().as<VoiceWorkflowPlanServiceError>();
+        ASSERT_TRUE(service) << plans.log().join('\n').toStdString();
+        EXPECT_EQ(service->statusCode, refusal.status);
+        EXPECT_EQ(service->code, refusal.code);
+    }
+    EXPECT_FALSE(FakeVoiceWorkflowPlan::castScriptNamed(QStringLiteral("teapot")));
+
+    plans.castScripts.push_back(*FakeVoiceWorkflowPlan::castScriptNamed(QStringLiteral("held")));
+    std::optional<Result<VoiceCommandPreviewPlan, VoiceCommandPreviewBackendFailure>> held;
+    QCoro::Task<void> waiting = [](FirebaseVoiceWorkflowService& service, PreviewEndpointPayload sent,
+                                    std::optional<Result<VoiceCommandPreviewPlan, VoiceCommandPreviewBackendFailure>>* into) -> QCoro::Task<void> {
+        auto sending = service.performPreviewRequest<VoiceCommandPreviewPlan>(std::move(sent), token);
+        *into = co_await std::move(sending);
+    }(*cast, payload, &held);
+    ASSERT_TRUE(testing::waitUntil([&] { return backend.heldCount() == 1; }, "the cast's answer held"));
+    EXPECT_FALSE(held);
+    backend.releaseHeld();
+    ASSERT_TRUE(testing::waitUntil([&] { return held.has_value(); }, "the held answer released"));
+    EXPECT_TRUE(*held);
+}
+
 } // namespace
 } // namespace venkal

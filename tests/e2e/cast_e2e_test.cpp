@@ -1,0 +1,205 @@
+// Zoze with the real program on its private desktop: the target's selection planned at the test
+// backend from the Smart Actions panel's Zoze row, the plan shown in the cast's preview panel,
+// confirmed there and written into the session's vault once; and a shown preview stepping aside
+// for the Smart Actions panel, parked, listed in the tray's "Pending Zoze" and brought back from
+// there.
+#include "tests/e2e/e2e_session_options.h"
+#include "tests/support/desktop/status_notifier_desk.h"
+#include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/test_desktop.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace venkal::testing {
+namespace {
+
+constexpr char kCastPreviewPanelRole[] = "venkal-voice-command-preview-hud";
+
+class CastEndToEnd : public E2eWindowTest {
+protected:
+    // A session with the vault connector whose Smart Actions draft has the Zoze row selected.
+    static DictationSession::Options castOptions()
+    {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.vaultConnector = true;
+        options.contentActionConfiguration = QJsonObject { { QStringLiteral("lastUsedActionID"), QStringLiteral("builtin.cast") } };
+        return options;
+    }
+
+    // The backend's logged planning requests of `operation` ("<operation> <mutation id> -> <status>").
+    qsizetype backendRequests(const QString& operation, const QString& status = QStringLiteral("\\S+"))
+    {
+        const QRegularExpression line(
+            QStringLiteral("^voice_workflow_plan: %1 \\S+ -> %2").arg(operation, status), QRegularExpression::MultilineOption);
+        return QString::fromUtf8(session->backend().output()).count(line);
+    }
+
+    bool accessibleNamed(const QString& name) { return venkal && !tree->findNamed(*venkal, name).isEmpty(); }
+
+    // The Smart Actions shortcut over the selection; the draft's Zoze row is the selected one.
+    void openSmartActions()
+    {
+        const qsizetype opened = session->venkal().output().count("smart_translate_draft_open");
+        ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
+        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().count("smart_translate_draft_open") > opened; },
+            "the Smart Actions draft"))
+            << session->venkal().output().right(4000).toStdString();
+    }
+
+    // Selects `text`, runs the Zoze row with Return and waits for the cast's preview of `titles`:
+    // one planning request at the backend, answered with the plan.
+    void castSelection(const QString& text, const QStringList& titles)
+    {
+        ASSERT_TRUE(session->setCreatedVaultNotes(titles)) << "the test backend did not take the notes";
+        const QString selected = e2eSelectInTarget(*session, text);
+        ASSERT_TRUE(selected.isEmpty()) << selected.toStdString();
+        ASSERT_NO_FATAL_FAILURE(openSmartActions());
+        ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Zoze")); }, "the Zoze row in the Smart Actions panel"))
+            << session->venkal().output().right(4000).toStdString();
+        // The panel grabs its submit key once the draft holds the selection.
+        QTest::qWait(300);
+        ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
+        ASSERT_TRUE(waitUntil([&] { return backendRequests(QStringLiteral("create_preview")) == 1; }, "one cast planning request"))
+            << session->backend().output().right(3000).toStdString();
+        ASSERT_EQ(backendRequests(QStringLiteral("create_preview"), QStringLiteral("200")), 1)
+            << session->backend().output().right(3000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(awaitPreview(titles));
+    }
+
+    void awaitPreview(const QStringList& titles)
+    {
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kCastPreviewPanelRole); }, "the cast's preview panel mapped"))
+            << session->venkal().output().right(4000).toStdString();
+        for (const QString& title : titles)
+            EXPECT_TRUE(waitUntil([&] { return accessibleNamed(title); }, "a preview row named after the note")) << title.toStdString();
+    }
+
+    // Space on the preview's create button, which holds the keyboard (Return is bound to nothing
+    // in the preview): the panel says "Created".
+    void confirmWithSpace()
+    {
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kCastPreviewPanelRole); }, "the preview panel with the focus"))
+            << session->venkal().output().right(3000).toStdString();
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+        EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Created")); }, "the status \"Created\" in the panel"))
+            << session->venkal().output().right(4000).toStdString();
+    }
+
+    void expectNotesOnce(const QStringList& titles)
+    {
+        EXPECT_TRUE(waitUntil([&] { return vaultFiles().size() == titles.size(); }, "the notes in the vault"))
+            << vaultFiles().join(QLatin1Char(' ')).toStdString();
+        const QByteArray text = vaultText();
+        for (const QString& title : titles)
+            EXPECT_EQ(text.count(title.toUtf8() + '.'), 1) << title.toStdString() << " in:\n" << text.toStdString();
+        EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 1) << session->backend().output().right(3000).toStdString();
+    }
+};
+
+// The whole road of a cast: the selection planned from the Zoze row, the preview of its two
+// notes, Space, and both notes written into the vault once under the cast's own ledger.
+TEST_F(CastEndToEnd, ASelectionCastFromTheZozeRowWritesItsTwoNotesIntoTheVaultOnce)
+{
+    const QString started = start(castOptions());
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    ASSERT_TRUE(vaultFiles().isEmpty());
+    const QString selection = QStringLiteral("Book the flights, then renew the passport");
+    const QStringList titles { QStringLiteral("Book the flights"), QStringLiteral("Renew the passport") };
+    ASSERT_NO_FATAL_FAILURE(castSelection(selection, titles));
+    EXPECT_TRUE(vaultFiles().isEmpty()) << "written before the confirmation: " << vaultFiles().join(QLatin1Char(' ')).toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(confirmWithSpace());
+    ASSERT_NO_FATAL_FAILURE(expectNotesOnce(titles));
+    // The writes went under the cast's own ledger, beside its snapshot store.
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(session->venkalDataFolder() + QStringLiteral("/ContentCast/effects-v1.enc")); },
+        "the cast's effect ledger"))
+        << session->venkalDataFolder().toStdString();
+
+    // A second Space is the result's "Done": nothing more is confirmed or written.
+    const QStringList written = vaultFiles();
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kCastPreviewPanelRole); }, "Done to close the panel"));
+    QTest::qWait(1500);
+    EXPECT_EQ(vaultFiles(), written);
+    EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 1);
+    const QStringList critical = session->criticalLines();
+    EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
+}
+
+// A shown preview steps aside for the Smart Actions panel: it is parked (nothing written), the
+// tray lists it under "Pending Zoze", and its entry there brings the same preview back, which
+// then confirms as ever.
+TEST_F(CastEndToEnd, APreviewYieldsToTheSmartActionsPanelIsListedInTheTrayAndResumesFromIt)
+{
+    // The desktop's tray host, there before Venkal makes its tray icon.
+    std::unique_ptr<StatusNotifierDesk> desk;
+    QString deskError;
+    DictationSession::Options options = castOptions();
+    options.beforeVenkal = [&]() -> QString {
+        desk = std::make_unique<StatusNotifierDesk>(
+            QDBusConnection::connectToBus(session->desktop().dbusAddress(), QStringLiteral("cast-e2e-tray")));
+        return desk->start() ? QString() : desk->errorText();
+    };
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    ASSERT_TRUE(waitUntil([&] { return !desk->registeredItems().isEmpty(); }, "Venkal's tray item registered"));
+    const QString item = desk->registeredItems().first();
+    const auto menu = [&]() -> std::optional<DbusMenuNode> {
+        const int before = desk->layoutsRead();
+        desk->readLayout(item);
+        if (!waitUntil([&] { return desk->layoutsRead() > before; }, "the tray menu's layout"))
+            return std::nullopt;
+        return desk->lastLayout();
+    };
+
+    const QStringList titles { QStringLiteral("Call the plumber"), QStringLiteral("Water the plants") };
+    ASSERT_NO_FATAL_FAILURE(castSelection(QStringLiteral("Call the plumber and water the plants"), titles));
+    std::optional<DbusMenuNode> shown = menu();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->find(QStringLiteral("Pending Zoze")), nullptr) << shown->describe().join('\n').toStdString();
+
+    // The Smart Actions panel over the shown preview: the preview yields and is parked.
+    ASSERT_NO_FATAL_FAILURE(openSmartActions());
+    ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kCastPreviewPanelRole); }, "the preview stepping aside"))
+        << session->venkal().output().right(4000).toStdString();
+    const DbusMenuNode* pending = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            shown = menu();
+            pending = shown ? shown->find(QStringLiteral("Pending Zoze")) : nullptr;
+            return pending && !pending->children.isEmpty();
+        },
+        "\"Pending Zoze\" with the parked preview in the tray"))
+        << (shown ? shown->describe().join('\n').toStdString() : std::string("no menu"));
+    EXPECT_EQ(pending->children.size(), 1) << shown->describe().join('\n').toStdString();
+    EXPECT_TRUE(pending->isEnabled());
+    EXPECT_TRUE(vaultFiles().isEmpty());
+
+    // Escape closes the Smart Actions panel; the entry brings the preview back, requalified.
+    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+    desk->click(item, pending->children.first().id);
+    ASSERT_NO_FATAL_FAILURE(awaitPreview(titles));
+    EXPECT_GE(backendRequests(QStringLiteral("requalify_preview")), 1) << session->backend().output().right(3000).toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shown = menu();
+            return shown && !shown->find(QStringLiteral("Pending Zoze"));
+        },
+        "the resumed preview no more listed as pending"))
+        << (shown ? shown->describe().join('\n').toStdString() : std::string("no menu"));
+
+    ASSERT_NO_FATAL_FAILURE(confirmWithSpace());
+    ASSERT_NO_FATAL_FAILURE(expectNotesOnce(titles));
+    const QStringList critical = session->criticalLines();
+    EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+} // namespace venkal::testing

@@ -95,6 +95,9 @@ protected:
         const QByteArray text = vaultText();
         for (const QString& title : titles)
             EXPECT_EQ(text.count(title.toUtf8() + '.'), 1) << title.toStdString() << " in:\n" << text.toStdString();
+        // The backend's log of the confirmation may reach us a read after the notes did.
+        EXPECT_TRUE(waitUntil([&] { return backendRequests(QStringLiteral("confirm_preview")) >= 1; }, "the confirmation at the backend"))
+            << session->backend().output().right(3000).toStdString();
         EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 1) << session->backend().output().right(3000).toStdString();
     }
 };
@@ -186,7 +189,8 @@ TEST_F(CastEndToEnd, APreviewYieldsToTheSmartActionsPanelIsListedInTheTrayAndRes
     ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
     desk->click(item, pending->children.first().id);
     ASSERT_NO_FATAL_FAILURE(awaitPreview(titles));
-    EXPECT_GE(backendRequests(QStringLiteral("requalify_preview")), 1) << session->backend().output().right(3000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return backendRequests(QStringLiteral("requalify_preview")) >= 1; }, "the plan requalified at the backend"))
+        << session->backend().output().right(3000).toStdString();
     EXPECT_TRUE(waitUntil(
         [&] {
             shown = menu();

@@ -52,6 +52,22 @@ VoiceCommandAppPreference preference()
     return chosen;
 }
 
+// An enabled, ready vault of the snapshot with one target, its default.
+VoiceCommandCapabilityConnection readyVault(const QString& instance, const QString& revision, const QString& target)
+{
+    VoiceCommandCapabilityConnection vault;
+    vault.connectorInstanceID = instance;
+    vault.connectorKind = VoiceWorkflowConnectorKind::obsidianVault;
+    vault.appID = ConnectedAppID::obsidian;
+    vault.transportKind = ConnectedAppTransportKind::localFile;
+    vault.isPreferredTransport = true;
+    vault.enabled = true;
+    vault.destinationRevision = revision;
+    vault.targetTokens = { target };
+    vault.defaultTargetToken = target;
+    return vault;
+}
+
 class FirebaseVoiceWorkflowPreviewCreationTest : public ::testing::Test {
 protected:
     FirebaseVoiceWorkflowPreviewCreationTest()
@@ -147,16 +163,8 @@ TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, ARecordingGoesUpAsElevenFieldsT
 // sent, and decode as the client reads them; without a ready vault it refuses.
 TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, TheBackendsVaultNotesArePlannedIntoTheSnapshotsVault)
 {
-    VoiceCommandCapabilityConnection vault;
-    vault.connectorInstanceID = QStringLiteral("5f0c2a8e-1d2b-4c3d-9e4f-001122334455");
-    vault.connectorKind = VoiceWorkflowConnectorKind::obsidianVault;
-    vault.appID = ConnectedAppID::obsidian;
-    vault.transportKind = ConnectedAppTransportKind::localFile;
-    vault.isPreferredTransport = true;
-    vault.enabled = true;
-    vault.destinationRevision = QStringLiteral("vault-revision-3");
-    vault.targetTokens = { QStringLiteral("vault-target-a") };
-    vault.defaultTargetToken = QStringLiteral("vault-target-a");
+    const VoiceCommandCapabilityConnection vault = readyVault(
+        QStringLiteral("5f0c2a8e-1d2b-4c3d-9e4f-001122334455"), QStringLiteral("vault-revision-3"), QStringLiteral("vault-target-a"));
     VoiceCommandCapabilitySnapshot snapshot { QLatin1String(VoiceCommandCapabilitySnapshot::contractName), { vault } };
     plans.vaultNoteTitles = { QStringLiteral("Shopping list"), QStringLiteral("Packing list") };
     auto service = client();
@@ -416,16 +424,8 @@ TEST(PreviewEndpointPayloadTest, OnlyTheMembersGivenAValueAreWrittenAndNeverNull
 // upload never takes a cast's script.
 TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, TheBackendsCastPlansAndRefusalsAnswerTheCastsRequestOnly)
 {
-    VoiceCommandCapabilityConnection vault;
-    vault.connectorInstanceID = QStringLiteral("vault-1");
-    vault.connectorKind = VoiceWorkflowConnectorKind::obsidianVault;
-    vault.appID = ConnectedAppID::obsidian;
-    vault.transportKind = ConnectedAppTransportKind::localFile;
-    vault.isPreferredTransport = true;
-    vault.enabled = true;
-    vault.destinationRevision = QStringLiteral("vault-revision-1");
-    vault.targetTokens = { QStringLiteral("vault-target") };
-    vault.defaultTargetToken = QStringLiteral("vault-target");
+    const VoiceCommandCapabilityConnection vault
+        = readyVault(QStringLiteral("vault-1"), QStringLiteral("vault-revision-1"), QStringLiteral("vault-target"));
     PreviewEndpointPayload payload;
     payload.operation = QStringLiteral("create_preview");
     payload.runID = QStringLiteral("cast-run-1");

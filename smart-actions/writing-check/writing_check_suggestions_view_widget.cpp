@@ -7,6 +7,9 @@
 #include "smart-actions/writing-check/writing_check_copy.h"
 #include "ui-kit/tracked_text.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFuture>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -26,6 +29,9 @@ namespace venkal {
 namespace {
 
 using namespace WritingCheckSuggestionsView;
+
+// The dynamic property that carries the preview control's accessible value.
+constexpr const char* kWritingCheckPreviewValue = "accessibleValue";
 
 // The presenter's copy callback as the delivery's writer. A callback dropped unanswered counts as
 // a failed copy, so the delivery never waits for good.
@@ -76,6 +82,55 @@ void neverFocused(QWidget* widget)
     widget->setFocusPolicy(Qt::NoFocus);
     for (QWidget* child : widget->findChildren<QWidget*>())
         child->setFocusPolicy(Qt::NoFocus);
+}
+
+// The preview control as a screen reader reads it: a button whose value says whether the
+// preview is shown ("1") or hidden ("0"), with the press every button has.
+class WritingCheckPreviewToggleAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit WritingCheckPreviewToggleAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::Button)
+    {
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return shownValue();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QVariant currentValue() const override { return shownValue().toInt(); }
+    void setCurrentValue(const QVariant&) override { }
+    QVariant maximumValue() const override { return 1; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
+
+    QStringList actionNames() const override { return { pressAction() }; }
+    void doAction(const QString& actionName) override
+    {
+        if (actionName == pressAction() && widget()->isEnabled())
+            static_cast<QAbstractButton*>(widget())->click();
+    }
+
+private:
+    QString shownValue() const { return widget()->property(kWritingCheckPreviewValue).toString(); }
+};
+
+QAccessibleInterface* writingCheckPreviewToggleFactory(const QString& className, QObject* object)
+{
+    // Asked once for the object's own class; its base classes keep their own interfaces.
+    if (!object || !object->isWidgetType() || className != QLatin1String(object->metaObject()->className())
+        || !qobject_cast<QAbstractButton*>(object) || !object->property(kWritingCheckPreviewValue).isValid())
+        return nullptr;
+    return new WritingCheckPreviewToggleAccessible(static_cast<QWidget*>(object));
 }
 
 } // namespace
@@ -377,8 +432,16 @@ void WritingCheckSuggestionsViewWidget::refreshFooter()
         refreshFooter();
         refreshPreview();
     });
-    preview->setProperty("accessibleValue", shown.previewValue);
-    preview->setAccessibleDescription(shown.previewValue);
+    static const bool readable = [] {
+        QAccessible::installFactory(writingCheckPreviewToggleFactory);
+        return true;
+    }();
+    Q_UNUSED(readable);
+    preview->setProperty(kWritingCheckPreviewValue, shown.previewValue);
+    // Its name made Qt's own interface already: that one goes, so the next query makes ours.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(preview);
+        made && !dynamic_cast<WritingCheckPreviewToggleAccessible*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     row->addWidget(preview);
     static_cast<QHBoxLayout*>(row)->addStretch();
     const std::shared_ptr<WritingCheckDelivery> delivery = m_delivery;

@@ -207,6 +207,22 @@ TEST(WritingCheckSuggestionsViewWidget, NothingTakesTheKeyboardAndTheControlsWor
     ASSERT_TRUE(undo);
     EXPECT_TRUE(undo->isEnabled());
 
+    // The preview control's value says whether the preview is shown, and its press flips it.
+    const auto previewToggle = [&] {
+        QAccessibleInterface* toggle
+            = QAccessible::queryAccessibleInterface(widget->findChild<QAbstractButton*>(QStringLiteral("writing-check-preview-toggle")));
+        return toggle && toggle->valueInterface() && toggle->actionInterface() ? toggle : nullptr;
+    };
+    ASSERT_TRUE(previewToggle());
+    EXPECT_EQ(previewToggle()->text(QAccessible::Name), QStringLiteral("Preview"));
+    EXPECT_EQ(previewToggle()->text(QAccessible::Value), QStringLiteral("0"));
+    EXPECT_EQ(previewToggle()->valueInterface()->currentValue().toInt(), 0);
+    previewToggle()->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(previewToggle());
+    EXPECT_EQ(previewToggle()->text(QAccessible::Value), QStringLiteral("1"));
+    EXPECT_EQ(previewToggle()->valueInterface()->currentValue().toInt(), 1);
+
     widget.reset();
     EXPECT_FALSE(delivery->isValid()) << "a panel that goes ends its delivery";
 }

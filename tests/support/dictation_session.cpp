@@ -734,6 +734,8 @@ QString DictationSession::seedSettings()
         return error;
     if (const QString error = seedDictionary(); !error.isEmpty())
         return error;
+    if (const QString error = seedSettingsDocument(); !error.isEmpty())
+        return error;
     if (const QString error = seedConnectors(); !error.isEmpty())
         return error;
     return seedWorkspace();
@@ -852,6 +854,24 @@ QString DictationSession::seedDictionary()
     defaults.synchronize();
     if (defaults.dataValue(key) != snapshot)
         return QStringLiteral("cannot store the dictionary in ") + defaults.filePath();
+    return {};
+}
+
+QString DictationSession::seedSettingsDocument()
+{
+    if (m_options.settings.isEmpty())
+        return {};
+    const QByteArray document = QJsonDocument(m_options.settings).toJson(QJsonDocument::Compact);
+    const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
+    const QString folder = m_desktop->environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QLatin1Char('/') + domain;
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("cannot make ") + folder;
+    JsonUserDefaults defaults(domain, folder);
+    const QString key = QStringLiteral("venkal.settings.v1");
+    defaults.set(key, document);
+    defaults.synchronize();
+    if (defaults.dataValue(key) != document)
+        return QStringLiteral("cannot store the settings in ") + defaults.filePath();
     return {};
 }
 

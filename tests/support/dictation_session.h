@@ -279,6 +279,10 @@ public:
             QString systemImageName;
         };
         QList<OfficialAction> officialActions;
+        // Settings stored before Venkal starts in the program's settings document, as a person
+        // who chose them left them ("interfaceLanguage": "japanese", "appearanceMode": "nocturne");
+        // keys left out take the program's documented values. Empty: nothing stored.
+        QJsonObject settings;
     };
 
     // Why a build cannot run the session (its origins are not loopback ones), empty when it can:
@@ -395,6 +399,7 @@ private:
     QString startVenkal();
     QString seedSettings();
     QString seedDictionary();
+    QString seedSettingsDocument();
     QString seedWorkspace();
     QString seedConnectors();
     QString seedSignedInAccount();

@@ -8,6 +8,7 @@
 #include <QDBusVariant>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 
 namespace venkal::testing {
@@ -123,15 +124,23 @@ quint32 AccessibleTree::role(const Node& node)
 
 bool AccessibleTree::isChecked(const Node& node)
 {
+    return states(node) & kAccessibleCheckedBit;
+}
+
+quint64 AccessibleTree::states(const Node& node)
+{
     const QDBusMessage reply = m_bus.call(
         QDBusMessage::createMethodCall(node.bus, node.path, kAccessibleInterface, QStringLiteral("GetState")),
         QDBus::Block, kAccessibleCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
+        return 0;
     QList<quint32> words;
     const QDBusArgument argument = reply.arguments().first().value<QDBusArgument>();
     argument >> words;
-    return !words.isEmpty() && (words.first() & kAccessibleCheckedBit);
+    quint64 bits = 0;
+    for (qsizetype at = 0; at < std::min<qsizetype>(words.size(), 2); ++at)
+        bits |= quint64(words.at(at)) << (32 * at);
+    return bits;
 }
 
 std::optional<QRect> AccessibleTree::extents(const Node& node)

@@ -41,6 +41,8 @@ public:
     // The object's AT-SPI role number (ATSPI_ROLE_*).
     quint32 role(const Node& node);
     bool isChecked(const Node& node);
+    // The object's state set as the bus gives it (bit n is ATSPI_STATE n); 0 when the call failed.
+    quint64 states(const Node& node);
     // Where the object is on the screen; none when it has no place there or the call failed.
     std::optional<QRect> extents(const Node& node);
     QList<Node> children(const Node& node);

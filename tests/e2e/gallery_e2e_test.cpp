@@ -1,0 +1,328 @@
+// The gallery: the real program on a private desktop, in each interface language and palette
+// asked for, every page of its main window and its first-run onboarding pictured and checked
+// the way a screen reader and a reader of the language meet them, through the desktop's
+// accessibility bus and the program's own catalog: every control named, within its window (or
+// in a scroll area's content), no English text the catalog translates left untranslated, no
+// other platform's word.
+//
+//   VENKAL_GALLERY_LANGUAGES    interface languages by their stored names (default
+//                               "english,japanese"; "all" for the eight)
+//   VENKAL_GALLERY_APPEARANCES  appearances by their stored names (default "daybreak,nocturne")
+//   VENKAL_GALLERY_OUT          where the pictures go (default: a temporary folder, removed)
+//
+// scripts/gallery runs it; docs/gallery.md says how to look at what it writes.
+#include "app/localization/interface_language.h"
+#include "app/localization/venkal_localization_catalog.h"
+#include "app/shell/sidebar/tarvo_sidebar_model.h"
+#include "app/shell/tarvo_appearance_mode.h"
+#include "app/shell/tarvo_page.h"
+#include "app/storage/raw_value_enum.h"
+#include "tests/e2e/e2e_session_options.h"
+#include "tests/support/desktop/accessible_tree.h"
+#include "tests/support/desktop/test_desktop.h"
+#include "tests/support/dictation_session.h"
+#include "tests/support/test_wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace venkal::testing {
+namespace {
+
+// AT-SPI's numbers (atspi-constants.h) for what the checks tell apart.
+namespace gallery_atspi {
+constexpr quint32 checkBox = 7;
+constexpr quint32 checkMenuItem = 8;
+constexpr quint32 comboBox = 11;
+constexpr quint32 dialog = 16;
+constexpr quint32 frame = 23;
+constexpr quint32 menuItem = 35;
+constexpr quint32 pageTab = 37;
+constexpr quint32 pushButton = 43;
+constexpr quint32 radioButton = 44;
+constexpr quint32 radioMenuItem = 45;
+constexpr quint32 scrollPane = 49;
+constexpr quint32 slider = 51;
+constexpr quint32 spinButton = 52;
+constexpr quint32 toggleButton = 62;
+constexpr quint32 viewport = 68;
+constexpr quint32 window = 69;
+constexpr quint32 link = 88;
+constexpr quint64 showingState = quint64(1) << 25;
+} // namespace gallery_atspi
+
+bool isGalleryControl(quint32 role)
+{
+    using namespace gallery_atspi;
+    switch (role) {
+    case checkBox:
+    case checkMenuItem:
+    case comboBox:
+    case menuItem:
+    case pageTab:
+    case pushButton:
+    case radioButton:
+    case radioMenuItem:
+    case slider:
+    case spinButton:
+    case toggleButton:
+    case link:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isGalleryWindow(quint32 role)
+{
+    return role == gallery_atspi::frame || role == gallery_atspi::dialog || role == gallery_atspi::window;
+}
+
+QStringList galleryListFromEnvironment(const char* variable, const QStringList& fallback)
+{
+    const QString value = qEnvironmentVariable(variable).trimmed();
+    if (value.isEmpty())
+        return fallback;
+    if (value == QLatin1String("all") && QByteArray(variable) == "VENKAL_GALLERY_LANGUAGES") {
+        QStringList all;
+        for (const char* name : RawValueTable<InterfaceLanguage>::names)
+            all << QString::fromLatin1(name);
+        return all;
+    }
+    return value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+// Words that name another desktop's places, keys or apps: this build names its own.
+const QRegularExpression& galleryForeignPlatformWords()
+{
+    static const QRegularExpression words(QStringLiteral(
+        "\\b(macOS|Finder|System Settings|System Preferences|Launchpad|Spotlight|iCloud|Keychain Access|"
+        "this Mac|Mac App Store|Apple Notes|Apple Reminders|Apple Calendar|Apple Mail)\\b|[\u2318\u2325\u2303]|这台 Mac"));
+    return words;
+}
+
+struct GalleryFinding {
+    QString kind;
+    QString where;
+    QString what;
+};
+
+class GalleryEndToEnd : public E2eWindowTest {
+protected:
+    void SetUp() override
+    {
+        E2eWindowTest::SetUp();
+        if (IsSkipped())
+            return;
+        const QString out = qEnvironmentVariable("VENKAL_GALLERY_OUT");
+        if (out.isEmpty()) {
+            m_temporary = std::make_unique<QTemporaryDir>();
+            m_out = m_temporary->path();
+        } else {
+            m_out = out;
+            QDir().mkpath(m_out);
+        }
+    }
+
+    // English texts of the catalog whose translation into `language` differs: shown as they
+    // are in that language, they were never translated.
+    static QHash<QString, QString> untranslatedEnglish(InterfaceLanguage language)
+    {
+        QHash<QString, QString> texts;
+        if (language == InterfaceLanguage::english)
+            return texts;
+        const VenkalLocalizationCatalog& catalog = VenkalLocalizationCatalog::shared();
+        for (auto entry = catalog.exactTexts().cbegin(); entry != catalog.exactTexts().cend(); ++entry) {
+            const QString* translated = entry.value().text(language);
+            // A text of one or two letters ("OK", "AI") is the same in many languages.
+            if (translated && !translated->isEmpty() && *translated != entry.key() && entry.key().size() > 3)
+                texts.insert(entry.key(), *translated);
+        }
+        return texts;
+    }
+
+    // Every object of Venkal's shown windows, checked; the windows pictured as `what`.
+    void pictureAndCheck(const QString& what, const QString& languageName, const QString& appearance, InterfaceLanguage language)
+    {
+        const QHash<QString, QString> untranslated = untranslatedEnglish(language);
+        int windowIndex = 0;
+        for (const AccessibleTree::Node& top : tree->children(*venkal)) {
+            const quint32 topRole = tree->role(top);
+            if (!isGalleryWindow(topRole) || !(tree->states(top) & gallery_atspi::showingState))
+                continue;
+            const std::optional<QRect> frame = tree->extents(top);
+            if (!frame || frame->isEmpty())
+                continue;
+            const QString windowName = tree->name(top);
+            const QString picture = QStringLiteral("%1/%2-%3-%4-%5.png").arg(m_out, what).arg(++windowIndex).arg(languageName, appearance);
+            if (session->windows().savePicture(*frame, picture))
+                ++m_pictures;
+            else
+                record(QStringLiteral("no picture"), what, picture);
+            walk(top, *frame, what + QLatin1Char('/') + windowName, untranslated);
+        }
+    }
+
+    void walk(const AccessibleTree::Node& top, const QRect& frame, const QString& where, const QHash<QString, QString>& untranslated)
+    {
+        // Each object with whether a scroll area holds it: what lies outside the window there is
+        // scrolled away, and comes into view when the area scrolls.
+        QList<std::pair<AccessibleTree::Node, bool>> queue { { top, false } };
+        int visited = 0;
+        while (!queue.isEmpty() && visited < 6000) {
+            const auto [node, scrolled] = queue.takeFirst();
+            ++visited;
+            ++m_objectsRead;
+            const quint64 states = tree->states(node);
+            if (node.path != top.path && !(states & gallery_atspi::showingState))
+                continue;
+            const quint32 role = tree->role(node);
+            const QString name = tree->name(node).trimmed();
+            const std::optional<QRect> extents = tree->extents(node);
+            const QString place = extents ? QStringLiteral("%1 at %2,%3 %4x%5")
+                                                .arg(where)
+                                                .arg(extents->x())
+                                                .arg(extents->y())
+                                                .arg(extents->width())
+                                                .arg(extents->height())
+                                          : where;
+            if (isGalleryControl(role) && name.isEmpty())
+                record(QStringLiteral("unnamed control"), place, QStringLiteral("role %1").arg(role));
+            if (isGalleryControl(role) && !scrolled && extents && !extents->isEmpty() && !frame.adjusted(-1, -1, 1, 1).contains(*extents))
+                record(QStringLiteral("control outside its window"), place, name);
+            for (const QString& text : { name, tree->description(node).trimmed() }) {
+                if (text.isEmpty())
+                    continue;
+                if (galleryForeignPlatformWords().match(text).hasMatch())
+                    record(QStringLiteral("another platform's word"), place, text);
+                if (const auto found = untranslated.constFind(text); found != untranslated.constEnd())
+                    record(QStringLiteral("untranslated text"), place, text + QStringLiteral(" (the catalog: ") + found.value() + u')');
+            }
+            // A container reaching past the window is a scroll area's content (the toolkit names
+            // scroll areas with a generic role): what it holds scrolls into view.
+            const bool holdsScrolled = scrolled || role == gallery_atspi::scrollPane || role == gallery_atspi::viewport
+                || (node.path != top.path && !isGalleryControl(role) && extents && !frame.adjusted(-1, -1, 1, 1).contains(*extents));
+            for (const AccessibleTree::Node& child : tree->children(node))
+                queue.append({ child, holdsScrolled });
+        }
+    }
+
+    void record(const QString& kind, const QString& where, const QString& what)
+    {
+        m_findings.append({ kind, where, what });
+        std::fprintf(stdout, "gallery: %s: %s: %s\n", qPrintable(kind), qPrintable(where), qPrintable(what));
+    }
+
+    // Presses the sidebar entry of `page` and waits until the page's title shows (the title
+    // and the entry may read the same: the entry counts once).
+    bool openPage(TarvoPage page, InterfaceLanguage language)
+    {
+        const QString entry = TarvoSidebarRules::navLabel(page, language);
+        const QString title = tarvo_page::title(page, language);
+        const bool pressed = waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, entry)) {
+                    if (tree->doAction(node, { QStringLiteral("Press") }))
+                        return true;
+                }
+                return false;
+            },
+            entry.toStdString());
+        if (!pressed)
+            return false;
+        return waitUntil([&] { return tree->findNamed(*venkal, title).size() >= (title == entry ? 2 : 1); }, title.toStdString());
+    }
+
+    // The accessibility connection goes before the desktop whose bus it reaches.
+    void endSession()
+    {
+        venkal.reset();
+        tree.reset();
+        session.reset();
+    }
+
+    DictationSession::Options optionsFor(const QString& languageName, const QString& appearance, bool firstRun)
+    {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.firstRun = firstRun;
+        options.settings
+            = QJsonObject { { QStringLiteral("interfaceLanguage"), languageName }, { QStringLiteral("appearanceMode"), appearance } };
+        return options;
+    }
+
+    QString summary() const
+    {
+        std::map<QString, int> kinds;
+        for (const GalleryFinding& finding : m_findings)
+            ++kinds[finding.kind];
+        QStringList parts { QStringLiteral("%1 pictures").arg(m_pictures), QStringLiteral("%1 objects read").arg(m_objectsRead) };
+        for (const auto& [kind, count] : kinds)
+            parts << QStringLiteral("%1 %2").arg(count).arg(kind);
+        if (kinds.empty())
+            parts << QStringLiteral("no findings");
+        return parts.join(QStringLiteral(", "));
+    }
+
+    std::unique_ptr<QTemporaryDir> m_temporary;
+    QString m_out;
+    int m_pictures = 0;
+    int m_objectsRead = 0;
+    QList<GalleryFinding> m_findings;
+};
+
+TEST_F(GalleryEndToEnd, EveryPageAndTheOnboardingIsNamedTranslatedAndWithinItsWindow)
+{
+    const QStringList languages = galleryListFromEnvironment("VENKAL_GALLERY_LANGUAGES", { QStringLiteral("english"), QStringLiteral("japanese") });
+    const QStringList appearances = galleryListFromEnvironment("VENKAL_GALLERY_APPEARANCES",
+        { appearance_mode::storedName(TarvoAppearanceMode::light), appearance_mode::storedName(TarvoAppearanceMode::dark) });
+    ASSERT_FALSE(VenkalLocalizationCatalog::shared().exactTexts().isEmpty()) << "the program's catalog is not in this build";
+    for (const QString& languageName : languages) {
+        const std::optional<InterfaceLanguage> language = fromRawValue<InterfaceLanguage>(languageName);
+        ASSERT_TRUE(language) << "not an interface language: " << languageName.toStdString();
+        for (const QString& appearance : appearances) {
+            ASSERT_TRUE(appearance_mode::fromStoredName(appearance)) << "not an appearance: " << appearance.toStdString();
+            SCOPED_TRACE((languageName + u' ' + appearance).toStdString());
+            {
+                // A first start: the onboarding over the main window.
+                const QString started = start(optionsFor(languageName, appearance, true));
+                ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+                ASSERT_TRUE(waitUntil(
+                    [&] {
+                        int shown = 0;
+                        for (const AccessibleTree::Node& top : tree->children(*venkal))
+                            shown += isGalleryWindow(tree->role(top)) && (tree->states(top) & gallery_atspi::showingState);
+                        return shown >= 2;
+                    },
+                    "the onboarding beside the main window"));
+                pictureAndCheck(QStringLiteral("onboarding"), languageName, appearance, *language);
+                endSession();
+            }
+            const QString started = start(optionsFor(languageName, appearance, false));
+            ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+            ASSERT_TRUE(session->activateVenkalWindow().isEmpty());
+            for (const TarvoPage page : tarvo_page::visiblePages(false, false)) {
+                ASSERT_TRUE(openPage(page, *language)) << rawValue(page).toStdString();
+                pictureAndCheck(rawValue(page), languageName, appearance, *language);
+            }
+            EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join('\n').toStdString();
+            endSession();
+        }
+    }
+    std::fprintf(stdout, "gallery: %s\n", qPrintable(summary()));
+    EXPECT_GT(m_pictures, 0);
+    EXPECT_TRUE(m_findings.isEmpty()) << summary().toStdString();
+}
+
+} // namespace
+} // namespace venkal::testing

@@ -4,15 +4,23 @@
 // (the panel never takes the focus). A seeded create-in-app action to Notes writes the
 // selection into the desktop's Gnote once, read back over its D-Bus service. The official e-mail
 // draft's result view copies what it shows. The official writing check writes its suggestions
-// back into the target's field.
+// back into the target's field. A spoken instruction on content typed into the panel is planned
+// as one note at the test backend, reviewed and created in a vault; a seeded create-in-app action
+// to the calendar is planned as an event, reviewed and created in the desktop's data server; one
+// to Notion is reviewed under the connector's inbox page and written there once.
 #include "tests/e2e/e2e_session_options.h"
+#include "tests/support/services/fake_content_action_plans.h"
+#include "tests/support/services/fake_notion_server.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 namespace venkal::testing {
@@ -47,6 +55,35 @@ protected:
         for (const AccessibleTree::Node& node : tree->findNamed(*venkal, [](const QString& name) { return !name.isEmpty(); }))
             names << tree->name(node);
         return names.join(QStringLiteral(" | ")).toStdString();
+    }
+
+    // The Smart Actions panel opened over no selection, and `text` typed into it once it has the
+    // keyboard.
+    void typeIntoEmptyPanel(const QString& text)
+    {
+        const QString focused = session->focusTarget(QStringLiteral("singleLine"));
+        ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
+        ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
+        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("smart_translate_draft_open"); }, "the Smart Actions draft"))
+            << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused("venkal-smart-actions-hud"); }, "the empty panel with the keyboard"))
+            << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text }).succeeded());
+    }
+
+    // The review's Create, once the review shows what it will write.
+    bool pressCreate() { return press(QStringLiteral("Create"), "the review's Create"); }
+
+    // Whether the content-action ledger comes to hold one write settled as created.
+    bool ledgerSaysCreated()
+    {
+        const QString ledgerPath = session->venkalDataFolder() + QStringLiteral("/content-action-effect-ledger-v1.json");
+        return waitUntil(
+            [&] {
+                QFile ledger(ledgerPath);
+                return ledger.open(QIODevice::ReadOnly) && ledger.readAll().count("\"terminal\":\"created\"") == 1;
+            },
+            "the write settled as created in the content-action ledger");
     }
 
     // Whether the desktop's CLIPBOARD comes to hold `expected`; the last text read otherwise.
@@ -268,6 +305,148 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInNotesActionWritesTheSelectionIntoGno
     for (const QString& uri : gnoteNotes(bus))
         fresh += before.contains(uri) ? 0 : 1;
     EXPECT_EQ(fresh, 1);
+}
+
+namespace plans = content_action_plans;
+
+QString smartActionsE2eFileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The panel's voice button around espeak-ng's words over content typed into the panel: the
+// recording it starts is transcribed as the instruction, the backend plans one note from the
+// connectors' tools, the review shows it, and Create writes it into the vault once.
+TEST_F(SmartActionsEndToEnd, ASpokenInstructionOnThePanelsContentIsPlannedReviewedAndCreatedAsOneVaultNote)
+{
+    const QString kInstruction = QStringLiteral("Save this as a meeting note");
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.vaultConnector = true;
+    options.transcript = kInstruction + QLatin1Char('.');
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session->setContentActionPlan(QLatin1String(plans::note)));
+    const SpokenClip clip = SpokenClip::make(kInstruction, session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+
+    // The panel takes a spoken instruction on content given to it, not on a selection it read
+    // by itself (that one's voice button is off): opened over no selection, the content is typed
+    // into it.
+    const QString selection = QStringLiteral("Budget review moved to Friday; Ana owns the slides");
+    ASSERT_NO_FATAL_FAILURE(typeIntoEmptyPanel(selection));
+    const QString speak = session->speakBetween(
+        [&] { return press(QStringLiteral("Speak an action instruction"), "the panel's voice button") ? qint64(1) : qint64(-1); },
+        [&] { return session->venkal().output().contains("voice_capture_start"); },
+        // Return, the panel's submit key, ends a spoken instruction that is recording.
+        [&] { return session->pressKey(QStringLiteral("Return")); },
+        clip);
+    ASSERT_TRUE(speak.isEmpty()) << speak.toStdString();
+
+    // Planned at the backend from the instruction and the selection, then shown for review.
+    ASSERT_TRUE(waitUntil([&] { return session->backend().output().contains("voice_workflow_plan body plan:content_actions"); },
+        "the content-action planning request"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(session->backend().output().contains(kInstruction.toUtf8())) << session->backend().output().right(3000).toStdString();
+    ASSERT_TRUE(pressCreate()) << session->venkal().output().right(4000).toStdString();
+
+    QStringList notes;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            notes.clear();
+            QDirIterator it(session->vaultFolder(), QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                notes << it.next();
+            return !notes.isEmpty();
+        },
+        "a note in the vault"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(ledgerSaysCreated());
+    ASSERT_EQ(notes.size(), 1) << notes.join('\n').toStdString();
+    EXPECT_TRUE(notes.first().contains(QLatin1String(plans::noteTitle))) << notes.first().toStdString();
+    EXPECT_TRUE(smartActionsE2eFileText(notes.first()).contains(selection)) << smartActionsE2eFileText(notes.first()).toStdString();
+}
+
+// A seeded create-in-app action to the calendar: Return sends the selection to the planner with
+// the calendar's tools alone, the event it plans is reviewed, and Create writes one VEVENT into
+// the desktop's data server.
+TEST_F(SmartActionsEndToEnd, ASeededCreateInCalendarActionIsPlannedReviewedAndWritesOneEvent)
+{
+    const QString kAddToCalendar = QStringLiteral("custom.add-to-calendar");
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.calendarConnector = true;
+    const QJsonObject action { { QStringLiteral("id"), kAddToCalendar }, { QStringLiteral("version"), 1 },
+        { QStringLiteral("origin"), QStringLiteral("custom") }, { QStringLiteral("kind"), QStringLiteral("create_in_app") },
+        { QStringLiteral("title"), QStringLiteral("Add to Calendar") }, { QStringLiteral("systemImageName"), QStringLiteral("calendar") },
+        { QStringLiteral("instruction"), QStringLiteral("Add the selection to my calendar.") }, { QStringLiteral("outputMode"), QStringLiteral("create") },
+        { QStringLiteral("isEnabled"), true }, { QStringLiteral("connectorKind"), QStringLiteral("apple_calendar") } };
+    options.contentActionConfiguration = QJsonObject { { QStringLiteral("customActions"), QJsonArray { action } },
+        { QStringLiteral("lastUsedActionID"), kAddToCalendar } };
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session->setContentActionPlan(QLatin1String(plans::timedEvent)));
+
+    ASSERT_NO_FATAL_FAILURE(select(QStringLiteral("Dentist tomorrow at nine, bring the insurance card")));
+    ASSERT_NO_FATAL_FAILURE(openAndSubmit());
+    ASSERT_TRUE(waitUntil([&] { return session->backend().output().contains("voice_workflow_plan body plan:content_actions"); },
+        "the calendar planning request"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(pressCreate()) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(ledgerSaysCreated()) << session->venkal().output().right(4000).toStdString();
+
+    // The data server's own file of the local calendar, its folded lines joined.
+    QString calendar = smartActionsE2eFileText(session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"))
+        + QStringLiteral("/evolution/calendar/system/calendar.ics"));
+    calendar.remove(QStringLiteral("\r\n "));
+    EXPECT_EQ(calendar.count(QStringLiteral("BEGIN:VEVENT")), 1) << calendar.toStdString();
+    EXPECT_EQ(calendar.count(QStringLiteral("SUMMARY:") + QLatin1String(plans::eventTitle) + QStringLiteral("\r\n")), 1)
+        << calendar.toStdString();
+}
+
+// A seeded create-in-app action to Notion, in the program with its web providers at a Notion
+// fake of this test's own (the workflow harness without a run: the program's own application
+// object, its Notion origin moved to the fake): Return reviews the selection under the
+// connector's inbox page, Create writes one page there, and the ledger says created.
+TEST_F(SmartActionsEndToEnd, ASeededCreateInNotionActionIsReviewedAndWritesOnePageUnderTheInbox)
+{
+    FakeNotionServer notion;
+    const QString kSaveToNotion = QStringLiteral("custom.save-to-notion");
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.venkalProgram = QStringLiteral(VENKAL_E2E_WORKFLOW_HARNESS);
+    options.venkalArguments = { QStringLiteral("--hub"), QStringLiteral("--provider-origin"), notion.server.url(QString()).toString() };
+    options.connectors.append({ QStringLiteral("notion_api"), QStringLiteral("Notion"),
+        QJsonObject { { QStringLiteral("notionInbox"),
+            QJsonObject { { QStringLiteral("type"), QStringLiteral("page_id") }, { QStringLiteral("id"), QStringLiteral("inbox-page-1") },
+                { QStringLiteral("displayName"), QStringLiteral("Inbox") } } } },
+        notion.token });
+    const QJsonObject action { { QStringLiteral("id"), kSaveToNotion }, { QStringLiteral("version"), 1 },
+        { QStringLiteral("origin"), QStringLiteral("custom") }, { QStringLiteral("kind"), QStringLiteral("create_in_app") },
+        { QStringLiteral("title"), QStringLiteral("Save to Notion") }, { QStringLiteral("systemImageName"), QStringLiteral("square.and.arrow.down") },
+        { QStringLiteral("instruction"), QStringLiteral("Save the selection as a page.") }, { QStringLiteral("outputMode"), QStringLiteral("create") },
+        { QStringLiteral("isEnabled"), true }, { QStringLiteral("connectorKind"), QStringLiteral("notion_api") } };
+    options.contentActionConfiguration = QJsonObject { { QStringLiteral("customActions"), QJsonArray { action } },
+        { QStringLiteral("lastUsedActionID"), kSaveToNotion } };
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+
+    // The content typed into the panel, opened over no selection (the harness reads no other
+    // application's selection), and Return runs the seeded action.
+    const QString selection = QStringLiteral("Launch checklist: venue, speakers, catering");
+    ASSERT_NO_FATAL_FAILURE(typeIntoEmptyPanel(selection));
+    ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
+    // The review names the page's place before anything is written.
+    ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*venkal, QStringLiteral("Create")).isEmpty(); }, "the review's Create"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(notion.createdPages.isEmpty());
+    ASSERT_TRUE(pressCreate());
+    ASSERT_TRUE(waitUntil([&] { return !notion.createdPages.isEmpty(); }, "a page created at the Notion fake"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(ledgerSaysCreated());
+    ASSERT_EQ(notion.createdPages.size(), 1);
+    const QJsonObject page = notion.createdPages.first();
+    EXPECT_EQ(page.value(QStringLiteral("parent")).toObject().value(QStringLiteral("page_id")).toString(), QStringLiteral("inbox-page-1"))
+        << QJsonDocument(page).toJson().toStdString();
+    EXPECT_TRUE(QJsonDocument(page).toJson(QJsonDocument::Compact).contains(selection.toUtf8())) << QJsonDocument(page).toJson().toStdString();
 }
 
 } // namespace

@@ -652,13 +652,19 @@ QString DictationSession::dictateWithShortcut(const QString& keys, const SpokenC
     return dictateBetween(press, press, clip, stopPressedAt);
 }
 
-QString DictationSession::dictateBetween(
-    const std::function<qint64()>& start, const std::function<qint64()>& stop, const SpokenClip& clip, qint64* stopPressedAt)
+QString DictationSession::speakBetween(const std::function<qint64()>& start, const std::function<bool()>& recording,
+    const std::function<qint64()>& stop, const SpokenClip& clip)
+{
+    return dictateBetween(start, stop, clip, nullptr, recording);
+}
+
+QString DictationSession::dictateBetween(const std::function<qint64()>& start, const std::function<qint64()>& stop,
+    const SpokenClip& clip, qint64* stopPressedAt, const std::function<bool()>& recording)
 {
     if (start() < 0)
         return QStringLiteral("xdotool could not press the shortcut that starts the recording");
-    if (!waitUntil([&] { return statusHudShown(); }, "the recording HUD is mapped after the shortcut"))
-        return QStringLiteral("no recording HUD; Venkal's log:\n") + QString::fromUtf8(m_venkal->output().right(3000));
+    if (!waitUntil([&] { return recording ? recording() : statusHudShown(); }, "the recording to run after the start"))
+        return QStringLiteral("no recording; Venkal's log:\n") + QString::fromUtf8(m_venkal->output().right(3000));
     m_microphone->play(clip.samples);
     if (!waitUntil([&] { return m_microphone->idle(); }, "the spoken clip has gone into the microphone"))
         return m_microphone->status();
@@ -1191,6 +1197,12 @@ std::optional<QJsonObject> DictationSession::backendAgents()
 bool DictationSession::setCreatedVaultNotes(const QStringList& titles)
 {
     return setCreatedPreview(QJsonObject { { QStringLiteral("vault_notes"), QJsonArray::fromStringList(titles) } });
+}
+
+bool DictationSession::setContentActionPlan(const QString& scenario)
+{
+    return postToBackend(QStringLiteral("/__content_action_plan"), QJsonObject { { QStringLiteral("scenario"), scenario } },
+        "the test backend answers a content-action plan change");
 }
 
 qint64 DictationSession::pressVoiceCommandChord()

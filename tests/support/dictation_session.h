@@ -368,6 +368,11 @@ public:
     // The same with an assistant's shortcut as xdotool names its keys ("ctrl+alt" for the
     // voice translation's Ctrl+Alt chord), pressed to start and again to stop.
     QString dictateWithShortcut(const QString& keys, const SpokenClip& clip, qint64* stopPressedAt = nullptr);
+    // One recording of the clip that `start` begins and `stop` ends, the words played once
+    // `recording` holds (a recording without the status HUD, such as the Smart Actions panel's
+    // spoken instruction, names its own sign); empty on success, else the step that failed.
+    QString speakBetween(const std::function<qint64()>& start, const std::function<bool()>& recording,
+        const std::function<qint64()>& stop, const SpokenClip& clip);
     // How the test backend's polish functions answer from now on (FakePolishFunctions'
     // scenarios: "ok", "slow", ...), and with `transcript` what they say; false when it refused
     // or did not answer.
@@ -380,6 +385,10 @@ public:
     // The backend's "create_preview" plans one ready note per title into the vault the
     // recording's capability snapshot offers, and confirms exactly those notes.
     bool setCreatedVaultNotes(const QStringList& titles);
+    // How the backend's planner answers a spoken instruction on selected content, and a
+    // create request to a calendar, from now on (content_action_plans' scenarios: "note",
+    // "timed_event", ...).
+    bool setContentActionPlan(const QString& scenario);
     // The voice-command assistant's default shortcut, the Shift+Alt chord, as a hand makes it.
     qint64 pressVoiceCommandChord();
     // One voice command: the chord, the words, the chord again.
@@ -414,9 +423,10 @@ private:
     // Venkal on the session's folders as they stand, its output in `logName`.
     QString launchVenkal(const QString& logName);
     static QJsonObject customAssistantRecord(const Options::CustomAssistant& assistant);
-    // The double tap or the assistant's shortcut starts, `stop` ends the recording.
+    // The double tap or the assistant's shortcut starts, `stop` ends the recording; the words
+    // go in once `recording` holds, or the status HUD is mapped without it.
     QString dictateBetween(const std::function<qint64()>& start, const std::function<qint64()>& stop, const SpokenClip& clip,
-        qint64* stopPressedAt);
+        qint64* stopPressedAt, const std::function<bool()>& recording = {});
 
     Options m_options;
     std::unique_ptr<TestDesktop> m_desktop;

@@ -325,8 +325,10 @@ int runHubMode(int argc, char** argv)
             return 2;
         }
     }
-    if (instruction.trimmed().isEmpty()) {
-        std::fputs("usage: venkal-workflow-harness --hub --instruction TEXT [--start-when PATH] [--provider-origin URL]\n", stderr);
+    // Without an instruction no run is started: the program alone, its web providers where
+    // --provider-origin put them, for a test that drives it as a person does.
+    if (instruction.isEmpty() ? !startWhen.isEmpty() : instruction.trimmed().isEmpty()) {
+        std::fputs("usage: venkal-workflow-harness --hub [--instruction TEXT [--start-when PATH]] [--provider-origin URL]\n", stderr);
         return 2;
     }
 
@@ -389,6 +391,10 @@ int runHubMode(int argc, char** argv)
     QTimer start;
     start.setInterval(50);
     QObject::connect(&start, &QTimer::timeout, &app, [&] {
+        if (instruction.isEmpty()) {
+            start.stop();
+            return;
+        }
         if (!startWhen.isEmpty() && !QFile::exists(startWhen))
             return;
         start.stop();

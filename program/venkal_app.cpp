@@ -88,6 +88,8 @@
 #include "platform/session/single_instance.h"
 #include "platform/session/workspace_notices.h"
 #include "smart-actions/flow/smart_actions_flow.h"
+#include "smart-actions/panel/smart_processing_hud_phase.h"
+#include "voice-workflows/hud/voice_workflow_progress_presenter.h"
 #include "smart-actions/assistant/professional_assistant_flow.h"
 #include "smart-actions/reply/smart_reply_flow.h"
 #include "smart-actions/smart_actions_panel_service.h"
@@ -300,8 +302,23 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     flowDependencies.panel = &panelService->smartTranslateHUD();
     flowDependencies.recordingControl = controlService;
     flowDependencies.replyIntentPanel = &panelService->smartReplyIntentPanel();
+    // A spoken instruction's transcription as the voice workflows show their stages, over the
+    // panel's draft of that assistant.
+    auto flowForProgress = std::make_shared<SmartActionsFlow*>(nullptr);
+    flowDependencies.showTranscribingProgress = [this, flowForProgress](const QUuid& agentID) {
+        SmartActionsFlow* flow = *flowForProgress;
+        if (!m_appState || !flow)
+            return;
+        VoiceWorkflowProgressPresenter::Dependencies progress = VoiceWorkflowProgressPresenter::hubDependencies(*m_appState);
+        progress.activeSmartProcessingVoiceCommandDraftAgentID = [agentID] { return std::optional<QUuid>(agentID); };
+        progress.updateSmartProcessingVoiceCommandHUDPhase = [flow](const SmartProcessingHUDPhase& phase, const QUuid& agent) {
+            flow->updateSmartProcessingVoiceCommandHUDPhase(phase, agent);
+        };
+        VoiceWorkflowProgressPresenter(std::move(progress)).showVoiceWorkflowProgress(VoiceWorkflowHUDStage::transcribing());
+    };
     auto smartActions = std::make_unique<SmartActionsFlow>(std::move(flowDependencies));
     SmartActionsFlow* smartActionsFlow = smartActions.get();
+    *flowForProgress = smartActionsFlow;
     services.smartActionsFlow = std::move(smartActions);
     // The smart-reply panel's flow: a reply assistant's shortcut, its draft, run and copy.
     SmartReplyFlow::Dependencies replyDependencies;

@@ -273,13 +273,14 @@ public:
         if (const HubVoiceInstructionRoute* route = voiceInstructionRoute(); route && route->resetRecordingState)
             route->resetRecordingState();
     }
-    QCoro::Task<std::optional<VoiceRouteError>> processSmartProcessingVoiceCommandRecording(
-        QString filePath, RecordingSession session, QDateTime pipelineStartedAt, double recordingDuration) override
+    QCoro::Task<std::optional<VoiceRouteError>> processSmartProcessingVoiceCommandRecording(QString filePath,
+        RecordingSession session, QDateTime pipelineStartedAt, double recordingDuration,
+        std::optional<AudioProcessingDuration> audioProcessingDuration) override
     {
         const HubVoiceInstructionRoute* route = voiceInstructionRoute();
         if (!route || !route->process) {
             QCoro::Task<std::optional<VoiceRouteError>> none = VoicePipelineHost::processSmartProcessingVoiceCommandRecording(
-                std::move(filePath), std::move(session), pipelineStartedAt, recordingDuration);
+                std::move(filePath), std::move(session), pipelineStartedAt, recordingDuration, audioProcessingDuration);
             co_return co_await std::move(none);
         }
         // The instruction is transcribed for the session the feature derives, with no stop
@@ -299,7 +300,7 @@ public:
             co_return co_await std::move(routing);
         };
         QCoro::Task<std::optional<VoiceRouteError>> running
-            = route->process(std::move(session), pipelineStartedAt, recordingDuration, std::move(transcribe));
+            = route->process(std::move(session), pipelineStartedAt, recordingDuration, audioProcessingDuration, std::move(transcribe));
         co_return co_await std::move(running);
     }
 

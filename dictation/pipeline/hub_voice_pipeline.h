@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/audio_processing_duration.h"
 #include "platform/system/cancellation_token.h"
 #include "platform/system/result.h"
 
@@ -30,8 +31,8 @@ struct HubVoiceInstructionRoute {
     std::function<bool(const RecordingSession& session)> accepts;
     std::function<void(const QUuid& agentID)> presentProcessing;
     std::function<void()> resetRecordingState;
-    std::function<QCoro::Task<std::optional<VoiceRouteError>>(
-        RecordingSession session, QDateTime pipelineStartedAt, double recordingDuration, Transcriber transcribe)>
+    std::function<QCoro::Task<std::optional<VoiceRouteError>>(RecordingSession session, QDateTime pipelineStartedAt,
+        double recordingDuration, std::optional<AudioProcessingDuration> audioProcessingDuration, Transcriber transcribe)>
         process;
 };
 // The hub's one route; a later call replaces it.

@@ -428,7 +428,8 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
     if (host->isSmartProcessingVoiceCommandSession(session)) {
         QCoro::Task<std::optional<VoiceRouteError>> flow
             = host->processSmartProcessingVoiceCommandRecording(uploadPath, session,
-                run.pipelineStartedAt.isValid() ? run.pipelineStartedAt : run.stopRequestedAt, run.recordingDuration);
+                run.pipelineStartedAt.isValid() ? run.pipelineStartedAt : run.stopRequestedAt, run.recordingDuration,
+                run.trim->audioProcessingDuration());
         const std::optional<VoiceRouteError> failed = co_await std::move(flow);
         if (failed)
             co_return StagedFailure { VoicePipelineError::route(*failed), VoiceCancelStage::processing };
@@ -987,13 +988,15 @@ QCoro::Task<void> VoicePipelineDriver::run(std::weak_ptr<VoicePipelineHost> weak
 }
 
 // Without the voice-command features a voice command has nowhere to go.
-QCoro::Task<std::optional<VoiceRouteError>> VoicePipelineHost::processSmartProcessingVoiceCommandRecording(
-    QString filePath, RecordingSession session, QDateTime pipelineStartedAt, double recordingDuration)
+QCoro::Task<std::optional<VoiceRouteError>> VoicePipelineHost::processSmartProcessingVoiceCommandRecording(QString filePath,
+    RecordingSession session, QDateTime pipelineStartedAt, double recordingDuration,
+    std::optional<AudioProcessingDuration> audioProcessingDuration)
 {
     Q_UNUSED(filePath);
     Q_UNUSED(session);
     Q_UNUSED(pipelineStartedAt);
     Q_UNUSED(recordingDuration);
+    Q_UNUSED(audioProcessingDuration);
     co_return VoiceRouteError::voiceWorkflowNoCandidates();
 }
 

@@ -145,8 +145,9 @@ public:
         RecordingSession session, QDateTime sessionStartedAt, double stopRequestedUptime, PipelineClientTimingV5 clientTiming)
         = 0;
     // The two voice-command flows; without them a voice command has nowhere to go.
-    virtual QCoro::Task<std::optional<VoiceRouteError>> processSmartProcessingVoiceCommandRecording(
-        QString filePath, RecordingSession session, QDateTime pipelineStartedAt, double recordingDuration);
+    virtual QCoro::Task<std::optional<VoiceRouteError>> processSmartProcessingVoiceCommandRecording(QString filePath,
+        RecordingSession session, QDateTime pipelineStartedAt, double recordingDuration,
+        std::optional<AudioProcessingDuration> audioProcessingDuration);
     virtual QCoro::Task<std::optional<VoiceRouteError>> processVoiceCommandPreviewRecording(
         QString filePath, RecordingSession session);
     // The signed-in user's guest preparation timing (internal test mode only).

@@ -115,11 +115,12 @@ void SmartActionsFlow::attach(AppState& hub)
             self->resetSmartProcessingVoiceCommandRecordingState(true);
     };
     route.process = [self](RecordingSession session, QDateTime pipelineStartedAt, double recordingDuration,
+                        std::optional<AudioProcessingDuration> audioProcessingDuration,
                         HubVoiceInstructionRoute::Transcriber transcribe) -> QCoro::Task<std::optional<VoiceRouteError>> {
         if (!self)
             co_return VoiceRouteError::cancelled();
-        QCoro::Task<std::optional<VoiceRouteError>> running
-            = self->processVoiceInstructionRecording(std::move(session), pipelineStartedAt, recordingDuration, std::move(transcribe));
+        QCoro::Task<std::optional<VoiceRouteError>> running = self->processVoiceInstructionRecording(
+            std::move(session), pipelineStartedAt, recordingDuration, audioProcessingDuration, std::move(transcribe));
         co_return co_await std::move(running);
     };
     setHubVoiceInstructionRoute(hub, std::move(route));

@@ -93,6 +93,10 @@ public:
         // The program's one Discover host, which adds, edits and removes the panel's official
         // and custom actions; without it those edits change nothing.
         DiscoverFlowHost* discover = nullptr;
+        // The voice workflows' "transcribing" stage for a spoken instruction of this assistant's
+        // draft (the status message, the status HUD put away for the panel); the voice workflows
+        // sit above this library, so the program hands it in. None: the panel's phase alone.
+        std::function<void(const QUuid& agentID)> showTranscribingProgress;
     };
 
     explicit SmartActionsFlow(Dependencies dependencies, QObject* parent = nullptr);
@@ -132,8 +136,11 @@ public:
     // --- Submission --------------------------------------------------------------------------
     QCoro::Task<void> submitSelectedContentAction(ExpressionAgent agent);
     QCoro::Task<void> submitBuiltInSmartTranslate(ExpressionAgent agent, SmartProcessingAction actionOverride);
-    // The content-action flows' entry, in its least form: a custom text action runs as an
-    // instructed request of the built-in run; the other kinds are refused as unavailable.
+    // Every action the panel does not run itself (custom text, create in an app, the cast, an
+    // official one), in one order: the cast at once; then the draft of this assistant, an
+    // enabled action and an official one that needs no re-adding; the selection read afresh
+    // into an empty draft the user did not type; the empty and 20,000-character refusals; an
+    // official action's parameters; its use and "content_action_invoked"; then its one route.
     QCoro::Task<void> submitCustomContentAction(ContentActionDefinition definition, ExpressionAgent agent);
     ContentActionParameterValues smartActionParameters(const ContentActionDefinition& definition) const;
     QString processingStatusMessage(const ExpressionAgent& agent) const;
@@ -217,8 +224,9 @@ public:
     // text. A failure is answered for the pipeline to report.
     using VoiceInstructionTranscriber
         = std::function<QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>>(RecordingSession session)>;
-    QCoro::Task<std::optional<VoiceRouteError>> processVoiceInstructionRecording(
-        RecordingSession session, QDateTime pipelineStartedAt, double recordingDuration, VoiceInstructionTranscriber transcribe);
+    QCoro::Task<std::optional<VoiceRouteError>> processVoiceInstructionRecording(RecordingSession session,
+        QDateTime pipelineStartedAt, double recordingDuration, std::optional<AudioProcessingDuration> audioProcessingDuration,
+        VoiceInstructionTranscriber transcribe);
     static QString voiceInstructionLengthMessage(InterfaceLanguage language);
     static constexpr int voiceInstructionCharacterLimit = 1500;
     // The ready line and the card's copy line of such an answer.
@@ -243,6 +251,13 @@ public:
     void setContentActionHidden(bool hidden, const QString& id);
     void resetContentActions();
     void rememberContentActionUse(const QString& id);
+    // An empty draft the user did not type gets the selection as it is now; false when the
+    // submission stops (the flow or the draft's source went away meanwhile). Nothing read
+    // leaves the draft as it was.
+    QCoro::Task<bool> readSelectionIntoEmptyDraft(SmartTranslateDraftState& draft);
+    // A submission first stops any read-aloud, ends a pending reply intent and the selection
+    // watch.
+    void quietPanelForSubmission();
     // Removing and duplicating finish in a task of their own; nothing waits for them.
     void removeContentAction(const QString& id);
     void duplicateBuiltInContentAction(const QString& id);

@@ -15,6 +15,7 @@
 #include "app/hub/hub_user_data_state.h"
 #include "catalog/official_parameter_labels.h"
 #include "app/catalog/official_catalog.h"
+#include "smart-actions/official/official_action_analytics.h"
 #include "smart-actions/official/official_actions_flow.h"
 #include "content-actions/text_characters.h"
 #include "content-actions/policies/content_action_voice_plan_policy.h"
@@ -81,15 +82,20 @@ QString SmartActionsFlow::processingStatusMessage(const ExpressionAgent& agent) 
     return smart_actions_texts::processingStatus(language(), agent.mode, agent.name);
 }
 
+void SmartActionsFlow::quietPanelForSubmission()
+{
+    if (LearningHubService* learning = m_hub->services().learning.get())
+        learning->stopLearningCardSpeech();
+    m_hub->panels().cancelSmartReplyIntent();
+    cancelSelectionTask();
+}
+
 QCoro::Task<void> SmartActionsFlow::submitSelectedContentAction(ExpressionAgent agent)
 {
     if (!m_hub)
         co_return;
     HubPanelState& panels = m_hub->panels();
-    if (LearningHubService* learning = m_hub->services().learning.get())
-        learning->stopLearningCardSpeech();
-    panels.cancelSmartReplyIntent();
-    cancelSelectionTask();
+    quietPanelForSubmission();
     const std::optional<SmartTranslateDraftState> draft = panels.smartTranslateDraft();
     if (!draft || draft->agentID != agent.id)
         co_return;
@@ -114,19 +120,90 @@ QCoro::Task<void> SmartActionsFlow::submitSelectedContentAction(ExpressionAgent 
     co_await std::move(submitting);
 }
 
+QCoro::Task<bool> SmartActionsFlow::readSelectionIntoEmptyDraft(SmartTranslateDraftState& draft)
+{
+    QPointer<SmartActionsFlow> self(this);
+    if (!draft.sourceText.trimmed().isEmpty() || draft.textSource == AgentDraftTextSource::manual || !m_hub->selectedTextReader())
+        co_return true;
+    std::optional<RunningApplication> front;
+    if (DesktopSession* session = m_hub->desktopSession()) {
+        QCoro::Task<std::optional<RunningApplication>> asking = session->frontmostApplication();
+        front = co_await std::move(asking);
+        if (!self || !m_hub)
+            co_return false;
+    }
+    const std::optional<QString> frontBundle = front ? front->bundleIdentifier : std::nullopt;
+    QCoro::Task<std::optional<ContentActionSourceRepresentation>> reading = m_hub->selectedTextReader()->readSourceRepresentation(
+        SelectedTextReader::shouldUseClipboardFallback(true, frontBundle, InfoDictionary::main().bundleIdentifier()),
+        SelectedTextReader::prefersClipboardSelection(frontBundle, front ? front->localizedName : std::nullopt), std::nullopt, true);
+    const std::optional<ContentActionSourceRepresentation> read = co_await std::move(reading);
+    if (!self || !m_hub)
+        co_return false;
+    // Nothing read: the draft stays as it was, and the caller's empty-text warning shows.
+    if (!read)
+        co_return true;
+    // The panel moved on to another source while the selection was read.
+    const std::optional<SmartTranslateDraftState>& stored = m_hub->panels().smartTranslateDraft();
+    if (!stored || stored->sourceSnapshotID != draft.sourceSnapshotID)
+        co_return false;
+    draft_ops::applySourceRepresentation(draft, *read, read->rawText.trimmed());
+    draft.textSource = AgentDraftTextSource::automatic;
+    m_hub->panels().setSmartTranslateDraft(draft);
+    co_return true;
+}
+
 QCoro::Task<void> SmartActionsFlow::submitCustomContentAction(ContentActionDefinition definition, ExpressionAgent agent)
 {
-    const std::optional<SmartTranslateDraftState> draft = m_hub->panels().smartTranslateDraft();
-    if (!draft || draft->agentID != agent.id)
+    QPointer<SmartActionsFlow> self(this);
+    if (!m_hub)
         co_return;
+    HubPanelState& panels = m_hub->panels();
+    quietPanelForSubmission();
+    // A cast plans the draft's content itself, with or without a draft, and counts its own use.
+    if (definition.kind == ContentActionKind::castWorkflow) {
+        if (ContentActionHubService* contentActions = m_hub->services().contentActions.get()) {
+            QCoro::Task<void> casting = contentActions->submitCast(agent.id, std::nullopt);
+            co_await std::move(casting);
+        }
+        co_return;
+    }
+    std::optional<SmartTranslateDraftState> draft = panels.smartTranslateDraft();
+    const bool official = definition.kind == ContentActionKind::official || definition.origin == ContentActionOrigin::official;
+    if (!draft || draft->agentID != agent.id || !definition.isEnabled)
+        co_return;
+    // An official action the catalog asks to be added again does nothing until it is.
+    if (definition.origin == ContentActionOrigin::official) {
+        const QMap<QString, AddedOfficialItem>& added = m_hub->userData().workspace().discover.added;
+        if (const auto item = added.constFind(definition.id); item != added.constEnd() && item->needsReAdd)
+            co_return;
+    }
+    QCoro::Task<bool> reading = readSelectionIntoEmptyDraft(*draft);
+    const bool goesOn = co_await std::move(reading);
+    if (!self || !m_hub || !goesOn)
+        co_return;
+
     const InterfaceLanguage lang = language();
-    if (definition.kind == ContentActionKind::official || definition.origin == ContentActionOrigin::official) {
-        // Typed against the catalog entry now: what the user picked in the panel, else what was
-        // saved with the added item.
-        const std::optional<OfficialCatalog> catalog = officialCachedCatalog(*m_hub);
+    const QString text = draft->sourceText.trimmed();
+    const auto warn = [&](const QString& message) {
+        setStatusMessage(message);
+        presentSmartTranslateDraftHUD(true, std::nullopt, message);
+    };
+    if (text.isEmpty()) {
+        warn(smart_actions_texts::typeSomeTextFirst(lang));
+        co_return;
+    }
+    if (TextCharacters::count(text) > 20000) {
+        warn(smart_actions_texts::customActionLimit(lang));
+        co_return;
+    }
+
+    // An official action's parameters typed against its catalog entry now: what the user picked
+    // in the panel, else what was saved with the added item.
+    std::optional<QMap<QString, OfficialParameterValue>> typed;
+    const std::optional<OfficialCatalog> catalog = officialCachedCatalog(*m_hub);
+    if (definition.origin == ContentActionOrigin::official) {
         const OfficialCatalogEntry* entry = catalog ? catalog->entry(definition.id) : nullptr;
         std::optional<OfficialParameterError> refusal;
-        QMap<QString, OfficialParameterValue> typed;
         if (!entry) {
             refusal = OfficialParameterError::unavailable;
         } else {
@@ -135,9 +212,8 @@ QCoro::Task<void> SmartActionsFlow::submitCustomContentAction(ContentActionDefin
             if (const auto chosen = pending.constFind(definition.id); chosen != pending.constEnd()) {
                 for (const auto& [key, value] : *chosen)
                     selection.insert(key, value);
-            } else {
-                if (const AddedOfficialItem* saved = m_hub->userData().workspace().discover.addedItem(definition.id))
-                    selection = saved->parameters;
+            } else if (const AddedOfficialItem* saved = m_hub->userData().workspace().discover.addedItem(definition.id)) {
+                selection = saved->parameters;
             }
             if (auto fitted = entry->typedParameters(selection))
                 typed = *fitted;
@@ -145,52 +221,45 @@ QCoro::Task<void> SmartActionsFlow::submitCustomContentAction(ContentActionDefin
                 refusal = fitted.error();
         }
         if (refusal) {
-            const QString message = OfficialParameterLabels::keyLabel(*refusal == OfficialParameterError::unavailable
-                    ? QStringLiteral("action_unavailable")
-                    : QStringLiteral("action_settings_outdated"),
-                lang);
-            setStatusMessage(message);
-            presentSmartTranslateDraftHUD(true, std::nullopt, message);
+            QString key = QStringLiteral("action_unavailable");
+            if (*refusal != OfficialParameterError::unavailable) {
+                // The action's settings opened in the panel, for the values to be chosen again.
+                key = QStringLiteral("action_settings_invalid");
+                if (draft->selectedActionID != definition.id)
+                    draft_ops::setPendingOfficialParameters(*draft, {});
+                draft->selectedActionID = definition.id;
+                draft->expandedActionID = definition.id;
+                draft->isInputExpanded = false;
+                panels.setSmartTranslateDraft(draft);
+            }
+            warn(OfficialParameterLabels::keyLabel(key, lang));
             co_return;
         }
-        OfficialActionsFlow::Run run;
-        run.definition = definition;
-        run.agent = agent;
-        run.sourceText = draft->sourceText;
-        run.sourceRepresentation = draft_ops::currentSourceRepresentation(*draft);
-        run.confirmedParameters = typed;
-        dismissSmartTranslateDraft(false);
-        QCoro::Task<void> running = m_official->runOfficialSmartAction(std::move(run));
-        co_await std::move(running);
-        co_return;
     }
-    // Creating in an app: the text exactly as it stands goes to the content-action flows, which
-    // own the panel from here on (the review, or the write of an exact capture).
+
+    rememberContentActionUse(definition.id);
+    const QString actionKind = contentActionKindWireValue(definition.kind);
+    AnalyticsParameters invoked {
+        { QStringLiteral("action_kind"), AnalyticsValue(actionKind) },
+        { QStringLiteral("action_origin"), AnalyticsValue(rawValue(definition.origin)) },
+        { QStringLiteral("source_kind"), AnalyticsValue(smartActionsSourceKindName(draft->sourceKind)) },
+        { QStringLiteral("output_mode"),
+            AnalyticsValue(definition.outputMode == ContentActionOutputMode::create ? QStringLiteral("create") : QStringLiteral("text")) },
+        { QStringLiteral("input_length"), AnalyticsValue(qint64(TextCharacters::count(text))) },
+    };
+    if (definition.connectorKind)
+        invoked[QStringLiteral("connector_kind")] = AnalyticsValue(contentActionAnalyticsValue(*definition.connectorKind));
+    if (definition.origin == ContentActionOrigin::official) {
+        const AnalyticsParameters officialParameters = OfficialActionAnalytics::officialActionParameters(
+            definition.id, catalog ? std::optional<qint64>(catalog->catalogVersion) : std::nullopt);
+        for (const auto& [key, value] : officialParameters)
+            invoked[key] = value;
+    }
+    m_hub->analytics().logEvent(QStringLiteral("content_action_invoked"), invoked);
+
+    // Creating in an app: the text goes to the content-action flows, which own the panel from
+    // here on (the review, or the write of an exact capture).
     if (definition.kind == ContentActionKind::createInApp && definition.connectorKind) {
-        if (!definition.isEnabled)
-            co_return;
-        const QString text = draft->sourceText.trimmed();
-        if (text.isEmpty()) {
-            setStatusMessage(smart_actions_texts::typeSomeTextFirst(lang));
-            presentSmartTranslateDraftHUD(true, std::nullopt, smart_actions_texts::typeSomeTextFirst(lang));
-            co_return;
-        }
-        if (TextCharacters::count(text) > 20000) {
-            const QString message = smart_actions_texts::customActionLimit(lang);
-            setStatusMessage(message);
-            presentSmartTranslateDraftHUD(true, std::nullopt, message);
-            co_return;
-        }
-        rememberContentActionUse(definition.id);
-        m_hub->analytics().logEvent(QStringLiteral("content_action_invoked"),
-            AnalyticsParameters {
-                { QStringLiteral("action_kind"), AnalyticsValue(QStringLiteral("create_in_app")) },
-                { QStringLiteral("action_origin"), AnalyticsValue(rawValue(definition.origin)) },
-                { QStringLiteral("source_kind"), AnalyticsValue(smartActionsSourceKindName(draft->sourceKind)) },
-                { QStringLiteral("output_mode"), AnalyticsValue(QStringLiteral("create")) },
-                { QStringLiteral("input_length"), AnalyticsValue(qint64(TextCharacters::count(text))) },
-                { QStringLiteral("connector_kind"), AnalyticsValue(contentActionAnalyticsValue(*definition.connectorKind)) },
-            });
         ContentActionHubService* contentActions = m_hub->services().contentActions.get();
         if (!contentActions)
             co_return;
@@ -205,48 +274,34 @@ QCoro::Task<void> SmartActionsFlow::submitCustomContentAction(ContentActionDefin
         co_await std::move(creating);
         co_return;
     }
-    // A cast: the content-action flows plan the draft's text with its instruction.
-    if (definition.kind == ContentActionKind::castWorkflow) {
-        if (ContentActionHubService* contentActions = m_hub->services().contentActions.get()) {
-            QCoro::Task<void> casting = contentActions->submitCast(agent.id, std::nullopt);
-            co_await std::move(casting);
-        }
-        co_return;
-    }
-    if (definition.kind != ContentActionKind::customText) {
-        const QString message = OfficialParameterLabels::keyLabel(QStringLiteral("action_unavailable"), lang);
-        setStatusMessage(message);
-        presentSmartTranslateDraftHUD(true, std::nullopt, message);
-        co_return;
-    }
-    if (draft->sourceText.trimmed().isEmpty()) {
-        setStatusMessage(smart_actions_texts::typeSomeTextFirst(lang));
-        presentSmartTranslateDraftHUD(
-            true, smart_actions_texts::typeOrSelectPlaceholder(lang), smart_actions_texts::addTextHint(lang));
-        co_return;
-    }
-    if (TextCharacters::count(draft->sourceText) > 20000) {
-        const QString message = smart_actions_texts::customActionLimit(lang);
-        setStatusMessage(message);
-        presentSmartTranslateDraftHUD(true, std::nullopt, message);
+    if (official) {
+        OfficialActionsFlow::Run run;
+        run.definition = definition;
+        run.agent = agent;
+        run.sourceText = text;
+        run.sourceRepresentation = draft_ops::currentSourceRepresentation(*draft);
+        run.confirmedParameters = typed.value_or(QMap<QString, OfficialParameterValue> {});
+        dismissSmartTranslateDraft(false);
+        QCoro::Task<void> running = m_official->runOfficialSmartAction(std::move(run));
+        co_await std::move(running);
         co_return;
     }
     if (m_hub->recording().isBusy()) {
         setStatusMessage(smart_actions_texts::previousTaskRunning(lang));
         co_return;
     }
-    rememberContentActionUse(definition.id);
     dismissSmartTranslateDraft(false);
-    // A custom text action is an instructed request of the built-in run.
+    // A custom text action (or a create action naming no app) is an instructed request of the
+    // built-in run.
     BuiltInRun run;
     run.agent = agent;
-    run.sourceText = draft->sourceText;
+    run.sourceText = text;
     run.style = rawValue(agent.translateStyle.value_or(SmartTranslateStyle::colloquial));
     run.action = SmartProcessingAction::voiceCommand;
     run.commandInstruction = definition.instruction;
     run.actionTitleOverride = definition.title;
     run.resultTitleOverride = definition.title;
-    run.contentActionKind = contentActionKindWireValue(definition.kind);
+    run.contentActionKind = actionKind;
     QCoro::Task<void> running = runBuiltInSmartTranslate(std::move(run));
     co_await std::move(running);
 }
@@ -301,33 +356,10 @@ QCoro::Task<void> SmartActionsFlow::submitBuiltInSmartTranslate(ExpressionAgent 
         presentSmartTranslateDraftHUD(false, std::nullopt, std::nullopt);
         co_return;
     }
-    if (copy->sourceText.trimmed().isEmpty() && copy->textSource != AgentDraftTextSource::manual
-        && m_hub->selectedTextReader()) {
-        std::optional<RunningApplication> front;
-        if (DesktopSession* session = m_hub->desktopSession()) {
-            QCoro::Task<std::optional<RunningApplication>> asking = session->frontmostApplication();
-            front = co_await std::move(asking);
-            if (!self || !m_hub)
-                co_return;
-        }
-        const std::optional<QString> frontBundle = front ? front->bundleIdentifier : std::nullopt;
-        QCoro::Task<std::optional<ContentActionSourceRepresentation>> reading
-            = m_hub->selectedTextReader()->readSourceRepresentation(
-                SelectedTextReader::shouldUseClipboardFallback(true, frontBundle, InfoDictionary::main().bundleIdentifier()),
-                SelectedTextReader::prefersClipboardSelection(frontBundle, front ? front->localizedName : std::nullopt),
-                std::nullopt, true);
-        const std::optional<ContentActionSourceRepresentation> read = co_await std::move(reading);
-        if (!self || !m_hub)
-            co_return;
-        if (read) {
-            const std::optional<SmartTranslateDraftState>& stored = m_hub->panels().smartTranslateDraft();
-            if (!stored || stored->sourceSnapshotID != copy->sourceSnapshotID)
-                co_return;
-            draft_ops::applySourceRepresentation(*copy, *read, read->rawText);
-            copy->textSource = AgentDraftTextSource::automatic;
-            m_hub->panels().setSmartTranslateDraft(copy);
-        }
-    }
+    QCoro::Task<bool> reading = readSelectionIntoEmptyDraft(*copy);
+    const bool goesOn = co_await std::move(reading);
+    if (!self || !m_hub || !goesOn)
+        co_return;
     if (copy->sourceText.trimmed().isEmpty()) {
         setStatusMessage(smart_actions_texts::typeSomeTextFirst(lang));
         presentSmartTranslateDraftHUD(

@@ -153,8 +153,9 @@ void SmartActionsFlow::finishVoiceInstruction()
     dismissSmartTranslateDraft(m_hub->panels().pendingContentActionReview().has_value());
 }
 
-QCoro::Task<std::optional<VoiceRouteError>> SmartActionsFlow::processVoiceInstructionRecording(
-    RecordingSession session, QDateTime pipelineStartedAt, double recordingDuration, VoiceInstructionTranscriber transcribe)
+QCoro::Task<std::optional<VoiceRouteError>> SmartActionsFlow::processVoiceInstructionRecording(RecordingSession session,
+    QDateTime pipelineStartedAt, double recordingDuration, std::optional<AudioProcessingDuration> audioProcessingDuration,
+    VoiceInstructionTranscriber transcribe)
 {
     QPointer<SmartActionsFlow> self(this);
     if (!m_hub)
@@ -169,6 +170,8 @@ QCoro::Task<std::optional<VoiceRouteError>> SmartActionsFlow::processVoiceInstru
     draft_ops::setPhase(*draft, SmartProcessingHUDPhase::Case::transcribingCommand);
     m_hub->panels().setSmartTranslateDraft(draft);
     presentSmartTranslateDraftHUD(false, std::nullopt, std::nullopt);
+    if (m_dependencies.showTranscribingProgress)
+        m_dependencies.showTranscribingProgress(agent->id);
 
     // 3. Transcribed as plain AI voice input of no assistant: the instruction itself.
     RecordingSession derived = session;
@@ -258,6 +261,7 @@ QCoro::Task<std::optional<VoiceRouteError>> SmartActionsFlow::processVoiceInstru
     answer.command = instruction;
     answer.startedAt = pipelineStartedAt;
     answer.recordingDuration = recordingDuration;
+    answer.audioProcessingDuration = audioProcessingDuration;
     answer.completionID = session.id;
     answer.accountingScope = session.homeWorkflowActivityScope;
     QCoro::Task<std::optional<VoiceRouteError>> answering = runSmartProcessingVoiceCommandFallback(std::move(answer));

@@ -21,6 +21,11 @@ VoiceWorkflowProgressPresenter::VoiceWorkflowProgressPresenter(Dependencies depe
 
 VoiceWorkflowProgressPresenter VoiceWorkflowProgressPresenter::forHub(AppState& hub)
 {
+    return VoiceWorkflowProgressPresenter(hubDependencies(hub));
+}
+
+VoiceWorkflowProgressPresenter::Dependencies VoiceWorkflowProgressPresenter::hubDependencies(AppState& hub)
+{
     Dependencies dependencies;
     dependencies.hub = &hub;
     AppState* state = &hub;
@@ -33,7 +38,7 @@ VoiceWorkflowProgressPresenter VoiceWorkflowProgressPresenter::forHub(AppState& 
         if (RecordingControlHubService* control = state->services().recordingControl.get())
             control->cancelVoiceProcessing(std::nullopt, VoiceProcessingCancellationSource::user);
     };
-    return VoiceWorkflowProgressPresenter(std::move(dependencies));
+    return dependencies;
 }
 
 InterfaceLanguage VoiceWorkflowProgressPresenter::language() const

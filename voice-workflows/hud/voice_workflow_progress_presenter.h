@@ -46,6 +46,8 @@ public:
     // user cancel of the processing task. Until the smart-actions panel reports its drafts,
     // no draft is ever open.
     static VoiceWorkflowProgressPresenter forHub(AppState& hub);
+    // The same bindings, for a caller that knows the open draft.
+    static Dependencies hubDependencies(AppState& hub);
 
     QString voiceWorkflowStageTitle(const VoiceWorkflowHUDStage& stage) const;
     QString voiceWorkflowStageDetail(const VoiceWorkflowHUDStage& stage) const;

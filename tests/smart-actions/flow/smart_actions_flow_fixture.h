@@ -100,6 +100,8 @@ protected:
                 services.catalog = std::move(host);
             }
             dependencies.discover = static_cast<DiscoverFlowHost*>(services.catalog.get());
+            if (prepareFlow)
+                prepareFlow(dependencies);
             auto made = std::make_unique<SmartActionsFlow>(std::move(dependencies));
             flow = made.get();
             services.smartActionsFlow = std::move(made);
@@ -166,6 +168,8 @@ protected:
     SmartReplyIntentPanelController* replyIntentPanel = nullptr;
     // Set before SetUp: more of the hub's services (the catalog's sync).
     std::function<void(HubServices&)> prepareServices;
+    // Set before SetUp: more of the flow's dependencies (the program's hooks).
+    std::function<void(SmartActionsFlow::Dependencies&)> prepareFlow;
     // Set before SetUp: the hub's desktop session (none otherwise).
     std::shared_ptr<ScriptedDesktopSession> desktopSession;
 };

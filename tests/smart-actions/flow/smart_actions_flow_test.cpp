@@ -332,15 +332,22 @@ TEST_F(SmartActionsFlowTest, ASecondPressOfTheSameAssistantSubmitsItsDraft)
 namespace venkal::testing {
 namespace {
 
-TEST_F(SmartActionsFlowTest, ACustomTextActionRunsAsAnInstructedRequest)
+// A custom text action of the user's own.
+ContentActionDefinition haikuAction()
 {
-    ContentActionConfiguration configuration = ContentActionConfiguration::of(hub->userData().workspace());
     ContentActionDefinition custom;
     custom.id = QStringLiteral("custom.haiku");
     custom.origin = ContentActionOrigin::custom;
     custom.kind = ContentActionKind::customText;
     custom.title = QStringLiteral("Haiku");
     custom.instruction = QStringLiteral("Turn the text into a haiku.");
+    return custom;
+}
+
+TEST_F(SmartActionsFlowTest, ACustomTextActionRunsAsAnInstructedRequest)
+{
+    ContentActionConfiguration configuration = ContentActionConfiguration::of(hub->userData().workspace());
+    const ContentActionDefinition custom = haikuAction();
     configuration.customActions << custom;
     hub->userData().setWorkspace(configuration.normalized().storedIn(hub->userData().workspace()));
 
@@ -373,6 +380,77 @@ TEST_F(SmartActionsFlowTest, ACustomTextActionRunsAsAnInstructedRequest)
 
 namespace venkal::testing {
 namespace {
+
+// A custom action submitted from the panel, step by step: a disabled one does nothing; the text
+// is refused when empty and beyond 20,000 characters (counted after trimming) before anything is
+// sent or logged; an action that is run is logged once as invoked with what it runs on, and a
+// create action that names no app runs as a text action of its own kind.
+TEST_F(SmartActionsFlowTest, ACustomActionIsCheckedInOrderBeforeItsOneRoute)
+{
+    const ContentActionDefinition custom = haikuAction();
+    const auto invokedEvents = [&] {
+        return std::count_if(analytics->events.begin(), analytics->events.end(),
+            [](const RecordingAnalyticsService::Event& event) { return event.name == QLatin1String("content_action_invoked"); });
+    };
+    // Each submission on a draft of its own (a press while a draft is open would submit that one).
+    const auto submit = [&](const ContentActionDefinition& definition, const QString& text) {
+        flow->dismissSmartTranslateDraft(false);
+        open(text);
+        resultOf(flow->submitCustomContentAction(definition, smartActionsAgent()), "the submission");
+    };
+
+    ContentActionDefinition disabled = custom;
+    disabled.isEnabled = false;
+    submit(disabled, QStringLiteral("Autumn leaves fall"));
+    EXPECT_TRUE(draft()) << "a disabled action leaves the panel as it is";
+    EXPECT_EQ(function.requests().size(), 0);
+
+    const struct {
+        const char* name;
+        QString text;
+        QString refusal; // empty: it runs
+    } rows[] = {
+        { "spaces and newlines", QStringLiteral("  \n\t "), QStringLiteral("Type some text first, or select the text you want to process.") },
+        { "20,001 characters", QString(20001, QLatin1Char('a')), QStringLiteral("This action supports up to 20,000 characters.") },
+        { "20,000 characters between blanks", QStringLiteral("  ") + QString(20000, QLatin1Char('a')) + QStringLiteral("\n"), QString() },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const qsizetype sent = function.requests().size();
+        submit(custom, row.text);
+        if (row.refusal.isEmpty()) {
+            ASSERT_TRUE(runFinished());
+            EXPECT_EQ(function.requests().size(), sent + 1);
+            EXPECT_EQ(function.requests().last().value("text").toString(), QString(20000, QLatin1Char('a')));
+            continue;
+        }
+        EXPECT_EQ(function.requests().size(), sent);
+        EXPECT_EQ(status(), row.refusal);
+        EXPECT_TRUE(draft()) << "a refusal keeps the panel";
+    }
+    EXPECT_EQ(invokedEvents(), 1) << "refusals log nothing";
+    const RecordingAnalyticsService::Event* invoked = lastEvent(QStringLiteral("content_action_invoked"));
+    ASSERT_TRUE(invoked);
+    EXPECT_EQ(invoked->parameters.at(QStringLiteral("action_kind")).text, QStringLiteral("custom_text"));
+    EXPECT_EQ(invoked->parameters.at(QStringLiteral("action_origin")).text, QStringLiteral("custom"));
+    EXPECT_EQ(invoked->parameters.at(QStringLiteral("source_kind")).text, QStringLiteral("selected_text"));
+    EXPECT_EQ(invoked->parameters.at(QStringLiteral("output_mode")).text, QStringLiteral("text"));
+    EXPECT_EQ(invoked->parameters.at(QStringLiteral("input_length")).integer, 20000);
+    EXPECT_FALSE(invoked->parameters.contains(QStringLiteral("connector_kind")));
+
+    ContentActionDefinition createWithoutApp = custom;
+    createWithoutApp.kind = ContentActionKind::createInApp;
+    createWithoutApp.outputMode = ContentActionOutputMode::create;
+    submit(createWithoutApp, QStringLiteral("Autumn leaves fall"));
+    ASSERT_TRUE(runFinished());
+    EXPECT_EQ(function.requests().last().value("instruction").toString(), custom.instruction);
+    EXPECT_EQ(lastEvent(QStringLiteral("content_action_invoked"))->parameters.at(QStringLiteral("action_kind")).text,
+        QStringLiteral("create_in_app"));
+    EXPECT_EQ(lastEvent(QStringLiteral("content_action_invoked"))->parameters.at(QStringLiteral("output_mode")).text,
+        QStringLiteral("create"));
+    EXPECT_EQ(lastEvent(QStringLiteral("content_action_completed"))->parameters.at(QStringLiteral("action_kind")).text,
+        QStringLiteral("create_in_app"));
+}
 
 TEST_F(SmartActionsFlowTest, ASpokenInstructionRecordsAndReturnsThePanelToItsActions)
 {

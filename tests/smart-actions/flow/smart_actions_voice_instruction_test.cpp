@@ -53,6 +53,9 @@ protected:
             contentActions = made.get();
             services.contentActions = std::move(made);
         };
+        prepareFlow = [this](SmartActionsFlow::Dependencies& dependencies) {
+            dependencies.showTranscribingProgress = [this](const QUuid& agentID) { transcribingShownFor << agentID; };
+        };
         SmartActionsFlowFixture::SetUp();
     }
 
@@ -84,15 +87,21 @@ protected:
         auto transcribe = [this, spoken](RecordingSession derived)
             -> QCoro::Task<Result<ProcessedCapturedAudioResult, VoiceRouteError>> {
             transcribed.append(derived);
+            transcribingShownBeforeTranscription = transcribingShownFor.size();
             ProcessedCapturedAudioResult result;
             result.output = spoken;
             co_return result;
         };
-        return testing::resultOf(flow->processVoiceInstructionRecording(recorded, clock->now(), 2.0, transcribe), "the instruction");
+        return testing::resultOf(
+            flow->processVoiceInstructionRecording(recorded, clock->now(), 2.0, preparedAudio, transcribe), "the instruction");
     }
 
     VoiceInstructionContentActions* contentActions = nullptr;
     QList<RecordingSession> transcribed;
+    // The recording's length before and after preparation, as the pipeline measured it.
+    AudioProcessingDuration preparedAudio { 2.0, 1.6 };
+    QList<QUuid> transcribingShownFor;
+    qsizetype transcribingShownBeforeTranscription = -1;
 };
 
 TEST_F(SmartActionsVoiceInstructionTest, TheRecordingIsTranscribedAsAnInstructionAndPlannedForThePanelsContent)
@@ -108,6 +117,8 @@ TEST_F(SmartActionsVoiceInstructionTest, TheRecordingIsTranscribedAsAnInstructio
     EXPECT_FALSE(run(recorded, QStringLiteral("  save this as a note\n")));
 
     ASSERT_EQ(transcribed.size(), 1);
+    EXPECT_EQ(transcribingShownFor, QList<QUuid> { smartActionsAgent().id });
+    EXPECT_EQ(transcribingShownBeforeTranscription, 1) << "the progress shows before the transcription is asked";
     const RecordingSession& derived = transcribed.first();
     EXPECT_EQ(derived.id, recorded.id);
     EXPECT_EQ(derived.operation, VoiceCaptureOperation::aiVoiceInput(WritingStyle::concise));
@@ -170,16 +181,38 @@ TEST_F(SmartActionsVoiceInstructionTest, TheCastTakesTheInstructionAndKeepsTheDr
     EXPECT_FALSE(draft()->isInVoiceInstructionFlow());
 }
 
+// The cast action submitted goes to the cast with no instruction even with no draft open, and
+// the cast counts its own use: nothing is logged here.
+TEST_F(SmartActionsVoiceInstructionTest, TheCastActionIsSubmittedWithoutADraft)
+{
+    ASSERT_FALSE(draft());
+    const ContentActionDefinition cast = ContentActionDefinition::builtIns().at(4);
+    ASSERT_EQ(cast.kind, ContentActionKind::castWorkflow);
+    testing::resultOf(flow->submitCustomContentAction(cast, smartActionsAgent()), "the cast");
+    ASSERT_EQ(contentActions->casts.size(), 1);
+    EXPECT_EQ(contentActions->casts.first().first, smartActionsAgent().id);
+    EXPECT_EQ(contentActions->casts.first().second, QString());
+    EXPECT_EQ(lastEvent(QStringLiteral("content_action_invoked")), nullptr);
+}
+
 TEST_F(SmartActionsVoiceInstructionTest, WithNothingToWriteTheInstructionIsAnsweredAsText)
 {
     contentActions->plannerDealsWithIt = false;
     function.commandAnswer = QStringLiteral("Friday.");
     openRecording();
-    EXPECT_FALSE(run(session(), QStringLiteral("when is the review")));
+    RecordingSession recorded = session();
+    recorded.homeWorkflowActivityScope = { std::nullopt, smartActionsAgent().id };
+    EXPECT_FALSE(run(recorded, QStringLiteral("when is the review")));
     ASSERT_EQ(function.requests().size(), 1);
     EXPECT_EQ(function.requests().first().value("action").toString(), QStringLiteral("command"));
     ASSERT_TRUE(shown());
     EXPECT_EQ(shown()->resultTitle, QStringLiteral("Command Result"));
+    // The answer's history entry keeps the recording's preparation timing.
+    const QList<ExpressionHistoryEntry>& history = hub->recentExpressions();
+    const auto entry = std::find_if(history.begin(), history.end(), [&](const ExpressionHistoryEntry& held) { return held.id == recorded.id; });
+    ASSERT_NE(entry, history.end());
+    EXPECT_EQ(AudioProcessingDuration::fromJson(entry->otherFields.value(QStringLiteral("audioProcessingDuration")).toObject()),
+        std::optional<AudioProcessingDuration>(preparedAudio));
 }
 
 TEST_F(SmartActionsVoiceInstructionTest, WithoutItsDraftOrWithAnEmptyInstructionTheRunFails)

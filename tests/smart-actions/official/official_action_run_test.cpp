@@ -568,21 +568,54 @@ TEST_F(OfficialActionRunTest, ThePanelsSubmitTypesTheChosenOptionsFirst)
                 { { QStringLiteral("official.writing_check"), { { QStringLiteral("presentation"), presentation } } } });
         });
     };
-    // A choice the entry does not offer keeps the draft and says the options are out of date.
+    // A choice the entry does not offer opens the action's settings in the panel and asks for
+    // them to be checked; nothing is sent or logged.
     choose(QStringLiteral("inline"));
+    hub->panels().modifySmartTranslateDraft([](SmartTranslateDraftState& d) { d.isInputExpanded = true; });
     resultOf(flow->submitSelectedContentAction(agent), "the refused submit");
-    EXPECT_TRUE(draft());
-    EXPECT_EQ(status(), QStringLiteral("This action's options are out of date. Update them in Studio, then try again."));
+    ASSERT_TRUE(draft());
+    EXPECT_EQ(status(), QStringLiteral("Check the settings below and try again."));
+    EXPECT_EQ(draft()->selectedActionID, QStringLiteral("official.writing_check"));
+    EXPECT_EQ(draft()->expandedActionID, QStringLiteral("official.writing_check"));
+    EXPECT_FALSE(draft()->isInputExpanded);
     EXPECT_TRUE(officialRequests().isEmpty());
+    EXPECT_TRUE(eventsNamed({ QStringLiteral("content_action_invoked") }).isEmpty());
 
     choose(QStringLiteral("full_text"));
     resultOf(flow->submitSelectedContentAction(agent), "the submit");
     EXPECT_FALSE(draft());
     ASSERT_EQ(officialRequests().size(), 1);
+    // Invoked once, as official, whatever the definition's own origin says.
+    const auto invoked = eventsNamed({ QStringLiteral("content_action_invoked") });
+    ASSERT_EQ(invoked.size(), 1);
+    EXPECT_EQ(invoked.first().parameters.at(QStringLiteral("action_origin")).text, QStringLiteral("official"));
+    EXPECT_EQ(invoked.first().parameters.at(QStringLiteral("official_action_id")).text, QStringLiteral("official.writing_check"));
+    EXPECT_EQ(invoked.first().parameters.at(QStringLiteral("input_length")).integer, 9);
     EXPECT_EQ(officialRequests().first().value("parameters").toObject().value("presentation").toString(), "full_text");
     EXPECT_EQ(officialRequests().first().value("text").toString(), "teh draft");
     ASSERT_TRUE(hub->panels().smartTranslateResult());
     EXPECT_EQ(hub->panels().smartTranslateResult()->translatedText, QStringLiteral("the draft"));
+}
+
+// An added item the catalog asks to be added again does nothing when submitted: no request, no
+// message, no event.
+TEST_F(OfficialActionRunTest, AnItemThatMustBeAddedAgainIsNotSubmitted)
+{
+    ExpressionWorkspace workspace = hub->userData().workspace();
+    ASSERT_TRUE(workspace.discover.added.contains(QStringLiteral("official.writing_check")));
+    workspace.discover.added[QStringLiteral("official.writing_check")].needsReAdd = true;
+    hub->userData().setWorkspace(workspace);
+    open(QStringLiteral("teh draft"));
+    const QString before = status();
+    ContentActionDefinition definition;
+    definition.id = QStringLiteral("official.writing_check");
+    definition.kind = ContentActionKind::official;
+    definition.origin = ContentActionOrigin::official;
+    resultOf(flow->submitCustomContentAction(definition, agent), "the submit");
+    ASSERT_TRUE(draft());
+    EXPECT_EQ(status(), before);
+    EXPECT_TRUE(officialRequests().isEmpty());
+    EXPECT_TRUE(eventsNamed({ QStringLiteral("content_action_invoked") }).isEmpty());
 }
 
 TEST_F(OfficialActionRunTest, ARunWithoutAnOwnerSaysTheActionIsUnavailable)

@@ -25,6 +25,7 @@
 #include "smart-actions/flow/smart_actions_flow.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
 #include "smart-actions/panel/smart_translate_hud_presentation.h"
+#include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 
 #include <QTimeZone>
 #include <QTimer>
@@ -199,6 +200,7 @@ ContentActionWriteHost ContentActionFlow::makeWriteHost()
         presentation.kind = StatusHUDController::Kind::success;
         presentation.title = title;
         presentation.detail = detail;
+        presentation.appIconResourceName = VoiceWorkflowAppIconAsset::resourceName(name);
         presentation.appIconFallbackText = name;
         hub->statusHUD().show(std::move(presentation), 1.0, true);
     };
@@ -750,6 +752,7 @@ StatusHUDController::Presentation ContentActionFlow::unknownOutcomePresentation(
         QStringLiteral("The request was sent, but Venkal cannot confirm whether it was created. Check the destination app, then "
                        "choose the result."));
     presentation.showsDetail = true;
+    presentation.appIconResourceName = VoiceWorkflowAppIconAsset::resourceName(review.destinationName);
     presentation.appIconFallbackText = review.destinationName;
     presentation.lifecycleID = QStringLiteral("content_action_outcome_unknown_") + review.id.toString(QUuid::WithoutBraces).toUpper();
     presentation.actions = {
@@ -771,6 +774,7 @@ StatusHUDController::Presentation ContentActionFlow::restartedUnknownOutcomePres
     presentation.detail = copy.templateText(QStringLiteral("Venkal 在收到结果前退出了。请先在 {0} 中检查，然后告诉我们是否已经创建。"),
         QStringLiteral("Venkal exited before receiving the result. Check {0}, then tell us whether it was created."), { destinationName });
     presentation.showsDetail = true;
+    presentation.appIconResourceName = VoiceWorkflowAppIconAsset::resourceName(destinationName);
     presentation.appIconFallbackText = destinationName;
     presentation.lifecycleID = QStringLiteral("content_action_restarted_outcome_unknown_") + runID.toString(QUuid::WithoutBraces).toUpper();
     presentation.actions = {
@@ -790,6 +794,7 @@ StatusHUDController::Presentation ContentActionFlow::writeProgressPresentation(c
     presentation.title = copy.templateText(QStringLiteral("写入 {0}"), QStringLiteral("Writing to {0}"), { destinationName });
     presentation.detail = copy.text(QStringLiteral("正在创建新内容。"), QStringLiteral("Creating new content."));
     presentation.symbolName = QStringLiteral("square.and.pencil");
+    presentation.appIconResourceName = VoiceWorkflowAppIconAsset::resourceName(destinationName);
     presentation.appIconFallbackText = destinationName;
     return presentation;
 }
@@ -856,6 +861,7 @@ QCoro::Task<void> ContentActionFlow::resolveUnknownOutcome(QUuid expectedRunID, 
         presentation.kind = StatusHUDController::Kind::success;
         presentation.title = copy.text(QStringLiteral("已确认创建"), QStringLiteral("Creation confirmed"));
         presentation.detail = copy.text(QStringLiteral("不会再次写入。"), QStringLiteral("Venkal will not write it again."));
+        presentation.appIconResourceName = VoiceWorkflowAppIconAsset::resourceName(recovery->review.destinationName);
         presentation.appIconFallbackText = recovery->review.destinationName;
         hub.runtimeStatus().setStatusMessage(presentation.title);
         hub.statusHUD().show(std::move(presentation), 1.4, true);

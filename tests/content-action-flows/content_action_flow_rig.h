@@ -61,6 +61,8 @@ struct FlowRig {
 
     // Each provider request, after the write was authorized; its answer is the next of `answers`.
     QList<ContentActionPreparedReview> written;
+    // Called as each provider request goes out, after its authorization.
+    std::function<void()> onProviderRequest;
     QList<MCPClientManager::Outcome<MCPDispatchResult>> answers;
     std::optional<MCPClientManager::Outcome<ContentActionNotionParent>> notionParent;
     // The planning requests sent and the casts submitted; `planAnswer` answers each request.
@@ -83,6 +85,8 @@ struct FlowRig {
                                     MCPClientManager::AuthorizeWrite authorize) -> QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> {
             if (std::optional<ConnectorFailure> refused = authorize())
                 co_return Unexpected { MCPClientManagerError::preflightFailure(*refused) };
+            if (onProviderRequest)
+                onProviderRequest();
             written << review;
             co_return answers.isEmpty() ? createdAnswer() : answers.takeFirst();
         };

@@ -51,6 +51,9 @@ TEST(ContentActionFlow, AnExactCaptureWritesOnceAndIsCountedOnce)
     EXPECT_EQ(review.itemTitle, QStringLiteral("Buy milk and bread"));
     EXPECT_EQ(review.payload, QStringLiteral("Buy milk\nand bread"));
     EXPECT_TRUE(rig.shows(QStringLiteral("Saved to Notes"))) << rig.shownTitle().toStdString();
+    // The result names its destination with the desktop app's icon, and the name beside it.
+    EXPECT_EQ(rig.shown()->appIconResourceName, std::optional<QString>(QStringLiteral("apple_notes")));
+    EXPECT_EQ(rig.shown()->appIconFallbackText, QStringLiteral("Notes"));
     EXPECT_EQ(rig.countedRuns(), 1);
     ASSERT_TRUE(rig.hub->userData().homeSavingsPreparedCreate());
     EXPECT_EQ(rig.hub->userData().homeSavingsPreparedCreate()->first, review.id);
@@ -60,6 +63,25 @@ TEST(ContentActionFlow, AnExactCaptureWritesOnceAndIsCountedOnce)
     resultOf(rig.flow().startPreparedExecution(request.agent, review, QStringLiteral("confirmed"), false));
     EXPECT_EQ(rig.written.size(), 1);
     EXPECT_EQ(rig.countedRuns(), 1);
+}
+
+// The write's progress shows the destination's icon where one matches its shown name, and the
+// name alone where none does.
+TEST(ContentActionFlow, TheWriteProgressCarriesTheDestinationsIconWhereOneMatches)
+{
+    const struct {
+        const char* name;
+        std::optional<QString> icon;
+    } rows[] = { { "Notes", QStringLiteral("apple_notes") }, { "My Obsidian vault", QStringLiteral("obsidian") },
+        { "Team wiki", std::nullopt } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const StatusHUDController::Presentation progress
+            = ContentActionFlow::writeProgressPresentation(QLatin1String(row.name), InterfaceLanguage::english);
+        EXPECT_EQ(progress.title, QStringLiteral("Writing to ") + QLatin1String(row.name));
+        EXPECT_EQ(progress.appIconResourceName, row.icon);
+        EXPECT_EQ(progress.appIconFallbackText, QLatin1String(row.name));
+    }
 }
 
 TEST(ContentActionFlow, TheCreateFlowRefusesWhatItCannotServeBeforeAnythingIsPrepared)

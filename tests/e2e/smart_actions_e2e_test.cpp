@@ -228,6 +228,19 @@ TEST_F(SmartActionsEndToEnd, TheWritingCheckReplacesUndoesAndReplacesAllInTheFie
     EXPECT_TRUE(focus.strays().isEmpty()) << focus.strays().join(QStringLiteral("; ")).toStdString();
 }
 
+// The stored content-action configuration of one custom create-in-app action of the user's own,
+// to the connector kind given, selected as the draft's action.
+QJsonObject seededCreateInAppAction(const QString& id, const QString& title, const QString& symbol, const QString& instruction,
+    const QString& connectorKind)
+{
+    const QJsonObject action { { QStringLiteral("id"), id }, { QStringLiteral("version"), 1 },
+        { QStringLiteral("origin"), QStringLiteral("custom") }, { QStringLiteral("kind"), QStringLiteral("create_in_app") },
+        { QStringLiteral("title"), title }, { QStringLiteral("systemImageName"), symbol }, { QStringLiteral("instruction"), instruction },
+        { QStringLiteral("outputMode"), QStringLiteral("create") }, { QStringLiteral("isEnabled"), true },
+        { QStringLiteral("connectorKind"), connectorKind } };
+    return QJsonObject { { QStringLiteral("customActions"), QJsonArray { action } }, { QStringLiteral("lastUsedActionID"), id } };
+}
+
 // Gnote's notes on the desktop's bus, over its remote control: every note's address, and a
 // note's whole text (its first line the title).
 QStringList gnoteNotes(const QString& busAddress)
@@ -255,13 +268,8 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInNotesActionWritesTheSelectionIntoGno
     DictationSession::Options options = e2eBuildSessionOptions();
     options.notes = true;
     options.connectors.append({ QStringLiteral("apple_notes"), QStringLiteral("Notes"), {}, std::nullopt });
-    const QJsonObject action { { QStringLiteral("id"), kSaveToNotes }, { QStringLiteral("version"), 1 },
-        { QStringLiteral("origin"), QStringLiteral("custom") }, { QStringLiteral("kind"), QStringLiteral("create_in_app") },
-        { QStringLiteral("title"), QStringLiteral("Save to Notes") }, { QStringLiteral("systemImageName"), QStringLiteral("square.and.arrow.down") },
-        { QStringLiteral("instruction"), QStringLiteral("Save the selection as a note.") }, { QStringLiteral("outputMode"), QStringLiteral("create") },
-        { QStringLiteral("isEnabled"), true }, { QStringLiteral("connectorKind"), QStringLiteral("apple_notes") } };
-    options.contentActionConfiguration = QJsonObject { { QStringLiteral("customActions"), QJsonArray { action } },
-        { QStringLiteral("lastUsedActionID"), kSaveToNotes } };
+    options.contentActionConfiguration = seededCreateInAppAction(kSaveToNotes, QStringLiteral("Save to Notes"),
+        QStringLiteral("square.and.arrow.down"), QStringLiteral("Save the selection as a note."), QStringLiteral("apple_notes"));
     const QString started = start(options);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     const QString bus = session->desktop().dbusAddress();
@@ -375,13 +383,8 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInCalendarActionIsPlannedReviewedAndWr
     const QString kAddToCalendar = QStringLiteral("custom.add-to-calendar");
     DictationSession::Options options = e2eBuildSessionOptions();
     options.calendarConnector = true;
-    const QJsonObject action { { QStringLiteral("id"), kAddToCalendar }, { QStringLiteral("version"), 1 },
-        { QStringLiteral("origin"), QStringLiteral("custom") }, { QStringLiteral("kind"), QStringLiteral("create_in_app") },
-        { QStringLiteral("title"), QStringLiteral("Add to Calendar") }, { QStringLiteral("systemImageName"), QStringLiteral("calendar") },
-        { QStringLiteral("instruction"), QStringLiteral("Add the selection to my calendar.") }, { QStringLiteral("outputMode"), QStringLiteral("create") },
-        { QStringLiteral("isEnabled"), true }, { QStringLiteral("connectorKind"), QStringLiteral("apple_calendar") } };
-    options.contentActionConfiguration = QJsonObject { { QStringLiteral("customActions"), QJsonArray { action } },
-        { QStringLiteral("lastUsedActionID"), kAddToCalendar } };
+    options.contentActionConfiguration = seededCreateInAppAction(kAddToCalendar, QStringLiteral("Add to Calendar"),
+        QStringLiteral("calendar"), QStringLiteral("Add the selection to my calendar."), QStringLiteral("apple_calendar"));
     const QString started = start(options);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     ASSERT_TRUE(session->setContentActionPlan(QLatin1String(plans::timedEvent)));
@@ -419,13 +422,8 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInNotionActionIsReviewedAndWritesOnePa
             QJsonObject { { QStringLiteral("type"), QStringLiteral("page_id") }, { QStringLiteral("id"), QStringLiteral("inbox-page-1") },
                 { QStringLiteral("displayName"), QStringLiteral("Inbox") } } } },
         notion.token });
-    const QJsonObject action { { QStringLiteral("id"), kSaveToNotion }, { QStringLiteral("version"), 1 },
-        { QStringLiteral("origin"), QStringLiteral("custom") }, { QStringLiteral("kind"), QStringLiteral("create_in_app") },
-        { QStringLiteral("title"), QStringLiteral("Save to Notion") }, { QStringLiteral("systemImageName"), QStringLiteral("square.and.arrow.down") },
-        { QStringLiteral("instruction"), QStringLiteral("Save the selection as a page.") }, { QStringLiteral("outputMode"), QStringLiteral("create") },
-        { QStringLiteral("isEnabled"), true }, { QStringLiteral("connectorKind"), QStringLiteral("notion_api") } };
-    options.contentActionConfiguration = QJsonObject { { QStringLiteral("customActions"), QJsonArray { action } },
-        { QStringLiteral("lastUsedActionID"), kSaveToNotion } };
+    options.contentActionConfiguration = seededCreateInAppAction(kSaveToNotion, QStringLiteral("Save to Notion"),
+        QStringLiteral("square.and.arrow.down"), QStringLiteral("Save the selection as a page."), QStringLiteral("notion_api"));
     const QString started = start(options);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
 

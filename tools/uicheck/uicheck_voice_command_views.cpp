@@ -7,10 +7,13 @@
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 #include "voice-command-panel/editors/voice_command_field_editor.h"
 #include "voice-command-panel/editors/voice_command_partial_date_editor.h"
+#include "voice-command-panel/hud/voice_command_hud_execution.h"
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 
 #include <QBoxLayout>
+
+#include <array>
 #include <QDateTime>
 #include <QPushButton>
 #include <QScrollArea>
@@ -177,7 +180,9 @@ QStringList voiceCommandViewNames()
         QStringLiteral("voice-command-preview-no-plan"), QStringLiteral("voice-command-preview-unsaved"),
         QStringLiteral("voice-command-preview-requests"), QStringLiteral("voice-command-result"),
         QStringLiteral("voice-command-preview-request-editor"), QStringLiteral("voice-command-preview-edit-date"),
-        QStringLiteral("voice-command-preview-edit-body") }
+        QStringLiteral("voice-command-preview-edit-body"), QStringLiteral("voice-command-result-executing"),
+        QStringLiteral("voice-command-result-countdown"), QStringLiteral("voice-command-result-failed"),
+        QStringLiteral("voice-command-result-unknown"), QStringLiteral("voice-command-result-mail") }
         + connectionCardViewNames();
 }
 
@@ -218,7 +223,7 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
         {}, host);
     // The run of the plan's first five outcomes: written, failed before its write (Retry), unknown
     // (Verify), still being written, and a Mail draft handed over.
-    if (name == QLatin1String("voice-command-result")) {
+    if (name.startsWith(QLatin1String("voice-command-result"))) {
         VoiceCommandConfirmedPlan confirmed;
         confirmed.runID = plan.runID;
         confirmed.planID = plan.planID;
@@ -227,8 +232,24 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
         result.runID = plan.runID;
         result.planID = plan.planID;
         result.previewVersion = plan.version;
-        const VoiceCommandEffectState states[] = { VoiceCommandEffectState::created, VoiceCommandEffectState::failedBeforeWrite,
-            VoiceCommandEffectState::outcomeUnknown, VoiceCommandEffectState::dispatching, VoiceCommandEffectState::accepted };
+        using State = VoiceCommandEffectState;
+        // The mixed run, else one state for every line (the Mail draft handed over, the rest
+        // created, for "-mail").
+        std::array<State, 5> states { State::created, State::failedBeforeWrite, State::outcomeUnknown, State::dispatching,
+            State::accepted };
+        const auto every = [&](State state) { states.fill(state); };
+        if (name.endsWith(QLatin1String("-executing")))
+            every(State::dispatching);
+        else if (name.endsWith(QLatin1String("-countdown")))
+            every(State::created);
+        else if (name.endsWith(QLatin1String("-failed")))
+            every(State::failedBeforeWrite);
+        else if (name.endsWith(QLatin1String("-unknown")))
+            every(State::outcomeUnknown);
+        else if (name.endsWith(QLatin1String("-mail"))) {
+            every(State::created);
+            states[4] = State::accepted;
+        }
         for (int index = 0; index < 5; ++index) {
             const VoiceCommandPreviewOutcome& planned = plan.outcomes[index];
             VoiceCommandConfirmedOutcome outcome;
@@ -254,6 +275,12 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
         handlers.onRetry = [](QString) -> QCoro::Task<VoiceCommandEffectReceipt> { co_return VoiceCommandEffectReceipt {}; };
         handlers.onReconcile = [](QString) -> QCoro::Task<VoiceCommandEffectReceipt> { co_return VoiceCommandEffectReceipt {}; };
         model->showResult(confirmed, result, content, handlers);
+        if (name.endsWith(QLatin1String("-countdown"))) {
+            // Everything created: the button counts down to the panel closing itself.
+            auto* execution = new VoiceCommandHUDExecution(model);
+            execution->setRemainingSeconds(2);
+            model->setExecution(execution);
+        }
     }
     auto* view = new VoiceCommandPreviewPanelWidget(model, host);
     QWidget* dayPicker = nullptr;
@@ -318,6 +345,13 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
             auto* list = view->findChild<QScrollArea*>(QStringLiteral("voiceCommandPreview.outcomes"));
             if (QWidget* pill = view->findChild<QWidget*>(QStringLiteral("vozudi-ridi-app-picker-o6")); list && pill)
                 list->ensureWidgetVisible(pill, 0, 24);
+        });
+    } else if (name == QLatin1String("voice-command-result-mail")) {
+        // The Mail draft's line with its Open draft.
+        QTimer::singleShot(0, view, [view] {
+            auto* list = view->findChild<QScrollArea*>(QStringLiteral("voiceCommandPreview.outcomes"));
+            if (QWidget* line = view->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcome.o5")); list && line)
+                list->ensureWidgetVisible(line, 0, 24);
         });
     } else if (name.endsWith(QLatin1String("-request-editor"))) {
         // The note's words opened for rewriting, in the list's place.

@@ -7,6 +7,7 @@
 #include "app/shell/tarvo_palette_values.h"
 #include "connector-settings/view/mcp_settings_app_card_widget.h"
 #include "connector-settings/view/mcp_settings_connector_preset.h"
+#include "connector-settings/view/mcp_settings_labels.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
 
 #include <QDesktopServices>
@@ -36,15 +37,6 @@ void mcpSettingsPanelTextColour(QLabel* label, const QColor& colour)
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, colour);
     label->setPalette(colours);
-}
-
-QLabel* mcpSettingsPanelLabel(const QString& text, VenkalTextStyle style, const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(VenkalTypography::font(style));
-    return label;
 }
 
 // The provider's logo in its 38-point frame, over a soft shadow in the accent.
@@ -279,12 +271,12 @@ MCPSettingsGuidedProviderPanelWidget::MCPSettingsGuidedProviderPanelWidget(MCPSe
     texts->setSpacing(5);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    m_title = mcpSettingsPanelLabel(m_model.guidedProviderTitle(), VenkalTextStyle::bodyStrong, QStringLiteral("guidedProviderTitle"), this);
+    m_title = mcp_settings_labels::styled(m_model.guidedProviderTitle(), VenkalTextStyle::bodyStrong, QStringLiteral("guidedProviderTitle"), this);
     titleRow->addWidget(m_title);
     titleRow->addWidget(new MCPSettingsGuidedBadgeWidget(preset, m_model.guidedProviderBadgeText(), this));
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    m_summary = mcpSettingsPanelLabel(m_model.guidedProviderSummary(), VenkalTextStyle::meta, QStringLiteral("guidedProviderSummary"), this);
+    m_summary = mcp_settings_labels::styled(m_model.guidedProviderSummary(), VenkalTextStyle::meta, QStringLiteral("guidedProviderSummary"), this);
     m_summary->setWordWrap(true);
     texts->addWidget(m_summary);
     header->addLayout(texts, 1);
@@ -368,8 +360,8 @@ MCPSettingsCapabilityProfilePanelWidget::MCPSettingsCapabilityProfilePanelWidget
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     // The feature's name is the same in every language.
-    m_title = mcpSettingsPanelLabel(QStringLiteral("Vozudi Ridi"), VenkalTextStyle::caption, QStringLiteral("capabilityProfileTitle"), this);
-    m_notice = mcpSettingsPanelLabel(model.capabilityProfileNotice(), VenkalTextStyle::meta, QStringLiteral("capabilityProfileNotice"), this);
+    m_title = mcp_settings_labels::styled(QStringLiteral("Vozudi Ridi"), VenkalTextStyle::caption, QStringLiteral("capabilityProfileTitle"), this);
+    m_notice = mcp_settings_labels::styled(model.capabilityProfileNotice(), VenkalTextStyle::meta, QStringLiteral("capabilityProfileNotice"), this);
     m_notice->setWordWrap(true);
     texts->addWidget(m_title);
     texts->addWidget(m_notice);
@@ -418,14 +410,14 @@ MCPSettingsNotionInboxPanelWidget::MCPSettingsNotionInboxPanelWidget(MCPSettings
     header->addStretch(1);
     const bool isSet = MCPSettingsViewModel::notionInboxIsSet(connector.notionInbox);
     // A workspace's page title comes from outside: plain text, one line.
-    auto* current = mcpSettingsPanelLabel(isSet ? connector.notionInbox->displayName : m_model.localized(QStringLiteral("尚未设置"), QStringLiteral("Not set")),
+    auto* current = mcp_settings_labels::styled(isSet ? connector.notionInbox->displayName : m_model.localized(QStringLiteral("尚未设置"), QStringLiteral("Not set")),
         VenkalTextStyle::meta, QStringLiteral("notionInbox"), this);
     mcpSettingsPanelTextColour(current, isSet ? colours.brand : colours.textSecondary);
     header->addWidget(current);
     column->addLayout(header);
 
     if (plainSettings) {
-        auto* explanation = mcpSettingsPanelLabel(m_model.localized(
+        auto* explanation = mcp_settings_labels::styled(m_model.localized(
             QStringLiteral("先在 Notion Connections 中授权页面或数据库，再返回这里选择 Inbox。之后，Vozudi Ridi 和 智能操作 只会在这个位置新建内容。"),
             QStringLiteral("First authorize your page or database in Notion Connections, then return here to choose its Inbox. Vozudi Ridi and "
                            "Smart Actions will create new content only in this location.")),
@@ -453,7 +445,7 @@ MCPSettingsNotionInboxPanelWidget::MCPSettingsNotionInboxPanelWidget(MCPSettings
     if (!state.showsNotionInboxChoices)
         return;
     if (state.notionInboxCandidates.isEmpty()) {
-        auto* empty = mcpSettingsPanelLabel(m_model.notionInboxEmptyText(), VenkalTextStyle::meta, QStringLiteral("notionInboxEmpty"), this);
+        auto* empty = mcp_settings_labels::styled(m_model.notionInboxEmptyText(), VenkalTextStyle::meta, QStringLiteral("notionInboxEmpty"), this);
         empty->setWordWrap(true);
         empty->setContentsMargins(0, 2, 0, 0);
         mcpSettingsPanelTextColour(empty, colours.textTertiary);
@@ -525,9 +517,9 @@ MCPSettingsLocalConnectionPanelWidget::MCPSettingsLocalConnectionPanelWidget(
     row->setSpacing(10);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    m_title = mcpSettingsPanelLabel(mcp_settings_preset::endpointLabel(preset, language), VenkalTextStyle::caption,
+    m_title = mcp_settings_labels::styled(mcp_settings_preset::endpointLabel(preset, language), VenkalTextStyle::caption,
         QStringLiteral("localConnectionTitle"), this);
-    m_detail = mcpSettingsPanelLabel(mcp_settings_preset::endpointPlaceholder(preset, language), VenkalTextStyle::bodyStrong,
+    m_detail = mcp_settings_labels::styled(mcp_settings_preset::endpointPlaceholder(preset, language), VenkalTextStyle::bodyStrong,
         QStringLiteral("localConnectionDetail"), this);
     m_detail->setWordWrap(true);
     texts->addWidget(m_title);
@@ -567,7 +559,7 @@ MCPSettingsAutoWriteNoteWidget::MCPSettingsAutoWriteNoteWidget(const QString& te
     auto* row = new QHBoxLayout(this);
     // The bolt's 18-point frame is painted in the left inset, beside the first line.
     row->setContentsMargins(18 + 8, 0, 0, 0);
-    m_text = mcpSettingsPanelLabel(text, VenkalTextStyle::caption, QStringLiteral("autoWritePolicyText"), this);
+    m_text = mcp_settings_labels::styled(text, VenkalTextStyle::caption, QStringLiteral("autoWritePolicyText"), this);
     m_text->setWordWrap(true);
     row->addWidget(m_text, 1);
     const auto restyle = [this] {

@@ -5,6 +5,10 @@
 #include "app/shell/tarvo_palette.h"
 #include "connector-settings/forms/mcp_settings_connector_editor_widget.h"
 #include "connector-settings/studio/mcp_settings_studio_operations.h"
+#include "connector-settings/studio/studio_intent_preferences_model.h"
+#include "connector-settings/studio/studio_intent_preferences_widget.h"
+#include "connector-settings/view/starter_pack_settings_save_coordinator.h"
+#include "studio/page/studio_overview_widgets.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
 
 #include <QHBoxLayout>
@@ -67,19 +71,30 @@ StudioKey studioHealthKey(StudioConnectionHealth health)
 
 } // namespace
 
-MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCPSettingsStudioOperations& studio, QWidget* parent)
+MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCPSettingsStudioOperations& studio,
+    StudioIntentPreferencesOperations* preferences, QWidget* parent)
     : QWidget(parent)
     , m_view(view)
     , m_studio(studio)
+    , m_preferenceOperations(preferences)
 {
     setObjectName(QStringLiteral("studio-app-connections"));
     const InterfaceLanguage language = m_view.language();
     const auto text = [language](StudioKey key) { return StudioConnectionCopy::text(key, language); };
-    auto* card = new QHBoxLayout(this);
+    auto* content = new QVBoxLayout(this);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(20);
+    m_pickerSlot = new QVBoxLayout;
+    m_pickerSlot->setContentsMargins(0, 0, 0, 0);
+    content->addLayout(m_pickerSlot);
+    m_apps = new QWidget(this);
+    m_apps->setObjectName(QStringLiteral("studio-apps-card"));
+    content->addWidget(m_apps, 1);
+    auto* card = new QHBoxLayout(m_apps);
     card->setContentsMargins(0, 0, 0, 0);
     card->setSpacing(0);
 
-    m_column = new QWidget(this);
+    m_column = new QWidget(m_apps);
     m_column->setFixedWidth(220);
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(16, 16, 16, 16);
@@ -126,11 +141,11 @@ MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCP
     column->addWidget(scroll, 1);
     card->addWidget(m_column);
 
-    auto* divider = new QFrame(this);
+    auto* divider = new QFrame(m_apps);
     divider->setFrameShape(QFrame::VLine);
     card->addWidget(divider);
 
-    auto* paneScroll = new QScrollArea(this);
+    auto* paneScroll = new QScrollArea(m_apps);
     paneScroll->setWidgetResizable(true);
     paneScroll->setFrameShape(QFrame::NoFrame);
     auto* pane = new QWidget(paneScroll);
@@ -360,12 +375,69 @@ void MCPSettingsStudioWidget::rebuildRows()
     }
 }
 
+StudioIntentPreferencesWidget* MCPSettingsStudioWidget::preferences() const { return m_preferences; }
+
+void MCPSettingsStudioWidget::showPreferences(bool shown)
+{
+    if (m_view.state().studioShowsPreferences == shown)
+        return;
+    m_view.mutableState().studioShowsPreferences = shown;
+    m_view.stateChanged();
+}
+
+void MCPSettingsStudioWidget::rebuildPicker()
+{
+    const MCPSettingsViewState& state = m_view.state();
+    const bool enabled = !state.isSaving && !state.isTestingConnector;
+    if (m_picker && m_pickerShows == state.studioShowsPreferences && m_pickerEnabled == enabled)
+        return;
+    if (m_picker) {
+        m_picker->hide();
+        m_picker->deleteLater();
+    }
+    const InterfaceLanguage language = m_view.language();
+    auto* picker = new StudioSectionPicker({ StudioConnectionCopy::text(StudioKey::apps, language),
+                                               StudioConnectionCopy::text(StudioKey::preferences, language) },
+        state.studioShowsPreferences ? 1 : 0, [this](int index) { showPreferences(index == 1); }, this);
+    picker->setObjectName(QStringLiteral("studio-section-picker"));
+    picker->setAccessibleName(StudioConnectionCopy::text(StudioKey::title, language));
+    picker->setEnabled(enabled);
+    m_picker = picker;
+    m_pickerShows = state.studioShowsPreferences;
+    m_pickerEnabled = enabled;
+    m_pickerSlot->addWidget(picker);
+}
+
 void MCPSettingsStudioWidget::sync()
 {
     const MCPSettingsViewState& state = m_view.state();
     const InterfaceLanguage language = m_view.language();
     const auto text = [language](StudioKey key) { return StudioConnectionCopy::text(key, language); };
     const bool busy = state.isSaving || state.isTestingConnector;
+    rebuildPicker();
+    // The preferences over the apps card, made when shown and dropped when left; the apps card
+    // keeps its search, category, selection and drafts meanwhile.
+    const bool preferencesShown = state.studioShowsPreferences && m_preferenceOperations;
+    if (preferencesShown && !m_preferences) {
+        QPointer<StarterPackSettingsSaveCoordinator> coordinator = m_view.inputs().saveCoordinator;
+        auto* model = new StudioIntentPreferencesModel(*m_preferenceOperations, [coordinator](bool saving) {
+            if (coordinator)
+                coordinator->setBusy(saving);
+        });
+        m_preferences = new StudioIntentPreferencesWidget(*model, this);
+        // The model goes with its widget, after it.
+        model->setParent(m_preferences);
+        layout()->addWidget(m_preferences);
+    } else if (!preferencesShown && m_preferences) {
+        m_preferences->hide();
+        m_preferences->deleteLater();
+        m_preferences = nullptr;
+    }
+    m_apps->setVisible(!preferencesShown);
+    if (preferencesShown) {
+        m_preferences->show();
+        static_cast<QBoxLayout*>(layout())->setStretchFactor(m_preferences, 1);
+    }
     m_column->setEnabled(!busy);
     m_category->setText(text(studioCategoryKey(state.studioCategory)));
     const QList<QAction*> items = m_category->menu()->actions();

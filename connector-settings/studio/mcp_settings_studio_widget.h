@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -16,19 +18,30 @@ namespace venkal {
 
 class MCPSettingsStudioOperations;
 class MCPSettingsViewModel;
+class StudioIntentPreferencesOperations;
+class StudioIntentPreferencesWidget;
 class VenkalChoiceDialogWidget;
 
-// The connection studio: the apps column (search, category menu, one row per listed app with
+// The connection studio: the section picker (Apps, Intent Preferences) over either the apps card
+// or the intent preferences. The apps card: the apps column (search, category menu, one row per listed app with
 // its health word) beside the editor pane of the selected app (its header and status word, the
 // connector editor, the primary, test and disconnect buttons and the status line). Switching
 // away from unsaved changes asks first (Save, Discard, Cancel); a disconnect asks first. While a
-// save or a test runs the column, the editor and the other buttons are disabled. GUI thread.
+// save or a test runs the picker, the column, the editor and the other buttons are disabled.
+// The apps card stays alive under the preferences, which are made each time their segment is
+// shown (none without `preferences`) and tell the save coordinator while a choice is saved.
+// GUI thread.
 class MCPSettingsStudioWidget final : public QWidget {
     Q_OBJECT
 public:
     using Preset = MCPSettingsConnectorPreset;
 
-    MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCPSettingsStudioOperations& studio, QWidget* parent = nullptr);
+    MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCPSettingsStudioOperations& studio,
+        StudioIntentPreferencesOperations* preferences = nullptr, QWidget* parent = nullptr);
+
+    // The segment: the apps or the intent preferences.
+    void showPreferences(bool shown);
+    StudioIntentPreferencesWidget* preferences() const;
 
     // What the layout's rules give, for the buttons and the words.
     QString healthWord(Preset preset) const;
@@ -44,9 +57,17 @@ private:
     void askToSwitch();
     void askToDisconnect();
     void closeDialog();
+    void rebuildPicker();
 
     MCPSettingsViewModel& m_view;
     MCPSettingsStudioOperations& m_studio;
+    StudioIntentPreferencesOperations* m_preferenceOperations = nullptr;
+    QVBoxLayout* m_pickerSlot = nullptr;
+    QPointer<QWidget> m_picker;
+    std::optional<bool> m_pickerShows;
+    bool m_pickerEnabled = true;
+    QWidget* m_apps = nullptr;
+    QPointer<StudioIntentPreferencesWidget> m_preferences;
     QWidget* m_column = nullptr;
     QLineEdit* m_search = nullptr;
     QToolButton* m_category = nullptr;

@@ -1,5 +1,7 @@
 #include "connector-settings/studio/studio_app_connections_sheet.h"
 
+#include "connector-settings/studio/studio_intent_preferences_model.h"
+
 #include "app/design/controls/venkal_choice_dialog_widget.h"
 #include "app/design/controls/venkal_modal_chrome_model.h"
 #include "app/design/controls/venkal_modal_header_widget.h"
@@ -111,7 +113,8 @@ StudioAppConnectionsSheetWidget::StudioAppConnectionsSheetWidget(AppState& state
     layout->addLayout(headerInset);
     auto* studioInset = new QVBoxLayout;
     studioInset->setContentsMargins(24, 0, 24, 24);
-    studioInset->addWidget(new MCPSettingsStudioWidget(*m_settings, *m_studio, this), 1);
+    m_preferenceOperations = std::make_unique<AppStateStudioIntentPreferencesOperations>(state);
+    studioInset->addWidget(new MCPSettingsStudioWidget(*m_settings, *m_studio, m_preferenceOperations.get(), this), 1);
     layout->addLayout(studioInset, 1);
     connect(m_model, &StudioAppConnectionsSheetModel::changed, this, &StudioAppConnectionsSheetWidget::sync);
     sync();

@@ -16,6 +16,7 @@ class AppState;
 class MCPSettingsConnectorOperations;
 class MCPSettingsStudioOperations;
 class MCPSettingsViewModel;
+class StudioIntentPreferencesOperations;
 class StarterPackSettingsSaveCoordinator;
 class VenkalChoiceDialogWidget;
 class VenkalModalHeaderWidget;
@@ -75,6 +76,7 @@ private:
     void closeNow();
 
     std::unique_ptr<MCPSettingsConnectorOperations> m_operations;
+    std::unique_ptr<StudioIntentPreferencesOperations> m_preferenceOperations;
     StudioAppConnectionsSheetModel* m_model = nullptr;
     MCPSettingsViewModel* m_settings = nullptr;
     MCPSettingsStudioOperations* m_studio = nullptr;

@@ -1,5 +1,7 @@
 #include "connector-settings/view/mcp_settings_labels.h"
 
+#include "app/design/venkal_text_style.h"
+#include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/shell/tarvo_palette_values.h"
 
@@ -17,6 +19,15 @@ QLabel* secondary(const QString& text, const QString& name, QWidget* parent)
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, TarvoPalette::shared().current().textSecondary);
     label->setPalette(colours);
+    return label;
+}
+
+QLabel* styled(const QString& text, VenkalTextStyle style, const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(VenkalTypography::font(style));
     return label;
 }
 

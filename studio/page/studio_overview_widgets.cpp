@@ -186,28 +186,94 @@ void StudioConnectedAppIcons::arrange()
     m_overflow->move(x, (24 - m_overflow->height()) / 2);
 }
 
+namespace {
+
+constexpr int studioSectionPickerSpacing = 8;
+
+} // namespace
+
 StudioSectionPicker::StudioSectionPicker(const QStringList& titles, int selected, std::function<void(int)> select, QWidget* parent)
     : QWidget(parent)
     , m_selected(selected)
 {
-    auto* row = new QBoxLayout(QBoxLayout::LeftToRight, this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(studioSectionPickerSpacing);
+    // The picker's own hints decide how narrow it may get; the layout follows the width given.
+    m_layout->setSizeConstraint(QLayout::SetNoConstraint);
     for (qsizetype i = 0; i < titles.size(); ++i) {
         const bool isSelected = i == selected;
-        auto* button = new VenkalButtonWidget(VenkalButtonModel { titles[i], {},
-                                                  isSelected ? VenkalButtonKind::filled : VenkalButtonKind::gray,
-                                                  VenkalButtonSize::medium },
+        auto* button = new VenkalButtonWidget(
+            VenkalButtonModel { titles[i], {}, isSelected ? VenkalButtonKind::filled : VenkalButtonKind::gray, VenkalButtonSize::medium },
             this);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         AccessibleRole::setSelected(*button, isSelected);
         const int index = int(i);
         connect(button, &QAbstractButton::clicked, this, [this, select, index] {
             if (select && index != m_selected)
                 select(index);
         });
-        row->addWidget(button);
+        m_layout->addWidget(button, 0, Qt::AlignLeft);
+        m_buttons.append(button);
     }
-    row->addStretch(1);
+    m_layout->addStretch(1);
+    // As tall as its row or column needs at the width given, never squeezed below it.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setMinimumHeight(heightForWidth(sizeHint().width()));
+}
+
+bool StudioSectionPicker::rowFits(int width) const
+{
+    int needed = 0;
+    for (const QAbstractButton* button : m_buttons)
+        needed += button->sizeHint().width();
+    needed += studioSectionPickerSpacing * int(qMax<qsizetype>(0, m_buttons.size() - 1));
+    return needed <= width;
+}
+
+bool StudioSectionPicker::isStacked() const { return m_layout->direction() == QBoxLayout::TopToBottom; }
+
+int StudioSectionPicker::heightForWidth(int width) const
+{
+    int row = 0;
+    int column = 0;
+    for (const QAbstractButton* button : m_buttons) {
+        row = qMax(row, button->sizeHint().height());
+        column += button->sizeHint().height();
+    }
+    column += studioSectionPickerSpacing * int(qMax<qsizetype>(0, m_buttons.size() - 1));
+    return rowFits(width) ? row : column;
+}
+
+QSize StudioSectionPicker::sizeHint() const
+{
+    int width = 0;
+    for (const QAbstractButton* button : m_buttons)
+        width += button->sizeHint().width();
+    width += studioSectionPickerSpacing * int(qMax<qsizetype>(0, m_buttons.size() - 1));
+    return { width, heightForWidth(width) };
+}
+
+QSize StudioSectionPicker::minimumSizeHint() const
+{
+    int widest = 0;
+    for (const QAbstractButton* button : m_buttons)
+        widest = qMax(widest, button->sizeHint().width());
+    return { widest, heightForWidth(widest) };
+}
+
+void StudioSectionPicker::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QBoxLayout::Direction wanted = rowFits(width()) ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_layout->direction() != wanted) {
+        m_layout->setDirection(wanted);
+        // The layout around reads the height of a row or of a column.
+        setMinimumHeight(heightForWidth(width()));
+        updateGeometry();
+    }
 }
 
 }  // namespace venkal

@@ -10,6 +10,9 @@
 
 class QLabel;
 
+class QAbstractButton;
+class QBoxLayout;
+
 namespace venkal {
 
 class VenkalButtonWidget;
@@ -64,16 +67,31 @@ private:
     int m_shown = 0;
 };
 
-// Segment buttons selecting one value: filled for the selection, gray otherwise; a row when it
-// fits, else a column.
+// Segment buttons selecting one value: filled for the selection, gray otherwise, each at its
+// own width; a row when they fit the width given, else a column, both leading-aligned. Made
+// again for another selection.
 class StudioSectionPicker : public QWidget {
     Q_OBJECT
 public:
     StudioSectionPicker(const QStringList& titles, int selected, std::function<void(int)> select, QWidget* parent = nullptr);
     int selected() const { return m_selected; }
+    // The buttons stand in a column: the row would not fit.
+    bool isStacked() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    bool rowFits(int width) const;
+
     int m_selected;
+    QBoxLayout* m_layout = nullptr;
+    QList<QAbstractButton*> m_buttons;
 };
 
 }  // namespace venkal

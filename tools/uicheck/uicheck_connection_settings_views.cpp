@@ -1,13 +1,19 @@
 #include "tools/uicheck/uicheck_connection_settings_views.h"
 
+#include "connector-settings/studio/mcp_settings_studio_operations.h"
+#include "connector-settings/studio/mcp_settings_studio_widget.h"
+#include "connector-settings/studio/studio_intent_preferences_model.h"
+#include "connector-settings/studio/studio_intent_preferences_widget.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
 #include "connector-settings/view/mcp_settings_view_widget.h"
 #include "connector-settings/view/starter_pack_settings_save_coordinator.h"
 #include "tests/connectors/settings/mcp_settings_fake_operations.h"
 #include "tools/uicheck/uicheck_shell_views.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QTimeZone>
 
 #include <qcoro/qcorotask.h>
@@ -36,7 +42,105 @@ struct UicheckConnectionSettings : QObject {
     StarterPackSettingsSaveCoordinator coordinator;
 };
 
+// The studio's preferences over a fixed account: one remembered note destination and the
+// destinations offered for notes.
+class UicheckStudioPreferences final : public StudioIntentPreferencesOperations {
+public:
+    QList<VoiceWorkflowConnectorConfig> saved;
+    InterfaceLanguage language = InterfaceLanguage::english;
+    QList<StudioPreferenceOption> offered;
+    QHash<StudioPreferenceOption, QString> labels;
+    QList<VoiceCommandStoredAppPreference> stored;
+    const VoiceCommandCapabilityProfileScope scope { QStringLiteral("uicheck"), QStringLiteral("live") };
+
+    QList<VoiceWorkflowConnectorConfig> connectors() const override { return saved; }
+    InterfaceLanguage interfaceLanguage() const override { return language; }
+    std::optional<VoiceCommandCapabilityProfileScope> currentScope() const override { return scope; }
+    std::optional<StudioPreferenceCatalog> localCatalog() override { return StudioPreferenceCatalog { scope, {}, {}, stored }; }
+    QCoro::Task<std::optional<StudioPreferenceCatalog>> loadCatalog(CancellationToken) override
+    {
+        co_return StudioPreferenceCatalog { scope, offered, labels, stored };
+    }
+    QCoro::Task<std::optional<StudioPreferenceCatalog>> setPreference(
+        StudioPreferenceOption, VoiceCommandOutcomeKind, VoiceCommandCapabilityProfileScope, CancellationToken) override
+    {
+        co_return std::nullopt;
+    }
+    void clearStoredPreference(const VoiceCommandAppPreferenceKey&) override { }
+    void observe(QObject*, std::function<void()>) override { }
+};
+
+struct UicheckConnectionStudio : QObject {
+    MCPSettingsFakeOperations operations;
+    StarterPackSettingsSaveCoordinator coordinator;
+    UicheckStudioPreferences preferences;
+};
+
 } // namespace
+
+void connectionStudioView(QWidget* host, const QString& language, ConnectionStudioSample sample)
+{
+    auto* owner = new UicheckConnectionStudio;
+    owner->setParent(host);
+    owner->operations.language = uicheckLanguage(language);
+    owner->preferences.language = owner->operations.language;
+    const VoiceWorkflowConnectorConfig tasks = uicheckConnector(Kind::appleReminders, QString());
+    const VoiceWorkflowConnectorConfig vault = uicheckConnector(Kind::obsidianVault, QStringLiteral("Obsidian"), false);
+    owner->operations.saved = { tasks, vault };
+    owner->preferences.saved = owner->operations.saved;
+    const QString vaultID = vault.id.toString(QUuid::WithoutBraces);
+    const StudioPreferenceOption inbox { VoiceCommandOutcomeKind::note, QStringLiteral("obsidian.note"), QStringLiteral("obsidian"),
+        vaultID, QStringLiteral("r1"), QStringLiteral("inbox") };
+    StudioPreferenceOption journal = inbox;
+    journal.targetToken = QStringLiteral("journal");
+    owner->preferences.offered = { inbox, journal };
+    owner->preferences.labels = { { inbox, QStringLiteral("Obsidian · Inbox") }, { journal, QStringLiteral("Obsidian · Journal") } };
+    VoiceCommandStoredAppPreference remembered;
+    remembered.key = { owner->preferences.scope.accountScope, owner->preferences.scope.environment, VoiceCommandOutcomeKind::note,
+        VoiceCommandPreferenceContext::default_ };
+    remembered.profileID = inbox.profileID;
+    remembered.connectorID = inbox.connectorID;
+    remembered.connectorInstanceID = inbox.connectorInstanceID;
+    remembered.capabilityRevision = inbox.capabilityRevision;
+    remembered.targetToken = inbox.targetToken;
+    remembered.selectionMode = VoiceCommandPreferenceSelectionMode::explicit_;
+    owner->preferences.stored = { remembered };
+
+    MCPSettingsViewModel::Inputs inputs;
+    inputs.presentation = MCPSettingsPresentation::studio;
+    inputs.saveCoordinator = &owner->coordinator;
+    inputs.clipboardText = [] { return std::optional<QString>(); };
+    auto* model = new MCPSettingsViewModel(owner->operations, std::move(inputs), owner);
+    auto* studio = new MCPSettingsStudioOperations(*model, {}, owner);
+    model->initializeSettingsView();
+    QCoro::waitFor(model->applyPreset(MCPSettingsConnectorPreset::appleReminders, false));
+    auto* view = new MCPSettingsStudioWidget(*model, *studio, &owner->preferences, host);
+    view->setFixedSize(900, 660);
+    static_cast<QBoxLayout*>(host->layout())->addWidget(view, 0, Qt::AlignHCenter);
+    view->show();
+    QCoreApplication::processEvents();
+    switch (sample) {
+    case ConnectionStudioSample::apps: break;
+    case ConnectionStudioSample::testing:
+        model->mutableState().isTestingConnector = true;
+        model->stateChanged();
+        break;
+    case ConnectionStudioSample::unsavedDialog:
+        QCoro::waitFor(model->applyPreset(MCPSettingsConnectorPreset::obsidian, false));
+        model->setEndpointOrWebhook(QStringLiteral("/home/me/Vault"));
+        view->selectPreset(MCPSettingsConnectorPreset::todoist);
+        break;
+    case ConnectionStudioSample::preferences:
+        view->showPreferences(true);
+        QCoreApplication::processEvents();
+        if (StudioIntentPreferencesWidget* preferences = view->preferences()) {
+            preferences->model().openPicker(VoiceCommandOutcomeKind::note);
+            QCoreApplication::processEvents();
+        }
+        break;
+    }
+    QCoreApplication::processEvents();
+}
 
 void connectionSettingsView(QWidget* host, const QString& language, ConnectionSettingsSample sample)
 {

@@ -15,4 +15,10 @@ namespace venkal::uicheck {
 enum class ConnectionSettingsSample { formSection, notionFocus, remoteImport, flomo, notionGuided, notionGuidedConnected, remoteNotice };
 void connectionSettingsView(QWidget* host, const QString& language, ConnectionSettingsSample sample);
 
+// The connection studio over sample connectors: the apps with a saved and a disabled
+// connection, a test under way, the question before leaving unsaved changes, and the intent
+// preferences (a remembered choice, one picker open on the offered destinations).
+enum class ConnectionStudioSample { apps, testing, unsavedDialog, preferences };
+void connectionStudioView(QWidget* host, const QString& language, ConnectionStudioSample sample);
+
 } // namespace venkal::uicheck

@@ -488,6 +488,14 @@ const std::map<QString, Builder>& builders() {
              connectionSettingsView(h, l, ConnectionSettingsSample::notionGuidedConnected); }},
         {QStringLiteral("connection-settings-remote-notice"), [](QWidget* h, const QString& l, const QSize&) {
              connectionSettingsView(h, l, ConnectionSettingsSample::remoteNotice); }},
+        {QStringLiteral("connection-studio-apps"), [](QWidget* h, const QString& l, const QSize&) {
+             connectionStudioView(h, l, ConnectionStudioSample::apps); }},
+        {QStringLiteral("connection-studio-testing"), [](QWidget* h, const QString& l, const QSize&) {
+             connectionStudioView(h, l, ConnectionStudioSample::testing); }},
+        {QStringLiteral("connection-studio-unsaved"), [](QWidget* h, const QString& l, const QSize&) {
+             connectionStudioView(h, l, ConnectionStudioSample::unsavedDialog); }},
+        {QStringLiteral("connection-studio-preferences"), [](QWidget* h, const QString& l, const QSize&) {
+             connectionStudioView(h, l, ConnectionStudioSample::preferences); }},
         {QStringLiteral("learning-card-toast-legacy"), [](QWidget* h, const QString& l, const QSize&) {
              learningCardHUDView(h, l, LearningCardSampleFormat::legacy, LearningCardHUDSample::toast); }},
         {QStringLiteral("learning-card-toast-compact"), [](QWidget* h, const QString& l, const QSize&) {

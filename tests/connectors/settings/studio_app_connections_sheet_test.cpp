@@ -89,7 +89,7 @@ struct StudioLayoutRig {
             [](VoiceWorkflowConnectorConfig, QString, CancellationToken) -> QCoro::Task<std::optional<StudioConnectionTestEvidence>> {
                 co_return std::nullopt;
             });
-        widget = new MCPSettingsStudioWidget(*view, *studio, window.get());
+        widget = new MCPSettingsStudioWidget(*view, *studio, nullptr, window.get());
         window->resize(900, 600);
         view->initializeSettingsView();
         ASSERT_TRUE(testing::waitUntil([&] { return view->editorHoldsCurrentKey(); }, "the first draft in the editor"));

@@ -1,6 +1,6 @@
 // The connection settings view over the application state's own operations: a vault staged in
-// the view is tested and saved by the one commit, and a stored secret is read from the keyring
-// once per draft.
+// the view is tested and saved by the one commit, a stored secret is read from the keyring once
+// per draft, and a Notion connection set up in the view against Notion's API on the loopback.
 
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
@@ -11,10 +11,16 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
+#include "tests/support/services/fake_notion_server.h"
+#include "tests/support/services/loopback_provider_hosts.h"
 #include "tests/support/test_wait.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
 
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -75,6 +81,73 @@ TEST(MCPSettingsAppStateOperations, AStagedVaultIsTestedAndSavedAndATokenIsReadF
     EXPECT_EQ(secrets->item(VoiceWorkflowCredentialStore::service(), VoiceWorkflowCredentialStore::account(todoist.id)),
         QByteArray("stored-token"))
         << "the untouched Todoist secret stays";
+    EXPECT_FALSE(coordinator.hasConnectorChanges());
+}
+
+TEST(MCPSettingsAppStateOperations, ANotionConnectionIsSetUpAgainstNotionWithItsInboxAndItsTokenOnlyInTheKeyring)
+{
+    testing::FakeNotionServer notion;
+    testing::ScopedLoopbackProviders loopback { notion.server };
+    notion.searchResults = QJsonDocument::fromJson(R"([
+        {"object":"database","id":"11111111111111111111111111111111","title":[{"plain_text":"Inbox"}],"properties":{"Name":{"type":"title"}}}
+    ])").array();
+    QTemporaryDir store;
+    LifecycleNotices lifecycle;
+    auto defaults = std::make_shared<InMemoryUserDefaults>();
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    auto credentials = std::make_shared<VoiceWorkflowCredentialStore>(secrets);
+    HubServices services;
+    services.voiceWorkflows = std::make_unique<LiveVoiceWorkflowHubService>(defaults, credentials);
+    AppState state(testing::hubTestEnvironment(defaults, store.path(), lifecycle, secrets), std::move(services));
+    AppStateMCPSettingsConnectorOperations operations(state, credentials);
+    StarterPackSettingsSaveCoordinator coordinator;
+    MCPSettingsViewModel::Inputs inputs;
+    inputs.presentation = MCPSettingsPresentation::embedded;
+    inputs.saveCoordinator = &coordinator;
+    MCPSettingsViewModel model(operations, std::move(inputs));
+    model.initializeSettingsView();
+    ASSERT_TRUE(waitUntil([&] { return model.editorHoldsCurrentKey(); }, "the first draft"));
+    resultOf(model.applyPreset(MCPSettingsConnectorPreset::notion, false));
+
+    // A wrong token reaches nothing: the lookup fails, and so would the save.
+    model.setBearerToken(QStringLiteral("secret_wrong"));
+    const std::optional<VoiceWorkflowConnectorConfig> draft = model.connector(MCPSettingsConnectorPreset::notion);
+    ASSERT_TRUE(draft);
+    ASSERT_TRUE(model.startNotionInboxLookup(*draft));
+    ASSERT_TRUE(waitUntil([&] { return !model.state().isLoadingNotionInboxes; }, "the failed lookup"));
+    EXPECT_TRUE(model.state().notionLookupFailed);
+
+    model.setBearerToken(notion.token);
+    ASSERT_TRUE(model.startNotionInboxLookup(*model.connector(MCPSettingsConnectorPreset::notion)));
+    ASSERT_TRUE(waitUntil([&] { return !model.state().isLoadingNotionInboxes; }, "the lookup"));
+    ASSERT_EQ(model.state().notionInboxCandidates.size(), 1) << state.voiceWorkflowStatusMessage().toStdString();
+    const VoiceWorkflowNotionInbox inbox = model.state().notionInboxCandidates.first();
+    EXPECT_EQ(inbox.displayName, QStringLiteral("Inbox"));
+    model.chooseNotionInbox(*model.connector(MCPSettingsConnectorPreset::notion), inbox);
+    EXPECT_TRUE(state.panels().voiceWorkflowConnectors().isEmpty()) << "staged, not saved";
+
+    ASSERT_TRUE(resultOf(coordinator.save())) << state.voiceWorkflowStatusMessage().toStdString();
+    const QList<VoiceWorkflowConnectorConfig> saved = state.panels().voiceWorkflowConnectors();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.first().kind, VoiceWorkflowConnectorKind::notionAPI);
+    ASSERT_TRUE(saved.first().notionInbox);
+    EXPECT_EQ(saved.first().notionInbox->id, inbox.id);
+    EXPECT_TRUE(saved.first().validatedAt) << "tested against Notion before it was saved";
+    EXPECT_GE(notion.requestCount("/v1/users/me"), 1);
+    EXPECT_EQ(secrets->item(VoiceWorkflowCredentialStore::service(), VoiceWorkflowCredentialStore::account(saved.first().id)),
+        notion.token.toUtf8());
+    // The token is in the keyring alone: no setting, file or status line holds it.
+    for (const QString& key : defaults->keys()) {
+        const QVariant value = defaults->object(key);
+        EXPECT_FALSE(value.toString().contains(notion.token) || value.toByteArray().contains(notion.token.toUtf8())) << key.toStdString();
+    }
+    QDirIterator files(store.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains(notion.token.toUtf8())) << file.fileName().toStdString();
+    }
+    EXPECT_FALSE(state.voiceWorkflowStatusMessage().contains(notion.token));
     EXPECT_FALSE(coordinator.hasConnectorChanges());
 }
 

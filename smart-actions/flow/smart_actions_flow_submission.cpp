@@ -280,7 +280,7 @@ QCoro::Task<void> SmartActionsFlow::submitCustomContentAction(ContentActionDefin
         run.agent = agent;
         run.sourceText = text;
         run.sourceRepresentation = draft_ops::currentSourceRepresentation(*draft);
-        run.confirmedParameters = typed.value_or(QMap<QString, OfficialParameterValue> {});
+        run.confirmedParameters = typed;
         dismissSmartTranslateDraft(false);
         QCoro::Task<void> running = m_official->runOfficialSmartAction(std::move(run));
         co_await std::move(running);

@@ -1,6 +1,7 @@
 // The connection settings view over the application state's own operations: a vault staged in
 // the view is tested and saved by the one commit, a stored secret is read from the keyring once
-// per draft, and a Notion connection set up in the view against Notion's API on the loopback.
+// per draft, a Notion connection set up in the view against Notion's API on the loopback, and its
+// token kept in gnome-keyring on the test desktop's private bus.
 
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
@@ -11,12 +12,16 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
+#include "platform/linux/secret_service_secret_store.h"
+#include "tests/support/desktop/test_desktop.h"
 #include "tests/support/services/fake_notion_server.h"
 #include "tests/support/services/loopback_provider_hosts.h"
 #include "tests/support/test_wait.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
 #include "voice-workflows/connectors/voice_workflow_hub_service.h"
 
+#include <QDBusConnection>
+#include <QScopeGuard>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
@@ -149,6 +154,59 @@ TEST(MCPSettingsAppStateOperations, ANotionConnectionIsSetUpAgainstNotionWithIts
     }
     EXPECT_FALSE(state.voiceWorkflowStatusMessage().contains(notion.token));
     EXPECT_FALSE(coordinator.hasConnectorChanges());
+}
+
+TEST(MCPSettingsAppStateOperations, ATokenSavedFromTheViewIsKeptInTheDesktopsKeyringAndReadBackOncePerDraft)
+{
+    testing::TestDesktop desktop({ .windowManager = false, .accessibility = false, .keyring = true });
+    ASSERT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
+    // A connection of this test's own to the desktop's bus, never the session's keyring.
+    const QString busName = QStringLiteral("connection-settings-keyring-") + QUuid::createUuid().toString(QUuid::Id128);
+    const auto disconnect = qScopeGuard([&busName] { QDBusConnection::disconnectFromBus(busName); });
+    testing::FakeNotionServer notion;
+    testing::ScopedLoopbackProviders loopback { notion.server };
+    QTemporaryDir store;
+    LifecycleNotices lifecycle;
+    auto defaults = std::make_shared<InMemoryUserDefaults>();
+    auto keyring = std::make_shared<SecretServiceSecretStore>(QDBusConnection::connectToBus(desktop.dbusAddress(), busName));
+    auto credentials = std::make_shared<VoiceWorkflowCredentialStore>(keyring);
+    HubServices services;
+    services.voiceWorkflows = std::make_unique<LiveVoiceWorkflowHubService>(defaults, credentials);
+    AppState state(testing::hubTestEnvironment(defaults, store.path(), lifecycle, keyring), std::move(services));
+    AppStateMCPSettingsConnectorOperations operations(state, credentials);
+    const auto view = [&operations](StarterPackSettingsSaveCoordinator& coordinator) {
+        MCPSettingsViewModel::Inputs inputs;
+        inputs.presentation = MCPSettingsPresentation::embedded;
+        inputs.saveCoordinator = &coordinator;
+        return std::make_unique<MCPSettingsViewModel>(operations, std::move(inputs));
+    };
+
+    StarterPackSettingsSaveCoordinator first;
+    std::unique_ptr<MCPSettingsViewModel> editing = view(first);
+    editing->initializeSettingsView();
+    ASSERT_TRUE(waitUntil([&] { return editing->editorHoldsCurrentKey(); }, "the first draft"));
+    resultOf(editing->applyPreset(MCPSettingsConnectorPreset::notion, false));
+    editing->setBearerToken(notion.token);
+    ASSERT_TRUE(resultOf(first.save())) << state.voiceWorkflowStatusMessage().toStdString();
+    const QList<VoiceWorkflowConnectorConfig> saved = state.panels().voiceWorkflowConnectors();
+    ASSERT_EQ(saved.size(), 1);
+    const auto item = resultOf(keyring->read(VoiceWorkflowCredentialStore::service(), VoiceWorkflowCredentialStore::account(saved.first().id)));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->value_or(QByteArray()), notion.token.toUtf8());
+    editing->settingsViewDisappeared();
+
+    // Another view reads it from the keyring once, however often its preset comes back.
+    StarterPackSettingsSaveCoordinator second;
+    std::unique_ptr<MCPSettingsViewModel> reading = view(second);
+    reading->initializeSettingsView();
+    ASSERT_TRUE(waitUntil([&] { return reading->editorHoldsCurrentKey(); }, "the first draft"));
+    resultOf(reading->applyPreset(MCPSettingsConnectorPreset::notion, false));
+    EXPECT_EQ(reading->state().bearerToken, notion.token);
+    resultOf(reading->applyPreset(MCPSettingsConnectorPreset::todoist, false));
+    resultOf(reading->applyPreset(MCPSettingsConnectorPreset::notion, false));
+    EXPECT_EQ(reading->state().bearerToken, notion.token);
+    EXPECT_EQ(reading->secretReads(), 1);
+    EXPECT_FALSE(second.hasConnectorChanges()) << "a token read back is no change";
 }
 
 } // namespace

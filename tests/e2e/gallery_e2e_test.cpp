@@ -59,6 +59,9 @@ constexpr quint32 toggleButton = 62;
 constexpr quint32 viewport = 68;
 constexpr quint32 window = 69;
 constexpr quint32 link = 88;
+constexpr quint64 enabledState = quint64(1) << 8;
+constexpr quint64 focusableState = quint64(1) << 11;
+constexpr quint64 focusedState = quint64(1) << 12;
 constexpr quint64 showingState = quint64(1) << 25;
 } // namespace gallery_atspi
 
@@ -321,6 +324,147 @@ TEST_F(GalleryEndToEnd, EveryPageAndTheOnboardingIsNamedTranslatedAndWithinItsWi
     }
     std::fprintf(stdout, "gallery: %s\n", qPrintable(summary()));
     EXPECT_GT(m_pictures, 0);
+    EXPECT_TRUE(m_findings.isEmpty()) << summary().toStdString();
+}
+
+// The main window by the keyboard alone: on each page, Tab goes round every enabled control the
+// page shows (its scrolled content too) and comes back where it started; Return on a sidebar
+// entry opens its page; a sheet opened with Return closes with Escape and gives the focus back
+// to the control that opened it.
+class KeyboardEndToEnd : public GalleryEndToEnd {
+protected:
+    struct Shown {
+        AccessibleTree::Node node;
+        QString name;
+    };
+
+    // The main window's shown objects that take the keyboard, and the one that has it.
+    void readWindow(QList<Shown>* focusable, std::optional<Shown>* focused)
+    {
+        for (const AccessibleTree::Node& top : tree->children(*venkal)) {
+            if (!isGalleryWindow(tree->role(top)) || !(tree->states(top) & gallery_atspi::showingState))
+                continue;
+            QList<AccessibleTree::Node> queue { top };
+            int visited = 0;
+            while (!queue.isEmpty() && visited < 6000) {
+                const AccessibleTree::Node node = queue.takeFirst();
+                ++visited;
+                const quint64 states = tree->states(node);
+                if (node.path != top.path && !(states & gallery_atspi::showingState))
+                    continue;
+                if (states & gallery_atspi::focusedState) {
+                    if (focused)
+                        *focused = Shown { node, tree->name(node) };
+                }
+                if (focusable && isGalleryControl(tree->role(node)) && (states & gallery_atspi::focusableState)
+                    && (states & gallery_atspi::enabledState))
+                    focusable->append({ node, tree->name(node) });
+                queue.append(tree->children(node));
+            }
+        }
+    }
+
+    std::optional<Shown> focusedObject()
+    {
+        std::optional<Shown> focused;
+        readWindow(nullptr, &focused);
+        return focused;
+    }
+
+    // Presses Tab until the focus comes back to where the walk began; the names of what it met.
+    QList<Shown> tabRound(int limit = 120)
+    {
+        QList<Shown> met;
+        std::optional<Shown> first;
+        for (int step = 0; step < limit; ++step) {
+            const std::optional<Shown> before = focusedObject();
+            session->pressKey(QStringLiteral("Tab"));
+            std::optional<Shown> now;
+            // The focus moves on the program's next turn.
+            waitUntil([&] { return (now = focusedObject()) && (!before || now->node.path != before->node.path); }, "the focus to move");
+            if (!now)
+                break;
+            if (first && now->node.path == first->node.path)
+                break;
+            if (!first)
+                first = now;
+            met.append(*now);
+        }
+        return met;
+    }
+
+    // Tabs to the control named `name` (at most one round); true once it has the focus.
+    bool tabTo(const QString& name)
+    {
+        for (int step = 0; step < 120; ++step) {
+            if (const std::optional<Shown> now = focusedObject(); now && now->name == name)
+                return true;
+            const std::optional<Shown> before = focusedObject();
+            session->pressKey(QStringLiteral("Tab"));
+            waitUntil([&] {
+                const std::optional<Shown> now = focusedObject();
+                return now && (!before || now->node.path != before->node.path);
+            }, "the focus to move");
+        }
+        return false;
+    }
+};
+
+TEST_F(KeyboardEndToEnd, TabReachesEveryControlOfEachPageAndEscapeGivesTheFocusBack)
+{
+    const QString started = start(optionsFor(QStringLiteral("english"), appearance_mode::storedName(TarvoAppearanceMode::light), false));
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session->activateVenkalWindow().isEmpty());
+    const InterfaceLanguage language = InterfaceLanguage::english;
+    for (const TarvoPage page : tarvo_page::visiblePages(false, false)) {
+        SCOPED_TRACE(rawValue(page).toStdString());
+        const QString entry = TarvoSidebarRules::navLabel(page, language);
+        ASSERT_TRUE(tabTo(entry)) << "Tab never reached the sidebar's " << entry.toStdString();
+        session->pressKey(QStringLiteral("Return"));
+        const QString title = tarvo_page::title(page, language);
+        ASSERT_TRUE(waitUntil([&] { return tree->findNamed(*venkal, title).size() >= (title == entry ? 2 : 1); }, title.toStdString()));
+        QList<Shown> focusable;
+        readWindow(&focusable, nullptr);
+        const QList<Shown> met = tabRound();
+        std::fprintf(stdout, "keyboard: %s: %lld controls take the keyboard, Tab met %lld objects in one round\n", qPrintable(rawValue(page)),
+            qint64(focusable.size()), qint64(met.size()));
+        EXPECT_FALSE(focusable.isEmpty()) << "no control of the page takes the keyboard";
+        QSet<QString> reached;
+        for (const Shown& shown : met)
+            reached.insert(shown.node.path);
+        for (const Shown& control : focusable) {
+            if (!reached.contains(control.node.path))
+                record(QStringLiteral("not reached by Tab"), rawValue(page), control.name);
+        }
+    }
+
+    // Home's history opens a sheet with Return; Escape closes it and the focus is back.
+    const QString viewAll = QStringLiteral("View all");
+    const QString home = TarvoSidebarRules::navLabel(TarvoPage::dashboard, language);
+    ASSERT_TRUE(tabTo(home));
+    session->pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(tabTo(viewAll)) << "Tab never reached Home's View all";
+    const std::optional<Shown> opener = focusedObject();
+    ASSERT_TRUE(opener);
+    const auto windowsShown = [&] {
+        int shown = 0;
+        for (const AccessibleTree::Node& top : tree->children(*venkal))
+            shown += isGalleryWindow(tree->role(top)) && (tree->states(top) & gallery_atspi::showingState);
+        return shown;
+    };
+    const int before = windowsShown();
+    session->pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<Shown> now = focusedObject();
+        return windowsShown() > before || (now && now->node.path != opener->node.path);
+    }, "the history sheet"));
+    session->pressKey(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<Shown> now = focusedObject();
+        return windowsShown() == before && now && now->node.path == opener->node.path;
+    }, "the sheet closed and the focus back on View all"));
+
+    std::fprintf(stdout, "keyboard: %lld findings\n", qint64(m_findings.size()));
     EXPECT_TRUE(m_findings.isEmpty()) << summary().toStdString();
 }
 

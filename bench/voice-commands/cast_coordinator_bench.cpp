@@ -6,10 +6,13 @@
 // BM_CastYieldParks: from the panel stepping aside (the store idle) to the yield settled: the
 //   preview's draft saved, parked in the cast's snapshot store (tmpfs, key at hand) and the
 //   parked list read again. The budget is 100 ms.
+// BM_CastResultObserver20Receipts: one report of a confirmed 20-item cast's progress to the
+//   result observer, from the panel's update to the hub's redraw: the panel, the observers, each
+//   item's state reported once and the snapshot's retention. The budget is 5 ms.
 //
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
 // -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_cast_coordinator_bench.
-#include "bench/voice-commands/voice_command_bench_panel.h"
+#include "bench/voice-commands/voice_command_bench_parts.h"
 #include "voice-command-flow/cast/cast_coordinator.h"
 #include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
@@ -22,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -69,6 +73,8 @@ struct CastBenchRig {
     QTemporaryDir folder { QStringLiteral("/dev/shm/venkal-cast-bench-XXXXXX") };
     std::unique_ptr<CastCoordinator> cast;
     CastBenchPanel* panel = nullptr;
+    std::function<void()> changed;
+    QList<std::pair<QString, AnalyticsParameters>> logged;
     CastBenchClock::time_point answered;
     bool shown = false;
 
@@ -99,6 +105,28 @@ struct CastBenchRig {
             co_return CastCapabilities { {}, { { "vault-1", "Vault" } }, {} };
         };
         parts.token = []() -> QCoro::Task<VoiceCommandPreviewStore::IDTokenResult> { co_return QStringLiteral("token"); };
+        // Every item written at once, as the vault would answer.
+        parts.dispatch = [](VoiceCommandConfirmedOutcome outcome, QString, CastCoordinator::FormattingContext,
+                             CastCoordinator::AuthorizeWrite authorize, CancellationToken) -> QCoro::Task<CastCoordinator::DispatchAnswer> {
+            return [](VoiceCommandConfirmedOutcome written, CastCoordinator::AuthorizeWrite gate) -> QCoro::Task<CastCoordinator::DispatchAnswer> {
+                if (std::optional<ConnectorFailure> refused = gate())
+                    co_return Unexpected { VoiceCommandConnectorAdapter::Failure(*refused) };
+                MCPDispatchResult result;
+                result.destinationName = QStringLiteral("Vault");
+                result.toolName = written.toolName;
+                result.createdEvidence = MCPDispatchCreatedEvidence { MCPDispatchCreatedEvidence::Kind::providerObjectID,
+                    QStringLiteral("ref-") + written.outcomeID, QStringLiteral("vault-1") };
+                co_return result;
+            }(std::move(outcome), std::move(authorize));
+        };
+        // The analytics sink keeps what it is told, as a sink's queue would.
+        parts.analytics = [this](const QString& event, const AnalyticsParameters& parameters) {
+            logged.append({ event, parameters });
+        };
+        parts.changed = [this] {
+            if (changed)
+                changed();
+        };
         cast = std::make_unique<CastCoordinator>(std::move(parts));
     }
 
@@ -165,6 +193,93 @@ void BM_CastYieldParks(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CastYieldParks)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The shown cast's plan confirmed with `count` notes, bound to a receipt its write checks accept
+// now.
+VoiceCommandConfirmedPlan castBenchConfirmed(const VoiceCommandPreviewPlan& shown, int count)
+{
+    VoiceCommandConfirmedPlan plan;
+    plan.contract = "venkal.voice-command.preview.v1";
+    plan.runID = shown.runID;
+    plan.planID = shown.planID;
+    plan.previewVersion = shown.version;
+    plan.planDigest = QString(64, QLatin1Char('a'));
+    plan.confirmedAt = "2026-12-19T12:00:00Z";
+    plan.policyScope = CastCoordinator::policyScope;
+    for (int index = 0; index < count; ++index) {
+        VoiceCommandConfirmedOutcome outcome;
+        outcome.outcomeID = QStringLiteral("o%1").arg(index);
+        outcome.kind = VoiceCommandOutcomeKind::note;
+        outcome.profileID = "notes.default";
+        outcome.connectorID = "obsidian";
+        outcome.connectorKind = VoiceWorkflowConnectorKind::obsidianVault;
+        outcome.connectorInstanceID = "6b2f1a52-3d4e-4c1a-9f00-0000000000c1";
+        outcome.toolName = "obsidian.create_note";
+        outcome.schemaFingerprint = "fp";
+        outcome.destinationRevision = "d1";
+        outcome.targetToken = "vault-1";
+        outcome.capabilityRevision = "r1";
+        outcome.executionLocation = "macos";
+        outcome.projectedFields = { { "title", { VoiceCommandFieldValue::Text { QStringLiteral("Note %1").arg(index) } } } };
+        outcome.effectKey = plan.runID + QStringLiteral("-effect-%1").arg(index);
+        plan.outcomes.append(outcome);
+    }
+    bench::bindBenchReceipt(plan);
+    return plan;
+}
+
+void BM_CastResultObserver20Receipts(benchmark::State& state)
+{
+    constexpr int kItems = 20;
+    CastBenchRig rig;
+    int run = 0;
+    for (auto _ : state) {
+        if (!rig.plan(++run)) {
+            state.SkipWithError("the preview was not shown");
+            return;
+        }
+        // Each report runs from the panel's update to the redraw that ends it; the slowest of the
+        // reports of all 20 items counts, up to the one where every item is created.
+        std::optional<CastBenchClock::time_point> reporting;
+        bool lastReport = false;
+        bool settled = false;
+        double slowest = 0;
+        QEventLoop loop;
+        rig.panel->resultApplied = [&](const VoiceCommandEffectResult& result) {
+            if (result.receipts.size() != kItems)
+                return;
+            reporting = CastBenchClock::now();
+            lastReport = std::all_of(result.receipts.cbegin(), result.receipts.cend(),
+                [](const VoiceCommandEffectReceipt& receipt) { return receipt.state == VoiceCommandEffectState::created; });
+        };
+        rig.changed = [&] {
+            if (!reporting)
+                return;
+            slowest = std::max(slowest, std::chrono::duration<double>(CastBenchClock::now() - *reporting).count());
+            reporting.reset();
+            if (lastReport) {
+                settled = true;
+                loop.quit();
+            }
+        };
+        const VoiceCommandConfirmedPlan confirmed = castBenchConfirmed(*rig.cast->store()->plan(), kItems);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        rig.panel->callbacks.onConfirmed(confirmed);
+        if (!settled)
+            loop.exec();
+        rig.changed = {};
+        rig.panel->resultApplied = {};
+        if (!settled) {
+            state.SkipWithError("the items were not all created");
+            return;
+        }
+        state.SetIterationTime(slowest);
+        rig.cast->reset();
+        rig.logged.clear();
+    }
+}
+// Each iteration plans and writes a whole cast around the one report it times.
+BENCHMARK(BM_CastResultObserver20Receipts)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -11,7 +11,7 @@
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
 // -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_voice_command_preview_flow_bench.
 #include "app/hub/hub_panel_state.h"
-#include "bench/voice-commands/voice_command_bench_panel.h"
+#include "bench/voice-commands/voice_command_bench_parts.h"
 #include "app/workflows/voice_command_preview_flow_host.h"
 #include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
 #include "voice-command-flow/voice_command_preview_flow.h"
@@ -116,26 +116,7 @@ VoiceCommandConfirmedPlan confirmedPlan(const QString& runID)
     outcome.projectedFields = { { "body", { VoiceCommandFieldValue::Text { "Body" } } } };
     outcome.effectKey = "effect-" + runID;
     plan.outcomes = { outcome };
-    const auto now = voiceCommandContinuousNow();
-    plan.serverTimeAnchor = VoiceCommandServerTimeAnchor { 1000, now, now };
-    VoiceCommandConfirmationReceipt receipt;
-    receipt.version = VoiceCommandConfirmationReceipt::commandVersion;
-    receipt.algorithm = "HMAC-SHA256";
-    receipt.keyID = "k1";
-    receipt.accountScopeDigest = VoiceCommandConfirmationReceipt::accountScopeDigestOf("acct");
-    receipt.environment = "live";
-    receipt.planID = plan.planID;
-    receipt.previewVersion = 1;
-    receipt.planDigest = plan.planDigest;
-    receipt.orderedOutcomeIDs = { "o1" };
-    receipt.bindings = { { outcome.outcomeID, outcome.profileID, outcome.connectorID, outcome.connectorInstanceID,
-        outcome.toolName, outcome.schemaFingerprint, outcome.destinationRevision, outcome.targetToken,
-        outcome.capabilityRevision, VoiceCommandConfirmationReceipt::projectionDigest(outcome.projectedFields).value(),
-        outcome.effectKey } };
-    receipt.issuedAt = 999;
-    receipt.expiresAt = 2799;
-    receipt.signature = QString(64, QLatin1Char('0'));
-    plan.confirmationReceipt = receipt;
+    bench::bindBenchReceipt(plan);
     return plan;
 }
 

@@ -1,7 +1,8 @@
 // The connection settings view over the application state's own operations: a vault staged in
 // the view is tested and saved by the one commit, a stored secret is read from the keyring once
 // per draft, a Notion connection set up in the view against Notion's API on the loopback, and its
-// token kept in gnome-keyring on the test desktop's private bus.
+// token kept in gnome-keyring on the test desktop's private bus, and a remote server checked
+// against an MCP server on the loopback before it is saved.
 
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
@@ -14,6 +15,7 @@
 #include "tests/app/hub_test_environment.h"
 #include "platform/linux/secret_service_secret_store.h"
 #include "tests/support/desktop/test_desktop.h"
+#include "tests/support/services/fake_mcp_server.h"
 #include "tests/support/services/fake_notion_server.h"
 #include "tests/support/services/loopback_provider_hosts.h"
 #include "tests/support/test_wait.h"
@@ -207,6 +209,53 @@ TEST(MCPSettingsAppStateOperations, ATokenSavedFromTheViewIsKeptInTheDesktopsKey
     EXPECT_EQ(reading->state().bearerToken, notion.token);
     EXPECT_EQ(reading->secretReads(), 1);
     EXPECT_FALSE(second.hasConnectorChanges()) << "a token read back is no change";
+}
+
+TEST(MCPSettingsAppStateOperations, ARemoteServerIsSavedOnlyOnceItsServerAcceptedTheToken)
+{
+    testing::LoopbackHttpServer server;
+    testing::FakeMCPServer mcp { server };
+    mcp.addTool(QJsonObject { { "name", "create_note" }, { "description", "Creates a note in the team's documents" },
+                    { "inputSchema", QJsonObject { { "type", "object" } } } },
+        [](const QJsonObject&) { return QJsonObject(); });
+    mcp.setRequiredToken(QStringLiteral("team-token"));
+    testing::ScopedLoopbackProviders loopback;
+    QTemporaryDir store;
+    LifecycleNotices lifecycle;
+    auto defaults = std::make_shared<InMemoryUserDefaults>();
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    auto credentials = std::make_shared<VoiceWorkflowCredentialStore>(secrets);
+    HubServices services;
+    services.voiceWorkflows = std::make_unique<LiveVoiceWorkflowHubService>(defaults, credentials);
+    AppState state(testing::hubTestEnvironment(defaults, store.path(), lifecycle, secrets), std::move(services));
+    AppStateMCPSettingsConnectorOperations operations(state, credentials);
+    StarterPackSettingsSaveCoordinator coordinator;
+    MCPSettingsViewModel::Inputs inputs;
+    inputs.presentation = MCPSettingsPresentation::embedded;
+    inputs.saveCoordinator = &coordinator;
+    MCPSettingsViewModel model(operations, std::move(inputs));
+    model.initializeSettingsView();
+    ASSERT_TRUE(waitUntil([&] { return model.editorHoldsCurrentKey(); }, "the first draft"));
+    resultOf(model.applyPreset(MCPSettingsConnectorPreset::customMCP, false));
+    model.setDisplayName(QStringLiteral("Team docs"));
+    model.setEndpointOrWebhook(mcp.endpoint().toString());
+
+    // The server refuses the token: nothing is saved and no secret stored.
+    model.setBearerToken(QStringLiteral("wrong-token"));
+    EXPECT_FALSE(resultOf(coordinator.save()));
+    EXPECT_TRUE(state.panels().voiceWorkflowConnectors().isEmpty());
+    EXPECT_TRUE(coordinator.hasConnectorChanges()) << "the edits stay for another try";
+
+    model.setBearerToken(QStringLiteral("team-token"));
+    ASSERT_TRUE(resultOf(coordinator.save())) << state.voiceWorkflowStatusMessage().toStdString();
+    const QList<VoiceWorkflowConnectorConfig> saved = state.panels().voiceWorkflowConnectors();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.first().kind, VoiceWorkflowConnectorKind::remoteMCP);
+    EXPECT_EQ(saved.first().endpointURLString, mcp.endpoint().toString());
+    EXPECT_TRUE(saved.first().validatedAt);
+    EXPECT_EQ(secrets->item(VoiceWorkflowCredentialStore::service(), VoiceWorkflowCredentialStore::account(saved.first().id)),
+        QByteArray("team-token"));
+    EXPECT_FALSE(state.voiceWorkflowStatusMessage().contains(QStringLiteral("team-token")));
 }
 
 } // namespace

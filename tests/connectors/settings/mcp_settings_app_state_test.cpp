@@ -39,33 +39,56 @@ namespace {
 using testing::resultOf;
 using testing::waitUntil;
 
+// The application state over a profile folder and a keyring, and the view's operations over it.
+struct SettingsOverHub {
+    QTemporaryDir store;
+    LifecycleNotices lifecycle;
+    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+    std::shared_ptr<SecretStore> keyring;
+    std::shared_ptr<VoiceWorkflowCredentialStore> credentials;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<AppStateMCPSettingsConnectorOperations> operations;
+
+    explicit SettingsOverHub(std::shared_ptr<SecretStore> secrets = std::make_shared<InMemorySecretStore>())
+        : keyring(std::move(secrets))
+        , credentials(std::make_shared<VoiceWorkflowCredentialStore>(keyring))
+    {
+        HubServices services;
+        services.voiceWorkflows = std::make_unique<LiveVoiceWorkflowHubService>(defaults, credentials);
+        state = std::make_unique<AppState>(testing::hubTestEnvironment(defaults, store.path(), lifecycle, keyring), std::move(services));
+        operations = std::make_unique<AppStateMCPSettingsConnectorOperations>(*state, credentials);
+    }
+    // An embedded view staging into `coordinator`, started.
+    std::unique_ptr<MCPSettingsViewModel> view(StarterPackSettingsSaveCoordinator& coordinator) const
+    {
+        MCPSettingsViewModel::Inputs inputs;
+        inputs.presentation = MCPSettingsPresentation::embedded;
+        inputs.saveCoordinator = &coordinator;
+        auto made = std::make_unique<MCPSettingsViewModel>(*operations, std::move(inputs));
+        made->initializeSettingsView();
+        return made;
+    }
+    QList<VoiceWorkflowConnectorConfig> saved() const { return state->panels().voiceWorkflowConnectors(); }
+    QString status() const { return state->voiceWorkflowStatusMessage(); }
+};
+
 TEST(MCPSettingsAppStateOperations, AStagedVaultIsTestedAndSavedAndATokenIsReadFromTheKeyring)
 {
-    QTemporaryDir store;
     QTemporaryDir vault;
-    LifecycleNotices lifecycle;
-    auto defaults = std::make_shared<InMemoryUserDefaults>();
     auto secrets = std::make_shared<InMemorySecretStore>();
-    auto credentials = std::make_shared<VoiceWorkflowCredentialStore>(secrets);
-    HubServices services;
-    services.voiceWorkflows = std::make_unique<LiveVoiceWorkflowHubService>(defaults, credentials);
-    AppState state(testing::hubTestEnvironment(defaults, store.path(), lifecycle, secrets), std::move(services));
+    SettingsOverHub hub(secrets);
     VoiceWorkflowConnectorConfig todoist;
     todoist.id = QUuid::createUuid();
     todoist.kind = VoiceWorkflowConnectorKind::todoistAPI;
     todoist.displayName = QStringLiteral("Tasks");
     todoist.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc());
     todoist.updatedAt = todoist.createdAt;
-    state.panels().setVoiceWorkflowConnectors({ todoist });
+    hub.state->panels().setVoiceWorkflowConnectors({ todoist });
     secrets->setItem(VoiceWorkflowCredentialStore::service(), VoiceWorkflowCredentialStore::account(todoist.id), "stored-token");
 
-    AppStateMCPSettingsConnectorOperations operations(state, credentials);
     StarterPackSettingsSaveCoordinator coordinator;
-    MCPSettingsViewModel::Inputs inputs;
-    inputs.presentation = MCPSettingsPresentation::embedded;
-    inputs.saveCoordinator = &coordinator;
-    MCPSettingsViewModel model(operations, std::move(inputs));
-    model.initializeSettingsView();
+    std::unique_ptr<MCPSettingsViewModel> shown = hub.view(coordinator);
+    MCPSettingsViewModel& model = *shown;
     ASSERT_TRUE(waitUntil([&] { return model.editorHoldsCurrentKey(); }, "the first draft"));
 
     secrets->holdAnswers();
@@ -78,8 +101,8 @@ TEST(MCPSettingsAppStateOperations, AStagedVaultIsTestedAndSavedAndATokenIsReadF
     resultOf(model.applyPreset(MCPSettingsConnectorPreset::obsidian, false));
     model.setEndpointOrWebhook(vault.path());
     ASSERT_TRUE(coordinator.hasConnectorChanges());
-    ASSERT_TRUE(resultOf(coordinator.save())) << state.voiceWorkflowStatusMessage().toStdString();
-    const QList<VoiceWorkflowConnectorConfig> saved = state.panels().voiceWorkflowConnectors();
+    ASSERT_TRUE(resultOf(coordinator.save())) << hub.status().toStdString();
+    const QList<VoiceWorkflowConnectorConfig> saved = hub.saved();
     ASSERT_EQ(saved.size(), 2);
     const auto savedVault = std::find_if(saved.begin(), saved.end(),
         [](const VoiceWorkflowConnectorConfig& c) { return c.kind == VoiceWorkflowConnectorKind::obsidianVault; });
@@ -98,21 +121,11 @@ TEST(MCPSettingsAppStateOperations, ANotionConnectionIsSetUpAgainstNotionWithIts
     notion.searchResults = QJsonDocument::fromJson(R"([
         {"object":"database","id":"11111111111111111111111111111111","title":[{"plain_text":"Inbox"}],"properties":{"Name":{"type":"title"}}}
     ])").array();
-    QTemporaryDir store;
-    LifecycleNotices lifecycle;
-    auto defaults = std::make_shared<InMemoryUserDefaults>();
     auto secrets = std::make_shared<InMemorySecretStore>();
-    auto credentials = std::make_shared<VoiceWorkflowCredentialStore>(secrets);
-    HubServices services;
-    services.voiceWorkflows = std::make_unique<LiveVoiceWorkflowHubService>(defaults, credentials);
-    AppState state(testing::hubTestEnvironment(defaults, store.path(), lifecycle, secrets), std::move(services));
-    AppStateMCPSettingsConnectorOperations operations(state, credentials);
+    SettingsOverHub hub(secrets);
     StarterPackSettingsSaveCoordinator coordinator;
-    MCPSettingsViewModel::Inputs inputs;
-    inputs.presentation = MCPSettingsPresentation::embedded;
-    inputs.saveCoordinator = &coordinator;
-    MCPSettingsViewModel model(operations, std::move(inputs));
-    model.initializeSettingsView();
+    std::unique_ptr<MCPSettingsViewModel> shown = hub.view(coordinator);
+    MCPSettingsViewModel& model = *shown;
     ASSERT_TRUE(waitUntil([&] { return model.editorHoldsCurrentKey(); }, "the first draft"));
     resultOf(model.applyPreset(MCPSettingsConnectorPreset::notion, false));
 
@@ -127,14 +140,14 @@ TEST(MCPSettingsAppStateOperations, ANotionConnectionIsSetUpAgainstNotionWithIts
     model.setBearerToken(notion.token);
     ASSERT_TRUE(model.startNotionInboxLookup(*model.connector(MCPSettingsConnectorPreset::notion)));
     ASSERT_TRUE(waitUntil([&] { return !model.state().isLoadingNotionInboxes; }, "the lookup"));
-    ASSERT_EQ(model.state().notionInboxCandidates.size(), 1) << state.voiceWorkflowStatusMessage().toStdString();
+    ASSERT_EQ(model.state().notionInboxCandidates.size(), 1) << hub.status().toStdString();
     const VoiceWorkflowNotionInbox inbox = model.state().notionInboxCandidates.first();
     EXPECT_EQ(inbox.displayName, QStringLiteral("Inbox"));
     model.chooseNotionInbox(*model.connector(MCPSettingsConnectorPreset::notion), inbox);
-    EXPECT_TRUE(state.panels().voiceWorkflowConnectors().isEmpty()) << "staged, not saved";
+    EXPECT_TRUE(hub.saved().isEmpty()) << "staged, not saved";
 
-    ASSERT_TRUE(resultOf(coordinator.save())) << state.voiceWorkflowStatusMessage().toStdString();
-    const QList<VoiceWorkflowConnectorConfig> saved = state.panels().voiceWorkflowConnectors();
+    ASSERT_TRUE(resultOf(coordinator.save())) << hub.status().toStdString();
+    const QList<VoiceWorkflowConnectorConfig> saved = hub.saved();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.first().kind, VoiceWorkflowConnectorKind::notionAPI);
     ASSERT_TRUE(saved.first().notionInbox);
@@ -144,17 +157,17 @@ TEST(MCPSettingsAppStateOperations, ANotionConnectionIsSetUpAgainstNotionWithIts
     EXPECT_EQ(secrets->item(VoiceWorkflowCredentialStore::service(), VoiceWorkflowCredentialStore::account(saved.first().id)),
         notion.token.toUtf8());
     // The token is in the keyring alone: no setting, file or status line holds it.
-    for (const QString& key : defaults->keys()) {
-        const QVariant value = defaults->object(key);
+    for (const QString& key : hub.defaults->keys()) {
+        const QVariant value = hub.defaults->object(key);
         EXPECT_FALSE(value.toString().contains(notion.token) || value.toByteArray().contains(notion.token.toUtf8())) << key.toStdString();
     }
-    QDirIterator files(store.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator files(hub.store.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile file(files.next());
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_FALSE(file.readAll().contains(notion.token.toUtf8())) << file.fileName().toStdString();
     }
-    EXPECT_FALSE(state.voiceWorkflowStatusMessage().contains(notion.token));
+    EXPECT_FALSE(hub.status().contains(notion.token));
     EXPECT_FALSE(coordinator.hasConnectorChanges());
 }
 
@@ -167,30 +180,17 @@ TEST(MCPSettingsAppStateOperations, ATokenSavedFromTheViewIsKeptInTheDesktopsKey
     const auto disconnect = qScopeGuard([&busName] { QDBusConnection::disconnectFromBus(busName); });
     testing::FakeNotionServer notion;
     testing::ScopedLoopbackProviders loopback { notion.server };
-    QTemporaryDir store;
-    LifecycleNotices lifecycle;
-    auto defaults = std::make_shared<InMemoryUserDefaults>();
     auto keyring = std::make_shared<SecretServiceSecretStore>(QDBusConnection::connectToBus(desktop.dbusAddress(), busName));
-    auto credentials = std::make_shared<VoiceWorkflowCredentialStore>(keyring);
-    HubServices services;
-    services.voiceWorkflows = std::make_unique<LiveVoiceWorkflowHubService>(defaults, credentials);
-    AppState state(testing::hubTestEnvironment(defaults, store.path(), lifecycle, keyring), std::move(services));
-    AppStateMCPSettingsConnectorOperations operations(state, credentials);
-    const auto view = [&operations](StarterPackSettingsSaveCoordinator& coordinator) {
-        MCPSettingsViewModel::Inputs inputs;
-        inputs.presentation = MCPSettingsPresentation::embedded;
-        inputs.saveCoordinator = &coordinator;
-        return std::make_unique<MCPSettingsViewModel>(operations, std::move(inputs));
-    };
+    SettingsOverHub hub(keyring);
+    const auto view = [&hub](StarterPackSettingsSaveCoordinator& coordinator) { return hub.view(coordinator); };
 
     StarterPackSettingsSaveCoordinator first;
     std::unique_ptr<MCPSettingsViewModel> editing = view(first);
-    editing->initializeSettingsView();
     ASSERT_TRUE(waitUntil([&] { return editing->editorHoldsCurrentKey(); }, "the first draft"));
     resultOf(editing->applyPreset(MCPSettingsConnectorPreset::notion, false));
     editing->setBearerToken(notion.token);
-    ASSERT_TRUE(resultOf(first.save())) << state.voiceWorkflowStatusMessage().toStdString();
-    const QList<VoiceWorkflowConnectorConfig> saved = state.panels().voiceWorkflowConnectors();
+    ASSERT_TRUE(resultOf(first.save())) << hub.status().toStdString();
+    const QList<VoiceWorkflowConnectorConfig> saved = hub.saved();
     ASSERT_EQ(saved.size(), 1);
     const auto item = resultOf(keyring->read(VoiceWorkflowCredentialStore::service(), VoiceWorkflowCredentialStore::account(saved.first().id)));
     ASSERT_TRUE(item);
@@ -200,7 +200,6 @@ TEST(MCPSettingsAppStateOperations, ATokenSavedFromTheViewIsKeptInTheDesktopsKey
     // Another view reads it from the keyring once, however often its preset comes back.
     StarterPackSettingsSaveCoordinator second;
     std::unique_ptr<MCPSettingsViewModel> reading = view(second);
-    reading->initializeSettingsView();
     ASSERT_TRUE(waitUntil([&] { return reading->editorHoldsCurrentKey(); }, "the first draft"));
     resultOf(reading->applyPreset(MCPSettingsConnectorPreset::notion, false));
     EXPECT_EQ(reading->state().bearerToken, notion.token);
@@ -220,21 +219,11 @@ TEST(MCPSettingsAppStateOperations, ARemoteServerIsSavedOnlyOnceItsServerAccepte
         [](const QJsonObject&) { return QJsonObject(); });
     mcp.setRequiredToken(QStringLiteral("team-token"));
     testing::ScopedLoopbackProviders loopback;
-    QTemporaryDir store;
-    LifecycleNotices lifecycle;
-    auto defaults = std::make_shared<InMemoryUserDefaults>();
     auto secrets = std::make_shared<InMemorySecretStore>();
-    auto credentials = std::make_shared<VoiceWorkflowCredentialStore>(secrets);
-    HubServices services;
-    services.voiceWorkflows = std::make_unique<LiveVoiceWorkflowHubService>(defaults, credentials);
-    AppState state(testing::hubTestEnvironment(defaults, store.path(), lifecycle, secrets), std::move(services));
-    AppStateMCPSettingsConnectorOperations operations(state, credentials);
+    SettingsOverHub hub(secrets);
     StarterPackSettingsSaveCoordinator coordinator;
-    MCPSettingsViewModel::Inputs inputs;
-    inputs.presentation = MCPSettingsPresentation::embedded;
-    inputs.saveCoordinator = &coordinator;
-    MCPSettingsViewModel model(operations, std::move(inputs));
-    model.initializeSettingsView();
+    std::unique_ptr<MCPSettingsViewModel> shown = hub.view(coordinator);
+    MCPSettingsViewModel& model = *shown;
     ASSERT_TRUE(waitUntil([&] { return model.editorHoldsCurrentKey(); }, "the first draft"));
     resultOf(model.applyPreset(MCPSettingsConnectorPreset::customMCP, false));
     model.setDisplayName(QStringLiteral("Team docs"));
@@ -243,19 +232,19 @@ TEST(MCPSettingsAppStateOperations, ARemoteServerIsSavedOnlyOnceItsServerAccepte
     // The server refuses the token: nothing is saved and no secret stored.
     model.setBearerToken(QStringLiteral("wrong-token"));
     EXPECT_FALSE(resultOf(coordinator.save()));
-    EXPECT_TRUE(state.panels().voiceWorkflowConnectors().isEmpty());
+    EXPECT_TRUE(hub.saved().isEmpty());
     EXPECT_TRUE(coordinator.hasConnectorChanges()) << "the edits stay for another try";
 
     model.setBearerToken(QStringLiteral("team-token"));
-    ASSERT_TRUE(resultOf(coordinator.save())) << state.voiceWorkflowStatusMessage().toStdString();
-    const QList<VoiceWorkflowConnectorConfig> saved = state.panels().voiceWorkflowConnectors();
+    ASSERT_TRUE(resultOf(coordinator.save())) << hub.status().toStdString();
+    const QList<VoiceWorkflowConnectorConfig> saved = hub.saved();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.first().kind, VoiceWorkflowConnectorKind::remoteMCP);
     EXPECT_EQ(saved.first().endpointURLString, mcp.endpoint().toString());
     EXPECT_TRUE(saved.first().validatedAt);
     EXPECT_EQ(secrets->item(VoiceWorkflowCredentialStore::service(), VoiceWorkflowCredentialStore::account(saved.first().id)),
         QByteArray("team-token"));
-    EXPECT_FALSE(state.voiceWorkflowStatusMessage().contains(QStringLiteral("team-token")));
+    EXPECT_FALSE(hub.status().contains(QStringLiteral("team-token")));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "voice-command-panel/cards/voice_command_outcome_card_texts.h"
 #include "voice-command-panel/result/voice_command_mail_open_action.h"
+#include "voice-command-panel/editors/voice_command_cast_source_editor.h"
 #include "platform/session/url_opener.h"
 
 #include "voice-command-panel/preview/voice_command_preview_footer.h"
@@ -466,6 +467,84 @@ std::optional<VoiceCommandPreviewPanelModel::AppMenu> VoiceCommandPreviewPanelMo
         shown.options.append({ row.id(), row.connectorID, title });
     }
     return shown;
+}
+
+std::optional<VoiceCommandPreviewPanelModel::CastSourceEditor> VoiceCommandPreviewPanelModel::castSourceEditor() const
+{
+    if (!m_castEditing || m_phase != Phase::preview || !isCurrentSession())
+        return std::nullopt;
+    return CastSourceEditor { m_castSource, m_castInstruction, m_castSubmitting,
+        VoiceCommandCastSourceEditor::canReplan(m_castSource, m_castInstruction, m_castSubmitting), m_castFailure };
+}
+
+bool VoiceCommandPreviewPanelModel::offersCastSourceEdit() const
+{
+    return m_phase == Phase::preview && m_store && m_store->plan() && m_store->plan()->castContext.has_value();
+}
+
+bool VoiceCommandPreviewPanelModel::canEditCastSource() const
+{
+    return offersCastSourceEdit() && m_store->canEdit() && !m_store->connectionRecoveryRequest();
+}
+
+void VoiceCommandPreviewPanelModel::openCastSourceEditor()
+{
+    if (!canEditCastSource())
+        return;
+    const CastContext& context = *m_store->plan()->castContext;
+    m_expandedPickerID.reset();
+    m_expandedChoiceCount = 0;
+    m_choosingTargetsFor.reset();
+    m_castSource = context.sourceText;
+    m_castInstruction = context.userInstruction;
+    m_castFailure.reset();
+    m_castSubmitting = false;
+    m_castEditing = true;
+    emit changed();
+}
+
+void VoiceCommandPreviewPanelModel::setCastSourceTexts(const QString& source, const QString& instruction)
+{
+    if (!m_castEditing || (m_castSource == source && m_castInstruction == instruction))
+        return;
+    m_castSource = source;
+    m_castInstruction = instruction;
+    emit changed();
+}
+
+void VoiceCommandPreviewPanelModel::closeCastSourceEditor()
+{
+    if (!m_castEditing)
+        return;
+    // The running replan's answer is no longer this editor's.
+    ++m_castTicket;
+    m_castEditing = false;
+    m_castSubmitting = false;
+    emit changed();
+}
+
+void VoiceCommandPreviewPanelModel::replanCast()
+{
+    const std::optional<CastSourceEditor> editor = castSourceEditor();
+    if (!editor || !editor->canReplan || !m_callbacks.onReplan)
+        return;
+    m_castSubmitting = true;
+    const quint64 ticket = ++m_castTicket;
+    emit changed();
+    auto replanning = [](QPointer<VoiceCommandPreviewPanelModel> self, std::function<QCoro::Task<std::optional<CastCopy::Key>>(QString, QString)> replan,
+                          QString source, QString instruction, quint64 ticket) -> QCoro::Task<void> {
+        QCoro::Task<std::optional<CastCopy::Key>> answer = replan(std::move(source), std::move(instruction));
+        const std::optional<CastCopy::Key> failure = co_await std::move(answer);
+        if (!self || self->m_castTicket != ticket)
+            co_return;
+        self->m_castSubmitting = false;
+        self->m_castFailure = failure;
+        // Planned again: the new preview shows; else the editor stays with the failure.
+        if (!failure)
+            self->m_castEditing = false;
+        emit self->changed();
+    };
+    QCoro::connect(replanning(this, m_callbacks.onReplan, m_castSource, m_castInstruction, ticket), this, [] { });
 }
 
 void VoiceCommandPreviewPanelModel::chooseAppMenuOption(const QString& candidateID)

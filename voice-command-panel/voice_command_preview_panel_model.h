@@ -253,6 +253,26 @@ public:
         bool operator==(const AppMenu&) const = default;
     };
     std::optional<AppMenu> appMenu() const;
+
+    // A cast preview's source editor, in place of the list: the texts being edited, whether a
+    // replan runs, and the key of the last replan's failure.
+    struct CastSourceEditor {
+        QString source;
+        QString instruction;
+        bool submitting = false;
+        bool canReplan = false;
+        std::optional<CastCopy::Key> failure;
+        bool operator==(const CastSourceEditor&) const = default;
+    };
+    std::optional<CastSourceEditor> castSourceEditor() const;
+    // "Edit source" on a cast's list, and whether it can be pressed now.
+    bool offersCastSourceEdit() const;
+    bool canEditCastSource() const;
+    void openCastSourceEditor();
+    void setCastSourceTexts(const QString& source, const QString& instruction);
+    // Closes the editor; a replan still running changes nothing when it ends.
+    void closeCastSourceEditor();
+    void replanCast();
     // A row of the open app menu: an app with two or more targets lists them, anything else
     // closes the menu and (unless it is the current destination) goes to the store.
     void chooseAppMenuOption(const QString& candidateID);
@@ -441,6 +461,12 @@ private:
     std::shared_ptr<UrlOpener> m_urlOpener;
     QPointer<VoiceCommandMailOpenAction> m_mailOpen;
     QUrl m_mailLink;
+    bool m_castEditing = false;
+    bool m_castSubmitting = false;
+    QString m_castSource;
+    QString m_castInstruction;
+    std::optional<CastCopy::Key> m_castFailure;
+    quint64 m_castTicket = 0;
     QSet<QString> m_rememberedOutcomes;
     // Refusal texts by outcome and field.
     QMap<std::pair<QString, QString>, QString> m_refusals;

@@ -14,6 +14,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/symbol_glyph.h"
 #include "voice-command-panel/cards/voice_command_app_menu.h"
+#include "voice-command-panel/editors/voice_command_cast_source_editor.h"
 #include "voice-command-panel/editors/voice_command_field_editor.h"
 #include "voice-command-panel/editors/voice_command_outcome_editors.h"
 #include "voice-command-panel/editors/voice_command_partial_date_editor.h"
@@ -373,6 +374,14 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     m_readyOnly->setStyleSheet(QStringLiteral("text-align: left;"));
     m_readyOnly->hide();
     m_rows->addWidget(m_readyOnly);
+    // A cast's source and instruction, edited again.
+    m_editSource = button(QStringLiteral("vozudi-ridi-cast-edit-source"), m_list);
+    m_editSource->setFlat(true);
+    m_editSource->setMinimumHeight(36);
+    m_editSource->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 13));
+    m_editSource->setStyleSheet(QStringLiteral("text-align: left;"));
+    m_editSource->hide();
+    m_rows->addWidget(m_editSource);
     // The request's own words close the list, under the outcomes and an offered connect view.
     m_originalInput = new VoiceCommandOriginalInputView(previewCopyWriter(), false, m_list);
     m_rows->addWidget(m_originalInput);
@@ -393,6 +402,9 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     m_requestEditor = new VoiceCommandRequestEditor(this);
     m_requestEditor->hide();
     layout->addWidget(m_requestEditor, 1);
+    m_castEditor = new VoiceCommandCastSourceEditor(this);
+    m_castEditor->hide();
+    layout->addWidget(m_castEditor, 1);
 
     m_status = new VoiceCommandPreviewStatusLine(this);
     layout->addWidget(m_status);
@@ -446,6 +458,22 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     connect(m_requestEditor, &VoiceCommandRequestEditor::submitRequested, this, [this] {
         if (m_model)
             m_model->submitRequestEditor();
+    });
+    connect(m_editSource, &QPushButton::clicked, this, [this] {
+        if (m_model)
+            m_model->openCastSourceEditor();
+    });
+    connect(m_castEditor, &VoiceCommandCastSourceEditor::textsEdited, this, [this](const QString& source, const QString& instruction) {
+        if (m_model)
+            m_model->setCastSourceTexts(source, instruction);
+    });
+    connect(m_castEditor, &VoiceCommandCastSourceEditor::cancelRequested, this, [this] {
+        if (m_model)
+            m_model->closeCastSourceEditor();
+    });
+    connect(m_castEditor, &VoiceCommandCastSourceEditor::replanRequested, this, [this] {
+        if (m_model)
+            m_model->replanCast();
     });
     connect(m_readyOnly, &QPushButton::clicked, this, [this] {
         if (m_model)
@@ -805,8 +833,29 @@ void VoiceCommandPreviewPanelWidget::refresh()
     }
     m_shownRequestScope = editor ? std::optional<QUuid>(editor->scopeID) : std::nullopt;
     showIf(m_requestEditor, editor.has_value());
-    showIf(m_scroll, hasPlan && !editor);
-    showIf(m_noPlan, !hasPlan && !editor);
+    // A cast's source editor takes the same place.
+    const std::optional<Model::CastSourceEditor> cast = editor ? std::nullopt : m_model->castSourceEditor();
+    if (cast) {
+        if (!m_castEditor->isVisibleTo(this))
+            m_castEditor->open(cast->source, cast->instruction);
+        m_castEditor->setState(cast->submitting, cast->canReplan, cast->failure, m_model->language());
+    } else if (m_castEditor->isVisibleTo(this) && m_castEditor->isAncestorOf(focusWidget())) {
+        m_castEditor->hide();
+        focusPrimaryAction();
+    }
+    showIf(m_castEditor, cast.has_value());
+    const bool replaced = editor.has_value() || cast.has_value();
+    showIf(m_editSource, hasPlan && m_model->offersCastSourceEdit());
+    if (m_editSource->isVisibleTo(m_list)) {
+        setText(m_editSource, CastCopy::text(CastCopy::Key::editSource, m_model->language()));
+        m_editSource->setAccessibleName(m_editSource->text());
+        m_editSource->setEnabled(m_model->canEditCastSource());
+        QPalette brand = m_editSource->palette();
+        brand.setColor(QPalette::ButtonText, TarvoPalette::shared().current().brand);
+        m_editSource->setPalette(brand);
+    }
+    showIf(m_scroll, hasPlan && !replaced);
+    showIf(m_noPlan, !hasPlan && !replaced);
     if (!hasPlan)
         setText(m_noPlan, VoiceCommandPreviewStatus::noPlanText(m_model->language()));
     const std::optional<Model::ScopeSummary> summary = m_model->scopeSummary();
@@ -823,7 +872,7 @@ void VoiceCommandPreviewPanelWidget::refresh()
             [](const std::unique_ptr<RowView>& view) { return view->editorsOpen; });
         m_readyOnly->setEnabled(!editing);
     }
-    const QString status = hasPlan && !editor ? m_model->statusText() : QString();
+    const QString status = hasPlan && !replaced ? m_model->statusText() : QString();
     m_status->setText(status);
     showIf(m_status, !status.isEmpty());
     m_title->setTitle(expression_agent_mode::title(ExpressionAgentMode::workflow, m_model->language()));
@@ -863,8 +912,8 @@ void VoiceCommandPreviewPanelWidget::refresh()
     if (m_confirm->isEnabled() != m_model->canConfirm())
         m_confirm->setEnabled(m_model->canConfirm());
     m_confirm->setBusy(m_model->isConfirming());
-    showIf(m_footer, hasPlan && !editor);
-    showIf(m_confirm, hasPlan && !editor);
+    showIf(m_footer, hasPlan && !replaced);
+    showIf(m_confirm, hasPlan && !replaced);
     m_createSlot->setFixedWidth(m_confirm->sizeHint().width() - 2 * VozudiRidiCreateButtonStyle::widgetOutset);
     for (QWidget* secondaryText : { static_cast<QWidget*>(m_noPlan), static_cast<QWidget*>(m_ready), static_cast<QWidget*>(m_attention) }) {
         QPalette secondary = secondaryText->palette();
@@ -1562,6 +1611,11 @@ bool VoiceCommandPreviewPanelWidget::escape()
 {
     if (!m_model)
         return false;
+    // A cast's source editor closes first, dropping a replan still running.
+    if (m_model->castSourceEditor()) {
+        m_model->closeCastSourceEditor();
+        return true;
+    }
     // The request editor first; while its words are being sent it stays, and so does the rest.
     if (m_model->requestEditor()) {
         m_model->closeRequestEditor();

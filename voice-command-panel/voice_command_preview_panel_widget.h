@@ -23,6 +23,7 @@ class QVBoxLayout;
 namespace venkal {
 
 class VoiceCommandAppMenu;
+class VoiceCommandCastSourceEditor;
 class VoiceCommandContentCopyButton;
 class VoiceCommandOriginalInputView;
 class VoiceCommandPreviewHeaderTitle;
@@ -134,6 +135,8 @@ private:
     QLabel* m_noPlan = nullptr;
     // The rewriting of the request, in place of the list, the status line and the footer.
     VoiceCommandRequestEditor* m_requestEditor = nullptr;
+    VoiceCommandCastSourceEditor* m_castEditor = nullptr;
+    QPushButton* m_editSource = nullptr;
     std::optional<QUuid> m_shownRequestScope;
     QPointer<QWidget> m_connectionContent;
     int m_toldHeight = -1;

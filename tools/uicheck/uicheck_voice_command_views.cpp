@@ -182,7 +182,8 @@ QStringList voiceCommandViewNames()
         QStringLiteral("voice-command-preview-request-editor"), QStringLiteral("voice-command-preview-edit-date"),
         QStringLiteral("voice-command-preview-edit-body"), QStringLiteral("voice-command-result-executing"),
         QStringLiteral("voice-command-result-countdown"), QStringLiteral("voice-command-result-failed"),
-        QStringLiteral("voice-command-result-unknown"), QStringLiteral("voice-command-result-mail") }
+        QStringLiteral("voice-command-result-unknown"), QStringLiteral("voice-command-result-mail"),
+        QStringLiteral("voice-command-preview-cast-editor") }
         + connectionCardViewNames();
 }
 
@@ -212,6 +213,14 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
                                     QStringLiteral("and book a table for twelve")),
             part(QStringLiteral("a2"), QStringLiteral("unclear"), std::nullopt, QStringLiteral("sort out the music somehow")) };
         plan.summary.attentionCount = 5;
+    }
+    // A cast's preview: its source and instruction can be edited and planned again.
+    if (name.endsWith(QLatin1String("-cast-editor"))) {
+        CastContext context;
+        context.policy = QStringLiteral("standard");
+        context.sourceText = QStringLiteral("Garden party on Saturday: buy lanterns, ask Ann to bring the speakers, book the tables.");
+        context.userInstruction = QStringLiteral("Make tasks for each errand");
+        plan.castContext = context;
     }
     if (!name.endsWith(QLatin1String("-no-plan")))
         store->load(plan, QStringLiteral("account"), QStringLiteral("live"), std::nullopt, formatting, QDateTime::currentDateTimeUtc());
@@ -346,6 +355,8 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
             if (QWidget* pill = view->findChild<QWidget*>(QStringLiteral("vozudi-ridi-app-picker-o6")); list && pill)
                 list->ensureWidgetVisible(pill, 0, 24);
         });
+    } else if (name.endsWith(QLatin1String("-cast-editor"))) {
+        model->openCastSourceEditor();
     } else if (name == QLatin1String("voice-command-result-mail")) {
         // The Mail draft's line with its Open draft.
         QTimer::singleShot(0, view, [view] {

@@ -1,0 +1,133 @@
+#include "voice-command-panel/editors/voice_command_cast_source_editor.h"
+
+#include "tests/support/test_wait.h"
+#include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
+#include "voice-command-panel/voice_command_preview_panel_model.h"
+#include "voice-command-panel/voice_command_preview_panel_widget.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroFuture>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPromise>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using voice_command_test::planOf;
+using voice_command_test::readyOutcome;
+
+TEST(VoiceCommandCastSourceEditor, ASourceWithWordsOfAtMost20000CharactersAndAnInstructionOfAtMost1500Replan)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    struct Case {
+        const char* name;
+        QString source;
+        QString instruction;
+        bool submitting;
+        bool replans;
+    };
+    const Case cases[] = {
+        { "words", "Meeting notes", "", false, true },
+        { "only blanks and lines", " \n\t \n", "", false, false },
+        { "20000 characters", QString(20000, QLatin1Char('a')), "", false, true },
+        { "20001 characters", QString(20001, QLatin1Char('a')), "", false, false },
+        { "20000 characters outside the basic plane", emoji.repeated(20000), "", false, true },
+        { "an instruction of 1500", "notes", QString(1500, QLatin1Char('b')), false, true },
+        { "an instruction of 1501", "notes", QString(1501, QLatin1Char('b')), false, false },
+        { "while a replan runs", "notes", "", true, false },
+    };
+    for (const Case& each : cases)
+        EXPECT_EQ(VoiceCommandCastSourceEditor::canReplan(each.source, each.instruction, each.submitting), each.replans) << each.name;
+}
+
+// "Edit source" opens the cast's source and instruction in place of the list; a failed replan
+// keeps them with its failure, a successful one closes the editor; Cancel and Escape close it
+// and the answer of a replan they left behind changes nothing.
+TEST(VoiceCommandCastSourceEditor, TheCastsSourceIsPlannedAgainFromThePanelAndALeftReplanChangesNothing)
+{
+    voice_command_panel_test::PanelRig rig;
+    VoiceCommandPreviewPlan plan = planOf({ readyOutcome("o1") });
+    CastContext context;
+    context.policy = QStringLiteral("standard");
+    context.sourceText = QStringLiteral("Meeting notes: buy lanterns");
+    context.userInstruction = QStringLiteral("Make tasks");
+    plan.castContext = context;
+    rig.load(plan);
+    QList<QPair<QString, QString>> asked;
+    std::optional<QPromise<int>> pending;
+    VoiceCommandPreviewHUDController::PreviewCallbacks callbacks = rig.callbacks();
+    callbacks.onReplan = [&](QString source, QString instruction) -> QCoro::Task<std::optional<CastCopy::Key>> {
+        asked.append({ source, instruction });
+        pending.emplace();
+        pending->start();
+        QFuture<int> answer = pending->future();
+        const int failed = co_await answer;
+        co_return failed ? std::optional<CastCopy::Key>(CastCopy::Key::planningFailed) : std::nullopt;
+    };
+    const auto answer = [&](bool failed) {
+        pending->addResult(failed ? 1 : 0);
+        pending->finish();
+    };
+    VoiceCommandPreviewPanelModel model(rig.store, InterfaceLanguage::english, {}, callbacks);
+    VoiceCommandPreviewPanelWidget panel(&model);
+    panel.show();
+    QCoreApplication::processEvents();
+
+    auto* editSource = panel.findChild<QPushButton*>(QStringLiteral("vozudi-ridi-cast-edit-source"));
+    ASSERT_TRUE(editSource && editSource->isVisibleTo(&panel));
+    EXPECT_EQ(editSource->text(), CastCopy::text(CastCopy::Key::editSource, InterfaceLanguage::english));
+    editSource->click();
+    auto* editor = panel.findChild<VoiceCommandCastSourceEditor*>();
+    ASSERT_TRUE(editor && editor->isVisibleTo(&panel));
+    EXPECT_FALSE(panel.findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcomes"))->isVisibleTo(&panel));
+    EXPECT_EQ(editor->source(), context.sourceText);
+    EXPECT_EQ(editor->instruction(), context.userInstruction);
+    auto* replan = editor->findChild<QAbstractButton*>(QStringLiteral("vozudi-ridi-cast-replan"));
+    auto* failure = editor->findChild<QLabel*>(QStringLiteral("vozudi-ridi-cast-failure"));
+    ASSERT_TRUE(replan && failure);
+
+    editor->findChild<QPlainTextEdit*>(QStringLiteral("vozudi-ridi-cast-source"))->setPlainText(QStringLiteral("Meeting notes: buy tea"));
+    replan->click();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first(), (QPair<QString, QString> { "Meeting notes: buy tea", "Make tasks" }));
+    EXPECT_EQ(replan->text(), CastCopy::text(CastCopy::Key::findingActions, InterfaceLanguage::english));
+    EXPECT_FALSE(replan->isEnabled()) << "one replan at a time";
+    answer(true);
+    ASSERT_TRUE(testing::waitUntil([&] { return failure->isVisibleTo(editor); }, "the failure shown"));
+    EXPECT_EQ(failure->text(), CastCopy::text(CastCopy::Key::planningFailed, InterfaceLanguage::english));
+    EXPECT_TRUE(editor->isVisibleTo(&panel));
+    EXPECT_EQ(editor->source(), QStringLiteral("Meeting notes: buy tea")) << "the typed text stays";
+    EXPECT_TRUE(replan->isEnabled());
+
+    replan->click();
+    answer(false);
+    ASSERT_TRUE(testing::waitUntil([&] { return !editor->isVisibleTo(&panel); }, "the editor closed by the new plan"));
+    EXPECT_TRUE(panel.findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcomes"))->isVisibleTo(&panel));
+
+    // Left while a replan runs: its late failure shows nothing.
+    editSource->click();
+    ASSERT_TRUE(editor->isVisibleTo(&panel));
+    EXPECT_FALSE(failure->isVisibleTo(editor)) << "opened afresh";
+    replan->click();
+    ASSERT_EQ(asked.size(), 3);
+    editor->findChild<QPushButton*>(QStringLiteral("vozudi-ridi-cast-cancel"))->click();
+    EXPECT_FALSE(editor->isVisibleTo(&panel));
+    answer(true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model.castSourceEditor());
+    EXPECT_FALSE(editor->isVisibleTo(&panel));
+
+    // Escape closes it before anything else.
+    editSource->click();
+    ASSERT_TRUE(editor->isVisibleTo(&panel));
+    EXPECT_TRUE(panel.escape());
+    EXPECT_FALSE(editor->isVisibleTo(&panel));
+    EXPECT_TRUE(rig.calls.isEmpty()) << "the panel was not cancelled";
+}
+
+} // namespace
+} // namespace venkal

@@ -1,5 +1,7 @@
 #include "catalog/views/official_action_result_widget.h"
 
+#include "catalog/views/see_through_scroll_area.h"
+
 #include "app/design/controls/venkal_button_widget.h"
 #include "app/design/controls/venkal_selectable_text_widget.h"
 #include "ui-kit/tracked_text.h"
@@ -103,11 +105,6 @@ OfficialActionResultWidget::OfficialActionResultWidget(OfficialStructuredResult 
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->viewport()->setAutoFillBackground(false);
-    // See-through, so the surface behind shows (named rules miss the scroll bar's own look).
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport, "
-                                         "QScrollArea > QWidget#qt_scrollarea_viewport > QWidget "
-                                         "{ background: transparent; }"));
     auto content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("official-result-content"));
     content->setAutoFillBackground(false);
@@ -149,6 +146,7 @@ OfficialActionResultWidget::OfficialActionResultWidget(OfficialStructuredResult 
     }
     rows->addStretch(1);
     scroll->setWidget(content);
+    makeScrollAreaSeeThrough(scroll);
     body->addWidget(scroll, 1);
 
     auto footer = new QWidget(this);

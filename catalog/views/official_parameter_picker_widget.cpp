@@ -1,5 +1,7 @@
 #include "catalog/views/official_parameter_picker_widget.h"
 
+#include "catalog/views/see_through_scroll_area.h"
+
 #include "app/design/venkal_typography.h"
 #include "app/shell/chrome/venkal_design_chip_widget.h"
 #include "app/shell/tarvo_palette.h"
@@ -39,11 +41,6 @@ OfficialParameterPickerWidget::OfficialParameterPickerWidget(OfficialParameterPi
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
-    // See-through, so the surface behind shows (named rules miss the scroll bar's own look).
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport, "
-                                         "QScrollArea > QWidget#qt_scrollarea_viewport > QWidget "
-                                         "{ background: transparent; }"));
         scroll->setWidgetResizable(true);
         scroll->setFixedHeight(int(Model::chipHeight));
         auto row = new QWidget(scroll);
@@ -71,6 +68,7 @@ OfficialParameterPickerWidget::OfficialParameterPickerWidget(OfficialParameterPi
         }
         chips->addStretch(1);
         scroll->setWidget(row);
+        makeScrollAreaSeeThrough(scroll);
         stack->addWidget(scroll);
         column->addWidget(group);
     }

@@ -83,6 +83,14 @@ MCPSettingsConnectorEditorWidget::MCPSettingsConnectorEditorWidget(MCPSettingsVi
     sync();
 }
 
+void MCPSettingsConnectorEditorWidget::setRecoveryHooks(RecoveryHooks hooks)
+{
+    m_hooks = std::move(hooks);
+    // The Notion Inbox panel keeps the hooks it was made with.
+    m_signature.clear();
+    sync();
+}
+
 QString MCPSettingsConnectorEditorWidget::layoutSignature() const
 {
     const MCPSettingsViewState& state = m_model.state();

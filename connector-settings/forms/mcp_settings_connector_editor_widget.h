@@ -36,7 +36,8 @@ public:
     };
 
     explicit MCPSettingsConnectorEditorWidget(MCPSettingsViewModel& model, QWidget* parent = nullptr);
-    void setRecoveryHooks(RecoveryHooks hooks) { m_hooks = std::move(hooks); }
+    // The panels laid out already are made again with them.
+    void setRecoveryHooks(RecoveryHooks hooks);
     // Replaces the modal chooser (tests): the chosen folder, none when cancelled.
     void setFolderChooser(std::function<std::optional<QString>(QWidget*)> chooser) { m_chooser = std::move(chooser); }
 

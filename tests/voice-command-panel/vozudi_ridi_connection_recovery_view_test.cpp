@@ -10,6 +10,7 @@
 #include "app/workflows/connected_app_id.h"
 #include "connector-settings/view/mcp_settings_connector_operations.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
+#include "connector-settings/forms/mcp_settings_setup_panels.h"
 #include "connector-settings/view/starter_pack_settings_save_coordinator.h"
 #include "tests/support/test_wait.h"
 #include "tests/voice-command-flow/voice_command_recovery_rig.h"
@@ -378,6 +379,38 @@ TEST(VozudiRidiConnectionCard, TheEmbeddedSettingsAreSavedByTheConfirmButton)
     EXPECT_FALSE(card.settings.status.contains(QStringLiteral("ntn_secret"))) << "the token is never a status";
     EXPECT_EQ(card.rig.plans.callsOf(QStringLiteral("requalify_preview")).size(), 1);
     EXPECT_FALSE(card.rig.host.state.vozudiRidiConnectionRecoveryRequest());
+}
+
+TEST(VozudiRidiConnectionCard, ManageConnectionsStepsThePanelAsideAndBringsItBackWhenNothingOpened)
+{
+    CardRig card({ { "notion", std::nullopt } }, InterfaceLanguage::english,
+        [](RecoveryRig& rig) { savedCardConnector(rig, VoiceWorkflowConnectorKind::notionAPI, QStringLiteral("Team notes")); });
+    ASSERT_TRUE(testing::waitUntil([&] { return card.view->readyOptionID().has_value(); }, "the settings to be ready"));
+    QCoreApplication::processEvents();
+    MCPSettingsNotionInboxPanelWidget* inbox = nullptr;
+    for (auto* panel : card.view->findChildren<MCPSettingsNotionInboxPanelWidget*>()) {
+        if (panel->isVisibleTo(card.view.get()))
+            inbox = panel;
+    }
+    ASSERT_TRUE(inbox) << "the saved Notion connection's Inbox panel";
+    bool opens = false;
+    QStringList pages;
+    inbox->setPageOpener([&](const QUrl& page) {
+        pages << page.host();
+        return opens;
+    });
+    card.rig.panel.steps.clear();
+    inbox->findChild<QAbstractButton*>(QStringLiteral("notionManageConnections"))->click();
+    EXPECT_EQ(pages.size(), 1);
+    EXPECT_EQ(card.rig.panel.steps, (QStringList { "yield", "resume " + idOf(card.request) })) << "not opened: the panel comes back";
+    EXPECT_FALSE(card.view->hasVisitedExternalSettings());
+
+    opens = true;
+    card.rig.panel.steps.clear();
+    inbox->findChild<QAbstractButton*>(QStringLiteral("notionManageConnections"))->click();
+    EXPECT_EQ(card.rig.panel.steps, QStringList { "yield" }) << "the panel stays aside while the browser is up";
+    EXPECT_TRUE(card.view->hasVisitedExternalSettings());
+    EXPECT_EQ(card.confirm()->text(), QStringLiteral("Team notes · Check and continue"));
 }
 
 TEST(VozudiRidiConnectionCard, AStaleRequestOrTheCardGoingAwayEndsTheRecovery)

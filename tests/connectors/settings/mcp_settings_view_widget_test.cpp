@@ -259,6 +259,8 @@ TEST(MCPSettingsConnectorForm, TheSetupPageStepsARecoveryAsideAndTheVaultChooser
     bool current = true;
     shown.view->editor()->setRecoveryHooks({ [&] { steps << QStringLiteral("suspend"); }, [&] { steps << QStringLiteral("resume"); },
         [&] { return current; }, [&] { steps << QStringLiteral("yield"); } });
+    // Laid out again with the hooks: shown a loop turn later.
+    QCoreApplication::processEvents();
     MCPSettingsPageRecorder pages;
     pages.onOpen = [&] { steps << QStringLiteral("open"); };
     ASSERT_TRUE(shown.shown<QAbstractButton>("connectorSetupPage"));
@@ -272,6 +274,7 @@ TEST(MCPSettingsConnectorForm, TheSetupPageStepsARecoveryAsideAndTheVaultChooser
     steps.clear();
     vault.view->editor()->setRecoveryHooks({ [&] { steps << QStringLiteral("suspend"); }, [&] { steps << QStringLiteral("resume"); },
         [&] { return current; }, [&] { steps << QStringLiteral("yield"); } });
+    QCoreApplication::processEvents();
     std::optional<QString> chosen = QStringLiteral("/home/me/Vault");
     vault.view->editor()->setFolderChooser([&](QWidget*) {
         steps << QStringLiteral("chooser");

@@ -107,7 +107,13 @@
 #include "connector-settings/studio/studio_app_connections_sheet.h"
 #include "connector-settings/view/mcp_settings_connector_operations.h"
 #include "voice-command-flow/voice_command_preview_flow.h"
+#include "diagnostics/page/diagnostics_page_widget.h"
 #include "voice-lab/benchmark/benchmark_run_flow.h"
+#include "voice-lab/capture/voice_lab_capture_controller.h"
+#include "voice-lab/capture/voice_lab_folder_reveal.h"
+#include "voice-lab/installer/install_preview_sheet_maker.h"
+#include "voice-lab/workspace/benchmark_lab_widget.h"
+#include "voice-lab/workspace/hub_benchmark_lab_host.h"
 #include "audio/audio_input_device_history_store.h"
 #include "dictation/routes/recording_request_context.h"
 
@@ -533,6 +539,27 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
         } });
     // The studio's App Connections sheet, from the root view's connector set-up request.
     m_sheets.studioAppConnections = studio_app_connections_sheet::maker();
+    m_sheets.installPreview = install_preview_sheet::maker();
+    m_sheets.diagnosticsPage = DiagnosticsPageWidget::pageMaker();
+    // The internal voice testing workspace over the benchmark run. Each visit makes its own
+    // corpus controller, which records with a driver of its own and picks its microphone as a
+    // dictation does.
+    m_sheets.benchmarkPage = BenchmarkLabWidget::pageMaker([this, benchmarkDefaults] {
+        return makeHubBenchmarkLabHost(*m_appState, *m_benchmarkRun, [hub = m_appState.get(), benchmarkDefaults] {
+            VoiceLabCaptureController::Dependencies dependencies;
+            dependencies.driver = AudioRecorder::makeSystemDriver(benchmarkDefaults);
+            dependencies.obtainMicrophoneAccess = [hub]() -> QCoro::Task<bool> {
+                PermissionsManager* permissions = hub->permissionsManager();
+                co_return permissions ? co_await permissions->requestMicrophoneAccessIfNeeded() : true;
+            };
+            dependencies.inputDeviceSelection = [benchmarkDefaults] {
+                return RecordingRequestContext::audioInputSelectionForRecording(AudioInputDeviceHistoryStore(benchmarkDefaults).load());
+            };
+            dependencies.revealFolder = &revealFolderInFileManager;
+            return std::make_unique<VoiceLabCaptureController>(
+                VoiceLabCorpusStore(VoiceLabCorpusStore::defaultRootPath()), std::move(dependencies));
+        });
+    });
     VenkalTypography::registerThemeFonts();
     StartupTrace::mark("theme fonts registered");
     SelectedTextReader::logSelfSelection([] { return QStringLiteral("diagnostics enabled"); });

@@ -1,14 +1,22 @@
 #include "tools/uicheck/uicheck_voice_lab_views.h"
 
 #include "app/shell/tarvo_palette.h"
+#include "audio/audio_recording_driver.h"
 #include "tools/uicheck/uicheck_shell_views.h"
+#include "voice-lab/capture/voice_lab_capture_controller.h"
 #include "voice-lab/installer/install_preview_sheet_widget.h"
+#include "voice-lab/workspace/benchmark_lab_widget.h"
+#include "voice-lab/benchmark/benchmark_run_flow.h"
+#include "voice-lab/benchmark/model_benchmark_catalog.h"
+
+#include <qcoro/qcorotask.h>
 
 #include <QBoxLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 namespace venkal::uicheck {
 
@@ -35,15 +43,190 @@ QString uicheckInstalledPrefix()
     return prefix.path();
 }
 
+// A microphone whose takes are empty files: the pictures show the controller's states, not sound.
+class UicheckTakeDriver final : public AudioRecordingDriver {
+public:
+    explicit UicheckTakeDriver(QString folder) : m_folder(std::move(folder)) {}
+    void setOnInterrupted(InterruptionHandler) override { }
+    std::optional<AudioInputDeviceInfo> lastRecordedInputDevice() const override { return uicheckMicrophone(); }
+    AudioInputDeviceRestoreResult lastInputDeviceRestoreResult() const override { return {}; }
+    Result<AudioRecordingStartResult, AudioRecordingFailure> start(
+        const std::optional<AudioInputDeviceInfo>&, RealtimePCMSink, const std::function<bool()>&) override
+    {
+        m_file = m_folder + QStringLiteral("/uicheck-take-%1.wav").arg(++m_starts);
+        QFile(m_file).open(QIODevice::WriteOnly);
+        return AudioRecordingStartResult { m_file, QDateTime::currentDateTimeUtc(), {} };
+    }
+    std::optional<QString> stop() override { return std::exchange(m_file, QString()); }
+    std::optional<AudioMeterLevels> currentMeterLevels() override { return std::nullopt; }
+
+    static AudioInputDeviceInfo uicheckMicrophone()
+    {
+        AudioInputDeviceInfo device;
+        device.name = QStringLiteral("USB Condenser Microphone");
+        device.uid = QStringLiteral("alsa_input.usb-condenser");
+        device.sampleRateHz = 48000;
+        device.inputChannelCount = 1;
+        device.transportType = AudioInputTransportType::usb;
+        return device;
+    }
+
+private:
+    QString m_folder;
+    QString m_file;
+    int m_starts = 0;
+};
+
+// The application as the pictures want it: fixed flags, and runs that never happen.
+class UicheckLabHost final : public BenchmarkLabHost {
+public:
+    UicheckLabHost(InterfaceLanguage language, bool benchmarkRecording, bool withPack)
+        : m_language(language)
+        , m_benchmarkRecording(benchmarkRecording)
+        , m_withPack(withPack)
+    {
+    }
+    InterfaceLanguage language() const override { return m_language; }
+    bool isRecording() const override { return false; }
+    bool isBusy() const override { return false; }
+    bool isBenchmarkRecording() const override { return m_benchmarkRecording; }
+    FirebaseCloudSTTProviderOverride providerOverride() const override { return FirebaseCloudSTTProviderOverride::automatic; }
+    void setProviderOverride(FirebaseCloudSTTProviderOverride) override { }
+    QCoro::Task<bool> startBenchmarkRecording() override
+    {
+        m_benchmarkRecording = true;
+        co_return true;
+    }
+    void cancelBenchmarkRecording() override { m_benchmarkRecording = false; }
+    // The next of the runs queued for the picture, at once.
+    QCoro::Task<BenchmarkLiveRun> stopBenchmarkRecordingAndRun(BenchmarkLiveSample, BenchmarkTranscriptionSource,
+        BenchmarkSpeechModelProfile, BenchmarkRewriteModelProfile, FirebaseCloudSTTProviderOverride) override
+    {
+        m_benchmarkRecording = false;
+        co_return runs.takeFirst();
+    }
+    QList<BenchmarkLiveRun> runs;
+    void trackBenchmarkResultReviewed(const BenchmarkLiveRun&, bool) override { }
+    std::unique_ptr<VoiceLabCaptureController> makeCaptureController() override
+    {
+        static QTemporaryDir folder;
+        VoiceLabCaptureController::Dependencies dependencies;
+        dependencies.driver = std::make_shared<UicheckTakeDriver>(folder.path());
+        dependencies.inputDeviceSelection = []() -> QCoro::Task<AudioInputDeviceSelection> {
+            AudioInputDeviceSelection selection;
+            selection.selectedDevice = UicheckTakeDriver::uicheckMicrophone();
+            co_return selection;
+        };
+        dependencies.measure = [](const QString&, const std::optional<AudioInputDeviceInfo>&) {
+            VoiceInputAudioDiagnostics measured;
+            measured.durationMs = 4820;
+            measured.normalizedPeak = 0.42;
+            measured.normalizedRMS = 0.061;
+            measured.sampleRateHz = 48000;
+            measured.channelCount = 1;
+            return measured;
+        };
+        dependencies.revealFolder = [](const QString&) { };
+        dependencies.recordingAllowed = [] { return true; };
+        if (!m_withPack)
+            dependencies.scriptPackPath = []() -> std::optional<QString> { return std::nullopt; };
+        dependencies.now = [] { return QDateTime(QDate(2026, 3, 14), QTime(15, 7), QTimeZone::UTC); };
+        // A fresh dataset per picture, so each state starts from the same manifest.
+        static int pictures = 0;
+        return std::make_unique<VoiceLabCaptureController>(
+            VoiceLabCorpusStore(folder.filePath(QStringLiteral("corpus-%1").arg(++pictures))), std::move(dependencies));
+    }
+    void observe(QObject*, std::function<void()>) override { }
+
+private:
+    InterfaceLanguage m_language;
+    bool m_benchmarkRecording;
+    bool m_withPack;
+};
+
+BenchmarkLiveRun uicheckRun(const QString& sampleID, double seconds, double errorRate, const QString& transcript, const QString& rewrite,
+    int minutesAgo)
+{
+    BenchmarkLiveRun run;
+    for (const BenchmarkLiveSample& sample : ModelBenchmarkCatalog::liveSamples()) {
+        if (sample.id == sampleID)
+            run.sample = sample;
+    }
+    run.createdAt = QDateTime(QDate(2026, 3, 14), QTime(15, 7)).addSecs(-60 * minutesAgo);
+    run.speechModel = ModelBenchmarkCatalog::firebaseExpressionPolishSpeechModel();
+    run.rewriteModel = ModelBenchmarkCatalog::firebaseExpressionPolishRewriteModel();
+    run.totalDurationSeconds = seconds;
+    run.transcript = transcript;
+    run.rewriteOutput = rewrite;
+    run.transcriptionMetrics = BenchmarkTranscriptionMetrics { BenchmarkTokenMode::words, 9, 9, qint64(errorRate * 9), errorRate };
+    run.rewriteDeltaUnits = -2;
+    run.cloudSTTProvider = QStringLiteral("azure_openai");
+    run.cloudSTTFallbackUsed = minutesAgo > 0;
+    return run;
+}
+
+// Three runs of a session, the newest a success: a failed request with the server's answer
+// between two scored runs.
+void uicheckFillHistory(BenchmarkLabModel& model, UicheckLabHost& host)
+{
+    BenchmarkLiveRun failed = uicheckRun(QStringLiteral("en-report"), 3.1, 0, QString(), QString(), 4);
+    failed.transcript.reset();
+    failed.rewriteOutput.reset();
+    failed.transcriptionMetrics.reset();
+    failed.rewriteDeltaUnits.reset();
+    failed.cloudSTTProvider.reset();
+    failed.errorMessage = BenchmarkRunFlow::failureMessage(model.language(), QStringLiteral("The server is busy. Try again in a moment."));
+    failed.serverErrorDetail = QStringLiteral("HTTP 503 · {\"error\":\"upstream_unavailable\"}");
+    host.runs = { uicheckRun(QStringLiteral("en-minimal-pair"), 2.48, 0.111, QStringLiteral("What can I see? You are my best friend."),
+                      QStringLiteral("What can I see? You are my best friend."), 9),
+        failed,
+        uicheckRun(QStringLiteral("zh-meeting"), 1.92, 0.0, QStringLiteral("明天下午三点和产品团队开会，讨论 Q2 路线图。"),
+            QStringLiteral("明天下午三点与产品团队开会，讨论 Q2 路线图。"), 0) };
+    while (!host.runs.isEmpty()) {
+        model.setSampleBinding(host.runs.first().sample.id);
+        model.start();
+        model.stopAndRun();
+    }
+}
+
 } // namespace
 
 QStringList voiceLabViewNames()
 {
-    return { QStringLiteral("installer-preview"), QStringLiteral("installer-preview-missing") };
+    return { QStringLiteral("installer-preview"), QStringLiteral("installer-preview-missing"), QStringLiteral("voice-lab-corpus"),
+        QStringLiteral("voice-lab-corpus-recording"), QStringLiteral("voice-lab-corpus-pending"), QStringLiteral("voice-lab-corpus-no-pack"),
+        QStringLiteral("voice-lab-single-run"), QStringLiteral("voice-lab-single-run-empty"), QStringLiteral("voice-lab-single-run-recording") };
 }
 
 void voiceLabView(QWidget* host, const QString& name, const QString& language)
 {
+    if (name.startsWith(QLatin1String("voice-lab-"))) {
+        const bool benchmarkRecording = name == QLatin1String("voice-lab-single-run-recording");
+        auto labHost = std::make_shared<UicheckLabHost>(uicheckLanguage(language), benchmarkRecording, name != QLatin1String("voice-lab-corpus-no-pack"));
+        auto model = std::make_unique<BenchmarkLabModel>(labHost);
+        VoiceLabCaptureController& corpus = model->corpusController();
+        if (const std::optional<VoiceLabScript> first = corpus.selectedSample(); first && name.startsWith(QLatin1String("voice-lab-corpus"))) {
+            // One saved take, then the next script shown in the state the picture names.
+            QCoro::waitFor(corpus.startRecording(*first));
+            QCoro::waitFor(corpus.stopRecording(*first));
+            QCoro::waitFor(corpus.acceptPendingCapture(*first));
+            if (const std::optional<VoiceLabScript> next = corpus.selectedSample()) {
+                if (name != QLatin1String("voice-lab-corpus"))
+                    QCoro::waitFor(corpus.startRecording(*next));
+                if (name == QLatin1String("voice-lab-corpus-pending"))
+                    QCoro::waitFor(corpus.stopRecording(*next));
+            }
+        }
+        if (name.startsWith(QLatin1String("voice-lab-single-run"))) {
+            model->selectSection(VoiceLabSection::singleRun);
+            if (name == QLatin1String("voice-lab-single-run"))
+                uicheckFillHistory(*model, *labHost);
+        }
+        auto* page = new BenchmarkLabWidget(std::move(model), host);
+        page->setFixedWidth(980);
+        static_cast<QBoxLayout*>(host->layout())->addWidget(page, 0, Qt::AlignHCenter);
+        return;
+    }
     const QString prefix = name == QLatin1String("installer-preview-missing") ? QStringLiteral("/nonexistent/prefix")
                                                                               : uicheckInstalledPrefix();
     auto* sheet = new InstallPreviewSheetWidget(

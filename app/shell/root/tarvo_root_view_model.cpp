@@ -182,6 +182,12 @@ void TarvoRootViewModel::setOnboardingResetConfirmationPresented(bool value)
     assign(m_isOnboardingResetConfirmationPresented, value);
 }
 void TarvoRootViewModel::setInstallDMGPreviewPresented(bool value) { assign(m_isInstallDMGPreviewPresented, value); }
+
+void TarvoRootViewModel::installDMGPreviewDismissed()
+{
+    m_installDMGPreviewSheet = nullptr;
+    setInstallDMGPreviewPresented(false);
+}
 void TarvoRootViewModel::setStarterPackRegenerationPresented(bool value)
 {
     assign(m_isStarterPackRegenerationPresented, value);

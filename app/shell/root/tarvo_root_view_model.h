@@ -12,6 +12,7 @@
 #include "app/shell/tarvo_appearance_mode.h"
 #include "app/shell/tarvo_page.h"
 #include "app/workflows/voice_workflow_connector_config.h"
+#include "insertion/writeback/coordinator/writeback_fixture_launcher.h"
 #include "platform/system/cancellation_token.h"
 
 #include <QColor>
@@ -48,7 +49,7 @@ public:
     // Which onboarding a presentation shows: the first-run flow, or the step-by-step setup
     // sheet (the Home tutorial card, the diagnostics preview).
     enum class OnboardingSheetKind { firstRun, setupSheet };
-    enum class WritebackFixtureLaunchResult { launched, unavailable, failed };
+    using WritebackFixtureLaunchResult = venkal::WritebackFixtureLaunchResult;
     enum class ResolvedLook { dark, light, creative };
     // The buttons of the sign-in method dialog, in order.
     enum class SignInChoice { google, apple, cancel };
@@ -129,6 +130,10 @@ public:
     void setOnboardingResetConfirmationPresented(bool value);
     bool isInstallDMGPreviewPresented() const { return m_isInstallDMGPreviewPresented; }
     void setInstallDMGPreviewPresented(bool value);
+    // The installer preview on screen for that flag; its end calls `installDMGPreviewDismissed`.
+    QObject* installDMGPreviewSheet() const { return m_installDMGPreviewSheet; }
+    void setInstallDMGPreviewSheet(QObject* sheet) { m_installDMGPreviewSheet = sheet; }
+    void installDMGPreviewDismissed();
     OnboardingEntryMode onboardingEntryMode() const { return m_onboardingEntryMode; }
     OnboardingSheetKind onboardingSheetKind() const { return m_onboardingSheetKind; }
     QUuid onboardingPresentationID() const { return m_onboardingPresentationID; }
@@ -300,6 +305,7 @@ private:
     QUuid m_dashboardToastID = QUuid::createUuid();
     bool m_isOnboardingResetConfirmationPresented = false;
     bool m_isInstallDMGPreviewPresented = false;
+    QPointer<QObject> m_installDMGPreviewSheet;
     OnboardingEntryMode m_onboardingEntryMode = OnboardingEntryMode::initialSetup;
     OnboardingSheetKind m_onboardingSheetKind = OnboardingSheetKind::firstRun;
     QUuid m_onboardingPresentationID = QUuid::createUuid();

@@ -175,7 +175,9 @@ void TarvoRootViewWidget::setSheetFactories(TarvoSheetFactories factories)
     // A page slot left empty for want of its maker is filled now.
     if (!m_pageContent
         && ((m_slotPage == TarvoPage::dashboard && m_sheetFactories.dashboardPage)
-            || (m_slotPage == TarvoPage::agents && m_sheetFactories.agentsPage)))
+            || (m_slotPage == TarvoPage::agents && m_sheetFactories.agentsPage)
+            || (m_slotPage == TarvoPage::benchmark && m_sheetFactories.benchmarkPage)
+            || (m_slotPage == TarvoPage::diagnostics && m_sheetFactories.diagnosticsPage)))
         rebuildPageSlot(m_slotPage);
     syncSheets();
 }
@@ -200,6 +202,8 @@ void TarvoRootViewWidget::rebuildPageSlot(TarvoPage page)
         : page == TarvoPage::about           ? static_cast<QWidget*>(new AboutPageWidget(m_model, slot))
         : page == TarvoPage::dashboard && m_sheetFactories.dashboardPage ? m_sheetFactories.dashboardPage(m_model, slot)
         : page == TarvoPage::agents && m_sheetFactories.agentsPage       ? m_sheetFactories.agentsPage(m_model, slot)
+        : page == TarvoPage::benchmark && m_sheetFactories.benchmarkPage ? m_sheetFactories.benchmarkPage(m_model, slot)
+        : page == TarvoPage::diagnostics && m_sheetFactories.diagnosticsPage ? m_sheetFactories.diagnosticsPage(m_model, slot)
                                                                          : nullptr;
     if (m_pageContent)
         stack->addWidget(m_pageContent);
@@ -485,6 +489,16 @@ void TarvoRootViewWidget::syncSheets()
     } else if (connections) {
         m_model.setStudioAppConnectionsSheet(nullptr);
         if (auto* sheet = qobject_cast<QWidget*>(connections))
+            sheet->close();
+    }
+
+    QObject* installer = m_model.installDMGPreviewSheet();
+    if (m_model.isInstallDMGPreviewPresented()) {
+        if (!installer && m_sheetFactories.installPreview && window())
+            m_model.setInstallDMGPreviewSheet(m_sheetFactories.installPreview(m_model, window()));
+    } else if (installer) {
+        m_model.setInstallDMGPreviewSheet(nullptr);
+        if (auto* sheet = qobject_cast<QWidget*>(installer))
             sheet->close();
     }
 

@@ -47,6 +47,13 @@ struct TarvoSheetFactories {
     // The App Connections sheet while `isStudioAppConnectionsPresented`; its end calls
     // `studioAppConnectionsDismissed`.
     Maker studioAppConnections;
+    // The internal Diagnostics page's content.
+    PageMaker diagnosticsPage;
+    // The internal voice testing workspace's content.
+    PageMaker benchmarkPage;
+    // The installer preview while `isInstallDMGPreviewPresented`; its end calls
+    // `installDMGPreviewDismissed`.
+    Maker installPreview;
 };
 
 }  // namespace venkal

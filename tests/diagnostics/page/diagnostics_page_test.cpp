@@ -1,0 +1,202 @@
+#include "diagnostics/page/diagnostics_page_model.h"
+#include "diagnostics/page/diagnostics_page_widget.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+// The application as the page sees it, with every call noted.
+class ScriptedDiagnosticsHost final : public DiagnosticsPageHost {
+public:
+    InterfaceLanguage language() const override { return interfaceLanguage; }
+    bool internalTestMode() const override { return testMode; }
+    bool internalTestUISwitch() const override
+    {
+        ++uiSwitchReads;
+        return uiSwitch;
+    }
+    QString backendSummary() const override { return QStringLiteral("Backend: test"); }
+    QString localDataSummary() const override { return QStringLiteral("Data: test"); }
+    QString analyticsLogPath() const override { return QStringLiteral("/home/u/.local/state/Venkal/analytics.jsonl"); }
+    const PipelineDiagnosticsStats& pipelineDiagnostics() const override { return current; }
+    std::optional<PipelineDiagnosticsProfileStats> firebasePipelineDiagnostics() const override { return firebase; }
+    QList<PipelineDiagnosticsProfileStats> pipelineDiagnosticsComparisons() const override { return comparisons; }
+    QList<AppErrorLogEntry> errorLogEntries() const override { return entries; }
+    void copyLatestErrorLog() override { calls << QStringLiteral("copyLatest"); }
+    void clearErrorLogs() override
+    {
+        calls << QStringLiteral("clear");
+        entries.clear();
+        notify();
+    }
+    void copyErrorLogEntry(const QUuid&) override { calls << QStringLiteral("copyEntry"); }
+    QString authDebugMessage() const override { return authMessage; }
+    void setAuthDebugMessage(const QString& message) override { authMessage = message; }
+    void copyText(const QString& text) override { calls << QStringLiteral("copy:") + text; }
+    void previewOnboarding() override { calls << QStringLiteral("onboarding"); }
+    void previewInstaller() override { calls << QStringLiteral("installer"); }
+    void checkForUpdates(const QString& source) override { calls << QStringLiteral("check:") + source; }
+    void presentRequiredUpdatePreview(const QString& source) override { calls << QStringLiteral("force:") + source; }
+    void clearRequiredUpdatePreview(const QString& source) override { calls << QStringLiteral("clearForce:") + source; }
+    std::optional<WritebackFixtureLaunchResult> fixtureLaunchResult() const override { return fixture; }
+    void launchWritebackFixture() override
+    {
+        fixture = WritebackFixtureLaunchResult::unavailable;
+        notify();
+    }
+    void observe(QObject*, std::function<void()> changed) override { m_changed = std::move(changed); }
+    void notify()
+    {
+        if (m_changed)
+            m_changed();
+    }
+
+    InterfaceLanguage interfaceLanguage = InterfaceLanguage::english;
+    bool testMode = true;
+    bool uiSwitch = true;
+    mutable int uiSwitchReads = 0;
+    PipelineDiagnosticsStats current;
+    std::optional<PipelineDiagnosticsProfileStats> firebase;
+    QList<PipelineDiagnosticsProfileStats> comparisons;
+    QList<AppErrorLogEntry> entries;
+    QString authMessage;
+    std::optional<WritebackFixtureLaunchResult> fixture;
+    QStringList calls;
+
+private:
+    std::function<void()> m_changed;
+};
+
+using Panel = DiagnosticsPageModel::Panel;
+
+AppErrorLogEntry diagnosticsEntry(int index)
+{
+    AppErrorLogEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.recordedAt = QDateTime::currentDateTime();
+    entry.title = QStringLiteral("Failure %1").arg(index);
+    entry.detail = QStringLiteral("detail");
+    return entry;
+}
+
+TEST(DiagnosticsPageModelTest, PanelsFollowTheTwoSwitches)
+{
+    ScriptedDiagnosticsHost host;
+    DiagnosticsPageModel model(host);
+    host.testMode = false;
+    EXPECT_EQ(model.panels(), (QList<Panel> { Panel::pipeline, Panel::errorLog }));
+    // The test-UI switch is not read while internal test mode is off.
+    EXPECT_EQ(host.uiSwitchReads, 0);
+    host.testMode = true;
+    host.uiSwitch = false;
+    EXPECT_EQ(model.panels(), (QList<Panel> { Panel::testEnvironment, Panel::pipeline, Panel::errorLog }));
+    host.uiSwitch = true;
+    EXPECT_EQ(model.panels(),
+        (QList<Panel> { Panel::testEnvironment, Panel::previewLab, Panel::writebackFixture, Panel::pipeline, Panel::errorLog }));
+}
+
+TEST(DiagnosticsPageModelTest, PreviewLabSectionsAndActions)
+{
+    ScriptedDiagnosticsHost host;
+    DiagnosticsPageModel model(host);
+    EXPECT_EQ(model.previewSections().size(), 2);
+    host.authMessage = QStringLiteral(" ");
+    ASSERT_EQ(model.previewSections().size(), 3);
+    EXPECT_TRUE(model.previewSections()[1].isSignInDebug);
+    model.copyAuthDebugMessage();
+    model.clearAuthDebugMessage();
+    EXPECT_EQ(model.previewSections().size(), 2);
+    for (const auto& section : model.previewSections()) {
+        for (const auto& button : section.buttons)
+            model.press(button.action);
+    }
+    EXPECT_EQ(host.calls,
+        (QStringList { QStringLiteral("copy: "), QStringLiteral("onboarding"), QStringLiteral("installer"),
+            QStringLiteral("check:diagnostics_preview_lab"), QStringLiteral("force:diagnostics_preview_lab"),
+            QStringLiteral("clearForce:diagnostics_preview_lab") }));
+}
+
+TEST(DiagnosticsPageModelTest, PipelineStagesChipsAndComparisons)
+{
+    ScriptedDiagnosticsHost host;
+    DiagnosticsPageModel model(host);
+    host.comparisons = { PipelineDiagnosticsProfileStats {} };
+    EXPECT_FALSE(model.pipelineHasSamples());
+    EXPECT_TRUE(model.stageSections().isEmpty());
+    EXPECT_TRUE(model.comparisonRows().isEmpty());
+
+    PipelineDiagnosticsProfileStats firebase;
+    firebase.stats.successfulRuns = 3;
+    firebase.stats.transcriptionRuns = 2;
+    firebase.stats.totalTranscriptionSeconds = 2.468;
+    host.firebase = firebase;
+    EXPECT_EQ(model.pipelineChips(), (QStringList { QStringLiteral("Firebase 3 runs") }));
+    auto sections = model.stageSections();
+    ASSERT_EQ(sections.size(), 1);
+    EXPECT_EQ(sections[0].title, QStringLiteral("Firebase route"));
+    EXPECT_EQ(sections[0].cards[0].value, QStringLiteral("1.2 s"));
+    EXPECT_EQ(sections[0].cards[1].value, QStringLiteral("N/A"));
+    EXPECT_EQ(sections[0].cards[1].detail, QStringLiteral("This route did not return step timings"));
+    EXPECT_EQ(sections[0].cards[1].total, QStringLiteral("Waiting for new staged samples"));
+
+    host.current.successfulRuns = 5;
+    EXPECT_EQ(model.pipelineChips(), (QStringList { QStringLiteral("5 runs"), QStringLiteral("Firebase 3 runs") }));
+    sections = model.stageSections();
+    ASSERT_EQ(sections.size(), 2);
+    EXPECT_EQ(sections[0].title, QStringLiteral("Current route"));
+    const auto rows = model.comparisonRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_FALSE(rows[0].reasoning);
+    EXPECT_EQ(rows[0].metrics[2].second, QStringLiteral("0.0 s"));
+    host.interfaceLanguage = InterfaceLanguage::chinese;
+    EXPECT_EQ(model.pipelineChips()[0], QStringLiteral("5 次样本"));
+}
+
+TEST(DiagnosticsPageModelTest, ErrorLogShowsTheNewestSixAndCountsAll)
+{
+    ScriptedDiagnosticsHost host;
+    DiagnosticsPageModel model(host);
+    EXPECT_EQ(model.errorCountChip(), QStringLiteral("None"));
+    for (int index = 0; index < 60; ++index)
+        host.entries.append(diagnosticsEntry(index));
+    EXPECT_EQ(model.errorCountChip(), QStringLiteral("60"));
+    const auto shown = model.shownErrorLogEntries();
+    ASSERT_EQ(shown.size(), 6);
+    EXPECT_EQ(shown.first().title, QStringLiteral("Failure 0"));
+    host.interfaceLanguage = InterfaceLanguage::chinese;
+    EXPECT_EQ(model.errorCountChip(), QStringLiteral("60 条"));
+}
+
+TEST(DiagnosticsPageWidgetTest, PanelsButtonsAndFixtureStatus)
+{
+    auto owned = std::make_unique<ScriptedDiagnosticsHost>();
+    ScriptedDiagnosticsHost* host = owned.get();
+    AppErrorLogEntry failed = diagnosticsEntry(1);
+    failed.httpStatus = 426;
+    failed.serverDetail = QStringLiteral("<b>upgrade</b>");
+    host->entries = { failed };
+    DiagnosticsPageWidget page(std::move(owned));
+    EXPECT_TRUE(page.findChild<QWidget*>(QStringLiteral("diagnostics-preview-lab")));
+    EXPECT_TRUE(page.findChild<QWidget*>(QStringLiteral("diagnostics-error-http")));
+    auto* server = page.findChild<QLabel*>(QStringLiteral("diagnostics-error-server-detail"));
+    ASSERT_TRUE(server);
+    EXPECT_EQ(server->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(page.findChild<QLabel*>(QStringLiteral("diagnostics-environment-summaries"))->text().contains(QStringLiteral("analytics.jsonl")));
+    EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("diagnostics-fixture-status")));
+    page.findChild<QAbstractButton*>(QStringLiteral("diagnostics.writeback-fixture.open"))->click();
+    page.rebuildNow();
+    EXPECT_TRUE(page.findChild<QWidget*>(QStringLiteral("diagnostics-fixture-status")));
+    page.findChild<QAbstractButton*>(QStringLiteral("diagnostics-preview-installer"))->click();
+    EXPECT_TRUE(host->calls.contains(QStringLiteral("installer")));
+    page.findChild<QAbstractButton*>(QStringLiteral("diagnostics-clear-logs"))->click();
+    page.rebuildNow();
+    EXPECT_FALSE(page.findChild<QAbstractButton*>(QStringLiteral("diagnostics-clear-logs"))->isEnabled());
+    EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("diagnostics-error-card")));
+}
+
+} // namespace
+} // namespace venkal

@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTimeZone>
 
 namespace venkal::uicheck {
 
@@ -130,7 +129,7 @@ public:
         dependencies.recordingAllowed = [] { return true; };
         if (!m_withPack)
             dependencies.scriptPackPath = []() -> std::optional<QString> { return std::nullopt; };
-        dependencies.now = [] { return QDateTime(QDate(2026, 3, 14), QTime(15, 7), QTimeZone::UTC); };
+        dependencies.now = [] { return QDateTime(QDate(2026, 3, 14), QTime(15, 7), Qt::UTC); };
         // A fresh dataset per picture, so each state starts from the same manifest.
         static int pictures = 0;
         return std::make_unique<VoiceLabCaptureController>(

@@ -202,9 +202,10 @@ void BenchmarkLabModel::stopAndRun()
 QCoro::Task<> BenchmarkLabModel::runAndStore(QPointer<BenchmarkLabModel> self, std::shared_ptr<BenchmarkLabHost> host,
     BenchmarkLiveSample sample, BenchmarkTranscriptionSource source, FirebaseCloudSTTProviderOverride providerOverride)
 {
-    BenchmarkLiveRun run = co_await host->stopBenchmarkRecordingAndRun(std::move(sample), source,
-        ModelBenchmarkCatalog::firebaseExpressionPolishSpeechModel(),
-        ModelBenchmarkCatalog::firebaseExpressionPolishRewriteModel(), providerOverride);
+    const BenchmarkSpeechModelProfile speechModel = ModelBenchmarkCatalog::firebaseExpressionPolishSpeechModel();
+    const BenchmarkRewriteModelProfile rewriteModel = ModelBenchmarkCatalog::firebaseExpressionPolishRewriteModel();
+    QCoro::Task<BenchmarkLiveRun> running = host->stopBenchmarkRecordingAndRun(std::move(sample), source, speechModel, rewriteModel, providerOverride);
+    BenchmarkLiveRun run = co_await running;
     // A page left meanwhile has no history to keep the run in.
     if (self)
         self->store(std::move(run));

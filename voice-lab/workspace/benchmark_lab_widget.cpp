@@ -9,6 +9,7 @@
 #include "app/shell/pages/page_blocks.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -144,11 +145,13 @@ QWidget* benchmarkResultTextBlock(const QString& title, const QString& value, QW
     auto* column = benchmarkColumn(8);
     block->setLayout(column);
     column->addWidget(label(title, VenkalTextStyle::meta, &PageBlocks::textSecondary, 1, block));
-    auto* box = benchmarkRow(0);
+    // A column, not a row: a column gives a wrapping text the height it needs at its width.
+    auto* box = benchmarkColumn(0);
     auto* surface = new PageSurfaceWidget(benchmarkLook(&PageBlocks::neutralFill, false), box, 14, block);
-    TrackedTextLabel* text = label(value, VenkalTextStyle::bodyStrong, &PageBlocks::textPrimary, 0, surface);
+    // Shown whole, line breaks included, as plain text: it comes from the server.
+    QLabel* text = PageBlocks::plainLabel(value, VenkalTextStyle::bodyStrong, PageBlocks::textPrimary(), surface);
     text->setObjectName(QStringLiteral("benchmark-result-value"));
-    box->addWidget(text, 1);
+    box->addWidget(text);
     column->addWidget(surface);
     block->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
     return block;
@@ -156,10 +159,10 @@ QWidget* benchmarkResultTextBlock(const QString& title, const QString& value, QW
 
 QWidget* benchmarkResultError(const QString& message, QWidget* parent)
 {
-    auto* row = benchmarkRow(0);
+    auto* row = benchmarkColumn(0);
     auto* block = new PageSurfaceWidget(benchmarkLook(&PageBlocks::dangerSoft, false), row, 14, parent);
     block->setObjectName(QStringLiteral("benchmark-result-error"));
-    row->addWidget(label(message, VenkalTextStyle::body, &PageBlocks::danger, 0, block), 1);
+    row->addWidget(PageBlocks::plainLabel(message, VenkalTextStyle::body, PageBlocks::danger(), block));
     return block;
 }
 
@@ -239,10 +242,13 @@ QWidget* BenchmarkLabWidget::makeHeader(QWidget* parent)
     auto* titles = benchmarkColumn(5);
     titles->addWidget(label(m_model->text(QStringLiteral("语音测试工作区"), QStringLiteral("Voice testing workspace")),
         VenkalTextStyle::sectionTitle, &PageBlocks::textPrimary, 0, header));
-    titles->addWidget(label(m_model->text(QStringLiteral("录制可复用语料，或运行一次明确的端到端测试。所有语料默认只保存在这台电脑。"),
+    titles->addWidget(PageBlocks::plainLabel(m_model->text(QStringLiteral("录制可复用语料，或运行一次明确的端到端测试。所有语料默认只保存在这台电脑。"),
                                 QStringLiteral("Capture reusable speech or run one explicit end-to-end test. Corpus data stays on this computer by default.")),
-        VenkalTextStyle::body, &PageBlocks::textSecondary, 0, header));
-    row->addLayout(titles, 1);
+        VenkalTextStyle::body, PageBlocks::textSecondary(), header));
+    // In a widget of its own, so the wrapping line gets its height for the row's width.
+    auto* titleBox = new QWidget(header);
+    titleBox->setLayout(titles);
+    row->addWidget(titleBox, 1);
     // The section switch: one segment per section, the chosen one filled.
     auto* sections = new QWidget(header);
     sections->setObjectName(QStringLiteral("voice-lab-section-switch"));

@@ -111,10 +111,12 @@ QWidget* VoiceLabCorpusWidget::makeHeader()
         &PageBlocks::content, 9, 4, header));
     titleRow->addStretch(1);
     titles->addLayout(titleRow);
-    titles->addWidget(label(m_model.text(QStringLiteral("集中朗读固定脚本，试听后保存为可复用 WAV。录制和保存阶段不会调用 Firebase、ASR、模型或任何上传接口。"),
+    titles->addWidget(PageBlocks::plainLabel(m_model.text(QStringLiteral("集中朗读固定脚本，试听后保存为可复用 WAV。录制和保存阶段不会调用 Firebase、ASR、模型或任何上传接口。"),
                                 QStringLiteral("Read fixed scripts, review each take, and save reusable WAV files. Capture and save never call Firebase, ASR, a model, or an upload endpoint.")),
-        VenkalTextStyle::body, &PageBlocks::textSecondary, 0, header));
-    row->addLayout(titles, 1);
+        VenkalTextStyle::body, PageBlocks::textSecondary(), header));
+    auto* titleBox = new QWidget(header);
+    titleBox->setLayout(titles);
+    row->addWidget(titleBox, 1);
 
     auto* microphone = corpusColumn(5);
     microphone->setAlignment(Qt::AlignRight | Qt::AlignTop);

@@ -96,6 +96,13 @@ QLabel* PageBlocks::selectableLabel(const QString& text, const QFont& font, cons
     return made;
 }
 
+QLabel* PageBlocks::plainLabel(const QString& text, VenkalTextStyle style, const QColor& colour, QWidget* parent)
+{
+    QLabel* made = selectableLabel(text, venkalFont(style).trackedFont(), colour, parent);
+    made->setTextInteractionFlags(Qt::NoTextInteraction);
+    return made;
+}
+
 VenkalButtonWidget* PageBlocks::button(const VenkalButtonModel& model, std::optional<QColor> tint, QWidget* parent)
 {
     auto* made = new VenkalButtonWidget(model, parent);

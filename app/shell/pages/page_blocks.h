@@ -43,6 +43,8 @@ QColor success();
 // A wrapping (maxLines 0) or one-line label in a text style.
 TrackedTextLabel* label(const QString& text, VenkalTextStyle style, ColourSource colour, int maxLines = 0,
     QWidget* parent = nullptr);
+// A wrapping plain-text label that keeps the text's line breaks; not selectable.
+QLabel* plainLabel(const QString& text, VenkalTextStyle style, const QColor& colour, QWidget* parent = nullptr);
 // A plain-text label the user can select.
 QLabel* selectableLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent = nullptr);
 // A button of the design system; `tint` colours a filled one.

@@ -1011,6 +1011,8 @@ QString DictationSession::launchVenkal(const QString& logName)
     environment.insert(QStringLiteral("PULSE_SERVER"), m_pulse->serverAddress());
     environment.insert(QStringLiteral("HOME"), m_home);
     environment.insert(QStringLiteral("VENKAL_INTERNAL_TEST_MODE"), QStringLiteral("1"));
+    if (m_options.internalTestPages)
+        environment.insert(QStringLiteral("VENKAL_INTERNAL_TEST_UI_VISIBLE"), QStringLiteral("1"));
     environment.insert(QStringLiteral("VENKAL_TEST_BACKEND_ORIGIN"), m_backendOrigin);
     environment.insert(QStringLiteral("VENKAL_TEST_IDENTITY_ORIGIN"), m_identityOrigin);
     environment.insert(QStringLiteral("VENKAL_FIREBASE_CONFIG_PATH"), m_home + QStringLiteral("/GoogleService-Info.plist"));

@@ -226,6 +226,9 @@ public:
         // A first start: no onboarding outcome is stored, so the onboarding window opens over the
         // main window (and holds the assistants' shortcuts for its demos); start() leaves it in front.
         bool firstRun = false;
+        // The internal test pages (Diagnostics and the voice lab) shown: the test-UI switch on
+        // beside internal test mode.
+        bool internalTestPages = false;
         // The arguments `venkalProgram` starts with (none for Venkal itself; the workflow harness's
         // hub mode takes its instruction here).
         QStringList venkalArguments;

@@ -313,6 +313,7 @@ QWidget* BenchmarkLabWidget::makeRunPanel(QWidget* parent)
                 },
                 route);
             picker->setObjectName(QStringLiteral("benchmark-provider-picker"));
+            picker->setAccessibleName(card.title);
             QList<SettingsMenuOption> options;
             int selected = 0;
             for (int index = 0; index < choices.size(); ++index) {
@@ -362,6 +363,7 @@ QWidget* BenchmarkLabWidget::makeRunPanel(QWidget* parent)
         },
         pickerBox);
     samplePicker->setObjectName(QStringLiteral("benchmark-sample-picker"));
+    samplePicker->setAccessibleName(model.text(QStringLiteral("朗读句子"), QStringLiteral("Read-aloud script")));
     QList<SettingsMenuOption> sampleOptions;
     int sampleSelection = -1;
     for (int index = 0; index < offered.size(); ++index) {

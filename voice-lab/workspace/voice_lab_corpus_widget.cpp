@@ -186,6 +186,7 @@ QWidget* VoiceLabCorpusWidget::makeCaptureWorkspace()
         },
         panel);
     menu->setObjectName(QStringLiteral("voice-lab-script-picker"));
+    menu->setAccessibleName(m_model.text(QStringLiteral("朗读脚本"), QStringLiteral("Read-aloud script")));
     menu->setMinimumWidth(280);
     QList<SettingsMenuOption> options;
     int selection = -1;

@@ -389,13 +389,18 @@ QWidget* DiagnosticsPageWidget::makePipeline(QWidget* parent)
                 [accent] { return expression_agent_accent::colors(accent)[0]; }, 1, surface));
             auto* details = diagnosticsColumn(4);
             details->addWidget(label(card.detail, VenkalTextStyle::meta, &PageBlocks::textSecondary, 1, surface));
-            details->addWidget(label(card.total, VenkalTextStyle::meta, &PageBlocks::textSecondary, 0, surface));
+            details->addWidget(label(card.total, VenkalTextStyle::meta, &PageBlocks::textSecondary, 1, surface));
             cardColumn->addLayout(details);
-            surface->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            // Never shorter than its lines: the row of three shares the width, not the height.
+            surface->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+            surface->setMinimumHeight(cardColumn->sizeHint().height());
             cards->addWidget(surface, 1);
         }
         block->addLayout(cards);
-        column->addLayout(block);
+        // A widget of its own, so the section's height follows its cards.
+        auto* sectionBox = new QWidget(panel);
+        sectionBox->setLayout(block);
+        column->addWidget(sectionBox);
     }
     const QList<DiagnosticsPageModel::ComparisonRow> rows = m_model.comparisonRows();
     if (!rows.isEmpty()) {
@@ -431,7 +436,9 @@ QWidget* DiagnosticsPageWidget::makePipeline(QWidget* parent)
             rowColumn->addLayout(metrics);
             block->addWidget(surface);
         }
-        column->addLayout(block);
+        auto* comparisonBox = new QWidget(panel);
+        comparisonBox->setLayout(block);
+        column->addWidget(comparisonBox);
     }
     return panel;
 }

@@ -134,6 +134,9 @@ TEST_F(VoiceLabEndToEnd, TheDiagnosticsPageShowsAFailedDictationAndTheStagedFigu
     ASSERT_TRUE(session->focusTarget(QStringLiteral("singleLine")).isEmpty());
     const QString dictated = session->dictate(clip);
     ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    // The first run ends before the backend starts failing.
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().count("venkal.pipeline debug: voice run") >= 1; }, "the first run ended"))
+        << session->venkal().output().right(3000).toStdString();
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("error_json")));
     ASSERT_TRUE(session->focusTarget(QStringLiteral("singleLine")).isEmpty());
     const QString failed = session->dictate(clip);

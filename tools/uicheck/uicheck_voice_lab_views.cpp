@@ -6,6 +6,7 @@
 #include "voice-lab/capture/voice_lab_capture_controller.h"
 #include "voice-lab/installer/install_preview_sheet_widget.h"
 #include "voice-lab/workspace/benchmark_lab_widget.h"
+#include "diagnostics/page/diagnostics_page_widget.h"
 #include "voice-lab/benchmark/benchmark_run_flow.h"
 #include "voice-lab/benchmark/model_benchmark_catalog.h"
 
@@ -188,17 +189,100 @@ void uicheckFillHistory(BenchmarkLabModel& model, UicheckLabHost& host)
     }
 }
 
+// The Diagnostics page over a session's worth of figures: both switches on, a sign-in failure,
+// two routes with staged runs, one older profile and three failures.
+class UicheckDiagnosticsHost final : public DiagnosticsPageHost {
+public:
+    explicit UicheckDiagnosticsHost(InterfaceLanguage language)
+        : m_language(language)
+    {
+        m_current.successfulRuns = 12;
+        m_current.transcriptionRuns = 12;
+        m_current.totalTranscriptionSeconds = 14.6;
+        m_current.rewriteRuns = 11;
+        m_current.totalRewriteSeconds = 9.9;
+        m_current.deliveryRuns = 12;
+        m_current.totalDeliverySeconds = 2.3;
+        m_firebase.stats = m_current;
+        m_firebase.stats.successfulRuns = 8;
+        m_firebase.stats.deliveryRuns = 0;
+        PipelineDiagnosticsProfileStats older;
+        older.profile.speechModelName = QStringLiteral("whisper-large-v3");
+        older.profile.rewriteModelName = QStringLiteral("gpt-4.1-mini");
+        older.profile.rewriteReasoningEffort = QStringLiteral("low");
+        older.stats = m_current;
+        older.stats.successfulRuns = 4;
+        m_comparisons = { older };
+        const QDateTime now(QDate(2026, 3, 14), QTime(15, 7, 12));
+        AppErrorLogEntry refused { QUuid::createUuid(), now, QStringLiteral("Voice input failed"),
+            QStringLiteral("The model is overloaded. Try again in a moment."), QStringLiteral("voice_input"), 500,
+            QStringLiteral("{\"error\":\"The model is overloaded.\",\"error_code\":\"model_overloaded\"}"), {}, {}, {}, {} };
+        AppErrorLogEntry update = refused;
+        update.id = QUuid::createUuid();
+        update.recordedAt = now.addSecs(-340);
+        update.title = QStringLiteral("Update required");
+        update.detail = QStringLiteral("This version is no longer supported. Install the latest version to continue.");
+        update.httpStatus = 426;
+        update.serverDetail.reset();
+        AppErrorLogEntry permission = update;
+        permission.id = QUuid::createUuid();
+        permission.recordedAt = now.addSecs(-3600);
+        permission.title = QStringLiteral("Microphone unavailable");
+        permission.detail = QStringLiteral("No input device was found.");
+        permission.httpStatus.reset();
+        m_entries = { refused, update, permission };
+    }
+    InterfaceLanguage language() const override { return m_language; }
+    bool internalTestMode() const override { return true; }
+    bool internalTestUISwitch() const override { return true; }
+    QString backendSummary() const override { return QStringLiteral("Backend: test · https://test.venkal.invalid · uid 8f3a…c21"); }
+    QString localDataSummary() const override { return QStringLiteral("Local data: test namespace · ~/.local/share/Venkal"); }
+    QString analyticsLogPath() const override { return QStringLiteral("~/.local/state/Venkal/analytics.jsonl"); }
+    const PipelineDiagnosticsStats& pipelineDiagnostics() const override { return m_current; }
+    std::optional<PipelineDiagnosticsProfileStats> firebasePipelineDiagnostics() const override { return m_firebase; }
+    QList<PipelineDiagnosticsProfileStats> pipelineDiagnosticsComparisons() const override { return m_comparisons; }
+    QList<AppErrorLogEntry> errorLogEntries() const override { return m_entries; }
+    void copyLatestErrorLog() override { }
+    void clearErrorLogs() override { }
+    void copyErrorLogEntry(const QUuid&) override { }
+    QString authDebugMessage() const override { return QStringLiteral("sign-in failed: invalid_grant (token expired at 15:02:11)"); }
+    void setAuthDebugMessage(const QString&) override { }
+    void copyText(const QString&) override { }
+    void previewOnboarding() override { }
+    void previewInstaller() override { }
+    void checkForUpdates(const QString&) override { }
+    void presentRequiredUpdatePreview(const QString&) override { }
+    void clearRequiredUpdatePreview(const QString&) override { }
+    std::optional<WritebackFixtureLaunchResult> fixtureLaunchResult() const override { return WritebackFixtureLaunchResult::unavailable; }
+    void launchWritebackFixture() override { }
+    void observe(QObject*, std::function<void()>) override { }
+
+private:
+    InterfaceLanguage m_language;
+    PipelineDiagnosticsStats m_current;
+    PipelineDiagnosticsProfileStats m_firebase;
+    QList<PipelineDiagnosticsProfileStats> m_comparisons;
+    QList<AppErrorLogEntry> m_entries;
+};
+
 } // namespace
 
 QStringList voiceLabViewNames()
 {
     return { QStringLiteral("installer-preview"), QStringLiteral("installer-preview-missing"), QStringLiteral("voice-lab-corpus"),
         QStringLiteral("voice-lab-corpus-recording"), QStringLiteral("voice-lab-corpus-pending"), QStringLiteral("voice-lab-corpus-no-pack"),
-        QStringLiteral("voice-lab-single-run"), QStringLiteral("voice-lab-single-run-empty"), QStringLiteral("voice-lab-single-run-recording") };
+        QStringLiteral("voice-lab-single-run"), QStringLiteral("voice-lab-single-run-empty"), QStringLiteral("voice-lab-single-run-recording"),
+        QStringLiteral("diagnostics-page") };
 }
 
 void voiceLabView(QWidget* host, const QString& name, const QString& language)
 {
+    if (name == QLatin1String("diagnostics-page")) {
+        auto* page = new DiagnosticsPageWidget(std::make_unique<UicheckDiagnosticsHost>(uicheckLanguage(language)), host);
+        page->setFixedWidth(980);
+        static_cast<QBoxLayout*>(host->layout())->addWidget(page, 0, Qt::AlignHCenter);
+        return;
+    }
     if (name.startsWith(QLatin1String("voice-lab-"))) {
         const bool benchmarkRecording = name == QLatin1String("voice-lab-single-run-recording");
         auto labHost = std::make_shared<UicheckLabHost>(uicheckLanguage(language), benchmarkRecording, name != QLatin1String("voice-lab-corpus-no-pack"));

@@ -8,7 +8,10 @@
 #include "connector-settings/view/mcp_settings_view_widget.h"
 #include "connector-settings/view/starter_pack_settings_save_coordinator.h"
 #include "tests/connectors/settings/mcp_settings_fake_operations.h"
+#include "app/workflows/voice_command_preview_flow_host.h"
 #include "tools/uicheck/uicheck_shell_views.h"
+#include "voice-command-flow/voice_command_preview_flow.h"
+#include "voice-command-panel/connect/vozudi_ridi_connection_settings_window.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -139,6 +142,35 @@ void connectionStudioView(QWidget* host, const QString& language, ConnectionStud
         }
         break;
     }
+    QCoreApplication::processEvents();
+}
+
+void connectionSettingsWindowView(QWidget* host, const QString& language)
+{
+    struct WindowOwner : QObject {
+        MCPSettingsFakeOperations operations;
+        std::unique_ptr<VoiceCommandPreviewFlowHost> flowHost;
+    };
+    auto* owner = new WindowOwner;
+    owner->setParent(host);
+    const InterfaceLanguage interfaceLanguage = uicheckLanguage(language);
+    owner->operations.language = interfaceLanguage;
+    VoiceWorkflowConnectorConfig server = uicheckConnector(Kind::remoteMCP, QStringLiteral("Team tools"));
+    server.endpointURLString = QStringLiteral("https://mcp.example.org/mcp");
+    owner->operations.saved = { server };
+    owner->flowHost = makeVoiceCommandPreviewFlowHost(uicheckSampleHub(interfaceLanguage));
+    // No preview offers this request any more: the window shows it expired.
+    auto* flow = new VoiceCommandPreviewFlow(*owner->flowHost, {}, owner);
+    VozudiRidiConnectionRecoveryRequest request;
+    request.request = QUuid::createUuid();
+    auto* window = new VozudiRidiConnectionSettingsWindow(*flow, owner->operations, request,
+        VozudiRidiConnectionSettingsFocus::Option { Kind::remoteMCP, server.id }, interfaceLanguage, {}, host);
+    // Drawn inside the picture rather than as a window of its own.
+    window->setWindowFlags(Qt::Widget);
+    window->setFixedSize(760, 680);
+    static_cast<QBoxLayout*>(host->layout())->addWidget(window, 0, Qt::AlignHCenter);
+    window->show();
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 }
 

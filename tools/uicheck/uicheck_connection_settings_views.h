@@ -21,4 +21,8 @@ void connectionSettingsView(QWidget* host, const QString& language, ConnectionSe
 enum class ConnectionStudioSample { apps, testing, unsavedDialog, preferences };
 void connectionStudioView(QWidget* host, const QString& language, ConnectionStudioSample sample);
 
+// A voice command's connection settings window focused on a saved remote server whose preview
+// has expired: the settings blocked, "Preview expired", Return still offered.
+void connectionSettingsWindowView(QWidget* host, const QString& language);
+
 } // namespace venkal::uicheck

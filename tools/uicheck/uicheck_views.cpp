@@ -496,6 +496,8 @@ const std::map<QString, Builder>& builders() {
              connectionStudioView(h, l, ConnectionStudioSample::unsavedDialog); }},
         {QStringLiteral("connection-studio-preferences"), [](QWidget* h, const QString& l, const QSize&) {
              connectionStudioView(h, l, ConnectionStudioSample::preferences); }},
+        {QStringLiteral("vozudi-ridi-connection-settings-expired"), [](QWidget* h, const QString& l, const QSize&) {
+             connectionSettingsWindowView(h, l); }},
         {QStringLiteral("learning-card-toast-legacy"), [](QWidget* h, const QString& l, const QSize&) {
              learningCardHUDView(h, l, LearningCardSampleFormat::legacy, LearningCardHUDSample::toast); }},
         {QStringLiteral("learning-card-toast-compact"), [](QWidget* h, const QString& l, const QSize&) {

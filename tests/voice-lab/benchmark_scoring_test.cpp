@@ -26,6 +26,9 @@ TEST(BenchmarkScoring, TokensFoldCaseAndAccentsAndSplitByMode)
             { QStringLiteral("s"), QStringLiteral("a"), QStringLiteral("y"), QStringLiteral("s"), QStringLiteral("e"), QStringLiteral("e") } },
         { QStringLiteral("오늘 안"), Mode::characters, { QStringLiteral("오"), QStringLiteral("늘"), QStringLiteral("안") } },
         { QStringLiteral("。，！ ?"), Mode::characters, {} },
+        // A combining accent and conjoining jamo: folded and composed, one character each.
+        { QStringLiteral("Cafe\u0301"), Mode::characters, { QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("f"), QStringLiteral("e") } },
+        { QStringLiteral("\u1100\u1161\u11A8 나"), Mode::characters, { QStringLiteral("각"), QStringLiteral("나") } },
         { QString(), Mode::words, {} },
     };
     for (const auto& c : cases)

@@ -32,35 +32,26 @@ bool isBenchmarkPunctuationOrSymbol(char32_t codePoint)
     }
 }
 
-// Case and diacritic folding: the canonical decomposition without its non-spacing marks,
-// composed again (so a Hangul syllable or a kana stays one character), then case-folded.
-QString foldedForBenchmark(const QString& text)
+// Whether a code point can take part in a canonical composition or a grapheme cluster: it has
+// a canonical decomposition, is a mark (non-spacing, spacing or enclosing), a format character
+// (the zero-width joiner, prepended concatenation marks), or a conjoining Hangul jamo. A text
+// without any is its own NFD and NFC, and each of its code points is a grapheme of its own.
+bool combinesForBenchmark(char32_t codePoint)
 {
-    bool ascii = true;
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
+    if (codePoint < 0xC0)
+        return false;
+    if ((codePoint >= 0x1100 && codePoint <= 0x11FF) || (codePoint >= 0xA960 && codePoint <= 0xA97F)
+        || (codePoint >= 0xD7B0 && codePoint <= 0xD7FF))
+        return true;
+    switch (QChar::category(codePoint)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Format:
+        return true;
+    default:
+        return QChar::decompositionTag(codePoint) == QChar::Canonical;
     }
-    if (ascii)
-        return text.toCaseFolded();
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString kept;
-    kept.reserve(decomposed.size());
-    for (qsizetype i = 0; i < decomposed.size(); ++i) {
-        const QChar c = decomposed.at(i);
-        char32_t codePoint = c.unicode();
-        qsizetype width = 1;
-        if (c.isHighSurrogate() && i + 1 < decomposed.size() && decomposed.at(i + 1).isLowSurrogate()) {
-            codePoint = QChar::surrogateToUcs4(c, decomposed.at(i + 1));
-            width = 2;
-        }
-        if (QChar::category(codePoint) != QChar::Mark_NonSpacing)
-            kept.append(decomposed.mid(i, width));
-        i += width - 1;
-    }
-    return kept.normalized(QString::NormalizationForm_C).toCaseFolded();
 }
 
 template <class Visit> void forEachCodePoint(const QString& text, Visit&& visit)
@@ -76,11 +67,36 @@ template <class Visit> void forEachCodePoint(const QString& text, Visit&& visit)
     }
 }
 
+bool anyCombinesForBenchmark(const QString& text)
+{
+    bool combines = false;
+    forEachCodePoint(text, [&](char32_t codePoint, qsizetype, qsizetype) { combines = combines || combinesForBenchmark(codePoint); });
+    return combines;
+}
+
+// Case and diacritic folding: the canonical decomposition without its non-spacing marks,
+// composed again (so a Hangul syllable or a kana stays one character), then case-folded. A
+// text where nothing decomposes or combines skips the round trip: both forms are the text.
+QString foldedForBenchmark(const QString& text, bool combines)
+{
+    if (!combines)
+        return text.toCaseFolded();
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString kept;
+    kept.reserve(decomposed.size());
+    forEachCodePoint(decomposed, [&](char32_t codePoint, qsizetype at, qsizetype width) {
+        if (QChar::category(codePoint) != QChar::Mark_NonSpacing)
+            kept.append(decomposed.constData() + at, width);
+    });
+    return kept.normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
 } // namespace
 
 QStringList BenchmarkQualityEvaluator::tokens(const QString& text, BenchmarkTokenMode mode)
 {
-    const QString folded = foldedForBenchmark(text);
+    const bool combines = anyCombinesForBenchmark(text);
+    const QString folded = foldedForBenchmark(text, combines);
     QStringList result;
     if (mode == BenchmarkTokenMode::words) {
         const QString lowered = folded.toLower();
@@ -103,10 +119,16 @@ QStringList BenchmarkQualityEvaluator::tokens(const QString& text, BenchmarkToke
     forEachCodePoint(folded, [&](char32_t codePoint, qsizetype at, qsizetype width) {
         if (QChar::isSpace(codePoint) || isBenchmarkPunctuationOrSymbol(codePoint))
             return;
-        remainder.append(QStringView(folded).mid(at, width));
+        remainder.append(folded.constData() + at, width);
     });
     if (remainder.isEmpty())
         return result;
+    if (!combines && !anyCombinesForBenchmark(remainder)) {
+        // Every code point is a grapheme of its own.
+        result.reserve(remainder.size());
+        forEachCodePoint(remainder, [&](char32_t, qsizetype at, qsizetype width) { result.append(QString(remainder.constData() + at, width)); });
+        return result;
+    }
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, remainder);
     qsizetype previous = 0;
     while (graphemes.toNextBoundary() > 0) {

@@ -110,4 +110,11 @@ void HomeDataService::removeRecentActivities(const QSet<QUuid>& ids)
     m_hub->userData().setHomeWorkflowActivitySnapshot(m_activity.removeRecentActivities(ids));
 }
 
+void HomeDataService::describeRecentActivity(const QUuid& id, std::optional<VoiceWorkflowIntentCategory> intentCategory,
+    std::optional<HomeWorkflowDestination> destination)
+{
+    if (m_hub)
+        m_hub->userData().setHomeWorkflowActivitySnapshot(m_activity.describeRecentActivity(id, intentCategory, destination));
+}
+
 } // namespace venkal

@@ -47,6 +47,8 @@ private:
     bool hasRecentActivities() const override;
     void clearRecentActivities() override;
     void removeRecentActivities(const QSet<QUuid>& ids) override;
+    void describeRecentActivity(const QUuid& id, std::optional<VoiceWorkflowIntentCategory> intentCategory,
+        std::optional<HomeWorkflowDestination> destination) override;
 
     ExpressionAnalyticsStore m_statistics;
     HomeWorkflowActivityStore m_activity;

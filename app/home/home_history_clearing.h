@@ -8,9 +8,13 @@
 #include <QString>
 #include <QUuid>
 
+#include <optional>
+
 namespace venkal {
 
 class ExpressionHistoryStore;
+enum class HomeWorkflowDestination;
+enum class VoiceWorkflowIntentCategory;
 
 // What the clearing operations change on the hub.
 class HomeHistoryClearingHost {
@@ -41,6 +45,16 @@ public:
     // Removes these runs from the recent activities of the stored snapshot and sets the hub's
     // observed snapshot to the one the store returns. The runs stay counted.
     virtual void removeRecentActivities(const QSet<QUuid>& ids) = 0;
+    // Gives the recent activity of this run, when the stored snapshot lists it, the kind of
+    // result it made and where it went, and sets the hub's observed snapshot to the stored one.
+    // Without a store nothing happens.
+    virtual void describeRecentActivity(const QUuid& id, std::optional<VoiceWorkflowIntentCategory> intentCategory,
+        std::optional<HomeWorkflowDestination> destination)
+    {
+        Q_UNUSED(id);
+        Q_UNUSED(intentCategory);
+        Q_UNUSED(destination);
+    }
 };
 
 // The Home page's two clearing operations: remove the listed entries from the history (and,

@@ -26,6 +26,9 @@
 #include "smart-actions/panel/smart_translate_hud_controller.h"
 #include "smart-actions/panel/smart_translate_hud_presentation.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
+#include "app/home/home_history_clearing.h"
+#include "app/home/home_workflow_destination.h"
+#include "app/workflows/voice_workflow_intent_category.h"
 
 #include <QTimeZone>
 #include <QTimer>
@@ -313,9 +316,18 @@ void ContentActionFlow::recordConfirmedCreation(
     }
     const HomeWorkflowActivityProjectionScope accounting { hub.firebaseDataNamespace(), creation.agentID };
     // Counted once per run: a second confirmation only re-reads the stored activity.
-    if (hub.recordWorkflowActivity(
+    if (!hub.recordWorkflowActivity(
             creation.runID, creation.agentID, now(), creation.preview.value_or(QString()), scope.value_or(accounting)))
-        hub.incrementExpressionAgentUsageCount(creation.agentID);
+        return;
+    // The new activity says what was made and where: an event is no note, and the connector
+    // kinds map in order onto the Home page's destinations.
+    if (HomeHubService* home = hub.services().home.get()) {
+        if (HomeWorkflowActivityRecord* activity = home->workflowActivity())
+            activity->describeRecentActivity(creation.runID,
+                creation.isCalendarEvent ? VoiceWorkflowIntentCategory::other : VoiceWorkflowIntentCategory::note,
+                HomeWorkflowDestination(int(creation.connectorKind)));
+    }
+    hub.incrementExpressionAgentUsageCount(creation.agentID);
 }
 
 // --- The create flow ---------------------------------------------------------------------------

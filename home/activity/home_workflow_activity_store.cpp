@@ -465,6 +465,26 @@ HomeWorkflowActivitySnapshot HomeWorkflowActivityStore::removeRecentActivities(c
     return activity;
 }
 
+HomeWorkflowActivitySnapshot HomeWorkflowActivityStore::describeRecentActivity(const QUuid& id,
+    std::optional<VoiceWorkflowIntentCategory> intentCategory, std::optional<HomeWorkflowDestination> destination)
+{
+    HomeWorkflowActivitySnapshot activity = load();
+    const auto recent = std::find_if(activity.recentActivities.begin(), activity.recentActivities.end(),
+        [&](const HomeWorkflowActivity& listed) { return listed.id == id; });
+    if (recent == activity.recentActivities.end())
+        return activity;
+    const HomeWorkflowActivity before = *recent;
+    if (intentCategory)
+        recent->intentCategory = intentCategory;
+    if (destination)
+        recent->destination = destination;
+    if (*recent == before)
+        return activity;
+    activity = normalized(activity);
+    save(activity);
+    return activity;
+}
+
 HomeWorkflowActivitySnapshot HomeWorkflowActivityStore::clearRecentActivities()
 {
     HomeWorkflowActivitySnapshot activity = load();

@@ -76,7 +76,9 @@ struct FlowRig {
     {
         AppState::Environment env = testing::hubTestEnvironment(defaults, dir.filePath(QStringLiteral("store")), lifecycle);
         HubServices services;
-        services.home = std::make_unique<HomeDataService>(defaults);
+        auto homeData = std::make_unique<HomeDataService>(defaults);
+        HomeDataService* homeService = homeData.get();
+        services.home = std::move(homeData);
         auto made = std::make_unique<ContentActionProgramHubService>(nullptr, ledger, defaults);
         service = made.get();
         ContentActionFlow::Dependencies dependencies;
@@ -114,6 +116,8 @@ struct FlowRig {
         services.contentActions = std::move(made);
         hub = std::make_unique<AppState>(std::move(env), std::move(services));
         service->attach(*hub);
+        // As the program does: the Home data is attached to the hub it serves.
+        homeService->attach(*hub);
         hub->panels().setVoiceWorkflowConnectors(std::move(connectors));
     }
 

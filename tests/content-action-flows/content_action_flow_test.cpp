@@ -55,6 +55,12 @@ TEST(ContentActionFlow, AnExactCaptureWritesOnceAndIsCountedOnce)
     EXPECT_EQ(rig.shown()->appIconResourceName, std::optional<QString>(QStringLiteral("apple_notes")));
     EXPECT_EQ(rig.shown()->appIconFallbackText, QStringLiteral("Notes"));
     EXPECT_EQ(rig.countedRuns(), 1);
+    // Its Home activity says a note went to Notes.
+    const QList<HomeWorkflowActivity>& recent = rig.hub->userData().homeWorkflowActivitySnapshot().recentActivities;
+    ASSERT_FALSE(recent.isEmpty());
+    EXPECT_EQ(recent.first().id, review.id);
+    EXPECT_EQ(recent.first().intentCategory, std::optional(VoiceWorkflowIntentCategory::note));
+    EXPECT_EQ(recent.first().destination, std::optional(HomeWorkflowDestination::appleNotes));
     ASSERT_TRUE(rig.hub->userData().homeSavingsPreparedCreate());
     EXPECT_EQ(rig.hub->userData().homeSavingsPreparedCreate()->first, review.id);
 

@@ -54,6 +54,25 @@ TEST_F(HomeWorkflowActivityStoreTest, ARunCountsOncePerIdAndItsTopicIsCutAt48Gra
 
 // One activity this build cannot read costs only itself: the count, the buckets and the replay
 // list survive, and the original bytes are kept aside once.
+// A recorded run's activity is described once it is listed: its kind and destination stored and
+// read back; an unlisted run changes nothing, and a value not given keeps the one held.
+TEST_F(HomeWorkflowActivityStoreTest, AListedActivityIsDescribedAndKeepsWhatIsNotGiven)
+{
+    const QUuid run = QUuid::createUuid();
+    ASSERT_TRUE(store.recordSuccessfulRun(run, now, kActionsAgent, QStringLiteral("Dentist")).didRecord);
+    const HomeWorkflowActivitySnapshot described
+        = store.describeRecentActivity(run, VoiceWorkflowIntentCategory::other, HomeWorkflowDestination::appleCalendar);
+    ASSERT_EQ(described.recentActivities.size(), 1);
+    EXPECT_EQ(described.recentActivities.first().intentCategory, std::optional(VoiceWorkflowIntentCategory::other));
+    EXPECT_EQ(described.recentActivities.first().destination, std::optional(HomeWorkflowDestination::appleCalendar));
+    EXPECT_EQ(HomeWorkflowActivityStore(defaults).load(), described) << "stored as described";
+
+    EXPECT_EQ(store.describeRecentActivity(QUuid::createUuid(), VoiceWorkflowIntentCategory::note, std::nullopt), described);
+    const HomeWorkflowActivitySnapshot kept = store.describeRecentActivity(run, VoiceWorkflowIntentCategory::note, std::nullopt);
+    EXPECT_EQ(kept.recentActivities.first().intentCategory, std::optional(VoiceWorkflowIntentCategory::note));
+    EXPECT_EQ(kept.recentActivities.first().destination, std::optional(HomeWorkflowDestination::appleCalendar));
+}
+
 TEST_F(HomeWorkflowActivityStoreTest, AnUnreadableActivityIsLeftOutAndTheRestKept)
 {
     const QUuid counted = QUuid::createUuid();

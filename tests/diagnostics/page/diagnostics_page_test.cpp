@@ -200,3 +200,36 @@ TEST(DiagnosticsPageWidgetTest, PanelsButtonsAndFixtureStatus)
 
 } // namespace
 } // namespace venkal
+
+#include "app/errors/error_center_log.h"
+#include "app/shell/root/tarvo_root_view_model.h"
+#include "tests/diagnostics/diagnostics_hub_fixture.h"
+
+namespace venkal {
+namespace {
+
+// The page over a real hub and root view: the preview lab's buttons reach the root view's
+// presentations, and the fixture's result and the error log come from where they are kept.
+class DiagnosticsPageHubTest : public DiagnosticsHubTest { };
+
+TEST_F(DiagnosticsPageHubTest, PreviewLabPresentsTheSetupSheetInPreviewAndTheInstaller)
+{
+    TarvoRootViewModel root(*hub);
+    std::unique_ptr<DiagnosticsPageHost> host = makeHubDiagnosticsPageHost(root);
+    DiagnosticsPageModel model(*host);
+    model.press(DiagnosticsPageModel::PreviewAction::onboarding);
+    EXPECT_TRUE(root.isOnboardingPresented());
+    EXPECT_EQ(root.onboardingEntryMode(), TarvoRootViewModel::OnboardingEntryMode::preview);
+    EXPECT_EQ(root.onboardingSheetKind(), TarvoRootViewModel::OnboardingSheetKind::setupSheet);
+    model.press(DiagnosticsPageModel::PreviewAction::installer);
+    EXPECT_TRUE(root.isInstallDMGPreviewPresented());
+    root.installDMGPreviewDismissed();
+    EXPECT_FALSE(root.isInstallDMGPreviewPresented());
+
+    root.setWritebackFixtureLaunchResult(WritebackFixtureLaunchResult::failed);
+    EXPECT_EQ(model.fixtureStatus(), QStringLiteral("Fixture could not open. Reinstall the local test build."));
+    EXPECT_EQ(model.errorCountChip(), QStringLiteral("None"));
+}
+
+} // namespace
+} // namespace venkal

@@ -241,11 +241,11 @@ QList<VoiceCommandPreviewPanelModel::Row> VoiceCommandPreviewPanelModel::rows() 
                 row.stateText = VoiceCommandEffectReceiptRows::statusText(*found, *m_confirmed, receiptStoreState(), m_language);
                 row.stateTone = VoiceCommandEffectReceiptRows::statusTone(found->state);
                 row.stateSymbol = VoiceCommandEffectReceiptRows::statusSymbol(*found, *m_confirmed);
-                // Handed to the mail program: finished there. (No Mail footer is drawn here, so
-                // the line offers it whatever the other receipts say.)
+                // Handed to the mail program: finished there, from the line unless the Mail
+                // footer offers it.
                 const bool handedOver = found->state == VoiceCommandEffectState::accepted
                     || found->state == VoiceCommandEffectState::created || found->state == VoiceCommandEffectState::outcomeUnknown;
-                if (handedOver && VoiceCommandEffectResultPresentation::isMailDraftReceipt(*found, *m_confirmed)) {
+                if (handedOver && !showsMailFooter() && VoiceCommandEffectResultPresentation::isMailDraftReceipt(*found, *m_confirmed)) {
                     row.mailAction = true;
                     row.mailActionEnabled = !(m_mailOpen && m_mailOpen->isOpening());
                     row.mailActionText = Copy::text(m_mailOpen && m_mailOpen->failed() ? Key::openMailFailed : Key::openAppleMail, m_language);
@@ -1629,6 +1629,24 @@ VoiceCommandEffectReceiptRows::StoreState VoiceCommandPreviewPanelModel::receipt
 void VoiceCommandPreviewPanelModel::retryOutcome(const QString& outcomeID) { runReceiptAction(outcomeID, false); }
 
 VoiceCommandMailOpenAction* VoiceCommandPreviewPanelModel::mailOpenAction() { return m_mailOpen; }
+
+bool VoiceCommandPreviewPanelModel::showsMailFooter() const
+{
+    return m_phase == Phase::result && m_result && m_confirmed
+        && VoiceCommandEffectResultPresentation::usesMailFooter(m_result->receipts, *m_confirmed);
+}
+
+void VoiceCommandPreviewPanelModel::openMailFromFooter()
+{
+    if (!showsMailFooter())
+        return;
+    for (const VoiceCommandEffectReceipt& receipt : m_result->receipts) {
+        if (VoiceCommandEffectResultPresentation::isMailDraftReceipt(receipt, *m_confirmed)) {
+            openMail(receipt.outcomeID);
+            return;
+        }
+    }
+}
 
 void VoiceCommandPreviewPanelModel::openMail(const QString& outcomeID)
 {

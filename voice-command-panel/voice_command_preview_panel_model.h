@@ -391,6 +391,10 @@ public:
     // Opens a Mail draft of the result in the desktop's mail program, through `urlOpener` (the
     // desktop's own unless set): a compose window holding the draft's addresses and words.
     void openMail(const QString& outcomeID);
+    // The result's Mail footer: every other item settled and a draft handed to the mail
+    // program; its Open draft opens the first such draft ("Opening…" while it runs).
+    bool showsMailFooter() const;
+    void openMailFromFooter();
     void setUrlOpener(std::shared_ptr<UrlOpener> opener) { m_urlOpener = std::move(opener); }
     VoiceCommandMailOpenAction* mailOpenAction();
     void checkOutcome(const QString& outcomeID);

@@ -14,6 +14,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/symbol_glyph.h"
 #include "voice-command-panel/cards/voice_command_app_menu.h"
+#include "voice-command-panel/result/voice_command_mail_open_action.h"
 #include "voice-command-panel/editors/voice_command_cast_source_editor.h"
 #include "voice-command-panel/editors/voice_command_field_editor.h"
 #include "voice-command-panel/editors/voice_command_outcome_editors.h"
@@ -426,8 +427,14 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     m_createSlot->setObjectName(QStringLiteral("voiceCommandPreview.createSlot"));
     m_createSlot->setFixedHeight(kFooterHeight);
     m_createSlot->installEventFilter(this);
+    // The Mail footer's way to the drafts handed to the mail program.
+    m_footerMail = button(QStringLiteral("voiceCommandPreview.footerOpenMail"), m_footer);
+    m_footerMail->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 13));
+    m_footerMail->setFixedHeight(kFooterHeight);
+    m_footerMail->hide();
     actions->addWidget(m_cancel);
     actions->addStretch(1);
+    actions->addWidget(m_footerMail);
     actions->addWidget(m_copyAll);
     actions->addWidget(m_createSlot);
     layout->addWidget(m_footer);
@@ -435,6 +442,10 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     m_confirm->setObjectName(QStringLiteral("voiceCommandPreview.confirm"));
     m_confirm->raise();
 
+    connect(m_footerMail, &QPushButton::clicked, this, [this] {
+        if (m_model)
+            m_model->openMailFromFooter();
+    });
     connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (m_model)
             m_model->cancel();
@@ -905,6 +916,16 @@ void VoiceCommandPreviewPanelWidget::refresh()
     const bool preview = m_model->phase() == Model::Phase::preview;
     setText(m_cancel, m_model->cancelTitle());
     showIf(m_cancel, preview);
+    const bool mailFooter = m_model->showsMailFooter();
+    showIf(m_footerMail, mailFooter);
+    if (mailFooter) {
+        const VoiceCommandMailOpenAction* opening = m_model->mailOpenAction();
+        setText(m_footerMail, Copy::text(opening && opening->isOpening() ? Key::openingAppleMail : Key::openAppleMail, m_model->language()));
+        m_footerMail->setAccessibleName(m_footerMail->text());
+        m_footerMail->setEnabled(!(opening && opening->isOpening()));
+        // A failed open says so where the button is.
+        m_footerMail->setToolTip(opening && opening->failed() ? Copy::text(Key::openMailFailed, m_model->language()) : QString());
+    }
     if (m_confirm->text() != m_model->confirmTitle()) {
         m_confirm->setText(m_model->confirmTitle());
         m_confirm->setAccessibleName(m_model->confirmTitle());

@@ -137,6 +137,7 @@ private:
     VoiceCommandRequestEditor* m_requestEditor = nullptr;
     VoiceCommandCastSourceEditor* m_castEditor = nullptr;
     QPushButton* m_editSource = nullptr;
+    QPushButton* m_footerMail = nullptr;
     std::optional<QUuid> m_shownRequestScope;
     QPointer<QWidget> m_connectionContent;
     int m_toldHeight = -1;

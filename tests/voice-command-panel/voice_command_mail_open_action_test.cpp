@@ -130,7 +130,9 @@ TEST(VoiceCommandMailOpenAction, ADraftsLineOpensItInTheMailProgramAndSaysWhenIt
         VoiceCommandEffectReceipt receipt;
         receipt.outcomeID = outcome.outcomeID;
         receipt.effectKey = outcome.effectKey;
-        receipt.state = VoiceCommandEffectState::created;
+        // The note failed: the run has not settled, so the draft's own line offers the open.
+        receipt.state = planned.kind == VoiceCommandOutcomeKind::draft ? VoiceCommandEffectState::created
+                                                                      : VoiceCommandEffectState::failedBeforeWrite;
         result.receipts.append(receipt);
     }
     result.aggregateState = voiceCommandAggregateEffectState(result.receipts);
@@ -162,6 +164,22 @@ TEST(VoiceCommandMailOpenAction, ADraftsLineOpensItInTheMailProgramAndSaysWhenIt
     mailButtonOf("d1")->click();
     ASSERT_TRUE(testing::waitUntil([&] { return mailButtonOf("d1")->text() == QStringLiteral("Could not open the draft"); }, "the failure said"));
     EXPECT_TRUE(mailButtonOf("d1")->isEnabled()) << "it can be tried again";
+    auto* footer = panel.findChild<QPushButton*>(QStringLiteral("voiceCommandPreview.footerOpenMail"));
+    ASSERT_TRUE(footer);
+    EXPECT_FALSE(footer->isVisibleTo(&panel)) << "no Mail footer while an item failed";
+
+    // Everything else settled: the footer offers the draft and its line no longer does.
+    opener->setResult(true);
+    result.receipts[1].state = VoiceCommandEffectState::created;
+    result.aggregateState = voiceCommandAggregateEffectState(result.receipts);
+    model.applyResult(result);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(footer->isVisibleTo(&panel));
+    EXPECT_EQ(footer->text(), QStringLiteral("Open draft"));
+    EXPECT_FALSE(mailButtonOf("d1")->isVisibleTo(&panel));
+    footer->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return opener->openedUrls().size() == 3; }, "the footer's open"));
+    EXPECT_EQ(opener->openedUrls().last(), opener->openedUrls().first());
 }
 
 } // namespace

@@ -358,7 +358,7 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
     } else if (name.endsWith(QLatin1String("-cast-editor"))) {
         model->openCastSourceEditor();
     } else if (name == QLatin1String("voice-command-result-mail")) {
-        // The Mail draft's line with its Open draft.
+        // The Mail footer with its Open draft, and the draft handed over in view.
         QTimer::singleShot(0, view, [view] {
             auto* list = view->findChild<QScrollArea*>(QStringLiteral("voiceCommandPreview.outcomes"));
             if (QWidget* line = view->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcome.o5")); list && line)

@@ -35,6 +35,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace venkal {
 namespace {
 
@@ -163,6 +165,42 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(0, 0, width() + 12, height()), 12, 12);
         painter.fillPath(shape, editorFaded(m_accent(), dim ? 0.08 : 0.055));
+    }
+
+private:
+    std::function<QColor()> m_accent;
+    std::function<bool()> m_light;
+};
+
+// The read-only card of the assistant's mode: in the light appearance the strong neutral fill
+// without a border, otherwise the accent faintly (more in the dark appearances) with an accent
+// outline; always an accent bar, a capsule 4 points wide, at its leading edge.
+class AgentEditorModeCardSurface : public QWidget {
+public:
+    AgentEditorModeCardSurface(std::function<QColor()> accent, std::function<bool()> light, QWidget* parent)
+        : QWidget(parent), m_accent(std::move(accent)), m_light(std::move(light))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QColor accent = m_accent();
+        const bool light = m_light();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 12, 12);
+        if (light) {
+            painter.fillPath(card, TarvoPalette::shared().current().neutralStrongFill);
+        } else {
+            painter.fillPath(card, editorFaded(accent, 0.14));
+            painter.setPen(QPen(editorFaded(accent, 0.72), 1.2));
+            painter.drawPath(card);
+        }
+        QPainterPath bar;
+        bar.addRoundedRect(QRectF(0, 10, 4, std::max(0, height() - 20)), 2, 2);
+        painter.fillPath(bar, editorFaded(accent, 0.94));
     }
 
 private:
@@ -1119,7 +1157,8 @@ QWidget* AgentEditorSheetWidget::identityPanel()
     column->addLayout(nameRow);
     column->addWidget(dictionary_view::figtreeText(panel, QStringLiteral("source-label"), m_model->sourceLabel(), QFont::Bold, 16,
         &TarvoPaletteValues::textPrimary, 1));
-    auto* modeCard = new AgentEditorSurface(editorPalette(&TarvoPaletteValues::neutralStrongFill), nullptr, 12, panel);
+    auto* modeCard = new AgentEditorModeCardSurface(
+        [] { return TarvoPalette::shared().current().brand; }, [model] { return model->isLightMode(); }, panel);
     modeCard->setObjectName(QStringLiteral("mode-card"));
     modeCard->setMinimumHeight(62);
     auto* modeRow = new QHBoxLayout(modeCard);

@@ -21,6 +21,7 @@
 #include "tests/support/test_wait.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QPointer>
 #include <QApplication>
 #include <QTest>
@@ -631,6 +632,12 @@ TEST_F(AgentEditor, TheSheetBuildsEveryRouteAndRebuildsWhenTheModeChanges)
         EXPECT_EQ(panel->graphicsEffect() != nullptr, row.panelShadow) << int(row.mode);
         EXPECT_EQ(tile->graphicsEffect() != nullptr, row.tileGlow) << int(row.mode);
         EXPECT_EQ(tile->size(), QSize(56, 56));
+        // The mode card's accent bar at its leading edge, in every appearance.
+        auto* modeCard = shown.findChild<QWidget*>(QStringLiteral("mode-card"));
+        ASSERT_TRUE(modeCard);
+        modeCard->resize(300, 62);
+        const QImage card = modeCard->grab().toImage();
+        EXPECT_NE(card.pixelColor(2, 31), card.pixelColor(12, 31)) << int(row.mode);
     }
     TarvoPalette::shared().apply(before);
 }

@@ -37,6 +37,18 @@ void paintCachedCard(QPainter& painter, const QRectF& bounds, const CachedCardLo
     if (bounds.isEmpty() || (!paintFill && !paintStroke))
         return;
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // A long list's card is a picture the cache cannot keep, or one that would push out most of
+    // what it keeps: made afresh at every paint, it was allocated, cleared and rasterized whole
+    // (tens of megabytes) though only a viewport of it shows. Drawn directly, the raster engine
+    // draws only what the clip lets through.
+    const QSizeF pixels = bounds.size() * ratio;
+    if (pixels.width() * pixels.height() * 4 > qreal(QPixmapCache::cacheLimit()) * 1024 / 2) {
+        painter.save();
+        painter.translate(bounds.topLeft());
+        drawCardPicture(painter, QRectF(QPointF(0, 0), bounds.size()), look, paintFill, paintStroke);
+        painter.restore();
+        return;
+    }
     const QString key = QStringLiteral("venkal-card:%1x%2:%3:%4:%5:%6:%7:%8")
                             .arg(bounds.width())
                             .arg(bounds.height())

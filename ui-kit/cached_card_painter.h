@@ -25,7 +25,8 @@ struct CachedCardLook {
 // and pixel ratio. Rasterizing an anti-aliased rounded fill and outline costs far more than
 // blitting it (the raster engine hands tall fills to its thread pool and waits), and cards
 // repaint often at an unchanged size; a changed colour (a palette switch) is a new picture.
-// The outline lies inside `bounds`, as paintRoundedSurface draws it.
+// The outline lies inside `bounds`, as paintRoundedSurface draws it. A card whose picture would
+// take more than half the cache is drawn directly instead, clipped to what shows.
 void paintCachedCard(QPainter& painter, const QRectF& bounds, const CachedCardLook& look);
 
 }  // namespace venkal

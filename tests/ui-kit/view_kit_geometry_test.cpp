@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <QPixmapCache>
 
 #include <algorithm>
 #include <cstdlib>
@@ -108,6 +109,43 @@ TEST(CachedCard, PictureMatchesTheCardDrawnDirectly) {
         EXPECT_LE(worst, 2);
         EXPECT_EQ(QColor(cached.pixel(60, 38)), QColor(direct.pixel(60, 38)));
     }
+}
+
+TEST(CachedCard, ACardTooLargeToKeepIsTheCardDrawnDirectly) {
+    // A long list's card is taller than the cache can keep and is drawn directly: the part
+    // that shows (its fill, outline and bottom corners) must be what its picture would show,
+    // at the same place.
+    const QColor backdrop(200, 210, 220);
+    const QColor fill(40, 90, 160, 230);
+    const QColor stroke(250, 20, 20, 120);
+    const QRectF tall(10, 6, 100, 30000);
+    const CachedCardLook look { 12, fill, stroke, 1.0, CardCornerShape::continuous };
+    const auto bottomEnd = [&](const std::function<void(QPainter&)>& paint) {
+        return cardOnBackdrop(backdrop, [&](QPainter& p) {
+            p.translate(0, -(tall.bottom() - 60));
+            paint(p);
+        });
+    };
+    // With room enough in the cache the same card goes through its picture.
+    const int limit = QPixmapCache::cacheLimit();
+    QPixmapCache::setCacheLimit(64 * 1024);
+    const QImage direct = bottomEnd([&](QPainter& p) { paintCachedCard(p, tall, look); });
+    QPixmapCache::clear();
+    QPixmapCache::setCacheLimit(limit);
+    const QImage drawn = bottomEnd([&](QPainter& p) { paintCachedCard(p, tall, look); });
+    int worst = 0;
+    for (int y = 0; y < direct.height(); ++y) {
+        for (int x = 0; x < direct.width(); ++x) {
+            const QRgb a = direct.pixel(x, y);
+            const QRgb b = drawn.pixel(x, y);
+            worst = std::max({ worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b)) });
+        }
+    }
+    EXPECT_LE(worst, 2);
+    // The card ends 60 px down the image: its fill above, the backdrop below.
+    EXPECT_NE(QColor(drawn.pixel(60, 30)), backdrop);
+    EXPECT_EQ(QColor(drawn.pixel(60, 70)), backdrop);
 }
 
 TEST(CachedCard, ANewColourAtTheSameSizeIsANewPicture) {

@@ -66,6 +66,20 @@ QImage cardOnBackdrop(const QColor& backdrop, const std::function<void(QPainter&
     return image;
 }
 
+// The largest difference of any channel of any pixel between two images of one size.
+int worstChannelDifference(const QImage& one, const QImage& other) {
+    int worst = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x) {
+            const QRgb a = one.pixel(x, y);
+            const QRgb b = other.pixel(x, y);
+            worst = std::max({ worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b)) });
+        }
+    }
+    return worst;
+}
+
 TEST(CachedCard, PictureMatchesTheCardDrawnDirectly) {
     // The cached picture is blitted over whatever lies behind the card: it must come out as
     // the same pixels as drawing the shape there, for each corner shape and layer.
@@ -95,18 +109,9 @@ TEST(CachedCard, PictureMatchesTheCardDrawnDirectly) {
         SCOPED_TRACE(row.name);
         const QImage direct = cardOnBackdrop(backdrop, row.direct);
         const QImage cached = cardOnBackdrop(backdrop, [&](QPainter& p) { paintCachedCard(p, bounds, row.look); });
-        int worst = 0;
-        for (int y = 0; y < direct.height(); ++y) {
-            for (int x = 0; x < direct.width(); ++x) {
-                const QRgb a = direct.pixel(x, y);
-                const QRgb b = cached.pixel(x, y);
-                worst = std::max({ worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                    std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b)) });
-            }
-        }
         // Blending in two steps (a translucent outline over a translucent fill into the
         // picture, then the picture over the backdrop) may round up to two units differently.
-        EXPECT_LE(worst, 2);
+        EXPECT_LE(worstChannelDifference(direct, cached), 2);
         EXPECT_EQ(QColor(cached.pixel(60, 38)), QColor(direct.pixel(60, 38)));
     }
 }
@@ -129,20 +134,11 @@ TEST(CachedCard, ACardTooLargeToKeepIsTheCardDrawnDirectly) {
     // With room enough in the cache the same card goes through its picture.
     const int limit = QPixmapCache::cacheLimit();
     QPixmapCache::setCacheLimit(64 * 1024);
-    const QImage direct = bottomEnd([&](QPainter& p) { paintCachedCard(p, tall, look); });
+    const QImage pictured = bottomEnd([&](QPainter& p) { paintCachedCard(p, tall, look); });
     QPixmapCache::clear();
     QPixmapCache::setCacheLimit(limit);
     const QImage drawn = bottomEnd([&](QPainter& p) { paintCachedCard(p, tall, look); });
-    int worst = 0;
-    for (int y = 0; y < direct.height(); ++y) {
-        for (int x = 0; x < direct.width(); ++x) {
-            const QRgb a = direct.pixel(x, y);
-            const QRgb b = drawn.pixel(x, y);
-            worst = std::max({ worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b)) });
-        }
-    }
-    EXPECT_LE(worst, 2);
+    EXPECT_LE(worstChannelDifference(pictured, drawn), 2);
     // The card ends 60 px down the image: its fill above, the backdrop below.
     EXPECT_NE(QColor(drawn.pixel(60, 30)), backdrop);
     EXPECT_EQ(QColor(drawn.pixel(60, 70)), backdrop);

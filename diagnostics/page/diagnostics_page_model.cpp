@@ -234,7 +234,13 @@ QString DiagnosticsPageModel::errorCountChip() const
     const qsizetype count = m_host.errorLogEntries().size();
     if (count < 1)
         return text(QStringLiteral("暂无"), QStringLiteral("None"));
-    return m_host.language() == InterfaceLanguage::chinese ? QString::number(count) + QStringLiteral(" 条") : QString::number(count);
+    // Only Chinese counts entries with a measure word.
+    switch (m_host.language()) {
+    case InterfaceLanguage::chinese:
+        return QStringLiteral("%1 条").arg(count);
+    default:
+        return QString::number(count);
+    }
 }
 
 QList<AppErrorLogEntry> DiagnosticsPageModel::shownErrorLogEntries() const

@@ -295,8 +295,12 @@ QString HomeHistoryListModel::headerTitle() const
 
 QString HomeHistoryListModel::viewAllTitle() const
 {
-    return inLanguage(m_list.language,
-        { "View all", "Ver todo", "Alle anzeigen", "Tout voir", "Ver tudo", "查看全部", "すべて表示", "모두 보기" });
+    return viewAllTitle(m_list.language);
+}
+
+QString HomeHistoryListModel::viewAllTitle(InterfaceLanguage language)
+{
+    return inLanguage(language, { "View all", "Ver todo", "Alle anzeigen", "Tout voir", "Ver tudo", "查看全部", "すべて表示", "모두 보기" });
 }
 
 QString HomeHistoryListModel::emptyText() const

@@ -141,6 +141,8 @@ public:
     // Texts.
     QString headerTitle() const;
     QString viewAllTitle() const;
+    // The same title for a language: what a reader of the screen finds the button by.
+    static QString viewAllTitle(InterfaceLanguage language);
     QString emptyText() const;
     QString categoryTitle(HomeHistoryCategory category) const;
     QString subcategoryTitle(HomeHistoryTranslationSubcategory subcategory) const;

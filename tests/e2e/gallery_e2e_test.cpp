@@ -17,6 +17,7 @@
 #include "app/shell/tarvo_appearance_mode.h"
 #include "app/shell/tarvo_page.h"
 #include "app/storage/raw_value_enum.h"
+#include "home/history/home_history_list_model.h"
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/accessible_tree.h"
 #include "tests/support/desktop/test_desktop.h"
@@ -161,8 +162,9 @@ protected:
         const QHash<QString, QString> untranslated = untranslatedEnglish(language);
         int windowIndex = 0;
         for (const AccessibleTree::Node& top : tree->children(*venkal)) {
-            const quint32 topRole = tree->role(top);
-            if (!isGalleryWindow(topRole) || !(tree->states(top) & gallery_atspi::showingState))
+            // Every top-level object the program shows is a window of its own, whatever role its
+            // panel gives itself (a status panel reads as a tool tip, say).
+            if (!(tree->states(top) & gallery_atspi::showingState))
                 continue;
             const std::optional<QRect> frame = tree->extents(top);
             if (!frame || frame->isEmpty())
@@ -247,6 +249,82 @@ protected:
         return waitUntil([&] { return tree->findNamed(*venkal, title).size() >= (title == entry ? 2 : 1); }, title.toStdString());
     }
 
+    // Home's full history and the recording's status panel, each pictured and checked while it
+    // shows, then closed with Escape.
+    void pictureFloatingWindows(const QString& languageName, const QString& appearance, InterfaceLanguage language)
+    {
+        const auto windowsShown = [&] {
+            int shown = 0;
+            for (const AccessibleTree::Node& top : tree->children(*venkal))
+                shown += bool(tree->states(top) & gallery_atspi::showingState);
+            return shown;
+        };
+        ASSERT_TRUE(openPage(TarvoPage::dashboard, language));
+        const int before = windowsShown();
+        const QString viewAll = HomeHistoryListModel::viewAllTitle(language);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, viewAll)) {
+                    if (tree->doAction(node, { QStringLiteral("Press") }))
+                        return true;
+                }
+                return false;
+            },
+            "Home's View all"));
+        ASSERT_TRUE(waitUntil([&] { return windowsShown() > before; }, "the full history"));
+        pictureAndCheck(QStringLiteral("history"), languageName, appearance, language);
+        session->pressKey(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitUntil([&] { return windowsShown() == before; }, "the full history closed"));
+
+        // The recording's panel: the dictation shortcut on the target, cancelled with Escape.
+        ASSERT_TRUE(session->focusTarget(QStringLiteral("singleLine")).isEmpty());
+        ASSERT_GE(session->doubleTapControl(), 0);
+        ASSERT_TRUE(waitUntil([&] { return session->statusHudShown(); }, "the recording's status panel"));
+        pictureAndCheckPanel("venkal-status-hud", QStringLiteral("recording"), languageName, appearance, language);
+        session->pressKey(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitUntil([&] { return !session->statusHudShown(); }, "the recording cancelled"));
+    }
+
+    // A floating panel, found by its window's role: pictured as the screen shows it, and its
+    // objects checked once the accessibility bus lists a top-level object where it is.
+    void pictureAndCheckPanel(const QByteArray& role, const QString& what, const QString& languageName, const QString& appearance,
+        InterfaceLanguage language)
+    {
+        std::optional<QRect> frame;
+        for (const DesktopWindows::Placement& window : session->windows().windowsWithRole(role)) {
+            if (window.viewable)
+                frame = window.frame;
+        }
+        ASSERT_TRUE(frame) << role.toStdString() << " is not on the screen";
+        const QString picture = QStringLiteral("%1/%2-%3-%4.png").arg(m_out, what, languageName, appearance);
+        if (session->windows().savePicture(*frame, picture))
+            ++m_pictures;
+        else
+            record(QStringLiteral("no picture"), what, picture);
+        std::optional<AccessibleTree::Node> panel;
+        const bool listed = waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& top : tree->children(*venkal)) {
+                    const std::optional<QRect> extents = tree->extents(top);
+                    // The panel's object may reach a little past the window's frame (a margin of
+                    // its own); a window behind the panel that it overlaps is far larger.
+                    const auto area = [](const QRect& rect) { return qint64(rect.width()) * rect.height(); };
+                    if (extents && !extents->isEmpty() && (tree->states(top) & gallery_atspi::showingState)
+                        && frame->intersects(*extents) && area(*extents) <= 2 * area(*frame)) {
+                        panel = top;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            what.toStdString());
+        if (!listed) {
+            record(QStringLiteral("panel not on the accessibility bus"), what, QString::fromLatin1(role));
+            return;
+        }
+        walk(*panel, *frame, what, untranslatedEnglish(language));
+    }
+
     // The accessibility connection goes before the desktop whose bus it reaches.
     void endSession()
     {
@@ -318,6 +396,7 @@ TEST_F(GalleryEndToEnd, EveryPageAndTheOnboardingIsNamedTranslatedAndWithinItsWi
                 ASSERT_TRUE(openPage(page, *language)) << rawValue(page).toStdString();
                 pictureAndCheck(rawValue(page), languageName, appearance, *language);
             }
+            pictureFloatingWindows(languageName, appearance, *language);
             EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join('\n').toStdString();
             endSession();
         }
@@ -439,7 +518,7 @@ TEST_F(KeyboardEndToEnd, TabReachesEveryControlOfEachPageAndEscapeGivesTheFocusB
     }
 
     // Home's history opens a sheet with Return; Escape closes it and the focus is back.
-    const QString viewAll = QStringLiteral("View all");
+    const QString viewAll = HomeHistoryListModel::viewAllTitle(language);
     const QString home = TarvoSidebarRules::navLabel(TarvoPage::dashboard, language);
     ASSERT_TRUE(tabTo(home));
     session->pressKey(QStringLiteral("Return"));

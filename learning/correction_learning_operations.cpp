@@ -1166,7 +1166,7 @@ HistoryWordCorrectionResult CorrectionLearningOperations::saveHistoryWordCorrect
     if (found == history.cend() || !m_validateHistoryWordCorrection)
         return { Result::Kind::failed, {} };
     const HistoryWordCorrectionValidation validation
-        = m_validateHistoryWordCorrection(found->otherFields.value(QStringLiteral("outputText")).toString(), observed, preferred);
+        = m_validateHistoryWordCorrection(found->outputText, observed, preferred);
     if (validation.kind != HistoryWordCorrectionValidation::Kind::ready)
         return { Result::Kind::invalid, validation };
     if (validation.candidates.isEmpty())

@@ -1,9 +1,16 @@
 #pragma once
 
+#include "app/assistants/agent_flow_kind.h"
+#include "app/assistants/expression_polish_quality_attribution.h"
+#include "app/learning/cards/learning_card_outcome.h"
+#include "app/learning/cards/learning_card_text_basis.h"
+#include "app/recording/pipeline_timing_snapshot.h"
 #include "app/storage/json_decoding.h"
+#include "audio/audio_processing_duration.h"
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -15,22 +22,77 @@ namespace venkal {
 
 enum class TranslationTargetLanguage;
 
-// One finished result in the history. The record models what the hub reads (identity and
-// time); every other stored key (texts, assistant, timings, learning card...) stays in
-// `otherFields` as read and is written back unchanged.
+// A stored value this build reads as `T`, or, when it no longer reads (another version wrote it,
+// or it was damaged), the value exactly as it was stored: never taken for a `T`, written back
+// unchanged until a new value replaces it. Assigning a value, or none, replaces what was kept.
+template <typename T> class KeptStoredValue {
+public:
+    KeptStoredValue() = default;
+    KeptStoredValue(std::optional<T> value)
+        : m_value(std::move(value))
+    { }
+    KeptStoredValue(T value)
+        : m_value(std::move(value))
+    { }
+    KeptStoredValue(std::nullopt_t) { }
+    static KeptStoredValue unread(QJsonValue stored)
+    {
+        KeptStoredValue kept;
+        kept.m_stored = std::move(stored);
+        return kept;
+    }
+
+    // The value this build read or was given; none when there is none or it did not read.
+    const std::optional<T>& value() const { return m_value; }
+    // What was stored and did not read; undefined when there is nothing of the kind.
+    const QJsonValue& unreadValue() const { return m_stored; }
+
+    bool operator==(const KeptStoredValue&) const = default;
+
+private:
+    std::optional<T> m_value;
+    QJsonValue m_stored = QJsonValue(QJsonValue::Undefined);
+};
+
+// One finished result in the history. The keys of its stored form are the member names; keys
+// this build does not know stay in `unknownFields` as read and are written back unchanged.
 struct ExpressionHistoryEntry {
     QUuid id;
     QDateTime createdAt;
-    QJsonObject otherFields;
+    // The text that was delivered, and the input it came from (the transcript of a voice run).
+    QString outputText;
+    QString transcript;
+    std::optional<QUuid> agentID;
+    // The assistant's name at that time, trimmed by the writers.
+    QString agentName;
+    std::optional<AgentFlowKind> flowKind;
+    // Never negative: the writers store 0 for a negative duration.
+    double recordingDurationSeconds = 0;
+    // The output's size (CJK characters plus words of the trimmed output), recounted on load.
+    qint64 characterCount = 0;
+    // Only timings of measurement version 5 survive a load.
+    std::optional<PipelineTimingSnapshot> pipelineTiming;
+    std::optional<AudioProcessingDuration> audioProcessingDuration;
+    // The receiving application, trimmed and lower-cased by the writers.
+    std::optional<QString> deliveryAppIdentifier;
+    std::optional<bool> confirmedInsertion;
+    std::optional<ExpressionPolishQualityAttribution> expressionPolishQualityAttribution;
+    // The language a voice translation's entry was translated into.
+    std::optional<TranslationTargetLanguage> translationTargetLanguage;
+    // The learning card asked for with this result, and the text pair it explains. A stored card
+    // or basis that no longer reads keeps the entry: it shows no card and is written back as stored.
+    KeptStoredValue<LearningCardOutcome> learningCard;
+    KeptStoredValue<LearningCardTextBasis> learningCardBasis;
+    std::optional<QString> learningCardDiagnostic;
+    QJsonObject unknownFields;
 
-    // "id" and "createdAt" are required and must not be null.
+    // "id", "createdAt", "outputText", "transcript", "agentName", "recordingDurationSeconds" and
+    // "characterCount" are required (missing, null or of another type fails the entry); any other
+    // key may be missing or null (absent), and fails the entry when its value does not read, but
+    // for the learning card and its basis, which are then kept as stored.
     static JsonResult<ExpressionHistoryEntry> decode(const QJsonValue& value, const QString& path = {});
+    // The seven required keys always, the others only when present.
     QJsonObject toJson() const;
-
-    // The language a voice translation's entry was translated into ("translationTargetLanguage");
-    // none for other entries and for a value this build does not know.
-    std::optional<TranslationTargetLanguage> translationTargetLanguage() const;
-    void setTranslationTargetLanguage(const std::optional<TranslationTargetLanguage>& language);
 
     bool operator==(const ExpressionHistoryEntry&) const = default;
 };

@@ -29,19 +29,14 @@ namespace {
 bool repairHistoryEntryOnLoad(ExpressionHistoryEntry& entry)
 {
     bool changed = false;
-    const QJsonValue output = entry.otherFields.value(QLatin1String("outputText"));
-    if (output.isString()) {
-        const ExpressionTextMetrics::Breakdown counted = ExpressionTextMetrics::breakdown(output.toString());
-        const qint64 count = counted.cjkUnitCount + counted.wordCount;
-        const QJsonValue stored = entry.otherFields.value(QLatin1String("characterCount"));
-        if (!stored.isDouble() || stored.toDouble() != double(count)) {
-            entry.otherFields.insert(QLatin1String("characterCount"), QJsonValue(count));
-            changed = true;
-        }
+    const ExpressionTextMetrics::Breakdown counted = ExpressionTextMetrics::breakdown(entry.outputText);
+    const qint64 count = counted.cjkUnitCount + counted.wordCount;
+    if (entry.characterCount != count) {
+        entry.characterCount = count;
+        changed = true;
     }
-    const QJsonValue timing = entry.otherFields.value(QLatin1String("pipelineTiming"));
-    if (timing.isObject() && timing.toObject().value(QLatin1String("measurementVersion")).toDouble() != 5) {
-        entry.otherFields.remove(QLatin1String("pipelineTiming"));
+    if (entry.pipelineTiming && entry.pipelineTiming->measurementVersion != 5) {
+        entry.pipelineTiming.reset();
         changed = true;
     }
     return changed;

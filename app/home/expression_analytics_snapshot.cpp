@@ -52,25 +52,22 @@ double analyticsPositiveSeconds(double value)
 
 qint64 analyticsEntryUnits(const ExpressionHistoryEntry& entry)
 {
-    return analyticsPositive(entry.otherFields.value(QLatin1String("characterCount")).toInteger());
+    return analyticsPositive(entry.characterCount);
 }
 
 double analyticsEntrySeconds(const ExpressionHistoryEntry& entry)
 {
-    return analyticsPositiveSeconds(entry.otherFields.value(QLatin1String("recordingDurationSeconds")).toDouble());
+    return analyticsPositiveSeconds(entry.recordingDurationSeconds);
 }
 
 std::optional<QUuid> analyticsEntryAgent(const ExpressionHistoryEntry& entry)
 {
-    const QUuid id = QUuid::fromString(entry.otherFields.value(QLatin1String("agentID")).toString());
-    if (id.isNull())
-        return std::nullopt;
-    return id;
+    return entry.agentID;
 }
 
 bool isAnalyticsWorkflowEntry(const ExpressionHistoryEntry& entry)
 {
-    return entry.otherFields.value(QLatin1String("flowKind")).toString() == QLatin1String("workflow");
+    return entry.flowKind == AgentFlowKind::workflow;
 }
 
 QList<ExpressionHistoryEntry> analyticsSortedByCreation(QList<ExpressionHistoryEntry> entries)

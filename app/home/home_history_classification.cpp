@@ -4,7 +4,6 @@
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/assistants/expression_agent.h"
 
-#include <QJsonValue>
 
 namespace venkal::home_history_classification {
 
@@ -12,24 +11,11 @@ namespace {
 
 enum class Side { neither, input, workflow };
 
-std::optional<QUuid> agentIDOf(const ExpressionHistoryEntry& entry)
-{
-    const QJsonValue value = entry.otherFields.value(QLatin1String("agentID"));
-    const QUuid id = value.isString() ? QUuid::fromString(value.toString()) : QUuid();
-    return id.isNull() ? std::nullopt : std::optional<QUuid>(id);
-}
-
-std::optional<AgentFlowKind> flowKindOf(const ExpressionHistoryEntry& entry)
-{
-    const QJsonValue value = entry.otherFields.value(QLatin1String("flowKind"));
-    return value.isString() ? fromRawValue<AgentFlowKind>(value.toString()) : std::nullopt;
-}
-
 Side sideOf(const ExpressionHistoryEntry& entry, const QList<ExpressionAgent>& orderedAgents)
 {
-    if (const std::optional<AgentFlowKind> kind = flowKindOf(entry))
+    if (const std::optional<AgentFlowKind> kind = entry.flowKind)
         return *kind == AgentFlowKind::workflow ? Side::workflow : Side::input;
-    const std::optional<QUuid> agentID = agentIDOf(entry);
+    const std::optional<QUuid> agentID = entry.agentID;
     if (!agentID)
         return Side::neither;
     const auto agent = std::find_if(orderedAgents.cbegin(), orderedAgents.cend(),

@@ -2,7 +2,6 @@
 
 #include "app/assistants/expression_history_entry.h"
 #include "app/assistants/expression_text_metrics.h"
-#include "app/learning/cards/learning_card_history.h"
 #include "app/localization/interface_language.h"
 
 #include <QLocale>
@@ -16,9 +15,7 @@ namespace {
 bool isVoiceTranslationDelivery(const ExpressionHistoryEntry& entry)
 {
     static const QUuid translationAgent(QStringLiteral("A1E00002-4D2B-4A00-9000-000000000002"));
-    const QUuid agentID = QUuid::fromString(entry.otherFields.value(QLatin1String("agentID")).toString());
-    return !agentID.isNull() && agentID == translationAgent
-        && entry.otherFields.value(QLatin1String("flowKind")).toString() != QLatin1String("workflow");
+    return entry.agentID == translationAgent && entry.flowKind != AgentFlowKind::workflow;
 }
 
 // The texts a reader sees on the card, in order.
@@ -78,10 +75,9 @@ void TranslationOutputAnalytics::record(const ExpressionHistoryEntry& entry)
     const bool known = std::any_of(
         deliveries.cbegin(), deliveries.cend(), [&](const Delivery& delivery) { return delivery.id == entry.id; });
     if (!known) {
-        const QString output = entry.otherFields.value(QLatin1String("outputText")).toString();
-        deliveries.append({ entry.id, entry.createdAt, static_cast<qint64>(output.toUcs4().size()), {}, {} });
+        deliveries.append({ entry.id, entry.createdAt, static_cast<qint64>(entry.outputText.toUcs4().size()), {}, {} });
     }
-    if (const std::optional<LearningCardOutcome> outcome = LearningCardHistory::outcome(entry))
+    if (const std::optional<LearningCardOutcome>& outcome = entry.learningCard.value())
         recordLearning(*outcome, entry.id);
 }
 

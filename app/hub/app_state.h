@@ -579,14 +579,13 @@ public:
         QString insertedText;
         double recordingDuration = 0;
         std::optional<QUuid> agentID;
-        // The timing and quality records in their stored JSON form.
-        std::optional<QJsonObject> pipelineTiming;
+        std::optional<PipelineTimingSnapshot> pipelineTiming;
         std::optional<AudioProcessingDuration> audioProcessingDuration;
         std::optional<QString> agentNameOverride;
         std::optional<AgentFlowKind> flowKind;
         std::optional<QString> deliveryAppIdentifier;
         std::optional<bool> confirmedInsertion;
-        std::optional<QJsonObject> expressionPolishQualityAttribution;
+        std::optional<ExpressionPolishQualityAttribution> expressionPolishQualityAttribution;
         bool incrementsAgentUsageCount = false;
         QUuid completionID;
         std::optional<TranslationTargetLanguage> translationTargetLanguage;

@@ -1,13 +1,9 @@
 #include "app/hub/scoped_user_data_reload.h"
 
 #include "app/assistants/built_in_expression_agent_kind.h"
-#include "app/recording/pipeline_timing_json.h"
 #include "app/recording/pipeline_timing_snapshot.h"
 
 #include <QCollator>
-#include <QJsonObject>
-#include <QJsonValue>
-#include <QtNumeric>
 
 #include <algorithm>
 #include <cmath>
@@ -16,19 +12,12 @@ namespace venkal {
 
 namespace {
 
-double numberOrNaN(const QJsonValue& value)
+std::optional<RetainedInputEntry::PipelineTiming> pipelineTimingFrom(const std::optional<PipelineTimingSnapshot>& timing)
 {
-    return value.isDouble() ? value.toDouble() : qQNaN();
-}
-
-// Through the one reader of the stored timings: a record that does not read is none.
-std::optional<RetainedInputEntry::PipelineTiming> pipelineTimingFrom(const QJsonValue& value)
-{
-    const JsonResult<PipelineTimingSnapshot> read = decodePipelineTiming(value);
-    if (!read)
+    if (!timing)
         return std::nullopt;
-    return RetainedInputEntry::PipelineTiming { read->measurementVersion, read->totalDurationSeconds,
-        read->client ? read->client->insertionTerminalOffsetSeconds : std::nullopt };
+    return RetainedInputEntry::PipelineTiming { timing->measurementVersion, timing->totalDurationSeconds,
+        timing->client ? timing->client->insertionTerminalOffsetSeconds : std::nullopt };
 }
 
 bool isFiniteAndNotNegative(double value)
@@ -51,20 +40,14 @@ int sourceRank(PersonalDictionaryEntrySource source)
 
 RetainedInputEntry RetainedInputEntry::fromHistoryEntry(const ExpressionHistoryEntry& entry)
 {
-    const QJsonObject& fields = entry.otherFields;
     RetainedInputEntry result;
     result.id = entry.id;
     result.createdAt = entry.createdAt;
-    const QJsonValue agentID = fields.value(QLatin1String("agentID"));
-    if (agentID.isString()) {
-        const QUuid parsed = QUuid::fromString(agentID.toString());
-        if (!parsed.isNull())
-            result.agentID = parsed;
-    }
-    result.transcript = fields.value(QLatin1String("transcript")).toString();
-    result.outputText = fields.value(QLatin1String("outputText")).toString();
-    result.recordingDurationSeconds = numberOrNaN(fields.value(QLatin1String("recordingDurationSeconds")));
-    result.pipelineTiming = pipelineTimingFrom(fields.value(QLatin1String("pipelineTiming")));
+    result.agentID = entry.agentID;
+    result.transcript = entry.transcript;
+    result.outputText = entry.outputText;
+    result.recordingDurationSeconds = entry.recordingDurationSeconds;
+    result.pipelineTiming = pipelineTimingFrom(entry.pipelineTiming);
     return result;
 }
 

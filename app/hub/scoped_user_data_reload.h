@@ -18,10 +18,6 @@ namespace venkal {
 
 // The fields of a history entry that the import of retained inputs into the time-savings
 // store reads.
-//
-// The history entry does not model these fields yet; `fromHistoryEntry` reads them from the
-// stored keys the entry keeps as read. Once the entry models them, build this record from
-// its fields instead.
 struct RetainedInputEntry {
     // The run's timing, as far as the import reads it.
     struct PipelineTiming {
@@ -38,15 +34,11 @@ struct RetainedInputEntry {
     std::optional<QUuid> agentID;
     QString transcript;
     QString outputText;
-    // Not a number when the stored entry has none, so that no duration is derived from it.
     double recordingDurationSeconds = 0;
     std::optional<PipelineTiming> pipelineTiming;
 
-    // Reads "agentID", "transcript", "outputText", "recordingDurationSeconds" and
-    // "pipelineTiming" ("measurementVersion", "totalDurationSeconds" and the "client" record's
-    // "insertionTerminalOffsetSeconds") from the stored entry. A value of the wrong shape
-    // counts as missing: a text as empty, an identifier or a timing record as none, a
-    // duration as not a number.
+    // The entry's assistant, texts, duration and timing (its version, total and the client
+    // record's "insertionTerminalOffsetSeconds").
     static RetainedInputEntry fromHistoryEntry(const ExpressionHistoryEntry& entry);
 };
 

@@ -165,14 +165,11 @@ void fillRouteBenchHost(RouteBenchHost& host)
         ExpressionHistoryEntry entry;
         entry.id = QUuid::createUuid();
         entry.createdAt = now.addSecs(-30 * i);
-        entry.otherFields = QJsonObject {
-            { QStringLiteral("outputText"), QStringLiteral("Message number %1 about the quarterly plan.").arg(i) },
-            { QStringLiteral("agentID"), ExpressionPolishSourceContextPolicy::builtInDictationAgentID().toString(
-                                             QUuid::WithoutBraces) },
-            { QStringLiteral("flowKind"), QStringLiteral("input") },
-            { QStringLiteral("deliveryAppIdentifier"), QStringLiteral("org.example.chat") },
-            { QStringLiteral("confirmedInsertion"), true },
-        };
+        entry.outputText = QStringLiteral("Message number %1 about the quarterly plan.").arg(i);
+        entry.agentID = ExpressionPolishSourceContextPolicy::builtInDictationAgentID();
+        entry.flowKind = AgentFlowKind::input;
+        entry.deliveryAppIdentifier = QStringLiteral("org.example.chat");
+        entry.confirmedInsertion = true;
         host.history.append(entry);
     }
     for (int i = 0; i < 2000; ++i) {

@@ -37,11 +37,11 @@ ExpressionHistoryEntry benchEntry(const QDateTime& at, const QUuid& agent)
     ExpressionHistoryEntry entry;
     entry.id = QUuid::createUuid();
     entry.createdAt = at;
-    entry.otherFields.insert(QStringLiteral("agentID"), expression_json::uuidValue(agent));
-    entry.otherFields.insert(QStringLiteral("flowKind"), QStringLiteral("input"));
-    entry.otherFields.insert(QStringLiteral("characterCount"), 42);
-    entry.otherFields.insert(QStringLiteral("recordingDurationSeconds"), 6.5);
-    entry.otherFields.insert(QStringLiteral("outputText"), QStringLiteral("A sentence of a usual dictation."));
+    entry.agentID = agent;
+    entry.flowKind = AgentFlowKind::input;
+    entry.characterCount = 42;
+    entry.recordingDurationSeconds = 6.5;
+    entry.outputText = QStringLiteral("A sentence of a usual dictation.");
     return entry;
 }
 

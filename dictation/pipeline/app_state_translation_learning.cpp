@@ -57,7 +57,7 @@ void AppState::consumeTranslationLearning(
         record.recordingDuration = recordingDuration;
         record.agentID = session.agentID;
         if (result.pipelineTiming)
-            record.pipelineTiming = pipelineTimingJson(*result.pipelineTiming);
+            record.pipelineTiming = *result.pipelineTiming;
         record.confirmedInsertion = false;
         record.translationTargetLanguage = result.learningTargetLanguage;
         record.accountingScope = session.homeWorkflowActivityScope;

@@ -54,24 +54,20 @@ ExpressionHistoryEntry historyEntry(const VoiceSuccessRecord& record, const QDat
     ExpressionHistoryEntry entry;
     entry.id = record.completionID;
     entry.createdAt = createdAt;
-    QJsonObject& fields = entry.otherFields;
-    fields.insert(QStringLiteral("outputText"), record.insertedText);
-    fields.insert(QStringLiteral("transcript"), record.transcript);
-    if (record.agentID)
-        fields.insert(QStringLiteral("agentID"), record.agentID->toString(QUuid::WithoutBraces).toUpper());
-    fields.insert(QStringLiteral("agentName"), agentName.trimmed());
-    fields.insert(QStringLiteral("flowKind"), record.workflowFlow ? QStringLiteral("workflow") : QStringLiteral("input"));
-    fields.insert(QStringLiteral("recordingDurationSeconds"), record.recordingDuration > 0 ? record.recordingDuration : 0.0);
+    entry.outputText = record.insertedText;
+    entry.transcript = record.transcript;
+    entry.agentID = record.agentID;
+    entry.agentName = agentName.trimmed();
+    entry.flowKind = record.workflowFlow ? AgentFlowKind::workflow : AgentFlowKind::input;
+    entry.recordingDurationSeconds = record.recordingDuration > 0 ? record.recordingDuration : 0.0;
     // The history counts a text's size as the savings do: CJK characters plus words.
     const ExpressionTextMetrics::Breakdown size = ExpressionTextMetrics::breakdown(record.insertedText);
-    fields.insert(QStringLiteral("characterCount"), size.cjkUnitCount + size.wordCount);
-    if (record.pipelineTiming)
-        fields.insert(QStringLiteral("pipelineTiming"), pipelineTimingJson(*record.pipelineTiming));
-    if (record.audioProcessingDuration)
-        fields.insert(QStringLiteral("audioProcessingDuration"), record.audioProcessingDuration->toJson());
+    entry.characterCount = size.cjkUnitCount + size.wordCount;
+    entry.pipelineTiming = record.pipelineTiming;
+    entry.audioProcessingDuration = record.audioProcessingDuration;
     if (record.deliveryAppIdentifier)
-        fields.insert(QStringLiteral("deliveryAppIdentifier"), record.deliveryAppIdentifier->trimmed().toLower());
-    fields.insert(QStringLiteral("confirmedInsertion"), record.confirmedInsertion);
+        entry.deliveryAppIdentifier = record.deliveryAppIdentifier->trimmed().toLower();
+    entry.confirmedInsertion = record.confirmedInsertion;
     return entry;
 }
 

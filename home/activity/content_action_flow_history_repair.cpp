@@ -1,6 +1,5 @@
 #include "home/activity/content_action_flow_history_repair.h"
 
-#include "app/assistants/expression_json_values.h"
 
 namespace venkal {
 
@@ -18,12 +17,11 @@ Result repair(const QList<ExpressionHistoryEntry>& historyEntries, const HomeWor
     if (bare.isEmpty())
         return result;
     for (ExpressionHistoryEntry& entry : result.historyEntries) {
-        const auto agentID = expression_json::readUuid(entry.otherFields.value(QLatin1String("agentID")), {});
-        if (!agentID || *agentID != contentActionsAgentID || !bare.contains(entry.id))
+        if (entry.agentID != contentActionsAgentID || !bare.contains(entry.id))
             continue;
-        if (entry.otherFields.value(QLatin1String("flowKind")).toString() != QLatin1String("workflow"))
+        if (entry.flowKind != AgentFlowKind::workflow)
             continue;
-        entry.otherFields.insert(QStringLiteral("flowKind"), QStringLiteral("input"));
+        entry.flowKind = AgentFlowKind::input;
         result.repairedEntryIDs.insert(entry.id);
     }
     return result;

@@ -1,6 +1,6 @@
 #include "home/dashboard/home_dashboard_view.h"
 
-#include "home/history/history_entry_fields.h"
+#include "app/assistants/expression_history_entry.h"
 #include "home/history/home_history_entry_metrics.h"
 
 #include <QHash>
@@ -78,7 +78,7 @@ QList<ExpressionHistoryEntry> HomeDashboardView::workflowEntriesFor(const std::o
         return {};
     QList<ExpressionHistoryEntry> matching;
     for (const ExpressionHistoryEntry& entry : workflowEntries) {
-        if (history_entry::agentID(entry) == agentID)
+        if (entry.agentID == agentID)
             matching.append(entry);
     }
     return matching;

@@ -10,7 +10,7 @@
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
 #include "dictation/pipeline/opaque_text_pasteboard_copy.h"
-#include "home/history/history_entry_fields.h"
+#include "app/assistants/expression_history_entry.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -61,7 +61,7 @@ void AppState::copyExpressionHistoryOutput(const QUuid& id)
     if (found == entries.cend())
         return;
     // The text as it stands now: a later change of the history does not alter what is copied.
-    QCoro::Task<void> running = copyHistoryOutput(QPointer<AppState>(this), pasteboard(), history_entry::outputText(*found));
+    QCoro::Task<void> running = copyHistoryOutput(QPointer<AppState>(this), pasteboard(), found->outputText);
     QCoro::connect(std::move(running), this, [] { });
 }
 

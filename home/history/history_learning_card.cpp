@@ -18,7 +18,7 @@ class StoredLearningCardReader final : public HistoryLearningCardReader {
 public:
     std::optional<HistoryLearningCardOutcome> outcome(const ExpressionHistoryEntry& entry) const override
     {
-        const std::optional<LearningCardOutcome> stored = LearningCardHistory::outcome(entry);
+        const std::optional<LearningCardOutcome>& stored = entry.learningCard.value();
         if (!stored)
             return std::nullopt;
         HistoryLearningCardOutcome read;

@@ -1,7 +1,7 @@
 #include "home/history/history_learning_card_views.h"
 
 #include "app/catalog/official_catalog.h"
-#include "home/history/history_entry_fields.h"
+#include "app/assistants/expression_history_entry.h"
 
 namespace venkal {
 
@@ -13,17 +13,17 @@ QString historyLanguageCode(InterfaceLanguage language)
 std::optional<HistoryLearningCardContext> deliveredTranslationContext(
     const ExpressionHistoryEntry& entry, const HistoryLearningCardViews* views)
 {
-    const QString output = history_entry::outputText(entry);
+    const QString output = entry.outputText;
     if (output.trimmed().isEmpty())
         return std::nullopt;
     HistoryLearningCardContext context;
-    context.source = history_entry::transcript(entry);
+    context.source = entry.transcript;
     context.translation = output;
     if (views) {
         if (const auto outcome = views->outcomeDetails(entry))
             context.sourceLanguageCode = outcome->explanationLanguageCode;
     }
-    context.targetLanguage = entry.translationTargetLanguage();
+    context.targetLanguage = entry.translationTargetLanguage;
     return context;
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/localization/venkal_copy.h"
-#include "home/history/history_entry_fields.h"
+#include "app/assistants/expression_history_entry.h"
 #include "home/history/history_learning_card.h"
 
 namespace venkal {
@@ -111,7 +111,7 @@ QList<ExpressionHistoryEntry> filtered(const QList<ExpressionHistoryEntry>& entr
         && translationSubcategory == HomeHistoryTranslationSubcategory::learningCards;
     QList<ExpressionHistoryEntry> kept;
     for (const ExpressionHistoryEntry& entry : entries) {
-        if (!matches(category, history_entry::agentID(entry), agentIDs))
+        if (!matches(category, entry.agentID, agentIDs))
             continue;
         if (onlyCards && !hasDisplayableLearningCard(entry, cards))
             continue;
@@ -137,7 +137,7 @@ bool isAvailable(const QList<ExpressionHistoryEntry>& entries, const HomeHistory
     if (!agentIDs.translation)
         return false;
     return std::any_of(entries.cbegin(), entries.cend(), [&](const ExpressionHistoryEntry& entry) {
-        return history_entry::agentID(entry) == agentIDs.translation && hasDisplayableLearningCard(entry, cards);
+        return entry.agentID == agentIDs.translation && hasDisplayableLearningCard(entry, cards);
     });
 }
 

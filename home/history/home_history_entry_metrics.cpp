@@ -1,12 +1,9 @@
 #include "home/history/home_history_entry_metrics.h"
 
-#include "app/recording/pipeline_timing_json.h"
 #include "app/recording/pipeline_timing_snapshot.h"
 #include "audio/authority_preparation_timing.h"
 #include "insertion/hud/history_audio_duration_formatter.h"
 
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QStringList>
 
 #include <array>
@@ -85,29 +82,6 @@ constexpr Texts kUnavailable { u"Unavailable", u"No disponible", u"Nicht verfüg
 constexpr Texts kFailed { u"Failed", u"Falló", u"Fehlgeschlagen", u"Échec", u"Falhou", u"失败", u"失敗", u"실패" };
 constexpr Texts kCancelled { u"Canceled", u"Cancelado", u"Abgebrochen", u"Annulé", u"Cancelado", u"已取消",
     u"キャンセル済み", u"취소됨" };
-
-std::optional<QString> textField(const QJsonObject& object, const char* key)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
-}
-
-std::optional<qint64> integerField(const QJsonObject& object, const char* key)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || number != std::trunc(number))
-        return std::nullopt;
-    return value.toInteger();
-}
-
-std::optional<QJsonObject> objectField(const QJsonObject& object, const char* key)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isObject() ? std::optional<QJsonObject>(value.toObject()) : std::nullopt;
-}
 
 QString routeLabel(const std::optional<QString>& tier, const std::optional<QString>& outcome, InterfaceLanguage language)
 {
@@ -214,16 +188,13 @@ std::optional<double> HomeHistoryEntryMetrics::Timing::serverGenerationSeconds()
 
 HomeHistoryEntryMetrics HomeHistoryEntryMetrics::read(const ExpressionHistoryEntry& entry)
 {
-    const QJsonObject& fields = entry.otherFields;
     HomeHistoryEntryMetrics metrics;
-    metrics.characterCount = integerField(fields, "characterCount").value_or(0);
-    if (const std::optional<QJsonObject> stored = objectField(fields, "expressionPolishQualityAttribution")) {
-        metrics.attribution = Attribution { textField(*stored, "deliveredTier"), textField(*stored, "l1Outcome"),
-            textField(*stored, "cloudSTTProvider"), textField(*stored, "cloudSTTModel"), textField(*stored, "l1Model"),
-            textField(*stored, "fallbackReason") };
+    metrics.characterCount = entry.characterCount;
+    if (const std::optional<ExpressionPolishQualityAttribution>& stored = entry.expressionPolishQualityAttribution) {
+        metrics.attribution = Attribution { stored->deliveredTier, stored->l1Outcome, stored->cloudSTTProvider,
+            stored->cloudSTTModel, stored->l1Model, stored->fallbackReason };
     }
-    // The stored timings through their one reader: a record that does not read shows none.
-    if (const JsonResult<PipelineTimingSnapshot> stored = decodePipelineTiming(fields.value(QLatin1String("pipelineTiming")))) {
+    if (const std::optional<PipelineTimingSnapshot>& stored = entry.pipelineTiming) {
         Timing timing;
         timing.cloudSTTProvider = stored->cloudSTTProvider;
         timing.totalDurationSeconds = stored->totalDurationSeconds;
@@ -245,8 +216,7 @@ HomeHistoryEntryMetrics HomeHistoryEntryMetrics::read(const ExpressionHistoryEnt
         }
         metrics.timing = timing;
     }
-    if (const std::optional<QJsonObject> stored = objectField(fields, "audioProcessingDuration"))
-        metrics.audioProcessingDuration = AudioProcessingDuration::fromJson(*stored);
+    metrics.audioProcessingDuration = entry.audioProcessingDuration;
     return metrics;
 }
 

@@ -4,7 +4,7 @@
 #include "app/home/home_workflow_activity_display.h"
 #include "app/localization/venkal_copy.h"
 #include "app/shell/tarvo_palette.h"
-#include "home/history/history_entry_fields.h"
+#include "app/assistants/expression_history_entry.h"
 #include "home/history/home_history_entry_metrics.h"
 #include "home/history/home_history_row_time.h"
 
@@ -117,7 +117,7 @@ QList<HomeHistoryCategory> HomeHistoryListModel::availableCategories() const
 {
     QList<std::optional<QUuid>> agents;
     for (const ExpressionHistoryEntry& entry : retainedInputEntries())
-        agents.append(history_entry::agentID(entry));
+        agents.append(entry.agentID);
     for (const HomeWorkflowActivity& activity : m_list.workflowActivity.recentActivities)
         agents.append(activity.agentID);
     return home_history_category::available(agents, m_list.agentIDs);
@@ -199,32 +199,30 @@ HomeDashboardActivity HomeHistoryListModel::inputRow(const ExpressionHistoryEntr
     row.id = entry.id;
     row.kind = HomeDashboardActivity::Kind::input;
     row.occurredAt = entry.createdAt;
-    row.title = rowTitle(history_entry::outputText(entry));
-    const HomeHistoryCategory category = rowCategory(history_entry::agentID(entry));
-    row.agentName = category == HomeHistoryCategory::other ? history_entry::agentName(entry) : categoryTitle(category);
+    row.title = rowTitle(entry.outputText);
+    const HomeHistoryCategory category = rowCategory(entry.agentID);
+    row.agentName = category == HomeHistoryCategory::other ? entry.agentName : categoryTitle(category);
     row.metrics = metricsLine(entry);
     row.symbol = QStringLiteral("mic.fill");
     row.accent = TarvoPalette::shared().current().textPrimary;
     const bool hasCard = hasDisplayableCard(entry);
     if (hasCard && m_list.learningCardViews)
         row.learningCard = m_list.learningCardViews->outcomeDetails(entry);
-    if (hasCard || entry.translationTargetLanguage())
+    if (hasCard || entry.translationTargetLanguage)
         row.deliveredTranslationContext = deliveredTranslationContext(entry, m_list.learningCardViews);
-    if (m_list.showsLearningCardDiagnostic) {
-        const QJsonValue diagnostic = entry.otherFields.value(QStringLiteral("learningCardDiagnostic"));
-        if (diagnostic.isString())
-            row.learningCardDiagnostic = diagnostic.toString();
-    }
+    if (m_list.showsLearningCardDiagnostic)
+        row.learningCardDiagnostic = entry.learningCardDiagnostic;
     return row;
 }
 
 QString HomeHistoryListModel::metricsLine(const ExpressionHistoryEntry& entry) const
 {
     auto line = m_metricsLines.find(entry.id);
-    if (line != m_metricsLines.end() && line->fields == entry.otherFields)
+    if (line != m_metricsLines.end() && line->isMadeFrom(entry))
         return line->text;
     QString text = homeHistoryInputMetrics(entry, m_list.language, m_list.showsInternalTestUI);
-    m_metricsLines.insert(entry.id, MetricsLine { entry.otherFields, text });
+    m_metricsLines.insert(entry.id, MetricsLine { entry.characterCount, entry.expressionPolishQualityAttribution,
+                                        entry.pipelineTiming, entry.audioProcessingDuration, text });
     return text;
 }
 
@@ -363,9 +361,9 @@ QList<HomeHistoryListModel::MenuItem> HomeHistoryListModel::menuItems(const Home
         items.append(MenuItem::copy);
         if (m_list.onFixWord) {
             if (const ExpressionHistoryEntry* entry = retainedInputEntry(row.id)) {
-                const std::optional<QUuid> agent = history_entry::agentID(*entry);
+                const std::optional<QUuid> agent = entry->agentID;
                 const bool fixable = agent && (agent == m_list.agentIDs.dictation || agent == m_list.agentIDs.translation);
-                if (fixable && !history_entry::outputText(*entry).isEmpty())
+                if (fixable && !entry->outputText.isEmpty())
                     items.append(MenuItem::fixWord);
             }
         }

@@ -200,10 +200,18 @@ private:
     QString metricsLine(const ExpressionHistoryEntry& entry) const;
 
     struct MetricsLine {
-        // The fields the line was made from: shared with the entry while it is unchanged, so
-        // the comparison that validates the line costs a pointer compare.
-        QJsonObject fields;
+        // The entry's fields the line was made from.
+        qint64 characterCount = 0;
+        std::optional<ExpressionPolishQualityAttribution> attribution;
+        std::optional<PipelineTimingSnapshot> timing;
+        std::optional<AudioProcessingDuration> audioProcessingDuration;
         QString text;
+
+        bool isMadeFrom(const ExpressionHistoryEntry& entry) const
+        {
+            return characterCount == entry.characterCount && attribution == entry.expressionPolishQualityAttribution
+                && timing == entry.pipelineTiming && audioProcessingDuration == entry.audioProcessingDuration;
+        }
     };
 
     HomeHistoryList m_list;

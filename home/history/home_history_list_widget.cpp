@@ -6,7 +6,7 @@
 #include "app/design/venkal_typography.h"
 #include "app/shell/chrome/venkal_design_chip_widget.h"
 #include "app/shell/tarvo_palette.h"
-#include "home/history/history_entry_fields.h"
+#include "app/assistants/expression_history_entry.h"
 #include "app/shell/venkal_sheet_window.h"
 #include "home/history/history_sheet_window_size.h"
 #include "home/history/history_word_correction_sheet_widget.h"
@@ -442,7 +442,7 @@ void HomeHistoryListWidget::syncSheets()
     if (fixEntry && !m_wordFixSheet && m_wordFixSheetMaker) {
         auto holder = std::make_shared<QPointer<VenkalSheetWindow>>();
         QPointer<HomeHistoryListModel> model(m_model.get());
-        QWidget* content = m_wordFixSheetMaker(history_entry::outputText(*fixEntry), m_model->list().language,
+        QWidget* content = m_wordFixSheetMaker(fixEntry->outputText, m_model->list().language,
             [model](const QString& observed, const QString& preferred) {
                 return model ? model->saveFixWord(observed, preferred)
                              : HistoryWordCorrectionResult { HistoryWordCorrectionResult::Kind::failed, {} };

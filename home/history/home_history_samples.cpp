@@ -1,6 +1,7 @@
 #include "home/history/home_history_samples.h"
 
-#include "app/assistants/expression_json_values.h"
+#include "app/recording/pipeline_timing_json.h"
+#include "app/settings/translation_target_language.h"
 
 #include <QJsonObject>
 
@@ -10,7 +11,7 @@ namespace {
 
 const QUuid kCustomAgent { QStringLiteral("5C0FFEE0-1D2E-4F00-8000-00000000C0DE") };
 
-QJsonObject timing(int index)
+PipelineTimingSnapshot sampleTiming(int index)
 {
     QJsonObject client { { "audioPrepareDoneOffsetSeconds", 0.12 }, { "uploadStartedOffsetSeconds", 0.2 },
         { "responseReceivedOffsetSeconds", 1.31 + 0.01 * (index % 7) }, { "responseDecodedOffsetSeconds", 1.34 },
@@ -20,8 +21,9 @@ QJsonObject timing(int index)
         { "authorityPreparationOutcome", "available" } };
     QJsonObject server { { "serverTotalMilliseconds", 1040 }, { "sttMilliseconds", 610 }, { "generationMilliseconds", 380 },
         { "admissionMode", "standard" } };
-    return { { "measurementVersion", 5 }, { "totalDurationSeconds", 1.62 }, { "cloudSTTProvider", "elevenLabs" },
-        { "client", client }, { "server", server } };
+    const QJsonObject stored { { "measurementVersion", 5 }, { "totalDurationSeconds", 1.62 },
+        { "cloudSTTProvider", "elevenLabs" }, { "client", client }, { "server", server } };
+    return decodePipelineTiming(stored).value();
 }
 
 } // namespace
@@ -57,18 +59,22 @@ HomeHistoryList list(int entryCount, int activityCount, const QDateTime& newest,
         ExpressionHistoryEntry entry;
         entry.id = QUuid::createUuid();
         entry.createdAt = newest.addSecs(-60 * (2 * i + 1));
-        entry.otherFields.insert("agentID", expression_json::uuidValue(kind.agent));
-        entry.otherFields.insert("agentName", QString::fromUtf8(kind.name));
-        entry.otherFields.insert("outputText", QString::fromUtf8(kind.output));
-        entry.otherFields.insert("transcript", QStringLiteral("can we review the quarter's budget before friday"));
-        entry.otherFields.insert("characterCount", 12 + i % 40);
-        entry.otherFields.insert("flowKind", "input");
+        entry.agentID = kind.agent;
+        entry.agentName = QString::fromUtf8(kind.name);
+        entry.outputText = QString::fromUtf8(kind.output);
+        entry.transcript = QStringLiteral("can we review the quarter's budget before friday");
+        entry.characterCount = 12 + i % 40;
+        entry.flowKind = AgentFlowKind::input;
         if (kind.target)
-            entry.otherFields.insert("translationTargetLanguage", QString::fromLatin1(kind.target));
-        entry.otherFields.insert("expressionPolishQualityAttribution",
-            QJsonObject { { "deliveredTier", "l1" }, { "l1Outcome", "accepted" }, { "cloudSTTProvider", "elevenLabs" },
-                { "cloudSTTModel", "scribe_v1" }, { "l1Model", "gpt-4.1-mini" } });
-        entry.otherFields.insert("pipelineTiming", timing(i));
+            entry.translationTargetLanguage = fromRawValue<TranslationTargetLanguage>(QString::fromLatin1(kind.target));
+        ExpressionPolishQualityAttribution attribution;
+        attribution.deliveredTier = QStringLiteral("l1");
+        attribution.l1Outcome = QStringLiteral("accepted");
+        attribution.cloudSTTProvider = QStringLiteral("elevenLabs");
+        attribution.cloudSTTModel = QStringLiteral("scribe_v1");
+        attribution.l1Model = QStringLiteral("gpt-4.1-mini");
+        entry.expressionPolishQualityAttribution = attribution;
+        entry.pipelineTiming = sampleTiming(i);
         list.inputEntries.append(entry);
     }
     static const struct {

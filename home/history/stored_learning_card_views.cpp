@@ -35,7 +35,7 @@ class StoredLearningCardViews final : public HistoryLearningCardViews {
 public:
     std::optional<HistoryLearningCardOutcomeDetails> outcomeDetails(const ExpressionHistoryEntry& entry) const override
     {
-        const std::optional<LearningCardOutcome> stored = LearningCardHistory::outcome(entry);
+        const std::optional<LearningCardOutcome>& stored = entry.learningCard.value();
         if (!stored)
             return std::nullopt;
         HistoryLearningCardOutcomeDetails details;
@@ -76,7 +76,7 @@ public:
     QWidget* makeCardView(const ExpressionHistoryEntry& entry, InterfaceLanguage language,
         const std::optional<HistoryLearningCardContext>& context, HistoryLearningCardBindings bindings, QWidget* parent) override
     {
-        const std::optional<LearningCardOutcome> stored = LearningCardHistory::outcome(entry);
+        const std::optional<LearningCardOutcome>& stored = entry.learningCard.value();
         if (!stored || !stored->card)
             return nullptr;
         const LearningCardViewInputs inputs { *stored->card, language, storedViewsCardContext(context), true, false };

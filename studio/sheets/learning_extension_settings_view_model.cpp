@@ -189,7 +189,7 @@ std::optional<QString> LearningExtensionSettingsViewModel::sessionStatus() const
     const QUuid voiceTranslation = built_in_expression_agent_kind::id(BuiltInExpressionAgentKind::crossLanguage);
     const ExpressionHistoryEntry* latest = nullptr;
     for (const ExpressionHistoryEntry& entry : m_inputs.services.hub->historyModel().entries()) {
-        if (QUuid::fromString(entry.otherFields.value(QLatin1String("agentID")).toString()) != voiceTranslation)
+        if (entry.agentID != voiceTranslation)
             continue;
         if (!latest || entry.createdAt > latest->createdAt)
             latest = &entry;

@@ -26,13 +26,11 @@ inline ExpressionHistoryEntry historyEntry(const QDateTime& createdAt, qint64 un
     ExpressionHistoryEntry entry;
     entry.id = QUuid::createUuid();
     entry.createdAt = createdAt;
-    entry.otherFields.insert(QStringLiteral("characterCount"), units);
-    entry.otherFields.insert(QStringLiteral("recordingDurationSeconds"), seconds);
-    entry.otherFields.insert(QStringLiteral("outputText"), output);
-    if (!flowKind.isEmpty())
-        entry.otherFields.insert(QStringLiteral("flowKind"), flowKind);
-    if (agentID)
-        entry.otherFields.insert(QStringLiteral("agentID"), expression_json::uuidValue(*agentID));
+    entry.characterCount = units;
+    entry.recordingDurationSeconds = seconds;
+    entry.outputText = output;
+    entry.flowKind = fromRawValue<AgentFlowKind>(flowKind);
+    entry.agentID = agentID;
     return entry;
 }
 

@@ -494,7 +494,7 @@ protected:
         ExpressionHistoryEntry entry;
         entry.id = QUuid::createUuid();
         entry.createdAt = hub->currentTime();
-        entry.otherFields.insert(QStringLiteral("outputText"), output);
+        entry.outputText = output;
         hub->setRecentExpressions({ entry });
         return entry.id;
     }

@@ -124,9 +124,13 @@ protected:
     void recordEntry(const QUuid& id)
     {
         QList<ExpressionHistoryEntry> entries = hub->recentExpressions();
-        entries.prepend(ExpressionHistoryEntry { id, QDateTime(QDate(2026, 12, 28), QTime(9, 31), Qt::UTC),
-            QJsonObject { { "transcript", "Buenos días, amigo" }, { "outputText", kTranslation },
-                { "agentID", "A1E00002-4D2B-4A00-9000-000000000002" } } });
+        ExpressionHistoryEntry entry;
+        entry.id = id;
+        entry.createdAt = QDateTime(QDate(2026, 12, 28), QTime(9, 31), Qt::UTC);
+        entry.transcript = QStringLiteral("Buenos días, amigo");
+        entry.outputText = kTranslation;
+        entry.agentID = QUuid(QStringLiteral("A1E00002-4D2B-4A00-9000-000000000002"));
+        entries.prepend(entry);
         hub->setRecentExpressions(entries);
     }
 
@@ -182,8 +186,8 @@ TEST_F(TranslationLearningCardsTest, AGeneratedCardLandsOnItsEntryIsCountedAndGo
     streams.last()->arrive(contrastiveOutcome());
 
     const ExpressionHistoryEntry stored = *entry(session.id);
-    EXPECT_EQ(LearningCardHistory::outcome(stored), contrastiveOutcome());
-    EXPECT_EQ(LearningCardHistory::basis(stored), (LearningCardTextBasis { "buenos días amigo", kTranslation }));
+    EXPECT_EQ(stored.learningCard.value(), contrastiveOutcome());
+    EXPECT_EQ(stored.learningCardBasis.value(), (LearningCardTextBasis { "buenos días amigo", kTranslation }));
     EXPECT_EQ(outcomeEvents(), QStringList { "generated" });
     // The event is Discover's one builder's, over the request's language, level and interface.
     const auto logged = std::find_if(analytics->events.begin(), analytics->events.end(),
@@ -219,7 +223,7 @@ TEST_F(TranslationLearningCardsTest, OtherOutcomesAndHistoryOnlyCardsLeaveADiagn
     translateAndReceive(contrastiveOutcome());
     EXPECT_TRUE(cards.enqueued.isEmpty());
     EXPECT_TRUE(LearningCardHistory::hasLearningCard(*entry(session.id)));
-    EXPECT_EQ(entry(session.id)->otherFields.value("learningCardDiagnostic"), "suppressed:history_only");
+    EXPECT_EQ(entry(session.id)->learningCardDiagnostic, QStringLiteral("suppressed:history_only"));
 
     setDiscover(discoverWithLearning(QJsonObject { { "isEnabled", true } }));
     LearningCardOutcome failed;
@@ -227,15 +231,15 @@ TEST_F(TranslationLearningCardsTest, OtherOutcomesAndHistoryOnlyCardsLeaveADiagn
     failed.failureReason = LearningCardFailureReason::providerTimeout;
     translateAndReceive(failed);
     EXPECT_TRUE(cards.enqueued.isEmpty());
-    EXPECT_FALSE(entry(session.id)->otherFields.contains("learningCard"));
-    EXPECT_EQ(entry(session.id)->otherFields.value("learningCardDiagnostic"), "status:failed:provider_timeout");
+    EXPECT_EQ(entry(session.id)->learningCard, KeptStoredValue<LearningCardOutcome> {});
+    EXPECT_EQ(entry(session.id)->learningCardDiagnostic, QStringLiteral("status:failed:provider_timeout"));
     EXPECT_EQ(userData().learningCardOutcomes().value(session.id), failed);
     EXPECT_EQ(outcomeEvents(), (QStringList { "generated", "failed" }));
 
     // Outside internal test mode nothing is written on the entry.
     qputenv("VENKAL_INTERNAL_TEST_MODE", "0");
     translateAndReceive(failed);
-    EXPECT_FALSE(entry(session.id)->otherFields.contains("learningCardDiagnostic"));
+    EXPECT_EQ(entry(session.id)->learningCardDiagnostic, std::nullopt);
 }
 
 TEST_F(TranslationLearningCardsTest, LearningConfigurationChangesDropTheRequestsInFlight)
@@ -318,7 +322,7 @@ TEST_F(TranslationLearningCardsTest, TheHUDIsMadeWithTheFirstCardAndFollowsRecor
 
     // What the HUD reports: its "shown" diagnostic on the entry, its interactions to analytics.
     callbacks.onShown(session.id);
-    EXPECT_EQ(entry(session.id)->otherFields.value("learningCardDiagnostic"), "shown");
+    EXPECT_EQ(entry(session.id)->learningCardDiagnostic, QStringLiteral("shown"));
     callbacks.onInteraction(QStringLiteral("translation_learning_card_interaction"),
         QVariantMap { { "action", "toast_shown" }, { "item_count", 1 } });
     const auto sent = std::find_if(analytics->events.begin(), analytics->events.end(),

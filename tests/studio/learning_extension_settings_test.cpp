@@ -24,8 +24,7 @@ protected:
         ExpressionHistoryEntry entry;
         entry.id = QUuid::createUuid();
         entry.createdAt = at;
-        entry.otherFields.insert("agentID",
-            built_in_expression_agent_kind::id(BuiltInExpressionAgentKind::crossLanguage).toString(QUuid::WithoutBraces));
+        entry.agentID = built_in_expression_agent_kind::id(BuiltInExpressionAgentKind::crossLanguage);
         return entry;
     }
 };

@@ -148,11 +148,13 @@ void learningCardHistoryView(QWidget* host, const QString& language, LearningCar
     outcome.chars = uicheckCardChars(*outcome.card);
     outcome.explanationLanguageCode = QStringLiteral("es");
     outcome.explanationLanguageSelection = LearningCardExplanationSelection::source;
-    ExpressionHistoryEntry entry { QUuid::fromString(QStringLiteral("{5a1e0000-0000-4000-8000-000000000100}")),
-        QDateTime(QDate(2026, 12, 28), QTime(10, 0), Qt::UTC),
-        QJsonObject { { "transcript", uicheckContext({}).source }, { "outputText", uicheckContext({}).translation } } };
-    entry.setTranslationTargetLanguage(TranslationTargetLanguage::english);
-    entry.otherFields.insert(QString::fromLatin1(LearningCardHistory::outcomeKey), outcome.toJson());
+    ExpressionHistoryEntry entry;
+    entry.id = QUuid::fromString(QStringLiteral("{5a1e0000-0000-4000-8000-000000000100}"));
+    entry.createdAt = QDateTime(QDate(2026, 12, 28), QTime(10, 0), Qt::UTC);
+    entry.transcript = uicheckContext({}).source;
+    entry.outputText = uicheckContext({}).translation;
+    entry.translationTargetLanguage = TranslationTargetLanguage::english;
+    entry.learningCard = outcome;
     auto model = std::make_unique<HomeHistoryLearningCardSheetModel>(entry, shown, 620.0,
         [](const QString&, const QVariantMap&) { }, &storedLearningCardViews());
     auto* sheet = new HomeHistoryLearningCardSheetWidget(std::move(model), &storedLearningCardViews(), {}, host);

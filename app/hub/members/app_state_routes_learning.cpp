@@ -163,10 +163,9 @@ void AppState::recordLearningCardDiagnostic(const std::optional<QString>& diagno
     QList<ExpressionHistoryEntry> history = recentExpressions();
     const auto entry = std::find_if(history.begin(), history.end(),
         [&](const ExpressionHistoryEntry& candidate) { return candidate.id == entryID; });
-    const QString key = QStringLiteral("learningCardDiagnostic");
-    if (entry == history.end() || entry->otherFields.value(key) == QJsonValue(*diagnostic))
+    if (entry == history.end() || entry->learningCardDiagnostic == diagnostic)
         return;
-    entry->otherFields.insert(key, *diagnostic);
+    entry->learningCardDiagnostic = diagnostic;
     storeRecentExpressions(history);
 }
 
@@ -202,9 +201,9 @@ void AppState::storeTranslationTargetLanguage(const QUuid& entryID, TranslationT
     QList<ExpressionHistoryEntry> history = recentExpressions();
     const auto entry = std::find_if(history.begin(), history.end(),
         [&](const ExpressionHistoryEntry& candidate) { return candidate.id == entryID; });
-    if (entry == history.end() || entry->translationTargetLanguage() == target)
+    if (entry == history.end() || entry->translationTargetLanguage == target)
         return;
-    entry->setTranslationTargetLanguage(target);
+    entry->translationTargetLanguage = target;
     storeRecentExpressions(history);
 }
 

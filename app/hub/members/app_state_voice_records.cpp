@@ -121,27 +121,20 @@ void AppState::recordExpressionHistory(const ExpressionHistoryRecord& record)
     ExpressionHistoryEntry entry;
     entry.id = record.completionID;
     entry.createdAt = createdAt;
-    QJsonObject& fields = entry.otherFields;
-    fields.insert(QStringLiteral("outputText"), record.insertedText);
-    fields.insert(QStringLiteral("transcript"), record.transcript);
-    if (record.agentID)
-        fields.insert(QStringLiteral("agentID"), expression_json::uuidValue(*record.agentID));
-    fields.insert(QStringLiteral("agentName"), name);
-    fields.insert(QStringLiteral("flowKind"), rawValue(flowKind));
-    fields.insert(QStringLiteral("recordingDurationSeconds"), record.recordingDuration > 0 ? record.recordingDuration : 0.0);
-    fields.insert(QStringLiteral("characterCount"), size.cjkUnitCount + size.wordCount);
-    if (record.pipelineTiming)
-        fields.insert(QStringLiteral("pipelineTiming"), *record.pipelineTiming);
-    if (record.audioProcessingDuration)
-        fields.insert(QStringLiteral("audioProcessingDuration"), record.audioProcessingDuration->toJson());
+    entry.outputText = record.insertedText;
+    entry.transcript = record.transcript;
+    entry.agentID = record.agentID;
+    entry.agentName = name;
+    entry.flowKind = flowKind;
+    entry.recordingDurationSeconds = record.recordingDuration > 0 ? record.recordingDuration : 0.0;
+    entry.characterCount = size.cjkUnitCount + size.wordCount;
+    entry.pipelineTiming = record.pipelineTiming;
+    entry.audioProcessingDuration = record.audioProcessingDuration;
     if (record.deliveryAppIdentifier)
-        fields.insert(QStringLiteral("deliveryAppIdentifier"), record.deliveryAppIdentifier->trimmed().toLower());
-    if (record.confirmedInsertion)
-        fields.insert(QStringLiteral("confirmedInsertion"), *record.confirmedInsertion);
-    if (record.expressionPolishQualityAttribution)
-        fields.insert(QStringLiteral("expressionPolishQualityAttribution"), *record.expressionPolishQualityAttribution);
-    if (record.translationTargetLanguage)
-        fields.insert(QStringLiteral("translationTargetLanguage"), rawValue(*record.translationTargetLanguage));
+        entry.deliveryAppIdentifier = record.deliveryAppIdentifier->trimmed().toLower();
+    entry.confirmedInsertion = record.confirmedInsertion;
+    entry.expressionPolishQualityAttribution = record.expressionPolishQualityAttribution;
+    entry.translationTargetLanguage = record.translationTargetLanguage;
 
     QList<ExpressionHistoryEntry> history = recentExpressions();
     history.prepend(entry);

@@ -149,7 +149,7 @@ void AppState::recoverDeliveredHistory(const QDateTime& runStartedAt)
             continue;
         if (!known.contains(kept->entry.id)) {
             ExpressionHistoryEntry entry = kept->entry;
-            entry.otherFields.insert(QStringLiteral("confirmedInsertion"), effect.outcome && effect.outcome->isInserted());
+            entry.confirmedInsertion = effect.outcome && effect.outcome->isInserted();
             history.prepend(entry);
             known.insert(entry.id);
             added = true;

@@ -4,60 +4,20 @@
 
 namespace venkal {
 
-JsonResult<LearningCardTextBasis> LearningCardTextBasis::decode(const QJsonValue& value, const QString& path)
-{
-    VENKAL_JSON_TRY(object, json::readObject(value, path));
-    VENKAL_JSON_TRY(source, json::readRequired(object, QStringLiteral("source"), path, json::readString));
-    VENKAL_JSON_TRY(translation, json::readRequired(object, QStringLiteral("translation"), path, json::readString));
-    return LearningCardTextBasis { source, translation };
-}
-
-QJsonObject LearningCardTextBasis::toJson() const
-{
-    return QJsonObject { { QStringLiteral("source"), source }, { QStringLiteral("translation"), translation } };
-}
-
 namespace LearningCardHistory {
 
 namespace {
-
-QString storedText(const ExpressionHistoryEntry& entry, const char* key)
-{
-    return entry.otherFields.value(QLatin1String(key)).toString();
-}
 
 std::optional<LearningCardContext> contextOf(const ExpressionHistoryEntry& entry, const QString& source, const QString& translation)
 {
     if (learning_card_text::isBlank(translation))
         return std::nullopt;
-    const std::optional<LearningCardOutcome> stored = outcome(entry);
+    const std::optional<LearningCardOutcome>& stored = entry.learningCard.value();
     return LearningCardContext { source, translation, stored ? stored->explanationLanguageCode : std::nullopt,
-        entry.translationTargetLanguage() };
+        entry.translationTargetLanguage };
 }
 
 } // namespace
-
-std::optional<LearningCardOutcome> outcome(const ExpressionHistoryEntry& entry)
-{
-    const QJsonValue stored = entry.otherFields.value(QLatin1String(outcomeKey));
-    if (!stored.isObject())
-        return std::nullopt;
-    JsonResult<LearningCardOutcome> decoded = LearningCardOutcome::decode(stored.toObject());
-    if (!decoded)
-        return std::nullopt;
-    return std::move(decoded).value();
-}
-
-std::optional<LearningCardTextBasis> basis(const ExpressionHistoryEntry& entry)
-{
-    const QJsonValue stored = entry.otherFields.value(QLatin1String(basisKey));
-    if (stored.isUndefined() || stored.isNull())
-        return std::nullopt;
-    JsonResult<LearningCardTextBasis> decoded = LearningCardTextBasis::decode(stored);
-    if (!decoded)
-        return std::nullopt;
-    return std::move(decoded).value();
-}
 
 std::optional<QList<ExpressionHistoryEntry>> attaching(const LearningCardOutcome& outcome, const QUuid& entryID,
     const QList<ExpressionHistoryEntry>& entries, const std::optional<LearningCardTextBasis>& basis)
@@ -70,32 +30,32 @@ std::optional<QList<ExpressionHistoryEntry>> attaching(const LearningCardOutcome
         return std::nullopt;
     QList<ExpressionHistoryEntry> updated = entries;
     ExpressionHistoryEntry& entry = updated[found - entries.cbegin()];
-    entry.otherFields.insert(QLatin1String(outcomeKey), outcome.toJson());
+    entry.learningCard = outcome;
     const auto nfc = [](const QString& text) { return text.normalized(QString::NormalizationForm_C); };
-    const bool sameAsEntry = basis && nfc(basis->source) == nfc(storedText(entry, "transcript"))
-        && nfc(basis->translation) == nfc(storedText(entry, "outputText"));
+    const bool sameAsEntry = basis && nfc(basis->source) == nfc(entry.transcript)
+        && nfc(basis->translation) == nfc(entry.outputText);
     if (!basis || sameAsEntry)
-        entry.otherFields.remove(QLatin1String(basisKey));
+        entry.learningCardBasis = std::nullopt;
     else
-        entry.otherFields.insert(QLatin1String(basisKey), basis->toJson());
+        entry.learningCardBasis = *basis;
     return updated;
 }
 
 std::optional<LearningCardContext> learningCardContext(const ExpressionHistoryEntry& entry)
 {
-    if (const std::optional<LearningCardTextBasis> stored = basis(entry))
+    if (const std::optional<LearningCardTextBasis>& stored = entry.learningCardBasis.value())
         return contextOf(entry, stored->source, stored->translation);
     return deliveredTranslationContext(entry);
 }
 
 std::optional<LearningCardContext> deliveredTranslationContext(const ExpressionHistoryEntry& entry)
 {
-    return contextOf(entry, storedText(entry, "transcript"), storedText(entry, "outputText"));
+    return contextOf(entry, entry.transcript, entry.outputText);
 }
 
 bool hasLearningCard(const ExpressionHistoryEntry& entry)
 {
-    const std::optional<LearningCardOutcome> stored = outcome(entry);
+    const std::optional<LearningCardOutcome>& stored = entry.learningCard.value();
     return stored && stored->status == LearningCardStatus::generated && stored->card && stored->card->isDisplayable();
 }
 

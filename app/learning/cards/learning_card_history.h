@@ -2,6 +2,7 @@
 
 #include "app/assistants/expression_history_entry.h"
 #include "app/learning/cards/learning_card_outcome.h"
+#include "app/learning/cards/learning_card_text_basis.h"
 #include "app/settings/translation_target_language.h"
 #include "app/storage/json_decoding.h"
 
@@ -14,17 +15,6 @@
 
 namespace venkal {
 
-// The texts a card was asked for, kept on its entry when they differ from the entry's own.
-struct LearningCardTextBasis {
-    QString source;
-    QString translation;
-
-    // "source" and "translation", both required strings; other keys ignored.
-    static JsonResult<LearningCardTextBasis> decode(const QJsonValue& value, const QString& path = QString());
-    QJsonObject toJson() const;
-    bool operator==(const LearningCardTextBasis&) const = default;
-};
-
 // The text pair shown with a card.
 struct LearningCardContext {
     QString source;
@@ -35,16 +25,8 @@ struct LearningCardContext {
     bool operator==(const LearningCardContext&) const = default;
 };
 
-// A history entry's learning card as the learning cards read it. The entry keeps its stored
-// values as they are; a stored card that no longer decodes reads as no card here.
+// The learning card questions of a history entry (its card and basis are the entry's members).
 namespace LearningCardHistory {
-
-// The entry keys of the stored outcome and basis.
-inline constexpr const char* outcomeKey = "learningCard";
-inline constexpr const char* basisKey = "learningCardBasis";
-
-std::optional<LearningCardOutcome> outcome(const ExpressionHistoryEntry& entry);
-std::optional<LearningCardTextBasis> basis(const ExpressionHistoryEntry& entry);
 
 // The list with the generated, displayable card's outcome on the first entry of that id, and
 // the basis when it says something the entry's own texts do not (under canonical

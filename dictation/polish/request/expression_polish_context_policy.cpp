@@ -56,19 +56,13 @@ bool ExpressionPolishSourceContextPolicy::isSystemAuthorizationAgent(const QStri
 
 ExpressionPolishHistoryItem ExpressionPolishHistoryItem::from(const ExpressionHistoryEntry& entry)
 {
-    const QJsonObject& o = entry.otherFields;
     ExpressionPolishHistoryItem item;
     item.createdAt = entry.createdAt;
-    item.outputText = o.value(QStringLiteral("outputText")).toString();
-    if (const QJsonValue agent = o.value(QStringLiteral("agentID")); agent.isString()) {
-        const QUuid id = QUuid::fromString(agent.toString());
-        if (!id.isNull())
-            item.agentID = id;
-    }
-    item.inputFlow = o.value(QStringLiteral("flowKind")).toString() == QLatin1String("input");
-    if (const QJsonValue app = o.value(QStringLiteral("deliveryAppIdentifier")); app.isString())
-        item.deliveryAppIdentifier = app.toString();
-    item.confirmedInsertion = o.value(QStringLiteral("confirmedInsertion")).toBool(false);
+    item.outputText = entry.outputText;
+    item.agentID = entry.agentID;
+    item.inputFlow = entry.flowKind == AgentFlowKind::input;
+    item.deliveryAppIdentifier = entry.deliveryAppIdentifier;
+    item.confirmedInsertion = entry.confirmedInsertion.value_or(false);
     return item;
 }
 

@@ -39,12 +39,11 @@ struct ExpressionPolishHistoryItem {
     QDateTime createdAt;
     QString outputText;
     std::optional<QUuid> agentID;
-    bool inputFlow = false; // "flowKind" is "input"
+    bool inputFlow = false; // the entry's flow kind is input
     std::optional<QString> deliveryAppIdentifier;
     bool confirmedInsertion = false;
 
-    // From the stored entry's keys "outputText", "agentID", "flowKind",
-    // "deliveryAppIdentifier" and "confirmedInsertion"; a missing or mistyped one is absent.
+    // The entry's output, assistant, flow, receiving application and confirmation (none: not confirmed).
     static ExpressionPolishHistoryItem from(const ExpressionHistoryEntry& entry);
 };
 

@@ -3,7 +3,7 @@
 #include "account/admission/values/runtime_admission_diagnostics.h"
 #include "app/settings/dictation_mode.h"
 #include "diagnostics/pipeline_network_timing_markers.h"
-#include "dictation/polish/response/expression_polish_quality_attribution.h"
+#include "app/assistants/expression_polish_quality_attribution.h"
 #include "account/backend/firebase_expression_polish_cloud_stt.h"
 #include "dictation/polish/response/firebase_expression_polish_fast_layout.h"
 #include "dictation/polish/response/firebase_expression_polish_language_contract.h"

@@ -5,6 +5,7 @@
 #include "app/assistants/expression_workspace.h"
 #include "app/assistants/expression_workspace_store.h"
 #include "app/learning/cards/learning_card_history.h"
+#include "app/settings/translation_target_language.h"
 #include "app/storage/firebase_local_data_scope.h"
 
 #include "platform/fake/in_memory_user_defaults.h"
@@ -588,9 +589,9 @@ ExpressionHistoryEntry entry(qint64 created, const QString& text = {})
     e.createdAt = dateAt(created);
     if (!text.isEmpty()) {
         // As the writers record it: the output and its count.
-        e.otherFields.insert(QStringLiteral("outputText"), text);
+        e.outputText = text;
         const ExpressionTextMetrics::Breakdown counted = ExpressionTextMetrics::breakdown(text);
-        e.otherFields.insert(QStringLiteral("characterCount"), counted.cjkUnitCount + counted.wordCount);
+        e.characterCount = counted.cjkUnitCount + counted.wordCount;
     }
     return e;
 }
@@ -822,7 +823,7 @@ TEST_F(ExpressionStoresTest, HistoryRoundTripKeepsUnmodelledKeysAndIsBounded)
     const QList<ExpressionHistoryEntry> loaded = store.load();
     ASSERT_EQ(loaded.size(), 240);
     EXPECT_EQ(loaded.first(), entries.last());
-    EXPECT_EQ(loaded.first().otherFields.value(QStringLiteral("outputText")), QStringLiteral("text 244"));
+    EXPECT_EQ(loaded.first().outputText, QStringLiteral("text 244"));
     const auto file = m_files->data(QStringLiteral("venkal.expression-history.v1.session.firebase.u1.live"));
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(QJsonDocument::fromJson(*file).array().size(), 240) << "the stored list is bounded too";
@@ -833,32 +834,35 @@ TEST_F(ExpressionStoresTest, HistoryLoadRecountsOutputsAndKeepsOnlyTimingsOfVers
     const QString key = QStringLiteral("venkal.expression-history.v1");
     struct Case {
         const char* what;
-        const char* stored; // the entry's keys besides id and createdAt
+        const char* stored; // the entry's output and count, and its timing
         std::optional<qint64> count;
         bool timingKept;
     };
     const Case cases[] = {
         { "a stale count is recounted", R"("outputText":"你好 world, again","characterCount":99)", 4, false },
         { "only spaces count nothing", R"("outputText":"   ","characterCount":3)", 0, false },
-        { "a count of the wrong kind is recounted", R"("outputText":"one two","characterCount":"2")", 2, false },
-        { "timings of version 4 go", R"("pipelineTiming":{"measurementVersion":4,"totalDurationSeconds":1})",
+        { "a negative count is recounted", R"("outputText":"one two","characterCount":-1)", 2, false },
+        { "timings of version 4 go",
+            R"("outputText":"","characterCount":0,"pipelineTiming":{"measurementVersion":4,"totalDurationSeconds":1})",
             std::nullopt, false },
-        { "timings without a version go", R"("pipelineTiming":{"totalDurationSeconds":1})", std::nullopt, false },
-        { "timings of version 5 stay", R"("pipelineTiming":{"measurementVersion":5,"totalDurationSeconds":1})",
+        { "timings without a version go",
+            R"("outputText":"","characterCount":0,"pipelineTiming":{"totalDurationSeconds":1})", std::nullopt, false },
+        { "timings of version 5 stay",
+            R"("outputText":"","characterCount":0,"pipelineTiming":{"measurementVersion":5,"totalDurationSeconds":1})",
             std::nullopt, true },
     };
     for (const Case& c : cases) {
-        const QByteArray document = QByteArray(R"([{"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","createdAt":1,)")
+        const QByteArray document = QByteArray(R"([{"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","createdAt":1,)"
+                                               R"("transcript":"","agentName":"","recordingDurationSeconds":0,)")
             + c.stored + "}]";
         ASSERT_TRUE(m_files->writeVerified(document, key)) << c.what;
         ExpressionHistoryStore store(m_defaults, m_files);
         const QList<ExpressionHistoryEntry> loaded = store.load();
         ASSERT_EQ(loaded.size(), 1) << c.what;
-        const QJsonObject& fields = loaded.first().otherFields;
         if (c.count) {
-            EXPECT_EQ(fields.value(QStringLiteral("characterCount")).toInteger(-1), *c.count) << c.what;
+            EXPECT_EQ(loaded.first().characterCount, *c.count) << c.what;
         }
-        EXPECT_EQ(fields.contains(QStringLiteral("pipelineTiming")), c.timingKept) << c.what;
+        EXPECT_EQ(loaded.first().pipelineTiming.has_value(), c.timingKept) << c.what;
         // A repaired list is written back by the next save; one that needed nothing is not.
         store.save(loaded);
         m_files->flushAll();
@@ -875,8 +879,8 @@ TEST_F(ExpressionStoresTest, HistoryKeepsLearningCardValuesItCannotReadAsStored)
     const QJsonObject card { { QStringLiteral("storage_version"), 99 }, { QStringLiteral("status"), QStringLiteral("future") } };
     const QJsonValue basis(QStringLiteral("not an object"));
     ExpressionHistoryEntry stored = entry(500, QStringLiteral("kept result"));
-    stored.otherFields.insert(QStringLiteral("learningCard"), card);
-    stored.otherFields.insert(QStringLiteral("learningCardBasis"), basis);
+    stored.learningCard = KeptStoredValue<LearningCardOutcome>::unread(card);
+    stored.learningCardBasis = KeptStoredValue<LearningCardTextBasis>::unread(basis);
     ASSERT_TRUE(m_files->writeVerified(QJsonDocument(QJsonArray { stored.toJson() }).toJson(QJsonDocument::Compact), key));
 
     ExpressionHistoryStore store(m_defaults, m_files);
@@ -884,7 +888,9 @@ TEST_F(ExpressionStoresTest, HistoryKeepsLearningCardValuesItCannotReadAsStored)
     ASSERT_EQ(loaded.size(), 1);
     EXPECT_EQ(loaded.first(), stored);
     EXPECT_FALSE(LearningCardHistory::hasLearningCard(loaded.first())) << "it shows no card";
-    EXPECT_FALSE(LearningCardHistory::basis(loaded.first()));
+    EXPECT_FALSE(loaded.first().learningCard.value());
+    EXPECT_FALSE(loaded.first().learningCardBasis.value());
+    EXPECT_EQ(loaded.first().learningCard.unreadValue(), QJsonValue(card));
     // A later change of the list writes the two values back untouched.
     loaded.prepend(entry(600, QStringLiteral("newer")));
     store.save(loaded);
@@ -893,6 +899,171 @@ TEST_F(ExpressionStoresTest, HistoryKeepsLearningCardValuesItCannotReadAsStored)
     ASSERT_EQ(written.size(), 2);
     EXPECT_EQ(written.at(1).toObject().value(QStringLiteral("learningCard")), QJsonValue(card));
     EXPECT_EQ(written.at(1).toObject().value(QStringLiteral("learningCardBasis")), basis);
+}
+
+// A voice translation's entry as this build writes it, with every field, a learning card and
+// its basis, and keys a later version added (at the top and inside the entry).
+const char* const storedTranslationEntry = R"({
+    "id": "7C9E6679-7425-40DE-944B-E07FC1F90AE7",
+    "createdAt": 788918400.25,
+    "outputText": "Good morning, friend",
+    "transcript": "buenos días amigo",
+    "agentID": "A1E00002-4D2B-4A00-9000-000000000002",
+    "agentName": "Voice Translation",
+    "flowKind": "input",
+    "recordingDurationSeconds": 3.75,
+    "characterCount": 3,
+    "pipelineTiming": {"measurementVersion": 5, "totalDurationSeconds": 1.62, "cloudSTTProvider": "elevenLabs",
+        "transcription": {"modelName": "scribe_v1", "durationSeconds": 0.61},
+        "client": {"audioPrepareDoneOffsetSeconds": 0.12, "insertionTerminalOffsetSeconds": 1.52,
+                   "authorityPreparationOutcome": "available"},
+        "server": {"sttMilliseconds": 610, "generationMilliseconds": 380, "admissionCompletedNoLaterThanSTT": true}},
+    "audioProcessingDuration": {"originalSeconds": 3.75, "processedSeconds": 3.5},
+    "deliveryAppIdentifier": "org.example.editor",
+    "confirmedInsertion": true,
+    "expressionPolishQualityAttribution": {"deliveredTier": "l1", "l1Outcome": "accepted", "fallbackUsed": false,
+        "historyCount": 3, "personalVocabularyCount": 0, "contextIncluded": true, "cloudSTTModel": "scribe_v1"},
+    "translationTargetLanguage": "english",
+    "learningCard": {"storage_version": 2, "status": "generated", "card_format": "compact_v1",
+        "card": {"format": "compact_v1", "expression": "buenos días", "explanation": "a greeting for the morning"},
+        "chars": 37, "dropped_verbatim": 0, "dropped_budget": 1, "duration_ms": 840,
+        "companion_delivery_id": "c-1", "parent_value_delivery_id": "p-1",
+        "explanation_language_code": "es", "explanation_language_selection": "source"},
+    "learningCardBasis": {"source": "buenos días", "translation": "Good morning"},
+    "learningCardDiagnostic": "shown",
+    "laterVersionField": {"nested": [1, 2.5, "three", null]},
+    "laterVersionFlag": false
+})";
+
+QByteArray compactJson(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+TEST(ExpressionHistoryEntryTest, AStoredEntryReadsIntoItsFieldsAndIsWrittenBackByteForByte)
+{
+    const QJsonObject stored = QJsonDocument::fromJson(storedTranslationEntry).object();
+    ASSERT_FALSE(stored.isEmpty());
+    const JsonResult<ExpressionHistoryEntry> decoded = ExpressionHistoryEntry::decode(stored);
+    ASSERT_TRUE(decoded.hasValue()) << decoded.error().description().toStdString();
+    const ExpressionHistoryEntry& entry = *decoded;
+
+    EXPECT_EQ(entry.id, QUuid(QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7")));
+    EXPECT_EQ(entry.createdAt, dateAt(978307200 + 788918400).addMSecs(250));
+    EXPECT_EQ(entry.outputText, QStringLiteral("Good morning, friend"));
+    EXPECT_EQ(entry.transcript, QStringLiteral("buenos días amigo"));
+    EXPECT_EQ(entry.agentID, crossID);
+    EXPECT_EQ(entry.agentName, QStringLiteral("Voice Translation"));
+    EXPECT_EQ(entry.flowKind, AgentFlowKind::input);
+    EXPECT_EQ(entry.recordingDurationSeconds, 3.75);
+    EXPECT_EQ(entry.characterCount, 3);
+    ASSERT_TRUE(entry.pipelineTiming);
+    EXPECT_EQ(entry.pipelineTiming->measurementVersion, 5);
+    EXPECT_EQ(entry.pipelineTiming->transcription, (PipelineStepTiming { QStringLiteral("scribe_v1"), 0.61 }));
+    EXPECT_EQ(entry.pipelineTiming->server->sttMilliseconds, 610);
+    EXPECT_EQ(entry.audioProcessingDuration, (AudioProcessingDuration { 3.75, 3.5 }));
+    EXPECT_EQ(entry.deliveryAppIdentifier, QStringLiteral("org.example.editor"));
+    EXPECT_EQ(entry.confirmedInsertion, true);
+    ASSERT_TRUE(entry.expressionPolishQualityAttribution);
+    EXPECT_EQ(entry.expressionPolishQualityAttribution->l1Outcome, QStringLiteral("accepted"));
+    EXPECT_EQ(entry.expressionPolishQualityAttribution->fallbackUsed, false);
+    EXPECT_EQ(entry.expressionPolishQualityAttribution->historyCount, 3);
+    EXPECT_EQ(entry.expressionPolishQualityAttribution->promptVersion, std::nullopt);
+    EXPECT_EQ(entry.translationTargetLanguage, TranslationTargetLanguage::english);
+    ASSERT_TRUE(entry.learningCard.value()) << "a card this build reads";
+    EXPECT_EQ(entry.learningCard.value()->status, LearningCardStatus::generated);
+    EXPECT_EQ(entry.learningCard.value()->droppedBudget, 1);
+    EXPECT_TRUE(entry.learningCard.unreadValue().isUndefined());
+    EXPECT_TRUE(LearningCardHistory::hasLearningCard(entry));
+    EXPECT_EQ(entry.learningCardBasis.value(), (LearningCardTextBasis { QStringLiteral("buenos días"), QStringLiteral("Good morning") }));
+    EXPECT_EQ(entry.learningCardDiagnostic, QStringLiteral("shown"));
+    EXPECT_EQ(entry.unknownFields.keys(), (QStringList { QStringLiteral("laterVersionField"), QStringLiteral("laterVersionFlag") }));
+
+    // What an earlier build reads is what it wrote: the same keys, values and bytes.
+    EXPECT_EQ(compactJson(entry.toJson()), compactJson(stored));
+    EXPECT_EQ(ExpressionHistoryEntry::decode(entry.toJson()).value(), entry);
+
+    // The same with a card and basis of another version: kept as they stand, no card shown.
+    QJsonObject later = stored;
+    later.insert(QStringLiteral("learningCard"), QJsonObject { { QStringLiteral("storage_version"), 3 }, { QStringLiteral("status"), QStringLiteral("generated") } });
+    later.insert(QStringLiteral("learningCardBasis"), QJsonObject { { QStringLiteral("source"), QStringLiteral("only one side") } });
+    const JsonResult<ExpressionHistoryEntry> kept = ExpressionHistoryEntry::decode(later);
+    ASSERT_TRUE(kept.hasValue());
+    EXPECT_FALSE(kept->learningCard.value());
+    EXPECT_FALSE(kept->learningCardBasis.value());
+    EXPECT_FALSE(LearningCardHistory::hasLearningCard(*kept));
+    EXPECT_EQ(compactJson(kept->toJson()), compactJson(later));
+    // A new card replaces what was kept, and clearing the basis clears the kept one too.
+    const std::optional<QList<ExpressionHistoryEntry>> attached
+        = LearningCardHistory::attaching(*entry.learningCard.value(), kept->id, { *kept }, std::nullopt);
+    ASSERT_TRUE(attached);
+    const QJsonObject rewritten = attached->first().toJson();
+    EXPECT_EQ(rewritten.value(QStringLiteral("learningCard")), stored.value(QStringLiteral("learningCard")));
+    EXPECT_FALSE(rewritten.contains(QStringLiteral("learningCardBasis")));
+}
+
+TEST(ExpressionHistoryEntryTest, RequiredKeysAndValuesThatDoNotReadFailTheEntry)
+{
+    const QJsonObject complete = QJsonDocument::fromJson(storedTranslationEntry).object();
+    struct Case {
+        const char* key;
+        QJsonValue value; // undefined: the key is left out
+        bool decodes;
+    };
+    const QJsonValue missing(QJsonValue::Undefined);
+    const QJsonValue null(QJsonValue::Null);
+    const Case cases[] = {
+        { "id", missing, false }, { "id", null, false }, { "id", QStringLiteral("not an id"), false },
+        { "id", QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7"), true },
+        { "createdAt", missing, false }, { "createdAt", QStringLiteral("yesterday"), false },
+        { "outputText", missing, false }, { "outputText", null, false }, { "outputText", 12, false },
+        { "transcript", missing, false }, { "agentName", missing, false }, { "agentName", null, false },
+        { "recordingDurationSeconds", missing, false }, { "recordingDurationSeconds", QStringLiteral("long"), false },
+        { "characterCount", missing, false }, { "characterCount", 2.5, false },
+        { "agentID", missing, true }, { "agentID", null, true }, { "agentID", QStringLiteral("not an id"), false },
+        { "flowKind", null, true }, { "flowKind", QStringLiteral("workflow"), true },
+        { "flowKind", QStringLiteral("ai_workflow"), false },
+        { "pipelineTiming", null, true }, { "pipelineTiming", 4, false },
+        { "pipelineTiming", QJsonObject { { QStringLiteral("measurementVersion"), 5 } }, false },
+        { "audioProcessingDuration", QJsonObject { { QStringLiteral("originalSeconds"), 1 } }, false },
+        { "deliveryAppIdentifier", true, false }, { "confirmedInsertion", QStringLiteral("yes"), false },
+        { "expressionPolishQualityAttribution", QJsonObject { { QStringLiteral("historyCount"), QStringLiteral("3") } }, false },
+        { "expressionPolishQualityAttribution", QJsonObject { { QStringLiteral("l1Model"), null } }, true },
+        { "translationTargetLanguage", QStringLiteral("klingon"), false }, { "translationTargetLanguage", null, true },
+        { "learningCard", QStringLiteral("damaged"), true }, { "learningCardBasis", 7, true },
+        { "learningCardDiagnostic", 7, false },
+    };
+    for (const Case& c : cases) {
+        QJsonObject object = complete;
+        if (c.value.isUndefined())
+            object.remove(QLatin1String(c.key));
+        else
+            object.insert(QLatin1String(c.key), c.value);
+        const std::string what = std::string(c.key) + " = " + QJsonDocument(QJsonArray { c.value }).toJson(QJsonDocument::Compact).toStdString();
+        EXPECT_EQ(ExpressionHistoryEntry::decode(object).hasValue(), c.decodes) << what;
+    }
+    QJsonObject workflowEntry = complete;
+    workflowEntry.insert(QStringLiteral("flowKind"), QStringLiteral("workflow"));
+    workflowEntry.insert(QStringLiteral("agentID"), QJsonValue(QJsonValue::Null));
+    const JsonResult<ExpressionHistoryEntry> workflow = ExpressionHistoryEntry::decode(workflowEntry);
+    ASSERT_TRUE(workflow.hasValue());
+    EXPECT_EQ(workflow->flowKind, AgentFlowKind::workflow);
+    EXPECT_EQ(workflow->agentID, std::nullopt) << "null is absent";
+    EXPECT_FALSE(workflow->toJson().contains(QStringLiteral("agentID"))) << "and writes no key";
+}
+
+TEST(ExpressionHistoryEntryTest, AnEntryWithoutOptionalFieldsWritesExactlyTheSevenRequiredKeys)
+{
+    ExpressionHistoryEntry entry;
+    entry.id = QUuid(QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7"));
+    entry.createdAt = dateAt(978307200);
+    QStringList keys = entry.toJson().keys();
+    keys.sort();
+    EXPECT_EQ(keys,
+        (QStringList { "agentName", "characterCount", "createdAt", "id", "outputText", "recordingDurationSeconds", "transcript" }));
+    EXPECT_EQ(entry.toJson().value(QStringLiteral("id")), QStringLiteral("7C9E6679-7425-40DE-944B-E07FC1F90AE7"));
+    EXPECT_EQ(entry.toJson().value(QStringLiteral("createdAt")).toDouble(), 0.0);
+    EXPECT_EQ(ExpressionHistoryEntry::decode(entry.toJson()).value(), entry);
 }
 
 // A large history costs its decoding once a launch: the start-up reads the same document twice
@@ -937,7 +1108,7 @@ TEST_F(ExpressionStoresTest, HistoryIsDecodedOnceAndWrittenOnlyWhenItChanged)
     other.append(entry(300, QStringLiteral("elsewhere")).toJson());
     ASSERT_TRUE(m_files->writeVerified(QJsonDocument(other).toJson(QJsonDocument::Compact), key));
     ASSERT_EQ(store.load().size(), 1);
-    EXPECT_EQ(store.load().first().otherFields.value(QStringLiteral("outputText")), QStringLiteral("elsewhere"));
+    EXPECT_EQ(store.load().first().outputText, QStringLiteral("elsewhere"));
 
     // A document that loading repaired (out of order, past the bound) is written back.
     QJsonArray unordered;
@@ -964,8 +1135,10 @@ TEST_F(ExpressionStoresTest, DamagedHistoryKeepsEveryEntryThatDecodesAndIsKeptAs
         { "not a list", R"({"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301"})", 0,
             "venkal.assistants.history-store Failed to decode expression history: " },
         { "one entry of the wrong type among good ones",
-            R"([{"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","createdAt":1},{"createdAt":2},"text",)"
-            R"({"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3302","createdAt":3,"outputText":"kept"}])",
+            R"([{"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","createdAt":1,"outputText":"","transcript":"",)"
+            R"("agentName":"","recordingDurationSeconds":0,"characterCount":0},{"createdAt":2},"text",)"
+            R"({"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3302","createdAt":3,"outputText":"kept","transcript":"",)"
+            R"("agentName":"","recordingDurationSeconds":0,"characterCount":1}])",
             2, "venkal.assistants.history-store 2 stored history entries could not be read and are left out: " },
     };
     for (const Case& c : cases) {
@@ -983,7 +1156,7 @@ TEST_F(ExpressionStoresTest, DamagedHistoryKeepsEveryEntryThatDecodesAndIsKeptAs
             EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.what;
             EXPECT_EQ(loaded.size(), c.loaded) << c.what;
             if (c.loaded > 0) {
-                EXPECT_EQ(loaded.first().otherFields.value(QStringLiteral("outputText")), QStringLiteral("kept"));
+                EXPECT_EQ(loaded.first().outputText, QStringLiteral("kept"));
             }
             ASSERT_FALSE(test::WarningLog::lines().isEmpty()) << c.what;
             EXPECT_TRUE(test::WarningLog::lines().first().startsWith(QString::fromUtf8(c.logged)))

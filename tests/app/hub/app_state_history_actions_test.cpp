@@ -45,14 +45,12 @@ ExpressionHistoryEntry entry(const std::optional<QUuid>& agentID, const QString&
     ExpressionHistoryEntry made;
     made.id = QUuid::createUuid();
     made.createdAt = QDateTime(QDate(2026, 12, 16), QTime(11, 59 - minute), Qt::UTC);
-    made.otherFields.insert(QStringLiteral("outputText"), output);
+    made.outputText = output;
     // Counted as the program counts it, so a load gives the entry back unchanged.
     const ExpressionTextMetrics::Breakdown counted = ExpressionTextMetrics::breakdown(output);
-    made.otherFields.insert(QStringLiteral("characterCount"), QJsonValue(counted.cjkUnitCount + counted.wordCount));
-    if (agentID)
-        made.otherFields.insert(QStringLiteral("agentID"), expression_json::uuidValue(*agentID));
-    if (!flowKind.isEmpty())
-        made.otherFields.insert(QStringLiteral("flowKind"), flowKind);
+    made.characterCount = counted.cjkUnitCount + counted.wordCount;
+    made.agentID = agentID;
+    made.flowKind = fromRawValue<AgentFlowKind>(flowKind);
     return made;
 }
 
@@ -277,7 +275,7 @@ TEST_F(HubHistoryActionsTest, TheHistoryNotifiesOnlyOnChange)
     hub->userData().setLearningCardOutcomes({ { first.id, {} }, { second.id, {} } });
     hub->userData().setLearningCardOutcomeOrder({ first.id, second.id });
     ExpressionHistoryEntry edited = first;
-    edited.otherFields.insert(QStringLiteral("outputText"), QStringLiteral("one, edited"));
+    edited.outputText = QStringLiteral("one, edited");
     hub->setRecentExpressions({ edited });
     EXPECT_EQ(modelChanges.count(), 2);
     EXPECT_EQ(hub->userData().learningCardOutcomes().keys(), QList<QUuid> { first.id });

@@ -113,10 +113,15 @@ TEST_F(HubHomeSavingsTest, TheRetainedDictationsAreImportedOnceWithTheAccountsDa
     ExpressionHistoryEntry entry;
     entry.id = QUuid::createUuid();
     entry.createdAt = QDateTime::currentDateTimeUtc().addDays(-2);
-    entry.otherFields = QJsonObject { { "agentID", expression_json::uuidValue(savingsDictationAgent) },
-        { "transcript", "ten words spoken here" }, { "outputText", "one two three four five six seven eight nine ten" },
-        { "recordingDurationSeconds", 3.0 }, { "flowKind", "input" },
-        { "pipelineTiming", QJsonObject { { "measurementVersion", 5 }, { "totalDurationSeconds", 2.0 } } } };
+    entry.agentID = savingsDictationAgent;
+    entry.transcript = QStringLiteral("ten words spoken here");
+    entry.outputText = QStringLiteral("one two three four five six seven eight nine ten");
+    entry.recordingDurationSeconds = 3.0;
+    entry.flowKind = AgentFlowKind::input;
+    PipelineTimingSnapshot timing;
+    timing.measurementVersion = 5;
+    timing.totalDurationSeconds = 2.0;
+    entry.pipelineTiming = timing;
     hub->storeRecentExpressions({ entry });
     // A ledger the first load already took: start again as from a history written before it.
     defaults->remove(HomeSavingsStore::storageKey(cleo));

@@ -109,11 +109,11 @@ TEST_F(VoiceRecordsTest, AnInputResultIsRecordedOncePerCompletion)
     ASSERT_EQ(hub->recentExpressions().size(), 1);
     const ExpressionHistoryEntry& entry = hub->recentExpressions().first();
     EXPECT_EQ(entry.id, completion);
-    EXPECT_EQ(entry.otherFields.value("agentName").toString(), "AI Dictation");
-    EXPECT_EQ(entry.otherFields.value("flowKind").toString(), "input");
-    EXPECT_EQ(entry.otherFields.value("recordingDurationSeconds").toDouble(), 0.0);
+    EXPECT_EQ(entry.agentName, "AI Dictation");
+    EXPECT_EQ(entry.flowKind, AgentFlowKind::input);
+    EXPECT_EQ(entry.recordingDurationSeconds, 0.0);
     // Two words and two CJK characters.
-    EXPECT_EQ(entry.otherFields.value("characterCount").toInteger(), 4);
+    EXPECT_EQ(entry.characterCount, 4);
     EXPECT_EQ(hub->userData().expressionAnalytics().totalSessionCount, 1);
     EXPECT_EQ(hub->userData().expressionAnalytics().totalOutputUnits, 4);
     EXPECT_EQ(agentUsage(voiceRecordsDictationID), 1);
@@ -179,7 +179,7 @@ TEST_F(VoiceRecordsTest, TheHistoryKeepsTheNewest240)
     ASSERT_EQ(hub->recentExpressions().size(), 240);
     EXPECT_EQ(hub->recentExpressions().first().id, completion);
     EXPECT_FALSE(historyEntryIDs(hub->recentExpressions()).contains(oldest));
-    EXPECT_EQ(hub->recentExpressions().first().otherFields.value("agentName").toString(), "AI Voice Input");
+    EXPECT_EQ(hub->recentExpressions().first().agentName, "AI Voice Input");
 }
 
 TEST_F(VoiceRecordsTest, CorrectionsCreditTheirEntriesAndAnUnknownIdChangesNothing)

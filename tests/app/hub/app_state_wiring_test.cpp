@@ -518,12 +518,12 @@ TEST_F(AppStateWiringTest, ALearningCardDiagnosticIsWrittenOnlyInInternalTestMod
     state.setRecentExpressions({ noted });
     QSignalSpy changes(&state, &AppState::recentExpressionsChanged);
     const auto diagnosticOf = [&] {
-        return state.recentExpressions().first().otherFields.value(QStringLiteral("learningCardDiagnostic"));
+        return state.recentExpressions().first().learningCardDiagnostic;
     };
 
     qputenv("VENKAL_INTERNAL_TEST_MODE", "0");
     state.recordLearningCardDiagnostic(QStringLiteral("shown"), noted.id);
-    EXPECT_TRUE(diagnosticOf().isUndefined());
+    EXPECT_EQ(diagnosticOf(), std::nullopt);
 
     qputenv("VENKAL_INTERNAL_TEST_MODE", "1");
     state.recordLearningCardDiagnostic(std::nullopt, noted.id);
@@ -531,19 +531,18 @@ TEST_F(AppStateWiringTest, ALearningCardDiagnosticIsWrittenOnlyInInternalTestMod
     EXPECT_EQ(changes.count(), 0);
     state.recordLearningCardDiagnostic(QStringLiteral("shown"), noted.id);
     state.recordLearningCardDiagnostic(QStringLiteral("shown"), noted.id);
-    EXPECT_EQ(diagnosticOf(), QJsonValue(QStringLiteral("shown")));
+    EXPECT_EQ(diagnosticOf(), QStringLiteral("shown"));
     EXPECT_EQ(changes.count(), 1);
     state.runTerminationSequence();
     AppState restarted(environment(), HubServices {});
-    EXPECT_EQ(restarted.recentExpressions().first().otherFields.value(QStringLiteral("learningCardDiagnostic")),
-        QJsonValue(QStringLiteral("shown")));
+    EXPECT_EQ(restarted.recentExpressions().first().learningCardDiagnostic, QStringLiteral("shown"));
 }
 
 TEST_F(AppStateWiringTest, ClearingInputHistorySavesTheRestAndSurvivesARestart)
 {
     const ExpressionHistoryEntry kept = entry(1);
     ExpressionHistoryEntry cleared = entry(2);
-    cleared.otherFields.insert(QStringLiteral("flowKind"), QStringLiteral("input"));
+    cleared.flowKind = AgentFlowKind::input;
     {
         AppState state(environment(), HubServices {});
         state.setRecentExpressions({ kept, cleared });

@@ -238,7 +238,9 @@ TEST(ScopedUserDataReloadTest, RetainedInputFieldsAreReadFromTheStoredEntry)
         "agentID": "A1E00002-4D2B-4A00-9000-000000000002",
         "transcript": "hola",
         "outputText": "hello",
+        "agentName": "Voice Translation",
         "recordingDurationSeconds": 1.5,
+        "characterCount": 1,
         "pipelineTiming": {"measurementVersion": 5, "totalDurationSeconds": 2.25,
                            "client": {"insertionTerminalOffsetSeconds": 0.75}}
     })");
@@ -255,29 +257,24 @@ TEST(ScopedUserDataReloadTest, RetainedInputFieldsAreReadFromTheStoredEntry)
     EXPECT_EQ(retainedInputObservedSeconds(entry), 2.25);
 }
 
-TEST(ScopedUserDataReloadTest, StoredValuesOfTheWrongShapeCountAsMissing)
+TEST(ScopedUserDataReloadTest, AnEntryWithoutARunTimingObservesNoSeconds)
 {
     const ExpressionHistoryEntry stored = storedEntry(R"({
         "id": "5A0F0C3E-1111-4222-8333-944455556666",
         "createdAt": 700000000,
-        "agentID": "not an identifier",
-        "transcript": 12,
-        "recordingDurationSeconds": "long",
-        "pipelineTiming": {"measurementVersion": 5.5, "totalDurationSeconds": null, "client": []}
+        "transcript": "hola",
+        "outputText": "hello",
+        "agentName": "Voice Translation",
+        "recordingDurationSeconds": 1.5,
+        "characterCount": 1
     })");
 
     const RetainedInputEntry entry = RetainedInputEntry::fromHistoryEntry(stored);
 
     EXPECT_FALSE(entry.agentID);
-    EXPECT_TRUE(entry.transcript.isEmpty());
-    EXPECT_TRUE(entry.outputText.isEmpty());
-    EXPECT_TRUE(std::isnan(entry.recordingDurationSeconds));
-    EXPECT_FALSE(entry.pipelineTiming) << "a timing record that does not read is none";
+    EXPECT_EQ(entry.recordingDurationSeconds, 1.5);
+    EXPECT_FALSE(entry.pipelineTiming);
     EXPECT_FALSE(retainedInputObservedSeconds(entry));
-
-    const ExpressionHistoryEntry bare
-        = storedEntry(R"({"id": "5A0F0C3E-1111-4222-8333-944455556666", "createdAt": 700000000, "pipelineTiming": 4})");
-    EXPECT_FALSE(RetainedInputEntry::fromHistoryEntry(bare).pipelineTiming);
 }
 
 } // namespace

@@ -467,7 +467,8 @@ ExpressionHistoryEntry historyEntry(const QString& transcript, const QString& ou
     ExpressionHistoryEntry entry;
     entry.id = QUuid::createUuid();
     entry.createdAt = QDateTime::currentDateTimeUtc();
-    entry.otherFields = QJsonObject { { "transcript", transcript }, { "outputText", output } };
+    entry.transcript = transcript;
+    entry.outputText = output;
     return entry;
 }
 
@@ -481,7 +482,7 @@ TEST(LearningCardHistoryTest, AttachesOnlyADisplayableGeneratedCard)
     ExpressionHistoryEntry entry = historyEntry("gesagt", "said");
     const QList<ExpressionHistoryEntry> history { entry };
     const QList<ExpressionHistoryEntry> attached = *LearningCardHistory::attaching(generatedCompact(), entry.id, history, std::nullopt);
-    EXPECT_EQ(LearningCardHistory::outcome(attached.first()), generatedCompact());
+    EXPECT_EQ(attached.first().learningCard.value(), generatedCompact());
     EXPECT_TRUE(LearningCardHistory::hasLearningCard(attached.first()));
 
     for (const LearningCardStatus status : allCases<LearningCardStatus>()) {
@@ -499,7 +500,7 @@ TEST(LearningCardHistoryTest, AttachesOnlyADisplayableGeneratedCard)
 
     // A stored card that is generated but not displayable is no card worth showing.
     ExpressionHistoryEntry stored = entry;
-    stored.otherFields.insert("learningCard", blankLegacy.toJson());
+    stored.learningCard = blankLegacy;
     EXPECT_FALSE(LearningCardHistory::hasLearningCard(stored));
 
     // Twice the same id: only the first changes.
@@ -515,7 +516,7 @@ TEST(LearningCardHistoryTest, BasisIsKeptOnlyWhenItDiffers)
     const QList<ExpressionHistoryEntry> history { entry };
     const auto storedBasis = [&](const LearningCardTextBasis& basis) {
         const QList<ExpressionHistoryEntry> attached = *LearningCardHistory::attaching(generatedCompact(), entry.id, history, basis);
-        return LearningCardHistory::basis(attached.first());
+        return attached.first().learningCardBasis.value();
     };
     // Canonically equal texts are the entry's own.
     EXPECT_EQ(storedBasis({ QString::fromUtf8("Cafe\u0301"), "said" }), std::nullopt);
@@ -524,18 +525,19 @@ TEST(LearningCardHistoryTest, BasisIsKeptOnlyWhenItDiffers)
     QList<ExpressionHistoryEntry> withBasis
         = *LearningCardHistory::attaching(generatedCompact(), entry.id, history, LearningCardTextBasis { "a", "b" });
     withBasis = *LearningCardHistory::attaching(generatedCompact(), entry.id, withBasis, std::nullopt);
-    EXPECT_FALSE(withBasis.first().otherFields.contains("learningCardBasis"));
+    EXPECT_EQ(withBasis.first().learningCardBasis, KeptStoredValue<LearningCardTextBasis> {});
+    EXPECT_FALSE(withBasis.first().toJson().contains("learningCardBasis"));
 }
 
 TEST(LearningCardHistoryTest, ContextsReadTheBasisOrTheEntry)
 {
     ExpressionHistoryEntry entry = historyEntry("gesagt", " \n ");
-    entry.setTranslationTargetLanguage(TranslationTargetLanguage::english);
+    entry.translationTargetLanguage = TranslationTargetLanguage::english;
     EXPECT_EQ(LearningCardHistory::learningCardContext(entry), std::nullopt);
     EXPECT_EQ(LearningCardHistory::deliveredTranslationContext(entry), std::nullopt);
 
-    entry.otherFields.insert("learningCardBasis", LearningCardTextBasis { "asked", " the card's " }.toJson());
-    entry.otherFields.insert("learningCard", generatedCompact().toJson());
+    entry.learningCardBasis = LearningCardTextBasis { "asked", " the card's " };
+    entry.learningCard = generatedCompact();
     EXPECT_EQ(LearningCardHistory::learningCardContext(entry),
         (LearningCardContext { "asked", " the card's ", QStringLiteral("de"), TranslationTargetLanguage::english }));
     EXPECT_EQ(LearningCardHistory::deliveredTranslationContext(entry), std::nullopt);
@@ -543,12 +545,17 @@ TEST(LearningCardHistoryTest, ContextsReadTheBasisOrTheEntry)
     const ExpressionHistoryEntry plain = historyEntry("gesagt", "said");
     EXPECT_EQ(LearningCardHistory::learningCardContext(plain), (LearningCardContext { "gesagt", "said", std::nullopt, std::nullopt }));
 
-    // A basis without its translation fails as a record; the card reads as having none.
-    ExpressionHistoryEntry broken = plain;
-    broken.otherFields.insert("learningCardBasis", QJsonObject { { "source", "x" } });
-    EXPECT_FALSE(LearningCardTextBasis::decode(broken.otherFields.value("learningCardBasis")));
-    broken.otherFields.insert("learningCard", QJsonObject { { "storage_version", 3 }, { "status", "empty" } });
-    EXPECT_EQ(LearningCardHistory::outcome(broken), std::nullopt);
+    // A basis without its translation, or a card of another version, does not read: the entry
+    // keeps both as stored and reads as having neither.
+    QJsonObject brokenJson = plain.toJson();
+    brokenJson.insert("learningCardBasis", QJsonObject { { "source", "x" } });
+    EXPECT_FALSE(LearningCardTextBasis::decode(brokenJson.value("learningCardBasis")));
+    brokenJson.insert("learningCard", QJsonObject { { "storage_version", 3 }, { "status", "empty" } });
+    const ExpressionHistoryEntry broken = ExpressionHistoryEntry::decode(brokenJson).value();
+    EXPECT_EQ(broken.learningCard.value(), std::nullopt);
+    EXPECT_EQ(broken.learningCardBasis.value(), std::nullopt);
+    EXPECT_EQ(LearningCardHistory::learningCardContext(broken), LearningCardHistory::learningCardContext(plain));
+    EXPECT_EQ(broken.toJson(), brokenJson);
 }
 
 TEST(LearningCardCopyTest, LabelsAndStatusMessages)

@@ -222,12 +222,12 @@ TEST_F(HubVoiceSuccessSinksTest, ADeliveredDictationReachesEveryRecordOnce)
     // The history entry keeps the run's timing, also once written to disk.
     ASSERT_EQ(hub->recentExpressions().size(), 1);
     const ExpressionHistoryEntry entry = hub->recentExpressions().first();
-    EXPECT_EQ(entry.otherFields.value(QLatin1String("pipelineTiming")).toObject(), pipelineTimingJson(*record.pipelineTiming));
+    EXPECT_EQ(entry.pipelineTiming, record.pipelineTiming);
     files->flushAll();
     const QList<ExpressionHistoryEntry> stored = hub->historyStore().load();
     ASSERT_EQ(stored.size(), 1);
-    EXPECT_EQ(stored.first().otherFields.value(QLatin1String("pipelineTiming")).toObject().value(QLatin1String("totalDurationSeconds")),
-        QJsonValue(1.5));
+    ASSERT_TRUE(stored.first().pipelineTiming);
+    EXPECT_EQ(stored.first().pipelineTiming->totalDurationSeconds, 1.5);
 
     // Dictionary usage of the delivered text, at the entry's time. A later run with another
     // term shows that the repeat queued no second count of the first.
@@ -316,10 +316,10 @@ TEST_F(HubVoiceSuccessSinksTest, ADictationKilledAfterItsPasteGetsItsHistoryEntr
     ASSERT_EQ(hub->recentExpressions().size(), 2);
     ASSERT_TRUE(entry(pasted));
     EXPECT_EQ(entry(pasted)->createdAt, earlier);
-    EXPECT_EQ(entry(pasted)->otherFields.value(QLatin1String("outputText")).toString(), QStringLiteral("Pasted, then killed."));
-    EXPECT_EQ(entry(pasted)->otherFields.value(QLatin1String("transcript")).toString(), QStringLiteral("hello venkal 你好"));
-    EXPECT_EQ(entry(pasted)->otherFields.value(QLatin1String("confirmedInsertion")), QJsonValue(false));
-    EXPECT_EQ(entry(confirmed)->otherFields.value(QLatin1String("confirmedInsertion")), QJsonValue(true));
+    EXPECT_EQ(entry(pasted)->outputText, QStringLiteral("Pasted, then killed."));
+    EXPECT_EQ(entry(pasted)->transcript, QStringLiteral("hello venkal 你好"));
+    EXPECT_EQ(entry(pasted)->confirmedInsertion, false);
+    EXPECT_EQ(entry(confirmed)->confirmedInsertion, true);
     EXPECT_TRUE(log.savings.isEmpty()) << "only the history entry is made";
     // Written to disk, not only shown.
     files->flushAll();

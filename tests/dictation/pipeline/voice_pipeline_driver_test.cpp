@@ -496,10 +496,10 @@ TEST_F(VoicePipelineDriverTest, AWriteIntoAnotherApplicationCarriesTheHistoryEnt
 
     ExpressionHistoryEntry accounted = VoiceSuccessAccounting::historyEntry(host->successes[0], kept->entry.createdAt,
         VoiceSuccessAccounting::historyAgentName(host->expressionAgent(host->currentSession->agentID), host->language));
-    EXPECT_EQ(accounted.otherFields.value(QStringLiteral("outputText")).toString(), QStringLiteral("Polished."));
-    accounted.otherFields.remove(QStringLiteral("pipelineTiming"));
-    accounted.otherFields.remove(QStringLiteral("deliveryAppIdentifier"));
-    accounted.otherFields.insert(QStringLiteral("confirmedInsertion"), false);
+    EXPECT_EQ(accounted.outputText, QStringLiteral("Polished."));
+    accounted.pipelineTiming.reset();
+    accounted.deliveryAppIdentifier.reset();
+    accounted.confirmedInsertion = false;
     EXPECT_EQ(kept->entry, accounted);
 }
 

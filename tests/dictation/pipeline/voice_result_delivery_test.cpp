@@ -362,10 +362,10 @@ TEST(VoiceSuccessAccountingTest, OneCompletionIsCountedOnceAndOnlyForItsAccount)
     EXPECT_EQ(pipelineStats, 1);
     EXPECT_EQ(savings, 1);
     ASSERT_EQ(history.size(), 1);
-    EXPECT_EQ(history[0].otherFields.value(QStringLiteral("deliveryAppIdentifier")).toString(), QStringLiteral("org.example.editor"));
-    EXPECT_EQ(history[0].otherFields.value(QStringLiteral("recordingDurationSeconds")).toDouble(), 0.0);
+    EXPECT_EQ(history[0].deliveryAppIdentifier, QStringLiteral("org.example.editor"));
+    EXPECT_EQ(history[0].recordingDurationSeconds, 0.0);
     // Its size as the savings count it: one word and two CJK characters, not eight characters.
-    EXPECT_EQ(history[0].otherFields.value(QStringLiteral("characterCount")).toInteger(), 3);
+    EXPECT_EQ(history[0].characterCount, 3);
 
     // Another account by now: nothing at all.
     record.completionID = QUuid::createUuid();

@@ -502,7 +502,7 @@ TEST_F(HubLearningCardsTest, TheHandOverMarksOrMakesTheTranslationsHistoryEntry)
         ASSERT_EQ(published.has_value(), c.entryRecorded || c.created);
         const bool marks = !c.otherAccount && c.withTarget;
         if (published) {
-            EXPECT_EQ(published->translationTargetLanguage(),
+            EXPECT_EQ(published->translationTargetLanguage,
                 marks ? std::optional(TranslationTargetLanguage::english) : std::nullopt);
         }
         if (marks && published) {
@@ -510,23 +510,23 @@ TEST_F(HubLearningCardsTest, TheHandOverMarksOrMakesTheTranslationsHistoryEntry)
             ASSERT_TRUE(stored);
             EXPECT_EQ(*stored, *published);
         } else if (!c.created) {
-            EXPECT_FALSE(stored && stored->translationTargetLanguage());
+            EXPECT_FALSE(stored && stored->translationTargetLanguage);
         }
         EXPECT_EQ(hub->userData().expressionAnalytics().totalSessionCount, sessionsBefore + (c.created ? 1 : 0));
         if (!c.created)
             continue;
         ASSERT_TRUE(stored);
         EXPECT_EQ(*stored, *published);
-        const QJsonObject& fields = stored->otherFields;
+        const QJsonObject fields = stored->toJson();
         EXPECT_EQ(hub->recentExpressions().first().id, session.id);
-        EXPECT_EQ(fields.value(QLatin1String("outputText")).toString(), QStringLiteral("Good morning"));
-        EXPECT_EQ(fields.value(QLatin1String("transcript")).toString(), QStringLiteral("buenos días a todos"));
-        EXPECT_EQ(QUuid::fromString(fields.value(QLatin1String("agentID")).toString()), translationAssistant);
-        EXPECT_EQ(fields.value(QLatin1String("agentName")).toString(), assistant->name.trimmed());
-        EXPECT_EQ(fields.value(QLatin1String("flowKind")).toString(), QStringLiteral("input"));
-        EXPECT_EQ(fields.value(QLatin1String("recordingDurationSeconds")).toDouble(), 3.5);
-        EXPECT_EQ(fields.value(QLatin1String("characterCount")).toInteger(), 2);
-        EXPECT_EQ(fields.value(QLatin1String("confirmedInsertion")), QJsonValue(false));
+        EXPECT_EQ(stored->outputText, QStringLiteral("Good morning"));
+        EXPECT_EQ(stored->transcript, QStringLiteral("buenos días a todos"));
+        EXPECT_EQ(stored->agentID, translationAssistant);
+        EXPECT_EQ(stored->agentName, assistant->name.trimmed());
+        EXPECT_EQ(stored->flowKind, AgentFlowKind::input);
+        EXPECT_EQ(stored->recordingDurationSeconds, 3.5);
+        EXPECT_EQ(stored->characterCount, 2);
+        EXPECT_EQ(stored->confirmedInsertion, false);
         EXPECT_EQ(fields.value(QLatin1String("pipelineTiming")).toObject(),
             (QJsonObject { { QStringLiteral("measurementVersion"), 5 }, { QStringLiteral("totalDurationSeconds"), 1.5 },
                 { QStringLiteral("client"), QJsonObject { { QStringLiteral("insertionTerminalOffsetSeconds"), 0.25 } } } }));

@@ -158,7 +158,7 @@ TEST(ContentActionFlowHistoryRepair, OnlyBareContentActionActivitiesMendTheirWor
         = ContentActionFlowHistoryRepair::repair(history, snapshot, kActionsAgent);
     EXPECT_EQ(result.repairedEntryIDs, QSet<QUuid> { bare.id });
     ASSERT_EQ(result.historyEntries.size(), 5);
-    EXPECT_EQ(result.historyEntries[0].otherFields.value("flowKind").toString(), QStringLiteral("input"));
+    EXPECT_EQ(result.historyEntries[0].flowKind, AgentFlowKind::input);
     for (int i = 1; i < 5; ++i)
         EXPECT_EQ(result.historyEntries[i], history[i]) << i;
 
@@ -184,7 +184,7 @@ TEST(ContentActionFlowHistoryRepair, TheReloadPublishesTheMendedHistory)
     const HomeScopedData data = home.reloadScopedUserData({ filed }, ExpressionWorkspace::defaultWorkspace());
     ASSERT_TRUE(data.repairedHistory);
     ASSERT_EQ(data.repairedHistory->size(), 1);
-    EXPECT_EQ(data.repairedHistory->first().otherFields.value("flowKind").toString(), QStringLiteral("input"));
+    EXPECT_EQ(data.repairedHistory->first().flowKind, AgentFlowKind::input);
     EXPECT_TRUE(data.workflowActivity.recentActivities.isEmpty());
     EXPECT_EQ(data.workflowActivity.successfulRunCount, 1);
     EXPECT_EQ(home.activity().load(), data.workflowActivity);

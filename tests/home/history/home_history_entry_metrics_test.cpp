@@ -13,8 +13,14 @@ ExpressionHistoryEntry entryWith(const char* json)
     ExpressionHistoryEntry entry;
     entry.id = QUuid::createUuid();
     entry.createdAt = QDateTime::currentDateTimeUtc();
-    entry.otherFields = QJsonDocument::fromJson(json).object();
-    return entry;
+    // The fields given over an entry's stored form, read as a load reads them.
+    QJsonObject stored = entry.toJson();
+    const QJsonObject fields = QJsonDocument::fromJson(json).object();
+    for (auto field = fields.begin(); field != fields.end(); ++field)
+        stored.insert(field.key(), field.value());
+    const JsonResult<ExpressionHistoryEntry> read = ExpressionHistoryEntry::decode(stored);
+    EXPECT_TRUE(read.hasValue()) << json;
+    return read.hasValue() ? *read : entry;
 }
 
 QStringList items(const QString& text)

@@ -93,8 +93,12 @@ TEST(StoredLearningCardReader, ReadsTheOutcomeEachEntryStores)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ExpressionHistoryEntry entry = history_test::entryAt("2026-03-01T10:00:00Z", home_test::kTranslationAgent, "Hola");
-        if (c.stored)
-            entry.otherFields.insert(QString::fromLatin1(LearningCardHistory::outcomeKey), *c.stored);
+        if (c.stored) {
+            // As a load reads the stored value.
+            QJsonObject stored = entry.toJson();
+            stored.insert(QStringLiteral("learningCard"), *c.stored);
+            entry = ExpressionHistoryEntry::decode(stored).value();
+        }
         EXPECT_EQ(reader.outcome(entry), c.expected);
         EXPECT_EQ(hasDisplayableLearningCard(entry, &reader), c.expected && c.expected->cardIsDisplayable);
     }
@@ -116,7 +120,7 @@ TEST(StoredLearningCardViews, ReadTheStoredCardAndItsLabelsByOrdinal)
     generated.explanationLanguageCode = QStringLiteral("es");
     generated.explanationLanguageSelection = LearningCardExplanationSelection::source;
     ExpressionHistoryEntry entry = history_test::entryAt("2026-03-01T10:00:00Z", home_test::kTranslationAgent, "Good morning, friend");
-    entry.otherFields.insert(QString::fromLatin1(LearningCardHistory::outcomeKey), generated.toJson());
+    entry.learningCard = generated;
 
     HistoryLearningCardViews& views = storedLearningCardViews();
     const std::optional<HistoryLearningCardOutcomeDetails> details = views.outcomeDetails(entry);

@@ -99,7 +99,7 @@ TEST(HomeHistoryListModel, RowsNameTheirAssistantOrTabAndTheirDestination)
 {
     HomeHistoryList list = baseList();
     ExpressionHistoryEntry custom = entryAt("2026-03-01T09:00:00Z", kCustomAgent, "custom");
-    custom.otherFields.insert(QStringLiteral("agentName"), QStringLiteral("<b>Meeting notes</b>"));
+    custom.agentName = QStringLiteral("<b>Meeting notes</b>");
     const ExpressionHistoryEntry dictation = entryAt("2026-03-01T09:01:00Z", home_test::kDictationAgent, "dictated");
     const HomeWorkflowActivity customRun = activityAt("2026-03-01T09:02:00Z", kCustomAgent, HomeWorkflowDestination::todoist);
     list.inputEntries = { custom, dictation };
@@ -287,7 +287,7 @@ TEST(HomeHistoryListModel, ReadsDiagnosticsOnlyWhenAsked)
 {
     HomeHistoryList list = baseList();
     ExpressionHistoryEntry entry = entryAt("2026-03-01T09:00:00Z", home_test::kTranslationAgent, "hola");
-    entry.otherFields.insert(QStringLiteral("learningCardDiagnostic"), QStringLiteral("status:failed:timeout"));
+    entry.learningCardDiagnostic = QStringLiteral("status:failed:timeout");
     list.inputEntries = { entry };
     EXPECT_FALSE(HomeHistoryListModel(list).rows().first().learningCardDiagnostic);
     list.showsLearningCardDiagnostic = true;
@@ -309,13 +309,13 @@ TEST(HomeHistoryListModel, AMetricsLineFollowsItsEntryAndTheLanguage)
     // test UI switched must still be seen, in the same model.
     HomeHistoryList list = baseList();
     ExpressionHistoryEntry entry = entryAt("2026-03-01T09:00:00Z", home_test::kDictationAgent, "text");
-    entry.otherFields.insert(QStringLiteral("characterCount"), 1200);
+    entry.characterCount = 1200;
     list.inputEntries = { entry };
     HomeHistoryListModel model(list);
     EXPECT_EQ(model.rows().first().metrics, QStringLiteral("1,200 words"));
     EXPECT_EQ(model.rows().first().metrics, QStringLiteral("1,200 words"));
 
-    entry.otherFields.insert(QStringLiteral("characterCount"), 7);
+    entry.characterCount = 7;
     list.inputEntries = { entry };
     model.setList(list);
     EXPECT_EQ(model.rows().first().metrics, QStringLiteral("7 words"));
@@ -327,7 +327,9 @@ TEST(HomeHistoryListModel, AMetricsLineFollowsItsEntryAndTheLanguage)
     list.showsInternalTestUI = true;
     model.setList(list);
     EXPECT_EQ(model.rows().first().metrics, QStringLiteral("7 Wörter"));
-    entry.otherFields.insert(QStringLiteral("pipelineTiming"), QJsonObject { { QStringLiteral("totalDurationSeconds"), 1.5 } });
+    PipelineTimingSnapshot timing;
+    timing.totalDurationSeconds = 1.5;
+    entry.pipelineTiming = timing;
     list.inputEntries = { entry };
     model.setList(list);
     EXPECT_TRUE(model.rows().first().metrics.startsWith(QStringLiteral("7 Wörter · Gesamt: 1,50 s · ")))

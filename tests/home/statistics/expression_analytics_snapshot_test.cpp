@@ -176,7 +176,7 @@ TEST(ExpressionAnalyticsSnapshotAlgebra, LatestDaySplit)
     EXPECT_EQ(split->second, QList<ExpressionHistoryEntry> { later });
     EXPECT_FALSE(snapshot.exactLatestDaySplit({ first }, kBerlin)) << "fewer entries than counted";
     ExpressionHistoryEntry other = second;
-    other.otherFields.insert(QStringLiteral("characterCount"), 4);
+    other.characterCount = 4;
     EXPECT_FALSE(snapshot.exactLatestDaySplit({ first, other, later }, kBerlin)) << "units differ";
 
     const ExpressionHistoryEntry nextDay = historyEntry(day.addDays(1).addSecs(60), 6, 0);

@@ -159,7 +159,7 @@ TEST_F(ExpressionAnalyticsStoreTest, ReconcilesTheScopedV2WithTheUnscopedOne)
         if (c.bareStored)
             put(kV2, bare);
         ExpressionHistoryEntry late = after;
-        late.otherFields.insert(QStringLiteral("characterCount"), c.afterUnits);
+        late.characterCount = c.afterUnits;
         ExpressionAnalyticsStore fresh(defaults);
         fresh.setNamespace(kAccount, std::nullopt, true);
         const ExpressionAnalyticsSnapshot loaded = fresh.load({ late, workflow, counted });

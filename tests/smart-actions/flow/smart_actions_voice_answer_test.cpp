@@ -70,8 +70,8 @@ TEST_F(SmartActionsVoiceAnswerTest, TheCommandIsAskedWithItsContentAndTheAnswerS
     EXPECT_EQ(recording().lastOutput(), *function.commandAnswer);
     ASSERT_EQ(historyEntriesWith(completion), 1);
     const ExpressionHistoryEntry& entry = hub->recentExpressions().first();
-    EXPECT_EQ(entry.otherFields.value("transcript").toString(), QStringLiteral("summarise this"));
-    EXPECT_EQ(entry.otherFields.value("outputText").toString(), *function.commandAnswer);
+    EXPECT_EQ(entry.transcript, QStringLiteral("summarise this"));
+    EXPECT_EQ(entry.outputText, *function.commandAnswer);
     const testing::RecordingAnalyticsService::Event* done = lastEvent(QStringLiteral("smart_translate_done"));
     ASSERT_TRUE(done);
     EXPECT_EQ(done->parameters.at(QStringLiteral("action")).text, QStringLiteral("voice_command"));

@@ -211,8 +211,7 @@ TEST_F(SmartActionsVoiceInstructionTest, WithNothingToWriteTheInstructionIsAnswe
     const QList<ExpressionHistoryEntry>& history = hub->recentExpressions();
     const auto entry = std::find_if(history.begin(), history.end(), [&](const ExpressionHistoryEntry& held) { return held.id == recorded.id; });
     ASSERT_NE(entry, history.end());
-    EXPECT_EQ(AudioProcessingDuration::fromJson(entry->otherFields.value(QStringLiteral("audioProcessingDuration")).toObject()),
-        std::optional<AudioProcessingDuration>(preparedAudio));
+    EXPECT_EQ(entry->audioProcessingDuration, std::optional<AudioProcessingDuration>(preparedAudio));
 }
 
 TEST_F(SmartActionsVoiceInstructionTest, WithoutItsDraftOrWithAnEmptyInstructionTheRunFails)

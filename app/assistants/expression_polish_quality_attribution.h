@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/storage/json_decoding.h"
+
+#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -7,7 +10,8 @@
 namespace venkal {
 
 // Where a polished text came from, stored with its history entry when the internal test pages
-// are on. Every member is optional.
+// are on. Every member is optional; the limits of its texts and counts apply where it is made,
+// a stored record reads back as it was stored.
 struct ExpressionPolishQualityAttribution {
     std::optional<QString> promptVersion;
     std::optional<QString> l1Model;
@@ -24,6 +28,11 @@ struct ExpressionPolishQualityAttribution {
     std::optional<int> historyCount;
     std::optional<int> personalVocabularyCount;
     std::optional<bool> contextIncluded;
+
+    // The member names as keys; an absent member writes no key, a missing or null key reads as
+    // absent, a value of another type fails the record.
+    static JsonResult<ExpressionPolishQualityAttribution> decode(const QJsonValue& value, const QString& path = QString());
+    QJsonObject toJson() const;
 
     bool operator==(const ExpressionPolishQualityAttribution&) const = default;
 };

@@ -663,6 +663,11 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
                                       : session.deliveryRoute != VoiceWritebackDeliveryRoute::unifiedResultTime;
     if (shouldRecord) {
         record.pipelineTiming = timing;
+        if (result.expressionPolishResponse) {
+            record.expressionPolishQualityAttribution = result.expressionPolishResponse->historyQualityAttribution(
+                host->isInternalTestMode(), result.expressionPolishHistoryCount,
+                result.expressionPolishPersonalVocabularyCount, result.expressionPolishContextIncluded);
+        }
         if (receipt) {
             record.confirmedInsertion = receipt->isConfirmedInsertion() || receipt->outcome.isInserted();
             if (receipt->isConfirmedInsertion())

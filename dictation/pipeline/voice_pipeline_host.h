@@ -53,6 +53,8 @@ struct VoiceSuccessRecord {
     std::optional<AudioProcessingDuration> audioProcessingDuration;
     bool workflowFlow = false;
     std::optional<QString> deliveryAppIdentifier;
+    // How the polish produced the text: made only while the internal test pages are on.
+    std::optional<ExpressionPolishQualityAttribution> expressionPolishQualityAttribution;
     bool confirmedInsertion = false;
     bool savingsDeliveryEligible = false;
     QUuid completionID;

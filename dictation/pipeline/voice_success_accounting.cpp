@@ -68,6 +68,7 @@ ExpressionHistoryEntry historyEntry(const VoiceSuccessRecord& record, const QDat
     if (record.deliveryAppIdentifier)
         entry.deliveryAppIdentifier = record.deliveryAppIdentifier->trimmed().toLower();
     entry.confirmedInsertion = record.confirmedInsertion;
+    entry.expressionPolishQualityAttribution = record.expressionPolishQualityAttribution;
     return entry;
 }
 

@@ -308,6 +308,44 @@ TEST_F(VoicePipelineDriverTest, ThePolishQualityEventCarriesEveryParameterOfTheR
     EXPECT_EQ(quality->parameters, expected);
 }
 
+TEST_F(VoicePipelineDriverTest, TheHistoryKeepsHowThePolishMadeTheTextOnlyWithTheInternalTestPages)
+{
+    for (const bool internalTestPages : { false, true }) {
+        SCOPED_TRACE(internalTestPages ? "with the internal test pages" : "a user's run");
+        SetUp();
+        host->internalTestMode = internalTestPages;
+        ProcessedCapturedAudioResult processed = result(QStringLiteral("Server text."));
+        // An accepted cleanup with its whole account of how it was made.
+        FirebaseExpressionPolishV2Result response = deliverableAnswer(QStringLiteral("Server text."), QStringLiteral("en"));
+        response.promptVersion = QString::fromLatin1(FirebaseExpressionPolishV2Result::editorPromptVersion);
+        response.processingTier = FirebaseExpressionPolishProcessingTier::l1;
+        response.deliveredTier = FirebaseExpressionPolishDeliveredTier::l1;
+        response.l1Outcome = QStringLiteral("accepted");
+        response.l1Model = QStringLiteral("gpt-x");
+        response.fallbackUsed = false;
+        processed.expressionPolishResponse = response;
+        processed.expressionPolishHistoryCount = 7;
+        processed.expressionPolishPersonalVocabularyCount = 4;
+        processed.expressionPolishContextIncluded = true;
+        host->processed = processed;
+        run();
+
+        ASSERT_EQ(host->successes.size(), 1u);
+        const VoiceSuccessRecord& success = host->successes[0];
+        ASSERT_EQ(success.expressionPolishQualityAttribution.has_value(), internalTestPages);
+        const ExpressionHistoryEntry entry
+            = VoiceSuccessAccounting::historyEntry(success, host->clock, QStringLiteral("AI Dictation"));
+        EXPECT_EQ(entry.expressionPolishQualityAttribution, success.expressionPolishQualityAttribution);
+        if (internalTestPages) {
+            EXPECT_EQ(success.expressionPolishQualityAttribution->l1Outcome, QStringLiteral("accepted"));
+            EXPECT_EQ(success.expressionPolishQualityAttribution->l1Model, QStringLiteral("gpt-x"));
+            EXPECT_EQ(success.expressionPolishQualityAttribution->historyCount, 3) << "bounded where it is made";
+            EXPECT_EQ(success.expressionPolishQualityAttribution->personalVocabularyCount, 4);
+            EXPECT_EQ(success.expressionPolishQualityAttribution->contextIncluded, true);
+        }
+    }
+}
+
 TEST_F(VoicePipelineDriverTest, TheRefusedResultCarriesTheExactDetailInItsKeyOrder)
 {
     const QString detail = VoicePipelineDriver::finalTextUnverifiedDetail();

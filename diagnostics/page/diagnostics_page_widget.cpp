@@ -72,6 +72,18 @@ QWidget* diagnosticsPanel(const QString& name, int inset, QVBoxLayout*& column, 
     return panel;
 }
 
+// A panel's header row: its title over its explanation, taking the row's width; the caller adds
+// what stands at its end.
+QHBoxLayout* diagnosticsPanelHeader(const QString& title, const QString& explanation, QWidget* panel)
+{
+    auto* header = diagnosticsRow(8);
+    auto* titles = diagnosticsColumn(6);
+    titles->addWidget(label(title, VenkalTextStyle::sectionTitle, &PageBlocks::textPrimary, 1, panel));
+    titles->addWidget(label(explanation, VenkalTextStyle::body, &PageBlocks::textSecondary, 0, panel));
+    header->addLayout(titles, 1);
+    return header;
+}
+
 QWidget* diagnosticsCountChip(const QString& text, QWidget* parent)
 {
     PageSurfaceWidget::Look look;
@@ -338,14 +350,10 @@ QWidget* DiagnosticsPageWidget::makePipeline(QWidget* parent)
     QVBoxLayout* column = nullptr;
     QWidget* panel = diagnosticsPanel(QStringLiteral("diagnostics-pipeline"), 22, column, parent);
     column->setSpacing(16);
-    auto* header = diagnosticsRow(8);
-    auto* titles = diagnosticsColumn(6);
-    titles->addWidget(label(m_model.text(QStringLiteral("测试模式统计"), QStringLiteral("Test diagnostics")), VenkalTextStyle::sectionTitle,
-        &PageBlocks::textPrimary, 1, panel));
-    titles->addWidget(label(m_model.text(QStringLiteral("仅测试版本可见。这里按用户实际链路拆成三段：启动到发请求、发请求到拿结果、拿结果到自动写回。"),
-                                QStringLiteral("Visible only in test builds. Tracks three user-facing stages: start to request, request to result, and result to insert.")),
-        VenkalTextStyle::body, &PageBlocks::textSecondary, 0, panel));
-    header->addLayout(titles, 1);
+    auto* header = diagnosticsPanelHeader(m_model.text(QStringLiteral("测试模式统计"), QStringLiteral("Test diagnostics")),
+        m_model.text(QStringLiteral("仅测试版本可见。这里按用户实际链路拆成三段：启动到发请求、发请求到拿结果、拿结果到自动写回。"),
+            QStringLiteral("Visible only in test builds. Tracks three user-facing stages: start to request, request to result, and result to insert.")),
+        panel);
     auto* chips = diagnosticsColumn(8);
     chips->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (const QString& chip : m_model.pipelineChips())
@@ -448,14 +456,10 @@ QWidget* DiagnosticsPageWidget::makeErrorLog(QWidget* parent)
     QVBoxLayout* column = nullptr;
     QWidget* panel = diagnosticsPanel(QStringLiteral("diagnostics-error-log"), 0, column, parent);
     column->setSpacing(16);
-    auto* header = diagnosticsRow(8);
-    auto* titles = diagnosticsColumn(6);
-    titles->addWidget(label(m_model.text(QStringLiteral("问题与日志"), QStringLiteral("Issues & logs")), VenkalTextStyle::sectionTitle,
-        &PageBlocks::textPrimary, 1, panel));
-    titles->addWidget(label(m_model.text(QStringLiteral("仅测试统计页可见。这里统一记录最近的接口失败、权限异常和上传/问答错误。"),
-                                QStringLiteral("Visible only in diagnostics. Tracks recent API failures, permission issues, and upload/query errors.")),
-        VenkalTextStyle::body, &PageBlocks::textSecondary, 0, panel));
-    header->addLayout(titles, 1);
+    auto* header = diagnosticsPanelHeader(m_model.text(QStringLiteral("问题与日志"), QStringLiteral("Issues & logs")),
+        m_model.text(QStringLiteral("仅测试统计页可见。这里统一记录最近的接口失败、权限异常和上传/问答错误。"),
+            QStringLiteral("Visible only in diagnostics. Tracks recent API failures, permission issues, and upload/query errors.")),
+        panel);
     header->addWidget(diagnosticsCountChip(m_model.errorCountChip(), panel), 0, Qt::AlignVCenter);
     column->addLayout(header);
 

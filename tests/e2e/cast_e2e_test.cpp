@@ -60,7 +60,9 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Zoze")); }, "the Zoze row in the Smart Actions panel"))
             << session->venkal().output().right(4000).toStdString();
         // The panel grabs its submit key once the draft holds the selection.
-        QTest::qWait(300);
+        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("selection_present=true"); },
+            "the Smart Actions draft holding the selection"))
+            << session->venkal().output().right(4000).toStdString();
         ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
         ASSERT_TRUE(waitUntil([&] { return backendRequests(QStringLiteral("create_preview")) == 1; }, "one cast planning request"))
             << session->backend().output().right(3000).toStdString();
@@ -126,8 +128,8 @@ TEST_F(CastEndToEnd, ASelectionCastFromTheZozeRowWritesItsTwoNotesIntoTheVaultOn
     // A second Space is the result's "Done": nothing more is confirmed or written.
     const QStringList written = vaultFiles();
     ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    // The panel closes once Done is handled: whatever Done would write is written by then.
     EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kCastPreviewPanelRole); }, "Done to close the panel"));
-    QTest::qWait(1500);
     EXPECT_EQ(vaultFiles(), written);
     EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 1);
     const QStringList critical = session->criticalLines();

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 
 #include <cstdio>
+#include <vector>
 
 namespace venkal::testing {
 namespace {
@@ -55,10 +56,11 @@ protected:
     // The clip into the microphone while a recording of the page runs.
     bool speak(const SpokenClip& clip)
     {
+        // A tail of silence behind the words, played at the device's pace: once it went in too, the
+        // recording has heard the last word.
         session->microphone().play(clip.samples);
-        const bool played = waitUntil([&] { return session->microphone().idle(); }, "the spoken clip went into the microphone");
-        QTest::qWait(300);
-        return played;
+        session->microphone().play(std::vector<float>(48000 * 2 * 3 / 10, 0.0f));
+        return waitUntil([&] { return session->microphone().idle(); }, "the spoken clip and its tail went into the microphone");
     }
 };
 
@@ -72,8 +74,14 @@ TEST_F(VoiceLabEndToEnd, TheSingleRunScoresTheMinimalPair)
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Single pipeline run")); }, "the single-run page"));
     // A menu is a popup window outside the application's objects: the eighth offered script is
     // chosen with the keys.
+    const auto shownWindows = [&] {
+        const DesktopToolRun found = session->desktop().xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+            QStringLiteral("--pid"), QString::number(session->venkal().pid()), QStringLiteral("--name"), QStringLiteral("") });
+        return found.standardOutput.trimmed().isEmpty() ? 0 : int(found.standardOutput.trimmed().count('\n') + 1);
+    };
+    const int before = shownWindows();
     ASSERT_TRUE(act(QStringLiteral("Read-aloud script")));
-    QTest::qWait(500);
+    ASSERT_TRUE(waitUntil([&] { return shownWindows() > before; }, "the script menu's popup"));
     QStringList keys { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("120") };
     for (int step = 0; step < 8; ++step)
         keys << QStringLiteral("Down");

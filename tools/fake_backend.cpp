@@ -238,7 +238,10 @@ int main(int argc, char** argv)
     // with the plan in its wire form ({} sets none again: 503), or {"vault_notes": [titles]} for
     // one note per title into the vault the recording's capability snapshot offers, confirmed as
     // planned; "reminders": [titles] beside or instead of them plans one reminder per title, due
-    // tomorrow 09:00 where the request was made, into the snapshot's task list, before the notes.
+    // tomorrow 09:00 where the request was made, into the snapshot's task list, before the notes;
+    // with "reminders_await_connection": true a snapshot without a ready task list still gets
+    // them, each waiting for the list to be connected, and "requalify_preview" marks them ready
+    // once it is.
     backend.server().route("POST", "/__create_preview", [&plans, &out](const venkal::testing::LoopbackHttpRequest& request) {
         const QJsonDocument asked = QJsonDocument::fromJson(request.body);
         if (!asked.isObject())
@@ -259,12 +262,14 @@ int main(int argc, char** argv)
                 return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"no titles"})");
             plans.vaultNoteTitles = lists[0];
             plans.reminderTitles = lists[1];
+            plans.remindersAwaitConnection = asked.object().value(QStringLiteral("reminders_await_connection")).toBool();
             out << "voice_workflow_plan: create_preview plans " << lists[1].size() << " reminders into the snapshot's task list and "
                 << lists[0].size() << " notes into its vault" << Qt::endl;
             return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
         }
         plans.vaultNoteTitles.clear();
         plans.reminderTitles.clear();
+        plans.remindersAwaitConnection = false;
         plans.createdPreview = asked.object();
         out << "voice_workflow_plan: create_preview answers " << plans.createdPreview.value(QStringLiteral("plan_id")).toString()
             << Qt::endl;

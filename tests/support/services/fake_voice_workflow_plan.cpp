@@ -197,6 +197,36 @@ std::pair<QJsonObject, QJsonObject> plannedOutcome(const PlannedProfile& profile
     return { outcome, frozen };
 }
 
+// An outcome that waits for its app to be connected: its fields as planned, no app chosen, and
+// the app's connection as the one way to make it.
+QJsonObject awaitingConnectionOutcome(const PlannedProfile& profile, const QString& id, const QJsonObject& canonicalValues,
+    const QJsonObject& projected, const QString& quote, int segment)
+{
+    QJsonObject canonical;
+    for (auto field = canonicalValues.constBegin(); field != canonicalValues.constEnd(); ++field) {
+        canonical.insert(field.key(),
+            QJsonObject { { QStringLiteral("value"), field.value() }, { QStringLiteral("origin"), QStringLiteral("explicit_source") },
+                { QStringLiteral("source_refs"), QJsonArray {} } });
+    }
+    return QJsonObject { { QStringLiteral("outcome_id"), id }, { QStringLiteral("kind"), QLatin1String(profile.outcomeKind) },
+        { QStringLiteral("source_refs"),
+            QJsonArray { QJsonObject { { QStringLiteral("segment_ids"), QJsonArray { QStringLiteral("s%1").arg(segment) } },
+                { QStringLiteral("quote"), quote }, { QStringLiteral("role"), QStringLiteral("request") } } } },
+        { QStringLiteral("canonical_fields"), canonical }, { QStringLiteral("app_alternatives"), QJsonArray {} },
+        { QStringLiteral("projected_fields"), projected },
+        { QStringLiteral("validation"),
+            QJsonObject { { QStringLiteral("state"), QStringLiteral("ready") }, { QStringLiteral("missing_fields"), QJsonArray {} },
+                { QStringLiteral("invalid_fields"), QJsonArray {} } } },
+        { QStringLiteral("availability"),
+            QJsonObject { { QStringLiteral("state"), QStringLiteral("connect_required") },
+                { QStringLiteral("action"), QStringLiteral("connect_app") },
+                { QStringLiteral("reason"), QStringLiteral("connector_not_connected") },
+                { QStringLiteral("recovery_options"),
+                    QJsonArray { QJsonObject { { QStringLiteral("connector_id"), QLatin1String(profile.connectorID) },
+                        { QStringLiteral("connector_instance_id"), QJsonValue() },
+                        { QStringLiteral("action"), QStringLiteral("connect_app") } } } } } } };
+}
+
 QJsonObject textValue(const QString& text)
 {
     return QJsonObject { { QStringLiteral("type"), QStringLiteral("text") }, { QStringLiteral("text"), text } };
@@ -516,6 +546,43 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::requalify(const Call& call)
     // A new version of the same plan, as the planning backend answers.
     QJsonObject requalified = plan.toObject();
     requalified.insert(QStringLiteral("version"), requalified.value(QStringLiteral("version")).toInteger() + 1);
+    const QString planID = requalified.value(QStringLiteral("plan_id")).toString();
+    const auto awaiting = m_awaitingReminders.find(planID);
+    const std::optional<QJsonObject> list
+        = readyConnection(call.body.value(QStringLiteral("capability_snapshot")), QStringLiteral("apple_reminders"));
+    if (awaiting == m_awaitingReminders.end() || !list)
+        return { 200, requalified };
+    // The task list is connected now: each waiting reminder is planned into it, and the plan,
+    // whole again, is confirmed in its own order.
+    QJsonArray outcomes = requalified.value(QStringLiteral("outcomes")).toArray();
+    QJsonArray confirmed;
+    qsizetype ready = 0;
+    for (qsizetype index = 0; index < outcomes.size(); ++index) {
+        const QString id = outcomes.at(index).toObject().value(QStringLiteral("outcome_id")).toString();
+        if (const auto reminder = awaiting->second.find(id); reminder != awaiting->second.end()) {
+            const AwaitingReminder& made = reminder->second;
+            auto [outcome, frozen]
+                = plannedOutcome(reminderProfile(), *list, planID, id, made.canonical, made.projected, made.quote, made.segment);
+            outcomes.replace(index, outcome);
+            confirmed.append(frozen);
+        } else {
+            for (const QJsonValue& frozen : std::as_const(confirmedOutcomes)) {
+                if (frozen.toObject().value(QStringLiteral("outcome_id")).toString() == id)
+                    confirmed.append(frozen);
+            }
+        }
+        if (outcomes.at(index).toObject().value(QStringLiteral("availability")).toObject().value(QStringLiteral("state")).toString()
+            == QLatin1String("ready"))
+            ++ready;
+    }
+    m_awaitingReminders.erase(awaiting);
+    confirmedOutcomes = confirmed;
+    requalified.insert(QStringLiteral("outcomes"), outcomes);
+    requalified.insert(QStringLiteral("state"), QStringLiteral("ready_for_confirmation"));
+    requalified.insert(QStringLiteral("confirmation_allowed"), true);
+    requalified.insert(QStringLiteral("summary"),
+        QJsonObject { { QStringLiteral("active_count"), outcomes.size() }, { QStringLiteral("ready_count"), ready },
+            { QStringLiteral("attention_count"), outcomes.size() - ready } });
     return { 200, requalified };
 }
 
@@ -772,9 +839,10 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
     QJsonArray confirmed;
     QStringList said;
     const QString planID = QStringLiteral("plan-vault-notes-%1").arg(++m_planCount);
+    qsizetype waiting = 0;
     if (!reminderTitles.isEmpty()) {
         const std::optional<QJsonObject> list = readyConnection(snapshot, QStringLiteral("apple_reminders"));
-        if (!list)
+        if (!list && !remindersAwaitConnection)
             return { 422, errorBody(QStringLiteral("no_ready_reminders"), QStringLiteral("The capability snapshot offers no ready task list.")) };
         const QString due = tomorrowNineOClock(call.body, now());
         for (const QString& title : reminderTitles) {
@@ -782,11 +850,18 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
             const QJsonObject canonical { { QStringLiteral("item"), textValue(title) }, { QStringLiteral("due"), dueValue } };
             const QJsonObject projected { { QStringLiteral("title"), textValue(title) }, { QStringLiteral("due_datetime"), dueValue } };
             const QString quote = QStringLiteral("remind me to ") + title.toLower() + QStringLiteral(" tomorrow");
-            const auto [outcome, frozen] = plannedOutcome(reminderProfile(), *list, planID, QStringLiteral("reminder-%1").arg(outcomes.size() + 1),
-                canonical, projected, quote, int(outcomes.size()) + 1);
+            const QString id = QStringLiteral("reminder-%1").arg(outcomes.size() + 1);
+            const int segment = int(outcomes.size()) + 1;
+            said.append(quote);
+            if (!list) {
+                outcomes.append(awaitingConnectionOutcome(reminderProfile(), id, canonical, projected, quote, segment));
+                m_awaitingReminders[planID][id] = AwaitingReminder { canonical, projected, quote, segment };
+                ++waiting;
+                continue;
+            }
+            const auto [outcome, frozen] = plannedOutcome(reminderProfile(), *list, planID, id, canonical, projected, quote, segment);
             outcomes.append(outcome);
             confirmed.append(frozen);
-            said.append(quote);
         }
     }
     if (!vaultNoteTitles.isEmpty()) {
@@ -810,9 +885,9 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
             { QStringLiteral("state"), QStringLiteral("ready_for_confirmation") }, { QStringLiteral("outcomes"), outcomes },
             { QStringLiteral("attention_items"), QJsonArray {} },
             { QStringLiteral("summary"),
-                QJsonObject { { QStringLiteral("active_count"), outcomes.size() }, { QStringLiteral("ready_count"), outcomes.size() },
-                    { QStringLiteral("attention_count"), 0 } } },
-            { QStringLiteral("confirmation_allowed"), true },
+                QJsonObject { { QStringLiteral("active_count"), outcomes.size() },
+                    { QStringLiteral("ready_count"), outcomes.size() - waiting }, { QStringLiteral("attention_count"), waiting } } },
+            { QStringLiteral("confirmation_allowed"), outcomes.size() > waiting },
             { QStringLiteral("source_inputs"),
                 QJsonArray { QJsonObject { { QStringLiteral("input_id"), QStringLiteral("in-1") },
                     { QStringLiteral("origin"), QStringLiteral("original") },

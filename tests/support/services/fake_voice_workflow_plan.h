@@ -26,7 +26,9 @@ namespace venkal::testing {
 // backend, installed on a VenkalFakeBackend, which checks the ID token and the admission as
 // for every admitted function. It answers the voice-command preview operations in the wire
 // format the client reads:
-//   requalify_preview            the sent "preview_plan", version plus one
+//   requalify_preview            the sent "preview_plan", version plus one, each reminder that
+//                                waited for a task list bound to the sent snapshot's ready one
+//                                and marked ready (`remindersAwaitConnection`)
 //   prepare_request_correction   the sent plan, version plus one, as "candidate", with a
 //                                "receipt" bound to the account, environment and digests
 //   accept_request_correction    the candidate when the receipt names its digest, else 409
@@ -159,6 +161,12 @@ public:
     // "current_time_zone"), into the first ready task list of the snapshot (422
     // "no_ready_reminders" without one), confirmed with the notes in the same way.
     QStringList reminderTitles;
+    // True: a snapshot without a ready task list still gets those reminders planned, each
+    // waiting for one to be connected (availability "connect_required", the action
+    // "connect_app" with the task lists as its one recovery option, no app chosen) and left out
+    // of what a confirmation freezes; once a "requalify_preview" sends a snapshot with a ready
+    // task list, each is bound to it, marked ready and confirmed with the rest.
+    bool remindersAwaitConnection = false;
     // The "workflow" of each entry point's first plan; the steps-free plan of the fixture when
     // an entry point has none here.
     std::map<QString, QJsonObject> workflowsByEntryPoint;
@@ -239,6 +247,15 @@ private:
     QStringList m_violations;
     // plan id -> the latest plan version the backend answered
     std::map<QString, qint64> m_planVersions;
+    // The reminders planned to wait for a task list, by plan id and outcome id: what binds
+    // each one once a task list is connected.
+    struct AwaitingReminder {
+        QJsonObject canonical;
+        QJsonObject projected;
+        QString quote;
+        int segment = 0;
+    };
+    std::map<QString, std::map<QString, AwaitingReminder>> m_awaitingReminders;
     int m_planCount = 0;
 };
 

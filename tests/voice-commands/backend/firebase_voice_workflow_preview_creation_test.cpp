@@ -304,6 +304,89 @@ TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, TheBackendsReminderIsDueTomorro
     EXPECT_EQ(refused.error().as<VoiceWorkflowPlanServiceError>()->code, "no_ready_reminders");
 }
 
+// Without a ready task list the backend may still plan the reminder, waiting for the list to be
+// connected: the client sees an outcome it cannot create with the connect action on the task
+// lists, and only the note is confirmable. A requalification whose snapshot still has no ready
+// list changes nothing; one with the list connected binds the reminder to it and makes the whole
+// plan confirmable, in its own order.
+TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, AReminderWaitingForItsTaskListIsMadeReadyByTheRequalificationThatConnectsIt)
+{
+    VoiceCommandCapabilityConnection list = readyVault(QStringLiteral("7a1c2a8e-1d2b-4c3d-9e4f-001122334455"), QStringLiteral("list-r1"),
+        QStringLiteral("list-target"));
+    list.connectorKind = VoiceWorkflowConnectorKind::appleReminders;
+    list.appID = ConnectedAppID::appleReminders;
+    list.transportKind = ConnectedAppTransportKind::nativeAPI;
+    const VoiceCommandCapabilityConnection vault = readyVault(QStringLiteral("5f0c2a8e-1d2b-4c3d-9e4f-001122334455"),
+        QStringLiteral("vault-r1"), QStringLiteral("vault-target"));
+    const QString contract = QLatin1String(VoiceCommandCapabilitySnapshot::contractName);
+    plans.reminderTitles = { QStringLiteral("Buy milk") };
+    plans.vaultNoteTitles = { QStringLiteral("Shopping list") };
+    plans.remindersAwaitConnection = true;
+    auto service = client();
+    const auto plan = testing::resultOf(service->createPreview(recording(), QStringLiteral("run-21"), InterfaceLanguage::english,
+        QStringLiteral("en"), VoiceCommandCapabilitySnapshot { contract, { vault } }, {}, sourceContext(), token));
+    ASSERT_TRUE(plan) << plans.log().join('\n').toStdString();
+    ASSERT_EQ(plan->outcomes.size(), 2);
+    const VoiceCommandPreviewOutcome& waiting = plan->outcomes[0];
+    EXPECT_EQ(waiting.kind, VoiceCommandOutcomeKind::reminder);
+    EXPECT_FALSE(waiting.selectedApp);
+    EXPECT_EQ(waiting.availability.state, VoiceCommandCapabilityAvailability::connectRequired);
+    EXPECT_EQ(waiting.availability.action, QStringLiteral("connect_app"));
+    EXPECT_EQ(waiting.availability.recoveryOptions,
+        (QList<VoiceCommandConnectionRecoveryOption> { { QStringLiteral("apple_reminders"), std::nullopt, QStringLiteral("connect_app") } }));
+    const VoiceCommandPreviewPlan reduced = VoiceCommandPreviewReducer::reduce(*plan, {});
+    EXPECT_FALSE(VoiceCommandPreviewReducer::isCreatable(reduced.outcomes[0]));
+    EXPECT_TRUE(VoiceCommandPreviewReducer::isCreatable(reduced.outcomes[1]));
+    ASSERT_EQ(plans.confirmedOutcomes.size(), 1);
+    EXPECT_EQ(plans.confirmedOutcomes.at(0).toObject().value("outcome_id").toString(), plan->outcomes[1].outcomeID);
+
+    const struct {
+        const char* what;
+        VoiceCommandCapabilitySnapshot snapshot;
+        bool ready;
+    } requalifications[] = {
+        { "the task list still missing", { contract, { vault } }, false },
+        { "the task list connected, but switched off", { contract, { vault, [&] { auto off = list; off.enabled = false; return off; }() } }, false },
+        { "the task list connected", { contract, { vault, list } }, true },
+    };
+    VoiceCommandPreviewPlan current = *plan;
+    int mutation = 0;
+    for (const auto& each : requalifications) {
+        SCOPED_TRACE(each.what);
+        const auto requalified = testing::resultOf(
+            service->requalifyPreview(current, each.snapshot, {}, QStringLiteral("m-%1").arg(++mutation), token));
+        ASSERT_TRUE(requalified) << plans.log().join('\n').toStdString();
+        EXPECT_EQ(requalified->version, current.version + 1);
+        ASSERT_EQ(requalified->outcomes.size(), 2);
+        const VoiceCommandPreviewOutcome& reminder = requalified->outcomes[0];
+        EXPECT_EQ(VoiceCommandPreviewReducer::isCreatable(VoiceCommandPreviewReducer::reduce(*requalified, {}).outcomes[0]), each.ready);
+        EXPECT_EQ(requalified->outcomes[1], current.outcomes[1]);
+        current = *requalified;
+        if (!each.ready) {
+            EXPECT_EQ(plans.confirmedOutcomes.size(), 1);
+            continue;
+        }
+        EXPECT_EQ(reminder.availability.state, VoiceCommandCapabilityAvailability::ready);
+        ASSERT_TRUE(reminder.selectedApp);
+        EXPECT_EQ(reminder.selectedApp->connectorInstanceID, list.connectorInstanceID);
+        EXPECT_EQ(reminder.selectedApp->targetToken, list.defaultTargetToken);
+        EXPECT_EQ(reminder.projectedFields.value(QStringLiteral("title")), (VoiceCommandFieldValue { VoiceCommandFieldValue::Text { "Buy milk" } }));
+        EXPECT_EQ(VoiceCommandPreviewReducer::reduce(*requalified, {}).summary.readyCount, 2);
+        ASSERT_EQ(plans.confirmedOutcomes.size(), 2);
+        const auto confirmed = VoiceCommandConfirmedOutcome::decode(plans.confirmedOutcomes.at(0), QString());
+        ASSERT_TRUE(confirmed);
+        EXPECT_EQ(confirmed->outcomeID, reminder.outcomeID);
+        EXPECT_EQ(confirmed->connectorKind, VoiceWorkflowConnectorKind::appleReminders);
+        EXPECT_EQ(confirmed->targetToken, list.defaultTargetToken);
+        EXPECT_EQ(confirmed->projectedFields, reminder.projectedFields);
+    }
+    // Bound once: a later requalification keeps the reminder as it was made ready.
+    const auto again = testing::resultOf(service->requalifyPreview(current, { contract, { vault } }, {}, QStringLiteral("m-9"), token));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->outcomes[0].selectedApp, current.outcomes[0].selectedApp);
+    EXPECT_EQ(plans.confirmedOutcomes.size(), 2);
+}
+
 TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, ARefusedCreationIsThePlanServicesStructuredError)
 {
     const struct {

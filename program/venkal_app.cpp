@@ -67,6 +67,7 @@
 #include "learning/views/dictionary_sheets.h"
 #include "insertion/selection/selected_text_reader.h"
 #include "insertion/transport/input_transport_transaction_coordinator.h"
+#include "insertion/transport/paste_shortcut_key_resolver.h"
 #include "platform/linux/x_input_focus_process.h"
 #include "platform/session/desktop_session.h"
 #include "smart-actions/writing-check/writing_check_accessibility_target.h"
@@ -78,10 +79,12 @@
 #include "platform/linux/system_lifecycle_notices.h"
 #include "platform/linux/system_tray_item.h"
 #include "dictation/pipeline/opaque_text_pasteboard_copy.h"
+#include "platform/linux/x11/system_command_keyboard_layout_provider.h"
 #include "platform/linux/x11/x11_pasteboard.h"
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xtest_synthetic_keyboard.h"
+#include "platform/linux/x11/xkb_keymap.h"
 #include "platform/session/desktop_appearance.h"
 #include "platform/system/info_dictionary.h"
 #include "platform/session/screen_environment.h"
@@ -216,8 +219,13 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
         writingCheck.reading.focusedProcess = [focus] { return focus->processId(); };
         writingCheck.reading.trusted = [accessibility] { return accessibility->mayBeReachable(); };
         writingCheck.reading.ownProcessID = QCoreApplication::applicationPid();
-        // A field without text editing of its own is written by typing over its selection.
+        // A field without text editing of its own is pasted over through the clipboard, which
+        // is given back afterwards, or typed over where no paste can be made.
         writingCheck.reading.keyboard = keyboard;
+        writingCheck.paste.pasteboard = reading.pasteboard;
+        writingCheck.paste.keyResolver = std::make_shared<LogicalPasteShortcutKeyResolver>(
+            std::make_shared<SystemCommandKeyboardLayoutProvider>(XkbKeymap::shared(QByteArray()), QByteArray()));
+        writingCheck.paste.clipboardRead = PasteboardSnapshot::inProcessReadOperation(QByteArray(), false);
         writingCheck.frontmostApplication = [session = environment.desktopSession]() -> QCoro::Task<std::optional<RunningApplication>> {
             if (!session)
                 co_return std::nullopt;

@@ -2,6 +2,8 @@
 
 #include "insertion/selection/bounded_input_read_coordinator.h"
 #include "insertion/transport/input_transport_transaction_coordinator.h"
+#include "insertion/transport/paste_shortcut_key_resolver.h"
+#include "insertion/transport/pasteboard_promise_transport.h"
 #include "insertion/writer/unicode_typing.h"
 #include "platform/access/accessibility_client.h"
 #include "platform/system/labelled_serial_worker.h"
@@ -9,9 +11,11 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QObject>
+#include <QScopeGuard>
 
 #include <chrono>
 #include <thread>
+#include <variant>
 
 Q_LOGGING_CATEGORY(lcWritingCheckTarget, "venkal.writing-check.target")
 
@@ -25,6 +29,8 @@ constexpr std::chrono::nanoseconds kLeaseWait { 2'000'000'000 };
 // How long typed keys may take to show in the field, and how often it is read meanwhile.
 constexpr std::chrono::milliseconds kTypedEffectWait { 1500 };
 constexpr std::chrono::milliseconds kTypedEffectPoll { 20 };
+// How long the user's clipboard may take to be read before a paste.
+constexpr double kClipboardReadSeconds = 0.75;
 
 using Outcome = WritingCheckMutationOutcome;
 
@@ -66,8 +72,21 @@ bool selectionStands(
         && reader.selectedText(identity.element) == std::optional<QString>(source);
 }
 
-// The proof, the two writes and the confirmation of one replacement, with nothing in between.
-ReplaceAnswer runReplacement(const ReplaceInput& in)
+// The road a replacement's text takes into the field.
+enum class WritingCheckWriteRoad { accessibility, typing, paste };
+
+// What a replacement proved and selected before its text goes in: the field as it was, the
+// field as it must become, the range selected and what goes over it.
+struct SelectedForWrite {
+    AccessibilityAttributedString first;
+    AccessibilityAttributedString expected;
+    AccessibilityRange selected;
+    QString written;
+    WritingCheckWriteRoad road = WritingCheckWriteRoad::accessibility;
+};
+
+// The proofs of a replacement and the write of its range; a refusal, or what was selected.
+std::variant<ReplaceAnswer, SelectedForWrite> selectReplacedRange(const ReplaceInput& in, bool pasteOffered)
 {
     const WritingCheckAXReader& reader = *in.reader;
     const AccessibilityElement& element = in.identity.element;
@@ -104,30 +123,30 @@ ReplaceAnswer runReplacement(const ReplaceInput& in)
         if (!beside || beside->attributes != attributes)
             return refused(Outcome::unsupported, "a deletion beside other formatting");
     }
-    const AccessibilityAttributedString expected = first->replacing(absolute, in.replacement, attributes);
-    if (expected.text.size() > WritingCheckAXReader::maximumLength)
+    SelectedForWrite selected { *first, first->replacing(absolute, in.replacement, attributes), absolute, in.replacement };
+    if (selected.expected.text.size() > WritingCheckAXReader::maximumLength)
         return refused(Outcome::unsupported, "the field would grow too long");
-    // The field's own text editing where it has it, else the layer's typing over the selected
-    // range.
-    const bool typing = !reader.editsSelectedText(element);
-    if (typing && !reader.keyboard())
-        return refused(Outcome::stale, "the field can no longer be written");
-    // What is selected and what goes over it. Typed keys only add text: a deletion selects the
-    // character beside the range with it and types that character again, which the check
+    // The field's own text editing where it has it, else the layer's keyboard roads over the
+    // selected range: its paste chord where it is offered, its typing otherwise.
+    if (!reader.editsSelectedText(element)) {
+        if (!reader.keyboard())
+            return refused(Outcome::stale, "the field can no longer be written");
+        selected.road = pasteOffered ? WritingCheckWriteRoad::paste : WritingCheckWriteRoad::typing;
+    }
+    // What is selected and what goes over it. Keys only add text: a deletion selects the
+    // character beside the range with it and puts that character in again, which the check
     // above proved formatted as the range.
-    AccessibilityRange selected = absolute;
-    QString written = in.replacement;
-    if (typing && in.replacement.isEmpty()) {
+    if (selected.road != WritingCheckWriteRoad::accessibility && in.replacement.isEmpty()) {
         const QString& text = first->text;
         if (position > 0) {
             const qint64 width = position > 1 && text.at(position - 1).isLowSurrogate() && text.at(position - 2).isHighSurrogate() ? 2 : 1;
-            selected = { position - width, in.range.length + width };
-            written = text.mid(position - width, width);
+            selected.selected = { position - width, in.range.length + width };
+            selected.written = text.mid(position - width, width);
         } else {
             const qint64 after = in.range.length;
             const qint64 width = after + 1 < length && text.at(after).isHighSurrogate() && text.at(after + 1).isLowSurrogate() ? 2 : 1;
-            selected = { 0, in.range.length + width };
-            written = text.mid(after, width);
+            selected.selected = { 0, in.range.length + width };
+            selected.written = text.mid(after, width);
         }
     }
 
@@ -136,53 +155,90 @@ ReplaceAnswer runReplacement(const ReplaceInput& in)
     AccessibilityStatus status = AccessibilityStatus::failure;
     if (!in.authority->whileValid([&] {
             status = reader.client().setAttributeValue(
-                element, QStringLiteral("AXSelectedTextRange"), selected, WritingCheckAXReader::messagingTimeout);
+                element, QStringLiteral("AXSelectedTextRange"), selected.selected, WritingCheckAXReader::messagingTimeout);
         }))
         return refused(Outcome::stale, "invalidated");
     if (status != AccessibilityStatus::success)
         return refused(Outcome::stale, "the range could not be selected");
-    if (reader.selection(element) != std::optional<AccessibilityRange>(selected))
+    if (reader.selection(element) != std::optional<AccessibilityRange>(selected.selected))
         return refused(Outcome::stale, "the range did not take");
-    const std::optional<AccessibilityAttributedString> second = reader.snapshot(element);
-    if (second != first || !proven())
+    if (reader.snapshot(element) != first || !proven())
         return refused(Outcome::stale, "the field changed while the range was selected");
+    return selected;
+}
 
-    status = AccessibilityStatus::failure;
-    if (typing) {
+// The text over the selected range, by its road, and the field read back. `chord` is the
+// paste road's, pressed while the replacement is on the clipboard; none: the text is typed.
+ReplaceAnswer writeOverSelectedRange(const ReplaceInput& in, const SelectedForWrite& selected, const PasteChord* chord)
+{
+    const WritingCheckAXReader& reader = *in.reader;
+    const AccessibilityElement& element = in.identity.element;
+    const bool keys = selected.road != WritingCheckWriteRoad::accessibility;
+    AccessibilityStatus status = AccessibilityStatus::failure;
+    if (keys && chord) {
+        // The chord under the authority: an invalidation before it presses nothing.
+        bool pressed = false;
+        if (!in.authority->whileValid([&] { pressed = chord->press(*reader.keyboard(), {}).has_value(); }))
+            return refused(Outcome::stale, "invalidated");
+        status = pressed ? AccessibilityStatus::success : AccessibilityStatus::failure;
+    } else if (keys) {
         // Each piece is typed under the authority: an invalidation stops the pieces after it.
         if (!in.authority->isValid())
             return refused(Outcome::stale, "invalidated");
-        const bool typed = typeUnicode(*reader.keyboard(), written, {},
+        const bool typed = typeUnicode(*reader.keyboard(), selected.written, {},
             [&](const std::function<void()>& typePiece) { return in.authority->whileValid(typePiece); });
         status = typed ? AccessibilityStatus::success : AccessibilityStatus::failure;
     } else if (!in.authority->whileValid([&] {
                    status = reader.client().setAttributeValue(
-                       element, QStringLiteral("AXSelectedText"), written, WritingCheckAXReader::messagingTimeout);
+                       element, QStringLiteral("AXSelectedText"), selected.written, WritingCheckAXReader::messagingTimeout);
                })) {
         return refused(Outcome::stale, "invalidated");
     }
 
     // From here on the text may be in the field: anything short of the exact expected field is
-    // an effect nobody can vouch for. Typed keys reach the field after their posting: the
-    // field is read until it shows the expected text or the wait is over.
+    // an effect nobody can vouch for. Keys reach the field after their posting: the field is
+    // read until it shows the expected text or the wait is over.
     std::optional<AccessibilityAttributedString> third = reader.snapshot(element);
-    if (typing && status == AccessibilityStatus::success) {
+    if (keys && status == AccessibilityStatus::success) {
         const auto until = std::chrono::steady_clock::now() + kTypedEffectWait;
-        while (third != expected && std::chrono::steady_clock::now() < until) {
+        while (third != selected.expected && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(kTypedEffectPoll);
             third = reader.snapshot(element);
         }
     }
     const std::optional<AccessibilityRange> selection = reader.selection(element);
     // The new selection lies within what was written over the range (a caret right after it too).
-    if (!third || !proven() || status != AccessibilityStatus::success || *third != expected || !selection
-        || selection->location < selected.location || selection->location + selection->length > selected.location + written.size())
+    if (!third || !reader.sameTarget(element, in.identity.window) || status != AccessibilityStatus::success
+        || *third != selected.expected || !selection || selection->location < selected.selected.location
+        || selection->location + selection->length > selected.selected.location + selected.written.size())
         return refused(Outcome::unknown, "the write could not be confirmed");
     ReplaceAnswer answer;
     answer.outcome = Outcome::confirmed;
     answer.selection = *selection;
     answer.digest = WritingCheckAXReader::fingerprint(*third).value_or(QByteArray());
     return answer;
+}
+
+// The proof, the two writes and the confirmation of one replacement, with nothing in between;
+// a paste stops once the range is selected (its clipboard belongs to the GUI thread).
+std::variant<ReplaceAnswer, SelectedForWrite> runReplacement(const ReplaceInput& in, bool pasteOffered)
+{
+    std::variant<ReplaceAnswer, SelectedForWrite> selected = selectReplacedRange(in, pasteOffered);
+    if (const auto* range = std::get_if<SelectedForWrite>(&selected); range && range->road != WritingCheckWriteRoad::paste)
+        return writeOverSelectedRange(in, *range, nullptr);
+    return selected;
+}
+
+// The paste's second half, with the replacement on the clipboard (or, `chord` none, typed):
+// the field proven again as it was left, for the clipboard was read meanwhile.
+ReplaceAnswer pasteOverSelectedRange(const ReplaceInput& in, const SelectedForWrite& selected, const PasteChord* chord)
+{
+    const WritingCheckAXReader& reader = *in.reader;
+    const AccessibilityElement& element = in.identity.element;
+    if (!reader.sameTarget(element, in.identity.window) || reader.selection(element) != std::optional<AccessibilityRange>(selected.selected)
+        || reader.snapshot(element) != std::optional<AccessibilityAttributedString>(selected.first))
+        return refused(Outcome::stale, "the field changed while the clipboard was read");
+    return writeOverSelectedRange(in, selected, chord);
 }
 
 } // namespace
@@ -351,16 +407,88 @@ QCoro::Task<WritingCheckMutationOutcome> WritingCheckAXTarget::replace(
         co_return Outcome::stale;
     }
     ReplaceInput input { m_reader, m_authority, *m_identity, m_source, m_sourceRange, m_expectedSelection, m_digest, range, replacement };
-    auto completion = std::make_shared<SerialWorkerCompletion<ReplaceAnswer>>(ReplaceAnswer {});
+    const WritingCheckTargetEnvironment::PasteRoad road = m_environment.paste;
+    const bool pasteOffered = road.pasteboard && road.keyResolver && m_reader->keyboard();
+    using FirstHalf = std::variant<ReplaceAnswer, SelectedForWrite>;
+    auto completion = std::make_shared<SerialWorkerCompletion<FirstHalf>>(FirstHalf { ReplaceAnswer {} });
     auto resumer = std::make_unique<QObject>();
     completion->setResumer(resumer.get());
-    m_worker->submit([completion, release = m_worker->busyRelease(), input = std::move(input)] {
-        const ReplaceAnswer answer = runReplacement(input);
-        release();
-        completion->resolve(answer);
+    m_worker->submit([completion, release = m_worker->busyRelease(), input, pasteOffered] {
+        FirstHalf half = runReplacement(input, pasteOffered);
+        // A paste keeps the worker for its second half.
+        if (std::holds_alternative<ReplaceAnswer>(half))
+            release();
+        completion->resolve(std::move(half));
     });
-    SerialWorkerCompletion<ReplaceAnswer>::Awaiter awaiter { completion };
-    const ReplaceAnswer answer = co_await awaiter;
+    SerialWorkerCompletion<FirstHalf>::Awaiter awaiter { completion };
+    FirstHalf half = co_await awaiter;
+    ReplaceAnswer answer;
+    if (const auto* selected = std::get_if<SelectedForWrite>(&half)) {
+        // The paste road: the user's clipboard read whole, the replacement put on it in its
+        // place, the chord pressed and the field read back on the worker, then the user's
+        // clipboard given back. A clipboard that cannot be read whole or taken, or a layout
+        // without a paste key, gets the replacement typed instead.
+        auto reading = PasteboardSnapshot::readBounded(*road.pasteboard, kClipboardReadSeconds, road.clipboardRead, token);
+        const std::optional<ClipboardReadReply> reply = co_await std::move(reading);
+        if (!*alive)
+            co_return Outcome::stale;
+        // Given up while the clipboard was read: the user's clipboard is never taken for it.
+        if (!m_authority->isValid() || token.isCancelled()) {
+            m_worker->clearBusy();
+            invalidate();
+            qCInfo(lcWritingCheckTarget) << "replacement refused: invalidated";
+            co_return Outcome::stale;
+        }
+        PasteboardSnapshot snapshot;
+        std::optional<PasteChord> chord;
+        std::optional<PasteboardPromiseOwnership> ownership;
+        const char* typedBecause = nullptr;
+        if (!reply || !reply->complete || reply->start != reply->end) {
+            typedBecause = "the clipboard could not be read whole";
+        } else {
+            snapshot = PasteboardSnapshot::fromReply(*reply);
+            const std::optional<std::uint16_t> key = road.keyResolver->resolvePasteKeyCode();
+            if (key)
+                chord = PasteChord::make(*m_reader->keyboard(), *key, false);
+            if (!chord) {
+                typedBecause = "no paste chord on this layout";
+            } else {
+                const PasteboardPromisePublication publication
+                    = PasteboardPromiseTransport::publish(selected->written, *road.pasteboard, snapshot);
+                ownership = publication.ownership;
+                if (!ownership) {
+                    chord.reset();
+                    typedBecause = "the clipboard could not be taken";
+                }
+            }
+        }
+        if (typedBecause)
+            qCInfo(lcWritingCheckTarget) << "typed instead of pasted:" << typedBecause;
+        // Whichever way this ends, the user's clipboard goes back while the promise is still ours.
+        const std::shared_ptr<SystemPasteboard> pasteboard = road.pasteboard;
+        const auto giveBack = [&] {
+            if (!ownership)
+                return;
+            const PasteboardRestorationResult restored = PasteboardPromiseTransport::restore(snapshot, *pasteboard, *ownership);
+            ownership.reset();
+            if (restored != PasteboardRestorationResult::restored)
+                qCInfo(lcWritingCheckTarget) << "the clipboard was not given back:"
+                                             << (restored == PasteboardRestorationResult::ownershipLost ? "another owner took it" : "failed");
+        };
+        const auto givenBack = qScopeGuard(giveBack);
+        auto second = std::make_shared<SerialWorkerCompletion<ReplaceAnswer>>(ReplaceAnswer {});
+        second->setResumer(resumer.get());
+        m_worker->submit([second, release = m_worker->busyRelease(), input, picked = *selected, chord] {
+            const ReplaceAnswer pasted = pasteOverSelectedRange(input, picked, chord ? &*chord : nullptr);
+            release();
+            second->resolve(pasted);
+        });
+        SerialWorkerCompletion<ReplaceAnswer>::Awaiter pasting { second };
+        answer = co_await pasting;
+        giveBack();
+    } else {
+        answer = std::get<ReplaceAnswer>(half);
+    }
     lease = InputTransportLeaseGuard();
     if (!*alive)
         co_return answer.outcome;

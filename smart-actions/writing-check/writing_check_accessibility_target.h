@@ -1,5 +1,6 @@
 #pragma once
 
+#include "insertion/selection/pasteboard_snapshot.h"
 #include "insertion/selection/writing_check_native_target.h"
 #include "platform/session/running_application.h"
 #include "platform/system/cancellation_token.h"
@@ -17,6 +18,8 @@ namespace venkal {
 
 class InputTransportTransactionCoordinator;
 class LabelledSerialWorker;
+class PasteShortcutKeyResolving;
+class SystemPasteboard;
 
 // The one switch that turns every write of a target off at once: shared by the target and its
 // worker, read under its lock right before each of a replacement's two writes.
@@ -40,6 +43,18 @@ struct WritingCheckTargetEnvironment {
     // Held from the first check of a replacement to its confirmation, so no other synthetic
     // input (a dictation's paste) runs into the field meanwhile; none: not held.
     std::shared_ptr<InputTransportTransactionCoordinator> transactions;
+    // The insertion layer's paste road, for a field without text editing of its own: the
+    // replacement goes onto this clipboard, the layout's paste chord is pressed with the
+    // reader's keyboard, and the user's clipboard is given back once the field showed it.
+    // Without a clipboard, a paste key or a snapshot of the user's clipboard that can be put
+    // back, such a field is typed over instead, as the layer types a paste it cannot make.
+    struct PasteRoad {
+        std::shared_ptr<SystemPasteboard> pasteboard;
+        std::shared_ptr<PasteShortcutKeyResolving> keyResolver;
+        // The read of the user's clipboard; empty: the helper beside the program.
+        PasteboardSnapshot::ReadOperation clipboardRead;
+    };
+    PasteRoad paste;
 };
 
 // The proof state of one captured field, and the reads and writes that prove and edit it.

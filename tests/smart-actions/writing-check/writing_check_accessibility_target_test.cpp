@@ -4,6 +4,8 @@
 
 #include "smart-actions/writing-check/writing_check_accessibility_target.h"
 
+#include "insertion/transport/paste_shortcut_key_resolver.h"
+#include "platform/fake/in_memory_pasteboard.h"
 #include "platform/fake/scripted_accessibility_client.h"
 #include "platform/input/synthetic_keyboard.h"
 #include "tests/support/test_wait.h"
@@ -41,8 +43,18 @@ AccessibilityAttributedString withBoldSaw()
     return { text, { Span { { 0, 2 }, {} }, Span { { 2, 3 }, bold }, Span { { 5, text.size() - 5 }, {} } } };
 }
 
+constexpr std::uint16_t controlKey = 37;
+constexpr std::uint16_t pasteKey = 55;
+
+// The layout's paste key.
+class FixedPasteKey final : public PasteShortcutKeyResolving {
+public:
+    std::optional<std::uint16_t> resolvePasteKeyCode() override { return pasteKey; }
+};
+
 // The insertion layer's keyboard over the scripted bus: what it types replaces the field's
-// selection, changed on the way where the field changes typed text on its own.
+// selection, changed on the way where the field changes typed text on its own; with a
+// clipboard, Control with the paste key puts the clipboard's text there the same way.
 class FieldTypingKeyboard final : public SyntheticKeyboard {
 public:
     FieldTypingKeyboard(std::shared_ptr<ScriptedAccessibilityClient> client, AccessibilityElement field)
@@ -51,8 +63,28 @@ public:
     {
     }
 
-    std::optional<std::uint16_t> modifierKeyCode(SyntheticModifier) override { return std::nullopt; }
-    Result<Done, SyntheticKeyError> postKey(std::uint16_t, bool) override { return Done {}; }
+    std::optional<std::uint16_t> modifierKeyCode(SyntheticModifier modifier) override
+    {
+        return modifier == SyntheticModifier::control ? std::optional<std::uint16_t>(controlKey) : std::nullopt;
+    }
+    Result<Done, SyntheticKeyError> postKey(std::uint16_t key, bool press) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (key == controlKey)
+            m_controlDown = press;
+        if (key == pasteKey && press && m_controlDown && m_pasteboard) {
+            const QString text = QString::fromUtf8(m_pasteboard->readAsOtherApplication(QStringLiteral("text/plain")));
+            m_pasted << text;
+            m_client->typeIntoField(m_field, m_changesTyping ? text.toUpper() : text);
+        }
+        return Done {};
+    }
+    void pasteFrom(std::shared_ptr<InMemoryPasteboard> pasteboard) { m_pasteboard = std::move(pasteboard); }
+    QStringList pasted() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_pasted;
+    }
     Result<Done, SyntheticKeyError> typeText(const QString& text) override
     {
         std::lock_guard lock(m_mutex);
@@ -73,8 +105,13 @@ private:
     AccessibilityElement m_field;
     mutable std::mutex m_mutex;
     QStringList m_typed;
+    QStringList m_pasted;
+    bool m_controlDown = false;
+    std::shared_ptr<InMemoryPasteboard> m_pasteboard;
     std::atomic<bool> m_changesTyping { false };
 };
+
+const QByteArray usersClipboard = QByteArrayLiteral("the user's own words");
 
 // A field of another application on a scripted bus, focused, with a selection.
 struct Field {
@@ -90,10 +127,23 @@ struct Field {
     // The layer's keyboard handed to the target; none: no keyboard road.
     std::shared_ptr<FieldTypingKeyboard> keyboard;
 
+    // The layer's paste road: a clipboard holding the user's own words, read whole unless
+    // told otherwise; `duringClipboardRead` plays what happens while it is read.
+    std::shared_ptr<InMemoryPasteboard> pasteboard;
+    std::atomic<bool> clipboardWhole { true };
+    std::function<void()> duringClipboardRead;
+
     void withoutTextEditing()
     {
         client->setSettable(element, "AXSelectedText", false);
         keyboard = std::make_shared<FieldTypingKeyboard>(client, element);
+    }
+    void withPasteRoad()
+    {
+        withoutTextEditing();
+        pasteboard = std::make_shared<InMemoryPasteboard>();
+        pasteboard->copyAsOtherApplication({ { QStringLiteral("text/plain"), usersClipboard } });
+        keyboard->pasteFrom(pasteboard);
     }
 
     Field(AccessibilityAttributedString text = withBoldSaw(), AccessibilityRange selection = { 0, 26 })
@@ -116,6 +166,20 @@ struct Field {
         made.reading.trusted = [this] { return trusted.load(); };
         made.reading.ownProcessID = ownProcess;
         made.reading.keyboard = keyboard;
+        if (pasteboard) {
+            made.paste.pasteboard = pasteboard;
+            made.paste.keyResolver = std::make_shared<FixedPasteKey>();
+            made.paste.clipboardRead = [this](const QString&, const QString&, double,
+                                           const CancellationToken&) -> std::optional<ClipboardReadReply> {
+                ClipboardReadReply reply;
+                reply.items = { pasteboard->itemAsOtherApplication() };
+                reply.complete = clipboardWhole.load();
+                reply.start = reply.end = pasteboard->changeCount();
+                if (duringClipboardRead)
+                    duringClipboardRead();
+                return reply;
+            };
+        }
         made.frontmostApplication = [this]() -> QCoro::Task<std::optional<RunningApplication>> {
             if (slowFrontmost) {
                 auto turn = QCoro::sleepFor(std::chrono::milliseconds(1));
@@ -442,6 +506,72 @@ TEST(WritingCheckTarget, AFieldWithoutTextEditingIsTypedOverItsSelectedRangeAndT
     invalidated.client->onMessage = nullptr;
     EXPECT_TRUE(invalidated.keyboard->typed().isEmpty());
     EXPECT_EQ(invalidated.text().text, QStringLiteral("I saw teh cat and teh dog."));
+}
+
+TEST(WritingCheckTarget, AFieldWithoutTextEditingIsPastedOverItsSelectedRangeAndTheClipboardIsGivenBack)
+{
+    Field field;
+    field.withPasteRoad();
+    const std::shared_ptr<AccessibilityWritingCheckTarget> target = field.prepared();
+    ASSERT_TRUE(target);
+    const auto clipboardIsTheUsers = [&] {
+        return field.pasteboard->readAsOtherApplication(QStringLiteral("text/plain")) == usersClipboard;
+    };
+    QString expected = QStringLiteral("I saw teh cat and teh dog.");
+    EXPECT_EQ(resultOf(target->replace(expected, { 6, 3 }, QStringLiteral("the"))), Outcome::confirmed);
+    expected = QStringLiteral("I saw the cat and teh dog.");
+    EXPECT_EQ(field.text().text, expected);
+    EXPECT_EQ(field.text().runs, withBoldSaw().runs);
+    EXPECT_EQ(field.keyboard->pasted(), QStringList { QStringLiteral("the") });
+    EXPECT_TRUE(field.keyboard->typed().isEmpty()) << "pasted, not typed";
+    EXPECT_EQ(field.textWrites(), 0);
+    EXPECT_TRUE(clipboardIsTheUsers()) << "the user's clipboard is given back";
+
+    // A deletion pastes the character before the range over both.
+    EXPECT_EQ(resultOf(target->replace(expected, { 9, 4 }, QString())), Outcome::confirmed);
+    expected = QStringLiteral("I saw the and teh dog.");
+    EXPECT_EQ(field.text().text, expected);
+    EXPECT_EQ(field.keyboard->pasted(), (QStringList { QStringLiteral("the"), QStringLiteral("e") }));
+    EXPECT_TRUE(clipboardIsTheUsers());
+
+    // The field changes what is pasted: unknown, and the clipboard still comes back.
+    field.keyboard->changeTyping();
+    EXPECT_EQ(resultOf(target->replace(expected, { 14, 3 }, QStringLiteral("the"))), Outcome::unknown);
+    EXPECT_EQ(field.text().text, QStringLiteral("I saw the and THE dog."));
+    EXPECT_TRUE(clipboardIsTheUsers());
+    EXPECT_EQ(resultOf(target->replace(QStringLiteral("I saw the and the dog."), { 0, 1 }, QStringLiteral("We"))), Outcome::stale);
+    EXPECT_EQ(field.keyboard->pasted().size(), 3) << "an unknown effect ends the target's writing";
+}
+
+TEST(WritingCheckTarget, APasteThatCannotBeMadeIsTypedAndAnInvalidationDuringTheClipboardReadPastesNothing)
+{
+    // A clipboard that cannot be read whole could not be given back: the text is typed.
+    Field partial;
+    partial.withPasteRoad();
+    partial.clipboardWhole = false;
+    const std::shared_ptr<AccessibilityWritingCheckTarget> typed = partial.prepared();
+    ASSERT_TRUE(typed);
+    const std::int64_t count = partial.pasteboard->changeCount();
+    EXPECT_EQ(resultOf(typed->replace(QStringLiteral("I saw teh cat and teh dog."), { 6, 3 }, QStringLiteral("the"))), Outcome::confirmed);
+    EXPECT_EQ(partial.text().text, QStringLiteral("I saw the cat and teh dog."));
+    EXPECT_EQ(partial.keyboard->typed(), QStringList { QStringLiteral("the") });
+    EXPECT_TRUE(partial.keyboard->pasted().isEmpty());
+    EXPECT_EQ(partial.pasteboard->changeCount(), count) << "the clipboard was never taken";
+
+    // Invalidated while the clipboard is read: nothing goes into the field, and the user's
+    // clipboard is never taken.
+    Field stopped;
+    stopped.withPasteRoad();
+    const std::shared_ptr<AccessibilityWritingCheckTarget> target = stopped.prepared();
+    ASSERT_TRUE(target);
+    const std::int64_t clipboardCount = stopped.pasteboard->changeCount();
+    stopped.duringClipboardRead = [&] { target->invalidate(); };
+    EXPECT_EQ(resultOf(target->replace(QStringLiteral("I saw teh cat and teh dog."), { 6, 3 }, QStringLiteral("the"))), Outcome::stale);
+    stopped.duringClipboardRead = nullptr;
+    EXPECT_TRUE(stopped.keyboard->pasted().isEmpty());
+    EXPECT_TRUE(stopped.keyboard->typed().isEmpty());
+    EXPECT_EQ(stopped.text().text, QStringLiteral("I saw teh cat and teh dog."));
+    EXPECT_EQ(stopped.pasteboard->changeCount(), clipboardCount);
 }
 
 TEST(WritingCheckTarget, InvalidatingDuringAReplacementWritesNothing)

@@ -3,13 +3,23 @@
 
 #include "smart-actions/writing-check/writing_check_accessibility_target.h"
 
+#include "insertion/transport/paste_shortcut_key_resolver.h"
 #include "platform/linux/atspi/atspi_accessibility_client.h"
+#include "platform/linux/x11/system_command_keyboard_layout_provider.h"
 #include "platform/linux/x11/x11_desktop_session.h"
+#include "platform/linux/x11/x11_pasteboard.h"
+#include "platform/linux/x11/x_raw_input_stream.h"
+#include "platform/linux/x11/xkb_keymap.h"
+#include "platform/linux/x11/xtest_synthetic_keyboard.h"
 #include "platform/linux/x_input_focus_process.h"
 #include "tests/support/desktop/accessibility_desktop_client.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
+#include "tests/support/desktop/xcb_child_test.h"
 #include "tests/support/test_wait.h"
+
+#include <QGuiApplication>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +33,9 @@ class WritingCheckTargetOnDesktop : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        // A child on the xcb platform works on its parent's desktop.
+        if (testing::isXcbTestChild())
+            return;
         desktop = std::make_unique<testing::TestDesktop>();
         if (!desktop->isRunning())
             return;
@@ -43,6 +56,8 @@ protected:
     }
     void SetUp() override
     {
+        if (testing::isXcbTestChild())
+            return;
         ASSERT_TRUE(desktop->isRunning()) << desktop->errorText().toStdString();
         ASSERT_TRUE(app->isRunning()) << app->errorText().toStdString();
         ASSERT_TRUE(client) << clientError.toStdString();
@@ -111,6 +126,72 @@ TEST_F(WritingCheckTargetOnDesktop, ReplacesInsideOneFormattingAndRefusesAcrossI
     ASSERT_TRUE(app->waitForFieldText("richText", QStringLiteral("I met the cats.")));
     EXPECT_EQ(resultOf(target->replace(QStringLiteral("I met the cat."), { 0, 1 }, QStringLiteral("We"))), Outcome::stale);
     EXPECT_FALSE(target->isValid() && resultOf(target->prepare(QStringLiteral("I met the cats."))));
+}
+
+// The paste takes the clipboard through Qt, which needs the xcb platform: the target's field is
+// made ready here, the paste runs in a child on the same desktop, and the field is read here.
+TEST_F(WritingCheckTargetOnDesktop, AFieldWithoutTextEditingIsPastedOverAndTheUsersClipboardIsGivenBack)
+{
+    const QString text = QStringLiteral("I saw teh cat.");
+    if (!testing::isXcbTestChild()) {
+        ASSERT_TRUE(app->command({ { "command", "activate" } }));
+        ASSERT_TRUE(app->setText("keysOnly", text));
+        ASSERT_TRUE(app->focus("keysOnly"));
+        ASSERT_TRUE(app->command({ { "command", "select" }, { "field", "keysOnly" }, { "start", 0 }, { "length", 14 } }));
+        ASSERT_TRUE(testing::waitUntil([&] {
+            const std::optional<QJsonObject> state = app->lastFieldState("keysOnly");
+            return state && state->value("text") == text && state->value("selectionLength") == 14 && focus->processId() == app->pid();
+        })) << app->transcript().toStdString();
+        QProcessEnvironment environment = desktop->environment();
+        environment.insert(QStringLiteral("VENKAL_TEST_TARGET_PID"), QString::number(app->pid()));
+        testing::runCurrentTestInXcbChild(environment);
+        EXPECT_TRUE(app->waitForFieldText("keysOnly", QStringLiteral("I saw the cat."))) << app->transcript().toStdString();
+        EXPECT_TRUE(app->transcript().contains(QStringLiteral("\"keyName\":\"V\""))) << "pasted by the chord, neither typed nor written";
+        return;
+    }
+
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    const QByteArray display = qgetenv("DISPLAY");
+    const qint64 targetPid = qEnvironmentVariableIntValue("VENKAL_TEST_TARGET_PID");
+    QString error;
+    const std::shared_ptr<AtspiAccessibilityClient> bus = testing::connectAccessibilityClient(
+        qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), display, AtspiAccessibilityClient::Options {}, &error);
+    ASSERT_TRUE(bus) << error.toStdString();
+    const auto keyboardFocus = std::make_shared<XInputFocusProcess>(display);
+    const auto desktopSession = std::make_shared<X11DesktopSession>(display);
+    // The user's clipboard, held by another client of the display.
+    X11Pasteboard user(display);
+    const QByteArray words = QByteArrayLiteral("the user's own words");
+    ASSERT_TRUE(user.writeItem({ { QStringLiteral("text/plain"), words } }));
+
+    WritingCheckTargetEnvironment writing;
+    writing.reading.accessibility = bus;
+    writing.reading.focusedProcess = [keyboardFocus] { return keyboardFocus->processId(); };
+    writing.reading.trusted = [] { return true; };
+    writing.reading.ownProcessID = QCoreApplication::applicationPid();
+    writing.reading.keyboard
+        = std::make_shared<XTestSyntheticKeyboard>(XTestSyntheticKeyboard::registrationWith(XRawInputStream::shared(display)), display);
+    writing.frontmostApplication = [desktopSession]() -> QCoro::Task<std::optional<RunningApplication>> {
+        auto lookup = desktopSession->frontmostApplication();
+        co_return co_await std::move(lookup);
+    };
+    writing.paste.pasteboard = std::make_shared<X11Pasteboard>(display);
+    writing.paste.keyResolver = std::make_shared<LogicalPasteShortcutKeyResolver>(
+        std::make_shared<SystemCommandKeyboardLayoutProvider>(XkbKeymap::shared(display), display));
+    writing.paste.clipboardRead = PasteboardSnapshot::inProcessReadOperation(display, false);
+    std::shared_ptr<AccessibilityWritingCheckTarget> target;
+    ASSERT_TRUE(testing::waitUntil([&] {
+        target = resultOf(AccessibilityWritingCheckTarget::capture(text, writing));
+        return target != nullptr;
+    })) << "a field that lets its selection be set is captured for the keyboard roads";
+    ASSERT_TRUE(resultOf(target->prepare(text)));
+
+    EXPECT_EQ(resultOf(target->replace(text, { 6, 3 }, QStringLiteral("the"))), Outcome::confirmed);
+    const std::optional<ClipboardReadReply> after
+        = resultOf(PasteboardSnapshot::readBounded(user, 2.0, PasteboardSnapshot::inProcessReadOperation(display, true)));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->string, QString::fromUtf8(words)) << "the user's clipboard is given back";
+    EXPECT_EQ(keyboardFocus->processId(), targetPid) << "the field kept the keyboard";
 }
 
 TEST_F(WritingCheckTargetOnDesktop, NoTargetForAPasswordFieldOrWithoutASelection)

@@ -20,18 +20,24 @@ std::shared_ptr<AtspiAccessibilityClient> connectAccessibilityClient(const TestD
 std::shared_ptr<AtspiAccessibilityClient> connectAccessibilityClient(
     const TestDesktop& desktop, AtspiAccessibilityClient::Options options, QString* error)
 {
+    return connectAccessibilityClient(desktop.dbusAddress(), desktop.displayName(), std::move(options), error);
+}
+
+std::shared_ptr<AtspiAccessibilityClient> connectAccessibilityClient(
+    const QString& sessionBusAddress, const QByteArray& displayName, AtspiAccessibilityClient::Options options, QString* error)
+{
     static std::atomic<int> sessions { 0 };
     const QString name = QStringLiteral("venkal-test-desktop-session-%1").arg(sessions.fetch_add(1));
-    const QDBusConnection session = QDBusConnection::connectToBus(desktop.dbusAddress(), name);
+    const QDBusConnection session = QDBusConnection::connectToBus(sessionBusAddress, name);
     if (!session.isConnected()) {
-        *error = QStringLiteral("cannot reach the desktop's session bus at %1").arg(desktop.dbusAddress());
+        *error = QStringLiteral("cannot reach the desktop's session bus at %1").arg(sessionBusAddress);
         return nullptr;
     }
-    auto focus = std::make_shared<XInputFocusProcess>(desktop.displayName());
+    auto focus = std::make_shared<XInputFocusProcess>(displayName);
     options.focusedProcessId = [focus] { return focus->processId(); };
-    auto windows = std::make_shared<XClientWindowStates>(desktop.displayName());
+    auto windows = std::make_shared<XClientWindowStates>(displayName);
     options.windowManagerStates = [windows](qint64 processId, const QString& title) { return windows->statesOf(processId, title); };
-    auto popups = std::make_shared<XOpenPopupWindows>(desktop.displayName());
+    auto popups = std::make_shared<XOpenPopupWindows>(displayName);
     options.openPopupOf = [popups](qint64 processId) { return popups->openPopupOf(processId); };
     auto client = AtspiAccessibilityClient::connectToDesktop(options, std::chrono::seconds(5), session);
     if (!client)

@@ -17,5 +17,9 @@ std::shared_ptr<AtspiAccessibilityClient> connectAccessibilityClient(const TestD
 // The same with options of the test's own (their focused process is the desktop's).
 std::shared_ptr<AtspiAccessibilityClient> connectAccessibilityClient(
     const TestDesktop& desktop, AtspiAccessibilityClient::Options options, QString* error);
+// The same from the desktop's session bus address and display alone (a child process of the
+// test on a desktop its parent made).
+std::shared_ptr<AtspiAccessibilityClient> connectAccessibilityClient(
+    const QString& sessionBusAddress, const QByteArray& displayName, AtspiAccessibilityClient::Options options, QString* error);
 
 } // namespace venkal::testing

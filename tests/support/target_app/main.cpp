@@ -2,7 +2,9 @@
 //
 // Fields (object names): singleLine, multiLine, password (echo mode Password), readOnly,
 // richText (formatted text, "I saw teh cat." with "saw" bold at the start), dialogField (in the
-// modal dialog); a push button pushButton; a menu bar with the menu
+// modal dialog), keysOnly (a line edit whose accessible text can be read and selected but has
+// no editing of its own: its text changes only by keys, typed or pasted); a push button
+// pushButton; a menu bar with the menu
 // "Edit" (actions "Clear All", "Mark"); a modal dialog opened by command.
 //
 // Prints one JSON object per line on stdout:
@@ -33,6 +35,7 @@
 // with the accessibility registry (as an application without accessibility support).
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -81,6 +84,62 @@ QString widgetName(const QObject* widget)
     return widget ? widget->objectName() : QString();
 }
 
+// The accessible side of the keysOnly field: its text, caret and selection over the bus, and
+// no text editing, as a toolkit that exposes reading but not writing.
+class KeysOnlyLineAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit KeysOnlyLineAccessible(QLineEdit* line)
+        : QAccessibleWidget(line, QAccessible::EditableText)
+    {
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Value ? line()->text() : QAccessibleWidget::text(kind);
+    }
+
+    void selection(int index, int* start, int* end) const override
+    {
+        *start = *end = 0;
+        if (index == 0 && line()->hasSelectedText()) {
+            *start = line()->selectionStart();
+            *end = *start + line()->selectionLength();
+        }
+    }
+    int selectionCount() const override { return line()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override { line()->deselect(); }
+    void setSelection(int, int start, int end) override { line()->setSelection(start, end - start); }
+    int cursorPosition() const override { return line()->cursorPosition(); }
+    void setCursorPosition(int position) override { line()->setCursorPosition(position); }
+    QString text(int start, int end) const override { return line()->text().mid(start, end - start); }
+    int characterCount() const override { return int(line()->text().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override { }
+    QString attributes(int, int* start, int* end) const override
+    {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+
+private:
+    QLineEdit* line() const { return static_cast<QLineEdit*>(widget()); }
+};
+
+QAccessibleInterface* keysOnlyAccessible(const QString&, QObject* object)
+{
+    auto* line = qobject_cast<QLineEdit*>(object);
+    return line && line->objectName() == QLatin1String("keysOnly") ? new KeysOnlyLineAccessible(line) : nullptr;
+}
+
 class TargetWindow : public QMainWindow {
 public:
     explicit TargetWindow(bool accessibility)
@@ -110,6 +169,7 @@ public:
         connect(m_rich, &QTextEdit::textChanged, this, [this] { reportRich(); });
         connect(m_rich, &QTextEdit::cursorPositionChanged, this, [this] { reportRich(); });
         connect(m_rich, &QTextEdit::selectionChanged, this, [this] { reportRich(); });
+        m_keysOnly = addLine(form, QStringLiteral("keysOnly"), QStringLiteral("Keys only"));
         auto* button = new QPushButton(QStringLiteral("Push me"), central);
         button->setObjectName(QStringLiteral("pushButton"));
         form->addRow(button);
@@ -155,7 +215,7 @@ public:
 
     void reportAll()
     {
-        for (QLineEdit* line : { m_single, m_password, m_readOnly, m_dialogField })
+        for (QLineEdit* line : { m_single, m_password, m_readOnly, m_dialogField, m_keysOnly })
             reportLine(line, true);
         reportMulti(true);
         reportRich(true);
@@ -321,6 +381,7 @@ private:
     QLineEdit* m_password = nullptr;
     QLineEdit* m_readOnly = nullptr;
     QLineEdit* m_dialogField = nullptr;
+    QLineEdit* m_keysOnly = nullptr;
     QPlainTextEdit* m_multi = nullptr;
     QTextEdit* m_rich = nullptr;
     QDialog* m_dialog = nullptr;
@@ -365,6 +426,7 @@ int main(int argc, char** argv)
         qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
     }
     QApplication application(argc, argv);
+    QAccessible::installFactory(keysOnlyAccessible);
     application.setApplicationName(QStringLiteral("venkal-test-target-app"));
     KeyReporter keys;
     application.installEventFilter(&keys);

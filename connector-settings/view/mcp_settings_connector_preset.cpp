@@ -21,13 +21,6 @@ constexpr std::array<const char*, 14> presetRawValues { "flomo", "obsidian", "ap
 
 QString presetText(InterfaceLanguage language, const PresetTextRow& row) { return interface_language::textInRow(language, row); }
 
-constexpr PresetTextRow notesTitleRow { "Notes", "Notas", "Notizen", "Notes", "Notas", "备忘录", "メモ", "메모" };
-constexpr PresetTextRow mailTitleRow { "Mail", "Mail", "Mail", "Mail", "Mail", "邮件", "メール", "Mail" };
-constexpr PresetTextRow remindersTitleRow { "Reminders", "Recordatorios", "Erinnerungen", "Rappels", "Lembretes", "提醒事项",
-    "リマインダー", "미리 알림" };
-constexpr PresetTextRow calendarTitleRow { "Calendar", "Calendario", "Kalender", "Calendrier", "Calendário", "日历", "カレンダー",
-    "캘린더" };
-
 constexpr PresetTextRow folderMethodRow { "Folder", "Carpeta", "Ordner", "Dossier", "Pasta", "文件夹", "フォルダ", "폴더" };
 constexpr PresetTextRow localMethodRow { "Local", "Local", "Lokal", "Local", "Local", "本机", "ローカル", "로컬" };
 constexpr PresetTextRow advancedMCPMethodRow { "Advanced MCP", "MCP avanzado", "Advanced MCP", "MCP avancé", "MCP avançado",
@@ -306,10 +299,12 @@ Preset presetForKind(VoiceWorkflowConnectorKind connectorKind)
 QString title(Preset preset, InterfaceLanguage language)
 {
     switch (preset) {
-    case Preset::appleNotes: return presetText(language, notesTitleRow);
-    case Preset::appleMail: return presetText(language, mailTitleRow);
-    case Preset::appleReminders: return presetText(language, remindersTitleRow);
-    case Preset::appleCalendar: return presetText(language, calendarTitleRow);
+    // The desktop's own programs go by the names the rest of the application gives their
+    // connectors, so a connector made here is named as one made from the home page.
+    case Preset::appleNotes:
+    case Preset::appleMail:
+    case Preset::appleReminders:
+    case Preset::appleCalendar: return voiceWorkflowTitle(kind(preset), language);
     case Preset::flomo: return QStringLiteral("Flomo");
     case Preset::obsidian: return QStringLiteral("Obsidian");
     case Preset::todoist: return QStringLiteral("Todoist");

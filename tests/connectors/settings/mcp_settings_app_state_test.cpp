@@ -4,28 +4,16 @@
 // token kept in gnome-keyring on the test desktop's private bus, and a remote server checked
 // against an MCP server on the loopback before it is saved.
 
-#include "app/hub/app_state.h"
-#include "app/hub/hub_panel_state.h"
-#include "connector-settings/view/mcp_settings_connector_operations.h"
-#include "connector-settings/view/mcp_settings_view_model.h"
-#include "connector-settings/view/starter_pack_settings_save_coordinator.h"
-#include "platform/fake/in_memory_secret_store.h"
-#include "platform/fake/in_memory_user_defaults.h"
-#include "platform/session/lifecycle_notices.h"
-#include "tests/app/hub_test_environment.h"
 #include "platform/linux/secret_service_secret_store.h"
+#include "tests/connectors/settings/mcp_settings_hub_fixture.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/services/fake_mcp_server.h"
 #include "tests/support/services/fake_notion_server.h"
 #include "tests/support/services/loopback_provider_hosts.h"
 #include "tests/support/test_wait.h"
-#include "voice-workflows/connectors/voice_workflow_credential_store.h"
-#include "voice-workflows/connectors/voice_workflow_hub_service.h"
 
 #include <QDBusConnection>
 #include <QScopeGuard>
-#include <QDirIterator>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -39,38 +27,7 @@ namespace {
 using testing::resultOf;
 using testing::waitUntil;
 
-// The application state over a profile folder and a keyring, and the view's operations over it.
-struct SettingsOverHub {
-    QTemporaryDir store;
-    LifecycleNotices lifecycle;
-    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
-    std::shared_ptr<SecretStore> keyring;
-    std::shared_ptr<VoiceWorkflowCredentialStore> credentials;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<AppStateMCPSettingsConnectorOperations> operations;
-
-    explicit SettingsOverHub(std::shared_ptr<SecretStore> secrets = std::make_shared<InMemorySecretStore>())
-        : keyring(std::move(secrets))
-        , credentials(std::make_shared<VoiceWorkflowCredentialStore>(keyring))
-    {
-        HubServices services;
-        services.voiceWorkflows = std::make_unique<LiveVoiceWorkflowHubService>(defaults, credentials);
-        state = std::make_unique<AppState>(testing::hubTestEnvironment(defaults, store.path(), lifecycle, keyring), std::move(services));
-        operations = std::make_unique<AppStateMCPSettingsConnectorOperations>(*state, credentials);
-    }
-    // An embedded view staging into `coordinator`, started.
-    std::unique_ptr<MCPSettingsViewModel> view(StarterPackSettingsSaveCoordinator& coordinator) const
-    {
-        MCPSettingsViewModel::Inputs inputs;
-        inputs.presentation = MCPSettingsPresentation::embedded;
-        inputs.saveCoordinator = &coordinator;
-        auto made = std::make_unique<MCPSettingsViewModel>(*operations, std::move(inputs));
-        made->initializeSettingsView();
-        return made;
-    }
-    QList<VoiceWorkflowConnectorConfig> saved() const { return state->panels().voiceWorkflowConnectors(); }
-    QString status() const { return state->voiceWorkflowStatusMessage(); }
-};
+using testing::SettingsOverHub;
 
 TEST(MCPSettingsAppStateOperations, AStagedVaultIsTestedAndSavedAndATokenIsReadFromTheKeyring)
 {
@@ -157,17 +114,7 @@ TEST(MCPSettingsAppStateOperations, ANotionConnectionIsSetUpAgainstNotionWithIts
     EXPECT_EQ(secrets->item(VoiceWorkflowCredentialStore::service(), VoiceWorkflowCredentialStore::account(saved.first().id)),
         notion.token.toUtf8());
     // The token is in the keyring alone: no setting, file or status line holds it.
-    for (const QString& key : hub.defaults->keys()) {
-        const QVariant value = hub.defaults->object(key);
-        EXPECT_FALSE(value.toString().contains(notion.token) || value.toByteArray().contains(notion.token.toUtf8())) << key.toStdString();
-    }
-    QDirIterator files(hub.store.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_FALSE(file.readAll().contains(notion.token.toUtf8())) << file.fileName().toStdString();
-    }
-    EXPECT_FALSE(hub.status().contains(notion.token));
+    EXPECT_EQ(hub.placesHolding(notion.token), QStringList());
     EXPECT_FALSE(coordinator.hasConnectorChanges());
 }
 

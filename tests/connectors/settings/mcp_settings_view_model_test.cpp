@@ -111,7 +111,9 @@ TEST(MCPSettingsConnectorPreset, TextsFollowTheInterfaceLanguage)
         const char* expected;
     };
     const Case cases[] {
-        { mcp_settings_preset::title, Preset::appleReminders, InterfaceLanguage::korean, "미리 알림" },
+        { mcp_settings_preset::title, Preset::appleReminders, InterfaceLanguage::korean, "할 일" },
+        { mcp_settings_preset::title, Preset::appleNotes, InterfaceLanguage::chinese, "笔记" },
+        { mcp_settings_preset::title, Preset::appleMail, InterfaceLanguage::english, "Mail drafts" },
         { mcp_settings_preset::title, Preset::notion, InterfaceLanguage::chinese, "Notion" },
         { mcp_settings_preset::connectionMethodLabel, Preset::slack, InterfaceLanguage::french, "MCP avancé" },
         { mcp_settings_preset::endpointLabel, Preset::obsidian, InterfaceLanguage::german, "Obsidian-Vault-Ordner" },

@@ -5,6 +5,7 @@
 #include "connectors/remote-mcp/remote_mcp_runtime_store.h"
 #include "connectors/remote-mcp/remote_mcp_tool_fact.h"
 #include "tests/connectors/providers/web/web_provider_fixture.h"
+#include "tests/support/services/fake_flomo_server.h"
 #include "tests/support/services/fake_mcp_server.h"
 
 #include <QJsonArray>
@@ -42,34 +43,13 @@ QJsonObject textResult(const QJsonObject& payload)
 
 class FlomoMCPTest : public testing::WebProviderTest {
 protected:
-    FakeMCPServer mcp { server };
-    QHash<QString, QString> memos;
-    // False: the create answers with an id but keeps nothing, so the read-back finds nothing.
-    bool keepsMemos = true;
+    testing::FakeFlomoServer flomo { server };
+    FakeMCPServer& mcp = flomo.mcp;
+    QHash<QString, QString>& memos = flomo.memos;
+    bool& keepsMemos = flomo.keepsMemos;
     VoiceWorkflowConnectorConfig config = connector(VoiceWorkflowConnectorKind::flomoMCP, mcp.endpoint().toString());
 
-    void SetUp() override
-    {
-        credentials->secrets.insert(config.id, QStringLiteral("flomo-token"));
-        mcp.setRequiredToken(QStringLiteral("flomo-token"));
-        mcp.addTool(tool("memo_create", stringProperties({ "content", "tags" })), [this](const QJsonObject& arguments) {
-            const QString id = QStringLiteral("memo-%1").arg(memos.size() + 1);
-            if (keepsMemos)
-                memos.insert(id, arguments.value("content").toString());
-            return textResult(QJsonObject { { "memo", QJsonObject { { "memo_id", "  " + id + " " } } } });
-        });
-        mcp.addTool(tool("memo_batch_get",
-                        QJsonObject { { "type", "object" },
-                            { "properties", QJsonObject { { "slugs", QJsonObject { { "type", "array" }, { "items", QJsonObject { { "type", "string" } } } } } } } }),
-            [this](const QJsonObject& arguments) {
-                QJsonArray found;
-                for (const QJsonValue& slug : arguments.value("slugs").toArray()) {
-                    if (memos.contains(slug.toString()))
-                        found.append(QJsonObject { { "slug", slug }, { "content", memos.value(slug.toString()) } });
-                }
-                return QJsonObject { { "structuredContent", QJsonObject { { "memos", found } } } };
-            });
-    }
+    void SetUp() override { credentials->secrets.insert(config.id, QStringLiteral("flomo-token")); }
 
     MCPClientManager::Outcome<MCPDispatchResult> create(const QString& text, MCPClientManager::AuthorizeWrite authorize = {})
     {

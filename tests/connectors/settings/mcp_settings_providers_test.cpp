@@ -90,24 +90,51 @@ TEST(MCPSettingsViewOverProviders, FlomoKeepsItsMCPAndWebhookConnectionsSideBySi
     ASSERT_TRUE(shown.started());
     ASSERT_TRUE(shown.pressCard(Preset::flomo, "connectorToken"));
     ASSERT_EQ(shown.model->state().selectedFlomoTransport, ConnectedAppTransportKind::mcp);
-    ASSERT_TRUE(shown.type("connectorToken", QStringLiteral("flomo-mcp-token")));
-
+    // The picker's segment, pressed; true once the editor shows that transport's draft holding `text`.
+    const auto pick = [&shown](ConnectedAppTransportKind transport, const QString& text) {
+        const QByteArray name = "flomoTransport-" + connectedAppTransportRawValue(transport).toLatin1();
+        ::testing::AssertionResult picker
+            = waitUntil([&] { return shown.shown<QAbstractButton>(name.constData()) != nullptr; }, "the transport picker");
+        if (!picker)
+            return picker;
+        shown.shown<QAbstractButton>(name.constData())->click();
+        return waitUntil([&] {
+            const QLineEdit* field = shown.shown<QLineEdit>("connectorToken");
+            return shown.model->state().selectedFlomoTransport == transport && shown.model->editorHoldsCurrentKey() && field
+                && field->text() == text;
+        }, "the transport's draft");
+    };
+    ASSERT_TRUE(shown.type("connectorToken", QStringLiteral("wrong-flomo-token")));
     // The webhook is a draft of its own: the token typed for MCP is not its address.
-    ASSERT_TRUE(waitUntil([&] { return shown.shown<QAbstractButton>("flomoTransport-webhook") != nullptr; }, "the transport picker"));
-    shown.shown<QAbstractButton>("flomoTransport-webhook")->click();
-    ASSERT_TRUE(waitUntil([&] {
-        return shown.model->state().selectedFlomoTransport == ConnectedAppTransportKind::webhook && shown.model->editorHoldsCurrentKey()
-            && shown.shown<QLineEdit>("connectorToken") && shown.shown<QLineEdit>("connectorToken")->text().isEmpty();
-    }, "the webhook's draft"));
+    ASSERT_TRUE(pick(ConnectedAppTransportKind::webhook, QString()));
     const QString elsewhere = QStringLiteral("https://hooks.example.com/iwh/") + flomo.webhookKey + QLatin1Char('/');
     ASSERT_TRUE(shown.type("connectorToken", elsewhere));
-
-    // An address on another host is refused before anything is sent or stored.
     const int keyringItems = keyring->itemCount();
+
+    // A token Flomo's MCP server refuses: nothing stored, the view says why.
     EXPECT_FALSE(shown.save());
+    ASSERT_FALSE(flomo.mcp.requests().isEmpty());
+    for (const testing::LoopbackHttpRequest& request : flomo.mcp.requests())
+        EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer wrong-flomo-token"));
     EXPECT_TRUE(hub.saved().isEmpty());
     EXPECT_EQ(keyring->itemCount(), keyringItems);
-    const QString refusal = shown.statusShown();
+    QString refusal = shown.statusShown();
+    EXPECT_FALSE(refusal.isEmpty());
+    EXPECT_FALSE(refusal.contains(QStringLiteral("wrong-flomo-token")));
+
+    // The MCP draft comes back as typed, never as the saved state; corrected, it passes, and the
+    // address on another host is refused before anything is sent to it or stored.
+    ASSERT_TRUE(pick(ConnectedAppTransportKind::mcp, QStringLiteral("wrong-flomo-token")));
+    ASSERT_TRUE(shown.type("connectorToken", QStringLiteral("flomo-mcp-token")));
+    ASSERT_TRUE(pick(ConnectedAppTransportKind::webhook, elsewhere));
+    const qsizetype refusedRequests = flomo.mcp.requests().size();
+    EXPECT_FALSE(shown.save());
+    ASSERT_GT(flomo.mcp.requests().size(), refusedRequests);
+    for (qsizetype index = refusedRequests; index < flomo.mcp.requests().size(); ++index)
+        EXPECT_EQ(flomo.mcp.requests().at(index).header("Authorization"), QByteArray("Bearer flomo-mcp-token"));
+    EXPECT_TRUE(hub.saved().isEmpty());
+    EXPECT_EQ(keyring->itemCount(), keyringItems);
+    refusal = shown.statusShown();
     EXPECT_FALSE(refusal.isEmpty());
     EXPECT_FALSE(refusal.contains(flomo.webhookKey)) << "the address is the user's secret";
 
@@ -125,10 +152,7 @@ TEST(MCPSettingsViewOverProviders, FlomoKeepsItsMCPAndWebhookConnectionsSideBySi
     EXPECT_EQ(keyringItem(*keyring, overWebhook->id), webhook.toUtf8());
     EXPECT_EQ(hub.placesHolding(webhook), QStringList());
     EXPECT_EQ(hub.placesHolding(QStringLiteral("flomo-mcp-token")), QStringList());
-    // The MCP token was proved against Flomo's MCP server; the webhook by its address alone.
-    ASSERT_FALSE(flomo.mcp.requests().isEmpty());
-    for (const testing::LoopbackHttpRequest& request : flomo.mcp.requests())
-        EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer flomo-mcp-token"));
+    // The webhook was proved by its address alone.
     EXPECT_TRUE(flomo.webhookMemos.isEmpty());
     EXPECT_TRUE(flomo.memos.isEmpty()) << "the check writes no memo";
 

@@ -5,6 +5,7 @@
 // cannot be reached. The calendar tests each run in their own process: GLib keeps the session
 // bus the process first used.
 
+#include "connector-errors/mcp_client_manager_error.h"
 #include "connectors/apple-notes/apple_notes_automation.h"
 #include "connectors/apple-notes/apple_notes_script_executor.h"
 #include "connectors/apple-notes/notes_script_runner.h"
@@ -68,11 +69,21 @@ TEST(MCPSettingsDesktopAppsOwnProcess, TaskListsAndCalendarsConnectFromTheirCard
     EXPECT_TRUE(shown.model->appCard(Preset::appleCalendar).isConnected);
     EXPECT_FALSE(shown.coordinator.hasConnectorChanges());
 
-    // The saved task list reaches the service: its test writes a marked task and removes it.
+    // The saved connections reach the service: each test writes a marked entry and removes it.
     const QString marked = MCPConnectionTestEntry::taggedTitle(InterfaceLanguage::english);
-    ASSERT_TRUE(resultOf(hub.state->testVoiceWorkflowConnector(hub.savedOfKind(Kind::appleReminders)->id))) << hub.status().toStdString();
-    EXPECT_FALSE(icsText(PrivateEvolutionDataServer::icsFile(QStringLiteral("system"), PrivateEvolutionDataServer::SourceKind::taskList))
-                     .contains(marked));
+    const struct {
+        Kind kind;
+        PrivateEvolutionDataServer::SourceKind source;
+    } written[] = { { Kind::appleReminders, PrivateEvolutionDataServer::SourceKind::taskList },
+        { Kind::appleCalendar, PrivateEvolutionDataServer::SourceKind::calendar } };
+    for (const auto& entry : written) {
+        SCOPED_TRACE(rawValue(entry.kind).toStdString());
+        ASSERT_TRUE(resultOf(hub.state->testVoiceWorkflowConnector(hub.savedOfKind(entry.kind)->id))) << hub.status().toStdString();
+        const QString file = PrivateEvolutionDataServer::icsFile(QStringLiteral("system"), entry.source);
+        ASSERT_TRUE(QFile::exists(file)) << "the service wrote its file";
+        // The service writes its file a moment after the change.
+        EXPECT_TRUE(testing::waitUntil([&] { return !icsText(file).contains(marked); }, "the marked entry removed"));
+    }
 }
 
 TEST(MCPSettingsDesktopAppsOwnProcess, WithoutTheCalendarServiceATaskListIsNotConnectedAndTheViewSaysWhy)
@@ -85,9 +96,9 @@ TEST(MCPSettingsDesktopAppsOwnProcess, WithoutTheCalendarServiceATaskListIsNotCo
     ASSERT_TRUE(shown.pressCard(Preset::appleReminders, "localConnectionPanel"));
     EXPECT_FALSE(shown.save());
     EXPECT_TRUE(hub.saved().isEmpty());
-    const QString shownStatus = shown.statusShown();
-    EXPECT_FALSE(shownStatus.isEmpty());
-    EXPECT_EQ(shownStatus, hub.status());
+    // Told as the refused access it is.
+    EXPECT_EQ(shown.statusShown(),
+        MCPClientManagerError::plain(MCPClientManagerError::Case::localRemindersPermissionDenied).message(InterfaceLanguage::english));
     EXPECT_TRUE(shown.coordinator.hasConnectorChanges()) << "the staged connection stays for another try";
 }
 
@@ -122,9 +133,8 @@ TEST(MCPSettingsNotesOverGnote, NotesConnectFromTheirCardOnlyWhileGnoteAnswers)
     useNotesOn(*hub.state, withoutNotes.address());
     EXPECT_FALSE(shown.save());
     EXPECT_TRUE(hub.saved().isEmpty());
-    const QString refusal = shown.statusShown();
-    EXPECT_FALSE(refusal.isEmpty());
-    EXPECT_EQ(refusal, hub.status());
+    EXPECT_EQ(shown.statusShown(),
+        MCPClientManagerError::plain(MCPClientManagerError::Case::localNotesAutomationDenied).message(InterfaceLanguage::english));
     EXPECT_TRUE(shown.coordinator.hasConnectorChanges());
 
     // Gnote answers: the same draft is saved, and its test leaves one marked note in Gnote.

@@ -24,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
@@ -475,18 +474,12 @@ QWidget* AgentEditorSheetWidget::selectionField(
     menuButton->setObjectName(QStringLiteral("menu"));
     menuButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     menuButton->setLabelStyle(VenkalTypography::font(VenkalTextStyle::body), [] { return TarvoPalette::shared().current().textPrimary; });
-    auto* menu = new QMenu(menuButton);
-    menuButton->setMenu(menu);
     // The rows are made from the model each time the menu opens, so ticks follow the draft.
-    connect(menu, &QMenu::aboutToShow, this, [menu, field] {
-        menu->clear();
-        for (const AgentEditorModel::MenuItem& item : field().items) {
-            QAction* action = menu->addAction(item.title);
-            action->setCheckable(true);
-            action->setChecked(item.isSelected);
-            const std::function<void()> choose = item.choose;
-            QObject::connect(action, &QAction::triggered, menu, [choose] { choose(); });
-        }
+    menuButton->setRows([field] {
+        QList<MenuRowEntry> rows;
+        for (const AgentEditorModel::MenuItem& item : field().items)
+            rows.append(MenuRowEntry { item.title, item.isSelected, item.choose });
+        return rows;
     });
     column->addWidget(menuButton);
     m_refreshers.push_back([caption, menuButton, field] {
@@ -510,7 +503,8 @@ QWidget* AgentEditorSheetWidget::builtInHeader()
         AgentEditorSheetModel::builtInSymbol(m_model->displayKind()), 20, QFont::Bold, &TarvoPaletteValues::brand, header);
     icon->setObjectName(QStringLiteral("icon"));
     icon->setSquare(48, &TarvoPaletteValues::brand, 0.08);
-    icon->setEnabled(false);
+    icon->setSquareOutline(12, &TarvoPaletteValues::brand, 0.14);
+    icon->setDecorative();
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
@@ -723,10 +717,13 @@ QWidget* AgentEditorSheetWidget::builtInShortcutPanel()
     auto* row = editorRow(14);
     const EditorColour accent = m_model->currentBuiltInKind() ? editorPalette(&TarvoPaletteValues::brand)
                                                               : editorPalette(&TarvoPaletteValues::brandDeep);
-    auto* icon = new dictionary_view::SymbolButton(QStringLiteral("keyboard"), 18, QFont::Bold,
-        m_model->currentBuiltInKind() ? &TarvoPaletteValues::brand : &TarvoPaletteValues::brandDeep, content);
-    icon->setSquare(48, m_model->currentBuiltInKind() ? &TarvoPaletteValues::brand : &TarvoPaletteValues::brandDeep, 0.14);
-    icon->setEnabled(false);
+    const dictionary_view::PaletteColour accentValue
+        = m_model->currentBuiltInKind() ? &TarvoPaletteValues::brand : &TarvoPaletteValues::brandDeep;
+    auto* icon = new dictionary_view::SymbolButton(QStringLiteral("keyboard"), 18, QFont::Bold, accentValue, content);
+    icon->setObjectName(QStringLiteral("shortcut-icon"));
+    icon->setSquare(48, accentValue, 0.14);
+    icon->setSquareOutline(4, accentValue, 0.24);
+    icon->setDecorative();
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(5);
@@ -1165,14 +1162,14 @@ QWidget* AgentEditorSheetWidget::identityPanel()
     modeRow->setContentsMargins(12, 12, 12, 12);
     auto* modeIcon = new dictionary_view::SymbolButton(
         AgentEditorSheetModel::modeCardIcon(m_model->draft().mode), 18, QFont::DemiBold, &TarvoPaletteValues::brand, modeCard);
-    modeIcon->setEnabled(false);
+    modeIcon->setDecorative();
     modeRow->addWidget(modeIcon);
     modeRow->addWidget(dictionary_view::figtreeText(modeCard, QStringLiteral("mode-title"), m_model->modeTitle(m_model->draft().mode),
                            QFont::DemiBold, 15, &TarvoPaletteValues::brand, 1),
         1);
     auto* check = new dictionary_view::SymbolButton(
         QStringLiteral("checkmark.circle.fill"), 18, QFont::DemiBold, &TarvoPaletteValues::brand, modeCard);
-    check->setEnabled(false);
+    check->setDecorative();
     modeRow->addWidget(check);
     column->addWidget(modeCard);
     row->addLayout(column, 1);

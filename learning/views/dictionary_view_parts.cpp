@@ -144,6 +144,21 @@ void SymbolButton::setSquare(qreal side, PaletteColour fill, qreal opacity)
     setFixedSize(qCeil(side), qCeil(side));
 }
 
+void SymbolButton::setSquareOutline(qreal radius, PaletteColour stroke, qreal opacity)
+{
+    m_radius = radius;
+    m_stroke = stroke;
+    m_strokeOpacity = opacity;
+    update();
+}
+
+void SymbolButton::setDecorative()
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    unsetCursor();
+}
+
 void SymbolButton::setSymbol(const QString& symbol, PaletteColour colour)
 {
     m_symbol = symbol;
@@ -168,11 +183,14 @@ void SymbolButton::paintEvent(QPaintEvent*)
         painter.setOpacity(0.35);
     else if (isDown())
         painter.setOpacity(0.72);
-    if (m_fill)
-        paintRoundedSurface(painter, QRectF(rect()), 4, HUDPaint::withOpacity(values.*m_fill, m_fillOpacity), QColor());
+    if (m_fill || m_stroke) {
+        paintRoundedSurface(painter, QRectF(rect()), m_radius,
+            m_fill ? HUDPaint::withOpacity(values.*m_fill, m_fillOpacity) : QColor(),
+            m_stroke ? HUDPaint::withOpacity(values.*m_stroke, m_strokeOpacity) : QColor());
+    }
     HUDPaint::symbol(painter, QRectF(rect()), m_symbol, m_pixelSize, m_weight, values.*m_colour);
     if (KeyboardFocus::showsRing(*this))
-        KeyboardFocus::paintRing(painter, continuousRoundedRect(QRectF(rect()), 4), VenkalControlLook::focusRing());
+        KeyboardFocus::paintRing(painter, continuousRoundedRect(QRectF(rect()), m_radius), VenkalControlLook::focusRing());
 }
 
 Group::Group(const QString& label, QWidget* parent) : QWidget(parent)

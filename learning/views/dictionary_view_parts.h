@@ -53,6 +53,11 @@ public:
         QWidget* parent = nullptr);
     // A square of `side` with radius 4 in `fill` at `opacity` behind the symbol.
     void setSquare(qreal side, PaletteColour fill, qreal opacity);
+    // The square's corner radius and an outline of width 1 in `stroke` at `opacity`.
+    void setSquareOutline(qreal radius, PaletteColour stroke, qreal opacity);
+    // A tile that only shows its symbol: drawn at full strength, it takes no click, focus or
+    // pointer cursor (a disabled button would be dimmed).
+    void setDecorative();
     void setSymbol(const QString& symbol, PaletteColour colour);
     const QString& symbol() const { return m_symbol; }
     QSize sizeHint() const override;
@@ -68,6 +73,9 @@ private:
     qreal m_side = 0;
     PaletteColour m_fill = nullptr;
     qreal m_fillOpacity = 1.0;
+    qreal m_radius = 4;
+    PaletteColour m_stroke = nullptr;
+    qreal m_strokeOpacity = 1.0;
 };
 
 // One element for assistive technology that holds its children, labelled `label`.

@@ -2,6 +2,7 @@
 
 #include "app/account/hub_account_state.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
+#include "app/design/controls/venkal_menu_chrome_widget.h"
 #include "app/design/theme/venkal_themed_sheet_widget.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
@@ -12,14 +13,16 @@
 #include "tools/uicheck/uicheck_shell_views.h"
 
 #include <QBoxLayout>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
 namespace venkal::uicheck {
 namespace {
 
-enum class AgentEditorSample { none, advancedOpen, atLimit, overLimit, severalApps, debug };
+enum class AgentEditorSample { none, advancedOpen, atLimit, overLimit, severalApps, debug, menuOpen };
 
 ExpressionAgent uicheckCustomAgent(ExpressionAgentMode mode)
 {
@@ -75,6 +78,24 @@ void showAgentEditor(QWidget* host, const QString& language, const ExpressionAge
     frame->setFixedSize(int(width), int(height));
     frame->setParent(host);
     static_cast<QBoxLayout*>(host->layout())->addWidget(frame, 0, Qt::AlignHCenter | Qt::AlignTop);
+    if (sample == AgentEditorSample::menuOpen) {
+        // The tone field's menu drawn in place under its field, its second row under the
+        // keyboard: a pop-up window would not be in the picture.
+        QTimer::singleShot(0, frame, [frame] {
+            auto* field = frame->findChild<QWidget*>(QStringLiteral("tone"));
+            auto* button = field ? field->findChild<VenkalMenuChromeWidget*>(QStringLiteral("menu")) : nullptr;
+            if (!button)
+                return;
+            auto* menu = new MenuRowPopup(button->rows(), VenkalMenuChromeWidget::rowLook(), button);
+            menu->setParent(frame, Qt::Widget);
+            menu->resize(std::max(menu->sizeHint().width(), button->width()), menu->sizeHint().height());
+            menu->move(button->mapTo(frame, QPoint(0, button->height() + 2)));
+            menu->show();
+            menu->raise();
+            if (menu->rows().size() > 1)
+                menu->rows()[1]->setFocus(Qt::OtherFocusReason);
+        });
+    }
     if (sample == AgentEditorSample::debug) {
         qunsetenv("VENKAL_INTERNAL_TEST_MODE");
         qunsetenv("VENKAL_INTERNAL_TEST_UI_VISIBLE");
@@ -104,6 +125,7 @@ const std::map<QString, std::function<void(QWidget*, const QString&)>>& agentEdi
         { QStringLiteral("agent-editor-custom-polish"), custom(Mode::polish, AgentEditorSample::none) },
         { QStringLiteral("agent-editor-custom-translate"), custom(Mode::translate, AgentEditorSample::none) },
         { QStringLiteral("agent-editor-custom-translate-advanced"), custom(Mode::translate, AgentEditorSample::advancedOpen) },
+        { QStringLiteral("agent-editor-custom-translate-menu"), custom(Mode::translate, AgentEditorSample::menuOpen) },
         { QStringLiteral("agent-editor-custom-reply"), custom(Mode::reply, AgentEditorSample::none) },
         { QStringLiteral("agent-editor-instructions-at-limit"), custom(Mode::write, AgentEditorSample::atLimit) },
         { QStringLiteral("agent-editor-instructions-over-limit"), custom(Mode::write, AgentEditorSample::overLimit) },

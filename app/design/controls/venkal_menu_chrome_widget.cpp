@@ -2,6 +2,7 @@
 
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/venkal_symbol_catalog.h"
+#include "app/design/venkal_typography.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/symbol_glyph.h"
@@ -9,6 +10,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -111,6 +113,46 @@ QSize VenkalMenuChromeWidget::sizeHint() const {
     const qreal label = TrackedTextLayout(text(), style).idealSize().width();
     const qreal w = label + kIndicatorGap + kIndicatorSize + 2.0 * VenkalMenuChromeModel::horizontalPadding;
     return QSize(static_cast<int>(std::ceil(w)), static_cast<int>(m_model.controlHeight()));
+}
+
+void VenkalMenuChromeWidget::setRows(std::function<QList<MenuRowEntry>()> rows) {
+    const bool first = !m_rows;
+    m_rows = std::move(rows);
+    if (first) {
+        KeyboardFocus::enable(*this);
+        connect(this, &QAbstractButton::clicked, this, &VenkalMenuChromeWidget::openRows);
+    }
+}
+
+MenuRowLook VenkalMenuChromeWidget::rowLook() {
+    MenuRowLook look;
+    look.titleFont = VenkalTypography::font(VenkalTextStyle::body);
+    look.text = [] { return VenkalControlLook::textPrimary(); };
+    look.highlight = [] { return VenkalControlLook::neutralFill(); };
+    look.panelFill = [] { return VenkalControlLook::content(); };
+    look.panelOutline = [] { return VenkalControlLook::outline(); };
+    // The current row's check mark, a ring on the others, at 11 points.
+    look.paintMark = [](QPainter& painter, const QRectF& frame, bool selected, const QColor& colour) {
+        VenkalSymbolCatalog::shared().paint(painter, frame, selected ? "checkmark"_symbol : "circle"_symbol, colour, 11);
+    };
+    return look;
+}
+
+void VenkalMenuChromeWidget::openRows() {
+    if (!m_rows || (m_popup && m_popup->isVisible()))
+        return;
+    auto* popup = new MenuRowPopup(m_rows(), rowLook(), this);
+    popup->setAccessibleName(accessibleName().isEmpty() ? text() : accessibleName());
+    m_popup = popup;
+    popup->popUp();
+}
+
+void VenkalMenuChromeWidget::keyPressEvent(QKeyEvent* event) {
+    if (m_rows && event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier)) {
+        openRows();
+        return;
+    }
+    QToolButton::keyPressEvent(event);
 }
 
 bool VenkalMenuChromeWidget::hitButton(const QPoint& pos) const {

@@ -2,8 +2,11 @@
 
 #include "app/design/controls/venkal_button_model.h"
 
+#include "ui-kit/menu_rows.h"
+
 #include <optional>
 
+#include <QPointer>
 #include <QToolButton>
 
 #include <functional>
@@ -21,10 +24,21 @@ public:
     // The label's face and colour (read at paint time); by default the size's regular face in
     // the indicator's colour.
     void setLabelStyle(const QFont& font, std::function<QColor()> colour);
+    // The menu's choices, asked each time it opens (so the tick follows the state), shown as
+    // the design system's menu rows. A press, Space, Return or Alt+Down opens them.
+    void setRows(std::function<QList<MenuRowEntry>()> rows);
+    // The rows as they would open now.
+    QList<MenuRowEntry> rows() const { return m_rows ? m_rows() : QList<MenuRowEntry>(); }
+    // The rows' look in the current appearance (colours read while painting).
+    static MenuRowLook rowLook();
+    void openRows();
+    // The open menu, if any.
+    MenuRowPopup* openMenu() const { return m_popup; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
 
 private:
@@ -33,6 +47,8 @@ private:
     VenkalMenuChromeModel m_model;
     std::optional<QFont> m_labelFont;
     std::function<QColor()> m_labelColour;
+    std::function<QList<MenuRowEntry>()> m_rows;
+    QPointer<MenuRowPopup> m_popup;
 };
 
 }  // namespace venkal

@@ -16,6 +16,7 @@
 #include "assistants/editor/agent_editor_sheet_widget.h"
 #include "app/shell/tarvo_palette.h"
 #include "assistants/editor/agent_multiline_editor.h"
+#include "app/design/controls/venkal_menu_chrome_widget.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/test_wait.h"
@@ -638,6 +639,81 @@ TEST_F(AgentEditor, TheSheetBuildsEveryRouteAndRebuildsWhenTheModeChanges)
         modeCard->resize(300, 62);
         const QImage card = modeCard->grab().toImage();
         EXPECT_NE(card.pixelColor(2, 31), card.pixelColor(12, 31)) << int(row.mode);
+    }
+    TarvoPalette::shared().apply(before);
+}
+
+// A selection field opens the design system's menu rows: one per choice, the draft's choice
+// ticked and holding the keyboard focus; Down and Return choose the next one, which the draft
+// and the field's label then show; Escape closes without a choice.
+TEST_F(AgentEditor, SelectionFieldsOpenMenuRowsThatTickTheChoiceAndFollowTheKeyboard)
+{
+    ExpressionAgent agent = custom(Mode::polish);
+    agent.inputLanguage = ExpressionInputLanguage::german;
+    AgentEditorSheetWidget sheet(open(agent), {});
+    sheet.show();
+    auto* field = sheet.findChild<QWidget*>(QStringLiteral("default-output-language"));
+    ASSERT_TRUE(field);
+    auto* menu = field->findChild<VenkalMenuChromeWidget*>(QStringLiteral("menu"));
+    ASSERT_TRUE(menu);
+    const QString germanTitle = menu->text();
+    menu->click();
+    QPointer<MenuRowPopup> popup = menu->openMenu();
+    ASSERT_TRUE(popup);
+    ASSERT_EQ(popup->rows().size(), 15);
+    const int german = int(ExpressionInputLanguage::german);
+    for (int index = 0; index < popup->rows().size(); ++index)
+        EXPECT_EQ(popup->rows()[index]->isChecked(), index == german) << index;
+    EXPECT_EQ(popup->rows()[german]->text(), germanTitle);
+    ASSERT_TRUE(testing::waitUntil([&] { return popup->focusedRow() == german; }, "the ticked row focused"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(sheet.model().draft().inputLanguage, ExpressionInputLanguage::french);
+    ASSERT_TRUE(testing::waitUntil([&] { return popup.isNull() && menu->text() != germanTitle; }, "the menu closed, the label new"));
+
+    // Reopened: the new choice is ticked; Escape leaves the draft alone.
+    menu->click();
+    popup = menu->openMenu();
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->rows()[int(ExpressionInputLanguage::french)]->isChecked());
+    EXPECT_FALSE(popup->rows()[german]->isChecked());
+    ASSERT_TRUE(testing::waitUntil([&] { return popup->focusedRow() == int(ExpressionInputLanguage::french); }, "focused again"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(testing::waitUntil([&] { return popup.isNull(); }, "the menu closed by Escape"));
+    EXPECT_EQ(sheet.model().draft().inputLanguage, ExpressionInputLanguage::french);
+}
+
+// The built-in editor's two icon tiles (the header's and the shortcut panel's) are drawn at
+// full strength with their accent outline in each look: a tile that only shows a symbol is not
+// a disabled button.
+TEST_F(AgentEditor, TheIconTilesWearTheirAccentOutlineAtFullStrength)
+{
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    struct Tile {
+        const char* name;
+        int fillAlpha;
+        int outlineAlpha;
+    };
+    // The header's tile: accent 0.08 and outline 0.14; the shortcut's: 0.14 and 0.24.
+    const Tile tiles[] = { { "icon", 20, 53 }, { "shortcut-icon", 36, 88 } };
+    for (TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark }) {
+        TarvoPalette::shared().apply(mode);
+        AgentEditorSheetWidget sheet(open(builtIn(Kind::messagePolish)), {});
+        for (const Tile& row : tiles) {
+            auto* tile = sheet.findChild<QWidget*>(QString::fromLatin1(row.name));
+            ASSERT_TRUE(tile) << row.name;
+            EXPECT_TRUE(tile->testAttribute(Qt::WA_TransparentForMouseEvents)) << row.name;
+            EXPECT_EQ(tile->focusPolicy(), Qt::NoFocus) << row.name;
+            // Drawn without the window's background: what the tile paints is all there is.
+            QImage image(tile->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            tile->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            ASSERT_EQ(image.size(), QSize(48, 48));
+            // Halfway down the leading edge the outline lies over the fill; a few points in, the
+            // fill alone, neither dimmed as a disabled button's would be.
+            EXPECT_NEAR(image.pixelColor(8, 24).alpha(), row.fillAlpha, 6) << row.name << int(mode);
+            EXPECT_NEAR(image.pixelColor(0, 24).alpha(), row.outlineAlpha, 8) << row.name << int(mode);
+        }
     }
     TarvoPalette::shared().apply(before);
 }

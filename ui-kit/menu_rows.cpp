@@ -1,0 +1,277 @@
+#include "ui-kit/menu_rows.h"
+
+#include "ui-kit/accessible_role.h"
+#include "ui-kit/continuous_rounded_rect.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace venkal {
+
+namespace {
+
+constexpr int kMaximumPopupWidth = 420;
+
+// Read as a menu item that can be checked, named by its title: Qt's own reading of a button
+// would leave out that the row is the current choice.
+class MenuRowAccessible final : public QAccessibleWidget {
+public:
+    explicit MenuRowAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::MenuItem)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        QString text = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && text.isEmpty())
+            text = row()->text();
+        return text;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = row()->isChecked();
+        return state;
+    }
+
+    QStringList actionNames() const override { return { pressAction() }; }
+
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && row()->isEnabled())
+            row()->click();
+    }
+
+private:
+    QAbstractButton* row() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+QAccessibleInterface* menuRowAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("venkal::MenuRowButton") && object && object->isWidgetType())
+        return new MenuRowAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
+MenuRowButton::MenuRowButton(const MenuRowEntry& entry, const MenuRowLook& look, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_look(look)
+{
+    static const bool registered = [] {
+        QAccessible::installFactory(menuRowAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(registered);
+    setText(entry.title);
+    setCheckable(true);
+    setChecked(entry.isSelected);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void MenuRowButton::nextCheckState()
+{
+    // A click neither unticks the current row nor ticks another: the menu closes, and what
+    // the choice changed decides the ticks the next time it opens.
+}
+
+bool MenuRowButton::isHighlighted() const
+{
+    return hasFocus();
+}
+
+QSize MenuRowButton::sizeHint() const
+{
+    const int title = QFontMetrics(m_look.titleFont).horizontalAdvance(text());
+    return QSize(2 * horizontalPadding + markSide + markSpacing + title, rowHeight);
+}
+
+void MenuRowButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isHighlighted() && m_look.highlight)
+        paintRoundedSurface(painter, QRectF(rect()), 6, m_look.highlight(), QColor());
+    const QColor colour = m_look.text ? m_look.text() : palette().color(QPalette::WindowText);
+    const QRectF mark(horizontalPadding, (height() - markSide) / 2.0, markSide, markSide);
+    if (m_look.paintMark) {
+        painter.save();
+        painter.setOpacity(isChecked() ? 1.0 : unselectedMarkOpacity);
+        m_look.paintMark(painter, mark, isChecked(), colour);
+        painter.restore();
+    }
+    const qreal left = mark.right() + markSpacing;
+    const QRectF title(left, 0, std::max<qreal>(0, width() - horizontalPadding - left), height());
+    painter.setFont(m_look.titleFont);
+    painter.setPen(colour);
+    const QString shown = QFontMetrics(m_look.titleFont).elidedText(text(), Qt::ElideRight, int(title.width()));
+    painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
+void MenuRowButton::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        click();
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Escape:
+        // The menu's to handle.
+        event->ignore();
+        return;
+    default:
+        QAbstractButton::keyPressEvent(event);
+    }
+}
+
+void MenuRowButton::enterEvent(QEnterEvent* event)
+{
+    QAbstractButton::enterEvent(event);
+    setFocus(Qt::MouseFocusReason);
+}
+
+void MenuRowButton::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void MenuRowButton::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    update();
+}
+
+MenuRowPopup::MenuRowPopup(const QList<MenuRowEntry>& entries, MenuRowLook look, QWidget* anchor)
+    : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint)
+    , m_look(std::move(look))
+    , m_anchor(anchor)
+{
+    setObjectName(QStringLiteral("menu-rows"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_TranslucentBackground);
+    // A press on the control that opened the menu closes it; replayed, it would open it again.
+    setAttribute(Qt::WA_NoMouseReplay);
+    AccessibleRole::set(*this, QAccessible::PopupMenu);
+    if (anchor)
+        setAccessibleName(anchor->accessibleName());
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(inset, inset, inset, inset);
+    column->setSpacing(0);
+    for (const MenuRowEntry& entry : entries) {
+        auto* row = new MenuRowButton(entry, m_look, this);
+        row->setObjectName(QStringLiteral("menu-row"));
+        connect(row, &QAbstractButton::clicked, this, [this, choose = entry.choose] {
+            // Closed first: the action may rebuild the view that holds the menu's control.
+            close();
+            if (choose)
+                choose();
+        });
+        column->addWidget(row);
+        m_rows << row;
+    }
+}
+
+int MenuRowPopup::focusedRow() const
+{
+    for (int index = 0; index < m_rows.size(); ++index) {
+        if (m_rows[index]->hasFocus())
+            return index;
+    }
+    return -1;
+}
+
+void MenuRowPopup::focusRow(int index)
+{
+    if (m_rows.isEmpty())
+        return;
+    const int count = int(m_rows.size());
+    m_rows[((index % count) + count) % count]->setFocus(Qt::OtherFocusReason);
+}
+
+QPainterPath MenuRowPopup::panelShape() const
+{
+    return continuousRoundedRect(QRectF(rect()), cornerRadius);
+}
+
+void MenuRowPopup::popUp()
+{
+    QSize size = sizeHint();
+    if (m_anchor)
+        size.setWidth(std::max(size.width(), m_anchor->width()));
+    size.setWidth(std::min(size.width(), std::max(kMaximumPopupWidth, m_anchor ? m_anchor->width() : 0)));
+    resize(size);
+    if (m_anchor) {
+        QPoint at = m_anchor->mapToGlobal(QPoint(0, m_anchor->height() + 2));
+        if (const QScreen* screen = m_anchor->screen()) {
+            const QRect room = screen->availableGeometry();
+            if (at.y() + height() > room.bottom() + 1)
+                at.setY(std::max(room.top(), m_anchor->mapToGlobal(QPoint(0, 0)).y() - 2 - height()));
+            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - width())));
+        }
+        move(at);
+    }
+    // Without a compositor the window's corners would show black; the mask cuts them away.
+    setMask(QRegion(panelShape().toFillPolygon().toPolygon()));
+    show();
+    int current = 0;
+    for (int index = 0; index < m_rows.size(); ++index) {
+        if (m_rows[index]->isChecked()) {
+            current = index;
+            break;
+        }
+    }
+    focusRow(current);
+}
+
+void MenuRowPopup::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintRoundedSurface(painter, QRectF(rect()), cornerRadius, m_look.panelFill ? m_look.panelFill() : QColor(),
+        m_look.panelOutline ? m_look.panelOutline() : QColor());
+}
+
+void MenuRowPopup::keyPressEvent(QKeyEvent* event)
+{
+    const int current = focusedRow();
+    switch (event->key()) {
+    case Qt::Key_Down:
+        focusRow(current < 0 ? 0 : current + 1);
+        return;
+    case Qt::Key_Up:
+        focusRow(current < 0 ? int(m_rows.size()) - 1 : current - 1);
+        return;
+    case Qt::Key_Home:
+        focusRow(0);
+        return;
+    case Qt::Key_End:
+        focusRow(int(m_rows.size()) - 1);
+        return;
+    case Qt::Key_Escape:
+        close();
+        if (m_anchor)
+            m_anchor->setFocus(Qt::OtherFocusReason);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+}  // namespace venkal

@@ -9,11 +9,12 @@
 #include "app/shell/pages/page_blocks.h"
 #include "app/shell/settings/settings_building_blocks.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/adaptive_grid_layout.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/top_aligned_layout.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QBoxLayout>
-#include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
@@ -26,10 +27,10 @@ using PageBlocks::label;
 
 QVBoxLayout* diagnosticsColumn(int spacing)
 {
-    auto* column = new QVBoxLayout;
+    // At the top of a taller space, every line of wrapped text kept.
+    auto* column = new TopAlignedColumnLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
-    column->setAlignment(Qt::AlignTop);
     return column;
 }
 
@@ -296,23 +297,16 @@ QWidget* DiagnosticsPageWidget::makePreviewLab(QWidget* parent)
             messageRow->addWidget(message, 1);
             block->addWidget(surface);
         } else {
-            // As many 186-point columns as the width holds; laid out once at the page's width.
-            auto* grid = new QGridLayout;
-            grid->setContentsMargins(0, 0, 0, 0);
-            grid->setHorizontalSpacing(10);
-            grid->setVerticalSpacing(10);
-            const int columns = 3;
-            int index = 0;
+            // As many 186-point columns as the width holds, counted again at every width.
+            auto* grid = new AdaptiveGridLayout(186, 10, 10);
+            grid->setObjectName(QStringLiteral("diagnostics-preview-grid"));
             for (const DiagnosticsPageModel::PreviewButton& spec : section.buttons) {
                 auto* button = new DiagnosticsPreviewButton(spec, panel);
                 static const char* const names[] = { "onboarding", "installer", "check-updates", "force-update", "clear-force-update" };
                 button->setObjectName(QStringLiteral("diagnostics-preview-") + QLatin1String(names[int(spec.action)]));
                 connect(button, &QAbstractButton::clicked, this, [this, action = spec.action] { m_model.press(action); });
-                grid->addWidget(button, index / columns, index % columns);
-                ++index;
+                grid->addWidget(button);
             }
-            for (int spare = 0; spare < columns; ++spare)
-                grid->setColumnStretch(spare, 1);
             block->addLayout(grid);
         }
         column->addLayout(block);

@@ -156,7 +156,18 @@ int main(int argc, char** argv) {
     std::unique_ptr<QWidget> root = venkal::uicheck::makeView(name, lang, QSize(width, height));
     root->resize(width, height);
     root->show();
-    if (!settle(root.get())) {
+    bool settled = settle(root.get());
+    // A view taller at this width than the size asked for makes the picture taller: squeezed
+    // to the size, its wrapping text would lose lines. The height comes from the view's height
+    // for the width, since the size hint answers for the view's ideal (widest) layout.
+    if (root->hasHeightForWidth()) {
+        const int needed = root->heightForWidth(width);
+        if (needed > root->height()) {
+            root->resize(width, needed);
+            settled = settle(root.get());
+        }
+    }
+    if (!settled) {
         std::fprintf(stderr, "venkal-uicheck: %s keeps changing; drawn as it stands\n", qPrintable(name));
     }
 
@@ -172,7 +183,7 @@ int main(int argc, char** argv) {
     const QJsonObject geometry{{QStringLiteral("view"), name},
                                {QStringLiteral("appearance"), mode},
                                {QStringLiteral("language"), lang},
-                               {QStringLiteral("size"), rectJson(QRect(0, 0, width, height))},
+                               {QStringLiteral("size"), rectJson(QRect(QPoint(0, 0), root->size()))},
                                {QStringLiteral("parts"), partsOf(root.get())}};
     QFile json(dir.filePath(base + QStringLiteral(".json")));
     if (!json.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

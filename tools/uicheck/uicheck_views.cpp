@@ -566,6 +566,18 @@ bool setAppearance(const QString& mode) {
     return true;
 }
 
+void addCentredAtItsWidth(QWidget* host, QWidget* view) {
+    // A row, not an item aligned in the column: the column would ask an aligned item's height
+    // for the column's whole width, too short for a narrower view whose text wraps.
+    view->setParent(host);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    row->addWidget(view);
+    row->addStretch(1);
+    static_cast<QBoxLayout*>(host->layout())->addLayout(row);
+}
+
 std::unique_ptr<QWidget> makeView(const QString& name, const QString& language, const QSize& size) {
     auto root = std::make_unique<Root>();
     QWidget* host = backdrop(root.get());

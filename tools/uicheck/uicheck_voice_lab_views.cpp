@@ -3,6 +3,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "audio/audio_recording_driver.h"
 #include "tools/uicheck/uicheck_shell_views.h"
+#include "tools/uicheck/uicheck_views.h"
 #include "voice-lab/capture/voice_lab_capture_controller.h"
 #include "voice-lab/installer/install_preview_sheet_widget.h"
 #include "voice-lab/workspace/benchmark_lab_widget.h"
@@ -272,15 +273,16 @@ QStringList voiceLabViewNames()
     return { QStringLiteral("installer-preview"), QStringLiteral("installer-preview-missing"), QStringLiteral("voice-lab-corpus"),
         QStringLiteral("voice-lab-corpus-recording"), QStringLiteral("voice-lab-corpus-pending"), QStringLiteral("voice-lab-corpus-no-pack"),
         QStringLiteral("voice-lab-single-run"), QStringLiteral("voice-lab-single-run-empty"), QStringLiteral("voice-lab-single-run-recording"),
-        QStringLiteral("diagnostics-page") };
+        QStringLiteral("diagnostics-page"), QStringLiteral("diagnostics-page-narrow") };
 }
 
 void voiceLabView(QWidget* host, const QString& name, const QString& language)
 {
-    if (name == QLatin1String("diagnostics-page")) {
+    if (name.startsWith(QLatin1String("diagnostics-page"))) {
         auto* page = new DiagnosticsPageWidget(std::make_unique<UicheckDiagnosticsHost>(uicheckLanguage(language)), host);
-        page->setFixedWidth(980);
-        static_cast<QBoxLayout*>(host->layout())->addWidget(page, 0, Qt::AlignHCenter);
+        // Narrow, the preview lab's buttons wrap to fewer columns.
+        page->setFixedWidth(name == QLatin1String("diagnostics-page-narrow") ? 560 : 980);
+        addCentredAtItsWidth(host, page);
         return;
     }
     if (name.startsWith(QLatin1String("voice-lab-"))) {
@@ -307,7 +309,7 @@ void voiceLabView(QWidget* host, const QString& name, const QString& language)
         }
         auto* page = new BenchmarkLabWidget(std::move(model), host);
         page->setFixedWidth(980);
-        static_cast<QBoxLayout*>(host->layout())->addWidget(page, 0, Qt::AlignHCenter);
+        addCentredAtItsWidth(host, page);
         return;
     }
     const QString prefix = name == QLatin1String("installer-preview-missing") ? QStringLiteral("/nonexistent/prefix")

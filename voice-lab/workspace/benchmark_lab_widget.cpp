@@ -3,6 +3,7 @@
 #include "app/design/controls/venkal_button_widget.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/settings/settings_building_blocks.h"
+#include "ui-kit/top_aligned_layout.h"
 #include "ui-kit/tracked_text.h"
 #include "voice-lab/capture/voice_lab_capture_controller.h"
 #include "voice-lab/workspace/voice_lab_corpus_widget.h"
@@ -35,11 +36,19 @@ PageSurfaceWidget::Look benchmarkLook(PageBlocks::ColourSource fill, bool outlin
 
 QVBoxLayout* benchmarkColumn(int spacing)
 {
-    auto* column = new QVBoxLayout;
+    // At the top of a taller space, every line of wrapped text kept.
+    auto* column = new TopAlignedColumnLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
-    column->setAlignment(Qt::AlignTop);
     return column;
+}
+
+QHBoxLayout* benchmarkTopRow(int spacing)
+{
+    auto* row = new TopAlignedRowLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    return row;
 }
 
 QHBoxLayout* benchmarkRow(int spacing)
@@ -97,8 +106,7 @@ QWidget* benchmarkLeading(QWidget* item, QWidget* parent)
 
 QWidget* benchmarkInlineNotice(const QString& text, QWidget* parent)
 {
-    auto* row = benchmarkRow(10);
-    row->setAlignment(Qt::AlignTop);
+    auto* row = benchmarkTopRow(10);
     auto* notice = new PageSurfaceWidget(benchmarkLook(&PageBlocks::neutralFill, true), row, 14, 12, parent);
     notice->setObjectName(QStringLiteral("benchmark-inline-notice"));
     row->addWidget(new PageSymbolWidget(QStringLiteral("info.circle.fill"), 13, &PageBlocks::warning, notice), 0, Qt::AlignTop);
@@ -492,8 +500,7 @@ QWidget* BenchmarkLabWidget::makeLatestResultCard(const BenchmarkLiveRun& run, Q
         return card;
     }
     column->addWidget(benchmarkMetricRow(model.latestMetricPills(run), 12, card));
-    auto* outputs = benchmarkRow(16);
-    outputs->setAlignment(Qt::AlignTop);
+    auto* outputs = benchmarkTopRow(16);
     outputs->addWidget(benchmarkResultTextBlock(model.text(QStringLiteral("语音转录结果"), QStringLiteral("Transcript")),
                            model.resultText(run.transcript), card),
         1, Qt::AlignTop);

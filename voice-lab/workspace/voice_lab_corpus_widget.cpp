@@ -4,6 +4,7 @@
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/settings/settings_building_blocks.h"
+#include "ui-kit/top_aligned_layout.h"
 #include "ui-kit/tracked_text.h"
 #include "app/shell/pages/page_blocks.h"
 
@@ -89,8 +90,10 @@ VoiceLabCorpusWidget::VoiceLabCorpusWidget(VoiceLabCorpusModel model, QWidget* p
 
 QWidget* VoiceLabCorpusWidget::makeHeader()
 {
-    auto* row = corpusRow(16);
-    row->setAlignment(Qt::AlignTop);
+    // At the top, every line of the wrapped explanation kept.
+    auto* row = new TopAlignedRowLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
     auto* header = new PageSurfaceWidget(corpusPanelLook(), row, 18, this);
     header->setObjectName(QStringLiteral("voice-lab-corpus-header"));
 

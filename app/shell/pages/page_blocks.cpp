@@ -92,7 +92,11 @@ QLabel* PageBlocks::selectableLabel(const QString& text, const QFont& font, cons
     QPalette colours = made->palette();
     colours.setColor(QPalette::WindowText, colour);
     made->setPalette(colours);
-    made->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A new policy drops the height-for-width that word wrap asked for: without it a layout
+    // would give the text its ideal (widest) height and cut the lines it wraps onto.
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    made->setSizePolicy(policy);
     return made;
 }
 

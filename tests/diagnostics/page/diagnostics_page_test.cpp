@@ -4,6 +4,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 
+#include "tests/support/test_wait.h"
+
 #include <gtest/gtest.h>
 
 namespace venkal {
@@ -196,6 +198,74 @@ TEST(DiagnosticsPageWidgetTest, PanelsButtonsAndFixtureStatus)
     page.rebuildNow();
     EXPECT_FALSE(page.findChild<QAbstractButton*>(QStringLiteral("diagnostics-clear-logs"))->isEnabled());
     EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("diagnostics-error-card")));
+}
+
+// The update section's three buttons share one row while the page is wide enough for three
+// 186-point columns, and wrap to fewer columns, none narrower, when the window narrows.
+TEST(DiagnosticsPageWidgetTest, PreviewButtonsFitAsManyColumnsAsTheWidthHolds)
+{
+    DiagnosticsPageWidget page(std::make_unique<ScriptedDiagnosticsHost>());
+    const QStringList names = { QStringLiteral("diagnostics-preview-check-updates"),
+        QStringLiteral("diagnostics-preview-force-update"), QStringLiteral("diagnostics-preview-clear-force-update") };
+    QList<QWidget*> buttons;
+    for (const QString& name : names) {
+        buttons << page.findChild<QWidget*>(name);
+        ASSERT_TRUE(buttons.back()) << name.toStdString();
+    }
+    const auto onFirstRow = [&] {
+        int count = 0;
+        for (QWidget* button : buttons)
+            count += button->y() == buttons.front()->y() ? 1 : 0;
+        return count;
+    };
+    page.show();
+    struct Case {
+        int width;
+        bool oneRow;
+    };
+    for (const Case& row : { Case { 1200, true }, Case { 470, false }, Case { 1200, true } }) {
+        page.resize(row.width, 900);
+        ASSERT_TRUE(testing::waitUntil(
+            [&] {
+                return page.width() == row.width && buttons.front()->width() >= 186
+                    && (onFirstRow() == 3) == row.oneRow;
+            },
+            "the preview buttons laid out at the new width"))
+            << row.width;
+        for (QWidget* button : buttons) {
+            EXPECT_GE(button->width(), 186) << row.width;
+            // Below the section's titles, never over them, and clear of the next row.
+            EXPECT_GT(button->height(), 0);
+        }
+        if (!row.oneRow) {
+            EXPECT_GT(buttons.back()->y(), buttons.front()->y() + buttons.front()->height()) << row.width;
+        }
+    }
+}
+
+// At a width narrower than its texts' ideal one, laid out at its own height for that width as
+// a scrolling page lays it out, no wrapped text loses a line.
+TEST(DiagnosticsPageWidgetTest, NoWrappedTextIsCutAtANarrowWidth)
+{
+    DiagnosticsPageWidget page(std::make_unique<ScriptedDiagnosticsHost>());
+    ASSERT_TRUE(page.hasHeightForWidth());
+    page.resize(560, page.heightForWidth(560));
+    page.show();
+    ASSERT_TRUE(testing::waitUntil([&] { return page.width() == 560; }, "the page at its width"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    int wrapped = 0;
+    for (QWidget* text : page.findChildren<QWidget*>()) {
+        // A wrapping label is asked even when it no longer says it depends on its width.
+        const auto* label = qobject_cast<QLabel*>(text);
+        const bool wraps = text->hasHeightForWidth() || (label && label->wordWrap());
+        if (!text->isVisible() || !wraps || text->layout() || text->width() <= 0)
+            continue;
+        const int needed = text->heightForWidth(text->width());
+        wrapped += needed > text->fontMetrics().lineSpacing() * 3 / 2 ? 1 : 0;
+        EXPECT_GE(text->height(), needed) << text->objectName().toStdString() << " "
+                                          << text->metaObject()->className() << " at " << text->width();
+    }
+    EXPECT_GT(wrapped, 2) << "texts wrap over several lines at this width";
 }
 
 } // namespace

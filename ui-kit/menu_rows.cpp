@@ -244,7 +244,11 @@ void MenuRowPopup::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintRoundedSurface(painter, QRectF(rect()), cornerRadius, m_look.panelFill ? m_look.panelFill() : QColor(),
+    if (m_look.panelLayers) {
+        for (const QColor& layer : m_look.panelLayers())
+            paintRoundedSurface(painter, QRectF(rect()), cornerRadius, layer, QColor());
+    }
+    paintRoundedSurface(painter, QRectF(rect()), cornerRadius, QColor(),
         m_look.panelOutline ? m_look.panelOutline() : QColor());
 }
 

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QPainter;
 class QPainterPath;
@@ -30,7 +31,8 @@ struct MenuRowLook {
     QFont titleFont;
     std::function<QColor()> text;
     std::function<QColor()> highlight;
-    std::function<QColor()> panelFill;
+    // The panel's fills, bottom first.
+    std::function<std::vector<QColor>()> panelLayers;
     std::function<QColor()> panelOutline;
     std::function<void(QPainter&, const QRectF& frame, bool selected, const QColor& colour)> paintMark;
 };

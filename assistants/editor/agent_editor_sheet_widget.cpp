@@ -926,6 +926,17 @@ QWidget* AgentEditorSheetWidget::instructionsPanel()
     disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     disclosure->setFont(VenkalTypography::font(VenkalTextStyle::bodyStrong));
     disclosure->setAutoRaise(true);
+    // Qt's button text colour is the application's, unreadable on the dark and creative sheets:
+    // the title is in the palette's primary text colour, set again with every appearance.
+    const auto tintDisclosure = [disclosure] {
+        QPalette colours = disclosure->palette();
+        const QColor text = TarvoPalette::shared().current().textPrimary;
+        colours.setColor(QPalette::ButtonText, text);
+        colours.setColor(QPalette::WindowText, text);
+        disclosure->setPalette(colours);
+    };
+    tintDisclosure();
+    VenkalControlLook::onAppearanceChange(disclosure, tintDisclosure);
     auto* headerRow = editorRow(8);
     headerRow->addWidget(disclosure);
     TrackedTextLabel* badge = editorText(box, QStringLiteral("configured"), QString(), VenkalTextStyle::meta,

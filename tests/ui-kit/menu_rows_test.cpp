@@ -31,7 +31,7 @@ protected:
         look.titleFont = QFont(QStringLiteral("Sans"), 10);
         look.text = [this] { return textColour; };
         look.highlight = [] { return QColor(0, 0, 255); };
-        look.panelFill = [] { return QColor(Qt::white); };
+        look.panelLayers = [] { return std::vector<QColor> { QColor(Qt::white) }; };
         look.panelOutline = [] { return QColor(Qt::gray); };
         look.paintMark = [this](QPainter& painter, const QRectF& frame, bool selected, const QColor& colour) {
             marks << selected;

@@ -129,7 +129,9 @@ MenuRowLook VenkalMenuChromeWidget::rowLook() {
     look.titleFont = VenkalTypography::font(VenkalTextStyle::body);
     look.text = [] { return VenkalControlLook::textPrimary(); };
     look.highlight = [] { return VenkalControlLook::neutralFill(); };
-    look.panelFill = [] { return VenkalControlLook::content(); };
+    // The surface of the sheet the menu opens from (in the creative look its layered glass; the
+    // content colour alone is all but clear there).
+    look.panelLayers = [] { return VenkalControlLook::modalBackdropLayers(); };
     look.panelOutline = [] { return VenkalControlLook::outline(); };
     // The current row's check mark, a ring on the others, at 11 points.
     look.paintMark = [](QPainter& painter, const QRectF& frame, bool selected, const QColor& colour) {

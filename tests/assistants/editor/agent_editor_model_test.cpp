@@ -671,8 +671,8 @@ TEST_F(AgentEditor, SelectionFieldsOpenMenuRowsThatTickTheChoiceAndFollowTheKeyb
     EXPECT_EQ(sheet.model().draft().inputLanguage, ExpressionInputLanguage::french);
     ASSERT_TRUE(testing::waitUntil([&] { return popup.isNull() && menu->text() != germanTitle; }, "the menu closed, the label new"));
 
-    // Reopened: the new choice is ticked; Escape leaves the draft alone.
-    menu->click();
+    // Reopened from the keyboard: the new choice is ticked; Escape leaves the draft alone.
+    QTest::keyClick(menu, Qt::Key_Return);
     popup = menu->openMenu();
     ASSERT_TRUE(popup);
     EXPECT_TRUE(popup->rows()[int(ExpressionInputLanguage::french)]->isChecked());
@@ -681,6 +681,21 @@ TEST_F(AgentEditor, SelectionFieldsOpenMenuRowsThatTickTheChoiceAndFollowTheKeyb
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(testing::waitUntil([&] { return popup.isNull(); }, "the menu closed by Escape"));
     EXPECT_EQ(sheet.model().draft().inputLanguage, ExpressionInputLanguage::french);
+}
+
+// The advanced instructions' disclosure reads in every appearance: its title is in the
+// palette's primary text colour, not the application's default button text.
+TEST_F(AgentEditor, TheAdvancedInstructionsTitleTakesThePalettesTextColour)
+{
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    AgentEditorSheetWidget sheet(open(custom(Mode::translate)), {});
+    auto* disclosure = sheet.findChild<QAbstractButton*>(QStringLiteral("disclosure"));
+    ASSERT_TRUE(disclosure);
+    for (TarvoAppearanceMode mode : { TarvoAppearanceMode::dark, TarvoAppearanceMode::creative, TarvoAppearanceMode::light }) {
+        TarvoPalette::shared().apply(mode);
+        EXPECT_EQ(disclosure->palette().color(QPalette::ButtonText), TarvoPalette::shared().current().textPrimary) << int(mode);
+    }
+    TarvoPalette::shared().apply(before);
 }
 
 // The built-in editor's two icon tiles (the header's and the shortcut panel's) are drawn at

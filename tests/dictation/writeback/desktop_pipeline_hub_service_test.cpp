@@ -16,6 +16,7 @@
 #include "insertion/writeback/outcome/write_attempt_gate.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/linux/atspi/lazy_desktop_accessibility_client.h"
+#include "platform/linux/x_input_focus_process.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xtest_synthetic_keyboard.h"
 #include "tests/app/hub_test_environment.h"
@@ -121,6 +122,29 @@ TEST(DesktopPasteReceiverOnDesktop, OneDeliveryThroughTheFilledSlotWritesTheText
     ASSERT_TRUE(desk.app->setText(QStringLiteral("singleLine"), QStringLiteral("Dear ")));
     ASSERT_TRUE(desk.app->focus(QStringLiteral("singleLine")));
     ASSERT_TRUE(desk.app->command({ { "command", "select" }, { "field", "singleLine" }, { "start", 5 }, { "length", 0 } }));
+    // The delivery writes where the desktop's focus is when it runs: the application has the
+    // keyboard and the bus reads the field focused with the caret after its text. The
+    // application's own answer to the commands comes before either.
+    XInputFocusProcess keyboardFocus(desk.desktop.displayName());
+    const auto read = [&](const AccessibilityElement& element, const char* attribute) {
+        return desk.accessibility->copyAttributeValue(element, QString::fromLatin1(attribute), std::chrono::seconds(2));
+    };
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            if (keyboardFocus.processId() != desk.app->pid())
+                return false;
+            const AccessibilityReply focused = read(AccessibilityElement::systemWide(), "AXFocusedUIElement");
+            const auto* field = focused.succeeded() ? focused.value.get<AccessibilityElement>() : nullptr;
+            if (!field)
+                return false;
+            const AccessibilityReply title = read(*field, "AXTitle");
+            const AccessibilityReply caret = read(*field, "AXSelectedTextRange");
+            const auto* name = title.succeeded() ? title.value.get<QString>() : nullptr;
+            const auto* range = caret.succeeded() ? caret.value.get<AccessibilityRange>() : nullptr;
+            return name && *name == QLatin1String("Single line") && range && *range == AccessibilityRange { 5, 0 };
+        },
+        "the field focused with the caret after its text, as the desktop reads it"))
+        << desk.app->transcript().toStdString();
 
     const QString text = QStringLiteral("team, the slot writes");
     // A loaded machine may run the delivery window out before the write: that attempt writes

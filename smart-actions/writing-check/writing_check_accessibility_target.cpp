@@ -1,6 +1,7 @@
 #include "smart-actions/writing-check/writing_check_accessibility_target.h"
 
 #include "insertion/selection/bounded_input_read_coordinator.h"
+#include "insertion/selection/selected_text_reader.h"
 #include "insertion/transport/input_transport_transaction_coordinator.h"
 #include "insertion/transport/paste_shortcut_key_resolver.h"
 #include "insertion/transport/pasteboard_promise_transport.h"
@@ -286,13 +287,15 @@ void WritingCheckAXTarget::invalidate()
     m_digest.clear();
 }
 
-QCoro::Task<bool> WritingCheckAXTarget::frontmostIsTarget()
+QCoro::Task<bool> WritingCheckAXTarget::frontmostIsTarget(std::optional<QString>* bundleIdentifier)
 {
     if (!m_environment.frontmostApplication)
         co_return false;
     const qint64 expected = m_reader->processID();
     auto lookup = m_environment.frontmostApplication();
     const std::optional<RunningApplication> frontmost = co_await std::move(lookup);
+    if (frontmost && bundleIdentifier)
+        *bundleIdentifier = frontmost->bundleIdentifier;
     co_return frontmost && frontmost->processIdentifier == expected;
 }
 
@@ -379,7 +382,8 @@ QCoro::Task<WritingCheckMutationOutcome> WritingCheckAXTarget::replace(
         co_return Outcome::stale;
     }
     const std::shared_ptr<bool> alive = m_alive;
-    auto looking = frontmostIsTarget();
+    std::optional<QString> application;
+    auto looking = frontmostIsTarget(&application);
     const bool frontmost = co_await std::move(looking);
     if (!*alive)
         co_return Outcome::stale;
@@ -447,10 +451,15 @@ QCoro::Task<WritingCheckMutationOutcome> WritingCheckAXTarget::replace(
             typedBecause = "the clipboard could not be read whole";
         } else {
             snapshot = PasteboardSnapshot::fromReply(*reply);
+            // A terminal pastes with Shift as well; one whose chords paste nothing from the
+            // clipboard is typed into, as the layer does.
+            const TerminalClipboardChordPolicy::PasteChord kind = TerminalClipboardChordPolicy::pasteChord(application);
             const std::optional<std::uint16_t> key = road.keyResolver->resolvePasteKeyCode();
-            if (key)
-                chord = PasteChord::make(*m_reader->keyboard(), *key, false);
-            if (!chord) {
+            if (key && kind != TerminalClipboardChordPolicy::PasteChord::none)
+                chord = PasteChord::make(*m_reader->keyboard(), *key, kind == TerminalClipboardChordPolicy::PasteChord::controlShift);
+            if (kind == TerminalClipboardChordPolicy::PasteChord::none) {
+                typedBecause = "the application pastes nothing on a chord";
+            } else if (!chord) {
                 typedBecause = "no paste chord on this layout";
             } else {
                 const PasteboardPromisePublication publication

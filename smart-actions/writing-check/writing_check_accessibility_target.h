@@ -79,7 +79,9 @@ public:
     const QByteArray& digest() const { return m_digest; }
 
 private:
-    QCoro::Task<bool> frontmostIsTarget();
+    // Whether the frontmost application is the target's; its identifier is kept in
+    // `bundleIdentifier` where given.
+    QCoro::Task<bool> frontmostIsTarget(std::optional<QString>* bundleIdentifier = nullptr);
 
     std::shared_ptr<WritingCheckAuthority> m_authority;
     std::shared_ptr<WritingCheckAXReader> m_reader;

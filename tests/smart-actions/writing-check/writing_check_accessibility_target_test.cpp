@@ -124,6 +124,8 @@ struct Field {
     std::atomic<bool> trusted { true };
     // Frontmost lookups that wait a turn of the event loop first, as the session's does.
     bool slowFrontmost = false;
+    // The frontmost application's identifier.
+    std::optional<QString> frontmostIdentifier;
     // The layer's keyboard handed to the target; none: no keyboard road.
     std::shared_ptr<FieldTypingKeyboard> keyboard;
 
@@ -187,6 +189,7 @@ struct Field {
             }
             RunningApplication application;
             application.processIdentifier = frontmost.load();
+            application.bundleIdentifier = frontmostIdentifier;
             co_return application;
         };
         return made;
@@ -545,18 +548,30 @@ TEST(WritingCheckTarget, AFieldWithoutTextEditingIsPastedOverItsSelectedRangeAnd
 
 TEST(WritingCheckTarget, APasteThatCannotBeMadeIsTypedAndAnInvalidationDuringTheClipboardReadPastesNothing)
 {
-    // A clipboard that cannot be read whole could not be given back: the text is typed.
-    Field partial;
-    partial.withPasteRoad();
-    partial.clipboardWhole = false;
-    const std::shared_ptr<AccessibilityWritingCheckTarget> typed = partial.prepared();
-    ASSERT_TRUE(typed);
-    const std::int64_t count = partial.pasteboard->changeCount();
-    EXPECT_EQ(resultOf(typed->replace(QStringLiteral("I saw teh cat and teh dog."), { 6, 3 }, QStringLiteral("the"))), Outcome::confirmed);
-    EXPECT_EQ(partial.text().text, QStringLiteral("I saw the cat and teh dog."));
-    EXPECT_EQ(partial.keyboard->typed(), QStringList { QStringLiteral("the") });
-    EXPECT_TRUE(partial.keyboard->pasted().isEmpty());
-    EXPECT_EQ(partial.pasteboard->changeCount(), count) << "the clipboard was never taken";
+    // A clipboard that cannot be read whole could not be given back, and xterm's chords paste
+    // nothing from the clipboard: the text is typed.
+    const struct {
+        const char* label;
+        std::function<void(Field&)> change;
+    } typedCases[] = {
+        { "a clipboard that cannot be read whole", [](Field& f) { f.clipboardWhole = false; } },
+        { "an application without a paste chord", [](Field& f) { f.frontmostIdentifier = QStringLiteral("xterm"); } },
+    };
+    for (const auto& c : typedCases) {
+        SCOPED_TRACE(c.label);
+        Field partial;
+        partial.withPasteRoad();
+        c.change(partial);
+        const std::shared_ptr<AccessibilityWritingCheckTarget> typed = partial.prepared();
+        ASSERT_TRUE(typed);
+        const std::int64_t count = partial.pasteboard->changeCount();
+        EXPECT_EQ(resultOf(typed->replace(QStringLiteral("I saw teh cat and teh dog."), { 6, 3 }, QStringLiteral("the"))),
+            Outcome::confirmed);
+        EXPECT_EQ(partial.text().text, QStringLiteral("I saw the cat and teh dog."));
+        EXPECT_EQ(partial.keyboard->typed(), QStringList { QStringLiteral("the") });
+        EXPECT_TRUE(partial.keyboard->pasted().isEmpty());
+        EXPECT_EQ(partial.pasteboard->changeCount(), count) << "the clipboard was never taken";
+    }
 
     // Invalidated while the clipboard is read: nothing goes into the field, and the user's
     // clipboard is never taken.

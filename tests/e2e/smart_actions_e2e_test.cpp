@@ -120,9 +120,30 @@ protected:
             << session->venkal().output().right(4000).toStdString();
     }
 
+    // Venkal's keyboard grab of Return (key code 36 on the test desktop), by its hotkeys log:
+    // each grab and ungrab, and each press the grab took.
+    static constexpr char kReturnGrab[] = "debug: grab keycode 36 ";
+    static constexpr char kReturnUngrab[] = "debug: ungrab keycode 36 ";
+    bool returnGrabbedSince(qsizetype from) const
+    {
+        const QByteArray output = session->venkal().output();
+        const qsizetype grab = output.lastIndexOf(kReturnGrab);
+        return grab >= from && grab > output.lastIndexOf(kReturnUngrab);
+    }
+    qsizetype returnsTakenByVenkal() const { return session->venkal().output().count("grabbed press keycode 36 "); }
+    // The Return presses that reached the target application.
+    qsizetype returnPressesAtTarget() const
+    {
+        qsizetype presses = 0;
+        for (const QString& line : session->target().transcript().split(QLatin1Char('\n')))
+            presses += line.contains(QLatin1String("\"keyName\":\"Return\"")) && line.contains(QLatin1String("\"type\":\"press\"")) ? 1 : 0;
+        return presses;
+    }
+
     // The built-in Smart Actions assistant's shortcut (Shift and Super held together) opens the
     // draft over the selection; Return, the panel's grabbed submit key once the draft holds it,
-    // runs the selected action.
+    // runs the selected action. The panel grabs its keys again once the draft holds the
+    // selection: Return is pressed once that grab is in place, and taken by it.
     void openAndSubmit()
     {
         ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
@@ -133,8 +154,13 @@ protected:
             },
             "the Smart Actions draft over the selection"))
             << session->venkal().output().right(4000).toStdString();
-        QTest::qWait(300);
+        const qsizetype opened = session->venkal().output().lastIndexOf("smart_translate_draft_open");
+        ASSERT_TRUE(waitUntil([&] { return returnGrabbedSince(opened); }, "the panel's submit key grabbed over the draft"))
+            << session->venkal().output().right(4000).toStdString();
+        const qsizetype taken = returnsTakenByVenkal();
         ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
+        ASSERT_TRUE(waitUntil([&] { return returnsTakenByVenkal() > taken; }, "the Return taken by the panel"))
+            << session->venkal().output().right(4000).toStdString();
     }
 };
 
@@ -305,10 +331,16 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInNotesActionWritesTheSelectionIntoGno
         },
         "the write settled as created in the content-action ledger"));
 
-    // A second Return once the panel closed writes nothing more.
-    QTest::qWait(1500);
+    // A second Return once the run gave the submit key up writes nothing more: it reaches the
+    // target's field, never Venkal.
+    ASSERT_TRUE(waitUntil([&] { return !returnGrabbedSince(0); }, "the submit key given up"))
+        << session->venkal().output().right(4000).toStdString();
+    const qsizetype taken = returnsTakenByVenkal();
+    const qsizetype seen = returnPressesAtTarget();
     ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
-    QTest::qWait(1500);
+    ASSERT_TRUE(waitUntil([&] { return returnPressesAtTarget() > seen; }, "the second Return at the target's field"))
+        << session->target().transcript().right(2000).toStdString();
+    EXPECT_EQ(returnsTakenByVenkal(), taken);
     int fresh = 0;
     for (const QString& uri : gnoteNotes(bus))
         fresh += before.contains(uri) ? 0 : 1;

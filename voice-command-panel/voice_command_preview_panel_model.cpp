@@ -1697,7 +1697,27 @@ void VoiceCommandPreviewPanelModel::openMail(const QString& outcomeID)
     if (m_mailOpen->isOpening())
         return;
     m_mailLink = link.url();
-    QCoro::connect(m_mailOpen->open(), this, [](bool) { });
+    QCoro::connect(m_mailOpen->open(), this, [this](bool opened) {
+        if (opened && showsMailFooter())
+            finish();
+    });
+}
+
+void VoiceCommandPreviewPanelModel::dismissMailFailure()
+{
+    if (m_mailOpen)
+        m_mailOpen->clearFailure();
+}
+
+VoiceCommandPreviewPanelModel::RetainedCard VoiceCommandPreviewPanelModel::retainedCard(const VoiceCommandPreviewOutcome& outcome) const
+{
+    return RetainedCard { outcomeTitle(outcome), Copy::outcomeType(outcome.kind, m_language),
+        VoiceCommandOutcomeCard::kindSymbol(outcome.kind), destination(outcome) };
+}
+
+QList<VoiceCommandPreviewOutcome> VoiceCommandPreviewPanelModel::retainedOutcomes() const
+{
+    return m_content.canonicalOutcomes.isEmpty() ? m_content.notCreatedOutcomes : m_content.canonicalOutcomes;
 }
 
 void VoiceCommandPreviewPanelModel::checkOutcome(const QString& outcomeID) { runReceiptAction(outcomeID, true); }

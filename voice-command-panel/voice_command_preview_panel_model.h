@@ -387,9 +387,27 @@ public:
     void applyResult(const VoiceCommandEffectResult& result);
     const std::optional<VoiceCommandEffectResult>& result() const { return m_result; }
     const std::optional<VoiceCommandConfirmedPlan>& confirmedPlan() const { return m_confirmed; }
+    // What the flow handed with the result: the outcomes and parts of the request left out, the
+    // request's words and the preview's whole list.
+    const VoiceCommandPreviewHUDController::ResultContent& resultContent() const { return m_content; }
+    // The outcomes a result shows as cards of their own: the preview's list when the flow gave
+    // it, else the ones left out.
+    QList<VoiceCommandPreviewOutcome> retainedOutcomes() const;
+    // A retained outcome's card in a result panel: its title, kind, sign and destination.
+    struct RetainedCard {
+        QString title;
+        QString kindText;
+        QString kindSymbol;
+        QString destination;
+        bool operator==(const RetainedCard&) const = default;
+    };
+    RetainedCard retainedCard(const VoiceCommandPreviewOutcome& outcome) const;
+    // What the result store publishes, as a receipt's line reads it.
+    VoiceCommandEffectReceiptRows::StoreState receiptStoreState() const;
     void retryOutcome(const QString& outcomeID);
     // Opens a Mail draft of the result in the desktop's mail program, through `urlOpener` (the
-    // desktop's own unless set): a compose window holding the draft's addresses and words.
+    // desktop's own unless set): a compose window holding the draft's addresses and words. Once
+    // it opened, a result whose Mail footer applies (read again then) is finished.
     void openMail(const QString& outcomeID);
     // The result's Mail footer: every other item settled and a draft handed to the mail
     // program; its Open draft opens the first such draft ("Opening…" while it runs).
@@ -397,6 +415,8 @@ public:
     void openMailFromFooter();
     void setUrlOpener(std::shared_ptr<UrlOpener> opener) { m_urlOpener = std::move(opener); }
     VoiceCommandMailOpenAction* mailOpenAction();
+    // The failure of the last open was seen: its alert closes.
+    void dismissMailFailure();
     void checkOutcome(const QString& outcomeID);
     // The result's Done: the panel closes, and the run's stop handler is called last.
     void finish();
@@ -428,7 +448,6 @@ private:
     QString destination(const VoiceCommandPreviewOutcome& outcome) const;
     std::optional<VoiceCommandEffectReceipt> receipt(const QString& outcomeID) const;
     void runReceiptAction(const QString& outcomeID, bool check);
-    VoiceCommandEffectReceiptRows::StoreState receiptStoreState() const;
     QList<VoiceCommandPreviewOutcome> resultListOutcomes() const;
     // The outcome as edited (exclusions aside), while it can be edited here.
     std::optional<VoiceCommandPreviewOutcome> editableOutcome(const QString& outcomeID) const;

@@ -4,6 +4,7 @@
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/controls/venkal_modal_close_button_widget.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "voice-command-panel/cards/voice_command_brand_tiles.h"
 #include "voice-command-panel/cards/voice_command_content_copy_button.h"
 #include "voice-command-panel/cards/voice_command_original_input_view.h"
 #include "voice-command-panel/cards/voice_command_outcome_card_texts.h"
@@ -100,95 +101,6 @@ protected:
 
 private:
     QString m_text;
-};
-
-// A square of the brand colour at `opacity` with continuous corners of 4, and a symbol in the
-// brand colour at its centre.
-static void paintBrandSymbolTile(QPainter& painter, const QRectF& square, qreal opacity, const QString& symbol, qreal symbolSize)
-{
-    const QColor brand = TarvoPalette::shared().current().brand;
-    QColor tile = brand;
-    tile.setAlphaF(opacity);
-    painter.fillPath(continuousRoundedRect(square, 4), tile);
-    const VenkalControlLook::Symbol sign = VenkalControlLook::symbol(symbol, symbolSize);
-    if (!sign.font.family().isEmpty())
-        drawSymbolGlyph(painter, square, sign.font, sign.codepoint, brand);
-}
-
-// The header's icon tile and title: a 32 square tile of the brand colour at 0.16 with the
-// waveform sign, then the title in Figtree SemiBold 14.
-class VoiceCommandPreviewHeaderTitle final : public QWidget {
-public:
-    explicit VoiceCommandPreviewHeaderTitle(QWidget* parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("voiceCommandPreview.title"));
-        setFixedHeight(32);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-
-    const QString& title() const { return m_title; }
-    void setTitle(const QString& title)
-    {
-        if (title == m_title)
-            return;
-        m_title = title;
-        setAccessibleName(title);
-        updateGeometry();
-        update();
-    }
-
-    QSize sizeHint() const override
-    {
-        const QFontMetricsF metrics(titleFont());
-        return QSize(32 + 8 + int(std::ceil(metrics.horizontalAdvance(m_title))), 32);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintBrandSymbolTile(painter, QRectF(0, 0, 32, 32), 0.16, QStringLiteral("waveform"), 15);
-        painter.setFont(titleFont());
-        painter.setPen(VenkalControlLook::textPrimary());
-        painter.drawText(QRectF(40, 0, width() - 40, height()), Qt::AlignLeft | Qt::AlignVCenter, m_title);
-    }
-
-private:
-    static QFont titleFont() { return VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 14); }
-
-    QString m_title;
-};
-
-// The kind's sign on a card: the symbol in the brand colour on a 24 square tile of the brand at
-// 0.14.
-class VoiceCommandKindTile final : public QWidget {
-public:
-    explicit VoiceCommandKindTile(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(24, 24);
-    }
-
-    void setSymbol(const QString& symbol)
-    {
-        if (symbol == m_symbol)
-            return;
-        m_symbol = symbol;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintBrandSymbolTile(painter, QRectF(0, 0, 24, 24), 0.14, m_symbol, 14);
-    }
-
-private:
-    QString m_symbol;
 };
 
 namespace {
@@ -500,6 +412,8 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
 VoiceCommandPreviewPanelWidget::~VoiceCommandPreviewPanelWidget() = default;
 
 void VoiceCommandPreviewPanelWidget::setCopyWriter(CopyWriter writer) { previewCopyWriter() = std::move(writer); }
+
+const VoiceCommandPreviewPanelWidget::CopyWriter& VoiceCommandPreviewPanelWidget::copyWriter() { return previewCopyWriter(); }
 
 VoiceCommandPreviewPanelModel* VoiceCommandPreviewPanelWidget::model() const { return m_model.data(); }
 
@@ -1685,15 +1599,7 @@ void VoiceCommandPreviewPanelWidget::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(frame, 8, 8);
-    // The colours of the current appearance, read as the panel paints.
-    const TarvoPalette& colours = TarvoPalette::shared();
-    painter.fillPath(shape, colours.hudBackground());
-    painter.setPen(QPen(colours.mode() == TarvoAppearanceMode::light ? colours.hudLightOutline() : colours.outline(), 1));
-    painter.drawPath(shape);
+    paintVoiceCommandPanelChrome(painter, rect());
 }
 
 } // namespace venkal

@@ -57,6 +57,7 @@ public:
     // start; without one a copy fails and says so.
     using CopyWriter = std::function<QCoro::Task<bool>(QString)>;
     static void setCopyWriter(CopyWriter writer);
+    static const CopyWriter& copyWriter();
     ~VoiceCommandPreviewPanelWidget() override;
 
     VoiceCommandPreviewPanelModel* model() const;

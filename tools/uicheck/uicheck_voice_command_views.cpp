@@ -1,6 +1,7 @@
 #include "tools/uicheck/uicheck_voice_command_views.h"
 
 #include "app/workflows/voice_workflow_connector_kind.h"
+#include "platform/session/url_opener.h"
 #include "tools/uicheck/uicheck_shell_views.h"
 #include "voice-command-panel/connect/vozudi_ridi_inline_connection_content.h"
 #include "voice-command-panel/connect/vozudi_ridi_inline_connection_model.h"
@@ -8,6 +9,7 @@
 #include "voice-command-panel/editors/voice_command_field_editor.h"
 #include "voice-command-panel/editors/voice_command_partial_date_editor.h"
 #include "voice-command-panel/hud/voice_command_hud_execution.h"
+#include "voice-command-panel/result/voice_command_effect_result_panel.h"
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 
@@ -29,6 +31,12 @@
 namespace venkal::uicheck {
 
 namespace {
+
+// A desktop with no mail program: every open fails.
+class RefusingUrlOpener final : public UrlOpener {
+public:
+    bool open(const QUrl&) override { return false; }
+};
 
 VoiceCommandPreviewOutcome outcome(const QString& id, VoiceCommandOutcomeKind kind, const QString& field, const QString& text,
     const QString& connector, const QString& target)
@@ -183,7 +191,8 @@ QStringList voiceCommandViewNames()
         QStringLiteral("voice-command-preview-edit-body"), QStringLiteral("voice-command-result-executing"),
         QStringLiteral("voice-command-result-countdown"), QStringLiteral("voice-command-result-failed"),
         QStringLiteral("voice-command-result-unknown"), QStringLiteral("voice-command-result-mail"),
-        QStringLiteral("voice-command-preview-cast-editor") }
+        QStringLiteral("voice-command-preview-cast-editor"), QStringLiteral("voice-command-result-panel"),
+        QStringLiteral("voice-command-result-panel-mail"), QStringLiteral("voice-command-result-panel-mail-failed") }
         + connectionCardViewNames();
 }
 
@@ -247,7 +256,16 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
         std::array<State, 5> states { State::created, State::failedBeforeWrite, State::outcomeUnknown, State::dispatching,
             State::accepted };
         const auto every = [&](State state) { states.fill(state); };
-        if (name.endsWith(QLatin1String("-executing")))
+        // The result shown on its own: the mixed run without a write in flight, else the Mail
+        // draft handed over and the rest created.
+        const bool fullPanel = name.startsWith(QLatin1String("voice-command-result-panel"));
+        if (fullPanel) {
+            states[3] = State::created;
+            if (name != QLatin1String("voice-command-result-panel")) {
+                every(State::created);
+                states[4] = State::accepted;
+            }
+        } else if (name.endsWith(QLatin1String("-executing")))
             every(State::dispatching);
         else if (name.endsWith(QLatin1String("-countdown")))
             every(State::created);
@@ -280,6 +298,23 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
         model->adoptConfirmedPlan(confirmed);
         VoiceCommandPreviewHUDController::ResultContent content;
         content.canonicalOutcomes = plan.outcomes.mid(0, 5);
+        if (fullPanel) {
+            // The first two outcomes as the flow's cards, the others as lines; the mixed run
+            // beside a part of the request no outcome took.
+            content.canonicalOutcomes = plan.outcomes.mid(0, 2);
+            content.sourceInputs = plan.sourceInputs;
+            if (name == QLatin1String("voice-command-result-panel")) {
+                VoiceCommandPreviewAttentionItem part;
+                part.attentionID = QStringLiteral("a1");
+                part.code = QStringLiteral("unsupported_request");
+                part.sourceRefs = QList<VoiceCommandSourceReference> {
+                    { { QStringLiteral("seg-2") }, QStringLiteral("and book a table for twelve"), QStringLiteral("content") } };
+                content.notCreatedAttentionItems = { part };
+            } else {
+                // The Mail draft's card (its words are what Open draft opens), the rest lines.
+                content.canonicalOutcomes = { plan.outcomes[4] };
+            }
+        }
         VoiceCommandPreviewHUDController::ResultHandlers handlers;
         handlers.onRetry = [](QString) -> QCoro::Task<VoiceCommandEffectReceipt> { co_return VoiceCommandEffectReceipt {}; };
         handlers.onReconcile = [](QString) -> QCoro::Task<VoiceCommandEffectReceipt> { co_return VoiceCommandEffectReceipt {}; };
@@ -290,6 +325,19 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
             execution->setRemainingSeconds(2);
             model->setExecution(execution);
         }
+    }
+    if (name.startsWith(QLatin1String("voice-command-result-panel"))) {
+        auto* panel = new VoiceCommandEffectResultPanel(model, host);
+        if (name.endsWith(QLatin1String("-failed"))) {
+            // Open draft pressed on a desktop that could not open it: the alert over the panel.
+            model->setUrlOpener(std::make_shared<RefusingUrlOpener>());
+            model->openMailFromFooter();
+        }
+        panel->setFixedSize(VoiceCommandPreviewPanelWidget::panelWidth, panel->panelHeight());
+        QObject::connect(panel, &VoiceCommandEffectResultPanel::preferredHeightChanged, panel,
+            [panel](int height) { panel->setFixedSize(VoiceCommandPreviewPanelWidget::panelWidth, height); });
+        static_cast<QBoxLayout*>(host->layout())->addWidget(panel, 0, Qt::AlignHCenter | Qt::AlignTop);
+        return;
     }
     auto* view = new VoiceCommandPreviewPanelWidget(model, host);
     QWidget* dayPicker = nullptr;

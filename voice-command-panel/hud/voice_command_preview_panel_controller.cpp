@@ -8,6 +8,7 @@
 #include "smart-actions/panel/kept_hud_panel.h"
 #include "voice-command-panel/hud/voice_command_hud_execution.h"
 #include "voice-command-panel/preview/voice_command_preview_hud_layout.h"
+#include "voice-command-panel/result/voice_command_effect_result_panel.h"
 #include "voice-command-panel/result/voice_command_effect_result_presentation.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
@@ -101,6 +102,18 @@ VoiceCommandPreviewPanelModel* VoiceCommandPreviewPanelController::model() const
 VoiceCommandPreviewPanelWidget* VoiceCommandPreviewPanelController::view() const
 {
     return m_panel ? qobject_cast<VoiceCommandPreviewPanelWidget*>(m_panel->content()) : nullptr;
+}
+
+VoiceCommandEffectResultPanel* VoiceCommandPreviewPanelController::resultPanel() const
+{
+    return m_panel ? qobject_cast<VoiceCommandEffectResultPanel*>(m_panel->content()) : nullptr;
+}
+
+QWidget* VoiceCommandPreviewPanelController::shownContent() const
+{
+    if (VoiceCommandPreviewPanelWidget* preview = view())
+        return preview;
+    return resultPanel();
 }
 
 QWidget* VoiceCommandPreviewPanelController::window() const { return m_panel ? m_panel->window() : nullptr; }
@@ -254,21 +267,15 @@ void VoiceCommandPreviewPanelController::applyResult(const VoiceCommandEffectRes
 int VoiceCommandPreviewPanelController::resultHeight(const QList<VoiceCommandEffectReceipt>& receipts, const VoiceCommandConfirmedPlan& plan) const
 {
     const int rows = int(receipts.size() + m_resultNotCreatedOutcomes.size() + m_resultNotCreatedAttentionItems.size());
-    bool showsFooter = true;
-    if (m_resultNotCreatedOutcomes.isEmpty() && m_resultNotCreatedAttentionItems.isEmpty()) {
-        if (Presentation::canAutoDismiss(receipts) && !Presentation::requiresMailContinuation(receipts, plan))
-            showsFooter = false;
-        else
-            showsFooter = !Presentation::isExecuting(receipts);
-    }
-    return Layout::resultHeight(rows, maximumHeight(), showsFooter);
+    const bool leftOut = !m_resultNotCreatedOutcomes.isEmpty() || !m_resultNotCreatedAttentionItems.isEmpty();
+    return Layout::resultHeight(rows, maximumHeight(), Presentation::showsFooter(receipts, plan, leftOut));
 }
 
 int VoiceCommandPreviewPanelController::standaloneHeight(const QList<VoiceCommandEffectReceipt>& receipts, const VoiceCommandConfirmedPlan& plan) const
 {
-    // On screen the view's own measure of what it draws; without one, the result rule.
-    if (const VoiceCommandPreviewPanelWidget* shown = view())
-        return shown->contentHeight();
+    // On screen the full panel's own measure of what it draws; without one, the result rule.
+    if (const VoiceCommandEffectResultPanel* shown = resultPanel())
+        return shown->panelHeight();
     return resultHeight(receipts, plan);
 }
 
@@ -438,6 +445,10 @@ void VoiceCommandPreviewPanelController::present()
         return;
     if (!m_panel)
         m_panel = std::make_unique<KeptHUDPanel>(QString::fromLatin1(windowRole), nullptr);
+    if (m_model->phase() == VoiceCommandPreviewPanelModel::Phase::result && !m_continuousResult) {
+        presentResultPanel();
+        return;
+    }
     auto* view = new VoiceCommandPreviewPanelWidget(m_model);
     connect(view, &VoiceCommandPreviewPanelWidget::contentResized, this, [this, view] {
         if (view == this->view())
@@ -460,6 +471,29 @@ void VoiceCommandPreviewPanelController::present()
     view->focusPrimaryAction();
 }
 
+void VoiceCommandPreviewPanelController::presentResultPanel()
+{
+    auto* shown = new VoiceCommandEffectResultPanel(m_model);
+    shown->setMaximumPanelHeight(maximumHeight());
+    connect(shown, &VoiceCommandEffectResultPanel::preferredHeightChanged, this, [this, shown](int height) {
+        if (shown == resultPanel())
+            resizePanel(height);
+    });
+    m_draggedOrigin.reset();
+    connect(shown, &VoiceCommandEffectResultPanel::windowMoveRequested, this, [this, shown](QPoint origin) {
+        if (shown != resultPanel() || !m_panel)
+            return;
+        m_draggedOrigin = origin;
+        m_panel->setOrigin(origin);
+    });
+    m_panelHeight = std::min(shown->panelHeight(), maximumHeight());
+    m_panel->present(shown, QSize(Layout::panelWidth, m_panelHeight), std::nullopt, true);
+    if (HUDPanelWindow* panel = m_panel->window())
+        panel->onEscape = [escaping = QPointer<VoiceCommandEffectResultPanel>(shown)] { return escaping && escaping->escape(); };
+    place();
+    shown->focusPrimaryAction();
+}
+
 void VoiceCommandPreviewPanelController::showConnectionContent(QWidget* content)
 {
     if (VoiceCommandPreviewPanelWidget* shown = view()) {
@@ -479,7 +513,7 @@ int VoiceCommandPreviewPanelController::maximumHeight() const
 void VoiceCommandPreviewPanelController::resizePanel(int height)
 {
     m_panelHeight = std::max(0, std::min(height, maximumHeight()));
-    if (!m_panel || !view())
+    if (!m_panel || !shownContent())
         return;
     m_panel->resize(QSize(Layout::panelWidth, m_panelHeight), std::nullopt);
     place();
@@ -487,13 +521,15 @@ void VoiceCommandPreviewPanelController::resizePanel(int height)
 
 void VoiceCommandPreviewPanelController::place()
 {
-    if (!m_panel || !view())
+    if (!m_panel || !shownContent())
         return;
     const std::optional<ScreenDescription> screen = m_placementContext->currentScreen(m_dependencies.screens->screens());
     if (!screen)
         return;
     // A screen that became lower than the panel shrinks it first.
     const int maximum = Layout::maximumHeight(screen->visibleFrame);
+    if (VoiceCommandEffectResultPanel* shown = resultPanel())
+        shown->setMaximumPanelHeight(maximum);
     if (m_panelHeight > maximum) {
         m_panelHeight = maximum;
         m_panel->resize(QSize(Layout::panelWidth, m_panelHeight), std::nullopt);

@@ -21,6 +21,7 @@ class RecordingClock;
 class ScreenEnvironment;
 class VenkalHUDPresentationArbiter;
 class VenkalHUDScreenContext;
+class VoiceCommandEffectResultPanel;
 class VoiceCommandEffectResultStore;
 class VoiceCommandHUDExecution;
 class VoiceCommandPreviewPanelModel;
@@ -78,6 +79,8 @@ public:
     // The presentation shown now; null after dismiss().
     VoiceCommandPreviewPanelModel* model() const;
     VoiceCommandPreviewPanelWidget* view() const;
+    // The full result panel of a result shown on its own; null while the panel shows a preview.
+    VoiceCommandEffectResultPanel* resultPanel() const;
     QWidget* window() const;
     bool isVisible() const;
     VoiceCommandHUDExecution& execution() const { return *m_execution; }
@@ -103,6 +106,9 @@ private:
     void stopCountdown();
     void attachModel(VoiceCommandPreviewPanelModel* model);
     void present();
+    void presentResultPanel();
+    // What the window shows now: the preview's view or the full result panel.
+    QWidget* shownContent() const;
     void place();
     void resizePanel(int height);
     void hideForArbiter();

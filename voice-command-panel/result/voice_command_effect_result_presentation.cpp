@@ -1,5 +1,6 @@
 #include "voice-command-panel/result/voice_command_effect_result_presentation.h"
 
+#include "app/assistants/expression_agent.h"
 #include "connectors/executor/connected_app_write_adapter_catalog.h"
 
 #include <algorithm>
@@ -72,6 +73,49 @@ bool isExecuting(const QList<VoiceCommandEffectReceipt>& receipts)
     if (any(receipts, VoiceCommandEffectState::outcomeUnknown))
         return false;
     return any(receipts, VoiceCommandEffectState::prepared);
+}
+
+bool allCreated(const QList<VoiceCommandEffectReceipt>& receipts, const VoiceCommandConfirmedPlan& plan, bool keepsResultVisible,
+    bool leftSomethingOut)
+{
+    return !keepsResultVisible && !leftSomethingOut && canAutoDismiss(receipts) && !requiresMailContinuation(receipts, plan);
+}
+
+bool showsFooter(const QList<VoiceCommandEffectReceipt>& receipts, const VoiceCommandConfirmedPlan& plan, bool leftSomethingOut)
+{
+    if (leftSomethingOut)
+        return true;
+    if (canAutoDismiss(receipts) && !requiresMailContinuation(receipts, plan))
+        return false;
+    return !isExecuting(receipts);
+}
+
+QList<VoiceCommandEffectReceipt> visibleReceipts(
+    const QList<VoiceCommandEffectReceipt>& receipts, const QList<VoiceCommandPreviewOutcome>& retainedOutcomes)
+{
+    QList<VoiceCommandEffectReceipt> visible;
+    for (const VoiceCommandEffectReceipt& receipt : receipts) {
+        const bool retained = std::any_of(retainedOutcomes.cbegin(), retainedOutcomes.cend(),
+            [&](const VoiceCommandPreviewOutcome& outcome) { return outcome.outcomeID == receipt.outcomeID; });
+        if (!retained)
+            visible.append(receipt);
+    }
+    return visible;
+}
+
+int scrollHeight(int panelHeight, bool showsFooter)
+{
+    // Padding 16 above and below, the 32 high header; with the footer its 36 and two gaps of 12,
+    // without it one gap.
+    const int footer = showsFooter ? 36 + 24 : 12;
+    return std::max(0, panelHeight - 32 - 32 - footer);
+}
+
+QString title(const VoiceCommandConfirmedPlan& plan, InterfaceLanguage language)
+{
+    if (plan.policyScope == QLatin1String(VoiceCommandConfirmationReceipt::castPolicyScope))
+        return QStringLiteral("Zoze");
+    return expression_agent_mode::title(ExpressionAgentMode::workflow, language);
 }
 
 bool belongsTo(const VoiceCommandEffectResult& result, const VoiceCommandConfirmedPlan& plan)

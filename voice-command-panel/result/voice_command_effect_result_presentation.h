@@ -1,9 +1,12 @@
 #pragma once
 
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
+#include "app/localization/interface_language.h"
 #include "voice-commands/models/effects/voice_command_effect_receipt.h"
+#include "voice-commands/models/preview/voice_command_preview_plan.h"
 
 #include <QList>
+#include <QString>
 
 namespace venkal {
 
@@ -26,6 +29,21 @@ bool isMailDraftReceipt(const VoiceCommandEffectReceipt& receipt, const VoiceCom
 // Something is still being written: a dispatch in flight, or prepared work not held back by an
 // unknown write before it.
 bool isExecuting(const QList<VoiceCommandEffectReceipt>& receipts);
+// Nothing is left to report: every receipt created, nothing was left out, no draft waits in the
+// mail program, and the host does not keep the result on screen.
+bool allCreated(const QList<VoiceCommandEffectReceipt>& receipts, const VoiceCommandConfirmedPlan& plan, bool keepsResultVisible,
+    bool leftSomethingOut);
+// The full panel's footer: always beside what was left out; otherwise hidden while the run goes
+// and after a clean, complete success.
+bool showsFooter(const QList<VoiceCommandEffectReceipt>& receipts, const VoiceCommandConfirmedPlan& plan, bool leftSomethingOut);
+// The receipts that get a line of their own: those whose outcome has no retained card.
+QList<VoiceCommandEffectReceipt> visibleReceipts(
+    const QList<VoiceCommandEffectReceipt>& receipts, const QList<VoiceCommandPreviewOutcome>& retainedOutcomes);
+// The full panel's scrolled room inside `panelHeight`: its padding, header and footer rows and
+// their gaps taken off.
+int scrollHeight(int panelHeight, bool showsFooter);
+// The full panel's title: a cast's own name, else the voice commands' title in the language.
+QString title(const VoiceCommandConfirmedPlan& plan, InterfaceLanguage language);
 // The result is of this plan's run, plan and preview version.
 bool belongsTo(const VoiceCommandEffectResult& result, const VoiceCommandConfirmedPlan& plan);
 

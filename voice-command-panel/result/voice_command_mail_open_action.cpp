@@ -78,4 +78,12 @@ QCoro::Task<bool> VoiceCommandMailOpenAction::open()
     co_return !m_failed;
 }
 
+void VoiceCommandMailOpenAction::clearFailure()
+{
+    if (!m_failed)
+        return;
+    m_failed = false;
+    emit changed();
+}
+
 } // namespace venkal

@@ -38,6 +38,8 @@ public:
     QCoro::Task<bool> open();
     bool isOpening() const { return m_isOpening; }
     bool failed() const { return m_failed; }
+    // The failure was seen (its alert closed): the buttons read as before it.
+    void clearFailure();
 
 signals:
     void changed();

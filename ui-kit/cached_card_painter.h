@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QSize>
 
 class QPainter;
 class QRectF;
@@ -21,8 +22,22 @@ struct CachedCardLook {
     CardCornerShape corners = CardCornerShape::circular;
 };
 
+// The picture kept for a card whose bounds start at `deviceBounds` (device pixels): the card
+// with the straight middle of its sides cut out, `removedColumns` columns after
+// `middleColumn` and `removedRows` rows after `middleRow`; that column and row are stretched
+// back over what was cut. None cut (the whole card) when it starts between two device
+// pixels or is too small to have a straight middle.
+struct CardPictureSlicing {
+    QSize pictureSize;
+    int middleColumn = 0;
+    int removedColumns = 0;
+    int middleRow = 0;
+    int removedRows = 0;
+};
+CardPictureSlicing cardPictureSlicing(const QRectF& deviceBounds, const CachedCardLook& look, qreal ratio);
+
 // Draws a rounded card filling `bounds` from a picture kept in QPixmapCache per size, look
-// and pixel ratio. Rasterizing an anti-aliased rounded fill and outline costs far more than
+// and pixel ratio (its corners and edges, the straight middle stretched: see above). Rasterizing an anti-aliased rounded fill and outline costs far more than
 // blitting it (the raster engine hands tall fills to its thread pool and waits), and cards
 // repaint often at an unchanged size; a changed colour (a palette switch) is a new picture.
 // The outline lies inside `bounds`, as paintRoundedSurface draws it. A card whose picture would

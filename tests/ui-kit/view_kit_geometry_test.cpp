@@ -144,6 +144,65 @@ TEST(CachedCard, ACardTooLargeToKeepIsTheCardDrawnDirectly) {
     EXPECT_EQ(QColor(drawn.pixel(60, 70)), backdrop);
 }
 
+TEST(CachedCard, ALargeCardKeepsItsCornersAndStretchesItsMiddle) {
+    // The picture kept holds the corners and one column and row of the straight middle; the
+    // card drawn from it must be the card drawn directly, at every pixel ratio, fractional
+    // size, corner shape and outline width.
+    const QColor backdrop(200, 210, 220);
+    const QColor fill(40, 90, 160, 230);
+    const QColor stroke(250, 20, 20, 120);
+    struct Case {
+        const char* name;
+        QRectF bounds;
+        qreal ratio;
+        CachedCardLook look;
+    };
+    const Case cases[] {
+        { "continuous, fractional size", QRectF(10, 6, 100.4, 63.6), 1.0,
+            { 12, fill, stroke, 1.0, CardCornerShape::continuous } },
+        { "circular, twice the pixels", QRectF(10, 6, 100, 64), 2.0,
+            { 12, fill, stroke, 1.0, CardCornerShape::circular } },
+        { "continuous outline 2.5 wide", QRectF(4, 4, 110, 70), 1.0,
+            { 8, QColor(), stroke, 2.5, CardCornerShape::continuous } },
+        { "wide and short", QRectF(2, 30, 116, 24), 1.0, { 10, fill, stroke, 1.0, CardCornerShape::continuous } },
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto onBackdrop = [&](const std::function<void(QPainter&)>& paint) {
+            QImage image(QSize(120, 80) * row.ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(row.ratio);
+            image.fill(backdrop);
+            QPainter painter(&image);
+            paint(painter);
+            painter.end();
+            return image;
+        };
+        const CachedCardLook& look = row.look;
+        const QImage direct = onBackdrop([&](QPainter& p) {
+            if (look.corners == CardCornerShape::continuous) {
+                paintRoundedSurface(p, row.bounds, look.radius, look.fill, look.stroke, look.lineWidth);
+                return;
+            }
+            const qreal half = look.lineWidth / 2;
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(look.stroke, look.lineWidth));
+            p.setBrush(look.fill);
+            p.drawRoundedRect(row.bounds.adjusted(half, half, -half, -half), look.radius, look.radius);
+        });
+        QPixmapCache::clear();
+        const QImage cached = onBackdrop([&](QPainter& p) { paintCachedCard(p, row.bounds, look); });
+        EXPECT_LE(worstChannelDifference(direct, cached), 2);
+        const CardPictureSlicing slicing = cardPictureSlicing(
+            QRectF(row.bounds.topLeft() * row.ratio, row.bounds.size() * row.ratio), look, row.ratio);
+        EXPECT_LT(slicing.pictureSize.width(), row.bounds.width() * row.ratio / 2);
+    }
+    // A card that starts between two device pixels keeps its whole picture, blitted as before.
+    const CachedCardLook look { 12, fill, stroke, 1.0, CardCornerShape::continuous };
+    const CardPictureSlicing between = cardPictureSlicing(QRectF(10.5, 6, 100, 64), look, 1.0);
+    EXPECT_EQ(between.pictureSize, QSize(100, 64));
+    EXPECT_EQ(between.removedColumns + between.removedRows, 0);
+}
+
 TEST(CachedCard, ANewColourAtTheSameSizeIsANewPicture) {
     // A palette switch repaints the same card at the same size in other colours: the picture
     // kept for the old colours must not come back.

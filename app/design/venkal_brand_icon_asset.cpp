@@ -131,8 +131,10 @@ std::optional<VenkalBrandImage> fallbackImage(double size, bool isTemplate)
     auto& cache = brandImageCache();
     if (const auto found = cache.constFind(*key); found != cache.constEnd())
         return *found;
-    // Drawn large once; the painter scales it down to the size it is shown at.
-    VenkalBrandImage prepared {drawnMark(256), QSizeF(size, size), isTemplate};
+    // Drawn large once; the painter scales it down to the size it is shown at. Every size and
+    // look shares the one picture (256 KiB) instead of holding a copy each.
+    static const QImage mark = drawnMark(256);
+    VenkalBrandImage prepared {mark, QSizeF(size, size), isTemplate};
     cache.insert(*key, prepared);
     return prepared;
 }

@@ -106,26 +106,45 @@ int literalCount(const QList<TemplatePiece>& pieces)
 
 } // namespace
 
-const QString* LocalizedTextSet::text(InterfaceLanguage language) const
+LocalizedTextSet::LocalizedTextSet(const QString& japanese, const QString& korean, const QString& french,
+    const QString& german, const QString& spanish, const QString& portuguese)
 {
+    const QString* const texts[] = { &japanese, &korean, &french, &german, &spanish, &portuguese };
+    for (std::size_t i = 0; i < m_ends.size(); ++i) {
+        m_texts += texts[i]->toUtf8();
+        m_ends[i] = quint32(m_texts.size());
+    }
+    m_texts.squeeze();
+}
+
+std::optional<QString> LocalizedTextSet::text(InterfaceLanguage language) const
+{
+    std::size_t index = 0;
     switch (language) {
     case InterfaceLanguage::japanese:
-        return &japanese;
+        index = 0;
+        break;
     case InterfaceLanguage::korean:
-        return &korean;
+        index = 1;
+        break;
     case InterfaceLanguage::french:
-        return &french;
+        index = 2;
+        break;
     case InterfaceLanguage::german:
-        return &german;
+        index = 3;
+        break;
     case InterfaceLanguage::spanish:
-        return &spanish;
+        index = 4;
+        break;
     case InterfaceLanguage::portuguese:
-        return &portuguese;
+        index = 5;
+        break;
     case InterfaceLanguage::english:
     case InterfaceLanguage::chinese:
-        break;
+        return std::nullopt;
     }
-    return nullptr;
+    const quint32 start = index == 0 ? 0 : m_ends[index - 1];
+    return QString::fromUtf8(m_texts.constData() + start, qsizetype(m_ends[index] - start));
 }
 
 LocalizedCatalogList LocalizedCatalogList::read(const QString& exactPath, const QString& templatePath)
@@ -223,9 +242,9 @@ std::optional<QStringList> CompiledTemplateEntry::values(const QString& english)
 std::optional<QString> CompiledTemplateEntry::render(
     const QString& english, InterfaceLanguage language, const QString& chinese) const
 {
-    const QString* translated = m_localized.text(language);
-    if (!translated)
+    if (language == InterfaceLanguage::english || language == InterfaceLanguage::chinese)
         return std::nullopt;
+    // The translation is unpacked only for the template that matches, not for each one tried.
     const std::optional<QStringList> taken = values(english);
     if (!taken)
         return std::nullopt;
@@ -235,6 +254,9 @@ std::optional<QString> CompiledTemplateEntry::render(
                 return std::nullopt;
         }
     }
+    const std::optional<QString> translated = m_localized.text(language);
+    if (!translated)
+        return std::nullopt;
     QString working = *translated;
     for (qsizetype k = taken->size(); k >= 1; --k)
         working.replace(QLatin1Char('{') + QString::number(k - 1) + QLatin1Char('}'), taken->at(k - 1));
@@ -278,8 +300,7 @@ std::optional<QString> VenkalLocalizationCatalog::localizedText(
     const auto found = m_exactTexts.constFind(english.normalized(QString::NormalizationForm_C));
     if (found == m_exactTexts.cend())
         return std::nullopt;
-    const QString* text = found->text(language);
-    return text ? std::optional<QString>(*text) : std::nullopt;
+    return found->text(language);
 }
 
 std::optional<QString> VenkalLocalizationCatalog::localizedTemplate(

@@ -2,12 +2,14 @@
 
 #include "app/localization/interface_language.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -15,17 +17,21 @@
 namespace venkal {
 
 // The six translations of one English text or template.
-struct LocalizedTextSet {
-    QString japanese;
-    QString korean;
-    QString french;
-    QString german;
-    QString spanish;
-    QString portuguese;
-
+class LocalizedTextSet {
+public:
+    LocalizedTextSet() = default;
+    LocalizedTextSet(const QString& japanese, const QString& korean, const QString& french, const QString& german,
+        const QString& spanish, const QString& portuguese);
     // The translation for a catalog language; nothing for English and Chinese, which
     // always come from the use site.
-    const QString* text(InterfaceLanguage language) const;
+    std::optional<QString> text(InterfaceLanguage language) const;
+
+private:
+    // The six in UTF-8, one after the other, in the order above, and where each ends: a
+    // catalog of a thousand rows kept as six strings each in UTF-16 held three quarters of a
+    // megabyte for the process's life, though a session reads one language.
+    QByteArray m_texts;
+    std::array<quint32, 6> m_ends {};
 };
 
 // One row of a catalog list: an English text (exact entry) or English template (template

@@ -148,7 +148,7 @@ protected:
             return texts;
         const VenkalLocalizationCatalog& catalog = VenkalLocalizationCatalog::shared();
         for (auto entry = catalog.exactTexts().cbegin(); entry != catalog.exactTexts().cend(); ++entry) {
-            const QString* translated = entry.value().text(language);
+            const std::optional<QString> translated = entry.value().text(language);
             // A text of one or two letters ("OK", "AI") is the same in many languages.
             if (translated && !translated->isEmpty() && *translated != entry.key() && entry.key().size() > 3)
                 texts.insert(entry.key(), *translated);

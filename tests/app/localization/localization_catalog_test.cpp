@@ -25,6 +25,31 @@ LocalizedCatalogEntry translatedCatalogEntry(
             QString::fromUtf8(english), QString::fromUtf8(english) } };
 }
 
+TEST(LocalizationCatalogTest, ATextSetGivesBackEachLanguagesTextWhole)
+{
+    // The six are kept packed together: each must come back as it went in, an empty one
+    // empty, and none bleed into its neighbour.
+    const QString japanese = QStringLiteral("返信の準備ができました");
+    const QString korean = QStringLiteral("답장 준비 완료");
+    const QString french = QStringLiteral("Réponse prête\n\t« ok »");
+    const QString german;
+    const QString spanish = QStringLiteral("¿Listo? 😀");
+    const QString portuguese = QStringLiteral("Resposta pronta");
+    const LocalizedTextSet set(japanese, korean, french, german, spanish, portuguese);
+    const struct {
+        InterfaceLanguage language;
+        std::optional<QString> expected;
+    } cases[] = {
+        { InterfaceLanguage::japanese, japanese }, { InterfaceLanguage::korean, korean },
+        { InterfaceLanguage::french, french }, { InterfaceLanguage::german, german },
+        { InterfaceLanguage::spanish, spanish }, { InterfaceLanguage::portuguese, portuguese },
+        { InterfaceLanguage::english, std::nullopt }, { InterfaceLanguage::chinese, std::nullopt },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(set.text(c.language), c.expected) << int(c.language);
+    EXPECT_EQ(LocalizedTextSet().text(InterfaceLanguage::german), QString());
+}
+
 TEST(LocalizationCatalogTest, PatternEscapesGraphemesAndAnchorsAtTheTrueEnd)
 {
     const QString terminators = QStringLiteral("\\n\\r\\x{000B}\\x{000C}\\x{0085}\\x{2028}\\x{2029}");

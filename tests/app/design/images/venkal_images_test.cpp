@@ -292,6 +292,20 @@ TEST_F(ImageAssetsFixture, BrandImagesGiveNothingForUnusableSizes)
     }
 }
 
+TEST_F(ImageAssetsFixture, TheOwnMarkIsOnePictureForEverySizeAndLook)
+{
+    // The sidebar's template mark and the onboarding's plain one, at their sizes: one picture
+    // held once, each shown at its own size.
+    const auto sidebar = VenkalBrandIconAsset::fallbackImage(28, true);
+    const auto onboarding = VenkalBrandIconAsset::fallbackImage(64, false);
+    ASSERT_TRUE(sidebar && onboarding);
+    EXPECT_EQ(sidebar->picture.cacheKey(), onboarding->picture.cacheKey());
+    EXPECT_EQ(sidebar->size, QSizeF(28, 28));
+    EXPECT_EQ(onboarding->size, QSizeF(64, 64));
+    EXPECT_TRUE(sidebar->isTemplate);
+    EXPECT_FALSE(onboarding->isTemplate);
+}
+
 TEST_F(ImageAssetsFixture, PanelImagesPreferTheSchemesLogoAndEndWithTheOwnMark)
 {
     // Without any brand picture both end with the application's own mark.

@@ -111,10 +111,11 @@ void HomeDataService::removeRecentActivities(const QSet<QUuid>& ids)
 }
 
 void HomeDataService::describeRecentActivity(const QUuid& id, std::optional<VoiceWorkflowIntentCategory> intentCategory,
-    std::optional<HomeWorkflowDestination> destination)
+    std::optional<HomeWorkflowDestination> destination, const std::optional<HomeWorkflowActivityDiagnostics>& diagnostics)
 {
     if (m_hub)
-        m_hub->userData().setHomeWorkflowActivitySnapshot(m_activity.describeRecentActivity(id, intentCategory, destination));
+        m_hub->userData().setHomeWorkflowActivitySnapshot(
+            m_activity.describeRecentActivity(id, intentCategory, destination, diagnostics));
 }
 
 } // namespace venkal

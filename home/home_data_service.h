@@ -48,7 +48,8 @@ private:
     void clearRecentActivities() override;
     void removeRecentActivities(const QSet<QUuid>& ids) override;
     void describeRecentActivity(const QUuid& id, std::optional<VoiceWorkflowIntentCategory> intentCategory,
-        std::optional<HomeWorkflowDestination> destination) override;
+        std::optional<HomeWorkflowDestination> destination,
+        const std::optional<HomeWorkflowActivityDiagnostics>& diagnostics) override;
 
     ExpressionAnalyticsStore m_statistics;
     HomeWorkflowActivityStore m_activity;

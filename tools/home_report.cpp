@@ -1,6 +1,7 @@
 // Prints, as JSON, what the Home page's data stores hold for the profile of the current XDG
 // folders: the usage statistics, the time-savings summaries of the page's three periods (in
-// the system zone) and the workflow activity tally.
+// the system zone), the workflow activity tally and its recent activities as stored (kind,
+// destination, topic and, from internal test builds, timings).
 //
 //   venkal-home-report [--namespace N]
 //
@@ -12,6 +13,7 @@
 #include "app/home/home_scoped_data.h"
 #include "app/storage/background_file_store.h"
 #include "app/storage/firebase_local_data_scope.h"
+#include "home/activity/home_workflow_activity_store.h"
 #include "home/home_data_service.h"
 #include "platform/system/user_defaults.h"
 
@@ -69,6 +71,8 @@ int main(int argc, char** argv)
     if (activity.firstSuccessfulRunAt)
         tally.insert(QStringLiteral("firstSuccessfulRunAt"), activity.firstSuccessfulRunAt->toUTC().toString(Qt::ISODateWithMs));
     report.insert(QStringLiteral("activity"), tally);
+    report.insert(QStringLiteral("recentActivities"),
+        QJsonDocument::fromJson(HomeWorkflowActivityStore::encode(activity)).object().value(QStringLiteral("recentActivities")));
 
     // Without a namespace there is no savings ledger: the summaries say storage is unavailable.
     QJsonObject savings;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/assistants/expression_history_entry.h"
+#include "app/home/home_workflow_activity_snapshot.h"
 #include "app/localization/interface_language.h"
 
 #include <QList>
@@ -46,14 +47,15 @@ public:
     // observed snapshot to the one the store returns. The runs stay counted.
     virtual void removeRecentActivities(const QSet<QUuid>& ids) = 0;
     // Gives the recent activity of this run, when the stored snapshot lists it, the kind of
-    // result it made and where it went, and sets the hub's observed snapshot to the stored one.
-    // Without a store nothing happens.
+    // result it made, where it went and (internal test builds only) its timings, and sets the
+    // hub's observed snapshot to the stored one. Without a store nothing happens.
     virtual void describeRecentActivity(const QUuid& id, std::optional<VoiceWorkflowIntentCategory> intentCategory,
-        std::optional<HomeWorkflowDestination> destination)
+        std::optional<HomeWorkflowDestination> destination, const std::optional<HomeWorkflowActivityDiagnostics>& diagnostics)
     {
         Q_UNUSED(id);
         Q_UNUSED(intentCategory);
         Q_UNUSED(destination);
+        Q_UNUSED(diagnostics);
     }
 };
 

@@ -300,6 +300,20 @@ ContentActionWriteHost ContentActionFlow::makeWriteHost()
     return host;
 }
 
+std::optional<HomeWorkflowActivityDiagnostics> ContentActionFlow::activityDiagnostics(
+    const QDateTime& startedAt, const QDateTime& completedAt)
+{
+    // Timings are for the people testing the program, with its internal pages shown.
+    if (!VenkalRuntimeFeatures::showsInternalTestUI())
+        return std::nullopt;
+    HomeWorkflowActivityDiagnostics diagnostics;
+    // A write started "later" than it ended (the clock was set back) took no time.
+    diagnostics.endToEndMilliseconds
+        = startedAt.isValid() && completedAt.isValid() ? std::max<qint64>(0, startedAt.msecsTo(completedAt)) : 0;
+    diagnostics.resultCount = 1;
+    return diagnostics;
+}
+
 void ContentActionFlow::recordConfirmedCreation(
     const ConfirmedCreation& creation, const std::optional<HomeWorkflowActivityProjectionScope>& scope)
 {
@@ -315,9 +329,11 @@ void ContentActionFlow::recordConfirmedCreation(
             return;
     }
     const HomeWorkflowActivityProjectionScope accounting { hub.firebaseDataNamespace(), creation.agentID };
+    // One instant for the record and its timing.
+    const QDateTime completedAt = now();
     // Counted once per run: a second confirmation only re-reads the stored activity.
     if (!hub.recordWorkflowActivity(
-            creation.runID, creation.agentID, now(), creation.preview.value_or(QString()), scope.value_or(accounting)))
+            creation.runID, creation.agentID, completedAt, creation.preview.value_or(QString()), scope.value_or(accounting)))
         return;
     // The new activity says what was made and where: an event is no note, and the connector
     // kinds map in order onto the Home page's destinations.
@@ -325,7 +341,7 @@ void ContentActionFlow::recordConfirmedCreation(
         if (HomeWorkflowActivityRecord* activity = home->workflowActivity())
             activity->describeRecentActivity(creation.runID,
                 creation.isCalendarEvent ? VoiceWorkflowIntentCategory::other : VoiceWorkflowIntentCategory::note,
-                HomeWorkflowDestination(int(creation.connectorKind)));
+                HomeWorkflowDestination(int(creation.connectorKind)), activityDiagnostics(creation.startedAt, completedAt));
     }
     hub.incrementExpressionAgentUsageCount(creation.agentID);
 }

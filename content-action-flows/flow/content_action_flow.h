@@ -20,6 +20,7 @@
 namespace venkal {
 
 class AppState;
+struct HomeWorkflowActivityDiagnostics;
 class ContentActionEffectLedger;
 class ContentActionVoicePlans;
 class VoiceWorkflowDebugTimeline;
@@ -106,6 +107,10 @@ public:
         std::optional<QString> preview;
     };
     void recordConfirmedCreation(const ConfirmedCreation& creation, const std::optional<HomeWorkflowActivityProjectionScope>& scope);
+    // A created item's timings for its Home activity: only while the internal test mode and its
+    // pages are both on; the milliseconds from the start of the write to its end, never below 0.
+    static std::optional<HomeWorkflowActivityDiagnostics> activityDiagnostics(
+        const QDateTime& startedAt, const QDateTime& completedAt);
 
     // The panel presentation of a review, without its callbacks.
     static SmartTranslateHUDPresentation reviewPresentation(const ContentActionPreparedReview& review, InterfaceLanguage language);

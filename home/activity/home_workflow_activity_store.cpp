@@ -466,7 +466,8 @@ HomeWorkflowActivitySnapshot HomeWorkflowActivityStore::removeRecentActivities(c
 }
 
 HomeWorkflowActivitySnapshot HomeWorkflowActivityStore::describeRecentActivity(const QUuid& id,
-    std::optional<VoiceWorkflowIntentCategory> intentCategory, std::optional<HomeWorkflowDestination> destination)
+    std::optional<VoiceWorkflowIntentCategory> intentCategory, std::optional<HomeWorkflowDestination> destination,
+    const std::optional<HomeWorkflowActivityDiagnostics>& diagnostics)
 {
     HomeWorkflowActivitySnapshot activity = load();
     const auto recent = std::find_if(activity.recentActivities.begin(), activity.recentActivities.end(),
@@ -478,6 +479,8 @@ HomeWorkflowActivitySnapshot HomeWorkflowActivityStore::describeRecentActivity(c
         recent->intentCategory = intentCategory;
     if (destination)
         recent->destination = destination;
+    if (diagnostics)
+        recent->diagnostics = normalizedDiagnostics(diagnostics);
     if (*recent == before)
         return activity;
     activity = normalized(activity);

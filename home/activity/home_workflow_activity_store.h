@@ -49,11 +49,12 @@ public:
         const std::optional<QUuid>& agentID, const QDateTime& completedAt);
     // Removes recent activities only: their runs stay counted and cannot count again.
     HomeWorkflowActivitySnapshot removeRecentActivities(const QSet<QUuid>& ids);
-    // The recent activity of this run given its result's kind and destination (a value it
-    // already holds stays where none is given); the stored snapshot unchanged when it lists no
-    // such activity.
+    // The recent activity of this run given its result's kind, destination and timings (these
+    // cleaned as `normalizedDiagnostics` does; a value it already holds stays where none is
+    // given); the stored snapshot unchanged when it lists no such activity.
     HomeWorkflowActivitySnapshot describeRecentActivity(const QUuid& id, std::optional<VoiceWorkflowIntentCategory> intentCategory,
-        std::optional<HomeWorkflowDestination> destination);
+        std::optional<HomeWorkflowDestination> destination,
+        const std::optional<HomeWorkflowActivityDiagnostics>& diagnostics = std::nullopt);
     HomeWorkflowActivitySnapshot clearRecentActivities();
 
     // Count never below 0, activities newest first without repeated ids and cut to 20 (their

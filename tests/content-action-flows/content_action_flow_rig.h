@@ -71,6 +71,8 @@ struct FlowRig {
     QStringList casts;
     // Set: the planning's ID token fails so.
     std::optional<IdentityOperationError> tokenFailure;
+    // What the flow reads as now; a test may move it while a write runs.
+    QDateTime clock = kNow;
 
     void start(QList<VoiceWorkflowConnectorConfig> connectors)
     {
@@ -82,7 +84,7 @@ struct FlowRig {
         auto made = std::make_unique<ContentActionProgramHubService>(nullptr, ledger, defaults);
         service = made.get();
         ContentActionFlow::Dependencies dependencies;
-        dependencies.now = [] { return kNow; };
+        dependencies.now = [this] { return clock; };
         dependencies.dispatch = [this](ContentActionPreparedReview review, VoiceWorkflowConnectorConfig, InterfaceLanguage,
                                     MCPClientManager::AuthorizeWrite authorize) -> QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> {
             if (std::optional<ConnectorFailure> refused = authorize())

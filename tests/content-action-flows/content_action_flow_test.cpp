@@ -15,6 +15,7 @@
 #include "connectors/executor/mcp_dispatch_result.h"
 #include "content-actions/ledger/content_action_effect_ledger.h"
 #include "content-actions/review/content_action_execution_gate.h"
+#include "home/activity/home_workflow_activity_store.h"
 #include "home/home_data_service.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "platform/fake/in_memory_user_defaults.h"
@@ -213,6 +214,61 @@ TEST(ContentActionFlow, AnUnknownOutcomeConfirmedAsCreatedIsRecordedAndCountedOn
     EXPECT_TRUE(rig.shows(QStringLiteral("Creation confirmed"))) << rig.shownTitle().toStdString();
     EXPECT_EQ(rig.countedRuns(), 1);
     EXPECT_EQ(rig.written.size(), 1);
+}
+
+// A created item's Home activity carries its timing only while the internal test mode and its
+// pages are both on: the milliseconds from the start of the write to its end (a clock set back
+// meanwhile gives 0), or to the answer that it was created.
+TEST(ContentActionFlow, ACreatedItemsActivityCarriesItsTimingOnlyWithBothInternalSwitches)
+{
+    const struct {
+        const char* name;
+        const char* testMode;
+        const char* testPages;
+        // The clock's move while the provider is asked, and before an answer that it was created.
+        qint64 duringWriteMs;
+        std::optional<qint64> beforeAnswerMs;
+        std::optional<qint64> endToEndMs;
+    } rows[] = {
+        { "test mode alone", "1", "0", 1250, std::nullopt, std::nullopt },
+        { "test pages alone", "0", "1", 1250, std::nullopt, std::nullopt },
+        { "both, a write that took 1.25 s", "1", "1", 1250, std::nullopt, 1250 },
+        { "both, the clock set back during the write", "1", "1", -5000, std::nullopt, 0 },
+        { "both, created said 90.5 s after the start", "1", "1", 500, 90000, 90500 },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        qputenv("VENKAL_INTERNAL_TEST_MODE", row.testMode);
+        qputenv("VENKAL_INTERNAL_TEST_UI_VISIBLE", row.testPages);
+        FlowRig rig;
+        rig.start({ connectorOf(VoiceWorkflowConnectorKind::appleNotes, QStringLiteral("Notes")) });
+        rig.onProviderRequest = [&rig, &row] { rig.clock = rig.clock.addMSecs(row.duringWriteMs); };
+        if (row.beforeAnswerMs)
+            rig.answers << lostAnswer();
+        rig.create(rig.request(VoiceWorkflowConnectorKind::appleNotes, QStringLiteral("Water the plants")));
+        if (row.beforeAnswerMs) {
+            const std::optional<ContentActionUnknownOutcomeRecovery> recovery
+                = rig.hub->panels().pendingContentActionUnknownOutcomeRecovery();
+            ASSERT_TRUE(recovery);
+            rig.clock = rig.clock.addMSecs(*row.beforeAnswerMs);
+            resultOf(rig.flow().resolveUnknownOutcome(recovery->review.id, true));
+        }
+        const QList<HomeWorkflowActivity>& recent = rig.hub->userData().homeWorkflowActivitySnapshot().recentActivities;
+        ASSERT_EQ(recent.size(), 1);
+        EXPECT_EQ(recent.first().destination, std::optional(HomeWorkflowDestination::appleNotes));
+        if (!row.endToEndMs) {
+            EXPECT_FALSE(recent.first().diagnostics);
+            continue;
+        }
+        HomeWorkflowActivityDiagnostics expected;
+        expected.endToEndMilliseconds = *row.endToEndMs;
+        expected.resultCount = 1;
+        EXPECT_EQ(recent.first().diagnostics, std::optional(expected)) << "only the whole time and one result";
+        // Stored so, not only shown: the next read of the store has it too.
+        EXPECT_EQ(HomeWorkflowActivityStore(rig.defaults).load().recentActivities.value(0).diagnostics, std::optional(expected));
+    }
+    qunsetenv("VENKAL_INTERNAL_TEST_MODE");
+    qunsetenv("VENKAL_INTERNAL_TEST_UI_VISIBLE");
 }
 
 TEST(ContentActionFlow, NotCreatedRetryWritesTheSameContentOnceUnderANewIdentity)

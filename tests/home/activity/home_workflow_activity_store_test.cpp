@@ -71,6 +71,21 @@ TEST_F(HomeWorkflowActivityStoreTest, AListedActivityIsDescribedAndKeepsWhatIsNo
     const HomeWorkflowActivitySnapshot kept = store.describeRecentActivity(run, VoiceWorkflowIntentCategory::note, std::nullopt);
     EXPECT_EQ(kept.recentActivities.first().intentCategory, std::optional(VoiceWorkflowIntentCategory::note));
     EXPECT_EQ(kept.recentActivities.first().destination, std::optional(HomeWorkflowDestination::appleCalendar));
+
+    // Timings are stored cleaned: no negative duration, at least one result; none given keeps them.
+    HomeWorkflowActivityDiagnostics timings;
+    timings.endToEndMilliseconds = -40;
+    timings.llmMilliseconds = -3;
+    timings.resultCount = 0;
+    const HomeWorkflowActivitySnapshot timed = store.describeRecentActivity(run, std::nullopt, std::nullopt, timings);
+    HomeWorkflowActivityDiagnostics cleaned;
+    cleaned.endToEndMilliseconds = 0;
+    cleaned.llmMilliseconds = 0;
+    cleaned.resultCount = 1;
+    EXPECT_EQ(timed.recentActivities.first().diagnostics, std::optional(cleaned));
+    EXPECT_EQ(HomeWorkflowActivityStore(defaults).load().recentActivities.first().diagnostics, std::optional(cleaned));
+    EXPECT_EQ(store.describeRecentActivity(run, std::nullopt, std::nullopt).recentActivities.first().diagnostics,
+        std::optional(cleaned));
 }
 
 TEST_F(HomeWorkflowActivityStoreTest, AnUnreadableActivityIsLeftOutAndTheRestKept)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/voice-commands/preview/voice_command_preview_stand_in_service.h"
 #include "voice-command-flow/voice_command_preview_hud_controller.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 #include "voice-commands/models/confirmation/voice_command_continuous_clock.h"
@@ -42,29 +43,9 @@ public:
 // and current now on the continuous clock, its version by the plan's policy scope.
 inline void bindBenchReceipt(VoiceCommandConfirmedPlan& plan)
 {
-    const auto now = voiceCommandContinuousNow();
-    plan.serverTimeAnchor = VoiceCommandServerTimeAnchor { 1000, now, now };
-    VoiceCommandConfirmationReceipt receipt;
-    receipt.version = plan.policyScope ? VoiceCommandConfirmationReceipt::castVersion : VoiceCommandConfirmationReceipt::commandVersion;
-    receipt.algorithm = "HMAC-SHA256";
-    receipt.keyID = "k1";
-    receipt.accountScopeDigest = VoiceCommandConfirmationReceipt::accountScopeDigestOf("acct");
-    receipt.environment = "live";
-    receipt.planID = plan.planID;
-    receipt.previewVersion = plan.previewVersion;
-    receipt.planDigest = plan.planDigest;
-    receipt.policyScope = plan.policyScope;
-    for (const VoiceCommandConfirmedOutcome& outcome : plan.outcomes) {
-        receipt.orderedOutcomeIDs.append(outcome.outcomeID);
-        receipt.bindings.append({ outcome.outcomeID, outcome.profileID, outcome.connectorID, outcome.connectorInstanceID,
-            outcome.toolName, outcome.schemaFingerprint, outcome.destinationRevision, outcome.targetToken,
-            outcome.capabilityRevision, VoiceCommandConfirmationReceipt::projectionDigest(outcome.projectedFields).value(),
-            outcome.effectKey });
-    }
-    receipt.issuedAt = 999;
-    receipt.expiresAt = 2799;
-    receipt.signature = QString(64, QLatin1Char('0'));
-    plan.confirmationReceipt = receipt;
+    const VoiceCommandContinuousInstant now = voiceCommandContinuousNow();
+    voice_command_test::bindConfirmationReceipt(
+        plan, QStringLiteral("acct"), QStringLiteral("live"), VoiceCommandServerTimeAnchor { 1000, now, now }, 999);
 }
 
 } // namespace venkal::bench

@@ -430,25 +430,13 @@ QCoro::Task<void> ContentActionCastWiring::submitCast(ExpressionAgent agent, std
 
 QCoro::Task<void> ContentActionCastWiring::refreshPendingCastTasks()
 {
-    QPointer<AppState> alive = m_hub;
-    CastCoordinator* cast = m_coordinator.get();
-    if (!alive || !cast->canResume() || !cast->recovery())
+    if (!m_hub)
         co_return;
-    const std::optional<VoiceCommandCapabilityProfileScope> signedIn = alive->vozudiRidiCapabilityProfileScope();
+    const std::optional<VoiceCommandCapabilityProfileScope> signedIn = m_hub->vozudiRidiCapabilityProfileScope();
     if (!signedIn)
         co_return;
-    const CastScope castScope { signedIn->accountScope, signedIn->environment, language() };
-    auto parking = cast->recovery()->suspendCurrent({ castScope.account, castScope.environment, QDateTime::currentDateTimeUtc() });
-    const auto parked = co_await std::move(parking);
-    if (!alive)
-        co_return;
-    if (!parked) {
-        cast->setRecoveryReadFailed(true);
-        cast->notifyChanged();
-        co_return;
-    }
-    auto updating = cast->updatePending(castScope);
-    co_await std::move(updating);
+    auto parking = m_coordinator->parkLeftOver({ signedIn->accountScope, signedIn->environment, language() });
+    co_await std::move(parking);
 }
 
 } // namespace venkal

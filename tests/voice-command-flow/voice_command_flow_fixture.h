@@ -4,6 +4,7 @@
 #include "app/workflows/voice_command_preview_flow_host.h"
 #include "voice-command-flow/voice_command_preview_flow.h"
 #include "voice-command-flow/voice_command_preview_hud_controller.h"
+#include "tests/voice-commands/preview/voice_command_preview_stand_in_service.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 
 #include <QList>
@@ -208,28 +209,8 @@ inline VoiceCommandConfirmedPlan receiptBoundPlan(
     plan.confirmedAt = "2026-12-19T12:00:00Z";
     plan.policyScope = policyScope;
     plan.outcomes = outcomes;
-    plan.serverTimeAnchor = VoiceCommandServerTimeAnchor { 1000, { 100000000000 }, { 102000000000 } };
-    VoiceCommandConfirmationReceipt receipt;
-    receipt.version = policyScope ? VoiceCommandConfirmationReceipt::castVersion : VoiceCommandConfirmationReceipt::commandVersion;
-    receipt.algorithm = "HMAC-SHA256";
-    receipt.keyID = "k1";
-    receipt.accountScopeDigest = VoiceCommandConfirmationReceipt::accountScopeDigestOf("acct");
-    receipt.environment = "live";
-    receipt.planID = plan.planID;
-    receipt.previewVersion = plan.previewVersion;
-    receipt.planDigest = plan.planDigest;
-    receipt.policyScope = policyScope;
-    for (const VoiceCommandConfirmedOutcome& outcome : plan.outcomes) {
-        receipt.orderedOutcomeIDs.append(outcome.outcomeID);
-        receipt.bindings.append({ outcome.outcomeID, outcome.profileID, outcome.connectorID, outcome.connectorInstanceID,
-            outcome.toolName, outcome.schemaFingerprint, outcome.destinationRevision, outcome.targetToken,
-            outcome.capabilityRevision, VoiceCommandConfirmationReceipt::projectionDigest(outcome.projectedFields).value(),
-            outcome.effectKey });
-    }
-    receipt.issuedAt = 1005;
-    receipt.expiresAt = 2805;
-    receipt.signature = QString(64, QLatin1Char('0'));
-    plan.confirmationReceipt = receipt;
+    voice_command_test::bindConfirmationReceipt(
+        plan, "acct", "live", VoiceCommandServerTimeAnchor { 1000, { 100000000000 }, { 102000000000 } }, 1005);
     return plan;
 }
 

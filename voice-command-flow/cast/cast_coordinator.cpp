@@ -104,6 +104,8 @@ public:
     QString runToken;
     QHash<QString, QString> outcomeTokens;
     QSet<QString> reported;
+    // The run's last result was observed (or it was no longer current).
+    bool ended = false;
 
     bool isCurrent(const CancellationToken& caller) const
     {
@@ -270,8 +272,10 @@ QCoro::Task<void> CastCoordinator::Execution::run(std::shared_ptr<Execution> exe
     const VoiceCommandConfirmedPlan plan = execution->authority.plan;
     auto reading = execution->coordinator->snapshot(plan);
     const VoiceCommandEffectResult known = co_await std::move(reading);
-    if (!execution->isCurrent(execution->task))
+    if (!execution->isCurrent(execution->task)) {
+        execution->ended = true;
         co_return;
+    }
     if (VoiceCommandPreviewHUDController* panel = execution->owner->m_hud.get())
         panel->showResult(plan, known, language, std::move(content), std::move(handlers));
     Execution* held = execution.get();
@@ -280,6 +284,7 @@ QCoro::Task<void> CastCoordinator::Execution::run(std::shared_ptr<Execution> exe
         [held] { return !held->writePermitted(held->task); }, execution->task);
     const VoiceCommandEffectResult result = co_await std::move(executing);
     execution->observe(result, execution->task);
+    execution->ended = true;
 }
 
 QCoro::Task<Result<VoiceCommandPreviewStore::CorrectionContext, VoiceCommandPreviewBackendFailure>>
@@ -388,6 +393,8 @@ bool CastCoordinator::isCurrent(const QUuid& lifecycle, const CastScope& scope, 
     const std::optional<CastScope> present = m_parts.scope ? m_parts.scope() : std::nullopt;
     return present && present->account == scope.account && present->environment == scope.environment;
 }
+
+bool CastCoordinator::isExecuting() const { return m_execution && !m_execution->ended; }
 
 bool CastCoordinator::canResume() const
 {
@@ -731,6 +738,24 @@ QCoro::Task<void> CastCoordinator::updatePending(CastScope scope)
         m_recoveryReadFailed = true;
     }
     notifyChanged();
+}
+
+QCoro::Task<void> CastCoordinator::parkLeftOver(CastScope scope)
+{
+    QPointer<CastCoordinator> self(this);
+    if (!canResume() || !m_parts.recovery)
+        co_return;
+    auto parking = m_parts.recovery->suspendCurrent(castRecoveryScope(scope, now()));
+    const auto parked = co_await std::move(parking);
+    if (!self)
+        co_return;
+    if (!parked) {
+        m_recoveryReadFailed = true;
+        notifyChanged();
+        co_return;
+    }
+    auto updating = updatePending(std::move(scope));
+    co_await std::move(updating);
 }
 
 // --- Yield -------------------------------------------------------------------------------------

@@ -159,6 +159,8 @@ public:
     bool isRestoring() const { return m_restoring; }
     bool isYielded() const { return m_yielded; }
     bool isStopped() const { return m_stopped; }
+    // A confirmed plan's items are being written (or held back) and its run has not ended.
+    bool isExecuting() const;
     const QUuid& lifecycle() const { return m_lifecycle; }
     const std::optional<CastScope>& activeScope() const { return m_activeScope; }
     const std::optional<QUuid>& agentID() const { return m_agentID; }
@@ -180,6 +182,10 @@ public:
 
     // The parked casts of the scope read again; the failure flag follows the read.
     QCoro::Task<void> updatePending(CastScope scope);
+    // A cast an earlier run left as the current snapshot parked among the scope's casts and
+    // those listed, while nothing is planned, resumed, shown or executed: what the program does
+    // at start-up and after an account change. A parking that fails marks the list unreadable.
+    QCoro::Task<void> parkLeftOver(CastScope scope);
     // One parked cast brought back: a preview shown again after its requalification, a
     // confirmed plan executed on. Never fails: what goes wrong parks it again.
     QCoro::Task<void> resume(QUuid id);

@@ -15,7 +15,9 @@
 //
 // With --cast, execute, retry, begin and check carry out a cast's confirmed plan instead: policy
 // "content_cast_preview_v1", under the cast's own effect ledger and key, where a write killed
-// after it was issued stays unknown rather than counting as accepted.
+// after it was issued stays unknown rather than counting as accepted. A cast's execute and retry
+// go the program's way: the confirmed snapshot saved once, then in every run the start-up's
+// parking of the snapshot left current and the cast coordinator's resume of it (see castSide).
 //
 // The confirmation side: `serve` runs the test backend (its planning function confirms the
 // preview with the vault's notes), prints "backend URL", keeps "confirm-calls" in STATE (one line
@@ -37,6 +39,10 @@
 #include "content-action-flows/write/content_action_write_execution.h"
 #include "content-actions/ledger/content_action_effect_ledger.h"
 #include "tests/support/forwarding_content_action_ledger.h"
+#include "voice-command-flow/cast/cast_coordinator.h"
+#include "voice-command-flow/voice_command_preview_hud_controller.h"
+#include "tests/voice-commands/preview/voice_command_preview_stand_in_service.h"
+#include "voice-commands/models/confirmation/voice_command_continuous_clock.h"
 #include "content-actions/review/content_action_execution_gate.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "tests/connectors/providers/web/web_provider_fixture.h"
@@ -55,6 +61,7 @@
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QTimeZone>
@@ -365,6 +372,21 @@ template <class T> T await(QCoro::Task<T> task)
     while (!value)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return std::move(*value);
+}
+
+QCoro::Task<void> markFinished(QCoro::Task<void> task, bool* finished)
+{
+    co_await std::move(task);
+    *finished = true;
+}
+
+// Runs the event loop until the task has finished.
+void await(QCoro::Task<void> task)
+{
+    bool finished = false;
+    QCoro::Task<void> keeping = markFinished(std::move(task), &finished);
+    while (!finished)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
 void printResult(const VoiceCommandEffectResult& result)
@@ -723,6 +745,192 @@ int contentActionSide(const QString& mode, Rig& rig, const QString& pause)
     return faults.isEmpty() ? 0 : 1;
 }
 
+// --- The cast side ------------------------------------------------------------------------------
+
+// A cast's confirmed plan goes the program's way: the confirmation's snapshot in the cast's own
+// recovery store (sealed with a key of the folder), the start-up's parking of whatever snapshot
+// an earlier run left current (`CastCoordinator::parkLeftOver`, which the program runs at start-up)
+// and the coordinator's resume of the parked cast, which executes the confirmed plan under the
+// cast ledger through the connector executor. Only the backend is a stand-in: it holds every
+// confirmation it is shown valid.
+
+const QString kCastEnvironment = QStringLiteral("test");
+
+QString castSnapshotPath(const Folders& folders) { return folders.state + QStringLiteral("/ContentCast/preview-v1.enc"); }
+QString castSnapshotKeyPath(const Folders& folders) { return folders.state + QStringLiteral("/cast-preview.key"); }
+QString castSeededPath(const Folders& folders) { return folders.state + QStringLiteral("/cast-confirmed"); }
+
+// What the cast's result panel was given: its actions, which the retry presses as a user would.
+struct ProbeCastPanelSeen {
+    std::optional<VoiceCommandPreviewHUDController::ResultHandlers> handlers;
+};
+
+// The cast's panel without a screen.
+class ProbeCastPanel final : public VoiceCommandPreviewHUDController {
+public:
+    explicit ProbeCastPanel(std::shared_ptr<ProbeCastPanelSeen> seen) : m_seen(std::move(seen)) { }
+    void show(std::shared_ptr<VoiceCommandPreviewStore>, InterfaceLanguage, QMap<QString, QString>, PreviewCallbacks) override { }
+    bool showResult(const VoiceCommandConfirmedPlan&, const VoiceCommandEffectResult&, InterfaceLanguage, ResultContent,
+        ResultHandlers handlers) override
+    {
+        m_seen->handlers = std::move(handlers);
+        return true;
+    }
+    void applyResult(const VoiceCommandEffectResult&, const VoiceCommandConfirmedPlan&) override { }
+    void dismiss() override { }
+    void suspendForConnectionAuthorization(const VozudiRidiConnectionRecoveryRequest&) override { }
+    void yieldConnectionToSettings() override { }
+    void resumeAfterConnectionRecovery(const VozudiRidiConnectionRecoveryRequest&) override { }
+
+private:
+    std::shared_ptr<ProbeCastPanelSeen> m_seen;
+};
+
+// One item through the connector executor as the program's cast writes it (a content action's
+// origin, so a read-back finds it by the cast's title), stopping right after the provider wrote
+// the chosen item's note.
+QCoro::Task<CastCoordinator::DispatchAnswer> castProbeWrite(MCPClientManager executor, QList<VoiceWorkflowConnectorConfig> connectors,
+    std::optional<QString> writePause, VoiceCommandConfirmedOutcome outcome, QString confirmedAt,
+    CastCoordinator::FormattingContext formatting, CastCoordinator::AuthorizeWrite authorize, CancellationToken cancellation)
+{
+    const QString effectKey = outcome.effectKey;
+    auto writing = executor.dispatchVoiceCommandPreviewOutcome(std::move(outcome), std::move(connectors), InterfaceLanguage::english,
+        confirmedAt.isEmpty() ? std::nullopt : std::optional<QString>(confirmedAt), std::move(formatting),
+        VoiceWorkflowPresentationSurface::contentActions, std::move(authorize), std::move(cancellation));
+    CastCoordinator::DispatchAnswer answer = co_await std::move(writing);
+    if (writePause == effectKey)
+        holdForKill("after-write", effectKey);
+    co_return answer;
+}
+
+QCoro::Task<CastCoordinator::DispatchAnswer> castProbeReadBack(MCPClientManager executor, QList<VoiceWorkflowConnectorConfig> connectors,
+    VoiceCommandConfirmedOutcome outcome, QString reference, QString confirmedAt, CastCoordinator::FormattingContext formatting,
+    CancellationToken cancellation)
+{
+    auto reading = executor.reconcileVoiceCommandPreviewOutcome(std::move(outcome), std::move(reference), std::move(connectors),
+        InterfaceLanguage::english, std::move(confirmedAt), std::move(formatting), VoiceWorkflowPresentationSurface::contentActions,
+        std::move(cancellation));
+    MCPClientManager::Outcome<MCPDispatchResult> read = co_await std::move(reading);
+    if (!read)
+        co_return Unexpected { VoiceCommandConnectorAdapter::Failure(read.error()) };
+    co_return std::move(read).value();
+}
+
+// Runs the event loop until `done` holds; false once a minute passed without it.
+bool awaitCondition(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(60000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+//     execute STATE --cast: the first run saves the confirmed snapshot; every run then parks
+//         what it finds current as the program's start-up does, resumes the parked cast and
+//         waits until its execution has ended, killable after an item's begin or its write
+//     retry STATE --cast: the same restart, then Retry pressed on the result panel for each item
+int castSide(const QString& mode, Rig& rig, int count, PausePoint point, const std::optional<QString>& pauseKey)
+{
+    const Folders& folders = rig.folders;
+    QDir().mkpath(QFileInfo(castSnapshotPath(folders)).absolutePath());
+    auto recovery = std::make_shared<FileVoiceCommandPreviewRecoveryStore>(
+        castSnapshotPath(folders), std::make_shared<FolderKeys>(castSnapshotKeyPath(folders)));
+    const CastScope scope { kAccount, kCastEnvironment, InterfaceLanguage::english };
+
+    if (mode == QLatin1String("execute") && !QFileInfo::exists(castSeededPath(folders))) {
+        std::optional<VoiceCommandConfirmedPlan> plan = await(confirmedPlan(rig.manager, vaultConnector(folders), count, true));
+        if (!plan) {
+            std::fputs("the vault connector offers no note tool\n", stderr);
+            return 1;
+        }
+        // The receipt a confirmation would carry now: issued a moment ago on the continuous clock.
+        plan->planDigest = QString(64, QLatin1Char('c'));
+        const double serverNow = double(QDateTime::currentSecsSinceEpoch());
+        const VoiceCommandContinuousInstant at = voiceCommandContinuousNow();
+        voice_command_test::bindConfirmationReceipt(
+            *plan, kAccount, kCastEnvironment, VoiceCommandServerTimeAnchor { serverNow, at, at }, qint64(serverNow) - 5);
+        // What the confirmation keeps before anything is written.
+        const auto saved = await(recovery->saveConfirmedSnapshot({ *plan, {}, {}, {}, {} }, kAccount, kCastEnvironment,
+            std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc(), std::nullopt));
+        if (!saved) {
+            std::fputs("the confirmed cast could not be saved\n", stderr);
+            return 1;
+        }
+        QFile seeded(castSeededPath(folders));
+        if (!seeded.open(QIODevice::WriteOnly))
+            return 1;
+    }
+
+    const MCPClientManager executor = rig.manager;
+    const QList<VoiceWorkflowConnectorConfig> connectors { vaultConnector(folders) };
+    const auto seen = std::make_shared<ProbeCastPanelSeen>();
+    CastCoordinator::Parts parts;
+    parts.recovery = recovery;
+    parts.ledger = std::make_shared<PausingLedger>(rig.ledger, point == PausePoint::afterBegin ? pauseKey : std::nullopt);
+    parts.makeHUD = [seen] { return std::make_unique<ProbeCastPanel>(seen); };
+    auto backend = std::make_shared<voice_command_test::StandInPreviewService>();
+    backend->holdsConfirmationsValid = true;
+    backend->serverClock = [] {
+        const VoiceCommandContinuousInstant at = voiceCommandContinuousNow();
+        return VoiceCommandServerTimeAnchor { double(QDateTime::currentSecsSinceEpoch()), at, at };
+    };
+    parts.service = backend;
+    parts.scope = [scope] { return std::optional(scope); };
+    parts.token = []() -> QCoro::Task<VoiceCommandPreviewStore::IDTokenResult> { co_return VoiceCommandPreviewStore::IDTokenResult { QString(kToken) }; };
+    const std::optional<QString> writePause = point == PausePoint::afterWrite ? pauseKey : std::nullopt;
+    parts.dispatch = [executor, connectors, writePause](VoiceCommandConfirmedOutcome outcome, QString confirmedAt,
+                         CastCoordinator::FormattingContext formatting, CastCoordinator::AuthorizeWrite authorize,
+                         CancellationToken cancellation) {
+        return castProbeWrite(executor, connectors, writePause, std::move(outcome), std::move(confirmedAt), std::move(formatting),
+            std::move(authorize), std::move(cancellation));
+    };
+    parts.reconcile = [executor, connectors](VoiceCommandConfirmedOutcome outcome, QString reference, QString confirmedAt,
+                          CastCoordinator::FormattingContext formatting, CancellationToken cancellation) {
+        return castProbeReadBack(executor, connectors, std::move(outcome), std::move(reference), std::move(confirmedAt),
+            std::move(formatting), std::move(cancellation));
+    };
+    CastCoordinator cast(std::move(parts));
+
+    await(cast.parkLeftOver(scope));
+    std::printf("parked %lld\n", static_cast<long long>(cast.pending().size()));
+    std::fflush(stdout);
+    if (cast.recoveryReadFailed()) {
+        std::fputs("the parked casts could not be read\n", stderr);
+        return 1;
+    }
+    if (cast.pending().isEmpty())
+        return 0;
+    await(cast.resume(cast.pending().first().id));
+    if (!cast.confirmed()) {
+        std::fputs("the parked cast did not resume its confirmed plan\n", stderr);
+        return 1;
+    }
+    if (!awaitCondition([&cast] { return !cast.isExecuting(); })) {
+        std::fputs("the resumed execution never ended\n", stderr);
+        return 1;
+    }
+    const VoiceCommandConfirmedPlan plan = *cast.confirmed();
+    if (mode == QLatin1String("retry")) {
+        if (!seen->handlers || !seen->handlers->onRetry)
+            return 1;
+        for (const VoiceCommandConfirmedOutcome& outcome : plan.outcomes) {
+            const VoiceCommandEffectReceipt receipt = await(seen->handlers->onRetry(outcome.outcomeID));
+            std::printf("retried %s %s\n", qPrintable(outcome.effectKey), qPrintable(rawValue(receipt.state)));
+        }
+    }
+    QStringList keys;
+    for (const VoiceCommandConfirmedOutcome& outcome : plan.outcomes)
+        keys.append(outcome.effectKey);
+    const QMap<QString, VoiceCommandEffectReceipt> receipts = await(rig.ledger->receipts(keys));
+    for (const auto& [key, receipt] : receipts.asKeyValueRange())
+        std::printf("receipt %s %s\n", qPrintable(key), qPrintable(rawValue(receipt.state)));
+    std::fflush(stdout);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
@@ -789,6 +997,8 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    if (cast && (mode == QLatin1String("execute") || mode == QLatin1String("retry")))
+        return castSide(mode, rig, count, point, pauseKey);
     const std::optional<VoiceCommandConfirmedPlan> plan = await(confirmedPlan(rig.manager, vaultConnector(rig.folders), count, cast));
     if (!plan) {
         std::fputs("the vault connector offers no note tool\n", stderr);

@@ -4,6 +4,7 @@
 #include "tests/support/test_wait.h"
 #include "tests/voice-command-flow/voice_command_flow_fixture.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
+#include "tests/voice-commands/preview/voice_command_preview_stand_in_service.h"
 #include "voice-commands/backend/voice_command_preview_servicing.h"
 #include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
 #include "voice-commands/models/confirmation/voice_command_continuous_clock.h"
@@ -78,40 +79,6 @@ VoiceCommandConfirmedPlan castConfirmed(const QStringList& ids, const QString& r
     return plan;
 }
 
-// The planning function's preview operations as far as a cast's resume uses them: a
-// requalification answers the plan it was sent as its next version.
-class CastPreviewService final : public VoiceCommandPreviewServicing {
-public:
-    int requalifications = 0;
-    QCoro::Task<Answer<VoiceCommandPreviewPlan>> requalifyPreview(VoiceCommandPreviewPlan plan, VoiceCommandCapabilitySnapshot,
-        QList<VoiceCommandAppPreference>, QString, QString, CancellationToken) override
-    {
-        ++requalifications;
-        ++plan.version;
-        co_return plan;
-    }
-    QCoro::Task<Answer<VoiceCommandConfirmedPlan>> confirm(VoiceCommandConfirmPreviewRequest, QString, CancellationToken) override
-    {
-        co_return Unexpected { Failure { VoiceCommandPreviewUIError::confirmationFailed } };
-    }
-    QCoro::Task<Answer<bool>> confirmationStatus(QString, QString, QString, CancellationToken) override { co_return false; }
-    QCoro::Task<Answer<std::optional<VoiceCommandConfirmedPlan>>> validateConfirmation(
-        VoiceCommandConfirmedPlan, QString, CancellationToken) override
-    {
-        co_return std::optional<VoiceCommandConfirmedPlan> {};
-    }
-    QCoro::Task<Answer<VoiceCommandPreparedRequestCorrection>> prepareRequestCorrection(
-        VoiceCommandPrepareRequestCorrection, QString, CancellationToken) override
-    {
-        co_return Unexpected { Failure { VoiceCommandPreviewUIError::mutationFailed } };
-    }
-    QCoro::Task<Answer<VoiceCommandPreviewPlan>> acceptRequestCorrection(
-        VoiceCommandPendingRequestCorrection, QString, CancellationToken) override
-    {
-        co_return Unexpected { Failure { VoiceCommandPreviewUIError::mutationFailed } };
-    }
-};
-
 // The coordinator over a temporary cast folder, a planner that answers with the context it was
 // sent (or what a test scripts, or not before a hold is let go), and an executor that records
 // what it writes.
@@ -141,7 +108,7 @@ struct CastRig {
     qint64 ticks = 0;
     // An instant after every one the coordinator has read.
     QDateTime later() const { return clockBase.addSecs(ticks + 1000); }
-    std::shared_ptr<CastPreviewService> service = std::make_shared<CastPreviewService>();
+    std::shared_ptr<voice_command_test::StandInPreviewService> service = std::make_shared<voice_command_test::StandInPreviewService>();
     std::unique_ptr<CastCoordinator> cast;
 
     CastRig()
@@ -488,6 +455,64 @@ TEST(CastCoordinator, AYieldedPreviewIsParkedListedAndResumedAndAConfirmationWhi
     ASSERT_TRUE(waitUntil([&] { return rig.cast->pending().size() == 1; }));
     EXPECT_TRUE(rig.written.isEmpty());
     EXPECT_EQ(rig.panel().resultShows, 0);
+}
+
+// The start-up step over a cast an earlier run left current, killed while its first item was
+// being written: the cast is parked and listed, and resuming it carries the confirmed plan on.
+// The item in doubt holds the rest back and nothing is written twice; Retry on the result panel
+// writes the item never issued, once. While a cast is on screen the step parks nothing.
+TEST(CastCoordinator, ACastLeftCurrentIsParkedAtStartUpAndItsConfirmedPlanCarriedOn)
+{
+    CastRig rig;
+    rig.service->holdsConfirmationsValid = true;
+    rig.service->serverClock = [] { return VoiceCommandServerTimeAnchor { 1000, { 100000000000 }, { 102000000000 } }; };
+    const VoiceCommandConfirmedPlan plan = castConfirmed({ "o1", "o2" });
+    auto saving = rig.recovery->saveConfirmedSnapshot(
+        { plan, {}, {}, {}, {} }, "acct", "live", std::nullopt, std::nullopt, rig.clockBase, std::nullopt);
+    ASSERT_TRUE(resultOf(saving));
+    {
+        auto loading = rig.recovery->load({ "acct", "live", rig.later() });
+        const auto loaded = resultOf(loading);
+        ASSERT_TRUE(loaded && loaded->has_value()) << "the confirmation's snapshot reads back";
+        ASSERT_TRUE(std::holds_alternative<VoiceCommandRecoveredPreview::Confirmed>((*loaded)->state));
+        EXPECT_EQ(std::get<VoiceCommandRecoveredPreview::Confirmed>((*loaded)->state).plan, plan);
+    }
+    {
+        // The earlier run's ledger: the first item issued, its end never recorded.
+        FileVoiceCommandPreviewEffectLedger earlier(rig.folder.filePath("ContentCast/effects-v1.enc"), std::make_shared<CastKeys>(),
+            [] { return QDateTime::currentDateTimeUtc(); });
+        auto preparing = earlier.prepare(plan.outcomes[0].effectKey, "o1");
+        ASSERT_TRUE(resultOf(preparing));
+        auto beginning = earlier.begin(plan.outcomes[0].effectKey, false);
+        ASSERT_TRUE(std::holds_alternative<VoiceCommandPreviewEffectBeginResult::Issued>(resultOf(beginning).answer));
+    }
+
+    resultOf(rig.cast->parkLeftOver(*rig.scope));
+    ASSERT_EQ(rig.cast->pending().size(), 1);
+    EXPECT_EQ(rig.parked().size(), 1);
+    EXPECT_FALSE(rig.cast->recoveryReadFailed());
+
+    resultOf(rig.cast->resume(rig.cast->pending().first().id));
+    ASSERT_TRUE(rig.cast->confirmed()) << "the confirmed plan is carried on, not shown again";
+    EXPECT_TRUE(rig.cast->pending().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !rig.cast->isExecuting(); }));
+    EXPECT_TRUE(rig.written.isEmpty()) << "the item in doubt holds the rest back";
+    ASSERT_TRUE(rig.panel().handlers.onRetry);
+    resultOf(rig.panel().handlers.onRetry("o2"));
+    resultOf(rig.panel().handlers.onRetry("o2"));
+    EXPECT_EQ(rig.written, QStringList { "o2" });
+
+    // Not while a cast is on screen: nothing is parked, and the list stays as it was.
+    CastRig shown;
+    ASSERT_TRUE(shown.start());
+    ASSERT_TRUE(waitUntil([&] {
+        auto loading = shown.recovery->load({ "acct", "live", shown.later() });
+        const auto loaded = resultOf(loading);
+        return loaded && loaded->has_value();
+    })) << "the shown preview is the current snapshot";
+    resultOf(shown.cast->parkLeftOver(*shown.scope));
+    EXPECT_TRUE(shown.parked().isEmpty());
+    EXPECT_TRUE(shown.cast->store()->plan());
 }
 
 TEST(CastCoordinator, ResumeIsRefusedWhilePlanningOrSignedOutAndAResetForgetsEveryParkedCast)

@@ -747,6 +747,8 @@ int contentActionSide(const QString& mode, Rig& rig, const QString& pause)
 
 // --- The cast side ------------------------------------------------------------------------------
 
+namespace {
+
 // A cast's confirmed plan goes the program's way: the confirmation's snapshot in the cast's own
 // recovery store (sealed with a key of the folder), the start-up's parking of whatever snapshot
 // an earlier run left current (`CastCoordinator::parkLeftOver`, which the program runs at start-up)
@@ -930,6 +932,8 @@ int castSide(const QString& mode, Rig& rig, int count, PausePoint point, const s
     std::fflush(stdout);
     return 0;
 }
+
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -106,7 +106,7 @@ StudioAppConnectionsSheetWidget::StudioAppConnectionsSheetWidget(AppState& state
             if (requestClose())
                 closeNow();
         },
-        this);
+        nullptr, this);
     auto* headerInset = new QVBoxLayout;
     headerInset->setContentsMargins(24, 24, 24, 24);
     headerInset->addWidget(m_header);

@@ -217,12 +217,13 @@ void MCPSettingsConnectorEditorWidget::rebuild()
     const bool secret = m_model.selectedUsesPrimaryTokenField();
     m_primary = nullptr;
     if (secret || mcpSettingsPresetTypesEndpoint(preset)) {
-        column->addWidget(mcp_settings_labels::secondary(
-            secret ? m_model.flomoCredentialLabel() : mcp_settings_preset::endpointLabel(preset, language),
-            QStringLiteral("connectorEndpointTitle"), m_content));
+        const QString label = secret ? m_model.flomoCredentialLabel() : mcp_settings_preset::endpointLabel(preset, language);
+        column->addWidget(mcp_settings_labels::secondary(label, QStringLiteral("connectorEndpointTitle"), m_content));
         m_primary = mcpSettingsTextField(secret ? state.bearerToken : state.endpointOrWebhook,
             secret ? m_model.flomoCredentialPlaceholder() : mcp_settings_preset::endpointPlaceholder(preset, language), secret,
             secret ? QStringLiteral("connectorToken") : QStringLiteral("connectorEndpoint"), m_content);
+        // A screen reader names the field by the label above it.
+        m_primary->setAccessibleName(label);
         connect(m_primary, &QLineEdit::textEdited, this, [this, secret](const QString& text) {
             if (secret)
                 m_model.setBearerToken(text);
@@ -364,11 +365,12 @@ void MCPSettingsConnectorEditorWidget::rebuild()
             column->addWidget(new MCPSettingsNotionInboxPanelWidget(m_model, *shown, { m_hooks.yieldToSettings, m_hooks.resume }, m_content));
         if (!focused) {
             auto* row = new QHBoxLayout;
-            row->addWidget(mcp_settings_labels::secondary(m_model.localized(QStringLiteral("启用连接"), QStringLiteral("Enabled")),
-                QStringLiteral("connectorEnabledTitle"), m_content));
+            const QString enabledTitle = m_model.localized(QStringLiteral("启用连接"), QStringLiteral("Enabled"));
+            row->addWidget(mcp_settings_labels::secondary(enabledTitle, QStringLiteral("connectorEnabledTitle"), m_content));
             row->addStretch(1);
             auto* enabled = new VenkalSwitchWidget(m_content);
             enabled->setObjectName(QStringLiteral("connectorEnabled"));
+            enabled->setAccessibleName(enabledTitle);
             enabled->setChecked(m_model.connectorEnabled(*shown));
             connect(enabled, &QAbstractButton::toggled, this, [this, connector = *shown](bool on) { m_model.setConnectorEnabled(connector, on); });
             row->addWidget(enabled);

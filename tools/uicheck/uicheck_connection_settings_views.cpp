@@ -10,12 +10,16 @@
 #include "tests/connectors/settings/mcp_settings_fake_operations.h"
 #include "app/workflows/voice_command_preview_flow_host.h"
 #include "tools/uicheck/uicheck_shell_views.h"
+#include "tools/uicheck/uicheck_voice_command_views.h"
+#include "voice-commands/preview/voice_command_preview_store.h"
+#include "app/hub/hub_panel_state.h"
 #include "voice-command-flow/voice_command_preview_flow.h"
 #include "voice-command-panel/connect/vozudi_ridi_connection_settings_window.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTimeZone>
 
@@ -38,6 +42,40 @@ VoiceWorkflowConnectorConfig uicheckConnector(Kind kind, const QString& name, bo
     made.updatedAt = made.createdAt;
     return made;
 }
+
+// The program's answer to the preview flow, signed in as `uid`: the sample hub has no account,
+// and a recovery request is current only for the account its preview was made for.
+class UicheckSignedInFlowHost final : public VoiceCommandPreviewFlowHost {
+public:
+    UicheckSignedInFlowHost(std::unique_ptr<VoiceCommandPreviewFlowHost> inner, QString uid)
+        : m_inner(std::move(inner))
+        , m_uid(std::move(uid))
+    {
+    }
+    HubPanelState& panels() override { return m_inner->panels(); }
+    std::optional<QString> signedInUID() const override { return m_uid; }
+    bool isGuestSignedIn() const override { return false; }
+    std::optional<QString> firebaseDataNamespace() const override { return m_inner->firebaseDataNamespace(); }
+    bool isInternalTestMode() const override { return false; }
+    InterfaceLanguage interfaceLanguage() const override { return m_inner->interfaceLanguage(); }
+    std::optional<ExpressionAgent> expressionAgent(const std::optional<QUuid>& id) const override { return m_inner->expressionAgent(id); }
+    QList<VoiceWorkflowConnectorConfig> savedVoiceWorkflowConnectors() const override { return m_inner->savedVoiceWorkflowConnectors(); }
+    void logEvent(const QString&, const AnalyticsParameters&) override { }
+    void setStatusMessage(const QString&) override { }
+    void hideStatusHUD() override { }
+    bool isVoiceTaskActive() const override { return false; }
+    std::optional<PreviewPreparation> homeSavingsPreviewPreparation() const override { return std::nullopt; }
+    void setHomeSavingsPreviewPreparation(std::optional<PreviewPreparation>) override { }
+    bool recordPreviewCompletion(const QString&, const QList<VoiceCommandEffectState>&, const std::optional<QUuid>&, const QDateTime&) override
+    {
+        return false;
+    }
+    void recordHomeSavings(const HomeSavingsV1::Observation&, const HomeWorkflowActivityProjectionScope&) override { }
+
+private:
+    std::unique_ptr<VoiceCommandPreviewFlowHost> m_inner;
+    QString m_uid;
+};
 
 // The view's operations and coordinator live as long as the host.
 struct UicheckConnectionSettings : QObject {
@@ -145,7 +183,7 @@ void connectionStudioView(QWidget* host, const QString& language, ConnectionStud
     QCoreApplication::processEvents();
 }
 
-void connectionSettingsWindowView(QWidget* host, const QString& language)
+void connectionSettingsWindowView(QWidget* host, const QString& language, ConnectionSettingsWindowSample sample)
 {
     struct WindowOwner : QObject {
         MCPSettingsFakeOperations operations;
@@ -158,11 +196,35 @@ void connectionSettingsWindowView(QWidget* host, const QString& language)
     VoiceWorkflowConnectorConfig server = uicheckConnector(Kind::remoteMCP, QStringLiteral("Team tools"));
     server.endpointURLString = QStringLiteral("https://mcp.example.org/mcp");
     owner->operations.saved = { server };
-    owner->flowHost = makeVoiceCommandPreviewFlowHost(uicheckSampleHub(interfaceLanguage));
-    // No preview offers this request any more: the window shows it expired.
-    auto* flow = new VoiceCommandPreviewFlow(*owner->flowHost, {}, owner);
+    owner->operations.commitSucceeds = sample != ConnectionSettingsWindowSample::failed;
     VozudiRidiConnectionRecoveryRequest request;
     request.request = QUuid::createUuid();
+    VoiceCommandPreviewFlow::Dependencies dependencies;
+    if (sample == ConnectionSettingsWindowSample::expired) {
+        // No preview offers this request any more: the window shows it expired.
+        owner->flowHost = makeVoiceCommandPreviewFlowHost(uicheckSampleHub(interfaceLanguage));
+    } else {
+        // The voice-command panel's preview, its event waiting for the server, whose recovery is
+        // the one the panel offers.
+        owner->flowHost = std::make_unique<UicheckSignedInFlowHost>(
+            makeVoiceCommandPreviewFlowHost(uicheckSampleHub(interfaceLanguage)), QStringLiteral("account"));
+        VoiceCommandPreviewPlan plan = uicheckSamplePreviewPlan();
+        VoiceCommandPreviewOutcome& waiting = plan.outcomes[2];
+        waiting.availability.action = QStringLiteral("connect_app");
+        waiting.availability.recoveryOptions
+            = { { QStringLiteral("mcp"), server.id.toString(QUuid::WithoutBraces), QStringLiteral("connect_app") } };
+        auto store = std::make_shared<VoiceCommandPreviewStore>(nullptr);
+        VoiceCommandPreviewFormattingContext formatting;
+        formatting.sourceContext = VoiceCommandPreviewSourceContext { QDateTime::currentDateTimeUtc(), QStringLiteral("UTC"),
+            QStringLiteral("en"), QStringLiteral("en_US") };
+        store->load(plan, QStringLiteral("account"), QStringLiteral("live"), std::nullopt, formatting, QDateTime::currentDateTimeUtc());
+        if (const auto begun = store->beginConnectionRecovery(waiting.outcomeID)) {
+            request = *begun;
+            owner->flowHost->panels().setVozudiRidiConnectionRecoveryRequest(request);
+        }
+        dependencies.store = store;
+    }
+    auto* flow = new VoiceCommandPreviewFlow(*owner->flowHost, std::move(dependencies), owner);
     auto* window = new VozudiRidiConnectionSettingsWindow(*flow, owner->operations, request,
         VozudiRidiConnectionSettingsFocus::Option { Kind::remoteMCP, server.id }, interfaceLanguage, {}, host);
     // Drawn inside the picture rather than as a window of its own.
@@ -172,6 +234,26 @@ void connectionSettingsWindowView(QWidget* host, const QString& language)
     window->show();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+    if (sample == ConnectionSettingsWindowSample::expired)
+        return;
+    // The embedded view loads the focused server once it is shown, which the picture's window
+    // does after this: the edit (and the refused save) follow then.
+    const bool fails = sample == ConnectionSettingsWindowSample::failed;
+    auto* loaded = new QTimer(window);
+    loaded->setInterval(20);
+    QObject::connect(loaded, &QTimer::timeout, window, [window, loaded, fails, attemptsLeft = 100]() mutable {
+        if (!window->isInitialized() && --attemptsLeft > 0)
+            return;
+        loaded->stop();
+        loaded->deleteLater();
+        if (MCPSettingsViewModel* settings = window->settings()) {
+            settings->setEndpointOrWebhook(QStringLiteral("https://mcp.example.org/v2/mcp"));
+            settings->stateChanged();
+        }
+        if (fails)
+            QCoro::connect(window->save(), window, [] {});
+    });
+    loaded->start();
 }
 
 void connectionSettingsView(QWidget* host, const QString& language, ConnectionSettingsSample sample)

@@ -21,8 +21,11 @@ void connectionSettingsView(QWidget* host, const QString& language, ConnectionSe
 enum class ConnectionStudioSample { apps, testing, unsavedDialog, preferences };
 void connectionStudioView(QWidget* host, const QString& language, ConnectionStudioSample sample);
 
-// A voice command's connection settings window focused on a saved remote server whose preview
-// has expired: the settings blocked, "Preview expired", Return still offered.
-void connectionSettingsWindowView(QWidget* host, const QString& language);
+// A voice command's connection settings window focused on a saved remote server: ready (the
+// preview on screen still offers the recovery and the server's name was edited, so Save can be
+// pressed), failed (that save refused: the window says so) and expired (no preview offers the
+// request any more: the settings blocked, "Preview expired", Return still offered).
+enum class ConnectionSettingsWindowSample { ready, failed, expired };
+void connectionSettingsWindowView(QWidget* host, const QString& language, ConnectionSettingsWindowSample sample);
 
 } // namespace venkal::uicheck

@@ -497,7 +497,11 @@ const std::map<QString, Builder>& builders() {
         {QStringLiteral("connection-studio-preferences"), [](QWidget* h, const QString& l, const QSize&) {
              connectionStudioView(h, l, ConnectionStudioSample::preferences); }},
         {QStringLiteral("vozudi-ridi-connection-settings-expired"), [](QWidget* h, const QString& l, const QSize&) {
-             connectionSettingsWindowView(h, l); }},
+             connectionSettingsWindowView(h, l, ConnectionSettingsWindowSample::expired); }},
+        {QStringLiteral("vozudi-ridi-connection-settings-ready"), [](QWidget* h, const QString& l, const QSize&) {
+             connectionSettingsWindowView(h, l, ConnectionSettingsWindowSample::ready); }},
+        {QStringLiteral("vozudi-ridi-connection-settings-failed"), [](QWidget* h, const QString& l, const QSize&) {
+             connectionSettingsWindowView(h, l, ConnectionSettingsWindowSample::failed); }},
         {QStringLiteral("learning-card-toast-legacy"), [](QWidget* h, const QString& l, const QSize&) {
              learningCardHUDView(h, l, LearningCardSampleFormat::legacy, LearningCardHUDSample::toast); }},
         {QStringLiteral("learning-card-toast-compact"), [](QWidget* h, const QString& l, const QSize&) {

@@ -57,7 +57,67 @@ VoiceCommandPreviewOutcome outcome(const QString& id, VoiceCommandOutcomeKind ki
     return made;
 }
 
-VoiceCommandPreviewPlan samplePlan()
+
+// Waits until the object goes (the drawn view at the tool's end), so nothing is left suspended.
+struct UntilConnectionCardGone {
+    QObject* gone;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) const
+    {
+        QObject::connect(gone, &QObject::destroyed, QCoreApplication::instance(), [waiting] { waiting.resume(); });
+    }
+    void await_resume() const noexcept { }
+};
+
+// The connect card of an outcome whose application is not connected: one choice, two, a
+// connection under way, a failed one and one whose access was denied.
+void connectionCardView(QWidget* host, const QString& name, InterfaceLanguage language)
+{
+    using Option = VozudiRidiConnectionSettingsFocus::Option;
+    const auto option = [](VoiceWorkflowConnectorKind kind) {
+        Option made;
+        made.kind = kind;
+        return made;
+    };
+    QList<Option> options { option(VoiceWorkflowConnectorKind::appleReminders) };
+    if (name.endsWith(QLatin1String("-two")))
+        options.append(option(VoiceWorkflowConnectorKind::notionAPI));
+    auto* model = new VozudiRidiInlineConnectionModel(options, host);
+    auto* content = new VozudiRidiInlineConnectionContent(*model, {}, host);
+    VozudiRidiInlineConnectionContent::Values values;
+    values.language = language;
+    values.outcomeID = QStringLiteral("o3");
+    values.canConnect = true;
+    values.denied = name.endsWith(QLatin1String("-denied"));
+    values.optionName = [language](const Option& shown) { return voiceWorkflowTitle(shown.kind, language); };
+    content->setValues(values);
+    host->layout()->addWidget(content);
+    const bool busy = name.endsWith(QLatin1String("-busy"));
+    if (busy || name.endsWith(QLatin1String("-failed")) || values.denied) {
+        // A save that fails at once, or one that waits until the card is gone.
+        auto* gone = new QObject(model);
+        QCoro::connect(model->connect(
+                           false, [] { return true; },
+                           [busy, gone](Option) -> QCoro::Task<bool> {
+                               if (busy)
+                                   co_await UntilConnectionCardGone { gone };
+                               co_return false;
+                           },
+                           []() -> QCoro::Task<bool> { co_return true; }),
+            host, [] {});
+    }
+}
+
+QStringList connectionCardViewNames()
+{
+    return { QStringLiteral("vozudi-ridi-connection-card-one"), QStringLiteral("vozudi-ridi-connection-card-two"),
+        QStringLiteral("vozudi-ridi-connection-card-busy"), QStringLiteral("vozudi-ridi-connection-card-failed"),
+        QStringLiteral("vozudi-ridi-connection-card-denied") };
+}
+
+} // namespace
+
+VoiceCommandPreviewPlan uicheckSamplePreviewPlan()
 {
     VoiceCommandPreviewPlan plan;
     plan.contract = VoiceCommandPreviewPlan::contractName;
@@ -120,65 +180,6 @@ VoiceCommandPreviewPlan samplePlan()
     return plan;
 }
 
-// Waits until the object goes (the drawn view at the tool's end), so nothing is left suspended.
-struct UntilConnectionCardGone {
-    QObject* gone;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiting) const
-    {
-        QObject::connect(gone, &QObject::destroyed, QCoreApplication::instance(), [waiting] { waiting.resume(); });
-    }
-    void await_resume() const noexcept { }
-};
-
-// The connect card of an outcome whose application is not connected: one choice, two, a
-// connection under way, a failed one and one whose access was denied.
-void connectionCardView(QWidget* host, const QString& name, InterfaceLanguage language)
-{
-    using Option = VozudiRidiConnectionSettingsFocus::Option;
-    const auto option = [](VoiceWorkflowConnectorKind kind) {
-        Option made;
-        made.kind = kind;
-        return made;
-    };
-    QList<Option> options { option(VoiceWorkflowConnectorKind::appleReminders) };
-    if (name.endsWith(QLatin1String("-two")))
-        options.append(option(VoiceWorkflowConnectorKind::notionAPI));
-    auto* model = new VozudiRidiInlineConnectionModel(options, host);
-    auto* content = new VozudiRidiInlineConnectionContent(*model, {}, host);
-    VozudiRidiInlineConnectionContent::Values values;
-    values.language = language;
-    values.outcomeID = QStringLiteral("o3");
-    values.canConnect = true;
-    values.denied = name.endsWith(QLatin1String("-denied"));
-    values.optionName = [language](const Option& shown) { return voiceWorkflowTitle(shown.kind, language); };
-    content->setValues(values);
-    host->layout()->addWidget(content);
-    const bool busy = name.endsWith(QLatin1String("-busy"));
-    if (busy || name.endsWith(QLatin1String("-failed")) || values.denied) {
-        // A save that fails at once, or one that waits until the card is gone.
-        auto* gone = new QObject(model);
-        QCoro::connect(model->connect(
-                           false, [] { return true; },
-                           [busy, gone](Option) -> QCoro::Task<bool> {
-                               if (busy)
-                                   co_await UntilConnectionCardGone { gone };
-                               co_return false;
-                           },
-                           []() -> QCoro::Task<bool> { co_return true; }),
-            host, [] {});
-    }
-}
-
-QStringList connectionCardViewNames()
-{
-    return { QStringLiteral("vozudi-ridi-connection-card-one"), QStringLiteral("vozudi-ridi-connection-card-two"),
-        QStringLiteral("vozudi-ridi-connection-card-busy"), QStringLiteral("vozudi-ridi-connection-card-failed"),
-        QStringLiteral("vozudi-ridi-connection-card-denied") };
-}
-
-} // namespace
-
 // The preview alone, then with one outcome's editors open: "-edit-" and the kind of editor.
 QStringList voiceCommandViewNames()
 {
@@ -207,7 +208,7 @@ void voiceCommandView(QWidget* host, const QString& name, const QString& languag
     formatting.sourceContext = VoiceCommandPreviewSourceContext { QDateTime::currentDateTimeUtc(), QStringLiteral("UTC"),
         QStringLiteral("en"), QStringLiteral("en_US") };
     // Without a plan the panel says so; with an unsaved change its status line says that.
-    VoiceCommandPreviewPlan plan = samplePlan();
+    VoiceCommandPreviewPlan plan = uicheckSamplePreviewPlan();
     // Parts of the request no outcome covers, at their places among the outcomes.
     if (name.endsWith(QLatin1String("-requests"))) {
         const auto part = [](const QString& id, const QString& code, std::optional<qint64> order, const QString& quote) {

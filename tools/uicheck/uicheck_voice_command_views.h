@@ -1,5 +1,7 @@
 #pragma once
 
+#include "voice-commands/models/preview/voice_command_preview_plan.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,5 +13,7 @@ namespace venkal::uicheck {
 // list and a calendar event whose application must first be connected.
 QStringList voiceCommandViewNames();
 void voiceCommandView(QWidget* host, const QString& name, const QString& language);
+// That panel's plan.
+VoiceCommandPreviewPlan uicheckSamplePreviewPlan();
 
 } // namespace venkal::uicheck

@@ -15,8 +15,6 @@ namespace {
 
 const QString kEditorE2eTranscript = QStringLiteral("Hello from Venkal.");
 const QString kEditorE2eFieldBefore = QStringLiteral("Note: ");
-// ATSPI_ROLE_LABEL: a card's title reads as the field it names.
-constexpr quint32 kEditorE2eLabelRole = 29;
 
 class AssistantEditorEndToEnd : public E2eWindowTest {
 protected:
@@ -28,41 +26,6 @@ protected:
             return started;
         clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
         return clip.error;
-    }
-
-    // The first object named `name` under `root` that can be pressed, pressed (a checkable
-    // one, a mode tab, is toggled).
-    bool press(const AccessibleTree::Node& root, const std::function<bool(const QString&)>& named, const char* what)
-    {
-        return waitUntil(
-            [&] {
-                for (const AccessibleTree::Node& node : tree->findNamed(root, named)) {
-                    if (tree->doAction(node, { QStringLiteral("Press"), QStringLiteral("Toggle") }))
-                        return true;
-                }
-                return false;
-            },
-            what);
-    }
-    bool press(const AccessibleTree::Node& root, const QString& name)
-    {
-        return press(root, [&name](const QString& seen) { return seen == name; }, qPrintable(name));
-    }
-
-    // Venkal's top-level object (a window, a sheet) holding an object named `landmark`.
-    std::optional<AccessibleTree::Node> windowWith(const QString& landmark)
-    {
-        for (const AccessibleTree::Node& window : tree->children(*venkal)) {
-            if (!tree->findNamed(window, landmark).isEmpty())
-                return window;
-        }
-        return std::nullopt;
-    }
-    std::optional<AccessibleTree::Node> waitForWindowWith(const QString& landmark)
-    {
-        std::optional<AccessibleTree::Node> found;
-        waitUntil([&] { return (found = windowWith(landmark)).has_value(); }, qPrintable(landmark));
-        return found;
     }
 
     // The sheet, a modal window over Venkal's main one, has the keyboard: the window manager
@@ -106,26 +69,6 @@ protected:
         ASSERT_TRUE(press(*sheet, QStringLiteral("Save")));
         ASSERT_TRUE(waitUntil([&] { return !windowWith(landmark).has_value(); }, "the editor closed"))
             << session->venkal().output().right(3000).toStdString();
-    }
-
-    // A click into the sheet's field named `name` (not its card's title), then `text` typed.
-    void typeInto(const AccessibleTree::Node& sheet, const QString& name, const QString& text)
-    {
-        std::optional<QRect> place;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                for (const AccessibleTree::Node& node : tree->findNamed(sheet, name)) {
-                    if (tree->role(node) != kEditorE2eLabelRole && (place = tree->extents(node)) && !place->isEmpty())
-                        return true;
-                }
-                return false;
-            },
-            qPrintable(name)));
-        DesktopToolRun moved = session->desktop().xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"),
-            QString::number(place->center().x()), QString::number(place->center().y()) });
-        ASSERT_TRUE(moved.succeeded()) << moved.description.toStdString();
-        ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("click"), QStringLiteral("1") }).succeeded());
-        ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text }).succeeded());
     }
 
     // One dictation with `keys` into the target's field, the answer arrived there.

@@ -2,6 +2,7 @@
 
 #include "tests/support/desktop/accessible_tree.h"
 #include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/test_desktop.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/qt_test_printing.h"
 #include "tests/support/test_wait.h"
@@ -13,6 +14,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QProcess>
+#include <QRect>
 #include <QRegularExpression>
 #include <QString>
 #include <QTest>
@@ -202,6 +204,9 @@ protected:
     std::unique_ptr<DictationSession> session;
 };
 
+// ATSPI_ROLE_LABEL: a card's title reads as the field it names.
+constexpr quint32 kE2eLabelRole = 29;
+
 // The same, driven through the desktop's accessibility bus as a screen reader drives it.
 class E2eWindowTest : public E2eSessionTest {
 protected:
@@ -228,6 +233,68 @@ protected:
                 "the restarted Venkal on the accessibility bus"))
             return QStringLiteral("the restarted Venkal never registered with the accessibility bus");
         return {};
+    }
+
+    // The first object named `name` under `root` that can be pressed, pressed (a checkable
+    // one, a mode tab, is toggled).
+    bool press(const AccessibleTree::Node& root, const std::function<bool(const QString&)>& named, const char* what)
+    {
+        return waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree->findNamed(root, named)) {
+                    if (tree->doAction(node, { QStringLiteral("Press"), QStringLiteral("Toggle") }))
+                        return true;
+                }
+                return false;
+            },
+            what);
+    }
+    bool press(const AccessibleTree::Node& root, const QString& name)
+    {
+        return press(root, [&name](const QString& seen) { return seen == name; }, qPrintable(name));
+    }
+
+    // Venkal's top-level object (a window, a sheet) holding an object named `landmark`.
+    std::optional<AccessibleTree::Node> windowWith(const QString& landmark)
+    {
+        for (const AccessibleTree::Node& window : tree->children(*venkal)) {
+            if (!tree->findNamed(window, landmark).isEmpty())
+                return window;
+        }
+        return std::nullopt;
+    }
+    std::optional<AccessibleTree::Node> waitForWindowWith(const QString& landmark)
+    {
+        std::optional<AccessibleTree::Node> found;
+        waitUntil([&] { return (found = windowWith(landmark)).has_value(); }, qPrintable(landmark));
+        return found;
+    }
+
+    // A click of the pointer, as a person's, in the middle of the first object under `root`
+    // whose name `matches` and that is not a label naming another.
+    void clickOn(const AccessibleTree::Node& root, const std::function<bool(const QString&)>& matches, const char* what)
+    {
+        std::optional<QRect> place;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree->findNamed(root, matches)) {
+                    if (tree->role(node) != kE2eLabelRole && (place = tree->extents(node)) && !place->isEmpty())
+                        return true;
+                }
+                return false;
+            },
+            what));
+        DesktopToolRun moved = session->desktop().xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"),
+            QString::number(place->center().x()), QString::number(place->center().y()) });
+        ASSERT_TRUE(moved.succeeded()) << moved.description.toStdString();
+        ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("click"), QStringLiteral("1") }).succeeded());
+    }
+
+    // A click into the field named `name` under `sheet` (not a label naming it), then `text` typed.
+    void typeInto(const AccessibleTree::Node& sheet, const QString& name, const QString& text)
+    {
+        ASSERT_NO_FATAL_FAILURE(clickOn(sheet, [&name](const QString& seen) { return seen == name; }, qPrintable(name)));
+        ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text }).succeeded());
     }
 
     std::unique_ptr<AccessibleTree> tree;

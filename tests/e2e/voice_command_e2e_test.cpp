@@ -205,6 +205,18 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
         ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+        ASSERT_NO_FATAL_FAILURE(awaitConfirmed(stage));
+    }
+
+    // The same with the create button named `button` pressed as a screen reader presses it.
+    void confirmByPressing(const QString& button, const QString& stage)
+    {
+        ASSERT_TRUE(press(*venkal, button)) << session->venkal().output().right(3000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(awaitConfirmed(stage));
+    }
+
+    void awaitConfirmed(const QString& stage)
+    {
         ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
             "the run's accounting (vc_run_finished)"))
             << session->venkal().output().right(4000).toStdString();
@@ -457,6 +469,88 @@ TEST_F(VoiceCommandEndToEnd, ASpokenReminderAndNoteConfirmedWithSpaceWriteOneTas
     const QString reattached = attachAccessibility();
     ASSERT_TRUE(reattached.isEmpty()) << reattached.toStdString();
     EXPECT_TRUE(dashboardCountsOneRun()) << session->venkal().output().right(3000).toStdString();
+    const QStringList critical = session->criticalLines();
+    EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
+}
+
+// A reminder whose task list was never connected: the session has the desktop's task lists but
+// stores only the vault, so the backend plans the reminder waiting for a task list (and the note
+// ready). The panel offers "Connect app" on the reminder; pressed, the panel's connect card offers
+// the task lists, and its Connect commits them from the card; the preview is requalified at the
+// backend against the snapshot that now holds them, which makes the reminder ready. Space then
+// creates exactly one VTODO on the default list and the note, once.
+TEST_F(VoiceCommandEndToEnd, AReminderWhoseTaskListIsConnectedFromThePanelsCardIsCreatedOnceAfterTheRequalification)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.vaultConnector = true;
+    options.taskLists = true;
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    ASSERT_TRUE(tasksOf(DictationSession::taskListSource()).isEmpty());
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("remind me to buy milk tomorrow and note the shopping list"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("reminders"), QJsonArray { QStringLiteral("Buy milk") } },
+        { QStringLiteral("vault_notes"), QJsonArray { QStringLiteral("Shopping list") } },
+        { QStringLiteral("reminders_await_connection"), true } }))
+        << "the test backend did not take the reminder and the note";
+
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    const QRegularExpression offersLine(QStringLiteral("create_preview snapshot offers ([^\\n]*)"));
+    QRegularExpressionMatch offers;
+    ASSERT_TRUE(waitUntil([&] { return (offers = offersLine.match(QString::fromUtf8(session->backend().output()))).hasMatch(); },
+        "the backend to name what the snapshot offered"));
+    EXPECT_EQ(offers.captured(1).trimmed(), QStringLiteral("obsidian_vault:ready"));
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
+        "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
+        << session->venkal().output().right(3000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Buy milk")); }, "the reminder's row"));
+    picturePanel(QStringLiteral("connect-needed"));
+    session->pause();
+
+    // The reminder's own action opens the connect card in the panel, whose confirm names the
+    // application it connects ("Connect Tasks").
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Connect app"))) << session->venkal().output().right(3000).toStdString();
+    QString confirm;
+    ASSERT_TRUE(press(
+        *venkal,
+        [&confirm](const QString& name) {
+            const bool names = name.startsWith(QLatin1String("Connect ")) && name != QLatin1String("Connect app");
+            if (names)
+                confirm = name;
+            return names;
+        },
+        "the connect card's confirm"))
+        << session->venkal().output().right(3000).toStdString();
+    std::fprintf(stdout, "e2e: pressed the card's \"%s\"\n", qPrintable(confirm));
+    std::fflush(stdout);
+    session->pause();
+
+    // The commit stored the task lists' connector, and the preview was requalified with them.
+    ASSERT_TRUE(waitUntil([&] { return backendRequests(QStringLiteral("requalify_preview"), QStringLiteral("200")) >= 1; },
+        "the preview's requalification"))
+        << session->backend().output().right(3000).toStdString() << session->venkal().output().right(3000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Create 2 items")); }, "the panel's \"Create 2 items\""))
+        << session->venkal().output().right(3000).toStdString();
+    EXPECT_TRUE(tasksOf(DictationSession::taskListSource()).isEmpty()) << "a task was written before the confirmation";
+    EXPECT_TRUE(vaultFiles().isEmpty()) << "written before the confirmation: " << vaultFiles().join(QLatin1Char(' ')).toStdString();
+    picturePanel(QStringLiteral("connected"));
+
+    // The card had the keyboard; gone, it leaves it where the panel's own layout puts it.
+    ASSERT_NO_FATAL_FAILURE(confirmByPressing(QStringLiteral("Create 2 items"), QStringLiteral("connected-created")));
+    const QList<EdsTaskListReader::Task> tasks = tasksOf(DictationSession::taskListSource());
+    ASSERT_EQ(tasks.size(), 1) << described(tasks).toStdString();
+    EXPECT_EQ(tasks.first().summary, QStringLiteral("Buy milk"));
+    EXPECT_TRUE(tasksOf(DictationSession::otherTaskListSource()).isEmpty());
+    EXPECT_EQ(vaultFiles().size(), 1) << vaultFiles().join(QLatin1Char(' ')).toStdString();
+    QStringList events;
+    ASSERT_NO_FATAL_FAILURE(expectTwoOutcomesAccountedCreated(events));
+    EXPECT_EQ(backendRequests(QStringLiteral("create_preview")), 1);
+    EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 1) << session->backend().output().right(3000).toStdString();
+    std::fprintf(stdout, "e2e: the backend answered %s\ne2e: the task list holds %s\n",
+        qPrintable(backendAnswers().join(QStringLiteral("; "))), qPrintable(described(tasks)));
+    std::fflush(stdout);
     const QStringList critical = session->criticalLines();
     EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
 }

@@ -749,7 +749,7 @@ QString DictationSession::seedSettings()
 
 QString DictationSession::startDataServer()
 {
-    if (!m_options.remindersConnector && !m_options.calendarConnector)
+    if (!m_options.remindersConnector && !m_options.taskLists && !m_options.calendarConnector)
         return {};
     PrivateEvolutionDataServer::Source errands;
     errands.uid = otherTaskListSource();
@@ -1135,6 +1135,14 @@ QString DictationSession::workspaceDocumentPath() const
     const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
     return m_desktop->environment().value(QStringLiteral("XDG_DATA_HOME")) + QLatin1Char('/') + domain
         + QStringLiteral("/Store/venkal.expression-workspace.v1") + accountScopeSuffix() + QStringLiteral(".json");
+}
+
+QJsonArray DictationSession::storedConnectors() const
+{
+    // Read as the program left it, from a document of the program's own defaults read afresh.
+    const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
+    JsonUserDefaults defaults(domain, m_desktop->environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QLatin1Char('/') + domain);
+    return QJsonDocument::fromJson(defaults.dataValue(QStringLiteral("venkal.voiceWorkflow.connectors.global")).value_or(QByteArray())).array();
 }
 
 QString DictationSession::accountScopeSuffix() const

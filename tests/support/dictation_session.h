@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -240,6 +241,8 @@ public:
         // (otherTaskListSource()); stored before Venkal starts as a Reminders connector the user
         // added and switched on, which writes to the default list.
         bool remindersConnector = false;
+        // The same task lists with no connector stored: what the user connects from Venkal.
+        bool taskLists = false;
         // A Todoist connector switched on, stored before Venkal starts, its API token saved in
         // the session's keyring the way the program keeps connector secrets (never in the
         // settings file).
@@ -336,6 +339,9 @@ public:
     // Ends Venkal with SIGKILL, as a crash or a power cut ends it: nothing is flushed. True once
     // it has ended.
     bool killVenkal();
+    // The connector list as the program stored it (the workflow connector list of its defaults
+    // document), each connector's record; empty when none is stored.
+    QJsonArray storedConnectors() const;
     // The workspace document the program keeps for the guest account a fresh start adopts.
     QString workspaceDocumentPath() const;
     // The test backend's custom-assistant functions: POST /__agents (a "fault" or a "seed",

@@ -1,0 +1,220 @@
+// The App Connections sheet of the real program on its private desktop, driven through the
+// accessibility bus as a screen reader drives it and with the keys of a person: the desktop's
+// task lists and an Obsidian vault connected and tested from the Studio page's App Connections
+// card, the vault then switched off and saved; a restart on the same folders shows both as they
+// were left, the stored list holds both, and no file holds a secret.
+// scripts/e2e-connections runs it for a person.
+#include "tests/e2e/e2e_session_options.h"
+#include "tests/support/desktop/test_desktop.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
+
+#include <cstdio>
+
+namespace venkal::testing {
+namespace {
+
+class ConnectionsEndToEnd : public E2eWindowTest {
+protected:
+    // The sheet: the Studio page from the sidebar, then its App Connections card's Manage; the
+    // sheet's own window, found by its list of apps.
+    std::optional<AccessibleTree::Node> openSheet()
+    {
+        if (!press(*venkal, QStringLiteral("Studio")) || !press(*venkal, QStringLiteral("Manage, App Connections"))) {
+            std::fprintf(stdout, "e2e: no App Connections card to press\n");
+            return std::nullopt;
+        }
+        std::optional<AccessibleTree::Node> sheet;
+        if (!waitUntil([&] { return (sheet = sheetWindow()) && rowNamed(*sheet, QStringLiteral("Obsidian")); }, "the App Connections sheet")) {
+            QStringList windows;
+            for (const AccessibleTree::Node& window : tree->children(*venkal)) {
+                QStringList names;
+                for (const AccessibleTree::Node& node : tree->findNamed(window, [](const QString& name) { return !name.isEmpty(); }, 600))
+                    names.append(tree->name(node).replace(QLatin1Char('\n'), QStringLiteral("/")));
+                windows.append(QStringLiteral("[%1: %2]").arg(tree->name(window), names.mid(0, 40).join(QStringLiteral(", "))));
+            }
+            std::fprintf(stdout, "e2e: no sheet listing Obsidian; Venkal's windows: %s\n", qPrintable(windows.join(QStringLiteral(" | "))));
+            return std::nullopt;
+        }
+        return sheet;
+    }
+
+    // The sheet's own window, titled "App Connections".
+    std::optional<AccessibleTree::Node> sheetWindow()
+    {
+        for (const AccessibleTree::Node& window : tree->children(*venkal)) {
+            if (tree->name(window) == QLatin1String("App Connections"))
+                return window;
+        }
+        return std::nullopt;
+    }
+
+    // The name of the app's row in the sheet's list ("Tasks\nConfigured"), once it is listed.
+    std::optional<QString> rowNamed(const AccessibleTree::Node& sheet, const QString& app)
+    {
+        for (const AccessibleTree::Node& node : tree->findNamed(sheet, [&](const QString& name) { return name.startsWith(app + QLatin1Char('\n')); }))
+            return tree->name(node);
+        return std::nullopt;
+    }
+
+    // Waits for the app's row to say `health`.
+    bool rowSays(const AccessibleTree::Node& sheet, const QString& app, const QString& health)
+    {
+        const QString expected = app + QLatin1Char('\n') + health;
+        return waitUntil([&] { return rowNamed(sheet, app) == expected; }, qPrintable(QStringLiteral("the row \"%1\"").arg(expected)));
+    }
+
+    // What the sheet shows, its named objects in order, for a failure's message.
+    std::string described(const AccessibleTree::Node& sheet)
+    {
+        QStringList names;
+        for (const AccessibleTree::Node& node : tree->findNamed(sheet, [](const QString& name) { return !name.isEmpty(); }, 1500))
+            names.append(tree->name(node).replace(QLatin1Char('\n'), QStringLiteral(" / ")));
+        return QStringLiteral("the sheet shows: %1").arg(names.join(QStringLiteral(" | "))).toStdString();
+    }
+
+    static QString shown(const std::optional<QString>& row)
+    {
+        return row ? QString(*row).replace(QLatin1Char('\n'), QStringLiteral(" / ")) : QStringLiteral("(no row)");
+    }
+
+    // The app chosen in the list, and its editor's title showing it.
+    void choose(const AccessibleTree::Node& sheet, const QString& app)
+    {
+        // The list scrolls: the app is searched for first, as a person finds one below the fold.
+        ASSERT_NO_FATAL_FAILURE(clickOn(sheet, [](const QString& name) { return name == QLatin1String("Search apps"); }, "the search field"));
+        ASSERT_GE(session->pressKey(QStringLiteral("ctrl+a")), 0);
+        ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), app }).succeeded());
+        // The rows are checkable: a screen reader's toggle checks one without choosing it.
+        ASSERT_NO_FATAL_FAILURE(clickOn(sheet, [&](const QString& name) { return name.startsWith(app + QLatin1Char('\n')); }, qPrintable(app)));
+        ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(sheet, app).isEmpty(); }, qPrintable(app + QStringLiteral(" in the editor's title"))))
+            << described(sheet);
+    }
+
+    // Test on the chosen app's saved connection, and its result line.
+    void testSucceeds(const AccessibleTree::Node& sheet, const QString& app)
+    {
+        ASSERT_TRUE(press(sheet, QStringLiteral("Test connection")));
+        ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(sheet, QStringLiteral("Connection successful")).isEmpty(); },
+            qPrintable(QStringLiteral("\"Connection successful\" for %1").arg(app))))
+            << session->venkal().output().right(3000).toStdString();
+        std::fprintf(stdout, "e2e: %s tested: \"Connection successful\", its row \"%s\"\n", qPrintable(app),
+            qPrintable(shown(rowNamed(sheet, app))));
+        std::fflush(stdout);
+    }
+
+    // Every file of the session's settings and data that holds `secret`.
+    QStringList filesHolding(const QString& secret)
+    {
+        QStringList holding;
+        for (const char* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" }) {
+            const QString folder = session->desktop().environment().value(QLatin1String(variable));
+            if (folder.isEmpty())
+                continue;
+            QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                QFile file(files.next());
+                if (file.open(QIODevice::ReadOnly) && file.readAll().contains(secret.toUtf8()))
+                    holding.append(file.fileName());
+            }
+        }
+        return holding;
+    }
+
+    // The stored connectors by kind: whether each is switched on.
+    QMap<QString, bool> storedKinds()
+    {
+        QMap<QString, bool> kinds;
+        for (const QJsonValue& value : session->storedConnectors())
+            kinds.insert(value.toObject().value(QStringLiteral("kind")).toString(), value.toObject().value(QStringLiteral("isEnabled")).toBool());
+        return kinds;
+    }
+};
+
+// The desktop's task lists (the session's Evolution Data Server) and a folder typed in as the
+// Obsidian vault, each connected with Connect and tested with Test; the vault switched off and
+// saved with "Save connection". The session also keeps a Todoist connector whose token lives in
+// the keyring: the sheet's saves of the whole list must never write it into a file.
+TEST_F(ConnectionsEndToEnd, TasksAndAVaultConnectedInTheSheetAreKeptAsLeftAcrossARestart)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.taskLists = true;
+    const QString token = QStringLiteral("e2e-todoist-token-5c1d");
+    options.todoistToken = token;
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    const QString vault = QDir(session->logDirectory()).filePath(QStringLiteral("Connected Vault"));
+    ASSERT_TRUE(QDir().mkpath(vault));
+    ASSERT_EQ(storedKinds(), (QMap<QString, bool> { { QStringLiteral("todoist_api"), true } }));
+
+    const QString activated = session->activateVenkalWindow();
+    ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
+    std::optional<AccessibleTree::Node> sheet = openSheet();
+    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    session->pause();
+
+    ASSERT_NO_FATAL_FAILURE(choose(*sheet, QStringLiteral("Tasks")));
+    ASSERT_TRUE(press(*sheet, QStringLiteral("Connect")));
+    ASSERT_TRUE(waitUntil([&] { return storedKinds().contains(QStringLiteral("apple_reminders")); }, "the task lists stored"))
+        << described(*sheet);
+    ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*sheet, QStringLiteral("Save connection")).isEmpty(); }, "the saved editor"));
+    ASSERT_NO_FATAL_FAILURE(testSucceeds(*sheet, QStringLiteral("Tasks")));
+    session->pause();
+
+    ASSERT_NO_FATAL_FAILURE(choose(*sheet, QStringLiteral("Obsidian")));
+    ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Obsidian Vault folder"), vault));
+    ASSERT_TRUE(press(*sheet, QStringLiteral("Connect")));
+    ASSERT_TRUE(waitUntil([&] { return storedKinds().contains(QStringLiteral("obsidian_vault")); }, "the vault stored"))
+        << described(*sheet);
+    ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*sheet, QStringLiteral("Save connection")).isEmpty(); }, "the saved editor"));
+    ASSERT_NO_FATAL_FAILURE(testSucceeds(*sheet, QStringLiteral("Obsidian")));
+    session->pause();
+
+    // Off, and saved: the row says so at once.
+    ASSERT_TRUE(press(*sheet, QStringLiteral("Enabled")));
+    ASSERT_TRUE(press(*sheet, QStringLiteral("Save connection")));
+    ASSERT_TRUE(waitUntil([&] { return storedKinds().value(QStringLiteral("obsidian_vault"), true) == false; }, "the vault stored switched off"))
+        << described(*sheet);
+    EXPECT_TRUE(rowSays(*sheet, QStringLiteral("Obsidian"), QStringLiteral("Disabled")));
+    const QMap<QString, bool> saved { { QStringLiteral("apple_reminders"), true }, { QStringLiteral("obsidian_vault"), false },
+        { QStringLiteral("todoist_api"), true } };
+    EXPECT_EQ(storedKinds(), saved);
+    for (const QJsonValue& value : session->storedConnectors()) {
+        if (value.toObject().value(QStringLiteral("kind")).toString() == QLatin1String("obsidian_vault")) {
+            EXPECT_EQ(value.toObject().value(QStringLiteral("endpointURLString")).toString(), vault);
+        }
+    }
+    ASSERT_TRUE(press(*sheet, QStringLiteral("Close")));
+    EXPECT_TRUE(waitUntil([&] { return !sheetWindow().has_value(); }, "the sheet closed"))
+        << session->venkal().output().right(3000).toStdString();
+
+    // Started again on the same folders, the sheet shows both as they were left.
+    const QString restarted = session->restartVenkal();
+    ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
+    const QString reattached = attachAccessibility();
+    ASSERT_TRUE(reattached.isEmpty()) << reattached.toStdString();
+    const QString reactivated = session->activateVenkalWindow();
+    ASSERT_TRUE(reactivated.isEmpty()) << reactivated.toStdString();
+    sheet = openSheet();
+    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    EXPECT_TRUE(rowSays(*sheet, QStringLiteral("Tasks"), QStringLiteral("Configured")));
+    EXPECT_TRUE(rowSays(*sheet, QStringLiteral("Obsidian"), QStringLiteral("Disabled")));
+    std::fprintf(stdout, "e2e: after the restart: \"%s\", \"%s\"\n", qPrintable(shown(rowNamed(*sheet, QStringLiteral("Tasks")))),
+        qPrintable(shown(rowNamed(*sheet, QStringLiteral("Obsidian")))));
+    std::fflush(stdout);
+    EXPECT_EQ(storedKinds(), saved);
+    const QStringList holding = filesHolding(token);
+    EXPECT_TRUE(holding.isEmpty()) << "the Todoist token is stored in " << holding.join(QStringLiteral(", ")).toStdString();
+    const QStringList critical = session->criticalLines();
+    EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+} // namespace venkal::testing

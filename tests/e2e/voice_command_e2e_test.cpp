@@ -151,6 +151,18 @@ protected:
             << session->backend().output().right(2000).toStdString();
     }
 
+    // What the recording's capability snapshot offered, as the backend names it
+    // ("<connector kind>:<availability>"), sorted.
+    void snapshotOffered(QStringList& offered)
+    {
+        const QRegularExpression offersLine(QStringLiteral("create_preview snapshot offers ([^\\n]*)"));
+        QRegularExpressionMatch offers;
+        ASSERT_TRUE(waitUntil([&] { return (offers = offersLine.match(QString::fromUtf8(session->backend().output()))).hasMatch(); },
+            "the backend to name what the snapshot offered"));
+        offered = offers.captured(1).trimmed().split(QStringLiteral(", "));
+        offered.sort();
+    }
+
     // The backend's "create_preview" recording, whose words must be as long as the clip's
     // (±0.3 s): the upload held the whole command. The backend names the file it kept right
     // after the answer's line, which may reach us a read later.
@@ -402,16 +414,12 @@ TEST_F(VoiceCommandEndToEnd, ASpokenReminderAndNoteConfirmedWithSpaceWriteOneTas
     // The backend found the task list and the vault in the snapshot (else 422).
     ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
     // All three seeded connectors went out in the snapshot, ready.
-    const QRegularExpression offersLine(QStringLiteral("create_preview snapshot offers ([^\\n]*)"));
-    QRegularExpressionMatch offers;
-    ASSERT_TRUE(waitUntil([&] { return (offers = offersLine.match(QString::fromUtf8(session->backend().output()))).hasMatch(); },
-        "the backend to name what the snapshot offered"));
-    QStringList offered = offers.captured(1).trimmed().split(QStringLiteral(", "));
-    offered.sort();
+    QStringList offered;
+    ASSERT_NO_FATAL_FAILURE(snapshotOffered(offered));
     std::fprintf(stdout, "e2e: the snapshot offered %s\n", qPrintable(offered.join(QStringLiteral(", "))));
     std::fflush(stdout);
     EXPECT_EQ(offered, (QStringList { QStringLiteral("apple_reminders:ready"), QStringLiteral("obsidian_vault:ready"), QStringLiteral("todoist_api:ready") }))
-        << offers.captured(1).toStdString();
+        << offered.join(QStringLiteral(", ")).toStdString();
     ASSERT_NO_FATAL_FAILURE(expectUploadedAsLongAs(clip));
     ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
         "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
@@ -497,11 +505,9 @@ TEST_F(VoiceCommandEndToEnd, AReminderWhoseTaskListIsConnectedFromThePanelsCardI
         << "the test backend did not take the reminder and the note";
 
     ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
-    const QRegularExpression offersLine(QStringLiteral("create_preview snapshot offers ([^\\n]*)"));
-    QRegularExpressionMatch offers;
-    ASSERT_TRUE(waitUntil([&] { return (offers = offersLine.match(QString::fromUtf8(session->backend().output()))).hasMatch(); },
-        "the backend to name what the snapshot offered"));
-    EXPECT_EQ(offers.captured(1).trimmed(), QStringLiteral("obsidian_vault:ready"));
+    QStringList offered;
+    ASSERT_NO_FATAL_FAILURE(snapshotOffered(offered));
+    EXPECT_EQ(offered, QStringList { QStringLiteral("obsidian_vault:ready") });
     ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
         "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
         << session->venkal().output().right(3000).toStdString();

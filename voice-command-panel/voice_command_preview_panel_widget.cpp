@@ -7,6 +7,7 @@
 #include "voice-command-panel/cards/voice_command_brand_tiles.h"
 #include "voice-command-panel/cards/voice_command_content_copy_button.h"
 #include "voice-command-panel/cards/voice_command_original_input_view.h"
+#include "voice-command-panel/cards/voice_command_panel_controls.h"
 #include "voice-command-panel/cards/voice_command_outcome_card_texts.h"
 #include "voice-command-panel/cards/voice_command_request_row_view.h"
 #include "voice-command-panel/cards/voice_command_section_box.h"
@@ -121,42 +122,10 @@ constexpr int kPanelSpacing = 12;
 constexpr int kHeaderHeight = 32;
 constexpr int kFooterHeight = 36;
 
-QLabel* plainLabel(const QString& objectName, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-QPushButton* button(const QString& objectName, QWidget* parent)
-{
-    auto* pushButton = new QPushButton(parent);
-    pushButton->setObjectName(objectName);
-    pushButton->setFocusPolicy(Qt::StrongFocus);
-    pushButton->setAutoDefault(false);
-    return pushButton;
-}
-
-// Sets a text only when it differs: an unchanged label is neither laid out nor repainted again.
-void setText(QLabel* label, const QString& text)
-{
-    if (label->text() != text)
-        label->setText(text);
-}
-
-void setText(QPushButton* pushButton, const QString& text)
-{
-    if (pushButton->text() != text)
-        pushButton->setText(text);
-}
-
-void showIf(QWidget* widget, bool shown)
-{
-    if (widget->isVisibleTo(widget->parentWidget()) != shown)
-        widget->setVisible(shown);
-}
+using voice_command_panel_controls::button;
+using voice_command_panel_controls::plainLabel;
+using voice_command_panel_controls::setText;
+using voice_command_panel_controls::showIf;
 
 } // namespace
 
@@ -1580,19 +1549,8 @@ void VoiceCommandPreviewPanelWidget::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
         return;
     }
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // Bound to nothing: an editor has committed on it already, and nothing else takes it.
-        event->accept();
-        return;
-    case Qt::Key_Escape:
-        event->accept();
-        escape();
-        return;
-    default:
+    if (!voice_command_panel_controls::takePanelKey(event, [this] { escape(); }))
         QWidget::keyPressEvent(event);
-    }
 }
 
 void VoiceCommandPreviewPanelWidget::paintEvent(QPaintEvent* event)

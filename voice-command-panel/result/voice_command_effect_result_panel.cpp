@@ -7,6 +7,7 @@
 #include "voice-command-panel/cards/voice_command_brand_tiles.h"
 #include "voice-command-panel/cards/voice_command_content_copy_button.h"
 #include "voice-command-panel/cards/voice_command_original_input_view.h"
+#include "voice-command-panel/cards/voice_command_panel_controls.h"
 #include "voice-command-panel/cards/voice_command_request_row_view.h"
 #include "voice-command-panel/cards/voice_command_section_box.h"
 #include "voice-command-panel/hud/vozudi_ridi_hud_drag_region.h"
@@ -43,51 +44,21 @@ constexpr int kResultPanelSpacing = 12;
 constexpr int kResultFooterHeight = 36;
 constexpr int kReceiptLineHeight = 52;
 
+namespace ResultControls = voice_command_panel_controls;
+
 QLabel* resultLabel(const QString& objectName, QWidget* parent, const QFont& font)
 {
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = ResultControls::plainLabel(objectName, parent);
+    label->setWordWrap(false);
     label->setFont(font);
     return label;
 }
 
-QPushButton* resultButton(const QString& objectName, QWidget* parent)
-{
-    auto* pushButton = new QPushButton(parent);
-    pushButton->setObjectName(objectName);
-    pushButton->setFocusPolicy(Qt::StrongFocus);
-    pushButton->setAutoDefault(false);
-    return pushButton;
-}
-
-void colourText(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    if (palette.color(role) == colour)
-        return;
-    palette.setColor(role, colour);
-    widget->setPalette(palette);
-}
-
-void setShown(QWidget* widget, bool shown)
-{
-    if (widget->isVisibleTo(widget->parentWidget()) != shown)
-        widget->setVisible(shown);
-}
-
-void setLabelText(QLabel* label, const QString& text)
-{
-    if (label->text() != text)
-        label->setText(text);
-}
-
 void setButtonText(QAbstractButton* button, const QString& text)
 {
-    if (button->text() != text) {
-        button->setText(text);
+    ResultControls::setText(button, text);
+    if (button->accessibleName() != text)
         button->setAccessibleName(text);
-    }
 }
 
 // What one receipt's line or a card's status row shows, read from the model at once.
@@ -168,11 +139,11 @@ public:
         row->addWidget(m_status);
         if (inlineForm)
             row->addStretch(1);
-        m_mail = resultButton(QStringLiteral("vozudi-ridi-mail-card-open"), this);
+        m_mail = ResultControls::button(QStringLiteral("vozudi-ridi-mail-card-open"), this);
         m_mail->setFlat(true);
         m_mail->hide();
         row->addWidget(m_mail);
-        m_action = resultButton(QStringLiteral("voiceCommandResult.action"), this);
+        m_action = ResultControls::button(QStringLiteral("voiceCommandResult.action"), this);
         m_action->setFlat(true);
         m_action->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 12));
         m_action->hide();
@@ -197,24 +168,24 @@ public:
         const VenkalControlLook::Symbol sign = VenkalControlLook::symbol(content.symbol, 13);
         if (!sign.font.family().isEmpty()) {
             m_sign->setFont(sign.font);
-            setLabelText(m_sign, QString::fromUcs4(&sign.codepoint, 1));
+            ResultControls::setText(m_sign, QString::fromUcs4(&sign.codepoint, 1));
         }
         const QColor tone = toneColour(content.tone);
-        colourText(m_sign, QPalette::WindowText, tone);
-        colourText(m_status, QPalette::WindowText, tone);
-        colourText(m_label, QPalette::WindowText, VenkalControlLook::textPrimary());
-        setLabelText(m_label, content.label);
-        setLabelText(m_status, content.status);
+        ResultControls::setColour(m_sign, QPalette::WindowText, tone);
+        ResultControls::setColour(m_status, QPalette::WindowText, tone);
+        ResultControls::setColour(m_label, QPalette::WindowText, VenkalControlLook::textPrimary());
+        ResultControls::setText(m_label, content.label);
+        ResultControls::setText(m_status, content.status);
         setAccessibleName(m_inline ? content.status : content.label + QStringLiteral(": ") + content.status);
         const QColor brand = TarvoPalette::shared().current().brand;
-        setShown(m_mail, content.mail);
+        ResultControls::showIf(m_mail, content.mail);
         setButtonText(m_mail, content.mailText);
         m_mail->setEnabled(content.mailEnabled);
-        colourText(m_mail, QPalette::ButtonText, brand);
-        setShown(m_action, content.action.kind != ReceiptRows::Action::Kind::none);
+        ResultControls::setColour(m_mail, QPalette::ButtonText, brand);
+        ResultControls::showIf(m_action, content.action.kind != ReceiptRows::Action::Kind::none);
         setButtonText(m_action, content.action.label);
         m_action->setEnabled(content.action.enabled);
-        colourText(m_action, QPalette::ButtonText, brand);
+        ResultControls::setColour(m_action, QPalette::ButtonText, brand);
     }
 
 protected:
@@ -302,7 +273,7 @@ VoiceCommandEffectResultPanel::VoiceCommandEffectResultPanel(VoiceCommandPreview
     m_copyAll->setObjectName(QStringLiteral("vozudi-ridi-copy-all"));
     actions->addWidget(m_copyAll);
     actions->addStretch(1);
-    m_mailDone = resultButton(QStringLiteral("voiceCommandResult.mailDone"), m_footer);
+    m_mailDone = ResultControls::button(QStringLiteral("voiceCommandResult.mailDone"), m_footer);
     m_mailDone->setFlat(true);
     m_mailDone->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 13));
     m_mailDone->setFixedHeight(kResultFooterHeight);
@@ -337,7 +308,7 @@ VoiceCommandEffectResultPanel::VoiceCommandEffectResultPanel(VoiceCommandPreview
     m_alertTitle->setWordWrap(true);
     m_alertTitle->setAlignment(Qt::AlignCenter);
     alertRows->addWidget(m_alertTitle);
-    m_alertDone = resultButton(QStringLiteral("voiceCommandResult.mailFailureDone"), alertBox);
+    m_alertDone = ResultControls::button(QStringLiteral("voiceCommandResult.mailFailureDone"), alertBox);
     m_alertDone->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 13));
     alertRows->addWidget(m_alertDone, 0, Qt::AlignHCenter);
     alertCentre->addWidget(alertBox);
@@ -446,7 +417,7 @@ void VoiceCommandEffectResultPanel::refresh()
     const QString done = ResultCopy::text(ResultKey::done, language);
     m_close->setAccessibleName(done);
     m_close->setToolTip(done);
-    colourText(this, QPalette::WindowText, TarvoPalette::shared().hudStatusTitle());
+    ResultControls::setColour(this, QPalette::WindowText, TarvoPalette::shared().hudStatusTitle());
     refreshList();
     refreshFooter();
     refreshAlert();
@@ -537,20 +508,20 @@ void VoiceCommandEffectResultPanel::refreshList()
             }
             const VoiceCommandPreviewPanelModel::RetainedCard shown = m_model->retainedCard(*outcome);
             card->kindTile->setSymbol(shown.kindSymbol);
-            setLabelText(card->kind, shown.kindText);
-            setLabelText(card->destination, shown.destination);
-            setLabelText(card->title, shown.title);
-            colourText(card->destination, QPalette::WindowText, VenkalControlLook::textSecondary());
-            colourText(card->notCreating, QPalette::WindowText, VenkalControlLook::textSecondary());
+            ResultControls::setText(card->kind, shown.kindText);
+            ResultControls::setText(card->destination, shown.destination);
+            ResultControls::setText(card->title, shown.title);
+            ResultControls::setColour(card->destination, QPalette::WindowText, VenkalControlLook::textSecondary());
+            ResultControls::setColour(card->notCreating, QPalette::WindowText, VenkalControlLook::textSecondary());
             const auto receipt = std::find_if(receipts.cbegin(), receipts.cend(),
                 [&](const VoiceCommandEffectReceipt& each) { return each.outcomeID == outcome->outcomeID; });
             const bool leftOut = std::any_of(content.notCreatedOutcomes.cbegin(), content.notCreatedOutcomes.cend(),
                 [&](const VoiceCommandPreviewOutcome& each) { return each.outcomeID == outcome->outcomeID; });
             if (receipt != receipts.cend())
                 card->status->apply(receiptLineContent(*receipt, *m_model));
-            setShown(card->status, receipt != receipts.cend());
-            setShown(card->notCreating, receipt == receipts.cend() && leftOut);
-            setLabelText(card->notCreating, ReceiptRows::inlineText(ReceiptRows::InlineText::notCreatingThisTime, language));
+            ResultControls::showIf(card->status, receipt != receipts.cend());
+            ResultControls::showIf(card->notCreating, receipt == receipts.cend() && leftOut);
+            ResultControls::setText(card->notCreating, ReceiptRows::inlineText(ReceiptRows::InlineText::notCreatingThisTime, language));
             card->box->setObjectName((receipt != receipts.cend() ? QStringLiteral("vozudi-ridi-result-") : QStringLiteral("vozudi-ridi-not-created-"))
                 + outcome->outcomeID);
             card->box->setAccessibleName(shown.kindText + QStringLiteral(": ") + shown.title);
@@ -594,20 +565,20 @@ void VoiceCommandEffectResultPanel::refreshFooter()
     const InterfaceLanguage language = m_model->language();
     const VoiceCommandPreviewHUDController::ResultContent& content = m_model->resultContent();
     const bool footer = showsFooter();
-    setShown(m_footer, footer);
+    ResultControls::showIf(m_footer, footer);
     const QList<VoiceCommandPreviewOutcome> retained = m_model->retainedOutcomes();
     m_copyAll->setContent(retained, content.notCreatedAttentionItems, content.sourceInputs, true, language);
-    setShown(m_copyAll, !(content.sourceInputs.isEmpty() && content.canonicalOutcomes.isEmpty()
+    ResultControls::showIf(m_copyAll, !(content.sourceInputs.isEmpty() && content.canonicalOutcomes.isEmpty()
                           && content.notCreatedOutcomes.isEmpty() && content.notCreatedAttentionItems.isEmpty()));
     const bool mailFooter = m_model->showsMailFooter();
     const VoiceCommandMailOpenAction* opening = m_model->mailOpenAction();
     const bool isOpening = opening && opening->isOpening();
     const QString done = ResultCopy::text(ResultKey::done, language);
-    setShown(m_mailDone, mailFooter);
+    ResultControls::showIf(m_mailDone, mailFooter);
     setButtonText(m_mailDone, done);
-    colourText(m_mailDone, QPalette::ButtonText, TarvoPalette::shared().current().brand);
-    setShown(m_openMailSlot, mailFooter);
-    setShown(m_doneSlot, !mailFooter);
+    ResultControls::setColour(m_mailDone, QPalette::ButtonText, TarvoPalette::shared().current().brand);
+    ResultControls::showIf(m_openMailSlot, mailFooter);
+    ResultControls::showIf(m_doneSlot, !mailFooter);
     setButtonText(m_openMail, ResultCopy::text(isOpening ? ResultKey::openingAppleMail : ResultKey::openAppleMail, language));
     m_openMail->setBusy(isOpening);
     m_openMail->setEnabled(!isOpening);
@@ -624,8 +595,8 @@ void VoiceCommandEffectResultPanel::refreshAlert()
 {
     const VoiceCommandMailOpenAction* opening = m_model->mailOpenAction();
     const bool failed = opening && opening->failed();
-    setLabelText(m_alertTitle, ResultCopy::text(ResultKey::openMailFailed, m_model->language()));
-    colourText(m_alertTitle, QPalette::WindowText, VenkalControlLook::textPrimary());
+    ResultControls::setText(m_alertTitle, ResultCopy::text(ResultKey::openMailFailed, m_model->language()));
+    ResultControls::setColour(m_alertTitle, QPalette::WindowText, VenkalControlLook::textPrimary());
     m_alertTitle->setAccessibleName(m_alertTitle->text());
     setButtonText(m_alertDone, ResultCopy::text(ResultKey::done, m_model->language()));
     const bool wasShown = showsMailFailureAlert();
@@ -680,19 +651,8 @@ void VoiceCommandEffectResultPanel::resizeEvent(QResizeEvent* event)
 
 void VoiceCommandEffectResultPanel::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // Bound to nothing, as in the preview: Space presses the focused button.
-        event->accept();
-        return;
-    case Qt::Key_Escape:
-        event->accept();
-        escape();
-        return;
-    default:
+    if (!ResultControls::takePanelKey(event, [this] { escape(); }))
         QWidget::keyPressEvent(event);
-    }
 }
 
 void VoiceCommandEffectResultPanel::paintEvent(QPaintEvent*)

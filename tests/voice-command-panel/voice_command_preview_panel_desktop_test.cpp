@@ -5,12 +5,15 @@
 // outcome's editors (choices and days) and its field rows (texts, lists, priorities, dates) Tab
 // walks, Return commits the editor and Escape takes back only the edit. The
 // panel runs on xcb in a child of the test program; the parent owns the desktop and the target.
+// On a desktop of its own without a window manager, a press beside the program's windows closes
+// the app menu through the desktop's raw input stream alone.
 #include "tests/support/desktop/desktop_tool_output.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/xcb_child_test.h"
 #include "tests/support/test_wait.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
+#include "voice-command-panel/cards/voice_command_app_menu.h"
 #include "voice-command-panel/editors/voice_command_field_editor.h"
 #include "voice-command-panel/hud/voice_command_preview_panel_controller.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
@@ -25,6 +28,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -442,6 +446,62 @@ TEST_F(VoiceCommandPreviewPanelDesktop, AnOfferedRecoveryLiftsThePanelWithItsCon
     ASSERT_TRUE(testing::waitUntil([&] { return testing::xdotoolInputFocus() == controller.window()->winId(); }, "the panel to take the keyboard back"));
     ASSERT_TRUE(testing::waitUntil([] { return focusedName() == QLatin1String("vozudi-ridi-connection-confirm"); }, "the connect card's confirm button to hold the focus"));
     controller.dismiss();
+}
+
+// Without a window manager a press on the bare desktop moves the keyboard nowhere and leaves the
+// program's activation as it was: only the desktop's raw input stream sees it, and the app menu
+// closes.
+testing::TestDesktop* bareDesktop = nullptr;
+
+class VoiceCommandAppMenuOnBareDesktop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!testing::isXcbTestChild())
+            bareDesktop = new testing::TestDesktop(testing::TestDesktop::Options { .windowManager = false, .accessibility = false });
+    }
+    static void TearDownTestSuite()
+    {
+        delete bareDesktop;
+        bareDesktop = nullptr;
+    }
+};
+
+TEST_F(VoiceCommandAppMenuOnBareDesktop, APressBesideTheProgramsWindowsClosesTheAppMenu)
+{
+    if (!testing::isXcbTestChild()) {
+        const QString missing = testing::TestDesktop::missingProgram({ QStringLiteral("xdotool") });
+        ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+        ASSERT_TRUE(bareDesktop->isRunning()) << bareDesktop->errorText().toStdString();
+        testing::runCurrentTestInXcbChild(bareDesktop->environment());
+        return;
+    }
+    PanelRig rig;
+    VoiceCommandPreviewOutcome note = readyOutcome("o1");
+    note.appAlternatives = { appCandidate("apple_notes", QStringLiteral("n1"), QStringLiteral("apple_notes.default")) };
+    rig.load(planOf({ note }));
+    VoiceCommandPreviewPanelController controller(true);
+    controller.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    ASSERT_TRUE(controller.window());
+    ASSERT_TRUE(testing::waitUntil([&] { return controller.window()->windowHandle()->isExposed(); }, "the panel to map"));
+    auto* pill = controller.view()->findChild<VoiceCommandAppPickerButton*>(QStringLiteral("vozudi-ridi-app-picker-o1"));
+    ASSERT_TRUE(pill && pill->isInteractive());
+    emit pill->toggled();
+    ASSERT_TRUE(testing::waitUntil([&] {
+        auto* menu = controller.view()->findChild<VoiceCommandAppMenu*>();
+        return menu && menu->isVisible();
+    }, "the app menu to open"));
+
+    // The screen's top left corner: the panel sits centred at its bottom.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QPoint bare(screen.left() + 3, screen.top() + 3);
+    ASSERT_FALSE(controller.window()->frameGeometry().adjusted(-8, -8, 8, 8).contains(bare));
+    const Qt::ApplicationState before = QGuiApplication::applicationState();
+    ASSERT_TRUE(testing::xdotoolClickAt(bare));
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller.model()->expandedPickerID(); }, "the press beside the panel to close the menu"));
+    EXPECT_EQ(QGuiApplication::applicationState(), before) << "the activation did not move: the raw stream saw the press";
+    EXPECT_TRUE(rig.calls.isEmpty()) << "the menu closed, not the panel";
+    EXPECT_TRUE(controller.isVisible());
 }
 
 } // namespace voice_command_panel_desktop_test

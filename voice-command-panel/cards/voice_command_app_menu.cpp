@@ -4,10 +4,12 @@
 #include "app/design/venkal_color_token_set.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
+#include "platform/linux/x11/x_raw_input_stream.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QEvent>
 #include <QGuiApplication>
@@ -23,6 +25,11 @@
 #include <algorithm>
 
 namespace venkal {
+
+struct VoiceCommandAppMenu::RawPressWatch {
+    std::shared_ptr<XRawInputStream> stream;
+    XRawInputStream::Subscription subscription;
+};
 
 // --- Menu ----------------------------------------------------------------------------------------
 
@@ -284,6 +291,34 @@ void VoiceCommandAppMenu::installMonitor()
         if (m_monitoring && state != Qt::ApplicationActive)
             pressedOutside();
     });
+    // A press on the desktop or in a program that does not take the activation reaches none of
+    // the program's windows: only the X server's raw stream sees it.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    std::shared_ptr<XRawInputStream> stream = XRawInputStream::shared();
+    if (!stream || stream->status() != XRawInputStream::Status::available)
+        return;
+    m_rawPresses = std::make_unique<RawPressWatch>();
+    m_rawPresses->stream = stream;
+    m_rawPresses->subscription = stream->subscribe(
+        [this](const RawInputEvent& event) {
+            if (event.kind == RawInputKind::buttonPress)
+                rawButtonPressed(event.detail);
+        },
+        this);
+}
+
+void VoiceCommandAppMenu::rawButtonPressed(std::uint32_t button)
+{
+    // The left and the right button, as the event filter reads presses in the program's windows.
+    if (!m_monitoring || (button != 1 && button != 3))
+        return;
+    const QPoint pointer = QCursor::pos();
+    for (const QWidget* shown : QApplication::topLevelWidgets()) {
+        if (shown->isVisible() && shown->frameGeometry().contains(pointer))
+            return;
+    }
+    pressedOutside();
 }
 
 void VoiceCommandAppMenu::removeMonitor()
@@ -293,6 +328,7 @@ void VoiceCommandAppMenu::removeMonitor()
     m_monitoring = false;
     qApp->removeEventFilter(this);
     disconnect(qApp, &QGuiApplication::applicationStateChanged, this, nullptr);
+    m_rawPresses.reset();
 }
 
 bool VoiceCommandAppMenu::eventFilter(QObject* watched, QEvent* event)

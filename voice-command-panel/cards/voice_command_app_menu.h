@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,7 +19,9 @@ namespace venkal {
 // The app menu drawn over the panel's cards: its caption and one row per app or target (its
 // icon, its title, a check on the current destination), with a focus and a hover mark of its
 // own. While it is shown it reads the key presses of its window before anything else does,
-// and a press in another window of the program or outside the program dismisses it.
+// and a press in another window of the program or outside the program dismisses it: presses in
+// the program's windows through its own event filter, presses beside them (on the desktop, in
+// another program) through the desktop's raw input stream.
 class VoiceCommandAppMenu final : public QWidget {
     Q_OBJECT
 public:
@@ -55,6 +58,10 @@ private:
     void applyMarks();
     void installMonitor();
     void removeMonitor();
+    // A raw button press of the desktop's: outside every window of the program, it dismisses.
+    void rawButtonPressed(std::uint32_t button);
+    struct RawPressWatch;
+    std::unique_ptr<RawPressWatch> m_rawPresses;
 
     QString m_identity;
     QList<Option> m_options;

@@ -361,7 +361,14 @@ void MCPSettingsStudioWidget::rebuildRows()
             row->setFlat(true);
             row->setCheckable(true);
             row->setStyleSheet(QStringLiteral("text-align: left; padding: 10px;"));
-            connect(row, &QPushButton::clicked, this, [this, preset] { selectPreset(preset); });
+            // Checked is chosen, whoever checks it: a click, or a screen reader's toggle (which
+            // clicks nothing). The chosen row stays checked.
+            connect(row, &QAbstractButton::toggled, this, [this, row, preset](bool on) {
+                if (on)
+                    selectPreset(preset);
+                else if (preset == m_view.state().selectedPreset)
+                    row->setChecked(true);
+            });
             m_rows->insertWidget(int(index), row);
             m_rowButtons.append(row);
         }

@@ -86,12 +86,8 @@ protected:
     // The app chosen in the list, and its editor's title showing it.
     void choose(const AccessibleTree::Node& sheet, const QString& app)
     {
-        // The list scrolls: the app is searched for first, as a person finds one below the fold.
-        ASSERT_NO_FATAL_FAILURE(clickOn(sheet, [](const QString& name) { return name == QLatin1String("Search apps"); }, "the search field"));
-        ASSERT_GE(session->pressKey(QStringLiteral("ctrl+a")), 0);
-        ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), app }).succeeded());
-        // The rows are checkable: a screen reader's toggle checks one without choosing it.
-        ASSERT_NO_FATAL_FAILURE(clickOn(sheet, [&](const QString& name) { return name.startsWith(app + QLatin1Char('\n')); }, qPrintable(app)));
+        // The rows are checkable: a screen reader checks one, which chooses it.
+        ASSERT_TRUE(press(sheet, [&](const QString& name) { return name.startsWith(app + QLatin1Char('\n')); }, qPrintable(app)));
         ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(sheet, app).isEmpty(); }, qPrintable(app + QStringLiteral(" in the editor's title"))))
             << described(sheet);
     }

@@ -34,6 +34,8 @@ public:
         QString title;
         QString shortcutLabel;
         QString copyLabel;
+        // The close button's name for assistive technology (it shows only a cross).
+        QString closeLabel;
         QList<Entry> entries;
         QString emptyTitle;
         QString emptyBody;

@@ -81,6 +81,7 @@ CommonTextPaletteController::Presentation presentation(
     // The Option modifier's name on this desktop, joined to the key as shortcut labels are.
     shown.shortcutLabel = Hotkey::symbols(Hotkey::option) + QStringLiteral("+C");
     shown.copyLabel = copy.text(QStringLiteral("复制"), QStringLiteral("Copy"));
+    shown.closeLabel = copy.text(QStringLiteral("关闭"), QStringLiteral("Close"));
     for (const CommonTextSnippet& snippet : snippets)
         shown.entries.append({ snippet.id, snippet.title, snippet.preview(), snippet.body });
     shown.emptyTitle = copy.text(QStringLiteral("还没有常用文本"), QStringLiteral("No common texts yet"));

@@ -143,7 +143,7 @@ void CommonTextPaletteWidget::build()
         });
     };
     if (m_model.showsCloseButton()) {
-        m_close = new CommonTextPalettePaintedButton(this, QStringLiteral("close"), QStringLiteral("Close"),
+        m_close = new CommonTextPalettePaintedButton(this, QStringLiteral("close"), presentation.closeLabel,
             [](QPainter& painter, const QRectF& frame) {
                 TarvoPalette& palette = TarvoPalette::shared();
                 paintRoundedSurface(painter, frame.adjusted(0.5, 0.5, -0.5, -0.5), CommonTextPaletteModel::controlRadius,

@@ -157,6 +157,8 @@ void SymbolButton::setDecorative()
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     unsetCursor();
+    // Nor is it a button to announce: assistive technology reads the text beside it.
+    AccessibleRole::setHidden(*this, true);
 }
 
 void SymbolButton::setSymbol(const QString& symbol, PaletteColour colour)

@@ -14,6 +14,7 @@
 #include "smart-actions/panel/hud_view_pieces.h"
 #include "smart-actions/panel/smart_translate_hud_controls.h"
 #include "smart-actions/writing-check/writing_check_suggestions_view_widget.h"
+#include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/overlay_scroll_bar.h"
 #include "ui-kit/tracked_text.h"
@@ -383,6 +384,8 @@ QWidget* SmartTranslateHUDViewWidget::buildExpansionPanel(QWidget* parent)
     check.glyphColour = look.hudSecondaryText();
     auto mark = new HUDTileButton(check, footer);
     mark->setEnabled(false);
+    // A mark beside its text, no button to announce: assistive technology reads the text.
+    AccessibleRole::setHidden(*mark, true);
     footerLayout->addWidget(mark);
     footerLayout->addWidget(textLabel(
         footer, look.keptForNextTimeText(), HUDPaint::figtree(HUDPaint::Face::regular, 11), look.hudSecondaryText()), 1);
@@ -651,6 +654,7 @@ QWidget* SmartTranslateHUDViewWidget::buildResultHeader(QWidget* parent)
     icon.glyphColour = look.hudAccent();
     auto tile = new HUDTileButton(icon, header);
     tile->setEnabled(false);
+    AccessibleRole::setHidden(*tile, true);
     row->addWidget(tile);
 
     auto badge = new RoundedBox(header, look.tokens().fillDefault, look.tokens().borderDefault);

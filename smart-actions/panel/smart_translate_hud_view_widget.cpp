@@ -9,6 +9,7 @@
 #include "platform/session/desktop_reduce_motion.h"
 #include "smart-actions/panel/hud_view_pieces.h"
 #include "smart-actions/panel/smart_translate_hud_controls.h"
+#include "ui-kit/accessible_role.h"
 #include "ui-kit/animation_clock.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/tracked_text.h"
@@ -174,6 +175,8 @@ QWidget* SmartTranslateHUDViewWidget::buildStatusRow(QWidget* parent)
         auto indicator = new HUDTileButton(glyph, tile);
         indicator->setObjectName(QStringLiteral("smart-actions-status-symbol"));
         indicator->setEnabled(false);
+        // The phase's symbol beside its label: a decoration, not a button to announce.
+        AccessibleRole::setHidden(*indicator, true);
         tileLayout->addWidget(indicator);
     }
     layout->addWidget(tile);
@@ -398,6 +401,8 @@ QWidget* SmartTranslateHUDViewWidget::buildMessageField(QWidget* parent)
         quote.symbolSize = 12;
         auto mark = new HUDTileButton(quote, box);
         mark->setEnabled(false);
+        // The quote marks the preview beside it: a decoration, not a button to announce.
+        AccessibleRole::setHidden(*mark, true);
         layout->addWidget(mark);
         const bool blank = look.isMessageBlank();
         TrackedTextLabel* preview = textLabel(box, blank ? m_presentation.placeholder : look.inputPreviewLabel(),

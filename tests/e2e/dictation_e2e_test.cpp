@@ -120,24 +120,6 @@ QList<QJsonObject> e2eLedgerRecords(const QStringList& folders, const QString& s
     return found;
 }
 
-// The files under the folders whose name speaks of history and that hold the text.
-QStringList e2eHistoryFilesHolding(const QStringList& folders, const QString& text)
-{
-    QStringList holding;
-    for (const QString& folder : folders) {
-        QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString path = files.next();
-            if (!QFileInfo(path).fileName().contains(QLatin1String("history"), Qt::CaseInsensitive))
-                continue;
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8()))
-                holding << path;
-        }
-    }
-    return holding;
-}
-
 // No key line may carry a printable character: the text must come as one paste, never typed.
 QStringList e2eTypedKeys(const QList<QJsonObject>& keyLines)
 {

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -95,6 +96,24 @@ inline QString e2eSelectInTarget(DictationSession& session, const QString& text)
     if (!target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", 0 }, { "length", int(text.size()) } }))
         return target.errorText();
     return {};
+}
+
+// The files under the folders whose name speaks of history and that hold the text.
+inline QStringList e2eHistoryFilesHolding(const QStringList& folders, const QString& text)
+{
+    QStringList holding;
+    for (const QString& folder : folders) {
+        QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (!QFileInfo(path).fileName().contains(QLatin1String("history"), Qt::CaseInsensitive))
+                continue;
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8()))
+                holding << path;
+        }
+    }
+    return holding;
 }
 
 // What a dictation's delivery must have come to for a test to take it.

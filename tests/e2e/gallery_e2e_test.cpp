@@ -17,15 +17,19 @@
 #include "app/shell/tarvo_appearance_mode.h"
 #include "app/shell/tarvo_page.h"
 #include "app/storage/raw_value_enum.h"
+#include "home/dashboard/home_dashboard_view.h"
 #include "home/history/home_history_list_model.h"
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/accessible_tree.h"
+#include "tests/support/desktop/status_notifier_desk.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/test_wait.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -157,7 +161,10 @@ protected:
     }
 
     // Every object of Venkal's shown windows, checked; the windows pictured as `what`.
-    void pictureAndCheck(const QString& what, const QString& languageName, const QString& appearance, InterfaceLanguage language)
+    // A sheet just opened is pictured once each window `settles`: holds still over two reads
+    // running (the onboarding's sample note moves by itself, so that one is never waited on).
+    void pictureAndCheck(
+        const QString& what, const QString& languageName, const QString& appearance, InterfaceLanguage language, bool settles = false)
     {
         const QHash<QString, QString> untranslated = untranslatedEnglish(language);
         int windowIndex = 0;
@@ -170,8 +177,20 @@ protected:
             if (!frame || frame->isEmpty())
                 continue;
             const QString windowName = tree->name(top);
-            const QString picture = QStringLiteral("%1/%2-%3-%4-%5.png").arg(m_out, what).arg(++windowIndex).arg(languageName, appearance);
-            if (session->windows().savePicture(*frame, picture))
+            const QString picture
+                = QStringLiteral("%1/%2-%3-%4-%5.png").arg(m_out, what).arg(++windowIndex).arg(languageName, appearance + m_pictureSuffix);
+            std::optional<QImage> shown = session->windows().picture(*frame);
+            std::optional<QImage> previous;
+            if (settles) {
+                waitUntil(
+                    [&] {
+                        previous = shown;
+                        shown = session->windows().picture(*frame);
+                        return shown && previous && *shown == *previous;
+                    },
+                    (what + QStringLiteral(" holding still")).toStdString());
+            }
+            if (shown && shown->save(picture, "PNG"))
                 ++m_pictures;
             else
                 record(QStringLiteral("no picture"), what, picture);
@@ -235,69 +254,133 @@ protected:
     {
         const QString entry = TarvoSidebarRules::navLabel(page, language);
         const QString title = tarvo_page::title(page, language);
-        const bool pressed = waitUntil(
-            [&] {
-                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, entry)) {
-                    if (tree->doAction(node, { QStringLiteral("Press") }))
-                        return true;
-                }
-                return false;
-            },
-            entry.toStdString());
-        if (!pressed)
+        if (!press(*venkal, entry))
             return false;
         return waitUntil([&] { return tree->findNamed(*venkal, title).size() >= (title == entry ? 2 : 1); }, title.toStdString());
     }
 
-    // Home's full history and the recording's status panel, each pictured and checked while it
-    // shows, then closed with Escape.
+    // How many of the program's windows show.
+    int shownWindowCount()
+    {
+        int shown = 0;
+        for (const AccessibleTree::Node& top : tree->children(*venkal))
+            shown += bool(tree->states(top) & gallery_atspi::showingState);
+        return shown;
+    }
+
+    // A sheet that the control `opens` picks on `page` opens, pictured and checked as `what`,
+    // then closed with Escape.
+    void pictureSheet(TarvoPage page, const std::function<bool(const QString&)>& opens, const QString& what, const QString& languageName,
+        const QString& appearance, InterfaceLanguage language)
+    {
+        SCOPED_TRACE(what.toStdString());
+        ASSERT_TRUE(openPage(page, language));
+        const int before = shownWindowCount();
+        ASSERT_TRUE(press(*venkal, opens, qPrintable(what + QStringLiteral("'s control"))));
+        ASSERT_TRUE(waitUntil([&] { return shownWindowCount() > before; }, what.toStdString()));
+        pictureAndCheck(what, languageName, appearance, language, true);
+        session->pressKey(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitUntil([&] { return shownWindowCount() == before; }, (what + QStringLiteral(" closed")).toStdString()));
+    }
+
+    // The sheets a person opens from the pages: the AI Dictation's editor from Home. (The
+    // Studio's App Connections sheet is not pictured: pressed over the accessibility bus, it
+    // does not show.)
+    void pictureSheets(const QString& languageName, const QString& appearance, InterfaceLanguage language)
+    {
+        HomeDashboardView home;
+        home.language = language;
+        const QString editDictation = home.editAccessibleName(home.inputTitle());
+        ASSERT_NO_FATAL_FAILURE(pictureSheet(TarvoPage::dashboard, [&](const QString& name) { return name == editDictation; },
+            QStringLiteral("assistant-editor"), languageName, appearance, language));
+    }
+
+    // Home's full history, then the floating panels (the recording's status panel, the Smart
+    // Actions panel, the snippets' palette), each pictured and checked while it shows, then
+    // closed; and the tray menu.
     void pictureFloatingWindows(const QString& languageName, const QString& appearance, InterfaceLanguage language)
     {
-        const auto windowsShown = [&] {
-            int shown = 0;
-            for (const AccessibleTree::Node& top : tree->children(*venkal))
-                shown += bool(tree->states(top) & gallery_atspi::showingState);
-            return shown;
-        };
-        ASSERT_TRUE(openPage(TarvoPage::dashboard, language));
-        const int before = windowsShown();
         const QString viewAll = HomeHistoryListModel::viewAllTitle(language);
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, viewAll)) {
-                    if (tree->doAction(node, { QStringLiteral("Press") }))
-                        return true;
-                }
-                return false;
-            },
-            "Home's View all"));
-        ASSERT_TRUE(waitUntil([&] { return windowsShown() > before; }, "the full history"));
-        pictureAndCheck(QStringLiteral("history"), languageName, appearance, language);
-        session->pressKey(QStringLiteral("Escape"));
-        ASSERT_TRUE(waitUntil([&] { return windowsShown() == before; }, "the full history closed"));
+        ASSERT_NO_FATAL_FAILURE(pictureSheet(TarvoPage::dashboard, [&](const QString& name) { return name == viewAll; },
+            QStringLiteral("history"), languageName, appearance, language));
 
         // The recording's panel: the dictation shortcut on the target, cancelled with Escape.
         ASSERT_TRUE(session->focusTarget(QStringLiteral("singleLine")).isEmpty());
+        std::optional<QImage> screenBefore = screenNow();
         ASSERT_GE(session->doubleTapControl(), 0);
         ASSERT_TRUE(waitUntil([&] { return session->statusHudShown(); }, "the recording's status panel"));
-        pictureAndCheckPanel("venkal-status-hud", QStringLiteral("recording"), languageName, appearance, language);
+        // Its level meter moves while it records: it never holds still.
+        pictureAndCheckPanel("venkal-status-hud", QStringLiteral("recording"), languageName, appearance, language, screenBefore, false);
         session->pressKey(QStringLiteral("Escape"));
         ASSERT_TRUE(waitUntil([&] { return !session->statusHudShown(); }, "the recording cancelled"));
+
+        // The Smart Actions panel over a selection in the target, closed with Escape.
+        ASSERT_TRUE(e2eSelectInTarget(*session, QStringLiteral("Meet me at the station at nine")).isEmpty());
+        screenBefore = screenNow();
+        const qsizetype draftsBefore = session->venkal().output().count("smart_translate_draft_open");
+        ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-smart-actions-hud"); }, "the Smart Actions panel"));
+        // Pictured once it read the selection, not while it reads it.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QByteArray log = session->venkal().output();
+                return log.count("smart_translate_draft_open") > draftsBefore && log.lastIndexOf("selection_present=true") > log.lastIndexOf("smart_translate_draft_open");
+            },
+            "the Smart Actions draft over the selection"));
+        pictureAndCheckPanel("venkal-smart-actions-hud", QStringLiteral("smart-actions"), languageName, appearance, language, screenBefore, true);
+        session->pressKey(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown("venkal-smart-actions-hud"); }, "the Smart Actions panel closed"));
+
+        // The snippets' palette on its shortcut, closed by it again.
+        ASSERT_TRUE(session->focusTarget(QStringLiteral("singleLine")).isEmpty());
+        screenBefore = screenNow();
+        ASSERT_GE(session->pressKey(QStringLiteral("alt+c")), 0);
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-common-text-palette"); }, "the snippets' palette"));
+        pictureAndCheckPanel("venkal-common-text-palette", QStringLiteral("snippets"), languageName, appearance, language, screenBefore, true);
+        ASSERT_GE(session->pressKey(QStringLiteral("alt+c")), 0);
+        ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown("venkal-common-text-palette"); }, "the snippets' palette closed"));
+
+        checkTrayMenu(languageName, appearance, language);
     }
 
-    // A floating panel, found by its window's role: pictured as the screen shows it, and its
-    // objects checked once the accessibility bus lists a top-level object where it is.
+    // What the whole screen shows now: a panel about to open is pictured once it covers this.
+    std::optional<QImage> screenNow() { return session->windows().picture(session->windows().screen()); }
+
+    // A floating panel, found by its window's role: pictured once the screen shows it painted
+    // (its pixels no longer what `before` showed there, and, for a panel that holds `still`,
+    // the same in two reads running: a window just mapped shows what was behind it until its
+    // first paint), and its objects checked once the accessibility bus lists a top-level
+    // object where it is.
     void pictureAndCheckPanel(const QByteArray& role, const QString& what, const QString& languageName, const QString& appearance,
-        InterfaceLanguage language)
+        InterfaceLanguage language, const std::optional<QImage>& before, bool still)
     {
         std::optional<QRect> frame;
-        for (const DesktopWindows::Placement& window : session->windows().windowsWithRole(role)) {
-            if (window.viewable)
-                frame = window.frame;
-        }
+        std::optional<QImage> shown;
+        std::optional<QImage> previous;
+        const bool painted = waitUntil(
+            [&] {
+                frame.reset();
+                for (const DesktopWindows::Placement& window : session->windows().windowsWithRole(role)) {
+                    if (window.viewable)
+                        frame = window.frame;
+                }
+                if (!frame)
+                    return false;
+                const QRect visible = frame->intersected(session->windows().screen());
+                shown = session->windows().picture(visible);
+                if (!shown)
+                    return false;
+                const bool differs = !before || before->copy(visible) != *shown;
+                const bool settled = !still || (previous && *previous == *shown);
+                previous = shown;
+                return differs && settled;
+            },
+            (what + QStringLiteral(" painted")).toStdString());
         ASSERT_TRUE(frame) << role.toStdString() << " is not on the screen";
-        const QString picture = QStringLiteral("%1/%2-%3-%4.png").arg(m_out, what, languageName, appearance);
-        if (session->windows().savePicture(*frame, picture))
+        const QString picture = QStringLiteral("%1/%2-%3-%4.png").arg(m_out, what, languageName, appearance + m_pictureSuffix);
+        if (!painted)
+            record(QStringLiteral("panel never painted"), what, QString::fromLatin1(role));
+        else if (shown && shown->save(picture, "PNG"))
             ++m_pictures;
         else
             record(QStringLiteral("no picture"), what, picture);
@@ -325,11 +408,55 @@ protected:
         walk(*panel, *frame, what, untranslatedEnglish(language));
     }
 
+    // The tray menu as the desktop's tray host reads it over D-Bus (the host draws it, not the
+    // program): every entry named, translated and in this build's words; its entries are
+    // written as text beside the pictures.
+    void checkTrayMenu(const QString& languageName, const QString& appearance, InterfaceLanguage language)
+    {
+        ASSERT_TRUE(m_desk);
+        ASSERT_TRUE(waitUntil([&] { return !m_desk->registeredItems().isEmpty(); }, "Venkal's tray item"));
+        const QString item = m_desk->registeredItems().first();
+        const int before = m_desk->layoutsRead();
+        m_desk->readLayout(item);
+        ASSERT_TRUE(waitUntil([&] { return m_desk->layoutsRead() > before; }, "the tray menu's layout"));
+        ASSERT_TRUE(m_desk->lastLayout()) << m_desk->lastError().toStdString();
+        const DbusMenuNode& menu = *m_desk->lastLayout();
+        QFile listing(QStringLiteral("%1/tray-%2-%3.txt").arg(m_out, languageName, appearance + m_pictureSuffix));
+        if (listing.open(QIODevice::WriteOnly))
+            listing.write(menu.describe().join(u'\n').toUtf8() + '\n');
+        const QHash<QString, QString> untranslated = untranslatedEnglish(language);
+        int entries = 0;
+        QList<const DbusMenuNode*> queue { &menu };
+        while (!queue.isEmpty()) {
+            const DbusMenuNode* node = queue.takeFirst();
+            for (const DbusMenuNode& child : node->children) {
+                if (!child.isVisible() || child.isSeparator())
+                    continue;
+                ++entries;
+                ++m_objectsRead;
+                const QString shown = child.shownLabel().trimmed();
+                const QString where = QStringLiteral("tray menu entry %1").arg(child.id);
+                if (shown.isEmpty())
+                    record(QStringLiteral("unnamed control"), where, QStringLiteral("a menu entry"));
+                if (galleryForeignPlatformWords().match(shown).hasMatch())
+                    record(QStringLiteral("another platform's word"), where, shown);
+                if (const auto found = untranslated.constFind(shown); found != untranslated.constEnd())
+                    record(QStringLiteral("untranslated text"), where, shown + QStringLiteral(" (the catalog: ") + found.value() + u')');
+                queue.append(&child);
+            }
+        }
+        EXPECT_GT(entries, 0) << "the tray menu has no entries";
+    }
+
     // The accessibility connection goes before the desktop whose bus it reaches.
     void endSession()
     {
         venkal.reset();
         tree.reset();
+        m_desk.reset();
+        if (!m_deskConnection.isEmpty())
+            QDBusConnection::disconnectFromBus(m_deskConnection);
+        m_deskConnection.clear();
         session.reset();
     }
 
@@ -339,6 +466,26 @@ protected:
         options.firstRun = firstRun;
         options.settings
             = QJsonObject { { QStringLiteral("interfaceLanguage"), languageName }, { QStringLiteral("appearanceMode"), appearance } };
+        // Two snippets of the user's own, for the palette to list (a profile holds its own).
+        if (qEnvironmentVariable("VENKAL_GALLERY_PROFILE").isEmpty())
+            options.commonTexts = { { QStringLiteral("Greeting"), QStringLiteral("Hello, and thanks for writing.") },
+                { QStringLiteral("Sign-off"), QStringLiteral("Best regards") } };
+        // A scale factor of two on a screen twice as wide and high: the same room for the windows.
+        if (const int scale = qEnvironmentVariableIntValue("VENKAL_GALLERY_SCALE"); scale > 1) {
+            options.environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+            options.screen = QSize(1920 * scale, 1080 * scale);
+            m_pictureSuffix = QStringLiteral("-x%1").arg(scale);
+        }
+        if (firstRun)
+            return options;
+        // A profile filled by using the program (scripts/demo-profile), when one is named.
+        options.profile = qEnvironmentVariable("VENKAL_GALLERY_PROFILE");
+        // The desktop's tray host, there before Venkal makes its tray icon.
+        options.beforeVenkal = [this]() -> QString {
+            m_deskConnection = QStringLiteral("gallery-tray-%1").arg(++m_sessions);
+            m_desk = std::make_unique<StatusNotifierDesk>(QDBusConnection::connectToBus(session->desktop().dbusAddress(), m_deskConnection));
+            return m_desk->start() ? QString() : m_desk->errorText();
+        };
         return options;
     }
 
@@ -356,6 +503,10 @@ protected:
     }
 
     std::unique_ptr<QTemporaryDir> m_temporary;
+    std::unique_ptr<StatusNotifierDesk> m_desk;
+    QString m_deskConnection;
+    int m_sessions = 0;
+    QString m_pictureSuffix;
     QString m_out;
     int m_pictures = 0;
     int m_objectsRead = 0;
@@ -396,7 +547,8 @@ TEST_F(GalleryEndToEnd, EveryPageAndTheOnboardingIsNamedTranslatedAndWithinItsWi
                 ASSERT_TRUE(openPage(page, *language)) << rawValue(page).toStdString();
                 pictureAndCheck(rawValue(page), languageName, appearance, *language);
             }
-            pictureFloatingWindows(languageName, appearance, *language);
+            ASSERT_NO_FATAL_FAILURE(pictureFloatingWindows(languageName, appearance, *language));
+            ASSERT_NO_FATAL_FAILURE(pictureSheets(languageName, appearance, *language));
             EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join('\n').toStdString();
             endSession();
         }
@@ -451,16 +603,30 @@ protected:
     }
 
     // Presses Tab until the focus comes back to where the walk began; the names of what it met.
-    QList<Shown> tabRound(int limit = 120)
+    // Each control the focus leaves is pictured with the focus and again without it: the same
+    // picture means the focus did not show on it (recorded as found at `where`).
+    QList<Shown> tabRound(const QString& where, int limit = 120)
     {
         QList<Shown> met;
         std::optional<Shown> first;
         for (int step = 0; step < limit; ++step) {
             const std::optional<Shown> before = focusedObject();
+            // The ring is drawn around the control, a little outside it.
+            std::optional<QRect> area = before ? tree->extents(before->node) : std::nullopt;
+            if (area)
+                area = area->adjusted(-4, -4, 4, 4);
+            const std::optional<QImage> focused = area ? session->windows().picture(*area) : std::nullopt;
             session->pressKey(QStringLiteral("Tab"));
             std::optional<Shown> now;
             // The focus moves on the program's next turn.
             waitUntil([&] { return (now = focusedObject()) && (!before || now->node.path != before->node.path); }, "the focus to move");
+            if (focused && now && now->node.path != before->node.path) {
+                // The program repainted the control it took the focus from before it answered
+                // the bus about the focus: once more over the bus, and the screen shows it.
+                focusedObject();
+                if (session->windows().picture(*area) == focused)
+                    record(QStringLiteral("focus not visible"), where, before->name);
+            }
             if (!now)
                 break;
             if (first && now->node.path == first->node.path)
@@ -504,7 +670,7 @@ TEST_F(KeyboardEndToEnd, TabReachesEveryControlOfEachPageAndEscapeGivesTheFocusB
         ASSERT_TRUE(waitUntil([&] { return tree->findNamed(*venkal, title).size() >= (title == entry ? 2 : 1); }, title.toStdString()));
         QList<Shown> focusable;
         readWindow(&focusable, nullptr);
-        const QList<Shown> met = tabRound();
+        const QList<Shown> met = tabRound(rawValue(page));
         std::fprintf(stdout, "keyboard: %s: %lld controls take the keyboard, Tab met %lld objects in one round\n", qPrintable(rawValue(page)),
             qint64(focusable.size()), qint64(met.size()));
         EXPECT_FALSE(focusable.isEmpty()) << "no control of the page takes the keyboard";

@@ -348,11 +348,11 @@ QRect DesktopWindows::screen() const
     return d->screen;
 }
 
-bool DesktopWindows::savePicture(const QRect& area, const QString& path)
+std::optional<QImage> DesktopWindows::picture(const QRect& area)
 {
     const QRect shown = area.intersected(d->screen);
     if (!isConnected() || shown.isEmpty())
-        return false;
+        return std::nullopt;
     // The root window's pixels: without a compositor they are what the screen shows, frames and
     // all, at the screen's depth (24 bits in 32-bit pixels).
     xcb_get_image_reply_t* reply = xcb_get_image_reply(d->connection,
@@ -360,16 +360,20 @@ bool DesktopWindows::savePicture(const QRect& area, const QString& path)
             quint16(shown.height()), ~0U),
         nullptr);
     if (!reply)
-        return false;
+        return std::nullopt;
     const int length = xcb_get_image_data_length(reply);
     const bool whole = reply->depth == 24 && length == shown.width() * shown.height() * 4;
-    bool saved = false;
-    if (whole) {
-        const QImage image(xcb_get_image_data(reply), shown.width(), shown.height(), shown.width() * 4, QImage::Format_RGB32);
-        saved = image.copy().save(path, "PNG");
-    }
+    std::optional<QImage> image;
+    if (whole)
+        image = QImage(xcb_get_image_data(reply), shown.width(), shown.height(), shown.width() * 4, QImage::Format_RGB32).copy();
     std::free(reply);
-    return saved;
+    return image;
+}
+
+bool DesktopWindows::savePicture(const QRect& area, const QString& path)
+{
+    const std::optional<QImage> image = picture(area);
+    return image && image->save(path, "PNG");
 }
 
 quint32 DesktopWindows::inputFocus()
@@ -575,8 +579,8 @@ QString DictationSession::start()
         return missing;
 
     TestDesktop::Options desktopOptions;
-    desktopOptions.width = 1920;
-    desktopOptions.height = 1080;
+    desktopOptions.width = m_options.screen.width();
+    desktopOptions.height = m_options.screen.height();
     desktopOptions.nested = m_options.nested;
     desktopOptions.keyring = true;
     desktopOptions.notes = m_options.notes;
@@ -867,13 +871,17 @@ QString DictationSession::seedSettingsDocument()
 {
     if (m_options.settings.isEmpty())
         return {};
-    const QByteArray document = QJsonDocument(m_options.settings).toJson(QJsonDocument::Compact);
     const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
     const QString folder = m_desktop->environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QLatin1Char('/') + domain;
     if (!QDir().mkpath(folder))
         return QStringLiteral("cannot make ") + folder;
     JsonUserDefaults defaults(domain, folder);
     const QString key = QStringLiteral("venkal.settings.v1");
+    // Settings stored before (a kept profile's) stay, but for the ones asked for.
+    QJsonObject merged = QJsonDocument::fromJson(defaults.dataValue(key).value_or(QByteArray())).object();
+    for (auto it = m_options.settings.constBegin(); it != m_options.settings.constEnd(); ++it)
+        merged.insert(it.key(), it.value());
+    const QByteArray document = QJsonDocument(merged).toJson(QJsonDocument::Compact);
     defaults.set(key, document);
     defaults.synchronize();
     if (defaults.dataValue(key) != document)
@@ -991,7 +999,66 @@ QString DictationSession::startVenkal()
 {
     if (const QString error = seedSettings(); !error.isEmpty())
         return error;
+    if (!m_options.profile.isEmpty()) {
+        // The kept folders over the fresh ones; the settings asked for over the kept settings.
+        for (const auto& [kept, here] : profileFolders()) {
+            if (const QString error = copyFolder(QDir(m_options.profile).filePath(kept), here); !error.isEmpty())
+                return QStringLiteral("the profile: ") + error;
+        }
+        if (const QString error = seedSettingsDocument(); !error.isEmpty())
+            return error;
+    }
     return launchVenkal(QStringLiteral("venkal.log"));
+}
+
+QList<std::pair<QString, QString>> DictationSession::profileFolders() const
+{
+    const QProcessEnvironment environment = m_desktop->environment();
+    return { { QStringLiteral("config"), environment.value(QStringLiteral("XDG_CONFIG_HOME")) },
+        { QStringLiteral("data"), environment.value(QStringLiteral("XDG_DATA_HOME")) },
+        { QStringLiteral("state"), m_home + QStringLiteral("/.local/state") } };
+}
+
+QString DictationSession::copyFolder(const QString& from, const QString& to)
+{
+    if (!QFileInfo(from).isDir())
+        return {};
+    if (!QDir().mkpath(to))
+        return QStringLiteral("cannot make ") + to;
+    const QDir source(from);
+    QDirIterator files(from, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString target = QDir(to).filePath(source.relativeFilePath(path));
+        // The program keeps its folders to its user alone; the copy does too.
+        for (QString folder = QFileInfo(target).path(); folder.startsWith(to) && folder != to; folder = QFileInfo(folder).path()) {
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        QFile::remove(target);
+        if (!QFile::copy(path, target))
+            return QStringLiteral("cannot copy %1 to %2").arg(path, target);
+    }
+    return {};
+}
+
+QString DictationSession::saveProfile(const QString& folder)
+{
+    if (!m_desktop)
+        return QStringLiteral("the session never started");
+    if (m_venkal && m_venkal->isRunning() && !m_venkal->terminate(std::chrono::seconds(20)))
+        return QStringLiteral("Venkal did not end within 20 s of SIGTERM");
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("cannot make ") + folder;
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (const auto& [kept, here] : profileFolders()) {
+        QDir earlier(QDir(folder).filePath(kept));
+        if (earlier.exists() && !earlier.removeRecursively())
+            return QStringLiteral("cannot replace ") + earlier.path();
+        if (const QString error = copyFolder(here, earlier.path()); !error.isEmpty())
+            return error;
+    }
+    return {};
 }
 
 QString DictationSession::restartVenkal()
@@ -1021,6 +1088,8 @@ QString DictationSession::launchVenkal(const QString& logName)
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (auto it = m_options.environment.constBegin(); it != m_options.environment.constEnd(); ++it)
+        environment.insert(it.key(), it.value());
     m_venkal = std::make_unique<LoggedChild>(QStringLiteral("Venkal"), m_desktop->logDirectory() + QLatin1Char('/') + logName);
     const bool other = m_restarts > 0 && !m_options.restartProgram.isEmpty();
     if (!m_venkal->start(other ? m_options.restartProgram : m_options.venkalProgram, other ? QStringList() : m_options.venkalArguments,

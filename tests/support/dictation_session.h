@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +18,10 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
+
+class QImage;
 
 namespace venkal::testing {
 
@@ -135,6 +139,8 @@ public:
     // What the screen shows in `area` (clipped to the screen), as a PNG at `path`; false when
     // the server gave no image or the file could not be written.
     bool savePicture(const QRect& area, const QString& path);
+    // The same pixels as an image; none when the server gave none.
+    std::optional<QImage> picture(const QRect& area);
 
 private:
     struct Impl;
@@ -170,7 +176,7 @@ private:
 qint64 monotonicMicroseconds();
 
 // The whole private session of one dictation with the real program: a 1920x1080 desktop
-// (Xvfb, or Xephyr to watch) with openbox, the session bus, the accessibility bus and an
+// (Options::screen; Xvfb, or Xephyr to watch) with openbox, the session bus, the accessibility bus and an
 // unlocked keyring; PulseAudio with the virtual microphone; the test backend and identity
 // service as a process of their own on loopback ports the system picks, handed to Venkal; the
 // target application with its single-line field holding "Note: " and the focus; the clipboard
@@ -289,6 +295,12 @@ public:
         // who chose them left them ("interfaceLanguage": "japanese", "appearanceMode": "nocturne");
         // keys left out take the program's documented values. Empty: nothing stored.
         QJsonObject settings;
+        // A profile an earlier session kept (saveProfile()): its folders stand in for the fresh
+        // ones before Venkal starts, and `settings` is stored over its own settings.
+        QString profile;
+        // More of Venkal's environment (QT_SCALE_FACTOR, say), and the desktop's size.
+        QMap<QString, QString> environment;
+        QSize screen { 1920, 1080 };
     };
 
     // Why a build cannot run the session (its origins are not loopback ones), empty when it can:
@@ -342,6 +354,11 @@ public:
     // The connector list as the program stored it (the workflow connector list of its defaults
     // document), each connector's record; empty when none is stored.
     QJsonArray storedConnectors() const;
+    // Ends Venkal with SIGTERM, so that it writes out what it holds, and copies its folders
+    // (config, data and state, as the program left them) into `folder`, replacing what an
+    // earlier copy put there; Options::profile starts a later session on them. Empty on
+    // success, else why not.
+    QString saveProfile(const QString& folder);
     // The workspace document the program keeps for the guest account a fresh start adopts.
     QString workspaceDocumentPath() const;
     // The test backend's custom-assistant functions: POST /__agents (a "fault" or a "seed",
@@ -418,6 +435,11 @@ private:
     QString seedSettings();
     QString seedDictionary();
     QString seedSettingsDocument();
+    // A kept profile's folders by their names in it, and where each is on this desktop.
+    QList<std::pair<QString, QString>> profileFolders() const;
+    // Every file below `from` into `to`, the folders made for the user alone; nothing when
+    // `from` is not there. Empty on success.
+    static QString copyFolder(const QString& from, const QString& to);
     QString seedWorkspace();
     QString seedConnectors();
     QString seedSignedInAccount();

@@ -147,6 +147,30 @@ TEST_F(CommonTextActionsTest, ShortcutRefusesDuringRecordingAndWithoutSnippets)
     EXPECT_TRUE(isOpen());
 }
 
+// The palette's buttons that show a glyph or a word are named in the interface language: the
+// catalog's words where it holds them, Chinese of the program's own, English else.
+TEST(CommonTextPalettePresentation, NamesItsButtonsInTheInterfaceLanguage)
+{
+    const LocalizedTextLookup catalog = [](const QString& english, InterfaceLanguage language) -> std::optional<QString> {
+        if (language == InterfaceLanguage::japanese && english == QLatin1String("Close"))
+            return QStringLiteral("閉じる");
+        if (language == InterfaceLanguage::japanese && english == QLatin1String("Copy"))
+            return QStringLiteral("コピー");
+        return std::nullopt;
+    };
+    struct Case {
+        InterfaceLanguage language;
+        const char* close;
+        const char* copy;
+    };
+    for (const Case& shown : { Case { InterfaceLanguage::english, "Close", "Copy" }, Case { InterfaceLanguage::japanese, "閉じる", "コピー" },
+             Case { InterfaceLanguage::chinese, "关闭", "复制" } }) {
+        const CommonTextPaletteController::Presentation presentation = common_text_palette::presentation({}, shown.language, catalog);
+        EXPECT_EQ(presentation.closeLabel, QString::fromUtf8(shown.close)) << int(shown.language);
+        EXPECT_EQ(presentation.copyLabel, QString::fromUtf8(shown.copy)) << int(shown.language);
+    }
+}
+
 TEST_F(CommonTextActionsTest, OpensOverTheOrderedSnippetsAndClosesOnTheNextPress)
 {
     // Sort orders 2, 0, 0, the second changed yesterday and the third today; then two equal

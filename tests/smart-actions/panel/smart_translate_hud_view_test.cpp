@@ -3,6 +3,7 @@
 #include "smart-actions/panel/smart_translate_hud_controls.h"
 #include "smart-actions/panel/smart_translate_hud_view_model.h"
 #include "smart-actions/panel/smart_translate_hud_view_widget.h"
+#include "ui-kit/accessible_role.h"
 #include "ui-kit/tracked_text.h"
 
 #include "app/shell/tarvo_palette.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 
 namespace venkal {
 namespace smart_translate_hud_view_test {
@@ -240,6 +242,36 @@ TEST_F(SmartTranslateHUDViewWidgetTest, ControlsCarryIdentifiersAndAbsentCallbac
     auto* more = view.findChild<QAbstractButton*>(QStringLiteral("smart-actions-more-actions"));
     ASSERT_TRUE(more);
     EXPECT_EQ(more->accessibleName(), QStringLiteral("More Smart Actions"));
+}
+
+// What assistive technology reads of the panel: every button it is told of has a name; the marks
+// beside a text (the quote before a selection's preview, the result's symbol) are left out.
+TEST_F(SmartTranslateHUDViewWidgetTest, EveryButtonAssistiveTechnologyIsToldOfHasAName)
+{
+    Presentation selection = draft();
+    selection.isMessagePreviewReadOnly = true;
+    Presentation result = longResult();
+    struct Case {
+        const char* name;
+        Presentation presentation;
+        int hiddenAtLeast;
+    };
+    for (const Case& shown : { Case { "the selection's preview", selection, 1 }, Case { "the result", result, 1 } }) {
+        SCOPED_TRACE(shown.name);
+        view.setPresentation(shown.presentation);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        int hidden = 0;
+        for (QAbstractButton* button : view.findChildren<QAbstractButton*>()) {
+            if (AccessibleRole::isHidden(*button)) {
+                ++hidden;
+                continue;
+            }
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+            ASSERT_TRUE(accessible);
+            EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty()) << button->objectName().toStdString();
+        }
+        EXPECT_GE(hidden, shown.hiddenAtLeast) << "no mark was left out";
+    }
 }
 
 TEST_F(SmartTranslateHUDViewWidgetTest, ANewlyOpenedAreaFadesInUnlessMotionIsReduced)

@@ -56,7 +56,7 @@ public:
     // The square's corner radius and an outline of width 1 in `stroke` at `opacity`.
     void setSquareOutline(qreal radius, PaletteColour stroke, qreal opacity);
     // A tile that only shows its symbol: drawn at full strength, it takes no click, focus or
-    // pointer cursor (a disabled button would be dimmed).
+    // pointer cursor (a disabled button would be dimmed), and assistive technology passes over it.
     void setDecorative();
     void setSymbol(const QString& symbol, PaletteColour colour);
     const QString& symbol() const { return m_symbol; }

@@ -2,6 +2,7 @@
 
 #include "app/assistants/expression_workspace.h"
 #include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/venkal_control_look.h"
 #include "app/design/images/venkal_profile_avatar_widget.h"
 #include "app/design/venkal_text_style.h"
 #include "app/design/venkal_typography.h"
@@ -19,6 +20,7 @@
 #include "studio/page/studio_overview_widgets.h"
 #include "app/shell/venkal_sheet_window.h"
 #include "studio/sheets/learning_extension_settings_view_widget.h"
+#include "ui-kit/keyboard_focus.h"
 #include "studio/sheets/official_agent_edit_sheet_widget.h"
 #include "studio/sheets/official_item_detail_sheet_widget.h"
 #include "studio/sheets/official_item_edit_sheet_widget.h"
@@ -78,6 +80,12 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         pageGlyphTile(*this, m_glyph);
+        // Reached by Tab, the tile shows where the keyboard is, as every control does.
+        if (KeyboardFocus::showsRing(*this)) {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            KeyboardFocus::paintRing(painter, continuousRoundedRect(QRectF(rect()), 4), VenkalControlLook::focusRing());
+        }
     }
 
 private:

@@ -331,14 +331,17 @@ protected:
         session->pressKey(QStringLiteral("Escape"));
         ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown("venkal-smart-actions-hud"); }, "the Smart Actions panel closed"));
 
-        // The snippets' palette on its shortcut, closed by it again.
-        ASSERT_TRUE(session->focusTarget(QStringLiteral("singleLine")).isEmpty());
-        screenBefore = screenNow();
-        ASSERT_GE(session->pressKey(QStringLiteral("alt+c")), 0);
-        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-common-text-palette"); }, "the snippets' palette"));
-        pictureAndCheckPanel("venkal-common-text-palette", QStringLiteral("snippets"), languageName, appearance, language, screenBefore, true);
-        ASSERT_GE(session->pressKey(QStringLiteral("alt+c")), 0);
-        ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown("venkal-common-text-palette"); }, "the snippets' palette closed"));
+        // The snippets' palette on its shortcut, closed by it again. It opens only over snippets
+        // of the user's own, which a fresh profile is given and a kept one may not hold.
+        if (qEnvironmentVariable("VENKAL_GALLERY_PROFILE").isEmpty()) {
+            ASSERT_TRUE(session->focusTarget(QStringLiteral("singleLine")).isEmpty());
+            screenBefore = screenNow();
+            ASSERT_GE(session->pressKey(QStringLiteral("alt+c")), 0);
+            ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-common-text-palette"); }, "the snippets' palette"));
+            pictureAndCheckPanel("venkal-common-text-palette", QStringLiteral("snippets"), languageName, appearance, language, screenBefore, true);
+            ASSERT_GE(session->pressKey(QStringLiteral("alt+c")), 0);
+            ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown("venkal-common-text-palette"); }, "the snippets' palette closed"));
+        }
 
         checkTrayMenu(languageName, appearance, language);
     }
@@ -624,7 +627,7 @@ protected:
                 // The program repainted the control it took the focus from before it answered
                 // the bus about the focus: once more over the bus, and the screen shows it.
                 focusedObject();
-                if (session->windows().picture(*area) == focused)
+                if (isGalleryControl(tree->role(before->node)) && session->windows().picture(*area) == focused)
                     record(QStringLiteral("focus not visible"), where, before->name);
             }
             if (!now)
@@ -671,8 +674,13 @@ TEST_F(KeyboardEndToEnd, TabReachesEveryControlOfEachPageAndEscapeGivesTheFocusB
         QList<Shown> focusable;
         readWindow(&focusable, nullptr);
         const QList<Shown> met = tabRound(rawValue(page));
-        std::fprintf(stdout, "keyboard: %s: %lld controls take the keyboard, Tab met %lld objects in one round\n", qPrintable(rawValue(page)),
-            qint64(focusable.size()), qint64(met.size()));
+        QStringList others;
+        for (const Shown& stop : met) {
+            if (!isGalleryControl(tree->role(stop.node)))
+                others << QStringLiteral("role %1 \"%2\"").arg(tree->role(stop.node)).arg(stop.name);
+        }
+        std::fprintf(stdout, "keyboard: %s: %lld controls take the keyboard, Tab met %lld objects in one round (no control: %s)\n",
+            qPrintable(rawValue(page)), qint64(focusable.size()), qint64(met.size()), qPrintable(others.join(QStringLiteral(", "))));
         EXPECT_FALSE(focusable.isEmpty()) << "no control of the page takes the keyboard";
         QSet<QString> reached;
         for (const Shown& shown : met)

@@ -5,6 +5,7 @@
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 #include "ui-kit/symbol_glyph.h"
 #include "ui-kit/tracked_text.h"
 
@@ -49,7 +50,7 @@ public:
     PromptCardCloseButton(const PromptCard& model, QWidget* parent) : QAbstractButton(parent), m_model(model)
     {
         setFixedSize(qRound(PromptCard::closeFrame), qRound(PromptCard::closeFrame));
-        setFocusPolicy(Qt::TabFocus);
+        KeyboardFocus::enable(*this, Qt::TabFocus);
     }
 
 protected:
@@ -62,6 +63,9 @@ protected:
         const auto glyph = VenkalControlLook::symbol("xmark"_symbol, PromptCard::closeGlyphPixelSize);
         if (glyph.codepoint)
             drawSymbolGlyph(painter, QRectF(rect()), glyph.font, glyph.codepoint, m_model.closeGlyphColour());
+        // Reached by Tab, the cross shows where the keyboard is, as every control does.
+        if (KeyboardFocus::showsRing(*this))
+            KeyboardFocus::paintRing(painter, continuousRoundedRect(QRectF(rect()), PromptCard::closeCornerRadius), VenkalControlLook::focusRing());
     }
 
 private:

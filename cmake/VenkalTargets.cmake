@@ -96,7 +96,10 @@ endfunction()
 # performs).
 if(VENKAL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=null,alignment -fno-omit-frame-pointer
-    -fno-sanitize-recover=undefined)
+    -fno-sanitize-recover=undefined
+    # clang 14's function-type check cannot lay out the coroutine frames of our QCoro code
+    # ("Cannot represent a difference across sections"); GCC has no such check.
+    $<$<CXX_COMPILER_ID:Clang>:-fno-sanitize=function>)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -120,13 +123,70 @@ endif()
 option(VENKAL_UNITY_BUILD "Compile each target's sources in batches (unity build)" OFF)
 function(venkal_unity target batch_size)
   if(VENKAL_UNITY_BUILD)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch_size})
+    set_property(GLOBAL APPEND PROPERTY VENKAL_UNITY_TARGETS ${target})
+    set_target_properties(${target} PROPERTIES VENKAL_UNITY_BATCH_SIZE ${batch_size})
     # GCC warns of a field whose type is in an anonymous namespace (Qt's logging macros inside a
     # coroutine frame) only when the type comes from an included file, which in a batch every
     # .cpp is; compiled alone it is the main file and the warning does not apply.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
+
+# The batches are written here rather than by CMake's UNITY_BUILD, whose batch files include
+# each source by its absolute path: a batch's text then differs between two checkouts, and the
+# compiler cache, which otherwise makes the checkout's paths relative, compiled every batch of a
+# second clone again (the run build, file by file, was found; the test build was not). These
+# name each source relative to the project's root, which every target has on its include path,
+# and are rewritten only when their list changes. Run once every target and source is known: at
+# the end of the top-level directory. A source that asks to be compiled alone
+# (SKIP_UNITY_BUILD_INCLUSION), is generated or lies outside the project stays on its own, as
+# CMake's batches kept them; the rest are batched in the target's order, BATCH_SIZE at a time.
+function(venkal_write_unity_batches)
+  get_property(targets GLOBAL PROPERTY VENKAL_UNITY_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(batch_size ${target} VENKAL_UNITY_BATCH_SIZE)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set(members)
+    foreach(source IN LISTS sources)
+      if(NOT source MATCHES "\\.cpp$" OR source MATCHES "\\$<")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}" NORMALIZE OUTPUT_VARIABLE path)
+      get_source_file_property(alone "${path}" TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+      get_source_file_property(generated "${path}" TARGET_DIRECTORY ${target} GENERATED)
+      cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${path}" NORMALIZE inside)
+      if(alone OR generated OR NOT inside)
+        continue()
+      endif()
+      list(APPEND members "${path}")
+    endforeach()
+    set(batches)
+    set(text "")
+    set(count 0)
+    list(LENGTH members remaining)
+    foreach(path IN LISTS members)
+      cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE relative)
+      string(APPEND text "#include \"${relative}\"\n")
+      math(EXPR count "${count} + 1")
+      math(EXPR remaining "${remaining} - 1")
+      if(count EQUAL batch_size OR remaining EQUAL 0)
+        list(LENGTH batches index)
+        set(batch "${binary_dir}/venkal_unity/${target}_${index}.cxx")
+        file(CONFIGURE OUTPUT "${batch}" CONTENT "/* ${target}: sources compiled together */\n${text}" @ONLY)
+        list(APPEND batches "${batch}")
+        set(text "")
+        set(count 0)
+      endif()
+    endforeach()
+    if(members)
+      set_source_files_properties(${members} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+      target_sources(${target} PRIVATE ${batches})
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL venkal_write_unity_batches)
 
 # Warnings as errors on our own code only; Qt and the other packages are included as
 # system headers by their imported targets.

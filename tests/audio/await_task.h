@@ -8,7 +8,7 @@ namespace venkal::testing {
 // after testWaitDeadline().
 template <class T>
 T awaitTask(
-    QCoro::Task<T>&& task, std::string_view what = {}, std::source_location caller = std::source_location::current())
+    QCoro::Task<T>&& task, std::string_view what = {}, venkal::testing::CallerLocation caller = venkal::testing::CallerLocation::current())
 {
     return resultOf(std::move(task), what, caller);
 }

@@ -96,12 +96,20 @@ TEST_F(VoiceTranslationEndToEnd, ASignedInTranslationKeepsItsLearningCardOnTheEn
     EXPECT_EQ(card.value(QLatin1String("parent_value_delivery_id")).toString(),
         entries.first().value(QLatin1String("id")).toString().toLower());
     EXPECT_TRUE(card.value(QLatin1String("card")).isObject());
-    EXPECT_EQ(entries.first().value(QLatin1String("learningCardDiagnostic")).toString(), QLatin1String("shown"));
 
-    // And the card's panel is up.
+    // And the card's panel is up; the entry records that it was shown once the panel showed,
+    // which on a loaded machine comes after the card itself was stored.
     EXPECT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-learning-card-hud"); },
         "the learning card's panel (window role venkal-learning-card-hud) is mapped"))
         << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            entries = translationE2eHistoryEntries(data, kTranslationE2eOutput);
+            return entries.size() == 1
+                && entries.first().value(QLatin1String("learningCardDiagnostic")).toString() == QLatin1String("shown");
+        },
+        "the history entry records its learning card as shown"))
+        << entries.size() << " entries; " << (entries.isEmpty() ? std::string() : QJsonDocument(entries.first()).toJson().toStdString());
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(u'\n').toStdString();
 }
 

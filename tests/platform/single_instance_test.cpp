@@ -31,12 +31,12 @@ using Role = SingleInstance::Role;
 using Forwarded = Result<Done, SingleInstanceError>;
 using Launched = Result<Role, SingleInstanceError>;
 
-Forwarded waitFor(QCoro::Task<Forwarded> task, std::source_location caller = std::source_location::current())
+Forwarded waitFor(QCoro::Task<Forwarded> task, venkal::testing::CallerLocation caller = venkal::testing::CallerLocation::current())
 {
     return testing::resultOf(std::move(task), "the forwarded request", caller);
 }
 
-Launched waitForLaunch(QCoro::Task<Launched> task, std::source_location caller = std::source_location::current())
+Launched waitForLaunch(QCoro::Task<Launched> task, venkal::testing::CallerLocation caller = venkal::testing::CallerLocation::current())
 {
     return testing::resultOf(std::move(task), "the launch", caller);
 }

@@ -17,7 +17,7 @@ std::chrono::milliseconds testWaitDeadline()
 
 namespace detail {
 
-std::string waitFailure(std::string_view what, std::string_view unnamed, const std::source_location& caller)
+std::string waitFailure(std::string_view what, std::string_view unnamed, const venkal::testing::CallerLocation& caller)
 {
     const double seconds = double(testWaitDeadline().count()) / 1000;
     return "waited " + QByteArray::number(seconds).toStdString() + " s for "
@@ -25,7 +25,7 @@ std::string waitFailure(std::string_view what, std::string_view unnamed, const s
         + ", in vain (VENKAL_TEST_WAIT_SECONDS sets the deadline)";
 }
 
-void failWait(std::string_view what, const std::source_location& caller)
+void failWait(std::string_view what, const venkal::testing::CallerLocation& caller)
 {
     const std::string failure = waitFailure(what, "the task", caller);
     ADD_FAILURE_AT(caller.file_name(), int(caller.line())) << failure;

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <source_location>
+#include "tests/support/caller_location.h"
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,8 +34,8 @@ public:
 namespace detail {
 
 // Reports the failure at the caller's line and throws.
-[[noreturn]] void failWait(std::string_view what, const std::source_location& caller);
-std::string waitFailure(std::string_view what, std::string_view unnamed, const std::source_location& caller);
+[[noreturn]] void failWait(std::string_view what, const venkal::testing::CallerLocation& caller);
+std::string waitFailure(std::string_view what, std::string_view unnamed, const venkal::testing::CallerLocation& caller);
 
 template <class T> struct Outcome {
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value {};
@@ -64,7 +64,7 @@ template <class T> QCoro::Task<void> keepOutcome(QCoro::Task<T> task, std::share
 // testWaitDeadline() it fails the test, naming `what` (by default the caller's file and line).
 template <class T>
 T resultOf(
-    QCoro::Task<T>&& task, std::string_view what = {}, std::source_location caller = std::source_location::current())
+    QCoro::Task<T>&& task, std::string_view what = {}, venkal::testing::CallerLocation caller = venkal::testing::CallerLocation::current())
 {
     auto outcome = std::make_shared<detail::Outcome<T>>();
     QCoro::Task<void> keeping = detail::keepOutcome(std::move(task), outcome);
@@ -86,7 +86,7 @@ T resultOf(
 
 template <class T>
 T resultOf(
-    QCoro::Task<T>& task, std::string_view what = {}, std::source_location caller = std::source_location::current())
+    QCoro::Task<T>& task, std::string_view what = {}, venkal::testing::CallerLocation caller = venkal::testing::CallerLocation::current())
 {
     return resultOf(std::move(task), what, caller);
 }
@@ -95,7 +95,7 @@ T resultOf(
 // with a message naming `what`. Use as ASSERT_TRUE(waitUntil(...)).
 template <class Condition>
 ::testing::AssertionResult waitUntil(
-    Condition condition, std::string_view what = {}, std::source_location caller = std::source_location::current())
+    Condition condition, std::string_view what = {}, venkal::testing::CallerLocation caller = venkal::testing::CallerLocation::current())
 {
     if (QTest::qWaitFor(condition, int(testWaitDeadline().count())))
         return ::testing::AssertionSuccess();

@@ -22,7 +22,7 @@ namespace {
 using testing::LoopbackHttpResponse;
 using testing::LoopbackHttpServer;
 
-template <class T> T runToEnd(QCoro::Task<T> task, std::source_location caller = std::source_location::current())
+template <class T> T runToEnd(QCoro::Task<T> task, venkal::testing::CallerLocation caller = venkal::testing::CallerLocation::current())
 {
     return testing::resultOf(std::move(task), "the upload", caller);
 }

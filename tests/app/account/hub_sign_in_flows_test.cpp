@@ -524,7 +524,7 @@ TEST_F(HubSignInFlowsTest, ABrowserSignInLeftWaitingEndsOnceAsTheUsersCancel)
         EXPECT_TRUE(state.isSigningInWithGoogle());
         auto followUp = e.end(flows);
 
-        ASSERT_TRUE(testing::waitUntil([&] { return !host.log.filter(cancelledEnd).isEmpty(); }, "the cancelled sign-in"));
+        ASSERT_TRUE(testing::waitUntil([&, &host = host] { return !host.log.filter(cancelledEnd).isEmpty(); }, "the cancelled sign-in"));
         EXPECT_FALSE(testing::resultOf(waiting));
         EXPECT_EQ(host.browserCancels, 1);
         EXPECT_EQ(host.log.filter(cancelledEnd).size(), 1) << host.log.join('\n').toStdString();

@@ -161,7 +161,7 @@ public:
 
     RuntimeAdmissionPreparer::PreparationResult prepare(const RecordingSession& session,
         std::optional<RuntimeAdmissionSessionCredential> reusable = std::nullopt, CancellationToken cancellation = {},
-        std::source_location caller = std::source_location::current())
+        venkal::testing::CallerLocation caller = venkal::testing::CallerLocation::current())
     {
         return testing::resultOf(
             preparer->prepareRuntimeAdmission(bindingFor(session), session, reusable, cancellation),

@@ -52,7 +52,7 @@ public:
     void clearLastAccessibilityPromptAt() override { ++clears; }
 };
 
-void finish(QCoro::Task<void>& task, std::source_location caller = std::source_location::current())
+void finish(QCoro::Task<void>& task, venkal::testing::CallerLocation caller = venkal::testing::CallerLocation::current())
 {
     testing::resultOf(task, "the permission refresh", caller);
 }

@@ -78,7 +78,7 @@ protected:
         state->runtimeStatus().setStatusMessage(QString());
     }
 
-    QString waitForStatus(std::source_location caller = std::source_location::current())
+    QString waitForStatus(venkal::testing::CallerLocation caller = venkal::testing::CallerLocation::current())
     {
         EXPECT_TRUE(testing::waitUntil(
             [&] { return !state->runtimeStatus().statusMessage().isEmpty(); }, "the status message", caller));

@@ -296,7 +296,7 @@ TEST_F(AtspiClientOnDesktop, SecureInputFollowsThePasswordFieldsFocus)
                  std::pair { "multiLine", false }, std::pair { "password", true }, std::pair { "readOnly", false } }) {
             SCOPED_TRACE(field);
             ASSERT_TRUE(app->focus(QString::fromLatin1(field)));
-            EXPECT_TRUE(venkal::testing::waitUntil([&] { return monitor.isSecureInputActive() == secure; }));
+            EXPECT_TRUE(venkal::testing::waitUntil([&, secure = secure] { return monitor.isSecureInputActive() == secure; }));
         }
     }
     QDBusConnection::disconnectFromBus("secure-input-test-session");

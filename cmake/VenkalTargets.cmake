@@ -282,6 +282,9 @@ function(venkal_precompile_qt target)
     # -Wpedantic changes which feature macros the compiler defines: the users' warnings, too.
     venkal_warnings(${host})
     target_link_libraries(${host} PRIVATE Qt6::Core)
+    # clang stamps a header's time into its precompiled form, and the compiler cache cannot
+    # reuse what was compiled against a stamped one.
+    target_compile_options(${host} PRIVATE "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
     target_precompile_headers(${host} PRIVATE
       <QtCore/QObject> <QtCore/QString> <QtCore/QByteArray> <QtCore/QVariant>
       <QtCore/QJsonDocument> <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QDateTime>

@@ -5,6 +5,11 @@
 # function names and line numbers for the sanitizers' stacks at a fraction of the full debug
 # information's compile and link cost (a debugging session wants a build of its own with -g).
 set(CMAKE_BUILD_TYPE Debug CACHE STRING "" FORCE)
+# clang compiles the sanitizer build in about two thirds of GCC's time (a third less for a batch
+# of test files, 2026-12-28) with the same sanitizers; the run build stays GCC's, so the code
+# is compiled and its warnings checked by both. A build folder made with another compiler must be
+# made afresh (CMake refuses to switch one).
+set(CMAKE_CXX_COMPILER clang++ CACHE FILEPATH "")
 set(CMAKE_CXX_FLAGS_DEBUG "-g1 -O0" CACHE STRING "" FORCE)
 set(VENKAL_SANITIZE ON CACHE BOOL "" FORCE)
 set(VENKAL_BUILD_TESTS ON CACHE BOOL "" FORCE)

@@ -12,6 +12,7 @@
 #include "catalog/views/official_action_result_widget.h"
 #include "catalog/views/official_parameter_picker_widget.h"
 #include "smart-actions/panel/hud_view_pieces.h"
+#include "smart-actions/panel/presentation_callback.h"
 #include "smart-actions/panel/smart_translate_hud_controls.h"
 #include "smart-actions/writing-check/writing_check_suggestions_view_widget.h"
 #include "ui-kit/accessible_role.h"
@@ -200,8 +201,7 @@ QWidget* SmartTranslateHUDViewWidget::buildActionStrip(QWidget* parent)
         button->setToolTip(item.definition.helpText);
         button->setEnabled(!blocked && !m_presentation.invalidOfficialParameterActionIDs.contains(id));
         connect(button, &QAbstractButton::clicked, this, [this, item] {
-            if (m_presentation.onActionExecute)
-                m_presentation.onActionExecute(item);
+            runPresentationCallback(m_presentation.onActionExecute, item);
         });
         chipLayout->addWidget(button);
 
@@ -229,8 +229,7 @@ QWidget* SmartTranslateHUDViewWidget::buildActionStrip(QWidget* parent)
             disclosure->setChecked(isOpen);
             disclosure->setEnabled(!blocked);
             connect(disclosure, &QAbstractButton::clicked, this, [this, item] {
-                if (m_presentation.onToggleActionExpansion)
-                    m_presentation.onToggleActionExpansion(item);
+                runPresentationCallback(m_presentation.onToggleActionExpansion, item);
             });
             chipLayout->addWidget(disclosure);
         }
@@ -273,8 +272,7 @@ QWidget* SmartTranslateHUDViewWidget::buildActionStrip(QWidget* parent)
                 action->setObjectName(QStringLiteral("official.action.") + item.definition.id + QStringLiteral(".run"));
                 action->setEnabled(!m_presentation.invalidOfficialParameterActionIDs.contains(item.definition.id));
                 connect(action, &QAction::triggered, this, [this, item] {
-                    if (m_presentation.onActionExecute)
-                        m_presentation.onActionExecute(item);
+                    runPresentationCallback(m_presentation.onActionExecute, item);
                 });
             }
             menu->popup(trigger->mapToGlobal(QPoint(0, trigger->height())));
@@ -355,8 +353,7 @@ QWidget* SmartTranslateHUDViewWidget::buildExpansionPanel(QWidget* parent)
         auto picker = new OfficialParameterPickerWidget(std::move(inputs), panel);
         picker->setCaptionColour(look.hudSecondaryText());
         picker->onChange = [this, id](const OfficialParameterSelectionMap& values) {
-            if (m_presentation.onOfficialParameterChange)
-                m_presentation.onOfficialParameterChange(id, values.toStdMap());
+            runPresentationCallback(m_presentation.onOfficialParameterChange, id, values.toStdMap());
         };
         column->addWidget(picker);
     } else {
@@ -442,8 +439,7 @@ QWidget* SmartTranslateHUDViewWidget::buildParameterGroup(
         row->addWidget(button);
     };
     const auto report = [this](ContentActionParameterValues changed) {
-        if (m_presentation.onParameterChange)
-            m_presentation.onParameterChange(changed);
+        runPresentationCallback(m_presentation.onParameterChange, changed);
     };
 
     if (kind == ContentActionParameterKind::targetLanguage || kind == ContentActionParameterKind::outputLanguage) {
@@ -813,8 +809,7 @@ void SmartTranslateHUDViewWidget::toggleResultExpansion()
         m_state.expandedResultText = m_presentation.displayedResultText();
     setFixedSize(m_presentation.panelWidth(), m_presentation.panelHeight(!expanded));
     rebuild();
-    if (m_presentation.onResultExpansionChange)
-        m_presentation.onResultExpansionChange(!expanded);
+    runPresentationCallback(m_presentation.onResultExpansionChange, !expanded);
 }
 
 void SmartTranslateHUDViewWidget::copyResult()
@@ -825,7 +820,7 @@ void SmartTranslateHUDViewWidget::copyResult()
     // for: a failed copy leaves the result on screen to try again.
     const quint64 generation = m_copyGeneration;
     QPointer<SmartTranslateHUDViewWidget> view(this);
-    m_presentation.onCopy([view, generation](bool copied) {
+    runPresentationCallback(m_presentation.onCopy, [view, generation](bool copied) {
         if (!view || !copied || view->m_copyGeneration != generation || view->m_state.isCopyAcknowledged)
             return;
         view->m_state.isCopyAcknowledged = true;

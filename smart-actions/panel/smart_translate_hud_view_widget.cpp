@@ -8,6 +8,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "platform/session/desktop_reduce_motion.h"
 #include "smart-actions/panel/hud_view_pieces.h"
+#include "smart-actions/panel/presentation_callback.h"
 #include "smart-actions/panel/smart_translate_hud_controls.h"
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/animation_clock.h"
@@ -192,8 +193,7 @@ QWidget* SmartTranslateHUDViewWidget::buildStatusRow(QWidget* parent)
         close->setAccessibleName(look.closeLabel());
         close->setToolTip(look.closeLabel());
         connect(close, &QAbstractButton::clicked, this, [this] {
-            if (m_presentation.onClose)
-                m_presentation.onClose();
+            runPresentationCallback(m_presentation.onClose);
         });
         layout->addWidget(close);
         layout->addSpacing(4);
@@ -214,8 +214,7 @@ QWidget* SmartTranslateHUDViewWidget::closeTile(QWidget* parent)
     if (!result)
         tile.designIcon = QStringLiteral("ic_hud_close");
     auto close = HUDTileButton::make(tile, parent, QStringLiteral("smart-actions-close"), look.closeLabel(), true, [this] {
-        if (m_presentation.onClose)
-            m_presentation.onClose();
+        runPresentationCallback(m_presentation.onClose);
     });
     return close;
 }
@@ -307,8 +306,7 @@ QWidget* SmartTranslateHUDViewWidget::buildInputRow(QWidget* parent)
         }
         auto button = HUDTileButton::make(voice, row, QStringLiteral("smart-actions-voice-instruction"),
             look.voiceInstructionLabel(), look.isVoiceInstructionEnabled(), [this] {
-                if (m_presentation.onVoiceInstruction)
-                    m_presentation.onVoiceInstruction();
+                runPresentationCallback(m_presentation.onVoiceInstruction);
             });
         layout->addWidget(button);
     }
@@ -319,8 +317,7 @@ QWidget* SmartTranslateHUDViewWidget::buildInputRow(QWidget* parent)
     upload.opacity = look.uploadOpacity();
     auto uploadButton = HUDTileButton::make(upload, row, QStringLiteral("smart-actions-upload"), look.uploadLabel(),
         look.isUploadEnabled(), [this] {
-            if (m_presentation.onUpload)
-                m_presentation.onUpload();
+            runPresentationCallback(m_presentation.onUpload);
         });
     layout->addWidget(uploadButton);
     if (m_presentation.onClose)
@@ -349,8 +346,7 @@ QWidget* SmartTranslateHUDViewWidget::buildMessageField(QWidget* parent)
     chevron.opacity = look.isExpandInputEnabled() ? 1.0 : 0.45;
     auto expand = HUDTileButton::make(chevron, box, QStringLiteral("smart-actions-expand-input"), look.expandInputLabel(),
         look.isExpandInputEnabled(), [this] {
-            if (m_presentation.onExpandInput)
-                m_presentation.onExpandInput();
+            runPresentationCallback(m_presentation.onExpandInput);
         });
     if (look.showsEditableField()) {
         layout->setContentsMargins(16, 0, 4, 0);
@@ -364,20 +360,17 @@ QWidget* SmartTranslateHUDViewWidget::buildMessageField(QWidget* parent)
         configuration.placeholderColor = look.hudPlaceholderText();
         configuration.warningColor = look.hudWarning();
         configuration.onTextChange = [this](const QString& text) {
-            if (m_presentation.onTextChange)
-                m_presentation.onTextChange(text);
+            runPresentationCallback(m_presentation.onTextChange, text);
         };
         configuration.sourceCaptureOwnerID = m_presentation.sourceCaptureOwnerID;
         configuration.onPasteSource = m_presentation.onPasteSource;
         configuration.onPasteSourceFormats = m_presentation.onPasteSourceFormats;
         configuration.canAcceptPastedSource = m_presentation.canAcceptPastedSource;
         configuration.onSubmit = [this] {
-            if (m_presentation.onSubmit)
-                m_presentation.onSubmit();
+            runPresentationCallback(m_presentation.onSubmit);
         };
         configuration.onMoveActionSelection = [this](int step) {
-            if (m_presentation.onMoveActionSelection)
-                m_presentation.onMoveActionSelection(step);
+            runPresentationCallback(m_presentation.onMoveActionSelection, step);
         };
         configuration.usesHorizontalSelectionNavigation = true;
         if (m_field) {

@@ -5,6 +5,7 @@
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/shell/tarvo_palette.h"
 #include "smart-actions/panel/hud_view_pieces.h"
+#include "smart-actions/panel/presentation_callback.h"
 #include "smart-actions/panel/smart_translate_hud_controls.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/tracked_text.h"
@@ -100,8 +101,7 @@ QWidget* SmartReplyHUDViewWidget::closeButton(QWidget* parent)
     auto close = HUDTileButton::make(look, parent, QStringLiteral("smart-reply-close"),
         interface_language::localized(m_presentation.interfaceLanguage, QStringLiteral("关闭"), QStringLiteral("Close")),
         true, [this] {
-            if (m_presentation.onClose)
-                m_presentation.onClose();
+            runPresentationCallback(m_presentation.onClose);
         });
     return close;
 }
@@ -147,12 +147,10 @@ QWidget* SmartReplyHUDViewWidget::buildDraft(QWidget* parent)
         configuration.autoFocus = m_presentation.shouldFocusInput;
         configuration.fontSize = 14;
         configuration.onTextChange = [this](const QString& text) {
-            if (m_presentation.onTextChange)
-                m_presentation.onTextChange(text);
+            runPresentationCallback(m_presentation.onTextChange, text);
         };
         configuration.onSubmit = [this] {
-            if (m_presentation.onSubmit)
-                m_presentation.onSubmit();
+            runPresentationCallback(m_presentation.onSubmit);
         };
         configuration.usesHorizontalSelectionNavigation = true;
         if (m_field) {
@@ -242,8 +240,7 @@ QWidget* SmartReplyHUDViewWidget::buildResult(QWidget* parent)
             button->setObjectName(QStringLiteral("smart-reply-copy-") + QString::number(index));
             button->setAccessibleName(copy.title);
             connect(button, &QAbstractButton::clicked, this, [this, index] {
-                if (m_presentation.onCopy)
-                    m_presentation.onCopy(index);
+                runPresentationCallback(m_presentation.onCopy, index);
             });
             row->addWidget(button);
         }

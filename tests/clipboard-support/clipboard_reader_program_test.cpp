@@ -1,5 +1,6 @@
 #include "clipboard-support/clipboard_read_reply.h"
 #include "clipboard-support/core/xcb_selection_pasteboard.h"
+#include "tests/support/build_tree.h"
 
 #include "tests/support/desktop/clipboard_owner_process.h"
 #include "tests/support/desktop/target_app.h"
@@ -36,7 +37,7 @@ ReaderRun runClipboardReader(const QStringList& arguments, const QProcessEnviron
     helper.setProcessEnvironment(environment);
     QElapsedTimer timer;
     timer.start();
-    helper.start(QStringLiteral(VENKAL_CLIPBOARD_READER), arguments);
+    helper.start(venkal::testing::buildTreePath(QStringLiteral(VENKAL_CLIPBOARD_READER)), arguments);
     helper.closeWriteChannel();
     EXPECT_TRUE(helper.waitForFinished(20000)) << "the helper did not end";
     ReaderRun run;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/build_tree.h"
 #include "tests/support/desktop/accessible_tree.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
@@ -34,8 +35,8 @@ namespace venkal::testing {
 inline DictationSession::Options e2eBuildSessionOptions()
 {
     DictationSession::Options options;
-    options.venkalProgram = QStringLiteral(VENKAL_E2E_PROGRAM);
-    options.backendProgram = QStringLiteral(VENKAL_E2E_BACKEND);
+    options.venkalProgram = venkal::testing::buildTreePath(QStringLiteral(VENKAL_E2E_PROGRAM));
+    options.backendProgram = venkal::testing::buildTreePath(QStringLiteral(VENKAL_E2E_BACKEND));
     options.backendOrigin = QStringLiteral(VENKAL_E2E_BACKEND_ORIGIN);
     options.identityOrigin = QStringLiteral(VENKAL_E2E_IDENTITY_ORIGIN);
     options.nested = qEnvironmentVariableIntValue("VENKAL_E2E_NESTED") == 1;

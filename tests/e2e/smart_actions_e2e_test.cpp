@@ -9,6 +9,7 @@
 // to the calendar is planned as an event, reviewed and created in the desktop's data server; one
 // to Notion is reviewed under the connector's inbox page and written there once.
 #include "tests/e2e/e2e_session_options.h"
+#include "tests/support/build_tree.h"
 #include "tests/support/services/fake_content_action_plans.h"
 #include "tests/support/services/fake_notion_server.h"
 #include "tests/support/desktop/target_app.h"
@@ -447,7 +448,7 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInNotionActionIsReviewedAndWritesOnePa
     FakeNotionServer notion;
     const QString kSaveToNotion = QStringLiteral("custom.save-to-notion");
     DictationSession::Options options = e2eBuildSessionOptions();
-    options.venkalProgram = QStringLiteral(VENKAL_E2E_WORKFLOW_HARNESS);
+    options.venkalProgram = venkal::testing::buildTreePath(QStringLiteral(VENKAL_E2E_WORKFLOW_HARNESS));
     options.venkalArguments = { QStringLiteral("--hub"), QStringLiteral("--provider-origin"), notion.server.url(QString()).toString() };
     options.connectors.append({ QStringLiteral("notion_api"), QStringLiteral("Notion"),
         QJsonObject { { QStringLiteral("notionInbox"),

@@ -10,6 +10,7 @@
 #include "platform/linux/json_user_defaults.h"
 #include "platform/system/info_dictionary.h"
 #include "tests/e2e/e2e_session_options.h"
+#include "tests/support/build_tree.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/dictation_session.h"
@@ -131,7 +132,7 @@ protected:
     DictationSession::Options notionRunOptions(FakeNotionServer& notion, const QString& startFlag)
     {
         DictationSession::Options options = e2eBuildSessionOptions();
-        options.venkalProgram = QStringLiteral(VENKAL_E2E_WORKFLOW_HARNESS);
+        options.venkalProgram = venkal::testing::buildTreePath(QStringLiteral(VENKAL_E2E_WORKFLOW_HARNESS));
         options.venkalArguments = { QStringLiteral("--hub"), QStringLiteral("--instruction"),
             QStringLiteral("Put the launch plan in Notion and note the packing list"), QStringLiteral("--start-when"), startFlag,
             QStringLiteral("--provider-origin"), notion.server.url(QString()).toString() };
@@ -164,7 +165,7 @@ TEST_F(VoiceWorkflowEndToEnd, AQuestionAnsweredInThePanelWritesTheEventAtTheChos
     ASSERT_TRUE(flags.isValid());
     const QString startFlag = flags.filePath(QStringLiteral("start"));
     DictationSession::Options options = e2eBuildSessionOptions();
-    options.venkalProgram = QStringLiteral(VENKAL_E2E_WORKFLOW_HARNESS);
+    options.venkalProgram = venkal::testing::buildTreePath(QStringLiteral(VENKAL_E2E_WORKFLOW_HARNESS));
     options.venkalArguments = { QStringLiteral("--hub"), QStringLiteral("--instruction"), kInstruction,
         QStringLiteral("--start-when"), startFlag };
     options.vaultConnector = true;
@@ -417,7 +418,7 @@ TEST_F(VoiceWorkflowEndToEnd, ARunKilledWhileItsWriteIsOutIsClosedUnknownByTheNe
     };
     const QString startFlag = flags.filePath(QStringLiteral("start"));
     DictationSession::Options options = notionRunOptions(notion, startFlag);
-    options.restartProgram = QStringLiteral(VENKAL_E2E_PROGRAM);
+    options.restartProgram = venkal::testing::buildTreePath(QStringLiteral(VENKAL_E2E_PROGRAM));
     session = std::make_unique<DictationSession>(std::move(options));
     ASSERT_EQ(session->start(), QString());
     std::fprintf(stdout, "e2e: logs in %s (the harness's own lines in venkal.log)\n", qPrintable(session->logDirectory()));

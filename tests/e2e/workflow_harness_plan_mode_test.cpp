@@ -4,6 +4,7 @@
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "platform/linux/json_user_defaults.h"
 #include "platform/system/info_dictionary.h"
+#include "tests/support/build_tree.h"
 #include "tests/support/test_wait.h"
 #include "voice-workflows/connectors/voice_workflow_connector_store.h"
 
@@ -47,7 +48,7 @@ struct HarnessRun {
 // routed by its tool, written into `home`.
 QString planWithAnIndependentFirstStep(const QTemporaryDir& home)
 {
-    QFile fixture(QStringLiteral(VENKAL_VOICE_WORKFLOW_FIXTURES "/three_step_plan.json"));
+    QFile fixture(venkal::testing::checkoutPath(QStringLiteral(VENKAL_VOICE_WORKFLOW_FIXTURES "/three_step_plan.json")));
     if (!fixture.open(QIODevice::ReadOnly))
         return {};
     QJsonObject plan = QJsonDocument::fromJson(fixture.readAll()).object();
@@ -75,7 +76,7 @@ HarnessRun runHarness(const QTemporaryDir& home)
         environment.insert(QString::fromLatin1(folder), home.filePath(QString::fromLatin1(folder)));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     harness.setProcessEnvironment(environment);
-    harness.start(QStringLiteral(VENKAL_E2E_WORKFLOW_HARNESS),
+    harness.start(venkal::testing::buildTreePath(QStringLiteral(VENKAL_E2E_WORKFLOW_HARNESS)),
         { planWithAnIndependentFirstStep(home), QStringLiteral("s1=created") });
     HarnessRun run;
     if (!harness.waitForFinished(int(testing::testWaitDeadline().count()))) {

@@ -1,5 +1,6 @@
 #include "markdown-converter/inert_html_fragment.h"
 #include "markdown-converter/markdown_content_converter.h"
+#include "tests/support/build_tree.h"
 
 #include "tests/support/qt_test_printing.h"
 
@@ -113,7 +114,7 @@ QStringList corpus()
         QStringLiteral("<x\"unterminated <y> <z'also> >"),
         QStringLiteral("<table><tr><td colspan=2>a</td></tr></table>\r\n<br>\n"),
     };
-    const QDir fixtures(QStringLiteral(VENKAL_MARKDOWN_FIXTURES));
+    const QDir fixtures(venkal::testing::checkoutPath(QStringLiteral(VENKAL_MARKDOWN_FIXTURES)));
     for (const QString& name : fixtures.entryList({ QStringLiteral("*.html") }, QDir::Files, QDir::Name)) {
         QFile file(fixtures.filePath(name));
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();

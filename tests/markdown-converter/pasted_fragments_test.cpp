@@ -7,6 +7,7 @@
 #include "markdown-converter/inert_html_fragment.h"
 #include "markdown-converter/markdown_content_converter.h"
 #include "markdown-converter/rtf_styled_text_reader.h"
+#include "tests/support/build_tree.h"
 
 #include "insertion/selection/content_action_source_representation.h"
 
@@ -116,7 +117,7 @@ QString visibleText(const QString& html)
 
 QByteArray fixture(const QString& name)
 {
-    QFile file(QDir(QStringLiteral(VENKAL_MARKDOWN_FIXTURES)).filePath(name));
+    QFile file(QDir(venkal::testing::checkoutPath(QStringLiteral(VENKAL_MARKDOWN_FIXTURES))).filePath(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
     return file.readAll();
 }

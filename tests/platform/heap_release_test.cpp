@@ -9,6 +9,16 @@
 #include <malloc.h>
 #endif
 
+// GCC names the address sanitizer by a macro, clang by a feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VENKAL_HEAP_TEST_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef VENKAL_HEAP_TEST_UNDER_ADDRESS_SANITIZER
+#define VENKAL_HEAP_TEST_UNDER_ADDRESS_SANITIZER 0
+#endif
+
 namespace venkal {
 namespace {
 
@@ -18,7 +28,7 @@ namespace {
 // gives its memory back. Own process: the setting is the whole process's.
 TEST(HeapReleaseOwnProcess, LargeBlocksStayMappingsOfTheirOwnAfterLargerOnesWereFreed)
 {
-#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+#if defined(__SANITIZE_ADDRESS__) || VENKAL_HEAP_TEST_UNDER_ADDRESS_SANITIZER || !defined(__GLIBC__)
     GTEST_SKIP() << "glibc's allocator is not this build's (the sanitizer replaces it): run this test in a build without it";
 #else
     ASSERT_TRUE(HeapRelease::configure());

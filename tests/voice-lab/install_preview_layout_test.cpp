@@ -1,3 +1,4 @@
+#include "tests/support/build_tree.h"
 #include "voice-lab/installer/install_preview_layout.h"
 #include "voice-lab/installer/install_preview_sheet_model.h"
 #include "voice-lab/installer/install_preview_sheet_widget.h"
@@ -23,11 +24,11 @@ TEST(InstallPreviewLayout, IsWhatTheInstallPutsUnderThePrefix)
     QProcess install;
     install.setProcessChannelMode(QProcess::MergedChannels);
     install.start(QStringLiteral("cmake"),
-        { QStringLiteral("--install"), QStringLiteral(VENKAL_TEST_BUILD_DIR), QStringLiteral("--prefix"), prefix.path() });
+        { QStringLiteral("--install"), venkal::testing::buildTreePath(QStringLiteral(VENKAL_TEST_BUILD_DIR)), QStringLiteral("--prefix"), prefix.path() });
     ASSERT_TRUE(install.waitForFinished(240000)) << "cmake --install did not end";
     ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
 
-    QFile manifestFile(QStringLiteral(VENKAL_TEST_BUILD_DIR "/install_manifest.txt"));
+    QFile manifestFile(venkal::testing::buildTreePath(QStringLiteral(VENKAL_TEST_BUILD_DIR "/install_manifest.txt")));
     ASSERT_TRUE(manifestFile.open(QIODevice::ReadOnly));
     QStringList installed;
     const QString root = QDir(prefix.path()).canonicalPath() + QLatin1Char('/');

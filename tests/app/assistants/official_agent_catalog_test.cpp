@@ -1,4 +1,5 @@
 #include "app/assistants/official_agent_catalog.h"
+#include "tests/support/build_tree.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -86,7 +87,7 @@ TEST(OfficialAgentTemplates, LookupIsExactAndTheAssistantsSideIsTrimmed)
 
 TEST(OfficialAgentTemplates, TheShippedResourceReads)
 {
-    QFile file(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources/OfficialAgentCatalog.json"));
+    QFile file(venkal::testing::checkoutPath(QStringLiteral("resources/OfficialAgentCatalog.json")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const OfficialAgentCatalog shipped = OfficialAgentCatalog::fromDocument(file.readAll());
     EXPECT_FALSE(shipped.templates.isEmpty());

@@ -8,6 +8,7 @@
 #include "app/shell/menu_bar_icon_renderer.h"
 #include "tests/app/design/design_test_resources.h"
 #include "tests/app/shell/shell_test_hub.h"
+#include "tests/support/build_tree.h"
 #include "tests/support/test_wait.h"
 #include "tests/support/desktop/xcb_child_test.h"
 
@@ -52,7 +53,7 @@ TEST(DesktopIntegration, InstallPutsProgramsResourcesLauncherAndIconsUnderThePre
     QTemporaryDir prefix;
     ASSERT_TRUE(prefix.isValid());
     ASSERT_TRUE(runToEnd(QStringLiteral(VENKAL_INSTALL_CMAKE),
-        { QStringLiteral("--install"), QStringLiteral(VENKAL_INSTALL_BUILD_TREE), QStringLiteral("--prefix"), prefix.path() }));
+        { QStringLiteral("--install"), venkal::testing::buildTreePath(QStringLiteral(VENKAL_INSTALL_BUILD_TREE)), QStringLiteral("--prefix"), prefix.path() }));
     const QDir root(prefix.path());
     const QString id = QStringLiteral(VENKAL_INSTALL_BUNDLE_IDENTIFIER);
 

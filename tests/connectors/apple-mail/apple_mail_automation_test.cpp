@@ -81,7 +81,6 @@ TEST(AppleMailScriptExecutor, ResumesOnceWhateverComesFirst)
 
     // Deadline while running: executionFailed at once; the late answer is dropped.
     std::function<void()> release;
-    std::mutex lock;
     auto slowExecutor = manual.executor([&](const QString&) {
         ++evaluated;
         return MailAnswer(QStringList { QStringLiteral("late") });

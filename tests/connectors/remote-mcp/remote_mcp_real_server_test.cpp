@@ -11,6 +11,7 @@
 #include "connectors/remote-mcp/remote_mcp_tool_fact.h"
 #include "connectors/tool-catalog/remote_tool_descriptor_fetch_mode.h"
 #include "tests/connectors/providers/web/web_provider_fixture.h"
+#include "tests/support/build_tree.h"
 #include "tests/support/test_wait.h"
 #include "voice-workflows/connectors/voice_workflow_tool_catalog.h"
 
@@ -31,7 +32,7 @@ namespace {
 
 using Case = MCPClientManagerError::Case;
 
-QString installedServersFolder() { return QStringLiteral(VENKAL_MCP_TEST_SERVERS); }
+QString installedServersFolder() { return venkal::testing::buildTreePath(QStringLiteral(VENKAL_MCP_TEST_SERVERS)); }
 
 // Why these tests cannot run here, or nothing when they can.
 QString missingServers()

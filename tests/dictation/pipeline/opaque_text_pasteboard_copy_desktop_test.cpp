@@ -1,4 +1,5 @@
 #include "dictation/pipeline/opaque_text_pasteboard_copy.h"
+#include "tests/support/build_tree.h"
 
 #include "insertion/selection/pasteboard_snapshot.h"
 #include "platform/linux/x11/x11_pasteboard.h"
@@ -20,7 +21,7 @@ testing::TestDesktop* copyDesktop = nullptr;
 // The helper program of this build, wherever the test program lies.
 PasteboardSnapshot::ReadOperation copyTestHelperRead()
 {
-    return PasteboardSnapshot::helperReadOperation(QStringLiteral(VENKAL_CLIPBOARD_READER));
+    return PasteboardSnapshot::helperReadOperation(venkal::testing::buildTreePath(QStringLiteral(VENKAL_CLIPBOARD_READER)));
 }
 
 // xclip in its own process, with our event loop running so that Qt can answer it.

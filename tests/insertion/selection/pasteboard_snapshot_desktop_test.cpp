@@ -1,4 +1,5 @@
 #include "insertion/selection/pasteboard_snapshot.h"
+#include "tests/support/build_tree.h"
 
 #include "insertion/transport/pasteboard_promise_transport.h"
 #include "platform/linux/x11/x11_pasteboard.h"
@@ -25,7 +26,7 @@ testing::TestDesktop* snapshotDesktop = nullptr;
 // The real helper program of this build, whatever the test program's folder.
 PasteboardSnapshot::ReadOperation builtHelperRead()
 {
-    return PasteboardSnapshot::helperReadOperation(QStringLiteral(VENKAL_CLIPBOARD_READER));
+    return PasteboardSnapshot::helperReadOperation(venkal::testing::buildTreePath(QStringLiteral(VENKAL_CLIPBOARD_READER)));
 }
 
 ClipboardItemData sortedSnapshotItem(ClipboardItemData item)

@@ -118,7 +118,7 @@ TEST(PasteboardSnapshotRestore, WritesBackOnlyWhileTheClaimStillOwnsTheClipboard
         SCOPED_TRACE("an empty clipboard comes back empty");
         InMemoryPasteboard pasteboard;
         const PasteboardOwnershipClaim claim = writeAndClaim(pasteboard, {{QStringLiteral("UTF8_STRING"), QByteArray("SENTINEL")}});
-        EXPECT_EQ(PasteboardSnapshot({}, true, 0, 0).restore(pasteboard, claim, std::nullopt), PasteboardRestorationResult::restored);
+        EXPECT_EQ((PasteboardSnapshot { {}, true, 0, 0 }).restore(pasteboard, claim, std::nullopt), PasteboardRestorationResult::restored);
         EXPECT_TRUE(pasteboard.itemAsOtherApplication().isEmpty());
     }
     {

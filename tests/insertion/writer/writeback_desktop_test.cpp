@@ -1,3 +1,4 @@
+#include "tests/support/build_tree.h"
 #include "tests/support/desktop/accessibility_desktop_client.h"
 #include "tests/support/desktop/clipboard_owner_process.h"
 #include "tests/support/desktop/target_app.h"
@@ -84,7 +85,7 @@ struct WritebackDesk {
 
     QJsonObject deliver(const QString& text, const QUuid& session, quint64 generation)
     {
-        const venkal::testing::DesktopToolRun run = desktop.run(QStringLiteral(VENKAL_WRITEBACK_HARNESS),
+        const venkal::testing::DesktopToolRun run = desktop.run(venkal::testing::buildTreePath(QStringLiteral(VENKAL_WRITEBACK_HARNESS)),
             { text, QStringLiteral("--request"), session.toString(QUuid::WithoutBraces), QStringLiteral("--generation"),
                 QString::number(generation), QStringLiteral("--ledger"),
                 ledgerFolder.filePath(QStringLiteral("Venkal/writeback-effect-ledger-v1.json")) },
@@ -151,7 +152,7 @@ TEST(WritebackOnDesktop, APasteLandsOnceAndGivesTheUsersClipboardBack)
         desk.app->mark();
         QProcess harness;
         harness.setProcessEnvironment(desk.desktop.environment());
-        harness.start(QStringLiteral(VENKAL_WRITEBACK_HARNESS),
+        harness.start(venkal::testing::buildTreePath(QStringLiteral(VENKAL_WRITEBACK_HARNESS)),
             { text, QStringLiteral("--request"), QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("--ledger"),
                 desk.ledgerFolder.filePath(QStringLiteral("paste-ledger.json")), QStringLiteral("--linger"), QStringLiteral("4000") });
         ASSERT_TRUE(venkal::testing::waitUntil([&] { return harness.canReadLine() || harness.state() == QProcess::NotRunning; }))
@@ -321,7 +322,7 @@ TEST(WritebackOnDesktop, TheProbesWatchEndsWithItsCounters)
 {
     const venkal::testing::TestDesktop desktop(venkal::testing::TestDesktop::Options { .windowManager = false, .accessibility = false });
     ASSERT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
-    const venkal::testing::DesktopToolRun run = desktop.run(QStringLiteral(VENKAL_DESKTOP_PROBE), { QStringLiteral("watch"), QStringLiteral("1") });
+    const venkal::testing::DesktopToolRun run = desktop.run(venkal::testing::buildTreePath(QStringLiteral(VENKAL_DESKTOP_PROBE)), { QStringLiteral("watch"), QStringLiteral("1") });
     ASSERT_TRUE(run.succeeded()) << run.description.toStdString() << run.standardError.toStdString();
     const QList<QByteArray> lines = run.standardOutput.trimmed().split('\n');
     EXPECT_TRUE(QJsonDocument::fromJson(lines.last()).object().contains(QStringLiteral("keyDown"))) << run.standardOutput.toStdString();
@@ -359,7 +360,7 @@ TEST(WritebackOnDesktop, TheProbesPasteCommandsPasteAndLeaveTheUsersClipboardBeh
             ASSERT_TRUE(owner->waitForEvent(QStringLiteral("owned"))) << owner->transcript().toStdString();
             desk.app->mark();
             const venkal::testing::DesktopToolRun run
-                = desk.desktop.run(QStringLiteral(VENKAL_DESKTOP_PROBE), command.arguments, {}, std::chrono::seconds(30));
+                = desk.desktop.run(venkal::testing::buildTreePath(QStringLiteral(VENKAL_DESKTOP_PROBE)), command.arguments, {}, std::chrono::seconds(30));
             const QList<QByteArray> lines = run.standardOutput.trimmed().split('\n');
             result = QJsonDocument::fromJson(lines.last()).object();
             // A loaded machine may run the write's commit lease out (nothing is written), or
@@ -411,7 +412,7 @@ TEST(WritebackOnDesktop, AfterAPasteAQuitHandsTheUsersClipboardToTheClipboardMan
         pauseBeforeAttempt(attempt);
         venkal::testing::ClipboardOwnerProcess owner({ QStringLiteral("--text"), QStringLiteral("keep-me") }, desk.desktop.environment());
         ASSERT_TRUE(owner.waitForEvent(QStringLiteral("owned"))) << owner.transcript().toStdString();
-        const venkal::testing::DesktopToolRun run = desk.desktop.run(QStringLiteral(VENKAL_WRITEBACK_HARNESS),
+        const venkal::testing::DesktopToolRun run = desk.desktop.run(venkal::testing::buildTreePath(QStringLiteral(VENKAL_WRITEBACK_HARNESS)),
             { QStringLiteral("pasted then quit"), QStringLiteral("--request"), QUuid::createUuid().toString(QUuid::WithoutBraces),
                 QStringLiteral("--ledger"), desk.ledgerFolder.filePath(QStringLiteral("quit-ledger.json")), QStringLiteral("--linger"),
                 QStringLiteral("100") },

@@ -10,6 +10,7 @@
 #include "tests/support/test_wait.h"
 
 #include <QScrollArea>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -272,6 +273,28 @@ TEST_F(SmartTranslateHUDViewWidgetTest, EveryButtonAssistiveTechnologyIsToldOfHa
         }
         EXPECT_GE(hidden, shown.hiddenAtLeast) << "no mark was left out";
     }
+}
+
+// A voice instruction presents the draft afresh from inside its own callback, replacing the
+// presentation that holds it: the callback must still be alive to finish (the sanitizer build
+// reports a use after free when the running closure is the one replaced).
+TEST_F(SmartTranslateHUDViewWidgetTest, ACallbackThatPresentsThePanelAgainFinishesOnItsOwnCaptures)
+{
+    Presentation presentation = draft();
+    Presentation again = draft();
+    again.onVoiceInstruction = [] { };
+    int finished = 0;
+    presentation.onVoiceInstruction = [this, &again, &finished, calls = std::make_shared<int>(0)] {
+        view.setPresentation(again);
+        ++*calls;
+        finished = *calls;
+    };
+    view.setPresentation(presentation);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* voice = view.findChild<QAbstractButton*>(QStringLiteral("smart-actions-voice-instruction"));
+    ASSERT_TRUE(voice);
+    voice->click();
+    EXPECT_EQ(finished, 1);
 }
 
 TEST_F(SmartTranslateHUDViewWidgetTest, ANewlyOpenedAreaFadesInUnlessMotionIsReduced)

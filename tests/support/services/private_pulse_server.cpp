@@ -80,7 +80,11 @@ QString PrivatePulseServer::start(const QString& logFile)
     environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_dir.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("PULSE_STATE_PATH"), m_dir.filePath(QStringLiteral("state")));
     environment.insert(QStringLiteral("HOME"), m_dir.path());
+    // The server needs no bus. Without an address the bus library still finds the session bus
+    // of the display named in DISPLAY, and two tests' servers under one display then fought
+    // over the server's bus name: the second never answered.
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.remove(QStringLiteral("DISPLAY"));
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     if (!m_logFile.isEmpty())

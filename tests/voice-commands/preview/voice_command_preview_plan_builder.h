@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/build_tree.h"
 #include "tests/voice-commands/models/voice_command_plan_fixture.h"
 #include "tests/voice-commands/preview/voice_command_field_value_makers.h"
 #include "voice-commands/models/confirmation/voice_command_preview_mutation.h"
@@ -120,7 +121,7 @@ inline VoiceCommandPreviewPlan fixturePlan()
 // The valid confirmed plan of the contract corpus.
 inline VoiceCommandConfirmedPlan fixtureConfirmedPlan()
 {
-    QFile file(QStringLiteral(VENKAL_VOICE_COMMAND_CORPUS) + "/confirmed-plan-valid.json");
+    QFile file(venkal::testing::checkoutPath(QStringLiteral(VENKAL_VOICE_COMMAND_CORPUS)) + "/confirmed-plan-valid.json");
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     auto plan = VoiceCommandConfirmedPlan::decode(file.readAll());
     EXPECT_TRUE(plan) << failure(plan).toStdString();

@@ -1,3 +1,4 @@
+#include "tests/support/build_tree.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
@@ -93,7 +94,7 @@ TEST(VoiceWorkflowAppIconAssetTest, KindsConnectorsAndCandidatesFindTheirIcons)
 // The shipped pictures, reached as a developer's asset folder.
 QString shippedResources()
 {
-    return QDir(QStringLiteral(VENKAL_VOICE_WORKFLOW_FIXTURES "/../../../resources")).canonicalPath();
+    return QDir(venkal::testing::checkoutPath(QStringLiteral(VENKAL_VOICE_WORKFLOW_FIXTURES "/../../../resources"))).canonicalPath();
 }
 
 class VoiceWorkflowAppIconImageTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include "app/storage/json_decoding.h"
 #include "app/storage/ordered_json_writer.h"
+#include "tests/support/build_tree.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -51,7 +52,7 @@ namespace venkal::plan_test {
 // A document of tests/voice-workflows/fixtures.
 inline QByteArray fixture(const char* name)
 {
-    QFile file(QStringLiteral(VENKAL_VOICE_WORKFLOW_FIXTURES "/") + QLatin1String(name));
+    QFile file(venkal::testing::checkoutPath(QStringLiteral(VENKAL_VOICE_WORKFLOW_FIXTURES "/") + QLatin1String(name)));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     return file.readAll();
 }

@@ -17,6 +17,7 @@
 #include "platform/linux/qt_screen_environment.h"
 #include "platform/linux/x11/x11_desktop_session.h"
 #include "platform/linux/x11/x11_pasteboard.h"
+#include "tests/support/build_tree.h"
 #include "tests/support/desktop/clipboard_owner_process.h"
 #include "tests/support/desktop/desktop_tool_output.h"
 #include "tests/support/desktop/target_app.h"
@@ -507,7 +508,7 @@ TEST_F(HUDPanelDesktop, PasteFromTheClipboardReachesTheFieldWithItsFormats)
     configuration.onPasteSourceFormats
         = [&](const ContentActionSourceRepresentation& source, const QUuid& id) { enriched.emplace_back(source, id); };
     configuration.readFormats = hudInputFieldFormatReader(std::make_shared<X11Pasteboard>(),
-        PasteboardSnapshot::helperReadOperation(QStringLiteral(VENKAL_CLIPBOARD_READER)));
+        PasteboardSnapshot::helperReadOperation(venkal::testing::buildTreePath(QStringLiteral(VENKAL_CLIPBOARD_READER))));
     HUDPanelWindow panel(QStringLiteral("venkal-status-hud"));
     auto* field = new HUDInputFieldWidget(configuration);
     panel.setContent(field, QSize(320, 40));

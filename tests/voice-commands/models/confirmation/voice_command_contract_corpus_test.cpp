@@ -1,3 +1,4 @@
+#include "tests/support/build_tree.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 #include "voice-commands/models/preview/voice_command_preview_plan.h"
 
@@ -27,7 +28,7 @@ QByteArray fileIn(const QDir& folder, const QString& name)
 
 QByteArray corpusFile(const QString& name)
 {
-    return fileIn(QDir(QStringLiteral(VENKAL_VOICE_COMMAND_CORPUS)), name);
+    return fileIn(QDir(venkal::testing::checkoutPath(QStringLiteral(VENKAL_VOICE_COMMAND_CORPUS))), name);
 }
 
 // Each answer of the fuzz corpus decodes as expected.tsv says, and what decodes encodes to JSON
@@ -59,7 +60,7 @@ TEST(VoiceCommandContractCorpus, EveryAnswerDecodesAsListed)
         }
         ++checked;
     }
-    EXPECT_EQ(checked, QDir(QStringLiteral(VENKAL_VOICE_COMMAND_CORPUS)).entryList({ "*.json" }, QDir::Files).size());
+    EXPECT_EQ(checked, QDir(venkal::testing::checkoutPath(QStringLiteral(VENKAL_VOICE_COMMAND_CORPUS))).entryList({ "*.json" }, QDir::Files).size());
 }
 
 TEST(VoiceCommandContractCorpus, TheValidConfirmedPlanBindsInsideItsWindow)
@@ -76,7 +77,7 @@ TEST(VoiceCommandContractCorpus, TheValidConfirmedPlanBindsInsideItsWindow)
 // a confirmation, a validation, a status, a request correction), or is an error body with a code.
 TEST(VoiceCommandFuzzSeeds, EachReplySeedIsAReplyTheClientReads)
 {
-    const QDir seeds(QStringLiteral(VENKAL_FUZZ_CORPUS "/voice_command_preview_reply"));
+    const QDir seeds(venkal::testing::checkoutPath(QStringLiteral(VENKAL_FUZZ_CORPUS "/voice_command_preview_reply")));
     const QStringList names = seeds.entryList(QDir::Files);
     EXPECT_GE(names.size(), 6);
     const VoiceCommandContinuousInstant started { 1'000'000'000 };
@@ -109,7 +110,7 @@ TEST(VoiceCommandFuzzSeeds, EachReplySeedIsAReplyTheClientReads)
 // and sealed under the target's key, opens and decodes to a record that keeps its invariants.
 TEST(VoiceCommandFuzzSeeds, TheSnapshotSeedsAreSnapshotsAsTheStoreWritesThem)
 {
-    const QDir seeds(QStringLiteral(VENKAL_FUZZ_CORPUS "/voice_command_preview_snapshot"));
+    const QDir seeds(venkal::testing::checkoutPath(QStringLiteral(VENKAL_FUZZ_CORPUS "/voice_command_preview_snapshot")));
     const QStringList names = seeds.entryList(QDir::Files);
     EXPECT_EQ(names.size(), 6);
     for (const QString& name : names) {

@@ -161,7 +161,9 @@ struct ScriptedCommit {
             // Held open until the test answers (a timer that is not running would not wait).
             gate->start(std::chrono::hours(24));
             pending.push_back(gate);
-            co_await qCoro(gate.get()).waitForTimeout();
+            auto gateTimer = qCoro(gate.get());
+            auto gateOpened = gateTimer.waitForTimeout();
+            co_await gateOpened;
             const bool answer = answers.empty() ? false : answers.front();
             if (!answers.empty())
                 answers.pop_front();

@@ -67,7 +67,8 @@ protected:
         dependencies.obtainMicrophoneAccess = [permission = m_permission]() -> QCoro::Task<bool> {
             if (permission->held) {
                 permission->released = false;
-                co_await waitUntilReleased(permission);
+                auto released = waitUntilReleased(permission);
+                co_await released;
             }
             co_return permission->answer;
         };

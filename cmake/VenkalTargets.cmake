@@ -133,11 +133,10 @@ function(venkal_unity target batch_size)
 endfunction()
 
 # The batches are written here rather than by CMake's UNITY_BUILD, whose batch files include
-# each source by its absolute path: a batch's text then differs between two checkouts, and the
-# compiler cache, which otherwise makes the checkout's paths relative, compiled every batch of a
-# second clone again (the run build, file by file, was found; the test build was not). These
-# name each source relative to the project's root, which every target has on its include path,
-# and are rewritten only when their list changes. Run once every target and source is known: at
+# each source by its absolute path, so that a batch's text does not depend on where the checkout
+# lies (the compiler cache makes the checkout's paths on the command line relative, not those
+# inside a file). These name each source relative to the project's root, which every target has
+# on its include path, and are rewritten only when their list changes. Run once every target and source is known: at
 # the end of the top-level directory. A source that asks to be compiled alone
 # (SKIP_UNITY_BUILD_INCLUSION), is generated or lies outside the project stays on its own, as
 # CMake's batches kept them; the rest are batched in the target's order, BATCH_SIZE at a time.

@@ -113,6 +113,7 @@ TEST(AppleMailScriptExecutor, AStartedScriptPastTheDeadlineFailsAndItsAnswerIsDr
     std::condition_variable changed;
     bool started = false;
     bool release = false;
+    bool returned = false;
     std::function<void()> fire;
     auto executor = std::make_shared<SystemAppleMailScriptExecutor>(AppleMailScriptRunner {}, 15,
         [&](const QString&) {
@@ -120,6 +121,8 @@ TEST(AppleMailScriptExecutor, AStartedScriptPastTheDeadlineFailsAndItsAnswerIsDr
             started = true;
             changed.notify_all();
             changed.wait(guard, [&] { return release; });
+            returned = true;
+            changed.notify_all();
             return MailAnswer(QStringList { QStringLiteral("late") });
         },
         SystemAppleMailScriptExecutor::Enqueue {}, [&](double, QObject*, std::function<void()> f) { fire = std::move(f); });
@@ -131,10 +134,12 @@ TEST(AppleMailScriptExecutor, AStartedScriptPastTheDeadlineFailsAndItsAnswerIsDr
     fire();
     EXPECT_EQ(resultOf(std::move(call)).error(), AppleMailScriptError::executionFailed);
     {
-        std::lock_guard guard(lock);
+        std::unique_lock guard(lock);
         release = true;
+        changed.notify_all();
+        // The slow script reads this test's variables until it returns: the test outlives it.
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return returned; }));
     }
-    changed.notify_all();
     // The queue goes on with the next script once the slow one returned.
     bool secondDone = false;
     auto second = std::make_shared<SystemAppleMailScriptExecutor>(AppleMailScriptRunner {}, 15,

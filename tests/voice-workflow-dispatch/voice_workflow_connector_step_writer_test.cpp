@@ -9,6 +9,8 @@
 #include "tests/voice-workflows/execution/execution_test_fixture.h"
 #include "voice-workflow-dispatch/voice_workflow_connector_step_writer.h"
 
+#include <QJsonDocument>
+
 #include <gtest/gtest.h>
 
 namespace venkal {

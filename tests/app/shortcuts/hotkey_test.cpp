@@ -2,6 +2,8 @@
 #include "app/shortcuts/hotkey.h"
 #include "tests/app/hotkey_modifier_shorthands.h"
 
+#include <QJsonDocument>
+
 #include <gtest/gtest.h>
 
 namespace venkal {

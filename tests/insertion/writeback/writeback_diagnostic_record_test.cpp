@@ -1,6 +1,7 @@
 #include "insertion/writeback/coordinator/writeback_diagnostic_record.h"
 
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QRegularExpression>
 #include <QTimeZone>
 

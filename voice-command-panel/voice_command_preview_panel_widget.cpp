@@ -1154,7 +1154,12 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         const std::optional<QString> connection = row.connection.shown ? std::optional<QString>(row.connection.text)
             : row.recoveryAction                                        ? std::optional<QString>(Copy::text(*row.recoveryAction, language))
                                                                         : std::nullopt;
+        // A connect button that goes while it holds the keyboard (its app is connected now)
+        // leaves it to the confirm button, not to whatever follows it in the chain.
+        const bool recoverHadFocus = focusWidget() == view.recover;
         showIf(view.recover, preview && connection.has_value());
+        if (recoverHadFocus && !view.recover->isVisibleTo(this))
+            focusPrimaryAction();
         if (connection) {
             setText(view.recover, *connection);
             view.recover->setAccessibleName(*connection);
@@ -1487,11 +1492,21 @@ void VoiceCommandPreviewPanelWidget::setConnectionContent(QWidget* content)
     const int before = contentHeight();
     // Later: the view may be withdrawing itself from inside one of its own buttons' clicks.
     if (QWidget* old = m_connectionContent.data()) {
+        // Before it hides: a hidden focus widget passes the keyboard on to the next one in the
+        // chain, some row's control, where Space confirms nothing.
+        const QWidget* focused = focusWidget();
+        if (focused && (focused == old || old->isAncestorOf(focused)))
+            returnFocusFromConnection();
         m_rows->removeWidget(old);
         old->hide();
         old->deleteLater();
     }
     m_connectionContent = content;
+    m_connectionOutcomeID.clear();
+    if (content && m_model && m_model->store()) {
+        if (const std::optional<VozudiRidiConnectionRecoveryRequest>& request = m_model->store()->connectionRecoveryRequest())
+            m_connectionOutcomeID = request->outcome.toString();
+    }
     if (content) {
         // Under the rows, in the scrolled list, above its closing stretch.
         content->setParent(m_list);
@@ -1501,6 +1516,17 @@ void VoiceCommandPreviewPanelWidget::setConnectionContent(QWidget* content)
     }
     updateViewState();
     noteHeight(before);
+}
+
+void VoiceCommandPreviewPanelWidget::returnFocusFromConnection()
+{
+    for (const std::unique_ptr<RowView>& view : m_rowViews) {
+        if (view->outcomeID == m_connectionOutcomeID && view->recover->isVisibleTo(this) && view->recover->isEnabled()) {
+            view->recover->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    focusPrimaryAction();
 }
 
 void VoiceCommandPreviewPanelWidget::focusPrimaryAction()

@@ -68,7 +68,9 @@ public:
     // The keyboard to the confirm button, or to the view while it cannot be pressed.
     void focusPrimaryAction();
     // The connect view of an offered recovery under the rows, taken over (the one before it
-    // removed at once and deleted once control returns to the event loop); none removes it.
+    // removed at once and deleted once control returns to the event loop); none removes it. A
+    // view removed while it held the keyboard hands it back to the connect button it came from,
+    // or to the confirm button once that button is gone.
     void setConnectionContent(QWidget* content);
     QWidget* connectionContent() const { return m_connectionContent; }
 
@@ -109,6 +111,9 @@ private:
     void placeCreateButton();
     // What is open here that changes the panel's size, as the measures read it.
     void updateViewState();
+    // The keyboard back from a withdrawn connect view: to its connect button while that is still
+    // offered, else to the confirm button.
+    void returnFocusFromConnection();
 
     QPointer<VoiceCommandPreviewPanelModel> m_model;
     QVBoxLayout* m_rows = nullptr;
@@ -141,6 +146,8 @@ private:
     QPushButton* m_footerMail = nullptr;
     std::optional<QUuid> m_shownRequestScope;
     QPointer<QWidget> m_connectionContent;
+    // The outcome whose connect button offered the shown connect view.
+    QString m_connectionOutcomeID;
     int m_toldHeight = -1;
     // The open app menu of an outcome's header, over everything.
     QWidget* m_appMenuLayer = nullptr;

@@ -6,6 +6,9 @@
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
 #include <QPushButton>
+#include <QVBoxLayout>
+#include <QApplication>
+#include <QJsonArray>
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
 #include "voice-command-panel/editors/voice_command_field_editor.h"
 
@@ -110,6 +113,81 @@ TEST(VoiceCommandPreviewPanelWindow, TheConnectViewSitsUnderTheRowsAndTheWindowF
     EXPECT_TRUE(content.isNull()) << "the withdrawn offer's view is gone";
     EXPECT_EQ(panel.view()->contentHeight(), without);
     panel.dismiss();
+}
+
+// The connect view holds the keyboard while it is shown; withdrawn, it gives the keyboard back
+// where it came from: to its outcome's connect button while that app is still to connect (the
+// card was cancelled), else, the app connected and the preview requalified, to the create
+// button, so that Space confirms. Hiding the focused view alone passed the keyboard on to the
+// next control in the chain.
+TEST(VoiceCommandPreviewPanelWindow, AWithdrawnConnectViewGivesTheKeyboardBackToItsButtonOrElseToTheCreateButton)
+{
+    const struct {
+        const char* what;
+        bool connected;
+        const char* focused;
+    } cases[] = {
+        { "cancelled, the app still to connect", false, "vozudi-ridi-connect-o2" },
+        { "connected, the preview requalified", true, "voiceCommandPreview.confirm" },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        PanelRig rig;
+        VoiceCommandPreviewOutcome blocked = readyOutcome("o2");
+        blocked.availability.state = VoiceCommandCapabilityAvailability::connectRequired;
+        blocked.availability.action = QStringLiteral("connect_app");
+        blocked.availability.recoveryOptions = { { QStringLiteral("apple_reminders"), std::nullopt, QStringLiteral("connect_app") } };
+        rig.load(planOf({ readyOutcome("o1"), blocked }));
+        VoiceCommandPreviewPanelController panel(true);
+        panel.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+        runPostedEvents();
+        ASSERT_TRUE(panel.window() && panel.view());
+        ASSERT_TRUE(testing::waitUntil([&] { return panel.window()->isActiveWindow(); }, "the panel to hold the keyboard"));
+        auto* connectButton = panel.view()->findChild<QPushButton*>(QStringLiteral("vozudi-ridi-connect-o2"));
+        ASSERT_TRUE(connectButton && connectButton->isVisible());
+
+        const Result<VozudiRidiConnectionRecoveryRequest, VoiceCommandPreviewUIError> request = rig.store->beginConnectionRecovery("o2");
+        ASSERT_TRUE(request.hasValue());
+        QPointer<QWidget> card = new QWidget;
+        auto* confirmConnection = new QPushButton(QStringLiteral("Connect"), card);
+        new QVBoxLayout(card);
+        card->layout()->addWidget(confirmConnection);
+        panel.showConnectionContent(card);
+        confirmConnection->setFocus();
+        runPostedEvents();
+        ASSERT_EQ(QApplication::focusWidget(), confirmConnection);
+
+        if (each.connected) {
+            rig.plans.enqueue(QStringLiteral("requalify_preview"), testing::FakeVoiceWorkflowPlan::Script::edited([](QJsonObject& body) {
+                QJsonArray outcomes = body.value(QStringLiteral("outcomes")).toArray();
+                for (qsizetype index = 0; index < outcomes.size(); ++index) {
+                    QJsonObject outcome = outcomes[index].toObject();
+                    QJsonObject availability = outcome.value(QStringLiteral("availability")).toObject();
+                    availability.insert(QStringLiteral("state"), QStringLiteral("ready"));
+                    availability.insert(QStringLiteral("action"), QJsonValue());
+                    availability.remove(QStringLiteral("recovery_options"));
+                    outcome.insert(QStringLiteral("availability"), availability);
+                    outcomes[index] = outcome;
+                }
+                body.insert(QStringLiteral("outcomes"), outcomes);
+            }));
+            ASSERT_TRUE(testing::resultOf(rig.store->requalify(
+                { QLatin1String(VoiceCommandCapabilitySnapshot::contractName), {} }, {}, std::nullopt, *request)));
+            runPostedEvents();
+            ASSERT_FALSE(connectButton->isVisible()) << "the connected app needs no connect button";
+        }
+        // The card withdraws itself from its own button, as the connect view does.
+        QObject::connect(confirmConnection, &QPushButton::clicked, [&] {
+            rig.store->cancelConnectionRecovery(*request);
+            panel.showConnectionContent(nullptr);
+        });
+        confirmConnection->click();
+        runPostedEvents();
+        ASSERT_TRUE(card.isNull());
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), each.focused);
+        panel.dismiss();
+    }
 }
 
 // A store change redraws only the field rows whose value changed: the others keep what they

@@ -201,12 +201,14 @@ void MCPSettingsConnectorEditorWidget::rebuild()
             smartRow->addStretch(1);
             column->addLayout(smartRow);
         }
-        column->addWidget(mcp_settings_labels::secondary(m_model.localized(QStringLiteral("名称"), QStringLiteral("Name")),
-            QStringLiteral("connectorNameTitle"), m_content));
+        const QString nameTitle = m_model.localized(QStringLiteral("名称"), QStringLiteral("Name"));
+        column->addWidget(mcp_settings_labels::secondary(nameTitle, QStringLiteral("connectorNameTitle"), m_content));
         // A remote server's placeholder is its protocol's name, the same in every language.
         m_name = mcpSettingsTextField(state.displayName,
             preset == Preset::customMCP ? QStringLiteral("Remote MCP") : mcp_settings_preset::title(preset, language), false,
             QStringLiteral("connectorName"), m_content);
+        // A screen reader names the field by the label above it, as the endpoint's.
+        m_name->setAccessibleName(nameTitle);
         connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setDisplayName(text); });
         column->addWidget(m_name);
     } else {

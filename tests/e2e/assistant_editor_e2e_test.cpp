@@ -28,49 +28,6 @@ protected:
         return clip.error;
     }
 
-    // The sheet, a modal window over Venkal's main one, has the keyboard: the window manager
-    // gives it to a new modal window of the active one.
-    QString sheetHasTheKeyboard()
-    {
-        const DesktopToolRun found = session->desktop().xdotool({ QStringLiteral("search"), QStringLiteral("--all"),
-            QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(session->venkal().pid()),
-            QStringLiteral("--name"), QStringLiteral("^Venkal$") });
-        if (!found.succeeded())
-            return QStringLiteral("Venkal's main window is not on the screen: ") + found.description;
-        const quint32 main = quint32(found.standardOutput.split('\n').constFirst().trimmed().toULongLong());
-        if (!waitUntil(
-                [&] {
-                    const quint32 focus = session->windows().inputFocus();
-                    return focus > 1 && !session->windows().isWithin(focus, main);
-                },
-                "the sheet with the input focus"))
-            return QStringLiteral("the input focus stayed in Venkal's main window");
-        return {};
-    }
-
-    // The sheet's shortcut recorder records `keys` as a person presses them.
-    void recordShortcut(const AccessibleTree::Node& sheet, const QString& keys)
-    {
-        ASSERT_TRUE(press(
-            sheet, [](const QString& name) { return name == QLatin1String("Record") || name == QLatin1String("Re-record"); },
-            "the shortcut recorder"));
-        ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(sheet, QStringLiteral("Press shortcut...")).isEmpty(); },
-            "the recorder listening"));
-        ASSERT_GE(session->pressKey(keys), 0);
-        ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(sheet, QStringLiteral("Re-record")).isEmpty(); }, "the chord recorded"))
-            << session->venkal().output().right(3000).toStdString();
-    }
-
-    // Save, and the sheet gone.
-    void save(const QString& landmark)
-    {
-        const std::optional<AccessibleTree::Node> sheet = windowWith(landmark);
-        ASSERT_TRUE(sheet);
-        ASSERT_TRUE(press(*sheet, QStringLiteral("Save")));
-        ASSERT_TRUE(waitUntil([&] { return !windowWith(landmark).has_value(); }, "the editor closed"))
-            << session->venkal().output().right(3000).toStdString();
-    }
-
     // One dictation with `keys` into the target's field, the answer arrived there.
     void dictateWith(const QString& keys)
     {
@@ -103,7 +60,7 @@ TEST_F(AssistantEditorEndToEnd, TheAIDictationCardsEditorRecordsCtrlAltDAndThatC
     const QString keyboard = sheetHasTheKeyboard();
     ASSERT_TRUE(keyboard.isEmpty()) << keyboard.toStdString();
     ASSERT_NO_FATAL_FAILURE(recordShortcut(*sheet, QStringLiteral("ctrl+alt+d")));
-    ASSERT_NO_FATAL_FAILURE(save(QStringLiteral("Dedicated shortcut")));
+    ASSERT_NO_FATAL_FAILURE(saveSheet(QStringLiteral("Dedicated shortcut")));
 
     ASSERT_NO_FATAL_FAILURE(dictateWith(QStringLiteral("ctrl+alt+d")));
     const QList<QJsonObject> polish = e2ePolishRequests(*session);
@@ -135,7 +92,7 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantMadeInTheStudioDictatesWithItsOwnInst
     ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Name"), QStringLiteral("Plain notes")));
     ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Style preferences"), instructions));
     ASSERT_NO_FATAL_FAILURE(recordShortcut(*sheet, QStringLiteral("ctrl+alt+j")));
-    ASSERT_NO_FATAL_FAILURE(save(QStringLiteral("Re-record")));
+    ASSERT_NO_FATAL_FAILURE(saveSheet(QStringLiteral("Re-record")));
 
     ASSERT_NO_FATAL_FAILURE(dictateWith(QStringLiteral("ctrl+alt+j")));
     const QList<QJsonObject> polish = e2ePolishRequests(*session);

@@ -22,11 +22,8 @@ protected:
     // The user's own assistants in the workspace document as it stands on disk.
     QList<QJsonObject> storedCustomAssistants() const
     {
-        QFile file(session->workspaceDocumentPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
         QList<QJsonObject> custom;
-        for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("agents")).toArray()) {
+        for (const QJsonValue& value : e2eJsonDocument(session->workspaceDocumentPath()).value(QStringLiteral("agents")).toArray()) {
             const QJsonObject agent = value.toObject();
             if (!agent.value(QStringLiteral("isBuiltIn")).toBool() && agent.value(QStringLiteral("origin")).toString() == QLatin1String("custom"))
                 custom.append(agent);

@@ -21,87 +21,16 @@ namespace {
 
 class ConnectionsEndToEnd : public E2eWindowTest {
 protected:
-    // The sheet: the Studio page from the sidebar, then its App Connections card's Manage; the
-    // sheet's own window, found by its list of apps.
-    std::optional<AccessibleTree::Node> openSheet()
-    {
-        if (!press(*venkal, QStringLiteral("Studio")) || !press(*venkal, QStringLiteral("Manage, App Connections"))) {
-            std::fprintf(stdout, "e2e: no App Connections card to press\n");
-            return std::nullopt;
-        }
-        std::optional<AccessibleTree::Node> sheet;
-        if (!waitUntil([&] { return (sheet = sheetWindow()) && rowNamed(*sheet, QStringLiteral("Obsidian")); }, "the App Connections sheet")) {
-            QStringList windows;
-            for (const AccessibleTree::Node& window : tree->children(*venkal)) {
-                QStringList names;
-                for (const AccessibleTree::Node& node : tree->findNamed(window, [](const QString& name) { return !name.isEmpty(); }, 600))
-                    names.append(tree->name(node).replace(QLatin1Char('\n'), QStringLiteral("/")));
-                windows.append(QStringLiteral("[%1: %2]").arg(tree->name(window), names.mid(0, 40).join(QStringLiteral(", "))));
-            }
-            std::fprintf(stdout, "e2e: no sheet listing Obsidian; Venkal's windows: %s\n", qPrintable(windows.join(QStringLiteral(" | "))));
-            return std::nullopt;
-        }
-        return sheet;
-    }
-
-    // The sheet's own window, titled "App Connections".
-    std::optional<AccessibleTree::Node> sheetWindow()
-    {
-        for (const AccessibleTree::Node& window : tree->children(*venkal)) {
-            if (tree->name(window) == QLatin1String("App Connections"))
-                return window;
-        }
-        return std::nullopt;
-    }
-
-    // The name of the app's row in the sheet's list ("Tasks\nConfigured"), once it is listed.
-    std::optional<QString> rowNamed(const AccessibleTree::Node& sheet, const QString& app)
-    {
-        for (const AccessibleTree::Node& node : tree->findNamed(sheet, [&](const QString& name) { return name.startsWith(app + QLatin1Char('\n')); }))
-            return tree->name(node);
-        return std::nullopt;
-    }
-
     // Waits for the app's row to say `health`.
     bool rowSays(const AccessibleTree::Node& sheet, const QString& app, const QString& health)
     {
         const QString expected = app + QLatin1Char('\n') + health;
-        return waitUntil([&] { return rowNamed(sheet, app) == expected; }, qPrintable(QStringLiteral("the row \"%1\"").arg(expected)));
-    }
-
-    // What the sheet shows, its named objects in order, for a failure's message.
-    std::string described(const AccessibleTree::Node& sheet)
-    {
-        QStringList names;
-        for (const AccessibleTree::Node& node : tree->findNamed(sheet, [](const QString& name) { return !name.isEmpty(); }, 1500))
-            names.append(tree->name(node).replace(QLatin1Char('\n'), QStringLiteral(" / ")));
-        return QStringLiteral("the sheet shows: %1").arg(names.join(QStringLiteral(" | "))).toStdString();
+        return waitUntil([&] { return appConnectionRow(sheet, app) == expected; }, qPrintable(QStringLiteral("the row \"%1\"").arg(expected)));
     }
 
     static QString shown(const std::optional<QString>& row)
     {
         return row ? QString(*row).replace(QLatin1Char('\n'), QStringLiteral(" / ")) : QStringLiteral("(no row)");
-    }
-
-    // The app chosen in the list, and its editor's title showing it.
-    void choose(const AccessibleTree::Node& sheet, const QString& app)
-    {
-        // The rows are checkable: a screen reader checks one, which chooses it.
-        ASSERT_TRUE(press(sheet, [&](const QString& name) { return name.startsWith(app + QLatin1Char('\n')); }, qPrintable(app)));
-        ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(sheet, app).isEmpty(); }, qPrintable(app + QStringLiteral(" in the editor's title"))))
-            << described(sheet);
-    }
-
-    // Test on the chosen app's saved connection, and its result line.
-    void testSucceeds(const AccessibleTree::Node& sheet, const QString& app)
-    {
-        ASSERT_TRUE(press(sheet, QStringLiteral("Test connection")));
-        ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(sheet, QStringLiteral("Connection successful")).isEmpty(); },
-            qPrintable(QStringLiteral("\"Connection successful\" for %1").arg(app))))
-            << session->venkal().output().right(3000).toStdString();
-        std::fprintf(stdout, "e2e: %s tested: \"Connection successful\", its row \"%s\"\n", qPrintable(app),
-            qPrintable(shown(rowNamed(sheet, app))));
-        std::fflush(stdout);
     }
 
     // Every file of the session's settings and data that holds `secret`.
@@ -152,32 +81,32 @@ TEST_F(ConnectionsEndToEnd, TasksAndAVaultConnectedInTheSheetAreKeptAsLeftAcross
 
     const QString activated = session->activateVenkalWindow();
     ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
-    std::optional<AccessibleTree::Node> sheet = openSheet();
+    std::optional<AccessibleTree::Node> sheet = openAppConnections();
     ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
     session->pause();
 
-    ASSERT_NO_FATAL_FAILURE(choose(*sheet, QStringLiteral("Tasks")));
+    ASSERT_NO_FATAL_FAILURE(chooseAppConnection(*sheet, QStringLiteral("Tasks")));
     ASSERT_TRUE(press(*sheet, QStringLiteral("Connect")));
     ASSERT_TRUE(waitUntil([&] { return storedKinds().contains(QStringLiteral("apple_reminders")); }, "the task lists stored"))
-        << described(*sheet);
+        << describedNames(*sheet);
     ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*sheet, QStringLiteral("Save connection")).isEmpty(); }, "the saved editor"));
-    ASSERT_NO_FATAL_FAILURE(testSucceeds(*sheet, QStringLiteral("Tasks")));
+    ASSERT_NO_FATAL_FAILURE(testAppConnection(*sheet, QStringLiteral("Tasks")));
     session->pause();
 
-    ASSERT_NO_FATAL_FAILURE(choose(*sheet, QStringLiteral("Obsidian")));
+    ASSERT_NO_FATAL_FAILURE(chooseAppConnection(*sheet, QStringLiteral("Obsidian")));
     ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Obsidian Vault folder"), vault));
     ASSERT_TRUE(press(*sheet, QStringLiteral("Connect")));
     ASSERT_TRUE(waitUntil([&] { return storedKinds().contains(QStringLiteral("obsidian_vault")); }, "the vault stored"))
-        << described(*sheet);
+        << describedNames(*sheet);
     ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*sheet, QStringLiteral("Save connection")).isEmpty(); }, "the saved editor"));
-    ASSERT_NO_FATAL_FAILURE(testSucceeds(*sheet, QStringLiteral("Obsidian")));
+    ASSERT_NO_FATAL_FAILURE(testAppConnection(*sheet, QStringLiteral("Obsidian")));
     session->pause();
 
     // Off, and saved: the row says so at once.
     ASSERT_TRUE(press(*sheet, QStringLiteral("Enabled")));
     ASSERT_TRUE(press(*sheet, QStringLiteral("Save connection")));
     ASSERT_TRUE(waitUntil([&] { return storedKinds().value(QStringLiteral("obsidian_vault"), true) == false; }, "the vault stored switched off"))
-        << described(*sheet);
+        << describedNames(*sheet);
     EXPECT_TRUE(rowSays(*sheet, QStringLiteral("Obsidian"), QStringLiteral("Disabled")));
     const QMap<QString, bool> saved { { QStringLiteral("apple_reminders"), true }, { QStringLiteral("obsidian_vault"), false },
         { QStringLiteral("todoist_api"), true } };
@@ -188,7 +117,7 @@ TEST_F(ConnectionsEndToEnd, TasksAndAVaultConnectedInTheSheetAreKeptAsLeftAcross
         }
     }
     ASSERT_TRUE(press(*sheet, QStringLiteral("Close")));
-    EXPECT_TRUE(waitUntil([&] { return !sheetWindow().has_value(); }, "the sheet closed"))
+    EXPECT_TRUE(waitUntil([&] { return !appConnectionsWindow().has_value(); }, "the sheet closed"))
         << session->venkal().output().right(3000).toStdString();
 
     // Started again on the same folders, the sheet shows both as they were left.
@@ -198,12 +127,12 @@ TEST_F(ConnectionsEndToEnd, TasksAndAVaultConnectedInTheSheetAreKeptAsLeftAcross
     ASSERT_TRUE(reattached.isEmpty()) << reattached.toStdString();
     const QString reactivated = session->activateVenkalWindow();
     ASSERT_TRUE(reactivated.isEmpty()) << reactivated.toStdString();
-    sheet = openSheet();
+    sheet = openAppConnections();
     ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
     EXPECT_TRUE(rowSays(*sheet, QStringLiteral("Tasks"), QStringLiteral("Configured")));
     EXPECT_TRUE(rowSays(*sheet, QStringLiteral("Obsidian"), QStringLiteral("Disabled")));
-    std::fprintf(stdout, "e2e: after the restart: \"%s\", \"%s\"\n", qPrintable(shown(rowNamed(*sheet, QStringLiteral("Tasks")))),
-        qPrintable(shown(rowNamed(*sheet, QStringLiteral("Obsidian")))));
+    std::fprintf(stdout, "e2e: after the restart: \"%s\", \"%s\"\n", qPrintable(shown(appConnectionRow(*sheet, QStringLiteral("Tasks")))),
+        qPrintable(shown(appConnectionRow(*sheet, QStringLiteral("Obsidian")))));
     std::fflush(stdout);
     EXPECT_EQ(storedKinds(), saved);
     const QStringList holding = filesHolding(token);

@@ -8,6 +8,7 @@
 //
 // Not part of the regular runs (it takes minutes): scripts/demo-profile runs it, and prints
 // where the profile is and how to start Venkal on it; scripts/gallery --profile pictures it.
+#include "tests/e2e/demo_profile_studio_steps.h"
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/terminal_program.h"
 #include "tests/support/desktop/test_desktop.h"
@@ -142,9 +143,12 @@ TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
     ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
     EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kDemoPreviewPanelRole); }, "Done to close the panel"));
 
+    DemoProfileStudioSteps studio(*this);
+    ASSERT_NO_FATAL_FAILURE(studio.run());
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join('\n').toStdString();
     const QString saved = session->saveProfile(out);
     ASSERT_TRUE(saved.isEmpty()) << saved.toStdString();
+    studio.expectKeptIn(out);
     for (const QString& text : dictated)
         EXPECT_FALSE(e2eHistoryFilesHolding({ out }, text).isEmpty()) << "the kept history does not hold " << text.toStdString();
     std::fprintf(stdout, "e2e: the profile: %s (%lld dictations, a remembered correction, a connected app, a voice command)\n",

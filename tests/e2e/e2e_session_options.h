@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace venkal::testing {
 
@@ -115,6 +116,15 @@ inline QStringList e2eHistoryFilesHolding(const QStringList& folders, const QStr
         }
     }
     return holding;
+}
+
+// The JSON object a file holds (a document the program stored); empty when it holds none.
+inline QJsonObject e2eJsonDocument(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
 }
 
 // What a dictation's delivery must have come to for a test to take it.
@@ -227,9 +237,13 @@ protected:
 // ATSPI_ROLE_LABEL: a card's title reads as the field it names.
 constexpr quint32 kE2eLabelRole = 29;
 
-// The same, driven through the desktop's accessibility bus as a screen reader drives it.
+// The same, driven through the desktop's accessibility bus as a screen reader drives it. Its
+// members are public: steps of a long scenario kept in a file of their own drive the program
+// through the test that runs them.
 class E2eWindowTest : public E2eSessionTest {
-protected:
+public:
+    using E2eSessionTest::session;
+
     // The session, and Venkal's objects on the accessibility bus; empty on success.
     QString start(DictationSession::Options options = e2eBuildSessionOptions())
     {
@@ -304,9 +318,17 @@ protected:
                 return false;
             },
             what));
-        DesktopToolRun moved = session->desktop().xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"),
-            QString::number(place->center().x()), QString::number(place->center().y()) });
-        ASSERT_TRUE(moved.succeeded()) << moved.description.toStdString();
+        // A move with --sync waits for the pointer to leave where it is, forever when it is
+        // there already (xdotool before 2024): the pointer that rests on the place is not moved.
+        const QPoint target = place->center();
+        const DesktopToolRun where = session->desktop().xdotool({ QStringLiteral("getmouselocation"), QStringLiteral("--shell") });
+        ASSERT_TRUE(where.succeeded()) << where.description.toStdString();
+        const QString at = QString::fromUtf8(where.standardOutput);
+        if (!at.contains(QStringLiteral("X=%1\n").arg(target.x())) || !at.contains(QStringLiteral("Y=%1\n").arg(target.y()))) {
+            DesktopToolRun moved = session->desktop().xdotool(
+                { QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(target.x()), QString::number(target.y()) });
+            ASSERT_TRUE(moved.succeeded()) << moved.description.toStdString();
+        }
         ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("click"), QStringLiteral("1") }).succeeded());
     }
 
@@ -315,6 +337,141 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(clickOn(sheet, [&name](const QString& seen) { return seen == name; }, qPrintable(name)));
         ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text }).succeeded());
+    }
+
+    // The names of the objects under `root` in order, for a failure's message.
+    std::string describedNames(const AccessibleTree::Node& root)
+    {
+        QStringList names;
+        for (const AccessibleTree::Node& node : tree->findNamed(root, [](const QString& name) { return !name.isEmpty(); }, 1500))
+            names.append(tree->name(node).replace(QLatin1Char('\n'), QStringLiteral(" / ")));
+        return QStringLiteral("it shows: %1").arg(names.join(QStringLiteral(" | "))).toStdString();
+    }
+
+    // The object named `title` that holds an object named `control`: a card by its title, say.
+    std::optional<AccessibleTree::Node> cardHolding(const QString& title, const QString& control)
+    {
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, title)) {
+            if (!tree->findNamed(node, control).isEmpty())
+                return node;
+        }
+        return std::nullopt;
+    }
+
+    // Venkal's main window in front (its menus pop up only in the active window), then the
+    // Studio's entry of the sidebar until its Discover shows.
+    bool openStudio()
+    {
+        if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty()) {
+            std::fprintf(stdout, "e2e: %s\n", qPrintable(activated));
+            return false;
+        }
+        return press(*venkal, QStringLiteral("Studio"))
+            && waitUntil([&] { return !tree->findNamed(*venkal, QStringLiteral("Discover")).isEmpty(); }, "the Studio page");
+    }
+
+    // A sheet, a modal window over Venkal's main one, has the keyboard: the window manager
+    // gives it to a new modal window of the active one. Empty, else why not.
+    QString sheetHasTheKeyboard()
+    {
+        const DesktopToolRun found = session->desktop().xdotool({ QStringLiteral("search"), QStringLiteral("--all"),
+            QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(session->venkal().pid()),
+            QStringLiteral("--name"), QStringLiteral("^Venkal$") });
+        if (!found.succeeded())
+            return QStringLiteral("Venkal's main window is not on the screen: ") + found.description;
+        const quint32 main = quint32(found.standardOutput.split('\n').constFirst().trimmed().toULongLong());
+        if (!waitUntil(
+                [&] {
+                    const quint32 focus = session->windows().inputFocus();
+                    return focus > 1 && !session->windows().isWithin(focus, main);
+                },
+                "the sheet with the input focus"))
+            return QStringLiteral("the input focus stayed in Venkal's main window");
+        return {};
+    }
+
+    // An assistant editor's shortcut recorder records `keys` as a person presses them.
+    void recordShortcut(const AccessibleTree::Node& sheet, const QString& keys)
+    {
+        ASSERT_TRUE(press(
+            sheet, [](const QString& name) { return name == QLatin1String("Record") || name == QLatin1String("Re-record"); },
+            "the shortcut recorder"));
+        ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(sheet, QStringLiteral("Press shortcut...")).isEmpty(); },
+            "the recorder listening"));
+        ASSERT_GE(session->pressKey(keys), 0);
+        ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(sheet, QStringLiteral("Re-record")).isEmpty(); }, "the chord recorded"))
+            << session->venkal().output().right(3000).toStdString();
+    }
+
+    // The Save of the sheet holding `landmark`, and the sheet gone.
+    void saveSheet(const QString& landmark)
+    {
+        const std::optional<AccessibleTree::Node> sheet = windowWith(landmark);
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(press(*sheet, QStringLiteral("Save")));
+        ASSERT_TRUE(waitUntil([&] { return !windowWith(landmark).has_value(); }, "the sheet closed"))
+            << session->venkal().output().right(3000).toStdString();
+    }
+
+    // The App Connections sheet's own window, titled so.
+    std::optional<AccessibleTree::Node> appConnectionsWindow()
+    {
+        for (const AccessibleTree::Node& window : tree->children(*venkal)) {
+            if (tree->name(window) == QLatin1String("App Connections"))
+                return window;
+        }
+        return std::nullopt;
+    }
+
+    // The name of the app's row in the App Connections sheet ("Tasks\nConfigured"), once it is listed.
+    std::optional<QString> appConnectionRow(const AccessibleTree::Node& sheet, const QString& app)
+    {
+        for (const AccessibleTree::Node& node :
+            tree->findNamed(sheet, [&](const QString& name) { return name.startsWith(app + QLatin1Char('\n')); }))
+            return tree->name(node);
+        return std::nullopt;
+    }
+
+    // The App Connections sheet: the Studio page from the sidebar, then its App Connections
+    // card's Manage; the sheet's own window once it lists its apps.
+    std::optional<AccessibleTree::Node> openAppConnections()
+    {
+        if (!press(*venkal, QStringLiteral("Studio")) || !press(*venkal, QStringLiteral("Manage, App Connections"))) {
+            std::fprintf(stdout, "e2e: no App Connections card to press\n");
+            return std::nullopt;
+        }
+        std::optional<AccessibleTree::Node> sheet;
+        if (!waitUntil([&] { return (sheet = appConnectionsWindow()) && appConnectionRow(*sheet, QStringLiteral("Obsidian")); },
+                "the App Connections sheet")) {
+            QStringList windows;
+            for (const AccessibleTree::Node& window : tree->children(*venkal))
+                windows.append(QStringLiteral("[%1: %2]").arg(tree->name(window), QString::fromStdString(describedNames(window)).left(2000)));
+            std::fprintf(stdout, "e2e: no sheet listing Obsidian; Venkal's windows: %s\n", qPrintable(windows.join(QStringLiteral(" | "))));
+            return std::nullopt;
+        }
+        return sheet;
+    }
+
+    // The app chosen in the App Connections sheet's list, and its editor's title showing it.
+    void chooseAppConnection(const AccessibleTree::Node& sheet, const QString& app)
+    {
+        // The rows are checkable: a screen reader checks one, which chooses it.
+        ASSERT_TRUE(press(sheet, [&](const QString& name) { return name.startsWith(app + QLatin1Char('\n')); }, qPrintable(app)));
+        ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(sheet, app).isEmpty(); }, qPrintable(app + QStringLiteral(" in the editor's title"))))
+            << describedNames(sheet);
+    }
+
+    // Test on the chosen app's saved connection, and its result line.
+    void testAppConnection(const AccessibleTree::Node& sheet, const QString& app)
+    {
+        ASSERT_TRUE(press(sheet, QStringLiteral("Test connection")));
+        ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(sheet, QStringLiteral("Connection successful")).isEmpty(); },
+            qPrintable(QStringLiteral("\"Connection successful\" for %1").arg(app))))
+            << describedNames(sheet) << "\n"
+            << session->venkal().output().right(3000).toStdString();
+        std::fprintf(stdout, "e2e: %s tested: \"Connection successful\", its row \"%s\"\n", qPrintable(app),
+            qPrintable(appConnectionRow(sheet, app).value_or(QStringLiteral("(no row)")).replace(QLatin1Char('\n'), QStringLiteral(" / "))));
+        std::fflush(stdout);
     }
 
     std::unique_ptr<AccessibleTree> tree;

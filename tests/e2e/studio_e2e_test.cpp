@@ -41,39 +41,10 @@ protected:
     {
         return !tree->findNamed(root ? *root : *venkal, name).isEmpty();
     }
-    // Venkal's top-level object that holds an object named `landmark` (a sheet, the window).
-    std::optional<AccessibleTree::Node> windowWith(const QString& landmark)
-    {
-        for (const AccessibleTree::Node& window : tree->children(*venkal)) {
-            if (!tree->findNamed(window, landmark).isEmpty())
-                return window;
-        }
-        return std::nullopt;
-    }
-    // The Discover card of the writing check: the object named by its title that holds its Edit.
-    std::optional<AccessibleTree::Node> writingCheckCard()
-    {
-        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Writing check"))) {
-            if (!tree->findNamed(node, QStringLiteral("Edit")).isEmpty())
-                return node;
-        }
-        return std::nullopt;
-    }
-    bool openStudio()
-    {
-        if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty()) {
-            std::fprintf(stdout, "e2e: %s\n", qPrintable(activated));
-            return false;
-        }
-        return act(QStringLiteral("Studio")) && waitUntil([&] { return shows(QStringLiteral("Discover")); }, "the Studio page");
-    }
     // The Discover part of the workspace document as it stands on disk.
     QJsonObject storedDiscover() const
     {
-        QFile file(session->workspaceDocumentPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("discover")).toObject();
+        return e2eJsonDocument(session->workspaceDocumentPath()).value(QStringLiteral("discover")).toObject();
     }
 };
 
@@ -86,6 +57,8 @@ TEST_F(StudioEndToEnd, TheWritingCheckIsAddedWithFullTextThenRetiredAndItsNotice
     ASSERT_TRUE(openStudio()) << session->venkal().output().right(3000).toStdString();
 
     std::optional<AccessibleTree::Node> card;
+    // The Discover card of the writing check: the object named by its title that holds its Edit.
+    const auto writingCheckCard = [&] { return cardHolding(QStringLiteral("Writing check"), QStringLiteral("Edit")); };
     ASSERT_TRUE(waitUntil([&] { return (card = writingCheckCard()).has_value(); }, "the writing check's card"));
     ASSERT_TRUE(act(QStringLiteral("Edit"), card));
     std::optional<AccessibleTree::Node> sheet;

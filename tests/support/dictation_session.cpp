@@ -1199,18 +1199,29 @@ bool DictationSession::killVenkal()
     return waitUntil([&] { return !m_venkal->isRunning(); }, "Venkal's end after SIGKILL");
 }
 
-QString DictationSession::workspaceDocumentPath() const
+QString DictationSession::profileFolder(const QString& kept, const QString& profile) const
+{
+    if (!profile.isEmpty())
+        return QDir(profile).filePath(kept);
+    for (const auto& [name, here] : profileFolders()) {
+        if (name == kept)
+            return here;
+    }
+    return {};
+}
+
+QString DictationSession::workspaceDocumentPath(const QString& profile) const
 {
     const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
-    return m_desktop->environment().value(QStringLiteral("XDG_DATA_HOME")) + QLatin1Char('/') + domain
+    return profileFolder(QStringLiteral("data"), profile) + QLatin1Char('/') + domain
         + QStringLiteral("/Store/venkal.expression-workspace.v1") + accountScopeSuffix() + QStringLiteral(".json");
 }
 
-QJsonArray DictationSession::storedConnectors() const
+QJsonArray DictationSession::storedConnectors(const QString& profile) const
 {
     // Read as the program left it, from a document of the program's own defaults read afresh.
     const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
-    JsonUserDefaults defaults(domain, m_desktop->environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QLatin1Char('/') + domain);
+    JsonUserDefaults defaults(domain, profileFolder(QStringLiteral("config"), profile) + QLatin1Char('/') + domain);
     return QJsonDocument::fromJson(defaults.dataValue(QStringLiteral("venkal.voiceWorkflow.connectors.global")).value_or(QByteArray())).array();
 }
 

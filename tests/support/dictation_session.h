@@ -352,15 +352,17 @@ public:
     // it has ended.
     bool killVenkal();
     // The connector list as the program stored it (the workflow connector list of its defaults
-    // document), each connector's record; empty when none is stored.
-    QJsonArray storedConnectors() const;
+    // document), each connector's record; empty when none is stored. With `profile`, as a
+    // profile saveProfile() kept there holds it.
+    QJsonArray storedConnectors(const QString& profile = {}) const;
     // Ends Venkal with SIGTERM, so that it writes out what it holds, and copies its folders
     // (config, data and state, as the program left them) into `folder`, replacing what an
     // earlier copy put there; Options::profile starts a later session on them. Empty on
     // success, else why not.
     QString saveProfile(const QString& folder);
-    // The workspace document the program keeps for the guest account a fresh start adopts.
-    QString workspaceDocumentPath() const;
+    // The workspace document the program keeps for the guest account a fresh start adopts; with
+    // `profile`, its copy in a profile saveProfile() kept there.
+    QString workspaceDocumentPath(const QString& profile = {}) const;
     // The test backend's custom-assistant functions: POST /__agents (a "fault" or a "seed",
     // tools/fake_backend.cpp), false when refused or unanswered; GET /__agents, what the backend
     // stored and its log ({"creates", "accounts", "log"}), none when unanswered.
@@ -437,6 +439,8 @@ private:
     QString seedSettingsDocument();
     // A kept profile's folders by their names in it, and where each is on this desktop.
     QList<std::pair<QString, QString>> profileFolders() const;
+    // One of profileFolders() ("config", "data", "state"): the session's own, or its copy in `profile`.
+    QString profileFolder(const QString& kept, const QString& profile) const;
     // Every file below `from` into `to`, the folders made for the user alone; nothing when
     // `from` is not there. Empty on success.
     static QString copyFolder(const QString& from, const QString& to);

@@ -234,13 +234,14 @@ TEST(MCPSettingsConnectorForm, EachPresetShowsItsRowsInItsPresentation)
         }
     }
 
-    // A remote server's name placeholder is the protocol's name in every language; the vault
-    // chooser stands out until a vault is saved.
+    // A remote server's name placeholder is the protocol's name in every language, and a screen
+    // reader names the field by its label; the vault chooser stands out until a vault is saved.
     ShownSettings german(Presentation::embedded, {}, InterfaceLanguage::german);
     ASSERT_TRUE(waitUntil([&] { return german.model->editorHoldsCurrentKey(); }, "the first draft"));
     german.select(Preset::customMCP);
     ASSERT_TRUE(german.shown<QLineEdit>("connectorName"));
     EXPECT_EQ(german.shown<QLineEdit>("connectorName")->placeholderText(), QStringLiteral("Remote MCP"));
+    EXPECT_EQ(german.shown<QLineEdit>("connectorName")->accessibleName(), QStringLiteral("Name"));
     german.select(Preset::obsidian);
     ASSERT_TRUE(german.button("connectorChooseVault"));
     EXPECT_EQ(german.button("connectorChooseVault")->kind, VenkalButtonKind::filled);

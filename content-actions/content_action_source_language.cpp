@@ -3,6 +3,8 @@
 #include "content-actions/content_readers_library.h"
 #include "content-actions/text_characters.h"
 
+#include <QList>
+
 #include <compact_lang_det.h>
 
 namespace venkal::ContentActionSourceLanguage {

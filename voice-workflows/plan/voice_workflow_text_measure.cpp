@@ -1,5 +1,6 @@
 #include "voice-workflows/plan/voice_workflow_text_measure.h"
 
+#include <QList>
 #include <QTextBoundaryFinder>
 
 namespace venkal {

@@ -5,6 +5,7 @@
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QTimeZone>
 
@@ -13,6 +14,8 @@
 namespace venkal {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcVozudiRidiRecovery, "com.venkal.VozudiRidiRecovery")
 
 QString newRunToken() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); }
 
@@ -24,6 +27,7 @@ void VoiceCommandPreviewFlow::publishPendingVozudiRidiTasks(const QList<FileVoic
     listed.reserve(entries.size());
     for (const FileVoiceCommandPreviewRecoveryStore::PendingEntry& entry : entries)
         listed.append({ entry.id, entry.createdAt });
+    qCInfo(lcVozudiRidiRecovery, "pending tasks listed count=%lld", static_cast<long long>(listed.size()));
     m_host.panels().setPendingVozudiRidiTasks(std::move(listed));
 }
 

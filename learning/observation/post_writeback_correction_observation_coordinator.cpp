@@ -5,6 +5,7 @@
 #include "learning/correction/correction_candidate_extractor.h"
 
 #include <QFuture>
+#include <QLoggingCategory>
 #include <QPromise>
 #include <QTextBoundaryFinder>
 #include <QThreadPool>
@@ -20,6 +21,8 @@
 namespace venkal {
 
 namespace {
+
+Q_LOGGING_CATEGORY(observationLog, "venkal.correction-learning.observation")
 
 // Stops counting as soon as the limit is passed: only "more than the limit" matters.
 bool exceedsUserPerceivedCharacters(const QString& text, int limit)
@@ -461,6 +464,10 @@ QCoro::Task<bool> PostWritebackCorrectionObservationCoordinator::sample(std::sha
         self->settle(identity, Reason::deadline, Outcome::noCandidate, StaleHandling::discardStale);
         co_return false;
     }
+    // Lengths and counts only: the field's text is the user's and stays out of the log.
+    qCDebug(observationLog).nospace() << "the field settled after " << active->readCount << " reads: " << stable.size()
+                                      << " characters where " << inserted.size() << " were written, " << candidates.size()
+                                      << " correction candidates";
     // Handed on only when the observation ends.
     active->settlement = CorrectionSettlementSnapshot { stable, std::move(candidates), false };
     co_return false;

@@ -96,13 +96,15 @@ TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
         ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
         const qsizetype at = mended.indexOf(QStringLiteral("Venkal"));
         ASSERT_TRUE(target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", at }, { "length", 6 } }));
+        const qsizetype typedFrom = session->venkal().output().size();
         ASSERT_TRUE(session->desktop()
                         .xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("Venkal") })
                         .succeeded());
         ASSERT_TRUE(target.waitForFieldText(QStringLiteral("singleLine"), mended));
         // The field counts as settled once two reads a moment apart agree; a move away sooner
         // drops an edit in progress.
-        QTest::qWait(2000);
+        ASSERT_TRUE(waitUntil([&] { return e2eFieldSettledWithACorrection(session->venkal().output().mid(typedFrom)); },
+            "the correction observer sees the mended field settle"));
         ASSERT_TRUE(target.focus(QStringLiteral("multiLine")));
         ASSERT_TRUE(press(*venkal, QStringLiteral("Remember"))) << "the correction card never asked";
         ASSERT_TRUE(waitUntil([&] { return !shows(QStringLiteral("Remember")); }, "the correction card answered"));

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -157,6 +158,28 @@ bool e2eFallbackPanelShown(DictationSession& session)
     return false;
 }
 
+// A key of no effect (Shift), pressed once Venkal has logged the delivery's receipt, and seen by
+// the target: the keys Venkal posted for that delivery went to the server before it and reach
+// the target before it, so the target's key lines up to this one are all Venkal ever sent it.
+bool e2eIsSentinelKey(const QJsonObject& line)
+{
+    return line.value("key").toInt() == Qt::Key_Shift;
+}
+
+::testing::AssertionResult e2eKeysInTheTargetSettled(DictationSession& session)
+{
+    const auto sentinels = [&] {
+        int count = 0;
+        for (const QJsonObject& line : session.target().keyLinesSinceMark())
+            count += line.value("type").toString() == QLatin1String("press") && e2eIsSentinelKey(line);
+        return count;
+    };
+    const int before = sentinels();
+    if (session.pressKey(QStringLiteral("shift")) < 0)
+        return ::testing::AssertionFailure() << "xdotool could not press Shift";
+    return waitUntil([&] { return sentinels() > before; }, "the target sees the Shift pressed after the receipt");
+}
+
 // The one receipt Venkal logged, once it did.
 std::optional<QJsonObject> e2eOnlyReceipt(DictationSession& session)
 {
@@ -242,14 +265,17 @@ TEST_F(DictationEndToEnd, OneDictationArrivesInTheFocusedFieldOnceAndTheClipboar
         EXPECT_NEAR(hud->frame.y() + hud->frame.height(), screen.height() - 80, 2) << "the HUD's bottom edge";
 
         session->microphone().play(clip.samples);
-        if (!waitUntil([&] { return session->microphone().idle(); }, "the spoken clip has gone into the microphone"))
+        if (!waitUntil([&] { return session->microphone().heardThrough(); }, "the sound server has read the spoken clip"))
             return QStringLiteral("the microphone: ") + session->microphone().status();
-        QTest::qWait(100);
         session->pause();
+        const qsizetype stopsBefore = session->venkal().output().count("voice_capture_stop");
         stopPressedAt = session->tapControl();
         if (stopPressedAt < 0)
             return QStringLiteral("xdotool could not tap Control");
-        QTest::qWait(200);
+        // The microphone goes quiet only once the recording has ended, as a person stops talking.
+        if (!waitUntil([&] { return session->venkal().output().count("voice_capture_stop") > stopsBefore; },
+                "Venkal ends the recording after the stop tap"))
+            return QStringLiteral("the recording never ended; Venkal's log:\n") + QString::fromUtf8(session->venkal().output().right(3000));
         session->microphone().release();
         return {};
     };
@@ -266,18 +292,25 @@ TEST_F(DictationEndToEnd, OneDictationArrivesInTheFocusedFieldOnceAndTheClipboar
     const qint64 arrivedAt = arrived->value("monotonicMicroseconds").toInteger();
     e2eSay(QStringLiteral("the text arrived %1 ms after the stop press").arg((arrivedAt - stopPressedAt) / 1000));
 
-    // The clipboard is the user's again within 2.5 s of the paste.
+    // The clipboard is the user's again within 2.5 s of the paste: read until it is, and then
+    // the time it was read at is held to the bound.
     std::optional<QString> clipboard;
-    while (monotonicMicroseconds() < arrivedAt + 2500000) {
-        clipboard = session->readClipboard();
-        if (clipboard == QLatin1String("keep-me"))
-            break;
-        QTest::qWait(50);
-    }
-    EXPECT_EQ(clipboard.value_or(QStringLiteral("<unreadable>")).toStdString(), "keep-me")
-        << "the clipboard was not restored within 2.5 s of the paste";
+    qint64 restoredSeenAt = -1;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const qint64 readAt = monotonicMicroseconds();
+            clipboard = session->readClipboard();
+            restoredSeenAt = readAt;
+            return clipboard == QLatin1String("keep-me");
+        },
+        "the user's clipboard restored"))
+        << "CLIPBOARD holds " << clipboard.value_or(QStringLiteral("<unreadable>")).toStdString();
+    EXPECT_LT(restoredSeenAt - arrivedAt, 2500000) << "the clipboard was not restored within 2.5 s of the paste";
 
-    QTest::qWait(500);
+    // The focus is watched until the dictation has closed (its HUD gone), and a sample after.
+    ASSERT_TRUE(waitUntil([&] { return !session->statusHudShown(); }, "the dictation's HUD gone"));
+    const int samplesAtTheEnd = focus.sampleCount();
+    ASSERT_TRUE(waitUntil([&] { return focus.sampleCount() > samplesAtTheEnd; }, "a focus sample after the dictation closed"));
     focus.stop();
     EXPECT_GT(focus.sampleCount(), 10);
     EXPECT_TRUE(focus.strays().isEmpty()) << "the input focus left the target: " << focus.strays().join(", ").toStdString();
@@ -351,8 +384,8 @@ TEST_F(DictationEndToEnd, AResultForAPasswordFieldIsNeverTypedAndWaitsInTheFallb
     ASSERT_TRUE(waitUntil([&] { return session->statusHudShown(); }, "the recording HUD is mapped after the double tap of Control"))
         << session->venkal().output().right(3000).toStdString();
     session->microphone().play(clip.samples);
-    ASSERT_TRUE(waitUntil([&] { return session->microphone().idle(); }, "the spoken clip has gone into the microphone"));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return session->microphone().heardThrough(); }, "the sound server has read the spoken clip"))
+        << session->microphone().status().toStdString();
     ASSERT_GE(session->tapControl(), 0);
     ASSERT_TRUE(target.focus(QStringLiteral("password"))) << target.errorText().toStdString();
     session->microphone().release();
@@ -364,7 +397,8 @@ TEST_F(DictationEndToEnd, AResultForAPasswordFieldIsNeverTypedAndWaitsInTheFallb
     ASSERT_TRUE(waitUntil([&] { return e2eFallbackPanelShown(*session); }, "the fallback panel (window role venkal-insert-fallback-hud) is mapped"))
         << session->venkal().output().right(4000).toStdString();
     session->pause();
-    QTest::qWait(500);
+    ASSERT_TRUE(waitUntil([&] { return !e2eReceipts(session->venkal().output()).isEmpty(); }, "Venkal logs the delivery receipt"));
+    ASSERT_TRUE(e2eKeysInTheTargetSettled(*session));
     focus.stop();
     EXPECT_TRUE(focus.strays().isEmpty()) << "the focus left the target: " << focus.strays().join(", ").toStdString();
     EXPECT_EQ(target.lastFieldState(QStringLiteral("password")).value_or(QJsonObject()).value("text").toString(), QString())
@@ -414,16 +448,18 @@ TEST_F(DictationEndToEnd, EscapeCancelsTheRecordingAndIsHeldFromTheFocusedApplic
     ASSERT_GE(session->doubleTapControl(), 0);
     ASSERT_TRUE(waitUntil(hudShown, "the recording HUD is mapped after the double tap of Control"))
         << session->venkal().output().right(3000).toStdString();
+    // A second of sound, taken by the sound server, before the Escape: the recording has audio.
     session->microphone().play(std::vector<float>(48000 * 2, 0.01f));
-    QTest::qWait(500);
+    ASSERT_TRUE(waitUntil([&] { return session->microphone().heardThrough(std::chrono::milliseconds(0)); },
+        "the sound server has read the sound"))
+        << session->microphone().status().toStdString();
     session->pause();
     ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
     ASSERT_TRUE(waitUntil([&] { return !hudShown(); }, "the HUD goes after Escape"))
         << session->venkal().output().right(3000).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("voice_escape_cancel_triggered"); },
+        "Venkal logs the Escape that cancelled the recording"));
     session->microphone().release();
-    // Give a leaked key event the time to arrive before counting.
-    QTest::qWait(300);
-    EXPECT_EQ(escapes(), 0) << "the focused application saw the Escape that cancelled the recording";
 
     session->pause();
     ASSERT_TRUE(waitUntil([&] { return !hudShown(); }, "the input-cancelled notice goes"));
@@ -431,9 +467,14 @@ TEST_F(DictationEndToEnd, EscapeCancelsTheRecordingAndIsHeldFromTheFocusedApplic
     ASSERT_TRUE(session->windows().isWithin(focused, target.windowId()))
         << "the target lost the input focus to window 0x" << std::hex << focused;
     ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
-    EXPECT_TRUE(waitUntil([&] { return escapes() == 1; }, "the next Escape reaches the focused application"))
+    // Keys reach the application in the order they were pressed: had the first Escape leaked, it
+    // would be in before this one.
+    EXPECT_TRUE(waitUntil([&] { return escapes() >= 1; }, "the next Escape reaches the focused application"))
         << "the Escape grab outlived the recording";
-    QTest::qWait(500);
+    EXPECT_EQ(escapes(), 1) << "the focused application saw the Escape that cancelled the recording";
+    // An upload starts where the recording ends for it, logged as its capture's stop, at once
+    // on the stop itself; the cancellation, logged above, tore the recording down instead.
+    EXPECT_FALSE(session->venkal().output().contains("voice_capture_stop")) << "a cancelled recording went to processing";
     EXPECT_TRUE(session->polishRequests().isEmpty()) << "a cancelled recording was uploaded";
     EXPECT_TRUE(e2eReceipts(session->venkal().output()).isEmpty()) << "a cancelled recording was delivered";
 }
@@ -565,8 +606,11 @@ TEST_F(DictationEndToEnd, ADictationIntoATerminalReachesItsProgramOnce)
         e2eSay(QString::fromStdString(name) + QStringLiteral(" receipt ")
             + QString::fromUtf8(QJsonDocument(receipt).toJson(QJsonDocument::Compact)));
         EXPECT_EQ(receipt.value("writeCount").toInt(-1), 1);
-        QTest::qWait(2500);
-        EXPECT_EQ(terminal.received(), kE2eTranscript.toUtf8()) << "more arrived: " << terminal.received().toHex(' ').toStdString();
+        // A key typed after the receipt reaches the program after whatever Venkal sent it, so
+        // once it is in, anything more would be in before it.
+        ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("key"), QStringLiteral("z") }).succeeded());
+        EXPECT_TRUE(waitUntil([&] { return terminal.received().endsWith('z'); }, "the program receives the key typed after the receipt"));
+        EXPECT_EQ(terminal.received(), kE2eTranscript.toUtf8() + 'z') << "more arrived: " << terminal.received().toHex(' ').toStdString();
         EXPECT_EQ(session->readClipboard().value_or(QStringLiteral("<unreadable>")).toStdString(), "keep-me");
 
         EXPECT_TRUE(session->venkal().terminate(std::chrono::seconds(15))) << "Venkal did not end on SIGTERM";
@@ -607,8 +651,11 @@ TEST_F(DictationEndToEnd, ADialogOrAnOpenMenuOverTheFieldGetsNothingAndTheTextWa
         ASSERT_TRUE(waitUntil([&] { return e2eFallbackPanelShown(*session); }, "the fallback panel is mapped"))
             << session->venkal().output().right(4000).toStdString();
         session->pause();
-        QTest::qWait(500);
-        EXPECT_TRUE(target.keyLinesSinceMark().isEmpty()) << "keys reached the target: " << target.transcript().right(2000).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !e2eReceipts(session->venkal().output()).isEmpty(); }, "Venkal logs the delivery receipt"));
+        ASSERT_TRUE(e2eKeysInTheTargetSettled(*session));
+        const QList<QJsonObject> keys = target.keyLinesSinceMark();
+        EXPECT_TRUE(std::all_of(keys.begin(), keys.end(), e2eIsSentinelKey))
+            << "keys reached the target: " << target.transcript().right(2000).toStdString();
         EXPECT_EQ(target.lastFieldState(QStringLiteral("singleLine")).value_or(QJsonObject()).value("text").toString(), kE2eFieldBefore);
         const QByteArray log = session->venkal().output();
         EXPECT_TRUE(log.contains("venkal.hud.fallback info: show") && log.contains("reinsert: true")) << "the panel offers no re-insert";
@@ -683,6 +730,7 @@ TEST_F(DictationEndToEnd, ACorrectionMadeInTheFieldTwiceAndRememberedMendsTheNex
     const auto mendInTheField = [&]() -> QString {
         if (!target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", misspelled }, { "length", 6 } }))
             return QStringLiteral("cannot select: ") + target.errorText();
+        const qsizetype typedFrom = session->venkal().output().size();
         if (!session->desktop().xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("Venkal") })
                  .succeeded())
             return QStringLiteral("xdotool could not type");
@@ -690,7 +738,10 @@ TEST_F(DictationEndToEnd, ACorrectionMadeInTheFieldTwiceAndRememberedMendsTheNex
             return QStringLiteral("the typed name never reached the field");
         // A look at what was typed before moving on: the field counts as settled once two reads
         // a moment apart agree, and a move away that comes sooner drops an edit in progress.
-        QTest::qWait(2000);
+        if (!waitUntil([&] { return e2eFieldSettledWithACorrection(session->venkal().output().mid(typedFrom)); },
+                "the correction observer sees the mended field settle"))
+            return QStringLiteral("the mended field never settled for the correction observer; Venkal's log:\n")
+                + QString::fromUtf8(session->venkal().output().mid(typedFrom).right(3000));
         if (!target.focus(QStringLiteral("multiLine")))
             return QStringLiteral("cannot focus the other field: ") + target.errorText();
         return {};

@@ -75,6 +75,17 @@ inline QList<QJsonObject> e2eReceipts(const QByteArray& log)
     return receipts;
 }
 
+// Whether the correction observer logged, in `log`, that the watched field settled with an edit
+// of the user's as long as the text written and at least one correction in it: an edit still
+// being typed is shorter or longer, and the field as written holds no correction. A user who
+// moves on before that loses the edit, so a test waits for it as the user waits to look.
+inline bool e2eFieldSettledWithACorrection(const QByteArray& log)
+{
+    static const QRegularExpression settled(
+        QStringLiteral("the field settled after \\d+ reads: (\\d+) characters where \\1 were written, [1-9]\\d* correction candidates"));
+    return settled.match(QString::fromUtf8(log)).hasMatch();
+}
+
 // The test backend's polish requests of dictations (the audio functions), oldest first.
 inline QList<QJsonObject> e2ePolishRequests(DictationSession& session)
 {

@@ -143,7 +143,7 @@ TEST_F(HomeHistoryEndToEnd, TwoDictationsAreListedOnTheDashboardAndInTheFullHist
     // Copy on the second: its row's menu, named after the row, opened by its Press; the menu is
     // a popup, left out of the application's objects, and Copy is its first item.
     ASSERT_TRUE(press(*sheet, outputs.at(1)));
-    QTest::qWait(500);
+    ASSERT_TRUE(waitUntil([&] { return session->windows().popupMenuShown(); }, "the row's menu on the screen"));
     const DesktopToolRun chosen = session->desktop().xdotool(
         { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("120"), QStringLiteral("Down"), QStringLiteral("Return") });
     ASSERT_TRUE(chosen.succeeded()) << chosen.description.toStdString();

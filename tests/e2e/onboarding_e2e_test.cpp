@@ -155,9 +155,8 @@ protected:
         ASSERT_GE(session->pressVoiceCommandChord(), 0);
         ASSERT_TRUE(shows(QStringLiteral("Press again when done"))) << session->venkal().output().right(4000).toStdString();
         session->microphone().play(clip.samples);
-        ASSERT_TRUE(waitUntil([&] { return session->microphone().idle(); }, "the spoken clip has gone into the microphone"))
+        ASSERT_TRUE(waitUntil([&] { return session->microphone().heardThrough(); }, "the sound server has read the spoken clip"))
             << session->microphone().status().toStdString();
-        QTest::qWait(300);
         ASSERT_GE(session->pressVoiceCommandChord(), 0);
         session->microphone().release();
         ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kPreviewPanelRole); },
@@ -387,17 +386,20 @@ TEST_F(OnboardingEndToEnd, AFirstRunWalkedThroughEveryStepIsRecordedAsCompleted)
     const QString started = startFirstRun();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     ASSERT_NO_FATAL_FAILURE(walkToTheSmartActionsStep());
-    // Its action opens once the preview has been watched (10 s) or the note used.
-    const QByteArray done = "step_name=\"done\"";
+    // Its action opens once the preview has been watched (10 s) or the note used: its button
+    // is pressed once it is enabled.
+    constexpr quint64 enabledState = quint64(1) << 8;
     ASSERT_TRUE(waitUntil(
         [&] {
-            if (session->venkal().output().contains(done))
-                return true;
-            press(QStringLiteral("Continue"));
-            QTest::qWait(500);
-            return session->venkal().output().contains(done);
+            for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Continue"))) {
+                if ((tree->states(node) & enabledState) && tree->doAction(node, { QStringLiteral("Press") }))
+                    return true;
+            }
+            return false;
         },
-        "the recap"))
+        "the Smart Actions step's Continue, enabled"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("step_name=\"done\""); }, "the recap"))
         << session->venkal().output().right(4000).toStdString();
     ASSERT_TRUE(press(QStringLiteral("Continue")));
     EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_completed"); }, "the completion"))

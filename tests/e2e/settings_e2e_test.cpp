@@ -144,8 +144,9 @@ TEST_F(SettingsEndToEnd, ChoosingDeutschRetitlesTheWindowAndStoresGerman)
 
     ASSERT_TRUE(act(QStringLiteral("Interface language"), { QStringLiteral("Press") }));
     // A menu is a popup window, which the toolkit leaves out of the application's objects: the
-    // choice is made with the keys, Deutsch being the third language of the list.
-    QTest::qWait(500);
+    // choice is made with the keys, Deutsch being the third language of the list, once it is
+    // on the screen.
+    ASSERT_TRUE(waitUntil([&] { return session->windows().popupMenuShown(); }, "the language menu on the screen"));
     const DesktopToolRun chosen = session->desktop().xdotool({ QStringLiteral("key"), QStringLiteral("--delay"),
         QStringLiteral("120"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return") });
     ASSERT_TRUE(chosen.succeeded()) << chosen.description.toStdString();

@@ -251,6 +251,19 @@ protected:
             EXPECT_TRUE(outcome.contains(QStringLiteral(" terminal=\"created\""))) << outcome.toStdString();
     }
 
+    // The start's look for parked tasks, which would resume a run left unfinished, listed none.
+    ::testing::AssertionResult noTaskParkedAfterTheStart()
+    {
+        static const QRegularExpression listed(QStringLiteral("pending tasks listed count=(\\d+)"));
+        QRegularExpressionMatch match;
+        if (!waitUntil([&] { return (match = listed.match(QString::fromUtf8(session->venkal().output()))).hasMatch(); },
+                "the start lists the parked voice-command tasks"))
+            return ::testing::AssertionFailure() << session->venkal().output().right(3000).toStdString();
+        if (match.captured(1) != QLatin1String("0"))
+            return ::testing::AssertionFailure() << "parked after the start: " << match.captured(0).toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
     // Lets time pass with the event loop running, for what must not happen.
     static void settle(std::chrono::milliseconds span)
     {
@@ -360,7 +373,7 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithSpaceWritesBothNotes
     const qsizetype requestsBefore = backendRequests(QStringLiteral("\\S+"));
     const QString restarted = session->restartVenkal();
     ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
-    settle(std::chrono::seconds(5));
+    ASSERT_TRUE(noTaskParkedAfterTheStart());
     EXPECT_EQ(vaultFiles(), written);
     EXPECT_EQ(vaultText(), text);
     EXPECT_EQ(backendRequests(QStringLiteral("\\S+")), requestsBefore)
@@ -467,7 +480,7 @@ TEST_F(VoiceCommandEndToEnd, ASpokenReminderAndNoteConfirmedWithSpaceWriteOneTas
     const qsizetype requestsBefore = backendRequests(QStringLiteral("\\S+"));
     const QString restarted = session->restartVenkal();
     ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
-    settle(std::chrono::seconds(5));
+    ASSERT_TRUE(noTaskParkedAfterTheStart());
     const QList<EdsTaskListReader::Task> after = tasksOf(DictationSession::taskListSource());
     ASSERT_EQ(after.size(), 1) << described(after).toStdString();
     EXPECT_EQ(after.first().uid, tasks.first().uid);

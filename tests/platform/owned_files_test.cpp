@@ -1,6 +1,7 @@
 #include "platform/system/owned_files.h"
 
 #include "tests/support/file_permissions.h"
+#include "tests/support/test_wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -220,8 +221,27 @@ TEST_F(OwnedFilesTest, AFilesIdentityChangesWithEveryWriteWhateverItsBytes)
     EXPECT_NE(*renamedOver, read.identity) << "the same bytes renamed over it";
 
     // The file system stamps times from a clock of a few milliseconds' tick: a rewrite in
-    // place within the same tick is not told apart (documented on FileIdentity).
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // place within the same tick is not told apart (documented on FileIdentity). The rewrite
+    // comes once a file written beside it gets a later stamp than the rename's.
+    const auto modified = [](const QString& file) {
+        struct stat status {};
+        return ::stat(QFile::encodeName(file).constData(), &status) == 0
+            ? std::optional(std::pair(status.st_mtim.tv_sec, status.st_mtim.tv_nsec))
+            : std::nullopt;
+    };
+    const auto renamedAt = modified(document);
+    ASSERT_TRUE(renamedAt);
+    const QString probe = path(QStringLiteral("tick.probe"));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            QFile file(probe);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write("x", 1) != 1)
+                return false;
+            file.close();
+            const auto probedAt = modified(probe);
+            return probedAt && *probedAt > *renamedAt;
+        },
+        "the file system's clock to tick past the rename"));
     {
         QFile file(document);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));

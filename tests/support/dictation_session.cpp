@@ -37,12 +37,15 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -190,6 +193,17 @@ bool MicrophoneFeed::idle() const
     return m_played >= m_queue.size();
 }
 
+bool MicrophoneFeed::heardThrough(std::chrono::milliseconds tail) const
+{
+    if (!idle() || !m_open)
+        return false;
+    const qint64 clipEnd = m_clipEndBytes.load();
+    if (clipEnd < 0)
+        return false;
+    const qint64 tailBytes = qint64(tail.count()) * 48 * 2 * qint64(sizeof(float));
+    return m_writtenBytes.load() - m_unreadBytes.load() >= clipEnd + tailBytes;
+}
+
 QString MicrophoneFeed::status() const
 {
     std::lock_guard guard(m_lock);
@@ -238,6 +252,9 @@ void MicrophoneFeed::run()
                 continue;
             }
             m_connected = true;
+            m_writtenBytes = 0;
+            m_unreadBytes = 0;
+            m_clipEndBytes = -1;
             deadline = std::chrono::steady_clock::now();
         }
         std::this_thread::sleep_until(deadline);
@@ -260,10 +277,17 @@ void MicrophoneFeed::run()
             }
             bytes += written;
             left -= size_t(written);
+            m_writtenBytes += written;
         }
+        // What the sound server has not read yet (a pipe answers this at either end).
+        int unread = 0;
+        if (::ioctl(fd, FIONREAD, &unread) == 0)
+            m_unreadBytes = unread;
         if (!silence) {
             std::lock_guard guard(m_lock);
             m_played += chunk.size();
+            if (m_played >= m_queue.size())
+                m_clipEndBytes = m_writtenBytes.load();
         }
     }
     if (fd >= 0)
@@ -398,7 +422,7 @@ bool DesktopWindows::isWithin(quint32 window, quint32 ancestor)
     return false;
 }
 
-QList<DesktopWindows::Placement> DesktopWindows::windowsWithRole(const QByteArray& role)
+QList<DesktopWindows::Placement> DesktopWindows::windowsWhere(const std::function<bool(quint32 window)>& matches)
 {
     QList<Placement> found;
     if (!isConnected())
@@ -413,13 +437,7 @@ QList<DesktopWindows::Placement> DesktopWindows::windowsWithRole(const QByteArra
             pending.insert(pending.end(), children, children + xcb_query_tree_children_length(tree));
             std::free(tree);
         }
-        xcb_get_property_reply_t* property = xcb_get_property_reply(d->connection,
-            xcb_get_property(d->connection, 0, window, d->roleAtom, XCB_ATOM_STRING, 0, 64), nullptr);
-        const bool matches = property && property->type != XCB_ATOM_NONE
-            && QByteArray(static_cast<const char*>(xcb_get_property_value(property)), xcb_get_property_value_length(property))
-                == role;
-        std::free(property);
-        if (!matches)
+        if (!matches(window))
             continue;
         Placement placement;
         placement.window = window;
@@ -438,6 +456,55 @@ QList<DesktopWindows::Placement> DesktopWindows::windowsWithRole(const QByteArra
         found.append(placement);
     }
     return found;
+}
+
+QList<DesktopWindows::Placement> DesktopWindows::windowsWithRole(const QByteArray& role)
+{
+    return windowsWhere([&](quint32 window) {
+        xcb_get_property_reply_t* property = xcb_get_property_reply(d->connection,
+            xcb_get_property(d->connection, 0, window, d->roleAtom, XCB_ATOM_STRING, 0, 64), nullptr);
+        const bool matches = property && property->type != XCB_ATOM_NONE
+            && QByteArray(static_cast<const char*>(xcb_get_property_value(property)), xcb_get_property_value_length(property))
+                == role;
+        std::free(property);
+        return matches;
+    });
+}
+
+bool DesktopWindows::popupMenuShown()
+{
+    if (!isConnected())
+        return false;
+    // The toolkit maps a popup past the window manager (override-redirect) and names it a
+    // normal window or a menu; its tooltips, the other unmanaged windows without a role, are
+    // named tooltips, and the program's panels carry a role.
+    const xcb_atom_t typeAtom = sessionAtom(d->connection, "_NET_WM_WINDOW_TYPE");
+    const std::array<xcb_atom_t, 4> menuTypes { sessionAtom(d->connection, "_NET_WM_WINDOW_TYPE_NORMAL"),
+        sessionAtom(d->connection, "_NET_WM_WINDOW_TYPE_POPUP_MENU"), sessionAtom(d->connection, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"),
+        sessionAtom(d->connection, "_NET_WM_WINDOW_TYPE_COMBO") };
+    const auto hasProperty = [&](xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                                 const std::function<bool(const xcb_get_property_reply_t&)>& holds) {
+        xcb_get_property_reply_t* reply
+            = xcb_get_property_reply(d->connection, xcb_get_property(d->connection, 0, window, property, type, 0, 16), nullptr);
+        const bool found = reply && reply->type != XCB_ATOM_NONE && holds(*reply);
+        std::free(reply);
+        return found;
+    };
+    const QList<Placement> menus = windowsWhere([&](quint32 window) {
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            d->connection, xcb_get_window_attributes(d->connection, window), nullptr);
+        const bool unmanaged = attributes && attributes->override_redirect;
+        std::free(attributes);
+        if (!unmanaged || hasProperty(window, d->roleAtom, XCB_ATOM_STRING, [](const xcb_get_property_reply_t&) { return true; }))
+            return false;
+        return hasProperty(window, typeAtom, XCB_ATOM_ATOM, [&](const xcb_get_property_reply_t& reply) {
+            const auto* types = static_cast<const xcb_atom_t*>(xcb_get_property_value(&reply));
+            const int count = xcb_get_property_value_length(&reply) / int(sizeof(xcb_atom_t));
+            return std::any_of(types, types + count,
+                [&](xcb_atom_t type) { return std::find(menuTypes.begin(), menuTypes.end(), type) != menuTypes.end(); });
+        });
+    });
+    return std::any_of(menus.begin(), menus.end(), [](const Placement& menu) { return menu.viewable; });
 }
 
 // ---- InputFocusSampler
@@ -670,9 +737,8 @@ QString DictationSession::dictateBetween(const std::function<qint64()>& start, c
     if (!waitUntil([&] { return recording ? recording() : statusHudShown(); }, "the recording to run after the start"))
         return QStringLiteral("no recording; Venkal's log:\n") + QString::fromUtf8(m_venkal->output().right(3000));
     m_microphone->play(clip.samples);
-    if (!waitUntil([&] { return m_microphone->idle(); }, "the spoken clip has gone into the microphone"))
+    if (!waitUntil([&] { return m_microphone->heardThrough(); }, "the sound server has read the spoken clip"))
         return m_microphone->status();
-    QTest::qWait(300);
     const qint64 stopped = stop();
     if (stopped < 0)
         return QStringLiteral("xdotool could not press the shortcut that stops the recording");

@@ -82,6 +82,11 @@ public:
     void release();
     // True once every clip handed to play() went into the pipe.
     bool idle() const;
+    // True once the sound server has read every clip out of the pipe and `tail` of the silence
+    // after it: what a recording holds by then is the whole of the words (its own capture hands
+    // on what the server read in fragments of a few milliseconds). Audio time, so it stretches
+    // with a loaded machine as the recording does. False while the pipe is closed.
+    bool heardThrough(std::chrono::milliseconds tail = std::chrono::milliseconds(100)) const;
     // Whether the pipe could be opened, once a clip played.
     bool connected() const { return m_connected; }
     // "N of M samples written, ..." for a failure message.
@@ -99,6 +104,11 @@ private:
     std::atomic<bool> m_open { false };
     std::atomic<int> m_writeErrno { 0 };
     std::atomic<qint64> m_stalledPolls { 0 };
+    // Bytes written into the pipe since it was opened, where the last clip ended among them
+    // (-1: not yet), and what the pipe held unread after the last write.
+    std::atomic<qint64> m_writtenBytes { 0 };
+    std::atomic<qint64> m_clipEndBytes { -1 };
+    std::atomic<qint64> m_unreadBytes { 0 };
     std::thread m_thread;
 };
 
@@ -133,6 +143,9 @@ public:
     };
     // Every window whose WM_WINDOW_ROLE is `role`, at any depth.
     QList<Placement> windowsWithRole(const QByteArray& role);
+    // Whether a popup menu or a combo box's list is on the screen: the toolkit keeps those out
+    // of the accessibility tree, so a test that picks from one with the keys waits for it here.
+    bool popupMenuShown();
     // Whether `window` is `ancestor` or below it.
     bool isWithin(quint32 window, quint32 ancestor);
     QRect screen() const;
@@ -143,6 +156,8 @@ public:
     std::optional<QImage> picture(const QRect& area);
 
 private:
+    QList<Placement> windowsWhere(const std::function<bool(quint32 window)>& matches);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

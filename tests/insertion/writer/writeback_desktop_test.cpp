@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -229,9 +230,19 @@ TEST(WritebackOnDesktop, ADialogOrAnOpenMenuOverTheFieldTakesNoKeys)
             ? receipt.value("diagnostic").toObject().value("first_acquisition_rejection").toString()
             : reason;
         EXPECT_EQ(seen.toStdString(), "non_input_focus") << shown;
-        QTest::qWait(300);
+        // The harness has ended, its keys (if any) with the server: a Shift pressed now reaches
+        // the target after them, so once it is in the target has seen all it will get.
+        const auto isShift = [](const QJsonObject& key) { return key.value("key").toInt() == Qt::Key_Shift; };
+        ASSERT_TRUE(desk.desktop.xdotool({ QStringLiteral("key"), QStringLiteral("shift") }).succeeded());
+        ASSERT_TRUE(venkal::testing::waitUntil(
+            [&] {
+                const QList<QJsonObject> keys = desk.app->keyLinesSinceMark();
+                return std::any_of(keys.begin(), keys.end(), isShift);
+            },
+            "the target sees the Shift pressed after the delivery"));
         const QList<QJsonObject> keys = desk.app->keyLinesSinceMark();
-        EXPECT_TRUE(keys.isEmpty()) << "keys reached the target: " << desk.app->transcript().right(2000).toStdString();
+        EXPECT_TRUE(std::all_of(keys.begin(), keys.end(), isShift))
+            << "keys reached the target: " << desk.app->transcript().right(2000).toStdString();
         ASSERT_TRUE(desk.app->command({ { "command", c.undo } })) << desk.app->errorText().toStdString();
         EXPECT_EQ(desk.app->lastFieldState(QStringLiteral("singleLine"))->value("text").toString().toStdString(), "Note: ");
     }
@@ -268,9 +279,11 @@ TEST(WritebackOnDesktop, ATerminalsProgramReceivesTheTextOnce)
         const std::string shown = QJsonDocument(receipt).toJson().toStdString();
         EXPECT_EQ(receipt.value("writeCount").toInt(-1), 1) << shown;
         EXPECT_TRUE(terminal.waitForReceived(text.toUtf8())) << "received: " << terminal.received().toHex(' ').toStdString() << "\n" << shown;
-        // Nothing more comes after it.
-        QTest::qWait(500);
-        EXPECT_EQ(terminal.received(), text.toUtf8()) << terminal.received().toHex(' ').toStdString();
+        // Nothing more comes after it: a key typed once the harness has ended reaches the
+        // program after whatever the harness sent.
+        ASSERT_TRUE(desk.desktop.xdotool({ QStringLiteral("key"), QStringLiteral("z") }).succeeded());
+        EXPECT_TRUE(venkal::testing::waitUntil([&] { return terminal.received().endsWith('z'); }, "the key typed after the delivery"));
+        EXPECT_EQ(terminal.received(), text.toUtf8() + 'z') << terminal.received().toHex(' ').toStdString();
     }
 }
 

@@ -191,8 +191,10 @@ TEST_F(X11PasteboardTest, OwnersThatHangOrGoAwayNeverHoldUpTheCount)
     }
     // The owner's connection closing leaves the clipboard without owner: one change more.
     ASSERT_TRUE(testing::waitUntil([&] { return pasteboard.changeCount() == start + 5; }, "the change of the owner going away"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(pasteboard.changeCount(), start + 5);
+    // And only one: the server reports whatever the owner's going caused before the change our
+    // own write makes after it, so that write is the sixth.
+    EXPECT_EQ(pasteboard.writeItem({{QStringLiteral("text/plain"), QByteArray("after")}}), std::optional<std::int64_t>(start + 6));
+    EXPECT_EQ(pasteboard.changeCount(), start + 6);
 }
 
 TEST_F(X11PasteboardTest, AnEagerReaderReadsADeclarationAsSoonAsItIsMade)

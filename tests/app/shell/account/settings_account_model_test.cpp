@@ -92,11 +92,14 @@ TEST_F(SettingsAccountTest, TheSignInChoiceOpensAfterThePopoverClosedAndNeverFor
     ASSERT_TRUE(testing::waitUntil([&] { return root.isFirebaseSignInChoicePresented(); }, "the sign-in choice"));
     EXPECT_GE(elapsed.elapsed(), 110);
 
-    // A root view gone before the delay ends: nothing runs.
+    // A root view gone before the delay ends: nothing runs. The live view's own choice, asked
+    // for after it with the same delay, comes after the gone view's turn.
+    root.setFirebaseSignInChoicePresented(false);
     auto transient = std::make_unique<TarvoRootViewModel>(*hub.state);
     SettingsAccountModel(*transient).presentSignInChoices();
     transient.reset();
-    QTest::qWait(200);
+    model.presentSignInChoices();
+    ASSERT_TRUE(testing::waitUntil([&] { return root.isFirebaseSignInChoicePresented(); }, "the live view's sign-in choice"));
 }
 
 TEST_F(SettingsAccountTest, NamesArePlainTextAndTheHeadlineNeverTakesTheAccountName)

@@ -12,6 +12,7 @@
 #include "platform/system/logging_defaults.h"
 #include "platform/session/single_instance.h"
 #include "platform/system/wait_for_result.h"
+#include "ui-kit/text_fit_witness.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -105,6 +106,8 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(bundleIdentifier);
     // A tray application keeps running with every window closed.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Only when a check of the views' texts asks for it (the gallery).
+    venkal::text_fit_witness::installFromEnvironment();
 
     const QList<QUrl> urls = openedURLs(QCoreApplication::arguments());
 

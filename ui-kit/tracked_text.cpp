@@ -1,6 +1,7 @@
 #include "ui-kit/tracked_text.h"
 
 #include "ui-kit/accessible_role.h"
+#include "ui-kit/text_fit_witness.h"
 
 #include <QAccessible>
 #include <QCache>
@@ -259,6 +260,8 @@ void TrackedTextLayout::draw(QPainter& painter, const QRectF& rect, const QColor
         }
         lines = TrackedTextLayout(lines.shown, m_style).build(rect.width(), scale, &shownFormats);
     }
+    if (text_fit_witness::enabled())
+        text_fit_witness::textDrawn(painter, m_text, rect, QSizeF(lines.naturalWidth, lines.height), lines.elided);
     qreal y = rect.top();
     if (m_style.alignment & Qt::AlignVCenter) {
         y += (rect.height() - lines.height) / 2.0;

@@ -255,6 +255,9 @@ QWidget* HomeHistoryListWidget::buildChips()
 {
     auto* scroll = new QScrollArea(m_content);
     scroll->setObjectName(QStringLiteral("history-categories"));
+    // The chips take the keyboard, the strip does not: Tab goes from chip to chip, each scrolled
+    // into view, with no stop on the strip itself.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

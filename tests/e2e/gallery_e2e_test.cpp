@@ -3,7 +3,7 @@
 // the way a screen reader and a reader of the language meet them, through the desktop's
 // accessibility bus and the program's own catalog: every control named, within its window (or
 // in a scroll area's content), no English text the catalog translates left untranslated, no
-// other platform's word.
+// other platform's word, no text drawn without room for it (the program's own measure).
 //
 //   VENKAL_GALLERY_LANGUAGES    interface languages by their stored names (default
 //                               "english,japanese"; "all" for the eight)
@@ -12,6 +12,7 @@
 //
 // scripts/gallery runs it; docs/gallery.md says how to look at what it writes.
 #include "app/localization/interface_language.h"
+#include "app/localization/studio_copy.h"
 #include "app/localization/venkal_localization_catalog.h"
 #include "app/shell/sidebar/tarvo_sidebar_model.h"
 #include "app/shell/tarvo_appearance_mode.h"
@@ -19,6 +20,7 @@
 #include "app/storage/raw_value_enum.h"
 #include "home/dashboard/home_dashboard_view.h"
 #include "home/history/home_history_list_model.h"
+#include "studio/page/studio_agents_page.h"
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/accessible_tree.h"
 #include "tests/support/desktop/status_notifier_desk.h"
@@ -179,13 +181,13 @@ protected:
             const QString windowName = tree->name(top);
             const QString picture
                 = QStringLiteral("%1/%2-%3-%4-%5.png").arg(m_out, what).arg(++windowIndex).arg(languageName, appearance + m_pictureSuffix);
-            std::optional<QImage> shown = session->windows().picture(*frame);
+            std::optional<QImage> shown = session->windows().picture(onScreen(*frame));
             std::optional<QImage> previous;
             if (settles) {
                 waitUntil(
                     [&] {
                         previous = shown;
-                        shown = session->windows().picture(*frame);
+                        shown = session->windows().picture(onScreen(*frame));
                         return shown && previous && *shown == *previous;
                     },
                     (what + QStringLiteral(" holding still")).toStdString());
@@ -196,6 +198,51 @@ protected:
                 record(QStringLiteral("no picture"), what, picture);
             walk(top, *frame, what + QLatin1Char('/') + windowName, untranslated);
         }
+        checkTextFit(what, language);
+    }
+
+    // The texts of the shown windows that do not fit where the program draws them, as its own
+    // measure reports them (each text against the room its widget gives it, in its font). A
+    // text drawn past its room is cut. One shortened with "…" to its line limit is cut when it
+    // is one of the catalog's texts for the language: the views elide on purpose only what the
+    // user or a server wrote (a name, a transcript, a title), which is printed, not counted.
+    void checkTextFit(const QString& what, InterfaceLanguage language)
+    {
+        QFile report(m_fitReport);
+        if (!report.open(QIODevice::ReadOnly)) {
+            record(QStringLiteral("no text measure"), what, m_fitReport);
+            return;
+        }
+        const QSet<QString>& catalogTexts = catalogTextsOf(language);
+        for (const QByteArray& line : report.readAll().split('\n')) {
+            const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
+            if (fields.size() < 6 || m_fitSeen.contains(line))
+                continue;
+            m_fitSeen.insert(line);
+            const QString& kind = fields.at(0);
+            const QString text = fields.mid(5).join(QLatin1Char('\t'));
+            const QString where = QStringLiteral("%1/%2 %3 (needs %4, has %5)").arg(what, fields.at(1), fields.at(2), fields.at(3), fields.at(4));
+            if (kind == QLatin1String("clipped") || catalogTexts.contains(text.trimmed()))
+                record(QStringLiteral("cut text"), where, kind + QStringLiteral(": ") + text);
+            else
+                std::fprintf(stdout, "gallery: elided on purpose: %s: %s\n", qPrintable(where), qPrintable(text));
+        }
+    }
+
+    // The catalog's texts as the language shows them (its English keys too, for texts it keeps).
+    static const QSet<QString>& catalogTextsOf(InterfaceLanguage language)
+    {
+        static std::map<InterfaceLanguage, QSet<QString>> known;
+        QSet<QString>& texts = known[language];
+        if (!texts.isEmpty())
+            return texts;
+        const VenkalLocalizationCatalog& catalog = VenkalLocalizationCatalog::shared();
+        for (auto entry = catalog.exactTexts().cbegin(); entry != catalog.exactTexts().cend(); ++entry) {
+            texts.insert(entry.key());
+            if (const std::optional<QString> translated = entry.value().text(language))
+                texts.insert(*translated);
+        }
+        return texts;
     }
 
     void walk(const AccessibleTree::Node& top, const QRect& frame, const QString& where, const QHash<QString, QString>& untranslated)
@@ -248,12 +295,15 @@ protected:
         std::fprintf(stdout, "gallery: %s: %s: %s\n", qPrintable(kind), qPrintable(where), qPrintable(what));
     }
 
-    // Presses the sidebar entry of `page` and waits until the page's title shows (the title
-    // and the entry may read the same: the entry counts once).
+    // Presses the sidebar entry of `page` and waits until the page's heading shows (the heading
+    // and the entry may read the same: the entry counts once). Home heads its page with a title
+    // of its own, which in some languages is not its entry's ("数据概览" under "仪表盘").
     bool openPage(TarvoPage page, InterfaceLanguage language)
     {
         const QString entry = TarvoSidebarRules::navLabel(page, language);
-        const QString title = tarvo_page::title(page, language);
+        HomeDashboardView home;
+        home.language = language;
+        const QString title = page == TarvoPage::dashboard ? home.pageTitle() : tarvo_page::title(page, language);
         if (!press(*venkal, entry))
             return false;
         return waitUntil([&] { return tree->findNamed(*venkal, title).size() >= (title == entry ? 2 : 1); }, title.toStdString());
@@ -283,16 +333,31 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return shownWindowCount() == before; }, (what + QStringLiteral(" closed")).toStdString()));
     }
 
-    // The sheets a person opens from the pages: the AI Dictation's editor from Home. (The
+    // The sheets a person opens from the pages, each from the control that opens it. (The
     // Studio's App Connections sheet is not pictured: pressed over the accessibility bus, it
     // does not show.)
     void pictureSheets(const QString& languageName, const QString& appearance, InterfaceLanguage language)
     {
         HomeDashboardView home;
         home.language = language;
-        const QString editDictation = home.editAccessibleName(home.inputTitle());
-        ASSERT_NO_FATAL_FAILURE(pictureSheet(TarvoPage::dashboard, [&](const QString& name) { return name == editDictation; },
-            QStringLiteral("assistant-editor"), languageName, appearance, language));
+        const struct {
+            TarvoPage page;
+            QString control;
+            QString what;
+        } sheets[] = {
+            { TarvoPage::dashboard, home.editAccessibleName(home.inputTitle()), QStringLiteral("assistant-editor") },
+            { TarvoPage::dashboard, home.text(HomeDashboardCopy::addAction), QStringLiteral("snippet-composer") },
+            { TarvoPage::dashboard, home.text(HomeDashboardCopy::manageAllAction), QStringLiteral("snippet-manager") },
+            // A profile that never tried the voice walkthrough is offered it on Home: the setup sheet.
+            { TarvoPage::dashboard, interface_language::localized(language, QString::fromUtf8("打开教程"), QStringLiteral("Open the tutorial")),
+                QStringLiteral("setup-sheet") },
+            { TarvoPage::agents, StudioCopy::text(StudioCopy::Key::edit, language), QStringLiteral("profile") },
+            { TarvoPage::agents, StudioAgentsPage::viewAllLabel(language), QStringLiteral("dictionary") },
+        };
+        for (const auto& sheet : sheets) {
+            ASSERT_NO_FATAL_FAILURE(pictureSheet(sheet.page, [&](const QString& name) { return name == sheet.control; }, sheet.what,
+                languageName, appearance, language));
+        }
     }
 
     // Home's full history, then the floating panels (the recording's status panel, the Smart
@@ -346,6 +411,17 @@ protected:
         checkTrayMenu(languageName, appearance, language);
     }
 
+    // The toolkit's accessibility bridge gives places in its own device-independent pixels, the
+    // screen and the window manager in the screen's: at a scale factor the two differ by it.
+    QRect onScreen(const QRect& onTheBus) const
+    {
+        return QRect(onTheBus.topLeft() * m_busScale, onTheBus.size() * m_busScale);
+    }
+    QRect onBus(const QRect& onTheScreen) const
+    {
+        return QRect(onTheScreen.topLeft() / m_busScale, onTheScreen.size() / m_busScale);
+    }
+
     // What the whole screen shows now: a panel about to open is pictured once it covers this.
     std::optional<QImage> screenNow() { return session->windows().picture(session->windows().screen()); }
 
@@ -388,6 +464,7 @@ protected:
         else
             record(QStringLiteral("no picture"), what, picture);
         std::optional<AccessibleTree::Node> panel;
+        const QRect busFrame = onBus(*frame);
         const bool listed = waitUntil(
             [&] {
                 for (const AccessibleTree::Node& top : tree->children(*venkal)) {
@@ -396,7 +473,7 @@ protected:
                     // its own); a window behind the panel that it overlaps is far larger.
                     const auto area = [](const QRect& rect) { return qint64(rect.width()) * rect.height(); };
                     if (extents && !extents->isEmpty() && (tree->states(top) & gallery_atspi::showingState)
-                        && frame->intersects(*extents) && area(*extents) <= 2 * area(*frame)) {
+                        && busFrame.intersects(*extents) && area(*extents) <= 2 * area(busFrame)) {
                         panel = top;
                         return true;
                     }
@@ -408,7 +485,8 @@ protected:
             record(QStringLiteral("panel not on the accessibility bus"), what, QString::fromLatin1(role));
             return;
         }
-        walk(*panel, *frame, what, untranslatedEnglish(language));
+        walk(*panel, busFrame, what, untranslatedEnglish(language));
+        checkTextFit(what, language);
     }
 
     // The tray menu as the desktop's tray host reads it over D-Bus (the host draws it, not the
@@ -469,6 +547,10 @@ protected:
         options.firstRun = firstRun;
         options.settings
             = QJsonObject { { QStringLiteral("interfaceLanguage"), languageName }, { QStringLiteral("appearanceMode"), appearance } };
+        // The program's own measure of its texts (what does not fit), read after each picture.
+        m_fitReport = m_fitFolder.filePath(QStringLiteral("text-fit-%1.tsv").arg(++m_fitSessions));
+        m_fitSeen.clear();
+        options.environment.insert(QStringLiteral("VENKAL_TEXT_FIT_REPORT"), m_fitReport);
         // Two snippets of the user's own, for the palette to list (a profile holds its own).
         if (qEnvironmentVariable("VENKAL_GALLERY_PROFILE").isEmpty())
             options.commonTexts = { { QStringLiteral("Greeting"), QStringLiteral("Hello, and thanks for writing.") },
@@ -478,6 +560,7 @@ protected:
             options.environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
             options.screen = QSize(1920 * scale, 1080 * scale);
             m_pictureSuffix = QStringLiteral("-x%1").arg(scale);
+            m_busScale = scale;
         }
         if (firstRun)
             return options;
@@ -506,10 +589,15 @@ protected:
     }
 
     std::unique_ptr<QTemporaryDir> m_temporary;
+    QTemporaryDir m_fitFolder;
+    QString m_fitReport;
+    int m_fitSessions = 0;
+    QSet<QByteArray> m_fitSeen;
     std::unique_ptr<StatusNotifierDesk> m_desk;
     QString m_deskConnection;
     int m_sessions = 0;
     QString m_pictureSuffix;
+    int m_busScale = 1;
     QString m_out;
     int m_pictures = 0;
     int m_objectsRead = 0;

@@ -82,8 +82,12 @@ TarvoRootViewWidget::TarvoRootViewWidget(TarvoRootViewModel& model, QWidget* par
     m_pageScroll->setFrameShape(QFrame::NoFrame);
     m_pageScroll->setWidgetResizable(true);
     m_pageScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Scrolls by wheel and keyboard without showing an indicator.
+    // Scrolls by wheel and keyboard without showing an indicator. Tab passes over the area to
+    // the page's controls (it scrolls each into view as it takes the focus): as a stop of its
+    // own it would hold the focus with nothing to show it; a click on the page still gives it
+    // the arrow keys.
     m_pageScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pageScroll->setFocusPolicy(Qt::ClickFocus);
     m_pageScroll->viewport()->setAutoFillBackground(false);
     m_pageScroll->setAutoFillBackground(false);
     m_divider = new TarvoSidebarDividerWidget(m_shell);

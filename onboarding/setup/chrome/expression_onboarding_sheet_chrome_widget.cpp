@@ -6,6 +6,7 @@
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "onboarding/setup/expression_onboarding_sheet_text.h"
+#include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/tracked_text.h"
 
@@ -69,10 +70,12 @@ ExpressionOnboardingWindowLightWidget::ExpressionOnboardingWindowLightWidget(QCo
     setFixedSize(int(ExpressionOnboardingWindowLights::diameter), int(ExpressionOnboardingWindowLights::diameter));
     setCursor(Qt::PointingHandCursor);
     if (!isClose) {
-        // Drawn for the window's look only: nothing to find or press.
+        // Drawn for the window's look only: nothing to find or press, nor for a screen reader
+        // to meet as a button without a name.
         setFocusPolicy(Qt::NoFocus);
         setAccessibleName(QString());
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        AccessibleRole::setHidden(*this, true);
     }
 }
 

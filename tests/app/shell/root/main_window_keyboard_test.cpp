@@ -50,16 +50,21 @@ protected:
     std::unique_ptr<TarvoRootViewWidget> view;
 };
 
+// From the divider Tab goes on past the scroll area that holds the page, to the page's controls
+// where it has any: a stop of its own, the area would hold the focus with nothing to show it.
 TEST_F(MainWindowKeyboardFixture, TabWalksTheSidebarThenTheDividerAndThePage)
 {
     row(TarvoPage::dashboard)->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), row(TarvoPage::dashboard));
     const QList<QWidget*> expected { row(TarvoPage::agents), row(TarvoPage::input), row(TarvoPage::about),
-        view->sidebar()->accountEntry(), view->divider(), view->pageScrollArea() };
+        view->sidebar()->accountEntry(), view->divider() };
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << qPrintable(next->objectName());
     }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_NE(QApplication::focusWidget(), view->pageScrollArea());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), view->divider());
 }

@@ -1,0 +1,99 @@
+#include "ui-kit/text_fit_witness.h"
+
+#include "tests/support/test_wait.h"
+#include "ui-kit/tracked_text.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+// The report lists what the shown windows draw without room for it, each text once, and only
+// while it lacks the room: a text given room enough leaves it.
+TEST(TextFitWitness, ReportsTheTextsWithoutRoomUntilTheyHaveIt)
+{
+    QTemporaryDir folder;
+    const QString report = folder.filePath(QStringLiteral("fit.tsv"));
+    qputenv("VENKAL_TEXT_FIT_REPORT", report.toUtf8());
+    text_fit_witness::installFromEnvironment();
+    qunsetenv("VENKAL_TEXT_FIT_REPORT");
+    ASSERT_TRUE(text_fit_witness::enabled());
+    const auto read = [&] {
+        QFile file(report);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("(no report)");
+    };
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Fit check"));
+    window.resize(420, 220);
+    TrackedTextStyle oneLine;
+    oneLine.font.setPixelSize(14);
+    oneLine.maxLines = 1;
+    TrackedTextStyle wrapping = oneLine;
+    wrapping.maxLines = 0;
+    const QString sentence = QStringLiteral("A sentence far wider than forty pixels");
+    const struct {
+        QWidget* widget;
+        QRect tight;
+        QString kind;
+    } cases[] = {
+        // Shortened with "…" to its one line.
+        { [&] {
+             auto* label = new TrackedTextLabel(&window);
+             label->setTextStyle(oneLine);
+             label->setText(sentence);
+             return label;
+         }(),
+            QRect(0, 0, 40, 20), QStringLiteral("elided") },
+        // Wrapped onto more lines than its height holds.
+        { [&] {
+             auto* label = new TrackedTextLabel(&window);
+             label->setTextStyle(wrapping);
+             label->setText(sentence);
+             return label;
+         }(),
+            QRect(0, 40, 60, 18), QStringLiteral("clipped") },
+        // A toolkit label narrower than its one line.
+        { new QLabel(sentence, &window), QRect(0, 80, 40, 20), QStringLiteral("clipped") },
+        // A wrapping toolkit label shorter than its lines.
+        { [&] {
+             auto* label = new QLabel(sentence, &window);
+             label->setWordWrap(true);
+             return label;
+         }(),
+            QRect(0, 120, 60, 18), QStringLiteral("clipped") },
+    };
+    int index = 0;
+    for (const auto& each : cases) {
+        each.widget->setObjectName(QStringLiteral("case-%1").arg(++index));
+        each.widget->setGeometry(each.tight);
+    }
+    auto* fits = new QLabel(QStringLiteral("Fits"), &window);
+    fits->setGeometry(0, 180, 200, 30);
+    window.show();
+
+    for (const auto& each : cases) {
+        const QString line = each.kind + QStringLiteral("\tFit check\t") + each.widget->objectName() + u'\t';
+        EXPECT_TRUE(testing::waitUntil([&] { return read().contains(line); }, line.toStdString())) << read().toStdString();
+    }
+    EXPECT_EQ(read().count(sentence), int(std::size(cases))) << read().toStdString();
+    EXPECT_FALSE(read().contains(QStringLiteral("Fits"))) << read().toStdString();
+
+    for (const auto& each : cases)
+        each.widget->setGeometry(QRect(each.tight.topLeft(), QSize(400, 36)));
+    EXPECT_TRUE(testing::waitUntil([&] { return read().isEmpty(); }, "every text with room enough")) << read().toStdString();
+
+    // A text cut again shows again; its window hidden, it leaves.
+    cases[0].widget->setGeometry(cases[0].tight);
+    EXPECT_TRUE(testing::waitUntil([&] { return read().contains(QStringLiteral("elided\tFit check\tcase-1\t")); }, "cut again"));
+    window.hide();
+    EXPECT_TRUE(testing::waitUntil([&] { return read().isEmpty(); }, "a hidden window's texts left out")) << read().toStdString();
+}
+
+} // namespace
+} // namespace venkal

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+class QPainter;
+
+namespace venkal::text_fit_witness {
+
+// What a person checking the views' texts in every language needs and a screen reader cannot
+// tell: which shown text does not fit where it is drawn. Off unless the environment variable
+// VENKAL_TEXT_FIT_REPORT names a file; then every text the views draw through the view kit or a
+// QLabel is measured at each paint against the room it has, and the file is rewritten (after the
+// paints of one turn of the event loop) with the texts of shown widgets that do not fit now, one
+// a line:
+//   KIND <tab> WINDOW <tab> OBJECT <tab> NEEDED <tab> HAS <tab> TEXT
+// KIND is "elided" (shortened with "…" to its line limit) or "clipped" (drawn past its room);
+// WINDOW the shown window's title or name, OBJECT the named widgets down to the one drawing,
+// NEEDED and HAS "WIDTHxHEIGHT" in logical pixels, TEXT the whole text (line breaks as "\n").
+// A text that fits again, or whose widget is resized, hides or goes, leaves the file; one scrolled
+// out of view is measured once it is painted in view.
+
+// Installs the witness on the application when the environment asks for it; does nothing else.
+void installFromEnvironment();
+bool enabled();
+
+// A text drawn through the view kit: its whole text, the room it was given, the size its lines
+// took at that width, and whether it was elided to its line limit.
+void textDrawn(QPainter& painter, const QString& text, const QRectF& room, const QSizeF& needed, bool elided);
+
+}  // namespace venkal::text_fit_witness

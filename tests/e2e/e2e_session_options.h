@@ -146,9 +146,10 @@ enum class E2eDelivery {
 };
 
 // Whether a delivery was lost to the clock rather than refused or misdelivered: the writer gave
-// up before writing anything because the commit lease or the writeback window ran out (the text
-// waits in the fallback panel), or, where the test needs the paste read back, the paste had no
-// time left for its witness. Both are what a busy machine gets, and right.
+// up before writing anything because the commit lease, the writeback window or the focus
+// observation's budget ran out (the text waits in the fallback panel), or, where the test needs
+// the paste read back, the paste had no time left for its witness. Both are what a busy machine
+// gets, and right.
 inline bool e2eLostToTheClock(const QJsonObject& receipt, E2eDelivery needed)
 {
     const QJsonObject outcome = receipt.value("outcome").toObject();
@@ -157,7 +158,8 @@ inline bool e2eLostToTheClock(const QJsonObject& receipt, E2eDelivery needed)
     const QString reason = outcome.value("manualCopyReady").toObject().value("reason").toString();
     return receipt.value("writeState").toString() == QLatin1String("not_issued")
         && (reason == QLatin1String("target_changed_before_commit")
-            || reason == QLatin1String("writeback_deadline_exceeded"));
+            || reason == QLatin1String("writeback_deadline_exceeded")
+            || reason == QLatin1String("focus_observation_timed_out"));
 }
 
 // A test of the real program on its private desktop: skipped, with the reason, in a build

@@ -839,7 +839,9 @@ void VoiceCommandPreviewPanelWidget::refresh()
     }
     // Rows made later take the focus chain after the buttons; the confirm button keeps it.
     setTabOrder(m_cancel, m_confirm);
-    if (QWidget* focused = focusWidget(); !focused || !focused->isVisible() || !focused->isEnabled())
+    // The view itself holds the keyboard only while the confirm button cannot be pressed (a
+    // connect view withdrawn while the preview requalifies): pressable again, the button takes it.
+    if (QWidget* focused = focusWidget(); !focused || focused == this || !focused->isVisible() || !focused->isEnabled())
         focusPrimaryAction();
     QPalette text = palette();
     if (text.color(QPalette::WindowText) != TarvoPalette::shared().hudStatusTitle()) {

@@ -118,17 +118,20 @@ TEST(VoiceCommandPreviewPanelWindow, TheConnectViewSitsUnderTheRowsAndTheWindowF
 // The connect view holds the keyboard while it is shown; withdrawn, it gives the keyboard back
 // where it came from: to its outcome's connect button while that app is still to connect (the
 // card was cancelled), else, the app connected and the preview requalified, to the create
-// button, so that Space confirms. Hiding the focused view alone passed the keyboard on to the
-// next control in the chain.
+// button, so that Space confirms; withdrawn while the requalification still runs, the create
+// button takes it once it can be pressed. Hiding the focused view alone passed the keyboard on
+// to the next control in the chain, or left it with the view itself.
 TEST(VoiceCommandPreviewPanelWindow, AWithdrawnConnectViewGivesTheKeyboardBackToItsButtonOrElseToTheCreateButton)
 {
+    enum class Connection { cancelled, requalifiedBefore, requalifiedAfter };
     const struct {
         const char* what;
-        bool connected;
+        Connection connection;
         const char* focused;
     } cases[] = {
-        { "cancelled, the app still to connect", false, "vozudi-ridi-connect-o2" },
-        { "connected, the preview requalified", true, "voiceCommandPreview.confirm" },
+        { "cancelled, the app still to connect", Connection::cancelled, "vozudi-ridi-connect-o2" },
+        { "connected, the preview requalified", Connection::requalifiedBefore, "voiceCommandPreview.confirm" },
+        { "connected, withdrawn while the preview requalifies", Connection::requalifiedAfter, "voiceCommandPreview.confirm" },
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
@@ -157,8 +160,9 @@ TEST(VoiceCommandPreviewPanelWindow, AWithdrawnConnectViewGivesTheKeyboardBackTo
         runPostedEvents();
         ASSERT_EQ(QApplication::focusWidget(), confirmConnection);
 
-        if (each.connected) {
-            rig.plans.enqueue(QStringLiteral("requalify_preview"), testing::FakeVoiceWorkflowPlan::Script::edited([](QJsonObject& body) {
+        std::optional<QCoro::Task<VoiceCommandPreviewStore::RequalificationResult>> requalifying;
+        if (each.connection != Connection::cancelled) {
+            testing::FakeVoiceWorkflowPlan::Script connected = testing::FakeVoiceWorkflowPlan::Script::edited([](QJsonObject& body) {
                 QJsonArray outcomes = body.value(QStringLiteral("outcomes")).toArray();
                 for (qsizetype index = 0; index < outcomes.size(); ++index) {
                     QJsonObject outcome = outcomes[index].toObject();
@@ -170,20 +174,34 @@ TEST(VoiceCommandPreviewPanelWindow, AWithdrawnConnectViewGivesTheKeyboardBackTo
                     outcomes[index] = outcome;
                 }
                 body.insert(QStringLiteral("outcomes"), outcomes);
-            }));
-            ASSERT_TRUE(testing::resultOf(rig.store->requalify(
-                { QLatin1String(VoiceCommandCapabilitySnapshot::contractName), {} }, {}, std::nullopt, *request)));
+            });
+            connected.hold = each.connection == Connection::requalifiedAfter;
+            rig.plans.enqueue(QStringLiteral("requalify_preview"), std::move(connected));
+            requalifying = rig.store->requalify({ QLatin1String(VoiceCommandCapabilitySnapshot::contractName), {} }, {}, std::nullopt, *request);
+        }
+        if (each.connection == Connection::requalifiedBefore) {
+            ASSERT_TRUE(testing::resultOf(std::move(*requalifying)));
             runPostedEvents();
             ASSERT_FALSE(connectButton->isVisible()) << "the connected app needs no connect button";
         }
-        // The card withdraws itself from its own button, as the connect view does.
+        if (each.connection == Connection::requalifiedAfter)
+            ASSERT_TRUE(testing::waitUntil([&] { return rig.backend.heldCount() == 1; }, "the requalification to reach the backend"));
+        // The card withdraws itself from its own button, as the connect view does; the
+        // recovery ends with it, or, while the requalification still runs, once that is done.
         QObject::connect(confirmConnection, &QPushButton::clicked, [&] {
-            rig.store->cancelConnectionRecovery(*request);
+            if (each.connection != Connection::requalifiedAfter)
+                rig.store->cancelConnectionRecovery(*request);
             panel.showConnectionContent(nullptr);
         });
         confirmConnection->click();
         runPostedEvents();
         ASSERT_TRUE(card.isNull());
+        if (each.connection == Connection::requalifiedAfter) {
+            rig.backend.releaseHeld();
+            ASSERT_TRUE(testing::resultOf(std::move(*requalifying)));
+            rig.store->cancelConnectionRecovery(*request);
+            runPostedEvents();
+        }
         ASSERT_TRUE(QApplication::focusWidget());
         EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), each.focused);
         panel.dismiss();

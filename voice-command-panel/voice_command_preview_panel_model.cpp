@@ -185,11 +185,15 @@ bool VoiceCommandPreviewPanelModel::isCurrentSession() const
 
 QString VoiceCommandPreviewPanelModel::outcomeTitle(const VoiceCommandPreviewOutcome& outcome) const
 {
+    // The kind's own fields first, which hold the user's edits: the app's projection was made
+    // from the plan as planned (a reminder's "item" is written as the app's "title", which keeps
+    // the planned words until the plan is confirmed).
     for (const char* name : kTitleFields) {
-        const QString field = QString::fromLatin1(name);
-        if (const std::optional<QString> text = textField(outcome.canonicalFields, field))
+        if (const std::optional<QString> text = textField(outcome.canonicalFields, QString::fromLatin1(name)))
             return *text;
-        if (const std::optional<QString> text = projectedText(outcome.projectedFields, field))
+    }
+    for (const char* name : kTitleFields) {
+        if (const std::optional<QString> text = projectedText(outcome.projectedFields, QString::fromLatin1(name)))
             return *text;
     }
     return Copy::outcomeType(outcome.kind, m_language);

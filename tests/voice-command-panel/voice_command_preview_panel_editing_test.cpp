@@ -65,6 +65,21 @@ TEST(VoiceCommandPreviewPanelEditing, AnOutcomesTextFieldsAreEditedThroughTheSto
     EXPECT_FALSE(model.editField("left", "body", "x"));
 }
 
+// A reminder's words are its "item"; the app writes them as its "title", projected from the plan
+// as planned. The card's title follows the edit, not that projection.
+TEST(VoiceCommandPreviewPanelEditing, AnEditedItemRetitlesItsCardOverThePlannedProjection)
+{
+    PanelRig rig;
+    VoiceCommandPreviewOutcome reminder = readyOutcome("task", VoiceCommandOutcomeKind::task);
+    reminder.projectedFields.insert(QStringLiteral("title"), VoiceCommandFieldValue { VoiceCommandFieldValue::Text { QStringLiteral("Pay rent") } });
+    rig.load(planOf({ reminder }));
+    Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    ASSERT_EQ(rowOf(model, "task")->title, QStringLiteral("Pay rent"));
+
+    ASSERT_TRUE(model.editField("task", "item", "Pay the rent today"));
+    EXPECT_EQ(rowOf(model, "task")->title, QStringLiteral("Pay the rent today"));
+}
+
 TEST(VoiceCommandPreviewPanelEditing, ARewrittenRequestIsPlannedAgainIntoThePreview)
 {
     PanelRig rig;

@@ -241,7 +241,8 @@ int main(int argc, char** argv)
     // tomorrow 09:00 where the request was made, into the snapshot's task list, before the notes;
     // with "reminders_await_connection": true a snapshot without a ready task list still gets
     // them, each waiting for the list to be connected, and "requalify_preview" marks them ready
-    // once it is.
+    // once it is. The snapshot's other task lists are offered as the reminders' other targets, and
+    // a ready Notes app as the notes' other app.
     backend.server().route("POST", "/__create_preview", [&plans, &out](const venkal::testing::LoopbackHttpRequest& request) {
         const QJsonDocument asked = QJsonDocument::fromJson(request.body);
         if (!asked.isObject())
@@ -313,10 +314,12 @@ int main(int argc, char** argv)
             << Qt::endl;
         return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
     });
-    // Each planning and resolution body as it arrived (the token is never in it), one line each.
+    // Each planning, resolution and confirmation body as it arrived (the token is never in it),
+    // one line each.
     QObject::connect(&plans, &venkal::testing::FakeVoiceWorkflowPlan::requestLogged, &application, [&out, &plans](const QString&) {
         const venkal::testing::FakeVoiceWorkflowPlan::Call& call = plans.calls().last();
-        if (call.operation == QLatin1String("resolve") || call.operation.startsWith(QLatin1String("plan:")))
+        if (call.operation == QLatin1String("resolve") || call.operation == QLatin1String("confirm_preview")
+            || call.operation.startsWith(QLatin1String("plan:")))
             out << "voice_workflow_plan body " << call.operation << ": " << QString::fromUtf8(call.rawBody) << Qt::endl;
     });
     QObject::connect(&polish, &venkal::testing::FakePolishFunctions::requestLogged, &application,

@@ -12,11 +12,10 @@
 #include "tests/support/build_tree.h"
 #include "tests/support/services/fake_content_action_plans.h"
 #include "tests/support/services/fake_notion_server.h"
+#include "tests/support/desktop/gnote_notes.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -266,27 +265,6 @@ QJsonObject seededCreateInAppAction(const QString& id, const QString& title, con
         { QStringLiteral("outputMode"), QStringLiteral("create") }, { QStringLiteral("isEnabled"), true },
         { QStringLiteral("connectorKind"), connectorKind } };
     return QJsonObject { { QStringLiteral("customActions"), QJsonArray { action } }, { QStringLiteral("lastUsedActionID"), id } };
-}
-
-// Gnote's notes on the desktop's bus, over its remote control: every note's address, and a
-// note's whole text (its first line the title).
-QStringList gnoteNotes(const QString& busAddress)
-{
-    QDBusConnection bus = QDBusConnection::connectToBus(busAddress, QStringLiteral("smart-actions-e2e-gnote"));
-    const QDBusMessage answer = bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Gnote"),
-        QStringLiteral("/org/gnome/Gnote/RemoteControl"), QStringLiteral("org.gnome.Gnote.RemoteControl"), QStringLiteral("ListAllNotes")));
-    return answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty() ? answer.arguments().first().toStringList()
-                                                                                      : QStringList {};
-}
-
-QString gnoteNoteText(const QString& busAddress, const QString& uri)
-{
-    QDBusConnection bus = QDBusConnection::connectToBus(busAddress, QStringLiteral("smart-actions-e2e-gnote"));
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Gnote"), QStringLiteral("/org/gnome/Gnote/RemoteControl"),
-        QStringLiteral("org.gnome.Gnote.RemoteControl"), QStringLiteral("GetNoteContents"));
-    call << uri;
-    const QDBusMessage answer = bus.call(call);
-    return answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty() ? answer.arguments().first().toString() : QString();
 }
 
 TEST_F(SmartActionsEndToEnd, ASeededCreateInNotesActionWritesTheSelectionIntoGnoteOnce)

@@ -5,6 +5,7 @@
 // scripts/e2e-voice-command runs it for a person.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/dictation_session.h"
+#include "tests/support/desktop/gnote_notes.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/services/eds_task_list_reader.h"
 #include "tests/support/test_wait.h"
@@ -24,7 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <thread>
 
 namespace venkal::testing {
@@ -98,6 +103,19 @@ protected:
         return answered;
     }
 
+    // The "mutations" of each "confirm_preview" request the backend logged, in order, one list.
+    QJsonArray confirmedMutations()
+    {
+        QJsonArray mutations;
+        const QRegularExpression body(QStringLiteral("^voice_workflow_plan body confirm_preview: (.*)$"), QRegularExpression::MultilineOption);
+        for (QRegularExpressionMatchIterator it = body.globalMatch(QString::fromUtf8(session->backend().output())); it.hasNext();) {
+            for (const QJsonValue& mutation :
+                QJsonDocument::fromJson(it.next().captured(1).toUtf8()).object().value(QStringLiteral("mutations")).toArray())
+                mutations.append(mutation);
+        }
+        return mutations;
+    }
+
     // The program's accessible object named `name`, once one is there.
     bool accessibleNamed(const QString& name)
     {
@@ -149,6 +167,32 @@ protected:
             << session->backend().output().right(2000).toStdString();
         ASSERT_EQ(backendRequests(QStringLiteral("create_preview"), QStringLiteral("200")), 1)
             << session->backend().output().right(2000).toStdString();
+    }
+
+    // "remind me to buy milk tomorrow and note the shopping list" said, planned by the backend as
+    // the reminder "Buy milk" and the note "Shopping list" (found in the snapshot, else 422), and
+    // shown in the panel, both ready; what the snapshot offered into `offered` (printed as an
+    // "e2e: " line).
+    void speakTheReminderAndTheNote(QStringList& offered)
+    {
+        const SpokenClip clip = SpokenClip::make(QStringLiteral("remind me to buy milk tomorrow and note the shopping list"), session->logDirectory());
+        ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+        ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("reminders"), QJsonArray { QStringLiteral("Buy milk") } },
+            { QStringLiteral("vault_notes"), QJsonArray { QStringLiteral("Shopping list") } } }))
+            << "the test backend did not take the reminder and the note";
+        ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+        ASSERT_NO_FATAL_FAILURE(snapshotOffered(offered));
+        std::fprintf(stdout, "e2e: the snapshot offered %s\n", qPrintable(offered.join(QStringLiteral(", "))));
+        std::fflush(stdout);
+        ASSERT_NO_FATAL_FAILURE(expectUploadedAsLongAs(clip));
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
+            "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
+            << session->venkal().output().right(3000).toStdString();
+        for (const QString& row : { QStringLiteral("Buy milk"), QStringLiteral("Shopping list") })
+            EXPECT_TRUE(waitUntil([&] { return accessibleNamed(row); }, "a preview row named after the item")) << row.toStdString();
+        // Both ready as the panel judges them: neither left out of what Space creates.
+        ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Create 2 items")); }, "the panel's \"Create 2 items\""))
+            << session->venkal().output().right(3000).toStdString();
     }
 
     // What the recording's capability snapshot offered, as the backend names it
@@ -220,13 +264,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(awaitConfirmed(stage));
     }
 
-    // The same with the create button named `button` pressed as a screen reader presses it.
-    void confirmByPressing(const QString& button, const QString& stage)
-    {
-        ASSERT_TRUE(press(*venkal, button)) << session->venkal().output().right(3000).toStdString();
-        ASSERT_NO_FATAL_FAILURE(awaitConfirmed(stage));
-    }
-
     void awaitConfirmed(const QString& stage)
     {
         ASSERT_TRUE(waitUntil([&] { return analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_run_finished "))).size() == 1; },
@@ -262,6 +299,44 @@ protected:
         if (match.captured(1) != QLatin1String("0"))
             return ::testing::AssertionFailure() << "parked after the start: " << match.captured(0).toStdString();
         return ::testing::AssertionSuccess();
+    }
+
+    // The object of the panel that holds the keyboard, as assistive technology sees it (the
+    // "focused" state): its node and name; none while nothing of the panel has it.
+    std::optional<std::pair<AccessibleTree::Node, QString>> panelFocus()
+    {
+        constexpr quint64 focusedState = quint64(1) << 12;
+        const std::optional<AccessibleTree::Node> panel = windowWith(QStringLiteral("Cancel"));
+        if (!panel)
+            return std::nullopt;
+        for (const AccessibleTree::Node& node : tree->findNamed(*panel, [](const QString&) { return true; })) {
+            if (tree->states(node) & focusedState)
+                return std::pair { node, tree->name(node) };
+        }
+        return std::nullopt;
+    }
+
+    // Tab, as often as it takes, each press awaited until the keyboard moved on, until the
+    // object holding it is the one `matches` knows by its name and description; the walk printed
+    // as an "e2e: " line. Fails once the walk came round to where it began without meeting it.
+    void tabUntilFocused(const std::function<bool(const QString& name, const QString& description)>& matches, const char* what)
+    {
+        std::optional<std::pair<AccessibleTree::Node, QString>> focus;
+        ASSERT_TRUE(waitUntil([&] { return (focus = panelFocus()).has_value(); }, "an object of the panel to hold the keyboard"));
+        const QString began = focus->first.path;
+        QStringList walked;
+        while (!matches(focus->second, tree->description(focus->first))) {
+            ASSERT_TRUE(walked.isEmpty() || focus->first.path != began)
+                << "no " << what << " in the walk: " << walked.join(QStringLiteral(" > ")).toStdString();
+            walked.append(focus->second);
+            const QString left = focus->first.path;
+            ASSERT_GE(session->pressKey(QStringLiteral("Tab")), 0);
+            ASSERT_TRUE(waitUntil([&] { return (focus = panelFocus()).has_value() && focus->first.path != left; },
+                "Tab to move the keyboard on"))
+                << "it stays on \"" << walked.last().toStdString() << "\"";
+        }
+        std::fprintf(stdout, "e2e: Tab to %s: %s\n", what, qPrintable((walked << focus->second).join(QStringLiteral(" > "))));
+        std::fflush(stdout);
     }
 
     // Lets time pass with the event loop running, for what must not happen.
@@ -418,30 +493,12 @@ TEST_F(VoiceCommandEndToEnd, ASpokenReminderAndNoteConfirmedWithSpaceWriteOneTas
     ASSERT_TRUE(vaultFiles().isEmpty()) << vaultFiles().join(QLatin1Char(' ')).toStdString();
     const QList<EdsTaskListReader::Task> before = tasksOf(DictationSession::taskListSource());
     ASSERT_TRUE(before.isEmpty()) << described(before).toStdString();
-    const SpokenClip clip = SpokenClip::make(QStringLiteral("remind me to buy milk tomorrow and note the shopping list"), session->logDirectory());
-    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
-    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("reminders"), QJsonArray { QStringLiteral("Buy milk") } },
-        { QStringLiteral("vault_notes"), QJsonArray { QStringLiteral("Shopping list") } } }))
-        << "the test backend did not take the reminder and the note";
-
-    // The backend found the task list and the vault in the snapshot (else 422).
-    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
-    // All three seeded connectors went out in the snapshot, ready.
+    // The backend found the task list and the vault in the snapshot; all three seeded connectors
+    // went out in it, ready.
     QStringList offered;
-    ASSERT_NO_FATAL_FAILURE(snapshotOffered(offered));
-    std::fprintf(stdout, "e2e: the snapshot offered %s\n", qPrintable(offered.join(QStringLiteral(", "))));
-    std::fflush(stdout);
+    ASSERT_NO_FATAL_FAILURE(speakTheReminderAndTheNote(offered));
     EXPECT_EQ(offered, (QStringList { QStringLiteral("apple_reminders:ready"), QStringLiteral("obsidian_vault:ready"), QStringLiteral("todoist_api:ready") }))
         << offered.join(QStringLiteral(", ")).toStdString();
-    ASSERT_NO_FATAL_FAILURE(expectUploadedAsLongAs(clip));
-    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
-        "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
-        << session->venkal().output().right(3000).toStdString();
-    for (const QString& row : { QStringLiteral("Buy milk"), QStringLiteral("Shopping list") })
-        EXPECT_TRUE(waitUntil([&] { return accessibleNamed(row); }, "a preview row named after the item")) << row.toStdString();
-    // Both ready as the panel judges them: neither left out of what Space creates.
-    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Create 2 items")); }, "the panel's \"Create 2 items\""))
-        << session->venkal().output().right(3000).toStdString();
     EXPECT_TRUE(vaultFiles().isEmpty()) << "written before the confirmation: " << vaultFiles().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(tasksOf(DictationSession::taskListSource()).isEmpty()) << "a task was written before the confirmation";
     picturePanel(QStringLiteral("reminder-preview"));
@@ -490,6 +547,134 @@ TEST_F(VoiceCommandEndToEnd, ASpokenReminderAndNoteConfirmedWithSpaceWriteOneTas
     const QString reattached = attachAccessibility();
     ASSERT_TRUE(reattached.isEmpty()) << reattached.toStdString();
     EXPECT_TRUE(dashboardCountsOneRun()) << session->venkal().output().right(3000).toStdString();
+    const QStringList critical = session->criticalLines();
+    EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
+}
+
+// The reminder and the note planned with choices: the reminder's task list offers the desktop's
+// other list as a second target, and the note, into the vault, offers the session's Notes on
+// Gnote as another app. All by the keyboard, as a hand on it: Tab to the reminder's Item, Space
+// on its pencil, "Buy oat milk" typed over the words and Return; Tab to the note's app, Space,
+// Down to Notes and Space; Tab to the create button, Space. One confirmation carries both
+// changes: the default list holds one VTODO "Buy oat milk" and the other list none, Gnote one
+// new note "Shopping list" and the vault nothing; the create button counts "Created(2s)" down
+// and the panel closes by itself.
+TEST_F(VoiceCommandEndToEnd, AnEditedReminderAndANoteMovedToNotesByKeyboardAloneAreCreatedByOneConfirmation)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.vaultConnector = true;
+    options.remindersConnector = true;
+    options.notesConnector = true;
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    const QString bus = session->desktop().dbusAddress();
+    const QStringList notesBefore = gnoteNotes(bus);
+    ASSERT_TRUE(tasksOf(DictationSession::taskListSource()).isEmpty());
+    ASSERT_TRUE(tasksOf(DictationSession::otherTaskListSource()).isEmpty());
+    ASSERT_TRUE(vaultFiles().isEmpty()) << vaultFiles().join(QLatin1Char(' ')).toStdString();
+    QStringList offered;
+    ASSERT_NO_FATAL_FAILURE(speakTheReminderAndTheNote(offered));
+    EXPECT_EQ(offered, (QStringList { QStringLiteral("apple_notes:ready"), QStringLiteral("apple_reminders:ready"), QStringLiteral("obsidian_vault:ready") }))
+        << offered.join(QStringLiteral(", ")).toStdString();
+    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+    picturePanel(QStringLiteral("choices-preview"));
+    session->pause();
+
+    // The reminder's Item, retyped.
+    ASSERT_NO_FATAL_FAILURE(tabUntilFocused([](const QString& name, const QString&) { return name == QLatin1String("Edit Item"); }, "the Item's pencil"));
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto focus = panelFocus();
+        return focus && focus->second == QLatin1String("Item");
+    }, "the Item's line to take the keyboard"));
+    ASSERT_GE(session->pressKey(QStringLiteral("ctrl+a")), 0);
+    ASSERT_TRUE(session->typeText(QStringLiteral("Buy oat milk")));
+    ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
+    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Buy oat milk")); }, "the reminder to read \"Buy oat milk\""))
+        << session->venkal().output().right(3000).toStdString();
+    // Its card is titled by the new words too, not by the words the backend planned.
+    EXPECT_TRUE(waitUntil([&] { return !accessibleNamed(QStringLiteral("Buy milk")); }, "the card's title \"Buy milk\" to go"))
+        << session->venkal().output().right(3000).toStdString();
+    picturePanel(QStringLiteral("choices-item-edited"));
+    session->pause();
+
+    // The note's app menu: the vault's row holds the keyboard as it opens, Notes is the next.
+    // The menu marks its keyboard row for the eye alone; Down and Space reach it in order.
+    ASSERT_NO_FATAL_FAILURE(tabUntilFocused(
+        [](const QString& name, const QString& description) {
+            return name == QLatin1String("Choose app") && description.startsWith(QLatin1String("Obsidian"));
+        },
+        "the note's app"));
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Notes")); }, "the app menu to offer Notes"))
+        << session->venkal().output().right(3000).toStdString();
+    picturePanel(QStringLiteral("choices-app-menu"));
+    ASSERT_GE(session->pressKey(QStringLiteral("Down")), 0);
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    // The note's app pill says which app it writes to ("Notes, collapsed").
+    QStringList pills;
+    const bool moved = waitUntil(
+        [&] {
+            pills.clear();
+            for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Choose app")))
+                pills << tree->description(node);
+            return std::any_of(pills.cbegin(), pills.cend(), [](const QString& pill) { return pill.startsWith(QLatin1String("Notes")); });
+        },
+        "the note's app to be Notes");
+    picturePanel(QStringLiteral("choices-moved"));
+    ASSERT_TRUE(moved) << pills.join(QStringLiteral(" | ")).toStdString() << "\n" << session->venkal().output().right(3000).toStdString();
+    session->pause();
+
+    ASSERT_NO_FATAL_FAILURE(tabUntilFocused([](const QString& name, const QString&) { return name == QLatin1String("Create 2 items"); }, "the create button"));
+    EXPECT_TRUE(tasksOf(DictationSession::taskListSource()).isEmpty()) << "a task was written before the confirmation";
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_NO_FATAL_FAILURE(awaitConfirmed(QStringLiteral("choices-created")));
+    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Created(2s)")); }, "the create button to count \"Created(2s)\" down"))
+        << session->venkal().output().right(3000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); }, "the panel to close by itself"))
+        << session->venkal().output().right(3000).toStdString();
+
+    // Read back from outside: the reminder as retyped on the list it was planned into.
+    const QList<EdsTaskListReader::Task> tasks = tasksOf(DictationSession::taskListSource());
+    ASSERT_EQ(tasks.size(), 1) << described(tasks).toStdString();
+    EXPECT_EQ(tasks.first().summary, QStringLiteral("Buy oat milk"));
+    const QList<EdsTaskListReader::Task> elsewhere = tasksOf(DictationSession::otherTaskListSource());
+    EXPECT_TRUE(elsewhere.isEmpty()) << "written into the other list: " << described(elsewhere).toStdString();
+    // The note in Gnote, and nothing in the vault it left.
+    QStringList created;
+    for (const QString& uri : gnoteNotes(bus)) {
+        if (!notesBefore.contains(uri))
+            created << uri;
+    }
+    ASSERT_EQ(created.size(), 1) << created.join(QLatin1Char(' ')).toStdString();
+    const QString note = gnoteNoteText(bus, created.first());
+    EXPECT_TRUE(note.startsWith(QStringLiteral("Shopping list"))) << note.toStdString();
+    EXPECT_TRUE(vaultFiles().isEmpty()) << "written into the vault: " << vaultFiles().join(QLatin1Char(' ')).toStdString();
+    QStringList events;
+    ASSERT_NO_FATAL_FAILURE(expectTwoOutcomesAccountedCreated(events));
+    // One confirmation, carrying the Item's new words and the note's new app.
+    EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 1) << session->backend().output().right(3000).toStdString();
+    const QJsonArray mutations = confirmedMutations();
+    std::fprintf(stdout, "e2e: the backend answered %s\ne2e: the task list holds %s\ne2e: the confirmation carried %s\n",
+        qPrintable(backendAnswers().join(QStringLiteral("; "))), qPrintable(described(tasks)),
+        QJsonDocument(mutations).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+    const auto carried = [&mutations](const char* operation, const char* outcome, const std::function<bool(const QJsonObject&)>& holds) {
+        return std::count_if(mutations.begin(), mutations.end(), [&](const QJsonValue& value) {
+            const QJsonObject mutation = value.toObject();
+            return mutation.value(QStringLiteral("operation")).toString() == QLatin1String(operation)
+                && mutation.value(QStringLiteral("outcome_id")).toString() == QLatin1String(outcome) && holds(mutation);
+        });
+    };
+    EXPECT_EQ(carried("set_field", "reminder-1", [](const QJsonObject& mutation) {
+        return mutation.value(QStringLiteral("field_name")).toString() == QLatin1String("item")
+            && mutation.value(QStringLiteral("value")).toObject().value(QStringLiteral("text")).toString() == QLatin1String("Buy oat milk");
+    }), 1);
+    EXPECT_EQ(carried("select_app", "note-1", [](const QJsonObject& mutation) {
+        return mutation.value(QStringLiteral("connector_id")).toString() == QLatin1String("apple_notes");
+    }), 1);
     const QStringList critical = session->criticalLines();
     EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
 }
@@ -556,8 +741,12 @@ TEST_F(VoiceCommandEndToEnd, AReminderWhoseTaskListIsConnectedFromThePanelsCardI
     EXPECT_TRUE(vaultFiles().isEmpty()) << "written before the confirmation: " << vaultFiles().join(QLatin1Char(' ')).toStdString();
     picturePanel(QStringLiteral("connected"));
 
-    // The card had the keyboard; gone, it leaves it where the panel's own layout puts it.
-    ASSERT_NO_FATAL_FAILURE(confirmByPressing(QStringLiteral("Create 2 items"), QStringLiteral("connected-created")));
+    // The card had the keyboard; gone, it gives it to the create button: Space confirms.
+    std::optional<std::pair<AccessibleTree::Node, QString>> focus;
+    ASSERT_TRUE(waitUntil([&] { return (focus = panelFocus()) && focus->second == QLatin1String("Create 2 items"); },
+        "the create button to hold the keyboard once the card is gone"))
+        << (focus ? focus->second.toStdString() : std::string("nothing of the panel holds it"));
+    ASSERT_NO_FATAL_FAILURE(confirmWithSpace(QStringLiteral("connected-created")));
     const QList<EdsTaskListReader::Task> tasks = tasksOf(DictationSession::taskListSource());
     ASSERT_EQ(tasks.size(), 1) << described(tasks).toStdString();
     EXPECT_EQ(tasks.first().summary, QStringLiteral("Buy milk"));

@@ -650,7 +650,7 @@ QString DictationSession::start()
     desktopOptions.height = m_options.screen.height();
     desktopOptions.nested = m_options.nested;
     desktopOptions.keyring = true;
-    desktopOptions.notes = m_options.notes;
+    desktopOptions.notes = m_options.notes || m_options.notesConnector;
     m_desktop = std::make_unique<TestDesktop>(desktopOptions);
     if (!m_desktop->isRunning())
         return QStringLiteral("the desktop: ") + m_desktop->errorText();
@@ -859,6 +859,8 @@ QString DictationSession::seedConnectors()
     }
     if (m_options.calendarConnector)
         connectors.append(record(QStringLiteral("apple_calendar"), QStringLiteral("Calendar"), QString()));
+    if (m_options.notesConnector)
+        connectors.append(record(QStringLiteral("apple_notes"), QStringLiteral("Notes"), QString()));
     for (const Options::Connector& connector : m_options.connectors) {
         QJsonObject stored = record(connector.kind, connector.name, QString());
         for (auto field = connector.fields.constBegin(); field != connector.fields.constEnd(); ++field)
@@ -1210,6 +1212,11 @@ qint64 DictationSession::pressKey(const QString& key)
     if (!m_desktop->xdotool({ QStringLiteral("key"), key }).succeeded())
         return -1;
     return at;
+}
+
+bool DictationSession::typeText(const QString& text)
+{
+    return m_desktop->xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text }).succeeded();
 }
 
 qint64 DictationSession::tapControl()

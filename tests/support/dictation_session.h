@@ -239,6 +239,9 @@ public:
         bool vaultConnector = false;
         // Gnote's note service on the desktop's bus, where a Notes connector writes.
         bool notes = false;
+        // A Notes connector switched on, stored before Venkal starts, writing into that Gnote
+        // (started for it as `notes` starts it); read its notes with GnoteNotes on the desktop's bus.
+        bool notesConnector = false;
         // The Smart Actions list as the program stores it with the assistants
         // ("contentActionConfiguration": custom actions, order, last used); absent: the default.
         std::optional<QJsonObject> contentActionConfiguration;
@@ -357,7 +360,7 @@ public:
     static QString taskListSource() { return QStringLiteral("system-task-list"); }
     static QString otherTaskListSource() { return QStringLiteral("venkal-e2e-errands"); }
     // The stored connectors' identifiers, by kind ("obsidian_vault", "apple_reminders",
-    // "todoist_api").
+    // "apple_notes", "todoist_api").
     QString connectorID(const QString& kind) const { return m_connectorIDs.value(kind); }
     // Ends Venkal with SIGTERM and starts it again on the same folders and settings, its output
     // in a log of its own (venkal-restarted-N.log); empty once its window is on screen again and
@@ -400,6 +403,9 @@ public:
     qint64 doubleTapControl();
     qint64 tapControl();
     qint64 pressKey(const QString& key);
+    // The text typed key by key into whatever has the keyboard, as a hand types it; false when
+    // xdotool failed.
+    bool typeText(const QString& text);
     // Whether the recording HUD (window role "venkal-status-hud") is mapped.
     bool statusHudShown();
     // One dictation of the clip into whatever has the focus: the double tap, the words, the

@@ -142,20 +142,41 @@ const PlannedProfile& reminderProfile()
     return profile;
 }
 
-// One ready outcome into the connection, as a preview plan's outcome and as the confirmed
-// outcome a confirmation freezes from it: both name the connection's instance, destination
-// revision and default target exactly as the snapshot sent them, and the reviewed profile. The
-// preview's fields are the kind's own (`canonical`, what the client validates), its projection
-// the profile's arguments (`projected`, what is written). Effect keys are the plan's own, as a
-// server mints them: a program keeps an effect's receipt by its key, so a key seen before is an
-// effect done before and is never written again.
-std::pair<QJsonObject, QJsonObject> plannedOutcome(const PlannedProfile& profile, const QJsonObject& connection, const QString& planID,
-    const QString& id, const QJsonObject& canonicalValues, const QJsonObject& projected, const QString& quote, int segment)
+const PlannedProfile& notesAppProfile()
+{
+    static const PlannedProfile profile { "note", "apple_notes.create_note.v1", "apple_notes", "apple_notes", "apple-notes-schema-1",
+        "apple_notes.create_note", "apple_notes.read_note", "id", { QStringLiteral("title"), QStringLiteral("content") } };
+    return profile;
+}
+
+// The argument a field the user edits is written as, by the profile: the backend projects the
+// kind's fields onto the app's arguments, which do not always share their names.
+QString projectedFieldName(const QString& profileID, const QString& field)
+{
+    static const struct {
+        const PlannedProfile& profile;
+        const char* field;
+        const char* argument;
+    } renamed[] = {
+        { reminderProfile(), "item", "title" },
+        { reminderProfile(), "due", "due_datetime" },
+        { notesAppProfile(), "body", "content" },
+    };
+    for (const auto& rename : renamed) {
+        if (profileID == QLatin1String(rename.profile.profileID) && field == QLatin1String(rename.field))
+            return QLatin1String(rename.argument);
+    }
+    return field;
+}
+
+// The app an outcome is offered into: the connection's instance and destination revision as
+// the snapshot sent them, the reviewed profile, and the target (the connection's default unless
+// named).
+QJsonObject offeredApp(const PlannedProfile& profile, const QJsonObject& connection, const QJsonValue& target)
 {
     const QJsonValue instance = connection.value(QStringLiteral("connector_instance_id"));
     const QJsonValue revision = connection.value(QStringLiteral("destination_revision"));
-    const QJsonValue target = connection.value(QStringLiteral("default_target_token"));
-    const QJsonObject app { { QStringLiteral("profile_id"), QLatin1String(profile.profileID) },
+    return QJsonObject { { QStringLiteral("profile_id"), QLatin1String(profile.profileID) },
         { QStringLiteral("connector_id"), QLatin1String(profile.connectorID) },
         { QStringLiteral("display_name_key"), QLatin1String(profile.connectorID) },
         { QStringLiteral("connector_kind"), QLatin1String(profile.connectorKind) }, { QStringLiteral("connector_instance_id"), instance },
@@ -167,6 +188,30 @@ std::pair<QJsonObject, QJsonObject> plannedOutcome(const PlannedProfile& profile
         { QStringLiteral("read_object_id_argument"), QLatin1String(profile.objectIDPath) },
         { QStringLiteral("verified_fields"), QJsonArray::fromStringList(profile.verifiedFields) },
         { QStringLiteral("success_evidence"), QStringLiteral("readback") }, { QStringLiteral("routing_source"), QStringLiteral("default") } };
+}
+
+// What a confirmation freezes of an offered app.
+QJsonObject frozenApp(const QJsonObject& app)
+{
+    QJsonObject frozen;
+    for (const char* key : { "profile_id", "connector_id", "connector_kind", "connector_instance_id", "tool_name", "schema_fingerprint",
+             "destination_revision", "target_token", "capability_revision", "execution_location", "read_tool_name",
+             "object_id_path", "read_object_id_argument", "verified_fields", "success_evidence" })
+        frozen.insert(QLatin1String(key), app.value(QLatin1String(key)));
+    return frozen;
+}
+
+// One ready outcome into the connection, as a preview plan's outcome and as the confirmed
+// outcome a confirmation freezes from it: both name the connection's instance, destination
+// revision and default target exactly as the snapshot sent them, and the reviewed profile. The
+// preview's fields are the kind's own (`canonical`, what the client validates), its projection
+// the profile's arguments (`projected`, what is written). Effect keys are the plan's own, as a
+// server mints them: a program keeps an effect's receipt by its key, so a key seen before is an
+// effect done before and is never written again.
+std::pair<QJsonObject, QJsonObject> plannedOutcome(const PlannedProfile& profile, const QJsonObject& connection, const QString& planID,
+    const QString& id, const QJsonObject& canonicalValues, const QJsonObject& projected, const QString& quote, int segment)
+{
+    const QJsonObject app = offeredApp(profile, connection, connection.value(QStringLiteral("default_target_token")));
     QJsonObject canonical;
     for (auto field = canonicalValues.constBegin(); field != canonicalValues.constEnd(); ++field) {
         canonical.insert(field.key(),
@@ -185,11 +230,7 @@ std::pair<QJsonObject, QJsonObject> plannedOutcome(const PlannedProfile& profile
         { QStringLiteral("availability"),
             QJsonObject { { QStringLiteral("state"), QStringLiteral("ready") }, { QStringLiteral("action"), QJsonValue() },
                 { QStringLiteral("reason"), QJsonValue() } } } };
-    QJsonObject frozen;
-    for (const char* key : { "profile_id", "connector_id", "connector_kind", "connector_instance_id", "tool_name", "schema_fingerprint",
-             "destination_revision", "target_token", "capability_revision", "execution_location", "read_tool_name",
-             "object_id_path", "read_object_id_argument", "verified_fields", "success_evidence" })
-        frozen.insert(QLatin1String(key), app.value(QLatin1String(key)));
+    QJsonObject frozen = frozenApp(app);
     frozen.insert(QStringLiteral("outcome_id"), id);
     frozen.insert(QStringLiteral("kind"), QLatin1String(profile.outcomeKind));
     frozen.insert(QStringLiteral("projected_fields"), projected);
@@ -643,7 +684,8 @@ QJsonArray FakeVoiceWorkflowPlan::withMutations(const QJsonArray& planned, const
         QJsonObject outcome = outcomes.at(index).toObject();
         if (operation == QLatin1String("set_field") || operation == QLatin1String("set_date")) {
             QJsonObject projected = outcome.value(QStringLiteral("projected_fields")).toObject();
-            const QString field = mutation.value(QStringLiteral("field_name")).toString();
+            const QString field = projectedFieldName(
+                outcome.value(QStringLiteral("profile_id")).toString(), mutation.value(QStringLiteral("field_name")).toString());
             if (mutation.value(QStringLiteral("value")).isObject())
                 projected.insert(field, mutation.value(QStringLiteral("value")));
             else
@@ -839,6 +881,7 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
     QJsonArray confirmed;
     QStringList said;
     const QString planID = QStringLiteral("plan-vault-notes-%1").arg(++m_planCount);
+    QMap<QString, QJsonObject> offered;
     qsizetype waiting = 0;
     if (!reminderTitles.isEmpty()) {
         const std::optional<QJsonObject> list = readyConnection(snapshot, QStringLiteral("apple_reminders"));
@@ -859,7 +902,14 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
                 ++waiting;
                 continue;
             }
-            const auto [outcome, frozen] = plannedOutcome(reminderProfile(), *list, planID, id, canonical, projected, quote, segment);
+            auto [outcome, frozen] = plannedOutcome(reminderProfile(), *list, planID, id, canonical, projected, quote, segment);
+            // The list's other targets are offered beside its default one.
+            QJsonArray others;
+            for (const QJsonValue& token : list->value(QStringLiteral("target_tokens")).toArray()) {
+                if (token != list->value(QStringLiteral("default_target_token")))
+                    others.append(offeredApp(reminderProfile(), *list, token));
+            }
+            outcome.insert(QStringLiteral("app_alternatives"), others);
             outcomes.append(outcome);
             confirmed.append(frozen);
         }
@@ -868,17 +918,28 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
         const std::optional<QJsonObject> vault = readyConnection(snapshot, QStringLiteral("obsidian_vault"));
         if (!vault)
             return { 422, errorBody(QStringLiteral("no_ready_vault"), QStringLiteral("The capability snapshot offers no ready vault.")) };
+        // A ready Notes app is offered beside the vault, written with its own arguments.
+        const std::optional<QJsonObject> notesApp = readyConnection(snapshot, QLatin1String(notesAppProfile().connectorKind));
         for (qsizetype index = 0; index < vaultNoteTitles.size(); ++index) {
             const QString& title = vaultNoteTitles[index];
+            const QString id = QStringLiteral("note-%1").arg(index + 1);
             const QJsonObject projected { { QStringLiteral("title"), textValue(title) }, { QStringLiteral("body"), textValue(title + QLatin1Char('.')) } };
-            const auto [outcome, frozen] = plannedOutcome(vaultNoteProfile(), *vault, planID, QStringLiteral("note-%1").arg(index + 1), projected,
-                projected, title, int(outcomes.size()) + 1);
+            auto [outcome, frozen] = plannedOutcome(vaultNoteProfile(), *vault, planID, id, projected, projected, title, int(outcomes.size()) + 1);
+            if (notesApp) {
+                const QJsonObject offer = offeredApp(notesAppProfile(), *notesApp, notesApp->value(QStringLiteral("default_target_token")));
+                outcome.insert(QStringLiteral("app_alternatives"), QJsonArray { offer });
+                QJsonObject moved = frozenApp(offer);
+                moved.insert(QStringLiteral("projected_fields"),
+                    QJsonObject { { QStringLiteral("title"), textValue(title) }, { QStringLiteral("content"), textValue(title + QLatin1Char('.')) } });
+                offered.insert(id, QJsonObject { { QLatin1String(notesAppProfile().connectorID), moved } });
+            }
             outcomes.append(outcome);
             confirmed.append(frozen);
             said.append(title);
         }
     }
     confirmedOutcomes = confirmed;
+    appAlternatives = offered;
     return { 200,
         QJsonObject { { QStringLiteral("contract"), QStringLiteral("venkal.voice-command.preview.v1") },
             { QStringLiteral("run_id"), runID }, { QStringLiteral("plan_id"), planID }, { QStringLiteral("version"), 1 },

@@ -154,12 +154,17 @@ public:
     QJsonObject createdPreview;
     // Notes "create_preview" plans instead, one ready note per title into the first ready vault
     // of the request's capability snapshot (422 "no_ready_vault" without one); each such answer
-    // sets `confirmedOutcomes` to the same notes, frozen as a confirmation binds them.
+    // sets `confirmedOutcomes` to the same notes, frozen as a confirmation binds them. A ready
+    // Notes app in the snapshot is offered as each note's alternative app, and each such answer
+    // sets `appAlternatives` to what moving a note there binds (its title and text as that app's
+    // arguments).
     QStringList vaultNoteTitles;
     // Reminders "create_preview" plans before those notes, one ready reminder per title due
     // tomorrow 09:00 where the request was made (its "current_datetime" and
     // "current_time_zone"), into the first ready task list of the snapshot (422
-    // "no_ready_reminders" without one), confirmed with the notes in the same way.
+    // "no_ready_reminders" without one), confirmed with the notes in the same way; the
+    // connection's other task lists are offered as each reminder's other targets. An edited
+    // field is confirmed under the argument the app writes it as ("item" as the title).
     QStringList reminderTitles;
     // True: a snapshot without a ready task list still gets those reminders planned, each
     // waiting for one to be connected (availability "connect_required", the action

@@ -282,6 +282,13 @@ TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, TheBackendsReminderIsDueTomorro
         ASSERT_TRUE(reminder.selectedApp);
         EXPECT_EQ(reminder.selectedApp->connectorInstanceID, list.connectorInstanceID);
         EXPECT_EQ(reminder.selectedApp->targetToken, list.defaultTargetToken);
+        // The list's other target is offered beside it, of the same app; the vault's note has no
+        // other app to go to.
+        ASSERT_EQ(reminder.appAlternatives.size(), 1);
+        EXPECT_EQ(reminder.appAlternatives[0].targetToken, QStringLiteral("other-target"));
+        EXPECT_EQ(reminder.appAlternatives[0].connectorInstanceID, list.connectorInstanceID);
+        EXPECT_EQ(reminder.appAlternatives[0].profileID, reminder.selectedApp->profileID);
+        EXPECT_TRUE(plan->outcomes[1].appAlternatives.isEmpty());
         EXPECT_EQ(reminder.projectedFields.value(QStringLiteral("title")), (VoiceCommandFieldValue { VoiceCommandFieldValue::Text { "Buy milk" } }));
         EXPECT_EQ(reminder.projectedFields.value(QStringLiteral("due_datetime")), (VoiceCommandFieldValue { VoiceCommandFieldValue::Instant { each.due } }));
         ASSERT_TRUE(plan->outcomes[1].selectedApp);

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -318,15 +319,28 @@ public:
     }
 
     // A click of the pointer, as a person's, in the middle of the first object under `root`
-    // whose name `matches` and that is not a label naming another.
-    void clickOn(const AccessibleTree::Node& root, const std::function<bool(const QString&)>& matches, const char* what)
+    // whose name `matches` and that is not a label naming another, once it holds still (a
+    // part of a window that slides in moves under the pointer); `clicked` gets that object.
+    void clickOn(const AccessibleTree::Node& root, const std::function<bool(const QString&)>& matches, const char* what,
+        std::optional<AccessibleTree::Node>* clicked = nullptr)
     {
         std::optional<QRect> place;
+        std::optional<QRect> earlier;
+        QElapsedTimer since;
         ASSERT_TRUE(waitUntil(
             [&] {
                 for (const AccessibleTree::Node& node : tree->findNamed(root, matches)) {
-                    if (tree->role(node) != kE2eLabelRole && (place = tree->extents(node)) && !place->isEmpty())
-                        return true;
+                    if (tree->role(node) == kE2eLabelRole || !(place = tree->extents(node)) || place->isEmpty())
+                        continue;
+                    if (place != earlier) {
+                        earlier = place;
+                        since.start();
+                        return false;
+                    }
+                    if (clicked)
+                        *clicked = node;
+                    // Where it was a frame and more ago.
+                    return since.elapsed() >= 50;
                 }
                 return false;
             },
@@ -345,11 +359,16 @@ public:
         ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("click"), QStringLiteral("1") }).succeeded());
     }
 
-    // A click into the field named `name` under `sheet` (not a label naming it), then `text` typed.
+    // A click into the field named `name` under `sheet` (not a label naming it), then `text`
+    // typed, and the field showing it when it shows its text on the bus (a field of the
+    // program's own look shows none).
     void typeInto(const AccessibleTree::Node& sheet, const QString& name, const QString& text)
     {
-        ASSERT_NO_FATAL_FAILURE(clickOn(sheet, [&name](const QString& seen) { return seen == name; }, qPrintable(name)));
+        std::optional<AccessibleTree::Node> field;
+        ASSERT_NO_FATAL_FAILURE(clickOn(sheet, [&name](const QString& seen) { return seen == name; }, qPrintable(name), &field));
         ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text }).succeeded());
+        ASSERT_TRUE(waitUntil([&] { return tree->text(*field).value_or(text).contains(text); }, qPrintable(name + QStringLiteral(" typed into"))))
+            << "the field reads \"" << tree->text(*field).value_or(QStringLiteral("(no text)")).toStdString() << "\"";
     }
 
     // The names of the objects under `root` in order, for a failure's message.

@@ -1,4 +1,5 @@
 #include "app/design/venkal_typography.h"
+#include "app/hub/venkal_runtime_features.h"
 #include "program/program_command_line.h"
 #include "program/startup_trace.h"
 #include "program/venkal_app.h"
@@ -106,8 +107,10 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(bundleIdentifier);
     // A tray application keeps running with every window closed.
     QApplication::setQuitOnLastWindowClosed(false);
-    // Only when a check of the views' texts asks for it (the gallery).
-    venkal::text_fit_witness::installFromEnvironment();
+    // Only when a check of the views' texts asks for it (the gallery), and only in internal test
+    // mode as the program's other test hooks: the report holds the shown texts, a user's too.
+    if (venkal::VenkalRuntimeFeatures::internalTestMode())
+        venkal::text_fit_witness::installFromEnvironment();
 
     const QList<QUrl> urls = openedURLs(QCoreApplication::arguments());
 

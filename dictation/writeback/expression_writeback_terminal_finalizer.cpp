@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QSet>
 
 Q_LOGGING_CATEGORY(lcWritebackReceipt, "venkal.writeback.receipt")
 
@@ -58,11 +59,30 @@ void ExpressionWritebackTerminalFinalizer::finalize(
     qCInfo(lcWritebackReceipt).noquote()
         << "delivery receipt" << QJsonDocument(terminalReceiptSummary(receipt, route)).toJson(QJsonDocument::Compact);
 
+    if (consumed && consentNotAsked && receipt.sourceFlow != ExpressionWritebackInvocationContext::agentMicrophone
+        && askingOpportunity(receipt, route) && presentCorrectionConsent)
+        presentCorrectionConsent();
+}
+
+bool ExpressionWritebackTerminalFinalizer::askingOpportunity(const DeliveryReceipt& receipt, VoiceDeliveryTerminalHUDRoute route)
+{
     const bool written
         = receipt.writeState == DeliveryWriteState::issued || receipt.writeState == DeliveryWriteState::confirmed;
-    if (route == VoiceDeliveryTerminalHUDRoute::inputComplete && consumed && consentNotAsked
-        && receipt.sourceFlow != ExpressionWritebackInvocationContext::agentMicrophone && written && presentCorrectionConsent)
-        presentCorrectionConsent();
+    if (route == VoiceDeliveryTerminalHUDRoute::inputComplete)
+        return written;
+    // A paste into an application that offers no read-back of its own is proven only by the
+    // passive witness, and the witness is armed only once learning is on: asking after proven
+    // writes alone would never ask its user. Such a paste of a dictation counts when it was
+    // issued once into the field it was planned for and nothing seen while confirming speaks of
+    // it going elsewhere; only that no observer could look is allowed. A translation's does not:
+    // the question would hold its learning card back, and the user's dictations ask soon enough.
+    static const QSet<ConfirmationNegativeSignal> onlyUnobserved { ConfirmationNegativeSignal::observerUnavailable,
+        ConfirmationNegativeSignal::accessibilityUnavailable };
+    return route == VoiceDeliveryTerminalHUDRoute::silentDismiss
+        && receipt.sourceFlow == ExpressionWritebackInvocationContext::builtInExpressionPolishMicrophone
+        && receipt.outcome.kind == DeliveryOutcome::Kind::writeUnverified
+        && receipt.transportState == DeliveryTransportState::effectCommitted && receipt.writeState == DeliveryWriteState::issued
+        && receipt.writeCount == 1 && onlyUnobserved.contains(receipt.confirmationNegativeSignals);
 }
 
 } // namespace venkal

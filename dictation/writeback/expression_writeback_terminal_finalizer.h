@@ -34,6 +34,11 @@ public:
 
     // `consentNotAsked`: the user has not yet answered whether corrections may be learned.
     void finalize(const DeliveryReceipt& receipt, ExpressionWritebackOwnerResult ownerResult, bool consentNotAsked) const;
+
+    // Whether the delivery went where it was meant to, far enough to ask about learning from
+    // the user's corrections there: a write of an input-complete delivery, or one paste of a
+    // dictation issued into the planned field that nothing proved nor disproved.
+    static bool askingOpportunity(const DeliveryReceipt& receipt, VoiceDeliveryTerminalHUDRoute route);
 };
 
 } // namespace venkal

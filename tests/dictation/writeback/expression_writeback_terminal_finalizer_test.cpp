@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,11 @@ TEST(ExpressionWritebackTerminalFinalizer, EffectsInOrderAndTheConsentOnlyAtACle
         Flow flow;
         DeliveryWriteState writeState;
         QStringList calls;
+        // What the receipt says of the write beyond its state; an input-complete one by default.
+        DeliveryOutcome outcome = DeliveryOutcome::insertedStrong();
+        DeliveryTransportState transport = DeliveryTransportState::effectProvenConsumed;
+        std::optional<int> writeCount = 1;
+        QSet<ConfirmationNegativeSignal> negatives = {};
     } cases[] = {
         { "consumed, input complete, all five hold", Owner::consumed, Route::inputComplete, true,
             Flow::builtInExpressionPolishMicrophone, DeliveryWriteState::confirmed,
@@ -47,6 +53,58 @@ TEST(ExpressionWritebackTerminalFinalizer, EffectsInOrderAndTheConsentOnlyAtACle
             DeliveryWriteState::confirmed, { "hud inputComplete", "diagnostic inputComplete consumed" } },
         { "recovery panel", Owner::consumed, Route::recoveryPanel, true, Flow::builtInExpressionPolishMicrophone,
             DeliveryWriteState::confirmed, { "hud recoveryPanel", "diagnostic recoveryPanel consumed" } },
+        // A paste that only a witness of learning could have proven: issued once into the planned
+        // field, nothing seen against it. Its user is asked too, or never would be.
+        { "an unwatched paste, no observer", Owner::consumed, Route::silentDismiss, true, Flow::builtInExpressionPolishMicrophone,
+            DeliveryWriteState::issued, { "hud silentDismiss", "diagnostic silentDismiss consumed", "consent" },
+            DeliveryOutcome::writeUnverified(), DeliveryTransportState::effectCommitted, 1,
+            { ConfirmationNegativeSignal::observerUnavailable } },
+        { "an unwatched paste, nothing seen", Owner::consumed, Route::silentDismiss, true, Flow::builtInExpressionPolishMicrophone,
+            DeliveryWriteState::issued, { "hud silentDismiss", "diagnostic silentDismiss consumed", "consent" },
+            DeliveryOutcome::writeUnverified(), DeliveryTransportState::effectCommitted, 1,
+            { ConfirmationNegativeSignal::accessibilityUnavailable } },
+        // A translation's learning card would wait behind the question.
+        { "an unwatched paste of a translation", Owner::consumed, Route::silentDismiss, true, Flow::builtInCrossLanguageMicrophone,
+            DeliveryWriteState::issued, { "hud silentDismiss", "diagnostic silentDismiss consumed" },
+            DeliveryOutcome::writeUnverified(), DeliveryTransportState::effectCommitted, 1,
+            { ConfirmationNegativeSignal::observerUnavailable } },
+        { "an unwatched paste, answered before", Owner::consumed, Route::silentDismiss, false,
+            Flow::builtInExpressionPolishMicrophone, DeliveryWriteState::issued,
+            { "hud silentDismiss", "diagnostic silentDismiss consumed" }, DeliveryOutcome::writeUnverified(),
+            DeliveryTransportState::effectCommitted, 1, {} },
+        { "an unwatched paste of an assistant's own flow", Owner::consumed, Route::silentDismiss, true, Flow::agentMicrophone,
+            DeliveryWriteState::issued, { "hud silentDismiss", "diagnostic silentDismiss consumed" },
+            DeliveryOutcome::writeUnverified(), DeliveryTransportState::effectCommitted, 1, {} },
+        { "an unwatched paste, stale", Owner::staleOrSuperseded, Route::silentDismiss, true,
+            Flow::builtInExpressionPolishMicrophone, DeliveryWriteState::issued, { "diagnostic none stale" },
+            DeliveryOutcome::writeUnverified(), DeliveryTransportState::effectCommitted, 1, {} },
+        // Writes that may have gone nowhere, or somewhere else: never a question.
+        { "a paste after which the target changed", Owner::consumed, Route::silentDismiss, true,
+            Flow::builtInExpressionPolishMicrophone, DeliveryWriteState::issued,
+            { "hud silentDismiss", "diagnostic silentDismiss consumed" }, DeliveryOutcome::writeUnverified(),
+            DeliveryTransportState::effectCommitted, 1,
+            { ConfirmationNegativeSignal::observerUnavailable, ConfirmationNegativeSignal::targetChanged } },
+        { "a paste into a protected field", Owner::consumed, Route::silentDismiss, true, Flow::builtInExpressionPolishMicrophone,
+            DeliveryWriteState::issued, { "hud silentDismiss", "diagnostic silentDismiss consumed" },
+            DeliveryOutcome::writeUnverified(), DeliveryTransportState::effectCommitted, 1,
+            { ConfirmationNegativeSignal::protectedState } },
+        { "a paste the writer refused", Owner::consumed, Route::silentDismiss, true, Flow::builtInExpressionPolishMicrophone,
+            DeliveryWriteState::issued, { "hud silentDismiss", "diagnostic silentDismiss consumed" },
+            DeliveryOutcome::writeUnverified(), DeliveryTransportState::effectCommitted, 1,
+            { ConfirmationNegativeSignal::writerRejected } },
+        { "quiet, but never issued", Owner::consumed, Route::silentDismiss, true, Flow::builtInExpressionPolishMicrophone,
+            DeliveryWriteState::notIssued, { "hud silentDismiss", "diagnostic silentDismiss consumed" },
+            DeliveryOutcome::writeUnverified(), DeliveryTransportState::effectCommitted, 1, {} },
+        { "quiet, with no count of writes", Owner::consumed, Route::silentDismiss, true, Flow::builtInExpressionPolishMicrophone,
+            DeliveryWriteState::issued, { "hud silentDismiss", "diagnostic silentDismiss consumed" },
+            DeliveryOutcome::writeUnverified(), DeliveryTransportState::effectCommitted, std::nullopt, {} },
+        { "a result left to copy by hand", Owner::consumed, Route::silentDismiss, true, Flow::builtInExpressionPolishMicrophone,
+            DeliveryWriteState::issued, { "hud silentDismiss", "diagnostic silentDismiss consumed" },
+            DeliveryOutcome::manualCopyReady(), DeliveryTransportState::effectCommitted, 1, {} },
+        { "a write whose provenance is unknown", Owner::consumed, Route::silentDismiss, true,
+            Flow::builtInExpressionPolishMicrophone, DeliveryWriteState::issued,
+            { "hud silentDismiss", "diagnostic silentDismiss consumed" }, DeliveryOutcome::writeUnverified(),
+            DeliveryTransportState::effectCommitProvenanceUnknown, 1, {} },
     };
     const auto routeName = [](Route route) {
         switch (route) {
@@ -75,6 +133,10 @@ TEST(ExpressionWritebackTerminalFinalizer, EffectsInOrderAndTheConsentOnlyAtACle
         DeliveryReceipt receipt;
         receipt.sourceFlow = c.flow;
         receipt.writeState = c.writeState;
+        receipt.outcome = c.outcome;
+        receipt.transportState = c.transport;
+        receipt.writeCount = c.writeCount;
+        receipt.confirmationNegativeSignals = c.negatives;
         finalizer.finalize(receipt, c.owner, c.consentNotAsked);
         EXPECT_EQ(calls, c.calls);
     }

@@ -239,6 +239,7 @@ int main(int argc, char** argv)
     // one note per title into the vault the recording's capability snapshot offers, confirmed as
     // planned; "reminders": [titles] beside or instead of them plans one reminder per title, due
     // tomorrow 09:00 where the request was made, into the snapshot's task list, before the notes;
+    // "app_notes": [titles] one note per title into its notes app (the desktop's Gnote), last;
     // with "reminders_await_connection": true a snapshot without a ready task list still gets
     // them, each waiting for the list to be connected, and "requalify_preview" marks them ready
     // once it is. The snapshot's other task lists are offered as the reminders' other targets, and
@@ -249,27 +250,30 @@ int main(int argc, char** argv)
             return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"not a plan"})");
         const QJsonValue notes = asked.object().value(QStringLiteral("vault_notes"));
         const QJsonValue reminders = asked.object().value(QStringLiteral("reminders"));
-        if (notes.isArray() || reminders.isArray()) {
-            QStringList lists[2];
-            const QJsonValue* asking[2] = { &notes, &reminders };
-            for (int which = 0; which < 2; ++which) {
+        const QJsonValue appNotes = asked.object().value(QStringLiteral("app_notes"));
+        if (notes.isArray() || reminders.isArray() || appNotes.isArray()) {
+            QStringList lists[3];
+            const QJsonValue* asking[3] = { &notes, &reminders, &appNotes };
+            for (int which = 0; which < 3; ++which) {
                 for (const QJsonValue& title : asking[which]->toArray()) {
                     if (!title.isString() || title.toString().trimmed().isEmpty())
                         return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"a title is no text"})");
                     lists[which].append(title.toString());
                 }
             }
-            if (lists[0].isEmpty() && lists[1].isEmpty())
+            if (lists[0].isEmpty() && lists[1].isEmpty() && lists[2].isEmpty())
                 return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"no titles"})");
             plans.vaultNoteTitles = lists[0];
             plans.reminderTitles = lists[1];
+            plans.appNoteTitles = lists[2];
             plans.remindersAwaitConnection = asked.object().value(QStringLiteral("reminders_await_connection")).toBool();
             out << "voice_workflow_plan: create_preview plans " << lists[1].size() << " reminders into the snapshot's task list and "
-                << lists[0].size() << " notes into its vault" << Qt::endl;
+                << lists[0].size() << " notes into its vault and " << lists[2].size() << " into its notes app" << Qt::endl;
             return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
         }
         plans.vaultNoteTitles.clear();
         plans.reminderTitles.clear();
+        plans.appNoteTitles.clear();
         plans.remindersAwaitConnection = false;
         plans.createdPreview = asked.object();
         out << "voice_workflow_plan: create_preview answers " << plans.createdPreview.value(QStringLiteral("plan_id")).toString()

@@ -86,19 +86,13 @@ TEST_F(ConnectionsEndToEnd, TasksAndAVaultConnectedInTheSheetAreKeptAsLeftAcross
     session->pause();
 
     ASSERT_NO_FATAL_FAILURE(chooseAppConnection(*sheet, QStringLiteral("Tasks")));
-    ASSERT_TRUE(press(*sheet, QStringLiteral("Connect")));
-    ASSERT_TRUE(waitUntil([&] { return storedKinds().contains(QStringLiteral("apple_reminders")); }, "the task lists stored"))
-        << describedNames(*sheet);
-    ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*sheet, QStringLiteral("Save connection")).isEmpty(); }, "the saved editor"));
+    ASSERT_NO_FATAL_FAILURE(connectChosenApp(*sheet, QStringLiteral("apple_reminders")));
     ASSERT_NO_FATAL_FAILURE(testAppConnection(*sheet, QStringLiteral("Tasks")));
     session->pause();
 
     ASSERT_NO_FATAL_FAILURE(chooseAppConnection(*sheet, QStringLiteral("Obsidian")));
     ASSERT_NO_FATAL_FAILURE(typeInto(*sheet, QStringLiteral("Obsidian Vault folder"), vault));
-    ASSERT_TRUE(press(*sheet, QStringLiteral("Connect")));
-    ASSERT_TRUE(waitUntil([&] { return storedKinds().contains(QStringLiteral("obsidian_vault")); }, "the vault stored"))
-        << describedNames(*sheet);
-    ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*sheet, QStringLiteral("Save connection")).isEmpty(); }, "the saved editor"));
+    ASSERT_NO_FATAL_FAILURE(connectChosenApp(*sheet, QStringLiteral("obsidian_vault")));
     ASSERT_NO_FATAL_FAILURE(testAppConnection(*sheet, QStringLiteral("Obsidian")));
     session->pause();
 

@@ -1,10 +1,13 @@
 // A profile that looks used, made by using the real program on the private desktop against the
 // test backend, the way a person would: dictations into the target's fields and into a
-// terminal, a misheard name mended twice and remembered from the correction card (a term of the
-// dictionary then), and a voice command that creates a reminder in the desktop's task list.
-// Written into the program's stores from outside are only two things a person would have done
-// before: correction learning said yes to and the task list connected (below, why); the
-// program's folders are kept, as it left them, in VENKAL_DEMO_PROFILE_OUT.
+// terminal, correction learning turned on from the card that asks after them, a
+// misheard name mended twice and remembered from the correction card (a term of the dictionary
+// then), the desktop's task lists and Gnote connected in the Studio's App Connections sheet, a
+// voice command that creates a reminder and a note there, a Smart Actions translation of a
+// selection, a voice translation with its learning card, then the Studio's items
+// (demo_profile_studio_steps.h). Stored before the program starts are only the signed-in account
+// and the translation's learning extension; the program's folders are kept, as it left them, in
+// VENKAL_DEMO_PROFILE_OUT, and the run fails unless they hold each of these.
 //
 // Not part of the regular runs (it takes minutes): scripts/demo-profile runs it, and prints
 // where the profile is and how to start Venkal on it; scripts/gallery --profile pictures it.
@@ -12,13 +15,50 @@
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/terminal_program.h"
 #include "tests/support/desktop/test_desktop.h"
+#include "tests/support/services/eds_task_list_reader.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace venkal::testing {
 namespace {
 
 constexpr char kDemoPreviewPanelRole[] = "venkal-voice-command-preview-hud";
+// What the test backend's voice translation and its Smart Actions translation answer by default.
+const QString kDemoTranslation = QStringLiteral("Translated speech from the test backend.");
+const QString kDemoContentAction = QStringLiteral("Translated by the test backend.");
+
+// The files under `folder` whose name holds `named` and whose bytes hold `text`.
+QStringList demoFilesHolding(const QString& folder, const QString& named, const QString& text)
+{
+    QStringList holding;
+    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (!QFileInfo(path).fileName().contains(named, Qt::CaseInsensitive))
+            continue;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8()))
+            holding << path;
+    }
+    return holding;
+}
+
+// Whether some object of `records` holds each of `fields` with its value.
+bool demoHoldsRecord(const QJsonArray& records, const QJsonObject& fields)
+{
+    return std::any_of(records.begin(), records.end(), [&](const QJsonValue& record) {
+        for (auto field = fields.begin(); field != fields.end(); ++field) {
+            if (record.toObject().value(field.key()) != field.value())
+                return false;
+        }
+        return true;
+    });
+}
 
 class DemoProfileEndToEnd : public E2eWindowTest {
 protected:
@@ -59,14 +99,18 @@ TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
     const QString out = qEnvironmentVariable("VENKAL_DEMO_PROFILE_OUT");
     ASSERT_FALSE(out.isEmpty()) << "VENKAL_DEMO_PROFILE_OUT names no folder for the profile";
     DictationSession::Options options = e2eBuildSessionOptions();
-    // The desktop's task lists connected, as the program stores a connector the user added:
-    // the Studio's App Connections sheet, pressed over the accessibility bus, never answers it
-    // (its Manage is pressed, no sheet shows and the program's objects stop answering).
-    options.remindersConnector = true;
-    // Correction learning said yes to, as its card stores it: the card asks only after a write
-    // that was proven where it went, and a write into a paste receiver such as the target is
-    // proven only by the witness that this answer switches on.
-    options.correctionLearningConsent = QStringLiteral("enabled");
+    // The desktop's task lists and its Gnote, connected below from the Studio.
+    options.taskLists = true;
+    options.notes = true;
+    // A translation gets its learning card only for an account that is not a guest, with the
+    // extension the studio catalog lists added.
+    options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("demo-user-1") };
+    options.officialCatalog = QStringLiteral("studio");
+    options.learningExtension = true;
+    // No speech service for the card's read-aloud button: listing the desktop's thirteen
+    // thousand voices takes the sanitizer build minutes, and the program's end waits for the
+    // listing, past the time the profile's save gives it.
+    options.environment.insert(QStringLiteral("SPEECHD_ADDRESS"), QStringLiteral("inet_socket:127.0.0.1:1"));
     const QString started = start(options);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
@@ -84,6 +128,12 @@ TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
         update, update);
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     dictated << update;
+    // Each of these writes into the target is an opportunity for the card to ask (one that a busy
+    // machine's paste typed only in part is not): yes.
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Turn on"))) << "the card never asked to learn from corrections";
+    static const QRegularExpression consented(QStringLiteral("correction_learning_consent_changed[^\\n]*status=\"enabled\""));
+    ASSERT_TRUE(waitUntil([&] { return QString::fromUtf8(session->venkal().output()).contains(consented); }, "correction learning on"))
+        << session->venkal().output().right(3000).toStdString();
 
     // A misheard name, mended in the field and remembered, twice: a term of the dictionary.
     const QString misheard = QStringLiteral("Send the slides to Venkul.");
@@ -129,21 +179,101 @@ TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
         waitUntil([&] { return !session->statusHudShown(); }, "the HUD gone");
     }
 
-    // A voice command that creates a reminder in the desktop's task list.
+    // The desktop's task lists and notes app connected in the Studio's App Connections sheet,
+    // and tested.
+    {
+        const QString activated = session->activateVenkalWindow();
+        ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
+        const std::optional<AccessibleTree::Node> sheet = openAppConnections();
+        ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+        for (const auto& [app, kind] : { std::pair { "Tasks", "apple_reminders" }, std::pair { "Notes", "apple_notes" } }) {
+            ASSERT_NO_FATAL_FAILURE(chooseAppConnection(*sheet, QLatin1String(app)));
+            ASSERT_NO_FATAL_FAILURE(connectChosenApp(*sheet, QLatin1String(kind)));
+            ASSERT_NO_FATAL_FAILURE(testAppConnection(*sheet, QLatin1String(app)));
+        }
+        ASSERT_TRUE(press(*sheet, QStringLiteral("Close")));
+        ASSERT_TRUE(waitUntil([&] { return !appConnectionsWindow().has_value(); }, "the sheet closed"));
+    }
+
+    // A voice command that creates a reminder in the desktop's task list and a note in Gnote.
+    const QString bus = session->desktop().dbusAddress();
+    const QStringList notesBefore = e2eGnoteNotes(bus);
+    const QString noteTitle = QStringLiteral("Book club picks");
     ASSERT_TRUE(session->focusTarget(QStringLiteral("singleLine")).isEmpty());
-    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("reminders"), QJsonArray { QStringLiteral("Buy milk") } } }));
-    const SpokenClip command = SpokenClip::make(QStringLiteral("remind me to buy milk tomorrow"), session->logDirectory());
+    ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("reminders"), QJsonArray { QStringLiteral("Buy milk") } },
+        { QStringLiteral("app_notes"), QJsonArray { noteTitle } } }));
+    const SpokenClip command
+        = SpokenClip::make(QStringLiteral("remind me to buy milk tomorrow and note the book club picks"), session->logDirectory());
     ASSERT_TRUE(command.error.isEmpty()) << command.error.toStdString();
     failed = session->speakVoiceCommand(command);
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kDemoPreviewPanelRole); }, "the preview panel with the keyboard"))
         << session->venkal().output().right(3000).toStdString();
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Buy milk")); }, "the reminder in the preview"));
+    ASSERT_TRUE(waitUntil([&] { return shows(noteTitle); }, "the note in the preview"));
     ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
-    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Created")); }, "the reminder created"))
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Created")); }, "the reminder and the note created"))
         << session->venkal().output().right(3000).toStdString();
     ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
     EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kDemoPreviewPanelRole); }, "Done to close the panel"));
+    EdsTaskListReader tasks(session->desktop().dbusAddress());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::optional<QList<EdsTaskListReader::Task>> read = tasks.tasks(DictationSession::taskListSource());
+            return read && std::any_of(read->begin(), read->end(), [](const auto& task) { return task.summary == QLatin1String("Buy milk"); });
+        },
+        "the reminder in the desktop's task list"))
+        << tasks.error().toStdString();
+    QStringList notesMade;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            notesMade.clear();
+            for (const QString& uri : e2eGnoteNotes(bus)) {
+                if (!notesBefore.contains(uri) && e2eGnoteNoteText(bus, uri).startsWith(noteTitle))
+                    notesMade << uri;
+            }
+            return notesMade.size() == 1;
+        },
+        "one note in Gnote"))
+        << notesMade.size() << " notes";
+
+    // A content action: the target's selection translated from the Smart Actions panel at the
+    // test backend, and its result copied.
+    {
+        const QString selected = e2eSelectInTarget(*session, QStringLiteral("Bonjour tout le monde"));
+        ASSERT_TRUE(selected.isEmpty()) << selected.toStdString();
+        ASSERT_NO_FATAL_FAILURE(openAndSubmit());
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Copy"))) << session->venkal().output().right(4000).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return session->readClipboard() == kDemoContentAction; }, "the action's result on the CLIPBOARD"));
+        if (session->windowWithRoleShown("venkal-smart-actions-hud"))
+            ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+        ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown("venkal-smart-actions-hud"); }, "the Smart Actions panel closed"));
+    }
+
+    // A voice translation on its assistant's chord, into the target: its history entry carries
+    // the learning card the backend made, and the card's panel comes up.
+    {
+        ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), QString()));
+        ASSERT_TRUE(session->focusTarget(QStringLiteral("singleLine")).isEmpty());
+        const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
+        ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+        failed = session->dictateWithShortcut(QStringLiteral("ctrl+alt"), clip);
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+        const auto landed = target.waitForLine(e2eFieldLineHolding(QStringLiteral("singleLine"), kDemoTranslation), "the translation in the target's field");
+        ASSERT_TRUE(landed.has_value()) << session->venkal().output().right(4000).toStdString();
+        const QString data = session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const QList<QJsonObject> entries = e2eHistoryEntries(data, kDemoTranslation);
+                return entries.size() == 1 && entries.first().value(QStringLiteral("learningCardDiagnostic")).toString() == QLatin1String("shown");
+            },
+            "the translation's history entry with its learning card shown"));
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-learning-card-hud"); }, "the learning card's panel"));
+        // Read, and closed: the card leaves the desktop to what comes next.
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Close learning tip")));
+        ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown("venkal-learning-card-hud"); }, "the learning card closed"));
+        waitUntil([&] { return !session->statusHudShown(); }, "the HUD gone");
+    }
 
     DemoProfileStudioSteps studio(*this);
     ASSERT_NO_FATAL_FAILURE(studio.run());
@@ -151,9 +281,42 @@ TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
     const QString saved = session->saveProfile(out);
     ASSERT_TRUE(saved.isEmpty()) << saved.toStdString();
     studio.expectKeptIn(out);
+    // What the kept folders must hold besides: each dictation and the content action in the
+    // history, the translation's entry with its card, correction learning's yes, the learned
+    // name, the connected task lists and notes app, and the reminder and note the voice command
+    // created there.
     for (const QString& text : dictated)
         EXPECT_FALSE(e2eHistoryFilesHolding({ out }, text).isEmpty()) << "the kept history does not hold " << text.toStdString();
-    std::fprintf(stdout, "e2e: the profile: %s (%lld dictations, a remembered correction, a connected app, a voice command)\n",
+    EXPECT_FALSE(e2eHistoryFilesHolding({ out }, kDemoContentAction).isEmpty()) << "the kept history does not hold the content action";
+    const QList<QJsonObject> translated = e2eHistoryEntries(out, kDemoTranslation);
+    EXPECT_TRUE(translated.size() == 1 && translated.first().value(QStringLiteral("learningCard")).isObject())
+        << "the kept history holds " << translated.size() << " translations with a learning card";
+    EXPECT_EQ(e2eJsonDocument(session->workspaceDocumentPath(out)).value(QStringLiteral("inputPreferences")).toObject().value(
+                  QStringLiteral("correctionLearningConsent")),
+        QStringLiteral("enabled"));
+    const QJsonArray terms = session->storedAccountDocument(QStringLiteral("venkal.personal-dictionary.v1"), out)
+                                 .object()
+                                 .value(QStringLiteral("entries"))
+                                 .toArray();
+    EXPECT_TRUE(demoHoldsRecord(terms, { { QStringLiteral("preferred"), QStringLiteral("Venkal") },
+                                           { QStringLiteral("aliases"), QJsonArray { QStringLiteral("Venkul") } } }))
+        << "the kept dictionary: " << QJsonDocument(terms).toJson().toStdString();
+    const QJsonArray learned = session->storedAccountDocument(QStringLiteral("venkal.correction-learning-evidence.v1"), out)
+                                   .object()
+                                   .value(QStringLiteral("records"))
+                                   .toArray();
+    EXPECT_TRUE(demoHoldsRecord(learned,
+        { { QStringLiteral("pair"), QJsonObject { { QStringLiteral("observed"), QStringLiteral("Venkul") }, { QStringLiteral("preferred"), QStringLiteral("Venkal") } } } }))
+        << "the kept corrections: " << QJsonDocument(learned).toJson().toStdString();
+    const QJsonArray connectors = session->storedConnectors(out);
+    for (const char* kind : { "apple_reminders", "apple_notes" })
+        EXPECT_TRUE(demoHoldsRecord(connectors, { { QStringLiteral("kind"), QLatin1String(kind) }, { QStringLiteral("isEnabled"), true } }))
+            << kind << " among the kept connectors: " << QJsonDocument(connectors).toJson().toStdString();
+    EXPECT_FALSE(demoFilesHolding(out, QStringLiteral(".ics"), QStringLiteral("Buy milk")).isEmpty()) << "no kept task list holds the reminder";
+    EXPECT_FALSE(demoFilesHolding(out, QStringLiteral(".note"), noteTitle).isEmpty()) << "no kept note of Gnote holds the voice command's";
+    std::fprintf(stdout,
+        "e2e: the profile: %s (%lld dictations, correction learning on, a remembered correction, the task lists and Gnote connected, a "
+        "voice command's reminder and note, a content action, a translation with its learning card, the Studio's items)\n",
         qPrintable(out), qint64(dictated.size()));
     std::fflush(stdout);
 }

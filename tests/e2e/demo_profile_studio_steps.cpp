@@ -96,16 +96,10 @@ void DemoProfileStudioSteps::connectApps()
     ASSERT_TRUE(QDir().mkpath(vault));
     const std::optional<AccessibleTree::Node> sheet = t.openAppConnections();
     ASSERT_TRUE(sheet) << t.session->venkal().output().right(3000).toStdString();
-    const auto stored = [&](const QString& kind) { return demoConnectorOfKind(t.session->storedConnectors(), kind); };
-    const auto connect = [&](const QString& kind, const char* what) {
-        ASSERT_TRUE(t.press(*sheet, QStringLiteral("Connect")));
-        ASSERT_TRUE(waitUntil([&] { return stored(kind).has_value(); }, what)) << t.describedNames(*sheet);
-        ASSERT_TRUE(waitUntil([&] { return !t.tree->findNamed(*sheet, QStringLiteral("Save connection")).isEmpty(); }, "the saved editor"));
-    };
 
     ASSERT_NO_FATAL_FAILURE(t.chooseAppConnection(*sheet, QStringLiteral("Obsidian")));
     ASSERT_NO_FATAL_FAILURE(t.typeInto(*sheet, QStringLiteral("Obsidian Vault folder"), vault));
-    ASSERT_NO_FATAL_FAILURE(connect(QStringLiteral("obsidian_vault"), "the vault stored"));
+    ASSERT_NO_FATAL_FAILURE(t.connectChosenApp(*sheet, QStringLiteral("obsidian_vault")));
     ASSERT_NO_FATAL_FAILURE(t.testAppConnection(*sheet, QStringLiteral("Obsidian")));
 
     // A remote server is the list's custom entry; its name field holds the protocol's name
@@ -117,7 +111,7 @@ void DemoProfileStudioSteps::connectApps()
                     .xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), kDemoServerName })
                     .succeeded());
     ASSERT_NO_FATAL_FAILURE(t.typeInto(*sheet, QStringLiteral("MCP Endpoint URL"), m_mcp.endpoint().toString()));
-    ASSERT_NO_FATAL_FAILURE(connect(QStringLiteral("remote_mcp"), "the remote server stored"));
+    ASSERT_NO_FATAL_FAILURE(t.connectChosenApp(*sheet, QStringLiteral("remote_mcp")));
     ASSERT_NO_FATAL_FAILURE(t.testAppConnection(*sheet, QStringLiteral("Custom")));
 
     ASSERT_TRUE(t.press(*sheet, QStringLiteral("Close")));

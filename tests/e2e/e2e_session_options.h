@@ -8,11 +8,14 @@
 #include "tests/support/qt_test_printing.h"
 #include "tests/support/test_wait.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -24,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -139,6 +143,59 @@ inline QJsonObject e2eJsonDocument(const QString& path)
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
+// The stored history entries, in whatever file under the folder the program keeps them, that
+// hold `text` as their output.
+inline QList<QJsonObject> e2eHistoryEntries(const QString& dataFolder, const QString& text)
+{
+    QList<QJsonObject> entries;
+    QDirIterator files(dataFolder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (!QFileInfo(path).fileName().contains(QLatin1String("history"), Qt::CaseInsensitive))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+        QJsonArray list = document.isArray() ? document.array() : document.object().value(QLatin1String("entries")).toArray();
+        for (const QJsonValue& value : list) {
+            if (value.toObject().value(QLatin1String("outputText")).toString() == text)
+                entries.append(value.toObject());
+        }
+    }
+    return entries;
+}
+
+// Gnote's notes on the desktop's bus, over its remote control: every note's address, and a
+// note's whole text (its first line the title).
+inline QStringList e2eGnoteNotes(const QString& busAddress)
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(busAddress, QStringLiteral("e2e-gnote"));
+    const QDBusMessage answer = bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Gnote"),
+        QStringLiteral("/org/gnome/Gnote/RemoteControl"), QStringLiteral("org.gnome.Gnote.RemoteControl"), QStringLiteral("ListAllNotes")));
+    return answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty() ? answer.arguments().first().toStringList()
+                                                                                      : QStringList {};
+}
+
+inline QString e2eGnoteNoteText(const QString& busAddress, const QString& uri)
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(busAddress, QStringLiteral("e2e-gnote"));
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Gnote"), QStringLiteral("/org/gnome/Gnote/RemoteControl"),
+        QStringLiteral("org.gnome.Gnote.RemoteControl"), QStringLiteral("GetNoteContents"));
+    call << uri;
+    const QDBusMessage answer = bus.call(call);
+    return answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty() ? answer.arguments().first().toString() : QString();
+}
+
+// The target's line that says its field `field` now holds `text` among what it holds.
+inline TargetApp::LinePredicate e2eFieldLineHolding(const QString& field, const QString& text)
+{
+    return [field, text](const QJsonObject& line) {
+        return line.value(QLatin1String("event")).toString() == QLatin1String("field") && line.value(QLatin1String("field")).toString() == field
+            && line.value(QLatin1String("text")).toString().contains(text);
+    };
+}
+
 // What a dictation's delivery must have come to for a test to take it.
 enum class E2eDelivery {
     written,
@@ -245,6 +302,39 @@ protected:
         return lost;
     }
 
+    // Venkal's keyboard grab of Return (key code 36 on the test desktop), by its hotkeys log:
+    // each grab and ungrab, and each press the grab took.
+    static constexpr char kReturnGrab[] = "debug: grab keycode 36 ";
+    static constexpr char kReturnUngrab[] = "debug: ungrab keycode 36 ";
+    bool returnGrabbedSince(qsizetype from) const
+    {
+        const QByteArray output = session->venkal().output();
+        const qsizetype grab = output.lastIndexOf(kReturnGrab);
+        return grab >= from && grab > output.lastIndexOf(kReturnUngrab);
+    }
+    qsizetype returnsTakenByVenkal() const { return session->venkal().output().count("grabbed press keycode 36 "); }
+    // The built-in Smart Actions assistant's shortcut (Shift and Super held together) opens the
+    // draft over the selection; Return, the panel's grabbed submit key once the draft holds it,
+    // runs the selected action. The panel grabs its keys again once the draft holds the
+    // selection: Return is pressed once that grab is in place, and taken by it.
+    void openAndSubmit()
+    {
+        ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return session->venkal().output().contains("smart_translate_draft_open")
+                    && session->venkal().output().contains("selection_present=true");
+            },
+            "the Smart Actions draft over the selection"))
+            << session->venkal().output().right(4000).toStdString();
+        const qsizetype opened = session->venkal().output().lastIndexOf("smart_translate_draft_open");
+        ASSERT_TRUE(waitUntil([&] { return returnGrabbedSince(opened); }, "the panel's submit key grabbed over the draft"))
+            << session->venkal().output().right(4000).toStdString();
+        const qsizetype taken = returnsTakenByVenkal();
+        ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
+        ASSERT_TRUE(waitUntil([&] { return returnsTakenByVenkal() > taken; }, "the Return taken by the panel"))
+            << session->venkal().output().right(4000).toStdString();
+    }
     std::unique_ptr<DictationSession> session;
 };
 
@@ -491,6 +581,22 @@ public:
         ASSERT_TRUE(press(sheet, [&](const QString& name) { return name.startsWith(app + QLatin1Char('\n')); }, qPrintable(app)));
         ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(sheet, app).isEmpty(); }, qPrintable(app + QStringLiteral(" in the editor's title"))))
             << describedNames(sheet);
+    }
+
+    // Connect on the chosen app, once its editor holds what it needs: its connector of `kind`
+    // stored, and the editor then offering to save the connection.
+    void connectChosenApp(const AccessibleTree::Node& sheet, const QString& kind)
+    {
+        ASSERT_TRUE(press(sheet, QStringLiteral("Connect")));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QJsonArray stored = session->storedConnectors();
+                return std::any_of(stored.begin(), stored.end(),
+                    [&](const QJsonValue& value) { return value.toObject().value(QStringLiteral("kind")).toString() == kind; });
+            },
+            qPrintable(kind + QStringLiteral(" stored"))))
+            << describedNames(sheet);
+        ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(sheet, QStringLiteral("Save connection")).isEmpty(); }, "the saved editor"));
     }
 
     // Test on the chosen app's saved connection, and its result line.

@@ -120,17 +120,6 @@ protected:
             << session->venkal().output().right(4000).toStdString();
     }
 
-    // Venkal's keyboard grab of Return (key code 36 on the test desktop), by its hotkeys log:
-    // each grab and ungrab, and each press the grab took.
-    static constexpr char kReturnGrab[] = "debug: grab keycode 36 ";
-    static constexpr char kReturnUngrab[] = "debug: ungrab keycode 36 ";
-    bool returnGrabbedSince(qsizetype from) const
-    {
-        const QByteArray output = session->venkal().output();
-        const qsizetype grab = output.lastIndexOf(kReturnGrab);
-        return grab >= from && grab > output.lastIndexOf(kReturnUngrab);
-    }
-    qsizetype returnsTakenByVenkal() const { return session->venkal().output().count("grabbed press keycode 36 "); }
     // The Return presses that reached the target application.
     qsizetype returnPressesAtTarget() const
     {
@@ -140,28 +129,6 @@ protected:
         return presses;
     }
 
-    // The built-in Smart Actions assistant's shortcut (Shift and Super held together) opens the
-    // draft over the selection; Return, the panel's grabbed submit key once the draft holds it,
-    // runs the selected action. The panel grabs its keys again once the draft holds the
-    // selection: Return is pressed once that grab is in place, and taken by it.
-    void openAndSubmit()
-    {
-        ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                return session->venkal().output().contains("smart_translate_draft_open")
-                    && session->venkal().output().contains("selection_present=true");
-            },
-            "the Smart Actions draft over the selection"))
-            << session->venkal().output().right(4000).toStdString();
-        const qsizetype opened = session->venkal().output().lastIndexOf("smart_translate_draft_open");
-        ASSERT_TRUE(waitUntil([&] { return returnGrabbedSince(opened); }, "the panel's submit key grabbed over the draft"))
-            << session->venkal().output().right(4000).toStdString();
-        const qsizetype taken = returnsTakenByVenkal();
-        ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
-        ASSERT_TRUE(waitUntil([&] { return returnsTakenByVenkal() > taken; }, "the Return taken by the panel"))
-            << session->venkal().output().right(4000).toStdString();
-    }
 };
 
 TEST_F(SmartActionsEndToEnd, ASelectionIsTranslatedAtTheBackendAndCopiedWhileTheTargetKeepsTheKeyboard)
@@ -278,7 +245,7 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInNotesActionWritesTheSelectionIntoGno
     const QString started = start(options);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     const QString bus = session->desktop().dbusAddress();
-    const QStringList before = gnoteNotes(bus);
+    const QStringList before = e2eGnoteNotes(bus);
 
     const QString selection = QStringLiteral("Pick up the dry cleaning before noon");
     // The seeded action is the draft's selected one: Return runs it.
@@ -289,7 +256,7 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInNotesActionWritesTheSelectionIntoGno
     ASSERT_TRUE(waitUntil(
         [&] {
             created.clear();
-            for (const QString& uri : gnoteNotes(bus)) {
+            for (const QString& uri : e2eGnoteNotes(bus)) {
                 if (!before.contains(uri))
                     created << uri;
             }
@@ -297,7 +264,7 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInNotesActionWritesTheSelectionIntoGno
         },
         "a new note in Gnote"))
         << session->venkal().output().right(4000).toStdString();
-    const QString text = gnoteNoteText(bus, created.first());
+    const QString text = e2eGnoteNoteText(bus, created.first());
     EXPECT_TRUE(text.startsWith(selection)) << text.toStdString();
     EXPECT_TRUE(text.contains(selection)) << text.toStdString();
 
@@ -321,7 +288,7 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInNotesActionWritesTheSelectionIntoGno
         << session->target().transcript().right(2000).toStdString();
     EXPECT_EQ(returnsTakenByVenkal(), taken);
     int fresh = 0;
-    for (const QString& uri : gnoteNotes(bus))
+    for (const QString& uri : e2eGnoteNotes(bus))
         fresh += before.contains(uri) ? 0 : 1;
     EXPECT_EQ(fresh, 1);
 }

@@ -24,29 +24,6 @@ namespace {
 // What the test backend's voice translation answers by default.
 const QString kTranslationE2eOutput = QStringLiteral("Translated speech from the test backend.");
 
-// The stored history entries, in whatever file of the data folder the program keeps them, that
-// hold `text` as their output.
-QList<QJsonObject> translationE2eHistoryEntries(const QString& dataFolder, const QString& text)
-{
-    QList<QJsonObject> entries;
-    QDirIterator files(dataFolder, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        if (!QFileInfo(path).fileName().contains(QLatin1String("history"), Qt::CaseInsensitive))
-            continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-        QJsonArray list = document.isArray() ? document.array() : document.object().value(QLatin1String("entries")).toArray();
-        for (const QJsonValue& value : list) {
-            if (value.toObject().value(QLatin1String("outputText")).toString() == text)
-                entries.append(value.toObject());
-        }
-    }
-    return entries;
-}
-
 class VoiceTranslationEndToEnd : public E2eSessionTest { };
 
 TEST_F(VoiceTranslationEndToEnd, ASignedInTranslationKeepsItsLearningCardOnTheEntryAndShowsIt)
@@ -71,12 +48,7 @@ TEST_F(VoiceTranslationEndToEnd, ASignedInTranslationKeepsItsLearningCardOnTheEn
     ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
 
     const auto landed = session->target().waitForLine(
-        [](const QJsonObject& line) {
-            return line.value(QLatin1String("event")).toString() == QLatin1String("field")
-                && line.value(QLatin1String("field")).toString() == QLatin1String("singleLine")
-                && line.value(QLatin1String("text")).toString().contains(kTranslationE2eOutput);
-        },
-        "the translation lands in the target's field");
+        e2eFieldLineHolding(QStringLiteral("singleLine"), kTranslationE2eOutput), "the translation lands in the target's field");
     ASSERT_TRUE(landed.has_value()) << session->venkal().output().right(4000).toStdString();
 
     // The entry carries the card, kept once it is stored.
@@ -84,7 +56,7 @@ TEST_F(VoiceTranslationEndToEnd, ASignedInTranslationKeepsItsLearningCardOnTheEn
     QList<QJsonObject> entries;
     ASSERT_TRUE(waitUntil(
         [&] {
-            entries = translationE2eHistoryEntries(data, kTranslationE2eOutput);
+            entries = e2eHistoryEntries(data, kTranslationE2eOutput);
             return entries.size() == 1 && entries.first().contains(QLatin1String("learningCard"));
         },
         "the history entry of the translation carries its learning card"))
@@ -104,7 +76,7 @@ TEST_F(VoiceTranslationEndToEnd, ASignedInTranslationKeepsItsLearningCardOnTheEn
         << session->venkal().output().right(4000).toStdString();
     EXPECT_TRUE(waitUntil(
         [&] {
-            entries = translationE2eHistoryEntries(data, kTranslationE2eOutput);
+            entries = e2eHistoryEntries(data, kTranslationE2eOutput);
             return entries.size() == 1
                 && entries.first().value(QLatin1String("learningCardDiagnostic")).toString() == QLatin1String("shown");
         },

@@ -1290,12 +1290,28 @@ QString DictationSession::workspaceDocumentPath(const QString& profile) const
         + QStringLiteral("/Store/venkal.expression-workspace.v1") + accountScopeSuffix() + QStringLiteral(".json");
 }
 
+namespace {
+
+// A data value of the program's own defaults document in `config`, read afresh.
+QJsonDocument storedDefaultsDocument(const QString& config, const QString& key)
+{
+    const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
+    JsonUserDefaults defaults(domain, config + QLatin1Char('/') + domain);
+    return QJsonDocument::fromJson(defaults.dataValue(key).value_or(QByteArray()));
+}
+
+} // namespace
+
 QJsonArray DictationSession::storedConnectors(const QString& profile) const
 {
     // Read as the program left it, from a document of the program's own defaults read afresh.
-    const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
-    JsonUserDefaults defaults(domain, profileFolder(QStringLiteral("config"), profile) + QLatin1Char('/') + domain);
-    return QJsonDocument::fromJson(defaults.dataValue(QStringLiteral("venkal.voiceWorkflow.connectors.global")).value_or(QByteArray())).array();
+    return storedDefaultsDocument(profileFolder(QStringLiteral("config"), profile), QStringLiteral("venkal.voiceWorkflow.connectors.global"))
+        .array();
+}
+
+QJsonDocument DictationSession::storedAccountDocument(const QString& key, const QString& profile) const
+{
+    return storedDefaultsDocument(profileFolder(QStringLiteral("config"), profile), key + accountScopeSuffix());
 }
 
 QString DictationSession::accountScopeSuffix() const

@@ -373,6 +373,10 @@ public:
     // document), each connector's record; empty when none is stored. With `profile`, as a
     // profile saveProfile() kept there holds it.
     QJsonArray storedConnectors(const QString& profile = {}) const;
+    // A document the program keeps in its defaults for the session's account ("key" and the
+    // account's scope: "venkal.personal-dictionary.v1", "venkal.correction-learning-evidence.v1"),
+    // as it stored it; none when none is stored. With `profile`, as a kept profile holds it.
+    QJsonDocument storedAccountDocument(const QString& key, const QString& profile = {}) const;
     // Ends Venkal with SIGTERM, so that it writes out what it holds, and copies its folders
     // (config, data and state, as the program left them) into `folder`, replacing what an
     // earlier copy put there; Options::profile starts a later session on them. Empty on

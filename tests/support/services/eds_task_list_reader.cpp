@@ -81,6 +81,11 @@ std::optional<QList<EdsTaskListReader::Task>> EdsTaskListReader::tasks(const QSt
 {
     m_error.clear();
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_busAddress.toUtf8());
+    // The client library reads its settings through GSettings, whose desktop backend keeps a
+    // session bus connection of its own that ends the process when that bus goes away (with the
+    // test's desktop, as the test ends): the reader's settings are the defaults, kept in memory.
+    if (qEnvironmentVariableIsEmpty("GSETTINGS_BACKEND"))
+        qputenv("GSETTINGS_BACKEND", "memory");
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!bus) {

@@ -845,7 +845,7 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::createPreview(const Call& c
     if (call.multipart && (call.fileFieldName != QLatin1String("audio") || call.fileBytes.isEmpty()))
         return { 400, errorBody(QStringLiteral("missing_audio")) };
     Answer planned;
-    if (!vaultNoteTitles.isEmpty() || !reminderTitles.isEmpty()) {
+    if (!vaultNoteTitles.isEmpty() || !reminderTitles.isEmpty() || !appNoteTitles.isEmpty()) {
         planned = plannedPreview(call, runID);
     } else if (createdPreview.isEmpty()) {
         return { 503, errorBody(QStringLiteral("voice_command_preview_unavailable")) };
@@ -933,6 +933,21 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
                     QJsonObject { { QStringLiteral("title"), textValue(title) }, { QStringLiteral("content"), textValue(title + QLatin1Char('.')) } });
                 offered.insert(id, QJsonObject { { QLatin1String(notesAppProfile().connectorID), moved } });
             }
+            outcomes.append(outcome);
+            confirmed.append(frozen);
+            said.append(title);
+        }
+    }
+    if (!appNoteTitles.isEmpty()) {
+        const std::optional<QJsonObject> notesApp = readyConnection(snapshot, QLatin1String(notesAppProfile().connectorKind));
+        if (!notesApp)
+            return { 422, errorBody(QStringLiteral("no_ready_notes_app"), QStringLiteral("The capability snapshot offers no ready notes app.")) };
+        for (qsizetype index = 0; index < appNoteTitles.size(); ++index) {
+            const QString& title = appNoteTitles[index];
+            const QJsonObject canonical { { QStringLiteral("title"), textValue(title) }, { QStringLiteral("body"), textValue(title + QLatin1Char('.')) } };
+            const QJsonObject projected { { QStringLiteral("title"), textValue(title) }, { QStringLiteral("content"), textValue(title + QLatin1Char('.')) } };
+            const auto [outcome, frozen] = plannedOutcome(notesAppProfile(), *notesApp, planID, QStringLiteral("app-note-%1").arg(index + 1),
+                canonical, projected, title, int(outcomes.size()) + 1);
             outcomes.append(outcome);
             confirmed.append(frozen);
             said.append(title);

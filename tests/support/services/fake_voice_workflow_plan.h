@@ -47,7 +47,8 @@ namespace venkal::testing {
 //                                or a cast's JSON request: `createdPreview`, its "run_id" the
 //                                request's; 503 "voice_command_preview_unavailable" when unset;
 //                                with `vaultNoteTitles`, notes into the snapshot's vault, and
-//                                with `reminderTitles`, reminders into its task list; a
+//                                with `reminderTitles`, reminders into its task list, and
+//                                with `appNoteTitles`, notes into its notes app; a
 //                                cast's plan carries the request's "cast_context"
 //   list_preference_options      {"contract": preference options v1, "options": ...}: the
 //                                `preferenceOptions` given, else one option per outcome kind
@@ -172,6 +173,10 @@ public:
     // of what a confirmation freezes; once a "requalify_preview" sends a snapshot with a ready
     // task list, each is bound to it, marked ready and confirmed with the rest.
     bool remindersAwaitConnection = false;
+    // Notes "create_preview" plans after those, one ready note per title into the first ready
+    // notes app of the snapshot (the desktop's Gnote; 422 "no_ready_notes_app" without one),
+    // confirmed with the rest in the same way.
+    QStringList appNoteTitles;
     // The "workflow" of each entry point's first plan; the steps-free plan of the fixture when
     // an entry point has none here.
     std::map<QString, QJsonObject> workflowsByEntryPoint;

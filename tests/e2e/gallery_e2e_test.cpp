@@ -326,16 +326,26 @@ protected:
         SCOPED_TRACE(what.toStdString());
         ASSERT_TRUE(openPage(page, language));
         const int before = shownWindowCount();
-        ASSERT_TRUE(press(*venkal, opens, qPrintable(what + QStringLiteral("'s control"))));
+        // The control as the page shows it now, enabled: a page rebuilt under the press (Home
+        // refreshes itself as its figures change) leaves objects that answer and open nothing.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, opens)) {
+                    const quint64 states = tree->states(node);
+                    if ((states & gallery_atspi::showingState) && (states & gallery_atspi::enabledState)
+                        && tree->doAction(node, { QStringLiteral("Press") }))
+                        return true;
+                }
+                return false;
+            },
+            (what + QStringLiteral("'s control")).toStdString()));
         ASSERT_TRUE(waitUntil([&] { return shownWindowCount() > before; }, what.toStdString()));
         pictureAndCheck(what, languageName, appearance, language, true);
         session->pressKey(QStringLiteral("Escape"));
         ASSERT_TRUE(waitUntil([&] { return shownWindowCount() == before; }, (what + QStringLiteral(" closed")).toStdString()));
     }
 
-    // The sheets a person opens from the pages, each from the control that opens it. (The
-    // Studio's App Connections sheet is not pictured: pressed over the accessibility bus, it
-    // does not show.)
+    // The sheets a person opens from the pages, each from the control that opens it.
     void pictureSheets(const QString& languageName, const QString& appearance, InterfaceLanguage language)
     {
         HomeDashboardView home;
@@ -351,7 +361,16 @@ protected:
             // A profile that never tried the voice walkthrough is offered it on Home: the setup sheet.
             { TarvoPage::dashboard, interface_language::localized(language, QString::fromUtf8("打开教程"), QStringLiteral("Open the tutorial")),
                 QStringLiteral("setup-sheet") },
-            { TarvoPage::agents, StudioCopy::text(StudioCopy::Key::edit, language), QStringLiteral("profile") },
+            // The Studio's overview cards name their buttons with the card's title.
+            { TarvoPage::agents,
+                StudioCopy::text(StudioCopy::Key::edit, language) + QStringLiteral(", ") + StudioCopy::text(StudioCopy::Key::myProfile, language),
+                QStringLiteral("profile") },
+            { TarvoPage::agents,
+                StudioCopy::text(StudioCopy::Key::manage, language) + QStringLiteral(", ")
+                    + StudioCopy::text(StudioCopy::Key::appConnections, language),
+                QStringLiteral("app-connections") },
+            // The first of the Studio's items that a person edits (the writing check).
+            { TarvoPage::agents, StudioCopy::text(StudioCopy::Key::edit, language), QStringLiteral("item-editor") },
             { TarvoPage::agents, StudioAgentsPage::viewAllLabel(language), QStringLiteral("dictionary") },
         };
         for (const auto& sheet : sheets) {

@@ -3,10 +3,12 @@
 #include "app/design/controls/venkal_sheet_frame_widget.h"
 #include "app/design/theme/venkal_themed_sheet_widget.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/keyboard_focus.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 namespace venkal {
@@ -36,6 +38,17 @@ VenkalSheetWindow::VenkalSheetWindow(QWidget* window, QWidget* content, qreal id
 VenkalSheetWindow::~VenkalSheetWindow()
 {
     finish();
+}
+
+void VenkalSheetWindow::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        for (QPushButton* button : findChildren<QPushButton*>()) {
+            button->setAutoDefault(false);
+            KeyboardFocus::enable(*button, button->focusPolicy());
+        }
+    }
+    QDialog::setVisible(visible);
 }
 
 void VenkalSheetWindow::closeLater()

@@ -30,6 +30,11 @@ public:
     // Closes the sheet on the next turn, so the button that asked returns first.
     void closeLater();
 
+    // Shown, the sheet makes none of its push buttons its default: a dialog takes the first one
+    // for that and keeps it drawn as the default, which reads as the keyboard focus wherever the
+    // focus is. Return presses the focused control, as everywhere in the program.
+    void setVisible(bool visible) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

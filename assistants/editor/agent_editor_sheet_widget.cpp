@@ -6,6 +6,7 @@
 #include "app/design/controls/venkal_modal_chrome_model.h"
 #include "app/design/controls/venkal_modal_header_widget.h"
 #include "app/design/controls/venkal_switch_widget.h"
+#include "app/design/controls/venkal_text_button_widget.h"
 #include "app/design/expression_agent_accent_colors.h"
 #include "app/design/venkal_color_token_set.h"
 #include "app/design/venkal_color_tokens.h"
@@ -14,6 +15,8 @@
 #include "assistants/editor/agent_multiline_editor.h"
 #include "dictation/hotkeys/hotkey_recorder_widget.h"
 #include "learning/views/dictionary_view_parts.h"
+#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 #include "ui-kit/symbol_glyph.h"
 #include "ui-kit/tracked_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
@@ -219,6 +222,8 @@ public:
         setAccessibleName(title);
         setCheckable(true);
         setChecked(selected);
+        // Reached by Tab, the tab shows the kit's ring and presses on Return.
+        KeyboardFocus::enable(*this);
     }
     QSize sizeHint() const override { return { fontMetrics().horizontalAdvance(text()) + 24, 40 }; }
 
@@ -232,6 +237,8 @@ protected:
         painter.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignCenter, text());
         if (m_selected)
             painter.fillRect(QRectF(12, height() - 1, width() - 24, 2), palette.brand);
+        if (KeyboardFocus::showsRing(*this))
+            KeyboardFocus::paintRing(painter, continuousRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 6), VenkalControlLook::focusRing());
     }
 
 private:
@@ -905,7 +912,7 @@ QWidget* AgentEditorSheetWidget::makeInstructionsField()
 QWidget* AgentEditorSheetWidget::instructionsPanel()
 {
     if (!m_model->usesAdvancedInstructionsBox()) {
-        auto* example = new QPushButton(m_model->exampleTitle());
+        auto* example = new VenkalTextButtonWidget(m_model->exampleTitle());
         example->setObjectName(QStringLiteral("example"));
         example->setFlat(true);
         example->setCursor(Qt::PointingHandCursor);

@@ -2,12 +2,12 @@
 
 #include "app/design/controls/venkal_button_widget.h"
 #include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/venkal_text_button_widget.h"
 #include "app/design/controls/venkal_modal_close_button_widget.h"
 #include "app/design/venkal_brand_icon_asset.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
 #include "platform/session/desktop_reduce_motion.h"
-#include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
 
 #include <QAbstractButton>
@@ -59,28 +59,6 @@ protected:
 
 private:
     QStringList m_candidates;
-};
-
-// The quiet text button under the primary ones. Not the dialog's default: Return on another
-// control must not skip the step. Draws the design's ring when the keyboard brought the focus.
-class SecondaryActionButton final : public QPushButton {
-public:
-    SecondaryActionButton(const QString& title, QWidget* parent)
-        : QPushButton(title, parent)
-    {
-        setAutoDefault(false);
-        KeyboardFocus::enable(*this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QPushButton::paintEvent(event);
-        if (!KeyboardFocus::showsRing(*this))
-            return;
-        QPainter painter(this);
-        KeyboardFocus::paintRing(painter, continuousRoundedRect(QRectF(rect()), 6.0), VenkalControlLook::focusRing());
-    }
 };
 
 QAbstractButton* primaryButton(const VenkalOnboardingActionBar::Action& action, qsizetype count, QWidget* parent)
@@ -190,7 +168,9 @@ VenkalOnboardingActionBarWidget::VenkalOnboardingActionBarWidget(const VenkalOnb
         column->addLayout(row);
     }
     if (bar.secondary) {
-        auto* button = new SecondaryActionButton(bar.secondary->title, this);
+        // The quiet text button under the primary ones: Return on another control must not
+        // skip the step.
+        auto* button = new VenkalTextButtonWidget(bar.secondary->title, this);
         button->setObjectName(QStringLiteral("onboardingSecondaryAction"));
         button->setFlat(true);
         button->setFont(VenkalTypography::font(VenkalTextStyle::meta));

@@ -1,8 +1,10 @@
 #include "smart-actions/panel/smart_translate_hud_controls.h"
 
+#include "app/design/controls/venkal_control_look.h"
 #include "app/design/hud/hud_paint.h"
 #include "app/shell/chrome/tarvo_design_icon_asset.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QDateTime>
@@ -21,6 +23,8 @@ HUDTileButton::HUDTileButton(Look look, QWidget* parent) : QAbstractButton(paren
 {
     setFixedSize(m_look.size);
     setCursor(Qt::PointingHandCursor);
+    // Reached by Tab, the tile shows the kit's ring and presses on Return, as every control does.
+    KeyboardFocus::enable(*this);
 }
 
 HUDTileButton* HUDTileButton::make(const Look& look, QWidget* parent, const QString& name, const QString& label,
@@ -46,6 +50,8 @@ void HUDTileButton::paintEvent(QPaintEvent*)
     HUDMotion::applyPress(painter, QRectF(rect()), m_press.progress());
     const QRectF tile = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     paintRoundedSurface(painter, tile, 4, m_look.fill, m_look.stroke);
+    if (KeyboardFocus::showsRing(*this))
+        KeyboardFocus::paintRing(painter, continuousRoundedRect(QRectF(rect()), 4), VenkalControlLook::focusRing());
     const QRectF box(QPointF(0, 0), QSizeF(20, 20));
     const QRectF glyph = QRectF(box).translated(QRectF(rect()).center() - box.center());
     if (m_look.designIcon) {
@@ -80,6 +86,7 @@ HUDChipButton::HUDChipButton(Look look, QWidget* parent) : QAbstractButton(paren
         setAttribute(Qt::WA_Hover);
     setFixedHeight(m_look.height);
     setFixedWidth(sizeHint().width());
+    KeyboardFocus::enable(*this);
 }
 
 namespace {
@@ -132,6 +139,8 @@ void HUDChipButton::paintEvent(QPaintEvent*)
     const qreal inset = strokeWidth / 2;
     paintRoundedSurface(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), 4, currentFill(),
         currentStroke(), strokeWidth);
+    if (KeyboardFocus::showsRing(*this))
+        KeyboardFocus::paintRing(painter, continuousRoundedRect(QRectF(rect()), 4), VenkalControlLook::focusRing());
     const QColor textColour = currentTextColour();
     if (m_look.leadingSymbol) {
         HUDPaint::symbol(painter, QRectF(m_look.horizontalPadding, (height() - 20) / 2.0, 20, 20),

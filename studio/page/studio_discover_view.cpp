@@ -12,6 +12,7 @@
 #include "studio/page/studio_card_widgets.h"
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,8 +111,25 @@ QStringList StudioDiscoverView::shownShape() const
     return shape;
 }
 
+std::optional<StudioDiscoverView::HeldFocus> StudioDiscoverView::heldFocus() const
+{
+    QWidget* focused = window()->focusWidget();
+    if (!focused || !m_body || !m_body->isAncestorOf(focused) || focused->objectName().isEmpty())
+        return std::nullopt;
+    return HeldFocus { focused->objectName(), KeyboardFocus::cameByKeyboard(*focused) };
+}
+
+void StudioDiscoverView::giveBack(const std::optional<HeldFocus>& held)
+{
+    if (!held || !m_body)
+        return;
+    if (auto* successor = m_body->findChild<QWidget*>(held->name); successor && successor->focusPolicy() != Qt::NoFocus)
+        KeyboardFocus::giveFocus(*successor, held->byKeyboard);
+}
+
 void StudioDiscoverView::rebuild()
 {
+    const std::optional<HeldFocus> held = heldFocus();
     // The old content may hold the button whose press led here: it goes once the press is over.
     if (m_body)
         studio_parts::retire(m_body);
@@ -231,6 +249,7 @@ void StudioDiscoverView::rebuild()
     }
     }
     m_stack->addWidget(m_body);
+    giveBack(held);
 }
 
 QWidget* StudioDiscoverView::makeCard(const OfficialCatalogEntry& entry, QWidget* parent)
@@ -321,6 +340,7 @@ QWidget* StudioDiscoverView::cardControls(const OfficialCatalogEntry& entry, QWi
 
 void StudioDiscoverView::refreshControls()
 {
+    const std::optional<HeldFocus> held = heldFocus();
     for (const DiscoverSection& section : m_model->sections()) {
         for (const OfficialCatalogEntry& entry : section.entries) {
             QWidget* slot = m_controls.value(entry.id);
@@ -339,6 +359,7 @@ void StudioDiscoverView::refreshControls()
             }
         }
     }
+    giveBack(held);
 }
 
 StudioSpinner::StudioSpinner(QWidget* parent)

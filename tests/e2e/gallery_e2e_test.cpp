@@ -18,12 +18,14 @@
 #include "app/shell/tarvo_appearance_mode.h"
 #include "app/shell/tarvo_page.h"
 #include "app/storage/raw_value_enum.h"
+#include "home/dashboard/home_dashboard_copy.h"
 #include "home/dashboard/home_dashboard_view.h"
 #include "home/history/home_history_list_model.h"
 #include "studio/page/studio_agents_page.h"
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/accessible_tree.h"
 #include "tests/support/desktop/status_notifier_desk.h"
+#include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/test_wait.h"
@@ -677,13 +679,21 @@ protected:
     struct Shown {
         AccessibleTree::Node node;
         QString name;
+        // The path of the top-level object (a window, a sheet, a panel, a menu) that holds it.
+        QString window;
     };
 
-    // The main window's shown objects that take the keyboard, and the one that has it.
-    void readWindow(QList<Shown>* focusable, std::optional<Shown>* focused)
+    // The shown objects that take the keyboard, in the main window and its sheets or in the one
+    // top-level object `within` names, and the one that has the focus, wherever it is.
+    void readWindow(QList<Shown>* focusable, std::optional<Shown>* focused, const QString& within = {})
     {
         for (const AccessibleTree::Node& top : tree->children(*venkal)) {
-            if (!isGalleryWindow(tree->role(top)) || !(tree->states(top) & gallery_atspi::showingState))
+            if (!(tree->states(top) & gallery_atspi::showingState))
+                continue;
+            // A panel or a menu reads with a role of its own: what has the focus is looked for
+            // in every shown top-level object.
+            const bool counted = within.isEmpty() ? isGalleryWindow(tree->role(top)) : top.path == within;
+            if (!counted && !focused)
                 continue;
             QList<AccessibleTree::Node> queue { top };
             int visited = 0;
@@ -695,11 +705,11 @@ protected:
                     continue;
                 if (states & gallery_atspi::focusedState) {
                     if (focused)
-                        *focused = Shown { node, tree->name(node) };
+                        *focused = Shown { node, tree->name(node), top.path };
                 }
-                if (focusable && isGalleryControl(tree->role(node)) && (states & gallery_atspi::focusableState)
+                if (focusable && counted && isGalleryControl(tree->role(node)) && (states & gallery_atspi::focusableState)
                     && (states & gallery_atspi::enabledState))
-                    focusable->append({ node, tree->name(node) });
+                    focusable->append({ node, tree->name(node), top.path });
                 queue.append(tree->children(node));
             }
         }
@@ -734,8 +744,11 @@ protected:
                 // The program repainted the control it took the focus from before it answered
                 // the bus about the focus: once more over the bus, and the screen shows it.
                 focusedObject();
-                if (isGalleryControl(tree->role(before->node)) && session->windows().picture(*area) == focused)
+                if (isGalleryControl(tree->role(before->node)) && session->windows().picture(*area) == focused) {
                     record(QStringLiteral("focus not visible"), where, before->name);
+                    // Beside the other pictures: what a person looks at to see the control.
+                    focused->save(QStringLiteral("%1/focus-not-visible-%2.png").arg(m_out).arg(m_findings.size()), "PNG");
+                }
             }
             if (!now)
                 break;
@@ -762,6 +775,196 @@ protected:
             }, "the focus to move");
         }
         return false;
+    }
+
+    // The paths of the program's top-level objects that show.
+    QSet<QString> shownTops()
+    {
+        QSet<QString> shown;
+        for (const AccessibleTree::Node& top : tree->children(*venkal)) {
+            if (tree->states(top) & gallery_atspi::showingState)
+                shown.insert(top.path);
+        }
+        return shown;
+    }
+
+    // Every control that takes the keyboard in `window` (every window of the main window when
+    // empty) met by one round of Tab, or recorded as found at `where`; the focus never leaves
+    // `window` meanwhile.
+    void expectTabReachesAll(const QString& where, const QString& window)
+    {
+        QList<Shown> focusable;
+        readWindow(&focusable, nullptr, window);
+        const QList<Shown> met = tabRound(where);
+        QStringList stops;
+        QSet<QString> reached;
+        for (const Shown& stop : met) {
+            reached.insert(stop.node.path);
+            stops << stop.name;
+            if (!window.isEmpty() && stop.window != window)
+                record(QStringLiteral("Tab left what is open"), where, stop.name);
+        }
+        std::fprintf(stdout, "keyboard: %s: %lld controls take the keyboard, Tab met %lld: %s\n", qPrintable(where),
+            qint64(focusable.size()), qint64(met.size()), qPrintable(stops.join(QStringLiteral(" | "))));
+        std::fflush(stdout);
+        if (focusable.isEmpty())
+            record(QStringLiteral("nothing takes the keyboard"), where, window);
+        for (const Shown& control : focusable) {
+            if (!reached.contains(control.node.path))
+                record(QStringLiteral("not reached by Tab"), where, control.name);
+        }
+    }
+
+    // Presses `key` on what has the focus and waits for a top-level object to open with the
+    // focus in it; its path, or none (recorded as found at `where`).
+    std::optional<QString> openWith(const QString& where, const QString& key)
+    {
+        const QSet<QString> before = shownTops();
+        session->pressKey(key);
+        std::optional<QString> opened;
+        if (waitUntil(
+                [&] {
+                    const std::optional<Shown> now = focusedObject();
+                    if (now && !before.contains(now->window))
+                        opened = now->window;
+                    return opened.has_value();
+                },
+                (where + QStringLiteral(" to open with the focus in it")).toStdString()))
+            return opened;
+        // Something else may have opened, without the focus.
+        for (const QString& top : shownTops()) {
+            if (!before.contains(top))
+                opened = top;
+        }
+        record(opened ? QStringLiteral("opened without the focus") : QStringLiteral("did not open from the keyboard"), where,
+            key + QStringLiteral(" (shown: ") + describeTops() + u')');
+        return opened;
+    }
+
+    // The shown top-level objects by role and name, and what has the focus: what a finding
+    // about opening and closing names.
+    QString describeTops()
+    {
+        QStringList tops;
+        for (const AccessibleTree::Node& top : tree->children(*venkal)) {
+            if (tree->states(top) & gallery_atspi::showingState)
+                tops << QStringLiteral("role %1 \"%2\"").arg(tree->role(top)).arg(tree->name(top));
+        }
+        const std::optional<Shown> now = focusedObject();
+        return tops.join(QStringLiteral(", ")) + QStringLiteral("; the focus on ") + (now ? u'"' + now->name + u'"' : QStringLiteral("nothing"));
+    }
+
+    // Escape closes the innermost thing: `opened` goes, whatever showed beside it stays, and the
+    // focus is back on `opener` (the same control; a page that rebuilt while it was open holds
+    // it under a new path, by the same name).
+    void expectEscapeCloses(const QString& where, const QString& opened, const Shown& opener)
+    {
+        QSet<QString> others = shownTops();
+        others.remove(opened);
+        session->pressKey(QStringLiteral("Escape"));
+        if (!waitUntil([&] { return !shownTops().contains(opened); }, (where + QStringLiteral(" closed by Escape")).toStdString())) {
+            record(QStringLiteral("Escape did not close it"), where, describeTops());
+            return;
+        }
+        for (const QString& other : others) {
+            if (!shownTops().contains(other))
+                record(QStringLiteral("Escape closed more than the innermost"), where, other);
+        }
+        std::optional<Shown> now;
+        if (!waitUntil([&] {
+                now = focusedObject();
+                return now && (now->node.path == opener.node.path || (now->name == opener.name && !opener.name.isEmpty()));
+            }, (where + QStringLiteral(": the focus back on ") + opener.name).toStdString()))
+            record(QStringLiteral("focus not back where it came from"), where,
+                opener.name + QStringLiteral(" (it is on ") + (now ? now->name : QStringLiteral("nothing")) + u')');
+    }
+
+    // The first shown control in `window` whose role is `role`.
+    std::optional<Shown> firstWithRole(const QString& window, quint32 role)
+    {
+        QList<Shown> focusable;
+        readWindow(&focusable, nullptr, window);
+        for (const Shown& control : focusable) {
+            if (tree->role(control.node) == role)
+                return control;
+        }
+        return std::nullopt;
+    }
+
+    // From the control named `openerName` (reached by Tab), what it opens with `key` is walked by
+    // Tab; a combo box inside opens its list with Space, and Escape closes the list before what
+    // holds it; then Escape closes what opened, and the focus is back on the opener.
+    void walkOpenedFrom(const QString& where, const QString& openerName, const QString& key = QStringLiteral("Return"))
+    {
+        SCOPED_TRACE(where.toStdString());
+        std::fprintf(stdout, "keyboard: %s: from \"%s\"\n", qPrintable(where), qPrintable(openerName));
+        std::fflush(stdout);
+        if (!tabTo(openerName)) {
+            record(QStringLiteral("not reached by Tab"), where, openerName);
+            return;
+        }
+        const std::optional<Shown> opener = focusedObject();
+        ASSERT_TRUE(opener);
+        const std::optional<QString> opened = openWith(where, key);
+        if (!opened)
+            return;
+        expectTabReachesAll(where, *opened);
+        if (const std::optional<Shown> combo = firstWithRole(*opened, gallery_atspi::comboBox); combo && tabTo(combo->name)) {
+            if (const std::optional<Shown> at = focusedObject())
+                expectPopupClosesFirst(where + QStringLiteral("'s ") + combo->name, *opened, *at);
+        }
+        expectEscapeCloses(where, *opened, *opener);
+    }
+
+    // Space on `control` opens its list or menu: a popup of its own, which the toolkit lists on
+    // the accessibility bus under no window, so it is seen by the focus leaving the control for
+    // it. Escape closes the popup alone: `window` still shows, and the control has the focus.
+    void expectPopupClosesFirst(const QString& where, const QString& window, const Shown& control)
+    {
+        session->pressKey(QStringLiteral("space"));
+        if (!waitUntil([&] {
+                const std::optional<Shown> now = focusedObject();
+                return !now || now->node.path != control.node.path;
+            }, (where + QStringLiteral(" to open")).toStdString())) {
+            record(QStringLiteral("did not open from the keyboard"), where, QStringLiteral("space"));
+            return;
+        }
+        session->pressKey(QStringLiteral("Escape"));
+        std::optional<Shown> now;
+        if (!waitUntil([&] {
+                now = focusedObject();
+                return now && now->node.path == control.node.path;
+            }, (where + QStringLiteral(": the focus back on it")).toStdString()))
+            record(QStringLiteral("focus not back where it came from"), where,
+                control.name + QStringLiteral(" (it is on ") + (now ? now->name : QStringLiteral("nothing")) + u')');
+        if (!shownTops().contains(window))
+            record(QStringLiteral("Escape closed more than the innermost"), where, window);
+    }
+
+    // Escape closes the panel `opened` and, when `keyboardBack` asks, the keyboard is back in the
+    // target's window, which had it before the panel opened.
+    void expectEscapeGivesTheTargetBack(const QString& where, const QString& opened, bool keyboardBack)
+    {
+        session->pressKey(QStringLiteral("Escape"));
+        if (!waitUntil([&] { return !shownTops().contains(opened); }, (where + QStringLiteral(" closed by Escape")).toStdString())) {
+            record(QStringLiteral("Escape did not close it"), where, opened);
+            return;
+        }
+        if (keyboardBack && !waitUntil([&] { return session->windows().isWithin(session->windows().inputFocus(), session->target().windowId()); },
+                (where + QStringLiteral(": the keyboard back in the target")).toStdString()))
+            record(QStringLiteral("focus not back where it came from"), where,
+                QStringLiteral("the target's field (the keyboard is in \"%1\")")
+                    .arg(QString::fromUtf8(session->desktop().xdotool({ QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname") }).standardOutput).trimmed()));
+    }
+
+    // Opens `page` from its sidebar entry by Tab and Return.
+    void openPageByKeys(TarvoPage page, InterfaceLanguage language)
+    {
+        const QString entry = TarvoSidebarRules::navLabel(page, language);
+        ASSERT_TRUE(tabTo(entry)) << "Tab never reached the sidebar's " << entry.toStdString();
+        session->pressKey(QStringLiteral("Return"));
+        const QString title = tarvo_page::title(page, language);
+        ASSERT_TRUE(waitUntil([&] { return tree->findNamed(*venkal, title).size() >= (title == entry ? 2 : 1); }, title.toStdString()));
     }
 };
 
@@ -823,6 +1026,103 @@ TEST_F(KeyboardEndToEnd, TabReachesEveryControlOfEachPageAndEscapeGivesTheFocusB
         const std::optional<Shown> now = focusedObject();
         return windowsShown() == before && now && now->node.path == opener->node.path;
     }, "the sheet closed and the focus back on View all"));
+
+    std::fprintf(stdout, "keyboard: %lld findings\n", qint64(m_findings.size()));
+    EXPECT_TRUE(m_findings.isEmpty()) << summary().toStdString();
+}
+
+// Whether the whole keyboard walk runs (VENKAL_KEYBOARD_WALK=all, which `scripts/gallery
+// --keyboard` sets), or the part every CI run can afford.
+bool keyboardWalksEverything()
+{
+    return qEnvironmentVariable("VENKAL_KEYBOARD_WALK") == QLatin1String("all");
+}
+
+// Every sheet of the main window from the control that opens it, by the keyboard alone: Return
+// on the control, one round of Tab inside meets every control there, a pull-down's menu closes
+// with Escape before the sheet does, Escape closes the sheet and the focus is back on the control.
+// CI walks the sheets of the Studio and Home's snippets; the whole walk adds Home's AI Dictation
+// editor and setup sheet, the profile, and the Settings page's menus.
+TEST_F(KeyboardEndToEnd, EverySheetOpensFromTheKeyboardIsWalkedByTabAndEscapeGivesTheFocusBack)
+{
+    DictationSession::Options options = optionsFor(QStringLiteral("english"), appearance_mode::storedName(TarvoAppearanceMode::light), false);
+    // Discover lists the official items whose detail sheets open from their cards.
+    options.officialCatalog = QStringLiteral("studio");
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session->activateVenkalWindow().isEmpty());
+    const InterfaceLanguage language = InterfaceLanguage::english;
+    HomeDashboardView home;
+    home.language = language;
+
+    const bool everything = keyboardWalksEverything();
+    ASSERT_NO_FATAL_FAILURE(openPageByKeys(TarvoPage::dashboard, language));
+    ASSERT_NO_FATAL_FAILURE(walkOpenedFrom(QStringLiteral("snippets manager"), home.text(HomeDashboardCopy::manageAllAction)));
+    if (everything) {
+        ASSERT_NO_FATAL_FAILURE(walkOpenedFrom(QStringLiteral("AI Dictation's editor"), home.editAccessibleName(home.inputTitle())));
+        // The tutorial card's button opens the setup sheet.
+        ASSERT_NO_FATAL_FAILURE(walkOpenedFrom(QStringLiteral("setup sheet"), QStringLiteral("Open the tutorial")));
+    }
+
+    ASSERT_NO_FATAL_FAILURE(openPageByKeys(TarvoPage::agents, language));
+    ASSERT_NO_FATAL_FAILURE(walkOpenedFrom(QStringLiteral("personal dictionary"), QStringLiteral("View all")));
+    ASSERT_NO_FATAL_FAILURE(walkOpenedFrom(QStringLiteral("App Connections"),
+        StudioCopy::text(StudioCopy::Key::manage, language) + QStringLiteral(", ") + StudioCopy::text(StudioCopy::Key::appConnections, language)));
+    if (everything) {
+        ASSERT_NO_FATAL_FAILURE(walkOpenedFrom(QStringLiteral("profile"),
+            StudioCopy::text(StudioCopy::Key::edit, language) + QStringLiteral(", ") + StudioCopy::text(StudioCopy::Key::myProfile, language)));
+    }
+    // Discover's first item: its Edit opens the item's sheet.
+    ASSERT_NO_FATAL_FAILURE(walkOpenedFrom(QStringLiteral("Discover's item"), QStringLiteral("Edit")));
+    // Mine, from its tab: a new assistant's editor.
+    ASSERT_TRUE(tabTo(QStringLiteral("Mine")));
+    session->pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*venkal, QStringLiteral("Create agent")).isEmpty(); }, "Mine's Create agent"));
+    ASSERT_NO_FATAL_FAILURE(walkOpenedFrom(QStringLiteral("new assistant's editor"), QStringLiteral("Create agent")));
+
+    if (everything) {
+        // Settings: each pull-down's menu opens with Space and closes with Escape, the page stays.
+        ASSERT_NO_FATAL_FAILURE(openPageByKeys(TarvoPage::input, language));
+        const std::optional<Shown> here = focusedObject();
+        ASSERT_TRUE(here);
+        QList<Shown> controls;
+        readWindow(&controls, nullptr, here->window);
+        int menus = 0;
+        for (const Shown& control : controls) {
+            if (tree->role(control.node) != gallery_atspi::comboBox || !tabTo(control.name))
+                continue;
+            ++menus;
+            if (const std::optional<Shown> at = focusedObject())
+                expectPopupClosesFirst(QStringLiteral("Settings' ") + control.name, here->window, *at);
+        }
+        EXPECT_GT(menus, 0) << "no pull-down on the Settings page";
+    }
+
+    std::fprintf(stdout, "keyboard: %lld findings\n", qint64(m_findings.size()));
+    EXPECT_TRUE(m_findings.isEmpty()) << summary().toStdString();
+}
+
+// The floating panels that take the keyboard, opened over the target application by their
+// shortcuts: one round of Tab inside meets every control there and Escape closes the panel. The
+// whole walk also asks that the keyboard be back in the target's window then: the Smart Actions
+// panel leaves it in the main window today.
+TEST_F(KeyboardEndToEnd, EachPanelThatTakesTheKeyboardIsWalkedByTabAndEscapeGivesTheFieldBack)
+{
+    const QString started = start(optionsFor(QStringLiteral("english"), appearance_mode::storedName(TarvoAppearanceMode::light), false));
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    // The main window on screen first, as a person has it, then the target in front of it.
+    ASSERT_TRUE(session->activateVenkalWindow().isEmpty());
+
+    // The Smart Actions panel over no selection: it takes the keyboard for what is typed into it.
+    {
+        const QString where = QStringLiteral("Smart Actions");
+        ASSERT_TRUE(session->focusTarget(QStringLiteral("singleLine")).isEmpty());
+        const std::optional<QString> panel = openWith(where, QStringLiteral("Super_L+Shift_L"));
+        ASSERT_TRUE(panel) << summary().toStdString();
+        EXPECT_TRUE(session->windowWithRoleFocused("venkal-smart-actions-hud"));
+        expectTabReachesAll(where, *panel);
+        ASSERT_NO_FATAL_FAILURE(expectEscapeGivesTheTargetBack(where, *panel, keyboardWalksEverything()));
+    }
 
     std::fprintf(stdout, "keyboard: %lld findings\n", qint64(m_findings.size()));
     EXPECT_TRUE(m_findings.isEmpty()) << summary().toStdString();

@@ -315,6 +315,31 @@ TEST_F(AgentEditor, CountsInstructionsAgainstTheLimitAndTheExampleReplacesThem)
     EXPECT_EQ(Model::mergedCustomInstructions(model->draft()), QStringLiteral("🙂🙂"));
 }
 
+// The editor's own painted controls reached by Tab (a mode tab, the instructions' Example)
+// show where the keyboard is, and only while they have the focus.
+TEST_F(AgentEditor, PaintedControlsShowTheFocusRingWhileTheyHaveTheKeyboardFocus)
+{
+    AgentEditorSheetWidget sheet(open(custom(Mode::write)), {});
+    sheet.resize(720, 900);
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    auto* other = sheet.findChild<QAbstractButton*>(QStringLiteral("tab-workflow"));
+    ASSERT_TRUE(other);
+    for (const char* name : { "tab-translate", "example" }) {
+        SCOPED_TRACE(name);
+        auto* control = sheet.findChild<QAbstractButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(control);
+        other->setFocus(Qt::TabFocusReason);
+        const QImage unfocused = control->grab().toImage();
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        EXPECT_NE(control->grab().toImage(), unfocused) << "the focus does not show";
+        other->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(control->grab().toImage(), unfocused);
+    }
+}
+
 TEST_F(AgentEditor, AppsSelectionMeansAllWhenEmptyAndTheLastTileTurnsTheSwitchOff)
 {
     setConnectors({ { VoiceWorkflowConnectorKind::gmailAPI, QStringLiteral("Mail") },

@@ -16,6 +16,10 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
 
 namespace venkal {
 namespace smart_translate_hud_view_test {
@@ -418,6 +422,50 @@ TEST(SmartTranslateHUDChipTest, NoChipTitleIsElidedInAnyLanguage)
             }
         }
         EXPECT_GT(chips, 20) << rawValue(language).toStdString();
+    }
+}
+
+// The panel's own buttons reached by Tab show where the keyboard is (the picture of a focused
+// button is not the picture of the same button without the focus) and press on Return.
+TEST(SmartTranslateHUDKeyboardTest, TilesAndChipsShowTheFocusRingAndPressOnReturn)
+{
+    HUDTileButton::Look tile;
+    tile.stroke = Qt::gray;
+    tile.glyphColour = Qt::black;
+    tile.symbol = QStringLiteral("xmark");
+    HUDChipButton::Look chip;
+    chip.title = QStringLiteral("Translate");
+    chip.textColour = Qt::black;
+    chip.fill = Qt::white;
+    chip.stroke = Qt::gray;
+    const std::vector<std::pair<const char*, std::function<QAbstractButton*(QWidget*)>>> buttons {
+        { "tile", [&](QWidget* parent) { return new HUDTileButton(tile, parent); } },
+        { "chip", [&](QWidget* parent) { return new HUDChipButton(chip, parent); } },
+    };
+    for (const auto& [kind, make] : buttons) {
+        SCOPED_TRACE(kind);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        QAbstractButton* button = make(&window);
+        auto* other = new QLineEdit(&window);
+        column->addWidget(button);
+        column->addWidget(other);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        int presses = 0;
+        QObject::connect(button, &QAbstractButton::clicked, [&] { ++presses; });
+
+        other->setFocus(Qt::TabFocusReason);
+        const QImage unfocused = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        EXPECT_NE(button->grab().toImage(), unfocused) << "the focus does not show";
+        other->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(button->grab().toImage(), unfocused) << "the ring stays after the focus left";
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_EQ(presses, 1);
     }
 }
 

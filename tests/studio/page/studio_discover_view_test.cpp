@@ -4,10 +4,16 @@
 #include "studio/page/studio_card_widgets.h"
 #include "studio/page/studio_discover_view.h"
 
+#include "app/settings/settings_model.h"
+#include "app/shell/tarvo_appearance_mode.h"
+
 #include "tests/studio/page/studio_page_fixture.h"
 #include "tests/support/test_wait.h"
+#include "ui-kit/keyboard_focus.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +98,39 @@ TEST_F(StudioDiscoverViewTest, AddFromTheCardShowsTheCheckMarkAndEditOpensTheShe
     EXPECT_EQ(view->model().editor(entry(QStringLiteral("official.agent.email_writer"))), StudioDiscoverModel::Editor::detail);
     find<StudioCardIconButton>(*view, QStringLiteral("discover.edit.official.draft_email"))->click();
     EXPECT_EQ(opened, QStringList { QStringLiteral("official.draft_email") });
+}
+
+// The card's controls are made again when the model changes (an Edit pressed changes it), the
+// whole page when the settings change: the focus stays on the Edit, so the sheet it opened
+// gives the keyboard back to it on closing.
+TEST_F(StudioDiscoverViewTest, EditPressedFromTheKeyboardKeepsTheFocusThroughTheControlsRedrawn)
+{
+    load(QStringLiteral("studio"));
+    std::unique_ptr<StudioDiscoverView> view = makeView();
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    const QString name = QStringLiteral("discover.edit.official.draft_email");
+    auto* edit = find<StudioCardIconButton>(*view, name);
+    ASSERT_TRUE(edit);
+    KeyboardFocus::giveFocus(*edit, true);
+    ASSERT_EQ(view->focusWidget(), edit);
+    QTest::keyClick(edit, Qt::Key_Space);
+    ASSERT_EQ(opened, QStringList { QStringLiteral("official.draft_email") });
+    QWidget* focused = view->focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->objectName(), name);
+    EXPECT_NE(focused, edit) << "the controls were not made again: the case shows nothing";
+    EXPECT_TRUE(KeyboardFocus::cameByKeyboard(*focused));
+
+    // The page made again while the sheet is open: a change of the settings.
+    AppSettings settings = hub->settingsModel().value();
+    settings.appearanceMode = settings.appearanceMode == TarvoAppearanceMode::dark ? TarvoAppearanceMode::light : TarvoAppearanceMode::dark;
+    hub->settingsModel().setValue(settings);
+    QWidget* again = view->focusWidget();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->objectName(), name);
+    EXPECT_NE(again, focused) << "the page was not made again: the case shows nothing";
+    EXPECT_TRUE(KeyboardFocus::cameByKeyboard(*again));
 }
 
 TEST_F(StudioDiscoverViewTest, AgentWithATakenShortcutOpensItsSheetAndAddsNothingUntilADraftFreesIt)

@@ -40,6 +40,8 @@ constexpr uint32_t kAtspiScreenCoordinates = 0;
 constexpr int kAtspiMaximumAncestors = 64;
 constexpr int kAtspiMaximumHitDepth = 32;
 constexpr int kAtspiInterfaceCacheSize = 4096;
+// Elements whose window one focus keeps (a reader looks at a few).
+constexpr int kAtspiFocusStayFactsSize = 64;
 
 AccessibilityElement atspiElementFrom(const QDBusArgument& argument)
 {
@@ -394,13 +396,12 @@ public:
         return outcome.first().toString();
     }
 
-    // Within a memo, a text element's text and selection are asked together: one read of
-    // either is followed by the other.
+    // Within a memo, a text element's text and selection count are asked together: one read of
+    // either is followed by the other. The caret is asked only where there is no selection.
     void prefetchTextAndSelection(const AccessibilityElement& element)
     {
         prefetch({ { element, kAtspiText, QStringLiteral("GetText"), { 0, -1 } },
-            { element, kAtspiText, QStringLiteral("GetNSelections"), {} },
-            { element, kAtspiProperties, QStringLiteral("Get"), { kAtspiText, QStringLiteral("CaretOffset") } } });
+            { element, kAtspiText, QStringLiteral("GetNSelections"), {} } });
     }
 
     // Every selection as bus offsets (start, end), or the caret as an empty one.
@@ -511,6 +512,45 @@ AccessibilityElement AtspiAccessibilityClient::noticedFocus() const
 std::unique_ptr<AccessibilityReadMemo> AtspiAccessibilityClient::openReadMemo()
 {
     return std::make_unique<AtspiReadMemoHandle>(this);
+}
+
+std::optional<uint64_t> AtspiAccessibilityClient::focusGeneration() const
+{
+    return m_focusTracker ? std::optional<uint64_t>(m_focusTracker->focus().generation) : std::nullopt;
+}
+
+template <class Fact, class Key>
+void AtspiAccessibilityClient::keepWhileFocusStays(
+    std::optional<uint64_t> generation, QHash<Key, Fact> AtspiFocusStayFacts::*facts, const Key& key, const Fact& fact)
+{
+    if (!generation)
+        return;
+    std::lock_guard lock(m_cacheMutex);
+    if (*generation < m_focusStayFacts.generation)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (*generation > m_focusStayFacts.generation || now - m_focusStayFacts.since > m_options.focusStayLifetime)
+        m_focusStayFacts = AtspiFocusStayFacts { *generation, now, {}, {} };
+    QHash<Key, Fact>& kept = m_focusStayFacts.*facts;
+    // A reader that asks after many elements within one focus keeps only the latest few.
+    if (kept.size() >= kAtspiFocusStayFactsSize)
+        kept.clear();
+    kept.insert(key, fact);
+}
+
+template <class Fact, class Key>
+std::optional<Fact> AtspiAccessibilityClient::keptWhileFocusStays(
+    std::optional<uint64_t> generation, QHash<Key, Fact> AtspiFocusStayFacts::*facts, const Key& key)
+{
+    if (!generation)
+        return std::nullopt;
+    std::lock_guard lock(m_cacheMutex);
+    if (m_focusStayFacts.generation != *generation
+        || std::chrono::steady_clock::now() - m_focusStayFacts.since > m_options.focusStayLifetime)
+        return std::nullopt;
+    const QHash<Key, Fact>& kept = m_focusStayFacts.*facts;
+    const auto found = kept.constFind(key);
+    return found == kept.cend() ? std::nullopt : std::optional<Fact>(*found);
 }
 
 std::optional<QStringList> AtspiAccessibilityClient::interfaces(AtspiBusCall& call, const AccessibilityElement& element)
@@ -944,6 +984,17 @@ AccessibilityReply AtspiAccessibilityClient::walkToFocusedElement(AtspiBusCall& 
 
 AccessibilityReply AtspiAccessibilityClient::windowOf(AtspiBusCall& call, const AccessibilityElement& element)
 {
+    const std::optional<uint64_t> generation = focusGeneration();
+    if (const auto kept = keptWhileFocusStays(generation, &AtspiFocusStayFacts::windows, element))
+        return AccessibilityReply::of(*kept);
+    const auto found = walkToWindow(call, element);
+    if (const auto* window = found.succeeded() ? found.value.get<AccessibilityElement>() : nullptr)
+        keepWhileFocusStays(generation, &AtspiFocusStayFacts::windows, element, *window);
+    return found;
+}
+
+AccessibilityReply AtspiAccessibilityClient::walkToWindow(AtspiBusCall& call, const AccessibilityElement& element)
+{
     AccessibilityElement current = element;
     for (int i = 0; i < kAtspiMaximumAncestors; ++i) {
         // The parent is asked with the role: one round trip per level on the way up.
@@ -971,6 +1022,9 @@ AccessibilityReply AtspiAccessibilityClient::windowOf(AtspiBusCall& call, const 
 
 AccessibilityReply AtspiAccessibilityClient::applicationOfProcess(AtspiBusCall& call, qint64 processId)
 {
+    const std::optional<uint64_t> generation = focusGeneration();
+    if (const auto kept = keptWhileFocusStays(generation, &AtspiFocusStayFacts::applications, processId))
+        return AccessibilityReply::of(*kept);
     const auto applications = call.children(AccessibilityElement { registryBusName, kAtspiRegistryRoot });
     if (!applications)
         return AccessibilityReply::failed();
@@ -978,8 +1032,11 @@ AccessibilityReply AtspiAccessibilityClient::applicationOfProcess(AtspiBusCall& 
         const std::optional<qint64> owner = processOfBusName(call, application.busName);
         if (!owner)
             continue;
-        if (*owner == processId)
-            return AccessibilityReply::of(AccessibilityElement { application.busName, applicationRootPath });
+        if (*owner == processId) {
+            const AccessibilityElement found { application.busName, applicationRootPath };
+            keepWhileFocusStays(generation, &AtspiFocusStayFacts::applications, processId, found);
+            return AccessibilityReply::of(found);
+        }
     }
     return AccessibilityReply::noValue();
 }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,18 @@
 namespace venkal {
 
 class AtspiBusCall;
+
+// What the reads learnt while the focus notices' count was `generation`: an element's window
+// (AXWindow) and a process's application element. The window of an element and the
+// application of a process do not change while the focus stays where it is; a focus notice
+// (another field, another window, another application) makes them be asked again, and so does
+// age (`since`), for applications whose notices do not come.
+struct AtspiFocusStayFacts {
+    uint64_t generation = 0;
+    std::chrono::steady_clock::time_point since;
+    QHash<AccessibilityElement, AccessibilityElement> windows;
+    QHash<qint64, AccessibilityElement> applications;
+};
 class AtspiFocusTracker;
 
 // The accessibility client of this desktop: QtDBus messages on the accessibility bus (never
@@ -42,6 +55,10 @@ public:
         // Follow the bus's focus notices (a thread of the client's own), so the focused
         // element is confirmed with one message instead of found by a walk through the window.
         bool followFocusNotices = true;
+        // While the notices name the same focus, how long an element's window and a process's
+        // application are kept without asking again: an application that sends no notices, or
+        // one that left the bus and came back under another name, is asked again after it.
+        std::chrono::milliseconds focusStayLifetime { 2000 };
         // Told of every message sent to another application, from the sending thread (the
         // member is "interface.method"): for measuring what reads cost.
         std::function<void(const AccessibilityElement& element, const QString& member, const QList<QVariant>& arguments)>
@@ -119,6 +136,8 @@ private:
     AccessibilityReply walkToFocusedElement(AtspiBusCall& call, const AccessibilityElement& application);
     AccessibilityReply activeWindowOf(AtspiBusCall& call, const AccessibilityElement& application);
     AccessibilityReply windowOf(AtspiBusCall& call, const AccessibilityElement& element);
+    // Up the element's ancestors to its window.
+    AccessibilityReply walkToWindow(AtspiBusCall& call, const AccessibilityElement& element);
     AccessibilityReply applicationOfProcess(AtspiBusCall& call, qint64 processId);
     // "AXMinimized" or "AXModal" of a window whose toolkit left the state off: the window
     // manager's word, when it knows the window.
@@ -131,6 +150,14 @@ private:
     // The element's bus interfaces, asked once per element.
     std::optional<QStringList> interfaces(AtspiBusCall& call, const AccessibilityElement& element);
     AtspiBusCall startCall(Timeout timeout);
+    // The focus notices' count now; none without a tracker (nothing is then kept across reads).
+    std::optional<uint64_t> focusGeneration() const;
+    // Keeps `fact` for the reads made while the focus notices' count stays `generation` (the
+    // count read before the fact was asked: a notice meanwhile makes it stale at once).
+    template <class Fact, class Key>
+    void keepWhileFocusStays(std::optional<uint64_t> generation, QHash<Key, Fact> AtspiFocusStayFacts::*facts, const Key& key, const Fact& fact);
+    template <class Fact, class Key>
+    std::optional<Fact> keptWhileFocusStays(std::optional<uint64_t> generation, QHash<Key, Fact> AtspiFocusStayFacts::*facts, const Key& key);
 
     QDBusConnection m_bus;
     // The connection that connectToDesktop opened for this client, closed with it.
@@ -140,6 +167,9 @@ private:
     QHash<AccessibilityElement, QStringList> m_interfaces;
     QHash<QString, qint64> m_processOfBusName;
     QHash<QString, bool> m_utf16Applications;
+    // Facts that hold while no focus notice comes: an open panel reads the same field's
+    // selection four times a second, and its window and application are asked once.
+    AtspiFocusStayFacts m_focusStayFacts;
     std::atomic<quint64> m_busMessages { 0 };
     std::unique_ptr<AtspiFocusTracker> m_focusTracker;
 };

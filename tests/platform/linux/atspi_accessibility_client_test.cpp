@@ -385,6 +385,80 @@ TEST_F(AtspiClientOnDesktop, TheFocusedElementFollowsTheFocusNoticesWithoutAWalk
     EXPECT_TRUE(venkal::testing::waitUntil([&] { return element(AccessibilityElement::systemWide(), "AXFocusedUIElement") == multi; }));
 }
 
+// An open panel reads the focused field's selection four times a second: while the focus
+// stays, the field's window and its application are asked once, the selection every time.
+TEST_F(AtspiClientOnDesktop, WhileTheFocusStaysItsWindowAndApplicationAreAskedOnceAndTheSelectionEveryTime)
+{
+    ASSERT_TRUE(app->setText("singleLine", "Hello there"));
+    const auto single = focusField("singleLine", "Single line");
+    ASSERT_TRUE(single);
+    const std::optional<AccessibilityElement> window = element(*single, "AXWindow");
+    ASSERT_TRUE(window);
+    const AccessibilityReply application = client->applicationElement(app->pid(), 2s);
+    ASSERT_TRUE(application.succeeded());
+
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds lifetime;
+        bool kept;
+    };
+    for (const Case& c : { Case { "kept while the focus stays", 10min, true }, Case { "asked again once they are old", 0ms, false } }) {
+        SCOPED_TRACE(c.name);
+        AtspiAccessibilityClient::Options options;
+        options.focusStayLifetime = c.lifetime;
+        QString error;
+        const auto reader = venkal::testing::connectAccessibilityClient(*desktop, options, &error);
+        ASSERT_TRUE(reader) << error.toStdString();
+        auto windowOf = [&](const AccessibilityElement& of) {
+            const AccessibilityReply reply = reader->copyAttributeValue(of, "AXWindow", 2s);
+            const auto* value = reply.succeeded() ? reply.value.get<AccessibilityElement>() : nullptr;
+            return value ? std::optional<AccessibilityElement>(*value) : std::nullopt;
+        };
+        // What a second read of both costs; a focus notice still arriving between the two reads
+        // makes the second ask again, so the kept case waits for a pair without one.
+        quint64 secondCost = 0;
+        auto readTwice = [&] {
+            EXPECT_EQ(windowOf(*single), window);
+            EXPECT_EQ(reader->applicationElement(app->pid(), 2s).value, application.value);
+            const quint64 before = reader->busMessageCount();
+            EXPECT_EQ(windowOf(*single), window);
+            EXPECT_EQ(reader->applicationElement(app->pid(), 2s).value, application.value);
+            secondCost = reader->busMessageCount() - before;
+            return secondCost == 0;
+        };
+        if (c.kept) {
+            EXPECT_TRUE(venkal::testing::waitUntil(readTwice, "a second read of the window and application from what was kept"))
+                << secondCost << " messages";
+        } else {
+            readTwice();
+            EXPECT_GE(secondCost, 2U) << "the walk up to the window and the registry's applications";
+        }
+
+        // The selection is never kept: a changed one is read at once, without a focus notice.
+        for (const auto& [start, expected] : { std::pair { 0, "Hel" }, std::pair { 6, "the" } }) {
+            ASSERT_TRUE(app->command({ { "command", "select" }, { "field", "singleLine" }, { "start", start }, { "length", 3 } }));
+            const AccessibilityReply selected = reader->copyAttributeValue(*single, "AXSelectedText", 2s);
+            ASSERT_TRUE(selected.succeeded());
+            EXPECT_EQ(*selected.value.get<QString>(), QString::fromLatin1(expected));
+        }
+        // A field of another window has its own window, whatever was kept for the first.
+        ASSERT_TRUE(app->command({ { "command", "openDialog" } }));
+        std::optional<AccessibilityElement> dialogField;
+        ASSERT_TRUE(venkal::testing::waitUntil([&] {
+            const AccessibilityReply focused = reader->copyAttributeValue(AccessibilityElement::systemWide(), "AXFocusedUIElement", 2s);
+            const auto* value = focused.succeeded() ? focused.value.get<AccessibilityElement>() : nullptr;
+            dialogField = value ? std::optional<AccessibilityElement>(*value) : std::nullopt;
+            return dialogField && text(*dialogField, "AXTitle") == QStringLiteral("Dialog field");
+        }, "the dialog's field focused"));
+        const std::optional<AccessibilityElement> dialogWindow = windowOf(*dialogField);
+        ASSERT_TRUE(dialogWindow);
+        EXPECT_NE(*dialogWindow, *window);
+        ASSERT_TRUE(app->command({ { "command", "closeDialog" } }));
+        ASSERT_TRUE(focusField("singleLine", "Single line"));
+        EXPECT_EQ(windowOf(*single), window);
+    }
+}
+
 TEST(AtspiClientWithoutAccessibility, AnApplicationOffTheBusHasNoElementsAndNoFocus)
 {
     venkal::testing::TestDesktop desktop;

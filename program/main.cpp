@@ -8,6 +8,7 @@
 #include "onboarding/profile/starter_pack_regeneration_sheet.h"
 #include "onboarding/setup/expression_onboarding_sheet.h"
 #include "platform/system/heap_release.h"
+#include "platform/system/load_time_pages.h"
 #include "platform/system/info_dictionary.h"
 #include "platform/linux/x_display_check.h"
 #include "platform/system/logging_defaults.h"
@@ -141,7 +142,11 @@ int main(int argc, char** argv)
     app.delegate().openURLs(urls);
     QTimer::singleShot(0, [] { venkal::StartupTrace::mark("event loop running"); });
     // By then the window has painted and the stores have loaded; what their start freed goes
-    // back to the system instead of staying resident.
-    QTimer::singleShot(kStartupSettleMilliseconds, [] { venkal::HeapRelease::releaseFreePages(); });
+    // back to the system instead of staying resident, and so do the relocation records only the
+    // loading read.
+    QTimer::singleShot(kStartupSettleMilliseconds, [] {
+        venkal::HeapRelease::releaseFreePages();
+        venkal::LoadTimePages::releaseRelocationRecords();
+    });
     return application.exec();
 }

@@ -138,6 +138,10 @@ MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCP
     m_rows->addWidget(m_noResults);
     m_rows->addStretch(1);
     scroll->setWidget(list);
+    // A scroll area fills its content with the toolkit's light window colour: the sheet's own
+    // background shows through instead, under texts coloured for the appearance.
+    list->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     card->addWidget(m_column);
 
@@ -202,6 +206,8 @@ MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCP
     editor->addWidget(m_status);
     editor->addStretch(1);
     paneScroll->setWidget(pane);
+    pane->setAutoFillBackground(false);
+    paneScroll->viewport()->setAutoFillBackground(false);
     card->addWidget(paneScroll, 1);
 
     connect(&m_view, &MCPSettingsViewModel::changed, this, &MCPSettingsStudioWidget::sync);

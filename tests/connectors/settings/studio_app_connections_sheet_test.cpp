@@ -12,7 +12,12 @@
 #include "tests/connectors/settings/mcp_settings_fake_operations.h"
 #include "tests/support/test_wait.h"
 
+#include "app/shell/tarvo_palette.h"
+
 #include <QAbstractButton>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimeZone>
 
@@ -135,6 +140,29 @@ TEST(MCPSettingsStudioWidget, RowsButtonsAndTheQuestionBeforeLeavingUnsavedChang
     ASSERT_TRUE(testing::waitUntil([&] { return rig.view->state().selectedPreset == MCPSettingsConnectorPreset::things; }));
     EXPECT_FALSE(rig.view->state().studioPendingPreset);
     EXPECT_TRUE(rig.operations.commits.isEmpty());
+}
+
+// In the dark appearance the sheet's own background shows behind the app's name, drawn in the
+// dark palette's light text: the scroll area that holds it fills with no light colour of its own.
+TEST(MCPSettingsStudioWidget, TheSheetsBackgroundShowsBehindItsTextsInTheDarkAppearance)
+{
+    // The sheet paints its background itself, as the themed sheet does, not through the palette
+    // its children would inherit.
+    struct DarkBackdrop : QWidget {
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
+    };
+    TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
+    StudioLayoutRig rig;
+    rig.window = std::make_unique<DarkBackdrop>();
+    rig.make();
+    rig.window->show();
+    const QLabel* title = rig.widget->findChild<QLabel*>(QStringLiteral("studio-title"));
+    ASSERT_TRUE(title);
+    ASSERT_TRUE(testing::waitUntil([&] { return title->isVisible() && !title->text().isEmpty(); }, "the app's name shown"));
+    const QImage shot = rig.window->grab().toImage();
+    const QPoint corner = title->mapTo(rig.window.get(), QPoint(0, 0)) * shot.devicePixelRatio();
+    EXPECT_LT(qGray(shot.pixel(corner + QPoint(1, 1))), 64) << "behind " << title->text().toStdString();
+    TarvoPalette::shared().apply(TarvoAppearanceMode::light);
 }
 
 } // namespace

@@ -462,6 +462,9 @@ TEST_F(PersonalDictionaryManager, WidgetDrawsPlainTextAndHandsEachTapToTheHub)
     // No evidence: nothing to reset.
     EXPECT_FALSE(widget.findChild<QAbstractButton*>(QStringLiteral("reset-evidence"))->isEnabled());
 
+    // Both glyph buttons of the row are named for a screen reader.
+    EXPECT_EQ(row->findChild<QAbstractButton*>(QStringLiteral("edit"))->accessibleName(), QStringLiteral("Edit"));
+    EXPECT_EQ(row->findChild<QAbstractButton*>(QStringLiteral("delete"))->accessibleName(), QStringLiteral("Delete \u201C<b>x</b>\u201D"));
     QTest::mouseClick(row->findChild<QAbstractButton*>(QStringLiteral("delete")), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(calls.last(), QStringLiteral("remove-entry:dictionary_manager_sheet"));

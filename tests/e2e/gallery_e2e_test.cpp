@@ -356,13 +356,15 @@ protected:
             TarvoPage page;
             QString control;
             QString what;
+            // Offered only to a profile that has not used the program yet.
+            bool freshOnly = false;
         } sheets[] = {
             { TarvoPage::dashboard, home.editAccessibleName(home.inputTitle()), QStringLiteral("assistant-editor") },
             { TarvoPage::dashboard, home.text(HomeDashboardCopy::addAction), QStringLiteral("snippet-composer") },
             { TarvoPage::dashboard, home.text(HomeDashboardCopy::manageAllAction), QStringLiteral("snippet-manager") },
             // A profile that never tried the voice walkthrough is offered it on Home: the setup sheet.
             { TarvoPage::dashboard, interface_language::localized(language, QString::fromUtf8("打开教程"), QStringLiteral("Open the tutorial")),
-                QStringLiteral("setup-sheet") },
+                QStringLiteral("setup-sheet"), true },
             // The Studio's overview cards name their buttons with the card's title.
             { TarvoPage::agents,
                 StudioCopy::text(StudioCopy::Key::edit, language) + QStringLiteral(", ") + StudioCopy::text(StudioCopy::Key::myProfile, language),
@@ -375,7 +377,12 @@ protected:
             { TarvoPage::agents, StudioCopy::text(StudioCopy::Key::edit, language), QStringLiteral("item-editor") },
             { TarvoPage::agents, StudioAgentsPage::viewAllLabel(language), QStringLiteral("dictionary") },
         };
+        const bool keptProfile = !qEnvironmentVariable("VENKAL_GALLERY_PROFILE").isEmpty();
         for (const auto& sheet : sheets) {
+            // A kept profile that has been used (scripts/demo-profile) is welcomed back, not
+            // offered the walkthrough.
+            if (sheet.freshOnly && keptProfile)
+                continue;
             ASSERT_NO_FATAL_FAILURE(pictureSheet(sheet.page, [&](const QString& name) { return name == sheet.control; }, sheet.what,
                 languageName, appearance, language));
         }

@@ -637,6 +637,18 @@ QString DictationSession::venkalConfigFolder() const
     return m_desktop->environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Venkal");
 }
 
+namespace {
+
+// A data value of the program's own defaults document in `config`, read afresh.
+QJsonDocument storedDefaultsDocument(const QString& config, const QString& key)
+{
+    const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
+    JsonUserDefaults defaults(domain, config + QLatin1Char('/') + domain);
+    return QJsonDocument::fromJson(defaults.dataValue(key).value_or(QByteArray()));
+}
+
+} // namespace
+
 QString DictationSession::start()
 {
     const QString missing = TestDesktop::missingProgram({ m_options.nested ? QStringLiteral("Xephyr") : QStringLiteral("Xvfb"),
@@ -663,6 +675,16 @@ QString DictationSession::start()
         return QStringLiteral("the sound server: ") + error;
     m_microphone = std::make_unique<MicrophoneFeed>(m_pulse->fifo());
 
+    // A kept profile's account that is not a guest signs in again: the session's identity
+    // service knows it, and its stores are read under its scope.
+    if (!m_options.profile.isEmpty() && !m_options.signedInAccount) {
+        const QJsonObject kept = storedDefaultsDocument(QDir(m_options.profile).filePath(QStringLiteral("config")),
+            FirebaseFallbackSessionStore::standardDefaultsKey())
+                                     .object();
+        const QString uid = kept.value(QStringLiteral("uid")).toString();
+        if (!uid.isEmpty() && !kept.value(QStringLiteral("isAnonymous")).toBool(true))
+            m_options.signedInAccount = Options::SignedInAccount { uid };
+    }
     if (const QString error = startBackend(); !error.isEmpty())
         return error;
 
@@ -1290,17 +1312,6 @@ QString DictationSession::workspaceDocumentPath(const QString& profile) const
         + QStringLiteral("/Store/venkal.expression-workspace.v1") + accountScopeSuffix() + QStringLiteral(".json");
 }
 
-namespace {
-
-// A data value of the program's own defaults document in `config`, read afresh.
-QJsonDocument storedDefaultsDocument(const QString& config, const QString& key)
-{
-    const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
-    JsonUserDefaults defaults(domain, config + QLatin1Char('/') + domain);
-    return QJsonDocument::fromJson(defaults.dataValue(key).value_or(QByteArray()));
-}
-
-} // namespace
 
 QJsonArray DictationSession::storedConnectors(const QString& profile) const
 {

@@ -314,7 +314,8 @@ public:
         // keys left out take the program's documented values. Empty: nothing stored.
         QJsonObject settings;
         // A profile an earlier session kept (saveProfile()): its folders stand in for the fresh
-        // ones before Venkal starts, and `settings` is stored over its own settings.
+        // ones before Venkal starts, and `settings` is stored over its own settings. The account
+        // it was signed in with, when not a guest, is `signedInAccount` unless one is given.
         QString profile;
         // More of Venkal's environment (QT_SCALE_FACTOR, say), and the desktop's size.
         QMap<QString, QString> environment;

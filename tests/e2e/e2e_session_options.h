@@ -116,6 +116,38 @@ inline QString e2eSelectInTarget(DictationSession& session, const QString& text)
     return {};
 }
 
+// A plan of one ready note, as the planning function sends it.
+inline QJsonObject e2eOneNotePlan()
+{
+    return QJsonDocument::fromJson(R"({
+      "contract": "venkal.voice-command.preview.v1",
+      "run_id": "run-e2e",
+      "plan_id": "plan-e2e",
+      "version": 1,
+      "state": "ready_for_confirmation",
+      "outcomes": [{
+        "outcome_id": "o1",
+        "kind": "note",
+        "source_refs": [{"segment_ids": ["s1"], "quote": "note the shopping list", "role": "request"}],
+        "canonical_fields": {"body": {"value": {"type": "text", "text": "Shopping list"}, "origin": "explicit_source", "source_refs": []}},
+        "selected_app": {"profile_id": "obsidian-default", "connector_id": "obsidian", "display_name_key": "obsidian",
+          "connector_kind": "obsidian_vault", "connector_instance_id": "inst-1", "schema_fingerprint": "fp", "tool_name": "obsidian.create",
+          "capability_revision": "r1", "destination_revision": "d1", "execution_location": "macos", "target_token": "vault-1",
+          "read_tool_name": "obsidian.read", "object_id_path": "id", "read_object_id_argument": "id", "verified_fields": ["body"],
+          "success_evidence": "readback", "routing_source": "default"},
+        "app_alternatives": [],
+        "projected_fields": {"body": {"type": "text", "text": "Shopping list"}},
+        "validation": {"state": "ready", "missing_fields": [], "invalid_fields": []},
+        "availability": {"state": "ready", "action": null, "reason": null}
+      }],
+      "attention_items": [],
+      "summary": {"active_count": 1, "ready_count": 1, "attention_count": 0},
+      "confirmation_allowed": true,
+      "source_inputs": [{"input_id": "in-1", "origin": "original", "text": "note the shopping list"}]
+    })")
+        .object();
+}
+
 // The files under the folders whose name speaks of history and that hold the text.
 inline QStringList e2eHistoryFilesHolding(const QStringList& folders, const QString& text)
 {
@@ -610,6 +642,53 @@ public:
         std::fprintf(stdout, "e2e: %s tested: \"Connection successful\", its row \"%s\"\n", qPrintable(app),
             qPrintable(appConnectionRow(sheet, app).value_or(QStringLiteral("(no row)")).replace(QLatin1Char('\n'), QStringLiteral(" / "))));
         std::fflush(stdout);
+    }
+
+
+    // Venkal's keyboard grab of Return (key code 36 on the test desktop), by its hotkeys log:
+    // each grab and ungrab, and each press the grab took.
+    static constexpr char kReturnGrab[] = "debug: grab keycode 36 ";
+    static constexpr char kReturnUngrab[] = "debug: ungrab keycode 36 ";
+    bool returnGrabbedSince(qsizetype from) const
+    {
+        const QByteArray output = session->venkal().output();
+        const qsizetype grab = output.lastIndexOf(kReturnGrab);
+        return grab >= from && grab > output.lastIndexOf(kReturnUngrab);
+    }
+    qsizetype returnsTakenByVenkal() const { return session->venkal().output().count("grabbed press keycode 36 "); }
+
+    // Where in Venkal's log the Smart Actions draft opened after `from`, over a selection or over
+    // none as `selected` says (its analytics line names both); -1 while it has not.
+    qsizetype smartActionsDraftOpenedSince(qsizetype from, bool selected) const
+    {
+        const QByteArray log = session->venkal().output();
+        const QByteArray present = selected ? QByteArrayLiteral("selection_present=true") : QByteArrayLiteral("selection_present=false");
+        for (qsizetype at = log.indexOf("smart_translate_draft_open", from); at >= 0; at = log.indexOf("smart_translate_draft_open", at + 1)) {
+            const qsizetype end = log.indexOf('\n', at);
+            if (log.mid(at, end < 0 ? -1 : end - at).contains(present))
+                return at;
+        }
+        return -1;
+    }
+
+    // The built-in Smart Actions assistant's shortcut (Shift and Super held together) opens the
+    // draft over the selection; Return, the panel's grabbed submit key once the draft holds it,
+    // runs the selected action. The panel grabs its keys again once the draft holds the
+    // selection: Return is pressed once that grab is in place, and taken by it.
+    void openAndSubmit()
+    {
+        const qsizetype from = session->venkal().output().size();
+        ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
+        qsizetype opened = -1;
+        ASSERT_TRUE(waitUntil([&] { return (opened = smartActionsDraftOpenedSince(from, true)) >= 0; },
+            "the Smart Actions draft over the selection"))
+            << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return returnGrabbedSince(opened); }, "the panel's submit key grabbed over the draft"))
+            << session->venkal().output().right(4000).toStdString();
+        const qsizetype taken = returnsTakenByVenkal();
+        ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
+        ASSERT_TRUE(waitUntil([&] { return returnsTakenByVenkal() > taken; }, "the Return taken by the panel"))
+            << session->venkal().output().right(4000).toStdString();
     }
 
     std::unique_ptr<AccessibleTree> tree;

@@ -21,6 +21,8 @@
 #include "home/dashboard/home_dashboard_copy.h"
 #include "home/dashboard/home_dashboard_view.h"
 #include "home/history/home_history_list_model.h"
+#include "insertion/hud/voice_insert_fallback_hud_controller.h"
+#include "smart-actions/reply/smart_reply_intent_model.h"
 #include "studio/page/studio_agents_page.h"
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/accessible_tree.h"
@@ -450,6 +452,258 @@ protected:
         return QRect(onTheScreen.topLeft() / m_busScale, onTheScreen.size() / m_busScale);
     }
 
+    // ---- The panels a person brings up by using the program: the status panel's phases, the
+    // fallback panel, the voice command's preview and result, the Smart Actions panel with
+    // nothing selected, with its result and with a writing check, smart reply (the panel that
+    // asks how to answer, then the reply), the learning card.
+    // The costly ones (a session of their own, or a recording each) only in the by-hand set:
+    // VENKAL_GALLERY_PANELS=all, which scripts/gallery --all-panels sets.
+
+    static bool everyPanel() { return qEnvironmentVariable("VENKAL_GALLERY_PANELS") == QLatin1String("all"); }
+
+    // The catalog's text for `english` in `language`, as a panel shows it.
+    static QString catalogText(const QString& english, InterfaceLanguage language)
+    {
+        const auto& texts = VenkalLocalizationCatalog::shared().exactTexts();
+        const auto found = texts.constFind(english);
+        return found == texts.cend() ? english : found.value().text(language).value_or(english);
+    }
+
+    // How often Venkal logged `line` so far.
+    qsizetype loggedCount(const QByteArray& line) { return session->venkal().output().count(line); }
+
+    // Whether the status panel, once it logged showing `phase` after `before` such lines, shows
+    // it: its window named with that phase's title. (An error or a result follows the phase that
+    // waited for it only once that one's bar has run full, under the old title.)
+    bool statusPanelShows(const QByteArray& phase, qsizetype before)
+    {
+        static const QRegularExpression line(QStringLiteral("venkal\\.hud info: show (\\S+) title: (.*) lifecycle: "));
+        QStringList titles;
+        for (QRegularExpressionMatchIterator it = line.globalMatch(QString::fromUtf8(session->venkal().output())); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            if (match.captured(1) == QLatin1String(phase))
+                titles << match.captured(2);
+        }
+        if (titles.size() <= before)
+            return false;
+        for (const AccessibleTree::Node& top : tree->children(*venkal)) {
+            if ((tree->states(top) & gallery_atspi::showingState) && tree->name(top) == titles.last())
+                return true;
+        }
+        return false;
+    }
+
+    // A panel that `opens` brings up (true once it asked for it), pictured and checked as `what`
+    // once `ready` holds, then closed by `closes` (none: it stays for what comes next).
+    void picturePanelWhen(const QByteArray& role, const QString& what, const std::function<bool()>& opens, const std::function<bool()>& ready,
+        bool still, const std::function<void()>& closes, const QString& languageName, const QString& appearance, InterfaceLanguage language)
+    {
+        SCOPED_TRACE(what.toStdString());
+        const std::optional<QImage> screenBefore = screenNow();
+        ASSERT_TRUE(opens()) << what.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(role) && ready(); }, what.toStdString()))
+            << session->venkal().output().right(4000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(pictureAndCheckPanel(role, what, languageName, appearance, language, screenBefore, still));
+        if (!closes)
+            return;
+        closes();
+        ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(role); }, (what + QStringLiteral(" closed")).toStdString()))
+            << session->venkal().output().right(4000).toStdString();
+    }
+
+    // A dictation into the target's field whose status panel, once it logs `phase`, is pictured
+    // as `what`; the polish functions answer as `scenario` says, and `closes` (if any) ends it.
+    void pictureStatusPhase(const QString& scenario, const QByteArray& phase, const QString& what, const SpokenClip& clip,
+        const std::function<void()>& closes, const QString& languageName, const QString& appearance, InterfaceLanguage language)
+    {
+        ASSERT_TRUE(session->setBackendScenario(scenario)) << scenario.toStdString();
+        ASSERT_TRUE(session->focusTarget(QStringLiteral("singleLine")).isEmpty());
+        const QByteArray shown = QByteArrayLiteral("venkal.hud info: show ") + phase;
+        const qsizetype before = loggedCount(shown);
+        ASSERT_NO_FATAL_FAILURE(picturePanelWhen("venkal-status-hud", what,
+            [&] {
+                const QString dictated = session->dictate(clip);
+                EXPECT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+                return dictated.isEmpty();
+            },
+            [&] { return statusPanelShows(phase, before); }, phase != "polishing", closes, languageName, appearance, language));
+    }
+
+    // The panels of this session's program as it stands: the Smart Actions panel over nothing
+    // selected and with its result, the status panel's error, and in the by-hand set the status
+    // panel while it processes and with its result, the fallback panel and the voice command's
+    // preview.
+    void picturePanelsInUse(const QString& languageName, const QString& appearance, InterfaceLanguage language)
+    {
+        const QByteArray smartActions("venkal-smart-actions-hud");
+        // Nothing selected: the draft that takes a typed request, with the keyboard.
+        ASSERT_TRUE(session->target().setText(QStringLiteral("singleLine"), QString()));
+        ASSERT_TRUE(session->focusTarget(QStringLiteral("singleLine")).isEmpty());
+        const qsizetype from = session->venkal().output().size();
+        ASSERT_NO_FATAL_FAILURE(picturePanelWhen(smartActions, QStringLiteral("smart-actions-empty"),
+            [&] { return session->pressKey(QStringLiteral("Super_L+Shift_L")) >= 0; },
+            [&] { return smartActionsDraftOpenedSince(from, false) >= 0 && session->windowWithRoleFocused(smartActions); }, true,
+            [&] { session->pressKey(QStringLiteral("Escape")); }, languageName, appearance, language));
+
+        // The Smart Actions result: the selection translated at the backend.
+        ASSERT_TRUE(e2eSelectInTarget(*session, QStringLiteral("Bonjour tout le monde")).isEmpty());
+        const QString copy = catalogText(QStringLiteral("Copy"), language);
+        ASSERT_NO_FATAL_FAILURE(picturePanelWhen(smartActions, QStringLiteral("smart-actions-result"),
+            [&] {
+                openAndSubmit();
+                return !::testing::Test::HasFatalFailure();
+            },
+            [&] { return !tree->findNamed(*venkal, copy).isEmpty(); }, true, [&] { session->pressKey(QStringLiteral("Escape")); },
+            languageName, appearance, language));
+
+        const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
+        ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+        // The error goes by itself.
+        ASSERT_NO_FATAL_FAILURE(pictureStatusPhase(
+            QStringLiteral("error_json"), "error", QStringLiteral("status-error"), clip, [] {}, languageName, appearance, language));
+        ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+        if (!everyPanel())
+            return;
+        // While an answer that never comes is awaited; Escape cancels it, and the panel says so
+        // as its result.
+        ASSERT_NO_FATAL_FAILURE(pictureStatusPhase(
+            QStringLiteral("hang"), "polishing", QStringLiteral("status-processing"), clip, {}, languageName, appearance, language));
+        const qsizetype results = loggedCount("venkal.hud info: show success");
+        ASSERT_NO_FATAL_FAILURE(picturePanelWhen("venkal-status-hud", QStringLiteral("status-result"),
+            [&] { return session->pressKey(QStringLiteral("Escape")) >= 0; },
+            [&] { return statusPanelShows("success", results); }, true, [] {}, languageName, appearance, language));
+
+        // The fallback panel: the answer comes once the focus is in the password field, where
+        // nothing is typed.
+        ASSERT_TRUE(session->setBackendScenario(QStringLiteral("slow")));
+        ASSERT_TRUE(session->focusTarget(QStringLiteral("singleLine")).isEmpty());
+        ASSERT_NO_FATAL_FAILURE(picturePanelWhen("venkal-insert-fallback-hud", QStringLiteral("fallback"),
+            [&] {
+                const QString dictated = session->dictate(clip);
+                EXPECT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+                return dictated.isEmpty() && session->target().focus(QStringLiteral("password"));
+            },
+            [&] { return true; }, true,
+            // It leaves the keyboard with the application: its close mark, as a screen reader presses it.
+            [&] {
+                VoiceInsertFallbackHUDController::Presentation shown;
+                shown.interfaceLanguage = language;
+                EXPECT_TRUE(press(*venkal, shown.closeTitle()));
+            },
+            languageName, appearance, language));
+        ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+
+        // The voice command's preview of one note, closed with Escape.
+        ASSERT_TRUE(session->setCreatedPreview(e2eOneNotePlan()));
+        const SpokenClip command = SpokenClip::make(QStringLiteral("note the shopping list"), session->logDirectory());
+        ASSERT_TRUE(command.error.isEmpty()) << command.error.toStdString();
+        const QByteArray preview("venkal-voice-command-preview-hud");
+        ASSERT_NO_FATAL_FAILURE(picturePanelWhen(preview, QStringLiteral("voice-command-preview"),
+            [&] {
+                // Away from the password field, where the shortcuts are off.
+                const QString spoken = session->focusTarget(QStringLiteral("singleLine")) + session->speakVoiceCommand(command);
+                EXPECT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+                return spoken.isEmpty();
+            },
+            [&] { return session->windowWithRoleFocused(preview); }, true,
+            [&] { session->pressKey(QStringLiteral("Escape")); }, languageName, appearance, language));
+    }
+
+    // The by-hand set's panels that need a profile of their own: a signed-in account with the
+    // voice translation's learning extension, a vault the voice command writes to and the
+    // official writing check added from Discover. The learning card after a translation, the
+    // voice command's result once created, the writing check's suggestions.
+    void picturePanelsOfTheirOwnProfile(const QString& languageName, const QString& appearance, InterfaceLanguage language)
+    {
+        if (!everyPanel())
+            return;
+        DictationSession::Options options = optionsFor(languageName, appearance, false);
+        options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("learner-1") };
+        options.officialCatalog = QStringLiteral("studio");
+        options.learningExtension = true;
+        options.vaultConnector = true;
+        options.officialActions.append({ QStringLiteral("official.writing_check"), QStringLiteral("Writing check"), QStringLiteral("checkmark.seal") });
+        options.contentActionConfiguration = QJsonObject { { QStringLiteral("lastUsedActionID"), QStringLiteral("official.writing_check") } };
+        const QString started = start(options);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("official_catalog_refreshed"); }, "the official catalog"));
+
+        // The writing check's suggestions over a selection with two misspellings.
+        ASSERT_TRUE(e2eSelectInTarget(*session, QStringLiteral("I saw teh cat and teh dog.")).isEmpty());
+        const qsizetype completedBefore = loggedCount("content_action_completed");
+        ASSERT_NO_FATAL_FAILURE(picturePanelWhen("venkal-smart-actions-hud", QStringLiteral("writing-check"),
+            [&] {
+                openAndSubmit();
+                return !::testing::Test::HasFatalFailure();
+            },
+            [&] { return loggedCount("content_action_completed") > completedBefore; }, true, [&] { session->pressKey(QStringLiteral("Escape")); },
+            languageName, appearance, language));
+
+        // The voice command's result: the note created in the vault, Space on its create button.
+        ASSERT_TRUE(session->setCreatedVaultNotes({ QStringLiteral("Shopping list") }));
+        const SpokenClip command = SpokenClip::make(QStringLiteral("note the shopping list"), session->logDirectory());
+        ASSERT_TRUE(command.error.isEmpty()) << command.error.toStdString();
+        const QByteArray preview("venkal-voice-command-preview-hud");
+        const qsizetype runsBefore = loggedCount("vc_run_finished");
+        ASSERT_NO_FATAL_FAILURE(picturePanelWhen(preview, QStringLiteral("voice-command-result"),
+            [&] {
+                const QString spoken = session->focusTarget(QStringLiteral("singleLine")) + session->speakVoiceCommand(command);
+                EXPECT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+                return spoken.isEmpty() && waitUntil([&] { return session->windowWithRoleFocused(preview); }, "the preview with the keyboard")
+                    && session->pressKey(QStringLiteral("space")) >= 0;
+            },
+            [&] { return loggedCount("vc_run_finished") > runsBefore; }, true, [&] { session->pressKey(QStringLiteral("Escape")); },
+            languageName, appearance, language));
+
+        // The learning card after a translation (the voice translation's shortcut, Ctrl+Alt). Its
+        // card speaks to the learner in the language they spoke, English here, whatever the
+        // interface's: its texts are checked against that language.
+        const InterfaceLanguage spoken = InterfaceLanguage::english;
+        ASSERT_TRUE(session->focusTarget(QStringLiteral("singleLine")).isEmpty());
+        const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
+        ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(picturePanelWhen("venkal-learning-card-hud", QStringLiteral("learning-card"),
+            [&] { return session->dictateWithShortcut(QStringLiteral("ctrl+alt"), clip).isEmpty(); }, [&] { return true; }, true,
+            // The card leaves the keyboard with the application: its close mark, pressed.
+            [&] { EXPECT_TRUE(press(*venkal, catalogText(QStringLiteral("Close learning tip"), spoken))); }, languageName, appearance,
+            spoken));
+        EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join('\n').toStdString();
+        endSession();
+
+        // Smart reply, the official action added from Discover, over a selected message: the
+        // panel that asks how to answer, then the drafted reply.
+        options = optionsFor(languageName, appearance, false);
+        options.officialActions.append({ QStringLiteral("official.smart_reply"), QStringLiteral("Smart reply"), QStringLiteral("arrowshape.turn.up.left") });
+        options.contentActionConfiguration = QJsonObject { { QStringLiteral("lastUsedActionID"), QStringLiteral("official.smart_reply") } };
+        const QString restarted = start(options);
+        ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("official_catalog_refreshed"); }, "the official catalog"));
+        ASSERT_TRUE(e2eSelectInTarget(*session, QStringLiteral("Can we move the review to Thursday?")).isEmpty());
+        const QByteArray intentPanel("venkal-reply-intent-panel");
+        const SmartReplyIntentModel intent(language, 200, SmartReplyFollowUpKind::reply, {}, {});
+        qsizetype repliesBefore = 0;
+        ASSERT_NO_FATAL_FAILURE(picturePanelWhen(intentPanel, QStringLiteral("reply-intent"),
+            [&] {
+                openAndSubmit();
+                return !::testing::Test::HasFatalFailure();
+            },
+            [&] { return session->windowWithRoleFocused(intentPanel); }, true,
+            [&] {
+                // The panel's field holds the keyboard: the intent typed into it.
+                EXPECT_TRUE(session->desktop()
+                                .xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("yes, Thursday") })
+                                .succeeded());
+                repliesBefore = loggedCount("content_action_completed");
+                EXPECT_TRUE(press(*venkal, intent.primaryTitle()));
+            },
+            languageName, appearance, language));
+        ASSERT_NO_FATAL_FAILURE(picturePanelWhen("venkal-smart-actions-hud", QStringLiteral("smart-reply"), [] { return true; },
+            [&] { return loggedCount("content_action_completed") > repliesBefore; }, true, [&] { session->pressKey(QStringLiteral("Escape")); },
+            languageName, appearance, language));
+        EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join('\n').toStdString();
+        endSession();
+    }
+
     // What the whole screen shows now: a panel about to open is pictured once it covers this.
     std::optional<QImage> screenNow() { return session->windows().picture(session->windows().screen()); }
 
@@ -668,8 +922,10 @@ TEST_F(GalleryEndToEnd, EveryPageAndTheOnboardingIsNamedTranslatedAndWithinItsWi
             }
             ASSERT_NO_FATAL_FAILURE(pictureFloatingWindows(languageName, appearance, *language));
             ASSERT_NO_FATAL_FAILURE(pictureSheets(languageName, appearance, *language));
+            ASSERT_NO_FATAL_FAILURE(picturePanelsInUse(languageName, appearance, *language));
             EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join('\n').toStdString();
             endSession();
+            ASSERT_NO_FATAL_FAILURE(picturePanelsOfTheirOwnProfile(languageName, appearance, *language));
         }
     }
     std::fprintf(stdout, "gallery: %s\n", qPrintable(summary()));

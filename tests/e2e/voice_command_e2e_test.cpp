@@ -37,38 +37,6 @@ namespace {
 
 constexpr char kVoiceCommandPreviewPanelRole[] = "venkal-voice-command-preview-hud";
 
-// A plan of one ready note, as the planning function sends it.
-QJsonObject oneNotePlan()
-{
-    return QJsonDocument::fromJson(R"({
-      "contract": "venkal.voice-command.preview.v1",
-      "run_id": "run-e2e",
-      "plan_id": "plan-e2e",
-      "version": 1,
-      "state": "ready_for_confirmation",
-      "outcomes": [{
-        "outcome_id": "o1",
-        "kind": "note",
-        "source_refs": [{"segment_ids": ["s1"], "quote": "note the shopping list", "role": "request"}],
-        "canonical_fields": {"body": {"value": {"type": "text", "text": "Shopping list"}, "origin": "explicit_source", "source_refs": []}},
-        "selected_app": {"profile_id": "obsidian-default", "connector_id": "obsidian", "display_name_key": "obsidian",
-          "connector_kind": "obsidian_vault", "connector_instance_id": "inst-1", "schema_fingerprint": "fp", "tool_name": "obsidian.create",
-          "capability_revision": "r1", "destination_revision": "d1", "execution_location": "macos", "target_token": "vault-1",
-          "read_tool_name": "obsidian.read", "object_id_path": "id", "read_object_id_argument": "id", "verified_fields": ["body"],
-          "success_evidence": "readback", "routing_source": "default"},
-        "app_alternatives": [],
-        "projected_fields": {"body": {"type": "text", "text": "Shopping list"}},
-        "validation": {"state": "ready", "missing_fields": [], "invalid_fields": []},
-        "availability": {"state": "ready", "action": null, "reason": null}
-      }],
-      "attention_items": [],
-      "summary": {"active_count": 1, "ready_count": 1, "attention_count": 0},
-      "confirmation_allowed": true,
-      "source_inputs": [{"input_id": "in-1", "origin": "original", "text": "note the shopping list"}]
-    })")
-        .object();
-}
-
 class VoiceCommandEndToEnd : public E2eWindowTest {
 protected:
     // The analytics sink's lines ("venkal.analytics" at debug level), each "<event> key=value ...".
@@ -359,7 +327,7 @@ TEST_F(VoiceCommandEndToEnd, ASpokenCommandsPreviewIsShownInThePanelAndEscapeClo
     std::fflush(stdout);
     const SpokenClip clip = SpokenClip::make(QStringLiteral("note the shopping list"), session->logDirectory());
     ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
-    ASSERT_TRUE(session->setCreatedPreview(oneNotePlan())) << "the test backend did not take the plan";
+    ASSERT_TRUE(session->setCreatedPreview(e2eOneNotePlan())) << "the test backend did not take the plan";
 
     const QString spoken = session->speakVoiceCommand(clip);
     ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();

@@ -645,6 +645,20 @@ public:
     }
 
 
+    // Venkal on `options` with the official action added from Discover and selected in the draft,
+    // once this run's catalog lists it (the action is offered only then).
+    void startWithOfficialAction(const QString& id, const QString& title, const QString& symbol,
+        DictationSession::Options options = e2eBuildSessionOptions())
+    {
+        options.officialActions.append({ id, title, symbol });
+        options.contentActionConfiguration = QJsonObject { { QStringLiteral("lastUsedActionID"), id } };
+        const QString started = start(options);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("official_catalog_refreshed"); },
+            "the official catalog fetched at start-up"))
+            << session->venkal().output().right(4000).toStdString();
+    }
+
     // Venkal's keyboard grab of Return (key code 36 on the test desktop), by its hotkeys log:
     // each grab and ungrab, and each press the grab took.
     static constexpr char kReturnGrab[] = "debug: grab keycode 36 ";

@@ -622,11 +622,8 @@ protected:
         options.officialCatalog = QStringLiteral("studio");
         options.learningExtension = true;
         options.vaultConnector = true;
-        options.officialActions.append({ QStringLiteral("official.writing_check"), QStringLiteral("Writing check"), QStringLiteral("checkmark.seal") });
-        options.contentActionConfiguration = QJsonObject { { QStringLiteral("lastUsedActionID"), QStringLiteral("official.writing_check") } };
-        const QString started = start(options);
-        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("official_catalog_refreshed"); }, "the official catalog"));
+        ASSERT_NO_FATAL_FAILURE(startWithOfficialAction(
+            QStringLiteral("official.writing_check"), QStringLiteral("Writing check"), QStringLiteral("checkmark.seal"), options));
 
         // The writing check's suggestions over a selection with two misspellings.
         ASSERT_TRUE(e2eSelectInTarget(*session, QStringLiteral("I saw teh cat and teh dog.")).isEmpty());
@@ -672,12 +669,8 @@ protected:
 
         // Smart reply, the official action added from Discover, over a selected message: the
         // panel that asks how to answer, then the drafted reply.
-        options = optionsFor(languageName, appearance, false);
-        options.officialActions.append({ QStringLiteral("official.smart_reply"), QStringLiteral("Smart reply"), QStringLiteral("arrowshape.turn.up.left") });
-        options.contentActionConfiguration = QJsonObject { { QStringLiteral("lastUsedActionID"), QStringLiteral("official.smart_reply") } };
-        const QString restarted = start(options);
-        ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
-        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("official_catalog_refreshed"); }, "the official catalog"));
+        ASSERT_NO_FATAL_FAILURE(startWithOfficialAction(QStringLiteral("official.smart_reply"), QStringLiteral("Smart reply"),
+            QStringLiteral("arrowshape.turn.up.left"), optionsFor(languageName, appearance, false)));
         ASSERT_TRUE(e2eSelectInTarget(*session, QStringLiteral("Can we move the review to Thursday?")).isEmpty());
         const QByteArray intentPanel("venkal-reply-intent-panel");
         const SmartReplyIntentModel intent(language, 200, SmartReplyFollowUpKind::reply, {}, {});

@@ -106,20 +106,6 @@ protected:
         ASSERT_TRUE(selected.isEmpty()) << selected.toStdString();
     }
 
-    // Venkal with the official action added from Discover and selected in the draft, once this
-    // run's catalog lists it (the action is offered only then).
-    void startWithOfficialAction(const QString& id, const QString& title, const QString& symbol)
-    {
-        DictationSession::Options options = e2eBuildSessionOptions();
-        options.officialActions.append({ id, title, symbol });
-        options.contentActionConfiguration = QJsonObject { { QStringLiteral("lastUsedActionID"), id } };
-        const QString started = start(options);
-        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("official_catalog_refreshed"); },
-            "the official catalog fetched at start-up"))
-            << session->venkal().output().right(4000).toStdString();
-    }
-
     // The Return presses that reached the target application.
     qsizetype returnPressesAtTarget() const
     {

@@ -843,7 +843,10 @@ protected:
         options.profile = qEnvironmentVariable("VENKAL_GALLERY_PROFILE");
         // The desktop's tray host, there before Venkal makes its tray icon.
         options.beforeVenkal = [this]() -> QString {
-            m_deskConnection = QStringLiteral("gallery-tray-%1").arg(++m_sessions);
+            // A name no earlier test of this process used: a named connection outlives the test
+            // that made it, and the same name would hand back its closed bus.
+            static int connections = 0;
+            m_deskConnection = QStringLiteral("gallery-tray-%1").arg(++connections);
             m_desk = std::make_unique<StatusNotifierDesk>(QDBusConnection::connectToBus(session->desktop().dbusAddress(), m_deskConnection));
             return m_desk->start() ? QString() : m_desk->errorText();
         };
@@ -870,7 +873,6 @@ protected:
     QSet<QByteArray> m_fitSeen;
     std::unique_ptr<StatusNotifierDesk> m_desk;
     QString m_deskConnection;
-    int m_sessions = 0;
     QString m_pictureSuffix;
     int m_busScale = 1;
     QString m_out;

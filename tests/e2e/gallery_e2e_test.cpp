@@ -22,6 +22,7 @@
 #include "home/dashboard/home_dashboard_view.h"
 #include "home/history/home_history_list_model.h"
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
+#include "learning/views/correction_learning_hud_view_model.h"
 #include "smart-actions/reply/smart_reply_intent_model.h"
 #include "studio/page/studio_agents_page.h"
 #include "tests/e2e/e2e_session_options.h"
@@ -531,8 +532,8 @@ protected:
 
     // The panels of this session's program as it stands: the Smart Actions panel over nothing
     // selected and with its result, the status panel's error, and in the by-hand set the status
-    // panel while it processes and with its result, the fallback panel and the voice command's
-    // preview.
+    // panel while it processes and with its result, the fallback panel, the voice command's
+    // preview and the correction card's question.
     void picturePanelsInUse(const QString& languageName, const QString& appearance, InterfaceLanguage language)
     {
         const QByteArray smartActions("venkal-smart-actions-hud");
@@ -607,6 +608,21 @@ protected:
             },
             [&] { return session->windowWithRoleFocused(preview); }, true,
             [&] { session->pressKey(QStringLiteral("Escape")); }, languageName, appearance, language));
+
+        // The correction card's question, once a dictation was written into the target's field
+        // (dictated again while the clock takes the write); answered Not now.
+        ASSERT_TRUE(session->target().setText(QStringLiteral("singleLine"), QStringLiteral("Note: ")));
+        const CorrectionLearningHUDViewModel card(correction_learning_card::Consent {}, language);
+        ASSERT_NO_FATAL_FAILURE(picturePanelWhen("venkal-correction-learning-hud", QStringLiteral("correction-card"),
+            [&] {
+                QJsonObject receipt;
+                const QString written = dictateAgainstTheClock(
+                    [&] { return session->focusTarget(QStringLiteral("singleLine")) + session->dictate(clip); }, E2eDelivery::written,
+                    &receipt);
+                EXPECT_TRUE(written.isEmpty()) << written.toStdString();
+                return written.isEmpty();
+            },
+            [&] { return true; }, true, [&] { EXPECT_TRUE(press(*venkal, card.notNowTitle())); }, languageName, appearance, language));
     }
 
     // The by-hand set's panels that need a profile of their own: a signed-in account with the

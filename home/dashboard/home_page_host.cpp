@@ -20,7 +20,9 @@
 #include "home/dashboard/home_dashboard_widget.h"
 #include "home/history/home_history_hub_list.h"
 #include "ui-kit/accessible_role.h"
+#include "ui-kit/keyboard_focus.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>
@@ -422,8 +424,17 @@ void HomePageWidget::refresh()
     m_dashboard->setView(m_host.dashboardView());
 
     // The card is made anew with each drawing: its texts follow the interface language. The
-    // old one goes on the next turn, as its own button may be what changed the page.
+    // old one goes on the next turn, as its own button may be what changed the page. A button
+    // of it that holds the window's focus (the one whose sheet is open, which gives the focus
+    // back to it on closing) hands the focus to the same button of the new card.
+    int focusedButton = -1;
+    bool focusByKeyboard = false;
     if (m_tutorialCard) {
+        const QList<QAbstractButton*> buttons = m_tutorialCard->findChildren<QAbstractButton*>();
+        if (QWidget* focused = window()->focusWidget()) {
+            focusedButton = int(buttons.indexOf(qobject_cast<QAbstractButton*>(focused)));
+            focusByKeyboard = focusedButton >= 0 && KeyboardFocus::cameByKeyboard(*focused);
+        }
         m_tutorialCard->hide();
         m_tutorialCard->deleteLater();
         m_tutorialCard = nullptr;
@@ -434,6 +445,9 @@ void HomePageWidget::refresh()
         m_tutorialCard->setObjectName(QStringLiteral("home-tutorial-card"));
         exposeTutorialCard(*m_tutorialCard, card);
         static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_tutorialCard);
+        if (const QList<QAbstractButton*> buttons = m_tutorialCard->findChildren<QAbstractButton*>();
+            focusedButton >= 0 && focusedButton < buttons.size())
+            KeyboardFocus::giveFocus(*buttons.at(focusedButton), focusByKeyboard);
     }
 
     const std::optional<VenkalToastModel> toast = m_host.toast();

@@ -1191,14 +1191,16 @@ protected:
     }
 
     // Space on `control` opens its list or menu: a popup of its own, which the toolkit lists on
-    // the accessibility bus under no window, so it is seen by the focus leaving the control for
-    // it. Escape closes the popup alone: `window` still shows, and the control has the focus.
+    // the accessibility bus under no window, so it is seen on the screen (a menu, which leaves
+    // the focus where it was and takes the keys) or by the focus leaving the control for it (the
+    // kit's own menu rows). Escape closes the popup alone: `window` still shows, the popup is
+    // gone, and the control has the focus.
     void expectPopupClosesFirst(const QString& where, const QString& window, const Shown& control)
     {
         session->pressKey(QStringLiteral("space"));
         if (!waitUntil([&] {
                 const std::optional<Shown> now = focusedObject();
-                return !now || now->node.path != control.node.path;
+                return session->windows().popupMenuShown() || !now || now->node.path != control.node.path;
             }, (where + QStringLiteral(" to open")).toStdString())) {
             record(QStringLiteral("did not open from the keyboard"), where, QStringLiteral("space"));
             return;
@@ -1207,8 +1209,8 @@ protected:
         std::optional<Shown> now;
         if (!waitUntil([&] {
                 now = focusedObject();
-                return now && now->node.path == control.node.path;
-            }, (where + QStringLiteral(": the focus back on it")).toStdString()))
+                return !session->windows().popupMenuShown() && now && now->node.path == control.node.path;
+            }, (where + QStringLiteral(": the popup closed and the focus back on it")).toStdString()))
             record(QStringLiteral("focus not back where it came from"), where,
                 control.name + QStringLiteral(" (it is on ") + (now ? now->name : QStringLiteral("nothing")) + u')');
         if (!shownTops().contains(window))
@@ -1355,20 +1357,26 @@ TEST_F(KeyboardEndToEnd, EverySheetOpensFromTheKeyboardIsWalkedByTabAndEscapeGiv
     ASSERT_NO_FATAL_FAILURE(walkOpenedFrom(QStringLiteral("new assistant's editor"), QStringLiteral("Create agent")));
 
     if (everything) {
-        // Settings: each pull-down's menu opens with Space and closes with Escape, the page stays.
+        // Settings: one round of Tab, and each pull-down met on the way opens its menu with Space
+        // and closes it with Escape, the page staying.
         ASSERT_NO_FATAL_FAILURE(openPageByKeys(TarvoPage::input, language));
-        const std::optional<Shown> here = focusedObject();
-        ASSERT_TRUE(here);
-        QList<Shown> controls;
-        readWindow(&controls, nullptr, here->window);
+        std::optional<Shown> first;
         int menus = 0;
-        for (const Shown& control : controls) {
-            if (tree->role(control.node) != gallery_atspi::comboBox || !tabTo(control.name))
-                continue;
-            ++menus;
-            if (const std::optional<Shown> at = focusedObject())
-                expectPopupClosesFirst(QStringLiteral("Settings' ") + control.name, here->window, *at);
+        for (int step = 0; step < 120; ++step) {
+            const std::optional<Shown> before = focusedObject();
+            session->pressKey(QStringLiteral("Tab"));
+            std::optional<Shown> now;
+            waitUntil([&] { return (now = focusedObject()) && (!before || now->node.path != before->node.path); }, "the focus to move");
+            if (!now || (first && now->node.path == first->node.path))
+                break;
+            if (!first)
+                first = now;
+            if (tree->role(now->node) == gallery_atspi::comboBox) {
+                ++menus;
+                expectPopupClosesFirst(QStringLiteral("Settings' ") + now->name, now->window, *now);
+            }
         }
+        std::fprintf(stdout, "keyboard: Settings: %d pull-downs opened and closed\n", menus);
         EXPECT_GT(menus, 0) << "no pull-down on the Settings page";
     }
 

@@ -1,5 +1,6 @@
 #include "onboarding/setup/chrome/expression_onboarding_sheet_chrome_widget.h"
 
+#include "app/design/controls/venkal_control_look.h"
 #include "app/design/venkal_brand_icon_asset.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_symbol_catalog.h"
@@ -8,6 +9,7 @@
 #include "onboarding/setup/expression_onboarding_sheet_text.h"
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QFontMetricsF>
@@ -69,6 +71,9 @@ ExpressionOnboardingWindowLightWidget::ExpressionOnboardingWindowLightWidget(QCo
 {
     setFixedSize(int(ExpressionOnboardingWindowLights::diameter), int(ExpressionOnboardingWindowLights::diameter));
     setCursor(Qt::PointingHandCursor);
+    // The close light is the sheet's close control: reached by Tab it shows the kit's ring.
+    if (isClose)
+        KeyboardFocus::enable(*this);
     if (!isClose) {
         // Drawn for the window's look only: nothing to find or press, nor for a screen reader
         // to meet as a button without a name.
@@ -92,6 +97,11 @@ void ExpressionOnboardingWindowLightWidget::paintEvent(QPaintEvent*)
     painter.setPen(QPen(ExpressionOnboardingWindowLights::rim, rim));
     painter.setBrush(m_colour);
     painter.drawEllipse(QRectF(rect()).adjusted(rim / 2, rim / 2, -rim / 2, -rim / 2));
+    if (KeyboardFocus::showsRing(*this)) {
+        QPainterPath circle;
+        circle.addEllipse(QRectF(rect()));
+        KeyboardFocus::paintRing(painter, circle, VenkalControlLook::focusRing());
+    }
 }
 
 ExpressionOnboardingProgressPillWidget::ExpressionOnboardingProgressPillWidget(ExpressionOnboardingProgressPill pill, QWidget* parent)

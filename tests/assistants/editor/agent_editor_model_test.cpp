@@ -20,6 +20,7 @@
 #include "insertion/writer/internal_editor_insertion_manager.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/test_wait.h"
+#include "tests/support/widgets/focus_pictures.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -330,13 +331,7 @@ TEST_F(AgentEditor, PaintedControlsShowTheFocusRingWhileTheyHaveTheKeyboardFocus
         SCOPED_TRACE(name);
         auto* control = sheet.findChild<QAbstractButton*>(QString::fromLatin1(name));
         ASSERT_TRUE(control);
-        other->setFocus(Qt::TabFocusReason);
-        const QImage unfocused = control->grab().toImage();
-        control->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(control->hasFocus());
-        EXPECT_NE(control->grab().toImage(), unfocused) << "the focus does not show";
-        other->setFocus(Qt::TabFocusReason);
-        EXPECT_EQ(control->grab().toImage(), unfocused);
+        EXPECT_TRUE(testing::focusShowsOnlyWhileFocused(*control, *other));
     }
 }
 

@@ -9,10 +9,12 @@
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/home/home_test_entries.h"
 #include "tests/support/test_wait.h"
+#include "ui-kit/keyboard_focus.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -254,6 +256,32 @@ TEST_F(HomePageHost, ThePageRedrawsWhenThePeriodChanges)
     EXPECT_FALSE(page.tutorialCard());
     ASSERT_TRUE(page.toast());
     EXPECT_EQ(page.toast()->model().message, "Tutorial closed.");
+}
+
+// The tutorial card is made anew with each drawing of the page: its button that holds the focus
+// (the one whose setup sheet is open) keeps it in the new card, so the sheet gives the keyboard
+// back to it on closing.
+TEST_F(HomePageHost, TheTutorialCardsFocusedButtonKeepsTheFocusThroughARedraw)
+{
+    HomePageWidget page(*host);
+    page.resize(1100, 1800);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(page.tutorialCard());
+    const QList<QAbstractButton*> buttons = page.tutorialCard()->findChildren<QAbstractButton*>();
+    ASSERT_FALSE(buttons.isEmpty());
+    QAbstractButton* accept = buttons.first();
+    KeyboardFocus::giveFocus(*accept, true);
+    const QString name = accept->accessibleName().isEmpty() ? accept->text() : accept->accessibleName();
+    page.dashboard()->periodChips()[2]->click();
+    QApplication::processEvents();
+    auto* focused = qobject_cast<QAbstractButton*>(page.focusWidget());
+    ASSERT_TRUE(focused);
+    EXPECT_NE(focused, accept) << "the card was not made again: the case shows nothing";
+    EXPECT_TRUE(page.tutorialCard()->isAncestorOf(focused));
+    EXPECT_EQ(focused->accessibleName().isEmpty() ? focused->text() : focused->accessibleName(), name);
+    EXPECT_TRUE(KeyboardFocus::cameByKeyboard(*focused));
 }
 
 // Each card's edit button is named after its feature. Dictation, voice translation and smart

@@ -3,6 +3,7 @@
 // chrome's position pill and dots; and the sheet's own text look-up with its fallbacks.
 
 #include "onboarding/setup/chrome/expression_onboarding_sheet_chrome_model.h"
+#include "onboarding/setup/chrome/expression_onboarding_sheet_chrome_widget.h"
 #include "onboarding/setup/expression_onboarding_sheet_model.h"
 #include "onboarding/setup/expression_onboarding_sheet_text.h"
 #include "onboarding/setup/steps/expression_onboarding_step_models.h"
@@ -10,8 +11,14 @@
 #include "app/onboarding/onboarding_session_preparation.h"
 #include "tests/onboarding/setup/expression_onboarding_sheet_fake_host.h"
 #include "tests/support/test_wait.h"
+#include "tests/support/widgets/focus_pictures.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -322,6 +329,23 @@ TEST_F(ExpressionOnboardingSheetSteps, TheLooksFollowThePaletteFamily)
     EXPECT_DOUBLE_EQ(dark.buttonOutlineOpacity, 0.76);
     EXPECT_EQ(dark.iconColour, Role::accent);
     EXPECT_EQ(dark.iconDisc, Role::neutralStrongFill);
+}
+
+// The sheet's close light reached by Tab shows where the keyboard is, and only while it has the
+// focus.
+TEST(ExpressionOnboardingSheetChrome, TheCloseLightShowsTheFocusRingWhileItHasTheKeyboardFocus)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* bar = new ExpressionOnboardingTopBarWidget(Step::permissions, InterfaceLanguage::english, [] {}, &window);
+    auto* other = new QLineEdit(&window);
+    column->addWidget(bar);
+    column->addWidget(other);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(bar->closeLight());
+    EXPECT_TRUE(testing::focusShowsOnlyWhileFocused(*bar->closeLight(), *other));
 }
 
 TEST(ExpressionOnboardingSheetText, TheFallbacksTranslateWhatTheCatalogLacks)

@@ -8,6 +8,7 @@
 
 #include "app/shell/tarvo_palette.h"
 #include "tests/support/test_wait.h"
+#include "tests/support/widgets/focus_pictures.h"
 
 #include <QScrollArea>
 #include <memory>
@@ -456,13 +457,7 @@ TEST(SmartTranslateHUDKeyboardTest, TilesAndChipsShowTheFocusRingAndPressOnRetur
         int presses = 0;
         QObject::connect(button, &QAbstractButton::clicked, [&] { ++presses; });
 
-        other->setFocus(Qt::TabFocusReason);
-        const QImage unfocused = button->grab().toImage();
-        button->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(button->hasFocus());
-        EXPECT_NE(button->grab().toImage(), unfocused) << "the focus does not show";
-        other->setFocus(Qt::TabFocusReason);
-        EXPECT_EQ(button->grab().toImage(), unfocused) << "the ring stays after the focus left";
+        EXPECT_TRUE(testing::focusShowsOnlyWhileFocused(*button, *other));
         button->setFocus(Qt::TabFocusReason);
         QTest::keyClick(button, Qt::Key_Return);
         EXPECT_EQ(presses, 1);

@@ -9,9 +9,7 @@
 #include <xcb/xfixes.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
@@ -88,18 +86,18 @@ void X11CompositorPresence::Watch::run()
         xcb_disconnect(connection);
         return;
     }
-    const int xFd = xcb_get_file_descriptor(connection);
+    // A change read off the socket with the owner's reply is queued already.
+    XcbEventWait events(connection, wakeFd);
     const std::uint8_t firstEvent = extension->first_event;
     while (!stopping.load()) {
-        pollfd fds[2] = { { xFd, POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+        if (!events.wait())
             break;
         if (stopping.load())
             break;
         bool changed = false;
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+        while (const XcbReply<xcb_generic_event_t> event = events.next()) {
             if ((event->response_type & 0x7F) == firstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
-                const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+                const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event.get());
                 const bool now = notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER
                     && notify->owner != XCB_WINDOW_NONE;
                 if (now != compositing) {
@@ -107,7 +105,6 @@ void X11CompositorPresence::Watch::run()
                     changed = true;
                 }
             }
-            std::free(event);
         }
         if (changed)
             post(compositing);

@@ -8,14 +8,12 @@
 #include <QMetaObject>
 #include <QPointer>
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <map>
 #include <set>
 #include <thread>
@@ -180,11 +178,12 @@ struct XActiveWindowWatcher::Impl {
     void run()
     {
         XFrontmostApplicationLookup lookup(displayName);
-        const int xFd = xcb_get_file_descriptor(connection);
+        // The readings below are round trips on this connection: a switch told meanwhile is
+        // queued, and only the wait's look at the queue finds it.
+        XcbEventWait events(connection, wakeFd);
         readClients(false);
         while (!stopping.load()) {
-            pollfd fds[2] = { { xFd, POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            if (!events.wait())
                 break;
             if (stopping.load())
                 break;
@@ -192,9 +191,9 @@ struct XActiveWindowWatcher::Impl {
             bool desktopChanged = false;
             bool clientsChanged = false;
             std::set<std::uint32_t> statesChanged;
-            while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            while (const XcbReply<xcb_generic_event_t> event = events.next()) {
                 if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-                    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
                     if (notify->window == root) {
                         changed = changed || notify->atom == activeAtom;
                         desktopChanged = desktopChanged || (notify->atom == currentDesktopAtom && currentDesktopAtom != XCB_ATOM_NONE);
@@ -203,7 +202,6 @@ struct XActiveWindowWatcher::Impl {
                         statesChanged.insert(notify->window);
                     }
                 }
-                std::free(event);
             }
             if (xcb_connection_has_error(connection))
                 break;

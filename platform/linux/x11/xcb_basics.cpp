@@ -1,7 +1,9 @@
 #include "platform/linux/x11/xcb_basics.h"
 
+#include <poll.h>
 #include <xcb/xcb.h>
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -52,6 +54,33 @@ XcbLazyDisplay::Use XcbLazyDisplay::use()
     }
     m_root = *root;
     return Use::opened;
+}
+
+XcbEventWait::XcbEventWait(xcb_connection_t* connection, int wakeFd) : m_connection(connection), m_wakeFd(wakeFd) { }
+
+XcbEventWait::~XcbEventWait()
+{
+    std::free(m_held);
+}
+
+bool XcbEventWait::wait(int timeoutMs)
+{
+    if (m_held)
+        return true;
+    m_held = xcb_poll_for_queued_event(m_connection);
+    if (m_held)
+        return true;
+    pollfd fds[2] = { { xcb_get_file_descriptor(m_connection), POLLIN, 0 }, { m_wakeFd, POLLIN, 0 } };
+    const int ready = ::poll(fds, m_wakeFd >= 0 ? 2 : 1, timeoutMs);
+    // Interrupted: the caller's loop finds nothing and waits again.
+    return ready > 0 || (ready < 0 && errno == EINTR);
+}
+
+XcbReply<xcb_generic_event_t> XcbEventWait::next()
+{
+    if (m_held)
+        return XcbReply<xcb_generic_event_t>(std::exchange(m_held, nullptr));
+    return XcbReply<xcb_generic_event_t>(xcb_poll_for_event(m_connection));
 }
 
 } // namespace venkal

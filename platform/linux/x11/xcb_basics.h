@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-struct xcb_connection_t;
+#include <xcb/xcb.h>
 
 namespace venkal {
 
@@ -50,6 +50,31 @@ private:
     QByteArray m_display;
     xcb_connection_t* m_connection = nullptr;
     std::uint32_t m_root = 0;
+};
+
+// Waits on a thread of its own for one connection's events, or for a descriptor that ends the
+// wait (the eventfd its owner writes to stop it; it is not read here). Waiting for a reply reads
+// whatever the socket holds and queues the events that came with it: those never wake a poll on
+// the socket, and a loop that made a round trip after its events and then polled would sleep
+// over them until the server sent something else. So the queue is looked at before each poll,
+// and an event found there is the first one `next` hands out.
+class XcbEventWait {
+public:
+    XcbEventWait(xcb_connection_t* connection, int wakeFd);
+    ~XcbEventWait();
+    XcbEventWait(const XcbEventWait&) = delete;
+    XcbEventWait& operator=(const XcbEventWait&) = delete;
+
+    // Until an event can be taken or the wake descriptor can be read (true), or `timeoutMs` passed
+    // (-1: no end) or the poll failed (false).
+    bool wait(int timeoutMs = -1);
+    // The next event (the one `wait` found queued first); none once the connection holds no more.
+    XcbReply<xcb_generic_event_t> next();
+
+private:
+    xcb_connection_t* m_connection;
+    int m_wakeFd;
+    xcb_generic_event_t* m_held = nullptr;
 };
 
 } // namespace venkal

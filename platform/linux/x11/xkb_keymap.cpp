@@ -1,6 +1,7 @@
 #include "platform/linux/x11/xkb_keymap.h"
 
 #include "platform/linux/x11/x_display_shared.h"
+#include "platform/linux/x11/xcb_basics.h"
 
 #include <QLoggingCategory>
 
@@ -15,7 +16,6 @@
 #include <mutex>
 #include <thread>
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -105,7 +105,7 @@ struct XkbKeymap::Impl {
     void applyGroup(std::uint32_t group);
     void run();
     void wake() const;
-    bool drainEvents();
+    bool drainEvents(XcbEventWait& events);
     std::shared_ptr<const Snapshot> current() const
     {
         std::lock_guard guard(lock);
@@ -223,21 +223,20 @@ void XkbKeymap::Impl::wake() const
 }
 
 // Applies the queued events; a burst of map events (setxkbmap sends several) reloads once.
-bool XkbKeymap::Impl::drainEvents()
+bool XkbKeymap::Impl::drainEvents(XcbEventWait& events)
 {
     bool reload = false;
     std::optional<std::uint32_t> group;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+    while (const XcbReply<xcb_generic_event_t> event = events.next()) {
         if ((event->response_type & 0x7f) == firstXkbEvent) {
-            const auto* any = reinterpret_cast<const XkbAnyEvent*>(event);
+            const auto* any = reinterpret_cast<const XkbAnyEvent*>(event.get());
             if (std::int32_t(any->deviceID) == deviceId || any->xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY) {
                 if (any->xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || any->xkbType == XCB_XKB_MAP_NOTIFY)
                     reload = true;
                 else if (any->xkbType == XCB_XKB_STATE_NOTIFY)
-                    group = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event)->group;
+                    group = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event.get())->group;
             }
         }
-        std::free(event);
     }
     if (reload)
         return loadKeymap(true);
@@ -248,12 +247,14 @@ bool XkbKeymap::Impl::drainEvents()
 
 void XkbKeymap::Impl::run()
 {
-    const int xFd = xcb_get_file_descriptor(connection);
+    // Reloading the map takes round trips: what the server tells meanwhile is queued, and
+    // only the wait's look at the queue finds it.
+    XcbEventWait events(connection, wakeFd);
     while (!stopping.load()) {
-        pollfd fds[2] = { { xFd, POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+        if (!events.wait())
             break;
-        if (fds[1].revents & POLLIN) {
+        {
+            // Non-blocking: nothing to read when the wait ended for an event.
             std::uint64_t value = 0;
             [[maybe_unused]] const auto got = ::read(wakeFd, &value, sizeof value);
         }
@@ -264,10 +265,10 @@ void XkbKeymap::Impl::run()
             std::lock_guard guard(lock);
             wanted = syncRequested;
         }
-        drainEvents();
+        drainEvents(events);
         if (wanted > syncCompleted) {
             std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-            drainEvents();
+            drainEvents(events);
         }
         std::lock_guard guard(lock);
         if (xcb_connection_has_error(connection)) {

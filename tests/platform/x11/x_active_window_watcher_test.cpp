@@ -113,13 +113,18 @@ TEST_F(XActiveWindowWatcherDesktop, AProcessWhoseLastWindowIsGoneOrHiddenIsUnava
     ASSERT_TRUE(watcher.isAvailable());
     QSignalSpy unavailable(&watcher, &XActiveWindowWatcher::applicationBecameUnavailable);
     QSignalSpy desktops(&watcher, &XActiveWindowWatcher::currentDesktopChanged);
-    const auto marker = [&](int count) {
+    // Each switch is awaited as the desktop told, not counted: two switches the watcher reads in
+    // one go are told once, with the desktop they end on.
+    const auto switchTo = [&](qint64 number) {
+        EXPECT_EQ(desktop.xdotool({ QStringLiteral("set_desktop"), QString::number(number) }).exitCode, 0);
+        return testing::waitUntil(
+            [&] { return !desktops.isEmpty() && desktops.last().first().toLongLong() == number; }, "the marker switch");
+    };
+    const auto marker = [&] {
         // A desktop switch and back after the step: once both are told, anything the step caused
         // was too. The windows' own desktop is current again (a window out of sight is not
         // minimized).
-        EXPECT_EQ(desktop.xdotool({ QStringLiteral("set_desktop"), QStringLiteral("1") }).exitCode, 0);
-        EXPECT_EQ(desktop.xdotool({ QStringLiteral("set_desktop"), QStringLiteral("0") }).exitCode, 0);
-        return testing::waitUntil([&] { return desktops.size() >= 2 * count; }, "the marker switches");
+        return switchTo(1) && switchTo(0);
     };
 
     constexpr std::uint32_t closing = 424201;
@@ -133,11 +138,11 @@ TEST_F(XActiveWindowWatcherDesktop, AProcessWhoseLastWindowIsGoneOrHiddenIsUnava
     const xcb_window_t shown = hider.map();
     for (const xcb_window_t window : { first, second, hidden, shown })
         ASSERT_TRUE(testing::waitUntil([&] { return closer.isManaged(window); }, "the window to be managed"));
-    ASSERT_TRUE(marker(1));
+    ASSERT_TRUE(marker());
 
     closer.destroy(first);
     ASSERT_EQ(desktop.xdotool({ QStringLiteral("windowminimize"), QString::number(hidden) }).exitCode, 0);
-    ASSERT_TRUE(marker(2));
+    ASSERT_TRUE(marker());
     EXPECT_TRUE(unavailable.isEmpty()) << "each process still has a window in sight";
 
     closer.destroy(second);
@@ -147,7 +152,7 @@ TEST_F(XActiveWindowWatcherDesktop, AProcessWhoseLastWindowIsGoneOrHiddenIsUnava
     ASSERT_EQ(desktop.xdotool({ QStringLiteral("windowminimize"), QString::number(shown) }).exitCode, 0);
     ASSERT_TRUE(testing::waitUntil([&] { return unavailable.size() >= 2; }, "the hidden process"));
     EXPECT_EQ(unavailable.at(1).at(0).toLongLong(), qint64(hiding));
-    ASSERT_TRUE(marker(3));
+    ASSERT_TRUE(marker());
     EXPECT_EQ(unavailable.size(), 2);
 }
 

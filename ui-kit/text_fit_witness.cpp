@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
@@ -169,6 +170,14 @@ void textDrawn(QPainter& painter, const QString& text, const QRectF& room, const
     shared->note(*widget, { clipped ? QStringLiteral("clipped") : QStringLiteral("elided"),
                               QSize(int(std::ceil(needed.width())), int(std::ceil(needed.height()))),
                               QSize(int(std::floor(room.width())), int(std::floor(room.height()))), text });
+}
+
+void lineDrawn(QPainter& painter, const QString& text, const QRectF& room)
+{
+    if (!shared)
+        return;
+    const QFontMetricsF metrics(painter.font());
+    textDrawn(painter, text, room, QSizeF(metrics.horizontalAdvance(text), metrics.height()), false);
 }
 
 }  // namespace venkal::text_fit_witness

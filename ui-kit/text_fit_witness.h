@@ -28,5 +28,7 @@ bool enabled();
 // A text drawn through the view kit: its whole text, the room it was given, the size its lines
 // took at that width, and whether it was elided to its line limit.
 void textDrawn(QPainter& painter, const QString& text, const QRectF& room, const QSizeF& needed, bool elided);
+// A line a view draws itself in the painter's font (never wrapped, never elided) in `room`.
+void lineDrawn(QPainter& painter, const QString& text, const QRectF& room);
 
 }  // namespace venkal::text_fit_witness

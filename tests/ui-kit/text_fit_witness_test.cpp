@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -30,7 +31,7 @@ TEST(TextFitWitness, ReportsTheTextsWithoutRoomUntilTheyHaveIt)
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Fit check"));
-    window.resize(420, 220);
+    window.resize(420, 240);
     TrackedTextStyle oneLine;
     oneLine.font.setPixelSize(14);
     oneLine.maxLines = 1;
@@ -60,6 +61,23 @@ TEST(TextFitWitness, ReportsTheTextsWithoutRoomUntilTheyHaveIt)
             QRect(0, 40, 60, 18), QStringLiteral("clipped") },
         // A toolkit label narrower than its one line.
         { new QLabel(sentence, &window), QRect(0, 80, 40, 20), QStringLiteral("clipped") },
+        // A line a widget draws itself, in a room narrower than it.
+        { [&] {
+             struct LineDrawer : QWidget {
+                 using QWidget::QWidget;
+                 QString line;
+                 void paintEvent(QPaintEvent*) override
+                 {
+                     QPainter painter(this);
+                     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+                     text_fit_witness::lineDrawn(painter, line, rect());
+                 }
+             };
+             auto* drawer = new LineDrawer(&window);
+             drawer->line = sentence;
+             return drawer;
+         }(),
+            QRect(0, 160, 40, 20), QStringLiteral("clipped") },
         // A wrapping toolkit label shorter than its lines.
         { [&] {
              auto* label = new QLabel(sentence, &window);
@@ -74,7 +92,7 @@ TEST(TextFitWitness, ReportsTheTextsWithoutRoomUntilTheyHaveIt)
         each.widget->setGeometry(each.tight);
     }
     auto* fits = new QLabel(QStringLiteral("Fits"), &window);
-    fits->setGeometry(0, 180, 200, 30);
+    fits->setGeometry(0, 190, 200, 30);
     window.show();
 
     for (const auto& each : cases) {

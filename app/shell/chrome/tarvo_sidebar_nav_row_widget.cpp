@@ -10,6 +10,7 @@
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
+#include "ui-kit/text_fit_witness.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -116,6 +117,7 @@ void TarvoSidebarNavRowWidget::paintEvent(QPaintEvent*)
         const qreal labelX = iconRect.right() + Metrics::spacing;
         painter.drawText(QRectF(labelX, 0, 10000, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
             m_label);
+        text_fit_witness::lineDrawn(painter, m_label, QRectF(labelX, 0, bounds.width() - labelX, bounds.height()));
     }
     if (KeyboardFocus::showsRing(*this)) {
         painter.setOpacity(1.0);

@@ -6,6 +6,7 @@
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
+#include "ui-kit/text_fit_witness.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -51,9 +52,9 @@ void VenkalDesignChipWidget::paintEvent(QPaintEvent*)
     paintRoundedSurface(painter, rect(), VenkalDesignChipLook::cornerRadius, look.fill, look.stroke, 1.0);
     painter.setFont(venkalFont(m_font).trackedFont());
     painter.setPen(look.text);
-    painter.drawText(QRectF(rect()).adjusted(VenkalDesignChipLook::horizontalPadding, 0,
-                         -VenkalDesignChipLook::horizontalPadding, 0),
-        Qt::AlignCenter | Qt::TextSingleLine, text());
+    const QRectF room = QRectF(rect()).adjusted(VenkalDesignChipLook::horizontalPadding, 0, -VenkalDesignChipLook::horizontalPadding, 0);
+    painter.drawText(room, Qt::AlignCenter | Qt::TextSingleLine, text());
+    text_fit_witness::lineDrawn(painter, text(), room);
     if (KeyboardFocus::showsRing(*this))
         KeyboardFocus::paintRing(
             painter, continuousRoundedRect(rect(), VenkalDesignChipLook::cornerRadius), VenkalControlLook::focusRing());

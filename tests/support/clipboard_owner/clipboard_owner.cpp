@@ -15,7 +15,8 @@
 //   --incr-chunk-ms MS wait MS milliseconds before each INCR chunk (a slow owner)
 //   --slow MS          answer each request MS milliseconds late
 //   --hung             take the clipboard but never answer a request
-//   --changing MS      take the clipboard again every MS milliseconds with a new text
+//   --changing MS      take the clipboard again every MS milliseconds with a new text, and
+//                      before each answer
 //   --eager-reader     own nothing; read UTF8_STRING every time another client takes it
 //   --clipboard-manager  be the desktop's clipboard manager: own CLIPBOARD_MANAGER and, when a
 //                      client asks it to convert SAVE_TARGETS, read every target of CLIPBOARD
@@ -154,12 +155,7 @@ public:
             if (m_options.exitAfterMs >= 0 && now - started >= std::chrono::milliseconds(m_options.exitAfterMs))
                 return 0;
             if (m_options.changingMs > 0 && now >= nextChange) {
-                ++m_generation;
-                const std::string text = currentText();
-                for (const char* name : {"UTF8_STRING", "TEXT", "text/plain;charset=utf-8"})
-                    m_payloads[m_atoms[name]] = text;
-                m_payloads[XCB_ATOM_STRING] = text;
-                takeClipboard();
+                change();
                 nextChange = now + std::chrono::milliseconds(m_options.changingMs);
             }
             pollfd descriptor{xcb_get_file_descriptor(m_connection), POLLIN, 0};
@@ -222,6 +218,17 @@ private:
             handle(event);
             std::free(event);
         }
+    }
+
+    // The clipboard taken again with the next generation's text.
+    void change()
+    {
+        ++m_generation;
+        const std::string text = currentText();
+        for (const char* name : {"UTF8_STRING", "TEXT", "text/plain;charset=utf-8"})
+            m_payloads[m_atoms[name]] = text;
+        m_payloads[XCB_ATOM_STRING] = text;
+        takeClipboard();
     }
 
     void takeClipboard()
@@ -313,6 +320,10 @@ private:
             return;
         if (m_options.slowMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(m_options.slowMs));
+        // A change between the timed ones can fall after a fast reader's last look; one made
+        // before each answer lands inside every read, however the two are scheduled.
+        if (m_options.changingMs > 0)
+            change();
         // Obsolete clients name no property: the target is the property then.
         const xcb_atom_t property = request.property == XCB_NONE ? request.target : request.property;
         if (request.target == m_atoms["TARGETS"]) {

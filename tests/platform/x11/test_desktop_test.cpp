@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,16 @@ TEST(TestDesktopTest, AWaitForAProgramsWindowOutlastsWindowsThatComeAndGo)
         EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1900))
             << none.description.toStdString();
     }
+    // A program that ended without a window ends the wait with it, long before the deadline.
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 gonePid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    const auto asked = std::chrono::steady_clock::now();
+    const testing::DesktopToolRun ended = desktop.waitForVisibleWindow(gonePid, std::chrono::seconds(120));
+    EXPECT_FALSE(ended.succeeded()) << ended.description.toStdString();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(60)) << ended.description.toStdString();
     // The target's window, looked for while windows come and go for a second.
     WindowChurn churn(display, std::chrono::seconds(1));
     const testing::DesktopToolRun shown = desktop.waitForVisibleWindow(target.pid(), std::chrono::seconds(60));

@@ -558,6 +558,7 @@ DesktopToolRun TestDesktop::run(
     if (!process.waitForFinished(int(timeout.count()))) {
         process.kill();
         process.waitForFinished(2000);
+        result.timedOut = true;
         result.description += QStringLiteral(": did not finish in time");
         return result;
     }
@@ -577,14 +578,21 @@ DesktopToolRun TestDesktop::waitForVisibleWindow(qint64 pid, std::chrono::millis
     for (;;) {
         const auto left
             = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        // In slices of a second, each after a look at the process: one that ended is told now.
+        if (const std::optional<char> state = processStateLetter(pid); !state || *state == 'Z') {
+            DesktopToolRun ended;
+            ended.description = QStringLiteral("process %1 ended before it showed a window").arg(pid);
+            return ended;
+        }
         DesktopToolRun search = run(QStringLiteral("xdotool"),
             { QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                 QStringLiteral("--pid"), QString::number(pid) },
-            {}, std::max(left, std::chrono::milliseconds(1)));
+            {}, std::clamp(left, std::chrono::milliseconds(1), std::chrono::milliseconds(1000)));
         // A window destroyed under the search shows as BadWindow, or as BadDrawable when it went
         // between the listing and the geometry request.
         const bool windowWent = search.standardError.contains("BadWindow") || search.standardError.contains("BadDrawable");
-        if (search.succeeded() || !search.finished || !windowWent || std::chrono::steady_clock::now() >= deadline)
+        const bool again = search.timedOut || (search.finished && windowWent);
+        if (search.succeeded() || !again || std::chrono::steady_clock::now() >= deadline)
             return search;
     }
 }

@@ -20,6 +20,8 @@ class PrivateDbusBus;
 struct DesktopToolRun {
     bool started = false;
     bool finished = false;
+    // Killed at its time-out.
+    bool timedOut = false;
     int exitCode = -1;
     QByteArray standardOutput;
     QByteArray standardError;
@@ -92,7 +94,9 @@ public:
     // Waits until the process has a visible window (xdotool search --sync). Debian 12's xdotool
     // dies of an X error when a window it looks at is destroyed under it ("BadWindow" or
     // "BadDrawable", a window of any program that comes and goes while a starting program maps
-    // its own): such a search is run again within the same time.
+    // its own): such a search is run again within the same time. A process that ended (or
+    // never was) ends the wait at once, without a window: a search by its number would only
+    // end at the deadline.
     DesktopToolRun waitForVisibleWindow(qint64 pid, std::chrono::milliseconds within) const;
     // activateUntilActive() (desktop_tool_output.h) with the tools run on this desktop.
     DesktopToolRun activateWindow(quint64 window, std::chrono::milliseconds within = std::chrono::seconds(30)) const;

@@ -548,7 +548,8 @@ protected:
 
         // The Smart Actions result: the selection translated at the backend.
         ASSERT_TRUE(e2eSelectInTarget(*session, QStringLiteral("Bonjour tout le monde")).isEmpty());
-        const QString copy = catalogText(QStringLiteral("Copy"), language);
+        // As the panel names it: the catalog holds no Chinese, which the views carry themselves.
+        const QString copy = interface_language::localized(language, QString::fromUtf8("复制"), QStringLiteral("Copy"));
         ASSERT_NO_FATAL_FAILURE(picturePanelWhen(smartActions, QStringLiteral("smart-actions-result"),
             [&] {
                 openAndSubmit();

@@ -345,21 +345,33 @@ protected:
         return grab >= from && grab > output.lastIndexOf(kReturnUngrab);
     }
     qsizetype returnsTakenByVenkal() const { return session->venkal().output().count("grabbed press keycode 36 "); }
+
+    // Where in Venkal's log the Smart Actions draft opened after `from`, over a selection or over
+    // none as `selected` says (its analytics line names both); -1 while it has not.
+    qsizetype smartActionsDraftOpenedSince(qsizetype from, bool selected) const
+    {
+        const QByteArray log = session->venkal().output();
+        const QByteArray present = selected ? QByteArrayLiteral("selection_present=true") : QByteArrayLiteral("selection_present=false");
+        for (qsizetype at = log.indexOf("smart_translate_draft_open", from); at >= 0; at = log.indexOf("smart_translate_draft_open", at + 1)) {
+            const qsizetype end = log.indexOf('\n', at);
+            if (log.mid(at, end < 0 ? -1 : end - at).contains(present))
+                return at;
+        }
+        return -1;
+    }
+
     // The built-in Smart Actions assistant's shortcut (Shift and Super held together) opens the
     // draft over the selection; Return, the panel's grabbed submit key once the draft holds it,
     // runs the selected action. The panel grabs its keys again once the draft holds the
     // selection: Return is pressed once that grab is in place, and taken by it.
     void openAndSubmit()
     {
+        const qsizetype from = session->venkal().output().size();
         ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                return session->venkal().output().contains("smart_translate_draft_open")
-                    && session->venkal().output().contains("selection_present=true");
-            },
+        qsizetype opened = -1;
+        ASSERT_TRUE(waitUntil([&] { return (opened = smartActionsDraftOpenedSince(from, true)) >= 0; },
             "the Smart Actions draft over the selection"))
             << session->venkal().output().right(4000).toStdString();
-        const qsizetype opened = session->venkal().output().lastIndexOf("smart_translate_draft_open");
         ASSERT_TRUE(waitUntil([&] { return returnGrabbedSince(opened); }, "the panel's submit key grabbed over the draft"))
             << session->venkal().output().right(4000).toStdString();
         const qsizetype taken = returnsTakenByVenkal();
@@ -367,6 +379,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return returnsTakenByVenkal() > taken; }, "the Return taken by the panel"))
             << session->venkal().output().right(4000).toStdString();
     }
+
     std::unique_ptr<DictationSession> session;
 };
 
@@ -656,52 +669,6 @@ public:
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
         ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("official_catalog_refreshed"); },
             "the official catalog fetched at start-up"))
-            << session->venkal().output().right(4000).toStdString();
-    }
-
-    // Venkal's keyboard grab of Return (key code 36 on the test desktop), by its hotkeys log:
-    // each grab and ungrab, and each press the grab took.
-    static constexpr char kReturnGrab[] = "debug: grab keycode 36 ";
-    static constexpr char kReturnUngrab[] = "debug: ungrab keycode 36 ";
-    bool returnGrabbedSince(qsizetype from) const
-    {
-        const QByteArray output = session->venkal().output();
-        const qsizetype grab = output.lastIndexOf(kReturnGrab);
-        return grab >= from && grab > output.lastIndexOf(kReturnUngrab);
-    }
-    qsizetype returnsTakenByVenkal() const { return session->venkal().output().count("grabbed press keycode 36 "); }
-
-    // Where in Venkal's log the Smart Actions draft opened after `from`, over a selection or over
-    // none as `selected` says (its analytics line names both); -1 while it has not.
-    qsizetype smartActionsDraftOpenedSince(qsizetype from, bool selected) const
-    {
-        const QByteArray log = session->venkal().output();
-        const QByteArray present = selected ? QByteArrayLiteral("selection_present=true") : QByteArrayLiteral("selection_present=false");
-        for (qsizetype at = log.indexOf("smart_translate_draft_open", from); at >= 0; at = log.indexOf("smart_translate_draft_open", at + 1)) {
-            const qsizetype end = log.indexOf('\n', at);
-            if (log.mid(at, end < 0 ? -1 : end - at).contains(present))
-                return at;
-        }
-        return -1;
-    }
-
-    // The built-in Smart Actions assistant's shortcut (Shift and Super held together) opens the
-    // draft over the selection; Return, the panel's grabbed submit key once the draft holds it,
-    // runs the selected action. The panel grabs its keys again once the draft holds the
-    // selection: Return is pressed once that grab is in place, and taken by it.
-    void openAndSubmit()
-    {
-        const qsizetype from = session->venkal().output().size();
-        ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
-        qsizetype opened = -1;
-        ASSERT_TRUE(waitUntil([&] { return (opened = smartActionsDraftOpenedSince(from, true)) >= 0; },
-            "the Smart Actions draft over the selection"))
-            << session->venkal().output().right(4000).toStdString();
-        ASSERT_TRUE(waitUntil([&] { return returnGrabbedSince(opened); }, "the panel's submit key grabbed over the draft"))
-            << session->venkal().output().right(4000).toStdString();
-        const qsizetype taken = returnsTakenByVenkal();
-        ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
-        ASSERT_TRUE(waitUntil([&] { return returnsTakenByVenkal() > taken; }, "the Return taken by the panel"))
             << session->venkal().output().right(4000).toStdString();
     }
 

@@ -4,7 +4,8 @@
 // misheard name mended twice and remembered from the correction card (a term of the dictionary
 // then), the desktop's task lists and Gnote connected in the Studio's App Connections sheet, a
 // voice command that creates a reminder and a note there, a Smart Actions translation of a
-// selection, a voice translation with its learning card, then the Studio's items
+// selection, a voice translation with its learning card, a cast of a selection into two notes
+// there, then the Studio's items
 // (demo_profile_studio_steps.h). Stored before the program starts are only the signed-in account
 // and the translation's learning extension; the program's folders are kept, as it left them, in
 // VENKAL_DEMO_PROFILE_OUT, and the run fails unless they hold each of these.
@@ -48,6 +49,20 @@ QStringList demoFilesHolding(const QString& folder, const QString& named, const 
     return holding;
 }
 
+// The notes of Gnote on `bus` that are not among `before` and whose text begins with one of
+// `titles`.
+QStringList demoNewGnoteNotes(const QString& bus, const QStringList& before, const QStringList& titles)
+{
+    QStringList made;
+    for (const QString& uri : e2eGnoteNotes(bus)) {
+        const QString text = e2eGnoteNoteText(bus, uri);
+        if (!before.contains(uri)
+            && std::any_of(titles.begin(), titles.end(), [&](const QString& title) { return text.startsWith(title); }))
+            made << uri;
+    }
+    return made;
+}
+
 // Whether some object of `records` holds each of `fields` with its value.
 bool demoHoldsRecord(const QJsonArray& records, const QJsonObject& fields)
 {
@@ -63,6 +78,18 @@ bool demoHoldsRecord(const QJsonArray& records, const QJsonObject& fields)
 class DemoProfileEndToEnd : public E2eWindowTest {
 protected:
     bool shows(const QString& name) { return !tree->findNamed(*venkal, name).isEmpty(); }
+
+    // The Smart Actions panel's window, by its Zoze row and its Close, without the main
+    // window's sidebar.
+    std::optional<AccessibleTree::Node> demoSmartActionsPanel()
+    {
+        for (const AccessibleTree::Node& window : tree->children(*venkal)) {
+            if (!tree->findNamed(window, QStringLiteral("Zoze")).isEmpty() && !tree->findNamed(window, QStringLiteral("Close")).isEmpty()
+                && tree->findNamed(window, QStringLiteral("Studio")).isEmpty())
+                return window;
+        }
+        return std::nullopt;
+    }
 
     // One dictation of `words` into the target's `field`, the backend answering `answer`; the
     // field then reads `expected`. A delivery lost to a busy machine's clock is dictated again.
@@ -225,16 +252,7 @@ TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
         "the reminder in the desktop's task list"))
         << tasks.error().toStdString();
     QStringList notesMade;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            notesMade.clear();
-            for (const QString& uri : e2eGnoteNotes(bus)) {
-                if (!notesBefore.contains(uri) && e2eGnoteNoteText(bus, uri).startsWith(noteTitle))
-                    notesMade << uri;
-            }
-            return notesMade.size() == 1;
-        },
-        "one note in Gnote"))
+    EXPECT_TRUE(waitUntil([&] { return (notesMade = demoNewGnoteNotes(bus, notesBefore, { noteTitle })).size() == 1; }, "one note in Gnote"))
         << notesMade.size() << " notes";
 
     // A content action: the target's selection translated from the Smart Actions panel at the
@@ -273,6 +291,38 @@ TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
         ASSERT_TRUE(press(*venkal, QStringLiteral("Close learning tip")));
         ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown("venkal-learning-card-hud"); }, "the learning card closed"));
         waitUntil([&] { return !session->statusHudShown(); }, "the HUD gone");
+    }
+
+    // A cast: the target's selection planned from the Smart Actions panel's Zoze row into two
+    // notes of Gnote, previewed, confirmed with Space there and written once.
+    const QStringList castTitles { QStringLiteral("Pack the tent"), QStringLiteral("Charge the lamps") };
+    {
+        const QStringList notesBeforeTheCast = e2eGnoteNotes(bus);
+        ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("app_notes"), QJsonArray::fromStringList(castTitles) } }));
+        const QString selected = e2eSelectInTarget(*session, QStringLiteral("Pack the tent, then charge the lamps"));
+        ASSERT_TRUE(selected.isEmpty()) << selected.toStdString();
+        const qsizetype from = session->venkal().output().size();
+        ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
+        ASSERT_TRUE(waitUntil([&] { return smartActionsDraftOpenedSince(from, true) >= 0; }, "the Smart Actions draft over the selection"))
+            << session->venkal().output().right(4000).toStdString();
+        // The panel's own row, not an entry of the main window's that reads the same.
+        std::optional<AccessibleTree::Node> panel;
+        ASSERT_TRUE(waitUntil([&] { return (panel = demoSmartActionsPanel()).has_value(); }, "the Zoze row in the Smart Actions panel"))
+            << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(press(*panel, QStringLiteral("Zoze"))) << describedNames(*panel);
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kDemoPreviewPanelRole); }, "the cast's preview with the keyboard"))
+            << session->venkal().output().right(4000).toStdString();
+        for (const QString& title : castTitles)
+            ASSERT_TRUE(waitUntil([&] { return shows(title); }, "a preview row named after the note")) << title.toStdString();
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+        ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Created")); }, "the cast's notes created"))
+            << session->venkal().output().right(3000).toStdString();
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+        EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kDemoPreviewPanelRole); }, "Done to close the panel"));
+        QStringList castNotes;
+        EXPECT_TRUE(waitUntil([&] { return (castNotes = demoNewGnoteNotes(bus, notesBeforeTheCast, castTitles)).size() == castTitles.size(); },
+            "the cast's two notes in Gnote"))
+            << castNotes.size() << " notes";
     }
 
     DemoProfileStudioSteps studio(*this);
@@ -314,9 +364,17 @@ TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
             << kind << " among the kept connectors: " << QJsonDocument(connectors).toJson().toStdString();
     EXPECT_FALSE(demoFilesHolding(out, QStringLiteral(".ics"), QStringLiteral("Buy milk")).isEmpty()) << "no kept task list holds the reminder";
     EXPECT_FALSE(demoFilesHolding(out, QStringLiteral(".note"), noteTitle).isEmpty()) << "no kept note of Gnote holds the voice command's";
+    for (const QString& title : castTitles)
+        EXPECT_FALSE(demoFilesHolding(out, QStringLiteral(".note"), title).isEmpty()) << "no kept note of Gnote holds the cast's " << title.toStdString();
+    // The cast's writes are recorded in its own ledger, beside its snapshots.
+    const QString data = session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"));
+    const QString castLedger = QDir(out).filePath(QStringLiteral("data/") + QDir(data).relativeFilePath(session->venkalDataFolder())
+        + QStringLiteral("/ContentCast/effects-v1.enc"));
+    EXPECT_GT(QFileInfo(castLedger).size(), 0) << "no kept ledger of the cast's writes: " << castLedger.toStdString();
     std::fprintf(stdout,
         "e2e: the profile: %s (%lld dictations, correction learning on, a remembered correction, the task lists and Gnote connected, a "
-        "voice command's reminder and note, a content action, a translation with its learning card, the Studio's items)\n",
+        "voice command's reminder and note, a content action, a translation with its learning card, a cast's two notes, the Studio's "
+        "items)\n",
         qPrintable(out), qint64(dictated.size()));
     std::fflush(stdout);
 }

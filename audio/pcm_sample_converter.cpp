@@ -1,6 +1,6 @@
 #include "audio/pcm_sample_converter.h"
 
-#include <soxr.h>
+#include "audio/system-libraries/sound_libraries.h"
 
 #include <cmath>
 
@@ -10,14 +10,18 @@ std::unique_ptr<PcmSampleConverter> PcmSampleConverter::create(double inputRate,
 {
     if (!(inputRate > 0) || !std::isfinite(inputRate) || inputChannels < 1)
         return nullptr;
+    const ResamplerLibrary* soxr = systemLibrary<ResamplerLibrary>().functions;
+    if (!soxr)
+        return nullptr;
     std::unique_ptr<PcmSampleConverter> converter(new PcmSampleConverter);
+    converter->m_soxr = soxr;
     converter->m_channels = inputChannels;
     soxr_error_t error = nullptr;
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_INT16_I);
+    const soxr_io_spec_t io = soxr->soxr_io_spec(SOXR_FLOAT32_I, SOXR_INT16_I);
     soxr_io_spec_t ioNoDither = io;
     ioNoDither.flags |= SOXR_NO_DITHER;
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-    converter->m_resampler = soxr_create(inputRate, kOutputRate, 1, &error, &ioNoDither, &quality, nullptr);
+    const soxr_quality_spec_t quality = soxr->soxr_quality_spec(SOXR_HQ, 0);
+    converter->m_resampler = soxr->soxr_create(inputRate, kOutputRate, 1, &error, &ioNoDither, &quality, nullptr);
     if (error || !converter->m_resampler)
         return nullptr;
     converter->m_out.resize(kOutputChunkFrames * int(sizeof(int16_t)));
@@ -27,7 +31,7 @@ std::unique_ptr<PcmSampleConverter> PcmSampleConverter::create(double inputRate,
 PcmSampleConverter::~PcmSampleConverter()
 {
     if (m_resampler)
-        soxr_delete(m_resampler);
+        m_soxr->soxr_delete(m_resampler);
 }
 
 Result<Done, AudioRecordingFailure> PcmSampleConverter::convert(const float* interleaved, int frames, bool ending,
@@ -59,7 +63,7 @@ Result<Done, AudioRecordingFailure> PcmSampleConverter::convert(const float* int
         // With nothing left to give and the input ending, a null input asks the resampler to
         // flush what it holds.
         const bool flushing = remaining == 0 && ending;
-        soxr_error_t error = soxr_process(m_resampler, flushing ? nullptr : input, flushing ? 0 : remaining,
+        soxr_error_t error = m_soxr->soxr_process(m_resampler, flushing ? nullptr : input, flushing ? 0 : remaining,
             &consumed, m_out.data(), size_t(kOutputChunkFrames), &produced);
         if (error)
             return Unexpected { AudioRecordingFailure::capture(RealtimeAudioCaptureError::conversionFailed) };

@@ -12,6 +12,10 @@
 struct soxr;
 
 namespace venkal {
+struct ResamplerLibrary;
+}
+
+namespace venkal {
 
 // Converts interleaved 32-bit float audio of any rate and channel count into 16 kHz mono
 // signed 16-bit little-endian PCM: the channels are averaged, then resampled without dither
@@ -36,6 +40,7 @@ public:
 private:
     PcmSampleConverter() = default;
 
+    const ResamplerLibrary* m_soxr = nullptr;
     soxr* m_resampler = nullptr;
     int m_channels = 1;
     std::vector<float> m_mono;

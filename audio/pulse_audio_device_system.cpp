@@ -3,8 +3,6 @@
 #include "audio/pulse_audio_input_engine.h"
 #include "audio/pulse_connection.h"
 
-#include <pulse/error.h>
-
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
@@ -17,9 +15,9 @@ namespace venkal {
 
 namespace {
 
-QString property(const pa_proplist* list, const char* key)
+QString property(const PulseClientLibrary& pa, const pa_proplist* list, const char* key)
 {
-    const char* value = pa_proplist_gets(list, key);
+    const char* value = pa.proplist_gets(list, key);
     return value ? QString::fromUtf8(value) : QString();
 }
 
@@ -28,7 +26,7 @@ struct SourceRecord {
     std::uint32_t card = PA_INVALID_INDEX;
 };
 
-SourceRecord recordOf(const pa_source_info* source)
+SourceRecord recordOf(const PulseClientLibrary& pa, const pa_source_info* source)
 {
     SourceRecord record;
     AudioInputDeviceInfo& info = record.info;
@@ -41,10 +39,10 @@ SourceRecord recordOf(const pa_source_info* source)
     // A monitor records what an output plays, not a microphone: it counts as no input.
     info.inputChannelCount = source->monitor_of_sink == PA_INVALID_INDEX ? int(source->sample_spec.channels) : 0;
     AudioInputTransport::SourceProperties properties;
-    properties.bus = property(source->proplist, "device.bus");
-    properties.api = property(source->proplist, "device.api");
-    properties.formFactor = property(source->proplist, "device.form_factor");
-    properties.deviceClass = property(source->proplist, "device.class");
+    properties.bus = property(pa, source->proplist, "device.bus");
+    properties.api = property(pa, source->proplist, "device.api");
+    properties.formFactor = property(pa, source->proplist, "device.form_factor");
+    properties.deviceClass = property(pa, source->proplist, "device.class");
     properties.driver = QString::fromUtf8(source->driver ? source->driver : "");
     info.transportType = AudioInputTransport::fromSourceProperties(properties);
     if (!properties.formFactor.isEmpty())
@@ -56,15 +54,19 @@ SourceRecord recordOf(const pa_source_info* source)
 
 std::vector<SourceRecord> listSources(const PulseConnection& connection)
 {
-    std::vector<SourceRecord> records;
+    struct Listing {
+        const PulseClientLibrary& pa;
+        std::vector<SourceRecord> records;
+    } listing { connection.pa(), {} };
     auto callback = [](pa_context*, const pa_source_info* source, int eol, void* userdata) {
         if (eol || !source)
             return;
-        static_cast<std::vector<SourceRecord>*>(userdata)->push_back(recordOf(source));
+        auto* into = static_cast<Listing*>(userdata);
+        into->records.push_back(recordOf(into->pa, source));
     };
-    if (!connection.run(pa_context_get_source_info_list(connection.context(), callback, &records)))
+    if (!connection.run(connection.pa().context_get_source_info_list(connection.context(), callback, &listing)))
         return {};
-    return records;
+    return std::move(listing.records);
 }
 
 std::uint32_t cardOfSink(const PulseConnection& connection, const QString& sinkName)
@@ -77,7 +79,7 @@ std::uint32_t cardOfSink(const PulseConnection& connection, const QString& sinkN
             *static_cast<std::uint32_t*>(userdata) = sink->card;
     };
     const QByteArray name = sinkName.toUtf8();
-    connection.run(pa_context_get_sink_info_by_name(connection.context(), name.constData(), callback, &card));
+    connection.run(connection.pa().context_get_sink_info_by_name(connection.context(), name.constData(), callback, &card));
     return card;
 }
 
@@ -141,14 +143,20 @@ std::optional<AudioInputDeviceInfo> readDefaultInputDevice(const PulseConnection
     PulseConnection::ServerDefaults defaults;
     if (!connection.readServerDefaults(defaults) || defaults.defaultSourceName.isEmpty())
         return std::nullopt;
-    std::optional<SourceRecord> found;
+    struct Lookup {
+        const PulseClientLibrary& pa;
+        std::optional<SourceRecord> found;
+    } lookup { connection.pa(), std::nullopt };
     auto callback = [](pa_context*, const pa_source_info* source, int eol, void* userdata) {
+        auto* into = static_cast<Lookup*>(userdata);
         if (!eol && source)
-            *static_cast<std::optional<SourceRecord>*>(userdata) = recordOf(source);
+            into->found = recordOf(into->pa, source);
     };
     const QByteArray name = defaults.defaultSourceName.toUtf8();
-    if (!connection.run(pa_context_get_source_info_by_name(connection.context(), name.constData(), callback, &found)) || !found)
+    if (!connection.run(connection.pa().context_get_source_info_by_name(connection.context(), name.constData(), callback, &lookup))
+        || !lookup.found)
         return std::nullopt;
+    std::optional<SourceRecord>& found = lookup.found;
     found->info.isDefaultInput = true;
     found->info.isDefaultOutput = sharesCard(found->card, cardOfSink(connection, defaults.defaultSinkName));
     return found->info;
@@ -166,11 +174,11 @@ std::int32_t writeDefaultInputDevice(const PulseConnection& connection, const QB
         r->received = true;
         r->success = success;
     };
-    if (!connection.run(pa_context_set_default_source(connection.context(), name.constData(), callback, &reply))
+    if (!connection.run(connection.pa().context_set_default_source(connection.context(), name.constData(), callback, &reply))
         || !reply.received)
         return PA_ERR_TIMEOUT;
     if (!reply.success) {
-        const int error = pa_context_errno(connection.context());
+        const int error = connection.pa().context_errno(connection.context());
         return error != 0 ? error : PA_ERR_UNKNOWN;
     }
     return 0;

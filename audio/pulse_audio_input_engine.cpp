@@ -2,11 +2,6 @@
 
 #include "audio/pulse_connection.h"
 
-#include <pulse/error.h>
-#include <pulse/stream.h>
-#include <pulse/subscribe.h>
-#include <pulse/timeval.h>
-
 #include <algorithm>
 
 namespace venkal {
@@ -24,9 +19,10 @@ struct SourceFormat {
 
 PulseAudioInputEngine::PulseAudioInputEngine()
 {
-    m_connection = PulseConnection::open("Venkal recording");
+    m_connection = PulseConnection::open("Venkal recording", 3000, &m_libraryError);
     if (!m_connection)
         return;
+    const PulseClientLibrary& pa = m_connection->pa();
     PulseConnection::Lock lock(*m_connection);
     PulseConnection::ServerDefaults defaults;
     if (!m_connection->readServerDefaults(defaults) || defaults.defaultSourceName.isEmpty())
@@ -42,7 +38,7 @@ PulseAudioInputEngine::PulseAudioInputEngine()
         f->map = source->channel_map;
     };
     const QByteArray name = defaults.defaultSourceName.toUtf8();
-    if (!m_connection->run(pa_context_get_source_info_by_name(m_connection->context(), name.constData(), callback, &format))
+    if (!m_connection->run(pa.context_get_source_info_by_name(m_connection->context(), name.constData(), callback, &format))
         || !format.found || format.isMonitor)
         return;
     m_sourceName = defaults.defaultSourceName;
@@ -90,26 +86,30 @@ void PulseAudioInputEngine::setConfigurationChangeHandler(std::function<void()> 
 
 Result<Done, AudioRecordingFailure> PulseAudioInputEngine::start()
 {
+    if (!m_libraryError.isEmpty())
+        return Unexpected { AudioRecordingFailure::platform(
+            QStringLiteral("The sound server's client library is missing: %1").arg(m_libraryError)) };
     if (!m_connection || m_sourceName.isEmpty() || m_tapFormat.channelCount <= 0)
         return Unexpected { AudioRecordingFailure::recorder(AudioRecorderError::noInputDevice) };
     if (m_started)
         return Done {};
     PulseConnection::Lock lock(*m_connection);
+    const PulseClientLibrary& pa = m_connection->pa();
     pa_sample_spec spec {};
     spec.format = PA_SAMPLE_FLOAT32NE;
     spec.rate = uint32_t(m_tapFormat.sampleRate);
     spec.channels = uint8_t(m_tapFormat.channelCount);
     pa_channel_map map;
-    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-    m_stream = pa_stream_new(m_connection->context(), "Venkal recording", &spec, &map);
+    pa.channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    m_stream = pa.stream_new(m_connection->context(), "Venkal recording", &spec, &map);
     if (!m_stream)
         return Unexpected { AudioRecordingFailure::platform(QStringLiteral("The recording stream could not be made."),
-            pa_context_errno(m_connection->context())) };
-    pa_stream_set_read_callback(m_stream, &PulseAudioInputEngine::streamRead, this);
-    pa_stream_set_state_callback(m_stream, &PulseAudioInputEngine::streamStateChanged, this);
+            pa.context_errno(m_connection->context())) };
+    pa.stream_set_read_callback(m_stream, &PulseAudioInputEngine::streamRead, this);
+    pa.stream_set_state_callback(m_stream, &PulseAudioInputEngine::streamStateChanged, this);
 
     // Watch the default source: the recording belongs to the device it started on.
-    pa_context_set_subscribe_callback(
+    pa.context_set_subscribe_callback(
         m_connection->context(),
         [](pa_context*, pa_subscription_event_type_t type, uint32_t, void* userdata) {
             const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
@@ -117,8 +117,8 @@ Result<Done, AudioRecordingFailure> PulseAudioInputEngine::start()
                 static_cast<PulseAudioInputEngine*>(userdata)->checkDefaultSource();
         },
         this);
-    if (pa_operation* op = pa_context_subscribe(m_connection->context(), PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr))
-        pa_operation_unref(op);
+    if (pa_operation* op = pa.context_subscribe(m_connection->context(), PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr))
+        pa.operation_unref(op);
 
     pa_buffer_attr attributes;
     attributes.maxlength = uint32_t(-1);
@@ -127,26 +127,26 @@ Result<Done, AudioRecordingFailure> PulseAudioInputEngine::start()
     attributes.minreq = uint32_t(-1);
     // Fragments of 10 ms: the server hands data over when a fragment is full, so small
     // fragments keep the tail that a stop cannot collect (and the detector's delay) short.
-    attributes.fragsize = uint32_t(pa_usec_to_bytes(10 * PA_USEC_PER_MSEC, &spec));
+    attributes.fragsize = uint32_t(pa.usec_to_bytes(10 * PA_USEC_PER_MSEC, &spec));
     const QByteArray device = m_sourceName.toUtf8();
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
-    if (pa_stream_connect_record(m_stream, device.constData(), &attributes, flags) < 0) {
-        const int error = pa_context_errno(m_connection->context());
-        pa_stream_set_read_callback(m_stream, nullptr, nullptr);
-        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-        pa_stream_unref(m_stream);
+    if (pa.stream_connect_record(m_stream, device.constData(), &attributes, flags) < 0) {
+        const int error = pa.context_errno(m_connection->context());
+        pa.stream_set_read_callback(m_stream, nullptr, nullptr);
+        pa.stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa.stream_unref(m_stream);
         m_stream = nullptr;
-        return Unexpected { AudioRecordingFailure::platform(QString::fromUtf8(pa_strerror(error)), error) };
+        return Unexpected { AudioRecordingFailure::platform(QString::fromUtf8(pa.strerror(error)), error) };
     }
     const bool ready = m_connection->waitUntil([&] {
-        const auto state = pa_stream_get_state(m_stream);
+        const auto state = pa.stream_get_state(m_stream);
         return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
     });
     m_started = true;
-    if (!ready || pa_stream_get_state(m_stream) != PA_STREAM_READY) {
-        const int error = pa_context_errno(m_connection->context());
+    if (!ready || pa.stream_get_state(m_stream) != PA_STREAM_READY) {
+        const int error = pa.context_errno(m_connection->context());
         return Unexpected { AudioRecordingFailure::platform(
-            QStringLiteral("The recording stream did not start: %1").arg(QString::fromUtf8(pa_strerror(error))), error) };
+            QStringLiteral("The recording stream did not start: %1").arg(QString::fromUtf8(pa.strerror(error))), error) };
     }
     return Done {};
 }
@@ -156,12 +156,13 @@ void PulseAudioInputEngine::stop()
     if (!m_connection)
         return;
     PulseConnection::Lock lock(*m_connection);
-    pa_context_set_subscribe_callback(m_connection->context(), nullptr, nullptr);
+    const PulseClientLibrary& pa = m_connection->pa();
+    pa.context_set_subscribe_callback(m_connection->context(), nullptr, nullptr);
     if (m_stream) {
-        pa_stream_set_read_callback(m_stream, nullptr, nullptr);
-        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-        pa_stream_disconnect(m_stream);
-        pa_stream_unref(m_stream);
+        pa.stream_set_read_callback(m_stream, nullptr, nullptr);
+        pa.stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa.stream_disconnect(m_stream);
+        pa.stream_unref(m_stream);
         m_stream = nullptr;
     }
     m_started = false;
@@ -174,17 +175,18 @@ void PulseAudioInputEngine::stop()
 void PulseAudioInputEngine::streamRead(pa_stream* stream, size_t, void* userdata)
 {
     auto* self = static_cast<PulseAudioInputEngine*>(userdata);
+    const PulseClientLibrary& pa = self->m_connection->pa();
     const size_t frameBytes = sizeof(float) * size_t(std::max(1, self->m_tapFormat.channelCount));
-    while (pa_stream_readable_size(stream) > 0) {
+    while (pa.stream_readable_size(stream) > 0) {
         const void* data = nullptr;
         size_t bytes = 0;
-        if (pa_stream_peek(stream, &data, &bytes) < 0)
+        if (pa.stream_peek(stream, &data, &bytes) < 0)
             return;
         if (bytes == 0)
             return;
         if (data)
             self->deliver(static_cast<const float*>(data), bytes / frameBytes);
-        pa_stream_drop(stream);
+        pa.stream_drop(stream);
     }
 }
 
@@ -213,7 +215,7 @@ void PulseAudioInputEngine::deliver(const float* samples, size_t frames)
 void PulseAudioInputEngine::streamStateChanged(pa_stream* stream, void* userdata)
 {
     auto* self = static_cast<PulseAudioInputEngine*>(userdata);
-    const auto state = pa_stream_get_state(stream);
+    const auto state = self->m_connection->pa().stream_get_state(stream);
     self->m_connection->signal();
     if (self->m_started && (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED))
         self->reportConfigurationChange();
@@ -229,8 +231,9 @@ void PulseAudioInputEngine::checkDefaultSource()
         if (current != self->m_sourceName)
             self->reportConfigurationChange();
     };
-    if (pa_operation* op = pa_context_get_server_info(m_connection->context(), callback, this))
-        pa_operation_unref(op);
+    const PulseClientLibrary& pa = m_connection->pa();
+    if (pa_operation* op = pa.context_get_server_info(m_connection->context(), callback, this))
+        pa.operation_unref(op);
 }
 
 void PulseAudioInputEngine::reportConfigurationChange()

@@ -42,6 +42,8 @@ private:
     void checkDefaultSource();
 
     std::unique_ptr<PulseConnection> m_connection;
+    // Why the sound server's client library could not be loaded; empty when it was.
+    QString m_libraryError;
     QString m_sourceName;
     AudioStreamFormat m_tapFormat;
     AudioStreamFormat m_hardwareFormat;

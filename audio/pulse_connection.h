@@ -1,8 +1,6 @@
 #pragma once
 
-#include <pulse/context.h>
-#include <pulse/introspect.h>
-#include <pulse/thread-mainloop.h>
+#include "audio/system-libraries/sound_libraries.h"
 
 #include <QString>
 
@@ -13,16 +11,21 @@ namespace venkal {
 
 // One client connection to the PulseAudio server on its own threaded main loop. The server
 // is the one the environment names (PULSE_SERVER, PULSE_RUNTIME_PATH) or the user's default;
-// the client never spawns a server of its own.
+// the client never spawns a server of its own. The client library is loaded by the first
+// connection made.
 class PulseConnection {
 public:
-    // None when the server cannot be reached within the time limit.
-    static std::unique_ptr<PulseConnection> open(const char* clientName, int timeoutMs = 3000);
+    // None when the server cannot be reached within the time limit, or when the client library
+    // cannot be loaded (`libraryError`, when given, then says why).
+    static std::unique_ptr<PulseConnection> open(const char* clientName, int timeoutMs = 3000,
+        QString* libraryError = nullptr);
     ~PulseConnection();
 
     PulseConnection(const PulseConnection&) = delete;
     PulseConnection& operator=(const PulseConnection&) = delete;
 
+    // The client library's functions, for the calls made on this connection.
+    const PulseClientLibrary& pa() const { return *m_pa; }
     pa_threaded_mainloop* mainloop() const { return m_mainloop; }
     // Whether the server still holds the connection (false once it dropped it, a restart).
     bool isReady() const;
@@ -31,15 +34,16 @@ public:
     // Holds the main loop's lock for the life of the object.
     class Lock {
     public:
-        explicit Lock(const PulseConnection& connection) : m_loop(connection.m_mainloop)
+        explicit Lock(const PulseConnection& connection) : m_pa(connection.m_pa), m_loop(connection.m_mainloop)
         {
-            pa_threaded_mainloop_lock(m_loop);
+            m_pa->threaded_mainloop_lock(m_loop);
         }
-        ~Lock() { pa_threaded_mainloop_unlock(m_loop); }
+        ~Lock() { m_pa->threaded_mainloop_unlock(m_loop); }
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
 
     private:
+        const PulseClientLibrary* m_pa;
         pa_threaded_mainloop* m_loop;
     };
 
@@ -47,7 +51,7 @@ public:
     // time-out or when the connection failed meanwhile. Callbacks wake the wait through
     // `signal()`.
     bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000) const;
-    void signal() const { pa_threaded_mainloop_signal(m_mainloop, 0); }
+    void signal() const { m_pa->threaded_mainloop_signal(m_mainloop, 0); }
     // With the lock held: runs an operation to its end. false when it could not be started
     // or did not finish in time (it is then cancelled).
     bool run(pa_operation* operation, int timeoutMs = 3000) const;
@@ -60,8 +64,9 @@ public:
     bool readServerDefaults(ServerDefaults& out) const;
 
 private:
-    PulseConnection() = default;
+    explicit PulseConnection(const PulseClientLibrary& pa) : m_pa(&pa) {}
 
+    const PulseClientLibrary* m_pa;
     pa_threaded_mainloop* m_mainloop = nullptr;
     pa_context* m_context = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "audio/realtime_pcm_writer.h"
 
+#include "audio/system-libraries/sound_libraries.h"
+
 namespace venkal {
 
 Result<std::unique_ptr<RealtimePCMWriter>, AudioRecordingFailure> RealtimePCMWriter::create(
@@ -7,6 +9,9 @@ Result<std::unique_ptr<RealtimePCMWriter>, AudioRecordingFailure> RealtimePCMWri
 {
     if (!(inputFormat.sampleRate > 0) || inputFormat.channelCount < 1 || !inputFormat.isFloat32)
         return Unexpected { AudioRecordingFailure::capture(RealtimeAudioCaptureError::invalidFormat) };
+    if (const LateLoadedLibrary<ResamplerLibrary>& resampler = systemLibrary<ResamplerLibrary>(); !resampler.functions)
+        return Unexpected { AudioRecordingFailure::platform(
+            QStringLiteral("The sample-rate converter is missing: %1").arg(resampler.error)) };
     std::unique_ptr<RealtimePCMWriter> writer(new RealtimePCMWriter);
     writer->m_converter = PcmSampleConverter::create(inputFormat.sampleRate, inputFormat.channelCount);
     if (!writer->m_converter)

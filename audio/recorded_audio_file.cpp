@@ -1,8 +1,8 @@
 #include "audio/recorded_audio_file.h"
 
-#include <QFile>
+#include "audio/system-libraries/sound_libraries.h"
 
-#include <sndfile.h>
+#include <QFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,6 +49,10 @@ SNDFILE* handleOf(void* handle)
 
 Result<std::unique_ptr<RecordedAudioFile>, AudioFileError> RecordedAudioFile::open(const QString& path)
 {
+    const LateLoadedLibrary<SoundFileLibrary>& library = systemLibrary<SoundFileLibrary>();
+    if (!library.functions)
+        return Unexpected {AudioFileError {AudioFileError::Kind::cannotOpen, library.error}};
+    const SoundFileLibrary& sf = *library.functions;
     const QByteArray encoded = QFile::encodeName(path);
     const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -61,13 +65,14 @@ Result<std::unique_ptr<RecordedAudioFile>, AudioFileError> RecordedAudioFile::op
     SF_INFO info {};
     // The descriptor stays ours: libsndfile would close it on some failure paths and not
     // on others, and a double close can hit another thread's new descriptor.
-    SNDFILE* handle = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+    SNDFILE* handle = sf.open_fd(fd, SFM_READ, &info, SF_FALSE);
     if (!handle) {
-        const QString reason = QString::fromUtf8(sf_strerror(nullptr));
+        const QString reason = QString::fromUtf8(sf.strerror(nullptr));
         ::close(fd);
         return Unexpected {AudioFileError {AudioFileError::Kind::cannotOpen, reason}};
     }
     std::unique_ptr<RecordedAudioFile> file(new RecordedAudioFile);
+    file->m_sf = &sf;
     file->m_handle = handle;
     file->m_fd = fd;
     file->m_sampleRate = info.samplerate;
@@ -85,7 +90,7 @@ Result<std::unique_ptr<RecordedAudioFile>, AudioFileError> RecordedAudioFile::op
 RecordedAudioFile::~RecordedAudioFile()
 {
     if (m_handle)
-        sf_close(handleOf(m_handle));
+        m_sf->close(handleOf(m_handle));
     if (m_fd >= 0)
         ::close(m_fd);
 }
@@ -98,11 +103,11 @@ Result<int64_t, AudioFileError> RecordedAudioFile::read(int64_t startFrame, floa
         return int64_t {0};
     frames = std::min(frames, m_frames - startFrame);
     SNDFILE* handle = handleOf(m_handle);
-    if (sf_seek(handle, startFrame, SEEK_SET) < 0)
-        return Unexpected {AudioFileError {AudioFileError::Kind::readFailed, QString::fromUtf8(sf_strerror(handle))}};
-    const sf_count_t read = sf_readf_float(handle, buffer, frames);
-    if (read < 0 || sf_error(handle) != SF_ERR_NO_ERROR)
-        return Unexpected {AudioFileError {AudioFileError::Kind::readFailed, QString::fromUtf8(sf_strerror(handle))}};
+    if (m_sf->seek(handle, startFrame, SEEK_SET) < 0)
+        return Unexpected {AudioFileError {AudioFileError::Kind::readFailed, QString::fromUtf8(m_sf->strerror(handle))}};
+    const sf_count_t read = m_sf->readf_float(handle, buffer, frames);
+    if (read < 0 || m_sf->error(handle) != SF_ERR_NO_ERROR)
+        return Unexpected {AudioFileError {AudioFileError::Kind::readFailed, QString::fromUtf8(m_sf->strerror(handle))}};
     return static_cast<int64_t>(read);
 }
 

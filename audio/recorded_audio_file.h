@@ -9,6 +9,8 @@
 
 namespace venkal {
 
+struct SoundFileLibrary;
+
 struct AudioFileError {
     enum class Kind {
         cannotOpen,
@@ -43,6 +45,7 @@ public:
 private:
     RecordedAudioFile() = default;
 
+    const SoundFileLibrary* m_sf = nullptr;
     void* m_handle = nullptr;
     int m_fd = -1;
     int m_sampleRate = 0;

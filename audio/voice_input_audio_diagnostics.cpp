@@ -1,10 +1,9 @@
 #include "audio/voice_input_audio_diagnostics.h"
 
 #include "audio/recorded_sample_levels.h"
+#include "audio/system-libraries/sound_libraries.h"
 
 #include <QFileInfo>
-
-#include <sndfile.h>
 
 #include <cmath>
 #include <fcntl.h>
@@ -41,6 +40,11 @@ VoiceInputAudioDiagnostics VoiceInputAudioDiagnostics::capture(const QString& fi
         d.defaultInputDeviceSampleRateHz = recordedInputDevice->sampleRateHz;
     }
 
+    // Without the sound-file library the file's own figures stay unknown, as for a file it
+    // cannot read.
+    const SoundFileLibrary* sf = systemLibrary<SoundFileLibrary>().functions;
+    if (!sf)
+        return d;
     const QByteArray native = filePath.toLocal8Bit();
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -48,7 +52,7 @@ VoiceInputAudioDiagnostics VoiceInputAudioDiagnostics::capture(const QString& fi
     const std::optional<RecordedSampleLevelsLedger::FileIdentity> identity
         = RecordedSampleLevelsLedger::FileIdentity::of(fd);
     SF_INFO format {};
-    SNDFILE* file = sf_open_fd(fd, SFM_READ, &format, SF_FALSE);
+    SNDFILE* file = sf->open_fd(fd, SFM_READ, &format, SF_FALSE);
     if (!file) {
         ::close(fd);
         return d;
@@ -74,7 +78,7 @@ VoiceInputAudioDiagnostics VoiceInputAudioDiagnostics::capture(const QString& fi
         d.nonZeroSampleRatio = written->nonZeroRatio();
     } else if (format.frames > 0 && format.frames <= 0xFFFFFFFF && format.channels > 0) {
         std::vector<float> samples(size_t(format.frames) * size_t(format.channels));
-        const sf_count_t read = sf_readf_float(file, samples.data(), format.frames);
+        const sf_count_t read = sf->readf_float(file, samples.data(), format.frames);
         if (read > 0) {
             const size_t n = size_t(read) * size_t(format.channels);
             const double scale = isInteger16 ? 32768.0 / 32767.0 : 1.0;
@@ -93,7 +97,7 @@ VoiceInputAudioDiagnostics VoiceInputAudioDiagnostics::capture(const QString& fi
             d.nonZeroSampleRatio = double(nonZero) / double(n);
         }
     }
-    sf_close(file);
+    sf->close(file);
     ::close(fd);
     return d;
 }

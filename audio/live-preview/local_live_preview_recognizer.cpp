@@ -2,14 +2,13 @@
 
 #include "audio/live-preview/local_live_preview_asset_status.h"
 #include "audio/live-preview/local_live_preview_locale_selection.h"
+#include "audio/system-libraries/sound_libraries.h"
 #include "platform/system/cancellation_token.h"
 #include "platform/speech/speech_recognition_service.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
-
-#include <soxr.h>
 
 #include <condition_variable>
 #include <cstring>
@@ -133,19 +132,20 @@ class LivePreviewResampler {
 public:
     static std::unique_ptr<LivePreviewResampler> create(const SpeechAudioFormat& target)
     {
-        if (target.sampleRate <= 0 || target.channels <= 0)
+        const ResamplerLibrary* soxr = systemLibrary<ResamplerLibrary>().functions;
+        if (target.sampleRate <= 0 || target.channels <= 0 || !soxr)
             return nullptr;
         soxr_error_t error = nullptr;
-        const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
-        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_MQ, 0);
-        soxr_t resampler = soxr_create(LocalLivePreviewRecognizer::kSampleRate, target.sampleRate, 1, &error, &io,
+        const soxr_io_spec_t io = soxr->soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+        const soxr_quality_spec_t quality = soxr->soxr_quality_spec(SOXR_MQ, 0);
+        soxr_t resampler = soxr->soxr_create(LocalLivePreviewRecognizer::kSampleRate, target.sampleRate, 1, &error, &io,
             &quality, nullptr);
         if (error || !resampler)
             return nullptr;
-        return std::unique_ptr<LivePreviewResampler>(new LivePreviewResampler(resampler, target));
+        return std::unique_ptr<LivePreviewResampler>(new LivePreviewResampler(*soxr, resampler, target));
     }
 
-    ~LivePreviewResampler() { soxr_delete(m_resampler); }
+    ~LivePreviewResampler() { m_soxr.soxr_delete(m_resampler); }
 
     // Nothing when the conversion fails.
     std::optional<std::vector<std::int16_t>> convert(const std::vector<std::int16_t>& input)
@@ -154,7 +154,7 @@ public:
             = size_t(double(input.size()) * m_target.sampleRate / LocalLivePreviewRecognizer::kSampleRate) + 32;
         std::vector<std::int16_t> mono(capacity);
         size_t done = 0;
-        if (soxr_process(m_resampler, input.data(), input.size(), nullptr, mono.data(), capacity, &done))
+        if (m_soxr.soxr_process(m_resampler, input.data(), input.size(), nullptr, mono.data(), capacity, &done))
             return std::nullopt;
         std::vector<std::int16_t> output(done * size_t(m_target.channels));
         for (size_t frame = 0; frame < done; ++frame) {
@@ -165,8 +165,12 @@ public:
     }
 
 private:
-    LivePreviewResampler(soxr_t resampler, SpeechAudioFormat target) : m_resampler(resampler), m_target(target) { }
+    LivePreviewResampler(const ResamplerLibrary& soxr, soxr_t resampler, SpeechAudioFormat target)
+        : m_soxr(soxr), m_resampler(resampler), m_target(target)
+    {
+    }
 
+    const ResamplerLibrary& m_soxr;
     soxr_t m_resampler;
     SpeechAudioFormat m_target;
 };

@@ -10,8 +10,9 @@
 // uses for real (the microphone check and the device list asking the sound server, the
 // system recorder opening its stream) against a PulseAudio server of the bench's own whose
 // virtual microphone is fed at a real device's pace. It also reports when the driver's start
-// returned and when the first captured buffer reached the recording's sink. Needs pulseaudio;
-// says so and measures nothing without it.
+// returned and when the first captured buffer reached the recording's sink, and the process's
+// first start alone (it loads the sound server's client and the converter, which the program
+// opens at their first use). Needs pulseaudio; says so and measures nothing without it.
 #include "app/hub/app_state.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/storage/background_file_store.h"
@@ -297,6 +298,10 @@ void BM_ShortcutPressToRecorderStartOnPulseAudio(benchmark::State& state)
     double toFirstBuffer = 0;
     double serverReads = 0;
     double pressToDriver = 0;
+    // The process's first start: it also loads the sound server's client and opens the first
+    // connection, which every later start finds made.
+    double firstPressToDriver = -1;
+    double firstToReturn = -1;
     int buffers = 0;
     for (auto _ : state) {
         // The previous recording's wind-down on the recording queue ends before the press, as
@@ -315,13 +320,19 @@ void BM_ShortcutPressToRecorderStartOnPulseAudio(benchmark::State& state)
         const BenchClock::time_point reached { BenchClock::duration(driver->reachedAt.load()) };
         state.SetIterationTime(std::chrono::duration<double>(reached - pressed).count());
         pressToDriver += std::chrono::duration<double>(reached - pressed).count();
+        if (firstPressToDriver < 0)
+            firstPressToDriver = std::chrono::duration<double>(reached - pressed).count();
         // Only the lists made before the driver was called: the driver lists none itself.
         serverReads += std::chrono::duration<double>(BenchClock::duration(devices->listing.load() - listedBefore)).count();
         if (!spinBenchUntil([&] { return driver->startedAt.load() != 0; }, std::chrono::seconds(5)) || !driver->failure.isEmpty()) {
             state.SkipWithError(("the recorder did not start: " + driver->failure).toUtf8().constData());
             return;
         }
-        toReturn += std::chrono::duration<double>(BenchClock::time_point { BenchClock::duration(driver->startedAt.load()) } - pressed).count();
+        const double returned
+            = std::chrono::duration<double>(BenchClock::time_point { BenchClock::duration(driver->startedAt.load()) } - pressed).count();
+        toReturn += returned;
+        if (firstToReturn < 0)
+            firstToReturn = returned;
         if (spinBenchUntil([&] { return driver->firstBufferAt.load() != 0; }, std::chrono::seconds(2))) {
             ++buffers;
             toFirstBuffer += std::chrono::duration<double>(
@@ -342,6 +353,8 @@ void BM_ShortcutPressToRecorderStartOnPulseAudio(benchmark::State& state)
     state.counters["driver_returned_ms"] = runs > 0 ? toReturn / runs * 1000 : 0;
     state.counters["first_buffer_ms"] = buffers > 0 ? toFirstBuffer / buffers * 1000 : 0;
     state.counters["buffers_seen"] = buffers;
+    state.counters["first_start_to_driver_ms"] = firstPressToDriver * 1000;
+    state.counters["first_start_returned_ms"] = firstToReturn * 1000;
     AudioDeviceSystem::setLiveForTesting(pulseDevices);
 }
 BENCHMARK(BM_ShortcutPressToRecorderStartOnPulseAudio)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(30);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -10,6 +12,7 @@ namespace venkal {
 // 1.4 MiB of every start's resident memory. The declarations stay OpenSSL's own, so a wrong
 // signature fails to compile.
 struct LibcryptoFunctions {
+    static void lookUpAll(void* handle, LibcryptoFunctions& table, QStringList& missing);
     decltype(&::EVP_CIPHER_CTX_new) cipherContextNew = nullptr;
     decltype(&::EVP_CIPHER_CTX_free) cipherContextFree = nullptr;
     decltype(&::EVP_CIPHER_CTX_ctrl) cipherContextControl = nullptr;

@@ -33,4 +33,21 @@ void* openLoadableModule(const QString& path, const char* fileName, QString& err
     return handle;
 }
 
+void* openSystemLibrary(const char* soname, QString& error)
+{
+    void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* reason = ::dlerror();
+        error = QStringLiteral("%1 could not be loaded: %2")
+                    .arg(QLatin1String(soname), reason ? QString::fromLocal8Bit(reason) : QString());
+    }
+    return handle;
+}
+
+QString libraryLacksFunctions(void* handle, const char* soname, const QStringList& missing)
+{
+    ::dlclose(handle);
+    return QStringLiteral("%1 has no %2").arg(QLatin1String(soname), missing.join(QStringLiteral(", ")));
+}
+
 } // namespace venkal

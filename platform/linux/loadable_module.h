@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <dlfcn.h>
+
+#include <memory>
 
 namespace venkal {
 
@@ -12,5 +17,57 @@ QString loadableModulePath(const char* fileName, const char* buildPath);
 // Opens the module at `path` for good (it is never unloaded), its symbols kept to itself; null
 // with the path and the loader's message in `error` when it cannot be opened.
 void* openLoadableModule(const QString& path, const char* fileName, QString& error);
+
+// A library of the system opened at the first use of what needs it rather than linked: a linked
+// library, and everything it links, is mapped by every start. `functions` is null when the
+// library or one of the functions is missing, and `error` then says which.
+template <class Table> struct LateLoadedLibrary {
+    const Table* functions = nullptr;
+    QString error;
+};
+
+// Opens a library of the system by its soname, for good, its symbols kept to itself; null with
+// the soname and the loader's message in `error` when it cannot be opened.
+void* openSystemLibrary(const char* soname, QString& error);
+
+// Looks `name` up in an opened library; a missing one is added to `missing`, so that one pass
+// names every function the library lacks.
+template <class Function> void lookUpFunction(void* handle, const char* name, Function& function, QStringList& missing)
+{
+    function = reinterpret_cast<Function>(::dlsym(handle, name));
+    if (!function)
+        missing.append(QLatin1String(name));
+}
+
+// What a library that opened but lacks functions is reported as; closes it.
+QString libraryLacksFunctions(void* handle, const char* soname, const QStringList& missing);
+
+// Opens the library of `soname` and fills a new table with `Table::lookUpAll(handle, table,
+// missing)`; the table is kept for the life of the process (the library is never closed once it
+// served).
+template <class Table> LateLoadedLibrary<Table> loadSystemLibrary(const char* soname)
+{
+    LateLoadedLibrary<Table> loaded;
+    void* handle = openSystemLibrary(soname, loaded.error);
+    if (!handle)
+        return loaded;
+    auto table = std::make_unique<Table>();
+    QStringList missing;
+    Table::lookUpAll(handle, *table, missing);
+    if (!missing.isEmpty()) {
+        loaded.error = libraryLacksFunctions(handle, soname, missing);
+        return loaded;
+    }
+    loaded.functions = table.release();
+    return loaded;
+}
+
+// The process's table of `Table::soname`, loaded at the first call (thread-safe) and kept, or
+// the error that says which library or function is missing.
+template <class Table> const LateLoadedLibrary<Table>& systemLibrary()
+{
+    static const LateLoadedLibrary<Table> loaded = loadSystemLibrary<Table>(Table::soname);
+    return loaded;
+}
 
 } // namespace venkal

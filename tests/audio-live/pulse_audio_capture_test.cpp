@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <thread>
 
@@ -31,6 +33,14 @@ bool spinUntil(Predicate predicate, int rounds = 30000)
     return predicate();
 }
 
+bool isLoadedInThisProcess(const char* soname)
+{
+    void* handle = ::dlopen(soname, RTLD_NOLOAD | RTLD_LAZY);
+    if (handle)
+        ::dlclose(handle);
+    return handle != nullptr;
+}
+
 }  // namespace
 
 TEST(PulseAudioCaptureTest, RecordsTheVirtualMicrophoneThroughTheServer)
@@ -40,8 +50,13 @@ TEST(PulseAudioCaptureTest, RecordsTheVirtualMicrophoneThroughTheServer)
     if (!problem.isEmpty())
         GTEST_SKIP() << "SKIPPED LOUDLY: the private PulseAudio server could not start: " << problem.toStdString();
 
+    // Nothing links the server's client or the converter: the first device list and the first
+    // recording load them (this test has a process of its own).
+    EXPECT_FALSE(isLoadedInThisProcess("libpulse.so.0"));
+    EXPECT_FALSE(isLoadedInThisProcess("libsoxr.so.0"));
     auto devices = std::make_shared<PulseAudioDeviceSystem>();
     const auto inputs = devices->allInputDevices();
+    EXPECT_TRUE(isLoadedInThisProcess("libpulse.so.0"));
     ASSERT_EQ(inputs.size(), 1u) << "the null sink's monitor is no microphone";
     const AudioInputDeviceInfo mic = inputs.front();
     EXPECT_EQ(mic.uid, QStringLiteral("testmic"));
@@ -95,6 +110,7 @@ TEST(PulseAudioCaptureTest, RecordsTheVirtualMicrophoneThroughTheServer)
     const double recordedMs = header.dataSize / 2 * 1000.0 / 16000;
     EXPECT_NEAR(recordedMs, fixtureMs, 20.0);
     EXPECT_EQ(qint64(header.dataSize), sinkBytes.load());
+    EXPECT_TRUE(isLoadedInThisProcess("libsoxr.so.0"));
     QFile::remove(*file);
 }
 

@@ -8,6 +8,8 @@
 #include <QPainterPathStroker>
 #include <QWidget>
 
+#include <utility>
+
 namespace venkal::KeyboardFocus {
 
 namespace {
@@ -78,6 +80,21 @@ private:
     QWidget& m_widget;
 };
 
+// The first control inside `within` whose key is `key`: its own children first, then theirs.
+QWidget* heldFocusSuccessor(const QWidget& part, const QWidget& within, const QString& key, const HeldFocus::KeyOf& keyOf)
+{
+    const QList<QWidget*> children = within.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) {
+        if (keyOf(part, *child) == key)
+            return child;
+    }
+    for (QWidget* child : children) {
+        if (QWidget* found = heldFocusSuccessor(part, *child, key, keyOf))
+            return found;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void enable(QWidget& widget, Qt::FocusPolicy policy)
@@ -117,6 +134,26 @@ void paintRing(QPainter& painter, const QPainterPath& shape, const QColor& colou
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(ring, colour);
     painter.restore();
+}
+
+HeldFocus::HeldFocus(const QWidget* part, KeyOf keyOf)
+    : m_keyOf(std::move(keyOf))
+{
+    if (!part)
+        return;
+    QWidget* focused = part->window()->focusWidget();
+    if (!focused || !part->isAncestorOf(focused))
+        return;
+    m_key = m_keyOf(*part, *focused);
+    m_byKeyboard = cameByKeyboard(*focused);
+}
+
+void HeldFocus::giveBack(const QWidget* part) const
+{
+    if (m_key.isEmpty() || !part)
+        return;
+    if (QWidget* successor = heldFocusSuccessor(*part, *part, m_key, m_keyOf); successor && successor->focusPolicy() != Qt::NoFocus)
+        giveFocus(*successor, m_byKeyboard);
 }
 
 }  // namespace venkal::KeyboardFocus

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 #include <qnamespace.h>
+
+#include <functional>
 
 class QColor;
 class QPainter;
@@ -33,6 +36,28 @@ bool cameByKeyboard(const QWidget& widget);
 void giveFocus(QWidget& widget, bool byKeyboard);
 // Strokes the ring just inside `shape` (the control's own outline).
 void paintRing(QPainter& painter, const QPainterPath& shape, const QColor& colour);
+
+// The focus of a part of a view whose controls are about to be made again (a sheet a control
+// opened gives the keyboard back to that control on closing, so the new one must hold it). The
+// control that holds its window's focus inside `part` is noted by the key `keyOf` gives it, a
+// key the view chooses that names the control standing in its place once the part is made again
+// (an object name, a place among the part's buttons); an empty key keeps nothing, nor does a
+// focus outside the part. Note it before the old controls go (hiding one moves the focus).
+class HeldFocus {
+public:
+    using KeyOf = std::function<QString(const QWidget& part, const QWidget& control)>;
+
+    HeldFocus(const QWidget* part, KeyOf keyOf);
+    // Gives the focus, the way it came (by the keyboard or a pointer), to the control of the same
+    // key inside `part` (the nearest to the part first, as `findChild` looks); nothing when no
+    // control holds the key or the one found takes no focus.
+    void giveBack(const QWidget* part) const;
+
+private:
+    KeyOf m_keyOf;
+    QString m_key;
+    bool m_byKeyboard = false;
+};
 
 }  // namespace KeyboardFocus
 

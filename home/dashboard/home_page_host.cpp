@@ -394,6 +394,15 @@ void exposeToast(VenkalToastWidget& toast, const QString& message)
     AccessibleRole::set(toast, QAccessible::AlertMessage);
 }
 
+// A button of the tutorial card by its place among the card's buttons: a new card has the same
+// buttons in the same order.
+QString tutorialCardButtonPlace(const QWidget& card, const QWidget& control)
+{
+    const QList<QAbstractButton*> buttons = card.findChildren<QAbstractButton*>();
+    const auto place = std::find(buttons.cbegin(), buttons.cend(), &control);
+    return place == buttons.cend() ? QString() : QString::number(place - buttons.cbegin());
+}
+
 } // namespace
 
 HomePageWidget::HomePageWidget(HomePageHostModel& host, QWidget* parent)
@@ -427,14 +436,8 @@ void HomePageWidget::refresh()
     // old one goes on the next turn, as its own button may be what changed the page. A button
     // of it that holds the window's focus (the one whose sheet is open, which gives the focus
     // back to it on closing) hands the focus to the same button of the new card.
-    int focusedButton = -1;
-    bool focusByKeyboard = false;
+    const KeyboardFocus::HeldFocus held(m_tutorialCard, tutorialCardButtonPlace);
     if (m_tutorialCard) {
-        const QList<QAbstractButton*> buttons = m_tutorialCard->findChildren<QAbstractButton*>();
-        if (QWidget* focused = window()->focusWidget()) {
-            focusedButton = int(buttons.indexOf(qobject_cast<QAbstractButton*>(focused)));
-            focusByKeyboard = focusedButton >= 0 && KeyboardFocus::cameByKeyboard(*focused);
-        }
         m_tutorialCard->hide();
         m_tutorialCard->deleteLater();
         m_tutorialCard = nullptr;
@@ -445,9 +448,7 @@ void HomePageWidget::refresh()
         m_tutorialCard->setObjectName(QStringLiteral("home-tutorial-card"));
         exposeTutorialCard(*m_tutorialCard, card);
         static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_tutorialCard);
-        if (const QList<QAbstractButton*> buttons = m_tutorialCard->findChildren<QAbstractButton*>();
-            focusedButton >= 0 && focusedButton < buttons.size())
-            KeyboardFocus::giveFocus(*buttons.at(focusedButton), focusByKeyboard);
+        held.giveBack(m_tutorialCard);
     }
 
     const std::optional<VenkalToastModel> toast = m_host.toast();

@@ -30,6 +30,13 @@ const TarvoPaletteValues& discoverPalette()
     return TarvoPalette::shared().current();
 }
 
+// The page's controls are made again with every change: the one that held the focus is found
+// again by its name (the Edit whose sheet is open gives the focus back to it on closing).
+QString discoverControlName(const QWidget&, const QWidget& control)
+{
+    return control.objectName();
+}
+
 // The "Beta" capsule.
 class DiscoverBetaPill : public QLabel {
 public:
@@ -111,25 +118,9 @@ QStringList StudioDiscoverView::shownShape() const
     return shape;
 }
 
-std::optional<StudioDiscoverView::HeldFocus> StudioDiscoverView::heldFocus() const
-{
-    QWidget* focused = window()->focusWidget();
-    if (!focused || !m_body || !m_body->isAncestorOf(focused) || focused->objectName().isEmpty())
-        return std::nullopt;
-    return HeldFocus { focused->objectName(), KeyboardFocus::cameByKeyboard(*focused) };
-}
-
-void StudioDiscoverView::giveBack(const std::optional<HeldFocus>& held)
-{
-    if (!held || !m_body)
-        return;
-    if (auto* successor = m_body->findChild<QWidget*>(held->name); successor && successor->focusPolicy() != Qt::NoFocus)
-        KeyboardFocus::giveFocus(*successor, held->byKeyboard);
-}
-
 void StudioDiscoverView::rebuild()
 {
-    const std::optional<HeldFocus> held = heldFocus();
+    const KeyboardFocus::HeldFocus held(m_body, discoverControlName);
     // The old content may hold the button whose press led here: it goes once the press is over.
     if (m_body)
         studio_parts::retire(m_body);
@@ -249,7 +240,7 @@ void StudioDiscoverView::rebuild()
     }
     }
     m_stack->addWidget(m_body);
-    giveBack(held);
+    held.giveBack(m_body);
 }
 
 QWidget* StudioDiscoverView::makeCard(const OfficialCatalogEntry& entry, QWidget* parent)
@@ -340,7 +331,7 @@ QWidget* StudioDiscoverView::cardControls(const OfficialCatalogEntry& entry, QWi
 
 void StudioDiscoverView::refreshControls()
 {
-    const std::optional<HeldFocus> held = heldFocus();
+    const KeyboardFocus::HeldFocus held(m_body, discoverControlName);
     for (const DiscoverSection& section : m_model->sections()) {
         for (const OfficialCatalogEntry& entry : section.entries) {
             QWidget* slot = m_controls.value(entry.id);
@@ -359,7 +350,7 @@ void StudioDiscoverView::refreshControls()
             }
         }
     }
-    giveBack(held);
+    held.giveBack(m_body);
 }
 
 StudioSpinner::StudioSpinner(QWidget* parent)

@@ -6,8 +6,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <optional>
-
 #include <functional>
 
 class QVBoxLayout;
@@ -38,15 +36,6 @@ private:
     QWidget* cardControls(const OfficialCatalogEntry& entry, QWidget* parent);
     QWidget* makeCard(const OfficialCatalogEntry& entry, QWidget* parent);
     QStringList shownShape() const;
-    // The control of the page that holds the window's focus, by its name, and whether the
-    // keyboard brought it there: the page's controls are made again, and the one of the same
-    // name takes the focus back (the Edit whose sheet is open gives the focus back to it).
-    struct HeldFocus {
-        QString name;
-        bool byKeyboard = false;
-    };
-    std::optional<HeldFocus> heldFocus() const;
-    void giveBack(const std::optional<HeldFocus>& held);
 
     StudioDiscoverModel* m_model;
     EditorMaker m_openEditor;

@@ -7,10 +7,13 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace venkal {
 namespace {
@@ -93,6 +96,116 @@ TEST_F(KeyboardFocusFixture, ReturnAndEnterPressAFocusedButtonOnce)
     QTest::keyClick(first, Qt::Key_Return);
     EXPECT_EQ(first->clicks, 3);
     EXPECT_EQ(second->clicks, 0);
+}
+
+// A window with a control of its own beside a part whose two controls are made again, as a
+// view rebuilds its content. The control outside bears the name of one inside, so a focus
+// wrongly taken from outside the part would show.
+class HeldFocusWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        layout = new QVBoxLayout(&window);
+        outside = new CountingKitButton(&window);
+        outside->setObjectName(QStringLiteral("second"));
+        KeyboardFocus::enable(*outside);
+        layout->addWidget(outside);
+        remakePart();
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_EQ(QApplication::activeWindow(), &window);
+    }
+
+    // The old part goes (hidden first, which moves the focus, then deleted) and a new one with
+    // controls of the same names takes its place, inside a box so that they are not its direct
+    // children.
+    void remakePart()
+    {
+        delete part;
+        part = new QWidget(&window);
+        auto* box = new QWidget(part);
+        box->setObjectName(QStringLiteral("box"));
+        auto* row = new QVBoxLayout(box);
+        for (const char* name : { "first", "second" }) {
+            auto* control = new CountingKitButton(box);
+            control->setObjectName(QLatin1String(name));
+            KeyboardFocus::enable(*control);
+            row->addWidget(control);
+        }
+        (new QVBoxLayout(part))->addWidget(box);
+        layout->addWidget(part);
+        part->show();
+    }
+
+    QWidget* partControl(const QString& name) const { return part->findChild<QWidget*>(name); }
+
+    static QString byObjectName(const QWidget&, const QWidget& control) { return control.objectName(); }
+
+    QWidget window;
+    QVBoxLayout* layout = nullptr;
+    CountingKitButton* outside = nullptr;
+    QWidget* part = nullptr;
+};
+
+TEST_F(HeldFocusWindow, TheControlOfTheSameKeyTakesTheFocusBackTheWayItCame)
+{
+    for (const bool byKeyboard : { true, false }) {
+        KeyboardFocus::giveFocus(*partControl(QStringLiteral("second")), byKeyboard);
+        const QPointer<QWidget> old = partControl(QStringLiteral("second"));
+        const KeyboardFocus::HeldFocus held(part, byObjectName);
+        remakePart();
+        held.giveBack(part);
+        EXPECT_TRUE(old.isNull()) << "the part was not made again: the case shows nothing";
+        ASSERT_EQ(window.focusWidget(), partControl(QStringLiteral("second"))) << byKeyboard;
+        EXPECT_TRUE(window.focusWidget()->hasFocus());
+        EXPECT_EQ(KeyboardFocus::cameByKeyboard(*window.focusWidget()), byKeyboard);
+    }
+}
+
+TEST_F(HeldFocusWindow, TheKeyIsTheCallersAndKeepsNothingOutsideThePartOrWithoutAKey)
+{
+    // A key of the caller's own: the control's place in the part, whatever its name.
+    const auto byPlace = [](const QWidget& in, const QWidget& control) {
+        const QList<CountingKitButton*> controls = in.findChildren<CountingKitButton*>();
+        const auto place = std::find(controls.cbegin(), controls.cend(), &control);
+        return place == controls.cend() ? QString() : QString::number(place - controls.cbegin());
+    };
+    KeyboardFocus::giveFocus(*partControl(QStringLiteral("first")), true);
+    const KeyboardFocus::HeldFocus byItsPlace(part, byPlace);
+    remakePart();
+    partControl(QStringLiteral("first"))->setObjectName(QStringLiteral("renamed"));
+    byItsPlace.giveBack(part);
+    EXPECT_EQ(window.focusWidget(), partControl(QStringLiteral("renamed")));
+
+    // The focus outside the part stays where it is, though a control inside bears its name.
+    KeyboardFocus::giveFocus(*outside, true);
+    const KeyboardFocus::HeldFocus fromOutside(part, byObjectName);
+    remakePart();
+    fromOutside.giveBack(part);
+    EXPECT_EQ(window.focusWidget(), outside);
+
+    // A control of the key that takes no focus is not given it.
+    KeyboardFocus::giveFocus(*partControl(QStringLiteral("first")), true);
+    const KeyboardFocus::HeldFocus toNoFocus(part, byObjectName);
+    remakePart();
+    partControl(QStringLiteral("first"))->setFocusPolicy(Qt::NoFocus);
+    QWidget* movedTo = window.focusWidget();
+    toNoFocus.giveBack(part);
+    EXPECT_EQ(window.focusWidget(), movedTo);
+    EXPECT_NE(window.focusWidget(), partControl(QStringLiteral("first")));
+
+    // A control without a key keeps nothing, though the new part has one without a key too:
+    // the focus stays where the hiding moved it.
+    remakePart();
+    partControl(QStringLiteral("first"))->setObjectName(QString());
+    KeyboardFocus::giveFocus(*part->findChildren<CountingKitButton*>().first(), true);
+    const KeyboardFocus::HeldFocus unnamed(part, byObjectName);
+    remakePart();
+    partControl(QStringLiteral("first"))->setObjectName(QString());
+    movedTo = window.focusWidget();
+    unnamed.giveBack(part);
+    EXPECT_EQ(window.focusWidget(), movedTo);
+    EXPECT_NE(window.focusWidget(), part->findChildren<CountingKitButton*>().first());
 }
 
 TEST(KeyboardFocusRing, LiesInsideTheShape)

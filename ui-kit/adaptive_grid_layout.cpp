@@ -17,28 +17,27 @@ int adaptiveGridColumns(qreal width, qreal minimumColumn, qreal spacing)
     return std::max(1, int(fits));
 }
 
-AdaptiveGridLayout::AdaptiveGridLayout(qreal minimumColumn, qreal horizontalSpacing, qreal verticalSpacing, QWidget* parent)
+RowGridLayout::RowGridLayout(qreal horizontalSpacing, qreal verticalSpacing, QWidget* parent)
     : QLayout(parent)
-    , m_minimumColumn(minimumColumn)
     , m_horizontalSpacing(horizontalSpacing)
     , m_verticalSpacing(verticalSpacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }
 
-AdaptiveGridLayout::~AdaptiveGridLayout()
+RowGridLayout::~RowGridLayout()
 {
     while (QLayoutItem* item = takeAt(0))
         delete item;
 }
 
-void AdaptiveGridLayout::addItem(QLayoutItem* item)
+void RowGridLayout::addItem(QLayoutItem* item)
 {
     m_items.append(item);
     invalidate();
 }
 
-QLayoutItem* AdaptiveGridLayout::takeAt(int index)
+QLayoutItem* RowGridLayout::takeAt(int index)
 {
     if (index < 0 || index >= m_items.size())
         return nullptr;
@@ -47,17 +46,12 @@ QLayoutItem* AdaptiveGridLayout::takeAt(int index)
     return item;
 }
 
-int AdaptiveGridLayout::columnsAt(int width) const
-{
-    return adaptiveGridColumns(width, m_minimumColumn, m_horizontalSpacing);
-}
-
-int AdaptiveGridLayout::arrange(const QRect& rect, bool apply) const
+int RowGridLayout::arrange(const QRect& rect, bool apply) const
 {
     const QMargins margins = contentsMargins();
     const QRect inner = rect.marginsRemoved(margins);
-    const int columns = columnsAt(inner.width());
-    const qreal cell = std::max(m_minimumColumn, (inner.width() - (columns - 1) * m_horizontalSpacing) / columns);
+    const Columns columns = columnsFor(inner.width());
+    const qreal cell = columns.width;
     const int cellWidth = int(std::floor(cell));
     qreal y = inner.top();
     int shown = 0;
@@ -83,7 +77,7 @@ int AdaptiveGridLayout::arrange(const QRect& rect, bool apply) const
         rowHeight = std::max(rowHeight, height);
         row.append(item);
         ++shown;
-        if (row.size() == columns)
+        if (row.size() == columns.count)
             finishRow();
     }
     finishRow();
@@ -92,19 +86,42 @@ int AdaptiveGridLayout::arrange(const QRect& rect, bool apply) const
     return int(std::ceil(y - m_verticalSpacing - inner.top())) + margins.top() + margins.bottom();
 }
 
+int RowGridLayout::heightForWidth(int width) const
+{
+    return arrange(QRect(0, 0, width, 0), false);
+}
+
+void RowGridLayout::setGeometry(const QRect& rect)
+{
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+AdaptiveGridLayout::AdaptiveGridLayout(qreal minimumColumn, qreal horizontalSpacing, qreal verticalSpacing, QWidget* parent)
+    : RowGridLayout(horizontalSpacing, verticalSpacing, parent)
+    , m_minimumColumn(minimumColumn)
+{
+}
+
+RowGridLayout::Columns AdaptiveGridLayout::columnsFor(qreal width) const
+{
+    const int columns = adaptiveGridColumns(width, m_minimumColumn, horizontalSpacing());
+    return { columns, std::max(m_minimumColumn, (width - (columns - 1) * horizontalSpacing()) / columns) };
+}
+
 QSize AdaptiveGridLayout::sizeHint() const
 {
     // Ideally one row: every item side by side at its own width, at least a column's.
     const QMargins margins = contentsMargins();
     int width = 0;
     int shown = 0;
-    for (QLayoutItem* item : m_items) {
+    for (QLayoutItem* item : items()) {
         if (item->isEmpty())
             continue;
         width += std::max(int(std::ceil(m_minimumColumn)), item->sizeHint().width());
         ++shown;
     }
-    width += int(std::ceil(std::max(0, shown - 1) * m_horizontalSpacing)) + margins.left() + margins.right();
+    width += int(std::ceil(std::max(0, shown - 1) * horizontalSpacing())) + margins.left() + margins.right();
     return QSize(width, heightForWidth(width));
 }
 
@@ -113,17 +130,6 @@ QSize AdaptiveGridLayout::minimumSize() const
     const QMargins margins = contentsMargins();
     const int width = int(std::ceil(m_minimumColumn)) + margins.left() + margins.right();
     return QSize(width, heightForWidth(width));
-}
-
-int AdaptiveGridLayout::heightForWidth(int width) const
-{
-    return arrange(QRect(0, 0, width, 0), false);
-}
-
-void AdaptiveGridLayout::setGeometry(const QRect& rect)
-{
-    QLayout::setGeometry(rect);
-    arrange(rect, true);
 }
 
 }  // namespace venkal

@@ -9,33 +9,57 @@ namespace venkal {
 // never fewer than one, so a width narrower than one column still shows its items.
 int adaptiveGridColumns(qreal width, qreal minimumColumn, qreal spacing);
 
-// A grid whose items fill its rows in order, with as many equal columns as its width holds
-// (each at least `minimumColumn` wide, sharing the spare width). The column count follows
-// every new width, and the height is asked by width, so a parent sizes it to its rows.
-class AdaptiveGridLayout : public QLayout {
+// A grid whose shown items fill its rows in order, every cell of a row as tall as the row's
+// tallest item at the column width. How many columns a width holds and how wide they are is
+// each grid's own rule; the height is asked by width, so a parent sizes it to its rows.
+class RowGridLayout : public QLayout {
 public:
-    AdaptiveGridLayout(qreal minimumColumn, qreal horizontalSpacing, qreal verticalSpacing, QWidget* parent = nullptr);
-    ~AdaptiveGridLayout() override;
+    ~RowGridLayout() override;
 
     void addItem(QLayoutItem* item) override;
     int count() const override { return int(m_items.size()); }
     QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
     QLayoutItem* takeAt(int index) override;
-    QSize sizeHint() const override;
-    QSize minimumSize() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     void setGeometry(const QRect& rect) override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    int columnsAt(int width) const;
+    int columnsAt(int width) const { return columnsFor(width).count; }
+
+protected:
+    struct Columns {
+        int count = 1;
+        qreal width = 0;
+    };
+
+    RowGridLayout(qreal horizontalSpacing, qreal verticalSpacing, QWidget* parent);
+    // The columns at `width` inside the margins.
+    virtual Columns columnsFor(qreal width) const = 0;
+    const QList<QLayoutItem*>& items() const { return m_items; }
+    qreal horizontalSpacing() const { return m_horizontalSpacing; }
 
 private:
     // Lays the items out in `rect` when `apply`, and answers the height they take.
     int arrange(const QRect& rect, bool apply) const;
     QList<QLayoutItem*> m_items;
-    qreal m_minimumColumn;
     qreal m_horizontalSpacing;
     qreal m_verticalSpacing;
+};
+
+// As many equal columns as the width holds, each at least `minimumColumn` wide and sharing the
+// spare width; the column count follows every new width.
+class AdaptiveGridLayout : public RowGridLayout {
+public:
+    AdaptiveGridLayout(qreal minimumColumn, qreal horizontalSpacing, qreal verticalSpacing, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+
+protected:
+    Columns columnsFor(qreal width) const override;
+
+private:
+    qreal m_minimumColumn;
 };
 
 }  // namespace venkal

@@ -86,26 +86,9 @@ void StudioFramedBox::paintEvent(QPaintEvent*)
 // ---- Grid
 
 StudioGridLayout::StudioGridLayout(QWidget* parent, qreal spacing)
-    : QLayout(parent)
+    : RowGridLayout(spacing, spacing, parent)
     , m_spacing(spacing)
 {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-StudioGridLayout::~StudioGridLayout()
-{
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
-}
-
-void StudioGridLayout::addItem(QLayoutItem* item)
-{
-    m_items.append(item);
-}
-
-QLayoutItem* StudioGridLayout::takeAt(int index)
-{
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
 }
 
 namespace {
@@ -127,7 +110,7 @@ StudioGridMeasurements studioMeasure(const QList<QLayoutItem*>& items, double wi
 
 QSize StudioGridLayout::sizeHint() const
 {
-    const StudioGridMeasurements measured = studioMeasure(m_items, -1, m_spacing);
+    const StudioGridMeasurements measured = studioMeasure(items(), -1, m_spacing);
     return QSize(int(std::ceil(measured.width)), int(std::ceil(measured.height(m_spacing))));
 }
 
@@ -136,30 +119,13 @@ QSize StudioGridLayout::minimumSize() const
     return QSize(0, 0);
 }
 
-int StudioGridLayout::heightForWidth(int width) const
+RowGridLayout::Columns StudioGridLayout::columnsFor(qreal width) const
 {
-    return int(std::ceil(studioMeasure(m_items, width, m_spacing).height(m_spacing)));
-}
-
-int StudioGridLayout::columnsAt(int width) const
-{
-    return width >= StudioGridMeasurements::twoColumnWidth ? 2 : 1;
-}
-
-void StudioGridLayout::setGeometry(const QRect& rect)
-{
-    QLayout::setGeometry(rect);
-    const StudioGridMeasurements measured = studioMeasure(m_items, rect.width(), m_spacing);
-    double y = rect.y();
-    for (int i = 0; i < m_items.size(); ++i) {
-        const int row = i / measured.columns;
-        const int column = i % measured.columns;
-        const double x = rect.x() + column * (measured.columnWidth + m_spacing);
-        m_items[i]->setGeometry(QRect(int(std::round(x)), int(std::round(y)), int(std::floor(measured.columnWidth)),
-            int(std::ceil(measured.rowHeights[row]))));
-        if (column == measured.columns - 1 || i == m_items.size() - 1)
-            y += measured.rowHeights[row] + m_spacing;
-    }
+    // The rule's columns at this width; the heights are the rows' own to measure.
+    const QList<QLayoutItem*>& all = items();
+    const StudioGridMeasurements measured = studio_grid::measure(width, m_spacing, int(all.size()),
+        [&](int i) { return double(all[i]->sizeHint().width()); }, [](int, double) { return 0.0; });
+    return { measured.columns, measured.columnWidth };
 }
 
 // ---- Buttons

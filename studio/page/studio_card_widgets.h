@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ui-kit/adaptive_grid_layout.h"
+
 #include <QAbstractButton>
 #include <QColor>
-#include <QLayout>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -50,25 +51,17 @@ private:
 
 // One full-width column below 736 of width, two equal columns from 736; every cell of a row takes
 // the row's tallest height. Keeps no cache: each pass measures its children again.
-class StudioGridLayout : public QLayout {
+class StudioGridLayout : public RowGridLayout {
 public:
     explicit StudioGridLayout(QWidget* parent = nullptr, qreal spacing = 18);
-    ~StudioGridLayout() override;
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem* takeAt(int index) override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    void setGeometry(const QRect& rect) override;
-    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    int columnsAt(int width) const;
+
+protected:
+    Columns columnsFor(qreal width) const override;
 
 private:
-    QList<QLayoutItem*> m_items;
     qreal m_spacing;
 };
 

@@ -3,9 +3,9 @@
 // terminal, correction learning turned on from the card that asks after them, a
 // misheard name mended twice and remembered from the correction card (a term of the dictionary
 // then), the desktop's task lists and Gnote connected in the Studio's App Connections sheet, a
-// voice command that creates a reminder and a note there, a Smart Actions translation of a
-// selection, a voice translation with its learning card, a cast of a selection into two notes
-// there, then the Studio's items
+// voice command that creates a reminder and a note there, a cast of a selection into two notes
+// there, a Smart Actions translation of a selection, a voice translation with its learning
+// card, then the Studio's items
 // (demo_profile_studio_steps.h). Stored before the program starts are only the signed-in account
 // and the translation's learning extension; the program's folders are kept, as it left them, in
 // VENKAL_DEMO_PROFILE_OUT, and the run fails unless they hold each of these.
@@ -79,16 +79,30 @@ class DemoProfileEndToEnd : public E2eWindowTest {
 protected:
     bool shows(const QString& name) { return !tree->findNamed(*venkal, name).isEmpty(); }
 
-    // The Smart Actions panel's window, by its Zoze row and its Close, without the main
-    // window's sidebar.
-    std::optional<AccessibleTree::Node> demoSmartActionsPanel()
+    // `text` selected in the target, the Smart Actions panel opened over it with the built-in
+    // assistant's shortcut, and its row named `row` pressed: the panel's own row, not an entry
+    // of the main window's that reads the same. Return would run the action used last instead.
+    void runSmartActionsRowOn(const QString& text, const QString& row)
     {
-        for (const AccessibleTree::Node& window : tree->children(*venkal)) {
-            if (!tree->findNamed(window, QStringLiteral("Zoze")).isEmpty() && !tree->findNamed(window, QStringLiteral("Close")).isEmpty()
-                && tree->findNamed(window, QStringLiteral("Studio")).isEmpty())
-                return window;
-        }
-        return std::nullopt;
+        const QString selected = e2eSelectInTarget(*session, text);
+        ASSERT_TRUE(selected.isEmpty()) << selected.toStdString();
+        const qsizetype from = session->venkal().output().size();
+        ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
+        ASSERT_TRUE(waitUntil([&] { return smartActionsDraftOpenedSince(from, true) >= 0; }, "the Smart Actions draft over the selection"))
+            << session->venkal().output().right(4000).toStdString();
+        std::optional<AccessibleTree::Node> panel;
+        const auto holdsTheRow = [&] {
+            for (const AccessibleTree::Node& window : tree->children(*venkal)) {
+                if (!tree->findNamed(window, row).isEmpty() && !tree->findNamed(window, QStringLiteral("Close")).isEmpty()
+                    && tree->findNamed(window, QStringLiteral("Studio")).isEmpty()) {
+                    panel = window;
+                    return true;
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(waitUntil(holdsTheRow, "the row in the Smart Actions panel")) << row.toStdString();
+        ASSERT_TRUE(press(*panel, row)) << describedNames(*panel);
     }
 
     // One dictation of `words` into the target's `field`, the backend answering `answer`; the
@@ -255,12 +269,33 @@ TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
     EXPECT_TRUE(waitUntil([&] { return (notesMade = demoNewGnoteNotes(bus, notesBefore, { noteTitle })).size() == 1; }, "one note in Gnote"))
         << notesMade.size() << " notes";
 
-    // A content action: the target's selection translated from the Smart Actions panel at the
-    // test backend, and its result copied.
+    // A cast: the target's selection planned from the Smart Actions panel's Zoze row into two
+    // notes of Gnote, previewed, confirmed with Space there and written once.
+    const QStringList castTitles { QStringLiteral("Pack the tent"), QStringLiteral("Charge the lamps") };
     {
-        const QString selected = e2eSelectInTarget(*session, QStringLiteral("Bonjour tout le monde"));
-        ASSERT_TRUE(selected.isEmpty()) << selected.toStdString();
-        ASSERT_NO_FATAL_FAILURE(openAndSubmit());
+        const QStringList notesBeforeTheCast = e2eGnoteNotes(bus);
+        ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("app_notes"), QJsonArray::fromStringList(castTitles) } }));
+        ASSERT_NO_FATAL_FAILURE(runSmartActionsRowOn(QStringLiteral("Pack the tent, then charge the lamps"), QStringLiteral("Zoze")));
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kDemoPreviewPanelRole); }, "the cast's preview with the keyboard"))
+            << session->venkal().output().right(4000).toStdString();
+        for (const QString& title : castTitles)
+            ASSERT_TRUE(waitUntil([&] { return shows(title); }, "a preview row named after the note")) << title.toStdString();
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+        ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Created")); }, "the cast's notes created"))
+            << session->venkal().output().right(3000).toStdString();
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+        EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kDemoPreviewPanelRole); }, "Done to close the panel"));
+        QStringList castNotes;
+        EXPECT_TRUE(waitUntil([&] { return (castNotes = demoNewGnoteNotes(bus, notesBeforeTheCast, castTitles)).size() == castTitles.size(); },
+            "the cast's two notes in Gnote"))
+            << castNotes.size() << " notes";
+    }
+
+    // A content action: the target's selection translated from the Smart Actions panel's
+    // Translate row at the test backend, and its result copied. The profile is left with it as
+    // the action used last, the one Return runs next.
+    {
+        ASSERT_NO_FATAL_FAILURE(runSmartActionsRowOn(QStringLiteral("Bonjour tout le monde"), QStringLiteral("Translate")));
         ASSERT_TRUE(press(*venkal, QStringLiteral("Copy"))) << session->venkal().output().right(4000).toStdString();
         EXPECT_TRUE(waitUntil([&] { return session->readClipboard() == kDemoContentAction; }, "the action's result on the CLIPBOARD"));
         if (session->windowWithRoleShown("venkal-smart-actions-hud"))
@@ -293,38 +328,6 @@ TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
         waitUntil([&] { return !session->statusHudShown(); }, "the HUD gone");
     }
 
-    // A cast: the target's selection planned from the Smart Actions panel's Zoze row into two
-    // notes of Gnote, previewed, confirmed with Space there and written once.
-    const QStringList castTitles { QStringLiteral("Pack the tent"), QStringLiteral("Charge the lamps") };
-    {
-        const QStringList notesBeforeTheCast = e2eGnoteNotes(bus);
-        ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { QStringLiteral("app_notes"), QJsonArray::fromStringList(castTitles) } }));
-        const QString selected = e2eSelectInTarget(*session, QStringLiteral("Pack the tent, then charge the lamps"));
-        ASSERT_TRUE(selected.isEmpty()) << selected.toStdString();
-        const qsizetype from = session->venkal().output().size();
-        ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
-        ASSERT_TRUE(waitUntil([&] { return smartActionsDraftOpenedSince(from, true) >= 0; }, "the Smart Actions draft over the selection"))
-            << session->venkal().output().right(4000).toStdString();
-        // The panel's own row, not an entry of the main window's that reads the same.
-        std::optional<AccessibleTree::Node> panel;
-        ASSERT_TRUE(waitUntil([&] { return (panel = demoSmartActionsPanel()).has_value(); }, "the Zoze row in the Smart Actions panel"))
-            << session->venkal().output().right(4000).toStdString();
-        ASSERT_TRUE(press(*panel, QStringLiteral("Zoze"))) << describedNames(*panel);
-        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kDemoPreviewPanelRole); }, "the cast's preview with the keyboard"))
-            << session->venkal().output().right(4000).toStdString();
-        for (const QString& title : castTitles)
-            ASSERT_TRUE(waitUntil([&] { return shows(title); }, "a preview row named after the note")) << title.toStdString();
-        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
-        ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Created")); }, "the cast's notes created"))
-            << session->venkal().output().right(3000).toStdString();
-        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
-        EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kDemoPreviewPanelRole); }, "Done to close the panel"));
-        QStringList castNotes;
-        EXPECT_TRUE(waitUntil([&] { return (castNotes = demoNewGnoteNotes(bus, notesBeforeTheCast, castTitles)).size() == castTitles.size(); },
-            "the cast's two notes in Gnote"))
-            << castNotes.size() << " notes";
-    }
-
     DemoProfileStudioSteps studio(*this);
     ASSERT_NO_FATAL_FAILURE(studio.run());
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join('\n').toStdString();
@@ -341,6 +344,13 @@ TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
     const QList<QJsonObject> translated = e2eHistoryEntries(out, kDemoTranslation);
     EXPECT_TRUE(translated.size() == 1 && translated.first().value(QStringLiteral("learningCard")).isObject())
         << "the kept history holds " << translated.size() << " translations with a learning card";
+    // The action Return runs over a selection on the kept profile: the gallery's Smart Actions
+    // result is the translation's.
+    EXPECT_EQ(e2eJsonDocument(session->workspaceDocumentPath(out))
+                  .value(QStringLiteral("contentActionConfiguration"))
+                  .toObject()
+                  .value(QStringLiteral("lastUsedActionID")),
+        QStringLiteral("builtin.translate"));
     EXPECT_EQ(e2eJsonDocument(session->workspaceDocumentPath(out)).value(QStringLiteral("inputPreferences")).toObject().value(
                   QStringLiteral("correctionLearningConsent")),
         QStringLiteral("enabled"));

@@ -9,6 +9,7 @@
 #include "onboarding/setup/expression_onboarding_sheet_hub_host.h"
 #include "onboarding/setup/expression_onboarding_sheet_widget.h"
 #include "platform/linux/x11/ansi_key_table.h"
+#include "ui-kit/keyboard_focus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -109,6 +110,14 @@ void ExpressionOnboardingSheet::showEvent(QShowEvent* event)
         return;
     m_appeared = true;
     m_model->handleOnAppear();
+    // The window would hand the focus to the first control of its chain, the close light, and
+    // without the keyboard's ring: the page's first control takes it instead (unless the page
+    // chose one, a field to type into), with its ring, so the keyboard is seen to work at once.
+    QWidget* chosen = focusWidget();
+    if (!chosen || !m_card->page() || !m_card->page()->isAncestorOf(chosen)) {
+        if (QWidget* first = m_card->firstPageControl())
+            KeyboardFocus::giveFocus(*first, true);
+    }
 }
 
 void ExpressionOnboardingSheet::dismissed()

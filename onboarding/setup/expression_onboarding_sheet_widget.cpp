@@ -147,6 +147,19 @@ QAbstractButton* ExpressionOnboardingSheetWidget::primaryButton() const
     return m_page ? m_page->findChild<ExpressionOnboardingWidePrimaryButton*>() : nullptr;
 }
 
+QWidget* ExpressionOnboardingSheetWidget::firstPageControl() const
+{
+    if (!m_page)
+        return nullptr;
+    QWidget* top = window();
+    for (QWidget* next = top->nextInFocusChain(); next && next != top; next = next->nextInFocusChain()) {
+        if (m_page->isAncestorOf(next) && next->isEnabled() && next->isVisibleTo(top)
+            && (next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+            return next;
+    }
+    return nullptr;
+}
+
 void ExpressionOnboardingSheetWidget::refresh()
 {
     if (m_pageStep != m_sheet.currentStep()) {

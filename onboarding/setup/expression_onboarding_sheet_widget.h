@@ -30,6 +30,8 @@ public:
     QAbstractButton* primaryButton() const;
     // Makes every part again (the appearance or the language changed).
     void rebuild();
+    // The page's first control in Tab order; none on a page without one.
+    QWidget* firstPageControl() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -101,6 +101,9 @@ TEST_F(ExpressionOnboardingSheetWindow, TheSetupKindIsTheSheetAndItsPagesFollowT
     auto* core = page<ExpressionOnboardingCoreValueStepWidget>();
     ASSERT_NE(core, nullptr);
     EXPECT_EQ(core->startButton()->text(), QStringLiteral("Start setup"));
+    // The focus at open is on the page's first control, whose ring shows, not on the close light
+    // the window's chain starts with.
+    EXPECT_EQ(sheet()->focusWidget(), core->startButton());
 
     hub.state->userData().setPermissions({ true, false });
     click(core->startButton());

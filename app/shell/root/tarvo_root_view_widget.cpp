@@ -109,7 +109,14 @@ TarvoRootViewWidget::TarvoRootViewWidget(TarvoRootViewModel& model, QWidget* par
     connect(&m_model, &TarvoRootViewModel::pageChanged, this, &TarvoRootViewWidget::rebuildPageSlot);
     rebuildPageSlot(m_model.page());
     refresh();
-    // After the sidebar's rows and its account entry: the divider, then the page.
+    orderTabStops();
+}
+
+void TarvoRootViewWidget::orderTabStops()
+{
+    // The order Tab takes is a ring: the sidebar's rows, its account entry, the divider, then
+    // the page, which is last and so where the controls a page makes later join.
+    m_sidebar->orderTabStops();
     QWidget::setTabOrder(m_sidebar->accountEntry(), m_divider);
     QWidget::setTabOrder(m_divider, m_pageScroll);
 }
@@ -213,6 +220,9 @@ void TarvoRootViewWidget::rebuildPageSlot(TarvoPage page)
         stack->addWidget(m_pageContent);
     stack->addStretch(1);
     m_pageScroll->setWidget(slot);
+    // Made without a parent, the slot joined the window's Tab order at its end, which the
+    // sidebar's rows had reached before the account entry: the order is made again.
+    orderTabStops();
     // QScrollArea fills its widget's background; the theme background shows through instead.
     slot->setAutoFillBackground(false);
     m_scrollRestoration = new PageScrollRestoration(*m_pageScroll, rawValue(page), m_model.pageScrollPositions());

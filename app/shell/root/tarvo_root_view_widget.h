@@ -75,6 +75,7 @@ private:
     void refresh();
     void layoutShell();
     void rebuildPageSlot(TarvoPage page);
+    void orderTabStops();
     void sidebarCollapsedChanged(bool isCollapsed);
     void syncAccountPanel();
     void placeAccountPanel();

@@ -151,7 +151,11 @@ void TarvoSidebarWidget::rebuildRows()
         row->show();
         m_rows.insert(page, row);
     }
-    // Tab goes down the rows in their order, then to the account entry below them.
+    orderTabStops();
+}
+
+void TarvoSidebarWidget::orderTabStops()
+{
     QWidget* previous = nullptr;
     for (const TarvoPage page : std::as_const(m_pages)) {
         if (previous)

@@ -53,6 +53,8 @@ public:
     // Rebuilds the rows for the visible pages and re-reads every value shown.
     void refresh();
     void setCollapsed(bool isCollapsed, bool animated);
+    // Tab goes down the rows in their order, then to the account entry below them.
+    void orderTabStops();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

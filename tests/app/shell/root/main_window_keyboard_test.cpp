@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace venkal {
 namespace {
 
@@ -67,6 +69,34 @@ TEST_F(MainWindowKeyboardFixture, TabWalksTheSidebarThenTheDividerAndThePage)
     EXPECT_NE(QApplication::focusWidget(), view->pageScrollArea());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), view->divider());
+}
+
+// The order Tab takes follows what is seen after a page switch too: the new page comes after
+// the sidebar's account entry and the divider, never between the rows and the entry.
+TEST_F(MainWindowKeyboardFixture, AfterEachPageSwitchTabGoesFromTheSidebarToTheAccountEntryThenThePage)
+{
+    for (const TarvoPage page : { TarvoPage::agents, TarvoPage::input, TarvoPage::about, TarvoPage::dashboard }) {
+        SCOPED_TRACE(rawValue(page).toStdString());
+        model->selectPage(page);
+        QCoreApplication::processEvents();
+        row(TarvoPage::about)->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), row(TarvoPage::about));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), view->sidebar()->accountEntry())
+            << "Tab went to " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), view->divider());
+        // The pages this view makes without their features' factories are empty: Tab goes round.
+        const QList<QWidget*> shown = view->pageScrollArea()->widget()->findChildren<QWidget*>();
+        if (std::none_of(shown.begin(), shown.end(), [](const QWidget* widget) {
+                return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isVisible() && widget->isEnabled();
+            }))
+            continue;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* inPage = QApplication::focusWidget();
+        ASSERT_TRUE(inPage);
+        EXPECT_TRUE(view->pageScrollArea()->isAncestorOf(inPage)) << inPage->objectName().toStdString();
+    }
 }
 
 TEST_F(MainWindowKeyboardFixture, ReturnAndSpaceActivateRowsDividerAndAccountEntry)

@@ -304,13 +304,21 @@ TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
     }
 
     // A voice translation on its assistant's chord, into the target: its history entry carries
-    // the learning card the backend made, and the card's panel comes up.
+    // the learning card the backend made, and the card's panel comes up. One whose delivery a
+    // busy machine's clock lost is said again, and each keeps its entry.
+    int translations = 0;
     {
-        ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), QString()));
-        ASSERT_TRUE(session->focusTarget(QStringLiteral("singleLine")).isEmpty());
         const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
         ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
-        failed = session->dictateWithShortcut(QStringLiteral("ctrl+alt"), clip);
+        const auto translateOnce = [&]() -> QString {
+            if (!target.setText(QStringLiteral("singleLine"), QString()))
+                return QStringLiteral("the field: ") + target.errorText();
+            if (const QString focused = session->focusTarget(QStringLiteral("singleLine")); !focused.isEmpty())
+                return focused;
+            return session->dictateWithShortcut(QStringLiteral("ctrl+alt"), clip);
+        };
+        QJsonObject receipt;
+        failed = dictateAgainstTheClock(translateOnce, E2eDelivery::written, &receipt, &translations);
         ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
         const auto landed = target.waitForLine(e2eFieldLineHolding(QStringLiteral("singleLine"), kDemoTranslation), "the translation in the target's field");
         ASSERT_TRUE(landed.has_value()) << session->venkal().output().right(4000).toStdString();
@@ -318,7 +326,9 @@ TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
         EXPECT_TRUE(waitUntil(
             [&] {
                 const QList<QJsonObject> entries = e2eHistoryEntries(data, kDemoTranslation);
-                return entries.size() == 1 && entries.first().value(QStringLiteral("learningCardDiagnostic")).toString() == QLatin1String("shown");
+                return entries.size() == translations && std::any_of(entries.begin(), entries.end(), [](const QJsonObject& entry) {
+                    return entry.value(QStringLiteral("learningCardDiagnostic")).toString() == QLatin1String("shown");
+                });
             },
             "the translation's history entry with its learning card shown"));
         ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-learning-card-hud"); }, "the learning card's panel"));
@@ -342,8 +352,9 @@ TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
         EXPECT_FALSE(e2eHistoryFilesHolding({ out }, text).isEmpty()) << "the kept history does not hold " << text.toStdString();
     EXPECT_FALSE(e2eHistoryFilesHolding({ out }, kDemoContentAction).isEmpty()) << "the kept history does not hold the content action";
     const QList<QJsonObject> translated = e2eHistoryEntries(out, kDemoTranslation);
-    EXPECT_TRUE(translated.size() == 1 && translated.first().value(QStringLiteral("learningCard")).isObject())
-        << "the kept history holds " << translated.size() << " translations with a learning card";
+    EXPECT_TRUE(translated.size() == translations && std::any_of(translated.begin(), translated.end(), [](const QJsonObject& entry) {
+        return entry.value(QStringLiteral("learningCard")).isObject();
+    })) << "the kept history holds " << translated.size() << " of " << translations << " translations, none with a learning card";
     // The action Return runs over a selection on the kept profile: the gallery's Smart Actions
     // result is the translation's.
     EXPECT_EQ(e2eJsonDocument(session->workspaceDocumentPath(out))

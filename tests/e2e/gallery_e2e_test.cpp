@@ -1075,7 +1075,8 @@ protected:
         QSet<QString> reached;
         for (const Shown& stop : met) {
             reached.insert(stop.node.path);
-            stops << stop.name;
+            // A stop without a name is told by its role: what a screen reader meets there.
+            stops << (stop.name.isEmpty() ? QStringLiteral("(role %1, unnamed)").arg(tree->role(stop.node)) : stop.name);
             if (!window.isEmpty() && stop.window != window)
                 record(QStringLiteral("Tab left what is open"), where, stop.name);
         }
@@ -1386,26 +1387,43 @@ TEST_F(KeyboardEndToEnd, EverySheetOpensFromTheKeyboardIsWalkedByTabAndEscapeGiv
 }
 
 // The floating panels that take the keyboard, opened over the target application by their
-// shortcuts: one round of Tab inside meets every control there and Escape closes the panel. The
-// whole walk also asks that the keyboard be back in the target's window then: the Smart Actions
-// panel leaves it in the main window today.
+// shortcuts: one round of Tab inside meets every control there, Escape closes the panel and
+// the keyboard is back in the target's window, which had it before the panel opened. Then the
+// About page's reset alert, over the main window.
 TEST_F(KeyboardEndToEnd, EachPanelThatTakesTheKeyboardIsWalkedByTabAndEscapeGivesTheFieldBack)
 {
-    const QString started = start(optionsFor(QStringLiteral("english"), appearance_mode::storedName(TarvoAppearanceMode::light), false));
+    DictationSession::Options options = optionsFor(QStringLiteral("english"), appearance_mode::storedName(TarvoAppearanceMode::light), false);
+    // The About page's onboarding reset, which asks first, is a row of the internal test build.
+    options.environment.insert(QStringLiteral("VENKAL_INTERNAL_TEST_MODE"), QStringLiteral("1"));
+    options.environment.insert(QStringLiteral("VENKAL_INTERNAL_TEST_UI_VISIBLE"), QStringLiteral("1"));
+    const QString started = start(options);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    // The main window on screen first, as a person has it, then the target in front of it.
+    // The main window on screen first, as a person has it, then the target in front of it. The
+    // window asks for the keyboard itself as it maps, once the program's event loop runs: had
+    // the target been brought forward before that ask, the window would take the keyboard from
+    // it again. Its own focus seen over the bus says the ask is behind.
     ASSERT_TRUE(session->activateVenkalWindow().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return focusedObject().has_value(); }, "the main window to have the keyboard"));
 
     // The Smart Actions panel over no selection: it takes the keyboard for what is typed into it.
     {
         const QString where = QStringLiteral("Smart Actions");
         ASSERT_TRUE(session->focusTarget(QStringLiteral("singleLine")).isEmpty());
+        ASSERT_TRUE(session->windows().isWithin(session->windows().inputFocus(), session->target().windowId()))
+            << "the keyboard left the target before the shortcut";
         const std::optional<QString> panel = openWith(where, QStringLiteral("Super_L+Shift_L"));
         ASSERT_TRUE(panel) << summary().toStdString();
         EXPECT_TRUE(session->windowWithRoleFocused("venkal-smart-actions-hud"));
         expectTabReachesAll(where, *panel);
-        ASSERT_NO_FATAL_FAILURE(expectEscapeGivesTheTargetBack(where, *panel, keyboardWalksEverything()));
+        ASSERT_NO_FATAL_FAILURE(expectEscapeGivesTheTargetBack(where, *panel, true));
     }
+
+    // The About page's reset alert takes the keyboard over the main window: Escape closes the
+    // alert alone and the focus is back on the row's button that opened it.
+    ASSERT_TRUE(session->activateVenkalWindow().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return focusedObject().has_value(); }, "the main window to have the keyboard"));
+    ASSERT_NO_FATAL_FAILURE(openPageByKeys(TarvoPage::about, InterfaceLanguage::english));
+    ASSERT_NO_FATAL_FAILURE(walkOpenedFrom(QStringLiteral("About's reset alert"), QStringLiteral("Reset onboarding")));
 
     std::fprintf(stdout, "keyboard: %lld findings\n", qint64(m_findings.size()));
     EXPECT_TRUE(m_findings.isEmpty()) << summary().toStdString();

@@ -156,11 +156,22 @@ QString VenkalCopy::correctionLearningConfirmationStage(int count) const
                            : QStringLiteral("correctionLearningConfirmationStage.second"));
 }
 
+QString VenkalCopy::counted(const QString& name, int count) const
+{
+    // French counts zero with the singular too; the others here only one. Chinese, Japanese
+    // and Korean have one form, which both rows hold.
+    const bool singular = count == 1 || (count == 0 && m_language == InterfaceLanguage::french);
+    return named(name + (singular ? QStringLiteral(".one") : QStringLiteral(".other")), { QString::number(count) });
+}
+
 QString VenkalCopy::correctionLearningConfirmedCount(int count) const
 {
-    return named(count == 1 ? QStringLiteral("correctionLearningConfirmedCount.one")
-                            : QStringLiteral("correctionLearningConfirmedCount.other"),
-        { QString::number(count) });
+    return counted(QStringLiteral("correctionLearningConfirmedCount"), count);
+}
+
+QString VenkalCopy::dictionaryEntryCount(int count) const
+{
+    return counted(QStringLiteral("dictionaryEntryCount"), count);
 }
 
 QString VenkalCopy::correctionLearningAdditionalPending(int count) const

@@ -72,6 +72,11 @@ public:
     QString correctionLearningDestinationApp(const QString& appName) const;
     QString correctionLearningPromotedTitle(const QString& observed, const QString& preferred) const;
     QString dictionaryPendingSectionTitle(int count) const;
+    // "1 entry", "3 entries": the count in the language's own singular and plural.
+    QString dictionaryEntryCount(int count) const;
+    // The named text `name`.one or `name`.other with the count, as the language's plural rule
+    // takes `count`.
+    QString counted(const QString& name, int count) const;
     // Pairs built with the value; the catalog languages take their templates.
     QString aiDictionarySelectedCount(int count) const;
     QString aiDictionaryImportedCount(int count) const;

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -366,7 +367,6 @@ void MCPSettingsStudioWidget::rebuildRows()
             row->setObjectName(QStringLiteral("studio-row-") + mcp_settings_preset::id(preset));
             row->setFlat(true);
             row->setCheckable(true);
-            row->setStyleSheet(QStringLiteral("text-align: left; padding: 10px;"));
             // Checked is chosen, whoever checks it: a click, or a screen reader's toggle (which
             // clicks nothing). The chosen row stays checked.
             connect(row, &QAbstractButton::toggled, this, [this, row, preset](bool on) {
@@ -380,11 +380,24 @@ void MCPSettingsStudioWidget::rebuildRows()
         }
     }
     m_noResults->setVisible(listed.isEmpty());
+    // Left-aligned rows need a style sheet, and a style sheet keeps the toolkit's own palette
+    // from reaching them: their colours, the chosen one's fill and the focus ring are its own,
+    // in the appearance's colours.
+    // The chosen row's fill: the text's colour, faint, which shows on the light and the dark card.
+    QColor chosen = VenkalControlLook::textPrimary();
+    chosen.setAlphaF(0.12);
+    const QString rowStyle = QStringLiteral(
+        "QPushButton { text-align: left; padding: 8px; color: %1; background: transparent; border: 2px solid transparent;"
+        " border-radius: 8px; } QPushButton:checked { background: %2; } QPushButton:focus { border-color: %3; }")
+                                 .arg(VenkalControlLook::textPrimary().name(QColor::HexArgb), chosen.name(QColor::HexArgb),
+                                     VenkalControlLook::focusRing().name(QColor::HexArgb));
     for (qsizetype index = 0; index < m_listed.size(); ++index) {
         const Preset preset = m_listed.at(index);
         QPushButton* row = m_rowButtons.at(index);
         row->setText(mcp_settings_preset::title(preset, m_view.language()) + QLatin1Char('\n') + healthWord(preset));
         row->setChecked(preset == m_view.state().selectedPreset);
+        if (row->styleSheet() != rowStyle)
+            row->setStyleSheet(rowStyle);
     }
 }
 
@@ -421,8 +434,26 @@ void MCPSettingsStudioWidget::rebuildPicker()
     m_pickerSlot->addWidget(picker);
 }
 
+void MCPSettingsStudioWidget::applyAppearanceColours()
+{
+    QPalette colours = palette();
+    for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
+        const bool disabled = group == QPalette::Disabled;
+        const QColor text = disabled ? VenkalControlLook::textTertiary() : VenkalControlLook::textPrimary();
+        colours.setColor(group, QPalette::WindowText, text);
+        colours.setColor(group, QPalette::Text, text);
+        colours.setColor(group, QPalette::ButtonText, text);
+        colours.setColor(group, QPalette::PlaceholderText, VenkalControlLook::textTertiary());
+        colours.setColor(group, QPalette::Base, VenkalControlLook::inputSurface());
+        colours.setColor(group, QPalette::Button, VenkalControlLook::subtleSurface());
+    }
+    if (colours != palette())
+        setPalette(colours);
+}
+
 void MCPSettingsStudioWidget::sync()
 {
+    applyAppearanceColours();
     const MCPSettingsViewState& state = m_view.state();
     const InterfaceLanguage language = m_view.language();
     const auto text = [language](StudioKey key) { return StudioConnectionCopy::text(key, language); };

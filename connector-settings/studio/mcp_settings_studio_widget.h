@@ -53,6 +53,10 @@ public:
 
 private:
     void sync();
+    // The stock controls of the card (the search field, the category button, the list's rows,
+    // the editor's buttons) in the appearance's colours: left alone they keep the toolkit's
+    // light palette, dark text on the dark card.
+    void applyAppearanceColours();
     void rebuildRows();
     void askToSwitch();
     void askToDisconnect();

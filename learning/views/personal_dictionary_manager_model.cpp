@@ -154,8 +154,7 @@ QString PersonalDictionaryManagerModel::title() const
 
 QString PersonalDictionaryManagerModel::subtitle() const
 {
-    const QString count = QString::number(entryCount());
-    return VenkalCopy(language()).templateText(QStringLiteral("{0} 个词条"), QStringLiteral("{0} entries"), { count });
+    return VenkalCopy(language()).dictionaryEntryCount(int(entryCount()));
 }
 
 QString PersonalDictionaryManagerModel::closeLabel() const

@@ -2,6 +2,7 @@
 
 #include "app/assistants/agent_flow_kind.h"
 #include "app/assistants/expression_agent.h"
+#include "app/localization/venkal_copy.h"
 #include "app/shell/tarvo_appearance_mode.h"
 #include "app/shell/tarvo_palette.h"
 #include "smart-actions/panel/smart_processing_action.h"
@@ -73,8 +74,7 @@ QString appsFooterTitle(const ExpressionAgent& agent, InterfaceLanguage language
     const qsizetype kinds = ExpressionAgent::normalizedWorkflowConnectorKinds(agent.workflowAllowedConnectorKinds).size();
     if (kinds == 0)
         return interface_language::localized(language, QStringLiteral("Apps"), QStringLiteral("Apps"));
-    const QString count = QString::number(kinds);
-    return interface_language::localized(language, QStringLiteral("Apps ") + count, count + QStringLiteral(" apps"));
+    return VenkalCopy(language).counted(QStringLiteral("workflowAppCount"), int(kinds));
 }
 
 StudioAgentCardValues values(

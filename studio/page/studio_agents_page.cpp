@@ -10,6 +10,7 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/localization/studio_copy.h"
+#include "app/localization/venkal_copy.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/chrome/tarvo_design_icon_glyph.h"
 #include "app/shell/root/tarvo_root_view_model.h"
@@ -280,8 +281,8 @@ QWidget* StudioAgentsPage::resources(QWidget* parent)
     lines->setSpacing(4);
     lines->addWidget(studio_parts::label(m_root.text(QString::fromUtf8("个性化词典"), QStringLiteral("Personal Dictionary")),
         VenkalTextStyle::studioAgentTitle, palette.textPrimary, card));
-    const QString count = QString::number(m_root.state().userData().personalDictionaryEntries().size());
-    QLabel* subtitle = studio_parts::label(m_root.text(count + QString::fromUtf8(" 个词条"), count + QStringLiteral(" entries")),
+    const int count = int(m_root.state().userData().personalDictionaryEntries().size());
+    QLabel* subtitle = studio_parts::label(VenkalCopy(m_root.language()).dictionaryEntryCount(count),
         VenkalTextStyle::body, palette.textSecondary, card);
     subtitle->setFont(VenkalTypography::sans(16, QFont::Normal));
     subtitle->setObjectName(QStringLiteral("studio.resources.dictionary.count"));

@@ -227,7 +227,7 @@ TEST_F(SettingsEndToEnd, ARootGrabAnotherClientHoldsOnOurShortcutShowsTheNotice)
 
     ASSERT_TRUE(openSettingsPage());
     EXPECT_TRUE(waitUntil(
-        [&] { return shows([](const QString& name) { return name.endsWith(QLatin1String("shortcuts are not active")); }); },
+        [&] { return shows([](const QString& name) { return name == QLatin1String("1 shortcut is not active"); }); },
         "the notice's headline"));
     EXPECT_TRUE(shows([](const QString& name) { return name.contains(QLatin1String("own this combination (10)")); }))
         << "the guidance for a combination another client holds";

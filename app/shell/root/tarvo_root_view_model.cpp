@@ -352,8 +352,10 @@ QString TarvoRootViewModel::text(const QString& chinese, const QString& english)
 
 QString TarvoRootViewModel::displayName() const
 {
+    const auto& user = m_state.account().firebaseAuthenticatedUser();
     return TarvoSidebarRules::displayName(m_state.userData().workspace().profile.displayName,
-        m_state.account().firebasePreferredProfileName(), language());
+        m_state.account().firebasePreferredProfileName(), m_state.account().hasFirebaseSession() && user && !user->isAnonymous,
+        language());
 }
 
 QString TarvoRootViewModel::dashboardGreetingTitle() const

@@ -146,9 +146,7 @@ std::optional<SettingsPageModel::ShortcutFailureNotice> SettingsPageModel::short
     const QList<HotkeyRegistrationIssue>& issues = registrar->hotkeyRegistrationIssues();
     const VenkalCopy copy(language());
     ShortcutFailureNotice notice;
-    const QString count = QString::number(issues.size());
-    notice.headline = copy.templateText(
-        QStringLiteral("有 {0} 个快捷键未生效"), QStringLiteral("{0} shortcuts are not active"), { count });
+    notice.headline = copy.counted(QStringLiteral("shortcutsNotActive"), int(issues.size()));
     const ExpressionWorkspace& workspace = m_state.userData().workspace();
     for (qsizetype i = 0; i < issues.size() && i < listedShortcutFailures; ++i) {
         const HotkeyRegistrationIssue& issue = issues.at(i);
@@ -157,9 +155,7 @@ std::optional<SettingsPageModel::ShortcutFailureNotice> SettingsPageModel::short
         notice.lines.append(QStringLiteral("\u2022 ") + owner + QStringLiteral(" \u00B7 ") + issue.hotkey.displayString());
     }
     if (issues.size() > listedShortcutFailures) {
-        const QString rest = QString::number(issues.size() - listedShortcutFailures);
-        notice.lines.append(copy.templateText(QStringLiteral("另有 {0} 个快捷键未生效。"),
-            QStringLiteral("{0} more shortcuts are not active."), { rest }));
+        notice.lines.append(copy.counted(QStringLiteral("shortcutsMoreNotActive"), int(issues.size() - listedShortcutFailures)));
     }
     notice.guidance = hotkeyRegistrationFailureGuidance(issues.first().failure, language());
     return notice;

@@ -1,5 +1,6 @@
 #include "app/shell/sidebar/tarvo_sidebar_model.h"
 
+#include "app/localization/fixed_texts.h"
 #include "app/localization/interface_language.h"
 #include "app/localization/venkal_copy.h"
 #include "app/shell/tarvo_palette.h"
@@ -42,8 +43,8 @@ QString navLabel(TarvoPage page, InterfaceLanguage language)
     return tarvo_page::title(page, language);
 }
 
-QString displayName(
-    const QString& profileName, const std::optional<QString>& preferredProfileName, InterfaceLanguage language)
+QString displayName(const QString& profileName, const std::optional<QString>& preferredProfileName, bool signedIn,
+    InterfaceLanguage language)
 {
     const QString trimmedProfile = profileName.trimmed();
     if (!trimmedProfile.isEmpty())
@@ -53,6 +54,9 @@ QString displayName(
         if (!trimmedAccount.isEmpty())
             return trimmedAccount;
     }
+    // An account that gives neither a name nor an address is still no guest.
+    if (signedIn)
+        return fixed_texts::text(QStringLiteral("settings.account"), language);
     return interface_language::localized(language, QStringLiteral("访客"), QStringLiteral("Guest"));
 }
 

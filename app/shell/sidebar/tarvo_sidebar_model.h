@@ -44,8 +44,9 @@ std::optional<QString> designIconName(TarvoPage page);
 // "Studio" for the Studio row; every other row shows the page title.
 QString navLabel(TarvoPage page, InterfaceLanguage language);
 
-// The profile name trimmed, else the account's preferred name trimmed, else "Guest".
-QString displayName(const QString& profileName, const std::optional<QString>& preferredProfileName,
+// The profile name trimmed, else the account's preferred name trimmed, else "Guest" for a guest
+// or no session and "Account" for an account signed in that gives no name.
+QString displayName(const QString& profileName, const std::optional<QString>& preferredProfileName, bool signedIn,
     InterfaceLanguage language);
 // "Welcome to Venkal" without a session or for a guest; "Welcome back" without a profile name;
 // else "Hey, <name>". Never the account's own name.

@@ -91,6 +91,25 @@ TEST(VenkalCopyNamedTextsTest, NamedTextsWithValues)
         QString::fromUtf8("已确认 1 次纠正"));
     EXPECT_EQ(VenkalCopy(InterfaceLanguage::french).correctionLearningConfirmedCount(3),
         QString::fromUtf8("3 corrections confirmées"));
+    // A count in the language's singular or plural: French counts zero as one.
+    const struct {
+        InterfaceLanguage language;
+        int count;
+        const char* expected;
+    } counts[] = {
+        { InterfaceLanguage::english, 1, "1 entry" },
+        { InterfaceLanguage::english, 0, "0 entries" },
+        { InterfaceLanguage::english, 2, "2 entries" },
+        { InterfaceLanguage::german, 1, "1 Eintrag" },
+        { InterfaceLanguage::german, 5, "5 Einträge" },
+        { InterfaceLanguage::french, 0, "0 entrée" },
+        { InterfaceLanguage::french, 2, "2 entrées" },
+        { InterfaceLanguage::spanish, 1, "1 entrada" },
+        { InterfaceLanguage::japanese, 1, "1 件" },
+    };
+    for (const auto& row : counts)
+        EXPECT_EQ(VenkalCopy(row.language).dictionaryEntryCount(row.count), QString::fromUtf8(row.expected)) << row.count;
+    EXPECT_EQ(VenkalCopy(InterfaceLanguage::french).correctionLearningConfirmedCount(1), QString::fromUtf8("1 correction confirmée"));
     EXPECT_EQ(VenkalCopy(InterfaceLanguage::portuguese).correctionLearningAdditionalPending(4),
         QString::fromUtf8("Mais 4 para rever no Dicionário pessoal"));
     EXPECT_EQ(VenkalCopy(InterfaceLanguage::japanese).correctionLearningDestinationApp(QStringLiteral("Notes")),

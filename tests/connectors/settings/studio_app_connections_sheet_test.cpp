@@ -19,9 +19,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace venkal {
 namespace {
@@ -162,6 +165,27 @@ TEST(MCPSettingsStudioWidget, TheSheetsBackgroundShowsBehindItsTextsInTheDarkApp
     const QImage shot = rig.window->grab().toImage();
     const QPoint corner = title->mapTo(rig.window.get(), QPoint(0, 0)) * shot.devicePixelRatio();
     EXPECT_LT(qGray(shot.pixel(corner + QPoint(1, 1))), 64) << "behind " << title->text().toStdString();
+
+    // The list's rows and the search field are the toolkit's own controls: their texts too are
+    // light on the dark card, not the light palette's dark text.
+    const auto lightestIn = [&](const QWidget* control) {
+        const QRect area(control->mapTo(rig.window.get(), QPoint(0, 0)) * shot.devicePixelRatio(), control->size() * shot.devicePixelRatio());
+        int lightest = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                lightest = std::max(lightest, qGray(shot.pixel(x, y)));
+        }
+        return lightest;
+    };
+    const QList<QPushButton*> rows = rig.widget->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^studio-row-")));
+    ASSERT_GE(rows.size(), 2);
+    const QPushButton* unchosen = rows.at(0)->isChecked() ? rows.at(1) : rows.at(0);
+    EXPECT_GT(lightestIn(unchosen), 150) << "the row's text " << unchosen->text().toStdString();
+    const QWidget* search = rig.widget->findChild<QWidget*>(QStringLiteral("studio-search"));
+    ASSERT_TRUE(search);
+    EXPECT_LT(qGray(search->palette().color(QPalette::Base).rgb()), 96) << "the search field's own fill";
+    EXPECT_GT(qGray(search->palette().color(QPalette::PlaceholderText).rgb()) - qGray(search->palette().color(QPalette::Base).rgb()), 60)
+        << "its placeholder against it";
     TarvoPalette::shared().apply(TarvoAppearanceMode::light);
 }
 

@@ -52,6 +52,9 @@ TEST(StudioAgentCardValues, FooterKindAccentAndApps)
         VoiceWorkflowConnectorKind::todoistAPI };
     EXPECT_EQ(cards::appsFooterTitle(agent, InterfaceLanguage::english), QStringLiteral("2 apps"));
     EXPECT_EQ(cards::appsFooterTitle(agent, InterfaceLanguage::chinese), QStringLiteral("Apps 2"));
+    agent.workflowAllowedConnectorKinds = { VoiceWorkflowConnectorKind::todoistAPI };
+    EXPECT_EQ(cards::appsFooterTitle(agent, InterfaceLanguage::english), QStringLiteral("1 app"));
+    EXPECT_EQ(cards::appsFooterTitle(agent, InterfaceLanguage::german), QStringLiteral("1 App"));
     EXPECT_EQ(cards::emptyStateTitle(InterfaceLanguage::german), QStringLiteral("Noch keine eigenen Agents"));
 }
 

@@ -73,7 +73,7 @@ TEST_F(SettingsPageModelNoticeTest, HeadlineListsFourAndCountsTheRestWithTheFirs
     failAllBut(registered - 1);
     auto one = model.shortcutFailureNotice();
     ASSERT_TRUE(one);
-    EXPECT_EQ(one->headline, QStringLiteral("1 shortcuts are not active"));
+    EXPECT_EQ(one->headline, QStringLiteral("1 shortcut is not active"));
     ASSERT_EQ(one->lines.size(), 1);
     EXPECT_TRUE(one->lines.first().startsWith(QStringLiteral("\u2022 "))) << one->lines.first().toStdString();
     EXPECT_TRUE(one->lines.first().contains(QStringLiteral(" \u00B7 ")));
@@ -89,7 +89,7 @@ TEST_F(SettingsPageModelNoticeTest, HeadlineListsFourAndCountsTheRestWithTheFirs
     ASSERT_TRUE(five);
     EXPECT_EQ(five->headline, QStringLiteral("5 shortcuts are not active"));
     ASSERT_EQ(five->lines.size(), 5);
-    EXPECT_EQ(five->lines.last(), QStringLiteral("1 more shortcuts are not active."));
+    EXPECT_EQ(five->lines.last(), QStringLiteral("1 more shortcut is not active."));
     EXPECT_EQ(five->guidance, one->guidance) << "the guidance always speaks of the first issue";
 }
 

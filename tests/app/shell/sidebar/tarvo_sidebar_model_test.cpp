@@ -39,10 +39,13 @@ TEST(TarvoSidebarRules, DividerClickToggleAndDragThresholds)
 TEST(TarvoSidebarRules, DisplayNameAndGreeting)
 {
     const auto en = InterfaceLanguage::english;
-    EXPECT_EQ(displayName(QStringLiteral("  Ada \n"), QStringLiteral("Account"), en), QStringLiteral("Ada"));
-    EXPECT_EQ(displayName(QStringLiteral("   "), QStringLiteral(" Grace "), en), QStringLiteral("Grace"));
-    EXPECT_EQ(displayName(QString(), std::nullopt, en), QStringLiteral("Guest"));
-    EXPECT_EQ(displayName(QString(), QStringLiteral(" "), InterfaceLanguage::chinese), QStringLiteral("访客"));
+    EXPECT_EQ(displayName(QStringLiteral("  Ada \n"), QStringLiteral("Account"), true, en), QStringLiteral("Ada"));
+    EXPECT_EQ(displayName(QStringLiteral("   "), QStringLiteral(" Grace "), true, en), QStringLiteral("Grace"));
+    EXPECT_EQ(displayName(QString(), std::nullopt, false, en), QStringLiteral("Guest"));
+    EXPECT_EQ(displayName(QString(), QStringLiteral(" "), false, InterfaceLanguage::chinese), QStringLiteral("访客"));
+    // Signed in with an account that gives no name: the account, never a guest.
+    EXPECT_EQ(displayName(QString(), std::nullopt, true, en), QStringLiteral("Account"));
+    EXPECT_EQ(displayName(QStringLiteral(" "), QStringLiteral(" "), true, InterfaceLanguage::japanese), QString::fromUtf8("アカウント"));
 
     EXPECT_EQ(dashboardGreetingTitle(false, false, QStringLiteral("Ada"), en), QStringLiteral("Welcome to Venkal"));
     EXPECT_EQ(dashboardGreetingTitle(true, true, QStringLiteral("Ada"), en), QStringLiteral("Welcome to Venkal"));

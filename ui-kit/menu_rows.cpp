@@ -2,6 +2,7 @@
 
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/painted_text.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -116,8 +117,7 @@ void MenuRowButton::paintEvent(QPaintEvent*)
     const QRectF title(left, 0, std::max<qreal>(0, width() - horizontalPadding - left), height());
     painter.setFont(m_look.titleFont);
     painter.setPen(colour);
-    const QString shown = QFontMetrics(m_look.titleFont).elidedText(text(), Qt::ElideRight, int(title.width()));
-    painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    painted_text::draw(painter, title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text(), Qt::ElideRight);
 }
 
 void MenuRowButton::keyPressEvent(QKeyEvent* event)

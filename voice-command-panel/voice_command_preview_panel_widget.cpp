@@ -3,20 +3,20 @@
 #include "app/assistants/expression_agent.h"
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/controls/venkal_modal_close_button_widget.h"
-#include "ui-kit/continuous_rounded_rect.h"
-#include "voice-command-panel/cards/voice_command_brand_tiles.h"
-#include "voice-command-panel/cards/voice_command_content_copy_button.h"
-#include "voice-command-panel/cards/voice_command_original_input_view.h"
-#include "voice-command-panel/cards/voice_command_panel_controls.h"
-#include "voice-command-panel/cards/voice_command_outcome_card_texts.h"
-#include "voice-command-panel/cards/voice_command_request_row_view.h"
-#include "voice-command-panel/cards/voice_command_section_box.h"
 #include "app/design/venkal_color_token_set.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/painted_text.h"
 #include "ui-kit/symbol_glyph.h"
 #include "voice-command-panel/cards/voice_command_app_menu.h"
-#include "voice-command-panel/result/voice_command_mail_open_action.h"
+#include "voice-command-panel/cards/voice_command_brand_tiles.h"
+#include "voice-command-panel/cards/voice_command_content_copy_button.h"
+#include "voice-command-panel/cards/voice_command_original_input_view.h"
+#include "voice-command-panel/cards/voice_command_outcome_card_texts.h"
+#include "voice-command-panel/cards/voice_command_panel_controls.h"
+#include "voice-command-panel/cards/voice_command_request_row_view.h"
+#include "voice-command-panel/cards/voice_command_section_box.h"
 #include "voice-command-panel/editors/voice_command_cast_source_editor.h"
 #include "voice-command-panel/editors/voice_command_field_editor.h"
 #include "voice-command-panel/editors/voice_command_outcome_editors.h"
@@ -27,6 +27,7 @@
 #include "voice-command-panel/preview/voice_command_preview_measures.h"
 #include "voice-command-panel/preview/voice_command_preview_status.h"
 #include "voice-command-panel/preview/vozudi_ridi_create_button.h"
+#include "voice-command-panel/result/voice_command_mail_open_action.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
 #include <QApplication>
@@ -96,8 +97,7 @@ protected:
         painter.setFont(font);
         painter.setPen(colour);
         const QRectF room(x, 0, width() - x, height());
-        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
-            QFontMetricsF(font).elidedText(m_text, Qt::ElideRight, room.width()));
+        painted_text::draw(painter, room, Qt::AlignLeft | Qt::AlignVCenter, m_text, Qt::ElideRight);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "app/design/venkal_symbol_catalog.h"
 
 #include "app/hub/venkal_resource_locator.h"
+#include "ui-kit/painted_text.h"
 
 #include <QFile>
 #include <QFont>
@@ -113,7 +114,7 @@ bool VenkalSymbolCatalog::paint(
         font.setPixelSize(qMax(1, qRound(size)));
         painter.setFont(font);
         painter.setPen(colour);
-        painter.drawText(rect, Qt::AlignCenter, QString::fromUcs4(&found->codePoint, 1));
+        painted_text::draw(painter, rect, Qt::AlignCenter, QString::fromUcs4(&found->codePoint, 1));
     } else {
         // Shapes take the icon font's proportions: a 24-unit em with a 2-unit margin.
         const qreal side = size * 20.0 / 24.0;

@@ -17,6 +17,7 @@
 #include "learning/views/dictionary_view_parts.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
+#include "ui-kit/painted_text.h"
 #include "ui-kit/symbol_glyph.h"
 #include "ui-kit/tracked_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
@@ -234,7 +235,7 @@ protected:
         const TarvoPaletteValues& palette = TarvoPalette::shared().current();
         painter.setPen(m_selected ? palette.textPrimary : palette.textSecondary);
         painter.setFont(font());
-        painter.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignCenter, text());
+        painted_text::draw(painter, rect().adjusted(12, 0, -12, 0), Qt::AlignCenter, text());
         if (m_selected)
             painter.fillRect(QRectF(12, height() - 1, width() - 24, 2), palette.brand);
         if (KeyboardFocus::showsRing(*this))
@@ -1023,7 +1024,7 @@ QWidget* AgentEditorSheetWidget::appsPanel()
                 painter.fillPath(path, TarvoPalette::shared().current().neutralStrongFill);
                 painter.setPen(TarvoPalette::shared().current().textPrimary);
                 painter.setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 12));
-                painter.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, choice.title.left(1));
+                painted_text::draw(painter, QRectF(0, 0, 24, 24), Qt::AlignCenter, choice.title.left(1));
                 painter.end();
                 tile->setIcon(QIcon(badge));
                 tile->setProperty("fallbackBadge", choice.title.left(1));

@@ -1,9 +1,10 @@
 #include "assistants/editor/agent_multiline_editor.h"
 
+#include "account/backend/grapheme_text.h"
 #include "app/design/controls/venkal_control_look.h"
 #include "app/shell/tarvo_palette.h"
-#include "account/backend/grapheme_text.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
+#include "ui-kit/painted_text.h"
 
 #include <QPainter>
 #include <QTextBlock>
@@ -148,7 +149,7 @@ void AgentMultilineEditor::paintEvent(QPaintEvent* event)
     colour.setAlphaF(colour.alphaF() * 0.8);
     painter.setPen(colour);
     painter.setFont(font());
-    painter.drawText(viewport()->rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_placeholder);
+    painted_text::draw(painter, viewport()->rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_placeholder);
 }
 
 } // namespace venkal

@@ -9,6 +9,7 @@
 #include "connector-settings/view/mcp_settings_connector_preset.h"
 #include "connector-settings/view/mcp_settings_labels.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
+#include "ui-kit/painted_text.h"
 
 #include <QDesktopServices>
 #include <QScrollArea>
@@ -91,7 +92,7 @@ protected:
         capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
         painter.fillPath(capsule, mcpSettingsPanelAlpha(accent, 0.13));
         painter.setPen(accent);
-        painter.drawText(rect(), Qt::AlignCenter, m_text);
+        painted_text::draw(painter, rect(), Qt::AlignCenter, m_text);
     }
 
 private:
@@ -133,7 +134,7 @@ protected:
         painter.drawEllipse(circle);
         painter.setPen(colours.textOnAccent);
         painter.setFont(VenkalTypography::sans(12, QFont::DemiBold));
-        painter.drawText(circle, Qt::AlignCenter, QString::number(m_number));
+        painted_text::draw(painter, circle, Qt::AlignCenter, QString::number(m_number));
 
         const QRectF line(circle.right() + 6, 0, width() - circle.right() - 6 - 8, height());
         QFont font = VenkalTypography::font(VenkalTextStyle::caption);
@@ -147,7 +148,7 @@ protected:
         }
         painter.setFont(font);
         painter.setPen(colours.textSecondary);
-        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(font).elidedText(m_text, Qt::ElideRight, line.width()));
+        painted_text::draw(painter, line, Qt::AlignLeft | Qt::AlignVCenter, m_text, Qt::ElideRight);
     }
 
 private:
@@ -192,11 +193,11 @@ protected:
         const QRectF kind(width() - 10 - kindWidth, 0, kindWidth, height());
         painter.setFont(meta);
         painter.setPen(colours.textTertiary);
-        painter.drawText(kind, Qt::AlignVCenter | Qt::AlignRight, m_kind);
+        painted_text::draw(painter, kind, Qt::AlignVCenter | Qt::AlignRight, m_kind);
         const QRectF name(symbol.right() + 9, 0, qMax(0.0, kind.left() - 9 - symbol.right() - 9), height());
         painter.setFont(caption);
         painter.setPen(colours.textPrimary);
-        painter.drawText(name, Qt::AlignVCenter | Qt::AlignLeft, QFontMetricsF(caption).elidedText(m_inbox.displayName, Qt::ElideRight, name.width()));
+        painted_text::draw(painter, name, Qt::AlignVCenter | Qt::AlignLeft, m_inbox.displayName, Qt::ElideRight);
     }
 
 private:

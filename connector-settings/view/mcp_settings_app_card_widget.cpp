@@ -4,6 +4,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "app/shell/tarvo_palette_values.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
+#include "ui-kit/painted_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 
 #include <QPainter>
@@ -79,7 +80,7 @@ void MCPSettingsAppCardWidget::paintPresetLogo(QPainter& painter, const QRectF& 
             painter.fillPath(tile, colours.neutralFill);
             painter.setPen(colours.textPrimary);
             painter.setFont(mcpSettingsCardFont(16, QFont::Bold));
-            painter.drawText(frame, Qt::AlignCenter, title.left(1));
+            painted_text::draw(painter, frame, Qt::AlignCenter, title.left(1));
         }
         QColor hairline(Qt::white);
         hairline.setAlphaF(0.1f);
@@ -144,14 +145,15 @@ void MCPSettingsAppCardWidget::paintEvent(QPaintEvent*)
     painter.setPen(colours.textPrimary);
     painter.setFont(mcpSettingsCardFont(16, QFont::Medium));
     const QFontMetricsF titleMetrics(painter.font());
-    painter.drawText(QRectF(text.left(), text.top(), text.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-        titleMetrics.elidedText(title, Qt::ElideRight, text.width()));
+    painted_text::draw(painter, QRectF(text.left(), text.top(), text.width(), titleMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, title, Qt::ElideRight);
     painter.setPen(colours.textSecondary);
     painter.setFont(mcpSettingsCardFont(12, QFont::Normal));
     const QFontMetricsF methodMetrics(painter.font());
-    painter.drawText(QRectF(text.left(), text.top() + titleMetrics.height() + 4, text.width(), methodMetrics.height()),
-        Qt::AlignLeft | Qt::AlignVCenter,
-        methodMetrics.elidedText(mcp_settings_preset::connectionMethodLabel(m_preset, m_model.language()), Qt::ElideRight, text.width()));
+    painted_text::draw(painter,
+        QRectF(text.left(), text.top() + titleMetrics.height() + 4, text.width(), methodMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, mcp_settings_preset::connectionMethodLabel(m_preset, m_model.language()),
+        Qt::ElideRight);
 }
 
 } // namespace venkal

@@ -7,6 +7,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "content-action-flows/settings/content_action_settings_label.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/painted_text.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QAbstractButton>
@@ -80,7 +81,7 @@ protected:
             painter.fillPath(continuousRoundedRect(QRectF(rect()), 4), values.brand);
         painter.setFont(creatorStyleFont(VenkalTextStyle::meta));
         painter.setPen(isChecked() ? values.textOnAccent : values.textSecondary);
-        painter.drawText(rect(), Qt::AlignCenter, text());
+        painted_text::draw(painter, rect(), Qt::AlignCenter, text());
     }
 };
 

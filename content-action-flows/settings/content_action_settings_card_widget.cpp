@@ -9,6 +9,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "content-action-flows/settings/content_action_settings_label.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/painted_text.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QAbstractButton>
@@ -139,7 +140,7 @@ protected:
         painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
         painter.setFont(settingsFigtree(QFont::DemiBold, 10));
         painter.setPen(values.textSecondary);
-        painter.drawText(rect(), Qt::AlignCenter, m_text);
+        painted_text::draw(painter, rect(), Qt::AlignCenter, m_text);
     }
 
 private:

@@ -11,6 +11,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/adaptive_grid_layout.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/painted_text.h"
 #include "ui-kit/top_aligned_layout.h"
 #include "ui-kit/tracked_text.h"
 
@@ -163,8 +164,8 @@ protected:
         }
         painter.setFont(font);
         painter.setPen(tint);
-        painter.drawText(QRectF(12 + 16 + 8, 0, available, height()), Qt::AlignVCenter | Qt::AlignLeft,
-            metrics.elidedText(text(), Qt::ElideRight, available));
+        painted_text::draw(painter, QRectF(12 + 16 + 8, 0, available, height()), Qt::AlignVCenter | Qt::AlignLeft,
+            text(), Qt::ElideRight);
     }
 
 private:
@@ -546,8 +547,8 @@ QWidget* DiagnosticsPageWidget::makeErrorLog(QWidget* parent)
 
 } // namespace venkal
 
-#include "app/analytics/analytics_log_sink.h"
 #include "app/account/hub_account_state.h"
+#include "app/analytics/analytics_log_sink.h"
 #include "app/errors/error_center_log.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"

@@ -1,17 +1,18 @@
 #include "home/history/home_history_list_widget.h"
 
+#include "app/assistants/expression_history_entry.h"
 #include "app/design/controls/venkal_button_widget.h"
 #include "app/design/controls/venkal_card_surface_widget.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/chrome/venkal_design_chip_widget.h"
 #include "app/shell/tarvo_palette.h"
-#include "app/assistants/expression_history_entry.h"
 #include "app/shell/venkal_sheet_window.h"
 #include "home/history/history_sheet_window_size.h"
 #include "home/history/history_word_correction_sheet_widget.h"
 #include "home/history/home_history_learning_card_sheet_widget.h"
 #include "learning/views/dictionary_view_parts.h"
+#include "ui-kit/painted_text.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QAction>
@@ -136,7 +137,7 @@ protected:
         painter.setPen(palette.textPrimary);
         const QFontMetricsF metrics(m_font);
         const qreal textWidth = metrics.horizontalAdvance(text());
-        painter.drawText(QRectF(8, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        painted_text::draw(painter, QRectF(8, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
         VenkalSymbolCatalog::shared().paint(
             painter, QRectF(8 + textWidth + 4, 0, 9, height()), QStringLiteral("arrow.up.right"), palette.textPrimary, 9);
     }

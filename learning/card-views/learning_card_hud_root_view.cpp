@@ -13,6 +13,7 @@
 #include "learning/cards/learning_card_inbox.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "ui-kit/keyboard_focus.h"
+#include "ui-kit/painted_text.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QAbstractButton>
@@ -75,7 +76,8 @@ protected:
             painter.setFont(m_font);
             painter.setPen(colour);
             const qreal textWidth = QFontMetricsF(m_font).horizontalAdvance(text());
-            painter.drawText(QRectF(0, 0, textWidth + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+            painted_text::draw(
+                painter, QRectF(0, 0, textWidth + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
             if (!m_symbol.isEmpty())
                 HUDPaint::symbol(painter, QRectF(textWidth + 6, (height() - 16) / 2.0, 16, 16), m_symbol, 14, QFont::Normal, colour);
         }

@@ -14,6 +14,7 @@
 #include "learning/views/dictionary_view_parts.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
+#include "ui-kit/painted_text.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -230,7 +231,7 @@ protected:
         painter.setPen(colour);
         const QFontMetricsF metrics(m_font);
         const qreal textWidth = metrics.horizontalAdvance(text());
-        painter.drawText(QRectF(0, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        painted_text::draw(painter, QRectF(0, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
         if (!m_symbol.isEmpty()) {
             const qreal size = m_font.pixelSize() > 0 ? m_font.pixelSize() : 13;
             HUDPaint::symbol(painter, QRectF(textWidth + 6, (height() - size - 2) / 2.0, size + 2, size + 2), m_symbol, size,

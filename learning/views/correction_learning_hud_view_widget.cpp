@@ -8,6 +8,7 @@
 #include "insertion/hud/hud_panel_surface.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/painted_text.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QBoxLayout>
@@ -118,7 +119,7 @@ protected:
         if (isDown())
             colour.setAlphaF(colour.alphaF() * 0.72);
         painter.setPen(colour);
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+        painted_text::draw(painter, rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
 };
 

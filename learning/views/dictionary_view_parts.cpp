@@ -1,15 +1,16 @@
 #include "learning/views/dictionary_view_parts.h"
 
 #include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/venkal_control_look.h"
 #include "app/design/controls/venkal_text_field_widget.h"
 #include "app/design/hud/hud_paint.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
-#include "app/design/controls/venkal_control_look.h"
-#include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/accessible_role.h"
+#include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/overlay_scroll_bar.h"
+#include "ui-kit/painted_text.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QBoxLayout>
@@ -267,7 +268,7 @@ void ChipLabel::paintEvent(QPaintEvent*)
     painter.fillPath(continuousRoundedRect(capsule, capsule.height() / 2), fillColour());
     painter.setFont(m_font);
     painter.setPen(textColour());
-    painter.drawText(capsule.adjusted(10, 0, -10, 0), Qt::AlignCenter | Qt::TextSingleLine, m_text);
+    painted_text::draw(painter, capsule.adjusted(10, 0, -10, 0), Qt::AlignCenter | Qt::TextSingleLine, m_text);
 }
 
 } // namespace venkal::dictionary_view

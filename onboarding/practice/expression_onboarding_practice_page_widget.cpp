@@ -4,13 +4,14 @@
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
+#include "app/workflows/voice_workflow_connector_kind.h"
 #include "onboarding/demos/keys/venkal_onboarding_key_caps_model.h"
 #include "onboarding/demos/workflow/venkal_onboarding_workflow_showcase_widget.h"
 #include "onboarding/practice/expression_onboarding_text_editor_widget.h"
 #include "onboarding/setup/chrome/expression_onboarding_sheet_chrome_widget.h"
 #include "onboarding/setup/expression_onboarding_sheet_text.h"
-#include "app/workflows/voice_workflow_connector_kind.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/painted_text.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QAbstractButton>
@@ -88,7 +89,7 @@ protected:
         }
         painter.setPen(label);
         painter.setFont(expressionOnboardingFigtree(13.5, QFont::DemiBold));
-        painter.drawText(rect(), Qt::AlignCenter, text());
+        painted_text::draw(painter, rect(), Qt::AlignCenter, text());
     }
 };
 
@@ -154,7 +155,8 @@ protected:
                 done && !active ? QStringLiteral("checkmark") : m_items.at(at).systemName, ink, 14);
             painter.setPen(ink);
             painter.setFont(expressionOnboardingFigtree(12, QFont::DemiBold));
-            painter.drawText(cell.adjusted(30, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, m_items.at(at).title);
+            painted_text::draw(
+                painter, cell.adjusted(30, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, m_items.at(at).title);
         }
         painter.resetTransform();
     }
@@ -229,12 +231,12 @@ protected:
             painter.setPen(QPen(expressionOnboardingFaded(palette.textPrimary, lit ? 0.6 : 0.2), 1.0));
             painter.drawPath(shape);
             painter.setPen(palette.textPrimary);
-            painter.drawText(cap, Qt::AlignCenter, names.at(at));
+            painted_text::draw(painter, cap, Qt::AlignCenter, names.at(at));
             painter.resetTransform();
             x += capWidth;
             if (at + 1 < names.size()) {
                 painter.setPen(palette.textTertiary);
-                painter.drawText(QRectF(x, 6, 16, 32), Qt::AlignCenter, QStringLiteral("+"));
+                painted_text::draw(painter, QRectF(x, 6, 16, 32), Qt::AlignCenter, QStringLiteral("+"));
                 x += 16;
             }
         }

@@ -11,6 +11,7 @@
 #include "platform/session/desktop_reduce_motion.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
+#include "ui-kit/painted_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 
 #include <QFontMetrics>
@@ -294,7 +295,7 @@ void VenkalOnboardingAppleAppIconWidget::paintEvent(QPaintEvent*)
         painter.drawRoundedRect(iconRect, 4, 4);
         painter.setPen(VenkalControlLook::textSecondary());
         painter.setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 16));
-        painter.drawText(iconRect, Qt::AlignCenter, m_name.left(1));
+        painted_text::draw(painter, iconRect, Qt::AlignCenter, m_name.left(1));
     }
     painter.restore();
 
@@ -317,10 +318,10 @@ void VenkalOnboardingAppleAppIconWidget::paintEvent(QPaintEvent*)
     painter.setPen(VenkalControlLook::textSecondary());
     painter.setFont(font());
     const QRectF nameRect(0, nameTop(m_state), width(), height() - nameTop(m_state));
-    painter.drawText(nameRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, m_name);
+    painted_text::draw(painter, nameRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, m_name);
     if (!m_reason.isEmpty()) {
         const int nameHeight = QFontMetrics(font()).height();
-        painter.drawText(nameRect.adjusted(0, nameHeight, 0, 0), textFlags, m_reason);
+        painted_text::draw(painter, nameRect.adjusted(0, nameHeight, 0, 0), textFlags, m_reason);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
+#include "ui-kit/painted_text.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -181,7 +182,7 @@ void StudioPrimaryTab::paintEvent(QPaintEvent*)
     const TarvoPaletteValues& palette = studioPalette();
     painter.setFont(font());
     painter.setPen(m_selected ? palette.textPrimary : palette.textSecondary);
-    painter.drawText(rect().adjusted(4, 0, -4, 0), Qt::AlignCenter, text());
+    painted_text::draw(painter, rect().adjusted(4, 0, -4, 0), Qt::AlignCenter, text());
     if (m_selected)
         painter.fillRect(QRectF(4, height() - 2, width() - 8, 2), palette.textPrimary);
     if (KeyboardFocus::showsRing(*this)) {
@@ -224,7 +225,7 @@ void StudioFilterChip::paintEvent(QPaintEvent*)
     painter.drawPath(shape);
     painter.setFont(font());
     painter.setPen(m_selected ? palette.textPrimary : palette.textSecondary);
-    painter.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignCenter, text());
+    painted_text::draw(painter, rect().adjusted(12, 0, -12, 0), Qt::AlignCenter, text());
     if (KeyboardFocus::showsRing(*this)) {
         painter.setPen(QPen(palette.brand, KeyboardFocus::ringWidth));
         painter.drawPath(shape);

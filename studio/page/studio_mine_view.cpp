@@ -16,6 +16,7 @@
 #include "platform/system/user_defaults.h"
 #include "studio/page/studio_card_widgets.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/painted_text.h"
 #include "ui-kit/symbol_glyph.h"
 
 #include <QHBoxLayout>
@@ -104,7 +105,7 @@ protected:
         }
         painter.setFont(titleFont());
         painter.setPen(palette.textPrimary);
-        painter.drawText(QRectF(kChevronColumn + kSpacing, 0, width() - kChevronColumn - kSpacing, height()),
+        painted_text::draw(painter, QRectF(kChevronColumn + kSpacing, 0, width() - kChevronColumn - kSpacing, height()),
             Qt::AlignLeft | Qt::AlignVCenter, text());
         if (hasFocus()) {
             QPen ring(palette.brand, 2);

@@ -5,6 +5,7 @@
 #include "dictation/hotkeys/hotkey_recorder_widget.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/painted_text.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QBoxLayout>
@@ -43,7 +44,7 @@ protected:
         paintRoundedSurface(painter, QRectF(rect()), OfficialAgentShortcutFieldModel::valueCornerRadius, values.neutralFill, QColor());
         painter.setFont(font14());
         painter.setPen(m_warning ? values.warning : values.brandDeep);
-        painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, m_text);
+        painted_text::draw(painter, QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, m_text);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "ui-kit/text_fit_witness.h"
 
 #include "tests/support/test_wait.h"
+#include "ui-kit/painted_text.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QFile>
@@ -13,6 +14,27 @@
 
 namespace venkal {
 namespace {
+
+// A widget that paints its one text itself through the view kit's painted text.
+QWidget* paintedTextDrawer(QWidget* parent, const QString& text, int flags, Qt::TextElideMode elide)
+{
+    struct PaintedTextDrawer : QWidget {
+        using QWidget::QWidget;
+        QString text;
+        int flags = 0;
+        Qt::TextElideMode elide = Qt::ElideNone;
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painted_text::draw(painter, rect(), flags, text, elide);
+        }
+    };
+    auto* drawer = new PaintedTextDrawer(parent);
+    drawer->text = text;
+    drawer->flags = flags;
+    drawer->elide = elide;
+    return drawer;
+}
 
 // The report lists what the shown windows draw without room for it, each text once, and only
 // while it lacks the room: a text given room enough leaves it.
@@ -85,6 +107,12 @@ TEST(TextFitWitness, ReportsTheTextsWithoutRoomUntilTheyHaveIt)
              return label;
          }(),
             QRect(0, 120, 60, 18), QStringLiteral("clipped") },
+        // A view's own painting through the kit's painted text: a line it shortens, and a wrapped
+        // text whose lines its room is too short for.
+        { paintedTextDrawer(&window, sentence, Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideRight),
+            QRect(60, 160, 40, 20), QStringLiteral("elided") },
+        { paintedTextDrawer(&window, sentence, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, Qt::ElideNone),
+            QRect(120, 160, 60, 18), QStringLiteral("clipped") },
     };
     int index = 0;
     for (const auto& each : cases) {

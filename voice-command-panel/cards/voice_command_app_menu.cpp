@@ -5,6 +5,7 @@
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
+#include "ui-kit/painted_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
 
@@ -447,7 +448,7 @@ void VoiceCommandAppPickerButton::paintEvent(QPaintEvent*)
     painter.setPen(colours.textPrimary);
     painter.setFont(font());
     const QRect textRect(x, 0, std::max(0, width() - x - 10 - chevronRoom), height());
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, textRect.width()));
+    painted_text::draw(painter, textRect, Qt::AlignVCenter | Qt::AlignLeft, m_text, Qt::ElideRight);
     if (!m_interactive)
         return;
     const VenkalControlLook::Symbol chevron = VenkalControlLook::symbol(QStringLiteral("chevron.down"), 9);
@@ -460,9 +461,9 @@ void VoiceCommandAppPickerButton::paintEvent(QPaintEvent*)
     painter.translate(-chevronRect.center());
     if (!chevron.font.family().isEmpty()) {
         painter.setFont(chevron.font);
-        painter.drawText(chevronRect, Qt::AlignCenter, QString::fromUcs4(&chevron.codepoint, 1));
+        painted_text::draw(painter, chevronRect, Qt::AlignCenter, QString::fromUcs4(&chevron.codepoint, 1));
     } else {
-        painter.drawText(chevronRect, Qt::AlignCenter, QStringLiteral("\u25BE"));
+        painted_text::draw(painter, chevronRect, Qt::AlignCenter, QStringLiteral("\u25BE"));
     }
     painter.restore();
 }

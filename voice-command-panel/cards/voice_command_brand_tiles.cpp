@@ -3,6 +3,7 @@
 #include "app/design/controls/venkal_control_look.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/painted_text.h"
 #include "ui-kit/symbol_glyph.h"
 
 #include <QFontMetricsF>
@@ -74,7 +75,7 @@ void VoiceCommandPreviewHeaderTitle::paintEvent(QPaintEvent*)
     paintVoiceCommandBrandTile(painter, QRectF(0, 0, 32, 32), 0.16, QStringLiteral("waveform"), 15);
     painter.setFont(headerTitleFont());
     painter.setPen(VenkalControlLook::textPrimary());
-    painter.drawText(QRectF(40, 0, width() - 40, height()), Qt::AlignLeft | Qt::AlignVCenter, m_title);
+    painted_text::draw(painter, QRectF(40, 0, width() - 40, height()), Qt::AlignLeft | Qt::AlignVCenter, m_title);
 }
 
 VoiceCommandKindTile::VoiceCommandKindTile(QWidget* parent)

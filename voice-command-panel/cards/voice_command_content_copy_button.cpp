@@ -1,6 +1,7 @@
 #include "voice-command-panel/cards/voice_command_content_copy_button.h"
 
 #include "app/design/controls/venkal_control_look.h"
+#include "ui-kit/painted_text.h"
 #include "ui-kit/symbol_glyph.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/cards/voice_command_content_copy.h"
@@ -120,7 +121,7 @@ void VoiceCommandContentCopyButton::paintEvent(QPaintEvent*)
     x += kCopySymbolSize + kCopySymbolGap;
     painter.setPen(colour);
     painter.setFont(font());
-    painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    painted_text::draw(painter, QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     if (hasFocus()) {
         painter.setPen(QPen(VenkalControlLook::focusRing(), 2));
         painter.setBrush(Qt::NoBrush);

@@ -5,6 +5,7 @@
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/painted_text.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -67,7 +68,7 @@ void VozudiRidiConnectionButton::paintEvent(QPaintEvent*)
     }
     painter.setPen(look.label);
     painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    painted_text::draw(painter, rect(), Qt::AlignCenter, text());
 }
 
 } // namespace venkal

@@ -8,6 +8,7 @@
 #include "app/workflows/connected_app_id.h"
 #include "app/workflows/voice_workflow_connector_kind.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/painted_text.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/connect/vozudi_ridi_connection_button.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
@@ -73,8 +74,8 @@ protected:
             m_chosen ? palette.brand : palette.textSecondary, 16);
         painter.setPen(palette.textPrimary);
         painter.setFont(font());
-        painter.drawText(QRectF(mark.right() + 10, 0, width() - mark.right() - 18, height()), Qt::AlignVCenter | Qt::AlignLeft,
-            QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, width() - mark.right() - 18));
+        painted_text::draw(painter, QRectF(mark.right() + 10, 0, width() - mark.right() - 18, height()),
+            Qt::AlignVCenter | Qt::AlignLeft, text(), Qt::ElideRight);
         if (hasFocus()) {
             painter.setPen(QPen(palette.brand, 1));
             painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4));

@@ -1,9 +1,10 @@
 #include "voice-command-panel/preview/vozudi_ridi_create_button.h"
 
 #include "app/design/controls/venkal_control_look.h"
-#include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_color_token_set.h"
+#include "app/design/venkal_color_tokens.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/painted_text.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -129,7 +130,8 @@ void VozudiRidiCreateButton::paintEvent(QPaintEvent*)
     }
     painter.setPen(look.label);
     painter.setFont(font());
-    painter.drawText(shape.adjusted(Style::horizontalPadding, 0, -Style::horizontalPadding, 0), Qt::AlignCenter, text());
+    painted_text::draw(
+        painter, shape.adjusted(Style::horizontalPadding, 0, -Style::horizontalPadding, 0), Qt::AlignCenter, text());
 }
 
 } // namespace venkal

@@ -7,6 +7,7 @@
 #include "app/hub/venkal_resource_locator.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/painted_text.h"
 #include "ui-kit/symbol_glyph.h"
 
 #include <QIcon>
@@ -59,8 +60,8 @@ void paintInstallerPanel(QPainter& painter, const QRectF& frame, const QImage& i
     }
     painter.setPen(installerBlack(0.8));
     painter.setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 13));
-    painter.drawText(QRectF(frame.left() + 8, iconFrame.bottom() + 18, frame.width() - 16, 20),
-        Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, painter.fontMetrics().elidedText(title, Qt::ElideMiddle, int(frame.width() - 16)));
+    painted_text::draw(painter, QRectF(frame.left() + 8, iconFrame.bottom() + 18, frame.width() - 16, 20),
+        Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, title, Qt::ElideMiddle);
 }
 
 // The sheet's drawn layer, above the background.
@@ -142,10 +143,11 @@ void InstallPreviewSheetWidget::paintSheet(QPainter& painter) const
     painter.setFont(title.trackedFont());
     painter.setPen(VenkalControlLook::textPrimary());
     const qreal titleHeight = painter.fontMetrics().height();
-    painter.drawText(QRectF(left, left, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, m_model.title());
+    painted_text::draw(
+        painter, QRectF(left, left, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, m_model.title());
     painter.setFont(venkalFont(VenkalTextStyle::body).trackedFont());
     painter.setPen(VenkalControlLook::textSecondary());
-    painter.drawText(QRectF(left, left + titleHeight + 6, textWidth, installHeaderHeight - titleHeight - 6),
+    painted_text::draw(painter, QRectF(left, left + titleHeight + 6, textWidth, installHeaderHeight - titleHeight - 6),
         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_model.subtitle());
     const QRectF canvas = canvasFrame();
     paintCanvas(painter, canvas);
@@ -183,7 +185,8 @@ void InstallPreviewSheetWidget::paintCanvas(QPainter& painter, const QRectF& fra
     }
     painter.setPen(installerBlack(0.72));
     painter.setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 15));
-    painter.drawText(QRectF(x, bar.top(), bar.right() - x - 14, bar.height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Venkal"));
+    painted_text::draw(painter, QRectF(x, bar.top(), bar.right() - x - 14, bar.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Venkal"));
 
     // Content: the two soft gradients, the program, the arrow and the prefix's folder.
     const QRectF content(frame.left(), bar.bottom(), frame.width(), frame.bottom() - bar.bottom());
@@ -248,11 +251,11 @@ void InstallPreviewSheetWidget::paintRows(QPainter& painter, const QRectF& frame
         const QString state = row.present ? m_model.presentText() : m_model.missingText();
         const qreal stateWidth = painter.fontMetrics().horizontalAdvance(state) + 4;
         painter.setPen(VenkalControlLook::textPrimary());
-        painter.drawText(QRectF(line.left() + 12, line.top(), line.width() - 12 - stateWidth, line.height()),
-            Qt::AlignLeft | Qt::AlignVCenter,
-            painter.fontMetrics().elidedText(row.entry.relativePath, Qt::ElideMiddle, int(line.width() - 12 - stateWidth)));
+        painted_text::draw(painter, QRectF(line.left() + 12, line.top(), line.width() - 12 - stateWidth, line.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, row.entry.relativePath, Qt::ElideMiddle);
         painter.setPen(mark);
-        painter.drawText(QRectF(line.right() - stateWidth, line.top(), stateWidth, line.height()), Qt::AlignRight | Qt::AlignVCenter, state);
+        painted_text::draw(painter, QRectF(line.right() - stateWidth, line.top(), stateWidth, line.height()),
+            Qt::AlignRight | Qt::AlignVCenter, state);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/painted_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
 
 #include <QPainter>
@@ -44,7 +45,7 @@ void VoiceWorkflowAppIconView::paintEvent(QPaintEvent*)
         painter.setFont(VenkalTypography::faceFont(VenkalTypography::figtreeFaceName(QFont::Black),
             std::max<qreal>(1, m_model.fallbackFontSize())));
         painter.setPen(palette.textPrimary);
-        painter.drawText(square, Qt::AlignCenter | Qt::TextSingleLine, m_model.placeholderLetter());
+        painted_text::draw(painter, square, Qt::AlignCenter | Qt::TextSingleLine, m_model.placeholderLetter());
     }
 
     QColor outline(Qt::white);

@@ -2,6 +2,7 @@
 
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/images/venkal_profile_avatar_asset.h"
+#include "ui-kit/painted_text.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -91,7 +92,7 @@ void VenkalProfileAvatarWidget::paintEvent(QPaintEvent*)
     }
     painter.setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, m_model.initialPixelSize()));
     painter.setPen(VenkalProfileAvatarModel::initialColour());
-    painter.drawText(square, Qt::AlignCenter, m_model.initial());
+    painted_text::draw(painter, square, Qt::AlignCenter, m_model.initial());
 }
 
 }  // namespace venkal

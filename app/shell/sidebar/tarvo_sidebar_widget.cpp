@@ -12,6 +12,7 @@
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
+#include "ui-kit/painted_text.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -111,7 +112,10 @@ void TarvoSidebarAccountEntryWidget::paintEvent(QPaintEvent*)
         painter.setFont(sidebarNameFont());
         painter.setPen(TarvoPalette::shared().current().textPrimary);
         const qreal x = avatar.right() + TarvoSidebarMeasures::accountSpacing;
-        painter.drawText(QRectF(x, 0, 10000, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+        // A long account name is shortened at the entry's edge, not cut there.
+        painted_text::draw(painter,
+            QRectF(x, 0, width() - x - TarvoSidebarMeasures::of(m_isCollapsed).accountLeadingPadding, height()),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text(), Qt::ElideRight);
     }
     if (KeyboardFocus::showsRing(*this)) {
         painter.setOpacity(1.0);
@@ -281,8 +285,7 @@ void TarvoPageHeaderWidget::paintEvent(QPaintEvent*)
     const QFont font = fittedFont();
     painter.setFont(font);
     painter.setPen(TarvoPalette::shared().current().textPrimary);
-    const QString shown = QFontMetricsF(font).elidedText(m_title, Qt::ElideRight, width());
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    painted_text::draw(painter, rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_title, Qt::ElideRight);
 }
 
 }  // namespace venkal

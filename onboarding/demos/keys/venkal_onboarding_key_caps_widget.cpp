@@ -4,6 +4,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "onboarding/demos/venkal_onboarding_demo_card.h"
 #include "platform/session/desktop_reduce_motion.h"
+#include "ui-kit/painted_text.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QEvent>
@@ -250,7 +251,7 @@ void VenkalOnboardingKeyCapsWidget::paintEvent(QPaintEvent*)
         if (group.caption) {
             painter.setPen(palette.textSecondary);
             painter.setFont(laid.captionFont);
-            painter.drawText(laid.groups.at(g).caption, Qt::AlignCenter, *group.caption);
+            painted_text::draw(painter, laid.groups.at(g).caption, Qt::AlignCenter, *group.caption);
         }
     }
 }

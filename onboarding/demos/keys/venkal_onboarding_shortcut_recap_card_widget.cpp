@@ -5,6 +5,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "onboarding/demos/venkal_onboarding_demo_card.h"
 #include "platform/session/desktop_reduce_motion.h"
+#include "ui-kit/painted_text.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -116,7 +117,7 @@ void VenkalOnboardingShortcutRecapCardWidget::paintEvent(QPaintEvent*)
         painter.setBrush(tokens.bgCanvasPanel);
         painter.drawRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), RecapModel::chipRadius, RecapModel::chipRadius);
         painter.setPen(palette.textPrimary);
-        painter.drawText(chip, Qt::AlignCenter, cap.symbol);
+        painted_text::draw(painter, chip, Qt::AlignCenter, cap.symbol);
         x = chip.right() + RecapModel::chipSpacing;
     }
 }

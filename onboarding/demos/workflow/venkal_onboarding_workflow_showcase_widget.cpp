@@ -5,6 +5,7 @@
 #include "app/localization/venkal_copy.h"
 #include "app/shell/tarvo_palette.h"
 #include "onboarding/demos/venkal_onboarding_demo_card.h"
+#include "ui-kit/painted_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
 
@@ -298,10 +299,12 @@ void VenkalOnboardingWorkflowShowcaseWidget::paintStill(QPainter& painter, const
         scale -= 0.02;
     painter.setFont(bubbleFont(std::max(scale, ShowcaseModel::bubbleMinimumScale)));
     painter.setPen(palette.textPrimary);
-    painter.drawText(textBox, Qt::AlignCenter, QFontMetricsF(painter.font()).elidedText(prompt, Qt::ElideRight, textBox.width()));
+    painted_text::draw(painter, textBox, Qt::AlignCenter, prompt, Qt::ElideRight);
     painter.setFont(onboardingFigtree(QFont::Bold, ShowcaseModel::quoteSize));
-    painter.drawText(laid.bubble.adjusted(ShowcaseModel::quoteInset, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("“"));
-    painter.drawText(laid.bubble.adjusted(0, 0, -ShowcaseModel::quoteInset, 0), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("”"));
+    painted_text::draw(painter, laid.bubble.adjusted(ShowcaseModel::quoteInset, 0, 0, 0),
+        Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("“"));
+    painted_text::draw(painter, laid.bubble.adjusted(0, 0, -ShowcaseModel::quoteInset, 0),
+        Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("”"));
 
     VenkalSymbolCatalog::shared().paint(painter, laid.arrow, QStringLiteral("arrow.down"), palette.textPrimary, ShowcaseModel::arrowSize);
 

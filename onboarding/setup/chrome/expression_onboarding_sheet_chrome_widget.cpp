@@ -10,6 +10,7 @@
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
+#include "ui-kit/painted_text.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QFontMetricsF>
@@ -139,7 +140,8 @@ void ExpressionOnboardingProgressPillWidget::paintEvent(QPaintEvent*)
     const qreal counterWidth = metrics.horizontalAdvance(m_pill.counter());
     painter.setFont(font);
     painter.setPen(palette.textSecondary);
-    painter.drawText(QRectF(Pill::horizontalPadding, 0, counterWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, m_pill.counter());
+    painted_text::draw(painter, QRectF(Pill::horizontalPadding, 0, counterWidth, height()),
+        Qt::AlignVCenter | Qt::AlignLeft, m_pill.counter());
 
     qreal x = Pill::horizontalPadding + counterWidth + Pill::counterSpacing;
     const qreal y = (height() - Pill::segmentHeight) / 2;

@@ -8,6 +8,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "onboarding/setup/chrome/expression_onboarding_sheet_chrome_widget.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/painted_text.h"
 #include "ui-kit/tracked_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 
@@ -194,7 +195,7 @@ protected:
         }
         painter.setFont(stepFigtree(12, QFont::DemiBold));
         painter.setPen(roleColour(look.buttonLabel, accent));
-        painter.drawText(rect(), Qt::AlignCenter, text());
+        painted_text::draw(painter, rect(), Qt::AlignCenter, text());
     }
 
 private:

@@ -18,6 +18,7 @@
 #include "app/shell/tarvo_appearance_mode.h"
 #include "app/shell/tarvo_page.h"
 #include "app/storage/raw_value_enum.h"
+#include "dictation/recording/recording_texts.h"
 #include "home/dashboard/home_dashboard_copy.h"
 #include "home/dashboard/home_dashboard_view.h"
 #include "home/history/home_history_list_model.h"
@@ -624,6 +625,30 @@ protected:
                 return written.isEmpty();
             },
             [&] { return true; }, true, [&] { EXPECT_TRUE(press(*venkal, card.notNowTitle())); }, languageName, appearance, language));
+        ASSERT_NO_FATAL_FAILURE(pictureNoSpeechWarning(languageName, appearance, language));
+    }
+
+    // The status panel's warning that no speech is heard yet (a recording of silence past the
+    // recorder's wait), cancelled with Escape.
+    void pictureNoSpeechWarning(
+        const QString& languageName, const QString& appearance, InterfaceLanguage language)
+    {
+        ASSERT_TRUE(session->focusTarget(QStringLiteral("singleLine")).isEmpty());
+        const QString keepRecording = recording_texts::keepRecording(language);
+        ASSERT_NO_FATAL_FAILURE(picturePanelWhen(
+            "venkal-status-hud", QStringLiteral("status-no-speech"),
+            [&] {
+                if (session->doubleTapControl() < 0
+                    || !waitUntil([&] { return session->statusHudShown(); }, "the recording"))
+                    return false;
+                // A tenth of a second of silence: the microphone goes on with silence after it.
+                session->microphone().play(std::vector<float>(48000 * 2 / 10, 0.0f));
+                return true;
+            },
+            // Its bar runs down to the stop: it never holds still.
+            [&] { return !tree->findNamed(*venkal, keepRecording).isEmpty(); }, false,
+            [&] { session->pressKey(QStringLiteral("Escape")); }, languageName, appearance, language));
+        session->microphone().release();
     }
 
     // The by-hand set's panels that need a profile of their own: a signed-in account with the
@@ -639,6 +664,18 @@ protected:
         options.officialCatalog = QStringLiteral("studio");
         options.learningExtension = true;
         options.vaultConnector = true;
+        // An assistant of the user's own in write mode, on Alt+J: its shortcut opens the
+        // professional assistant's panel over the selection, once the backend holds it.
+        DictationSession::Options::CustomAssistant expert;
+        expert.name = QStringLiteral("Ask an expert");
+        expert.instructions = QStringLiteral("Answer as a careful editor.");
+        expert.keyCode = 38;
+        expert.modifiers = 0x800;
+        expert.keys = QStringLiteral("alt+j");
+        expert.mode = QStringLiteral("write");
+        options.customAssistant = expert;
+        // Correction learning said yes to: the correction card offers to remember a correction.
+        options.correctionLearningConsent = QStringLiteral("enabled");
         ASSERT_NO_FATAL_FAILURE(startWithOfficialAction(
             QStringLiteral("official.writing_check"), QStringLiteral("Writing check"), QStringLiteral("checkmark.seal"), options));
 
@@ -652,6 +689,73 @@ protected:
             },
             [&] { return loggedCount("content_action_completed") > completedBefore; }, true, [&] { session->pressKey(QStringLiteral("Escape")); },
             languageName, appearance, language));
+
+        // The professional assistant's question panel over a selection, closed with Escape.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const QJsonValue& agent :
+                    e2eJsonDocument(session->workspaceDocumentPath()).value(QStringLiteral("agents")).toArray()) {
+                    if (agent[QStringLiteral("name")] == expert.name
+                        && agent[QStringLiteral("remoteSyncState")] == QStringLiteral("synced"))
+                        return true;
+                }
+                return false;
+            },
+            "the write-mode assistant held by the backend"));
+        ASSERT_TRUE(e2eSelectInTarget(*session, QStringLiteral("Is it fewer or less items?")).isEmpty());
+        const qsizetype questionsBefore = loggedCount("question taken, length");
+        ASSERT_NO_FATAL_FAILURE(picturePanelWhen(
+            "venkal-professional-assistant-hud", QStringLiteral("professional-assistant"),
+            [&] { return session->pressKey(expert.keys) >= 0; },
+            [&] { return loggedCount("question taken, length") > questionsBefore; }, true,
+            [&] { session->pressKey(QStringLiteral("Escape")); }, languageName, appearance, language));
+
+        // The correction card that offers to remember a correction: a misheard name dictated
+        // into the field and mended there by hand; once the field settles and the focus moves
+        // on, the card asks. Answered Don't suggest.
+        {
+            const QString misheard = QStringLiteral("Note: Send the slides to Venkul. (draft)");
+            const QString mended = QStringLiteral("Note: Send the slides to Venkal. (draft)");
+            ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok"), QStringLiteral("Send the slides to Venkul.")));
+            const SpokenClip words = SpokenClip::make(QStringLiteral("send the slides to venkul"), session->logDirectory());
+            ASSERT_TRUE(words.error.isEmpty()) << words.error.toStdString();
+            TargetApp& target = session->target();
+            const CorrectionLearningHUDViewModel card(correction_learning_card::Consent {}, language);
+            ASSERT_NO_FATAL_FAILURE(picturePanelWhen("venkal-correction-learning-hud", QStringLiteral("correction-card-remember"),
+                [&] {
+                    QJsonObject receipt;
+                    const QString written = dictateAgainstTheClock(
+                        [&]() -> QString {
+                            if (!target.setText(QStringLiteral("singleLine"), QStringLiteral("Note:  (draft)")))
+                                return QStringLiteral("the field: ") + target.errorText();
+                            if (const QString focused = session->focusTarget(QStringLiteral("singleLine")); !focused.isEmpty())
+                                return focused;
+                            if (!target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", 6 }, { "length", 0 } }))
+                                return QStringLiteral("cannot place the caret: ") + target.errorText();
+                            return session->dictate(words);
+                        },
+                        E2eDelivery::readBack, &receipt);
+                    EXPECT_TRUE(written.isEmpty()) << written.toStdString();
+                    if (!written.isEmpty() || !target.waitForFieldText(QStringLiteral("singleLine"), misheard))
+                        return false;
+                    // The name mended by hand, as a person mends it.
+                    const qsizetype at = mended.indexOf(QStringLiteral("Venkal"));
+                    const qsizetype typedFrom = session->venkal().output().size();
+                    if (!target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", at }, { "length", 6 } })
+                        || !session->desktop()
+                                .xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("Venkal") })
+                                .succeeded()
+                        || !target.waitForFieldText(QStringLiteral("singleLine"), mended))
+                        return false;
+                    // Settled once two reads a moment apart agree; a move away sooner drops the edit.
+                    return waitUntil([&] { return e2eFieldSettledWithACorrection(session->venkal().output().mid(typedFrom)); },
+                               "the mended field settled")
+                        && target.focus(QStringLiteral("multiLine"));
+                },
+                [&] { return !tree->findNamed(*venkal, card.rememberTitle()).isEmpty(); }, true,
+                [&] { EXPECT_TRUE(press(*venkal, card.dontSuggestTitle())); }, languageName, appearance, language));
+            ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok"), session->options().transcript));
+        }
 
         // The voice command's result: the note created in the vault, Space on its create button.
         ASSERT_TRUE(session->setCreatedVaultNotes({ QStringLiteral("Shopping list") }));
@@ -685,9 +789,25 @@ protected:
         endSession();
 
         // Smart reply, the official action added from Discover, over a selected message: the
-        // panel that asks how to answer, then the drafted reply.
+        // panel that asks how to answer, then the drafted reply. Beside it an assistant of the
+        // user's own in reply mode, on Alt+J, whose shortcut opens its own panel.
+        DictationSession::Options replying = optionsFor(languageName, appearance, false);
+        DictationSession::Options::CustomAssistant replier;
+        replier.name = QStringLiteral("Reply helper");
+        replier.instructions = QStringLiteral("Answer briefly and kindly.");
+        replier.keyCode = 38;
+        replier.modifiers = 0x800;
+        replier.keys = QStringLiteral("alt+j");
+        replier.mode = QStringLiteral("reply");
+        replying.customAssistant = replier;
         ASSERT_NO_FATAL_FAILURE(startWithOfficialAction(QStringLiteral("official.smart_reply"), QStringLiteral("Smart reply"),
-            QStringLiteral("arrowshape.turn.up.left"), optionsFor(languageName, appearance, false)));
+            QStringLiteral("arrowshape.turn.up.left"), replying));
+        // The reply assistant's own panel over the selected message, closed with Escape.
+        ASSERT_TRUE(e2eSelectInTarget(*session, QStringLiteral("Can we move the review to Thursday?")).isEmpty());
+        const qsizetype draftsBefore = loggedCount("draft opened, message length");
+        ASSERT_NO_FATAL_FAILURE(picturePanelWhen("venkal-smart-reply-hud", QStringLiteral("reply-draft"),
+            [&] { return session->pressKey(replier.keys) >= 0; }, [&] { return loggedCount("draft opened, message length") > draftsBefore; },
+            true, [&] { session->pressKey(QStringLiteral("Escape")); }, languageName, appearance, language));
         ASSERT_TRUE(e2eSelectInTarget(*session, QStringLiteral("Can we move the review to Thursday?")).isEmpty());
         const QByteArray intentPanel("venkal-reply-intent-panel");
         const SmartReplyIntentModel intent(language, 200, SmartReplyFollowUpKind::reply, {}, {});

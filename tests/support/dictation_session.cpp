@@ -987,13 +987,16 @@ QJsonObject DictationSession::customAssistantRecord(const Options::CustomAssista
         { QStringLiteral("shortcut"),
             QJsonObject { { QStringLiteral("keyCode"), qint64(assistant.keyCode) },
                 { QStringLiteral("modifiers"), qint64(assistant.modifiers) } } },
-        { QStringLiteral("mode"), QStringLiteral("polish") }, { QStringLiteral("origin"), QStringLiteral("custom") },
+        { QStringLiteral("mode"), assistant.mode }, { QStringLiteral("origin"), QStringLiteral("custom") },
         { QStringLiteral("isBuiltIn"), false }, { QStringLiteral("summary"), QString() },
-        { QStringLiteral("instructions"), assistant.instructions }, { QStringLiteral("translationTargetLanguage"), QJsonValue() },
-        { QStringLiteral("inputLanguage"), QStringLiteral("automatic") }, { QStringLiteral("outputLength"), QStringLiteral("balanced") },
+        { QStringLiteral("instructions"), assistant.instructions },
+        { QStringLiteral("translationTargetLanguage"), QJsonValue() },
+        { QStringLiteral("inputLanguage"), QStringLiteral("automatic") },
+        { QStringLiteral("outputLength"), QStringLiteral("balanced") },
         { QStringLiteral("enhancedPolishEnabled"), false }, { QStringLiteral("dictationMode"), QStringLiteral("fast") },
         { QStringLiteral("remoteSyncState"), QStringLiteral("localOnly") }, { QStringLiteral("usageCount"), 0 },
-        { QStringLiteral("workflowAppsEnabled"), false }, { QStringLiteral("workflowAllowedConnectorKinds"), QJsonArray {} } };
+        { QStringLiteral("workflowAppsEnabled"), false },
+        { QStringLiteral("workflowAllowedConnectorKinds"), QJsonArray {} } };
 }
 
 QString DictationSession::seedWorkspace()

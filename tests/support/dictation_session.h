@@ -218,7 +218,7 @@ public:
         // account reads, and under the scope of the first guest account the session's identity
         // service signs up (the account a fresh start adopts).
         QList<std::pair<QString, QStringList>> dictionaryEntries;
-        // A custom assistant of the user's own, in polish mode with instructions of its own (its
+        // A custom assistant of the user's own, in polish mode (or the one it names) with instructions of its own (its
         // dictations go out with a custom prompt), stored before Venkal starts in the assistant
         // workspace document the program keeps, under the same two scopes as the dictionary.
         // Its global shortcut is stored in the program's key numbering; `keys` is the same
@@ -229,6 +229,8 @@ public:
             quint32 keyCode = 0;
             quint32 modifiers = 0;
             QString keys;
+            // Its mode as the workspace stores it ("write": the professional assistant's panel).
+            QString mode = QStringLiteral("polish");
         };
         std::optional<CustomAssistant> customAssistant;
         // The answer to the correction-learning question, stored with the assistants as the

@@ -95,6 +95,25 @@ QWidget* heldFocusSuccessor(const QWidget& part, const QWidget& within, const QS
     return nullptr;
 }
 
+// A control just made inside a shown widget waits for its layout to show it on the program's next
+// turn. Until then a window coming to the front passes the focus over it to its first control
+// (a sheet that closed gives the keyboard back so), and a window in the front gives it the focus
+// once shown as from nowhere, the way it came lost. What waits is shown now, as the layout would;
+// a widget hidden on purpose stays hidden, and so does the control.
+void showWhatItsLayoutWouldShow(QWidget& control)
+{
+    QList<QWidget*> waiting;
+    for (QWidget* widget = &control; widget && !widget->isWindow(); widget = widget->parentWidget()) {
+        if (!widget->isHidden())
+            continue;
+        if (widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            return;
+        waiting.prepend(widget);
+    }
+    for (QWidget* widget : waiting)
+        widget->show();
+}
+
 }  // namespace
 
 void enable(QWidget& widget, Qt::FocusPolicy policy)
@@ -152,8 +171,10 @@ void HeldFocus::giveBack(const QWidget* part) const
 {
     if (m_key.isEmpty() || !part)
         return;
-    if (QWidget* successor = heldFocusSuccessor(*part, *part, m_key, m_keyOf); successor && successor->focusPolicy() != Qt::NoFocus)
+    if (QWidget* successor = heldFocusSuccessor(*part, *part, m_key, m_keyOf); successor && successor->focusPolicy() != Qt::NoFocus) {
+        showWhatItsLayoutWouldShow(*successor);
         giveFocus(*successor, m_byKeyboard);
+    }
 }
 
 }  // namespace venkal::KeyboardFocus

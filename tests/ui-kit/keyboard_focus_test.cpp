@@ -118,8 +118,9 @@ protected:
 
     // The old part goes (hidden first, which moves the focus, then deleted) and a new one with
     // controls of the same names takes its place, inside a box so that they are not its direct
-    // children.
-    void remakePart()
+    // children. Unless `showNow` asks, the new part is left to the window's layout, which shows
+    // it on the program's next turn, as a view that rebuilds leaves it.
+    void remakePart(bool showNow = true)
     {
         delete part;
         part = new QWidget(&window);
@@ -134,7 +135,8 @@ protected:
         }
         (new QVBoxLayout(part))->addWidget(box);
         layout->addWidget(part);
-        part->show();
+        if (showNow)
+            part->show();
     }
 
     QWidget* partControl(const QString& name) const { return part->findChild<QWidget*>(name); }
@@ -159,6 +161,39 @@ TEST_F(HeldFocusWindow, TheControlOfTheSameKeyTakesTheFocusBackTheWayItCame)
         ASSERT_EQ(window.focusWidget(), partControl(QStringLiteral("second"))) << byKeyboard;
         EXPECT_TRUE(window.focusWidget()->hasFocus());
         EXPECT_EQ(KeyboardFocus::cameByKeyboard(*window.focusWidget()), byKeyboard);
+    }
+}
+
+// The part made again is not shown yet when the focus is given back: in the window in the front
+// the new control has it at once, and a window in the background (a sheet over it, which
+// closed) that comes to the front before the layout's turn gives it there, not to its first
+// control; either way as it came, also once the layout's turn is over.
+TEST_F(HeldFocusWindow, TheNewControlHoldsTheFocusBeforeItsLayoutShowsIt)
+{
+    for (const bool inFront : { true, false }) {
+        for (const bool byKeyboard : { true, false }) {
+            SCOPED_TRACE(::testing::Message() << "in front " << inFront << ", by keyboard " << byKeyboard);
+            KeyboardFocus::giveFocus(*partControl(QStringLiteral("second")), byKeyboard);
+            QWidget sheet;
+            if (!inFront) {
+                sheet.show();
+                QApplication::setActiveWindow(&sheet);
+                ASSERT_EQ(QApplication::activeWindow(), &sheet);
+            }
+            const KeyboardFocus::HeldFocus held(part, byObjectName);
+            remakePart(false);
+            held.giveBack(part);
+            if (!inFront)
+                QApplication::setActiveWindow(&window);
+            ASSERT_EQ(QApplication::activeWindow(), &window);
+            QWidget* const successor = partControl(QStringLiteral("second"));
+            EXPECT_EQ(QApplication::focusWidget(), successor);
+            EXPECT_EQ(KeyboardFocus::cameByKeyboard(*successor), byKeyboard);
+            QCoreApplication::sendPostedEvents();
+            EXPECT_EQ(QApplication::focusWidget(), successor) << "the layout's turn moved the focus";
+            EXPECT_TRUE(successor->isVisible());
+            EXPECT_EQ(KeyboardFocus::cameByKeyboard(*successor), byKeyboard);
+        }
     }
 }
 

@@ -242,8 +242,10 @@ int main(int argc, char** argv)
     // "app_notes": [titles] one note per title into its notes app (the desktop's Gnote), last;
     // with "reminders_await_connection": true a snapshot without a ready task list still gets
     // them, each waiting for the list to be connected, and "requalify_preview" marks them ready
-    // once it is. The snapshot's other task lists are offered as the reminders' other targets, and
-    // a ready Notes app as the notes' other app.
+    // once it is; with "reminders_day_open": true they are said for 15:00 with the day for the
+    // user to choose in the preview (FakeVoiceWorkflowPlan::remindersDayOpen). The snapshot's
+    // other task lists are offered as the reminders' other targets, and a ready Notes app as the
+    // notes' other app.
     backend.server().route("POST", "/__create_preview", [&plans, &out](const venkal::testing::LoopbackHttpRequest& request) {
         const QJsonDocument asked = QJsonDocument::fromJson(request.body);
         if (!asked.isObject())
@@ -267,6 +269,7 @@ int main(int argc, char** argv)
             plans.reminderTitles = lists[1];
             plans.appNoteTitles = lists[2];
             plans.remindersAwaitConnection = asked.object().value(QStringLiteral("reminders_await_connection")).toBool();
+            plans.remindersDayOpen = asked.object().value(QStringLiteral("reminders_day_open")).toBool();
             out << "voice_workflow_plan: create_preview plans " << lists[1].size() << " reminders into the snapshot's task list and "
                 << lists[0].size() << " notes into its vault and " << lists[2].size() << " into its notes app" << Qt::endl;
             return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
@@ -275,6 +278,7 @@ int main(int argc, char** argv)
         plans.reminderTitles.clear();
         plans.appNoteTitles.clear();
         plans.remindersAwaitConnection = false;
+        plans.remindersDayOpen = false;
         plans.createdPreview = asked.object();
         out << "voice_workflow_plan: create_preview answers " << plans.createdPreview.value(QStringLiteral("plan_id")).toString()
             << Qt::endl;

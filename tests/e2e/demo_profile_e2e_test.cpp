@@ -3,7 +3,8 @@
 // terminal, correction learning turned on from the card that asks after them, a
 // misheard name mended twice and remembered from the correction card (a term of the dictionary
 // then), the desktop's task lists and Gnote connected in the Studio's App Connections sheet, a
-// voice command that creates a reminder and a note there, a cast of a selection into two notes
+// voice command that creates a reminder and a note there, one whose preview asks the reminder's
+// day and is answered by keys, a cast of a selection into two notes
 // there, a Smart Actions translation of a selection, a voice translation with its learning
 // card, then the Studio's items
 // (demo_profile_studio_steps.h). Stored before the program starts are only the signed-in account
@@ -269,6 +270,85 @@ TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
     EXPECT_TRUE(waitUntil([&] { return (notesMade = demoNewGnoteNotes(bus, notesBefore, { noteTitle })).size() == 1; }, "one note in Gnote"))
         << notesMade.size() << " notes";
 
+    // A voice command on the workflow assistant's chord whose preview asks one question: the
+    // reminder's time was said, its day was not. The second of the two days offered is chosen
+    // from the panel's day menu by keys, the reminder taken in with its box, and created due
+    // that day at 15:00.
+    const QString openDayTitle = QStringLiteral("Call the dentist");
+    {
+        const QDate spokenOn = QDate::currentDate();
+        ASSERT_TRUE(session->setCreatedPreview(QJsonObject {
+            { QStringLiteral("reminders"), QJsonArray { openDayTitle } }, { QStringLiteral("reminders_day_open"), true } }));
+        const SpokenClip clip = SpokenClip::make(QStringLiteral("remind me to call the dentist at three"), session->logDirectory());
+        ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+        failed = session->speakVoiceCommand(clip);
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kDemoPreviewPanelRole); }, "the preview panel with the keyboard"))
+            << session->venkal().output().right(3000).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return shows(openDayTitle); }, "the reminder in the preview"));
+        constexpr quint64 enabledState = quint64(1) << 8;
+        // The panel's create button, enabled.
+        const auto creatable = [&] {
+            const std::optional<AccessibleTree::Node> panel = windowWith(openDayTitle);
+            const QList<AccessibleTree::Node> buttons = panel
+                ? tree->findNamed(*panel, [](const QString& name) { return name.startsWith(QLatin1String("Create")); })
+                : QList<AccessibleTree::Node> {};
+            return std::any_of(buttons.begin(), buttons.end(), [&](const AccessibleTree::Node& button) { return tree->states(button) & enabledState; });
+        };
+        EXPECT_FALSE(creatable()) << "nothing to create before the question is answered";
+        const QString chooseDay = QStringLiteral("Choose a date");
+        ASSERT_NO_FATAL_FAILURE(tabUntilFocused([&](const QString& name, const QString&) { return name == chooseDay; }, "the day's menu"));
+        // The pointer out of the menu's way: a row under it would be the one the keys start from.
+        ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0") }).succeeded());
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+        ASSERT_TRUE(waitUntil([&] { return session->windows().popupMenuShown(); }, "the menu of the days offered"));
+        for (const char* key : { "Down", "Down", "Return" })
+            ASSERT_GE(session->pressKey(QLatin1String(key)), 0);
+        // Answered, the reminder can be created, and is taken back in with its box: the panel
+        // left it out while it could not be.
+        const auto isReminderBox = [](const QString& name) { return name.endsWith(QLatin1String(": Reminder")); };
+        const bool answered = waitUntil(
+            [&] {
+                const std::optional<AccessibleTree::Node> panel = windowWith(openDayTitle);
+                const QList<AccessibleTree::Node> boxes = panel ? tree->findNamed(*panel, isReminderBox) : QList<AccessibleTree::Node> {};
+                return boxes.size() == 1 && (tree->states(boxes.first()) & enabledState);
+            },
+            "the question answered");
+        if (!answered)
+            session->windows().savePicture(session->windows().screen(), session->logDirectory() + QStringLiteral("/day-unanswered.png"));
+        ASSERT_TRUE(answered) << "the screen then: " << session->logDirectory().toStdString() << "/day-unanswered.png";
+        ASSERT_NO_FATAL_FAILURE(tabUntilFocused([&](const QString& name, const QString&) { return isReminderBox(name); }, "the reminder's box"));
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+        ASSERT_TRUE(waitUntil(creatable, "the reminder taken in"));
+        ASSERT_NO_FATAL_FAILURE(tabUntilFocused(
+            [](const QString& name, const QString&) { return name.startsWith(QLatin1String("Create")); }, "the create button"));
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+        ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Created")); }, "the reminder created"))
+            << session->venkal().output().right(3000).toStdString();
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+        EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kDemoPreviewPanelRole); }, "Done to close the panel"));
+        // The second day after the one it was said on (the date may have turned meanwhile), at
+        // the hour said where it was said (the program's zone is this machine's), in the
+        // desktop's task list.
+        const auto threeOClock = [](const QDate& day) { return QDateTime(day.addDays(2), QTime(15, 0)); };
+        const QList<QDateTime> dues { threeOClock(spokenOn), threeOClock(QDate::currentDate()) };
+        EdsTaskListReader openDayTasks(session->desktop().dbusAddress());
+        QString seenDue;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const std::optional<QList<EdsTaskListReader::Task>> read = openDayTasks.tasks(DictationSession::taskListSource());
+                return read && std::any_of(read->begin(), read->end(), [&](const EdsTaskListReader::Task& task) {
+                    if (task.summary != openDayTitle)
+                        return false;
+                    seenDue = task.dueText + QLatin1Char(' ') + task.dueZone;
+                    return !task.dueIsDate && dues.contains(task.due);
+                });
+            },
+            "the reminder due on the chosen day in the desktop's task list"))
+            << "due " << seenDue.toStdString() << ", not " << dues.first().toString(Qt::ISODate).toStdString() << " "
+            << openDayTasks.error().toStdString();
+    }
+
     // A cast: the target's selection planned from the Smart Actions panel's Zoze row into two
     // notes of Gnote, previewed, confirmed with Space there and written once.
     const QStringList castTitles { QStringLiteral("Pack the tent"), QStringLiteral("Charge the lamps") };
@@ -346,7 +426,7 @@ TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
     studio.expectKeptIn(out);
     // What the kept folders must hold besides: each dictation and the content action in the
     // history, the translation's entry with its card, correction learning's yes, the learned
-    // name, the connected task lists and notes app, and the reminder and note the voice command
+    // name, the connected task lists and notes app, and the reminders and note the voice commands
     // created there.
     for (const QString& text : dictated)
         EXPECT_FALSE(e2eHistoryFilesHolding({ out }, text).isEmpty()) << "the kept history does not hold " << text.toStdString();
@@ -385,6 +465,7 @@ TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
             << kind << " among the kept connectors: " << QJsonDocument(connectors).toJson().toStdString();
     EXPECT_FALSE(demoFilesHolding(out, QStringLiteral(".ics"), QStringLiteral("Buy milk")).isEmpty()) << "no kept task list holds the reminder";
     EXPECT_FALSE(demoFilesHolding(out, QStringLiteral(".note"), noteTitle).isEmpty()) << "no kept note of Gnote holds the voice command's";
+    EXPECT_FALSE(demoFilesHolding(out, QStringLiteral(".ics"), openDayTitle).isEmpty()) << "no kept task list holds the reminder whose day was asked";
     for (const QString& title : castTitles)
         EXPECT_FALSE(demoFilesHolding(out, QStringLiteral(".note"), title).isEmpty()) << "no kept note of Gnote holds the cast's " << title.toStdString();
     // The cast's writes are recorded in its own ledger, beside its snapshots.
@@ -394,7 +475,7 @@ TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
     EXPECT_GT(QFileInfo(castLedger).size(), 0) << "no kept ledger of the cast's writes: " << castLedger.toStdString();
     std::fprintf(stdout,
         "e2e: the profile: %s (%lld dictations, correction learning on, a remembered correction, the task lists and Gnote connected, a "
-        "voice command's reminder and note, a content action, a translation with its learning card, a cast's two notes, the Studio's "
+        "voice command's reminder and note, a reminder whose day the preview asked, a content action, a translation with its learning card, a cast's two notes, the Studio's "
         "items)\n",
         qPrintable(out), qint64(dictated.size()));
     std::fflush(stdout);

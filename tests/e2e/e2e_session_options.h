@@ -453,6 +453,45 @@ public:
         return found;
     }
 
+    // The object of the panel with a Cancel (the voice-command preview) that holds the keyboard,
+    // as assistive technology sees it (the "focused" state): its node and name; none while
+    // nothing of the panel has it.
+    std::optional<std::pair<AccessibleTree::Node, QString>> panelFocus()
+    {
+        constexpr quint64 focusedState = quint64(1) << 12;
+        const std::optional<AccessibleTree::Node> panel = windowWith(QStringLiteral("Cancel"));
+        if (!panel)
+            return std::nullopt;
+        for (const AccessibleTree::Node& node : tree->findNamed(*panel, [](const QString&) { return true; })) {
+            if (tree->states(node) & focusedState)
+                return std::pair { node, tree->name(node) };
+        }
+        return std::nullopt;
+    }
+
+    // Tab, as often as it takes, each press awaited until the keyboard moved on, until the
+    // object holding it is the one `matches` knows by its name and description; the walk printed
+    // as an "e2e: " line. Fails once the walk came round to where it began without meeting it.
+    void tabUntilFocused(const std::function<bool(const QString& name, const QString& description)>& matches, const char* what)
+    {
+        std::optional<std::pair<AccessibleTree::Node, QString>> focus;
+        ASSERT_TRUE(waitUntil([&] { return (focus = panelFocus()).has_value(); }, "an object of the panel to hold the keyboard"));
+        const QString began = focus->first.path;
+        QStringList walked;
+        while (!matches(focus->second, tree->description(focus->first))) {
+            ASSERT_TRUE(walked.isEmpty() || focus->first.path != began)
+                << "no " << what << " in the walk: " << walked.join(QStringLiteral(" > ")).toStdString();
+            walked.append(focus->second);
+            const QString left = focus->first.path;
+            ASSERT_GE(session->pressKey(QStringLiteral("Tab")), 0);
+            ASSERT_TRUE(waitUntil([&] { return (focus = panelFocus()).has_value() && focus->first.path != left; },
+                "Tab to move the keyboard on"))
+                << "it stays on \"" << walked.last().toStdString() << "\"";
+        }
+        std::fprintf(stdout, "e2e: Tab to %s: %s\n", what, qPrintable((walked << focus->second).join(QStringLiteral(" > "))));
+        std::fflush(stdout);
+    }
+
     // A click of the pointer, as a person's, in the middle of the first object under `root`
     // whose name `matches` and that is not a label naming another, once it holds still (a
     // part of a window that slides in moves under the pointer); `clicked` gets that object.

@@ -269,44 +269,6 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // The object of the panel that holds the keyboard, as assistive technology sees it (the
-    // "focused" state): its node and name; none while nothing of the panel has it.
-    std::optional<std::pair<AccessibleTree::Node, QString>> panelFocus()
-    {
-        constexpr quint64 focusedState = quint64(1) << 12;
-        const std::optional<AccessibleTree::Node> panel = windowWith(QStringLiteral("Cancel"));
-        if (!panel)
-            return std::nullopt;
-        for (const AccessibleTree::Node& node : tree->findNamed(*panel, [](const QString&) { return true; })) {
-            if (tree->states(node) & focusedState)
-                return std::pair { node, tree->name(node) };
-        }
-        return std::nullopt;
-    }
-
-    // Tab, as often as it takes, each press awaited until the keyboard moved on, until the
-    // object holding it is the one `matches` knows by its name and description; the walk printed
-    // as an "e2e: " line. Fails once the walk came round to where it began without meeting it.
-    void tabUntilFocused(const std::function<bool(const QString& name, const QString& description)>& matches, const char* what)
-    {
-        std::optional<std::pair<AccessibleTree::Node, QString>> focus;
-        ASSERT_TRUE(waitUntil([&] { return (focus = panelFocus()).has_value(); }, "an object of the panel to hold the keyboard"));
-        const QString began = focus->first.path;
-        QStringList walked;
-        while (!matches(focus->second, tree->description(focus->first))) {
-            ASSERT_TRUE(walked.isEmpty() || focus->first.path != began)
-                << "no " << what << " in the walk: " << walked.join(QStringLiteral(" > ")).toStdString();
-            walked.append(focus->second);
-            const QString left = focus->first.path;
-            ASSERT_GE(session->pressKey(QStringLiteral("Tab")), 0);
-            ASSERT_TRUE(waitUntil([&] { return (focus = panelFocus()).has_value() && focus->first.path != left; },
-                "Tab to move the keyboard on"))
-                << "it stays on \"" << walked.last().toStdString() << "\"";
-        }
-        std::fprintf(stdout, "e2e: Tab to %s: %s\n", what, qPrintable((walked << focus->second).join(QStringLiteral(" > "))));
-        std::fflush(stdout);
-    }
-
     // Lets time pass with the event loop running, for what must not happen.
     static void settle(std::chrono::milliseconds span)
     {

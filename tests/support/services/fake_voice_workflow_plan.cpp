@@ -16,6 +16,9 @@ namespace venkal::testing {
 
 namespace {
 
+// The hour a reminder whose day is left open was said for.
+constexpr int kOpenDayHour = 15;
+
 QByteArray compact(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -273,9 +276,9 @@ QJsonObject textValue(const QString& text)
     return QJsonObject { { QStringLiteral("type"), QStringLiteral("text") }, { QStringLiteral("text"), text } };
 }
 
-// Tomorrow 09:00 where the request was made: the day after its "current_datetime" in its
-// "current_time_zone" (now, and this machine's zone, for what it leaves out), with its offset.
-QString tomorrowNineOClock(const QJsonObject& body, const QDateTime& now)
+// Where and when the request was made: its "current_time_zone" and the moment of its
+// "current_datetime" there (this machine's zone, and now, for what it leaves out).
+QDateTime requestMoment(const QJsonObject& body, const QDateTime& now)
 {
     QTimeZone zone(body.value(QStringLiteral("current_time_zone")).toString().toUtf8());
     if (!zone.isValid())
@@ -283,8 +286,21 @@ QString tomorrowNineOClock(const QJsonObject& body, const QDateTime& now)
     QDateTime instant = QDateTime::fromString(body.value(QStringLiteral("current_datetime")).toString(), Qt::ISODate);
     if (!instant.isValid())
         instant = now;
-    const QDateTime due(instant.toTimeZone(zone).date().addDays(1), QTime(9, 0), zone);
-    return due.toOffsetFromUtc(due.offsetFromUtc()).toString(Qt::ISODate);
+    return instant.toTimeZone(zone);
+}
+
+// `time` on `day` in `zone`, with its offset, as an instant's "iso8601".
+QString instantText(const QDate& day, QTime time, const QTimeZone& zone)
+{
+    const QDateTime at(day, time, zone);
+    return at.toOffsetFromUtc(at.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+// Tomorrow 09:00 where the request was made, with its offset.
+QString tomorrowNineOClock(const QJsonObject& body, const QDateTime& now)
+{
+    const QDateTime made = requestMoment(body, now);
+    return instantText(made.date().addDays(1), QTime(9, 0), made.timeZone());
 }
 
 // The "workflow" of a plan without steps, as the planner answers what it cannot write.
@@ -682,7 +698,17 @@ QJsonArray FakeVoiceWorkflowPlan::withMutations(const QJsonArray& planned, const
             continue;
         }
         QJsonObject outcome = outcomes.at(index).toObject();
-        if (operation == QLatin1String("set_field") || operation == QLatin1String("set_date")) {
+        const auto openDay = m_openDueZones.find(outcome.value(QStringLiteral("outcome_id")).toString());
+        if (operation == QLatin1String("set_date") && openDay != m_openDueZones.end()) {
+            // The day chosen for the time that was said.
+            const QDate day = QDate::fromString(mutation.value(QStringLiteral("value")).toObject().value(QStringLiteral("text")).toString(), Qt::ISODate);
+            QJsonObject projected = outcome.value(QStringLiteral("projected_fields")).toObject();
+            if (day.isValid())
+                projected.insert(QStringLiteral("due_datetime"),
+                    QJsonObject { { QStringLiteral("type"), QStringLiteral("instant") },
+                        { QStringLiteral("iso8601"), instantText(day, QTime(kOpenDayHour, 0), openDay->second) } });
+            outcome.insert(QStringLiteral("projected_fields"), projected);
+        } else if (operation == QLatin1String("set_field") || operation == QLatin1String("set_date")) {
             QJsonObject projected = outcome.value(QStringLiteral("projected_fields")).toObject();
             const QString field = projectedFieldName(
                 outcome.value(QStringLiteral("profile_id")).toString(), mutation.value(QStringLiteral("field_name")).toString());
@@ -883,16 +909,23 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
     const QString planID = QStringLiteral("plan-vault-notes-%1").arg(++m_planCount);
     QMap<QString, QJsonObject> offered;
     qsizetype waiting = 0;
+    m_openDueZones.clear();
     if (!reminderTitles.isEmpty()) {
         const std::optional<QJsonObject> list = readyConnection(snapshot, QStringLiteral("apple_reminders"));
         if (!list && !remindersAwaitConnection)
             return { 422, errorBody(QStringLiteral("no_ready_reminders"), QStringLiteral("The capability snapshot offers no ready task list.")) };
         const QString due = tomorrowNineOClock(call.body, now());
+        const QDateTime made = requestMoment(call.body, now());
         for (const QString& title : reminderTitles) {
             const QJsonObject dueValue { { QStringLiteral("type"), QStringLiteral("instant") }, { QStringLiteral("iso8601"), due } };
-            const QJsonObject canonical { { QStringLiteral("item"), textValue(title) }, { QStringLiteral("due"), dueValue } };
-            const QJsonObject projected { { QStringLiteral("title"), textValue(title) }, { QStringLiteral("due_datetime"), dueValue } };
-            const QString quote = QStringLiteral("remind me to ") + title.toLower() + QStringLiteral(" tomorrow");
+            QJsonObject canonical { { QStringLiteral("item"), textValue(title) }, { QStringLiteral("due"), dueValue } };
+            QJsonObject projected { { QStringLiteral("title"), textValue(title) }, { QStringLiteral("due_datetime"), dueValue } };
+            if (remindersDayOpen) {
+                canonical.remove(QStringLiteral("due"));
+                projected.remove(QStringLiteral("due_datetime"));
+            }
+            const QString quote = QStringLiteral("remind me to ") + title.toLower()
+                + (remindersDayOpen ? QStringLiteral(" at three") : QStringLiteral(" tomorrow"));
             const QString id = QStringLiteral("reminder-%1").arg(outcomes.size() + 1);
             const int segment = int(outcomes.size()) + 1;
             said.append(quote);
@@ -910,6 +943,23 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
                     others.append(offeredApp(reminderProfile(), *list, token));
             }
             outcome.insert(QStringLiteral("app_alternatives"), others);
+            if (remindersDayOpen) {
+                // The time was said, the day was not: the user picks it among the next two.
+                outcome.insert(QStringLiteral("validation"),
+                    QJsonObject { { QStringLiteral("state"), QStringLiteral("needs_input") },
+                        { QStringLiteral("missing_fields"), QJsonArray { QStringLiteral("due") } },
+                        { QStringLiteral("invalid_fields"), QJsonArray {} } });
+                outcome.insert(QStringLiteral("temporal_clarification"),
+                    QJsonObject { { QStringLiteral("due"),
+                                      QJsonObject { { QStringLiteral("hour"), kOpenDayHour }, { QStringLiteral("minute"), 0 },
+                                          { QStringLiteral("timezone"), QString::fromUtf8(made.timeZone().id()) },
+                                          { QStringLiteral("source_refs"), QJsonArray {} } } },
+                        { QStringLiteral("reference_now"), made.toOffsetFromUtc(made.offsetFromUtc()).toString(Qt::ISODate) },
+                        { QStringLiteral("date_choices"),
+                            QJsonArray { made.date().addDays(1).toString(Qt::ISODate), made.date().addDays(2).toString(Qt::ISODate) } } });
+                m_openDueZones[id] = made.timeZone();
+                ++waiting;
+            }
             outcomes.append(outcome);
             confirmed.append(frozen);
         }
@@ -958,8 +1008,8 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
     return { 200,
         QJsonObject { { QStringLiteral("contract"), QStringLiteral("venkal.voice-command.preview.v1") },
             { QStringLiteral("run_id"), runID }, { QStringLiteral("plan_id"), planID }, { QStringLiteral("version"), 1 },
-            { QStringLiteral("state"), QStringLiteral("ready_for_confirmation") }, { QStringLiteral("outcomes"), outcomes },
-            { QStringLiteral("attention_items"), QJsonArray {} },
+            { QStringLiteral("state"), m_openDueZones.empty() ? QStringLiteral("ready_for_confirmation") : QStringLiteral("needs_input") },
+            { QStringLiteral("outcomes"), outcomes }, { QStringLiteral("attention_items"), QJsonArray {} },
             { QStringLiteral("summary"),
                 QJsonObject { { QStringLiteral("active_count"), outcomes.size() },
                     { QStringLiteral("ready_count"), outcomes.size() - waiting }, { QStringLiteral("attention_count"), waiting } } },

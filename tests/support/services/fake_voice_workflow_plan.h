@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 #include <QUrl>
 
 #include <chrono>
@@ -173,6 +174,11 @@ public:
     // of what a confirmation freezes; once a "requalify_preview" sends a snapshot with a ready
     // task list, each is bound to it, marked ready and confirmed with the rest.
     bool remindersAwaitConnection = false;
+    // True: those reminders are said for 15:00 with the day left open: no due date, the due
+    // date the one missing field, and a temporal clarification that offers the two days after
+    // the request's; a confirmation's "set_date" gives each its due date at 15:00 of the chosen
+    // day in the request's zone.
+    bool remindersDayOpen = false;
     // Notes "create_preview" plans after those, one ready note per title into the first ready
     // notes app of the snapshot (the desktop's Gnote; 422 "no_ready_notes_app" without one),
     // confirmed with the rest in the same way.
@@ -266,6 +272,9 @@ private:
         int segment = 0;
     };
     std::map<QString, std::map<QString, AwaitingReminder>> m_awaitingReminders;
+    // The reminders of the latest plan whose day was left open, by outcome id: the zone the
+    // chosen day's 15:00 is in.
+    std::map<QString, QTimeZone> m_openDueZones;
     int m_planCount = 0;
 };
 

@@ -68,6 +68,17 @@ VoiceCommandCapabilityConnection readyVault(const QString& instance, const QStri
     return vault;
 }
 
+// A ready task list of the desktop with one target.
+VoiceCommandCapabilityConnection readyTaskList(const QString& revision)
+{
+    VoiceCommandCapabilityConnection list
+        = readyVault(QStringLiteral("7a1c2a8e-1d2b-4c3d-9e4f-001122334455"), revision, QStringLiteral("list-target"));
+    list.connectorKind = VoiceWorkflowConnectorKind::appleReminders;
+    list.appID = ConnectedAppID::appleReminders;
+    list.transportKind = ConnectedAppTransportKind::nativeAPI;
+    return list;
+}
+
 class FirebaseVoiceWorkflowPreviewCreationTest : public ::testing::Test {
 protected:
     FirebaseVoiceWorkflowPreviewCreationTest()
@@ -318,11 +329,7 @@ TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, TheBackendsReminderIsDueTomorro
 // plan confirmable, in its own order.
 TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, AReminderWaitingForItsTaskListIsMadeReadyByTheRequalificationThatConnectsIt)
 {
-    VoiceCommandCapabilityConnection list = readyVault(QStringLiteral("7a1c2a8e-1d2b-4c3d-9e4f-001122334455"), QStringLiteral("list-r1"),
-        QStringLiteral("list-target"));
-    list.connectorKind = VoiceWorkflowConnectorKind::appleReminders;
-    list.appID = ConnectedAppID::appleReminders;
-    list.transportKind = ConnectedAppTransportKind::nativeAPI;
+    const VoiceCommandCapabilityConnection list = readyTaskList(QStringLiteral("list-r1"));
     const VoiceCommandCapabilityConnection vault = readyVault(QStringLiteral("5f0c2a8e-1d2b-4c3d-9e4f-001122334455"),
         QStringLiteral("vault-r1"), QStringLiteral("vault-target"));
     const QString contract = QLatin1String(VoiceCommandCapabilitySnapshot::contractName);
@@ -392,6 +399,51 @@ TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, AReminderWaitingForItsTaskListI
     ASSERT_TRUE(again);
     EXPECT_EQ(again->outcomes[0].selectedApp, current.outcomes[0].selectedApp);
     EXPECT_EQ(plans.confirmedOutcomes.size(), 2);
+}
+
+// A reminder said for three o'clock without its day: the client sees the due date as the one
+// missing field, the next two days where the request was made offered for it, and nothing to
+// confirm until one is chosen. The day chosen in the preview is the one the confirmation writes,
+// at 15:00 in the request's zone; the other is not.
+TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, AReminderWhoseDayWasNotSaidIsConfirmedDueAtThreeOnTheDayChosen)
+{
+    const VoiceCommandCapabilityConnection list = readyTaskList(QStringLiteral("list-d1"));
+    plans.reminderTitles = { QStringLiteral("Call the dentist") };
+    plans.remindersDayOpen = true;
+    auto service = client();
+    // Already the 15th in Tokyo.
+    const VoiceCommandPreviewSourceContext context { QDateTime(QDate(2026, 3, 14), QTime(20, 0), QTimeZone::utc()), QStringLiteral("Asia/Tokyo"),
+        QStringLiteral("en"), QStringLiteral("en_US") };
+    const auto plan = testing::resultOf(service->createPreview(recording(), QStringLiteral("run-31"), InterfaceLanguage::english,
+        QStringLiteral("en"), VoiceCommandCapabilitySnapshot { QLatin1String(VoiceCommandCapabilitySnapshot::contractName), { list } }, {},
+        context, token));
+    ASSERT_TRUE(plan) << plans.log().join('\n').toStdString();
+    ASSERT_EQ(plan->outcomes.size(), 1);
+    const VoiceCommandPreviewOutcome& reminder = plan->outcomes[0];
+    EXPECT_EQ(reminder.validation.state, VoiceCommandValidationState::needsInput);
+    EXPECT_EQ(reminder.validation.missingFields, QStringList { QStringLiteral("due") });
+    EXPECT_FALSE(reminder.canonicalFields.contains(QStringLiteral("due")));
+    ASSERT_TRUE(reminder.temporalClarification);
+    EXPECT_EQ(reminder.temporalClarification->dateChoices, (QStringList { QStringLiteral("2026-03-16"), QStringLiteral("2026-03-17") }));
+    EXPECT_FALSE(VoiceCommandPreviewReducer::reduce(*plan, {}).confirmationAllowed);
+
+    for (const QString& day : reminder.temporalClarification->dateChoices) {
+        SCOPED_TRACE(day.toStdString());
+        VoiceCommandPreviewMutation chosen;
+        chosen.operation = VoiceCommandPreviewOperation::setDate;
+        chosen.outcomeID = reminder.outcomeID;
+        chosen.value = VoiceCommandFieldValue { VoiceCommandFieldValue::Text { day } };
+        const VoiceCommandPreviewPlan answered = VoiceCommandPreviewReducer::reduce(*plan, { chosen });
+        EXPECT_TRUE(answered.confirmationAllowed);
+        const auto confirmed = testing::resultOf(
+            service->confirm(VoiceCommandConfirmPreviewRequest { *plan, plan->version, QStringLiteral("m-") + day, { chosen } }, token));
+        ASSERT_TRUE(confirmed) << plans.log().join('\n').toStdString();
+        ASSERT_EQ(confirmed->outcomes.size(), 1);
+        EXPECT_EQ(confirmed->outcomes[0].projectedFields.value(QStringLiteral("title")),
+            (VoiceCommandFieldValue { VoiceCommandFieldValue::Text { "Call the dentist" } }));
+        EXPECT_EQ(confirmed->outcomes[0].projectedFields.value(QStringLiteral("due_datetime")),
+            (VoiceCommandFieldValue { VoiceCommandFieldValue::Instant { day + QStringLiteral("T15:00:00+09:00") } }));
+    }
 }
 
 TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, ARefusedCreationIsThePlanServicesStructuredError)

@@ -781,7 +781,17 @@ protected:
         const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
         ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
         ASSERT_NO_FATAL_FAILURE(picturePanelWhen("venkal-learning-card-hud", QStringLiteral("learning-card"),
-            [&] { return session->dictateWithShortcut(QStringLiteral("ctrl+alt"), clip).isEmpty(); }, [&] { return true; }, true,
+            // Said again when a busy machine's clock lost its delivery (the card comes with a
+            // delivery, not with the panel that holds a lost one's text).
+            [&] {
+                QJsonObject receipt;
+                const QString said = dictateAgainstTheClock(
+                    [&] { return session->focusTarget(QStringLiteral("singleLine")) + session->dictateWithShortcut(QStringLiteral("ctrl+alt"), clip); },
+                    E2eDelivery::written, &receipt);
+                EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+                return said.isEmpty();
+            },
+            [&] { return true; }, true,
             // The card leaves the keyboard with the application: its close mark, pressed.
             [&] { EXPECT_TRUE(press(*venkal, catalogText(QStringLiteral("Close learning tip"), spoken))); }, languageName, appearance,
             spoken));

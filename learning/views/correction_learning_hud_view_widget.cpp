@@ -102,6 +102,9 @@ public:
         setAccessibleName(title);
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
+        // Beside the card's buttons a longer caption (French, Portuguese) wraps onto a second
+        // line in the row's height rather than being cut.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
 
     QSize sizeHint() const override
@@ -119,7 +122,7 @@ protected:
         if (isDown())
             colour.setAlphaF(colour.alphaF() * 0.72);
         painter.setPen(colour);
-        painted_text::draw(painter, rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+        painted_text::draw(painter, rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text());
     }
 };
 

@@ -1,5 +1,6 @@
 #include "smart-actions/reply/smart_reply_hud_presentation.h"
 
+#include "app/design/hud/hud_paint.h"
 #include "app/design/venkal_typography.h"
 #include "app/localization/venkal_copy.h"
 #include "content-actions/text_characters.h"
@@ -61,7 +62,11 @@ int SmartReplyHUDPresentation::panelWidth() const
     if (mode == Mode::result)
         return resultWidth;
     const bool blank = isBlankMessage(messageText);
-    const int natural = measuredTextWidth(blank ? placeholder : shownMessage()) + 84;
+    int natural = measuredTextWidth(blank ? placeholder : shownMessage()) + 84;
+    // The hint under the field keeps its one line in every language: the panel's surface and
+    // the body's margins take 52 pixels of the width around it.
+    if (hint)
+        natural = std::max(natural, int(std::ceil(QFontMetricsF(HUDPaint::figtree(HUDPaint::Face::medium, 11)).horizontalAdvance(*hint))) + 56);
     const int floor = blank ? 432 : 346;
     return std::min(std::max(floor, natural), maximumDraftWidth);
 }

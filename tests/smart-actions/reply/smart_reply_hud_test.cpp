@@ -38,6 +38,11 @@ TEST(SmartReplyHUDPresentationTest, Sizes)
     const Presentation longDraft = draft(QString(200, QLatin1Char('W')));
     EXPECT_EQ(longDraft.panelWidth(), draft(QString(32, QLatin1Char('W'))).panelWidth());
     EXPECT_LE(longDraft.panelWidth(), 760);
+    // A hint wider than the short message's panel widens it: the hint keeps its one line.
+    Presentation hinted = draft(QStringLiteral("Hi"));
+    hinted.hint = QString::fromUtf8("Appuyez sur Entrée ou à nouveau sur le raccourci pour rédiger la réponse");
+    EXPECT_GT(hinted.panelWidth(), 346);
+    EXPECT_LE(hinted.panelWidth(), 760);
 
     EXPECT_EQ(result({}).panelWidth(), 648);
     EXPECT_EQ(result({}).contentWidth(), 622);

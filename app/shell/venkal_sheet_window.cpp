@@ -47,8 +47,28 @@ void VenkalSheetWindow::setVisible(bool visible)
             button->setAutoDefault(false);
             KeyboardFocus::enable(*button, button->focusPolicy());
         }
+        // The content's own choice is seen before the window is shown (which may hand the focus
+        // out); the first control is given it after, as showing tells the control the window
+        // has from the keyboard (as by Tab) whatever way it came.
+        QWidget* chosen = focusWidget();
+        const bool contentChose = chosen && chosen != this;
+        QDialog::setVisible(visible);
+        if (!contentChose)
+            focusFirstControl();
+        return;
     }
     QDialog::setVisible(visible);
+}
+
+void VenkalSheetWindow::focusFirstControl()
+{
+    for (QWidget* next = nextInFocusChain(); next && next != this; next = next->nextInFocusChain()) {
+        if (isAncestorOf(next) && next->isEnabled() && next->isVisibleTo(this) && (next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            const QWidget* opener = parentWidget() ? parentWidget()->window()->focusWidget() : nullptr;
+            KeyboardFocus::giveFocus(*next, opener && KeyboardFocus::cameByKeyboard(*opener));
+            return;
+        }
+    }
 }
 
 void VenkalSheetWindow::closeLater()

@@ -43,6 +43,8 @@ OfficialParameterPickerWidget::OfficialParameterPickerWidget(OfficialParameterPi
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidgetResizable(true);
         scroll->setFixedHeight(int(Model::chipHeight));
+        // The row scrolls to each chip Tab gives the focus; the area itself is no stop.
+        scroll->setFocusPolicy(Qt::NoFocus);
         auto row = new QWidget(scroll);
         row->setAutoFillBackground(false);
         auto chips = new QHBoxLayout(row);

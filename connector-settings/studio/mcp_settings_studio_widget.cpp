@@ -126,6 +126,9 @@ MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCP
     m_category->setMenu(menu);
     column->addWidget(m_category);
     auto* scroll = new QScrollArea(m_column);
+    // Neither scroll area is a Tab stop: Tab passes to the controls inside, each scrolled into
+    // view as it takes the focus; a click still gives an area the arrow keys.
+    scroll->setFocusPolicy(Qt::ClickFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* list = new QWidget(scroll);
@@ -151,6 +154,7 @@ MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCP
     card->addWidget(divider);
 
     auto* paneScroll = new QScrollArea(m_apps);
+    paneScroll->setFocusPolicy(Qt::ClickFocus);
     paneScroll->setWidgetResizable(true);
     paneScroll->setFrameShape(QFrame::NoFrame);
     auto* pane = new QWidget(paneScroll);

@@ -94,6 +94,10 @@ QScrollArea* scrollArea(QWidget* parent, const QString& name)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    // Tab passes over the area to the controls it holds (each scrolled into view as it takes the
+    // focus): as a stop of its own it would hold the focus with nothing named or shown; a click
+    // still gives it the arrow keys.
+    scroll->setFocusPolicy(Qt::ClickFocus);
     // The viewport and the content inside it are see-through too: the sheet's own background
     // shows behind the rows. Named, so that the rule misses the scroll bar in its container:
     // a style-sheet background on a scroll bar replaces the overlay bar with a stock one.

@@ -346,6 +346,9 @@ QWidget* PersonalDictionaryManagerWidget::buildComposer()
 QWidget* PersonalDictionaryManagerWidget::buildList()
 {
     QScrollArea* scroll = dictionary_view::scrollArea(this, QStringLiteral("list"));
+    // The list builds its cards as they come into view and orders them in the Tab chain from
+    // the scroll area, a stop of its own before them.
+    scroll->setFocusPolicy(Qt::StrongFocus);
     m_entryList = new dictionary_view::LazyRowList(*scroll, 4, 12);
     return scroll;
 }

@@ -33,6 +33,8 @@ QScrollArea* scrollArea(QWidget* parent, QWidget* content, Qt::Orientation orien
     auto area = new QScrollArea(parent);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
+    // No Tab stop of its own: Tab passes to the controls inside, each scrolled into view.
+    area->setFocusPolicy(Qt::ClickFocus);
     area->setWidget(content);
     area->setAttribute(Qt::WA_TranslucentBackground);
     area->viewport()->setAutoFillBackground(false);

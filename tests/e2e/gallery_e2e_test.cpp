@@ -49,6 +49,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace venkal::testing {
 namespace {
@@ -1100,22 +1101,28 @@ protected:
             const bool counted = within.isEmpty() ? isGalleryWindow(tree->role(top)) : top.path == within;
             if (!counted && !focused)
                 continue;
-            QList<AccessibleTree::Node> queue { top };
+            // Each object with whether an object around it reads as focused: a scroll area's
+            // viewport (a plain filler) reads as focused with the area it belongs to (a text
+            // box's page), and the area is what has the focus, as the toolkit's focus event says.
+            // Inside a focused container a control of its own is what has it (the container
+            // hands its focus on to it), the innermost as everywhere.
+            constexpr quint32 fillerRole = 20;
+            QList<std::pair<AccessibleTree::Node, bool>> queue { { top, false } };
             int visited = 0;
             while (!queue.isEmpty() && visited < 6000) {
-                const AccessibleTree::Node node = queue.takeFirst();
+                const auto [node, insideFocused] = queue.takeFirst();
                 ++visited;
                 const quint64 states = tree->states(node);
                 if (node.path != top.path && !(states & gallery_atspi::showingState))
                     continue;
-                if (states & gallery_atspi::focusedState) {
-                    if (focused)
-                        *focused = Shown { node, tree->name(node), top.path };
-                }
+                const bool hasFocus = (states & gallery_atspi::focusedState) && !(insideFocused && tree->role(node) == fillerRole);
+                if (hasFocus && focused)
+                    *focused = Shown { node, tree->name(node), top.path };
                 if (focusable && counted && isGalleryControl(tree->role(node)) && (states & gallery_atspi::focusableState)
                     && (states & gallery_atspi::enabledState))
                     focusable->append({ node, tree->name(node), top.path });
-                queue.append(tree->children(node));
+                for (const AccessibleTree::Node& child : tree->children(node))
+                    queue.append({ child, insideFocused || (states & gallery_atspi::focusedState) });
             }
         }
     }
@@ -1205,8 +1212,16 @@ protected:
         QSet<QString> reached;
         for (const Shown& stop : met) {
             reached.insert(stop.node.path);
-            // A stop without a name is told by its role: what a screen reader meets there.
-            stops << (stop.name.isEmpty() ? QStringLiteral("(role %1, unnamed)").arg(tree->role(stop.node)) : stop.name);
+            // A stop without a name is told by its role: what a screen reader meets there, and a
+            // finding (a container that shows nothing took the focus, or a control lacks a name).
+            const QString unnamed = QStringLiteral("(role %1, unnamed)").arg(tree->role(stop.node));
+            stops << (stop.name.isEmpty() ? unnamed : stop.name);
+            if (stop.name.isEmpty()) {
+                // Where it is on the screen, to find it in the pictures.
+                const std::optional<QRect> at = tree->extents(stop.node);
+                record(QStringLiteral("unnamed Tab stop"), where,
+                    at ? unnamed + QStringLiteral(" at %1,%2 %3x%4").arg(at->x()).arg(at->y()).arg(at->width()).arg(at->height()) : unnamed);
+            }
             if (!window.isEmpty() && stop.window != window)
                 record(QStringLiteral("Tab left what is open"), where, stop.name);
         }

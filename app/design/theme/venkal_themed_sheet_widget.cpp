@@ -15,7 +15,9 @@ VenkalThemedSheetWidget::VenkalThemedSheetWidget(
     , m_content(content)
     , m_dismiss(std::move(dismiss))
 {
-    setFocusPolicy(Qt::StrongFocus);
+    // The chrome shows nothing to act on: no Tab stop. Escape reaches it from whatever control
+    // inside has the focus, as key presses go up to their parents.
+    setFocusPolicy(Qt::NoFocus);
     if (m_content)
         m_content->setParent(this);
     connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, [this] {

@@ -141,6 +141,18 @@ void giveFocus(QWidget& widget, bool byKeyboard)
     widget.setFocus(byKeyboard ? Qt::TabFocusReason : Qt::MouseFocusReason);
 }
 
+void giveFirstControlFocus(QWidget& window)
+{
+    for (QWidget* next = window.nextInFocusChain(); next && next != &window; next = next->nextInFocusChain()) {
+        if (window.isAncestorOf(next) && next->isEnabled() && next->isVisibleTo(&window)
+            && (next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            const QWidget* opener = window.parentWidget() ? window.parentWidget()->window()->focusWidget() : nullptr;
+            giveFocus(*next, opener && cameByKeyboard(*opener));
+            return;
+        }
+    }
+}
+
 void paintRing(QPainter& painter, const QPainterPath& shape, const QColor& colour)
 {
     // The stroke is centred on the path: keep its inner half, which lies inside the control

@@ -34,6 +34,12 @@ bool cameByKeyboard(const QWidget& widget);
 // background: there the reason is lost (the window hands the focus back as its own), so the
 // way it came is noted first.
 void giveFocus(QWidget& widget, bool byKeyboard);
+// Gives the first control of `window`'s Tab chain the focus the way the control that opened
+// the window (the focus of its parent's window) had it. A window hands that control the focus
+// on its own at activation, which shows no ring: so a window opened from the keyboard shows at
+// once where the keys go, and one opened by a click shows no ring. Call it once the window is
+// shown, unless its content chose a control of its own.
+void giveFirstControlFocus(QWidget& window);
 // Strokes the ring just inside `shape` (the control's own outline).
 void paintRing(QPainter& painter, const QPainterPath& shape, const QColor& colour);
 

@@ -54,21 +54,10 @@ void VenkalSheetWindow::setVisible(bool visible)
         const bool contentChose = chosen && chosen != this;
         QDialog::setVisible(visible);
         if (!contentChose)
-            focusFirstControl();
+            KeyboardFocus::giveFirstControlFocus(*this);
         return;
     }
     QDialog::setVisible(visible);
-}
-
-void VenkalSheetWindow::focusFirstControl()
-{
-    for (QWidget* next = nextInFocusChain(); next && next != this; next = next->nextInFocusChain()) {
-        if (isAncestorOf(next) && next->isEnabled() && next->isVisibleTo(this) && (next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
-            const QWidget* opener = parentWidget() ? parentWidget()->window()->focusWidget() : nullptr;
-            KeyboardFocus::giveFocus(*next, opener && KeyboardFocus::cameByKeyboard(*opener));
-            return;
-        }
-    }
 }
 
 void VenkalSheetWindow::closeLater()

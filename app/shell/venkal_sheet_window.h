@@ -39,11 +39,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The window would hand the focus to the first control of its chain as its own, which shows
-    // no ring: the sheet gives it that control the way the control that opened the sheet had
-    // it, so a sheet opened from the keyboard shows at once where the keys go. A content that
-    // chose a control of its own (a field to type into) keeps it.
-    void focusFirstControl();
     void finish();
 
     QWidget* m_content;

@@ -8,6 +8,7 @@
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/tarvo_palette.h"
 #include "onboarding/profile/starter_pack_regeneration_sheet_widget.h"
+#include "ui-kit/keyboard_focus.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -18,6 +19,9 @@ QWidget* StarterPackRegenerationSheet::present(TarvoRootViewModel& root, QWidget
 {
     auto* sheet = new StarterPackRegenerationSheet(root, window);
     sheet->open();
+    // Its first control takes the focus the way the Edit that opened it had it, with its ring
+    // when that was the keyboard.
+    KeyboardFocus::giveFirstControlFocus(*sheet);
     sheet->content()->model().appeared();
     return sheet;
 }

@@ -453,13 +453,13 @@ public:
         return found;
     }
 
-    // The object of the panel with a Cancel (the voice-command preview) that holds the keyboard,
-    // as assistive technology sees it (the "focused" state): its node and name; none while
-    // nothing of the panel has it.
-    std::optional<std::pair<AccessibleTree::Node, QString>> panelFocus()
+    // The object of the panel with a Cancel (the voice-command preview; `cancel` as the
+    // interface's language names it) that holds the keyboard, as assistive technology sees it
+    // (the "focused" state): its node and name; none while nothing of the panel has it.
+    std::optional<std::pair<AccessibleTree::Node, QString>> panelFocus(const QString& cancel = QStringLiteral("Cancel"))
     {
         constexpr quint64 focusedState = quint64(1) << 12;
-        const std::optional<AccessibleTree::Node> panel = windowWith(QStringLiteral("Cancel"));
+        const std::optional<AccessibleTree::Node> panel = windowWith(cancel);
         if (!panel)
             return std::nullopt;
         for (const AccessibleTree::Node& node : tree->findNamed(*panel, [](const QString&) { return true; })) {
@@ -472,10 +472,12 @@ public:
     // Tab, as often as it takes, each press awaited until the keyboard moved on, until the
     // object holding it is the one `matches` knows by its name and description; the walk printed
     // as an "e2e: " line. Fails once the walk came round to where it began without meeting it.
-    void tabUntilFocused(const std::function<bool(const QString& name, const QString& description)>& matches, const char* what)
+    // `cancel` as panelFocus's.
+    void tabUntilFocused(const std::function<bool(const QString& name, const QString& description)>& matches, const char* what,
+        const QString& cancel = QStringLiteral("Cancel"))
     {
         std::optional<std::pair<AccessibleTree::Node, QString>> focus;
-        ASSERT_TRUE(waitUntil([&] { return (focus = panelFocus()).has_value(); }, "an object of the panel to hold the keyboard"));
+        ASSERT_TRUE(waitUntil([&] { return (focus = panelFocus(cancel)).has_value(); }, "an object of the panel to hold the keyboard"));
         const QString began = focus->first.path;
         QStringList walked;
         while (!matches(focus->second, tree->description(focus->first))) {
@@ -484,7 +486,7 @@ public:
             walked.append(focus->second);
             const QString left = focus->first.path;
             ASSERT_GE(session->pressKey(QStringLiteral("Tab")), 0);
-            ASSERT_TRUE(waitUntil([&] { return (focus = panelFocus()).has_value() && focus->first.path != left; },
+            ASSERT_TRUE(waitUntil([&] { return (focus = panelFocus(cancel)).has_value() && focus->first.path != left; },
                 "Tab to move the keyboard on"))
                 << "it stays on \"" << walked.last().toStdString() << "\"";
         }

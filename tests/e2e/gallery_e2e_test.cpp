@@ -33,11 +33,14 @@
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/test_wait.h"
+#include "voice-command-flow/copy/voice_command_preview_copy.h"
 
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -128,6 +131,9 @@ const QRegularExpression& galleryForeignPlatformWords()
         "this Mac|Mac App Store|Apple Notes|Apple Reminders|Apple Calendar|Apple Mail)\\b|[\u2318\u2325\u2303]|这台 Mac"));
     return words;
 }
+
+// The voice command's preview panel, by its window's role.
+constexpr char kGalleryPreviewPanelRole[] = "venkal-voice-command-preview-hud";
 
 struct GalleryFinding {
     QString kind;
@@ -598,19 +604,9 @@ protected:
         ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
 
         // The voice command's preview of one note, closed with Escape.
-        ASSERT_TRUE(session->setCreatedPreview(e2eOneNotePlan()));
-        const SpokenClip command = SpokenClip::make(QStringLiteral("note the shopping list"), session->logDirectory());
-        ASSERT_TRUE(command.error.isEmpty()) << command.error.toStdString();
-        const QByteArray preview("venkal-voice-command-preview-hud");
-        ASSERT_NO_FATAL_FAILURE(picturePanelWhen(preview, QStringLiteral("voice-command-preview"),
-            [&] {
-                // Away from the password field, where the shortcuts are off.
-                const QString spoken = session->focusTarget(QStringLiteral("singleLine")) + session->speakVoiceCommand(command);
-                EXPECT_TRUE(spoken.isEmpty()) << spoken.toStdString();
-                return spoken.isEmpty();
-            },
-            [&] { return session->windowWithRoleFocused(preview); }, true,
-            [&] { session->pressKey(QStringLiteral("Escape")); }, languageName, appearance, language));
+        ASSERT_NO_FATAL_FAILURE(pictureVoiceCommandPreview(e2eOneNotePlan(), QStringLiteral("note the shopping list"),
+            QStringLiteral("voice-command-preview"), [] { return true; }, [&] { session->pressKey(QStringLiteral("Escape")); },
+            languageName, appearance, language));
 
         // The correction card's question, once a dictation was written into the target's field
         // (dictated again while the clock takes the write); answered Not now.
@@ -627,6 +623,63 @@ protected:
             },
             [&] { return true; }, true, [&] { EXPECT_TRUE(press(*venkal, card.notNowTitle())); }, languageName, appearance, language));
         ASSERT_NO_FATAL_FAILURE(pictureNoSpeechWarning(languageName, appearance, language));
+    }
+
+    // The voice command's preview panel of the plan the test backend makes of `plan`, brought up
+    // by `words` spoken on the voice command's shortcut and pictured as `what` once it holds the
+    // keyboard and `ready` holds; `closes` as picturePanelWhen's.
+    void pictureVoiceCommandPreview(const QJsonObject& plan, const QString& words, const QString& what, const std::function<bool()>& ready,
+        const std::function<void()>& closes, const QString& languageName, const QString& appearance, InterfaceLanguage language)
+    {
+        ASSERT_TRUE(session->setCreatedPreview(plan));
+        const SpokenClip command = SpokenClip::make(words, session->logDirectory());
+        ASSERT_TRUE(command.error.isEmpty()) << command.error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(picturePanelWhen(kGalleryPreviewPanelRole, what,
+            [&] {
+                // Away from the password field, where the shortcuts are off.
+                const QString spoken = session->focusTarget(QStringLiteral("singleLine")) + session->speakVoiceCommand(command);
+                EXPECT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+                return spoken.isEmpty();
+            },
+            [&] { return session->windowWithRoleFocused(kGalleryPreviewPanelRole) && ready(); }, true, closes, languageName, appearance,
+            language));
+    }
+
+    // The question the preview panel asks itself: a reminder said for three o'clock without its
+    // day (the test backend's "reminders_day_open" plan). The panel asking it; then its date menu,
+    // reached by Tab and opened with Space, pictured over the panel; Escape closes the menu alone
+    // and the focus is back on it, and Escape again the panel.
+    void pictureVoiceCommandQuestion(const QString& languageName, const QString& appearance, InterfaceLanguage language)
+    {
+        const QString chooseDay = VoiceCommandPreviewCopy::text(VoiceCommandPreviewCopy::Key::chooseDate, language);
+        ASSERT_NO_FATAL_FAILURE(pictureVoiceCommandPreview(
+            QJsonObject { { QStringLiteral("reminders"), QJsonArray { QStringLiteral("Call the dentist") } },
+                { QStringLiteral("reminders_day_open"), true } },
+            QStringLiteral("remind me to call the dentist at three"), QStringLiteral("voice-command-question"),
+            [&] { return !tree->findNamed(*venkal, chooseDay).isEmpty(); }, {}, languageName, appearance, language));
+        const QString cancel = catalogText(QStringLiteral("Cancel"), language);
+        const auto onTheMenu = [&](const QString& name, const QString&) { return name == chooseDay; };
+        ASSERT_NO_FATAL_FAILURE(tabUntilFocused(onTheMenu, "the day's menu", cancel));
+        // The pointer out of the menu's way: a row under it would be the one shown chosen.
+        ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0") }).succeeded());
+        const std::optional<QImage> screenBefore = screenNow();
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+        ASSERT_TRUE(waitUntil([&] { return session->windows().popupMenuShown(); }, "the menu of the days offered"));
+        ASSERT_NO_FATAL_FAILURE(pictureAndCheckPanel(kGalleryPreviewPanelRole, QStringLiteral("voice-command-question-menu"), languageName,
+            appearance, language, screenBefore, true, true));
+        ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+        std::optional<std::pair<AccessibleTree::Node, QString>> focus;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                focus = panelFocus(cancel);
+                return !session->windows().popupMenuShown() && session->windowWithRoleShown(kGalleryPreviewPanelRole) && focus
+                    && focus->second == chooseDay;
+            },
+            "Escape to close the day's menu alone, the focus back on it"))
+            << "the focus on " << (focus ? focus->second.toStdString() : std::string("nothing"));
+        ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+        ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kGalleryPreviewPanelRole); }, "the question's panel closed"))
+            << session->venkal().output().right(4000).toStdString();
     }
 
     // The status panel's warning that no speech is heard yet (a recording of silence past the
@@ -653,9 +706,10 @@ protected:
     }
 
     // The by-hand set's panels that need a profile of their own: a signed-in account with the
-    // voice translation's learning extension, a vault the voice command writes to and the
-    // official writing check added from Discover. The learning card after a translation, the
-    // voice command's result once created, the writing check's suggestions.
+    // voice translation's learning extension, a vault and the desktop's task lists the voice
+    // command writes to and the official writing check added from Discover. The learning card
+    // after a translation, the voice command's result once created and the question its preview
+    // asks, the writing check's suggestions.
     void picturePanelsOfTheirOwnProfile(const QString& languageName, const QString& appearance, InterfaceLanguage language)
     {
         if (!everyPanel())
@@ -665,6 +719,8 @@ protected:
         options.officialCatalog = QStringLiteral("studio");
         options.learningExtension = true;
         options.vaultConnector = true;
+        // The desktop's task lists connected: the reminder whose day the preview asks goes there.
+        options.remindersConnector = true;
         // An assistant of the user's own in write mode, on Alt+J: its shortcut opens the
         // professional assistant's panel over the selection, once the backend holds it.
         DictationSession::Options::CustomAssistant expert;
@@ -762,7 +818,7 @@ protected:
         ASSERT_TRUE(session->setCreatedVaultNotes({ QStringLiteral("Shopping list") }));
         const SpokenClip command = SpokenClip::make(QStringLiteral("note the shopping list"), session->logDirectory());
         ASSERT_TRUE(command.error.isEmpty()) << command.error.toStdString();
-        const QByteArray preview("venkal-voice-command-preview-hud");
+        const QByteArray preview(kGalleryPreviewPanelRole);
         const qsizetype runsBefore = loggedCount("vc_run_finished");
         ASSERT_NO_FATAL_FAILURE(picturePanelWhen(preview, QStringLiteral("voice-command-result"),
             [&] {
@@ -773,6 +829,7 @@ protected:
             },
             [&] { return loggedCount("vc_run_finished") > runsBefore; }, true, [&] { session->pressKey(QStringLiteral("Escape")); },
             languageName, appearance, language));
+        ASSERT_NO_FATAL_FAILURE(pictureVoiceCommandQuestion(languageName, appearance, language));
 
         // The learning card after a translation (the voice translation's shortcut, Ctrl+Alt). Its
         // card speaks to the learner in the language they spoke, English here, whatever the
@@ -852,9 +909,10 @@ protected:
     // (its pixels no longer what `before` showed there, and, for a panel that holds `still`,
     // the same in two reads running: a window just mapped shows what was behind it until its
     // first paint), and its objects checked once the accessibility bus lists a top-level
-    // object where it is.
+    // object where it is. `withPopup`: with the popup menu it opened, pictured with it (the
+    // toolkit keeps a popup off the bus: its texts are checked by the program's measure alone).
     void pictureAndCheckPanel(const QByteArray& role, const QString& what, const QString& languageName, const QString& appearance,
-        InterfaceLanguage language, const std::optional<QImage>& before, bool still)
+        InterfaceLanguage language, const std::optional<QImage>& before, bool still, bool withPopup = false)
     {
         std::optional<QRect> frame;
         std::optional<QImage> shown;
@@ -868,7 +926,15 @@ protected:
                 }
                 if (!frame)
                     return false;
-                const QRect visible = frame->intersected(session->windows().screen());
+                QRect pictured = *frame;
+                if (withPopup) {
+                    const QList<DesktopWindows::Placement> popups = session->windows().popupMenus();
+                    if (popups.isEmpty())
+                        return false;
+                    for (const DesktopWindows::Placement& popup : popups)
+                        pictured = pictured.united(popup.frame);
+                }
+                const QRect visible = pictured.intersected(session->windows().screen());
                 shown = session->windows().picture(visible);
                 if (!shown)
                     return false;

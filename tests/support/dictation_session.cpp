@@ -42,6 +42,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -473,8 +474,13 @@ QList<DesktopWindows::Placement> DesktopWindows::windowsWithRole(const QByteArra
 
 bool DesktopWindows::popupMenuShown()
 {
+    return !popupMenus().isEmpty();
+}
+
+QList<DesktopWindows::Placement> DesktopWindows::popupMenus()
+{
     if (!isConnected())
-        return false;
+        return {};
     // The toolkit maps a popup past the window manager (override-redirect) and names it a
     // normal window or a menu; its tooltips, the other unmanaged windows without a role, are
     // named tooltips, and the program's panels carry a role.
@@ -504,7 +510,9 @@ bool DesktopWindows::popupMenuShown()
                 [&](xcb_atom_t type) { return std::find(menuTypes.begin(), menuTypes.end(), type) != menuTypes.end(); });
         });
     });
-    return std::any_of(menus.begin(), menus.end(), [](const Placement& menu) { return menu.viewable; });
+    QList<Placement> shown;
+    std::copy_if(menus.begin(), menus.end(), std::back_inserter(shown), [](const Placement& menu) { return menu.viewable; });
+    return shown;
 }
 
 // ---- InputFocusSampler

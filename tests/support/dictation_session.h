@@ -146,6 +146,8 @@ public:
     // Whether a popup menu or a combo box's list is on the screen: the toolkit keeps those out
     // of the accessibility tree, so a test that picks from one with the keys waits for it here.
     bool popupMenuShown();
+    // Those shown, where they are (a picture of what one holds frames it with its window).
+    QList<Placement> popupMenus();
     // Whether `window` is `ancestor` or below it.
     bool isWithin(quint32 window, quint32 ancestor);
     QRect screen() const;

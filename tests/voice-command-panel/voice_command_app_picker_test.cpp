@@ -9,6 +9,7 @@
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QTest>
 
@@ -143,6 +144,22 @@ TEST(VoiceCommandAppMenuFrame, UnderItsTriggerWhenItFitsElseOverItAndAlwaysInsid
 
 // The header's pill opens the app menu over the cards; an app with two places lists them, a
 // place chosen closes the menu, goes to the store and gives the keyboard back to the pill.
+// The pill at its own size has room for the whole name beside its icon and chevron, as the
+// paint measures the name (in fractions of a pixel): names in several languages, so that one
+// whose advance a whole-pixel measure rounds down is among them.
+TEST(VoiceCommandAppPicker, ThePillAtItsOwnSizeHoldsTheWholeName)
+{
+    Picker pill;
+    for (const char* name : { "Tasks", "Aufgaben", "Notizen", "Erinnerungen", "Tâches", "Tarefas", "Tareas", "Notion", "Obsidian",
+             "Gnote", "Reminders", "\xe3\x82\xbf\xe3\x82\xb9\xe3\x82\xaf" }) {
+        const QString text = QString::fromUtf8(name);
+        pill.setPill(text, QStringLiteral("reminders"), true, false, text, text);
+        // The icon's 16 and gap of 6 after the left margin of 10; the chevron's 16 before the right one.
+        const qreal room = pill.sizeHint().width() - 10 - 16 - 6 - 16 - 10;
+        EXPECT_GE(room, QFontMetricsF(pill.font()).horizontalAdvance(text)) << name;
+    }
+}
+
 TEST(VoiceCommandAppPickerPanel, TheHeadersPillOpensTheMenuWhoseKeysAndOutsidePressesItReads)
 {
     voice_command_panel_test::PanelRig rig;

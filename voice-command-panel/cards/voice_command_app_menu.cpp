@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QEnterEvent>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace venkal {
 
@@ -421,8 +423,10 @@ void VoiceCommandAppPickerButton::setPill(const QString& text, const std::option
 
 QSize VoiceCommandAppPickerButton::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    int width = 10 + metrics.horizontalAdvance(m_text) + 10;
+    // The text's advance as the paint measures it, in fractions, rounded up: a width rounded to
+    // the nearest pixel can fall short of it, and the paint then elides the name.
+    const QFontMetricsF metrics(font());
+    int width = 10 + int(std::ceil(metrics.horizontalAdvance(m_text))) + 10;
     if (m_iconConnectorID)
         width += 16 + 6;
     if (m_interactive)

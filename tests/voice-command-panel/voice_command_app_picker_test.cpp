@@ -8,6 +8,7 @@
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -246,6 +247,86 @@ TEST(VoiceCommandAppPickerPanel, TheHeadersPillOpensTheMenuWhoseKeysAndOutsidePr
     QTest::mouseClick(&elsewhere, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_FALSE(panel.model()->expandedPickerID());
+    panel.dismiss();
+}
+
+// The keyboard stays on the pill while the arrows move the menu's mark, so a screen reader hears
+// the row the arrows are on from the menu: it names that row, as it is drawn, as its focused child.
+TEST(VoiceCommandAppPickerPanel, TheMenuNamesTheRowTheArrowsAreOnAsItsFocusedItem)
+{
+    voice_command_panel_test::PanelRig rig;
+    VoiceCommandPreviewOutcome note = readyOutcome("o1");
+    note.selectedApp = candidateOf("notion", "t1");
+    note.appAlternatives = { candidateOf("obsidian", "v1"), candidateOf("apple_notes", "n1") };
+    rig.load(planOf({ note }));
+    VoiceCommandPreviewPanelController panel(true);
+    panel.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(panel.view());
+    auto* pill = panel.view()->findChild<Picker*>(QStringLiteral("vozudi-ridi-app-picker-o1"));
+    ASSERT_TRUE(pill && pill->isInteractive());
+    pill->setFocus(Qt::TabFocusReason);
+    emit pill->toggled();
+    QCoreApplication::processEvents();
+    auto* menu = panel.view()->findChild<VoiceCommandAppMenu*>();
+    ASSERT_TRUE(menu && menu->isVisible());
+    ASSERT_EQ(menu->optionIDs().size(), 3);
+
+    // The row as drawn: the title its label shows; and every row that reads as focused.
+    const auto drawnTitleOf = [&](const QString& id) {
+        auto* row = menu->findChild<QWidget*>(QStringLiteral("vozudi-ridi-app-choice-") + id);
+        const QList<QLabel*> labels = row ? row->findChildren<QLabel*>() : QList<QLabel*>();
+        for (const QLabel* label : labels) {
+            // The title wraps; the check beside it does not.
+            if (label->wordWrap())
+                return label->text();
+        }
+        return QString();
+    };
+    const auto rowsHeardFocused = [&] {
+        QStringList heard;
+        for (const QString& id : menu->optionIDs()) {
+            auto* row = menu->findChild<QWidget*>(QStringLiteral("vozudi-ridi-app-choice-") + id);
+            QAccessibleInterface* item = row ? QAccessible::queryAccessibleInterface(row) : nullptr;
+            if (item && item->state().focused)
+                heard << item->text(QAccessible::Name);
+        }
+        return heard;
+    };
+    const struct {
+        const char* what;
+        int key;
+        int row;
+    } steps[] = {
+        { "opened on the current destination", 0, 0 },
+        { "Down", Qt::Key_Down, 1 },
+        { "Down again", Qt::Key_Down, 2 },
+        { "Up", Qt::Key_Up, 1 },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.key) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(step.key));
+            QCoreApplication::processEvents();
+        }
+        const QString id = menu->optionIDs().at(step.row);
+        ASSERT_EQ(menu->focusedID(), id);
+        const QString title = drawnTitleOf(id);
+        ASSERT_FALSE(title.isEmpty());
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(menu);
+        ASSERT_TRUE(list);
+        QAccessibleInterface* current = list->focusChild();
+        ASSERT_TRUE(current) << "the menu names a focused row";
+        EXPECT_EQ(current->text(QAccessible::Name), title);
+        EXPECT_EQ(current->role(), QAccessible::MenuItem);
+        EXPECT_EQ(rowsHeardFocused(), QStringList { title }) << "one row reads as focused";
+        EXPECT_EQ(QApplication::focusWidget(), pill) << "the keyboard itself stays on the pill";
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(menu->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), pill);
+    EXPECT_TRUE(rowsHeardFocused().isEmpty()) << "a closed menu's rows hold no focus";
     panel.dismiss();
 }
 

@@ -9,6 +9,8 @@
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCursor>
 #include <QEnterEvent>
@@ -26,6 +28,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <utility>
 
 namespace venkal {
 
@@ -36,6 +40,70 @@ struct VoiceCommandAppMenu::RawPressWatch {
 
 // --- Menu ----------------------------------------------------------------------------------------
 
+namespace {
+
+// The keyboard stays on the pill while the arrows move the menu's mark, so assistive technology
+// learns of the row the arrows are on from the menu itself: the row is an item that reads as
+// focused, the menu names it as its focused child, and each move is announced as a focus change.
+constexpr const char* appMenuRowProperty = "venkalAppMenuRow";
+constexpr const char* appMenuCurrentProperty = "venkalAppMenuCurrent";
+
+class AppMenuRowAccessible final : public QAccessibleWidget {
+public:
+    explicit AppMenuRowAccessible(QWidget* row)
+        : QAccessibleWidget(row, QAccessible::MenuItem)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focusable = true;
+        // Only while the menu is shown: a closed menu's rows stay, hidden, in the tree.
+        state.focused = widget()->isVisible() && widget()->property(appMenuCurrentProperty).toBool();
+        // The current destination carries the check.
+        state.checkable = true;
+        state.checked = widget()->property("selected").toBool();
+        return state;
+    }
+};
+
+class AppMenuAccessible final : public QAccessibleWidget {
+public:
+    explicit AppMenuAccessible(QWidget* menu)
+        : QAccessibleWidget(menu, QAccessible::PopupMenu)
+    {
+    }
+
+    QAccessibleInterface* focusChild() const override
+    {
+        const auto* menu = static_cast<const VoiceCommandAppMenu*>(widget());
+        if (QWidget* row = menu->isVisible() ? menu->currentRow() : nullptr)
+            return QAccessible::queryAccessibleInterface(row);
+        return QAccessibleWidget::focusChild();
+    }
+};
+
+QAccessibleInterface* appMenuAccessibleFactory(const QString& className, QObject* object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String("venkal::VoiceCommandAppMenu"))
+        return new AppMenuAccessible(widget);
+    if (widget->property(appMenuRowProperty).toBool())
+        return new AppMenuRowAccessible(widget);
+    return nullptr;
+}
+
+void installAppMenuAccessibility()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(&appMenuAccessibleFactory); });
+}
+
+} // namespace
+
 class VoiceCommandAppMenu::Row final : public QWidget {
 public:
     Row(VoiceCommandAppMenu* menu, const Option& option)
@@ -44,6 +112,7 @@ public:
         , m_id(option.id)
     {
         setObjectName(QStringLiteral("vozudi-ridi-app-choice-") + option.id);
+        setProperty(appMenuRowProperty, true);
         setFixedHeight(40);
         setAttribute(Qt::WA_Hover);
         auto* line = new QHBoxLayout(this);
@@ -73,9 +142,10 @@ public:
 
     const QString& id() const { return m_id; }
 
-    void mark(bool highlighted, bool selected)
+    void mark(bool highlighted, bool current, bool selected)
     {
         m_highlighted = highlighted;
+        setProperty(appMenuCurrentProperty, current);
         const TarvoPaletteValues& colours = TarvoPalette::shared().current();
         QPalette check = m_check->palette();
         // Always there, so every title has the same room; seen only on the current one.
@@ -135,6 +205,7 @@ private:
 VoiceCommandAppMenu::VoiceCommandAppMenu(QWidget* parent)
     : QWidget(parent)
 {
+    installAppMenuAccessibility();
     setObjectName(QStringLiteral("vozudi-ridi-app-menu"));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(4, 4, 4, 4);
@@ -195,12 +266,36 @@ void VoiceCommandAppMenu::setMenu(
             m_rows.append(row);
         }
     }
+    const std::optional<QString> before = m_focusedID;
     if (restart || !m_focusedID) {
         const int first = VoiceCommandAppMenuKeys::initialFocus(optionIDs(), m_selectedID);
         m_focusedID = first >= 0 ? std::optional<QString>(m_options[first].id) : std::nullopt;
         m_hoveredID.reset();
     }
     applyMarks();
+    // A new list read from its first row, as when the menu opens.
+    if (fresh || m_focusedID != before)
+        announceCurrentRow();
+}
+
+QWidget* VoiceCommandAppMenu::currentRow() const
+{
+    for (const QPointer<Row>& row : m_rows) {
+        if (row && row->id() == m_focusedID)
+            return row;
+    }
+    return nullptr;
+}
+
+void VoiceCommandAppMenu::announceCurrentRow()
+{
+    if (!isVisible())
+        return;
+    if (QWidget* row = currentRow()) {
+        m_rowAnnounced = true;
+        QAccessibleEvent focus(row, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 QStringList VoiceCommandAppMenu::optionIDs() const
@@ -230,7 +325,7 @@ void VoiceCommandAppMenu::applyMarks()
     for (const QPointer<Row>& row : m_rows) {
         if (!row)
             continue;
-        row->mark(row->id() == m_focusedID || row->id() == m_hoveredID, row->id() == m_selectedID);
+        row->mark(row->id() == m_focusedID || row->id() == m_hoveredID, row->id() == m_focusedID, row->id() == m_selectedID);
         if (row->id() == m_focusedID && isVisible())
             m_scroll->ensureWidgetVisible(row, 0, 0);
     }
@@ -251,6 +346,7 @@ bool VoiceCommandAppMenu::handleKey(int key, Qt::KeyboardModifiers modifiers)
     case Action::move:
         m_focusedID = m_options[result.focus].id;
         applyMarks();
+        announceCurrentRow();
         break;
     case Action::choose:
         if (m_focusedID && optionIDs().contains(*m_focusedID))
@@ -275,12 +371,20 @@ void VoiceCommandAppMenu::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     installMonitor();
     applyMarks();
+    announceCurrentRow();
 }
 
 void VoiceCommandAppMenu::hideEvent(QHideEvent* event)
 {
     removeMonitor();
     QWidget::hideEvent(event);
+    // The keyboard never left the control that holds it: without a focus change of its own to
+    // follow, the screen reader is told it is back there, off the row it last heard.
+    const bool announced = std::exchange(m_rowAnnounced, false);
+    if (QWidget* focused = QApplication::focusWidget(); announced && focused && focused->isVisible() && !isAncestorOf(focused)) {
+        QAccessibleEvent focus(focused, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 void VoiceCommandAppMenu::installMonitor()

@@ -45,6 +45,8 @@ public:
     void setHoveredID(const std::optional<QString>& id);
     QString identity() const { return m_identity; }
     QStringList optionIDs() const;
+    // The row the arrows are on (the keyboard itself stays on the pill), while there is one.
+    QWidget* currentRow() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -56,6 +58,8 @@ private:
     int focusPosition() const;
     void choose(const QString& id);
     void applyMarks();
+    // Tells assistive technology that the current row now has the focus.
+    void announceCurrentRow();
     void installMonitor();
     void removeMonitor();
     // A raw button press of the desktop's: outside every window of the program, it dismisses.
@@ -71,6 +75,8 @@ private:
     std::function<void(const QString&)> m_onSelect;
     std::function<void()> m_onDismiss;
     bool m_monitoring = false;
+    // A row was announced as focused since the menu showed: its closing hands the focus back.
+    bool m_rowAnnounced = false;
 
     QLabel* m_caption = nullptr;
     QScrollArea* m_scroll = nullptr;

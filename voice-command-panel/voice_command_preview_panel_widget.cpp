@@ -125,6 +125,8 @@ constexpr int kFooterHeight = 36;
 using voice_command_panel_controls::button;
 using voice_command_panel_controls::plainLabel;
 using voice_command_panel_controls::setText;
+using voice_command_panel_controls::setColour;
+using voice_command_panel_controls::takeAppearanceColours;
 using voice_command_panel_controls::showIf;
 
 } // namespace
@@ -489,6 +491,9 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
     auto* wordActions = new QHBoxLayout;
     view->edit = button(QStringLiteral("voiceCommandPreview.outcomeEdit"), view->line);
     view->correct = button(QStringLiteral("voiceCommandPreview.outcomeEditRequest"), view->line);
+    // Words in the brand colour, as the card's other actions: no bevel of the desktop's style.
+    for (QPushButton* wordAction : { view->edit, view->correct })
+        wordAction->setFlat(true);
     wordActions->addWidget(view->edit);
     wordActions->addWidget(view->correct);
     wordActions->addStretch(1);
@@ -1242,6 +1247,9 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         failedColours.setColor(QPalette::WindowText, colours.danger);
         view.failedText->setPalette(failedColours);
     }
+    for (QPushButton* wordAction : { view.edit, view.correct })
+        setColour(wordAction, QPalette::ButtonText, colours.brand);
+    takeAppearanceColours(view.select);
     QPalette retryColours = view.retry->palette();
     if (retryColours.color(QPalette::ButtonText) != colours.brand) {
         retryColours.setColor(QPalette::ButtonText, colours.brand);

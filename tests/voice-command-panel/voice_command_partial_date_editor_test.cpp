@@ -1,5 +1,9 @@
 #include "voice-command-panel/editors/voice_command_partial_date_editor.h"
 
+#include "app/shell/tarvo_palette.h"
+#include "tests/support/widgets/colour_contrast.h"
+#include "voice-command-flow/copy/voice_command_preview_copy.h"
+
 #include <QAction>
 #include <QCalendarWidget>
 #include <QCoreApplication>
@@ -162,6 +166,56 @@ TEST(VoiceCommandPartialDateEditor, TheLineSpeaksTheLanguageAndFollowsANewClarif
     editor.setHint(hint);
     EXPECT_EQ(editor.menuTitles().size(), 3);
     EXPECT_EQ(editor.findChild<QLabel*>(QStringLiteral("voiceCommandPartialDate.clocks"))->text(), QStringLiteral("18:30"));
+}
+
+// The menu's, the button's and the picker's words are the panel's copy in every language, so
+// that the catalog and the shown line cannot say two things.
+TEST(VoiceCommandPartialDateEditor, ItsWordsAreThePanelsCopyInEveryLanguage)
+{
+    using Copy = VoiceCommandPreviewCopy;
+    VoiceCommandTemporalClarification hint = hintOf(std::nullopt, std::nullopt, Clock { 18, 0, "UTC", {} });
+    for (const InterfaceLanguage language : { InterfaceLanguage::english, InterfaceLanguage::spanish, InterfaceLanguage::german,
+             InterfaceLanguage::french, InterfaceLanguage::portuguese, InterfaceLanguage::chinese, InterfaceLanguage::japanese,
+             InterfaceLanguage::korean }) {
+        SCOPED_TRACE(int(language));
+        VoiceCommandPartialDateEditor editor(hint, language, [](QString) -> QCoro::Task<bool> { co_return true; });
+        EXPECT_EQ(editor.menuButton()->accessibleName(), Copy::text(Copy::Key::chooseDate, language));
+        EXPECT_EQ(editor.menuTitles().last(), Copy::text(Copy::Key::customDate, language));
+        editor.openCustom();
+        EXPECT_EQ(editor.popover()->findChild<QPushButton*>(QStringLiteral("voiceCommandPartialDate.use"))->text(),
+            Copy::text(Copy::Key::useDate, language));
+        editor.popover()->hide();
+    }
+    EXPECT_EQ(Copy::text(Copy::Key::useDate, InterfaceLanguage::english), QStringLiteral("Use date"));
+}
+
+// The menu button, its menu and the picker are drawn by the desktop's style: in the dark
+// appearance they take its colours, with text that reads on the panel and on the highlight.
+TEST(VoiceCommandPartialDateEditor, TheMenuAndThePickerTakeTheDarkAppearance)
+{
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    TarvoPalette::shared().apply(TarvoAppearanceMode::light);
+    VoiceCommandTemporalClarification hint = hintOf(std::nullopt, std::nullopt, Clock { 18, 0, "UTC", {} });
+    hint.dateChoices = { QStringLiteral("2026-03-20") };
+    VoiceCommandPartialDateEditor editor(hint, InterfaceLanguage::english, [](QString) -> QCoro::Task<bool> { co_return true; });
+    editor.openCustom();
+    editor.popover()->hide();
+    // Switched once the controls exist: they follow the change, not only their first look.
+    TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
+    const TarvoPaletteValues& dark = TarvoPalette::shared().current();
+    auto* menu = editor.findChild<QMenu*>(QStringLiteral("voiceCommandPartialDate.days"));
+    ASSERT_TRUE(menu);
+    for (QWidget* control : { static_cast<QWidget*>(editor.menuButton()), static_cast<QWidget*>(menu), editor.popover() }) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        const QPalette colours = control->palette();
+        EXPECT_EQ(colours.color(QPalette::Window), dark.panel);
+        EXPECT_GE(testing::contrastRatio(colours.color(QPalette::ButtonText), dark.panel), 4.5);
+        EXPECT_GE(testing::contrastRatio(colours.color(QPalette::ButtonText), colours.color(QPalette::Button)), 4.5);
+        EXPECT_GE(testing::contrastRatio(colours.color(QPalette::WindowText), colours.color(QPalette::Window)), 4.5);
+        EXPECT_GE(testing::contrastRatio(colours.color(QPalette::Text), colours.color(QPalette::Base)), 4.5);
+        EXPECT_GE(testing::contrastRatio(colours.color(QPalette::HighlightedText), colours.color(QPalette::Highlight)), 4.5);
+    }
+    TarvoPalette::shared().apply(before);
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
 
+#include "app/design/controls/venkal_control_look.h"
+#include "app/shell/tarvo_palette.h"
 #include "tests/support/test_wait.h"
+#include "tests/support/widgets/colour_contrast.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 #include "voice-command-panel/editors/voice_command_field_editor.h"
 #include "voice-command-panel/preview/voice_command_preview_measures.h"
@@ -165,6 +168,52 @@ TEST(VoiceCommandPreviewPanelRows, EditRequestSendsTheRewrittenWordsFromTheRow)
     EXPECT_EQ(lineOf(panel, "o1"), line) << "the corrected plan's outcome keeps its row";
 }
 
+
+// In the dark appearance the row's box and its word actions take the appearance's colours, as
+// the card's other controls do, not the desktop style's light fill and bevel.
+TEST(VoiceCommandPreviewPanelRows, TheBoxAndTheWordActionsTakeTheDarkAppearance)
+{
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
+    PanelRig rig;
+    rig.store->setCorrectionContextProvider(
+        []() -> QCoro::Task<Result<VoiceCommandPreviewStore::CorrectionContext, VoiceCommandPreviewBackendFailure>> {
+            co_return VoiceCommandPreviewStore::CorrectionContext {};
+        });
+    VoiceCommandPreviewOutcome quoted = readyOutcome("o1");
+    quoted.sourceRefs = { { { QStringLiteral("seg-1") }, QStringLiteral("note the milk"), QStringLiteral("content") } };
+    VoiceCommandPreviewFormattingContext formatting;
+    formatting.sourceContext = VoiceCommandPreviewSourceContext {
+        QDateTime::currentDateTimeUtc(), QStringLiteral("UTC"), QStringLiteral("en"), QStringLiteral("en_US") };
+    rig.store->load(planOf({ quoted }), QStringLiteral("account-a"), QStringLiteral("live"), std::nullopt, formatting,
+        QDateTime::currentDateTimeUtc().addSecs(-30));
+    Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    VoiceCommandPreviewPanelWidget panel(&model);
+    panel.show();
+
+    const TarvoPaletteValues& dark = TarvoPalette::shared().current();
+    QWidget* line = lineOf(panel, "o1");
+    auto* editRequest = partOf<QPushButton>(line, "voiceCommandPreview.outcomeEditRequest");
+    auto* edit = partOf<QPushButton>(line, "voiceCommandPreview.outcomeEdit");
+    auto* box = partOf<QCheckBox>(line, "vozudi-ridi-select-o1");
+    ASSERT_TRUE(editRequest && edit && box);
+    ASSERT_TRUE(editRequest->isVisibleTo(&panel));
+    for (QPushButton* wordAction : { editRequest, edit }) {
+        SCOPED_TRACE(wordAction->objectName().toStdString());
+        EXPECT_TRUE(wordAction->isFlat()) << "words, no bevel";
+        EXPECT_EQ(wordAction->palette().color(QPalette::ButtonText), dark.brand);
+        EXPECT_GE(testing::contrastRatio(wordAction->palette().color(QPalette::ButtonText), dark.panel), 4.5);
+    }
+    model.toggleOutcome("o1");
+    ASSERT_TRUE(testing::waitUntil([&] { return !box->isChecked(); }, "the row left out"));
+    // The unchecked box is filled with the appearance's input surface, its mark and words read on it.
+    const QPalette boxColours = box->palette();
+    EXPECT_EQ(boxColours.color(QPalette::Base), VenkalControlLook::inputSurface());
+    EXPECT_EQ(boxColours.color(QPalette::Window), dark.panel);
+    EXPECT_GE(testing::contrastRatio(boxColours.color(QPalette::Text), boxColours.color(QPalette::Base)), 4.5);
+    EXPECT_GE(testing::contrastRatio(boxColours.color(QPalette::WindowText), dark.panel), 4.5);
+    TarvoPalette::shared().apply(before);
+}
 
 void pressKey(QWidget& panel, Qt::Key key)
 {

@@ -394,7 +394,7 @@ constexpr Entry kTable[] = {
         { "Another date…", "Otra fecha…", "Anderes Datum…", "Autre date…", "Outra data…", "其他日期…", "別の日付…",
             "다른 날짜…" } },
     { "useDate",
-        { "Use date", "Usar fecha", "Datum übernehmen", "Utiliser la date", "Usar data", "使用日期", "この日付を使用",
+        { "Use date", "Usar fecha", "Datum verwenden", "Utiliser la date", "Usar data", "使用日期", "日付を使用",
             "날짜 사용" } },
 };
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/design/controls/venkal_control_look.h"
+#include "app/shell/tarvo_palette.h"
+
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QLabel>
@@ -60,6 +63,34 @@ inline void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& c
         return;
     palette.setColor(role, colour);
     widget->setPalette(palette);
+}
+
+// The current appearance's colours on a control the style draws itself (a box, a menu button, a
+// menu, a popup): without them it keeps the desktop's light palette in a dark panel. Set only when
+// they differ, so that a repeated call repaints nothing.
+inline void takeAppearanceColours(QWidget* widget)
+{
+    const TarvoPaletteValues& colours = TarvoPalette::shared().current();
+    QPalette palette = widget->palette();
+    for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+        palette.setColor(group, QPalette::Window, colours.panel);
+        palette.setColor(group, QPalette::WindowText, colours.textPrimary);
+        palette.setColor(group, QPalette::Base, VenkalControlLook::inputSurface());
+        palette.setColor(group, QPalette::AlternateBase, colours.card);
+        palette.setColor(group, QPalette::Text, colours.textPrimary);
+        palette.setColor(group, QPalette::Button, colours.neutralFill);
+        palette.setColor(group, QPalette::ButtonText, colours.textPrimary);
+        palette.setColor(group, QPalette::Highlight, colours.brand);
+        palette.setColor(group, QPalette::HighlightedText, colours.textOnAccent);
+        palette.setColor(group, QPalette::PlaceholderText, colours.textTertiary);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Window, colours.panel);
+    palette.setColor(QPalette::Disabled, QPalette::Base, VenkalControlLook::inputSurface());
+    palette.setColor(QPalette::Disabled, QPalette::Button, colours.neutralFill);
+    for (const QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+        palette.setColor(QPalette::Disabled, role, colours.textTertiary);
+    if (palette != widget->palette())
+        widget->setPalette(palette);
 }
 
 // The panels' own keys: Return and Enter are bound to nothing (an editor has committed on them

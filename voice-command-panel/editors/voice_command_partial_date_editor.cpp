@@ -2,7 +2,11 @@
 
 #include "app/design/venkal_typography.h"
 #include "app/localization/localized_date_format.h"
+#include "app/localization/interface_language.h"
+#include "app/design/controls/venkal_control_look.h"
 #include "app/shell/tarvo_palette.h"
+#include "voice-command-panel/cards/voice_command_panel_controls.h"
+#include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/editors/voice_command_instant_text.h"
 
 #include <QAction>
@@ -23,35 +27,11 @@ namespace venkal {
 
 namespace {
 
-enum class PartialDateWords { chooseDate, anotherDate, timeHint, useDate };
+// The picker's own hint; the menu's and the button's words are the panel's copy.
+constexpr std::array<const char*, 8> kTimeHint { "Choose a time", "Elige una hora", "Zeit wählen", "Choisir une heure",
+    "Escolha um horário", "请选择时间", "時間を選択", "시간 선택" };
 
-QString partialDateWords(PartialDateWords words, InterfaceLanguage language)
-{
-    using Row = std::array<const char*, 8>;
-    static constexpr std::array<Row, 4> kRows { {
-        { "Choose a date", "Elige una fecha", "Datum wählen", "Choisir une date", "Escolha uma data", "选择日期", "日付を選択",
-            "날짜 선택" },
-        { "Another date…", "Otra fecha…", "Anderes Datum…", "Autre date…", "Outra data…", "其他日期…", "別の日付…",
-            "다른 날짜…" },
-        { "Choose a time", "Elige una hora", "Zeit wählen", "Choisir une heure", "Escolha um horário", "请选择时间",
-            "時間を選択", "시간 선택" },
-        { "Use date", "Usar fecha", "Datum verwenden", "Utiliser la date", "Usar data", "使用日期", "日付を使用", "날짜 사용" },
-    } };
-    const auto column = [&] {
-        switch (language) {
-        case InterfaceLanguage::english: return 0;
-        case InterfaceLanguage::spanish: return 1;
-        case InterfaceLanguage::german: return 2;
-        case InterfaceLanguage::french: return 3;
-        case InterfaceLanguage::portuguese: return 4;
-        case InterfaceLanguage::chinese: return 5;
-        case InterfaceLanguage::japanese: return 6;
-        case InterfaceLanguage::korean: return 7;
-        }
-        return 0;
-    }();
-    return QString::fromUtf8(kRows[std::size_t(words)][std::size_t(column)]);
-}
+using DateCopy = VoiceCommandPreviewCopy;
 
 } // namespace
 
@@ -141,7 +121,7 @@ VoiceCommandPartialDateEditor::VoiceCommandPartialDateEditor(
     line->addWidget(m_clocks);
     line->addStretch(1);
 
-    const QString title = partialDateWords(PartialDateWords::chooseDate, m_language);
+    const QString title = DateCopy::text(DateCopy::Key::chooseDate, m_language);
     m_menuButton = new QToolButton(this);
     m_menuButton->setObjectName(QStringLiteral("voiceCommandPartialDate.menu"));
     m_menuButton->setAutoRaise(true);
@@ -157,6 +137,9 @@ VoiceCommandPartialDateEditor::VoiceCommandPartialDateEditor(
     });
     line->addWidget(m_menuButton);
     applyHint();
+    applyColours();
+    // The menu and the picker are windows of their own: they follow the appearance themselves.
+    VenkalControlLook::onAppearanceChange(this, [this] { applyColours(); });
 }
 
 VoiceCommandPartialDateEditor::~VoiceCommandPartialDateEditor() = default;
@@ -187,7 +170,7 @@ void VoiceCommandPartialDateEditor::rebuildMenu()
         action->setObjectName(QStringLiteral("voiceCommandPartialDate.day.") + entry);
         connect(action, &QAction::triggered, this, [this, index] { chooseOffered(int(index)); });
     }
-    QAction* other = m_menu->addAction(partialDateWords(PartialDateWords::anotherDate, m_language));
+    QAction* other = m_menu->addAction(DateCopy::text(DateCopy::Key::customDate, m_language));
     other->setObjectName(QStringLiteral("voiceCommandPartialDate.another"));
     connect(other, &QAction::triggered, this, [this] { openCustom(); });
 }
@@ -267,17 +250,17 @@ void VoiceCommandPartialDateEditor::makePopover()
     stack->setAlignment(Qt::AlignHCenter);
     m_picker = new QCalendarWidget(m_popover);
     m_picker->setObjectName(QStringLiteral("voiceCommandPartialDate.picker"));
-    m_picker->setAccessibleName(partialDateWords(PartialDateWords::chooseDate, m_language));
+    m_picker->setAccessibleName(DateCopy::text(DateCopy::Key::chooseDate, m_language));
     m_picker->setLocale(QLocale(QString::fromLatin1(LocalizedDateFormat::localeID(m_language))));
     m_picker->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_picker->setSelectedDate(m_customDate);
     connect(m_picker, &QCalendarWidget::selectionChanged, this, [this] { m_customDate = m_picker->selectedDate(); });
     stack->addWidget(m_picker, 0, Qt::AlignHCenter);
-    m_hintLabel = new QLabel(partialDateWords(PartialDateWords::timeHint, m_language), m_popover);
+    m_hintLabel = new QLabel(interface_language::textInRow(m_language, kTimeHint), m_popover);
     m_hintLabel->setObjectName(QStringLiteral("voiceCommandPartialDate.hint"));
     m_hintLabel->hide();
     stack->addWidget(m_hintLabel, 0, Qt::AlignHCenter);
-    m_use = new QPushButton(partialDateWords(PartialDateWords::useDate, m_language), m_popover);
+    m_use = new QPushButton(DateCopy::text(DateCopy::Key::useDate, m_language), m_popover);
     m_use->setObjectName(QStringLiteral("voiceCommandPartialDate.use"));
     m_use->setAutoDefault(false);
     connect(m_use, &QPushButton::clicked, this, [this] { useCustomDate(); });
@@ -321,8 +304,11 @@ void VoiceCommandPartialDateEditor::changeEvent(QEvent* event)
 
 void VoiceCommandPartialDateEditor::applyColours()
 {
-    if (!m_hintLabel)
+    voice_command_panel_controls::takeAppearanceColours(m_menuButton);
+    voice_command_panel_controls::takeAppearanceColours(m_menu);
+    if (!m_popover)
         return;
+    voice_command_panel_controls::takeAppearanceColours(m_popover);
     QPalette warning = m_hintLabel->palette();
     const QColor colour = TarvoPalette::shared().current().warning;
     if (warning.color(QPalette::WindowText) != colour) {

@@ -85,9 +85,19 @@ QLineEdit* lineField(QWidget* parent, const QString& name, const QString& value,
     return field;
 }
 
-QScrollArea* scrollArea(QWidget* parent, const QString& name)
+namespace {
+
+// Qt describes its own scroll area to assistive technology as a filler before any other
+// description is asked for: a class of the view's own lets the kit give it the list's role.
+class ListScrollArea final : public QScrollArea {
+    Q_OBJECT
+
+public:
+    using QScrollArea::QScrollArea;
+};
+
+void dressScrollArea(QScrollArea* scroll, const QString& name)
 {
-    auto* scroll = new QScrollArea(parent);
     if (!name.isEmpty())
         scroll->setObjectName(name);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -105,6 +115,23 @@ QScrollArea* scrollArea(QWidget* parent, const QString& name)
                                          "QScrollArea > QWidget#qt_scrollarea_viewport > QWidget "
                                          "{ background: transparent; }"));
     paintScrollBar(*scroll);
+}
+
+}  // namespace
+
+QScrollArea* scrollArea(QWidget* parent, const QString& name)
+{
+    auto* scroll = new QScrollArea(parent);
+    dressScrollArea(scroll, name);
+    return scroll;
+}
+
+QScrollArea* listArea(QWidget* parent, const QString& name)
+{
+    QScrollArea* scroll = new ListScrollArea(parent);
+    dressScrollArea(scroll, name);
+    scroll->setFocusPolicy(Qt::StrongFocus);
+    AccessibleRole::set(*scroll, QAccessible::List);
     return scroll;
 }
 
@@ -276,3 +303,5 @@ void ChipLabel::paintEvent(QPaintEvent*)
 }
 
 } // namespace venkal::dictionary_view
+
+#include "dictionary_view_parts.moc"

@@ -39,6 +39,9 @@ QLineEdit* lineField(QWidget* parent, const QString& name, const QString& value,
 // A vertical scroll view that draws no background of its own, with the thin overlay bar in
 // the text colour; it wraps its content, never scrolling sideways.
 QScrollArea* scrollArea(QWidget* parent, const QString& name = QString());
+// Such a view that holds a list and is a Tab stop of its own: assistive technology reads it as
+// a list (its name is the view's to give) rather than a filler.
+QScrollArea* listArea(QWidget* parent, const QString& name);
 // Gives the scroll bar of such a view the thumb of the current appearance again.
 void paintScrollBar(QScrollArea& scroll);
 

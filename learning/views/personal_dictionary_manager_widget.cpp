@@ -345,18 +345,19 @@ QWidget* PersonalDictionaryManagerWidget::buildComposer()
 
 QWidget* PersonalDictionaryManagerWidget::buildList()
 {
-    QScrollArea* scroll = dictionary_view::scrollArea(this, QStringLiteral("list"));
     // The list builds its cards as they come into view and orders them in the Tab chain from
-    // the scroll area, a stop of its own before them.
-    scroll->setFocusPolicy(Qt::StrongFocus);
+    // the scroll area, a stop of its own before them: a list, named with each fill.
+    QScrollArea* scroll = dictionary_view::listArea(this, QStringLiteral("list"));
     m_entryList = new dictionary_view::LazyRowList(*scroll, 4, 12);
     return scroll;
 }
 
 void PersonalDictionaryManagerWidget::fillList()
 {
-    // The appearance may have changed since the list was made.
-    dictionary_view::paintScrollBar(*static_cast<QScrollArea*>(m_content));
+    // The appearance and the language may have changed since the list was made.
+    auto* scroll = static_cast<QScrollArea*>(m_content);
+    dictionary_view::paintScrollBar(*scroll);
+    scroll->setAccessibleName(m_model->text(QStringLiteral("词典条目"), QStringLiteral("Dictionary entries")));
     const QList<DictionaryLearningPendingItem> pending = m_model->visiblePending();
     const QList<PersonalDictionaryEntry> entries = m_model->displayedEntries();
     QList<QUuid> ids;

@@ -173,6 +173,9 @@ StarterPackRegenerationSheetWidget::StarterPackRegenerationSheetWidget(
     avatarRow->addStretch(1);
     m_avatarButton = new AvatarButton(profileAvatarSize, this);
     m_avatarButton->setObjectName(QStringLiteral("profile-avatar-button"));
+    // The picture is the pointer's way to the picker; the keyboard's is the button beside it,
+    // which Tab already reaches: a second stop would do the same thing.
+    m_avatarButton->setFocusPolicy(Qt::NoFocus);
     connect(m_avatarButton, &QAbstractButton::clicked, this, [this] { m_model->toggleAvatarPicker(); });
     avatarRow->addWidget(m_avatarButton, 0, Qt::AlignVCenter);
     VenkalButtonModel change;
@@ -280,7 +283,6 @@ void StarterPackRegenerationSheetWidget::retitle()
     m_header->titleLabel()->setText(model.text(StudioCopy::Key::myProfile));
     const QString changeAvatar = model.text(StudioCopy::Key::changeAvatar);
     m_changeAvatar->setTitle(changeAvatar);
-    m_avatarButton->setAccessibleName(changeAvatar);
     const QString name = model.text(StudioCopy::Key::name);
     m_nameLabel->setText(name);
     m_name->setPlaceholderText(name);
@@ -299,6 +301,8 @@ void StarterPackRegenerationSheetWidget::sync()
 {
     const StarterPackRegenerationSheetModel& model = *m_model;
     m_avatarButton->setAvatar(model.draft().avatarStyle, model.avatarName(), false);
+    // The picture is named by the avatar it shows, as that avatar's cell in the picker is.
+    m_avatarButton->setAccessibleName(VenkalProfileAvatarStyles::title(model.draft().avatarStyle, model.language()));
     m_save->setEnabled(model.isChanged());
     syncAvatarPicker();
     syncConfirmation();

@@ -727,5 +727,21 @@ TEST_F(LongPersonalDictionaryManager, TabWalksEveryCardBothWaysBuildingTheNextOn
     EXPECT_EQ(QApplication::focusWidget()->accessibleName(), QStringLiteral("Deselect Term %1").arg(ticked, 4, 10, QLatin1Char('0')));
 }
 
+// The list is a Tab stop of its own before the cards it builds: read as the list of the
+// entries, named in the interface language, never as a nameless filler.
+TEST_F(LongPersonalDictionaryManager, TheListStopIsReadAsTheNamedListOfTheEntries)
+{
+    open(60);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(list->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(read->role(), QAccessible::List);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Dictionary entries"));
+    setLanguage(InterfaceLanguage::chinese);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget->findChild<QScrollArea*>(QStringLiteral("list")), list) << "the list is kept through the retitling";
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("词典条目"));
+}
+
 } // namespace
 } // namespace venkal

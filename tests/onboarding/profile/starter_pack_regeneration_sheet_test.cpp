@@ -1,5 +1,6 @@
 #include "app/assistants/expression_workspace.h"
 #include "app/design/controls/venkal_button_widget.h"
+#include "app/design/images/venkal_profile_avatar_style.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/shell/runtime_status_model.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
@@ -11,6 +12,7 @@
 #include "tests/support/test_wait.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QTest>
@@ -190,6 +192,30 @@ TEST_F(ProfileSheetTest, TheDictionaryRowIsNamedAndOpensTheDictionaryFromTheKeyb
     ASSERT_TRUE(testing::waitUntil([&] { return row->hasFocus(); }, "the row in focus"));
     QTest::keyClick(row, Qt::Key_Return);
     EXPECT_EQ(steps, (QStringList { QStringLiteral("dictionary"), QStringLiteral("dismiss") }));
+}
+
+// Each Tab stop of the sheet says what it is: no two share a name. The avatar picture is the
+// pointer's way to the picker, named by the avatar it shows; the keyboard's is the button.
+TEST_F(ProfileSheetTest, EveryTabStopHasItsOwnNameAndTheAvatarPictureIsNoStop)
+{
+    StarterPackRegenerationSheetWidget sheet(makeModel());
+    sheet.show();
+    QStringList names;
+    for (QWidget* control : sheet.findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(&sheet) || !(control->focusPolicy() & Qt::TabFocus) || control->focusProxy())
+            continue;
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(read, nullptr) << qPrintable(control->objectName());
+        const QString name = read->text(QAccessible::Name);
+        EXPECT_FALSE(name.isEmpty()) << qPrintable(control->objectName());
+        EXPECT_FALSE(names.contains(name)) << "two stops named " << qPrintable(name);
+        names << name;
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("Change avatar"))) << qPrintable(names.join(QStringLiteral(", ")));
+    QAbstractButton* picture = sheet.avatarButton();
+    EXPECT_FALSE(picture->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(picture->accessibleName(),
+        VenkalProfileAvatarStyles::title(VenkalProfileAvatarStyle::monogram, InterfaceLanguage::english));
 }
 
 }  // namespace

@@ -280,15 +280,34 @@ function(venkal_precompile_qt target)
     endif()
     # -Wpedantic changes which feature macros the compiler defines: the users' warnings, too.
     venkal_warnings(${host})
-    target_link_libraries(${host} PRIVATE Qt6::Core)
     # clang stamps a header's time into its precompiled form, and the compiler cache cannot
     # reuse what was compiled against a stamped one.
     target_compile_options(${host} PRIVATE "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
-    target_precompile_headers(${host} PRIVATE
+    set(shared_headers
       <QtCore/QObject> <QtCore/QString> <QtCore/QByteArray> <QtCore/QVariant>
       <QtCore/QJsonDocument> <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QDateTime>
       <QtCore/QHash> <QtCore/QList> <QtCore/QUrl> <QtCore/QUuid>
       <memory> <optional> <functional> <string> <vector> <mutex>)
+    if(type STREQUAL "EXECUTABLE")
+      # Only the test programs use this one, and every one of them links the test support
+      # library, so its header can hold what nearly all of them parse: GoogleTest, QtTest and
+      # the widgets. A header's macros must be defined alike in its users (clang refuses one
+      # whose macros a user lacks): it links no more than the support library gives them all.
+      # The test programs never were a proof that a file compiles alone (they are batched),
+      # so a larger header costs no proof; it took 5-20% off each test batch.
+      target_link_libraries(${host} PRIVATE GTest::gtest Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Test)
+      list(APPEND shared_headers
+        <gtest/gtest.h> <QtTest/QTest> <QtTest/QSignalSpy> <QtCore/QTemporaryDir> <QtCore/QFile>
+        <QtCore/QDir> <QtCore/QFileInfo> <QtCore/QTimeZone> <QtCore/QCoreApplication>
+        <QtCore/QProcess> <QtCore/QTimer> <QtCore/QElapsedTimer> <QtCore/QRegularExpression>
+        <QtGui/QImage> <QtGui/QGuiApplication> <QtGui/QWindow> <QtWidgets/QApplication>
+        <QtWidgets/QWidget> <QtWidgets/QAbstractButton> <QtWidgets/QLabel>
+        <QtWidgets/QLineEdit> <QtWidgets/QPushButton> <QtNetwork/QNetworkAccessManager>
+        <algorithm> <atomic> <chrono> <cmath> <limits> <thread>)
+    else()
+      target_link_libraries(${host} PRIVATE Qt6::Core)
+    endif()
+    target_precompile_headers(${host} PRIVATE ${shared_headers})
   endif()
   target_precompile_headers(${target} REUSE_FROM ${host})
 endfunction()

@@ -16,13 +16,13 @@ namespace {
 
 using Kind = CorrectionCandidateKind;
 using Tier = CorrectionLearningTier;
-using Source = PersonalDictionaryEntrySource;
-using Mode = PersonalDictionaryApplicationMode;
+using EntrySource = PersonalDictionaryEntrySource;
+using ApplicationMode = PersonalDictionaryApplicationMode;
 
 const QDateTime kNow(QDate(2026, 12, 19), QTime(7, 0), Qt::UTC);
 
-PersonalDictionaryEntry term(const QString& preferred, const QStringList& aliases, Source source = Source::correctionMemory,
-    Mode mode = Mode::contextualCandidate)
+PersonalDictionaryEntry term(const QString& preferred, const QStringList& aliases, EntrySource source = EntrySource::correctionMemory,
+    ApplicationMode mode = ApplicationMode::contextualCandidate)
 {
     return PersonalDictionaryEntry::make(QUuid::createUuid(), preferred, aliases, QString(), source, mode);
 }
@@ -62,9 +62,9 @@ TEST(CorrectionLearningTierPolicy, TiersByShapeDictionaryAndSuppression)
         { "new contextual term", contextual("hte", "the"), {}, Tier::confirm },
         { "alias added to a learned contextual term", contextual("hte", "the"), { learnedThe }, Tier::autoAlias },
         { "observed already listed (other separators)", contextual("T-eh", "the"), { learnedThe }, Tier::confirm },
-        { "manual entry", contextual("hte", "the"), { term("the", { "teh" }, Source::manual) }, Tier::confirm },
+        { "manual entry", contextual("hte", "the"), { term("the", { "teh" }, EntrySource::manual) }, Tier::confirm },
         { "protected learned entry", contextual("hte", "the"),
-            { term("the", { "teh" }, Source::correctionMemory, Mode::protectedTerm) }, Tier::confirm },
+            { term("the", { "teh" }, EntrySource::correctionMemory, ApplicationMode::protectedTerm) }, Tier::confirm },
         { "alias with an empty key", contextual("hte", "the"), { term("the", { "teh", "-_" }) }, Tier::confirm },
         { "observed mapped elsewhere", contextual("hte", "the"), { learnedThe, term("hate", { "hte" }) }, Tier::confirm },
     };
@@ -133,7 +133,7 @@ TEST_F(CoordinatorTest, CommitsALearnedTermAndItsEvidenceTogether)
     const PersonalDictionaryEntry& iphone = first.entries.first();
     EXPECT_EQ(iphone.preferred, QStringLiteral("iPhone"));
     EXPECT_EQ(iphone.aliases, QStringList { "iphone" });
-    EXPECT_EQ(iphone.applicationMode, Mode::protectedTerm);
+    EXPECT_EQ(iphone.applicationMode, ApplicationMode::protectedTerm);
     EXPECT_EQ(iphone.usageCount, 1);
     EXPECT_EQ(iphone.lastUsedAt, kNow);
     EXPECT_FALSE(first.receipt.beforeEntry);
@@ -159,7 +159,7 @@ TEST_F(CoordinatorTest, ObservedTextBecomesTheFirstAlias)
     ASSERT_EQ(second.entries.size(), 1);
     EXPECT_EQ(second.entries.first().aliases, (QStringList { "hte", "teh" }));
     EXPECT_EQ(second.entries.first().usageCount, 2);
-    EXPECT_EQ(second.entries.first().applicationMode, Mode::contextualCandidate);
+    EXPECT_EQ(second.entries.first().applicationMode, ApplicationMode::contextualCandidate);
     EXPECT_EQ(second.receipt.beforeEntry->aliases, QStringList { "teh" });
 
     const auto third = as<CorrectionLearningCommittedMutation>(commit(contextual("Te-h", "the"), 2));
@@ -168,11 +168,11 @@ TEST_F(CoordinatorTest, ObservedTextBecomesTheFirstAlias)
 
 TEST_F(CoordinatorTest, AContextualCorrectionOfAProtectedLearnedTermKeepsIt)
 {
-    entries = { term("Kubernetes", { "kubernetis" }, Source::correctionMemory, Mode::protectedTerm) };
+    entries = { term("Kubernetes", { "kubernetis" }, EntrySource::correctionMemory, ApplicationMode::protectedTerm) };
     const auto result = as<CorrectionLearningCommittedMutation>(commit(contextual("kubernetis", "Kubernetes"), 0));
     ASSERT_EQ(result.entries.size(), 1);
     EXPECT_EQ(result.entries.first().id, entries.first().id);
-    EXPECT_EQ(result.entries.first().applicationMode, Mode::protectedTerm);
+    EXPECT_EQ(result.entries.first().applicationMode, ApplicationMode::protectedTerm);
 }
 
 TEST_F(CoordinatorTest, RefusesWhatCannotBeRecorded)
@@ -217,7 +217,7 @@ TEST_F(CoordinatorTest, EditingALearnedEntryDropsItsEvidence)
     EXPECT_TRUE(learnedEdit.evidence.records.isEmpty());
     EXPECT_EQ(learnedEdit.evidence.revision, evidence.revision + 1);
 
-    const PersonalDictionaryEntry manual = term("Zeta", { "zita" }, Source::manual, Mode::protectedTerm);
+    const PersonalDictionaryEntry manual = term("Zeta", { "zita" }, EntrySource::manual, ApplicationMode::protectedTerm);
     const auto manualEdit = as<CorrectionLearningEditedEntry>(coordinator.editDictionaryEntry(manual, entries, evidence));
     EXPECT_EQ(manualEdit.evidence, evidence);
     EXPECT_EQ(evidenceStore.load(), evidence);
@@ -226,9 +226,9 @@ TEST_F(CoordinatorTest, EditingALearnedEntryDropsItsEvidence)
 TEST(CorrectionLearningLocalMutationCoordinatorOrder, ManualFirstThenByPreferredIgnoringCase)
 {
     const PersonalDictionaryEntry learnedAlpha = term("alpha", { "alfa" });
-    const PersonalDictionaryEntry manualZeta = term("zeta", { "zita" }, Source::manual);
-    const PersonalDictionaryEntry manualBeta = term("Beta", { "beeta" }, Source::manual);
-    const PersonalDictionaryEntry manualAlpha = term("alpha", { "alpah" }, Source::manual);
+    const PersonalDictionaryEntry manualZeta = term("zeta", { "zita" }, EntrySource::manual);
+    const PersonalDictionaryEntry manualBeta = term("Beta", { "beeta" }, EntrySource::manual);
+    const PersonalDictionaryEntry manualAlpha = term("alpha", { "alpah" }, EntrySource::manual);
     const QList<PersonalDictionaryEntry> sorted
         = CorrectionLearningLocalMutationCoordinator::sorted({ learnedAlpha, manualZeta, manualBeta, manualAlpha });
     EXPECT_EQ(sorted, (QList<PersonalDictionaryEntry> { manualAlpha, manualBeta, manualZeta, learnedAlpha }));
@@ -262,7 +262,7 @@ struct FailingStorage {
 
 TEST(CorrectionLearningLocalMutationCoordinatorFailures, SavesTheDictionaryAndTheEvidenceOrNeither)
 {
-    const PersonalDictionaryEntry existing = term("Zeta", { "zita" }, Source::manual, Mode::protectedTerm);
+    const PersonalDictionaryEntry existing = term("Zeta", { "zita" }, EntrySource::manual, ApplicationMode::protectedTerm);
     struct Case {
         const char* name;
         QList<bool> dictionarySaves;

@@ -13,11 +13,11 @@ using namespace voice_command_flow_test;
 
 // The rig's voice-command preview on screen and a cast preview beside it, made through the
 // cast coordinator, whose c1 asks to connect the task lists.
-struct CastRig {
+struct CastBesidePreviewRig {
     RecoveryRig rig;
     std::shared_ptr<VoiceCommandPreviewStore> castStore;
 
-    CastRig()
+    CastBesidePreviewRig()
     {
         rig.show();
         castStore = rig.cast->store();
@@ -41,7 +41,7 @@ struct CastRig {
 
 TEST(VoiceCommandPreviewCastRecovery, ARequestOfTheCastSessionBelongsToTheCastAndAnyOtherToTheVoiceCommandPreview)
 {
-    CastRig cast;
+    CastBesidePreviewRig cast;
     ASSERT_EQ(cast.rig.cast->store(), cast.castStore);
     const VozudiRidiConnectionRecoveryRequest request = cast.offerCast();
     EXPECT_EQ(request.session.toUuid(), cast.castStore->sessionGeneration());
@@ -62,7 +62,7 @@ TEST(VoiceCommandPreviewCastRecovery, ARequestOfTheCastSessionBelongsToTheCastAn
 
 TEST(VoiceCommandPreviewCastRecovery, CancellingACastRequestWithdrawsItFromTheCastAndBringsTheCastPanelBack)
 {
-    CastRig cast;
+    CastBesidePreviewRig cast;
     const Result<VozudiRidiConnectionRecoveryRequest, VoiceCommandPreviewUIError> voice = cast.rig.store->beginConnectionRecovery(QStringLiteral("o3"));
     ASSERT_TRUE(voice);
     const VozudiRidiConnectionRecoveryRequest request = cast.offerCast();
@@ -80,7 +80,7 @@ TEST(VoiceCommandPreviewCastRecovery, CancellingACastRequestWithdrawsItFromTheCa
 
 TEST(VoiceCommandPreviewCastRecovery, ACastRequestsCompletionRequalifiesTheCastPreview)
 {
-    CastRig cast;
+    CastBesidePreviewRig cast;
     const VozudiRidiConnectionRecoveryRequest request = cast.offerCast();
     const QString voicePlan = cast.rig.store->plan()->planID;
 
@@ -98,7 +98,7 @@ TEST(VoiceCommandPreviewCastRecovery, ACastRequestsCompletionRequalifiesTheCastP
 
 TEST(VoiceCommandPreviewCastRecovery, AConnectorChangeRequalifiesTheVoiceCommandPreviewBesideACastNotPlannedByItsCoordinator)
 {
-    CastRig cast;
+    CastBesidePreviewRig cast;
     EXPECT_EQ(resultOf(cast.rig.flow->requalifyAfterConnectorChange()), std::nullopt);
 
     // The rig's cast preview was loaded straight into the cast store: the coordinator planned no

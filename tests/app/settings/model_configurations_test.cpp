@@ -8,7 +8,7 @@
 namespace venkal {
 namespace {
 
-QJsonObject parse(const char* text)
+QJsonObject parseConfigurationJson(const char* text)
 {
     return QJsonDocument::fromJson(QByteArray(text)).object();
 }
@@ -41,7 +41,7 @@ TEST(ModelConfigurationsTest, DeploymentAndVersionAreRecognisedFromTheEndpoint)
 
 TEST(ModelConfigurationsTest, TranscriptionConfigDecodesTolerantly)
 {
-    const auto decoded = AIConfig::decode(parse(R"({"endpoint":
+    const auto decoded = AIConfig::decode(parseConfigurationJson(R"({"endpoint":
         "https://h.example/openai/deployments/whisper-eu/audio/transcriptions?api-version=2024-06-01"})"));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->deploymentName, "whisper-eu");
@@ -49,12 +49,12 @@ TEST(ModelConfigurationsTest, TranscriptionConfigDecodesTolerantly)
     EXPECT_EQ(decoded->timeoutSeconds, 45);
 
     const auto fallback
-        = AIConfig::decode(parse(R"({"endpoint":"https://h.example/x?API-Version=1","language":null})"));
+        = AIConfig::decode(parseConfigurationJson(R"({"endpoint":"https://h.example/x?API-Version=1","language":null})"));
     ASSERT_TRUE(fallback);
     EXPECT_EQ(fallback->apiVersion, "2025-03-01-preview");
     EXPECT_EQ(fallback->deploymentName, "gpt-4o-mini-transcribe");
 
-    EXPECT_FALSE(AIConfig::decode(parse(R"({"language":5})")));
+    EXPECT_FALSE(AIConfig::decode(parseConfigurationJson(R"({"language":5})")));
     EXPECT_EQ(AIConfig::decode(QJsonObject {}).value(), AIConfig::defaultValue());
 }
 
@@ -76,7 +76,7 @@ TEST(ModelConfigurationsTest, RewriteConfigRecognisesWhatOlderDocumentsLeftOut)
     }
     {
         const auto decoded
-            = TextRewriteConfig::decode(parse(R"({"baseURL":"https://llm.example/v1","modelID":"gpt-5-mini"})"));
+            = TextRewriteConfig::decode(parseConfigurationJson(R"({"baseURL":"https://llm.example/v1","modelID":"gpt-5-mini"})"));
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->provider, TextModelProvider::openAICompatible);
         EXPECT_EQ(decoded->apiProtocol, Protocol::responses);
@@ -86,13 +86,13 @@ TEST(ModelConfigurationsTest, RewriteConfigRecognisesWhatOlderDocumentsLeftOut)
     {
         // The protocol follows the recognised provider, not the stored one.
         const auto decoded = TextRewriteConfig::decode(
-            parse(R"({"provider":"azureOpenAI","baseURL":"https://llm.example/v1","modelID":"gpt-5"})"));
+            parseConfigurationJson(R"({"provider":"azureOpenAI","baseURL":"https://llm.example/v1","modelID":"gpt-5"})"));
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->provider, TextModelProvider::azureOpenAI);
         EXPECT_EQ(decoded->apiProtocol, Protocol::responses);
     }
     {
-        const auto decoded = TextRewriteConfig::decode(parse(
+        const auto decoded = TextRewriteConfig::decode(parseConfigurationJson(
             R"({"endpoint":"https://r.example/openai/deployments/gpt-5.4-mini/chat?api-version=2024-10-21","deploymentName":"gpt-5.4-mini"})"));
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->baseURL, "https://r.example/openai/deployments/gpt-5.4-mini/chat?api-version=2024-10-21");
@@ -106,18 +106,18 @@ TEST(ModelConfigurationsTest, RewriteConfigRecognisesWhatOlderDocumentsLeftOut)
         EXPECT_TRUE(written.contains("\"baseURL\"") && written.contains("\"modelID\""));
     }
     {
-        const auto decoded = TextRewriteConfig::decode(parse(R"({"modelID":"gpt-5.6-luna"})"));
+        const auto decoded = TextRewriteConfig::decode(parseConfigurationJson(R"({"modelID":"gpt-5.6-luna"})"));
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->apiVersion, "2025-04-01-preview");
     }
     {
-        const auto decoded = TextRewriteConfig::decode(parse(R"({"parameterProfile":"gpt5ReasoningNone"})"));
+        const auto decoded = TextRewriteConfig::decode(parseConfigurationJson(R"({"parameterProfile":"gpt5ReasoningNone"})"));
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->parameterProfile, Profile::gpt5ReasoningNone);
         EXPECT_TRUE(decoded->encode().toJson().contains(R"("parameterProfile":"gpt5ReasoningNone")"));
     }
-    EXPECT_FALSE(TextRewriteConfig::decode(parse(R"({"apiProtocol":"Responses"})")));
-    EXPECT_FALSE(TextRewriteConfig::decode(parse(R"({"temperature":"hot"})")));
+    EXPECT_FALSE(TextRewriteConfig::decode(parseConfigurationJson(R"({"apiProtocol":"Responses"})")));
+    EXPECT_FALSE(TextRewriteConfig::decode(parseConfigurationJson(R"({"temperature":"hot"})")));
 }
 
 TEST(ModelConfigurationsTest, RecognitionRules)

@@ -40,7 +40,7 @@ namespace {
 
 using Model = AgentEditorModel;
 using Kind = BuiltInExpressionAgentKind;
-using Mode = ExpressionAgentMode;
+using AgentMode = ExpressionAgentMode;
 
 class AgentEditor : public ::testing::Test {
 protected:
@@ -51,7 +51,7 @@ protected:
         return model;
     }
 
-    static ExpressionAgent custom(Mode mode, const QString& name = QStringLiteral("Letters"))
+    static ExpressionAgent custom(AgentMode mode, const QString& name = QStringLiteral("Letters"))
     {
         ExpressionAgent agent = ExpressionAgent::newCustomDraft();
         agent.name = name;
@@ -102,9 +102,9 @@ protected:
 
 TEST_F(AgentEditor, RoutesEachKindToItsEditorWithItsSize)
 {
-    ExpressionAgent official = custom(Mode::write);
+    ExpressionAgent official = custom(AgentMode::write);
     official.origin = ExpressionAgentOrigin::officialMarket;
-    ExpressionAgent officialAgent = custom(Mode::write);
+    ExpressionAgent officialAgent = custom(AgentMode::write);
     officialAgent.origin = ExpressionAgentOrigin::officialAgent;
     struct Case {
         const char* name;
@@ -118,7 +118,7 @@ TEST_F(AgentEditor, RoutesEachKindToItsEditorWithItsSize)
     const Case cases[] = {
         { "AI dictation", builtIn(Kind::messagePolish), Model::Route::builtIn, 780, 640, detail },
         { "voice commands", builtIn(Kind::voiceWorkflow), Model::Route::builtIn, 780, 720, QString() },
-        { "custom", custom(Mode::write), Model::Route::pinnedBuilder, 860, 760, detail },
+        { "custom", custom(AgentMode::write), Model::Route::pinnedBuilder, 860, 760, detail },
         { "official agent", officialAgent, Model::Route::pinnedBuilder, 860, 760, detail },
         { "official market", official, Model::Route::officialMarket, 860, 760, detail },
     };
@@ -134,22 +134,22 @@ TEST_F(AgentEditor, RoutesEachKindToItsEditorWithItsSize)
 
 TEST_F(AgentEditor, OffersReplyOnlyWhileItIsTheModeAndSwitchingModesSetsTheApps)
 {
-    const auto model = open(custom(Mode::reply));
-    EXPECT_EQ(model->availableCustomModes(), (QList<Mode> { Mode::write, Mode::workflow, Mode::polish, Mode::translate, Mode::reply }));
-    EXPECT_EQ(model->inputFlowCustomModes(), (QList<Mode> { Mode::polish, Mode::translate, Mode::reply }));
-    model->selectCustomMode(Mode::workflow);
-    EXPECT_FALSE(model->availableCustomModes().contains(Mode::reply));
+    const auto model = open(custom(AgentMode::reply));
+    EXPECT_EQ(model->availableCustomModes(), (QList<AgentMode> { AgentMode::write, AgentMode::workflow, AgentMode::polish, AgentMode::translate, AgentMode::reply }));
+    EXPECT_EQ(model->inputFlowCustomModes(), (QList<AgentMode> { AgentMode::polish, AgentMode::translate, AgentMode::reply }));
+    model->selectCustomMode(AgentMode::workflow);
+    EXPECT_FALSE(model->availableCustomModes().contains(AgentMode::reply));
     EXPECT_TRUE(model->draft().workflowAppsEnabled);
     EXPECT_TRUE(model->showsWorkflowAppsPanel());
     ExpressionAgent withApps = model->draft();
     withApps.workflowAllowedConnectorKinds = { VoiceWorkflowConnectorKind::notionAPI };
     model->setDraft(withApps);
-    model->selectCustomMode(Mode::polish);
+    model->selectCustomMode(AgentMode::polish);
     EXPECT_FALSE(model->draft().workflowAppsEnabled);
     EXPECT_TRUE(model->draft().workflowAllowedConnectorKinds.isEmpty());
     EXPECT_FALSE(model->showsWorkflowAppsPanel());
 
-    ExpressionAgent officialAgent = custom(Mode::workflow);
+    ExpressionAgent officialAgent = custom(AgentMode::workflow);
     officialAgent.origin = ExpressionAgentOrigin::officialAgent;
     EXPECT_FALSE(open(officialAgent)->showsWorkflowAppsPanel());
 }
@@ -157,7 +157,7 @@ TEST_F(AgentEditor, OffersReplyOnlyWhileItIsTheModeAndSwitchingModesSetsTheApps)
 TEST_F(AgentEditor, ABuiltInDraftFollowsTheInterfaceLanguageACustomOneIsLeftAlone)
 {
     const auto dictation = open(builtIn(Kind::messagePolish));
-    const auto mine = open(custom(Mode::write, QStringLiteral("Letters")));
+    const auto mine = open(custom(AgentMode::write, QStringLiteral("Letters")));
     const QString englishName = dictation->draft().name;
     setLanguage(InterfaceLanguage::chinese);
     EXPECT_NE(dictation->draft().name, englishName);
@@ -220,7 +220,7 @@ TEST_F(AgentEditor, CondensesASummaryToOneLineOfThirtyFourCharacters)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Model::condensedSingleLine(c.text, c.limit), c.expected) << c.text.toStdString();
-    const auto model = open(custom(Mode::smartProcessing));
+    const auto model = open(custom(AgentMode::smartProcessing));
     ExpressionAgent blank = model->draft();
     blank.instructions = QStringLiteral("   ");
     setLanguage(InterfaceLanguage::chinese);
@@ -230,7 +230,7 @@ TEST_F(AgentEditor, CondensesASummaryToOneLineOfThirtyFourCharacters)
 TEST_F(AgentEditor, PreparesEachKindOfDraftForItsSave)
 {
     setInputPreferences(ExpressionInputLanguage::chinese, TranslationTargetLanguage::english);
-    ExpressionAgent translator = custom(Mode::translate);
+    ExpressionAgent translator = custom(AgentMode::translate);
     translator.instructions = QStringLiteral("  Keep names as they are. ");
     translator.guardrails = QStringLiteral("KEEP NAMES");
     const ExpressionAgent prepared = open(translator)->preparedDraftForSave();
@@ -241,14 +241,14 @@ TEST_F(AgentEditor, PreparesEachKindOfDraftForItsSave)
     EXPECT_EQ(prepared.accent, ExpressionAgentAccent::blue);
     EXPECT_EQ(prepared.symbol, QStringLiteral("globe.badge.chevron.backward"));
 
-    ExpressionAgent writer = custom(Mode::write);
+    ExpressionAgent writer = custom(AgentMode::write);
     writer.instructions = QStringLiteral("Plan");
     writer.guardrails = QStringLiteral("No jargon");
     const ExpressionAgent merged = open(writer)->preparedDraftForSave();
     EXPECT_EQ(merged.instructions, QStringLiteral("Plan\n\nNo jargon"));
     EXPECT_EQ(merged.outputLength, ExpressionOutputLength::detailed);
 
-    ExpressionAgent official = custom(Mode::write, QStringLiteral("  Official  "));
+    ExpressionAgent official = custom(AgentMode::write, QStringLiteral("  Official  "));
     official.origin = ExpressionAgentOrigin::officialMarket;
     official.summary = QStringLiteral(" s ");
     official.guardrails = QStringLiteral(" g ");
@@ -265,14 +265,14 @@ TEST_F(AgentEditor, PreparesEachKindOfDraftForItsSave)
 
 TEST_F(AgentEditor, FollowGlobalLabelsComeFromTheCatalogTemplates)
 {
-    const auto writer = open(custom(Mode::write));
+    const auto writer = open(custom(AgentMode::write));
     setInputPreferences(ExpressionInputLanguage::japanese, TranslationTargetLanguage::french);
     EXPECT_TRUE(writer->followGlobalLanguageLabel().startsWith(QStringLiteral("Follow global (current: ")));
     EXPECT_EQ(writer->visibleTranslationLanguageLabel(), writer->followGlobalLanguageLabel());
     EXPECT_TRUE(writer->customTranslationTargetLanguageField().items.first().isSelected);
     setInputPreferences(ExpressionInputLanguage::automatic, TranslationTargetLanguage::french);
     EXPECT_EQ(writer->followGlobalLanguageLabel(), QStringLiteral("Follow global (auto detect)"));
-    const auto translator = open(custom(Mode::translate));
+    const auto translator = open(custom(AgentMode::translate));
     EXPECT_TRUE(translator->followGlobalLanguageLabel().startsWith(QStringLiteral("Follow global (auto falls back to ")));
     EXPECT_EQ(translator->customTranslationTarget(), TranslationTargetLanguage::french);
     setInputPreferences(ExpressionInputLanguage::japanese, TranslationTargetLanguage::french);
@@ -286,7 +286,7 @@ TEST_F(AgentEditor, FollowGlobalLabelsComeFromTheCatalogTemplates)
 
 TEST_F(AgentEditor, TheConciseToneIsOfferedOnlyWhileTheStyleIsColloquial)
 {
-    ExpressionAgent translator = custom(Mode::translate);
+    ExpressionAgent translator = custom(AgentMode::translate);
     translator.translateStyle = SmartTranslateStyle::colloquial;
     const auto model = open(translator);
     ASSERT_EQ(model->customTranslationTones().size(), 4);
@@ -300,7 +300,7 @@ TEST_F(AgentEditor, TheConciseToneIsOfferedOnlyWhileTheStyleIsColloquial)
 
 TEST_F(AgentEditor, CountsInstructionsAgainstTheLimitAndTheExampleReplacesThem)
 {
-    const auto model = open(custom(Mode::write));
+    const auto model = open(custom(AgentMode::write));
     model->setInstructions(QString(1000, QLatin1Char('x')));
     EXPECT_EQ(model->instructionsLimitLevel(), Model::LimitLevel::reached);
     EXPECT_EQ(model->customInstructionsLimitMessage(), QStringLiteral("Reached the 1000-character limit."));
@@ -308,7 +308,7 @@ TEST_F(AgentEditor, CountsInstructionsAgainstTheLimitAndTheExampleReplacesThem)
     EXPECT_EQ(model->instructionsCounter(), QStringLiteral("1001/1000"));
     EXPECT_EQ(model->customInstructionsLimitMessage(), QStringLiteral("Over the 1000-character limit. Shorten it before saving."));
     model->applyExample();
-    EXPECT_EQ(model->draft().instructions, model->customExampleTemplate(Mode::write));
+    EXPECT_EQ(model->draft().instructions, model->customExampleTemplate(AgentMode::write));
     EXPECT_EQ(model->customInstructionsLimitMessage(), std::nullopt);
     // An emoji is one character.
     model->setInstructions(QStringLiteral("🙂🙂"));
@@ -320,7 +320,7 @@ TEST_F(AgentEditor, CountsInstructionsAgainstTheLimitAndTheExampleReplacesThem)
 // show where the keyboard is, and only while they have the focus.
 TEST_F(AgentEditor, PaintedControlsShowTheFocusRingWhileTheyHaveTheKeyboardFocus)
 {
-    AgentEditorSheetWidget sheet(open(custom(Mode::write)), {});
+    AgentEditorSheetWidget sheet(open(custom(AgentMode::write)), {});
     sheet.resize(720, 900);
     sheet.show();
     QApplication::setActiveWindow(&sheet);
@@ -341,8 +341,8 @@ TEST_F(AgentEditor, AppsSelectionMeansAllWhenEmptyAndTheLastTileTurnsTheSwitchOf
         { VoiceWorkflowConnectorKind::notionAPI, QStringLiteral("work notion") },
         { VoiceWorkflowConnectorKind::notionAPI, QStringLiteral("Home Notion") },
         { VoiceWorkflowConnectorKind::appleNotes, QStringLiteral("Notes") } });
-    const auto model = open(custom(Mode::write));
-    model->selectCustomMode(Mode::workflow);
+    const auto model = open(custom(AgentMode::write));
+    model->selectCustomMode(AgentMode::workflow);
     const QList<Model::WorkflowConnectorChoice> choices = model->workflowConnectorChoices();
     ASSERT_EQ(choices.size(), 3);
     EXPECT_EQ(choices.at(0).kind, VoiceWorkflowConnectorKind::appleNotes);
@@ -377,7 +377,7 @@ TEST_F(AgentEditor, AppsSelectionMeansAllWhenEmptyAndTheLastTileTurnsTheSwitchOf
 TEST_F(AgentEditor, TheShortcutCheckLeavesTheAssistantItselfOutAndRefusesAnotherOwnersShortcut)
 {
     const Hotkey optionL { 37, Hotkey::option };
-    ExpressionAgent first = custom(Mode::write, QStringLiteral("First"));
+    ExpressionAgent first = custom(AgentMode::write, QStringLiteral("First"));
     first.shortcut = optionL;
     ASSERT_TRUE(hub.state->upsertExpressionAgent(first));
     const auto own = open(*stored(first.id));
@@ -388,7 +388,7 @@ TEST_F(AgentEditor, TheShortcutCheckLeavesTheAssistantItselfOutAndRefusesAnother
     EXPECT_EQ(own->draft().shortcut, Hotkey::off());
     EXPECT_EQ(own->shortcutChipText(), QStringLiteral("Not set"));
 
-    ExpressionAgent second = custom(Mode::write, QStringLiteral("Second"));
+    ExpressionAgent second = custom(AgentMode::write, QStringLiteral("Second"));
     const auto other = open(second);
     const std::optional<HotkeyValidationFeedback> taken = other->validationFeedback(optionL);
     ASSERT_TRUE(taken);
@@ -408,7 +408,7 @@ TEST_F(AgentEditor, FooterActionsSaveDuplicateRestoreAndDelete)
     dictation->restoreDefaults();
     EXPECT_EQ(dictation->footerItems().first(), Model::FooterItem::duplicate);
 
-    const auto nameless = open(custom(Mode::write, QString()));
+    const auto nameless = open(custom(AgentMode::write, QString()));
     EXPECT_EQ(nameless->footerItems(), (QList<Model::FooterItem> { Model::FooterItem::remove, Model::FooterItem::save }));
     nameless->saveCurrentDraft();
     EXPECT_TRUE(nameless->isBusy());
@@ -419,7 +419,7 @@ TEST_F(AgentEditor, FooterActionsSaveDuplicateRestoreAndDelete)
     EXPECT_EQ(hub.state->runtimeStatus().statusMessage(),
         QStringLiteral("Add a name and describe what this assistant should do before saving."));
 
-    const ExpressionAgent writer = custom(Mode::write);
+    const ExpressionAgent writer = custom(AgentMode::write);
     const auto saving = open(writer);
     saving->saveCurrentDraft();
     ASSERT_TRUE(testing::waitUntil([&] { return dismissals == 1; }, "the save"));
@@ -451,7 +451,7 @@ TEST_F(AgentEditor, FooterActionsSaveDuplicateRestoreAndDelete)
 
 TEST_F(AgentEditor, ASheetClosedWhileItsSaveRunsIsNeverTouchedAndTheSaveStillHappens)
 {
-    const ExpressionAgent writer = custom(Mode::write);
+    const ExpressionAgent writer = custom(AgentMode::write);
     auto model = open(writer);
     model->saveCurrentDraft();
     model.reset();
@@ -484,7 +484,7 @@ TEST_F(AgentEditor, LogsADictationModeChangeOnlyWhenTheAIDictationModeChanged)
 
 TEST_F(AgentEditor, TheDebugPanelNeedsBothSwitchesAndAReport)
 {
-    const auto model = open(custom(Mode::write));
+    const auto model = open(custom(AgentMode::write));
     hub.state->account().setFirebaseAgentDebugMessage(QStringLiteral("\n\n"));
     qputenv("VENKAL_INTERNAL_TEST_MODE", "1");
     qunsetenv("VENKAL_INTERNAL_TEST_UI_VISIBLE");
@@ -601,7 +601,7 @@ TEST_F(AgentEditor, TheSheetBuildsEveryRouteAndRebuildsWhenTheModeChanges)
         EXPECT_EQ(bool(sheet.findChild<QWidget*>(QStringLiteral("shortcut-note"))), kind != Kind::voiceWorkflow);
     }
     setConnectors({ { VoiceWorkflowConnectorKind::todoistAPI, QStringLiteral("Todoist") } });
-    AgentEditorSheetWidget sheet(open(custom(Mode::write)), {});
+    AgentEditorSheetWidget sheet(open(custom(AgentMode::write)), {});
     EXPECT_FALSE(sheet.findChild<QWidget*>(QStringLiteral("apps-panel")));
     auto* tab = sheet.findChild<QAbstractButton*>(QStringLiteral("tab-workflow"));
     ASSERT_TRUE(tab);
@@ -623,7 +623,7 @@ TEST_F(AgentEditor, TheSheetBuildsEveryRouteAndRebuildsWhenTheModeChanges)
         },
         "the tabs in Chinese"));
 
-    ExpressionAgent official = custom(Mode::write);
+    ExpressionAgent official = custom(AgentMode::write);
     official.origin = ExpressionAgentOrigin::officialMarket;
     AgentEditorSheetWidget market(open(official), {});
     EXPECT_TRUE(market.findChild<QWidget*>(QStringLiteral("identity-panel")));
@@ -668,7 +668,7 @@ TEST_F(AgentEditor, TheSheetBuildsEveryRouteAndRebuildsWhenTheModeChanges)
 // and the field's label then show; Escape closes without a choice.
 TEST_F(AgentEditor, SelectionFieldsOpenMenuRowsThatTickTheChoiceAndFollowTheKeyboard)
 {
-    ExpressionAgent agent = custom(Mode::polish);
+    ExpressionAgent agent = custom(AgentMode::polish);
     agent.inputLanguage = ExpressionInputLanguage::german;
     AgentEditorSheetWidget sheet(open(agent), {});
     sheet.show();
@@ -708,7 +708,7 @@ TEST_F(AgentEditor, SelectionFieldsOpenMenuRowsThatTickTheChoiceAndFollowTheKeyb
 TEST_F(AgentEditor, TheAdvancedInstructionsTitleTakesThePalettesTextColour)
 {
     const TarvoAppearanceMode before = TarvoPalette::shared().mode();
-    AgentEditorSheetWidget sheet(open(custom(Mode::translate)), {});
+    AgentEditorSheetWidget sheet(open(custom(AgentMode::translate)), {});
     auto* disclosure = sheet.findChild<QAbstractButton*>(QStringLiteral("disclosure"));
     ASSERT_TRUE(disclosure);
     for (TarvoAppearanceMode mode : { TarvoAppearanceMode::dark, TarvoAppearanceMode::creative, TarvoAppearanceMode::light }) {
@@ -800,7 +800,7 @@ TEST_F(AgentEditor, TheMainWindowPresentsTheEditorWhileAnAssistantIsEdited)
     EXPECT_EQ(qobject_cast<QWidget*>(first.data())->windowModality(), Qt::WindowModal);
     EXPECT_EQ(hub.eventNames().count(QStringLiteral("modal_opened")), 1);
 
-    root.openAgentEditor(custom(Mode::write));
+    root.openAgentEditor(custom(AgentMode::write));
     ASSERT_TRUE(testing::waitUntil([&] { return first.isNull() && root.agentEditorSheet() != nullptr; }, "a fresh editor"));
     auto* sheet = qobject_cast<QWidget*>(root.agentEditorSheet());
     ASSERT_TRUE(sheet->findChild<QWidget*>(QStringLiteral("custom-builder")));

@@ -17,7 +17,7 @@ namespace venkal {
 namespace {
 
 using Decision = VoiceASRRouteDecision;
-using Kind = VoiceCaptureOperation::Kind;
+using OperationKind = VoiceCaptureOperation::Kind;
 
 const QDateTime routeNow = QDateTime::fromString(QStringLiteral("2026-03-01T12:00:00Z"), Qt::ISODate);
 
@@ -50,20 +50,20 @@ TEST(SpeechRouteRecords, PolishV2MembershipTable)
     };
     struct Case {
         const char* name;
-        Kind operation;
+        OperationKind operation;
         bool hasAgent;
         std::optional<ExpressionAgent> found;
         bool expected;
     };
     const Case cases[] = {
-        { "no assistant", Kind::aiVoiceInput, false, std::nullopt, true },
-        { "deleted assistant", Kind::aiVoiceInput, true, std::nullopt, true },
-        { "custom polish", Kind::aiVoiceInput, true, agent(ExpressionAgentOrigin::custom, ExpressionAgentMode::polish), true },
-        { "official polish", Kind::aiVoiceInput, true, agent(ExpressionAgentOrigin::officialAgent, ExpressionAgentMode::polish), false },
-        { "write mode", Kind::aiVoiceInput, true, agent(ExpressionAgentOrigin::custom, ExpressionAgentMode::write), false },
-        { "smart reply", Kind::aiSmartReply, false, std::nullopt, false },
-        { "translation", Kind::aiTranslation, false, std::nullopt, false },
-        { "workflow", Kind::voiceWorkflow, false, std::nullopt, false },
+        { "no assistant", OperationKind::aiVoiceInput, false, std::nullopt, true },
+        { "deleted assistant", OperationKind::aiVoiceInput, true, std::nullopt, true },
+        { "custom polish", OperationKind::aiVoiceInput, true, agent(ExpressionAgentOrigin::custom, ExpressionAgentMode::polish), true },
+        { "official polish", OperationKind::aiVoiceInput, true, agent(ExpressionAgentOrigin::officialAgent, ExpressionAgentMode::polish), false },
+        { "write mode", OperationKind::aiVoiceInput, true, agent(ExpressionAgentOrigin::custom, ExpressionAgentMode::write), false },
+        { "smart reply", OperationKind::aiSmartReply, false, std::nullopt, false },
+        { "translation", OperationKind::aiTranslation, false, std::nullopt, false },
+        { "workflow", OperationKind::voiceWorkflow, false, std::nullopt, false },
     };
     for (const Case& c : cases) {
         const std::optional<QUuid> id = c.hasAgent ? std::optional<QUuid>(QUuid::createUuid()) : std::nullopt;

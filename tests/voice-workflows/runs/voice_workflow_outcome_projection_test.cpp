@@ -10,7 +10,7 @@ namespace {
 
 using Status = VoiceWorkflowPlanStepLedgerStatus;
 using Aggregate = VoiceWorkflowAggregateOutcomeStatus;
-using State = VoiceWorkflowOutcomeEffectState;
+using EffectState = VoiceWorkflowOutcomeEffectState;
 using namespace voice_workflow_outcome_projection;
 
 VoiceWorkflowPlanStep step(const QString& id)
@@ -52,22 +52,22 @@ TEST(VoiceWorkflowOutcomeProjection, EffectStateOfAStep)
     ready.status = VoiceWorkflowPlanStepStatus::ready;
     ready.needsClarification = false;
     ready.isDispatchable = true;
-    EXPECT_EQ(projectedEffectState(ready, std::nullopt), State::ready);
-    const std::pair<Status, State> byLedger[] = { { Status::dispatching, State::dispatching },
-        { Status::dispatched, State::succeeded }, { Status::failed, State::failedBeforeEffect },
-        { Status::outcomeUnknown, State::outcomeUnknown }, { Status::skipped, State::canceled } };
+    EXPECT_EQ(projectedEffectState(ready, std::nullopt), EffectState::ready);
+    const std::pair<Status, EffectState> byLedger[] = { { Status::dispatching, EffectState::dispatching },
+        { Status::dispatched, EffectState::succeeded }, { Status::failed, EffectState::failedBeforeEffect },
+        { Status::outcomeUnknown, EffectState::outcomeUnknown }, { Status::skipped, EffectState::canceled } };
     for (const auto& [ledger, state] : byLedger)
         EXPECT_EQ(projectedEffectState(ready, ledger), state);
 
     VoiceWorkflowPlanStep asking = ready;
     asking.needsClarification = true;
-    EXPECT_EQ(projectedEffectState(asking, std::nullopt), State::awaitingClarification);
+    EXPECT_EQ(projectedEffectState(asking, std::nullopt), EffectState::awaitingClarification);
     VoiceWorkflowPlanStep blocked = ready;
     blocked.status = VoiceWorkflowPlanStepStatus::blocked;
-    EXPECT_EQ(projectedEffectState(blocked, std::nullopt), State::blocked);
+    EXPECT_EQ(projectedEffectState(blocked, std::nullopt), EffectState::blocked);
     VoiceWorkflowPlanStep notDispatchable = ready;
     notDispatchable.isDispatchable = false;
-    EXPECT_EQ(projectedEffectState(notDispatchable, std::nullopt), State::blocked);
+    EXPECT_EQ(projectedEffectState(notDispatchable, std::nullopt), EffectState::blocked);
 }
 
 } // namespace

@@ -249,7 +249,9 @@ function(venkal_library name)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   venkal_warnings(${name})
-  venkal_unity(${name} 8)
+  # Sixteen files a batch: against eight, a quarter less compile time for the libraries of the
+  # test configuration (the app library's batches 179 to 141 s of CPU, 2026-12-30).
+  venkal_unity(${name} 16)
   # A precompiled header costs about as much as compiling three files: not worth it below.
   list(LENGTH compiled count)
   if(count GREATER_EQUAL 3)

@@ -109,6 +109,20 @@ bool isGalleryWindow(quint32 role)
     return role == gallery_atspi::frame || role == gallery_atspi::dialog || role == gallery_atspi::window;
 }
 
+// An assistant of the user's own on Alt+J (the J key, 38 in the program's key numbering, with
+// Alt, its option bit), in the given mode: its shortcut opens that mode's own panel.
+DictationSession::Options::CustomAssistant galleryAltJAssistant(const QString& name, const QString& instructions, const QString& mode)
+{
+    DictationSession::Options::CustomAssistant assistant;
+    assistant.name = name;
+    assistant.instructions = instructions;
+    assistant.keyCode = 38;
+    assistant.modifiers = 0x800;
+    assistant.keys = QStringLiteral("alt+j");
+    assistant.mode = mode;
+    return assistant;
+}
+
 QStringList galleryListFromEnvironment(const char* variable, const QStringList& fallback)
 {
     const QString value = qEnvironmentVariable(variable).trimmed();
@@ -723,13 +737,8 @@ protected:
         options.remindersConnector = true;
         // An assistant of the user's own in write mode, on Alt+J: its shortcut opens the
         // professional assistant's panel over the selection, once the backend holds it.
-        DictationSession::Options::CustomAssistant expert;
-        expert.name = QStringLiteral("Ask an expert");
-        expert.instructions = QStringLiteral("Answer as a careful editor.");
-        expert.keyCode = 38;
-        expert.modifiers = 0x800;
-        expert.keys = QStringLiteral("alt+j");
-        expert.mode = QStringLiteral("write");
+        const DictationSession::Options::CustomAssistant expert = galleryAltJAssistant(
+            QStringLiteral("Ask an expert"), QStringLiteral("Answer as a careful editor."), QStringLiteral("write"));
         options.customAssistant = expert;
         // Correction learning said yes to: the correction card offers to remember a correction.
         options.correctionLearningConsent = QStringLiteral("enabled");
@@ -860,13 +869,8 @@ protected:
         // panel that asks how to answer, then the drafted reply. Beside it an assistant of the
         // user's own in reply mode, on Alt+J, whose shortcut opens its own panel.
         DictationSession::Options replying = optionsFor(languageName, appearance, false);
-        DictationSession::Options::CustomAssistant replier;
-        replier.name = QStringLiteral("Reply helper");
-        replier.instructions = QStringLiteral("Answer briefly and kindly.");
-        replier.keyCode = 38;
-        replier.modifiers = 0x800;
-        replier.keys = QStringLiteral("alt+j");
-        replier.mode = QStringLiteral("reply");
+        const DictationSession::Options::CustomAssistant replier = galleryAltJAssistant(
+            QStringLiteral("Reply helper"), QStringLiteral("Answer briefly and kindly."), QStringLiteral("reply"));
         replying.customAssistant = replier;
         ASSERT_NO_FATAL_FAILURE(startWithOfficialAction(QStringLiteral("official.smart_reply"), QStringLiteral("Smart reply"),
             QStringLiteral("arrowshape.turn.up.left"), replying));

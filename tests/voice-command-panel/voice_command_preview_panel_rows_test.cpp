@@ -124,10 +124,10 @@ TEST(VoiceCommandPreviewPanelRows, AFieldRowBeingEditedKeepsWhatIsTypedAndCommit
     EXPECT_EQ(partOf<QLabel>(line, "voiceCommandPreview.outcomeTitle")->text(), QStringLiteral("Half typed"));
 }
 
-// Edit request opens the outcome's words for rewriting; Update preview sends them and closes it.
-TEST(VoiceCommandPreviewPanelRows, EditRequestSendsTheRewrittenWordsFromTheRow)
+// One ready outcome "o1" quoting the words "note the milk" from its request, whose correction
+// needs no context of its own: what Edit request opens.
+void loadOutcomeQuotingItsWords(PanelRig& rig)
 {
-    PanelRig rig;
     rig.store->setCorrectionContextProvider(
         []() -> QCoro::Task<Result<VoiceCommandPreviewStore::CorrectionContext, VoiceCommandPreviewBackendFailure>> {
             co_return VoiceCommandPreviewStore::CorrectionContext {};
@@ -139,6 +139,13 @@ TEST(VoiceCommandPreviewPanelRows, EditRequestSendsTheRewrittenWordsFromTheRow)
         QDateTime::currentDateTimeUtc(), QStringLiteral("UTC"), QStringLiteral("en"), QStringLiteral("en_US") };
     rig.store->load(planOf({ quoted }), QStringLiteral("account-a"), QStringLiteral("live"), std::nullopt, formatting,
         QDateTime::currentDateTimeUtc().addSecs(-30));
+}
+
+// Edit request opens the outcome's words for rewriting; Update preview sends them and closes it.
+TEST(VoiceCommandPreviewPanelRows, EditRequestSendsTheRewrittenWordsFromTheRow)
+{
+    PanelRig rig;
+    loadOutcomeQuotingItsWords(rig);
     Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
     VoiceCommandPreviewPanelWidget panel(&model);
     panel.show();
@@ -176,17 +183,7 @@ TEST(VoiceCommandPreviewPanelRows, TheBoxAndTheWordActionsTakeTheDarkAppearance)
     const TarvoAppearanceMode before = TarvoPalette::shared().mode();
     TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
     PanelRig rig;
-    rig.store->setCorrectionContextProvider(
-        []() -> QCoro::Task<Result<VoiceCommandPreviewStore::CorrectionContext, VoiceCommandPreviewBackendFailure>> {
-            co_return VoiceCommandPreviewStore::CorrectionContext {};
-        });
-    VoiceCommandPreviewOutcome quoted = readyOutcome("o1");
-    quoted.sourceRefs = { { { QStringLiteral("seg-1") }, QStringLiteral("note the milk"), QStringLiteral("content") } };
-    VoiceCommandPreviewFormattingContext formatting;
-    formatting.sourceContext = VoiceCommandPreviewSourceContext {
-        QDateTime::currentDateTimeUtc(), QStringLiteral("UTC"), QStringLiteral("en"), QStringLiteral("en_US") };
-    rig.store->load(planOf({ quoted }), QStringLiteral("account-a"), QStringLiteral("live"), std::nullopt, formatting,
-        QDateTime::currentDateTimeUtc().addSecs(-30));
+    loadOutcomeQuotingItsWords(rig);
     Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
     VoiceCommandPreviewPanelWidget panel(&model);
     panel.show();

@@ -2,6 +2,8 @@
 
 #include <QLoggingCategory>
 
+#include <dlfcn.h>
+
 namespace venkal {
 
 namespace {
@@ -31,6 +33,14 @@ void operationStateChanged(pa_operation*, void* userdata)
 }
 
 }  // namespace
+
+bool PulseConnection::clientLibraryIsLoaded()
+{
+    void* handle = ::dlopen(PulseClientLibrary::soname, RTLD_NOLOAD | RTLD_LAZY);
+    if (handle)
+        ::dlclose(handle);
+    return handle != nullptr;
+}
 
 std::unique_ptr<PulseConnection> PulseConnection::open(const char* clientName, int timeoutMs, QString* libraryError)
 {

@@ -21,6 +21,10 @@ public:
         QString* libraryError = nullptr);
     ~PulseConnection();
 
+    // Whether the client library is in this process (loaded by a connection, or by anything
+    // else): until it is, a question that can be asked out of process leaves it out.
+    static bool clientLibraryIsLoaded();
+
     PulseConnection(const PulseConnection&) = delete;
     PulseConnection& operator=(const PulseConnection&) = delete;
 

@@ -1,6 +1,6 @@
 # What `cmake --install` puts under the prefix:
-#   bin/Venkal, bin/VenkalClipboardReader   the program and the clipboard helper it looks for
-#                                           beside itself
+#   bin/Venkal, bin/VenkalClipboardReader,  the program, the clipboard helper and the input-device
+#   bin/VenkalInputDevices                  list helper it looks for beside itself
 #   lib/venkal/libvenkal-content-readers.so the file readers and language recognizer, which the
 #                                           program loads from <bin>/../lib/venkal on first use
 #   lib/venkal/libvenkal-desktop-stores.so  the desktop's calendars, mail accounts and drafts
@@ -13,7 +13,7 @@
 # The localization tables are compiled into the program.
 include(GNUInstallDirs)
 
-install(TARGETS Venkal VenkalClipboardReader RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(TARGETS Venkal VenkalClipboardReader VenkalInputDevices RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 # The program's own module, not a library for others: under lib/venkal whatever the libdir.
 install(TARGETS venkal_content_readers venkal_desktop_stores LIBRARY DESTINATION lib/venkal)
 
@@ -58,6 +58,7 @@ endforeach()
 set(venkal_install_layout
   "${CMAKE_INSTALL_BINDIR}/Venkal"
   "${CMAKE_INSTALL_BINDIR}/VenkalClipboardReader"
+  "${CMAKE_INSTALL_BINDIR}/VenkalInputDevices"
   "lib/venkal/$<TARGET_FILE_NAME:venkal_content_readers>"
   "lib/venkal/$<TARGET_FILE_NAME:venkal_desktop_stores>")
 foreach(folder AppIcon BrandMarks DesignAssets Fonts ProfileAvatars Symbols VoiceLab VoiceWorkflowAppIcons)

@@ -43,6 +43,7 @@
 #include "platform/linux/desktop_settings_pane_opener.h"
 #include "platform/linux/x11/x11_desktop_session.h"
 #include "platform/session/url_opener.h"
+#include "platform/system/helper_process.h"
 #include "platform/system/secret_store.h"
 #include "platform/system/user_defaults.h"
 #include "app/hub/observed.h"
@@ -224,7 +225,11 @@ AppState::Environment AppState::systemEnvironment(
     // Nothing is uploaded: the analytics client is the local log.
     environment.analytics
         = std::make_shared<LoggingAnalyticsService>(std::make_shared<AnalyticsLogSink>(AnalyticsLogSink::standardFilePath()));
-    environment.microphonePermission = std::make_shared<InputDevicePermissionProbe>();
+    // The start's checks ask the device-list helper beside the program until something loads
+    // the sound server's client here (the first recording): loaded by a check, it and its
+    // codecs would stay in every start that records nothing.
+    environment.microphonePermission = std::make_shared<InputDevicePermissionProbe>(
+        nullptr, HelperProcess::besideProgram(InputDeviceListReply::executableName));
     environment.accessibilityPermission = std::make_shared<AtspiAccessibilityProbe>();
     environment.accessibilitySwitch = std::make_shared<AtspiAccessibilitySwitch>();
     environment.settingsPanes = std::make_shared<DesktopSettingsPaneOpener>();

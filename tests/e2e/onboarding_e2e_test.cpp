@@ -303,8 +303,18 @@ protected:
         // are there: both granted.
         ASSERT_TRUE(shows(QStringLiteral("Microphone: Enabled"))) << namesShown();
         ASSERT_TRUE(shows(QStringLiteral("Accessibility: Enabled"))) << namesShown();
+        // Nothing has recorded yet: the checks asked the device-list helper, and the sound
+        // server's client is not in the program.
+        EXPECT_FALSE(programMapsSoundClient()) << "the start's microphone checks loaded the sound server's client";
         ASSERT_TRUE(press(QStringLiteral("Continue")));
         ASSERT_TRUE(stepShown(QStringLiteral("ai_input_flow")));
+    }
+
+    bool programMapsSoundClient()
+    {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(session->venkal().pid()));
+        EXPECT_TRUE(maps.open(QIODevice::ReadOnly)) << maps.fileName().toStdString();
+        return maps.readAll().contains("/libpulse.so");
     }
 
     QList<EdsTaskListReader::Task> tasksOf(const QString& source)

@@ -12,7 +12,7 @@ InstallPreviewEntry::Kind installPreviewKind(const QString& path)
 {
     if (path.startsWith(QLatin1String("lib/")))
         return InstallPreviewEntry::Kind::module;
-    if (path.endsWith(QLatin1String("/VenkalClipboardReader")))
+    if (path.endsWith(QLatin1String("/VenkalClipboardReader")) || path.endsWith(QLatin1String("/VenkalInputDevices")))
         return InstallPreviewEntry::Kind::helper;
     if (path.endsWith(QLatin1String("/Venkal")))
         return InstallPreviewEntry::Kind::program;

@@ -57,7 +57,7 @@ TEST(DesktopIntegration, InstallPutsProgramsResourcesLauncherAndIconsUnderThePre
     const QDir root(prefix.path());
     const QString id = QStringLiteral(VENKAL_INSTALL_BUNDLE_IDENTIFIER);
 
-    for (const char* program : { "bin/Venkal", "bin/VenkalClipboardReader" }) {
+    for (const char* program : { "bin/Venkal", "bin/VenkalClipboardReader", "bin/VenkalInputDevices" }) {
         const QFileInfo installed(root.filePath(QLatin1String(program)));
         EXPECT_TRUE(installed.isFile() && installed.isExecutable()) << program;
     }

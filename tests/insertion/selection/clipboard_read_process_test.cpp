@@ -1,6 +1,7 @@
 #include "insertion/selection/clipboard_read_process.h"
 
 #include "clipboard-support/clipboard_read_reply.h"
+#include "tests/support/services/shell_script_program.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,13 +26,7 @@ class ClipboardReadProcessTest : public ::testing::Test {
 protected:
     QString script(const QString& name, const QByteArray& body)
     {
-        const QString path = m_folder.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\n" + body + "\n");
-        file.close();
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        return path;
+        return testing::writeShellScriptProgram(m_folder, name, body);
     }
     QString pidFile() const { return m_folder.filePath(QStringLiteral("child.pid")); }
     // Whether the helper whose shell wrote its pid is gone (reaped or never there).

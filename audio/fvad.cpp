@@ -1,26 +1,23 @@
 #include "audio/fvad.h"
 
-#include <new>
+#include "audio/system-libraries/sound_libraries.h"
 
-// The audio processing library exports its detector without installing a header; these
-// five declarations are the whole of what we use of it.
-extern "C" {
-typedef struct WebRtcVadInst VadInst;
-VadInst* WebRtcVad_Create(void);
-int WebRtcVad_Init(VadInst* handle);
-int WebRtcVad_set_mode(VadInst* handle, int mode);
-int WebRtcVad_Process(VadInst* handle, int fs, const int16_t* audio_frame, size_t frame_length);
-void WebRtcVad_Free(VadInst* handle);
-}
+#include <QLoggingCategory>
+
+#include <new>
 
 namespace venkal {
 
 struct Fvad {
+    // The library's table: a detector exists only where the library was loaded.
+    const VoiceDetectorLibrary* vad = nullptr;
     VadInst* core = nullptr;
     int sampleRate = 8000;
 };
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcVoiceDetector, "venkal.audio.vad")
 
 constexpr int kDefaultSampleRate = 8000;
 
@@ -31,13 +28,28 @@ bool validRate(int rate)
 
 }  // namespace
 
+QString fvadLibraryError()
+{
+    return systemLibrary<VoiceDetectorLibrary>().error;
+}
+
 Fvad* fvad_new()
 {
+    const LateLoadedLibrary<VoiceDetectorLibrary>& library = systemLibrary<VoiceDetectorLibrary>();
+    if (!library.functions) {
+        // Said once: every later recording finds the same library missing.
+        [[maybe_unused]] static const bool logged = [&] {
+            qCWarning(lcVoiceDetector) << "The voice activity detector is missing:" << library.error;
+            return true;
+        }();
+        return nullptr;
+    }
     auto* inst = new (std::nothrow) Fvad;
     if (!inst)
         return nullptr;
-    inst->core = WebRtcVad_Create();
-    if (!inst->core || WebRtcVad_Init(inst->core) != 0) {
+    inst->vad = library.functions;
+    inst->core = inst->vad->Create();
+    if (!inst->core || inst->vad->Init(inst->core) != 0) {
         fvad_free(inst);
         return nullptr;
     }
@@ -49,7 +61,7 @@ void fvad_free(Fvad* inst)
     if (!inst)
         return;
     if (inst->core)
-        WebRtcVad_Free(inst->core);
+        inst->vad->Free(inst->core);
     delete inst;
 }
 
@@ -58,7 +70,7 @@ void fvad_reset(Fvad* inst)
     if (!inst || !inst->core)
         return;
     // Init also puts the core back into its default mode 0.
-    WebRtcVad_Init(inst->core);
+    inst->vad->Init(inst->core);
     inst->sampleRate = kDefaultSampleRate;
 }
 
@@ -66,7 +78,7 @@ int fvad_set_mode(Fvad* inst, int mode)
 {
     if (!inst || !inst->core || mode < 0 || mode > 3)
         return -1;
-    return WebRtcVad_set_mode(inst->core, mode) == 0 ? 0 : -1;
+    return inst->vad->set_mode(inst->core, mode) == 0 ? 0 : -1;
 }
 
 int fvad_set_sample_rate(Fvad* inst, int sampleRate)
@@ -86,7 +98,7 @@ int fvad_process(Fvad* inst, const int16_t* frame, size_t length)
     const size_t per10ms = static_cast<size_t>(inst->sampleRate / 100);
     if (length != per10ms && length != 2 * per10ms && length != 3 * per10ms)
         return -1;
-    const int result = WebRtcVad_Process(inst->core, inst->sampleRate, frame, length);
+    const int result = inst->vad->Process(inst->core, inst->sampleRate, frame, length);
     if (result < 0)
         return -1;
     return result > 0 ? 1 : 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -11,8 +13,12 @@ namespace venkal {
 // the code never sees the library's own symbols.
 struct Fvad;
 
-// A new detector in quality mode 0 at 8000 Hz, or nullptr when memory runs out.
+// A new detector in quality mode 0 at 8000 Hz, or nullptr when memory runs out or the audio
+// processing library cannot be loaded (it is opened by the first detector; fvadLibraryError()
+// then says why, and the first such detector logs it).
 Fvad* fvad_new();
+// Why the audio processing library cannot be loaded (asking loads it); empty when it is.
+QString fvadLibraryError();
 // Frees the detector; nullptr is allowed.
 void fvad_free(Fvad* inst);
 // Clears all state and returns mode and sample rate to those of a new detector.

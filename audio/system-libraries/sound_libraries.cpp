@@ -23,4 +23,11 @@ void ResamplerLibrary::lookUpAll(void* handle, ResamplerLibrary& table, QStringL
 #undef VENKAL_SOUND_LIBRARY_LOOKUP
 }
 
+void VoiceDetectorLibrary::lookUpAll(void* handle, VoiceDetectorLibrary& table, QStringList& missing)
+{
+#define VENKAL_SOUND_LIBRARY_LOOKUP(name) lookUpFunction(handle, "WebRtcVad_" #name, table.name, missing);
+    VENKAL_VOICE_DETECTOR_FUNCTIONS(VENKAL_SOUND_LIBRARY_LOOKUP)
+#undef VENKAL_SOUND_LIBRARY_LOOKUP
+}
+
 }  // namespace venkal

@@ -13,6 +13,20 @@
 #include <sndfile.h>
 #include <soxr.h>
 
+#include <cstddef>
+#include <cstdint>
+
+// The audio processing library exports its voice activity detector without installing a
+// header; these five declarations are the whole of what we use of it.
+extern "C" {
+typedef struct WebRtcVadInst VadInst;
+VadInst* WebRtcVad_Create(void);
+int WebRtcVad_Init(VadInst* handle);
+int WebRtcVad_set_mode(VadInst* handle, int mode);
+int WebRtcVad_Process(VadInst* handle, int fs, const int16_t* audio_frame, size_t frame_length);
+void WebRtcVad_Free(VadInst* handle);
+}
+
 // The sound libraries are opened at the first use of what needs them (systemLibrary<Table>()),
 // never linked: linked, every start maps them and what they link. Each table's entries are
 // listed once; the declarations are the libraries' own, so a wrong signature fails to compile.
@@ -65,6 +79,19 @@ struct ResamplerLibrary {
     static void lookUpAll(void* handle, ResamplerLibrary& table, QStringList& missing);
 #define VENKAL_SOUND_LIBRARY_SLOT(name) decltype(&::name) name = nullptr;
     VENKAL_RESAMPLER_FUNCTIONS(VENKAL_SOUND_LIBRARY_SLOT)
+#undef VENKAL_SOUND_LIBRARY_SLOT
+};
+
+// The audio processing library, for the voice activity detector of a recording (audio/fvad.h):
+// about 0.3 MiB of resident memory that a start which records nothing does not need. Each
+// entry is the library's function without its `WebRtcVad_` prefix.
+#define VENKAL_VOICE_DETECTOR_FUNCTIONS(F) F(Create) F(Init) F(set_mode) F(Process) F(Free)
+
+struct VoiceDetectorLibrary {
+    static constexpr auto soname = "libwebrtc_audio_processing.so.1";
+    static void lookUpAll(void* handle, VoiceDetectorLibrary& table, QStringList& missing);
+#define VENKAL_SOUND_LIBRARY_SLOT(name) decltype(&::WebRtcVad_##name) name = nullptr;
+    VENKAL_VOICE_DETECTOR_FUNCTIONS(VENKAL_SOUND_LIBRARY_SLOT)
 #undef VENKAL_SOUND_LIBRARY_SLOT
 };
 

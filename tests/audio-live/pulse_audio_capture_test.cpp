@@ -1,5 +1,6 @@
 #include "audio/audio_recorder.h"
 #include "audio/pulse_audio_device_system.h"
+#include "audio/voice_activity_session.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/audio/capture_fakes.h"
 #include "tests/audio/await_task.h"
@@ -54,6 +55,7 @@ TEST(PulseAudioCaptureTest, RecordsTheVirtualMicrophoneThroughTheServer)
     // recording load them (this test has a process of its own).
     EXPECT_FALSE(isLoadedInThisProcess("libpulse.so.0"));
     EXPECT_FALSE(isLoadedInThisProcess("libsoxr.so.0"));
+    EXPECT_FALSE(isLoadedInThisProcess("libwebrtc_audio_processing.so.1"));
     auto devices = std::make_shared<PulseAudioDeviceSystem>();
     const auto inputs = devices->allInputDevices();
     EXPECT_TRUE(isLoadedInThisProcess("libpulse.so.0"));
@@ -77,8 +79,14 @@ TEST(PulseAudioCaptureTest, RecordsTheVirtualMicrophoneThroughTheServer)
 
     auto defaults = std::make_shared<InMemoryUserDefaults>();
     AudioRecorder recorder(AudioRecorder::makeSystemDriver(defaults, devices));
+    // The recording's voice activity detector, as the hub makes one per recording: its library
+    // comes with the first one.
+    VoiceActivitySession activity;
+    EXPECT_TRUE(activity.isAvailable());
+    EXPECT_TRUE(isLoadedInThisProcess("libwebrtc_audio_processing.so.1"));
     std::atomic<qint64> sinkBytes { 0 };
     auto started = awaitTask(recorder.start(mic, [&](const QByteArray& pcm) -> Result<Done, AudioRecordingFailure> {
+        activity.appendPCM(pcm);
         sinkBytes += pcm.size();
         return Done {};
     }));
@@ -111,6 +119,7 @@ TEST(PulseAudioCaptureTest, RecordsTheVirtualMicrophoneThroughTheServer)
     EXPECT_NEAR(recordedMs, fixtureMs, 20.0);
     EXPECT_EQ(qint64(header.dataSize), sinkBytes.load());
     EXPECT_TRUE(isLoadedInThisProcess("libsoxr.so.0"));
+    EXPECT_TRUE(activity.hasSpeech()) << "the detector heard no voice in " << activity.processedFrames() << " frames of speech";
     QFile::remove(*file);
 }
 

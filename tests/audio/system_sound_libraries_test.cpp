@@ -1,9 +1,11 @@
-// The sound server's client, the sound-file library and the sample-rate converter are opened at
-// their first use, not linked: each installed one gives its whole table, once; a library that
+// The sound server's client, the sound-file library, the sample-rate converter and the audio
+// processing library (the voice activity detector) are opened at their first use, not linked: each installed one gives its whole table, once; a library that
 // is missing, or one that opens but is another library, gives none and an error that says which
 // library or function is missing.
 
+#include "audio/fvad.h"
 #include "audio/pulse_audio_input_engine.h"
+#include "audio/voice_activity_session.h"
 #include "audio/realtime_pcm_writer.h"
 #include "audio/system-libraries/sound_libraries.h"
 #include "tests/support/test_wait.h"
@@ -46,6 +48,18 @@ TEST(SystemSoundLibraries, EachInstalledLibraryGivesItsWholeTableOnce)
     size_t produced = 0;
     EXPECT_EQ(soxr.soxr_process(converter, input, 160, nullptr, output, 600, &produced), nullptr);
     soxr.soxr_delete(converter);
+
+    const LateLoadedLibrary<VoiceDetectorLibrary>& detector = systemLibrary<VoiceDetectorLibrary>();
+    ASSERT_NE(detector.functions, nullptr) << detector.error.toStdString();
+    EXPECT_EQ(&detector, &systemLibrary<VoiceDetectorLibrary>()) << "loaded once";
+    const VoiceDetectorLibrary& vad = *detector.functions;
+    VadInst* core = vad.Create();
+    ASSERT_NE(core, nullptr);
+    EXPECT_EQ(vad.Init(core), 0);
+    EXPECT_EQ(vad.set_mode(core, 3), 0);
+    EXPECT_EQ(vad.Process(core, 16000, input, 160), 0) << "ten silent milliseconds hold no voice";
+    vad.Free(core);
+    EXPECT_TRUE(fvadLibraryError().isEmpty()) << fvadLibraryError().toStdString();
 }
 
 TEST(SystemSoundLibraries, AMissingLibraryOrAnotherOneGivesNoTableAndSaysWhatIsMissing)
@@ -64,6 +78,10 @@ TEST(SystemSoundLibraries, AMissingLibraryOrAnotherOneGivesNoTableAndSaysWhatIsM
         const auto loaded = loadSystemLibrary<ResamplerLibrary>(soname);
         return std::pair { loaded.functions != nullptr, loaded.error };
     };
+    const LoadAttempt detector = [](const char* soname) {
+        const auto loaded = loadSystemLibrary<VoiceDetectorLibrary>(soname);
+        return std::pair { loaded.functions != nullptr, loaded.error };
+    };
     const struct {
         const char* library;
         LoadAttempt load;
@@ -79,6 +97,9 @@ TEST(SystemSoundLibraries, AMissingLibraryOrAnotherOneGivesNoTableAndSaysWhatIsM
         { "converter", resampler, "libvenkal-no-such-soxr.so.0",
             QStringLiteral("libvenkal-no-such-soxr.so.0 could not be loaded: ") },
         { "converter", resampler, "libz.so.1", QStringLiteral("libz.so.1 has no soxr_io_spec, ") },
+        { "voice activity detector", detector, "libvenkal-no-such-webrtc.so.1",
+            QStringLiteral("libvenkal-no-such-webrtc.so.1 could not be loaded: ") },
+        { "voice activity detector", detector, "libz.so.1", QStringLiteral("libz.so.1 has no WebRtcVad_Create, WebRtcVad_Init, ") },
     };
     for (const auto& attempt : cases) {
         SCOPED_TRACE(std::string(attempt.library) + " from " + attempt.soname);
@@ -89,8 +110,9 @@ TEST(SystemSoundLibraries, AMissingLibraryOrAnotherOneGivesNoTableAndSaysWhatIsM
 }
 
 // Run by the next test in a process whose loader finds another library under the sound server
-// client's and the converter's sonames: the recording's start and its conversion say which
-// library is missing instead of failing as if there were no microphone.
+// client's, the converter's and the audio processing library's sonames: the recording's start
+// and its conversion say which library is missing instead of failing as if there were no
+// microphone, and the voice activity detector is inert and says why.
 TEST(SystemSoundLibrariesShadowed, DISABLED_TheRecordingSaysWhichLibraryIsMissing)
 {
     PulseAudioInputEngine engine;
@@ -107,11 +129,17 @@ TEST(SystemSoundLibrariesShadowed, DISABLED_TheRecordingSaysWhichLibraryIsMissin
     EXPECT_TRUE(writer.error().message().startsWith(
         QStringLiteral("The sample-rate converter is missing: libsoxr.so.0 has no soxr_io_spec, ")))
         << writer.error().message().toStdString();
+
+    EXPECT_EQ(fvad_new(), nullptr);
+    EXPECT_TRUE(fvadLibraryError().startsWith(QStringLiteral("libwebrtc_audio_processing.so.1 has no WebRtcVad_Create, ")))
+        << fvadLibraryError().toStdString();
+    VoiceActivitySession session;
+    EXPECT_FALSE(session.isAvailable());
 }
 
 TEST(SystemSoundLibraries, ARecordingWithoutTheLibrariesSaysWhichOneIsMissing)
 {
-    // Libraries the loader finds first under the two sonames: another library each.
+    // Libraries the loader finds first under the three sonames: another library each.
     QTemporaryDir shadows;
     ASSERT_TRUE(shadows.isValid());
     const char* zlib = "/lib/x86_64-linux-gnu/libz.so.1";
@@ -119,6 +147,7 @@ TEST(SystemSoundLibraries, ARecordingWithoutTheLibrariesSaysWhichOneIsMissing)
         GTEST_SKIP() << "SKIPPED LOUDLY: no " << zlib << " to stand in for the sound libraries";
     ASSERT_TRUE(QFile::copy(QLatin1String(zlib), shadows.filePath(QStringLiteral("libpulse.so.0"))));
     ASSERT_TRUE(QFile::copy(QLatin1String(zlib), shadows.filePath(QStringLiteral("libsoxr.so.0"))));
+    ASSERT_TRUE(QFile::copy(QLatin1String(zlib), shadows.filePath(QStringLiteral("libwebrtc_audio_processing.so.1"))));
 
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -15,6 +15,8 @@ namespace {
 constexpr const char* roleProperty = "venkalAccessibleRole";
 constexpr const char* selectedProperty = "venkalAccessibleSelected";
 constexpr const char* hiddenProperty = "venkalAccessibleHidden";
+constexpr const char* checkedProperty = "venkalAccessibleChecked";
+constexpr const char* markedProperty = "venkalAccessibleMarked";
 
 bool hiddenFromTools(const QWidget& widget)
 {
@@ -54,7 +56,34 @@ public:
             state.selectable = true;
             state.selected = selected.toBool();
         }
+        const QVariant checked = widget()->property(checkedProperty);
+        const auto* button = qobject_cast<const QAbstractButton*>(widget());
+        if (checked.isValid()) {
+            state.checkable = true;
+            state.checked = checked.toBool();
+        } else if (button && button->isCheckable()) {
+            state.checkable = true;
+            state.checked = button->isChecked();
+        }
+        const QVariant marked = widget()->property(markedProperty);
+        if (marked.isValid()) {
+            state.focusable = true;
+            // Only while shown: a closed list keeps its items, hidden, in the tree.
+            state.focused = widget()->isVisible() && marked.toBool();
+        }
         return state;
+    }
+
+    QAccessibleInterface* focusChild() const override
+    {
+        if (widget()->isVisible()) {
+            const QList<QWidget*> inside = widget()->findChildren<QWidget*>();
+            for (QWidget* item : inside) {
+                if (item->property(markedProperty).toBool())
+                    return QAccessible::queryAccessibleInterface(item);
+            }
+        }
+        return QAccessibleWidget::focusChild();
     }
 
     QString text(QAccessible::Text kind) const override
@@ -73,6 +102,10 @@ public:
 
     QStringList actionNames() const override
     {
+        // A menu item offers its press alone, as Qt's own menu items do: the arrows, not a
+        // focus action, move through a menu.
+        if (role() == QAccessible::MenuItem)
+            return pressable() ? QStringList { pressAction() } : QStringList();
         QStringList names = QAccessibleWidget::actionNames();
         if (pressable())
             names.prepend(pressAction());
@@ -150,16 +183,40 @@ bool isHidden(const QWidget& widget)
     return hiddenFromTools(widget);
 }
 
-void setSelected(QWidget& widget, bool selected)
+namespace {
+
+// Keeps one state of the widget in its property and tells assistive technology when it changed;
+// `firstIsChange`: the first setting counts as a change too.
+void setAnnouncedState(QWidget& widget, const char* property, bool value, QAccessible::State changed, bool firstIsChange)
 {
-    const QVariant before = widget.property(selectedProperty);
-    widget.setProperty(selectedProperty, selected);
-    if (before.isValid() && before.toBool() == selected)
+    const QVariant before = widget.property(property);
+    widget.setProperty(property, value);
+    if (before.isValid() ? before.toBool() == value : !firstIsChange)
         return;
-    QAccessible::State changed;
-    changed.selected = true;
     QAccessibleStateChangeEvent event(&widget, changed);
     QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace
+
+void setSelected(QWidget& widget, bool selected)
+{
+    QAccessible::State changed;
+    changed.selected = true;
+    setAnnouncedState(widget, selectedProperty, selected, changed, true);
+}
+
+void setChecked(QWidget& widget, bool checked)
+{
+    // A first check is how the choice is made, not a change of it.
+    QAccessible::State changed;
+    changed.checked = true;
+    setAnnouncedState(widget, checkedProperty, checked, changed, false);
+}
+
+void setMarked(QWidget& item, bool marked)
+{
+    item.setProperty(markedProperty, marked);
 }
 
 }  // namespace venkal::AccessibleRole

@@ -21,6 +21,15 @@ void setSelected(QWidget& widget, bool selected);
 // decoration, or a card faded out that keeps its place), or brought back.
 void setHidden(QWidget& widget, bool hidden);
 bool isHidden(const QWidget& widget);
+// The widget can be checked (a choice of a menu drawn by hand); `checked` marks the current
+// one. Assistive technology hears of every change. A checkable button reads its own check.
+void setChecked(QWidget& widget, bool checked);
+// An item of a list the keyboard never enters (it stays on the control that opened the list)
+// while keys move a mark through the items: the item reads as focusable, and as focused while
+// it is shown and marked; the list (a widget around it given a role here) names its marked item
+// as its focused child while the list is shown. Whoever moves the mark tells assistive
+// technology with a Focus event on the item: the keyboard focus itself never moves.
+void setMarked(QWidget& item, bool marked);
 
 }  // namespace AccessibleRole
 

@@ -4,8 +4,6 @@
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/painted_text.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,61 +18,15 @@ namespace {
 
 constexpr int kMaximumPopupWidth = 420;
 
-// Read as a menu item that can be checked, named by its title: Qt's own reading of a button
-// would leave out that the row is the current choice.
-class MenuRowAccessible final : public QAccessibleWidget {
-public:
-    explicit MenuRowAccessible(QWidget* widget)
-        : QAccessibleWidget(widget, QAccessible::MenuItem)
-    {
-    }
-
-    QString text(QAccessible::Text kind) const override
-    {
-        QString text = QAccessibleWidget::text(kind);
-        if (kind == QAccessible::Name && text.isEmpty())
-            text = row()->text();
-        return text;
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.checkable = true;
-        state.checked = row()->isChecked();
-        return state;
-    }
-
-    QStringList actionNames() const override { return { pressAction() }; }
-
-    void doAction(const QString& name) override
-    {
-        if (name == pressAction() && row()->isEnabled())
-            row()->click();
-    }
-
-private:
-    QAbstractButton* row() const { return static_cast<QAbstractButton*>(widget()); }
-};
-
-QAccessibleInterface* menuRowAccessibleFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("venkal::MenuRowButton") && object && object->isWidgetType())
-        return new MenuRowAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
-
 }  // namespace
 
 MenuRowButton::MenuRowButton(const MenuRowEntry& entry, const MenuRowLook& look, QWidget* parent)
     : QAbstractButton(parent)
     , m_look(look)
 {
-    static const bool registered = [] {
-        QAccessible::installFactory(menuRowAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(registered);
+    // Read as a menu item named by its title, checkable and checked on the current row: Qt's
+    // own reading of a button would leave out that the row is the current choice.
+    AccessibleRole::set(*this, QAccessible::MenuItem);
     setText(entry.title);
     setCheckable(true);
     setChecked(entry.isSelected);

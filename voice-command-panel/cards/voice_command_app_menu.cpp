@@ -5,12 +5,12 @@
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
+#include "ui-kit/accessible_role.h"
 #include "ui-kit/painted_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCursor>
 #include <QEnterEvent>
@@ -28,7 +28,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <utility>
 
 namespace venkal {
@@ -40,69 +39,9 @@ struct VoiceCommandAppMenu::RawPressWatch {
 
 // --- Menu ----------------------------------------------------------------------------------------
 
-namespace {
-
 // The keyboard stays on the pill while the arrows move the menu's mark, so assistive technology
 // learns of the row the arrows are on from the menu itself: the row is an item that reads as
 // focused, the menu names it as its focused child, and each move is announced as a focus change.
-constexpr const char* appMenuRowProperty = "venkalAppMenuRow";
-constexpr const char* appMenuCurrentProperty = "venkalAppMenuCurrent";
-
-class AppMenuRowAccessible final : public QAccessibleWidget {
-public:
-    explicit AppMenuRowAccessible(QWidget* row)
-        : QAccessibleWidget(row, QAccessible::MenuItem)
-    {
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.focusable = true;
-        // Only while the menu is shown: a closed menu's rows stay, hidden, in the tree.
-        state.focused = widget()->isVisible() && widget()->property(appMenuCurrentProperty).toBool();
-        // The current destination carries the check.
-        state.checkable = true;
-        state.checked = widget()->property("selected").toBool();
-        return state;
-    }
-};
-
-class AppMenuAccessible final : public QAccessibleWidget {
-public:
-    explicit AppMenuAccessible(QWidget* menu)
-        : QAccessibleWidget(menu, QAccessible::PopupMenu)
-    {
-    }
-
-    QAccessibleInterface* focusChild() const override
-    {
-        const auto* menu = static_cast<const VoiceCommandAppMenu*>(widget());
-        if (QWidget* row = menu->isVisible() ? menu->currentRow() : nullptr)
-            return QAccessible::queryAccessibleInterface(row);
-        return QAccessibleWidget::focusChild();
-    }
-};
-
-QAccessibleInterface* appMenuAccessibleFactory(const QString& className, QObject* object)
-{
-    if (!object || !object->isWidgetType())
-        return nullptr;
-    auto* widget = static_cast<QWidget*>(object);
-    if (className == QLatin1String("venkal::VoiceCommandAppMenu"))
-        return new AppMenuAccessible(widget);
-    if (widget->property(appMenuRowProperty).toBool())
-        return new AppMenuRowAccessible(widget);
-    return nullptr;
-}
-
-void installAppMenuAccessibility()
-{
-    static std::once_flag installed;
-    std::call_once(installed, [] { QAccessible::installFactory(&appMenuAccessibleFactory); });
-}
-
-} // namespace
 
 class VoiceCommandAppMenu::Row final : public QWidget {
 public:
@@ -112,7 +51,7 @@ public:
         , m_id(option.id)
     {
         setObjectName(QStringLiteral("vozudi-ridi-app-choice-") + option.id);
-        setProperty(appMenuRowProperty, true);
+        AccessibleRole::set(*this, QAccessible::MenuItem);
         setFixedHeight(40);
         setAttribute(Qt::WA_Hover);
         auto* line = new QHBoxLayout(this);
@@ -145,7 +84,7 @@ public:
     void mark(bool highlighted, bool current, bool selected)
     {
         m_highlighted = highlighted;
-        setProperty(appMenuCurrentProperty, current);
+        AccessibleRole::setMarked(*this, current);
         const TarvoPaletteValues& colours = TarvoPalette::shared().current();
         QPalette check = m_check->palette();
         // Always there, so every title has the same room; seen only on the current one.
@@ -154,8 +93,8 @@ public:
         QPalette title = m_title->palette();
         title.setColor(QPalette::WindowText, colours.textPrimary);
         m_title->setPalette(title);
-        // The current destination, as an accessible selection.
-        setProperty("selected", selected);
+        // The current destination carries the check.
+        AccessibleRole::setChecked(*this, selected);
         update();
     }
 
@@ -205,8 +144,8 @@ private:
 VoiceCommandAppMenu::VoiceCommandAppMenu(QWidget* parent)
     : QWidget(parent)
 {
-    installAppMenuAccessibility();
     setObjectName(QStringLiteral("vozudi-ridi-app-menu"));
+    AccessibleRole::set(*this, QAccessible::PopupMenu);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(4, 4, 4, 4);
     stack->setSpacing(0);
@@ -255,6 +194,8 @@ void VoiceCommandAppMenu::setMenu(
     if (fresh) {
         for (const QPointer<Row>& row : m_rows) {
             if (row) {
+                // Left for deletion: never the menu's marked row again.
+                AccessibleRole::setMarked(*row, false);
                 row->hide();
                 row->deleteLater();
             }

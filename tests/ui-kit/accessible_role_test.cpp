@@ -1,0 +1,130 @@
+#include "ui-kit/accessible_role.h"
+#include "ui-kit/menu_rows.h"
+
+#include "tests/support/test_wait.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace venkal {
+namespace {
+
+// A list of three plain items the keyboard never enters, a level below the list (as rows in a
+// scroll area's host are), and beside it the control that keeps the keyboard.
+TEST(AccessibleRole, AListTheKeyboardNeverEntersNamesItsMarkedItemAsItsFocus)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* keeper = new QPushButton(QStringLiteral("Choose app"), &window);
+    layout->addWidget(keeper);
+    auto* list = new QWidget(&window);
+    AccessibleRole::set(*list, QAccessible::PopupMenu);
+    layout->addWidget(list);
+    auto* host = new QWidget(list);
+    auto* column = new QVBoxLayout(host);
+    (new QVBoxLayout(list))->addWidget(host);
+    std::vector<QWidget*> items;
+    for (const QString& title : { QStringLiteral("Notion"), QStringLiteral("Obsidian"), QStringLiteral("Notes") }) {
+        auto* item = new QWidget(host);
+        item->setAccessibleName(title);
+        AccessibleRole::set(*item, QAccessible::MenuItem);
+        column->addWidget(item);
+        items.push_back(item);
+    }
+    window.show();
+    QApplication::setActiveWindow(&window);
+    keeper->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(testing::waitUntil([&] { return items.back()->isVisible() && keeper->hasFocus(); }, "the list shown"));
+
+    const auto focusedTitles = [&] {
+        QStringList titles;
+        for (QWidget* item : items) {
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(item);
+            EXPECT_TRUE(read->state().focusable) << read->text(QAccessible::Name).toStdString();
+            if (read->state().focused)
+                titles << read->text(QAccessible::Name);
+        }
+        return titles;
+    };
+    const auto listFocus = [&]() -> QString {
+        QAccessibleInterface* child = QAccessible::queryAccessibleInterface(list)->focusChild();
+        return child ? child->text(QAccessible::Name) : QString();
+    };
+    const struct {
+        const char* what;
+        int marked;
+        bool listShown;
+        QString heardFocused;
+    } steps[] = {
+        { "the first marked", 0, true, QStringLiteral("Notion") },
+        { "the mark moved to the last", 2, true, QStringLiteral("Notes") },
+        { "the list closed", 2, false, QString() },
+        { "the list open again", 1, true, QStringLiteral("Obsidian") },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (int index = 0; index < int(items.size()); ++index)
+            AccessibleRole::setMarked(*items[index], index == step.marked);
+        list->setVisible(step.listShown);
+        EXPECT_EQ(listFocus(), step.heardFocused);
+        EXPECT_EQ(focusedTitles(), step.heardFocused.isEmpty() ? QStringList() : QStringList { step.heardFocused });
+        EXPECT_EQ(QApplication::focusWidget(), keeper) << "the keyboard itself never moves";
+    }
+    // A list with nothing marked answers as any widget does: its focused child is the keyboard's
+    // widget inside it, and there is none.
+    for (QWidget* item : items)
+        AccessibleRole::setMarked(*item, false);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(list)->focusChild(), nullptr);
+}
+
+TEST(AccessibleRole, AChoiceReadsItsCheckWhetherSetOrAButtonsOwn)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    std::vector<QWidget*> choices;
+    for (int index = 0; index < 2; ++index) {
+        auto* choice = new QWidget(&window);
+        AccessibleRole::set(*choice, QAccessible::MenuItem);
+        AccessibleRole::setChecked(*choice, index == 0);
+        layout->addWidget(choice);
+        choices.push_back(choice);
+    }
+    const auto checks = [&] {
+        std::vector<bool> read;
+        for (QWidget* choice : choices) {
+            const QAccessible::State state = QAccessible::queryAccessibleInterface(choice)->state();
+            EXPECT_TRUE(state.checkable);
+            read.push_back(state.checked);
+        }
+        return read;
+    };
+    EXPECT_EQ(checks(), (std::vector<bool> { true, false }));
+    AccessibleRole::setChecked(*choices[0], false);
+    AccessibleRole::setChecked(*choices[1], true);
+    EXPECT_EQ(checks(), (std::vector<bool> { false, true }));
+    // Neither reads as an item of a list that names a marked one.
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(choices[0])->state().focusable);
+
+    // A checkable button reads its own check, as it changes; as a menu item its one action is
+    // its press.
+    MenuRowButton row(MenuRowEntry { QStringLiteral("Formal"), true, {} }, MenuRowLook {});
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(&row);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->state().checkable);
+    EXPECT_TRUE(item->state().checked);
+    row.setChecked(false);
+    EXPECT_FALSE(item->state().checked);
+    ASSERT_TRUE(item->actionInterface());
+    EXPECT_EQ(item->actionInterface()->actionNames(), QStringList { QAccessibleActionInterface::pressAction() });
+}
+
+}  // namespace
+}  // namespace venkal

@@ -2,6 +2,7 @@
 
 #include "app/design/controls/venkal_control_look.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/scheme_palette.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>
@@ -72,12 +73,10 @@ inline void takeAppearanceColours(QWidget* widget)
 {
     const TarvoPaletteValues& colours = TarvoPalette::shared().current();
     QPalette palette = widget->palette();
+    scheme_palette::setTextAndField(palette, colours.textPrimary, VenkalControlLook::inputSurface());
     for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
         palette.setColor(group, QPalette::Window, colours.panel);
-        palette.setColor(group, QPalette::WindowText, colours.textPrimary);
-        palette.setColor(group, QPalette::Base, VenkalControlLook::inputSurface());
         palette.setColor(group, QPalette::AlternateBase, colours.card);
-        palette.setColor(group, QPalette::Text, colours.textPrimary);
         palette.setColor(group, QPalette::Button, colours.neutralFill);
         palette.setColor(group, QPalette::ButtonText, colours.textPrimary);
         palette.setColor(group, QPalette::Highlight, colours.brand);
@@ -85,7 +84,6 @@ inline void takeAppearanceColours(QWidget* widget)
         palette.setColor(group, QPalette::PlaceholderText, colours.textTertiary);
     }
     palette.setColor(QPalette::Disabled, QPalette::Window, colours.panel);
-    palette.setColor(QPalette::Disabled, QPalette::Base, VenkalControlLook::inputSurface());
     palette.setColor(QPalette::Disabled, QPalette::Button, colours.neutralFill);
     for (const QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
         palette.setColor(QPalette::Disabled, role, colours.textTertiary);

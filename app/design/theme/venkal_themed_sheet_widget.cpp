@@ -2,6 +2,7 @@
 
 #include "app/design/theme/venkal_theme_background_widget.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/scheme_palette.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -59,9 +60,8 @@ void VenkalThemedSheetWidget::applyColourScheme()
     // The scheme gives the plain widgets of the content their text and base colours.
     const bool dark = preferredColourScheme() == VenkalColourScheme::dark;
     QPalette scheme = palette();
-    scheme.setColor(QPalette::WindowText, dark ? Qt::white : QColor(0x1B, 0x1B, 0x1B));
-    scheme.setColor(QPalette::Text, dark ? Qt::white : QColor(0x1B, 0x1B, 0x1B));
-    scheme.setColor(QPalette::Base, dark ? QColor(0x19, 0x19, 0x19) : Qt::white);
+    scheme_palette::setTextAndField(
+        scheme, dark ? QColor(Qt::white) : QColor(0x1B, 0x1B, 0x1B), dark ? QColor(0x19, 0x19, 0x19) : QColor(Qt::white));
     setPalette(scheme);
 }
 

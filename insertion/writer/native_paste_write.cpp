@@ -13,14 +13,13 @@
 #include "insertion/writeback/identity/expression_writeback_deadline.h"
 #include "insertion/writeback/outcome/write_attempt_gate.h"
 #include "insertion/writer/passive_paste_input_tap.h"
+#include "insertion/writer/thread_of_its_own.h"
 #include "platform/input/pasteboard.h"
 #include "platform/input/synthetic_keyboard.h"
 #include "platform/system/cancellation_token.h"
 
 #include <QLoggingCategory>
-#include <QThread>
 #include <QTimer>
-#include <qcoro/qcorothread.h>
 #include <qcoro/qcorotimer.h>
 
 #include <limits>
@@ -438,7 +437,7 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     bool issued = false;
     bool chordStarted = false;
     bool pasteKeyPosted = false;
-    std::unique_ptr<QThread> postTask;
+    std::optional<QCoro::Task<void>> keyUps;
     auto postCompletedAt = std::make_shared<std::atomic<quint64>>(0);
     const std::function<void(std::chrono::milliseconds)> pause = m_dependencies.chordPause
         ? m_dependencies.chordPause
@@ -478,14 +477,13 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
         // The rest comes up from a worker, 10 ms apart, on every path: a key left down would
         // turn the user's next letters into shortcuts.
         TextInjector* clockOwner = m_dependencies.injector;
-        postTask.reset(QThread::create([keyboard, down, pause, postCompletedAt, clockOwner] {
+        keyUps.emplace(runOnThreadOfItsOwn([keyboard, down, pause, postCompletedAt, clockOwner] {
             for (auto key = down.rbegin(); key != down.rend(); ++key) {
                 pause(kPasteChordSpacing);
                 keyboard->postKey(*key, false);
             }
             postCompletedAt->store(clockOwner->uptimeNanoseconds());
         }));
-        postTask->start();
     };
 
     if (withinLimit()) {
@@ -536,10 +534,10 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     }
     const quint64 sequenceEnded = injector.uptimeNanoseconds();
     quint64 postCompleted = sequenceEnded;
-    if (postTask) {
-        auto finishing = qCoro(postTask.get()).waitForFinished(std::chrono::milliseconds(-1));
+    if (keyUps) {
+        auto finishing = std::move(*keyUps);
+        keyUps.reset();
         co_await finishing;
-        postTask->wait();
         postCompleted = postCompletedAt->load();
     }
 

@@ -10,12 +10,11 @@
 #include "insertion/selection/pasteboard_snapshot.h"
 #include "insertion/transport/input_transport_transaction_coordinator.h"
 #include "insertion/writeback/outcome/write_attempt_gate.h"
+#include "insertion/writer/thread_of_its_own.h"
 #include "insertion/writer/unicode_typing.h"
 #include "platform/input/synthetic_keyboard.h"
 
 #include <QCoreApplication>
-#include <QThread>
-#include <qcoro/qcorothread.h>
 
 namespace venkal {
 
@@ -78,11 +77,8 @@ TextWriteCore::TextWriteCore(Dependencies dependencies) : m_dependencies(std::mo
             if (!keyboard)
                 co_return false;
             auto typed = std::make_shared<bool>(false);
-            std::unique_ptr<QThread> worker(QThread::create([keyboard, text, typed] { *typed = typeUnicode(*keyboard, text); }));
-            worker->start();
-            auto finishing = qCoro(worker.get()).waitForFinished(std::chrono::milliseconds(-1));
-            co_await finishing;
-            worker->wait();
+            auto typing = runOnThreadOfItsOwn([keyboard, text, typed] { *typed = typeUnicode(*keyboard, text); });
+            co_await typing;
             co_return *typed;
         };
     }

@@ -3,12 +3,11 @@
 #include "insertion/focus/focus_target_search.h"
 #include "insertion/focus/focus_workspace.h"
 #include "insertion/injector/system_paste_focus_capture.h"
+#include "insertion/writer/thread_of_its_own.h"
 #include "insertion/writer/venkal_key_focus_release.h"
 #include "platform/input/synthetic_keyboard.h"
 
-#include <QThread>
 #include <QTimer>
-#include <qcoro/qcorothread.h>
 #include <qcoro/qcorotimer.h>
 
 #include <thread>
@@ -170,11 +169,8 @@ QCoro::Task<Result<Done, TextInjectorError>> UnicodeTypingWriter::simulateTyping
 
     auto typed = std::make_shared<bool>(false);
     std::shared_ptr<SyntheticKeyboard> keyboard = m_dependencies.keyboard;
-    std::unique_ptr<QThread> worker(QThread::create([keyboard, text, typed] { *typed = typeUnicode(*keyboard, text); }));
-    worker->start();
-    auto finishing = qCoro(worker.get()).waitForFinished(std::chrono::milliseconds(-1));
-    co_await finishing;
-    worker->wait();
+    auto typing = runOnThreadOfItsOwn([keyboard, text, typed] { *typed = typeUnicode(*keyboard, text); });
+    co_await typing;
     guard.release();
     if (!*typed)
         co_return Answer(Unexpected { TextInjectorError::keyboardEventUnavailable });

@@ -7,7 +7,6 @@
 #include "app/localization/venkal_copy.h"
 
 #include <QJsonArray>
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace venkal {
@@ -502,6 +501,30 @@ std::optional<BuiltInExpressionAgentKind> builtInKind(const ExpressionAgent& age
     return agent.isBuiltIn ? built_in_expression_agent_kind::fromAgentID(agent.id) : std::nullopt;
 }
 
+// The text with the spaces, tabs and line breaks on either side of each mark taken away.
+QString withoutSpacesAround(const QString& text, const QString& mark)
+{
+    const auto isSpace = [](QChar c) { return c == QLatin1Char(' ') || (c >= QLatin1Char('\t') && c <= QLatin1Char('\r')); };
+    QString joined;
+    qsizetype copied = 0;
+    for (qsizetype found = text.indexOf(mark); found != -1;) {
+        qsizetype start = found;
+        while (start > copied && isSpace(text[start - 1]))
+            --start;
+        qsizetype after = found + mark.size();
+        while (after < text.size() && isSpace(text[after]))
+            ++after;
+        joined += QStringView(text).mid(copied, start - copied);
+        joined += mark;
+        copied = after;
+        found = text.indexOf(mark, after);
+    }
+    if (copied == 0)
+        return text;
+    joined += QStringView(text).mid(copied);
+    return joined;
+}
+
 // Texts of the smart actions and voice command kinds compared with every earlier product name of
 // the voice commands read as one.
 QString canonicalizingRetiredProductNames(const QString& text, BuiltInExpressionAgentKind kind)
@@ -517,14 +540,13 @@ QString canonicalizingRetiredProductNames(const QString& text, BuiltInExpression
         return names;
     }();
     static const QString marker = QStringLiteral("__INTENT_CAST__");
-    static const QRegularExpression spacedMarker(QStringLiteral("\\s*__INTENT_CAST__\\s*"));
     QString canonical = trimmed;
     for (const QString& name : retiredNames)
         canonical.replace(name, QStringLiteral("Vozudi Ridi"));
     canonical.replace(QChar(0x2019), QLatin1Char('\''));
     canonical.replace(QStringLiteral(" da Venkal"), QStringLiteral(" do Venkal"));
     canonical.replace(QStringLiteral("Vozudi Ridi"), marker);
-    canonical.replace(spacedMarker, marker);
+    canonical = withoutSpacesAround(canonical, marker);
     canonical.replace(marker + QStringLiteral("으로"), marker + QStringLiteral("로"));
     canonical.replace(QStringLiteral("ao") + marker, QStringLiteral("para o") + marker);
     return canonical;

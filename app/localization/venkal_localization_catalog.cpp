@@ -164,16 +164,16 @@ LocalizedCatalogList LocalizedCatalogList::manual()
         QStringLiteral(":/localization/manual_exact.tsv"), QStringLiteral(":/localization/manual_templates.tsv"));
 }
 
-QString CompiledTemplateEntry::regexPattern(const QString& englishTemplate)
+QStringList CompiledTemplateEntry::fixedParts(const QString& englishTemplate)
 {
-    // A placeholder never spans a line: every line terminator is excluded, not only "\n".
-    static const QString placeholder = QStringLiteral("([^\\n\\r\\x{000B}\\x{000C}\\x{0085}\\x{2028}\\x{2029}]*?)");
-    QString pattern = QStringLiteral("^");
-    for (const TemplatePiece& piece : templatePieces(englishTemplate))
-        pattern += piece.placeholder ? placeholder : QRegularExpression::escape(piece.grapheme);
-    // "\z", not "$": "$" would also accept a text that ends in one more line break.
-    pattern += QStringLiteral("\\z");
-    return pattern;
+    QStringList parts { QString() };
+    for (const TemplatePiece& piece : templatePieces(englishTemplate)) {
+        if (piece.placeholder)
+            parts.append(QString());
+        else
+            parts.last() += piece.grapheme;
+    }
+    return parts;
 }
 
 int CompiledTemplateEntry::specificityScore(const QString& englishTemplate)
@@ -184,57 +184,96 @@ int CompiledTemplateEntry::specificityScore(const QString& englishTemplate)
 std::optional<CompiledTemplateEntry> CompiledTemplateEntry::compile(const LocalizedCatalogEntry& entry, int priority)
 {
     CompiledTemplateEntry compiled;
-    // Compiled (and optimised) by its first match, not here: of the catalog's two hundred-odd
-    // templates a session tries a few, and the whole set compiled at start-up cost about 2 MiB
-    // of resident memory in the regular-expression engine's machine code alone.
-    compiled.m_regex = QRegularExpression(regexPattern(entry.english));
+    compiled.m_fixedParts = fixedParts(entry.english);
     compiled.m_localized = entry.localized;
     compiled.m_priority = priority;
-
-    const QList<TemplatePiece> pieces = templatePieces(entry.english);
-    compiled.m_specificity = literalCount(pieces);
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        if (pieces[i].placeholder)
-            compiled.m_fixedBeside.append({ i > 0 && !pieces[i - 1].placeholder,
-                i + 1 < pieces.size() && !pieces[i + 1].placeholder });
-    }
-    qsizetype first = 0;
-    while (first < pieces.size() && !pieces[first].placeholder)
-        compiled.m_literalPrefix += pieces[first++].grapheme;
-    if (first < pieces.size()) {
-        QStringList suffix;
-        for (qsizetype last = pieces.size() - 1; last >= 0 && !pieces[last].placeholder; --last)
-            suffix.prepend(pieces[last].grapheme);
-        compiled.m_literalSuffix = suffix.join(QString());
-    }
+    compiled.m_specificity = specificityScore(entry.english);
+    compiled.m_matchesNothing = !QStringView(entry.english).isValidUtf16();
     return compiled;
 }
 
+namespace {
+
+// The line terminators a value never holds: a value is part of one line.
+bool isTemplateLineTerminator(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether a value ending at the position would cut a character in two.
+bool cutsSurrogatePair(const QString& text, qsizetype at)
+{
+    return at > 0 && at < text.size() && text[at].isLowSurrogate() && text[at - 1].isHighSurrogate();
+}
+
+// Takes the values from the one at `index` on, the first starting at `at`: each the shortest run
+// after which the next fixed part stands and the rest still matches, the last one running to
+// where the last fixed part ends the text (which the caller has seen it does). The spans found
+// are written into `spans`; false when no way through matches.
+bool takeTemplateValues(const QString& text, const QStringList& parts, qsizetype index, qsizetype at,
+    std::vector<std::pair<qsizetype, qsizetype>>& spans)
+{
+    const QString& next = parts[index + 1];
+    qsizetype lineEnd = at;
+    while (lineEnd < text.size() && !isTemplateLineTerminator(text[lineEnd]))
+        ++lineEnd;
+    if (index + 2 == parts.size()) {
+        const qsizetype end = text.size() - next.size();
+        if (end < at || end > lineEnd || cutsSurrogatePair(text, end))
+            return false;
+        spans[std::size_t(index)] = { at, end };
+        return true;
+    }
+    for (qsizetype end = text.indexOf(next, at); end != -1 && end <= lineEnd; end = text.indexOf(next, end + 1)) {
+        if (cutsSurrogatePair(text, end))
+            continue;
+        spans[std::size_t(index)] = { at, end };
+        if (takeTemplateValues(text, parts, index + 1, end + next.size(), spans))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::optional<QStringList> CompiledTemplateEntry::values(const QString& english) const
 {
-    if (english.size() < m_literalPrefix.size() + m_literalSuffix.size() || !english.startsWith(m_literalPrefix)
-        || !english.endsWith(m_literalSuffix))
+    const QString& prefix = m_fixedParts.first();
+    const QString& suffix = m_fixedParts.last();
+    const qsizetype placeholders = m_fixedParts.size() - 1;
+    if (m_matchesNothing || !QStringView(english).isValidUtf16())
         return std::nullopt;
-    // A pattern that does not compile matches nothing.
-    if (!m_regex.isValid())
+    if (placeholders == 0)
+        return english == prefix ? std::optional<QStringList>(QStringList()) : std::nullopt;
+    if (english.size() < prefix.size() + suffix.size() || !english.startsWith(prefix) || !english.endsWith(suffix))
         return std::nullopt;
-    const QRegularExpressionMatch match = m_regex.match(english);
-    if (!match.hasMatch())
+    std::vector<std::pair<qsizetype, qsizetype>> spans(static_cast<std::size_t>(placeholders));
+    if (!takeTemplateValues(english, m_fixedParts, 0, prefix.size(), spans))
         return std::nullopt;
     // A letter on both sides of a value's edge where a fixed part stands: the value would hold
     // part of a word whose rest is the template's own.
     const auto splitsWord = [&english](qsizetype edge) {
         return edge > 0 && edge < english.size() && english[edge - 1].isLetter() && english[edge].isLetter();
     };
-    // Every group takes part in a match: the pattern is a plain sequence without alternatives.
     QStringList found;
-    for (int k = 1; k <= m_regex.captureCount(); ++k) {
-        const qsizetype start = match.capturedStart(k);
-        const qsizetype end = match.capturedEnd(k);
-        const auto [fixedBefore, fixedAfter] = m_fixedBeside.value(k - 1);
+    for (qsizetype k = 0; k < placeholders; ++k) {
+        const auto [start, end] = spans[std::size_t(k)];
+        const bool fixedBefore = !m_fixedParts[k].isEmpty();
+        const bool fixedAfter = !m_fixedParts[k + 1].isEmpty();
         if (start < end && ((fixedBefore && splitsWord(start)) || (fixedAfter && splitsWord(end))))
             return std::nullopt;
-        found.append(match.captured(k));
+        found.append(english.mid(start, end - start));
     }
     return found;
 }

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -57,13 +56,13 @@ struct LocalizedCatalogList {
 // One template ready for matching.
 class CompiledTemplateEntry {
 public:
-    // The template with its pattern, compiled when a text first gets as far as matching it; a
-    // pattern that does not compile matches nothing.
+    // The template split into its fixed parts; a template that is no valid UTF-16 matches nothing.
     static std::optional<CompiledTemplateEntry> compile(const LocalizedCatalogEntry& entry, int priority);
 
-    // The anchored pattern of an English template: each literal grapheme escaped, each
-    // placeholder a lazy group that takes no line terminator.
-    static QString regexPattern(const QString& englishTemplate);
+    // The fixed texts of an English template around its placeholders, in order: one more than
+    // there are placeholders, each made of whole graphemes, empty where two placeholders or a
+    // placeholder and the template's start or end meet.
+    static QStringList fixedParts(const QString& englishTemplate);
     // The number of graphemes of the template outside its placeholders.
     static int specificityScore(const QString& englishTemplate);
 
@@ -75,7 +74,7 @@ public:
     std::optional<QString> render(
         const QString& english, InterfaceLanguage language, const QString& chinese = QString()) const;
 
-    const QRegularExpression& regex() const { return m_regex; }
+    const QStringList& fixedParts() const { return m_fixedParts; }
     const LocalizedTextSet& localized() const { return m_localized; }
     int specificity() const { return m_specificity; }
     int priority() const { return m_priority; }
@@ -83,21 +82,19 @@ public:
 private:
     CompiledTemplateEntry() = default;
 
-    // The values taken from a finished English text, or nothing when it does not match. The
-    // fixed parts match the text exactly and whole: a value never ends or begins inside a word
-    // that a fixed part begins or ends ("Recording {0}s" does not take "Recording sessions").
+    // The values taken from a finished English text, or nothing when it does not match: the
+    // fixed parts stand in the text in order, from its very start to its very end, and each
+    // value between them is the shortest that lets the rest match, never holding a line
+    // terminator. The fixed parts match the text exactly and whole: a value never ends or
+    // begins inside a word that a fixed part begins or ends ("Recording {0}s" does not take
+    // "Recording sessions").
     std::optional<QStringList> values(const QString& english) const;
 
-    QRegularExpression m_regex;
+    QStringList m_fixedParts;
     LocalizedTextSet m_localized;
     int m_specificity = 0;
     int m_priority = 0;
-    // The literal text before the first and after the last placeholder: a text that does
-    // not start and end with them cannot match, and is turned away without running the pattern.
-    QString m_literalPrefix;
-    QString m_literalSuffix;
-    // For each placeholder in order: whether a fixed part stands right before it and right after it.
-    QList<std::pair<bool, bool>> m_fixedBeside;
+    bool m_matchesNothing = false;
 };
 
 // The interface texts of the six catalog languages, keyed by the English text. Built once,

@@ -150,6 +150,27 @@ TEST(BuiltInDefinitions, ARefreshTakesTheDefinitionWhereTheUserLeftItAndKeepsThe
     const ExpressionAgent workflowRefreshed = workflow.applyingBuiltInDefinition(UiLanguage::german);
     EXPECT_EQ(workflowRefreshed.name, QStringLiteral("Sprachbefehle"));
     EXPECT_EQ(workflowRefreshed.summary, kinds::defaultAgent(BuiltInKind::voiceWorkflow, UiLanguage::german).summary);
+    // An earlier name is read as one however many spaces, tabs or line breaks stand beside it;
+    // any other change is the user's own.
+    const QString englishSummary = kinds::defaultAgent(BuiltInKind::voiceWorkflow, UiLanguage::english).summary;
+    const QString germanSummary = kinds::defaultAgent(BuiltInKind::voiceWorkflow, UiLanguage::german).summary;
+    const struct {
+        const char* name;
+        bool managed;
+    } spacings[] = {
+        { "Voice Command", true },
+        { " \t«Comando de voz»\n ", true },
+        { "\r\nSprachbefehl\f\v", true },
+        { "Voice Command (old)", false },
+        { "\u00a0Voice Command", false },
+    };
+    for (const auto& spacing : spacings) {
+        ExpressionAgent spaced = workflow;
+        spaced.summary = QString(englishSummary).replace(QStringLiteral("Vozudi Ridi"), QString::fromUtf8(spacing.name));
+        ASSERT_NE(spaced.summary, englishSummary);
+        EXPECT_EQ(spaced.applyingBuiltInDefinition(UiLanguage::german).summary, spacing.managed ? germanSummary : spaced.summary)
+            << spacing.name;
+    }
 
     ExpressionAgent translator = kinds::defaultAgent(BuiltInKind::crossLanguage, UiLanguage::english);
     translator.shortcut = Hotkey::off();

@@ -590,13 +590,13 @@ private:
 // text and return it unchanged, so a text that only they match has no entry.
 bool isCatchAll(const CompiledTemplateEntry& entry)
 {
-    static const QSet<QString> patterns = [] {
-        QSet<QString> all;
+    static const QList<QStringList> catchAlls = [] {
+        QList<QStringList> all;
         for (const char* catchAll : { "{0}", "{0} {1}", "{0} / {1}", "{0} · {1}" })
-            all.insert(CompiledTemplateEntry::regexPattern(QString::fromUtf8(catchAll)));
+            all.append(CompiledTemplateEntry::fixedParts(QString::fromUtf8(catchAll)));
         return all;
     }();
-    return patterns.contains(entry.regex().pattern());
+    return catchAlls.contains(entry.fixedParts());
 }
 
 // The catalog languages in which a text in its catalog form has no entry of its own. A fixed

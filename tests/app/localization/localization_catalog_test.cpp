@@ -50,15 +50,15 @@ TEST(LocalizationCatalogTest, ATextSetGivesBackEachLanguagesTextWhole)
     EXPECT_EQ(LocalizedTextSet().text(InterfaceLanguage::german), QString());
 }
 
-TEST(LocalizationCatalogTest, PatternEscapesGraphemesAndAnchorsAtTheTrueEnd)
+TEST(LocalizationCatalogTest, FixedPartsAreWholeGraphemesBetweenPlaceholders)
 {
-    const QString terminators = QStringLiteral("\\n\\r\\x{000B}\\x{000C}\\x{0085}\\x{2028}\\x{2029}");
-    const QString group = QStringLiteral("([^") + terminators + QStringLiteral("]*?)");
-    EXPECT_EQ(CompiledTemplateEntry::regexPattern(QStringLiteral("{0} tools")),
-        QStringLiteral("^") + group + QStringLiteral("\\ tools\\z"));
+    EXPECT_EQ(CompiledTemplateEntry::fixedParts(QStringLiteral("{0} tools")), QStringList({ QString(), QStringLiteral(" tools") }));
     // Braces that do not enclose digits only are literal; "{}" and non-ASCII digits are placeholders.
-    EXPECT_EQ(CompiledTemplateEntry::regexPattern(QStringLiteral("{a}{}{٣}")),
-        QStringLiteral("^\\{a\\}") + group + group + QStringLiteral("\\z"));
+    EXPECT_EQ(CompiledTemplateEntry::fixedParts(QStringLiteral("{a}{}{٣}")),
+        QStringList({ QStringLiteral("{a}"), QString(), QString() }));
+    EXPECT_EQ(CompiledTemplateEntry::fixedParts(QStringLiteral("Title: {0}\r\n{1}")),
+        QStringList({ QStringLiteral("Title: "), QStringLiteral("\r\n"), QString() }));
+    EXPECT_EQ(CompiledTemplateEntry::fixedParts(QStringLiteral("No values")), QStringList({ QStringLiteral("No values") }));
 
     struct Case {
         const char* englishTemplate;
@@ -110,6 +110,14 @@ TEST(LocalizationCatalogTest, RenderingTakesValuesFromTheFinishedText)
         // Anchored at the very end: one more line break is not the template.
         { "5 tools\n", InterfaceLanguage::french, std::nullopt },
         { "a · b\n", InterfaceLanguage::japanese, std::nullopt },
+        // A later fixed part inside a value: the first value is the shortest that lets the rest
+        // match, the last takes what is left.
+        { "Step 1 of 2 of 3", InterfaceLanguage::korean, "2 of 3단계 중 1단계" },
+        { "a said b said c", InterfaceLanguage::french, "a a dit b said c" },
+        // No way through keeps every value on one line, however the fixed parts are placed.
+        { "a · b\nc · d", InterfaceLanguage::japanese, std::nullopt },
+        { "Step 1\n of 2", InterfaceLanguage::korean, std::nullopt },
+        { "😀 · 🇫🇷", InterfaceLanguage::japanese, "😀・🇫🇷" },
         { "5 tools and more", InterfaceLanguage::french, std::nullopt },
         // A captured value that looks like a placeholder is the user's text: "{0}" is
         // filled last, so "{1}" inside the first value is kept as typed.
@@ -118,10 +126,6 @@ TEST(LocalizationCatalogTest, RenderingTakesValuesFromTheFinishedText)
         { "12 tools", InterfaceLanguage::english, std::nullopt },
         { "12 tools", InterfaceLanguage::chinese, std::nullopt },
     };
-    // The pattern itself, not only the cheap checks before it, rejects a final line break.
-    const QRegularExpression tools(CompiledTemplateEntry::regexPattern(QStringLiteral("{0} tools")));
-    EXPECT_TRUE(tools.match(QStringLiteral("5 tools")).hasMatch());
-    EXPECT_FALSE(tools.match(QStringLiteral("5 tools\n")).hasMatch());
     for (const Case& c : cases) {
         const auto rendered = catalog.localizedTemplate(QString::fromUtf8(c.english), c.language);
         if (c.expected)
@@ -129,6 +133,9 @@ TEST(LocalizationCatalogTest, RenderingTakesValuesFromTheFinishedText)
         else
             EXPECT_EQ(rendered, std::nullopt) << c.english;
     }
+    // A text that is no valid UTF-16 (half of a character) is no finished text of any template.
+    EXPECT_EQ(catalog.localizedTemplate(QString(QChar(0xD83D)) + QStringLiteral(" tools"), InterfaceLanguage::french),
+        std::nullopt);
 }
 
 TEST(LocalizationCatalogTest, MatchingOrderIsSpecificityThenManualThenListOrder)

@@ -143,10 +143,12 @@ int main(int argc, char** argv)
     QTimer::singleShot(0, [] { venkal::StartupTrace::mark("event loop running"); });
     // By then the window has painted and the stores have loaded; what their start freed goes
     // back to the system instead of staying resident, and so do the relocation records only the
-    // loading read.
+    // loading read and the compiled-in tables, parsed by now.
     QTimer::singleShot(kStartupSettleMilliseconds, [] {
         venkal::HeapRelease::releaseFreePages();
         venkal::LoadTimePages::releaseRelocationRecords();
+        venkal::LoadTimePages::releaseCompiledResources(":/localization");
+        venkal::LoadTimePages::releaseCompiledResources(":/assistants");
     });
     return application.exec();
 }

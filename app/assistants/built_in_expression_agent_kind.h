@@ -72,9 +72,10 @@ BuiltInAgentTexts localizedContent(
 // The records that count as the kind's own definition: its first-generation record, then for
 // every interface language in order its previous-version record (if any), its records under
 // earlier names, and its current default. A stored field equal to the same field of one of them
-// is untouched by the user. Built once for the shared catalog.
+// is untouched by the user. Built on each call.
 QList<ExpressionAgent> managedAgents(BuiltInExpressionAgentKind kind, const LocalizedTextLookup& catalog = {});
-// The shortcuts of those records in order, then two more the kind once shipped.
+// The shortcuts of those records in order, then two more the kind once shipped (the same with
+// any catalog: no text changes a shortcut).
 QList<Hotkey> managedShortcuts(BuiltInExpressionAgentKind kind, const LocalizedTextLookup& catalog = {});
 
 // The kind's default name in the language (`localizedContent`'s name).

@@ -111,25 +111,44 @@ QList<ExpressionAgent> buildManagedAgents(BuiltInExpressionAgentKind kind, const
 
 QList<ExpressionAgent> managedAgents(BuiltInExpressionAgentKind kind, const LocalizedTextLookup& catalog)
 {
-    if (catalog)
-        return buildManagedAgents(kind, catalog);
-    static const std::array<QList<ExpressionAgent>, 5> shared = [] {
-        std::array<QList<ExpressionAgent>, 5> lists;
-        for (std::size_t i = 0; i < lists.size(); ++i)
-            lists[i] = buildManagedAgents(static_cast<BuiltInExpressionAgentKind>(i), {});
+    // Built anew on each call: only the start, a language switch, an account's workspace and a
+    // saved assistant compare texts with them, and kept they held a third of a megabyte (every
+    // generation of the kind in eight languages) for the whole session.
+    return buildManagedAgents(kind, catalog);
+}
+
+QList<Hotkey> managedShortcuts(BuiltInExpressionAgentKind kind, const LocalizedTextLookup&)
+{
+    // Every normalised workspace asks for them, and no text changes a shortcut: read from the
+    // variants alone, in the order of the records, once.
+    static const std::array<QList<Hotkey>, 5> shared = [] {
+        std::array<QList<Hotkey>, 5> lists;
+        for (std::size_t i = 0; i < lists.size(); ++i) {
+            const auto of = static_cast<BuiltInExpressionAgentKind>(i);
+            const Hotkey own = defaultAgent(of, InterfaceLanguage::chinese).shortcut;
+            const auto shortcutOf = [&own](const QJsonObject& variant) {
+                const QJsonValue shortcut = variant.value(QStringLiteral("shortcut"));
+                return shortcut.isArray()
+                    ? Hotkey { quint32(shortcut.toArray().at(0).toInteger()), quint32(shortcut.toArray().at(1).toInteger()) }
+                    : own;
+            };
+            QList<Hotkey>& shortcuts = lists[i];
+            shortcuts.append(shortcutOf(managedEntry("legacy", of).toObject()));
+            const QJsonObject previous = managedEntry("previous", of).toObject();
+            const QJsonArray aliases = managedEntry("aliases", of).toArray();
+            for (std::size_t language = 0; language < venkal::allCases<InterfaceLanguage>().size(); ++language) {
+                if (!previous.isEmpty())
+                    shortcuts.append(shortcutOf(previous));
+                for (const QJsonValue& alias : aliases)
+                    shortcuts.append(shortcutOf(alias.toObject()));
+                shortcuts.append(own);
+            }
+            for (const QJsonValue& extra : managedEntry("extraShortcuts", of).toArray())
+                shortcuts.append(Hotkey { quint32(extra.toArray().at(0).toInteger()), quint32(extra.toArray().at(1).toInteger()) });
+        }
         return lists;
     }();
     return shared[static_cast<std::size_t>(kind)];
-}
-
-QList<Hotkey> managedShortcuts(BuiltInExpressionAgentKind kind, const LocalizedTextLookup& catalog)
-{
-    QList<Hotkey> shortcuts;
-    for (const ExpressionAgent& agent : managedAgents(kind, catalog))
-        shortcuts.append(agent.shortcut);
-    for (const QJsonValue& extra : managedEntry("extraShortcuts", kind).toArray())
-        shortcuts.append(Hotkey { quint32(extra.toArray().at(0).toInteger()), quint32(extra.toArray().at(1).toInteger()) });
-    return shortcuts;
 }
 
 } // namespace venkal::built_in_expression_agent_kind

@@ -102,6 +102,11 @@ TEST(BuiltInAgents, ManagedAgentsAndShortcuts)
         EXPECT_EQ(kinds::managedAgents(c.kind).size(), c.agents) << int(c.kind);
         EXPECT_EQ(kinds::managedShortcuts(c.kind).size(), c.shortcuts) << int(c.kind);
         EXPECT_EQ(kinds::managedAgents(c.kind, taggingLookup).size(), c.agents) << int(c.kind);
+        // The shortcuts are the records' own, in their order, before the ones once shipped.
+        QList<Hotkey> recordShortcuts;
+        for (const ExpressionAgent& agent : kinds::managedAgents(c.kind))
+            recordShortcuts.append(agent.shortcut);
+        EXPECT_EQ(kinds::managedShortcuts(c.kind).first(c.agents), recordShortcuts) << int(c.kind);
     }
     const QList<ExpressionAgent> workflow = kinds::managedAgents(BuiltInKind::voiceWorkflow);
     EXPECT_EQ(workflow.first().name, QStringLiteral("智能工作流"));

@@ -506,9 +506,13 @@ QWidget* PersonalDictionaryManagerWidget::buildEmptyState()
         stack->addWidget(label);
     }
     if (!model->isComposerVisible()) {
-        stack->addWidget(dictionary_view::button(card, QStringLiteral("empty-add"), model->composerTitle(),
-                             VenkalButtonKind::filled, [model] { model->showComposer(QStringLiteral("empty_state")); }),
-            0, Qt::AlignHCenter);
+        auto* add = dictionary_view::button(card, QStringLiteral("empty-add"), model->composerTitle(), VenkalButtonKind::filled,
+            [model] { model->showComposer(QStringLiteral("empty_state")); });
+        // The pointer's way to the composer where the list would be; the keyboard's is the
+        // header's button of the same name, which Tab already reaches: a second stop would say
+        // the same and do the same thing.
+        add->setFocusPolicy(Qt::NoFocus);
+        stack->addWidget(add, 0, Qt::AlignHCenter);
     }
     stack->addStretch(1);
     return card;

@@ -482,6 +482,41 @@ TEST_F(PersonalDictionaryManager, WidgetDrawsPlainTextAndHandsEachTapToTheHub)
     EXPECT_EQ(tick->accessibleName(), QStringLiteral("Select <b>x</b>"));
 }
 
+// An empty dictionary: one round of Tab meets each control once, and no two stops read alike
+// (the empty state's Add manually does what the header's does: it is no second stop). The
+// pointer still opens the composer from the empty state, under its own source.
+TEST_F(PersonalDictionaryManager, TheEmptyStateGivesTabNoSecondStopOfTheSameName)
+{
+    PersonalDictionaryManagerWidget widget(makeModel());
+    widget.resize(760, 680);
+    widget.show();
+    ASSERT_TRUE(testing::waitUntil([&] { return widget.isActiveWindow(); }, "the manager to hold the keyboard"));
+    auto* header = widget.findChild<QAbstractButton*>(QStringLiteral("composer-toggle"));
+    auto* empty = widget.findChild<QAbstractButton*>(QStringLiteral("empty-add"));
+    ASSERT_TRUE(header && empty && empty->isVisible());
+    ASSERT_EQ(header->accessibleName(), empty->accessibleName()) << "the two buttons read alike";
+    header->setFocus(Qt::TabFocusReason);
+    QStringList stops;
+    for (int step = 0; step < 40; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now);
+        if (now == header)
+            break;
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(now);
+        stops << (read ? read->text(QAccessible::Name) : now->objectName());
+    }
+    EXPECT_EQ(QApplication::focusWidget(), header) << "Tab never came round: " << stops.join(QStringLiteral(", ")).toStdString();
+    stops << header->accessibleName();
+    for (const QString& stop : stops)
+        EXPECT_EQ(stops.count(stop), 1) << "two stops read \"" << stop.toStdString() << "\": " << stops.join(QStringLiteral(", ")).toStdString();
+
+    QTest::mouseClick(empty, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(widget.model().isComposerVisible());
+}
+
 TEST_F(PersonalDictionaryManager, ComposerFieldsStandSideBySideOnlyWhereBothFit)
 {
     PersonalDictionaryManagerWidget widget(makeModel(PersonalDictionaryManagerEntryPoint::addManually));

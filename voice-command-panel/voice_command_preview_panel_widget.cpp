@@ -6,6 +6,7 @@
 #include "app/design/venkal_color_token_set.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/painted_text.h"
 #include "ui-kit/symbol_glyph.h"
@@ -197,7 +198,25 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
 {
     setObjectName(QStringLiteral("voiceCommandPreview"));
     setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(Qt::StrongFocus);
+    // The panel holds the keyboard itself only while its create button cannot be pressed (Escape
+    // and the panel's keys still reach it there), read as the dialog its title names; Tab passes
+    // over it to its controls, as a stop of its own it would hold the focus with nothing to do.
+    setFocusPolicy(Qt::ClickFocus);
+    AccessibleRole::set(*this, QAccessible::Dialog);
+    // The toolkit passes the focus of a control that hides or is disabled on to the next one in
+    // the chain: some row's control, or the header's close, where Space confirms nothing. The
+    // panel gives it where it belongs instead: from the connect view back to its outcome's
+    // connect button, else to the create button, or to the panel itself until that button can be
+    // pressed again (refresh gives it the focus then). Code that places the focus afterwards (an
+    // editor closed gives it to its pencil) still has the last word.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+        if (!from || !to || !isAncestorOf(from) || (to != this && !isAncestorOf(to)) || (from->isVisible() && from->isEnabled()))
+            return;
+        if (m_connectionContent && (from == m_connectionContent || m_connectionContent->isAncestorOf(from)))
+            returnFocusFromConnection();
+        else
+            focusPrimaryAction();
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
     layout->setSpacing(kPanelSpacing);
@@ -775,6 +794,7 @@ void VoiceCommandPreviewPanelWidget::refresh()
     m_status->setText(status);
     showIf(m_status, !status.isEmpty());
     m_title->setTitle(expression_agent_mode::title(ExpressionAgentMode::workflow, m_model->language()));
+    setAccessibleName(expression_agent_mode::title(ExpressionAgentMode::workflow, m_model->language()));
     m_close->setAccessibleName(Copy::text(Key::cancel, m_model->language()));
     m_close->setToolTip(m_close->accessibleName());
     if (const std::shared_ptr<VoiceCommandPreviewStore>& store = m_model->store()) {

@@ -14,7 +14,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QAccessible>
+#include <QImage>
 #include <QLabel>
+#include <QTest>
 #include <QMap>
 
 #include <gtest/gtest.h>
@@ -128,10 +131,15 @@ TEST(VoiceCommandPreviewPanelWindow, AWithdrawnConnectViewGivesTheKeyboardBackTo
         const char* what;
         Connection connection;
         const char* focused;
+        // The view hides its own focused button first, as the connect view does once it commits:
+        // the toolkit passes that focus on to the next control in the chain.
+        bool hidesItsButton = false;
     } cases[] = {
         { "cancelled, the app still to connect", Connection::cancelled, "vozudi-ridi-connect-o2" },
         { "connected, the preview requalified", Connection::requalifiedBefore, "voiceCommandPreview.confirm" },
         { "connected, withdrawn while the preview requalifies", Connection::requalifiedAfter, "voiceCommandPreview.confirm" },
+        { "connected, its button hidden, withdrawn while the preview requalifies", Connection::requalifiedAfter,
+            "voiceCommandPreview.confirm", true },
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
@@ -189,6 +197,8 @@ TEST(VoiceCommandPreviewPanelWindow, AWithdrawnConnectViewGivesTheKeyboardBackTo
         // The card withdraws itself from its own button, as the connect view does; the
         // recovery ends with it, or, while the requalification still runs, once that is done.
         QObject::connect(confirmConnection, &QPushButton::clicked, [&] {
+            if (each.hidesItsButton)
+                confirmConnection->hide();
             if (each.connection != Connection::requalifiedAfter)
                 rig.store->cancelConnectionRecovery(*request);
             panel.showConnectionContent(nullptr);
@@ -206,6 +216,54 @@ TEST(VoiceCommandPreviewPanelWindow, AWithdrawnConnectViewGivesTheKeyboardBackTo
         EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), each.focused);
         panel.dismiss();
     }
+}
+
+// One round of Tab meets the panel's controls alone, each named and each showing the focus (the
+// panel pictured around it with the focus and once the focus moved on differs): the panel itself
+// is no stop, where it held the focus with nothing named, and its flat buttons drew no ring. It
+// holds the keyboard only while its create button cannot be pressed, and is read there as the
+// dialog its title names.
+TEST(VoiceCommandPreviewPanelWindow, TabGoesRoundTheNamedControlsAndThePanelThatWaitsReadsAsItsTitle)
+{
+    PanelRig rig;
+    rig.load(planOf({ readyOutcome("o1"), readyOutcome("o2") }));
+    VoiceCommandPreviewPanelController panel(true);
+    panel.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    runPostedEvents();
+    ASSERT_TRUE(panel.window() && panel.view());
+    ASSERT_TRUE(testing::waitUntil([&] { return panel.window()->isActiveWindow(); }, "the panel to hold the keyboard"));
+    QWidget* const start = QApplication::focusWidget();
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->objectName(), QStringLiteral("voiceCommandPreview.confirm"));
+    QStringList stops;
+    // The ring may stand a little outside its control.
+    const auto around = [&](const QWidget& control) {
+        return panel.window()->grab(QRect(control.mapTo(panel.window(), QPoint(-4, -4)), control.size() + QSize(8, 8))).toImage();
+    };
+    for (int step = 0; step < 60; ++step) {
+        QWidget* const left = QApplication::focusWidget();
+        const QImage focused = around(*left);
+        QTest::keyClick(left, Qt::Key_Tab);
+        runPostedEvents();
+        EXPECT_NE(around(*left), focused) << "no focus shows on " << left->objectName().toStdString();
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now) << "the focus left the panel after " << stops.join(QStringLiteral(", ")).toStdString();
+        if (now == start)
+            break;
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(now);
+        const QString name = read ? read->text(QAccessible::Name) : QString();
+        stops << (name.isEmpty() ? QStringLiteral("(unnamed %1)").arg(now->objectName()) : name);
+        EXPECT_NE(now, panel.view()) << "the panel itself took the focus";
+        EXPECT_FALSE(name.isEmpty()) << "an unnamed stop: " << now->objectName().toStdString();
+    }
+    EXPECT_EQ(QApplication::focusWidget(), start) << "Tab never came round: " << stops.join(QStringLiteral(", ")).toStdString();
+    EXPECT_GE(stops.size(), 2) << stops.join(QStringLiteral(", ")).toStdString();
+
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(panel.view());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::Dialog);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Vozudi Ridi"));
+    panel.dismiss();
 }
 
 // A store change redraws only the field rows whose value changed: the others keep what they

@@ -2,14 +2,18 @@
 
 #include "app/design/controls/venkal_control_look.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 #include "ui-kit/scheme_palette.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QString>
+#include <QToolButton>
 #include <QWidget>
 
 #include <functional>
@@ -27,12 +31,45 @@ inline QLabel* plainLabel(const QString& objectName, QWidget* parent)
     return label;
 }
 
+// The kit's focus ring around `control`, drawn while it holds the focus from the keyboard: the
+// desktop's style draws none on a button without a bevel (a flat one, a raised-on-hover one).
+inline void paintFocusRingOfUnbevelled(QWidget& control)
+{
+    if (!KeyboardFocus::showsRing(control))
+        return;
+    QPainter painter(&control);
+    painter.setRenderHint(QPainter::Antialiasing);
+    KeyboardFocus::paintRing(painter, continuousRoundedRect(QRectF(control.rect()), 6), VenkalControlLook::focusRing());
+}
+
+// Whether the desktop's style draws the button without a bevel: flat words, or a symbol raised
+// only on hover.
+inline bool unbevelled(const QPushButton& button) { return button.isFlat(); }
+inline bool unbevelled(const QToolButton& button) { return button.autoRaise(); }
+
+// A button of the panels that, without a bevel, shows where the keyboard is itself.
+template <typename Button>
+class RingedButton final : public Button {
+public:
+    using Button::Button;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        Button::paintEvent(event);
+        if (unbevelled(*this))
+            paintFocusRingOfUnbevelled(*this);
+    }
+};
+using PanelPushButton = RingedButton<QPushButton>;
+using PanelToolButton = RingedButton<QToolButton>;
+
 // Reached by Tab, and never the default button: the panels bind nothing to Return.
 inline QPushButton* button(const QString& objectName, QWidget* parent)
 {
-    auto* pushButton = new QPushButton(parent);
+    auto* pushButton = new PanelPushButton(parent);
     pushButton->setObjectName(objectName);
-    pushButton->setFocusPolicy(Qt::StrongFocus);
+    KeyboardFocus::enable(*pushButton, Qt::StrongFocus);
     pushButton->setAutoDefault(false);
     return pushButton;
 }

@@ -1,5 +1,8 @@
 #include "voice-command-panel/editors/voice_command_field_editor.h"
 
+#include "voice-command-panel/cards/voice_command_panel_controls.h"
+#include "ui-kit/keyboard_focus.h"
+
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/venkal_color_token_set.h"
 #include "app/design/venkal_color_tokens.h"
@@ -163,7 +166,7 @@ namespace FieldText = VoiceCommandFieldEditorText;
 
 QToolButton* fieldSymbolButton(const QString& symbolName, const QString& label, QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
+    auto* button = new voice_command_panel_controls::PanelToolButton(parent);
     const VenkalControlLook::Symbol symbol = VenkalControlLook::symbol(symbolName, 11);
     if (!symbol.font.family().isEmpty()) {
         button->setFont(symbol.font);
@@ -173,7 +176,7 @@ QToolButton* fieldSymbolButton(const QString& symbolName, const QString& label, 
     }
     button->setAutoRaise(true);
     button->setFixedSize(24, 24);
-    button->setFocusPolicy(Qt::StrongFocus);
+    KeyboardFocus::enable(*button, Qt::StrongFocus);
     button->setAccessibleName(label);
     button->setToolTip(label);
     return button;

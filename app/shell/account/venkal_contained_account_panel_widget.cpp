@@ -3,7 +3,9 @@
 #include "app/design/controls/venkal_button_widget.h"
 #include "app/design/controls/venkal_card_surface_widget.h"
 #include "app/design/venkal_symbol_catalog.h"
+#include "ui-kit/keyboard_focus.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -32,7 +34,9 @@ VenkalContainedAccountPanelWidget::VenkalContainedAccountPanelWidget(
     , m_content(content)
 {
     setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::StrongFocus);
+    // A click on the backdrop takes the focus from the page under it; Tab passes over the
+    // backdrop, which shows nothing to act on, to the card's controls.
+    setFocusPolicy(Qt::ClickFocus);
 
     m_cardBody = new QWidget;
     m_card = new VenkalCardSurfaceWidget(VenkalCardSurfaceModel {}, m_cardBody, this);
@@ -55,6 +59,9 @@ VenkalContainedAccountPanelWidget::VenkalContainedAccountPanelWidget(
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
+    // The area scrolls to each control Tab gives the focus; a stop of its own, it would hold the
+    // focus with nothing named or shown (a click still gives it the arrow keys).
+    m_scroll->setFocusPolicy(Qt::ClickFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setAutoFillBackground(false);
     if (m_content) {
@@ -125,6 +132,44 @@ void VenkalContainedAccountPanelWidget::keyPressEvent(QKeyEvent* event)
 {
     // Escape is the shortcut's; nothing else reaches the page under the panel.
     event->accept();
+}
+
+void VenkalContainedAccountPanelWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QWidget* focused = window()->focusWidget();
+    if (focused && focused != this && !isAncestorOf(focused)) {
+        m_opener = focused;
+        m_openerByKeyboard = KeyboardFocus::cameByKeyboard(*focused);
+    }
+    if (!isAncestorOf(QApplication::focusWidget()))
+        KeyboardFocus::giveFirstControlFocus(*this);
+}
+
+void VenkalContainedAccountPanelWidget::hideEvent(QHideEvent* event)
+{
+    // Before the toolkit passes the focus of a hidden widget on to the next one in the chain,
+    // which is some control of the page under the panel.
+    if (QWidget* focused = QApplication::focusWidget(); (focused == this || isAncestorOf(focused)) && m_opener && m_opener->isVisible()
+        && m_opener->isEnabled())
+        KeyboardFocus::giveFocus(*m_opener, m_openerByKeyboard);
+    QWidget::hideEvent(event);
+}
+
+bool VenkalContainedAccountPanelWidget::focusNextPrevChild(bool next)
+{
+    QWidget* from = QApplication::focusWidget();
+    if (!isVisible() || !from || !isAncestorOf(from))
+        return QWidget::focusNextPrevChild(next);
+    // Round the card's own controls: the chain goes on into the page, which the backdrop covers.
+    for (QWidget* step = next ? from->nextInFocusChain() : from->previousInFocusChain(); step && step != from;
+         step = next ? step->nextInFocusChain() : step->previousInFocusChain()) {
+        if (isAncestorOf(step) && step->isEnabled() && step->isVisibleTo(this) && (step->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            step->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 bool VenkalContainedAccountPanelWidget::eventFilter(QObject* watched, QEvent* event)

@@ -2,6 +2,7 @@
 
 #include "app/shell/account/venkal_contained_account_panel_model.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -18,7 +19,9 @@ class VenkalCardSurfaceWidget;
 // the top-trailing corner of its card area (the page column) a card with a close button over
 // the caller's content. The
 // backdrop, the close button and Escape each call `onClose` once; the panel stays until its
-// owner removes it.
+// owner removes it. Shown, it gives the card's first control the focus the way the control that
+// had it (its opener) got it, and Tab goes round the card's controls alone, the page under the
+// backdrop being out of reach; hidden, it gives the focus back to the opener.
 class VenkalContainedAccountPanelWidget : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +45,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void measureContent();
@@ -57,6 +63,9 @@ private:
     QWidget* m_content = nullptr;
     bool m_backdropPressed = false;
     std::optional<QRect> m_cardArea;
+    // What had the focus in the window as the panel showed, and whether from the keyboard.
+    QPointer<QWidget> m_opener;
+    bool m_openerByKeyboard = false;
 };
 
 }  // namespace venkal

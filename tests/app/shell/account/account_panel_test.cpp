@@ -1,10 +1,14 @@
 #include "app/shell/account/account_action_layout.h"
 #include "app/shell/account/venkal_contained_account_panel_model.h"
 #include "app/shell/account/venkal_contained_account_panel_widget.h"
+#include "tests/support/test_wait.h"
+#include "ui-kit/keyboard_focus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QScrollArea>
 #include <QTest>
 
@@ -160,6 +164,55 @@ TEST_F(AccountPanelWidgetFixture, BackdropCloseButtonAndEscapeEachCloseOnce)
 
     QTest::keyClick(&m_window, Qt::Key_Escape);
     EXPECT_EQ(m_closeCount, 3);
+}
+
+// Opened from the keyboard, the panel gives the card's first control the focus with its ring;
+// Tab, either way, goes round the card's own controls and never reaches the page under the
+// backdrop; hidden by its owner, the panel gives the focus back to the control that opened it,
+// its ring with it. Before, the focus stayed on the page, and Tab walked it under the backdrop.
+TEST(ContainedAccountPanelKeyboard, TabGoesRoundTheCardAloneAndTheFocusGoesBackToTheOpener)
+{
+    QWidget window;
+    window.resize(800, 600);
+    auto* opener = new QPushButton(QStringLiteral("Account"), &window);
+    auto* page = new QPushButton(QStringLiteral("A control of the page"), &window);
+    page->move(0, 100);
+    for (QPushButton* control : { opener, page })
+        KeyboardFocus::enable(*control);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    window.activateWindow();
+    ASSERT_TRUE(testing::waitUntil([&] { return window.isActiveWindow(); }, "the window to hold the keyboard"));
+    KeyboardFocus::giveFocus(*opener, true);
+    ASSERT_EQ(QApplication::focusWidget(), opener);
+
+    auto* content = new QWidget;
+    auto* action = new QPushButton(QStringLiteral("Sign out"), content);
+    new QVBoxLayout(content);
+    content->layout()->addWidget(action);
+    content->setFixedSize(300, 80);
+    auto* panel = new VenkalContainedAccountPanelWidget(QStringLiteral("Account"), QStringLiteral("Close"), [] {}, content, &window);
+    panel->setGeometry(window.rect());
+    panel->show();
+    panel->raise();
+    QCoreApplication::processEvents();
+    auto* close = panel->findChild<QAbstractButton*>(QStringLiteral("settings-account-close"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), close) << "the card's first control takes the focus";
+    EXPECT_TRUE(KeyboardFocus::showsRing(*close));
+
+    for (const Qt::Key key : { Qt::Key_Tab, Qt::Key_Backtab }) {
+        QList<QWidget*> met;
+        for (int step = 0; step < 4; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            met << QApplication::focusWidget();
+        }
+        EXPECT_EQ(met, (QList<QWidget*> { action, close, action, close })) << (key == Qt::Key_Tab ? "Tab" : "Backtab");
+    }
+
+    panel->hide();
+    EXPECT_EQ(QApplication::focusWidget(), opener);
+    EXPECT_TRUE(KeyboardFocus::showsRing(*opener));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/localization/interface_language.h"
 #include "app/localization/studio_copy.h"
 #include "app/localization/venkal_localization_catalog.h"
+#include "app/shell/account/settings_account_model.h"
 #include "app/shell/sidebar/tarvo_sidebar_model.h"
 #include "app/shell/tarvo_appearance_mode.h"
 #include "app/shell/tarvo_page.h"
@@ -1272,11 +1273,14 @@ protected:
 
     // Every control that takes the keyboard in `window` (every window of the main window when
     // empty) met by one round of Tab, or recorded as found at `where`; the focus never leaves
-    // `window` meanwhile.
-    void expectTabReachesAll(const QString& where, const QString& window)
+    // `window` meanwhile, nor, when `inside` names the paths of what opened within `window` (a
+    // popover over its page), leaves those.
+    void expectTabReachesAll(const QString& where, const QString& window, const QSet<QString>& inside = {})
     {
         QList<Shown> focusable;
         readWindow(&focusable, nullptr, window);
+        if (!inside.isEmpty())
+            focusable.removeIf([&](const Shown& control) { return !inside.contains(control.node.path); });
         const QList<Shown> met = tabRound(where);
         QStringList stops;
         QSet<QString> reached;
@@ -1292,7 +1296,7 @@ protected:
                 record(QStringLiteral("unnamed Tab stop"), where,
                     at ? unnamed + QStringLiteral(" at %1,%2 %3x%4").arg(at->x()).arg(at->y()).arg(at->width()).arg(at->height()) : unnamed);
             }
-            if (!window.isEmpty() && stop.window != window)
+            if ((!window.isEmpty() && stop.window != window) || (!inside.isEmpty() && !inside.contains(stop.node.path)))
                 record(QStringLiteral("Tab left what is open"), where, stop.name);
         }
         std::fprintf(stdout, "keyboard: %s: %lld controls take the keyboard, Tab met %lld: %s\n", qPrintable(where),
@@ -1361,6 +1365,13 @@ protected:
             if (!shownTops().contains(other))
                 record(QStringLiteral("Escape closed more than the innermost"), where, other);
         }
+        expectFocusBackOn(where, opener);
+    }
+
+    // The focus is back on `opener` (the same control; a page that rebuilt while what it opened
+    // was open holds it under a new path, by the same name), or that is recorded at `where`.
+    void expectFocusBackOn(const QString& where, const Shown& opener)
+    {
         std::optional<Shown> now;
         if (!waitUntil([&] {
                 now = focusedObject();
@@ -1382,20 +1393,27 @@ protected:
         return std::nullopt;
     }
 
+    // Tabs to the control named `openerName`, whose opening is walked at `where` (`how` says
+    // where it opens, in the printed line): the control with the focus, or none, recorded.
+    std::optional<Shown> reachOpener(const QString& where, const QString& openerName, const char* how)
+    {
+        std::fprintf(stdout, "keyboard: %s: from \"%s\"%s\n", qPrintable(where), qPrintable(openerName), how);
+        std::fflush(stdout);
+        std::optional<Shown> opener = tabTo(openerName) ? focusedObject() : std::nullopt;
+        if (!opener)
+            record(QStringLiteral("not reached by Tab"), where, openerName);
+        return opener;
+    }
+
     // From the control named `openerName` (reached by Tab), what it opens with `key` is walked by
     // Tab; a combo box inside opens its list with Space, and Escape closes the list before what
     // holds it; then Escape closes what opened, and the focus is back on the opener.
     void walkOpenedFrom(const QString& where, const QString& openerName, const QString& key = QStringLiteral("Return"))
     {
         SCOPED_TRACE(where.toStdString());
-        std::fprintf(stdout, "keyboard: %s: from \"%s\"\n", qPrintable(where), qPrintable(openerName));
-        std::fflush(stdout);
-        if (!tabTo(openerName)) {
-            record(QStringLiteral("not reached by Tab"), where, openerName);
+        const std::optional<Shown> opener = reachOpener(where, openerName, "");
+        if (!opener)
             return;
-        }
-        const std::optional<Shown> opener = focusedObject();
-        ASSERT_TRUE(opener);
         const std::optional<QString> opened = openWith(where, key);
         if (!opened)
             return;
@@ -1448,6 +1466,113 @@ protected:
             record(QStringLiteral("focus not back where it came from"), where,
                 QStringLiteral("the target's field (the keyboard is in \"%1\")")
                     .arg(QString::fromUtf8(session->desktop().xdotool({ QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname") }).standardOutput).trimmed()));
+    }
+
+    // Each shown object of the top-level object `window` by its path, with its parent's path
+    // (none for the window): what opens inside a window, such as a popover over its page, is
+    // told by the objects it brings, which the top-level objects do not show.
+    QHash<QString, QString> shownParentsIn(const QString& window)
+    {
+        QHash<QString, QString> parents;
+        for (const AccessibleTree::Node& top : tree->children(*venkal)) {
+            if (top.path != window)
+                continue;
+            parents.insert(top.path, QString());
+            QList<AccessibleTree::Node> queue { top };
+            for (int visited = 0; !queue.isEmpty() && visited < 6000; ++visited) {
+                const AccessibleTree::Node node = queue.takeFirst();
+                for (const AccessibleTree::Node& child : tree->children(node)) {
+                    if (!(tree->states(child) & gallery_atspi::showingState))
+                        continue;
+                    parents.insert(child.path, node.path);
+                    queue.append(child);
+                }
+            }
+        }
+        return parents;
+    }
+
+    // The paths under `holder` (itself too) in a reading of shownParentsIn.
+    static QSet<QString> pathsUnder(const QString& holder, const QHash<QString, QString>& parents)
+    {
+        QSet<QString> under;
+        for (auto each = parents.cbegin(); each != parents.cend(); ++each) {
+            for (QString step = each.key(); !step.isEmpty(); step = parents.value(step)) {
+                if (step == holder) {
+                    under.insert(each.key());
+                    break;
+                }
+            }
+        }
+        return under;
+    }
+
+    // Presses `key` on what has the focus in `window` and waits for something to open inside the
+    // window with the focus in it: the outermost object new to the window around the focused one.
+    // Its path, or none when nothing new took the focus (recorded as found at `where`, with what
+    // opened if something did).
+    std::optional<QString> openInsideWith(const QString& where, const QString& window, const QString& key)
+    {
+        const QHash<QString, QString> before = shownParentsIn(window);
+        session->pressKey(key);
+        std::optional<QString> opened;
+        const auto outermostNew = [&](QString step, const QHash<QString, QString>& now) {
+            while (now.contains(now.value(step)) && !before.contains(now.value(step)))
+                step = now.value(step);
+            return step;
+        };
+        if (waitUntil(
+                [&] {
+                    const std::optional<Shown> focused = focusedObject();
+                    if (!focused || focused->window != window || before.contains(focused->node.path))
+                        return false;
+                    const QHash<QString, QString> now = shownParentsIn(window);
+                    if (!now.contains(focused->node.path))
+                        return false;
+                    opened = outermostNew(focused->node.path, now);
+                    return true;
+                },
+                (where + QStringLiteral(" to open with the focus in it")).toStdString()))
+            return opened;
+        // Something may have opened without the focus: the largest of the new objects.
+        const QHash<QString, QString> now = shownParentsIn(window);
+        qint64 largest = 0;
+        for (auto each = now.cbegin(); each != now.cend(); ++each) {
+            if (before.contains(each.key()) || !before.contains(each.value()))
+                continue;
+            const std::optional<QRect> at = tree->extents({ venkal->bus, each.key() });
+            if (at && qint64(at->width()) * at->height() > largest) {
+                largest = qint64(at->width()) * at->height();
+                opened = each.key();
+            }
+        }
+        record(opened ? QStringLiteral("opened without the focus") : QStringLiteral("did not open from the keyboard"), where,
+            key + QStringLiteral(" (the focus on ") + (focusedObject() ? focusedObject()->name : QStringLiteral("nothing")) + u')');
+        return opened;
+    }
+
+    // From the control named `openerName` (reached by Tab), what it opens with `key` inside its
+    // own window is walked by Tab, which never leaves it; Escape closes it alone, and the focus is
+    // back on the opener.
+    void walkOpenedInsideFrom(const QString& where, const QString& openerName, const QString& key = QStringLiteral("Return"))
+    {
+        SCOPED_TRACE(where.toStdString());
+        const std::optional<Shown> opener = reachOpener(where, openerName, ", inside its window");
+        if (!opener)
+            return;
+        const std::optional<QString> opened = openInsideWith(where, opener->window, key);
+        if (!opened)
+            return;
+        expectTabReachesAll(where, opener->window, pathsUnder(*opened, shownParentsIn(opener->window)));
+        const QSet<QString> tops = shownTops();
+        session->pressKey(QStringLiteral("Escape"));
+        if (!waitUntil([&] { return !shownParentsIn(opener->window).contains(*opened); }, (where + QStringLiteral(" closed by Escape")).toStdString())) {
+            record(QStringLiteral("Escape did not close it"), where, describeTops());
+            return;
+        }
+        if (shownTops() != tops)
+            record(QStringLiteral("Escape closed more than the innermost"), where, describeTops());
+        expectFocusBackOn(where, *opener);
     }
 
     // Opens `page` from its sidebar entry by Tab and Return.
@@ -1573,6 +1698,11 @@ TEST_F(KeyboardEndToEnd, EverySheetOpensFromTheKeyboardIsWalkedByTabAndEscapeGiv
     ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*venkal, QStringLiteral("Create agent")).isEmpty(); }, "Mine's Create agent"));
     ASSERT_NO_FATAL_FAILURE(walkOpenedFrom(QStringLiteral("new assistant's editor"), QStringLiteral("Create agent")));
 
+    // Settings' account popover opens over the page inside the main window, from the profile
+    // card's button.
+    ASSERT_NO_FATAL_FAILURE(openPageByKeys(TarvoPage::input, language));
+    ASSERT_NO_FATAL_FAILURE(walkOpenedInsideFrom(QStringLiteral("account popover"), SettingsAccountModel::accountLabel(language)));
+
     if (everything) {
         // Settings: one round of Tab, and each pull-down met on the way opens its menu with Space
         // and closes it with Escape, the page staying.
@@ -1629,6 +1759,31 @@ TEST_F(KeyboardEndToEnd, EachPanelThatTakesTheKeyboardIsWalkedByTabAndEscapeGive
         const std::optional<QString> panel = openWith(where, QStringLiteral("Super_L+Shift_L"));
         ASSERT_TRUE(panel) << summary().toStdString();
         EXPECT_TRUE(session->windowWithRoleFocused("venkal-smart-actions-hud"));
+        expectTabReachesAll(where, *panel);
+        ASSERT_NO_FATAL_FAILURE(expectEscapeGivesTheTargetBack(where, *panel, true));
+    }
+
+    // The voice command's preview of one note, spoken over the target: it takes the keyboard for
+    // its create button; one round of Tab meets its controls, Escape closes it and the keyboard
+    // is back in the target.
+    {
+        const QString where = QStringLiteral("voice command's preview");
+        ASSERT_TRUE(session->setCreatedPreview(e2eOneNotePlan()));
+        const SpokenClip command = SpokenClip::make(QStringLiteral("note the shopping list"), session->logDirectory());
+        ASSERT_TRUE(command.error.isEmpty()) << command.error.toStdString();
+        const QSet<QString> before = shownTops();
+        const QString spoken = session->focusTarget(QStringLiteral("singleLine")) + session->speakVoiceCommand(command);
+        ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+        std::optional<QString> panel;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const std::optional<Shown> now = focusedObject();
+                if (now && !before.contains(now->window) && session->windowWithRoleFocused(kGalleryPreviewPanelRole))
+                    panel = now->window;
+                return panel.has_value();
+            },
+            "the preview with the keyboard"))
+            << describeTops().toStdString();
         expectTabReachesAll(where, *panel);
         ASSERT_NO_FATAL_FAILURE(expectEscapeGivesTheTargetBack(where, *panel, true));
     }

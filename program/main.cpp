@@ -1,5 +1,8 @@
 #include "app/design/venkal_typography.h"
+#include "app/hub/app_state.h"
 #include "app/hub/venkal_runtime_features.h"
+#include "app/localization/venkal_localization_catalog.h"
+#include "app/settings/settings_model.h"
 #include "program/program_command_line.h"
 #include "program/startup_trace.h"
 #include "program/venkal_app.h"
@@ -142,9 +145,12 @@ int main(int argc, char** argv)
     app.delegate().openURLs(urls);
     QTimer::singleShot(0, [] { venkal::StartupTrace::mark("event loop running"); });
     // By then the window has painted and the stores have loaded; what their start freed goes
-    // back to the system instead of staying resident, and so do the relocation records only the
-    // loading read and the compiled-in tables, parsed by now.
-    QTimer::singleShot(kStartupSettleMilliseconds, [] {
+    // back to the system instead of staying resident, and so do the catalog's translations into
+    // languages not shown (the start compared the assistants in all of them), the relocation
+    // records only the loading read and the compiled-in tables, parsed by now.
+    QTimer::singleShot(kStartupSettleMilliseconds, [&app] {
+        venkal::VenkalLocalizationCatalog::shared().keepOnlyLanguage(
+            app.appState().settingsModel().value().interfaceLanguage);
         venkal::HeapRelease::releaseFreePages();
         venkal::LoadTimePages::releaseRelocationRecords();
         venkal::LoadTimePages::releaseCompiledResources(":/localization");

@@ -4,6 +4,8 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
 
 namespace venkal {
 
@@ -106,45 +108,131 @@ int literalCount(const QList<TemplatePiece>& pieces)
 
 } // namespace
 
+namespace {
+
+// The catalog languages in the order of the tables' columns (after English).
+constexpr std::array<InterfaceLanguage, 6> kCatalogColumnLanguages { InterfaceLanguage::japanese,
+    InterfaceLanguage::korean, InterfaceLanguage::french, InterfaceLanguage::german, InterfaceLanguage::spanish,
+    InterfaceLanguage::portuguese };
+
+std::optional<std::size_t> catalogColumn(InterfaceLanguage language)
+{
+    const auto found = std::find(kCatalogColumnLanguages.begin(), kCatalogColumnLanguages.end(), language);
+    if (found == kCatalogColumnLanguages.end())
+        return std::nullopt;
+    return std::size_t(found - kCatalogColumnLanguages.begin());
+}
+
+constexpr qsizetype kOwnEndsBytes = qsizetype(kCatalogColumnLanguages.size() * sizeof(quint32));
+
+} // namespace
+
+// The catalog's translations, one column per catalog language: the texts of every row in
+// UTF-8, one after the other, and where each ends. A column given back is read again, all the
+// missing ones at once, by the first text asked for in its language.
+class LocalizedTextColumns {
+public:
+    using Texts = std::array<std::vector<QString>, 6>;
+    using Reader = std::function<Texts()>;
+
+    LocalizedTextColumns(const Texts& texts, Reader reread)
+        : m_reread(std::move(reread))
+    {
+        for (std::size_t c = 0; c < m_columns.size(); ++c)
+            m_columns[c] = packed(texts[c]);
+    }
+
+    QString text(std::size_t column, quint32 row) const
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_columns[column].held && m_reread) {
+            const Texts again = m_reread();
+            for (std::size_t c = 0; c < m_columns.size(); ++c) {
+                if (!m_columns[c].held)
+                    m_columns[c] = packed(again[c]);
+            }
+        }
+        const Column& held = m_columns[column];
+        if (row >= held.ends.size())
+            return QString();
+        const quint32 start = row == 0 ? 0 : held.ends[row - 1];
+        return QString::fromUtf8(held.texts.constData() + start, qsizetype(held.ends[row] - start));
+    }
+
+    void keepOnly(std::optional<std::size_t> kept)
+    {
+        if (!m_reread)
+            return;
+        const std::lock_guard lock(m_mutex);
+        for (std::size_t c = 0; c < m_columns.size(); ++c) {
+            if (c != kept)
+                m_columns[c] = Column {};
+        }
+    }
+
+    bool held(std::size_t column) const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_columns[column].held;
+    }
+
+private:
+    struct Column {
+        QByteArray texts;
+        std::vector<quint32> ends;
+        bool held = false;
+    };
+
+    static Column packed(const std::vector<QString>& texts)
+    {
+        Column column;
+        column.ends.reserve(texts.size());
+        for (const QString& text : texts) {
+            column.texts += text.toUtf8();
+            column.ends.push_back(quint32(column.texts.size()));
+        }
+        column.texts.squeeze();
+        column.held = true;
+        return column;
+    }
+
+    mutable std::mutex m_mutex;
+    mutable std::array<Column, 6> m_columns;
+    const Reader m_reread;
+};
+
 LocalizedTextSet::LocalizedTextSet(const QString& japanese, const QString& korean, const QString& french,
     const QString& german, const QString& spanish, const QString& portuguese)
 {
     const QString* const texts[] = { &japanese, &korean, &french, &german, &spanish, &portuguese };
-    for (std::size_t i = 0; i < m_ends.size(); ++i) {
-        m_texts += texts[i]->toUtf8();
-        m_ends[i] = quint32(m_texts.size());
+    std::array<quint32, 6> ends {};
+    QByteArray utf8;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        utf8 += texts[i]->toUtf8();
+        ends[i] = quint32(utf8.size());
     }
-    m_texts.squeeze();
+    m_texts.reserve(kOwnEndsBytes + utf8.size());
+    m_texts.append(reinterpret_cast<const char*>(ends.data()), kOwnEndsBytes);
+    m_texts.append(utf8);
 }
+
+LocalizedTextSet::LocalizedTextSet(std::shared_ptr<LocalizedTextColumns> columns, quint32 row)
+    : m_columns(std::move(columns)), m_row(row)
+{ }
 
 std::optional<QString> LocalizedTextSet::text(InterfaceLanguage language) const
 {
-    std::size_t index = 0;
-    switch (language) {
-    case InterfaceLanguage::japanese:
-        index = 0;
-        break;
-    case InterfaceLanguage::korean:
-        index = 1;
-        break;
-    case InterfaceLanguage::french:
-        index = 2;
-        break;
-    case InterfaceLanguage::german:
-        index = 3;
-        break;
-    case InterfaceLanguage::spanish:
-        index = 4;
-        break;
-    case InterfaceLanguage::portuguese:
-        index = 5;
-        break;
-    case InterfaceLanguage::english:
-    case InterfaceLanguage::chinese:
+    const std::optional<std::size_t> index = catalogColumn(language);
+    if (!index)
         return std::nullopt;
-    }
-    const quint32 start = index == 0 ? 0 : m_ends[index - 1];
-    return QString::fromUtf8(m_texts.constData() + start, qsizetype(m_ends[index] - start));
+    if (m_columns)
+        return m_columns->text(*index, m_row);
+    if (m_texts.size() < kOwnEndsBytes)
+        return QString();
+    std::array<quint32, 6> ends {};
+    std::memcpy(ends.data(), m_texts.constData(), std::size_t(kOwnEndsBytes));
+    const quint32 start = *index == 0 ? 0 : ends[*index - 1];
+    return QString::fromUtf8(m_texts.constData() + kOwnEndsBytes + start, qsizetype(ends[*index] - start));
 }
 
 LocalizedCatalogList LocalizedCatalogList::read(const QString& exactPath, const QString& templatePath)
@@ -302,18 +390,73 @@ std::optional<QString> CompiledTemplateEntry::render(
     return working;
 }
 
+namespace {
+
+// Each row's translations by language, in the rows' order: one row per distinct exact key (the
+// later duplicate's texts over the earlier one's), then one per template in list order, the
+// generated list first. `exactRows` gets each key's row.
+LocalizedTextColumns::Texts catalogRowTexts(
+    const LocalizedCatalogList& generated, const LocalizedCatalogList& manual, QHash<QString, quint32>* exactRows)
+{
+    QHash<QString, quint32> rows;
+    LocalizedTextColumns::Texts texts;
+    const auto put = [&texts](quint32 row, const LocalizedTextSet& set) {
+        for (std::size_t c = 0; c < texts.size(); ++c) {
+            if (texts[c].size() <= row)
+                texts[c].resize(row + 1);
+            texts[c][row] = set.text(kCatalogColumnLanguages[c]).value_or(QString());
+        }
+    };
+    for (const LocalizedCatalogList* list : { &generated, &manual }) {
+        for (const LocalizedCatalogEntry& entry : list->exactEntries) {
+            const QString key = entry.english.normalized(QString::NormalizationForm_C);
+            auto found = rows.find(key);
+            if (found == rows.end())
+                found = rows.insert(key, quint32(rows.size()));
+            put(*found, entry.localized);
+        }
+    }
+    quint32 row = quint32(rows.size());
+    for (const LocalizedCatalogList* list : { &generated, &manual }) {
+        for (const LocalizedCatalogEntry& entry : list->templateEntries)
+            put(row++, entry.localized);
+    }
+    if (exactRows)
+        *exactRows = std::move(rows);
+    return texts;
+}
+
+} // namespace
+
 VenkalLocalizationCatalog::VenkalLocalizationCatalog(
     const LocalizedCatalogList& generated, const LocalizedCatalogList& manual)
+    : VenkalLocalizationCatalog(generated, manual, {})
+{ }
+
+VenkalLocalizationCatalog::VenkalLocalizationCatalog(
+    const LocalizedCatalogList& generated, const LocalizedCatalogList& manual, ListsReader reread)
 {
-    for (const LocalizedCatalogList* list : { &generated, &manual }) {
-        for (const LocalizedCatalogEntry& entry : list->exactEntries)
-            m_exactTexts.insert(entry.english.normalized(QString::NormalizationForm_C), entry.localized);
+    QHash<QString, quint32> exactRows;
+    LocalizedTextColumns::Reader columnsAgain;
+    if (reread) {
+        columnsAgain = [reread = std::move(reread)] {
+            const auto [generatedAgain, manualAgain] = reread();
+            return catalogRowTexts(generatedAgain, manualAgain, nullptr);
+        };
     }
+    m_columns = std::make_shared<LocalizedTextColumns>(catalogRowTexts(generated, manual, &exactRows), std::move(columnsAgain));
+    m_exactTexts.reserve(exactRows.size());
+    for (auto row = exactRows.cbegin(); row != exactRows.cend(); ++row)
+        m_exactTexts.insert(row.key(), LocalizedTextSet(m_columns, row.value()));
     m_compiledTemplates.reserve(generated.templateEntries.size() + manual.templateEntries.size());
+    quint32 row = quint32(exactRows.size());
     for (const auto& [list, priority] : { std::pair { &generated, 0 }, std::pair { &manual, 1 } }) {
         for (const LocalizedCatalogEntry& entry : list->templateEntries) {
-            if (auto compiled = CompiledTemplateEntry::compile(entry, priority))
+            const quint32 templateRow = row++;
+            if (auto compiled = CompiledTemplateEntry::compile(entry, priority)) {
+                compiled->m_localized = LocalizedTextSet(m_columns, templateRow);
                 m_compiledTemplates.push_back(std::move(*compiled));
+            }
         }
     }
     std::stable_sort(m_compiledTemplates.begin(), m_compiledTemplates.end(),
@@ -326,9 +469,26 @@ VenkalLocalizationCatalog::VenkalLocalizationCatalog(
 
 const VenkalLocalizationCatalog& VenkalLocalizationCatalog::shared()
 {
-    // Built once, by the first caller on whichever thread; the others wait for it.
-    static const VenkalLocalizationCatalog catalog(LocalizedCatalogList::generated(), LocalizedCatalogList::manual());
+    // Built once, by the first caller on whichever thread; the others wait for it. What it
+    // gives back is read again from the compiled-in lists.
+    static const VenkalLocalizationCatalog catalog(LocalizedCatalogList::generated(), LocalizedCatalogList::manual(),
+        [] { return std::pair { LocalizedCatalogList::generated(), LocalizedCatalogList::manual() }; });
     return catalog;
+}
+
+void VenkalLocalizationCatalog::keepOnlyLanguage(InterfaceLanguage language) const
+{
+    m_columns->keepOnly(catalogColumn(language));
+}
+
+QList<InterfaceLanguage> VenkalLocalizationCatalog::heldLanguages() const
+{
+    QList<InterfaceLanguage> held;
+    for (std::size_t c = 0; c < kCatalogColumnLanguages.size(); ++c) {
+        if (m_columns->held(c))
+            held.append(kCatalogColumnLanguages[c]);
+    }
+    return held;
 }
 
 std::optional<QString> VenkalLocalizationCatalog::localizedText(

@@ -9,11 +9,15 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace venkal {
+
+class LocalizedTextColumns;
 
 // The six translations of one English text or template.
 class LocalizedTextSet {
@@ -26,11 +30,17 @@ public:
     std::optional<QString> text(InterfaceLanguage language) const;
 
 private:
-    // The six in UTF-8, one after the other, in the order above, and where each ends: a
-    // catalog of a thousand rows kept as six strings each in UTF-16 held three quarters of a
-    // megabyte for the process's life, though a session reads one language.
+    friend class VenkalLocalizationCatalog;
+    LocalizedTextSet(std::shared_ptr<LocalizedTextColumns> columns, quint32 row);
+
+    // A set of its own: where each of the six ends, then the six in UTF-8, one after the
+    // other, in the order above. A catalog of a thousand rows kept as six strings each in
+    // UTF-16 held three quarters of a megabyte for the process's life.
     QByteArray m_texts;
-    std::array<quint32, 6> m_ends {};
+    // A row of the catalog: its texts are in the catalog's columns, one per language, of which
+    // a session keeps the one it shows.
+    std::shared_ptr<LocalizedTextColumns> m_columns;
+    quint32 m_row = 0;
 };
 
 // One row of a catalog list: an English text (exact entry) or English template (template
@@ -80,6 +90,7 @@ public:
     int priority() const { return m_priority; }
 
 private:
+    friend class VenkalLocalizationCatalog;
     CompiledTemplateEntry() = default;
 
     // The values taken from a finished English text, or nothing when it does not match: the
@@ -120,9 +131,22 @@ public:
     // Most literal graphemes first, then manual before generated, then list order.
     const std::vector<CompiledTemplateEntry>& compiledTemplates() const { return m_compiledTemplates; }
 
+    // The translations of every language but this one given back, where the catalog can read
+    // them again from the lists it was built from (the shared catalog can): a text asked for in
+    // another language reads that language's again first, so it is there at once. English and
+    // Chinese keep none. Safe beside lookups on other threads.
+    void keepOnlyLanguage(InterfaceLanguage language) const;
+    // The catalog languages whose translations are held now.
+    QList<InterfaceLanguage> heldLanguages() const;
+
+    // The lists the catalog is built from, to read again what it gave back.
+    using ListsReader = std::function<std::pair<LocalizedCatalogList, LocalizedCatalogList>()>;
+    VenkalLocalizationCatalog(const LocalizedCatalogList& generated, const LocalizedCatalogList& manual, ListsReader reread);
+
 private:
     QHash<QString, LocalizedTextSet> m_exactTexts;
     std::vector<CompiledTemplateEntry> m_compiledTemplates;
+    std::shared_ptr<LocalizedTextColumns> m_columns;
 };
 
 } // namespace venkal

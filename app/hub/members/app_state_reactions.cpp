@@ -16,6 +16,7 @@
 #include "app/lifecycle/pipeline_prewarm_scheduler.h"
 #include "app/learning/translation_learning_feature.h"
 #include "app/localization/venkal_copy.h"
+#include "app/localization/venkal_localization_catalog.h"
 #include "app/settings/settings_model.h"
 #include "app/settings/settings_store.h"
 #include "app/shell/runtime_status_model.h"
@@ -105,6 +106,10 @@ void AppState::applyInterfaceLanguageChange(InterfaceLanguage previous)
         m_runtimeStatus->setStatusMessage(readyStatusMessage());
     setAiConnectionStatus(relabeledConnectionStatus(m_aiConnectionStatus, previous, language));
     setRewriteConnectionStatus(relabeledConnectionStatus(m_rewriteConnectionStatus, previous, language));
+    // The refresh compared the assistants in every language and the statuses were read in the
+    // old one, which read the catalog's translations again: the new language's are what is
+    // shown from now on.
+    VenkalLocalizationCatalog::shared().keepOnlyLanguage(language);
 }
 
 void AppState::workspaceDidChange(const ExpressionWorkspace& previous)

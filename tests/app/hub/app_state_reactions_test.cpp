@@ -7,6 +7,7 @@
 #include "app/assistants/expression_workspace_store.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_user_data_state.h"
+#include "app/localization/venkal_localization_catalog.h"
 #include "app/shell/runtime_status_model.h"
 #include "app/settings/settings_model.h"
 #include "app/settings/settings_store.h"
@@ -184,6 +185,33 @@ TEST_F(AppStateReactionsTest, ALanguageSwitchRelabelsWhatWasNotTestedAndTheReady
     const auto& agents = hub->userData().workspace().agents;
     EXPECT_TRUE(std::any_of(
         agents.begin(), agents.end(), [](const ExpressionAgent& agent) { return agent.name == QStringLiteral("语音输入"); }));
+}
+
+TEST_F(AppStateReactionsTest, ALanguageSwitchShowsTheNewLanguageAtOnceAndKeepsOnlyItsTranslations)
+{
+    auto hub = makeHub();
+    // As two seconds after an English start: the catalog holds no translation.
+    VenkalLocalizationCatalog::shared().keepOnlyLanguage(InterfaceLanguage::english);
+    ASSERT_TRUE(VenkalLocalizationCatalog::shared().heldLanguages().isEmpty());
+    const struct {
+        InterfaceLanguage language;
+        const char* dictationName;
+        const char* readySentence;
+    } switches[] = {
+        { InterfaceLanguage::german, "KI-Diktat", "Drücke Ctrl Ctrl, um KI-Diktat auszuführen." },
+        { InterfaceLanguage::french, "Dictée IA", "Appuyez sur Ctrl Ctrl pour lancer Dictée IA." },
+    };
+    for (const auto& to : switches) {
+        AppSettings settings = hub->settingsModel().value();
+        settings.interfaceLanguage = to.language;
+        hub->writeSettings(settings);
+        const auto& agents = hub->userData().workspace().agents;
+        EXPECT_TRUE(std::any_of(agents.begin(), agents.end(),
+            [&](const ExpressionAgent& agent) { return agent.name == QString::fromUtf8(to.dictationName); }))
+            << to.dictationName;
+        EXPECT_EQ(hub->runtimeStatus().statusMessage(), QString::fromUtf8(to.readySentence));
+        EXPECT_EQ(VenkalLocalizationCatalog::shared().heldLanguages(), QList<InterfaceLanguage> { to.language });
+    }
 }
 
 TEST_F(AppStateReactionsTest, ALanguageSwitchDuringARecordingLeavesTheStatusLine)

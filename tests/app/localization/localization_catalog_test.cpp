@@ -357,5 +357,54 @@ TEST(LocalizationCatalogTest, StandInLookupReplacesTheSharedCatalog)
         QStringLiteral("5 tools"));
 }
 
+TEST(LocalizationCatalogTest, TranslationsGivenBackAreReadAgainByTheFirstTextAskedForInTheirLanguage)
+{
+    const LocalizedCatalogList lists { { translatedCatalogEntry("Dashboard", "ダッシュボード", "대시보드", "Tableau de bord"),
+                                           translatedCatalogEntry("Dashboard", "ダッシュボード", "대시보드", "Tableau") },
+        { translatedCatalogEntry("{0} tools", "{0} 個のツール", "{0}개 도구", "{0} outils") } };
+    int readings = 0;
+    const VenkalLocalizationCatalog catalog(lists, {}, [&] {
+        ++readings;
+        return std::pair { lists, LocalizedCatalogList {} };
+    });
+    const QList<InterfaceLanguage> all { InterfaceLanguage::japanese, InterfaceLanguage::korean,
+        InterfaceLanguage::french, InterfaceLanguage::german, InterfaceLanguage::spanish, InterfaceLanguage::portuguese };
+    EXPECT_EQ(catalog.heldLanguages(), all);
+
+    catalog.keepOnlyLanguage(InterfaceLanguage::korean);
+    EXPECT_EQ(catalog.heldLanguages(), QList<InterfaceLanguage> { InterfaceLanguage::korean });
+    EXPECT_EQ(catalog.localizedText(QStringLiteral("Dashboard"), InterfaceLanguage::korean), QString::fromUtf8("대시보드"));
+    EXPECT_EQ(readings, 0) << "the language kept is not read again";
+    // Another language: read again, whole, the later duplicate still over the earlier one.
+    EXPECT_EQ(catalog.localizedText(QStringLiteral("Dashboard"), InterfaceLanguage::french), QStringLiteral("Tableau"));
+    EXPECT_EQ(readings, 1);
+    EXPECT_EQ(catalog.heldLanguages(), all);
+
+    // English and Chinese keep none; a template's translation comes back the same way.
+    catalog.keepOnlyLanguage(InterfaceLanguage::english);
+    EXPECT_TRUE(catalog.heldLanguages().isEmpty());
+    EXPECT_EQ(catalog.localizedTemplate(QStringLiteral("12 tools"), InterfaceLanguage::japanese),
+        QString::fromUtf8("12 個のツール"));
+    EXPECT_EQ(catalog.localizedText(QStringLiteral("Dashboard"), InterfaceLanguage::german), QStringLiteral("Dashboard"));
+    EXPECT_EQ(readings, 2);
+
+    // A catalog that cannot read its lists again keeps every language.
+    const VenkalLocalizationCatalog fixed(lists, {});
+    fixed.keepOnlyLanguage(InterfaceLanguage::english);
+    EXPECT_EQ(fixed.heldLanguages(), all);
+    EXPECT_EQ(fixed.localizedText(QStringLiteral("Dashboard"), InterfaceLanguage::japanese), QString::fromUtf8("ダッシュボード"));
+}
+
+TEST(LocalizationCatalogTest, TheSharedCatalogReadsAGivenBackLanguageFromTheProgramsLists)
+{
+    const VenkalLocalizationCatalog& catalog = VenkalLocalizationCatalog::shared();
+    catalog.keepOnlyLanguage(InterfaceLanguage::english);
+    ASSERT_TRUE(catalog.heldLanguages().isEmpty());
+    EXPECT_EQ(VenkalCopy(InterfaceLanguage::german).text(QString(), QStringLiteral("Dashboard")), QString::fromUtf8("Übersicht"));
+    EXPECT_EQ(VenkalCopy(InterfaceLanguage::french).text(QString(), QStringLiteral("5 tools")), QStringLiteral("5 outils"));
+    catalog.keepOnlyLanguage(InterfaceLanguage::french);
+    EXPECT_EQ(catalog.heldLanguages(), QList<InterfaceLanguage> { InterfaceLanguage::french });
+}
+
 } // namespace
 } // namespace venkal

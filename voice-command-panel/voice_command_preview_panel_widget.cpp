@@ -204,17 +204,19 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     setFocusPolicy(Qt::ClickFocus);
     AccessibleRole::set(*this, QAccessible::Dialog);
     // The toolkit passes the focus of a control that hides or is disabled on to the next one in
-    // the chain: some row's control, or the header's close, where Space confirms nothing. The
-    // panel gives it where it belongs instead: from the connect view back to its outcome's
-    // connect button, else to the create button, or to the panel itself until that button can be
-    // pressed again (refresh gives it the focus then). Code that places the focus afterwards (an
-    // editor closed gives it to its pencil) still has the last word.
+    // the chain: some row's control, or the header's close, where Space confirms nothing. For the
+    // controls of the way to the confirmation the panel gives it where it belongs instead: from
+    // the connect view back to its outcome's connect button, else, and from a connect button or
+    // the create button itself, to the create button, or to the panel until that button can be
+    // pressed again (refresh gives it the focus then). The field editors place their own focus.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
         if (!from || !to || !isAncestorOf(from) || (to != this && !isAncestorOf(to)) || (from->isVisible() && from->isEnabled()))
             return;
+        const bool connectButton = std::any_of(m_rowViews.cbegin(), m_rowViews.cend(),
+            [from](const std::unique_ptr<RowView>& view) { return view && view->recover == from; });
         if (m_connectionContent && (from == m_connectionContent || m_connectionContent->isAncestorOf(from)))
             returnFocusFromConnection();
-        else
+        else if (connectButton || from == m_confirm)
             focusPrimaryAction();
     });
     auto* layout = new QVBoxLayout(this);

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace venkal {
 namespace {
 
@@ -56,6 +58,16 @@ int shownTexts(const QWidget& view, const QString& text)
             ++shown;
     }
     return shown;
+}
+
+// An outcome whose app is to be connected first: its row offers the connect button.
+VoiceCommandPreviewOutcome outcomeAwaitingItsApp(const char* outcomeID)
+{
+    VoiceCommandPreviewOutcome blocked = readyOutcome(outcomeID);
+    blocked.availability.state = VoiceCommandCapabilityAvailability::connectRequired;
+    blocked.availability.action = QStringLiteral("connect_app");
+    blocked.availability.recoveryOptions = { { QStringLiteral("apple_reminders"), std::nullopt, QStringLiteral("connect_app") } };
+    return blocked;
 }
 
 // The rows of the result are made while the panel is on screen, where a new child shows only
@@ -144,11 +156,7 @@ TEST(VoiceCommandPreviewPanelWindow, AWithdrawnConnectViewGivesTheKeyboardBackTo
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
         PanelRig rig;
-        VoiceCommandPreviewOutcome blocked = readyOutcome("o2");
-        blocked.availability.state = VoiceCommandCapabilityAvailability::connectRequired;
-        blocked.availability.action = QStringLiteral("connect_app");
-        blocked.availability.recoveryOptions = { { QStringLiteral("apple_reminders"), std::nullopt, QStringLiteral("connect_app") } };
-        rig.load(planOf({ readyOutcome("o1"), blocked }));
+        rig.load(planOf({ readyOutcome("o1"), outcomeAwaitingItsApp("o2") }));
         VoiceCommandPreviewPanelController panel(true);
         panel.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
         runPostedEvents();
@@ -264,6 +272,41 @@ TEST(VoiceCommandPreviewPanelWindow, TabGoesRoundTheNamedControlsAndThePanelThat
     EXPECT_EQ(read->role(), QAccessible::Dialog);
     EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Vozudi Ridi"));
     panel.dismiss();
+}
+
+// A connect button that goes or is disabled under the focus (its app connected, or connecting)
+// gives the keyboard to the create button, where Space confirms, not to whatever follows it in
+// the chain (the row's next action).
+TEST(VoiceCommandPreviewPanelWindow, AConnectButtonThatGoesUnderTheFocusGivesTheKeyboardToTheCreateButton)
+{
+    const struct {
+        const char* what;
+        std::function<void(QWidget&)> takeAway;
+    } ways[] = {
+        { "hidden", [](QWidget& control) { control.hide(); } },
+        { "disabled", [](QWidget& control) { control.setEnabled(false); } },
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        PanelRig rig;
+        rig.load(planOf({ readyOutcome("o1"), outcomeAwaitingItsApp("o2") }));
+        VoiceCommandPreviewPanelController panel(true);
+        panel.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+        runPostedEvents();
+        ASSERT_TRUE(panel.window() && panel.view());
+        ASSERT_TRUE(testing::waitUntil([&] { return panel.window()->isActiveWindow(); }, "the panel to hold the keyboard"));
+        QWidget* const confirm = QApplication::focusWidget();
+        ASSERT_TRUE(confirm && confirm->objectName() == QStringLiteral("voiceCommandPreview.confirm"));
+        auto* connectButton = panel.view()->findChild<QPushButton*>(QStringLiteral("vozudi-ridi-connect-o2"));
+        ASSERT_TRUE(connectButton && connectButton->isVisible());
+        connectButton->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), connectButton);
+        way.takeAway(*connectButton);
+        runPostedEvents();
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_EQ(QApplication::focusWidget(), confirm) << "the keyboard went to " << QApplication::focusWidget()->objectName().toStdString();
+        panel.dismiss();
+    }
 }
 
 // A store change redraws only the field rows whose value changed: the others keep what they

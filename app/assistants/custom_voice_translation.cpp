@@ -42,7 +42,7 @@ const Row& copyRow(Copy copy)
           "selected target language and explicit tone take precedence.",
             "El idioma de entrada se detecta automáticamente. Añade terminología, contexto o requisitos de formato. El "
             "idioma de destino y el tono elegidos explícitamente tienen prioridad.",
-            "Die Eingabesprache wird automatisch erkannt. Ergänzen Sie Terminologie, Kontext oder Formatvorgaben. Die "
+            "Die Eingabesprache wird automatisch erkannt. Ergänze Terminologie, Kontext oder Formatvorgaben. Die "
             "gewählte Zielsprache und der ausdrücklich gewählte Ton haben Vorrang.",
             "La langue source est détectée automatiquement. Ajoutez des exigences de terminologie, de contexte ou de "
             "format. La langue cible et le ton explicitement choisis sont prioritaires.",

@@ -12,7 +12,7 @@ const FailureTextRow kLanguageVerificationMessage {
     u"We could not verify the output language, so no text was inserted or copied. Please try again.",
     u"No pudimos verificar el idioma de salida, así que no se insertó ni copió texto. Inténtalo de nuevo.",
     u"Die Ausgabesprache konnte nicht zuverlässig geprüft werden. Daher wurde kein Text eingefügt oder kopiert. "
-    u"Bitte versuchen Sie es erneut.",
+    u"Bitte versuche es erneut.",
     u"Nous n’avons pas pu vérifier la langue de sortie ; aucun texte n’a donc été inséré ni copié. Réessayez.",
     u"Não foi possível verificar o idioma de saída; por isso, nenhum texto foi inserido ou copiado. Tente novamente.",
     u"无法可靠确认输出语言，因此没有插入或复制文本。请重试。",
@@ -25,7 +25,7 @@ const FailureTextRow kSemanticSafetyMessage {
     u"El resultado revisado no superó las comprobaciones de seguridad semántica, por lo que no se insertó ni copió "
     u"texto. Inténtalo de nuevo.",
     u"Das überarbeitete Ergebnis hat die semantische Sicherheitsprüfung nicht bestanden. Daher wurde kein Text "
-    u"eingefügt oder kopiert. Bitte versuchen Sie es erneut.",
+    u"eingefügt oder kopiert. Bitte versuche es erneut.",
     u"Le résultat reformulé n’a pas passé les contrôles de sécurité sémantique ; aucun texte n’a donc été inséré ni "
     u"copié. Réessayez.",
     u"O resultado revisado não passou nas verificações de segurança semântica; por isso, nenhum texto foi inserido "

@@ -91,7 +91,7 @@ QString noSpeechWarningDetail(InterfaceLanguage language)
     return textInRow(language,
         { "No speech detected yet. Recording will stop in 10 seconds. Speak or choose Keep recording.",
             "Aún no se detecta voz. La grabación se detendrá en 10 segundos. Habla o elige seguir grabando.",
-            "Noch keine Sprache erkannt. Aufnahme endet in 10 Sekunden. Sprechen Sie oder wählen Sie Weiter aufnehmen.",
+            "Noch keine Sprache erkannt. Aufnahme endet in 10 Sekunden. Sprich oder wähle Weiter aufnehmen.",
             "Aucune parole détectée. Arrêt dans 10 secondes. Parlez ou choisissez de continuer.",
             "Nenhuma fala detectada ainda. A gravação terminará em 10 segundos. Fale ou escolha continuar gravando.",
             "暂未检测到人声，10 秒后将停止。开始说话，或选择继续录音。",
@@ -112,8 +112,8 @@ QString noSpeechStopped(InterfaceLanguage language)
         { "No speech was detected during the waiting period. Recording stopped. Check your microphone and try again "
           "when ready.",
             "No se detectó voz durante la espera. La grabación se detuvo. Revisa el micrófono e inténtalo de nuevo.",
-            "Während der Wartezeit wurde keine Sprache erkannt. Aufnahme beendet. Prüfen Sie Ihr Mikrofon und versuchen "
-            "Sie es erneut.",
+            "Während der Wartezeit wurde keine Sprache erkannt. Aufnahme beendet. Prüfe dein Mikrofon und versuche es "
+            "erneut.",
             "Aucune parole détectée pendant l’attente. Enregistrement arrêté. Vérifiez le microphone et réessayez.",
             "Nenhuma fala foi detectada durante a espera. A gravação parou. Verifique o microfone e tente novamente.",
             "等待期间未检测到人声，录音已停止。请检查麦克风，准备好后重试。",

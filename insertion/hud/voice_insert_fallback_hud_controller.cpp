@@ -43,7 +43,7 @@ QStringList fallbackPreviewCharacters(const QString& text)
 
 // Rows in the order of the interface languages: English, Spanish, German, French, Portuguese,
 // Chinese, Japanese, Korean.
-constexpr std::array<const char*, 8> kFallbackReinsertTitles { "Re-insert", "Vuelva a insertar", "Wieder einfügen",
+constexpr std::array<const char*, 8> kFallbackReinsertTitles { "Re-insert", "Volver a insertar", "Wieder einfügen",
     "Réinsérer", "Reinserir", "重新插入", "再挿入", "다시 삽입" };
 constexpr std::array<const char*, 8> kFallbackCopyTitles { "Copy", "Copiar", "Kopieren", "Copier", "Copiar", "复制",
     "コピー", "복사" };

@@ -123,7 +123,7 @@ QString destinationAgain(InterfaceLanguage language)
 QString describeAgain(InterfaceLanguage language)
 {
     static constexpr Row row { "Describe what you want to create again.", "Describe de nuevo lo que quieres crear.",
-        "Beschreiben Sie erneut, was erstellt werden soll.", "Décrivez à nouveau ce que vous voulez créer.",
+        "Beschreibe erneut, was erstellt werden soll.", "Décrivez à nouveau ce que vous voulez créer.",
         "Descreva novamente o que deseja criar.", "请重新说明要创建什么。", "作成したい内容をもう一度説明してください。",
         "만들려는 내용을 다시 설명해 주세요." };
     return interface_language::textInRow(language, row);

@@ -23,7 +23,7 @@ using AdmissionMessageTexts = std::array<const char*, 8>;
 constexpr AdmissionMessageTexts kUpdateTexts = {
     "Update Venkal to continue.",
     "Actualiza Venkal para continuar.",
-    "Aktualisieren Sie Venkal, um fortzufahren.",
+    "Aktualisiere Venkal, um fortzufahren.",
     "Mettez Venkal à jour pour continuer.",
     "Atualize o Venkal para continuar.",
     "请更新 Venkal 后继续使用。",
@@ -33,7 +33,7 @@ constexpr AdmissionMessageTexts kUpdateTexts = {
 constexpr AdmissionMessageTexts kSignInTexts = {
     "Your sign-in could not be verified. Sign in again and retry.",
     "No se pudo verificar tu sesión. Inicia sesión de nuevo y vuelve a intentarlo.",
-    "Ihre Anmeldung konnte nicht bestätigt werden. Melden Sie sich erneut an und versuchen Sie es noch einmal.",
+    "Deine Anmeldung konnte nicht bestätigt werden. Melde dich erneut an und versuche es noch einmal.",
     "Votre connexion n\u2019a pas pu être vérifiée. Reconnectez-vous et réessayez.",
     "Não foi possível verificar sua sessão. Entre novamente e tente outra vez.",
     "无法验证登录状态。请重新登录后重试。",
@@ -43,7 +43,7 @@ constexpr AdmissionMessageTexts kSignInTexts = {
 constexpr AdmissionMessageTexts kAuthorizationTexts = {
     "This request\u2019s authorization is no longer valid. Start a new request.",
     "La autorización de esta solicitud ya no es válida. Inicia una nueva solicitud.",
-    "Die Autorisierung dieser Anfrage ist nicht mehr gültig. Starten Sie eine neue Anfrage.",
+    "Die Autorisierung dieser Anfrage ist nicht mehr gültig. Starte eine neue Anfrage.",
     "L\u2019autorisation de cette demande n\u2019est plus valide. Lancez une nouvelle demande.",
     "A autorização desta solicitação não é mais válida. Inicie uma nova solicitação.",
     "此请求的授权已失效。请发起新请求。",
@@ -53,7 +53,7 @@ constexpr AdmissionMessageTexts kAuthorizationTexts = {
 constexpr AdmissionMessageTexts kOutcomeTexts = {
     "The request outcome could not be confirmed. Check its status before trying again.",
     "No se pudo confirmar el resultado de la solicitud. Comprueba su estado antes de volver a intentarlo.",
-    "Das Ergebnis der Anfrage konnte nicht bestätigt werden. Prüfen Sie ihren Status, bevor Sie es erneut versuchen.",
+    "Das Ergebnis der Anfrage konnte nicht bestätigt werden. Prüfe ihren Status, bevor du es erneut versuchst.",
     "Le résultat de la demande n\u2019a pas pu être confirmé. Vérifiez son état avant de réessayer.",
     "Não foi possível confirmar o resultado da solicitação. Verifique seu status antes de tentar novamente.",
     "无法确认请求结果。请先检查状态\uFF0C再决定是否重试。",
@@ -63,7 +63,7 @@ constexpr AdmissionMessageTexts kOutcomeTexts = {
 constexpr AdmissionMessageTexts kUnavailabilityTexts = {
     "Venkal is temporarily unavailable. Please try again later.",
     "Venkal no está disponible temporalmente. Inténtalo de nuevo más tarde.",
-    "Venkal ist vorübergehend nicht verfügbar. Bitte versuchen Sie es später erneut.",
+    "Venkal ist vorübergehend nicht verfügbar. Bitte versuche es später erneut.",
     "Venkal est temporairement indisponible. Veuillez réessayer plus tard.",
     "O Venkal está temporariamente indisponível. Tente novamente mais tarde.",
     "Venkal 服务暂时不可用。请稍后重试。",
@@ -73,7 +73,7 @@ constexpr AdmissionMessageTexts kUnavailabilityTexts = {
 constexpr AdmissionMessageTexts kPreparationTexts = {
     "Venkal could not prepare this request. Please try again.",
     "Venkal no pudo preparar esta solicitud. Inténtalo de nuevo.",
-    "Venkal konnte diese Anfrage nicht vorbereiten. Bitte versuchen Sie es erneut.",
+    "Venkal konnte diese Anfrage nicht vorbereiten. Bitte versuche es erneut.",
     "Venkal n\u2019a pas pu préparer cette demande. Veuillez réessayer.",
     "O Venkal não conseguiu preparar esta solicitação. Tente novamente.",
     "Venkal 无法准备此请求。请重试。",

@@ -238,7 +238,7 @@ TEST(VoicePipelineMeasuresTest, SpecificMessagesAndTitlesByServerCode)
     const auto language = pipelineServerError(422, u"language_contract_unverified"_qs, std::nullopt);
     EXPECT_EQ(VoiceProcessingFailureTexts::specificVoiceProcessingMessage(language, InterfaceLanguage::german),
         u"Die Ausgabesprache konnte nicht zuverlässig geprüft werden. Daher wurde kein Text eingefügt oder kopiert. "
-        u"Bitte versuchen Sie es erneut."_qs);
+        u"Bitte versuche es erneut."_qs);
 
     const auto restricted
         = pipelineServerError(451, u"blocked"_qs, u"{\"error_code\":\"cross_language_content_restricted\"}"_qs);

@@ -306,7 +306,7 @@ TEST(VoiceWorkflowFinishing, BlockedRunAsksForANewInstruction)
         const QString expected = language == InterfaceLanguage::english
             ? QStringLiteral("Nothing has been created yet. Enter a complete new instruction and I’ll continue.")
             : language == InterfaceLanguage::german
-            ? QStringLiteral("Es wurde noch nichts erstellt. Geben Sie eine komplett neue Anweisung ein und ich werde fortfahren.")
+            ? QStringLiteral("Es wurde noch nichts erstellt. Gib eine komplett neue Anweisung ein und ich fahre fort.")
             : QStringLiteral("还没有创建任何内容。请输入新的完整指令，我会继续完成。");
         EXPECT_EQ(f.pending()->recovery->message, expected);
         EXPECT_FALSE(f.store.entry(session.runID));

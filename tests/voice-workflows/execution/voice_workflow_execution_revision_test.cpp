@@ -63,7 +63,7 @@ TEST(VoiceWorkflowRevision, EmptyInputAndBusyRefusalsSendNothing)
     f.open(typed);
     f.coordinator->reviseVoiceWorkflowExecutionSession(typed.runID);
     EXPECT_EQ(f.pending()->recovery->validationMessage,
-        QStringLiteral("Die aktuelle Aufgabe wird noch bearbeitet. Fahren Sie in Kürze noch einmal fort."));
+        QStringLiteral("Die aktuelle Aufgabe wird noch bearbeitet. Fahre in Kürze noch einmal fort."));
     EXPECT_EQ(f.pending()->recovery->input, QStringLiteral("add milk"));
     EXPECT_TRUE(f.planRequests.isEmpty());
 

@@ -55,8 +55,7 @@ TEST(RuntimeAdmissionServiceErrorTest, TextsInOtherLanguagesKeepTheirTypography)
     EXPECT_EQ(AdmissionError::updateRequired({}).message(backend_language::japanese),
         QStringLiteral("続行するには Venkal を更新してください。"));
     EXPECT_EQ(AdmissionError::server(401, "unauthorized").message(backend_language::german),
-        QStringLiteral("Ihre Anmeldung konnte nicht bestätigt werden. Melden Sie sich erneut an und versuchen Sie es "
-                       "noch einmal."));
+        QStringLiteral("Deine Anmeldung konnte nicht bestätigt werden. Melde dich erneut an und versuche es noch einmal."));
     // Every language has its own text for every message.
     QSet<QString> seen;
     for (const InterfaceLanguage language : backend_language::all)

@@ -126,6 +126,8 @@ constexpr int kFooterHeight = 36;
 using voice_command_panel_controls::button;
 using voice_command_panel_controls::plainLabel;
 using voice_command_panel_controls::setText;
+using voice_command_panel_controls::legibleOn;
+using voice_command_panel_controls::rowSurface;
 using voice_command_panel_controls::setColour;
 using voice_command_panel_controls::takeAppearanceColours;
 using voice_command_panel_controls::showIf;
@@ -1269,25 +1271,16 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         failedColours.setColor(QPalette::WindowText, colours.danger);
         view.failedText->setPalette(failedColours);
     }
-    for (QPushButton* wordAction : { view.edit, view.correct })
-        setColour(wordAction, QPalette::ButtonText, colours.brand);
+    // The row's words in colour are read on its card, lighter than the panel in the dark
+    // appearance: the brand blue and the success green lighten there until they read.
+    const QColor card = rowSurface();
+    const QColor brandWords = legibleOn(colours.brand, card);
+    for (QPushButton* wordAction : { view.edit, view.correct, view.retry })
+        setColour(wordAction, QPalette::ButtonText, brandWords);
     takeAppearanceColours(view.select);
-    QPalette retryColours = view.retry->palette();
-    if (retryColours.color(QPalette::ButtonText) != colours.brand) {
-        retryColours.setColor(QPalette::ButtonText, colours.brand);
-        view.retry->setPalette(retryColours);
-    }
     for (RowView::StatusLineView& status : view.statusLines) {
-        QPalette warning = status.text->palette();
-        if (warning.color(QPalette::WindowText) != colours.warning) {
-            warning.setColor(QPalette::WindowText, colours.warning);
-            status.text->setPalette(warning);
-        }
-        QPalette brand = status.action->palette();
-        if (brand.color(QPalette::ButtonText) != colours.brand) {
-            brand.setColor(QPalette::ButtonText, colours.brand);
-            status.action->setPalette(brand);
-        }
+        setColour(status.text, QPalette::WindowText, legibleOn(colours.warning, card));
+        setColour(status.action, QPalette::ButtonText, brandWords);
     }
     // After confirming, a receipt's words take its tone: waiting, written, or needing a look.
     QColor stateColour = VenkalControlLook::textPrimary();
@@ -1296,6 +1289,7 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         stateColour = *row.stateTone == Tone::success ? TarvoPalette::shared().success()
             : *row.stateTone == Tone::warning         ? colours.warning
                                                       : colours.textSecondary;
+        stateColour = legibleOn(stateColour, card);
     }
     for (QLabel* stateLabel : { view.state, view.stateSign }) {
         QPalette stateColours = stateLabel->palette();

@@ -487,7 +487,7 @@ TEST_F(VoiceCommandEndToEnd, ASpokenReminderAndNoteConfirmedWithSpaceWriteOneTas
 // on its pencil, "Buy oat milk" typed over the words and Return; Tab to the note's app, Space,
 // Down to Notes and Space; Tab to the create button, Space. One confirmation carries both
 // changes: the default list holds one VTODO "Buy oat milk" and the other list none, Gnote one
-// new note "Shopping list" and the vault nothing; the create button counts "Created(2s)" down
+// new note "Shopping list" and the vault nothing; the create button counts "Created (2s)" down
 // and the panel closes by itself.
 TEST_F(VoiceCommandEndToEnd, AnEditedReminderAndANoteMovedToNotesByKeyboardAloneAreCreatedByOneConfirmation)
 {
@@ -561,7 +561,7 @@ TEST_F(VoiceCommandEndToEnd, AnEditedReminderAndANoteMovedToNotesByKeyboardAlone
     EXPECT_TRUE(tasksOf(DictationSession::taskListSource()).isEmpty()) << "a task was written before the confirmation";
     ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
     ASSERT_NO_FATAL_FAILURE(awaitConfirmed(QStringLiteral("choices-created")));
-    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Created(2s)")); }, "the create button to count \"Created(2s)\" down"))
+    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Created (2s)")); }, "the create button to count \"Created (2s)\" down"))
         << session->venkal().output().right(3000).toStdString();
     EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); }, "the panel to close by itself"))
         << session->venkal().output().right(3000).toStdString();

@@ -196,7 +196,7 @@ TEST(VoiceCommandPreviewHUDController, AnUpdateThatIsNotCompleteStopsTheCountdow
     panel.controller.applyResult(panel.created(), *panel.rig.confirmed);
     panel.clock->advance(1.5);
     ASSERT_EQ(panel.remaining(), 1);
-    EXPECT_EQ(panel.controller.model()->confirmTitle(), QStringLiteral("Created(1s)"));
+    EXPECT_EQ(panel.controller.model()->confirmTitle(), QStringLiteral("Created (1s)"));
 
     // The same complete result again: the countdown goes on from where it was.
     panel.controller.applyResult(panel.created(), *panel.rig.confirmed);

@@ -5,6 +5,7 @@
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
 
 #include "app/design/controls/venkal_control_look.h"
+#include "app/shell/tarvo_appearance_mode.h"
 #include "app/shell/tarvo_palette.h"
 #include "tests/support/test_wait.h"
 #include "tests/support/widgets/colour_contrast.h"
@@ -14,6 +15,8 @@
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
 #include <QCheckBox>
+#include <QHash>
+#include <QImage>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -198,7 +201,8 @@ TEST(VoiceCommandPreviewPanelRows, TheBoxAndTheWordActionsTakeTheDarkAppearance)
     for (QPushButton* wordAction : { editRequest, edit }) {
         SCOPED_TRACE(wordAction->objectName().toStdString());
         EXPECT_TRUE(wordAction->isFlat()) << "words, no bevel";
-        EXPECT_EQ(wordAction->palette().color(QPalette::ButtonText), dark.brand);
+        // In the brand's blue (lightened where the card needs it, below), reading on the panel.
+        EXPECT_NEAR(wordAction->palette().color(QPalette::ButtonText).hueF(), dark.brand.hueF(), 0.04);
         EXPECT_GE(testing::contrastRatio(wordAction->palette().color(QPalette::ButtonText), dark.panel), 4.5);
     }
     model.toggleOutcome("o1");
@@ -209,6 +213,54 @@ TEST(VoiceCommandPreviewPanelRows, TheBoxAndTheWordActionsTakeTheDarkAppearance)
     EXPECT_EQ(boxColours.color(QPalette::Window), dark.panel);
     EXPECT_GE(testing::contrastRatio(boxColours.color(QPalette::Text), boxColours.color(QPalette::Base)), 4.5);
     EXPECT_GE(testing::contrastRatio(boxColours.color(QPalette::WindowText), dark.panel), 4.5);
+    TarvoPalette::shared().apply(before);
+}
+
+// The colour most of `area` of `image` is painted in: behind words, what they are read on.
+QColor commonestColourIn(const QImage& image, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb commonest = 0;
+    int most = 0;
+    for (auto each = counts.cbegin(); each != counts.cend(); ++each) {
+        if (each.value() > most) {
+            most = each.value();
+            commonest = each.key();
+        }
+    }
+    return QColor::fromRgb(commonest);
+}
+
+// The row's words in colour are read on the row's card, which in the dark appearances is
+// lighter than the panel: measured against what the panel paints behind them, in each
+// appearance, they read (4.5 to 1) and keep the brand's hue.
+TEST(VoiceCommandPreviewPanelRows, TheRowsWordsInColourReadOnTheCardBehindThemInEachAppearance)
+{
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    for (const TarvoAppearanceMode appearance :
+        { TarvoAppearanceMode::dark, TarvoAppearanceMode::light, TarvoAppearanceMode::creative }) {
+        SCOPED_TRACE(appearance_mode::storedName(appearance).toStdString());
+        TarvoPalette::shared().apply(appearance);
+        PanelRig rig;
+        loadOutcomeQuotingItsWords(rig);
+        Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+        VoiceCommandPreviewPanelWidget panel(&model);
+        panel.show();
+        auto* editRequest = partOf<QPushButton>(lineOf(panel, "o1"), "voiceCommandPreview.outcomeEditRequest");
+        ASSERT_TRUE(editRequest);
+        ASSERT_TRUE(testing::waitUntil(
+            [&] { return editRequest->isVisibleTo(&panel) && editRequest->width() > 0; }, "the row's Edit request laid out"));
+        const QImage painted = panel.grab().toImage();
+        const QRect area(editRequest->mapTo(&panel, QPoint(0, 0)), editRequest->size());
+        const QColor behind = commonestColourIn(painted, area.intersected(painted.rect()));
+        const QColor words = editRequest->palette().color(QPalette::ButtonText);
+        EXPECT_GE(testing::contrastRatio(words, behind), 4.5) << words.name().toStdString() << " on " << behind.name().toStdString();
+        EXPECT_NEAR(words.hueF(), TarvoPalette::shared().current().brand.hueF(), 0.04);
+    }
     TarvoPalette::shared().apply(before);
 }
 

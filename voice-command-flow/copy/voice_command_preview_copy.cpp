@@ -618,8 +618,13 @@ QString VoiceCommandPreviewCopy::createdCountdown(qint64 seconds, InterfaceLangu
 {
     static constexpr Row kWord { "Created", "Creado", "Erstellt", "Créé", "Criado", "已创建", "作成済み", "생성됨" };
     static constexpr Row kUnit { "s", "s", "s", "s", "s", "秒", "秒", "초" };
-    return interface_language::textInRow(language, kWord) + QLatin1Char('(') + QString::number(std::max<qint64>(seconds, 0))
-        + interface_language::textInRow(language, kUnit) + QLatin1Char(')');
+    // A space before the bracket in the Latin scripts and Korean; the full-width brackets of
+    // Chinese and Japanese carry their own.
+    static constexpr Row kOpen { " (", " (", " (", " (", " (", "（", "（", " (" };
+    static constexpr Row kClose { ")", ")", ")", ")", ")", "）", "）", ")" };
+    return interface_language::textInRow(language, kWord) + interface_language::textInRow(language, kOpen)
+        + QString::number(std::max<qint64>(seconds, 0)) + interface_language::textInRow(language, kUnit)
+        + interface_language::textInRow(language, kClose);
 }
 
 QStringList VoiceCommandPreviewCopy::affectedActionKinds(const QStringList& outcomeIDs, const QList<VoiceWorkflowPlanStep>& steps)

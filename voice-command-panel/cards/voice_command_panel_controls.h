@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/design/controls/venkal_button_model.h"
 #include "app/design/controls/venkal_control_look.h"
+#include "app/design/venkal_color_token_set.h"
+#include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
@@ -16,6 +19,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 
 namespace venkal::voice_command_panel_controls {
@@ -101,6 +105,48 @@ inline void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& c
         return;
     palette.setColor(role, colour);
     widget->setPalette(palette);
+}
+
+// `over` painted on the opaque `under`.
+inline QColor composedOver(const QColor& over, const QColor& under)
+{
+    const float alpha = over.alphaF();
+    return QColor::fromRgbF(over.redF() * alpha + under.redF() * (1 - alpha), over.greenF() * alpha + under.greenF() * (1 - alpha),
+        over.blueF() * alpha + under.blueF() * (1 - alpha));
+}
+
+// The fill of a row's card as it shows on the panel's background: the words of a row are read
+// on it.
+inline QColor rowSurface()
+{
+    const TarvoPalette& palette = TarvoPalette::shared();
+    const QColor background = composedOver(palette.hudBackground(), palette.current().panel);
+    return composedOver(VenkalColorTokens::current().fillDefault, background);
+}
+
+// `colour` as words on `surface`: the colour itself where it reads there (4.5 to 1), else mixed
+// towards white on a dark surface, black on a light one, just until it does. The dark
+// appearance's brand blue and success green read on the panel but not on the lighter card the
+// rows sit on.
+inline QColor legibleOn(const QColor& colour, const QColor& surface)
+{
+    const auto contrast = [](const QColor& first, const QColor& second) {
+        const qreal a = VenkalButtonStyleModel::relativeLuminance(first);
+        const qreal b = VenkalButtonStyleModel::relativeLuminance(second);
+        return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    };
+    constexpr qreal kReadable = 4.5;
+    if (contrast(colour, surface) >= kReadable)
+        return colour;
+    const QColor towards = VenkalButtonStyleModel::relativeLuminance(surface) < 0.18 ? QColor(Qt::white) : QColor(Qt::black);
+    QColor mixed = colour;
+    for (int step = 1; step <= 20 && contrast(mixed, surface) < kReadable; ++step) {
+        const float share = float(step) / 20.0f;
+        mixed = QColor::fromRgbF(colour.redF() + (towards.redF() - colour.redF()) * share,
+            colour.greenF() + (towards.greenF() - colour.greenF()) * share,
+            colour.blueF() + (towards.blueF() - colour.blueF()) * share);
+    }
+    return mixed;
 }
 
 // The current appearance's colours on a control the style draws itself (a box, a menu button, a

@@ -3,6 +3,7 @@
 #include "app/design/controls/venkal_control_look.h"
 #include "app/shell/tarvo_palette.h"
 #include "voice-command-panel/cards/voice_command_content_copy_button.h"
+#include "voice-command-panel/cards/voice_command_panel_controls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -120,12 +121,15 @@ void VoiceCommandRequestRowView::apply(const Row& row, bool canEditRequest, Inte
     using Copy = VoiceCommandPreviewCopy;
     using Key = Copy::Key;
     const TarvoPaletteValues& palette = TarvoPalette::shared().current();
-    setRequestRowColour(m_sign, QPalette::WindowText, palette.warning);
+    // Read on the row's own box, lighter than the panel in the dark appearance.
+    const QColor box = voice_command_panel_controls::rowSurface();
+    using voice_command_panel_controls::legibleOn;
+    setRequestRowColour(m_sign, QPalette::WindowText, legibleOn(palette.warning, box));
     setRequestRowColour(m_status, QPalette::WindowText, palette.textPrimary);
     setRequestRowColour(m_text, QPalette::WindowText, palette.textPrimary);
     for (QPushButton* button : { m_edit, m_restore })
-        setRequestRowColour(button, QPalette::ButtonText, palette.brand);
-    setRequestRowColour(m_skip, QPalette::ButtonText, palette.danger);
+        setRequestRowColour(button, QPalette::ButtonText, legibleOn(palette.brand, box));
+    setRequestRowColour(m_skip, QPalette::ButtonText, legibleOn(palette.danger, box));
     if (m_shown == row && m_shownCanEdit == canEditRequest && m_language == language)
         return;
     setObjectName(QStringLiteral("voiceCommandPreview.request.") + row.attentionID);

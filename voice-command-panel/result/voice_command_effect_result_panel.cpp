@@ -170,14 +170,16 @@ public:
             m_sign->setFont(sign.font);
             ResultControls::setText(m_sign, QString::fromUcs4(&sign.codepoint, 1));
         }
-        const QColor tone = toneColour(content.tone);
+        // Read on the receipt's box, lighter than the panel in the dark appearance.
+        const QColor box = voice_command_panel_controls::rowSurface();
+        const QColor tone = voice_command_panel_controls::legibleOn(toneColour(content.tone), box);
         ResultControls::setColour(m_sign, QPalette::WindowText, tone);
         ResultControls::setColour(m_status, QPalette::WindowText, tone);
         ResultControls::setColour(m_label, QPalette::WindowText, VenkalControlLook::textPrimary());
         ResultControls::setText(m_label, content.label);
         ResultControls::setText(m_status, content.status);
         setAccessibleName(m_inline ? content.status : content.label + QStringLiteral(": ") + content.status);
-        const QColor brand = TarvoPalette::shared().current().brand;
+        const QColor brand = voice_command_panel_controls::legibleOn(TarvoPalette::shared().current().brand, box);
         ResultControls::showIf(m_mail, content.mail);
         setButtonText(m_mail, content.mailText);
         m_mail->setEnabled(content.mailEnabled);

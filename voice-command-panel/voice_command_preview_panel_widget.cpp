@@ -708,6 +708,7 @@ void VoiceCommandPreviewPanelWidget::refresh()
 {
     if (!m_model)
         return;
+    voice_command_panel_controls::takeAppearanceScrollBar(m_scroll->verticalScrollBar());
     const int before = contentHeight();
     const QList<Model::Row> rows = m_model->rows();
 

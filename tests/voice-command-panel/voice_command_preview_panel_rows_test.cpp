@@ -25,6 +25,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +263,33 @@ TEST(VoiceCommandPreviewPanelRows, TheRowsWordsInColourReadOnTheCardBehindThemIn
         EXPECT_GE(testing::contrastRatio(words, behind), 4.5) << words.name().toStdString() << " on " << behind.name().toStdString();
         EXPECT_NEAR(words.hueF(), TarvoPalette::shared().current().brand.hueF(), 0.04);
     }
+    TarvoPalette::shared().apply(before);
+}
+
+// A list longer than the panel scrolls with the kit's thin thumb, not the desktop style's
+// light trough, which stood out as a white strip beside the dark cards.
+TEST(VoiceCommandPreviewPanelRows, ALongListScrollsWithoutALightTroughInTheDark)
+{
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
+    PanelRig rig;
+    QList<VoiceCommandPreviewOutcome> outcomes;
+    for (const char* id : { "o1", "o2", "o3", "o4", "o5", "o6", "o7", "o8" })
+        outcomes.append(readyOutcome(id));
+    rig.load(planOf(outcomes));
+    Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+    VoiceCommandPreviewPanelWidget panel(&model);
+    panel.show();
+    auto* list = panel.findChild<QScrollArea*>(QStringLiteral("voiceCommandPreview.outcomes"));
+    ASSERT_TRUE(list);
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_TRUE(testing::waitUntil([&] { return bar->isVisible() && bar->maximum() > 0; }, "the list to scroll"));
+    const QImage painted = panel.grab().toImage();
+    const QRect area(bar->mapTo(&panel, QPoint(0, 0)), bar->size());
+    const QColor trough = commonestColourIn(painted, area.intersected(painted.rect()));
+    const QColor background = commonestColourIn(painted, QRect(0, 0, panel.width(), 8));
+    EXPECT_LT(testing::contrastRatio(trough, background), 1.6)
+        << trough.name().toStdString() << " beside " << background.name().toStdString();
     TarvoPalette::shared().apply(before);
 }
 

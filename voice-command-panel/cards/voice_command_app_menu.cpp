@@ -7,6 +7,7 @@
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/painted_text.h"
+#include "voice-command-panel/cards/voice_command_panel_controls.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
 
@@ -181,6 +182,7 @@ void VoiceCommandAppMenu::setMenu(
     const QString& identity, const QString& caption, const QList<Option>& options, const std::optional<QString>& selectedID)
 {
     const bool fresh = identity != m_identity || options != m_options;
+    voice_command_panel_controls::takeAppearanceScrollBar(m_scroll->verticalScrollBar());
     m_caption->setText(caption);
     QPalette secondary = m_caption->palette();
     secondary.setColor(QPalette::WindowText, TarvoPalette::shared().current().textSecondary);

@@ -7,6 +7,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
+#include "ui-kit/overlay_scroll_bar.h"
 #include "ui-kit/scheme_palette.h"
 
 #include <QAbstractButton>
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QString>
 #include <QToolButton>
 #include <QWidget>
@@ -172,6 +174,20 @@ inline void takeAppearanceColours(QWidget* widget)
         palette.setColor(QPalette::Disabled, role, colours.textTertiary);
     if (palette != widget->palette())
         widget->setPalette(palette);
+}
+
+// A panel's scroll bar: the kit's thin thumb in a faded colour of the words, not the desktop
+// style's light trough and arrows, which stand out on the dark panels. Set again only when the
+// appearance changed its colour.
+inline void takeAppearanceScrollBar(QScrollBar* bar)
+{
+    QColor thumb = TarvoPalette::shared().current().textPrimary;
+    thumb.setAlphaF(0.32f);
+    static constexpr char kThumb[] = "venkal.panelScrollThumb";
+    if (bar->property(kThumb).value<QColor>() == thumb)
+        return;
+    bar->setProperty(kThumb, thumb);
+    OverlayScrollBar::apply(*bar, thumb);
 }
 
 // The panels' own keys: Return and Enter are bound to nothing (an editor has committed on them

@@ -414,6 +414,7 @@ void VoiceCommandEffectResultPanel::refresh()
 {
     if (!m_model || !m_model->confirmedPlan())
         return;
+    ResultControls::takeAppearanceScrollBar(m_scroll->verticalScrollBar());
     const InterfaceLanguage language = m_model->language();
     m_title->setTitle(ResultPresentation::title(*m_model->confirmedPlan(), language));
     const QString done = ResultCopy::text(ResultKey::done, language);

@@ -1,4 +1,5 @@
 #include "app/design/venkal_typography.h"
+#include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/hub/app_state.h"
 #include "app/hub/venkal_runtime_features.h"
 #include "app/localization/venkal_localization_catalog.h"
@@ -145,12 +146,14 @@ int main(int argc, char** argv)
     app.delegate().openURLs(urls);
     QTimer::singleShot(0, [] { venkal::StartupTrace::mark("event loop running"); });
     // By then the window has painted and the stores have loaded; what their start freed goes
-    // back to the system instead of staying resident, and so do the catalog's translations into
-    // languages not shown (the start compared the assistants in all of them), the relocation
-    // records only the loading read and the compiled-in tables, parsed by now.
+    // back to the system instead of staying resident, and so do what the start compared the
+    // assistants with in every language (the catalog's translations into the languages not
+    // shown, the shipped records), the relocation records only the loading read and the
+    // compiled-in tables, parsed by now.
     QTimer::singleShot(kStartupSettleMilliseconds, [&app] {
         venkal::VenkalLocalizationCatalog::shared().keepOnlyLanguage(
             app.appState().settingsModel().value().interfaceLanguage);
+        venkal::built_in_expression_agent_kind::releaseManagedAgents();
         venkal::HeapRelease::releaseFreePages();
         venkal::LoadTimePages::releaseRelocationRecords();
         venkal::LoadTimePages::releaseCompiledResources(":/localization");

@@ -72,8 +72,12 @@ BuiltInAgentTexts localizedContent(
 // The records that count as the kind's own definition: its first-generation record, then for
 // every interface language in order its previous-version record (if any), its records under
 // earlier names, and its current default. A stored field equal to the same field of one of them
-// is untouched by the user. Built on each call.
+// is untouched by the user. Kept once built for the shared catalog, until released.
 QList<ExpressionAgent> managedAgents(BuiltInExpressionAgentKind kind, const LocalizedTextLookup& catalog = {});
+// Gives back the records kept for the shared catalog (every generation of every kind in eight
+// languages, a third of a megabyte): the start compares with them, then only a language
+// switch, an account's workspace and a saved assistant do. Built again when next asked for.
+void releaseManagedAgents();
 // The shortcuts of those records in order, then two more the kind once shipped (the same with
 // any catalog: no text changes a shortcut).
 QList<Hotkey> managedShortcuts(BuiltInExpressionAgentKind kind, const LocalizedTextLookup& catalog = {});

@@ -127,32 +127,36 @@ constexpr qsizetype kOwnEndsBytes = qsizetype(kCatalogColumnLanguages.size() * s
 
 } // namespace
 
-// The catalog's translations, one column per catalog language: the texts of every row in
-// UTF-8, one after the other, and where each ends. A column given back is read again, all the
-// missing ones at once, by the first text asked for in its language.
+// One language's translations of every row of the catalog, in UTF-8, one after the other, and
+// where each ends.
+struct LocalizedTextColumn {
+    QByteArray texts;
+    std::vector<quint32> ends;
+    bool held = false;
+};
+
+// The catalog's translations, one column per catalog language. A column given back is read
+// again, all the missing ones at once, by the first text asked for in its language.
 class LocalizedTextColumns {
 public:
-    using Texts = std::array<std::vector<QString>, 6>;
-    using Reader = std::function<Texts()>;
+    using Columns = std::array<LocalizedTextColumn, 6>;
+    using Reader = std::function<Columns()>;
 
-    LocalizedTextColumns(const Texts& texts, Reader reread)
-        : m_reread(std::move(reread))
-    {
-        for (std::size_t c = 0; c < m_columns.size(); ++c)
-            m_columns[c] = packed(texts[c]);
-    }
+    LocalizedTextColumns(Columns columns, Reader reread)
+        : m_columns(std::move(columns)), m_reread(std::move(reread))
+    { }
 
     QString text(std::size_t column, quint32 row) const
     {
         const std::lock_guard lock(m_mutex);
         if (!m_columns[column].held && m_reread) {
-            const Texts again = m_reread();
+            Columns again = m_reread();
             for (std::size_t c = 0; c < m_columns.size(); ++c) {
                 if (!m_columns[c].held)
-                    m_columns[c] = packed(again[c]);
+                    m_columns[c] = std::move(again[c]);
             }
         }
-        const Column& held = m_columns[column];
+        const LocalizedTextColumn& held = m_columns[column];
         if (row >= held.ends.size())
             return QString();
         const quint32 start = row == 0 ? 0 : held.ends[row - 1];
@@ -166,7 +170,7 @@ public:
         const std::lock_guard lock(m_mutex);
         for (std::size_t c = 0; c < m_columns.size(); ++c) {
             if (c != kept)
-                m_columns[c] = Column {};
+                m_columns[c] = LocalizedTextColumn {};
         }
     }
 
@@ -177,27 +181,8 @@ public:
     }
 
 private:
-    struct Column {
-        QByteArray texts;
-        std::vector<quint32> ends;
-        bool held = false;
-    };
-
-    static Column packed(const std::vector<QString>& texts)
-    {
-        Column column;
-        column.ends.reserve(texts.size());
-        for (const QString& text : texts) {
-            column.texts += text.toUtf8();
-            column.ends.push_back(quint32(column.texts.size()));
-        }
-        column.texts.squeeze();
-        column.held = true;
-        return column;
-    }
-
     mutable std::mutex m_mutex;
-    mutable std::array<Column, 6> m_columns;
+    mutable Columns m_columns;
     const Reader m_reread;
 };
 
@@ -219,6 +204,19 @@ LocalizedTextSet::LocalizedTextSet(const QString& japanese, const QString& korea
 LocalizedTextSet::LocalizedTextSet(std::shared_ptr<LocalizedTextColumns> columns, quint32 row)
     : m_columns(std::move(columns)), m_row(row)
 { }
+
+QByteArray LocalizedTextSet::utf8(std::size_t column) const
+{
+    if (m_columns)
+        return m_columns->text(column, m_row).toUtf8();
+    if (m_texts.size() < kOwnEndsBytes)
+        return QByteArray();
+    std::array<quint32, 6> ends {};
+    std::memcpy(ends.data(), m_texts.constData(), std::size_t(kOwnEndsBytes));
+    const quint32 start = column == 0 ? 0 : ends[column - 1];
+    // Shares the set's bytes: no copy while the set lives, which it does while its list is read.
+    return QByteArray::fromRawData(m_texts.constData() + kOwnEndsBytes + start, qsizetype(ends[column] - start));
+}
 
 std::optional<QString> LocalizedTextSet::text(InterfaceLanguage language) const
 {
@@ -395,35 +393,41 @@ namespace {
 // Each row's translations by language, in the rows' order: one row per distinct exact key (the
 // later duplicate's texts over the earlier one's), then one per template in list order, the
 // generated list first. `exactRows` gets each key's row.
-LocalizedTextColumns::Texts catalogRowTexts(
+LocalizedTextColumns::Columns catalogColumns(
     const LocalizedCatalogList& generated, const LocalizedCatalogList& manual, QHash<QString, quint32>* exactRows)
 {
     QHash<QString, quint32> rows;
-    LocalizedTextColumns::Texts texts;
-    const auto put = [&texts](quint32 row, const LocalizedTextSet& set) {
-        for (std::size_t c = 0; c < texts.size(); ++c) {
-            if (texts[c].size() <= row)
-                texts[c].resize(row + 1);
-            texts[c][row] = set.text(kCatalogColumnLanguages[c]).value_or(QString());
-        }
-    };
+    std::vector<const LocalizedTextSet*> sets;
     for (const LocalizedCatalogList* list : { &generated, &manual }) {
         for (const LocalizedCatalogEntry& entry : list->exactEntries) {
             const QString key = entry.english.normalized(QString::NormalizationForm_C);
-            auto found = rows.find(key);
-            if (found == rows.end())
-                found = rows.insert(key, quint32(rows.size()));
-            put(*found, entry.localized);
+            const auto found = rows.constFind(key);
+            if (found != rows.cend()) {
+                sets[*found] = &entry.localized;
+                continue;
+            }
+            rows.insert(key, quint32(sets.size()));
+            sets.push_back(&entry.localized);
         }
     }
-    quint32 row = quint32(rows.size());
     for (const LocalizedCatalogList* list : { &generated, &manual }) {
         for (const LocalizedCatalogEntry& entry : list->templateEntries)
-            put(row++, entry.localized);
+            sets.push_back(&entry.localized);
+    }
+    LocalizedTextColumns::Columns columns;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        LocalizedTextColumn& column = columns[c];
+        column.ends.reserve(sets.size());
+        for (const LocalizedTextSet* set : sets) {
+            column.texts += set->utf8(c);
+            column.ends.push_back(quint32(column.texts.size()));
+        }
+        column.texts.squeeze();
+        column.held = true;
     }
     if (exactRows)
         *exactRows = std::move(rows);
-    return texts;
+    return columns;
 }
 
 } // namespace
@@ -441,10 +445,10 @@ VenkalLocalizationCatalog::VenkalLocalizationCatalog(
     if (reread) {
         columnsAgain = [reread = std::move(reread)] {
             const auto [generatedAgain, manualAgain] = reread();
-            return catalogRowTexts(generatedAgain, manualAgain, nullptr);
+            return catalogColumns(generatedAgain, manualAgain, nullptr);
         };
     }
-    m_columns = std::make_shared<LocalizedTextColumns>(catalogRowTexts(generated, manual, &exactRows), std::move(columnsAgain));
+    m_columns = std::make_shared<LocalizedTextColumns>(catalogColumns(generated, manual, &exactRows), std::move(columnsAgain));
     m_exactTexts.reserve(exactRows.size());
     for (auto row = exactRows.cbegin(); row != exactRows.cend(); ++row)
         m_exactTexts.insert(row.key(), LocalizedTextSet(m_columns, row.value()));

@@ -28,6 +28,9 @@ public:
     // The translation for a catalog language; nothing for English and Chinese, which
     // always come from the use site.
     std::optional<QString> text(InterfaceLanguage language) const;
+    // The text of the language of a column (0 to 5, in the order above) in UTF-8; a set of its
+    // own lends its bytes, valid while it lives.
+    QByteArray utf8(std::size_t column) const;
 
 private:
     friend class VenkalLocalizationCatalog;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <mutex>
+#include <optional>
 
 namespace venkal::built_in_expression_agent_kind {
 
@@ -109,12 +110,41 @@ QList<ExpressionAgent> buildManagedAgents(BuiltInExpressionAgentKind kind, const
 
 } // namespace
 
+namespace {
+
+// The records for the shared catalog, by kind, while kept: the start asks for each kind several
+// times, a session seldom after it.
+struct ManagedAgentsKept {
+    std::mutex mutex;
+    std::array<std::optional<QList<ExpressionAgent>>, 5> lists;
+};
+
+ManagedAgentsKept& managedAgentsKept()
+{
+    static ManagedAgentsKept kept;
+    return kept;
+}
+
+} // namespace
+
 QList<ExpressionAgent> managedAgents(BuiltInExpressionAgentKind kind, const LocalizedTextLookup& catalog)
 {
-    // Built anew on each call: only the start, a language switch, an account's workspace and a
-    // saved assistant compare texts with them, and kept they held a third of a megabyte (every
-    // generation of the kind in eight languages) for the whole session.
-    return buildManagedAgents(kind, catalog);
+    if (catalog)
+        return buildManagedAgents(kind, catalog);
+    ManagedAgentsKept& kept = managedAgentsKept();
+    const std::lock_guard lock(kept.mutex);
+    std::optional<QList<ExpressionAgent>>& list = kept.lists[static_cast<std::size_t>(kind)];
+    if (!list)
+        list = buildManagedAgents(kind, catalog);
+    return *list;
+}
+
+void releaseManagedAgents()
+{
+    ManagedAgentsKept& kept = managedAgentsKept();
+    const std::lock_guard lock(kept.mutex);
+    for (std::optional<QList<ExpressionAgent>>& list : kept.lists)
+        list.reset();
 }
 
 QList<Hotkey> managedShortcuts(BuiltInExpressionAgentKind kind, const LocalizedTextLookup&)

@@ -8,6 +8,7 @@
 #include "app/account/hub_account_state.h"
 #include "app/actions/official_action_states.h"
 #include "app/assistants/built_in_agent_lookup.h"
+#include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/assistants/expression_workspace_store.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"
@@ -108,8 +109,9 @@ void AppState::applyInterfaceLanguageChange(InterfaceLanguage previous)
     setRewriteConnectionStatus(relabeledConnectionStatus(m_rewriteConnectionStatus, previous, language));
     // The refresh compared the assistants in every language and the statuses were read in the
     // old one, which read the catalog's translations again: the new language's are what is
-    // shown from now on.
+    // shown from now on, and the records compared with are not asked for again soon.
     VenkalLocalizationCatalog::shared().keepOnlyLanguage(language);
+    built_in_expression_agent_kind::releaseManagedAgents();
 }
 
 void AppState::workspaceDidChange(const ExpressionWorkspace& previous)

@@ -107,6 +107,10 @@ TEST(BuiltInAgents, ManagedAgentsAndShortcuts)
         for (const ExpressionAgent& agent : kinds::managedAgents(c.kind))
             recordShortcuts.append(agent.shortcut);
         EXPECT_EQ(kinds::managedShortcuts(c.kind).first(c.agents), recordShortcuts) << int(c.kind);
+        // Given back, they are built again the same.
+        const QList<ExpressionAgent> kept = kinds::managedAgents(c.kind);
+        kinds::releaseManagedAgents();
+        EXPECT_EQ(kinds::managedAgents(c.kind), kept) << int(c.kind);
     }
     const QList<ExpressionAgent> workflow = kinds::managedAgents(BuiltInKind::voiceWorkflow);
     EXPECT_EQ(workflow.first().name, QStringLiteral("智能工作流"));

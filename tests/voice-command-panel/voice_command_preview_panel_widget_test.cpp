@@ -70,15 +70,26 @@ VoiceCommandPreviewOutcome outcomeAwaitingItsApp(const char* outcomeID)
     return blocked;
 }
 
+// The panel over a plan, shown as the program shows it, in English.
+struct PreviewPanelOnScreen {
+    explicit PreviewPanelOnScreen(const VoiceCommandPreviewPlan& plan)
+    {
+        rig.load(plan);
+        panel.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+        runPostedEvents();
+    }
+
+    PanelRig rig;
+    VoiceCommandPreviewPanelController panel { true };
+};
+
 // The rows of the result are made while the panel is on screen, where a new child shows only
 // after its height was measured: the window still holds every row, not a squeezed remnant.
 TEST(VoiceCommandPreviewPanelWindow, TheWindowHoldsEveryRowOfTheResultThatReplacesThePreview)
 {
-    PanelRig rig;
-    rig.load(planOf({ readyOutcome("o1"), readyOutcome("o2") }));
-    VoiceCommandPreviewPanelController panel(true);
-    panel.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
-    runPostedEvents();
+    PreviewPanelOnScreen shown(planOf({ readyOutcome("o1"), readyOutcome("o2") }));
+    PanelRig& rig = shown.rig;
+    VoiceCommandPreviewPanelController& panel = shown.panel;
     ASSERT_TRUE(panel.window() && panel.view());
     EXPECT_EQ(panel.window()->height(), panel.view()->contentHeight());
 
@@ -103,11 +114,8 @@ TEST(VoiceCommandPreviewPanelWindow, TheWindowHoldsEveryRowOfTheResultThatReplac
 
 TEST(VoiceCommandPreviewPanelWindow, TheConnectViewSitsUnderTheRowsAndTheWindowFollowsItsHeight)
 {
-    PanelRig rig;
-    rig.load(planOf({ readyOutcome("o1") }));
-    VoiceCommandPreviewPanelController panel(true);
-    panel.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
-    runPostedEvents();
+    PreviewPanelOnScreen shown(planOf({ readyOutcome("o1") }));
+    VoiceCommandPreviewPanelController& panel = shown.panel;
     ASSERT_TRUE(panel.window() && panel.view());
     const int without = panel.view()->contentHeight();
 
@@ -155,11 +163,9 @@ TEST(VoiceCommandPreviewPanelWindow, AWithdrawnConnectViewGivesTheKeyboardBackTo
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
-        PanelRig rig;
-        rig.load(planOf({ readyOutcome("o1"), outcomeAwaitingItsApp("o2") }));
-        VoiceCommandPreviewPanelController panel(true);
-        panel.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
-        runPostedEvents();
+        PreviewPanelOnScreen shown(planOf({ readyOutcome("o1"), outcomeAwaitingItsApp("o2") }));
+        PanelRig& rig = shown.rig;
+        VoiceCommandPreviewPanelController& panel = shown.panel;
         ASSERT_TRUE(panel.window() && panel.view());
         ASSERT_TRUE(testing::waitUntil([&] { return panel.window()->isActiveWindow(); }, "the panel to hold the keyboard"));
         auto* connectButton = panel.view()->findChild<QPushButton*>(QStringLiteral("vozudi-ridi-connect-o2"));
@@ -233,11 +239,8 @@ TEST(VoiceCommandPreviewPanelWindow, AWithdrawnConnectViewGivesTheKeyboardBackTo
 // dialog its title names.
 TEST(VoiceCommandPreviewPanelWindow, TabGoesRoundTheNamedControlsAndThePanelThatWaitsReadsAsItsTitle)
 {
-    PanelRig rig;
-    rig.load(planOf({ readyOutcome("o1"), readyOutcome("o2") }));
-    VoiceCommandPreviewPanelController panel(true);
-    panel.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
-    runPostedEvents();
+    PreviewPanelOnScreen shown(planOf({ readyOutcome("o1"), readyOutcome("o2") }));
+    VoiceCommandPreviewPanelController& panel = shown.panel;
     ASSERT_TRUE(panel.window() && panel.view());
     ASSERT_TRUE(testing::waitUntil([&] { return panel.window()->isActiveWindow(); }, "the panel to hold the keyboard"));
     QWidget* const start = QApplication::focusWidget();
@@ -288,11 +291,8 @@ TEST(VoiceCommandPreviewPanelWindow, AConnectButtonThatGoesUnderTheFocusGivesThe
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.what);
-        PanelRig rig;
-        rig.load(planOf({ readyOutcome("o1"), outcomeAwaitingItsApp("o2") }));
-        VoiceCommandPreviewPanelController panel(true);
-        panel.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
-        runPostedEvents();
+        PreviewPanelOnScreen shown(planOf({ readyOutcome("o1"), outcomeAwaitingItsApp("o2") }));
+        VoiceCommandPreviewPanelController& panel = shown.panel;
         ASSERT_TRUE(panel.window() && panel.view());
         ASSERT_TRUE(testing::waitUntil([&] { return panel.window()->isActiveWindow(); }, "the panel to hold the keyboard"));
         QWidget* const confirm = QApplication::focusWidget();
@@ -313,11 +313,8 @@ TEST(VoiceCommandPreviewPanelWindow, AConnectButtonThatGoesUnderTheFocusGivesThe
 // show (on a large plan, redrawing every row made one edit miss the frame).
 TEST(VoiceCommandPreviewPanelWindow, AFieldEditRedrawsOnlyTheRowsItChanged)
 {
-    PanelRig rig;
-    rig.load(planOf({ readyOutcome("o1"), readyOutcome("o2"), readyOutcome("o3") }));
-    VoiceCommandPreviewPanelController panel(true);
-    panel.show(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
-    runPostedEvents();
+    PreviewPanelOnScreen shown(planOf({ readyOutcome("o1"), readyOutcome("o2"), readyOutcome("o3") }));
+    VoiceCommandPreviewPanelController& panel = shown.panel;
     ASSERT_TRUE(panel.view());
     const auto bodyOf = [&](const char* outcomeID) {
         QWidget* line = panel.view()->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcome.") + QLatin1String(outcomeID));

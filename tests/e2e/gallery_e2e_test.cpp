@@ -150,6 +150,18 @@ const QRegularExpression& galleryForeignPlatformWords()
 // The voice command's preview panel, by its window's role.
 constexpr char kGalleryPreviewPanelRole[] = "venkal-voice-command-preview-hud";
 
+// A reminder said for three o'clock without its day, as the test backend plans it: the preview
+// panel asks the day itself, with a menu of days. The words and the plan they are answered with.
+QString galleryDayOpenReminderWords()
+{
+    return QStringLiteral("remind me to call the dentist at three");
+}
+QJsonObject galleryDayOpenReminderPlan()
+{
+    return QJsonObject { { QStringLiteral("reminders"), QJsonArray { QStringLiteral("Call the dentist") } },
+        { QStringLiteral("reminders_day_open"), true } };
+}
+
 struct GalleryFinding {
     QString kind;
     QString where;
@@ -667,10 +679,8 @@ protected:
     void pictureVoiceCommandQuestion(const QString& languageName, const QString& appearance, InterfaceLanguage language)
     {
         const QString chooseDay = VoiceCommandPreviewCopy::text(VoiceCommandPreviewCopy::Key::chooseDate, language);
-        ASSERT_NO_FATAL_FAILURE(pictureVoiceCommandPreview(
-            QJsonObject { { QStringLiteral("reminders"), QJsonArray { QStringLiteral("Call the dentist") } },
-                { QStringLiteral("reminders_day_open"), true } },
-            QStringLiteral("remind me to call the dentist at three"), QStringLiteral("voice-command-question"),
+        ASSERT_NO_FATAL_FAILURE(pictureVoiceCommandPreview(galleryDayOpenReminderPlan(), galleryDayOpenReminderWords(),
+            QStringLiteral("voice-command-question"),
             [&] { return !tree->findNamed(*venkal, chooseDay).isEmpty(); }, {}, languageName, appearance, language));
         const QString cancel = catalogText(QStringLiteral("Cancel"), language);
         const auto onTheMenu = [&](const QString& name, const QString&) { return name == chooseDay; };
@@ -1429,8 +1439,9 @@ protected:
     // the accessibility bus under no window, so it is seen on the screen (a menu, which leaves
     // the focus where it was and takes the keys) or by the focus leaving the control for it (the
     // kit's own menu rows). Escape closes the popup alone: `window` still shows, the popup is
-    // gone, and the control has the focus.
-    void expectPopupClosesFirst(const QString& where, const QString& window, const Shown& control)
+    // gone, and the control has the focus. `whileOpen`, when given, runs once the popup shows.
+    void expectPopupClosesFirst(
+        const QString& where, const QString& window, const Shown& control, const std::function<void()>& whileOpen = {})
     {
         session->pressKey(QStringLiteral("space"));
         if (!waitUntil([&] {
@@ -1440,6 +1451,8 @@ protected:
             record(QStringLiteral("did not open from the keyboard"), where, QStringLiteral("space"));
             return;
         }
+        if (whileOpen)
+            whileOpen();
         session->pressKey(QStringLiteral("Escape"));
         std::optional<Shown> now;
         if (!waitUntil([&] {
@@ -1573,6 +1586,27 @@ protected:
         if (shownTops() != tops)
             record(QStringLiteral("Escape closed more than the innermost"), where, describeTops());
         expectFocusBackOn(where, *opener);
+    }
+
+    // `words` spoken on the voice command's shortcut from the target's field, answered with the
+    // test backend's `plan`: the preview panel that opens with the keyboard, its path in `panel`.
+    void speakPreviewOverTheTarget(const QJsonObject& plan, const QString& words, std::optional<QString>& panel)
+    {
+        ASSERT_TRUE(session->setCreatedPreview(plan));
+        const SpokenClip command = SpokenClip::make(words, session->logDirectory());
+        ASSERT_TRUE(command.error.isEmpty()) << command.error.toStdString();
+        const QSet<QString> before = shownTops();
+        const QString spoken = session->focusTarget(QStringLiteral("singleLine")) + session->speakVoiceCommand(command);
+        ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const std::optional<Shown> now = focusedObject();
+                if (now && !before.contains(now->window) && session->windowWithRoleFocused(kGalleryPreviewPanelRole))
+                    panel = now->window;
+                return panel.has_value();
+            },
+            "the preview with the keyboard"))
+            << describeTops().toStdString();
     }
 
     // Opens `page` from its sidebar entry by Tab and Return.
@@ -1741,6 +1775,11 @@ TEST_F(KeyboardEndToEnd, EachPanelThatTakesTheKeyboardIsWalkedByTabAndEscapeGive
     // The About page's onboarding reset, which asks first, is a row of the internal test build.
     options.environment.insert(QStringLiteral("VENKAL_INTERNAL_TEST_MODE"), QStringLiteral("1"));
     options.environment.insert(QStringLiteral("VENKAL_INTERNAL_TEST_UI_VISIBLE"), QStringLiteral("1"));
+    // A vault and Notes: the note's app pill offers the one the note is not planned into. A
+    // task list: the reminder the question is about is planned into it.
+    options.vaultConnector = true;
+    options.notesConnector = true;
+    options.remindersConnector = true;
     const QString started = start(options);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     // The main window on screen first, as a person has it, then the target in front of it. The
@@ -1763,28 +1802,70 @@ TEST_F(KeyboardEndToEnd, EachPanelThatTakesTheKeyboardIsWalkedByTabAndEscapeGive
         ASSERT_NO_FATAL_FAILURE(expectEscapeGivesTheTargetBack(where, *panel, true));
     }
 
-    // The voice command's preview of one note, spoken over the target: it takes the keyboard for
-    // its create button; one round of Tab meets its controls, Escape closes it and the keyboard
-    // is back in the target.
+    // The voice command's preview of one note into the session's vault, spoken over the target:
+    // it takes the keyboard for its create button; one round of Tab meets its controls. The
+    // note's app pill offers the session's Notes beside the vault: Space opens its menu, Down
+    // moves its keyboard row (which the menu marks for the eye alone: the menu's picture
+    // changes), Escape closes the menu alone with the focus back on the pill and the note still
+    // into the vault. Escape closes the panel and the keyboard is back in the target.
     {
         const QString where = QStringLiteral("voice command's preview");
-        ASSERT_TRUE(session->setCreatedPreview(e2eOneNotePlan()));
-        const SpokenClip command = SpokenClip::make(QStringLiteral("note the shopping list"), session->logDirectory());
-        ASSERT_TRUE(command.error.isEmpty()) << command.error.toStdString();
-        const QSet<QString> before = shownTops();
-        const QString spoken = session->focusTarget(QStringLiteral("singleLine")) + session->speakVoiceCommand(command);
-        ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
         std::optional<QString> panel;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                const std::optional<Shown> now = focusedObject();
-                if (now && !before.contains(now->window) && session->windowWithRoleFocused(kGalleryPreviewPanelRole))
-                    panel = now->window;
-                return panel.has_value();
-            },
-            "the preview with the keyboard"))
-            << describeTops().toStdString();
+        ASSERT_NO_FATAL_FAILURE(speakPreviewOverTheTarget(
+            QJsonObject { { QStringLiteral("vault_notes"), QJsonArray { QStringLiteral("Shopping list") } } },
+            QStringLiteral("note the shopping list"), panel));
         expectTabReachesAll(where, *panel);
+        const QString pillName = QStringLiteral("Choose app");
+        ASSERT_NO_FATAL_FAILURE(tabUntilFocused([&](const QString& name, const QString&) { return name == pillName; }, "the note's app"));
+        const std::optional<Shown> pill = focusedObject();
+        ASSERT_TRUE(pill && pill->name == pillName) << describeTops().toStdString();
+        const QString chosenApp = tree->description(pill->node);
+        const QString menuWhere = where + QStringLiteral("'s app menu");
+        expectPopupClosesFirst(menuWhere, *panel, *pill, [&] {
+            // The menu's rows: the one the session's Notes connector adds.
+            std::optional<QRect> menu;
+            if (!waitUntil([&] {
+                    const QList<AccessibleTree::Node> rows = tree->findNamed(*venkal, QStringLiteral("Notes"));
+                    if (!rows.isEmpty())
+                        menu = tree->extents(rows.first());
+                    return menu.has_value();
+                }, "the app menu to offer Notes")) {
+                record(QStringLiteral("menu without the session's apps"), menuWhere, QStringLiteral("Notes"));
+                return;
+            }
+            // The rows' column, from the first row (above Notes) to Notes.
+            const QRect rows = menu->adjusted(0, -menu->height() - 8, 0, 0);
+            // Once it is drawn whole: a menu still fading in changes with no key.
+            std::optional<QImage> before;
+            waitUntil([&] {
+                const std::optional<QImage> now = session->windows().picture(rows);
+                const bool same = now && before && *now == *before;
+                before = now;
+                return same;
+            }, "the app menu holding still");
+            session->pressKey(QStringLiteral("Down"));
+            if (!before || !waitUntil([&] { return session->windows().picture(rows) != before; }, "Down to move the menu's row"))
+                record(QStringLiteral("Down did not move in the menu"), menuWhere, QStringLiteral("Notes"));
+        });
+        EXPECT_EQ(tree->description(pill->node), chosenApp) << "Escape chose the row Down moved to";
+        ASSERT_NO_FATAL_FAILURE(expectEscapeGivesTheTargetBack(where, *panel, true));
+    }
+
+    // The voice command's question: a reminder said for three o'clock without its day, the day
+    // asked by the panel with a menu. One round of Tab meets its controls; Space on the day's
+    // menu opens it, Escape closes the menu alone with the focus back on it, and Escape again
+    // closes the panel with the keyboard back in the target.
+    {
+        const QString where = QStringLiteral("voice command's question");
+        std::optional<QString> panel;
+        ASSERT_NO_FATAL_FAILURE(speakPreviewOverTheTarget(galleryDayOpenReminderPlan(), galleryDayOpenReminderWords(), panel));
+        const QString chooseDay = VoiceCommandPreviewCopy::text(VoiceCommandPreviewCopy::Key::chooseDate, InterfaceLanguage::english);
+        ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*venkal, chooseDay).isEmpty(); }, "the day's menu"));
+        expectTabReachesAll(where, *panel);
+        ASSERT_NO_FATAL_FAILURE(tabUntilFocused([&](const QString& name, const QString&) { return name == chooseDay; }, "the day's menu"));
+        const std::optional<Shown> dayMenu = focusedObject();
+        ASSERT_TRUE(dayMenu && dayMenu->name == chooseDay) << describeTops().toStdString();
+        expectPopupClosesFirst(where + QStringLiteral("'s day menu"), *panel, *dayMenu);
         ASSERT_NO_FATAL_FAILURE(expectEscapeGivesTheTargetBack(where, *panel, true));
     }
 

@@ -496,6 +496,9 @@ TEST_F(VoiceCommandAppMenuOnBareDesktop, APressBesideTheProgramsWindowsClosesThe
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QPoint bare(screen.left() + 3, screen.top() + 3);
     ASSERT_FALSE(controller.window()->frameGeometry().adjusted(-8, -8, 8, 8).contains(bare));
+    // The panel takes the keyboard as it maps; its activation arrives a moment later and, read
+    // before it, would pass for one the press made.
+    ASSERT_TRUE(testing::waitUntil([&] { return controller.window()->isActiveWindow(); }, "the panel to hold the keyboard"));
     const Qt::ApplicationState before = QGuiApplication::applicationState();
     ASSERT_TRUE(testing::xdotoolClickAt(bare));
     ASSERT_TRUE(testing::waitUntil([&] { return !controller.model()->expandedPickerID(); }, "the press beside the panel to close the menu"));

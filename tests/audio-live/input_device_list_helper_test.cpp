@@ -87,7 +87,7 @@ TEST(InputDeviceListHelper, AHelperThatGivesNoWholeListGrantsNothing)
         { "a list, then a failed exit", writeShellScriptProgram(folder, QStringLiteral("failed"), oneMicrophone + "; exit 2"), false },
         { "no list", writeShellScriptProgram(folder, QStringLiteral("garbage"), "printf 'microphone: yes'"), false },
         { "a list that is cut off", writeShellScriptProgram(folder, QStringLiteral("cut"), R"(printf '{"devices":[{"id":2')"), false },
-        { "a list, then no exit within the deadline", writeShellScriptProgram(folder, QStringLiteral("stays"), oneMicrophone + "; exec sleep 60"), false },
+        { "a list, then no exit (it waits to be ended)", writeShellScriptProgram(folder, QStringLiteral("stays"), oneMicrophone + "; exec tail -f /dev/null"), false },
         { "no helper", folder.filePath(QStringLiteral("missing")), false },
     };
     const auto inProcess = oneMicrophoneInProcess();

@@ -1,8 +1,8 @@
 #include "audio/pulse_connection.h"
 
-#include <QLoggingCategory>
+#include "platform/linux/loadable_module.h"
 
-#include <dlfcn.h>
+#include <QLoggingCategory>
 
 namespace venkal {
 
@@ -36,10 +36,7 @@ void operationStateChanged(pa_operation*, void* userdata)
 
 bool PulseConnection::clientLibraryIsLoaded()
 {
-    void* handle = ::dlopen(PulseClientLibrary::soname, RTLD_NOLOAD | RTLD_LAZY);
-    if (handle)
-        ::dlclose(handle);
-    return handle != nullptr;
+    return systemLibraryIsLoaded(PulseClientLibrary::soname);
 }
 
 std::unique_ptr<PulseConnection> PulseConnection::open(const char* clientName, int timeoutMs, QString* libraryError)

@@ -44,6 +44,14 @@ void* openSystemLibrary(const char* soname, QString& error)
     return handle;
 }
 
+bool systemLibraryIsLoaded(const char* soname)
+{
+    void* handle = ::dlopen(soname, RTLD_NOLOAD | RTLD_LAZY);
+    if (handle)
+        ::dlclose(handle);
+    return handle != nullptr;
+}
+
 QString libraryLacksFunctions(void* handle, const char* soname, const QStringList& missing)
 {
     ::dlclose(handle);

@@ -30,6 +30,9 @@ template <class Table> struct LateLoadedLibrary {
 // the soname and the loader's message in `error` when it cannot be opened.
 void* openSystemLibrary(const char* soname, QString& error);
 
+// Whether the process holds the library already (opened by anyone); opens nothing.
+bool systemLibraryIsLoaded(const char* soname);
+
 // Looks `name` up in an opened library; a missing one is added to `missing`, so that one pass
 // names every function the library lacks.
 template <class Function> void lookUpFunction(void* handle, const char* name, Function& function, QStringList& missing)

@@ -148,16 +148,15 @@ int main(int argc, char** argv)
     // By then the window has painted and the stores have loaded; what their start freed goes
     // back to the system instead of staying resident, and so do what the start compared the
     // assistants with in every language (the catalog's translations into the languages not
-    // shown, the shipped records), the relocation records only the loading read and the
-    // compiled-in tables, parsed by now.
+    // shown, the shipped records) and the pages of the program's file the start ran and read
+    // (the relocation records, the compiled-in tables parsed by now, the code that built it
+    // all): what the running program uses of them comes back on its first use.
     QTimer::singleShot(kStartupSettleMilliseconds, [&app] {
         venkal::VenkalLocalizationCatalog::shared().keepOnlyLanguage(
             app.appState().settingsModel().value().interfaceLanguage);
         venkal::built_in_expression_agent_kind::releaseManagedAgents();
         venkal::HeapRelease::releaseFreePages();
-        venkal::LoadTimePages::releaseRelocationRecords();
-        venkal::LoadTimePages::releaseCompiledResources(":/localization");
-        venkal::LoadTimePages::releaseCompiledResources(":/assistants");
+        venkal::LoadTimePages::releaseProgramFilePages();
     });
     return application.exec();
 }

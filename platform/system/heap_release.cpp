@@ -13,12 +13,13 @@ bool HeapRelease::configure()
 {
 #if defined(__GLIBC__)
     const char* tunables = std::getenv("GLIBC_TUNABLES");
-    if (tunables && std::strstr(tunables, "glibc.malloc.") != nullptr)
+    if ((tunables && std::strstr(tunables, "glibc.malloc.") != nullptr) || std::getenv("MALLOC_ARENA_MAX"))
         return false;
     // Setting either threshold also ends glibc's raising of both.
     const bool mapped = ::mallopt(M_MMAP_THRESHOLD, int(mappedBlockBytes)) == 1;
     const bool trimmed = ::mallopt(M_TRIM_THRESHOLD, int(trimmedTopBytes)) == 1;
-    return mapped && trimmed;
+    const bool arenas = ::mallopt(M_ARENA_MAX, arenaCount) == 1;
+    return mapped && trimmed && arenas;
 #else
     return false;
 #endif

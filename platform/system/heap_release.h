@@ -13,13 +13,19 @@ namespace venkal {
 // read, resident for good (the tops of thread arenas are never trimmed by malloc_trim). Fixed
 // thresholds keep every block of 4 MiB and more a mapping of its own, given back when freed,
 // and hand an arena's free top back once it passes 8 MiB.
+// glibc also gives each new thread that allocates an arena of its own, up to eight per core:
+// the program's dozen threads allocate little and rarely at once, yet each arena keeps its own
+// free pages (0.4 MiB of the start's resident memory in all). Two arenas serve them: the main
+// thread's and one that the others share.
 struct HeapRelease {
     static constexpr std::size_t mappedBlockBytes = std::size_t(4) * 1024 * 1024;
     static constexpr std::size_t trimmedTopBytes = std::size_t(8) * 1024 * 1024;
+    static constexpr int arenaCount = 2;
 
-    // Sets both thresholds, once, at program start (before other threads allocate). Nothing is
-    // changed when a person set the allocator's own tunables (GLIBC_TUNABLES naming
-    // glibc.malloc) or the allocator is not glibc's. True when both were set.
+    // Sets both thresholds and the arena count, once, at program start (before other threads
+    // allocate). Nothing is changed when a person set the allocator's own tunables
+    // (GLIBC_TUNABLES naming glibc.malloc, MALLOC_ARENA_MAX) or the allocator is not glibc's.
+    // True when all three were set.
     static bool configure();
 
     // Gives back every whole free page of every arena (glibc's malloc_trim), once the

@@ -1,34 +1,34 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace venkal {
 
-// Pages of the program's own file that only its start reads. The loader applies the program's
-// relocation records (`.rela.dyn`: about 22,000 of them, half a megabyte, nearly all the
-// toolkit's virtual functions in our classes' tables) once, before main(), and never reads them
-// again; the compiled-in resources (the catalog's tables, the assistants' texts) are parsed once
-// into their tables. Both stay resident for the life of the process all the same.
+// Pages of the program's own file that its start reads and the running program mostly does not.
+// The loader applies the relocation records (`.rela.dyn`: about 22,000 of them, half a megabyte)
+// once, before main(), and never reads them again; the start parses the compiled-in resources
+// (the catalog's tables, the assistants' texts) once into their tables, and runs the code that
+// builds the windows, loads the stores and compares the assistants once. All of it stays mapped
+// for the life of the process, about 4 MiB of the resident set, although the program's idle
+// minutes touch a fraction of it.
 struct LoadTimePages {
-    // Whole pages of the program's file, in a read-only segment; empty (both null) when there
-    // are none.
+    // Whole pages of the program's file, in a read-only segment.
     struct Range {
         const unsigned char* begin = nullptr;
         const unsigned char* end = nullptr;
     };
-    static Range relocationRecordPages();
-    // The whole pages of the program's compiled-in resources below a resource folder
-    // (":/localization"), from the first file's bytes to the last one's.
-    static Range compiledResourcePages(const char* folder);
+    // The whole pages of every segment of the program that is mapped from its file and never
+    // written (its code, its read-only data and its headers with the relocation records); not
+    // the part made read-only after relocation, which was written. Empty when the program has
+    // none or no tracer may rely on them: a debugger's breakpoints and a probe's are written into
+    // the code pages, and a page given back would come back from the file without them.
+    static std::vector<Range> programFilePages();
 
-    // Gives back the whole pages of the program's relocation records (they lie in a read-only
-    // segment mapped from the file: should anything read them again, the same bytes come back
-    // from the file). Lazy binding's records (`.rela.plt`) stay. The bytes given back; 0 when
-    // the records fill no whole page or do not lie in a read-only segment.
-    static std::size_t releaseRelocationRecords();
-    // The same for the compiled-in resources below the folder: a file read again after this
-    // comes back from the program's file, unchanged.
-    static std::size_t releaseCompiledResources(const char* folder);
+    // Takes those pages out of the process's page tables. They are the file's, never written, so
+    // whatever the program runs or reads there later comes back unchanged, from the page cache
+    // while it still holds them. The bytes given back.
+    static std::size_t releaseProgramFilePages();
 };
 
 } // namespace venkal

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -47,6 +52,50 @@ TEST(HeapReleaseOwnProcess, LargeBlocksStayMappingsOfTheirOwnAfterLargerOnesWere
     EXPECT_GE(mappedBytes(), before + kReadAfter) << "a 6 MiB block came from an arena";
     std::free(after);
     EXPECT_EQ(mappedBytes(), before);
+#endif
+}
+
+// Threads that allocate at once share the configured arenas instead of each making its own
+// (glibc's malloc_info lists one <heap> per arena). Own process: the setting is the whole
+// process's, and arenas made before it stay.
+TEST(HeapReleaseOwnProcess, ThreadsThatAllocateShareTwoArenas)
+{
+#if defined(__SANITIZE_ADDRESS__) || VENKAL_HEAP_TEST_UNDER_ADDRESS_SANITIZER || !defined(__GLIBC__)
+    GTEST_SKIP() << "glibc's allocator is not this build's (the sanitizer replaces it): run this test in a build without it";
+#else
+    ASSERT_TRUE(HeapRelease::configure());
+    constexpr int kThreads = 8;
+    std::atomic<int> holding { 0 };
+    std::atomic<bool> release { false };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&] {
+            // All hold a block at the same time, so none can take an arena another left
+            // (volatile: a block nobody reads is otherwise never allocated).
+            void* volatile block = std::malloc(1024);
+            ++holding;
+            while (!release)
+                std::this_thread::yield();
+            std::free(block);
+        });
+    }
+    while (holding < kThreads)
+        std::this_thread::yield();
+    char* report = nullptr;
+    std::size_t length = 0;
+    FILE* stream = open_memstream(&report, &length);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(malloc_info(0, stream), 0);
+    std::fclose(stream);
+    const std::string info(report, length);
+    std::free(report);
+    release = true;
+    for (auto& thread : threads)
+        thread.join();
+    int arenas = 0;
+    for (std::size_t at = info.find("<heap nr="); at != std::string::npos; at = info.find("<heap nr=", at + 1))
+        ++arenas;
+    EXPECT_EQ(arenas, HeapRelease::arenaCount) << info;
 #endif
 }
 

@@ -18,7 +18,14 @@ add_link_options("$<${VENKAL_OPTIMISED_CONFIGS}:LINKER:--gc-sections>")
 # heaptrack and callgrind keep every function's name, file and line. With the whole of it the
 # program was 841 MB instead of 176 MB, and a cold run build took 4,309 s of CPU instead of
 # 3,326 s (docs/performance.md, "Build and test cost").
-add_compile_options("$<$<CONFIG:RelWithDebInfo>:-g1>")
+# The run build that `scripts/venkal test` makes only to prove it compiles and loads leaves them
+# out (VENKAL_RUN_BUILD_LINE_TABLES=OFF: -g0, after both).
+option(VENKAL_RUN_BUILD_LINE_TABLES "Line tables (-g1) in the RelWithDebInfo build" ON)
+if(VENKAL_RUN_BUILD_LINE_TABLES)
+  add_compile_options("$<$<CONFIG:RelWithDebInfo>:-g1>")
+else()
+  add_compile_options("$<$<CONFIG:RelWithDebInfo>:-g0>")
+endif()
 
 # The program's start-up functions first and together in the optimised builds: the start-up
 # then touches a few hundred KiB of the program's code instead of 64 KiB windows all over it

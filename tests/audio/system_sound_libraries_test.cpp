@@ -8,6 +8,7 @@
 #include "audio/voice_activity_session.h"
 #include "audio/realtime_pcm_writer.h"
 #include "audio/system-libraries/sound_libraries.h"
+#include "tests/audio/pcm_fixtures.h"
 #include "tests/support/test_wait.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
+
+#include <fcntl.h>
 
 namespace venkal {
 namespace {
@@ -32,7 +37,24 @@ TEST(SystemSoundLibraries, EachInstalledLibraryGivesItsWholeTableOnce)
     const LateLoadedLibrary<SoundFileLibrary>& soundFile = systemLibrary<SoundFileLibrary>();
     ASSERT_NE(soundFile.functions, nullptr) << soundFile.error.toStdString();
     EXPECT_EQ(&soundFile, &systemLibrary<SoundFileLibrary>()) << "loaded once";
-    EXPECT_EQ(soundFile.functions->error(nullptr), SF_ERR_NO_ERROR);
+    // A file written here reads back through the table. Its error is asked of its own handle:
+    // without one the library answers for the last open that failed anywhere in the process,
+    // which an earlier test may have made on purpose.
+    QTemporaryDir folder;
+    const QString tone = folder.filePath(QStringLiteral("tone.wav"));
+    testing::writeWav16(tone, std::vector<std::int16_t>(160, 8192));
+    const int descriptor = ::open(QFile::encodeName(tone).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    SF_INFO info {};
+    SNDFILE* file = soundFile.functions->open_fd(descriptor, SFM_READ, &info, SF_TRUE);
+    ASSERT_NE(file, nullptr) << soundFile.functions->strerror(nullptr);
+    EXPECT_EQ(info.frames, 160);
+    float samples[160] = {};
+    EXPECT_EQ(soundFile.functions->readf_float(file, samples, 160), 160);
+    EXPECT_FLOAT_EQ(samples[159], 0.25f);
+    EXPECT_EQ(soundFile.functions->seek(file, 0, SEEK_SET), 0);
+    EXPECT_EQ(soundFile.functions->error(file), SF_ERR_NO_ERROR);
+    EXPECT_EQ(soundFile.functions->close(file), 0);
 
     const LateLoadedLibrary<ResamplerLibrary>& resampler = systemLibrary<ResamplerLibrary>();
     ASSERT_NE(resampler.functions, nullptr) << resampler.error.toStdString();

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace venkal {
 namespace {
@@ -198,11 +199,13 @@ TEST(LocalLivePreviewLocaleSelectionTest, StartsOneInstallAndStillTakesAnInstall
     EXPECT_GE(clock.elapsed(), 290);
     EXPECT_EQ(chosen, QString("c"));
     EXPECT_EQ(run.traces, (QStringList { "a install_pending", "b install_deferred", "c installed" }));
-    EXPECT_EQ(run.installs, 1);
     // The install goes on after the wait gave up on it.
     EXPECT_FALSE(held->finished);
     held->release();
-    EXPECT_TRUE(testing::waitUntil([&] { return held->finished.load(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return held->finished.load(); }));
+    // Counted once the install has run: on a busy machine its thread may not even have begun
+    // when the wait gave up on it.
+    EXPECT_EQ(run.installs, 1);
 }
 
 TEST(LocalLivePreviewLocaleSelectionTest, AnInstallThatFinishesInTimeReservesItsCandidate)
@@ -271,17 +274,21 @@ TEST(LocalLivePreviewLocaleSelectionTest, BoundedWaitAnswersTheFirstValue)
 {
     EXPECT_TRUE(LocalLivePreviewLocaleSelection::boundedWait(5s, [] { return true; }));
     EXPECT_FALSE(LocalLivePreviewLocaleSelection::boundedWait(5s, [] { return false; }));
-    // The time runs out first; the late true is dropped.
-    auto late = std::make_shared<std::atomic<bool>>(false);
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_FALSE(LocalLivePreviewLocaleSelection::boundedWait(100ms, [late] {
-        std::this_thread::sleep_for(400ms);
-        *late = true;
-        return true;
-    }));
-    EXPECT_LT(clock.elapsed(), 390);
-    EXPECT_TRUE(testing::waitUntil([&] { return late->load(); }));
+    // The time runs out first, while the operation is still held: the late true is dropped.
+    // A wait that wrongly stays for the answer gets it, long after its time, from the fallback.
+    auto held = std::make_shared<HeldLocaleInstall>();
+    std::thread fallback([held] {
+        {
+            std::unique_lock lock(held->mutex);
+            held->released.wait_for(lock, testing::testWaitDeadline(), [&] { return held->open; });
+        }
+        held->release();
+    });
+    EXPECT_FALSE(LocalLivePreviewLocaleSelection::boundedWait(100ms, [held] { return held->run(); }));
+    EXPECT_FALSE(held->finished) << "the wait ended with the answer, not at its time";
+    held->release();
+    fallback.join();
+    EXPECT_TRUE(testing::waitUntil([&] { return held->finished.load(); }));
 }
 
 } // namespace

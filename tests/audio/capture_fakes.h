@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -42,7 +43,8 @@ struct SoundFile {
 };
 
 // Delivers a file's samples through the tap on its own thread once started, in buffers of
-// the requested size (or `burstFrames` when set), then stays quiet until stopped.
+// the requested size (or `burstFrames` when set), each a buffer's duration after the last
+// (back to back with `burstWithoutPause`), then stays quiet until stopped.
 class FileFedInputEngine final : public AudioInputEngine {
 public:
     explicit FileFedInputEngine(SoundFile file, AudioStreamFormat hardware = {})
@@ -109,22 +111,36 @@ private:
         int offset = 0;
         const int total = m_file.frames();
         while (m_running && offset < total) {
+            int size = 0;
             {
                 std::lock_guard guard(m_lock);
                 if (!m_tap)
                     break;
-                const int size = std::min(burstFrames > 0 ? burstFrames : m_bufferFrames, total - offset);
+                size = std::min(burstFrames > 0 ? burstFrames : m_bufferFrames, total - offset);
                 m_tap(AudioTapBuffer { m_file.samples.data() + size_t(offset) * size_t(m_file.channels), size,
                     m_file.channels });
                 offset += size;
             }
-            // The converter drains a buffer in far less than this; the pause keeps the backlog
-            // bound of the capture out of play unless a test wants it.
+            // As a sound server does, the next buffer comes once this one's audio has been heard.
+            // Fed faster, a conversion held up for a few tens of milliseconds by a busy machine
+            // meets the capture's backlog bound of eight buffers and fails a test that wants no
+            // backlog; in time, the bound means what it means to the product (170 ms of audio).
             if (!burstWithoutPause)
-                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                waitOneBuffer(size);
         }
         m_fed = true;
         while (m_running)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    // Sleeps a buffer's duration, or less when the engine stops.
+    void waitOneBuffer(int frames) const
+    {
+        if (m_file.sampleRate <= 0)
+            return;
+        const auto due = std::chrono::steady_clock::now()
+            + std::chrono::microseconds(std::llround(frames * 1e6 / m_file.sampleRate));
+        while (m_running && std::chrono::steady_clock::now() < due)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 

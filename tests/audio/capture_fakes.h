@@ -83,7 +83,11 @@ public:
     }
     void stop() override
     {
-        m_running = false;
+        {
+            std::lock_guard guard(m_stopLock);
+            m_running = false;
+        }
+        m_stopped.notify_all();
         if (m_thread.joinable())
             m_thread.join();
     }
@@ -129,19 +133,19 @@ private:
                 waitOneBuffer(size);
         }
         m_fed = true;
-        while (m_running)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::unique_lock guard(m_stopLock);
+        m_stopped.wait(guard, [this] { return !m_running; });
     }
 
-    // Sleeps a buffer's duration, or less when the engine stops.
-    void waitOneBuffer(int frames) const
+    // Waits a buffer's duration, or less when the engine stops.
+    void waitOneBuffer(int frames)
     {
         if (m_file.sampleRate <= 0)
             return;
         const auto due = std::chrono::steady_clock::now()
             + std::chrono::microseconds(std::llround(frames * 1e6 / m_file.sampleRate));
-        while (m_running && std::chrono::steady_clock::now() < due)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::unique_lock guard(m_stopLock);
+        m_stopped.wait_until(guard, due, [this] { return !m_running; });
     }
 
     SoundFile m_file;
@@ -153,6 +157,9 @@ private:
     std::function<void()> m_changed;
     std::atomic<bool> m_running { false };
     std::atomic<bool> m_fed { false };
+    // The feeding thread's pauses end at once when the engine stops.
+    std::mutex m_stopLock;
+    std::condition_variable m_stopped;
     std::thread m_thread;
 };
 

@@ -437,6 +437,49 @@ public:
         return press(root, [&name](const QString& seen) { return seen == name; }, qPrintable(name));
     }
 
+    // Presses the object named `entry` (a sidebar entry) until `opened` holds. A press can be
+    // lost, on an entry the window replaced under it or a window not yet taking input: the entry
+    // is pressed again while `opened` does not hold, which suits an entry that only chooses
+    // (choosing again what is chosen changes nothing). What failed says what showed.
+    ::testing::AssertionResult pressUntil(const QString& entry, const std::function<bool()>& opened, std::string_view what)
+    {
+        qsizetype entries = 0;
+        int presses = 0;
+        ::testing::AssertionResult done = waitUntil(
+            [&] {
+                if (opened())
+                    return true;
+                const QList<AccessibleTree::Node> found = tree->findNamed(*venkal, entry);
+                entries = found.size();
+                for (const AccessibleTree::Node& node : found) {
+                    if (tree->doAction(node, { QStringLiteral("Press"), QStringLiteral("Toggle") })) {
+                        ++presses;
+                        break;
+                    }
+                }
+                return false;
+            },
+            what);
+        if (!done)
+            done << "\n" << entries << " objects named \"" << entry.toStdString() << "\", " << presses
+                 << " presses taken; shown: " << shownTopLevels().toStdString() << "\nVenkal's log ends:\n"
+                 << session->venkal().output().right(3000).toStdString();
+        return done;
+    }
+
+    // Venkal's shown top-level objects by role and name.
+    QString shownTopLevels()
+    {
+        // ATSPI_STATE_SHOWING
+        constexpr quint64 showing = quint64(1) << 25;
+        QStringList tops;
+        for (const AccessibleTree::Node& top : tree->children(*venkal)) {
+            if (tree->states(top) & showing)
+                tops << QStringLiteral("role %1 \"%2\"").arg(tree->role(top)).arg(tree->name(top));
+        }
+        return tops.join(QStringLiteral(", "));
+    }
+
     // Venkal's top-level object (a window, a sheet) holding an object named `landmark`.
     std::optional<AccessibleTree::Node> windowWith(const QString& landmark)
     {

@@ -335,18 +335,17 @@ protected:
         std::fprintf(stdout, "gallery: %s: %s: %s\n", qPrintable(kind), qPrintable(where), qPrintable(what));
     }
 
-    // Presses the sidebar entry of `page` and waits until the page's heading shows (the heading
-    // and the entry may read the same: the entry counts once). Home heads its page with a title
-    // of its own, which in some languages is not its entry's ("数据概览" under "仪表盘").
-    bool openPage(TarvoPage page, InterfaceLanguage language)
+    // Opens `page` from its sidebar entry: until the page's heading shows (the heading and the
+    // entry may read the same: the entry counts once). Home heads its page with a title of its
+    // own, which in some languages is not its entry's ("数据概览" under "仪表盘").
+    ::testing::AssertionResult openPage(TarvoPage page, InterfaceLanguage language)
     {
         const QString entry = TarvoSidebarRules::navLabel(page, language);
         HomeDashboardView home;
         home.language = language;
         const QString title = page == TarvoPage::dashboard ? home.pageTitle() : tarvo_page::title(page, language);
-        if (!press(*venkal, entry))
-            return false;
-        return waitUntil([&] { return tree->findNamed(*venkal, title).size() >= (title == entry ? 2 : 1); }, title.toStdString());
+        return pressUntil(
+            entry, [&] { return tree->findNamed(*venkal, title).size() >= (title == entry ? 2 : 1); }, title.toStdString());
     }
 
     // How many of the program's windows show.
@@ -1254,6 +1253,23 @@ protected:
         return met;
     }
 
+    // Venkal's main window in front with the keyboard, as a keyboard user begins: the window
+    // hands its first control the focus as it comes to the front, which shows no ring (nor does
+    // it for a pointer user); one Tab makes the focus the keyboard's, whose ring the walk reads.
+    void activateForTheKeyboard()
+    {
+        ASSERT_TRUE(session->activateVenkalWindow().isEmpty());
+        std::optional<Shown> given;
+        ASSERT_TRUE(waitUntil([&] { return (given = focusedObject()).has_value(); }, "the main window to have the keyboard"));
+        session->pressKey(QStringLiteral("Tab"));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const std::optional<Shown> now = focusedObject();
+                return now && now->node.path != given->node.path;
+            },
+            "the first Tab to move the focus"));
+    }
+
     // Tabs to the control named `name` (at most one round); true once it has the focus.
     bool tabTo(const QString& name)
     {
@@ -1350,13 +1366,8 @@ protected:
     // about opening and closing names.
     QString describeTops()
     {
-        QStringList tops;
-        for (const AccessibleTree::Node& top : tree->children(*venkal)) {
-            if (tree->states(top) & gallery_atspi::showingState)
-                tops << QStringLiteral("role %1 \"%2\"").arg(tree->role(top)).arg(tree->name(top));
-        }
         const std::optional<Shown> now = focusedObject();
-        return tops.join(QStringLiteral(", ")) + QStringLiteral("; the focus on ") + (now ? u'"' + now->name + u'"' : QStringLiteral("nothing"));
+        return shownTopLevels() + QStringLiteral("; the focus on ") + (now ? u'"' + now->name + u'"' : QStringLiteral("nothing"));
     }
 
     // Escape closes the innermost thing: `opened` goes, whatever showed beside it stays, and the
@@ -1624,7 +1635,7 @@ TEST_F(KeyboardEndToEnd, TabReachesEveryControlOfEachPageAndEscapeGivesTheFocusB
 {
     const QString started = start(optionsFor(QStringLiteral("english"), appearance_mode::storedName(TarvoAppearanceMode::light), false));
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_TRUE(session->activateVenkalWindow().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(activateForTheKeyboard());
     const InterfaceLanguage language = InterfaceLanguage::english;
     for (const TarvoPage page : tarvo_page::visiblePages(false, false)) {
         SCOPED_TRACE(rawValue(page).toStdString());
@@ -1702,7 +1713,7 @@ TEST_F(KeyboardEndToEnd, EverySheetOpensFromTheKeyboardIsWalkedByTabAndEscapeGiv
     options.officialCatalog = QStringLiteral("studio");
     const QString started = start(options);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_TRUE(session->activateVenkalWindow().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(activateForTheKeyboard());
     const InterfaceLanguage language = InterfaceLanguage::english;
     HomeDashboardView home;
     home.language = language;

@@ -98,16 +98,14 @@ protected:
     // Venkal's main window in front, as a person who opens it from the launcher has it: its menus
     // pop up only in the active window; then the sidebar's `entry`, until an object that only
     // that page has (`landmark`) shows.
-    bool openPage(const QString& entry, const std::function<bool(const QString&)>& landmark, std::string_view what)
+    ::testing::AssertionResult openPage(const QString& entry, const std::function<bool(const QString&)>& landmark, std::string_view what)
     {
-        if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty()) {
-            std::fprintf(stdout, "e2e: %s\n", qPrintable(activated));
-            return false;
-        }
-        return act(entry, { QStringLiteral("Press") }) && waitUntil([&] { return shows(landmark); }, what);
+        if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty())
+            return ::testing::AssertionFailure() << activated.toStdString();
+        return pressUntil(entry, [&] { return shows(landmark); }, what);
     }
 
-    bool openSettingsPage()
+    ::testing::AssertionResult openSettingsPage()
     {
         return openPage(QStringLiteral("Settings"),
             [](const QString& name) { return name == QLatin1String("Interface language"); }, "the Settings page");

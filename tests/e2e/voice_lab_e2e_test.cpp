@@ -45,13 +45,11 @@ protected:
         }
         return true;
     }
-    bool openPage(const QString& sidebarName, const QString& landmark)
+    ::testing::AssertionResult openPage(const QString& sidebarName, const QString& landmark)
     {
-        if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty()) {
-            std::fprintf(stdout, "e2e: %s\n", qPrintable(activated));
-            return false;
-        }
-        return act(sidebarName) && waitUntil([&] { return shows(landmark); }, landmark.toStdString());
+        if (const QString activated = session->activateVenkalWindow(); !activated.isEmpty())
+            return ::testing::AssertionFailure() << activated.toStdString();
+        return pressUntil(sidebarName, [&] { return shows(landmark); }, landmark.toStdString());
     }
     // The clip into the microphone while a recording of the page runs.
     bool speak(const SpokenClip& clip)

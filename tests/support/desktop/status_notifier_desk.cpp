@@ -76,9 +76,18 @@ void StatusNotifierWatcherObject::RegisterStatusNotifierItem(const QString& serv
 {
     // An item may register with an object path; its service is then the caller.
     const QString name = service.startsWith(QLatin1Char('/')) ? message().service() : service;
-    if (!m_items.contains(name))
-        m_items << name;
+    {
+        const QMutexLocker lock(&m_itemsLock);
+        if (!m_items.contains(name))
+            m_items << name;
+    }
     emit StatusNotifierItemRegistered(name);
+}
+
+QStringList StatusNotifierWatcherObject::registeredStatusNotifierItems() const
+{
+    const QMutexLocker lock(&m_itemsLock);
+    return m_items;
 }
 
 void StatusNotifierWatcherObject::RegisterStatusNotifierHost(const QString&)
@@ -95,6 +104,13 @@ StatusNotifierDesk::~StatusNotifierDesk()
 {
     m_connection.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
     m_connection.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    if (m_watcherThread.isRunning()) {
+        // Its end (the signal that it goes, which the bus's relay hears) belongs on its thread:
+        // a thread deletes what was left to it as it finishes.
+        m_watcher.release()->deleteLater();
+        m_watcherThread.quit();
+        m_watcherThread.wait();
+    }
 }
 
 bool StatusNotifierDesk::start()
@@ -113,6 +129,11 @@ bool StatusNotifierDesk::start()
         m_error = QStringLiteral("cannot own org.kde.StatusNotifierWatcher: ") + m_connection.lastError().message();
         return false;
     }
+    // The bus delivers a call to an exported object on the object's thread. Exported, the
+    // watcher has a child that relays its signals: the two move together.
+    m_watcherThread.setObjectName(QStringLiteral("status-notifier-watcher"));
+    m_watcher->moveToThread(&m_watcherThread);
+    m_watcherThread.start();
     return true;
 }
 

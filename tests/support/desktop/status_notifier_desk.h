@@ -2,8 +2,10 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QMutex>
 #include <QObject>
 #include <QStringList>
+#include <QThread>
 #include <QVariantMap>
 
 #include <memory>
@@ -33,7 +35,10 @@ class StatusNotifierWatcherObject;
 
 // The desktop's side of a tray on a D-Bus connection: the StatusNotifierWatcher that items
 // register with (with a host always present, so Qt exports its tray item over D-Bus), and a
-// reader of a registered item's menu at /MenuBar (com.canonical.dbusmenu).
+// reader of a registered item's menu at /MenuBar (com.canonical.dbusmenu). The watcher answers
+// on a thread of its own: a program asks it on its main thread and waits for the answer, and a
+// test that meanwhile waits on a call to that program (its accessibility objects) would
+// otherwise hold both until a call's timeout.
 class StatusNotifierDesk : public QObject {
     Q_OBJECT
 public:
@@ -64,6 +69,7 @@ signals:
 
 private:
     QDBusConnection m_connection;
+    QThread m_watcherThread;
     std::unique_ptr<StatusNotifierWatcherObject> m_watcher;
     std::optional<DbusMenuNode> m_lastLayout;
     QString m_lastError;
@@ -81,7 +87,7 @@ class StatusNotifierWatcherObject : public QObject, protected QDBusContext {
 public:
     bool isStatusNotifierHostRegistered() const { return true; }
     int protocolVersion() const { return 0; }
-    QStringList registeredStatusNotifierItems() const { return m_items; }
+    QStringList registeredStatusNotifierItems() const;
 
 public slots:
     void RegisterStatusNotifierItem(const QString& service);
@@ -92,6 +98,8 @@ signals:
     void StatusNotifierHostRegistered();
 
 private:
+    // Written on the watcher's thread, read by the test's.
+    mutable QMutex m_itemsLock;
     QStringList m_items;
 };
 

@@ -8,6 +8,8 @@
 #include "tests/support/test_wait.h"
 
 #include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace venkal {
 namespace {
@@ -86,6 +89,38 @@ protected:
     QString service;
     QString said;
 };
+
+// A program asks the watcher on its main thread and waits for the answer, as Qt's tray does
+// before it makes its item. The watcher answers while the test's own thread waits too (here on
+// the asking thread; in an end-to-end test on a call to that program's accessibility objects),
+// and what registered there reads here.
+TEST(StatusNotifierDeskTest, TheWatcherAnswersWhileTheTestsThreadWaits)
+{
+    testing::PrivateDbusBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.errorText().toStdString();
+    testing::StatusNotifierDesk desk(bus.connect(QStringLiteral("desk")));
+    ASSERT_TRUE(desk.start()) << desk.errorText().toStdString();
+    QDBusMessage hostAnswer;
+    QDBusMessage registerAnswer;
+    std::thread program([&] {
+        QDBusConnection asking = QDBusConnection::connectToBus(bus.address(), QStringLiteral("watcher-asker"));
+        QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.kde.StatusNotifierWatcher"),
+            QStringLiteral("/StatusNotifierWatcher"), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("IsStatusNotifierHostRegistered");
+        hostAnswer = asking.call(get, QDBus::Block, 15000);
+        QDBusMessage registering = QDBusMessage::createMethodCall(QStringLiteral("org.kde.StatusNotifierWatcher"),
+            QStringLiteral("/StatusNotifierWatcher"), QStringLiteral("org.kde.StatusNotifierWatcher"),
+            QStringLiteral("RegisterStatusNotifierItem"));
+        registering << QStringLiteral("org.example.TrayItem");
+        registerAnswer = asking.call(registering, QDBus::Block, 15000);
+        QDBusConnection::disconnectFromBus(QStringLiteral("watcher-asker"));
+    });
+    program.join();
+    ASSERT_EQ(hostAnswer.type(), QDBusMessage::ReplyMessage) << hostAnswer.errorMessage().toStdString();
+    EXPECT_TRUE(hostAnswer.arguments().value(0).value<QDBusVariant>().variant().toBool());
+    EXPECT_EQ(registerAnswer.type(), QDBusMessage::ReplyMessage) << registerAnswer.errorMessage().toStdString();
+    EXPECT_EQ(desk.registeredItems(), QStringList { QStringLiteral("org.example.TrayItem") });
+}
 
 // The application itself: its menu reaches the desktop, and "Quit Venkal" ends it normally.
 TEST_F(MenuBarDesktopTest, VenkalExportsItsMenuAndQuitsFromIt)

@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,22 @@ private:
     std::thread m_watchdog;
 };
 
+// In brief output (GTEST_BRIEF, as ctest runs the programs) a test is named only once it has
+// failed: a Qt fatal error ends the program first, so it names the test that was running.
+QtMessageHandler g_earlierMessageHandler = nullptr;
+
+void nameTheTestOnAFatalMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        if (const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
+            std::fprintf(stderr, "\n%s.%s met a fatal error:\n", test->test_suite_name(), test->name());
+            std::fflush(stderr);
+        }
+    }
+    if (g_earlierMessageHandler)
+        g_earlierMessageHandler(type, context, message);
+}
+
 std::chrono::seconds testTimeLimit()
 {
     // VENKAL_TEST_TIMEOUT: seconds one test may take (tests/CMakeLists.txt sets it).
@@ -200,6 +217,7 @@ int main(int argc, char** argv)
     venkal::testing::TemporaryXdg xdg;
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
+    venkal::testing::g_earlierMessageHandler = qInstallMessageHandler(venkal::testing::nameTheTestOnAFatalMessage);
     // gtest owns and deletes the listener when the program ends.
     ::testing::UnitTest::GetInstance()->listeners().Append(
         new venkal::testing::FreshTestState(temporaryParent, venkal::testing::testTimeLimit()));

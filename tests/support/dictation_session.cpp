@@ -1216,8 +1216,11 @@ QString DictationSession::focusTarget(const QString& field)
         if (!m_target->focus(field))
             return QStringLiteral("cannot focus the target's field: ") + m_target->errorText();
         if (field == QLatin1String("singleLine")) {
-            // The caret at the end of "Note: ".
-            if (!m_target->command({ { "command", "select" }, { "field", field }, { "start", 6 }, { "length", 0 } }))
+            // The caret at the end of "Note: " (of a shorter text the field was given instead, at
+            // its end).
+            const std::optional<QJsonObject> state = m_target->lastFieldState(field);
+            const qsizetype held = state ? state->value(QStringLiteral("text")).toString().size() : 6;
+            if (!m_target->command({ { "command", "select" }, { "field", field }, { "start", int(std::min<qsizetype>(6, held)) }, { "length", 0 } }))
                 return QStringLiteral("cannot place the caret: ") + m_target->errorText();
         }
         if (QTest::qWaitFor(targetFocused, 5000))

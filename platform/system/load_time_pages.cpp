@@ -46,8 +46,8 @@ int readProgramSegments(dl_phdr_info* info, std::size_t, void* data)
     return 1;
 }
 
-// The whole pages of a never-written segment, without any page it shares with a written part:
-// a written page given back would lose what was written to it.
+// The whole pages of a never-written segment; none when the segment overlaps the part made
+// read-only after relocation: a written page given back would lose what was written to it.
 LoadTimePages::Range wholeUnwrittenPages(LoadTimeRange bytes, const ProgramSegments& segments, std::uintptr_t page)
 {
     const bool relocated = std::any_of(segments.relocatedReadOnly.begin(), segments.relocatedReadOnly.end(),

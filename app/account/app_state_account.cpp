@@ -248,6 +248,12 @@ void AppState::bindAccountDataScope()
 
 void AppState::handleFirebaseSessionChange(const std::optional<FirebaseAuthenticatedUser>& user)
 {
+    // The stored session read after the window came up is the account this run started with:
+    // nothing of another account ran meanwhile, so nothing is ended.
+    if (m_awaitingStartupAccount) {
+        m_accountChange->adoptStartupAccount(user);
+        return;
+    }
     m_accountChange->handleFirebaseSessionChange(user);
 }
 

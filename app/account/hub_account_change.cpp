@@ -38,6 +38,19 @@ void HubAccountChange::handleFirebaseSessionChange(const std::optional<FirebaseA
     switchAccountData(decision);
 }
 
+void HubAccountChange::adoptStartupAccount(const std::optional<FirebaseAuthenticatedUser>& user)
+{
+    const Decision decision = decide(user, m_host.firebaseDataNamespace(), m_host.firebaseLocalDataEnvironment());
+    adoptAccount(user, decision);
+    if (decision.namespaceChanges) {
+        const ExpressionWorkspace previous = m_userData.workspace();
+        m_host.applyScopedFirebaseDataScope(decision.scope);
+        m_host.reloadScopedUserData(previous);
+        m_host.configureHotkeys(false);
+    }
+    restartBackgroundSynchronisation();
+}
+
 void HubAccountChange::endOldAccountWork(const Decision& decision)
 {
     m_host.stopLearningCardSpeech();

@@ -119,6 +119,12 @@ public:
     // cancelled or reloaded.
     void handleFirebaseSessionChange(const std::optional<FirebaseAuthenticatedUser>& user);
 
+    // Adopts the account the program started with, read from the secret service after the
+    // start-up bound the data scope without it: the account-scoped stores are pointed at its
+    // namespace and what the user sees is reloaded, but no work is ended, since none of another
+    // account ran. The start-up's own account steps (recovery, parked tasks) follow it there.
+    void adoptStartupAccount(const std::optional<FirebaseAuthenticatedUser>& user);
+
     // Ends the old account's custom-assistant synchronisation: the full synchronisation, each
     // assistant's upload (raising its revision, so that a late result is dropped) and each
     // delete request.

@@ -917,6 +917,15 @@ private:
     void reportSettingsSaveFailure(const QString& description);
     void reportSettingsSaveFailureWhenStarted(const QString& description);
     void bindAccountDataScope();
+    // Whether the sign-in service is still reading the stored session from the secret service;
+    // when it is, the account's start-up steps wait for it (runAccountStartupSteps).
+    bool awaitStoredAccountAtStartup();
+    // The start-up steps that belong to the account: recovered deliveries, unknown outcomes,
+    // the app-open event with the account's state, and the parked voice-command and cast tasks.
+    // They run once, under the account the program started with, as soon as it is current.
+    void recoverAccountWorkAtStartup();
+    void presentAccountWorkAtStartup();
+    void runAccountStartupSteps();
     void setFirstTexts();
     void startBackgroundWork();
     void startInputDeviceRepair();
@@ -1105,6 +1114,11 @@ private:
     // While the start-up sequence runs, a settings save failure waits for its end, so that
     // the first texts of the status line do not hide it.
     bool m_runningStartupSequence = false;
+    // The start-up's account steps wait for the stored session (see awaitStoredAccountAtStartup);
+    // until it is read, an account the sign-in service reports is the one the program started
+    // with, never a change of account.
+    bool m_awaitingStartupAccount = false;
+    QDateTime m_startupTime;
     std::optional<QString> m_startupSettingsSaveFailure;
 };
 

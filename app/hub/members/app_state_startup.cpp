@@ -4,6 +4,7 @@
 
 #include "app/hub/app_state.h"
 
+#include "account/signin/firebase_auth_service.h"
 #include "app/account/hub_account_state.h"
 #include "app/assistants/expression_history_store.h"
 #include "app/assistants/expression_workspace.h"
@@ -23,10 +24,13 @@
 #include "audio/recording_temp_files.h"
 #include "insertion/selection/selected_text_reader.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 namespace venkal {
 namespace {
+
+Q_LOGGING_CATEGORY(lcAppStartup, "venkal.startup")
 
 const QString kRestartedBeforeWrite = QStringLiteral("app_restarted_before_write");
 const QString kRestartedWithPartialResult = QStringLiteral("app_restarted_with_partial_result");
@@ -73,32 +77,29 @@ void AppState::runStartupSequence()
     if (!recentExpressions().isEmpty())                                          // 17
         m_historyStore->save(recentExpressions());
 
-    // Account and data scope.
+    // Account and data scope. The stored session may still be on its way from the secret
+    // service (the GUI thread never waits for it): what belongs to the account then waits for it.
+    m_startupTime = now;
     bindAccountDataScope();                                                      // 19-21
-    recoverDeliveredHistory(now);
+    const bool accountPending = awaitStoredAccountAtStartup();
+    if (!accountPending)
+        recoverAccountWorkAtStartup();                                           // 21a, 23, 24
     if (m_services.voiceWorkflows)                                               // 22
         m_services.voiceWorkflows->exportVoiceCommandAcceptanceCatalogIfRequested();
-    if (m_services.contentActions) {                                             // 23, 24
-        m_services.contentActions->migrateLegacyUnknownOutcomesForCurrentScope();
-        m_services.contentActions->reconcileInterrupted(m_firebaseDataNamespace, kRestartedAfterRequest);
-    }
 
     refreshTelemetryContext();                                                   // 25
 
     // Monitoring, listeners and recovery.
-    if (m_services.diagnostics) {                                                // 26, 27
+    if (m_services.diagnostics)                                                  // 26
         m_services.diagnostics->configureResponsivenessMonitoring();
+    if (!accountPending && m_services.diagnostics)                               // 27
         m_services.diagnostics->trackAppOpened(QStringLiteral("launch"));
-    }
     startInputDeviceRepair();                                                    // 28
     configureHotkeys(false);                                                     // 29
     if (m_services.recording)                                                    // 30
         m_services.recording->installInteractionAnchorMonitors(*this);
-    if (m_services.contentActions) {                                             // 31-33
-        m_services.contentActions->restoreRestartedUnknownOutcomeIfNeeded();
-        m_services.contentActions->refreshPendingVoiceCommandTasks();
-        m_services.contentActions->refreshPendingCastTasks();
-    }
+    if (!accountPending)
+        presentAccountWorkAtStartup();                                           // 31-33
 
     // First texts and background work.
     setFirstTexts();                                                             // 34, 37
@@ -107,6 +108,55 @@ void AppState::runStartupSequence()
     m_runningStartupSequence = false;
     if (const std::optional<QString> failure = std::exchange(m_startupSettingsSaveFailure, std::nullopt))
         reportSettingsSaveFailure(*failure);
+}
+
+bool AppState::awaitStoredAccountAtStartup()
+{
+    FirebaseAuthService* auth = m_environment.auth;
+    if (!auth || !auth->isRestoringPersistedSession())
+        return false;
+    m_awaitingStartupAccount = true;
+    // Connected before anyone else can wait for the restore, so that the recovery runs before
+    // any work of this run that waited for the account.
+    QPointer<AppState> weakSelf(this);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(auth, &FirebaseAuthService::persistedSessionRestored, this, [weakSelf, connection] {
+        QObject::disconnect(*connection);
+        if (weakSelf)
+            weakSelf->runAccountStartupSteps();
+    });
+    qCInfo(lcAppStartup) << "the stored session is still being read; the account's start-up steps wait for it";
+    return true;
+}
+
+void AppState::runAccountStartupSteps()
+{
+    if (!std::exchange(m_awaitingStartupAccount, false))
+        return;
+    qCInfo(lcAppStartup).noquote() << "the stored session was read; the account's start-up steps run now"
+                                   << (m_firebaseDataNamespace ? "(with an account)" : "(without an account)");
+    recoverAccountWorkAtStartup();
+    if (m_services.diagnostics)
+        m_services.diagnostics->trackAppOpened(QStringLiteral("launch"));
+    presentAccountWorkAtStartup();
+}
+
+void AppState::recoverAccountWorkAtStartup()
+{
+    recoverDeliveredHistory(m_startupTime);
+    if (m_services.contentActions) {
+        m_services.contentActions->migrateLegacyUnknownOutcomesForCurrentScope();
+        m_services.contentActions->reconcileInterrupted(m_firebaseDataNamespace, kRestartedAfterRequest);
+    }
+}
+
+void AppState::presentAccountWorkAtStartup()
+{
+    if (!m_services.contentActions)
+        return;
+    m_services.contentActions->restoreRestartedUnknownOutcomeIfNeeded();
+    m_services.contentActions->refreshPendingVoiceCommandTasks();
+    m_services.contentActions->refreshPendingCastTasks();
 }
 
 void AppState::loadSettingsAtStartup()

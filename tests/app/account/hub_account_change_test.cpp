@@ -541,6 +541,46 @@ TEST_F(HubAccountChangeTest, TheFirstGuestKeepsWhatNoOtherAccountCanOwn)
     EXPECT_EQ(host.reloadedFrom.size(), 1u);
 }
 
+// The account the program started with, read back from the secret service after the start-up
+// bound the data scope without it: its data is switched to and reloaded, and nothing is ended
+// (not the saved casts or parked voice commands, not the work in progress). The start-up's own
+// steps present its unfinished work afterwards, so adoption does not.
+TEST_F(HubAccountChangeTest, TheStartUpsStoredAccountIsAdoptedWithoutEndingAnything)
+{
+    for (const bool guest : { true, false }) {
+        SCOPED_TRACE(guest);
+        log.clear();
+        host.reloadedFrom.clear();
+        signIn(std::nullopt, std::nullopt);
+        giveOldAccountWork();
+        const Generations before = generations();
+
+        change.adoptStartupAccount(makeUser("stored", guest));
+
+        const QStringList expected {
+            "~firebaseAuthenticatedUser",
+            "admission.identity:firebase.stored.live:install-1",
+            "telemetry.refresh",
+            "namespace:firebase.stored.live",
+            "admission.active:true",
+            "admission.refresh",
+            "applyScope:firebase.stored.live",
+            "reload",
+            "hotkeys.configure:false",
+            "remoteAgentSync.schedule",
+            "discover.scheduleStartupSync",
+        };
+        EXPECT_EQ(log, expected);
+        EXPECT_EQ(generations(), before);
+        EXPECT_FALSE(processing.isCancelled());
+        EXPECT_FALSE(previewExecution.isCancelled());
+        EXPECT_FALSE(agentSync.isCancelled());
+        EXPECT_EQ(panel.pendingVozudiRidiTasks().size(), 1);
+        EXPECT_EQ(recording.lastOutput(), QStringLiteral("output"));
+        EXPECT_EQ(host.reloadedFrom.size(), 1u);
+    }
+}
+
 // Adoption is about a guest arriving while no namespace is set, nothing else.
 TEST_F(HubAccountChangeTest, DecisionsFollowTheNamespaceOnly)
 {

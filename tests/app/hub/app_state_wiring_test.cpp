@@ -8,6 +8,7 @@
 #include "app/storage/background_file_store.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/errors/error_center_log.h"
+#include "app/assistants/expression_history_entry.h"
 #include "app/assistants/expression_workspace.h"
 #include "app/account/hub_account_state.h"
 #include "app/hub/hub_panel_state.h"
@@ -724,6 +725,136 @@ TEST_F(AppStateWiringTest, AStorageProblemOfAnAccountsDocumentIsReportedWithoutN
     EXPECT_TRUE(entries[0].detail.contains(QStringLiteral("“venkal.expression-history.v1.json.corrupt-")))
         << entries[0].detail.toStdString();
     EXPECT_FALSE(entries[0].detail.contains(guest.uid)) << entries[0].detail.toStdString();
+}
+
+namespace {
+
+// What the start-up asks of the content actions, each call with the data namespace the hub
+// had when it was made.
+class RecordingStartupContentActions final : public ContentActionHubService {
+public:
+    explicit RecordingStartupContentActions(const AppState*& hub) : m_hub(hub) { }
+
+    void migrateLegacyUnknownOutcomesForCurrentScope() override { note(QStringLiteral("migrate")); }
+    void reconcileInterrupted(const std::optional<QString>& scope, const QString&) override
+    {
+        calls << QStringLiteral("reconcile ") + scope.value_or(QStringLiteral("-"));
+    }
+    void restoreRestartedUnknownOutcomeIfNeeded() override { note(QStringLiteral("restoreUnknownOutcome")); }
+    void refreshPendingVoiceCommandTasks() override { note(QStringLiteral("refreshPendingVoiceCommandTasks")); }
+    void refreshPendingCastTasks() override { note(QStringLiteral("refreshPendingCastTasks")); }
+    void invalidatePendingContentActionsForSessionChange() override { note(QStringLiteral("invalidatePending")); }
+    void resetCastCoordinator() override { note(QStringLiteral("resetCastCoordinator")); }
+    void deletePendingVoiceCommandPreviewTasks() override { note(QStringLiteral("deletePendingVoiceCommandTasks")); }
+
+    QStringList calls;
+
+private:
+    void note(const QString& call)
+    {
+        const std::optional<QString> scope = m_hub ? m_hub->firebaseDataNamespace() : std::nullopt;
+        calls << call + u' ' + scope.value_or(QStringLiteral("-"));
+    }
+    const AppState*& m_hub;
+};
+
+} // namespace
+
+// Every user of this build starts with a stored guest session, which the secret service hands
+// back after the window is up. The start-up's account steps wait for it and then run once under
+// that account: a dictation an earlier run wrote and never accounted for reaches the guest's
+// history, the unknown outcomes and parked tasks are looked up in the guest's scope, and the
+// account's return is no change of account, so nothing of its saved work is ended or deleted.
+// A real change of account afterwards still ends the old account's work.
+TEST_F(AppStateWiringTest, TheStoredAccountReadAfterTheWindowRunsTheStartUpsAccountStepsAndEndsNothing)
+{
+    testing::AuthServiceFixture auth;
+    auth.start();
+    const FirebaseAuthenticatedUser guest = auth.signInGuest();
+    ASSERT_FALSE(guest.uid.isEmpty());
+    ASSERT_TRUE(auth.service->finishPendingSessionWrites(std::chrono::seconds(5)));
+    const QString guestNamespace = QStringLiteral("firebase.") + guest.uid + QStringLiteral(".live");
+
+    // The earlier run's dictation: written into another application, killed before its history.
+    DeliveredHistoryRecord delivered;
+    delivered.entry = entry(5);
+    delivered.entry.outputText = QStringLiteral("Written before the kill.");
+    delivered.dataNamespace = guestNamespace;
+    {
+        const QDateTime earlier = environment().now().addSecs(-600);
+        FileWritebackEffectLedger earlierRun(FileWritebackEffectLedger::defaultFilePath(), [earlier] { return earlier; });
+        WritebackEffectFacts facts;
+        facts.requestedAt = earlier;
+        facts.keptRecord = delivered.toJson();
+        ASSERT_EQ(earlierRun.beginEffect({ delivered.entry.id, 1 }, facts).kind, WritebackEffectStartResult::Kind::started);
+    }
+
+    // The next start: the secret service answers only once the hub is up.
+    auth.secrets->holdAnswers();
+    FirebaseAuthService& service = auth.start();
+    ASSERT_TRUE(service.isRestoringPersistedSession());
+    const AppState* hub = nullptr;
+    HubServices services;
+    auto contentActions = std::make_unique<RecordingStartupContentActions>(hub);
+    RecordingStartupContentActions* recorded = contentActions.get();
+    services.contentActions = std::move(contentActions);
+    auto env = environment();
+    env.auth = &service;
+    AppState state(std::move(env), std::move(services));
+    hub = &state;
+    EXPECT_EQ(state.firebaseDataNamespace(), std::nullopt);
+    EXPECT_TRUE(recorded->calls.isEmpty()) << recorded->calls.join(u',').toStdString();
+
+    auth.secrets->releaseAnswers();
+    ASSERT_TRUE(testing::waitUntil([&] { return !service.isRestoringPersistedSession(); }, "the stored session"));
+    EXPECT_EQ(state.account().firebaseAuthenticatedUser(), guest);
+    EXPECT_EQ(state.firebaseDataNamespace(), guestNamespace);
+    const QString in = u' ' + guestNamespace;
+    EXPECT_EQ(recorded->calls,
+        (QStringList { QStringLiteral("migrate") + in, QStringLiteral("reconcile ") + guestNamespace,
+            QStringLiteral("restoreUnknownOutcome") + in, QStringLiteral("refreshPendingVoiceCommandTasks") + in,
+            QStringLiteral("refreshPendingCastTasks") + in }));
+    ASSERT_FALSE(state.recentExpressions().isEmpty());
+    EXPECT_EQ(state.recentExpressions().first().id, delivered.entry.id);
+    EXPECT_EQ(state.recentExpressions().first().outputText, delivered.entry.outputText);
+    EXPECT_TRUE(state.expressionWritebackEffectLedger()->unclaimedEffects(environment().now()).isEmpty());
+
+    // Signing out later is a change of account: the guest's work is ended as before.
+    recorded->calls.clear();
+    ASSERT_TRUE(service.signOut().hasValue());
+    ASSERT_TRUE(testing::waitUntil([&] { return !state.account().firebaseAuthenticatedUser(); }, "the sign-out"));
+    EXPECT_TRUE(recorded->calls.contains(QStringLiteral("resetCastCoordinator") + in))
+        << recorded->calls.join(u',').toStdString();
+    EXPECT_TRUE(recorded->calls.contains(QStringLiteral("refreshPendingCastTasks -")))
+        << recorded->calls.join(u',').toStdString();
+}
+
+// A stored session whose secrets the keyring no longer holds: the same steps run once, when the
+// secret service has said so, without an account.
+TEST_F(AppStateWiringTest, AStoredSessionTheKeyringLostRunsTheAccountStepsOnceTheSecretServiceAnswers)
+{
+    testing::AuthServiceFixture auth;
+    auth.defaults->set(
+        FirebaseFallbackSessionStore::standardDefaultsKey(), QByteArray(R"({"uid":"gone-guest","isAnonymous":true})"));
+    auth.secrets->holdAnswers();
+    FirebaseAuthService& service = auth.start();
+    ASSERT_TRUE(service.isRestoringPersistedSession());
+    const AppState* hub = nullptr;
+    HubServices services;
+    auto contentActions = std::make_unique<RecordingStartupContentActions>(hub);
+    RecordingStartupContentActions* recorded = contentActions.get();
+    services.contentActions = std::move(contentActions);
+    auto env = environment();
+    env.auth = &service;
+    AppState state(std::move(env), std::move(services));
+    hub = &state;
+    EXPECT_TRUE(recorded->calls.isEmpty());
+    auth.secrets->releaseAnswers();
+    ASSERT_TRUE(testing::waitUntil([&] { return !service.isRestoringPersistedSession(); }, "the secret service"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorded->calls,
+        (QStringList { QStringLiteral("migrate -"), QStringLiteral("reconcile -"), QStringLiteral("restoreUnknownOutcome -"),
+            QStringLiteral("refreshPendingVoiceCommandTasks -"), QStringLiteral("refreshPendingCastTasks -") }));
 }
 
 // A dictation killed between its write and its outcome left its effect started: the next

@@ -194,10 +194,16 @@ void VenkalUpdateController::finishCheck(const VenkalUpdateCheckResult& result)
     Q_EMIT checkFinished(result, interactive);
 }
 
-bool VenkalUpdateController::openDownloadPage(const std::optional<VenkalUpdateInfo>& verdict)
+QUrl VenkalUpdateController::downloadPageFor(const std::optional<VenkalUpdateInfo>& verdict) const
 {
     const QUrl page = verdict ? verdict->downloadPage(m_configuration.downloadPageURL) : m_configuration.downloadPageURL;
-    if (page.isEmpty() || !page.isValid() || !m_urlOpener)
+    return page.isEmpty() || !page.isValid() ? QUrl() : page;
+}
+
+bool VenkalUpdateController::openDownloadPage(const std::optional<VenkalUpdateInfo>& verdict)
+{
+    const QUrl page = downloadPageFor(verdict);
+    if (page.isEmpty() || !m_urlOpener)
         return false;
     return m_urlOpener->open(page);
 }

@@ -74,6 +74,9 @@ public:
     // update address, else the download page. False when there is nothing to open or the
     // desktop refused it.
     bool openDownloadPage(const std::optional<VenkalUpdateInfo>& verdict = std::nullopt);
+    // The page openDownloadPage would open for the verdict; empty when there is none, so that
+    // a control that could open nothing is not offered.
+    QUrl downloadPageFor(const std::optional<VenkalUpdateInfo>& verdict = std::nullopt) const;
 
 Q_SIGNALS:
     void automaticallyChecksForUpdatesChanged();

@@ -9,6 +9,8 @@
 #include "app/localization/venkal_copy.h"
 #include "app/shell/chrome/venkal_contact.h"
 #include "app/shell/root/tarvo_root_view_model.h"
+#include "app/updates/update_check_message.h"
+#include "app/updates/venkal_update_controller.h"
 #include "platform/input/pasteboard.h"
 #include "platform/session/url_opener.h"
 #include "platform/system/info_dictionary.h"
@@ -119,6 +121,14 @@ QList<AboutPageModel::Row> AboutPageModel::rows() const
         "arrow.triangle.2.circlepath"_symbol, std::nullopt, arrow);
     update.hasAction = true;
     update.controlHelp = update.title;
+    if (m_updateCheckAsked) {
+        const VenkalUpdateController& updater = m_root.state().updateController();
+        const VenkalCopy copy(language());
+        if (updater.isChecking())
+            update.body = updateCheckRunningMessage(copy);
+        else if (updater.lastResult())
+            update.body = updateCheckOutcomeMessage(copy, *updater.lastResult(), updater.configuration().currentVersion);
+    }
     rows.append(update);
 
     if (VenkalRuntimeFeatures::showsInternalTestUI()) {
@@ -186,6 +196,7 @@ void AboutPageModel::copyContact()
 
 void AboutPageModel::checkForUpdates()
 {
+    m_updateCheckAsked = true;
     m_root.state().checkForUpdates(QStringLiteral("about"));
 }
 

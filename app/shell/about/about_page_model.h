@@ -74,6 +74,7 @@ public:
     void activate(RowKind kind);
     // Writes the support address to the clipboard; a refused write shows no confirmation.
     void copyContact();
+    // Asks the updater; the row then says that the check runs and, once it ended, what it found.
     void checkForUpdates();
     void relaunchOnboarding();
     void requestOnboardingReset();
@@ -81,6 +82,8 @@ public:
 private:
     TarvoRootViewModel& m_root;
     Links m_links;
+    // This page asked for a check: its row shows that check's progress and outcome.
+    bool m_updateCheckAsked = false;
 };
 
 }  // namespace venkal

@@ -8,6 +8,7 @@
 #include "app/shell/chrome/tarvo_design_icon_glyph.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/settings/settings_building_blocks.h"
+#include "app/updates/venkal_update_controller.h"
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
@@ -227,6 +228,9 @@ AboutPageWidget::AboutPageWidget(TarvoRootViewModel& root, AboutPageModel::Links
 
     connect(&root, &TarvoRootViewModel::stateChanged, this, &AboutPageWidget::refresh);
     connect(&root.state().settingsModel(), &SettingsModel::valueChanged, this, &AboutPageWidget::refresh);
+    // The check's progress and outcome show in its row, where it was asked for.
+    connect(&root.state().updateController(), &VenkalUpdateController::isCheckingChanged, this,
+        &AboutPageWidget::refresh);
     refresh();
 }
 
@@ -266,7 +270,13 @@ void AboutPageWidget::refresh()
         m_rows->rows.clear();
         for (const AboutPageModel::Row& row : rows) {
             const AboutPageModel::RowKind kind = row.kind;
-            auto* shown = new AboutActionRowWidget(row, [this, kind] { m_model->activate(kind); }, m_rows);
+            // Refreshed after the action (on the next turn: a refresh may replace the row whose
+            // control is still in its click): a check that joins one already running changes
+            // nothing the updater reports, yet its row must say that it runs.
+            auto* shown = new AboutActionRowWidget(row, [this, kind] {
+                m_model->activate(kind);
+                QMetaObject::invokeMethod(this, &AboutPageWidget::refresh, Qt::QueuedConnection);
+            }, m_rows);
             m_rows->layout()->addWidget(shown);
             m_rows->rows.append(shown);
         }

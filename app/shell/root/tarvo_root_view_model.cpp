@@ -12,6 +12,8 @@
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/venkal_runtime_features.h"
+#include "app/updates/required_update_preview.h"
+#include "app/updates/venkal_update_controller.h"
 #include "app/lifecycle/permission_refresher.h"
 #include "app/localization/interface_language.h"
 #include "app/onboarding/venkal_onboarding_progress.h"
@@ -508,6 +510,21 @@ void TarvoRootViewModel::requiredUpdateOverlayShown()
 void TarvoRootViewModel::openRequiredUpdateDownload()
 {
     m_state.openRequiredUpdateFallback(QString::fromLatin1(requiredUpdateSource));
+}
+
+bool TarvoRootViewModel::requiredUpdateOffersDownload() const
+{
+    return !m_state.updateController().downloadPageFor(m_state.userData().requiredUpdateInfo()).isEmpty();
+}
+
+bool TarvoRootViewModel::requiredUpdateOffersClearPreview() const
+{
+    return VenkalRuntimeFeatures::showsInternalTestUI();
+}
+
+void TarvoRootViewModel::clearRequiredUpdatePreview()
+{
+    clearDiagnosticsRequiredUpdatePreview(m_state, QString::fromLatin1(requiredUpdateSource));
 }
 
 void TarvoRootViewModel::quitForRequiredUpdate()

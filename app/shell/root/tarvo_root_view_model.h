@@ -239,6 +239,11 @@ public:
     void requiredUpdateOverlayShown();
     void openRequiredUpdateDownload();
     void quitForRequiredUpdate();
+    // Whether the overlay has a page to open, and whether it is internal test mode's preview
+    // that may be taken away again.
+    bool requiredUpdateOffersDownload() const;
+    bool requiredUpdateOffersClearPreview() const;
+    void clearRequiredUpdatePreview();
     // Sheet dismissals with follow-ups.
     void agentEditorDismissed();
     // The assistant editor's openings (the Studio page and the Home page).

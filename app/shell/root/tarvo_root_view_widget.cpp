@@ -335,15 +335,18 @@ void TarvoRootViewWidget::syncRequiredUpdateOverlay()
 {
     const auto& verdict = m_model.state().userData().requiredUpdateInfo();
     if (verdict) {
-        const RequiredUpdateOverlayModel overlay { m_model.language(), *verdict };
+        const RequiredUpdateOverlayModel overlay { m_model.language(), *verdict, m_model.requiredUpdateOffersDownload(),
+            m_model.requiredUpdateOffersClearPreview() };
         const bool isNew = !m_overlay;
         if (isNew) {
             m_overlay = new RequiredUpdateOverlayWidget(
                 overlay, [this] { m_model.openRequiredUpdateDownload(); }, [this] { m_model.quitForRequiredUpdate(); },
-                this);
+                this, [this] { m_model.clearRequiredUpdatePreview(); });
             m_overlay->setGeometry(rect());
             m_overlay->show();
-        } else if (!(m_overlay->model().updateInfo == overlay.updateInfo) || m_overlay->model().language != overlay.language) {
+            // The keyboard starts on the overlay, since nothing under it can take it.
+            m_overlay->setFocus(Qt::OtherFocusReason);
+        } else if (!(m_overlay->model() == overlay)) {
             m_overlay->setModel(overlay);
         }
         m_overlay->raise();

@@ -65,4 +65,16 @@ QString RequiredUpdateOverlayModel::quitButtonTitle() const
     return text(QStringLiteral("退出 Venkal"), QStringLiteral("Quit Venkal"));
 }
 
+QString RequiredUpdateOverlayModel::noDownloadPageText() const
+{
+    return text(QStringLiteral("此版本没有下载页面。请按安装此版本的方式安装最新版本，然后重新打开 Venkal。"),
+        QStringLiteral("This build names no download page. Install the latest version the way you installed this one, "
+                       "then open Venkal again."));
+}
+
+QString RequiredUpdateOverlayModel::clearPreviewButtonTitle() const
+{
+    return text(QStringLiteral("关闭强更预览"), QStringLiteral("Clear force preview"));
+}
+
 }  // namespace venkal

@@ -14,6 +14,12 @@ enum class InterfaceLanguage;
 struct RequiredUpdateOverlayModel {
     InterfaceLanguage language;
     VenkalUpdateInfo updateInfo;
+    // Whether there is a page to send the user to: without one the download control, which
+    // could open nothing, is not offered and the overlay says how to update instead.
+    bool offersDownload = true;
+    // Internal test mode's preview of the overlay can be taken away again (a control and
+    // Escape); a real verdict cannot.
+    bool offersClearPreview = false;
 
     static constexpr qreal dimOpacity = 0.48;
     static constexpr qreal stackWidth = 560.0;
@@ -37,6 +43,11 @@ struct RequiredUpdateOverlayModel {
     QString updateReasonText() const;
     QString downloadButtonTitle() const;
     QString quitButtonTitle() const;
+    // Shown in place of the download control when there is no page to open.
+    QString noDownloadPageText() const;
+    QString clearPreviewButtonTitle() const;
+
+    bool operator==(const RequiredUpdateOverlayModel&) const = default;
 
 private:
     QString text(const QString& chinese, const QString& english) const;

@@ -105,9 +105,11 @@ void colourLabel(QLabel* label, const QColor& colour)
 }  // namespace
 
 RequiredUpdateOverlayWidget::RequiredUpdateOverlayWidget(const RequiredUpdateOverlayModel& model,
-    std::function<void()> onOpenDownload, std::function<void()> onQuit, QWidget* parent)
+    std::function<void()> onOpenDownload, std::function<void()> onQuit, QWidget* parent,
+    std::function<void()> onClearPreview)
     : QWidget(parent)
     , m_model(model)
+    , m_onClearPreview(std::move(onClearPreview))
 {
     setObjectName(QStringLiteral("required-update-overlay"));
     setAttribute(Qt::WA_NoSystemBackground);
@@ -165,6 +167,8 @@ RequiredUpdateOverlayWidget::RequiredUpdateOverlayWidget(const RequiredUpdateOve
     reason->addWidget(m_reason);
     box->addLayout(reason);
     stack->addWidget(m_versionBox);
+    m_noDownloadPage = plainLabel(m_card, QStringLiteral("required-update-no-download-page"), true);
+    stack->addWidget(m_noDownloadPage);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
@@ -177,8 +181,11 @@ RequiredUpdateOverlayWidget::RequiredUpdateOverlayWidget(const RequiredUpdateOve
     quit.kind = VenkalButtonKind::outline;
     m_quit = new VenkalButtonWidget(quit, m_card);
     m_quit->setObjectName(QStringLiteral("required-update-quit"));
+    m_clearPreview = new VenkalButtonWidget(quit, m_card);
+    m_clearPreview->setObjectName(QStringLiteral("required-update-clear-preview"));
     buttons->addWidget(m_download);
     buttons->addStretch(1);
+    buttons->addWidget(m_clearPreview);
     buttons->addWidget(m_quit);
     stack->addStretch(1);
     stack->addLayout(buttons);
@@ -190,6 +197,10 @@ RequiredUpdateOverlayWidget::RequiredUpdateOverlayWidget(const RequiredUpdateOve
     connect(m_quit, &QAbstractButton::clicked, this, [onQuit] {
         if (onQuit)
             onQuit();
+    });
+    connect(m_clearPreview, &QAbstractButton::clicked, this, [this] {
+        if (m_model.offersClearPreview && m_onClearPreview)
+            m_onClearPreview();
     });
     VenkalControlLook::onAppearanceChange(this, [this] {
         applyLook();
@@ -217,6 +228,11 @@ void RequiredUpdateOverlayWidget::applyModel()
     m_reasonLabel->setText(m_model.reasonLabel());
     m_reason->setText(m_model.updateReasonText());
     m_download->setTitle(m_model.downloadButtonTitle());
+    m_download->setVisible(m_model.offersDownload);
+    m_noDownloadPage->setText(m_model.noDownloadPageText());
+    m_noDownloadPage->setVisible(!m_model.offersDownload);
+    m_clearPreview->setTitle(m_model.clearPreviewButtonTitle());
+    m_clearPreview->setVisible(m_model.offersClearPreview);
     m_quit->setTitle(m_model.quitButtonTitle());
     applyLook();
     layoutCard();
@@ -237,9 +253,11 @@ void RequiredUpdateOverlayWidget::applyLook()
     m_reason->setFont(VenkalTypography::sans(13, QFont::Medium));
     for (QLabel* label : { m_title, m_currentValue, m_latestValue, m_reason })
         colourLabel(label, palette.textPrimary);
-    for (QLabel* label : { m_subtitle, m_currentTitle, m_latestTitle, m_reasonLabel })
+    m_noDownloadPage->setFont(VenkalTypography::sans(13, QFont::Medium));
+    for (QLabel* label : { m_subtitle, m_currentTitle, m_latestTitle, m_reasonLabel, m_noDownloadPage })
         colourLabel(label, palette.textSecondary);
     m_download->chrome()->rebuild();
+    m_clearPreview->chrome()->rebuild();
     m_quit->chrome()->rebuild();
 }
 
@@ -288,6 +306,8 @@ void RequiredUpdateOverlayWidget::mousePressEvent(QMouseEvent* event)
 void RequiredUpdateOverlayWidget::keyPressEvent(QKeyEvent* event)
 {
     event->accept();
+    if (event->key() == Qt::Key_Escape && m_model.offersClearPreview && m_onClearPreview)
+        m_onClearPreview();
 }
 
 }  // namespace venkal

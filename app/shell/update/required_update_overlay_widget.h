@@ -13,13 +13,14 @@ namespace venkal {
 class VenkalButtonWidget;
 
 // The required-update overlay: dims the whole window and shows the card with the versions,
-// the reason and the two ways on. It takes every click and key while it is shown; its owner
-// keeps the content under it disabled as well, so nothing under it can be used.
+// the reason and the two ways on (the download only where there is a page to open; the test
+// preview's clear control and Escape besides). It takes every click and key while it is shown;
+// its owner keeps the content under it disabled as well, so nothing under it can be used.
 class RequiredUpdateOverlayWidget : public QWidget {
     Q_OBJECT
 public:
     RequiredUpdateOverlayWidget(const RequiredUpdateOverlayModel& model, std::function<void()> onOpenDownload,
-        std::function<void()> onQuit, QWidget* parent = nullptr);
+        std::function<void()> onQuit, QWidget* parent = nullptr, std::function<void()> onClearPreview = {});
 
     const RequiredUpdateOverlayModel& model() const { return m_model; }
     // Shows another verdict or language; the texts are rebuilt.
@@ -49,8 +50,11 @@ private:
     QLabel* m_latestValue = nullptr;
     QLabel* m_reasonLabel = nullptr;
     QLabel* m_reason = nullptr;
+    QLabel* m_noDownloadPage = nullptr;
     VenkalButtonWidget* m_download = nullptr;
+    VenkalButtonWidget* m_clearPreview = nullptr;
     VenkalButtonWidget* m_quit = nullptr;
+    std::function<void()> m_onClearPreview;
 };
 
 }  // namespace venkal

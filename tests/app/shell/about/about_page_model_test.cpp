@@ -245,6 +245,45 @@ TEST(AboutPageUpdateCheck, TheUsersCheckIsLoggedAndItsOutcomeSaidOnTheStatusLine
         "the missing feed on the status line"));
 }
 
+// The check's progress and outcome show in its own row, not only on the tray's status line, and
+// an update found whose page nothing opened does not say that it is open.
+TEST(AboutPageUpdateCheck, TheRowThatAskedSaysWhatTheCheckFound)
+{
+    struct Row {
+        const char* feed;
+        QString downloadPage;
+        QString said;
+    };
+    const Row rows[] = {
+        { nullptr, QString(), QStringLiteral("This build has no update feed, so it cannot check for updates.") },
+        { R"({"latest_version": "1.0.0"})", QStringLiteral("https://downloads.venkal.test/"),
+            QStringLiteral("Venkal is up to date (1.0.0).") },
+        { R"({"latest_version": "2.0.0"})", QString(),
+            QStringLiteral("Version 2.0.0 is available. Install it the way you installed this version.") },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.said.toStdString());
+        testing::LoopbackHttpServer feed;
+        const QByteArray body = row.feed ? QByteArray(row.feed) : QByteArray();
+        feed.route("/feed.json", [body](const testing::LoopbackHttpRequest&) {
+            return testing::LoopbackHttpResponse::json(200, body);
+        });
+        testing::ShellTestHub hub(false, [&](AppState::Environment& env) {
+            env.updates = VenkalUpdateController::Configuration {
+                row.feed ? feed.url(QStringLiteral("/feed.json")) : QUrl(), QUrl(row.downloadPage), QStringLiteral("1.0.0") };
+        });
+        TarvoRootViewModel root(*hub.state);
+        AboutPageWidget page(root, aboutTestLinks());
+        AboutActionRowWidget* update = page.row(RowKind::checkForUpdates);
+        ASSERT_TRUE(update);
+        const QString before = update->row().body;
+        update->control()->click();
+        ASSERT_TRUE(testing::waitUntil([&] { return page.row(RowKind::checkForUpdates)->row().body == row.said; },
+            "the outcome in the row"));
+        EXPECT_NE(before, row.said);
+    }
+}
+
 TEST_F(AboutPageTest, ThePageFollowsTheRootViewInPlace)
 {
     AboutPageWidget page(*root, aboutTestLinks());

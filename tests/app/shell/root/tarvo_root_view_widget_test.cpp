@@ -9,6 +9,7 @@
 #include "app/shell/sidebar/tarvo_sidebar_divider_widget.h"
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
 #include "app/shell/tarvo_palette.h"
+#include "app/shell/runtime_status_model.h"
 #include "app/shell/update/required_update_overlay_widget.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/test_wait.h"
@@ -17,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QLabel>
 #include <QApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -151,6 +153,58 @@ TEST_F(RootViewWidgetFixture, RequiredUpdateBlocksTheWindowAndLogsOneViewPerVerd
     overlay->findChild<QAbstractButton*>(QStringLiteral("required-update-quit"))->click();
     EXPECT_EQ(terminations, 1);
     EXPECT_EQ(hub.eventNames().last(), QStringLiteral("app_force_update_action"));
+}
+
+// A verdict whose address is not https, in a build that names no download page, has nothing to
+// open: the overlay says how to update instead of offering a control that does nothing. In
+// internal test mode the overlay (the diagnostics preview) can be taken away again with its own
+// control and with Escape; otherwise Escape changes nothing.
+TEST(RootViewRequiredUpdate, AnOverlayOffersOnlyWhatItCanDoAndThePreviewCanBeTakenAway)
+{
+    // A build that names no download page.
+    testing::ShellTestHub hub(false, [](AppState::Environment& env) {
+        env.updates = VenkalUpdateController::Configuration { QUrl(), QUrl(), QStringLiteral("1.0.0") };
+    });
+    TarvoRootViewModel model(*hub.state);
+    auto view = std::make_unique<TarvoRootViewWidget>(model);
+    view->resize(1120, 720);
+    view->show();
+    for (const bool internalTestUI : { false, true }) {
+        SCOPED_TRACE(internalTestUI);
+        if (internalTestUI) {
+            qputenv("VENKAL_INTERNAL_TEST_MODE", "1");
+            qputenv("VENKAL_INTERNAL_TEST_UI_VISIBLE", "1");
+        }
+        VenkalUpdateInfo verdict;
+        verdict.updateURL = QUrl(QStringLiteral("http://downloads.example/venkal"));
+        hub.state->userData().setRequiredUpdateInfo(verdict);
+        RequiredUpdateOverlayWidget* overlay = view->requiredUpdateOverlay();
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_FALSE(overlay->findChild<QAbstractButton*>(QStringLiteral("required-update-download"))->isVisible());
+        EXPECT_TRUE(overlay->findChild<QLabel*>(QStringLiteral("required-update-no-download-page"))->isVisible());
+        auto* clear = overlay->findChild<QAbstractButton*>(QStringLiteral("required-update-clear-preview"));
+        EXPECT_EQ(clear->isVisible(), internalTestUI);
+
+        QTest::keyClick(overlay, Qt::Key_Escape);
+        EXPECT_EQ(hub.state->userData().requiredUpdateInfo().has_value(), !internalTestUI);
+        if (!internalTestUI) {
+            // A verdict with an https address offers it.
+            verdict.updateURL = QUrl(QStringLiteral("https://downloads.example/venkal"));
+            hub.state->userData().setRequiredUpdateInfo(verdict);
+            EXPECT_TRUE(view->requiredUpdateOverlay()->findChild<QAbstractButton*>(QStringLiteral("required-update-download"))->isVisible());
+            EXPECT_FALSE(view->requiredUpdateOverlay()->findChild<QLabel*>(QStringLiteral("required-update-no-download-page"))->isVisible());
+            hub.state->userData().setRequiredUpdateInfo(std::nullopt);
+        }
+        EXPECT_EQ(view->requiredUpdateOverlay(), nullptr);
+        EXPECT_TRUE(view->sidebar()->isEnabled());
+    }
+    // The control does what Escape does.
+    hub.state->userData().setRequiredUpdateInfo(VenkalUpdateInfo {});
+    view->requiredUpdateOverlay()->findChild<QAbstractButton*>(QStringLiteral("required-update-clear-preview"))->click();
+    EXPECT_FALSE(hub.state->userData().requiredUpdateInfo().has_value());
+    EXPECT_EQ(hub.state->runtimeStatus().statusMessage(), QStringLiteral("Force update preview cleared."));
+    qunsetenv("VENKAL_INTERNAL_TEST_MODE");
+    qunsetenv("VENKAL_INTERNAL_TEST_UI_VISIBLE");
 }
 
 TEST_F(RootViewWidgetFixture, SignInDialogOffersGoogleAndCancelInTheWindowsOwnLook)

@@ -733,7 +733,6 @@ namespace {
 // had when it was made.
 class RecordingStartupContentActions final : public ContentActionHubService {
 public:
-    explicit RecordingStartupContentActions(const AppState*& hub) : m_hub(hub) { }
 
     void migrateLegacyUnknownOutcomesForCurrentScope() override { note(QStringLiteral("migrate")); }
     void reconcileInterrupted(const std::optional<QString>& scope, const QString&) override
@@ -748,15 +747,33 @@ public:
     void deletePendingVoiceCommandPreviewTasks() override { note(QStringLiteral("deletePendingVoiceCommandTasks")); }
 
     QStringList calls;
+    const AppState* hub = nullptr;
 
 private:
     void note(const QString& call)
     {
-        const std::optional<QString> scope = m_hub ? m_hub->firebaseDataNamespace() : std::nullopt;
+        const std::optional<QString> scope = hub ? hub->firebaseDataNamespace() : std::nullopt;
         calls << call + u' ' + scope.value_or(QStringLiteral("-"));
     }
-    const AppState*& m_hub;
 };
+
+// A hub started while the sign-in service still reads the stored session: the secret service
+// holds its answers until the test releases them.
+std::unique_ptr<AppState> startWhileTheStoredSessionIsRead(
+    testing::AuthServiceFixture& auth, AppState::Environment env, RecordingStartupContentActions*& recorded)
+{
+    auth.secrets->holdAnswers();
+    FirebaseAuthService& service = auth.start();
+    EXPECT_TRUE(service.isRestoringPersistedSession());
+    HubServices services;
+    auto contentActions = std::make_unique<RecordingStartupContentActions>();
+    recorded = contentActions.get();
+    services.contentActions = std::move(contentActions);
+    env.auth = &service;
+    auto state = std::make_unique<AppState>(std::move(env), std::move(services));
+    recorded->hub = state.get();
+    return state;
+}
 
 } // namespace
 
@@ -790,18 +807,10 @@ TEST_F(AppStateWiringTest, TheStoredAccountReadAfterTheWindowRunsTheStartUpsAcco
     }
 
     // The next start: the secret service answers only once the hub is up.
-    auth.secrets->holdAnswers();
-    FirebaseAuthService& service = auth.start();
-    ASSERT_TRUE(service.isRestoringPersistedSession());
-    const AppState* hub = nullptr;
-    HubServices services;
-    auto contentActions = std::make_unique<RecordingStartupContentActions>(hub);
-    RecordingStartupContentActions* recorded = contentActions.get();
-    services.contentActions = std::move(contentActions);
-    auto env = environment();
-    env.auth = &service;
-    AppState state(std::move(env), std::move(services));
-    hub = &state;
+    RecordingStartupContentActions* recorded = nullptr;
+    const std::unique_ptr<AppState> started = startWhileTheStoredSessionIsRead(auth, environment(), recorded);
+    AppState& state = *started;
+    FirebaseAuthService& service = *auth.service;
     EXPECT_EQ(state.firebaseDataNamespace(), std::nullopt);
     EXPECT_TRUE(recorded->calls.isEmpty()) << recorded->calls.join(u',').toStdString();
 
@@ -836,18 +845,9 @@ TEST_F(AppStateWiringTest, AStoredSessionTheKeyringLostRunsTheAccountStepsOnceTh
     testing::AuthServiceFixture auth;
     auth.defaults->set(
         FirebaseFallbackSessionStore::standardDefaultsKey(), QByteArray(R"({"uid":"gone-guest","isAnonymous":true})"));
-    auth.secrets->holdAnswers();
-    FirebaseAuthService& service = auth.start();
-    ASSERT_TRUE(service.isRestoringPersistedSession());
-    const AppState* hub = nullptr;
-    HubServices services;
-    auto contentActions = std::make_unique<RecordingStartupContentActions>(hub);
-    RecordingStartupContentActions* recorded = contentActions.get();
-    services.contentActions = std::move(contentActions);
-    auto env = environment();
-    env.auth = &service;
-    AppState state(std::move(env), std::move(services));
-    hub = &state;
+    RecordingStartupContentActions* recorded = nullptr;
+    const std::unique_ptr<AppState> state = startWhileTheStoredSessionIsRead(auth, environment(), recorded);
+    FirebaseAuthService& service = *auth.service;
     EXPECT_TRUE(recorded->calls.isEmpty());
     auth.secrets->releaseAnswers();
     ASSERT_TRUE(testing::waitUntil([&] { return !service.isRestoringPersistedSession(); }, "the secret service"));

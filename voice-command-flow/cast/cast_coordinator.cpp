@@ -276,8 +276,11 @@ QCoro::Task<void> CastCoordinator::Execution::run(std::shared_ptr<Execution> exe
         execution->ended = true;
         co_return;
     }
+    // Whole, the items the ledger holds nothing of yet still waiting: a result panel shown with
+    // fewer items than the plan's would take no later result of the run.
     if (VoiceCommandPreviewHUDController* panel = execution->owner->m_hud.get())
-        panel->showResult(plan, known, language, std::move(content), std::move(handlers));
+        panel->showResult(plan, VoiceCommandExecutionCoordinator::wholeResult(plan, known.receipts), language, std::move(content),
+            std::move(handlers));
     Execution* held = execution.get();
     auto executing = execution->coordinator->execute(plan, execution->scope.account, execution->scope.environment,
         [held](const VoiceCommandEffectResult& result) { held->observe(result, held->task); }, {},

@@ -11,6 +11,7 @@
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,6 +37,12 @@ using DispatchAnswer = CastCoordinator::DispatchAnswer;
 class CastKeys final : public VoiceCommandPreviewRecoveryKeyProviding {
 public:
     QCoro::Task<KeyResult> loadOrCreateKey() override { co_return QByteArray(32, 'c'); }
+};
+
+// A key source whose secret store refuses: a ledger under it can vouch for nothing.
+class RefusingCastKeys final : public VoiceCommandPreviewRecoveryKeyProviding {
+public:
+    QCoro::Task<KeyResult> loadOrCreateKey() override { co_return Unexpected { VoiceCommandPreviewRecoveryError::keychain(-25293) }; }
 };
 
 VoiceCommandContinuousInstant castSeconds(double value) { return { qint64(std::llround(value * 1e9)) }; }
@@ -111,9 +118,14 @@ struct CastRig {
     std::shared_ptr<voice_command_test::StandInPreviewService> service = std::make_shared<voice_command_test::StandInPreviewService>();
     std::unique_ptr<CastCoordinator> cast;
 
-    CastRig()
+    // `ledgerUnavailable`: the cast ledger's key cannot be had, so it refuses every write.
+    explicit CastRig(bool ledgerUnavailable = false)
     {
         QDir(folder.path()).mkpath(QStringLiteral("ContentCast"));
+        if (ledgerUnavailable) {
+            ledger = std::make_shared<FileVoiceCommandPreviewEffectLedger>(folder.filePath("ContentCast/effects-v1.enc"),
+                std::make_shared<RefusingCastKeys>(), [] { return QDateTime::currentDateTimeUtc(); });
+        }
         setVoiceCommandContinuousClockForTesting([this] { return clock; });
         CastCoordinator::Parts parts;
         parts.recovery = recovery;
@@ -391,6 +403,32 @@ TEST(CastCoordinator, AConfirmedCastIsWrittenOnceEachReportedOncePerStateAndItsS
     resultOf(panel.handlers.onRetry(QStringLiteral("o1")));
     EXPECT_EQ(rig.written, (QStringList { "o1", "o2" }));
     EXPECT_EQ(rig.eventNames("content_action_cast_outcome", "status").size(), 2);
+}
+
+// A cast ledger that cannot vouch for a write refuses each one before it is sent: nothing reaches
+// the connector, the panel gets the run's end with every item not created and retryable, and
+// analytics say so rather than calling an item unknown.
+TEST(CastCoordinator, AnUnavailableLedgerEndsTheCastWithEveryItemNotCreatedAndNothingSent)
+{
+    CastRig rig(true);
+    ASSERT_TRUE(rig.start());
+    FakePanel& panel = rig.panel();
+    panel.callbacks.onConfirmed(castConfirmed({ "o1", "o2" }));
+    ASSERT_TRUE(waitUntil([&] { return !rig.cast->isExecuting(); }));
+
+    EXPECT_TRUE(rig.written.isEmpty()) << "nothing was sent";
+    ASSERT_FALSE(panel.applied.isEmpty());
+    for (const VoiceCommandEffectResult& applied : panel.applied)
+        EXPECT_EQ(applied.receipts.size(), 2) << "every report is of the whole plan, so the panel takes it";
+    const VoiceCommandEffectResult& last = panel.applied.last();
+    EXPECT_EQ(last.aggregateState, VoiceCommandAggregateEffectState::failed);
+    for (const VoiceCommandEffectReceipt& receipt : last.receipts) {
+        EXPECT_EQ(receipt.state, VoiceCommandEffectState::failedBeforeWrite);
+        EXPECT_EQ(receipt.evidenceKind, "ledger_unavailable");
+        EXPECT_TRUE(receipt.retryAllowed);
+    }
+    EXPECT_EQ(rig.eventNames("content_action_cast_outcome", "status"), (QStringList { "failed_before_write", "failed_before_write" }));
+    EXPECT_FALSE(QFile::exists(rig.folder.filePath("ContentCast/effects-v1.enc"))) << "nothing was recorded either";
 }
 
 TEST(CastCoordinator, ACancellationFromTheConnectorIsUnknownOnceAuthorizedAndAStopIssuesNothingMore)

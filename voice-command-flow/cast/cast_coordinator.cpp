@@ -740,7 +740,17 @@ QCoro::Task<void> CastCoordinator::updatePending(CastScope scope)
     } else {
         m_recoveryReadFailed = true;
     }
+    tellKeptAside();
     notifyChanged();
+}
+
+void CastCoordinator::tellKeptAside()
+{
+    if (!m_parts.recovery)
+        return;
+    const QStringList kept = m_parts.recovery->takeKeptAside();
+    if (!kept.isEmpty() && m_parts.keptAside)
+        m_parts.keptAside(kept);
 }
 
 QCoro::Task<void> CastCoordinator::parkLeftOver(CastScope scope)
@@ -932,6 +942,8 @@ QCoro::Task<void> CastCoordinator::resume(QUuid id)
         const auto activated = co_await std::move(activating);
         if (!self)
             co_return;
+        // The cast chosen may be the one found damaged: said now, where it was chosen.
+        tellKeptAside();
         if (!activated)
             break;
         auto updating = updatePending(*scope);

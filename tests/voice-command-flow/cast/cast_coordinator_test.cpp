@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -106,6 +107,8 @@ struct CastRig {
     QList<bool> planningShown;
     std::function<void()> planningCancel;
     QStringList failures;
+    // Each telling of damaged saved casts kept aside.
+    QList<QStringList> keptAside;
     int changes = 0;
     QStringList written;
     std::map<QString, DispatchAnswer> answers;
@@ -155,6 +158,7 @@ struct CastRig {
                 planningCancel = std::move(cancel);
         };
         parts.failureObserved = [this](const Failure&, const QString& operation) { failures.append(operation); };
+        parts.keptAside = [this](const QStringList& copies) { keptAside.append(copies); };
         // Each reading a second on: a snapshot read back at the instant it was written may have
         // been rounded past it.
         parts.now = [this] { return clockBase.addSecs(++ticks); };
@@ -551,6 +555,43 @@ TEST(CastCoordinator, ACastLeftCurrentIsParkedAtStartUpAndItsConfirmedPlanCarrie
     resultOf(shown.cast->parkLeftOver(*shown.scope));
     EXPECT_TRUE(shown.parked().isEmpty());
     EXPECT_TRUE(shown.cast->store()->plan());
+}
+
+// A parked cast damaged on disk and then chosen from the tray: it is not resumed and not lost. Its
+// bytes are kept aside once, the user is told once, and the list no longer offers it.
+TEST(CastCoordinator, ADamagedParkedCastChosenFromTheTrayIsKeptAsideAndToldOnce)
+{
+    CastRig rig;
+    ASSERT_TRUE(rig.start());
+    rig.panel().onYield();
+    ASSERT_TRUE(waitUntil([&] { return rig.cast->pending().size() == 1; }));
+    const QUuid id = rig.cast->pending().first().id;
+    const QString parkedPath = rig.recovery->pendingFolder() + "/" + id.toString(QUuid::WithoutBraces).toUpper() + ".enc";
+    {
+        QFile file(parkedPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        bytes.replace(bytes.size() / 2, 40, QByteArray(40, '#'));
+        file.seek(0);
+        file.write(bytes);
+    }
+    const std::size_t panels = rig.panels.size();
+
+    resultOf(rig.cast->resume(id));
+    EXPECT_FALSE(rig.cast->isRestoring());
+    EXPECT_FALSE(rig.cast->store()->plan()) << "nothing damaged is shown";
+    EXPECT_EQ(rig.panels.size(), panels) << "no panel for it";
+    ASSERT_EQ(rig.keptAside.size(), 1) << "the user is told";
+    ASSERT_EQ(rig.keptAside.first().size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(rig.keptAside.first().first())) << "kept aside, not deleted";
+    EXPECT_FALSE(QFileInfo::exists(parkedPath));
+    EXPECT_TRUE(rig.cast->pending().isEmpty()) << "no longer offered";
+
+    // Choosing it again, or listing again, tells nothing more.
+    resultOf(rig.cast->resume(id));
+    resultOf(rig.cast->updatePending(*rig.scope));
+    EXPECT_EQ(rig.keptAside.size(), 1);
+    EXPECT_EQ(QDir(rig.recovery->pendingFolder()).entryList({ "*.corrupt-*" }, QDir::Files).size(), 1);
 }
 
 TEST(CastCoordinator, ResumeIsRefusedWhilePlanningOrSignedOutAndAResetForgetsEveryParkedCast)

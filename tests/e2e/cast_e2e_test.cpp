@@ -8,15 +8,22 @@
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace venkal::testing {
 namespace {
 
 constexpr char kCastPreviewPanelRole[] = "venkal-voice-command-preview-hud";
+// ATSPI_STATE_SHOWING: on the screen, not only in the tree.
+constexpr quint64 kShowingState = quint64(1) << 25;
 
 class CastEndToEnd : public E2eWindowTest {
 protected:
@@ -38,6 +45,21 @@ protected:
     }
 
     bool accessibleNamed(const QString& name) { return venkal && !tree->findNamed(*venkal, name).isEmpty(); }
+
+    // The objects named `name` that are on the screen with room of their own: what a person sees,
+    // not a hidden control the accessibility tree still lists.
+    QList<AccessibleTree::Node> shownNamed(const QString& name)
+    {
+        QList<AccessibleTree::Node> shown;
+        if (!venkal)
+            return shown;
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, name)) {
+            const std::optional<QRect> place = tree->extents(node);
+            if ((tree->states(node) & kShowingState) && place && place->width() > 0 && place->height() > 0)
+                shown.append(node);
+        }
+        return shown;
+    }
 
     // The Smart Actions shortcut over the selection; the draft's Zoze row is the selected one.
     void openSmartActions()
@@ -80,12 +102,18 @@ protected:
     }
 
     // Space on the preview's create button, which holds the keyboard (Return is bound to nothing
-    // in the preview): the panel says "Created".
-    void confirmWithSpace()
+    // in the preview).
+    void pressCreate()
     {
         ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kCastPreviewPanelRole); }, "the preview panel with the focus"))
             << session->venkal().output().right(3000).toStdString();
         ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    }
+
+    // The create button pressed: the panel says "Created".
+    void confirmWithSpace()
+    {
+        ASSERT_NO_FATAL_FAILURE(pressCreate());
         EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Created")); }, "the status \"Created\" in the panel"))
             << session->venkal().output().right(4000).toStdString();
     }
@@ -132,6 +160,50 @@ TEST_F(CastEndToEnd, ASelectionCastFromTheZozeRowWritesItsTwoNotesIntoTheVaultOn
     EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kCastPreviewPanelRole); }, "Done to close the panel"));
     EXPECT_EQ(vaultFiles(), written);
     EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 1);
+    const QStringList critical = session->criticalLines();
+    EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
+}
+
+// The cast's ledger held by another process when the cast is confirmed: nothing can be recorded,
+// so nothing is sent. Once the run gives up, the panel shows each note "Not created" with its
+// Retry and says why on its status line, all on the screen; with the lock let go, each Retry
+// writes its note, once.
+TEST_F(CastEndToEnd, ACastWhoseLedgerIsHeldElsewhereShowsItsNotesNotCreatedAndRetryWritesThemOnce)
+{
+    const QString started = start(castOptions());
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    const QString folder = session->venkalDataFolder() + QStringLiteral("/ContentCast");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const int held = ::open(QFile::encodeName(folder + QStringLiteral("/effects-v1.enc.lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    const QStringList titles { QStringLiteral("Fix the gate"), QStringLiteral("Paint the shed") };
+    ASSERT_NO_FATAL_FAILURE(castSelection(QStringLiteral("Fix the gate and paint the shed"), titles));
+    ASSERT_NO_FATAL_FAILURE(pressCreate());
+    const QString why = QStringLiteral("Not created: Venkal could not record these items, so nothing was sent. Press Retry.");
+    EXPECT_TRUE(waitUntil([&] { return shownNamed(QStringLiteral("Not created")).size() == 2; }, "both notes shown not created"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return shownNamed(why).size() == 1; }, "the panel saying why"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shownNamed(QStringLiteral("Retry")).size() == 2; }, "a Retry beside each note"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(shownNamed(QStringLiteral("Waiting")).isEmpty());
+    EXPECT_TRUE(vaultFiles().isEmpty()) << "nothing was sent";
+
+    ::close(held);
+    for (int written = 1; written <= 2; ++written) {
+        const QList<AccessibleTree::Node> retry = shownNamed(QStringLiteral("Retry"));
+        ASSERT_FALSE(retry.isEmpty());
+        ASSERT_TRUE(tree->doAction(retry.first(), { QStringLiteral("Press") }));
+        ASSERT_TRUE(waitUntil([&] { return vaultFiles().size() == written; }, "the retried note in the vault"))
+            << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return shownNamed(QStringLiteral("Retry")).size() == 2 - written; }, "its Retry gone"))
+            << session->venkal().output().right(4000).toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(expectNotesOnce(titles));
     const QStringList critical = session->criticalLines();
     EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
 }

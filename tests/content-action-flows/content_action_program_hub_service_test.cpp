@@ -17,13 +17,13 @@
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/support/scripted_hub_services.h"
+#include "tests/support/damaged_file.h"
 #include "tests/support/test_wait.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
 #include "voice-command-flow/cast/cast_coordinator.h"
 #include "voice-command-flow/voice_command_preview_hud_controller.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_store.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -173,15 +173,9 @@ TEST(ContentActionProgramHubService, ADamagedParkedCastChosenFromTheTrayIsRecord
     rig.service->refreshPendingCastTasks();
     ASSERT_TRUE(waitUntil([&] { return rig.service->pendingCastTasks().size() == 1; }, "the cast parked and listed"));
     const QUuid id = rig.service->pendingCastTasks().first().id;
-    {
-        QFile parked(rig.castRecovery->pendingFolder() + QLatin1Char('/') + id.toString(QUuid::WithoutBraces).toUpper()
-            + QStringLiteral(".enc"));
-        ASSERT_TRUE(parked.open(QIODevice::ReadWrite));
-        QByteArray bytes = parked.readAll();
-        bytes.replace(bytes.size() / 2, 40, QByteArray(40, '#'));
-        parked.seek(0);
-        parked.write(bytes);
-    }
+    ASSERT_FALSE(testing::overwriteInMiddle(rig.castRecovery->pendingFolder() + QLatin1Char('/')
+        + id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".enc"))
+                     .isEmpty());
     const auto recorded = [&] {
         int count = 0;
         for (const AppErrorLogEntry& entry : rig.hub->errorCenter().appErrorLogEntries())

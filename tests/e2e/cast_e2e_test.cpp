@@ -7,16 +7,13 @@
 #include "tests/support/desktop/status_notifier_desk.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
+#include "tests/support/file_lock_holder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTest>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace venkal::testing {
 namespace {
@@ -176,9 +173,8 @@ TEST_F(CastEndToEnd, ACastWhoseLedgerIsHeldElsewhereShowsItsNotesNotCreatedAndRe
     std::fflush(stdout);
     const QString folder = session->venkalDataFolder() + QStringLiteral("/ContentCast");
     ASSERT_TRUE(QDir().mkpath(folder));
-    const int held = ::open(QFile::encodeName(folder + QStringLiteral("/effects-v1.enc.lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    HeldFileLock held(folder + QStringLiteral("/effects-v1.enc.lock"));
+    ASSERT_TRUE(held.isHeld());
 
     const QStringList titles { QStringLiteral("Fix the gate"), QStringLiteral("Paint the shed") };
     ASSERT_NO_FATAL_FAILURE(castSelection(QStringLiteral("Fix the gate and paint the shed"), titles));
@@ -193,7 +189,7 @@ TEST_F(CastEndToEnd, ACastWhoseLedgerIsHeldElsewhereShowsItsNotesNotCreatedAndRe
     EXPECT_TRUE(shownNamed(QStringLiteral("Waiting")).isEmpty());
     EXPECT_TRUE(vaultFiles().isEmpty()) << "nothing was sent";
 
-    ::close(held);
+    held.release();
     for (int written = 1; written <= 2; ++written) {
         const QList<AccessibleTree::Node> retry = shownNamed(QStringLiteral("Retry"));
         ASSERT_FALSE(retry.isEmpty());

@@ -3,6 +3,7 @@
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/home/home_savings_observation.h"
 #include "connector-errors/mcp_client_manager_error.h"
+#include "tests/support/file_lock_holder.h"
 #include "tests/support/test_wait.h"
 #include "tests/voice-command-flow/voice_command_flow_fixture.h"
 #include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
@@ -12,7 +13,6 @@
 #include "voice-commands/preview/voice_command_onboarding_report.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -20,10 +20,6 @@
 
 #include <cmath>
 #include <functional>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace venkal {
 namespace {
@@ -485,9 +481,8 @@ TEST(VoiceCommandPreviewExecution, SavingsWithoutAPricedResultForEveryCreatedIte
 TEST(VoiceCommandPreviewExecution, ARunTheLedgerRefusesEndsNotCreatedAndSaysWhy)
 {
     ExecutionRig rig(50);
-    const int held = ::open(QFile::encodeName(rig.ledger->lockFilePath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    testing::HeldFileLock held(rig.ledger->lockFilePath());
+    ASSERT_TRUE(held.isHeld());
     rig.start(confirmedPlan({ "o1", "o2" }));
     ASSERT_TRUE(waitUntil([&] { return rig.finished(); }));
 
@@ -505,7 +500,7 @@ TEST(VoiceCommandPreviewExecution, ARunTheLedgerRefusesEndsNotCreatedAndSaysWhy)
     EXPECT_EQ(integerOf(run, "blocked_count"), 2);
     EXPECT_EQ(integerOf(run, "unknown_count"), 0);
 
-    ::close(held);
+    held.release();
     const VoiceCommandEffectReceipt retried = testing::resultOf(rig.panel.handlers.onRetry("o1"));
     EXPECT_EQ(retried.state, VoiceCommandEffectState::created);
     EXPECT_EQ(rig.sent, QStringList { "o1" });

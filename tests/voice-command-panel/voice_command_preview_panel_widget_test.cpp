@@ -1,5 +1,6 @@
 // The panel's window on screen as the controller sizes it: to the height its view reports
 // whenever the view says its content changed.
+#include "tests/support/file_lock_holder.h"
 #include "tests/support/test_wait.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 #include "voice-command-panel/hud/voice_command_preview_panel_controller.h"
@@ -26,10 +27,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace venkal {
 namespace {
@@ -169,16 +166,15 @@ TEST(VoiceCommandPreviewPanelWindow, ARunTheLedgerRefusedShowsItsItemsNotCreated
     const auto ledger = std::make_shared<FileVoiceCommandPreviewEffectLedger>(rig.folder.filePath("effects.json"),
         std::make_shared<PanelRecoveryKeys>(), std::function<QDateTime()> {}, FileVoiceCommandPreviewEffectLedger::UnavailableReport {},
         50);
-    const int held = ::open(QFile::encodeName(ledger->lockFilePath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    testing::HeldFileLock held(ledger->lockFilePath());
+    ASSERT_TRUE(held.isHeld());
     const auto adapter = std::make_shared<UnaskedEffectAdapter>();
     const auto coordinator = VoiceCommandExecutionCoordinator::make(adapter, ledger, nullptr, nullptr, {});
     auto executing = coordinator->execute(plan, QStringLiteral("account-a"), QStringLiteral("live"),
         [&](const VoiceCommandEffectResult& progress) { panel.applyResult(progress, plan); });
     const VoiceCommandEffectResult result = testing::resultOf(executing);
     panel.applyResult(result, plan);
-    ::close(held);
+    held.release();
     runPostedEvents();
     EXPECT_TRUE(adapter->asked.isEmpty()) << "nothing was sent";
 

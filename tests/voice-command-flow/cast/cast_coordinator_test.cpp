@@ -1,6 +1,7 @@
 #include "voice-command-flow/cast/cast_coordinator.h"
 
 #include "connector-errors/mcp_client_manager_error.h"
+#include "tests/support/damaged_file.h"
 #include "tests/support/test_wait.h"
 #include "tests/voice-command-flow/voice_command_flow_fixture.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
@@ -567,14 +568,7 @@ TEST(CastCoordinator, ADamagedParkedCastChosenFromTheTrayIsKeptAsideAndToldOnce)
     ASSERT_TRUE(waitUntil([&] { return rig.cast->pending().size() == 1; }));
     const QUuid id = rig.cast->pending().first().id;
     const QString parkedPath = rig.recovery->pendingFolder() + "/" + id.toString(QUuid::WithoutBraces).toUpper() + ".enc";
-    {
-        QFile file(parkedPath);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        QByteArray bytes = file.readAll();
-        bytes.replace(bytes.size() / 2, 40, QByteArray(40, '#'));
-        file.seek(0);
-        file.write(bytes);
-    }
+    ASSERT_FALSE(testing::overwriteInMiddle(parkedPath).isEmpty());
     const std::size_t panels = rig.panels.size();
 
     resultOf(rig.cast->resume(id));

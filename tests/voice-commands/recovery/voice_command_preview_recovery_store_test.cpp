@@ -1,5 +1,6 @@
 #include "voice-commands/recovery/voice_command_preview_recovery_store.h"
 
+#include "tests/support/damaged_file.h"
 #include "tests/support/test_wait.h"
 #include "tests/voice-commands/models/voice_command_plan_fixture.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
@@ -291,19 +292,6 @@ TEST_F(VoiceCommandPreviewRecoveryStoreTest, ParkingListingAndResuming)
     store.deletePending();
 }
 
-// Bytes in the middle of a file overwritten: the snapshot no longer opens under the key.
-QByteArray damage(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return {};
-    QByteArray bytes = file.readAll();
-    bytes.replace(bytes.size() / 2, 40, QByteArray(40, '#'));
-    file.seek(0);
-    file.write(bytes);
-    return bytes;
-}
-
 QStringList asideCopies(const QString& folder)
 {
     return QDir(folder).entryList({ "*.corrupt-*" }, QDir::Files);
@@ -319,7 +307,7 @@ TEST_F(VoiceCommandPreviewRecoveryStoreTest, ADamagedSnapshotIsKeptAsideOnceAndH
     const auto parked = resultOf(store.pendingEntries(scopeAt(2)));
     ASSERT_TRUE(parked && parked->size() == 1);
     const QString parkedPath = store.pendingFolder() + "/" + parked->first().id.toString(QUuid::WithoutBraces).toUpper() + ".enc";
-    const QByteArray damaged = damage(parkedPath);
+    const QByteArray damaged = testing::overwriteInMiddle(parkedPath);
     ASSERT_FALSE(damaged.isEmpty());
 
     const auto listed = resultOf(store.activatePending(parked->first().id, scopeAt(3)));
@@ -337,7 +325,7 @@ TEST_F(VoiceCommandPreviewRecoveryStoreTest, ADamagedSnapshotIsKeptAsideOnceAndH
 
     // The current snapshot likewise, beside itself.
     ASSERT_TRUE(savePreview());
-    const QByteArray current = damage(store.snapshotPath());
+    ASSERT_FALSE(testing::overwriteInMiddle(store.snapshotPath()).isEmpty());
     EXPECT_FALSE(loaded());
     EXPECT_FALSE(exists());
     const QString snapshotFolder = QFileInfo(store.snapshotPath()).absolutePath();

@@ -7,13 +7,16 @@
 #include "tests/support/desktop/status_notifier_desk.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
+#include "tests/support/damaged_file.h"
 #include "tests/support/file_lock_holder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTest>
+#include <QUuid>
 
 namespace venkal::testing {
 namespace {
@@ -24,6 +27,9 @@ constexpr quint64 kShowingState = quint64(1) << 25;
 
 class CastEndToEnd : public E2eWindowTest {
 protected:
+    std::unique_ptr<StatusNotifierDesk> desk;
+    QString trayItem;
+
     // A session with the vault connector whose Smart Actions draft has the Zoze row selected.
     static DictationSession::Options castOptions()
     {
@@ -113,6 +119,55 @@ protected:
         ASSERT_NO_FATAL_FAILURE(pressCreate());
         EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Created")); }, "the status \"Created\" in the panel"))
             << session->venkal().output().right(4000).toStdString();
+    }
+
+    // The session with the desktop's tray host, there before Venkal makes its tray icon, and
+    // Venkal's tray item once it registered.
+    void startWithTray()
+    {
+        DictationSession::Options options = castOptions();
+        options.beforeVenkal = [this]() -> QString {
+            // A connection name of its own: a name used before still stands for the bus of an
+            // earlier test's desktop.
+            desk = std::make_unique<StatusNotifierDesk>(QDBusConnection::connectToBus(session->desktop().dbusAddress(),
+                QStringLiteral("cast-e2e-tray-") + QUuid::createUuid().toString(QUuid::WithoutBraces)));
+            return desk->start() ? QString() : desk->errorText();
+        };
+        const QString started = start(options);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+        std::fflush(stdout);
+        ASSERT_TRUE(waitUntil([&] { return !desk->registeredItems().isEmpty(); }, "Venkal's tray item registered"));
+        trayItem = desk->registeredItems().first();
+    }
+
+    // The tray menu as the desktop reads it now.
+    std::optional<DbusMenuNode> trayMenu()
+    {
+        const int before = desk->layoutsRead();
+        desk->readLayout(trayItem);
+        if (!waitUntil([&] { return desk->layoutsRead() > before; }, "the tray menu's layout"))
+            return std::nullopt;
+        return desk->lastLayout();
+    }
+
+    // The Smart Actions panel over the shown preview: the preview yields and is parked, and the
+    // tray's "Pending Zoze" lists it, alone (`shown` is that menu).
+    void parkByOpeningSmartActions(std::optional<DbusMenuNode>& shown)
+    {
+        ASSERT_NO_FATAL_FAILURE(openSmartActions());
+        ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kCastPreviewPanelRole); }, "the preview stepping aside"))
+            << session->venkal().output().right(4000).toStdString();
+        const DbusMenuNode* pending = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                shown = trayMenu();
+                pending = shown ? shown->find(QStringLiteral("Pending Zoze")) : nullptr;
+                return pending && !pending->children.isEmpty();
+            },
+            "\"Pending Zoze\" with the parked preview in the tray"))
+            << (shown ? shown->describe().join('\n').toStdString() : std::string("no menu"));
+        ASSERT_EQ(pending->children.size(), 1) << shown->describe().join('\n').toStdString();
     }
 
     void expectNotesOnce(const QStringList& titles)
@@ -209,61 +264,27 @@ TEST_F(CastEndToEnd, ACastWhoseLedgerIsHeldElsewhereShowsItsNotesNotCreatedAndRe
 // then confirms as ever.
 TEST_F(CastEndToEnd, APreviewYieldsToTheSmartActionsPanelIsListedInTheTrayAndResumesFromIt)
 {
-    // The desktop's tray host, there before Venkal makes its tray icon.
-    std::unique_ptr<StatusNotifierDesk> desk;
-    QString deskError;
-    DictationSession::Options options = castOptions();
-    options.beforeVenkal = [&]() -> QString {
-        desk = std::make_unique<StatusNotifierDesk>(
-            QDBusConnection::connectToBus(session->desktop().dbusAddress(), QStringLiteral("cast-e2e-tray")));
-        return desk->start() ? QString() : desk->errorText();
-    };
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
-    std::fflush(stdout);
-    ASSERT_TRUE(waitUntil([&] { return !desk->registeredItems().isEmpty(); }, "Venkal's tray item registered"));
-    const QString item = desk->registeredItems().first();
-    const auto menu = [&]() -> std::optional<DbusMenuNode> {
-        const int before = desk->layoutsRead();
-        desk->readLayout(item);
-        if (!waitUntil([&] { return desk->layoutsRead() > before; }, "the tray menu's layout"))
-            return std::nullopt;
-        return desk->lastLayout();
-    };
-
+    ASSERT_NO_FATAL_FAILURE(startWithTray());
     const QStringList titles { QStringLiteral("Call the plumber"), QStringLiteral("Water the plants") };
     ASSERT_NO_FATAL_FAILURE(castSelection(QStringLiteral("Call the plumber and water the plants"), titles));
-    std::optional<DbusMenuNode> shown = menu();
+    std::optional<DbusMenuNode> shown = trayMenu();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->find(QStringLiteral("Pending Zoze")), nullptr) << shown->describe().join('\n').toStdString();
 
-    // The Smart Actions panel over the shown preview: the preview yields and is parked.
-    ASSERT_NO_FATAL_FAILURE(openSmartActions());
-    ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kCastPreviewPanelRole); }, "the preview stepping aside"))
-        << session->venkal().output().right(4000).toStdString();
-    const DbusMenuNode* pending = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            shown = menu();
-            pending = shown ? shown->find(QStringLiteral("Pending Zoze")) : nullptr;
-            return pending && !pending->children.isEmpty();
-        },
-        "\"Pending Zoze\" with the parked preview in the tray"))
-        << (shown ? shown->describe().join('\n').toStdString() : std::string("no menu"));
-    EXPECT_EQ(pending->children.size(), 1) << shown->describe().join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(parkByOpeningSmartActions(shown));
+    const DbusMenuNode* pending = shown->find(QStringLiteral("Pending Zoze"));
     EXPECT_TRUE(pending->isEnabled());
     EXPECT_TRUE(vaultFiles().isEmpty());
 
     // Escape closes the Smart Actions panel; the entry brings the preview back, requalified.
     ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
-    desk->click(item, pending->children.first().id);
+    desk->click(trayItem, pending->children.first().id);
     ASSERT_NO_FATAL_FAILURE(awaitPreview(titles));
     EXPECT_TRUE(waitUntil([&] { return backendRequests(QStringLiteral("requalify_preview")) >= 1; }, "the plan requalified at the backend"))
         << session->backend().output().right(3000).toStdString();
     EXPECT_TRUE(waitUntil(
         [&] {
-            shown = menu();
+            shown = trayMenu();
             return shown && !shown->find(QStringLiteral("Pending Zoze"));
         },
         "the resumed preview no more listed as pending"))
@@ -273,6 +294,58 @@ TEST_F(CastEndToEnd, APreviewYieldsToTheSmartActionsPanelIsListedInTheTrayAndRes
     ASSERT_NO_FATAL_FAILURE(expectNotesOnce(titles));
     const QStringList critical = session->criticalLines();
     EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
+}
+
+// A parked cast whose file is damaged on disk before the user picks it from "Pending Zoze": it is
+// not lost and not shown. Its bytes are kept beside it, the status panel says what became of it
+// (no tray needed to read it), the error center has its entry, and the tray no longer offers it.
+TEST_F(CastEndToEnd, ADamagedParkedCastPickedFromTheTrayIsKeptAsideAndSaidOnTheStatusPanel)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithTray());
+    const QStringList titles { QStringLiteral("Sweep the porch"), QStringLiteral("Feed the cat") };
+    ASSERT_NO_FATAL_FAILURE(castSelection(QStringLiteral("Sweep the porch and feed the cat"), titles));
+    std::optional<DbusMenuNode> shown;
+    ASSERT_NO_FATAL_FAILURE(parkByOpeningSmartActions(shown));
+    const DbusMenuNode* pending = shown->find(QStringLiteral("Pending Zoze"));
+    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+
+    const QDir parkedFolder(session->venkalDataFolder() + QStringLiteral("/ContentCast/pending"));
+    const QStringList parked = parkedFolder.entryList({ QStringLiteral("*.enc") }, QDir::Files);
+    ASSERT_EQ(parked.size(), 1) << parkedFolder.path().toStdString();
+    const QByteArray damaged = overwriteInMiddle(parkedFolder.filePath(parked.first()));
+    ASSERT_FALSE(damaged.isEmpty());
+
+    desk->click(trayItem, pending->children.first().id);
+    EXPECT_TRUE(waitUntil([&] { return !shownNamed(QStringLiteral("A saved Zoze could not be opened")).isEmpty(); },
+        "the status panel saying the saved Zoze could not be opened"))
+        << session->venkal().output().right(4000).toStdString();
+    const QStringList kept = parkedFolder.entryList({ parked.first() + QStringLiteral(".corrupt-*") }, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << parkedFolder.entryList().join(' ').toStdString();
+    QFile copy(parkedFolder.filePath(kept.first()));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), damaged) << "its bytes as they were";
+    // The error center's log is a document of the file store under the data folder.
+    const QProcessEnvironment environment = session->desktop().environment();
+    const QString dataHome = environment.value("XDG_DATA_HOME", environment.value("HOME") + QStringLiteral("/.local/share"));
+    const auto recorded = [&] {
+        QDirIterator files(dataHome, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("A saved cast was damaged and kept aside"))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(recorded, "the error center's entry")) << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shown = trayMenu();
+            return shown && !shown->find(QStringLiteral("Pending Zoze"));
+        },
+        "the damaged cast no longer offered"))
+        << (shown ? shown->describe().join('\n').toStdString() : std::string("no menu"));
+    EXPECT_FALSE(session->windowWithRoleShown(kCastPreviewPanelRole));
+    EXPECT_TRUE(vaultFiles().isEmpty());
 }
 
 } // namespace

@@ -1088,12 +1088,13 @@ TEST_F(AppStateWiringTest, EffectLedgersAreMadeOnceAndReportAMissingKeyOnceToThe
     const QString folder = storeDir.filePath(QStringLiteral("ledgers"));
     int made = 0;
     HubServices services;
-    services.makeVoiceCommandPreviewEffectLedger = [&](std::shared_ptr<SecretStore>, HubServices::EffectLedgerReport report) {
+    services.makeVoiceCommandPreviewEffectLedger
+        = [&](std::shared_ptr<SecretStore>, HubServices::EffectLedgerReport report, HubServices::EffectLedgerKeptAside) {
         ++made;
         return std::make_shared<FileVoiceCommandPreviewEffectLedger>(folder + QStringLiteral("/voice-command-preview-v1-effect-ledger.json"),
             std::make_shared<LockedKeyring>(), nullptr, std::move(report));
     };
-    services.makeVoiceCommandEffectLedger = [&](HubServices::EffectLedgerReport report) {
+    services.makeVoiceCommandEffectLedger = [&](HubServices::EffectLedgerReport report, HubServices::EffectLedgerKeptAside) {
         return std::make_shared<FileVoiceCommandEffectLedger>(folder + QStringLiteral("/voice-command-effect-ledger-v2.json"), nullptr, std::move(report));
     };
     AppState state(environment(), std::move(services));

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -174,10 +175,20 @@ JournalReplay replayJournal(const QByteArray& bytes, qint64 offset, const QByteA
 
 namespace {
 
-// A receipt timestamp as an instant; an invalid one for text that is none.
+// A receipt or confirmation timestamp (ISO 8601, a fraction of any length) as an instant; an
+// invalid one for text that is none.
 QDateTime timestampInstant(const QString& text)
 {
-    return text.isEmpty() ? QDateTime() : QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (text.isEmpty())
+        return {};
+    QDateTime instant = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (instant.isValid())
+        return instant;
+    // A backend's instant may carry microseconds: cut to the milliseconds Qt reads.
+    static const QRegularExpression fraction(QStringLiteral("(\\.\\d{3})\\d+"));
+    QString cut = text;
+    cut.replace(fraction, QStringLiteral("\\1"));
+    return QDateTime::fromString(cut, Qt::ISODateWithMs);
 }
 
 struct SealedStore {

@@ -288,7 +288,8 @@ TEST(FileVoiceCommandPreviewEffectLedgerTest, ADamagedJournalIsKeptAsideOnceAndT
         EXPECT_EQ(found->state, EffectState::outcomeUnknown) << key;
         EXPECT_EQ(resultOf(ledger->begin(key, true)), PreviewBegin::existing(*found)) << key;
     }
-    const auto next = resultOf(ledger->prepare("k9", "o9", {}, "2026-12-19T12:00:05Z"));
+    // A backend's instant with microseconds is read too.
+    const auto next = resultOf(ledger->prepare("k9", "o9", {}, "2026-12-19T12:00:05.123456Z"));
     ASSERT_TRUE(next);
     EXPECT_EQ(resultOf(ledger->begin("k9", false)), PreviewBegin::issued(1));
     auto created = *next;

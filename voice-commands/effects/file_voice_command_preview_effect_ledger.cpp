@@ -10,10 +10,8 @@
 #include "voice-commands/recovery/voice_command_preview_sealed_file_work.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>

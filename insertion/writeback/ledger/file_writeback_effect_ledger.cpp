@@ -3,22 +3,13 @@
 #include "platform/system/app_folders.h"
 #include "platform/system/bounded_file_lock.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
-#include <vector>
 
 Q_LOGGING_CATEGORY(lcWritebackLedger, "venkal.writeback.ledger")
 

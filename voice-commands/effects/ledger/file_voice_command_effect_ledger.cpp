@@ -3,13 +3,9 @@
 #include "app/storage/locked_file_records.h"
 #include "app/storage/ordered_json_writer.h"
 #include "platform/system/app_folders.h"
-#include "platform/system/bounded_file_lock.h"
-#include "platform/system/owned_files.h"
 #include "platform/system/reference_date.h"
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFileInfo>
 #include <QHashFunctions>
 #include <QJsonObject>
 #include <QJsonValue>

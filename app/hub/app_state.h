@@ -967,6 +967,9 @@ private:
     void reportStorageProblem(const QString& key, const StorageProblem& problem);
     void makeExpressionWritebackEffectLedger();
     void tellEffectLedgerKeptAside(EffectLedgerKind kind, const DurableLedgerFile::KeptAside& kept);
+    // Shows the notice once no other HUD is on screen: taking the screen from a panel would hide
+    // it as its owner's hide does, and end the very command that found the damage.
+    void showWhenNoHUDIsShown(std::function<void()> show);
     // The copies told, so that two ledgers of one file never tell one copy twice.
     QSet<QString> m_toldKeptAsideLedgers;
     // Start-up: each dictation an earlier run wrote into another application and never

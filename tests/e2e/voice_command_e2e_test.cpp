@@ -442,9 +442,15 @@ TEST_F(VoiceCommandEndToEnd, ADamagedLedgerJournalIsKeptAsideAndTheNextConfirmed
     const QString reattached = attachAccessibility();
     ASSERT_TRUE(reattached.isEmpty()) << reattached.toStdString();
     ASSERT_NO_FATAL_FAILURE(confirmNote(QStringLiteral("Packing list"), 2));
-    // Told once, in words that say what to check.
-    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Venkal repaired its record of created items")); },
-        "the notice of the repaired record"))
+    // Told once, in words that say what to check, once the panel is closed (a notice taking the
+    // screen from the panel would hide it and end the write).
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); }, "Done to close the panel"));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return session->venkal().output().count("show error title: Venkal repaired its record of created items") == 1;
+        },
+        "the notice of the repaired record in the status HUD"))
         << session->venkal().output().right(3000).toStdString();
 
     EXPECT_EQ(vaultFiles().size(), 2) << vaultFiles().join(QLatin1Char(' ')).toStdString();

@@ -1,12 +1,14 @@
 #include "app/hub/app_state.h"
 
 #include "app/errors/error_center_log.h"
+#include "app/design/hud/venkal_hud_presentation_arbiter.h"
 #include "app/localization/venkal_copy.h"
 #include "insertion/hud/status_hud_controller.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 
 namespace venkal {
 
@@ -26,7 +28,8 @@ std::function<void(const QString& cause, const QString& filePath)> AppState::eff
 
 DurableLedgerFile::KeptAsideReport AppState::effectLedgerKeptAsideReport(EffectLedgerKind kind)
 {
-    // A ledger that works on a worker tells from there: said on the hub's thread.
+    // Said on the hub's thread once the ledger's operation has answered (a ledger that works on
+    // a worker tells from there), never inside it.
     const QPointer<AppState> weakHub(this);
     return [weakHub, kind](const DurableLedgerFile::KeptAside& kept) {
         QMetaObject::invokeMethod(
@@ -35,7 +38,7 @@ DurableLedgerFile::KeptAsideReport AppState::effectLedgerKeptAsideReport(EffectL
                 if (weakHub)
                     weakHub->tellEffectLedgerKeptAside(kind, kept);
             },
-            Qt::AutoConnection);
+            Qt::QueuedConnection);
     };
 }
 
@@ -79,8 +82,7 @@ void AppState::tellEffectLedgerKeptAside(EffectLedgerKind kind, const DurableLed
     const QString area = kind == EffectLedgerKind::writeback ? QStringLiteral("writeback")
         : kind == EffectLedgerKind::contentActions          ? QStringLiteral("contentAction")
                                                             : QStringLiteral("voiceCommand");
-    auto tell = [this, kind, title, detail, area] {
-        m_errorCenter->recordAppError(title, detail, area, std::nullopt, {});
+    const auto notify = [this, kind] {
         const VenkalCopy copy(m_settingsModel->value().interfaceLanguage);
         StatusHUDController::Presentation notice;
         notice.kind = StatusHUDController::Kind::error;
@@ -99,10 +101,23 @@ void AppState::tellEffectLedgerKeptAside(EffectLedgerKind kind, const DurableLed
         notice.showsDetail = true;
         statusHUD().show(std::move(notice), 6.0);
     };
+    auto tell = [this, title, detail, area, notify] {
+        m_errorCenter->recordAppError(title, detail, area, std::nullopt, {});
+        showWhenNoHUDIsShown(notify);
+    };
     if (m_errorLogLoaded)
         tell();
     else
         m_errorReportsBeforeErrorLog.push_back(std::move(tell));
+}
+
+void AppState::showWhenNoHUDIsShown(std::function<void()> show)
+{
+    if (!VenkalHUDPresentationArbiter::shared().hasVisiblePresentation()) {
+        show();
+        return;
+    }
+    QTimer::singleShot(500, this, [this, show = std::move(show)]() mutable { showWhenNoHUDIsShown(std::move(show)); });
 }
 
 std::shared_ptr<VoiceCommandPreviewEffectLedger> AppState::voiceCommandPreviewEffectLedger()

@@ -83,6 +83,42 @@ TEST(AnalyticsLogSink, RotatesOncePastItsSize)
         QStringLiteral("e%1").arg(29 - newest.size())) << "the two files hold the newest lines without a gap";
 }
 
+// A session killed while it wrote a line leaves the log without its last line break. The next
+// session's records start lines of their own and read; the torn bytes stay as they were, and a
+// log that ended whole gets no empty line.
+TEST(AnalyticsLogSink, ASessionAfterAKilledOneAppendsFromAWholeLine)
+{
+    const QByteArray whole = R"({"event":"app_open","parameters":{},"time":"2026-12-30T08:00:00.000Z"})" "\n";
+    const QByteArray torn = R"({"event":"onboarding_step_viewed","parameters":{"step_na)";
+    for (const QByteArray& left : { whole + torn, whole }) {
+        SCOPED_TRACE(left.toStdString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("analytics.jsonl"));
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly) && earlier.write(left) == left.size());
+        earlier.close();
+        {
+            AnalyticsLogSink sink(path);
+            sink.writeEvent(QStringLiteral("app_open"), {});
+            sink.writeUserProperty(QStringLiteral("auth_state"), QStringLiteral("guest"));
+            sink.flush();
+        }
+
+        QFile log(path);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QByteArray bytes = log.readAll();
+        const QByteArray ended = left.endsWith('\n') ? left : left + '\n';
+        ASSERT_TRUE(bytes.startsWith(ended)) << bytes.toStdString();
+        QList<QByteArray> added = bytes.mid(ended.size()).split('\n');
+        ASSERT_EQ(added.size(), 3) << bytes.toStdString();
+        EXPECT_TRUE(added.takeLast().isEmpty());
+        const QJsonObject event = QJsonDocument::fromJson(added.at(0)).object();
+        const QJsonObject property = QJsonDocument::fromJson(added.at(1)).object();
+        EXPECT_EQ(event.value(QStringLiteral("event")).toString(), QStringLiteral("app_open"));
+        EXPECT_EQ(property.value(QStringLiteral("user_property")).toString(), QStringLiteral("auth_state"));
+    }
+}
+
 TEST(AnalyticsLogSink, NeverWritesThroughALinkInTheLogsPlace)
 {
     QTemporaryDir dir;

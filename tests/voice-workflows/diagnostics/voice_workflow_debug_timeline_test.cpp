@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -16,7 +17,8 @@ const char* const markers[] = { "MARKER-SPOKEN-WORDS", "MARKER-FIELD-VALUE", "MA
 
 class VoiceWorkflowDebugTimelineTest : public ::testing::Test {
 protected:
-    VoiceWorkflowDebugTimeline timeline()
+    // Into the standard log, or the file at `logPath`.
+    VoiceWorkflowDebugTimeline timeline(const QString& logPath = {})
     {
         VoiceWorkflowDebugTimeline::Host host;
         host.internalTestMode = [this] { return internalTestMode; };
@@ -25,7 +27,7 @@ protected:
             list.prepend(entry);
             list.resize(std::min<qsizetype>(limit, list.size()));
         };
-        host.logPath = [] { return VoiceWorkflowDebugTimeline::defaultLogPath(); };
+        host.logPath = [logPath] { return logPath.isEmpty() ? VoiceWorkflowDebugTimeline::defaultLogPath() : logPath; };
         host.appVersion = QStringLiteral("1.2.3");
         host.appBuild = QStringLiteral("45");
         host.clock = [] { return QDateTime(QDate(2026, 12, 19), QTime(20, 1, 2, 345), QTimeZone::utc()); };
@@ -79,6 +81,40 @@ TEST_F(VoiceWorkflowDebugTimelineTest, TheTimelineKeepsItsNewestAndTheLogEveryEv
     ASSERT_EQ(lines.size(), 162); // and the empty piece after the last line feed
     EXPECT_EQ(lines.first(),
         R"({"agent_id":"","app_build":"45","app_version":"1.2.3","event":"event_0","recorded_at":"2026-12-19T20:01:02Z","run_id":""})");
+}
+
+// A run killed while it wrote a line leaves the log without its last line break. The next run's
+// records start lines of their own and read; the torn bytes stay as they were, and a log that
+// ended whole gets no empty line.
+TEST_F(VoiceWorkflowDebugTimelineTest, ARunAfterAKilledOneAppendsFromAWholeLine)
+{
+    const QByteArray whole = R"({"event":"plan_dispatch_started"})" "\n";
+    const QByteArray torn = R"({"agent_id":"","app_build":"45","event":"plan_disp)";
+    for (const QByteArray& left : { whole + torn, whole }) {
+        SCOPED_TRACE(left.toStdString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("voice-workflow-debug.jsonl"));
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly) && earlier.write(left) == left.size());
+        earlier.close();
+
+        auto trail = timeline(path);
+        trail.recordEvent(std::nullopt, QStringLiteral("after_the_restart"), std::nullopt, {});
+        trail.recordEvent(std::nullopt, QStringLiteral("and_the_next"), std::nullopt, {});
+
+        QFile log(path);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QByteArray bytes = log.readAll();
+        const QByteArray ended = left.endsWith('\n') ? left : left + '\n';
+        ASSERT_TRUE(bytes.startsWith(ended)) << bytes.toStdString();
+        QList<QByteArray> added = bytes.mid(ended.size()).split('\n');
+        ASSERT_EQ(added.size(), 3) << bytes.toStdString();
+        EXPECT_TRUE(added.takeLast().isEmpty());
+        QStringList events;
+        for (const QByteArray& line : added)
+            events << QJsonDocument::fromJson(line).object().value(QStringLiteral("event")).toString();
+        EXPECT_EQ(events, (QStringList { QStringLiteral("after_the_restart"), QStringLiteral("and_the_next") }));
+    }
 }
 
 TEST_F(VoiceWorkflowDebugTimelineTest, NoUserTextFieldValueDestinationOrToolNameIsRecorded)

@@ -1,5 +1,6 @@
 #include "app/analytics/analytics_log_sink.h"
 #include "app/analytics/logging_analytics_service.h"
+#include "tests/support/killed_run_line_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,39 +84,25 @@ TEST(AnalyticsLogSink, RotatesOncePastItsSize)
         QStringLiteral("e%1").arg(29 - newest.size())) << "the two files hold the newest lines without a gap";
 }
 
-// A session killed while it wrote a line leaves the log without its last line break. The next
-// session's records start lines of their own and read; the torn bytes stay as they were, and a
-// log that ended whole gets no empty line.
+// A session killed while it wrote a line leaves the log without its last line break: the next
+// session's records start lines of their own and read.
 TEST(AnalyticsLogSink, ASessionAfterAKilledOneAppendsFromAWholeLine)
 {
-    const QByteArray whole = R"({"event":"app_open","parameters":{},"time":"2026-12-30T08:00:00.000Z"})" "\n";
-    const QByteArray torn = R"({"event":"onboarding_step_viewed","parameters":{"step_na)";
-    for (const QByteArray& left : { whole + torn, whole }) {
+    for (const QByteArray& left : testing::logsLeftByTheRunBefore()) {
         SCOPED_TRACE(left.toStdString());
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("analytics.jsonl"));
-        QFile earlier(path);
-        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly) && earlier.write(left) == left.size());
-        earlier.close();
+        ASSERT_TRUE(testing::writeLogLeft(path, left));
         {
             AnalyticsLogSink sink(path);
             sink.writeEvent(QStringLiteral("app_open"), {});
             sink.writeUserProperty(QStringLiteral("auth_state"), QStringLiteral("guest"));
             sink.flush();
         }
-
-        QFile log(path);
-        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-        const QByteArray bytes = log.readAll();
-        const QByteArray ended = left.endsWith('\n') ? left : left + '\n';
-        ASSERT_TRUE(bytes.startsWith(ended)) << bytes.toStdString();
-        QList<QByteArray> added = bytes.mid(ended.size()).split('\n');
-        ASSERT_EQ(added.size(), 3) << bytes.toStdString();
-        EXPECT_TRUE(added.takeLast().isEmpty());
-        const QJsonObject event = QJsonDocument::fromJson(added.at(0)).object();
-        const QJsonObject property = QJsonDocument::fromJson(added.at(1)).object();
-        EXPECT_EQ(event.value(QStringLiteral("event")).toString(), QStringLiteral("app_open"));
-        EXPECT_EQ(property.value(QStringLiteral("user_property")).toString(), QStringLiteral("auth_state"));
+        const QList<QJsonObject> added = testing::recordsAppendedAfter(path, left);
+        ASSERT_EQ(added.size(), 2);
+        EXPECT_EQ(added.at(0).value(QStringLiteral("event")).toString(), QStringLiteral("app_open"));
+        EXPECT_EQ(added.at(1).value(QStringLiteral("user_property")).toString(), QStringLiteral("auth_state"));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "voice-workflows/diagnostics/voice_workflow_debug_timeline.h"
 
 #include "platform/system/app_folders.h"
+#include "tests/support/killed_run_line_log.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -83,36 +84,21 @@ TEST_F(VoiceWorkflowDebugTimelineTest, TheTimelineKeepsItsNewestAndTheLogEveryEv
         R"({"agent_id":"","app_build":"45","app_version":"1.2.3","event":"event_0","recorded_at":"2026-12-19T20:01:02Z","run_id":""})");
 }
 
-// A run killed while it wrote a line leaves the log without its last line break. The next run's
-// records start lines of their own and read; the torn bytes stay as they were, and a log that
-// ended whole gets no empty line.
+// A run killed while it wrote a line leaves the log without its last line break: the next run's
+// records start lines of their own and read.
 TEST_F(VoiceWorkflowDebugTimelineTest, ARunAfterAKilledOneAppendsFromAWholeLine)
 {
-    const QByteArray whole = R"({"event":"plan_dispatch_started"})" "\n";
-    const QByteArray torn = R"({"agent_id":"","app_build":"45","event":"plan_disp)";
-    for (const QByteArray& left : { whole + torn, whole }) {
+    for (const QByteArray& left : testing::logsLeftByTheRunBefore()) {
         SCOPED_TRACE(left.toStdString());
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("voice-workflow-debug.jsonl"));
-        QFile earlier(path);
-        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly) && earlier.write(left) == left.size());
-        earlier.close();
-
+        ASSERT_TRUE(testing::writeLogLeft(path, left));
         auto trail = timeline(path);
         trail.recordEvent(std::nullopt, QStringLiteral("after_the_restart"), std::nullopt, {});
         trail.recordEvent(std::nullopt, QStringLiteral("and_the_next"), std::nullopt, {});
-
-        QFile log(path);
-        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-        const QByteArray bytes = log.readAll();
-        const QByteArray ended = left.endsWith('\n') ? left : left + '\n';
-        ASSERT_TRUE(bytes.startsWith(ended)) << bytes.toStdString();
-        QList<QByteArray> added = bytes.mid(ended.size()).split('\n');
-        ASSERT_EQ(added.size(), 3) << bytes.toStdString();
-        EXPECT_TRUE(added.takeLast().isEmpty());
         QStringList events;
-        for (const QByteArray& line : added)
-            events << QJsonDocument::fromJson(line).object().value(QStringLiteral("event")).toString();
+        for (const QJsonObject& record : testing::recordsAppendedAfter(path, left))
+            events << record.value(QStringLiteral("event")).toString();
         EXPECT_EQ(events, (QStringList { QStringLiteral("after_the_restart"), QStringLiteral("and_the_next") }));
     }
 }

@@ -14,7 +14,9 @@
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
 #include "insertion/focus/common_text_reader.h"
+#include "insertion/hud/voice_insert_fallback_hud_controller.h"
 #include "insertion/injector/text_injector.h"
+#include "insertion/writeback/outcome/voice_delivery_feedback.h"
 #include "insertion/writer/common_text_insertion.h"
 #include "platform/input/pasteboard.h"
 #include "platform/session/desktop_session.h"
@@ -22,6 +24,7 @@
 #include "platform/system/info_dictionary.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <qcoro/qcorotimer.h>
 
@@ -325,7 +328,41 @@ QCoro::Task<void> AppState::insertCommonTextIntoSource(QPointer<AppState> self, 
                                                     .text(QStringLiteral("常用文本已插入。"), QStringLiteral("Common text inserted.")));
         co_return;
     }
+    if (attempt.kind == CommonTextInsertionAttempt::Kind::unconfirmed) {
+        self->offerUnconfirmedCommonText(text);
+        co_return;
+    }
     self->copyCommonTextToPasteboard(text);
+}
+
+void AppState::offerUnconfirmedCommonText(const QString& text)
+{
+    const InterfaceLanguage language = m_settingsModel->value().interfaceLanguage;
+    const VoiceDeliveryFeedbackPresentation unconfirmed = VoiceDeliveryFeedback::unconfirmed(language);
+    m_runtimeStatus->setStatusMessage(unconfirmed.statusMessage);
+    // Each action runs a loop turn later, out of the panel's own click.
+    const QPointer<AppState> self(this);
+    const auto later = [self](std::function<void(AppState&)> action) {
+        return [self, action] {
+            QTimer::singleShot(0, self, [self, action] {
+                if (self)
+                    action(*self);
+            });
+        };
+    };
+    VoiceInsertFallbackHUDController::Presentation presentation;
+    presentation.interfaceLanguage = language;
+    presentation.title = unconfirmed.title;
+    presentation.detail = unconfirmed.detail;
+    presentation.text = text;
+    // The field may hold part of the snippet: the whole of it, to compare.
+    presentation.showsExpandedPreview = true;
+    presentation.onCopy = later([text](AppState& hub) {
+        hub.voiceInsertFallbackHUD().hide();
+        hub.copyCommonTextToPasteboard(text);
+    });
+    presentation.onClose = later([](AppState& hub) { hub.voiceInsertFallbackHUD().hide(); });
+    voiceInsertFallbackHUD().show(std::move(presentation));
 }
 
 void AppState::handleCommonTextCopy(const CommonTextPaletteController::Entry& entry)

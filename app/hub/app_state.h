@@ -954,6 +954,9 @@ private:
     void presentCommonTextPalette(const QString& entrySource);
     void dismissCommonTextPalette();
     void copyCommonTextToPasteboard(const QString& text);
+    // A snippet whose field did not read back the whole of it: said beside the field, with
+    // the snippet to compare and copy.
+    void offerUnconfirmedCommonText(const QString& text);
     static QCoro::Task<void> captureCommonTextSource(QPointer<AppState> self, QUuid captureID, HubTaskHandle handle);
     static QCoro::Task<void> insertCommonTextIntoSource(
         QPointer<AppState> self, QString text, CommonTextSourceBinding binding);

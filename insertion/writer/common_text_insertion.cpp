@@ -61,8 +61,16 @@ QCoro::Task<CommonTextInsertionAttempt> CommonTextInserter::insertCommonText(QSt
             [&](AccessibilityClient& client, AccessibilityClient::Timeout timeout) {
                 return AccessibilityReply { client.setAttributeValue(field, QStringLiteral("AXValue"), AccessibilityValue(plan->text), timeout), {} };
             });
-        answer = written.succeeded() ? Attempt { Attempt::Kind::inserted, ManualCopyReason::noFocusedEditableElement }
-                                     : Attempt { Attempt::Kind::fallback, ManualCopyReason::writeFailed };
+        answer = Attempt { Attempt::Kind::fallback, ManualCopyReason::writeFailed };
+        if (written.succeeded()) {
+            // A field may cut what it is given (a line edit's length limit) and still answer the
+            // write as done: only what it reads back counts, under a window of its own.
+            reader.activeExpressionFocusObservationBudget
+                = ExpressionFocusObservationBudget { reader.uptimeNanoseconds() + writeWindowNanoseconds };
+            const bool whole = reader.stringAttribute(QStringLiteral("AXValue"), field) == std::optional<QString>(plan->text);
+            answer = whole ? Attempt { Attempt::Kind::inserted, ManualCopyReason::noFocusedEditableElement }
+                           : Attempt { Attempt::Kind::unconfirmed, ManualCopyReason::insertionNotConfirmed };
+        }
     }
     reader.activeExpressionFocusObservationBudget = saved;
     co_return answer;

@@ -13,10 +13,11 @@ namespace venkal {
 class AccessibilityReader;
 class FocusTargetSearch;
 
-// What became of a snippet: written into its field, nothing to write, or left for the
-// clipboard with the reason.
+// What became of a snippet: written into its field and read back whole, nothing to write,
+// left for the clipboard with the reason, or written without the field reading back the whole
+// snippet (it may hold part of it).
 struct CommonTextInsertionAttempt {
-    enum class Kind { inserted, emptyText, fallback };
+    enum class Kind { inserted, emptyText, fallback, unconfirmed };
     Kind kind = Kind::fallback;
     ManualCopyReason reason = ManualCopyReason::noFocusedEditableElement;
 
@@ -25,7 +26,8 @@ struct CommonTextInsertionAttempt {
 
 // Writes a saved snippet into the field the palette was opened from, by a value write, only
 // after re-reading that the same field, value, selection and frontmost application are still
-// there and the user pressed nothing since. GUI thread.
+// there and the user pressed nothing since; inserted only once the field reads back the value
+// written. GUI thread.
 class CommonTextInserter {
 public:
     static constexpr quint64 writeWindowNanoseconds = 250'000'000ULL;

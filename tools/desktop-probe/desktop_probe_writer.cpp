@@ -247,7 +247,7 @@ int probeSnippet(const QByteArray& display, const QStringList& arguments)
     QElapsedTimer elapsed;
     elapsed.start();
     const CommonTextInsertionAttempt attempt = writerProbeWait(inserter.insertCommonText(words.join(QLatin1Char(' ')), binding));
-    static const char* const kinds[] = { "inserted", "emptyText", "fallback" };
+    static const char* const kinds[] = { "inserted", "emptyText", "fallback", "unconfirmed" };
     QJsonObject json { { "binding",
                            binding ? QJsonValue(QJsonObject { { "processIdentity", binding->processIdentity.toJson() },
                                          { "windowToken", binding->windowToken.rawValue }, { "surfaceToken", binding->surfaceToken.rawValue } })

@@ -125,4 +125,41 @@ TEST(CommonTextInsertion, WritesTheSnippetIntoThePickedFieldOnly)
     }
 }
 
+// A field may cut a value to its own limit (a line edit keeps 32,767 characters) and still
+// answer the write as done: only a field that reads back the whole value was written.
+TEST(CommonTextInsertion, OnlyAFieldThatReadsBackTheWholeSnippetCountsAsInserted)
+{
+    const QString snippet(40'000, QLatin1Char('x'));
+    const struct {
+        const char* name;
+        std::function<QString(const QString&)> kept;
+        CommonTextInsertionAttempt::Kind kind;
+    } cases[] = {
+        { "kept whole", [](const QString& written) { return written; }, CommonTextInsertionAttempt::Kind::inserted },
+        { "cut to the field's limit", [](const QString& written) { return written.left(32'767); },
+            CommonTextInsertionAttempt::Kind::unconfirmed },
+        { "left as it was", [](const QString&) { return QStringLiteral("Dear team,"); },
+            CommonTextInsertionAttempt::Kind::unconfirmed },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SnippetDesk desk;
+        const auto binding = desk.binding();
+        ASSERT_TRUE(binding);
+        desk.client->onWrite = [&](const ScriptedAccessibilityClient::SentMessage& message,
+                                   const AccessibilityValue& value) -> std::optional<AccessibilityStatus> {
+            const QString* written = value.get<QString>();
+            if (message.attribute != QLatin1String("AXValue") || !written)
+                return std::nullopt;
+            desk.client->setValue(desk.field, QStringLiteral("AXValue"), c.kept(*written));
+            return AccessibilityStatus::success;
+        };
+        const auto attempt = venkal::testing::resultOf(desk.inserter->insertCommonText(snippet, binding));
+        EXPECT_EQ(attempt.kind, c.kind);
+        if (c.kind == CommonTextInsertionAttempt::Kind::unconfirmed)
+            EXPECT_EQ(attempt.reason, ManualCopyReason::insertionNotConfirmed);
+        EXPECT_EQ(desk.client->writes().size(), 1U) << "one write, never a second try";
+    }
+}
+
 } // namespace

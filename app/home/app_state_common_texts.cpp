@@ -13,23 +13,33 @@
 #include "app/localization/venkal_copy.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
+#include "app/hub/hub_services.h"
 #include "insertion/focus/common_text_reader.h"
+#include "insertion/hud/status_hud_controller.h"
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
+#include "insertion/injector/system_paste_focus_capture_coordinator.h"
 #include "insertion/injector/text_injector.h"
+#include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
+#include "insertion/writeback/identity/expression_writeback_request.h"
+#include "insertion/writeback/outcome/delivery_receipt.h"
 #include "insertion/writeback/outcome/voice_delivery_feedback.h"
-#include "insertion/writer/common_text_insertion.h"
 #include "platform/input/pasteboard.h"
 #include "platform/session/desktop_session.h"
 #include "platform/session/screen_environment.h"
+#include "platform/system/monotonic_clock.h"
 #include "platform/system/info_dictionary.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcCommonTexts, "venkal.common-texts")
 
 namespace venkal {
 
@@ -292,47 +302,155 @@ void AppState::handleCommonTextSelection(const CommonTextPaletteController::Entr
     if (text.isEmpty())
         return;
     // The palette never takes the focus on this desktop, so the source application is still
-    // the active one: the text goes straight back into its field.
-    if (source && isOtherApplication(*source) && binding && commonTextReader() && textInjector()) {
-        // The source gets the keyboard back as the user's own choice; the injector's field
-        // check after the pause decides whether the text may go in.
+    // the active one: the text goes straight back into it. A terminal offers no field to bind;
+    // it is written as a dictation writes into it.
+    if (source && isOtherApplication(*source) && textInjector()) {
+        // The source gets the keyboard back as the user's own choice; the writer's checks
+        // after the pause decide whether the text may go in.
         if (DesktopSession* session = desktopSession())
             QCoro::connect(session->activateApplication(*source), this, [](bool) { });
-        insertCommonTextIntoSource(QPointer<AppState>(this), text, *binding);
+        insertCommonTextIntoSource(QPointer<AppState>(this), text, *source, binding);
         return;
     }
     copyCommonTextToPasteboard(text);
 }
 
-QCoro::Task<void> AppState::insertCommonTextIntoSource(QPointer<AppState> self, QString text, CommonTextSourceBinding binding)
+// Its own coordinator over the dictation's writer, with a lifecycle of its own: a snippet
+// delivery stays wanted until a newer choice replaces it or it ends.
+struct AppState::CommonTextWriteback {
+    class Lifecycle final : public ExpressionWritebackLifecycleValidating {
+    public:
+        ExpressionWritebackLifecycleStatus lifecycleStatus(const WritebackEffectKey& key) const override
+        {
+            std::lock_guard lock(m_lock);
+            return m_current == key ? ExpressionWritebackLifecycleStatus::active : ExpressionWritebackLifecycleStatus::superseded;
+        }
+        void setCurrent(std::optional<WritebackEffectKey> key)
+        {
+            std::lock_guard lock(m_lock);
+            m_current = std::move(key);
+        }
+        void endIfCurrent(const WritebackEffectKey& key)
+        {
+            std::lock_guard lock(m_lock);
+            if (m_current == key)
+                m_current.reset();
+        }
+
+    private:
+        mutable std::mutex m_lock;
+        std::optional<WritebackEffectKey> m_current;
+    };
+
+    std::shared_ptr<Lifecycle> lifecycle = std::make_shared<Lifecycle>();
+    std::shared_ptr<ExpressionWritebackCoordinating> coordinator;
+};
+
+QCoro::Task<void> AppState::insertCommonTextIntoSource(
+    QPointer<AppState> self, QString text, RunningApplication source, std::optional<CommonTextSourceBinding> binding)
 {
     // The palette's panel is gone from the screen before the field is written.
     auto pause = QCoro::sleepFor(std::chrono::milliseconds(180));
     co_await pause;
     if (!self)
         co_return;
-    CommonTextReader* reader = self->commonTextReader();
-    TextInjector* injector = self->textInjector();
-    if (!reader || !injector) {
+    if (!self->m_commonTextWriteback)
+        self->m_commonTextWriteback = std::make_shared<CommonTextWriteback>();
+    const std::shared_ptr<CommonTextWriteback> writeback = self->m_commonTextWriteback;
+    if (!writeback->coordinator && self->m_services.pipeline)
+        writeback->coordinator = self->m_services.pipeline->makeExpressionWritebackCoordinator(*self, writeback->lifecycle);
+    const std::shared_ptr<ExpressionWritebackCoordinating> coordinator = writeback->coordinator;
+    SystemPasteFocusCaptureCoordinator* capture = self->systemPasteFocusCaptureCoordinator();
+    DesktopSession* session = self->desktopSession();
+    if (!coordinator || !capture || !self->textInjector() || !session) {
         self->copyCommonTextToPasteboard(text);
         co_return;
     }
-    CommonTextInserter inserter(*reader, injector->search());
-    auto inserting = inserter.insertCommonText(text, binding);
-    const CommonTextInsertionAttempt attempt = co_await inserting;
+    // The field the palette was opened over must still be the focused one. A paste names the
+    // window it goes to, not the field, so the field is checked here, right before the writer
+    // resolves its target. Without a field to check, the application the palette was opened
+    // over must still be the one the keys go to.
+    if (binding) {
+        CommonTextReader* reader = self->commonTextReader();
+        if (!reader) {
+            self->copyCommonTextToPasteboard(text);
+            co_return;
+        }
+        auto admitting = reader->captureCommonTextReadAdmission();
+        const std::optional<CommonTextReadAdmission> admission = co_await std::move(admitting);
+        if (!self)
+            co_return;
+        auto reading = reader->readCommonTextObservation(admission);
+        const std::optional<CommonTextObservation> observation = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (!observation || observation->binding != *binding) {
+            self->copyCommonTextToPasteboard(text);
+            co_return;
+        }
+    } else {
+        auto looking = session->frontmostApplication();
+        const std::optional<RunningApplication> frontmost = co_await std::move(looking);
+        if (!self)
+            co_return;
+        if (!frontmost || frontmost->processIdentifier != source.processIdentifier) {
+            self->copyCommonTextToPasteboard(text);
+            co_return;
+        }
+    }
+
+    // A delivery of its own, begun as a recording begins one: the focus it is for, read now.
+    const WritebackEffectKey key { QUuid::createUuid(), 1 };
+    writeback->lifecycle->setCurrent(key);
+    self->textInjector()->beginExpressionWriteback(key.sessionID, std::nullopt);
+    if (const std::optional<SystemPasteFocusCaptureRequest> guard
+        = self->textInjector()->prepareSystemPasteFocusGuard(key.sessionID, std::nullopt)) {
+        auto capturing = capture->captureReportingOutcome(*guard);
+        const SystemPasteFocusCaptureReport report = co_await std::move(capturing);
+        if (!self)
+            co_return;
+        if (TextInjector* injector = self->textInjector())
+            injector->applySystemPasteFocusGuard(report.observation, *guard, std::nullopt, false);
+    }
+    if (TextInjector* injector = self->textInjector())
+        injector->prepareExpressionWriteback(key.sessionID, std::nullopt);
+
+    ExpressionWritebackRequest request;
+    request.sessionID = key.sessionID;
+    request.lifecycleGeneration = key.generation;
+    request.resultText = text;
+    request.resultReadyAt = QDateTime::currentDateTimeUtc();
+    request.deliveryDeadline = ExpressionWritebackDeadline::startingAt(MonotonicClock::uptimeNanoseconds());
+    auto delivering = coordinator->deliver(request);
+    const DeliveryReceipt receipt = co_await std::move(delivering);
+    writeback->lifecycle->endIfCurrent(key);
     if (!self)
         co_return;
-    if (attempt.kind == CommonTextInsertionAttempt::Kind::inserted) {
+    if (TextInjector* injector = self->textInjector())
+        injector->finishExpressionWriteback(key.sessionID);
+    qCInfo(lcCommonTexts).noquote() << "snippet delivery:" << writebackRawValue(receipt.outcome.kind)
+                                    << writebackRawValue(receipt.writeState)
+                                    << (receipt.outcome.reason ? writebackRawValue(*receipt.outcome.reason) : QString());
+    switch (receipt.outcome.kind) {
+    case DeliveryOutcome::Kind::insertedStrong:
+    case DeliveryOutcome::Kind::insertedSoft:
         self->m_analyticsTrackers->trackCommonTextInserted(QStringLiteral("auto_insert"), paletteSurface);
         self->m_runtimeStatus->setStatusMessage(VenkalCopy(self->m_settingsModel->value().interfaceLanguage)
                                                     .text(QStringLiteral("常用文本已插入。"), QStringLiteral("Common text inserted.")));
-        co_return;
-    }
-    if (attempt.kind == CommonTextInsertionAttempt::Kind::unconfirmed) {
+        break;
+    // The text may be in the field, whole or in part: never copied over the user's clipboard
+    // unasked.
+    case DeliveryOutcome::Kind::writeUnverified:
+    case DeliveryOutcome::Kind::outcomeUnknown:
         self->offerUnconfirmedCommonText(text);
-        co_return;
+        break;
+    case DeliveryOutcome::Kind::manualCopyReady:
+        self->copyCommonTextToPasteboard(text);
+        break;
+    // A newer choice took over.
+    case DeliveryOutcome::Kind::canceledIgnored:
+        break;
     }
-    self->copyCommonTextToPasteboard(text);
 }
 
 void AppState::offerUnconfirmedCommonText(const QString& text)
@@ -378,15 +496,19 @@ void AppState::handleCommonTextCopy(const CommonTextPaletteController::Entry& en
 void AppState::copyCommonTextToPasteboard(const QString& text)
 {
     const VenkalCopy copy(m_settingsModel->value().interfaceLanguage);
-    if (copyTextToPasteboard(text)) {
+    const bool copied = copyTextToPasteboard(text);
+    if (copied)
         m_analytics->logEvent(
             QStringLiteral("common_text_copied"), { { QStringLiteral("surface"), AnalyticsValue(paletteSurface) } });
-        m_runtimeStatus->setStatusMessage(copy.text(
-            QStringLiteral("常用文本已复制，可直接粘贴。"), QStringLiteral("Common text copied. Paste it where you need.")));
-    } else {
-        m_runtimeStatus->setStatusMessage(
-            copy.text(QStringLiteral("复制失败，请重试。"), QStringLiteral("Couldn't copy the result. Please try again.")));
-    }
+    const QString message = copied
+        ? copy.text(QStringLiteral("常用文本已复制，可直接粘贴。"), QStringLiteral("Common text copied. Paste it where you need."))
+        : copy.text(QStringLiteral("复制失败，请重试。"), QStringLiteral("Couldn't copy the result. Please try again."));
+    m_runtimeStatus->setStatusMessage(message);
+    // The palette is gone by now: the message goes where the person is, beside the field.
+    StatusHUDController::Presentation presentation;
+    presentation.kind = copied ? StatusHUDController::Kind::success : StatusHUDController::Kind::error;
+    presentation.title = message;
+    statusHUD().show(std::move(presentation), 2.4);
 }
 
 } // namespace venkal

@@ -1,7 +1,8 @@
 // The snippet palette with the real program on its private desktop: Alt+C over the target's
 // field opens the palette (window role "venkal-common-text-palette") without taking the
 // keyboard, a choice of the first row writes its body into that field and closes the palette,
-// and Alt+C with the palette open closes it again.
+// and Alt+C with the palette open closes it again. A snippet longer than the field keeps is
+// never reported inserted: the program says so beside the field and offers the snippet to copy.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/target_app.h"
 
@@ -9,6 +10,7 @@ namespace venkal::testing {
 namespace {
 
 const QByteArray kCommonTextPaletteRole = "venkal-common-text-palette";
+const QByteArray kInsertFallbackRole = "venkal-insert-fallback-hud";
 
 class CommonTextEndToEnd : public E2eWindowTest {
 protected:
@@ -17,18 +19,28 @@ protected:
         return session->target().lastFieldState(QStringLiteral("singleLine")).value_or(QJsonObject {}).value("text").toString();
     }
 
-    // Presses the palette's row for this title as a screen reader does.
-    bool chooseRow(const QString& title)
+    // Presses Venkal's control of this name (a palette row, a panel's button) as a screen
+    // reader does.
+    bool press(const QString& name, const char* what)
     {
         return waitUntil(
             [&] {
-                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, title)) {
+                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, name)) {
                     if (tree->doAction(node, { QStringLiteral("Press") }))
                         return true;
                 }
                 return false;
             },
-            "the palette's row");
+            what);
+    }
+    bool chooseRow(const QString& title) { return press(title, "the palette's row"); }
+    bool logged(const QString& event)
+    {
+        for (const QString& line : QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n'))) {
+            if (line.contains(QStringLiteral("venkal.analytics")) && line.contains(event))
+                return true;
+        }
+        return false;
     }
 };
 
@@ -57,6 +69,42 @@ TEST_F(CommonTextEndToEnd, AChosenSnippetIsWrittenIntoTheFieldThePaletteWasOpene
     ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kCommonTextPaletteRole); }, "the palette again"));
     ASSERT_GE(session->pressKey(QStringLiteral("alt+c")), 0);
     EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kCommonTextPaletteRole); }, "the palette closed by the shortcut"));
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
+// The target's line edit keeps 32,767 characters of what it is given and answers the write as
+// done: what it kept is read back, and the snippet is offered beside the field, not reported
+// inserted.
+TEST_F(CommonTextEndToEnd, ASnippetTheFieldCutsIsNeverReportedInsertedAndIsOfferedToCopy)
+{
+    QString body;
+    for (int line = 0; body.size() < 107'999; ++line)
+        body += QStringLiteral("Line %1 of the long snippet. ").arg(line, 5, 10, QLatin1Char('0'));
+    body.truncate(107'998);
+    body += QLatin1Char('.');
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.commonTexts = { { QStringLiteral("Long"), body } };
+    const QString started = start(std::move(options));
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString focused = session->focusTarget(QStringLiteral("singleLine"));
+    ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
+
+    ASSERT_GE(session->pressKey(QStringLiteral("alt+c")), 0);
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kCommonTextPaletteRole); }, "the palette on screen"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(chooseRow(QStringLiteral("Long"))) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kInsertFallbackRole); }, "the offer beside the field"))
+        << fieldText().size() << "\n"
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(fieldText().size(), 32'767) << "the field kept what its limit lets in";
+    EXPECT_FALSE(logged(QStringLiteral("common_text_inserted")));
+    EXPECT_FALSE(logged(QStringLiteral("common_text_copied"))) << "nothing copied before the person asks";
+    EXPECT_EQ(session->readClipboard(), std::optional<QString>(QStringLiteral("keep-me")));
+
+    ASSERT_TRUE(press(QStringLiteral("Copy"), "the offer's Copy")) << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return session->readClipboard() == std::optional<QString>(body); }, "the whole snippet copied"));
+    EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kInsertFallbackRole); }, "the offer gone"));
+    EXPECT_TRUE(logged(QStringLiteral("common_text_copied")));
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
 }
 

@@ -23,6 +23,7 @@
 #include "insertion/writeback/identity/expression_writeback_request.h"
 #include "insertion/writeback/outcome/delivery_receipt.h"
 #include "insertion/writeback/outcome/voice_delivery_feedback.h"
+#include "insertion/writer/common_text_insertion.h"
 #include "platform/input/pasteboard.h"
 #include "platform/session/desktop_session.h"
 #include "platform/session/screen_environment.h"
@@ -354,41 +355,15 @@ QCoro::Task<void> AppState::insertCommonTextIntoSource(
     co_await pause;
     if (!self)
         co_return;
-    if (!self->m_commonTextWriteback)
-        self->m_commonTextWriteback = std::make_shared<CommonTextWriteback>();
-    const std::shared_ptr<CommonTextWriteback> writeback = self->m_commonTextWriteback;
-    if (!writeback->coordinator && self->m_services.pipeline)
-        writeback->coordinator = self->m_services.pipeline->makeExpressionWritebackCoordinator(*self, writeback->lifecycle);
-    const std::shared_ptr<ExpressionWritebackCoordinating> coordinator = writeback->coordinator;
-    SystemPasteFocusCaptureCoordinator* capture = self->systemPasteFocusCaptureCoordinator();
+    const std::shared_ptr<CommonTextReader> reader = self->m_environment.commonTextReader;
     DesktopSession* session = self->desktopSession();
-    if (!coordinator || !capture || !self->textInjector() || !session) {
+    if (!reader || !session) {
         self->copyCommonTextToPasteboard(text);
         co_return;
     }
-    // The field the palette was opened over must still be the focused one. A paste names the
-    // window it goes to, not the field, so the field is checked here, right before the writer
-    // resolves its target. Without a field to check, the application the palette was opened
-    // over must still be the one the keys go to.
-    if (binding) {
-        CommonTextReader* reader = self->commonTextReader();
-        if (!reader) {
-            self->copyCommonTextToPasteboard(text);
-            co_return;
-        }
-        auto admitting = reader->captureCommonTextReadAdmission();
-        const std::optional<CommonTextReadAdmission> admission = co_await std::move(admitting);
-        if (!self)
-            co_return;
-        auto reading = reader->readCommonTextObservation(admission);
-        const std::optional<CommonTextObservation> observation = co_await std::move(reading);
-        if (!self)
-            co_return;
-        if (!observation || observation->binding != *binding) {
-            self->copyCommonTextToPasteboard(text);
-            co_return;
-        }
-    } else {
+    // Without a field to check, the application the palette was opened over must still be
+    // the one the keys go to.
+    if (!binding) {
         auto looking = session->frontmostApplication();
         const std::optional<RunningApplication> frontmost = co_await std::move(looking);
         if (!self)
@@ -398,8 +373,53 @@ QCoro::Task<void> AppState::insertCommonTextIntoSource(
             co_return;
         }
     }
+    CommonTextInserter inserter(reader);
+    auto inserting = inserter.insertCommonText(
+        text, binding, [self](QString snippet) { return deliverCommonText(self, std::move(snippet)); });
+    const CommonTextInsertionAttempt attempt = co_await std::move(inserting);
+    if (!self)
+        co_return;
+    switch (attempt.kind) {
+    case CommonTextInsertionAttempt::Kind::inserted:
+        self->m_analyticsTrackers->trackCommonTextInserted(QStringLiteral("auto_insert"), paletteSurface);
+        self->m_runtimeStatus->setStatusMessage(VenkalCopy(self->m_settingsModel->value().interfaceLanguage)
+                                                    .text(QStringLiteral("常用文本已插入。"), QStringLiteral("Common text inserted.")));
+        break;
+    // The text may be in the field, whole or in part: never copied over the user's clipboard
+    // unasked.
+    case CommonTextInsertionAttempt::Kind::unconfirmed:
+        self->offerUnconfirmedCommonText(text);
+        break;
+    case CommonTextInsertionAttempt::Kind::fallback:
+        self->copyCommonTextToPasteboard(text);
+        break;
+    // Sent where nothing can be read back (a terminal): as a dictation there, no claim either
+    // way and nothing copied.
+    case CommonTextInsertionAttempt::Kind::sentUnverified:
+    // A newer choice took over.
+    case CommonTextInsertionAttempt::Kind::canceled:
+    case CommonTextInsertionAttempt::Kind::emptyText:
+        break;
+    }
+}
 
-    // A delivery of its own, begun as a recording begins one: the focus it is for, read now.
+QCoro::Task<DeliveryReceipt> AppState::deliverCommonText(QPointer<AppState> self, QString text)
+{
+    DeliveryReceipt refused;
+    refused.outcome = DeliveryOutcome::manualCopyReady(DeliveryTargetRejection::unifiedDeliveryDisabled);
+    if (!self)
+        co_return refused;
+    if (!self->m_commonTextWriteback)
+        self->m_commonTextWriteback = std::make_shared<CommonTextWriteback>();
+    const std::shared_ptr<CommonTextWriteback> writeback = self->m_commonTextWriteback;
+    if (!writeback->coordinator && self->m_services.pipeline)
+        writeback->coordinator = self->m_services.pipeline->makeExpressionWritebackCoordinator(*self, writeback->lifecycle);
+    const std::shared_ptr<ExpressionWritebackCoordinating> coordinator = writeback->coordinator;
+    SystemPasteFocusCaptureCoordinator* capture = self->systemPasteFocusCaptureCoordinator();
+    if (!coordinator || !capture || !self->textInjector())
+        co_return refused;
+
+    // The focus the delivery is for, read now, as at a recording's start.
     const WritebackEffectKey key { QUuid::createUuid(), 1 };
     writeback->lifecycle->setCurrent(key);
     self->textInjector()->beginExpressionWriteback(key.sessionID, std::nullopt);
@@ -407,8 +427,10 @@ QCoro::Task<void> AppState::insertCommonTextIntoSource(
         = self->textInjector()->prepareSystemPasteFocusGuard(key.sessionID, std::nullopt)) {
         auto capturing = capture->captureReportingOutcome(*guard);
         const SystemPasteFocusCaptureReport report = co_await std::move(capturing);
-        if (!self)
-            co_return;
+        if (!self) {
+            writeback->lifecycle->endIfCurrent(key);
+            co_return refused;
+        }
         if (TextInjector* injector = self->textInjector())
             injector->applySystemPasteFocusGuard(report.observation, *guard, std::nullopt, false);
     }
@@ -424,33 +446,14 @@ QCoro::Task<void> AppState::insertCommonTextIntoSource(
     auto delivering = coordinator->deliver(request);
     const DeliveryReceipt receipt = co_await std::move(delivering);
     writeback->lifecycle->endIfCurrent(key);
-    if (!self)
-        co_return;
-    if (TextInjector* injector = self->textInjector())
-        injector->finishExpressionWriteback(key.sessionID);
     qCInfo(lcCommonTexts).noquote() << "snippet delivery:" << writebackRawValue(receipt.outcome.kind)
                                     << writebackRawValue(receipt.writeState)
                                     << (receipt.outcome.reason ? writebackRawValue(*receipt.outcome.reason) : QString());
-    switch (receipt.outcome.kind) {
-    case DeliveryOutcome::Kind::insertedStrong:
-    case DeliveryOutcome::Kind::insertedSoft:
-        self->m_analyticsTrackers->trackCommonTextInserted(QStringLiteral("auto_insert"), paletteSurface);
-        self->m_runtimeStatus->setStatusMessage(VenkalCopy(self->m_settingsModel->value().interfaceLanguage)
-                                                    .text(QStringLiteral("常用文本已插入。"), QStringLiteral("Common text inserted.")));
-        break;
-    // The text may be in the field, whole or in part: never copied over the user's clipboard
-    // unasked.
-    case DeliveryOutcome::Kind::writeUnverified:
-    case DeliveryOutcome::Kind::outcomeUnknown:
-        self->offerUnconfirmedCommonText(text);
-        break;
-    case DeliveryOutcome::Kind::manualCopyReady:
-        self->copyCommonTextToPasteboard(text);
-        break;
-    // A newer choice took over.
-    case DeliveryOutcome::Kind::canceledIgnored:
-        break;
+    if (self) {
+        if (TextInjector* injector = self->textInjector())
+            injector->finishExpressionWriteback(key.sessionID);
     }
+    co_return receipt;
 }
 
 void AppState::offerUnconfirmedCommonText(const QString& text)

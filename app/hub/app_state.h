@@ -961,10 +961,13 @@ private:
     static QCoro::Task<void> captureCommonTextSource(QPointer<AppState> self, QUuid captureID, HubTaskHandle handle);
     // The snippet goes in by the dictation's writer: at the caret or over the selection, by
     // the road the application's profile gives (paste with the clipboard given back, typing,
-    // the field's own editing), confirmed as a dictation is. `binding` pins the field the
-    // palette was opened over; without one, the source application must still be frontmost.
+    // the field's own editing), confirmed as a dictation is or by reading the field back.
+    // `binding` pins the field the palette was opened over; without one, the source
+    // application must still be frontmost.
     static QCoro::Task<void> insertCommonTextIntoSource(
         QPointer<AppState> self, QString text, RunningApplication source, std::optional<CommonTextSourceBinding> binding);
+    // One delivery of the snippet's own through the writer, begun as a recording begins one.
+    static QCoro::Task<DeliveryReceipt> deliverCommonText(QPointer<AppState> self, QString text);
     // The snippet's own result-time writeback and the one delivery it may carry out.
     struct CommonTextWriteback;
     // The file stores' problems (a link moved aside, an unreadable document left alone, a

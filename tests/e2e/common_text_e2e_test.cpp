@@ -5,6 +5,7 @@
 // never reported inserted: the program says so beside the field and offers the snippet to copy.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/terminal_program.h"
 
 namespace venkal::testing {
 namespace {
@@ -23,15 +24,7 @@ protected:
     // reader does.
     bool press(const QString& name, const char* what)
     {
-        return waitUntil(
-            [&] {
-                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, name)) {
-                    if (tree->doAction(node, { QStringLiteral("Press") }))
-                        return true;
-                }
-                return false;
-            },
-            what);
+        return E2eWindowTest::press(*venkal, [&](const QString& shown) { return shown == name; }, what);
     }
     bool chooseRow(const QString& title) { return press(title, "the palette's row"); }
     bool logged(const QString& event)
@@ -63,6 +56,13 @@ TEST_F(CommonTextEndToEnd, AChosenSnippetIsWrittenIntoTheFieldThePaletteWasOpene
         << fieldText().toStdString() << "\n"
         << session->venkal().output().right(4000).toStdString();
     EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kCommonTextPaletteRole); }, "the palette gone"));
+    EXPECT_TRUE(waitUntil([&] { return logged(QStringLiteral("common_text_inserted")); }, "the insertion reported"));
+    EXPECT_FALSE(logged(QStringLiteral("common_text_copied")));
+    EXPECT_EQ(session->readClipboard(), std::optional<QString>(QStringLiteral("keep-me"))) << "the user's clipboard given back";
+    // Written as the field's own edit at the caret: the field's undo takes back the snippet
+    // alone, and what stood before stays.
+    ASSERT_GE(session->pressKey(QStringLiteral("ctrl+z")), 0);
+    EXPECT_TRUE(session->target().waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("Note: "))) << fieldText().toStdString();
 
     // The shortcut closes a palette that is open.
     ASSERT_GE(session->pressKey(QStringLiteral("alt+c")), 0);
@@ -106,6 +106,41 @@ TEST_F(CommonTextEndToEnd, ASnippetTheFieldCutsIsNeverReportedInsertedAndIsOffer
     EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kInsertFallbackRole); }, "the offer gone"));
     EXPECT_TRUE(logged(QStringLiteral("common_text_copied")));
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
+// A terminal has no field to bind: the snippet reaches its program as a dictation's text does
+// (its paste chord with the clipboard given back, or typing), once, and nothing is copied.
+TEST_F(CommonTextEndToEnd, ASnippetOverATerminalReachesItsProgramAndTheClipboardStays)
+{
+    const QString snippet = QStringLiteral("Hello from the palette.");
+    for (const TerminalProgram::Kind kind : { TerminalProgram::Kind::xterm, TerminalProgram::Kind::lxterminal }) {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.commonTexts = { { QStringLiteral("Greeting"), snippet } };
+        const QString started = start(std::move(options));
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        TerminalProgram terminal(session->desktop(), kind);
+        SCOPED_TRACE(terminal.programName().toStdString());
+        ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
+        DesktopWindows& windows = session->windows();
+        ASSERT_TRUE(waitUntil([&] { return windows.isWithin(windows.inputFocus(), terminal.windowId()); },
+            "the terminal's window has the input focus"));
+
+        ASSERT_GE(session->pressKey(QStringLiteral("alt+c")), 0);
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kCommonTextPaletteRole); }, "the palette on screen"))
+            << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(chooseRow(QStringLiteral("Greeting"))) << session->venkal().output().right(4000).toStdString();
+        EXPECT_TRUE(terminal.waitForReceived(snippet.toUtf8()))
+            << "the terminal's program received: " << terminal.received().toHex(' ').toStdString() << "\nVenkal's log:\n"
+            << session->venkal().output().right(4000).toStdString();
+        // A terminal shows nothing to read the snippet back from: no claim either way, as for a
+        // dictation there, and nothing copied.
+        EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("snippet delivery:"); }, "the delivery's end"));
+        EXPECT_FALSE(logged(QStringLiteral("common_text_copied")));
+        EXPECT_EQ(session->readClipboard(), std::optional<QString>(QStringLiteral("keep-me")));
+        if (HasFailure())
+            return;
+        session.reset();
+    }
 }
 
 } // namespace

@@ -296,6 +296,8 @@ void AppState::handleCommonTextSelection(const CommonTextPaletteController::Entr
         m_panels->cancelSmartReplyIntent();
     const std::optional<RunningApplication> source = m_panels->commonTextSourceApp();
     const std::optional<CommonTextSourceBinding> binding = m_panels->commonTextSourceBinding();
+    // Chosen before the field was read, the snippet has no field proven for it yet.
+    const bool fieldRead = !m_panels->commonTextCaptureTask();
     m_panels->setCommonTextSourceApp(std::nullopt);
     m_panels->setCommonTextSourceBinding(std::nullopt);
     dismissCommonTextPalette();
@@ -303,9 +305,9 @@ void AppState::handleCommonTextSelection(const CommonTextPaletteController::Entr
     if (text.isEmpty())
         return;
     // The palette never takes the focus on this desktop, so the source application is still
-    // the active one: the text goes straight back into it. A terminal offers no field to bind;
-    // it is written as a dictation writes into it.
-    if (source && isOtherApplication(*source) && textInjector()) {
+    // the active one: the text goes straight back into it. A terminal offers no field to bind
+    // (its read ends without one); it is written as a dictation writes into it.
+    if (source && isOtherApplication(*source) && fieldRead && textInjector()) {
         // The source gets the keyboard back as the user's own choice; the writer's checks
         // after the pause decide whether the text may go in.
         if (DesktopSession* session = desktopSession())

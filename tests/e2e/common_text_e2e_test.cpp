@@ -27,6 +27,21 @@ protected:
         return E2eWindowTest::press(*venkal, [&](const QString& shown) { return shown == name; }, what);
     }
     bool chooseRow(const QString& title) { return press(title, "the palette's row"); }
+    // The session with these snippets, the target's single-line field focused; empty on success.
+    QString startOverTheField(QList<std::pair<QString, QString>> snippets)
+    {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.commonTexts = std::move(snippets);
+        if (const QString started = start(std::move(options)); !started.isEmpty())
+            return started;
+        return session->focusTarget(QStringLiteral("singleLine"));
+    }
+    // Alt+C and the palette on screen.
+    bool openPalette()
+    {
+        return session->pressKey(QStringLiteral("alt+c")) >= 0
+            && waitUntil([&] { return session->windowWithRoleShown(kCommonTextPaletteRole); }, "the palette on screen");
+    }
     bool logged(const QString& event)
     {
         for (const QString& line : QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n'))) {
@@ -39,17 +54,10 @@ protected:
 
 TEST_F(CommonTextEndToEnd, AChosenSnippetIsWrittenIntoTheFieldThePaletteWasOpenedFrom)
 {
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.commonTexts = { { QStringLiteral("Greeting"), QStringLiteral("Hello from the palette.") },
-        { QStringLiteral("Sign-off"), QStringLiteral("Best regards") } };
-    const QString started = start(std::move(options));
+    const QString started = startOverTheField({ { QStringLiteral("Greeting"), QStringLiteral("Hello from the palette.") },
+        { QStringLiteral("Sign-off"), QStringLiteral("Best regards") } });
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString focused = session->focusTarget(QStringLiteral("singleLine"));
-    ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
-
-    ASSERT_GE(session->pressKey(QStringLiteral("alt+c")), 0);
-    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kCommonTextPaletteRole); }, "the palette on screen"))
-        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(openPalette()) << session->venkal().output().right(4000).toStdString();
     EXPECT_FALSE(session->windowWithRoleFocused(kCommonTextPaletteRole)) << "the palette never takes the keyboard";
     ASSERT_TRUE(chooseRow(QStringLiteral("Greeting"))) << session->venkal().output().right(4000).toStdString();
     EXPECT_TRUE(session->target().waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("Note: Hello from the palette.")))
@@ -65,8 +73,7 @@ TEST_F(CommonTextEndToEnd, AChosenSnippetIsWrittenIntoTheFieldThePaletteWasOpene
     EXPECT_TRUE(session->target().waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("Note: "))) << fieldText().toStdString();
 
     // The shortcut closes a palette that is open.
-    ASSERT_GE(session->pressKey(QStringLiteral("alt+c")), 0);
-    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kCommonTextPaletteRole); }, "the palette again"));
+    ASSERT_TRUE(openPalette());
     ASSERT_GE(session->pressKey(QStringLiteral("alt+c")), 0);
     EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kCommonTextPaletteRole); }, "the palette closed by the shortcut"));
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
@@ -82,16 +89,9 @@ TEST_F(CommonTextEndToEnd, ASnippetTheFieldCutsIsNeverReportedInsertedAndIsOffer
         body += QStringLiteral("Line %1 of the long snippet. ").arg(line, 5, 10, QLatin1Char('0'));
     body.truncate(107'998);
     body += QLatin1Char('.');
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.commonTexts = { { QStringLiteral("Long"), body } };
-    const QString started = start(std::move(options));
+    const QString started = startOverTheField({ { QStringLiteral("Long"), body } });
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    const QString focused = session->focusTarget(QStringLiteral("singleLine"));
-    ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
-
-    ASSERT_GE(session->pressKey(QStringLiteral("alt+c")), 0);
-    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kCommonTextPaletteRole); }, "the palette on screen"))
-        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(openPalette()) << session->venkal().output().right(4000).toStdString();
     ASSERT_TRUE(chooseRow(QStringLiteral("Long"))) << session->venkal().output().right(4000).toStdString();
     ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kInsertFallbackRole); }, "the offer beside the field"))
         << fieldText().size() << "\n"
@@ -125,9 +125,7 @@ TEST_F(CommonTextEndToEnd, ASnippetOverATerminalReachesItsProgramAndTheClipboard
         ASSERT_TRUE(waitUntil([&] { return windows.isWithin(windows.inputFocus(), terminal.windowId()); },
             "the terminal's window has the input focus"));
 
-        ASSERT_GE(session->pressKey(QStringLiteral("alt+c")), 0);
-        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kCommonTextPaletteRole); }, "the palette on screen"))
-            << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(openPalette()) << session->venkal().output().right(4000).toStdString();
         ASSERT_TRUE(chooseRow(QStringLiteral("Greeting"))) << session->venkal().output().right(4000).toStdString();
         EXPECT_TRUE(terminal.waitForReceived(snippet.toUtf8()))
             << "the terminal's program received: " << terminal.received().toHex(' ').toStdString() << "\nVenkal's log:\n"

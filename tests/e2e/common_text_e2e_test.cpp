@@ -104,7 +104,7 @@ TEST_F(CommonTextEndToEnd, ASnippetTheFieldCutsIsNeverReportedInsertedAndIsOffer
     ASSERT_TRUE(press(QStringLiteral("Copy"), "the offer's Copy")) << session->venkal().output().right(4000).toStdString();
     EXPECT_TRUE(waitUntil([&] { return session->readClipboard() == std::optional<QString>(body); }, "the whole snippet copied"));
     EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kInsertFallbackRole); }, "the offer gone"));
-    EXPECT_TRUE(logged(QStringLiteral("common_text_copied")));
+    EXPECT_TRUE(waitUntil([&] { return logged(QStringLiteral("common_text_copied")); }, "the copy reported"));
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
 }
 

@@ -955,8 +955,9 @@ private:
     void presentCommonTextPalette(const QString& entrySource);
     void dismissCommonTextPalette();
     void copyCommonTextToPasteboard(const QString& text);
-    // A snippet whose field did not read back the whole of it: said beside the field, with
-    // the snippet to compare and copy.
+    // A snippet that may be in its field whole, in part or not at all (the field did not read
+    // it back, the writer could not tell): said beside the field, with the snippet to compare
+    // and copy.
     void offerUnconfirmedCommonText(const QString& text);
     static QCoro::Task<void> captureCommonTextSource(QPointer<AppState> self, QUuid captureID, HubTaskHandle handle);
     // The snippet goes in by the dictation's writer: at the caret or over the selection, by

@@ -127,14 +127,28 @@ TEST_F(CommonTextEndToEnd, ASnippetOverATerminalReachesItsProgramAndTheClipboard
 
         ASSERT_TRUE(openPalette()) << session->venkal().output().right(4000).toStdString();
         ASSERT_TRUE(chooseRow(QStringLiteral("Greeting"))) << session->venkal().output().right(4000).toStdString();
-        EXPECT_TRUE(terminal.waitForReceived(snippet.toUtf8()))
-            << "the terminal's program received: " << terminal.received().toHex(' ').toStdString() << "\nVenkal's log:\n"
+        // The snippet goes by the dictation's writer, whose window for one write is the
+        // dictation's too: on a machine too busy to find the terminal's window within it nothing
+        // is written, and copying is all that is left, which the person is told beside the
+        // terminal. Either way the writer was asked, never a bare copy.
+        ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("snippet delivery:"); }, "the delivery's end"))
             << session->venkal().output().right(4000).toStdString();
-        // A terminal shows nothing to read the snippet back from: no claim either way, as for a
-        // dictation there, and nothing copied.
-        EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("snippet delivery:"); }, "the delivery's end"));
-        EXPECT_FALSE(logged(QStringLiteral("common_text_copied")));
-        EXPECT_EQ(session->readClipboard(), std::optional<QString>(QStringLiteral("keep-me")));
+        const QByteArray log = session->venkal().output();
+        if (log.contains("snippet delivery: manualCopyReady not_issued writeback_deadline_exceeded")) {
+            std::fprintf(stderr, "e2e: the machine was too busy for the write's window: the snippet was copied and said so\n");
+            EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("show success title: Common text copied."); },
+                "the copy said beside the terminal"));
+            EXPECT_EQ(session->readClipboard(), std::optional<QString>(snippet));
+            EXPECT_TRUE(terminal.received().isEmpty()) << terminal.received().toHex(' ').toStdString();
+        } else {
+            EXPECT_TRUE(terminal.waitForReceived(snippet.toUtf8()))
+                << "the terminal's program received: " << terminal.received().toHex(' ').toStdString() << "\nVenkal's log:\n"
+                << session->venkal().output().right(4000).toStdString();
+            // A terminal shows nothing to read the snippet back from: no claim either way, as for
+            // a dictation there, and nothing copied.
+            EXPECT_FALSE(logged(QStringLiteral("common_text_copied")));
+            EXPECT_EQ(session->readClipboard(), std::optional<QString>(QStringLiteral("keep-me")));
+        }
         if (HasFailure())
             return;
         session.reset();

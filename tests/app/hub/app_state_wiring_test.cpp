@@ -15,6 +15,7 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/actions/official_action_states.h"
 #include "app/recording/recording_session.h"
+#include "app/hub/hub_recording_state.h"
 #include "app/shell/runtime_status_model.h"
 #include "app/settings/settings_model.h"
 #include "dictation/routes/smart_text_clients.h"
@@ -348,6 +349,58 @@ TEST_F(AppStateWiringTest, AStoredSessionTheServiceRefusesEndsAndTheNextTokenCom
         EXPECT_EQ(stored->uid, guest->uid);
         EXPECT_EQ(auth.server.requestCount(QString::fromLatin1(testing::FakeIdentityServer::tokenPath)), 1);
     }
+}
+
+// The end of a refused session is a change of account, which ends the dictation underway: the
+// person dictating reads that the session was renewed (or the sign-in expired), not a cancel.
+TEST_F(AppStateWiringTest, ADictationEndedByARefusedSessionSaysWhyInsteadOfACancel)
+{
+    for (const bool signedIn : { false, true }) {
+        SCOPED_TRACE(signedIn ? "a Google account" : "a guest");
+        testing::AuthServiceFixture auth;
+        auth.start();
+        FirebaseAuthenticatedUser dead;
+        if (signedIn) {
+            dead = { QStringLiteral("google-person"), QStringLiteral("person@example.test"), QStringLiteral("Person"), false };
+            auth.store->save({ dead.uid, dead.email, dead.displayName, false, QStringLiteral("id-old"),
+                auth.server.issueAccount(dead.uid, false), auth.clock.addSecs(3600) });
+        } else {
+            dead = auth.signInGuest();
+        }
+        auth.clock = auth.clock.addSecs(7200);
+        auth.server.deleteAccount(dead.uid);
+        FirebaseAuthService& service = auth.start();
+        auto env = environment();
+        env.auth = &service;
+        AppState state(std::move(env), HubServices {});
+        ASSERT_EQ(state.account().firebaseAuthenticatedUser()->uid, dead.uid);
+
+        // A dictation's processing runs when its token is refused.
+        state.recording().setVoiceProcessingTaskID(QUuid::createUuid());
+        EXPECT_FALSE(testing::resultOf(state.currentFirebaseIDToken(false)).hasValue());
+        EXPECT_FALSE(state.isDictationUnderway()) << "the change of account ended it";
+        const std::optional<StatusHUDController::Presentation>& shown = state.statusHUD().currentPresentation();
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(shown->kind, StatusHUDController::Kind::error);
+        EXPECT_EQ(shown->title, signedIn ? QStringLiteral("Sign-in expired") : QStringLiteral("Session renewed"));
+        EXPECT_EQ(shown->detail, signedIn ? QStringLiteral("Your sign-in has expired. Sign in again and retry.")
+                                          : QStringLiteral("The server no longer knew your session, so a new one was started. "
+                                                           "Dictate again."));
+        EXPECT_EQ(state.runtimeStatus().statusMessage(), shown->detail);
+    }
+
+    // Nothing underway: a guest's renewal shows nothing.
+    testing::AuthServiceFixture quiet;
+    quiet.start();
+    const FirebaseAuthenticatedUser guest = quiet.signInGuest();
+    quiet.clock = quiet.clock.addSecs(7200);
+    quiet.server.deleteAccount(guest.uid);
+    FirebaseAuthService& service = quiet.start();
+    auto env = environment();
+    env.auth = &service;
+    AppState state(std::move(env), HubServices {});
+    EXPECT_FALSE(testing::resultOf(state.currentFirebaseIDToken(false)).hasValue());
+    EXPECT_FALSE(state.statusHUD().currentPresentation().has_value());
 }
 
 // A restart against a backend and identity service that never knew the stored guest: its ID

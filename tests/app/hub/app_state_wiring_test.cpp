@@ -295,6 +295,25 @@ TEST_F(AppStateWiringTest, TheHubEndsAGoogleSignInLeftWaitingInTheBrowser)
     EXPECT_TRUE(testing::resultOf(state.continueWithAnonymousFirebaseSession(QStringLiteral("onboarding"))));
 }
 
+// A stored session the identity service refuses at the next launch (a guest's, or a Google
+// account's kept as the REST session, as the browser sign-in leaves it): its ID token has expired
+// meanwhile and its account was deleted. The next start() makes that launch's service.
+FirebaseAuthenticatedUser refusedStoredSession(testing::AuthServiceFixture& auth, bool signedIn)
+{
+    auth.start();
+    FirebaseAuthenticatedUser dead;
+    if (signedIn) {
+        dead = { QStringLiteral("google-person"), QStringLiteral("person@example.test"), QStringLiteral("Person"), false };
+        auth.store->save({ dead.uid, dead.email, dead.displayName, false, QStringLiteral("id-old"),
+            auth.server.issueAccount(dead.uid, false), auth.clock.addSecs(3600) });
+    } else {
+        dead = auth.signInGuest();
+    }
+    auth.clock = auth.clock.addSecs(7200);
+    auth.server.deleteAccount(dead.uid);
+    return dead;
+}
+
 // A stored session whose account the identity service no longer knows: the refused refresh ends
 // it, the next request for a token makes a new guest, and no later launch tries it again.
 TEST_F(AppStateWiringTest, AStoredSessionTheServiceRefusesEndsAndTheNextTokenComesFromANewGuest)
@@ -303,20 +322,7 @@ TEST_F(AppStateWiringTest, AStoredSessionTheServiceRefusesEndsAndTheNextTokenCom
     for (const bool signedIn : { false, true }) {
         SCOPED_TRACE(signedIn ? "a Google account" : "a guest");
         testing::AuthServiceFixture auth;
-        auth.start();
-        FirebaseAuthenticatedUser dead;
-        if (signedIn) {
-            // A Google account kept as the REST session, as the browser sign-in leaves it.
-            dead = { QStringLiteral("google-person"), QStringLiteral("person@example.test"), QStringLiteral("Person"),
-                false };
-            auth.store->save({ dead.uid, dead.email, dead.displayName, false, QStringLiteral("id-old"),
-                auth.server.issueAccount(dead.uid, false), auth.clock.addSecs(3600) });
-        } else {
-            dead = auth.signInGuest();
-        }
-        // A later launch: the ID token has expired meanwhile and the account was deleted.
-        auth.clock = auth.clock.addSecs(7200);
-        auth.server.deleteAccount(dead.uid);
+        const FirebaseAuthenticatedUser dead = refusedStoredSession(auth, signedIn);
         FirebaseAuthService& service = auth.start();
         auto env = environment();
         env.auth = &service;
@@ -358,17 +364,7 @@ TEST_F(AppStateWiringTest, ADictationEndedByARefusedSessionSaysWhyInsteadOfACanc
     for (const bool signedIn : { false, true }) {
         SCOPED_TRACE(signedIn ? "a Google account" : "a guest");
         testing::AuthServiceFixture auth;
-        auth.start();
-        FirebaseAuthenticatedUser dead;
-        if (signedIn) {
-            dead = { QStringLiteral("google-person"), QStringLiteral("person@example.test"), QStringLiteral("Person"), false };
-            auth.store->save({ dead.uid, dead.email, dead.displayName, false, QStringLiteral("id-old"),
-                auth.server.issueAccount(dead.uid, false), auth.clock.addSecs(3600) });
-        } else {
-            dead = auth.signInGuest();
-        }
-        auth.clock = auth.clock.addSecs(7200);
-        auth.server.deleteAccount(dead.uid);
+        const FirebaseAuthenticatedUser dead = refusedStoredSession(auth, signedIn);
         FirebaseAuthService& service = auth.start();
         auto env = environment();
         env.auth = &service;
@@ -391,10 +387,7 @@ TEST_F(AppStateWiringTest, ADictationEndedByARefusedSessionSaysWhyInsteadOfACanc
 
     // Nothing underway: a guest's renewal shows nothing.
     testing::AuthServiceFixture quiet;
-    quiet.start();
-    const FirebaseAuthenticatedUser guest = quiet.signInGuest();
-    quiet.clock = quiet.clock.addSecs(7200);
-    quiet.server.deleteAccount(guest.uid);
+    refusedStoredSession(quiet, false);
     FirebaseAuthService& service = quiet.start();
     auto env = environment();
     env.auth = &service;

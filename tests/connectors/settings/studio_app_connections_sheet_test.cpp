@@ -198,6 +198,13 @@ TEST(MCPSettingsStudioWidget, AConnectionWithAnUnconfirmedSecretSaysSoWhenOpened
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->text().startsWith(QStringLiteral("\u201CWork tasks\u201D may hold a secret that was never saved")))
         << status->text().toStdString();
+
+    // Its test says the same rather than trying the secret that was never saved.
+    rig.view->mutableState().studioStatus.reset();
+    testing::resultOf(rig.studio->testStudioConnection());
+    EXPECT_TRUE(rig.view->state().studioStatus.value_or(QString()).startsWith(QStringLiteral("\u201CWork tasks\u201D may hold")))
+        << rig.view->state().studioStatus.value_or(QString()).toStdString();
+    EXPECT_FALSE(rig.view->state().isTestingConnector);
 }
 
 // In the dark appearance the sheet's own background shows behind the app's name, drawn in the

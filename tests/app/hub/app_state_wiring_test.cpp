@@ -212,6 +212,14 @@ protected:
         return env;
     }
 
+    // The hub of a launch on the auth fixture's stored session, its sign-in service started anew.
+    std::unique_ptr<AppState> hubOfTheNextLaunch(testing::AuthServiceFixture& auth)
+    {
+        auto env = environment();
+        env.auth = &auth.start();
+        return std::make_unique<AppState>(std::move(env), HubServices {});
+    }
+
     static ExpressionHistoryEntry entry(int minute)
     {
         return ExpressionHistoryEntry { QUuid::createUuid(), QDateTime(QDate(2026, 12, 16), QTime(9, minute), Qt::UTC),
@@ -297,7 +305,7 @@ TEST_F(AppStateWiringTest, TheHubEndsAGoogleSignInLeftWaitingInTheBrowser)
 
 // A stored session the identity service refuses at the next launch (a guest's, or a Google
 // account's kept as the REST session, as the browser sign-in leaves it): its ID token has expired
-// meanwhile and its account was deleted. The next start() makes that launch's service.
+// meanwhile and its account was deleted.
 FirebaseAuthenticatedUser refusedStoredSession(testing::AuthServiceFixture& auth, bool signedIn)
 {
     auth.start();
@@ -323,10 +331,8 @@ TEST_F(AppStateWiringTest, AStoredSessionTheServiceRefusesEndsAndTheNextTokenCom
         SCOPED_TRACE(signedIn ? "a Google account" : "a guest");
         testing::AuthServiceFixture auth;
         const FirebaseAuthenticatedUser dead = refusedStoredSession(auth, signedIn);
-        FirebaseAuthService& service = auth.start();
-        auto env = environment();
-        env.auth = &service;
-        AppState state(std::move(env), HubServices {});
+        const std::unique_ptr<AppState> hub = hubOfTheNextLaunch(auth);
+        AppState& state = *hub;
         ASSERT_TRUE(state.account().firebaseAuthenticatedUser().has_value());
         ASSERT_EQ(state.account().firebaseAuthenticatedUser()->uid, dead.uid);
         ASSERT_EQ(state.account().firebaseAuthenticatedUser()->isAnonymous, !signedIn);
@@ -365,10 +371,8 @@ TEST_F(AppStateWiringTest, ADictationEndedByARefusedSessionSaysWhyInsteadOfACanc
         SCOPED_TRACE(signedIn ? "a Google account" : "a guest");
         testing::AuthServiceFixture auth;
         const FirebaseAuthenticatedUser dead = refusedStoredSession(auth, signedIn);
-        FirebaseAuthService& service = auth.start();
-        auto env = environment();
-        env.auth = &service;
-        AppState state(std::move(env), HubServices {});
+        const std::unique_ptr<AppState> hub = hubOfTheNextLaunch(auth);
+        AppState& state = *hub;
         ASSERT_EQ(state.account().firebaseAuthenticatedUser()->uid, dead.uid);
 
         // A dictation's processing runs when its token is refused.
@@ -388,10 +392,8 @@ TEST_F(AppStateWiringTest, ADictationEndedByARefusedSessionSaysWhyInsteadOfACanc
     // Nothing underway: a guest's renewal shows nothing.
     testing::AuthServiceFixture quiet;
     refusedStoredSession(quiet, false);
-    FirebaseAuthService& service = quiet.start();
-    auto env = environment();
-    env.auth = &service;
-    AppState state(std::move(env), HubServices {});
+    const std::unique_ptr<AppState> hub = hubOfTheNextLaunch(quiet);
+    AppState& state = *hub;
     EXPECT_FALSE(testing::resultOf(state.currentFirebaseIDToken(false)).hasValue());
     EXPECT_FALSE(state.statusHUD().currentPresentation().has_value());
 }

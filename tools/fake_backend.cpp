@@ -420,6 +420,18 @@ int main(int argc, char** argv)
             << Qt::endl;
     }
 
+    // A restart of the backend and its identity service on the same origins, while it runs:
+    // POST /__forget_sessions forgets every ID token, refresh token and admission credential
+    // issued so far (accounts given with --account too), so a running client meets the 401s and
+    // refused refreshes of a backend that never knew its session.
+    backend.server().route("POST", "/__forget_sessions", [&backend, &identity, &out](const venkal::testing::LoopbackHttpRequest&) {
+        backend.forgetSessions();
+        if (identity)
+            identity->forgetAccounts();
+        out << "sessions forgotten" << Qt::endl;
+        return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
+    });
+
     QObject::connect(&backend, &VenkalFakeBackend::answered, &application,
         [&out](const QString& summary) { out << summary << Qt::endl; });
 

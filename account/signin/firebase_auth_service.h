@@ -166,6 +166,8 @@ signals:
     // The identity service refused the stored session's refresh token for good (the account was
     // deleted or disabled, the token revoked): the session has ended as a sign-out would.
     void refusedSessionEnded(const venkal::FirebaseAuthenticatedUser& account);
+    // The same session, just before it ends: what still runs for it is the hub's to note.
+    void refusedSessionEnding(const venkal::FirebaseAuthenticatedUser& account);
 
 private:
     struct AnonymousFlight {

@@ -314,6 +314,7 @@ void FirebaseAuthService::endRefusedFallbackSession(const QString& uid, const QS
     const FirebaseAuthenticatedUser ended = *account;
     qCWarning(lcAccount).noquote()
         << QStringLiteral("stored session refused (%1): signed out").arg(code);
+    emit refusedSessionEnding(ended);
     // As a sign-out: waiting requests end, a guest in preparation is dropped, nothing of the
     // session stays stored, and the next request for a token starts from nobody.
     retireAnonymousPreparation();

@@ -12,6 +12,7 @@
 #include "app/account/hub_sign_in_flows.h"
 #include "app/analytics/analytics_service.h"
 #include "app/errors/error_center_log.h"
+#include "app/hub/hub_recording_state.h"
 #include "app/hub/venkal_runtime_features.h"
 #include "app/localization/interface_language.h"
 #include "app/localization/venkal_copy.h"
@@ -21,6 +22,9 @@
 #include "platform/system/owned_files.h"
 
 #include <QPointer>
+
+#include <memory>
+#include <utility>
 
 namespace venkal {
 
@@ -167,15 +171,38 @@ void AppState::makeSignInServices()
                 hub->reportStorageProblem(QString(), problem);
         });
         // The service has already signed the account out; a guest simply carries on as a new
-        // guest, but whoever had signed in is told.
-        connect(auth, &FirebaseAuthService::refusedSessionEnded, this, [this](const FirebaseAuthenticatedUser& ended) {
+        // guest, but whoever had signed in is told. The end of the session is a change of
+        // account, which ends a dictation underway: the person who was dictating reads why,
+        // in place of a cancel nobody made.
+        const auto dictating = std::make_shared<bool>(false);
+        connect(auth, &FirebaseAuthService::refusedSessionEnding, this,
+            [this, dictating](const FirebaseAuthenticatedUser&) { *dictating = isDictationUnderway(); });
+        connect(auth, &FirebaseAuthService::refusedSessionEnded, this, [this, dictating](const FirebaseAuthenticatedUser& ended) {
+            const VenkalCopy copy(m_settingsModel->value().interfaceLanguage);
+            const QString detail = ended.isAnonymous
+                ? copy.text(QStringLiteral("服务器已不再认得之前的会话，已为你开始新的会话。请重新听写。"),
+                      QStringLiteral("The server no longer knew your session, so a new one was started. Dictate again."))
+                : copy.text(QStringLiteral("登录状态已失效。请重新登录后再试。"),
+                      QStringLiteral("Your sign-in has expired. Sign in again and retry."));
             if (!ended.isAnonymous)
-                m_runtimeStatus->setStatusMessage(
-                    VenkalCopy(m_settingsModel->value().interfaceLanguage)
-                        .text(QStringLiteral("登录状态已失效。请重新登录后再试。"),
-                            QStringLiteral("Your sign-in has expired. Sign in again and retry.")));
+                m_runtimeStatus->setStatusMessage(detail);
+            if (!std::exchange(*dictating, false) || isDictationUnderway())
+                return;
+            m_runtimeStatus->setStatusMessage(detail);
+            StatusHUDController::Presentation presentation;
+            presentation.kind = StatusHUDController::Kind::error;
+            presentation.title = ended.isAnonymous ? copy.text(QStringLiteral("会话已更新"), QStringLiteral("Session renewed"))
+                                                   : copy.text(QStringLiteral("登录已失效"), QStringLiteral("Sign-in expired"));
+            presentation.detail = detail;
+            presentation.showsDetail = true;
+            statusHUD().show(std::move(presentation), 4.0);
         });
     }
+}
+
+bool AppState::isDictationUnderway() const
+{
+    return m_isRecording || m_recording->recordingStartupID() || m_recording->session() || m_recording->voiceProcessingTaskID();
 }
 
 QCoro::Task<Result<QString, IdentityOperationError>> AppState::currentFirebaseIDToken(bool forceRefresh)

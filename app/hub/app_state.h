@@ -476,6 +476,8 @@ public:
     QCoro::Task<Result<QString, IdentityOperationError>> currentFirebaseIDToken(bool forceRefresh);
     // A fresh token after the backend refused `rejected`.
     QCoro::Task<Result<QString, IdentityOperationError>> refreshRejectedFirebaseIDToken(QString rejected);
+    // A recording starts or runs, or its processing does.
+    bool isDictationUnderway() const;
     // The token front, for the recording start and the recording's upload.
     HubIDTokenFront& idTokenFront() const { return *m_idTokenFront; }
 

@@ -95,6 +95,7 @@ JsonResult<VoiceWorkflowConnectorConfig> VoiceWorkflowConnectorConfig::decode(co
     VENKAL_JSON_TRY(validationError, json::readOptional(object, QStringLiteral("validationError"), path, json::readString));
     VENKAL_JSON_TRY(toolCount, json::readOptional(object, QStringLiteral("lastKnownToolCount"), path, json::readInt64));
     VENKAL_JSON_TRY(inbox, json::readOptional(object, QStringLiteral("notionInbox"), path, readInbox));
+    VENKAL_JSON_TRY(secretUnconfirmedAt, json::readOptional(object, QStringLiteral("secretUnconfirmedAt"), path, readDate));
     connector.id = id;
     connector.displayName = displayName;
     connector.kind = kind;
@@ -109,6 +110,7 @@ JsonResult<VoiceWorkflowConnectorConfig> VoiceWorkflowConnectorConfig::decode(co
     connector.validationError = validationError;
     connector.lastKnownToolCount = toolCount;
     connector.notionInbox = inbox;
+    connector.secretUnconfirmedAt = secretUnconfirmedAt;
     return connector;
 }
 
@@ -134,6 +136,8 @@ OrderedJsonObject VoiceWorkflowConnectorConfig::encode() const
         object.insert(QStringLiteral("lastKnownToolCount"), *lastKnownToolCount);
     if (notionInbox)
         object.insert(QStringLiteral("notionInbox"), notionInbox->encode());
+    if (secretUnconfirmedAt)
+        object.insert(QStringLiteral("secretUnconfirmedAt"), referenceDateSeconds(*secretUnconfirmedAt));
     return object;
 }
 
@@ -199,6 +203,7 @@ size_t qHash(const VoiceWorkflowConnectorConfig& connector, size_t seed)
     hash = connector.validatedAt ? hashConnectorDate(*connector.validatedAt, hash) : qHashMulti(hash, false);
     hash = hashConnectorOptional(connector.validationError, hash);
     hash = hashConnectorOptional(connector.lastKnownToolCount, hash);
+    hash = connector.secretUnconfirmedAt ? hashConnectorDate(*connector.secretUnconfirmedAt, hash) : qHashMulti(hash, false);
     return connector.notionInbox ? qHash(*connector.notionInbox, hash) : qHashMulti(hash, false);
 }
 

@@ -48,6 +48,10 @@ struct VoiceWorkflowConnectorConfig {
     std::optional<QString> validationError;
     std::optional<qint64> lastKnownToolCount;
     std::optional<VoiceWorkflowNotionInbox> notionInbox;
+    // Set when a settings commit failed after it had replaced this connector's secret and the
+    // former one could not be put back: the keyring may hold a secret these settings never
+    // saved. Cleared by the next commit that writes the secret, or with the connector.
+    std::optional<QDateTime> secretUnconfirmedAt;
 
     // The display name trimmed, or the kind's fixed name when that leaves nothing. The fixed
     // names are the same in every language; the desktop's own applications are named by what

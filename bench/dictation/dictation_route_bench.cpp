@@ -56,6 +56,7 @@ public:
     void setStatusMessage(const QString&) override { }
     QString localizedText(const QString& english, const QString&) const override { return english; }
     QCoro::Task<Result<QString, VoiceRouteError>> currentIDToken() override { co_return QStringLiteral("token"); }
+    QCoro::Task<Result<QString, VoiceRouteError>> refreshRejectedIDToken(QString) override { co_return QStringLiteral("token"); }
     std::optional<VoiceRouteError> professionalAssistantAvailabilityError(const RouteAgentFacts&) const override
     {
         return std::nullopt;

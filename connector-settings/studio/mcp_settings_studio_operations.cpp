@@ -1,6 +1,7 @@
 #include "connector-settings/studio/mcp_settings_studio_operations.h"
 
 #include "connector-settings/view/mcp_settings_view_model.h"
+#include "connectors/configuration/voice_workflow_connector_settings_merge.h"
 
 #include <QUuid>
 
@@ -201,6 +202,14 @@ QCoro::Task<void> MCPSettingsStudioOperations::testStudioConnection()
     const std::optional<VoiceWorkflowConnectorConfig> saved = m_view->persistedConnector(preset);
     if (!saved || !saved->isEnabled || !m_check)
         co_return;
+    // A secret that a failed save could not put back would be tested for a secret these
+    // settings never took: the line says what to do instead.
+    if (saved->secretUnconfirmedAt) {
+        m_view->mutableState().studioStatus
+            = voiceWorkflowConnectorUnconfirmedSecretMessage(m_view->language(), { saved->effectiveDisplayName() }, false);
+        m_view->stateChanged();
+        co_return;
+    }
     const QUuid generation = QUuid::createUuid();
     MCPSettingsViewState& state = m_view->mutableState();
     state.studioOperationGeneration = generation;

@@ -11,6 +11,7 @@
 #include "studio/page/studio_overview_widgets.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -218,6 +219,19 @@ MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCP
     connect(&m_view, &MCPSettingsViewModel::changed, this, &MCPSettingsStudioWidget::sync);
     connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, this, &MCPSettingsStudioWidget::sync);
     sync();
+}
+
+void MCPSettingsStudioWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    window()->installEventFilter(this);
+}
+
+bool MCPSettingsStudioWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window() && event->type() == QEvent::WindowActivate)
+        QCoro::connect(m_view.refreshUnreadStoredSecret(), this, [] {});
+    return QWidget::eventFilter(watched, event);
 }
 
 QString MCPSettingsStudioWidget::healthWord(Preset preset) const

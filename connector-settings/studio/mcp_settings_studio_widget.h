@@ -51,6 +51,12 @@ public:
     // else the unsaved-changes question.
     void selectPreset(Preset preset);
 
+protected:
+    // Coming back to the window (after unlocking the keyring elsewhere, say) asks the keyring
+    // again for a stored secret it would not give before: the window is watched once shown.
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void sync();
     // The stock controls of the card (the search field, the category button, the list's rows,

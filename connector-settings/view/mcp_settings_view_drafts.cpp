@@ -6,6 +6,7 @@
 #include "app/localization/interface_language.h"
 #include "connector-settings/view/mcp_settings_connector_operations.h"
 #include "connector-settings/view/starter_pack_settings_save_coordinator.h"
+#include "connectors/configuration/voice_workflow_connector_settings_merge.h"
 
 #include <QPointer>
 
@@ -140,11 +141,46 @@ QCoro::Task<MCPSettingsConnectorOperations::SecretRead> MCPSettingsViewModel::re
     co_return co_await std::move(reading);
 }
 
+QCoro::Task<void> MCPSettingsViewModel::refreshUnreadStoredSecret()
+{
+    if (!isUnifiedSaveMode() || !editorHoldsCurrentKey() || !m_state.editorStoredSecretUnread || !m_state.editorWasPresent
+        || !m_state.bearerToken.isEmpty() || m_refreshingUnreadSecret)
+        co_return;
+    const EditorKey key = currentEditorKey();
+    const QUuid connectorID = m_state.editorConnectorID;
+    QPointer<MCPSettingsViewModel> self(this);
+    m_refreshingUnreadSecret = true;
+    auto reading = readSecretOf(connectorID);
+    const MCPSettingsConnectorOperations::SecretRead read = co_await std::move(reading);
+    if (!self)
+        co_return;
+    m_refreshingUnreadSecret = false;
+    // Answered for another editor, or after something was typed: the answer is nobody's.
+    if (read.unreadable || !editorHoldsCurrentKey() || !(currentEditorKey() == key) || m_state.editorConnectorID != connectorID
+        || !m_state.editorStoredSecretUnread || !m_state.bearerToken.isEmpty())
+        co_return;
+    const QString secret = read.secret.value_or(QString());
+    if (const auto baseline = m_state.baselineDrafts.find(key); baseline != m_state.baselineDrafts.end()) {
+        baseline->bearerToken = secret;
+        baseline->storedSecretUnread = false;
+    }
+    m_state.editorStoredSecretUnread = false;
+    m_state.bearerToken = secret;
+    reactToChanges();
+}
+
 QCoro::Task<MCPSettingsConnectorDraft> MCPSettingsViewModel::loadUnifiedDraft(Preset preset)
 {
     const std::optional<VoiceWorkflowConnectorConfig> saved = persistedConnector(preset);
     if (!saved)
         co_return presetDefaultDraft(preset);
+    if (saved->secretUnconfirmedAt) {
+        const QString notice = voiceWorkflowConnectorUnconfirmedSecretMessage(language(), { saved->effectiveDisplayName() }, false);
+        if (m_inputs.presentation == Presentation::studio)
+            m_state.studioStatus = notice;
+        else
+            m_operations.setStatusMessage(notice);
+    }
     if (!draftLoadsStoredSecret(saved->kind))
         co_return savedConnectorDraft(*saved, nullptr);
     QPointer<MCPSettingsViewModel> self(this);

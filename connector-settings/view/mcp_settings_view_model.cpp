@@ -172,7 +172,10 @@ bool MCPSettingsViewModel::selectedDraftHasRequiredConfiguration() const
 bool MCPSettingsViewModel::canSaveSelectedConnector() const
 {
     switch (mcpSettingsRequiredFieldOf(m_state.selectedPreset)) {
-    case MCPSettingsRequiredField::bearerToken: return mcpSettingsTextIsFilled(m_state.bearerToken);
+    case MCPSettingsRequiredField::bearerToken:
+        // A saved connector whose stored secret the keyring would not give: the empty field
+        // keeps that secret, so the rest of the connector can still be saved.
+        return mcpSettingsTextIsFilled(m_state.bearerToken) || (m_state.editorWasPresent && m_state.editorStoredSecretUnread);
     case MCPSettingsRequiredField::endpoint: return mcpSettingsTextIsFilled(m_state.endpointOrWebhook);
     case MCPSettingsRequiredField::nothing: return true;
     case MCPSettingsRequiredField::googleSignIn: return false;

@@ -219,6 +219,12 @@ public:
     QString notionInboxEmptyText() const;
     void chooseNotionInbox(const VoiceWorkflowConnectorConfig& connector, const VoiceWorkflowNotionInbox& inbox);
 
+    // Asks the keyring again for the stored secret of the editor's saved connector when it
+    // could not be read before and nothing was typed in its place (the host calls this when
+    // its window becomes active again, as after the keyring was unlocked elsewhere). Once it
+    // answers, the secret stands in the editor and in its baseline, the other edits stay.
+    QCoro::Task<void> refreshUnreadStoredSecret();
+
     // Tests count the keyring reads the drafts needed.
     int secretReads() const { return m_secretReads; }
 
@@ -243,6 +249,7 @@ private:
     std::optional<Draft> m_observedDraft;
     bool m_observedStudioHasChanges = false;
     int m_secretReads = 0;
+    bool m_refreshingUnreadSecret = false;
 };
 
 } // namespace venkal

@@ -163,6 +163,23 @@ QCoro::Task<bool> AppState::testVoiceWorkflowConnector(QUuid id)
     const QString name = connector.effectiveDisplayName();
     const AnalyticsParameters parameters = connectorTestParameters(connector);
     analytics().logEvent(QStringLiteral("settings_test_connection_clicked"), parameters);
+    // A secret that a failed save could not put back would pass or fail for a secret these
+    // settings never took: the test says so instead, until the secret is saved again.
+    if (connector.secretUnconfirmedAt) {
+        const QString message = voiceWorkflowConnectorUnconfirmedSecretMessage(language, { name }, false);
+        setVoiceWorkflowStatus(message, ToastKind::error);
+        AnalyticsParameters completed = parameters;
+        completed.insert_or_assign(QStringLiteral("result"), AnalyticsValue(QStringLiteral("failure")));
+        completed.insert_or_assign(QStringLiteral("error_code"), AnalyticsValue(QStringLiteral("secret_unconfirmed")));
+        analytics().logEvent(QStringLiteral("settings_test_connection_completed"), completed);
+        StatusHUDController::Presentation presentation;
+        presentation.kind = StatusHUDController::Kind::error;
+        presentation.title = copy.templateText(QStringLiteral("{0} 测试失败"), QStringLiteral("{0} test failed"), { name });
+        presentation.detail = message;
+        presentation.showsDetail = true;
+        statusHUD().show(std::move(presentation), 4.0, true, placement);
+        co_return false;
+    }
     setVoiceWorkflowStatusMessage(copy.templateText(QStringLiteral("正在测试 {0}…"), QStringLiteral("Testing {0}…"), { name }));
 
     auto testing = mcpClientManager().runConnectionTest(connector, language);

@@ -150,7 +150,9 @@ QCoro::Task<bool> AppState::commitVoiceWorkflowConnectorSettings(QList<VoiceWork
 
     // Once begun, persist ends with the list saved (or with every secret it wrote put back):
     // it checks no currency, and it builds on the list as it is when it assigns it.
-    const auto persist = [self, credentials, queue, deletedConnectorIDs, replacesProducts](
+    // The names of the connectors a failed commit left marked.
+    const auto unsettledNames = std::make_shared<QStringList>();
+    const auto persist = [self, credentials, queue, deletedConnectorIDs, replacesProducts, unsettledNames](
                              QList<VoiceWorkflowConnectorSettingsMutation> committed) -> QCoro::Task<PersistOutcome> {
         VoiceWorkflowConnectorPersistQueue::Turn turn = co_await queue->turn();
         if (!self)
@@ -173,16 +175,39 @@ QCoro::Task<bool> AppState::commitVoiceWorkflowConnectorSettings(QList<VoiceWork
                 co_return Unexpected { CommitBoundary::Failure<CaughtError> { CaughtError(held.error()) } };
             snapshot.insert(id, held.value());
         }
+        // A failed write leaves its item as it was (the keyring's store-or-replace); the items
+        // written before it are put back, newest first. One that cannot be put back (a keyring
+        // that died or came back locked) holds a secret the saved list never took: its
+        // connector is marked in the list, so that every later look at it says so.
+        QList<QUuid> written;
         for (const auto& [id, secret] : std::as_const(writes)) {
             auto writing = writeSecret(credentials, id, secret);
-            const VoiceWorkflowCredentialStore::WriteResult written = co_await std::move(writing);
-            if (written)
+            const VoiceWorkflowCredentialStore::WriteResult wrote = co_await std::move(writing);
+            if (wrote) {
+                if (!written.contains(id))
+                    written.append(id);
                 continue;
-            for (auto held = snapshot.cbegin(); held != snapshot.cend(); ++held) {
-                auto restoring = writeSecret(credentials, held.key(), held.value().value_or(QString()));
-                co_await std::move(restoring);
             }
-            co_return Unexpected { CommitBoundary::Failure<CaughtError> { CaughtError(written.error()) } };
+            QSet<QUuid> unsettled;
+            for (auto restored = written.crbegin(); restored != written.crend(); ++restored) {
+                auto restoring = writeSecret(credentials, *restored, snapshot.value(*restored).value_or(QString()));
+                if (!co_await std::move(restoring))
+                    unsettled.insert(*restored);
+            }
+            if (!unsettled.isEmpty() && self) {
+                QList<VoiceWorkflowConnectorConfig> marked = self->panels().voiceWorkflowConnectors();
+                const QDateTime now = self->m_environment.now();
+                for (VoiceWorkflowConnectorConfig& connector : marked) {
+                    if (!unsettled.contains(connector.id))
+                        continue;
+                    connector.secretUnconfirmedAt = now;
+                    unsettledNames->append(connector.effectiveDisplayName());
+                }
+                qCWarning(lcConnectorSettingsCommit) << "a failed commit could not put back" << unsettled.size()
+                                                     << "connector secrets, status" << wrote.error().status;
+                publishVoiceWorkflowConnectors(*self, marked);
+            }
+            co_return Unexpected { CommitBoundary::Failure<CaughtError> { CaughtError(wrote.error()) } };
         }
         if (!self)
             co_return Unexpected { CommitBoundary::Failure<CaughtError> {} };
@@ -190,6 +215,13 @@ QCoro::Task<bool> AppState::commitVoiceWorkflowConnectorSettings(QList<VoiceWork
         const QList<VoiceWorkflowConnectorConfig> saved = self->panels().voiceWorkflowConnectors();
         VoiceWorkflowConnectorSettingsMerge merge
             = VoiceWorkflowConnectorSettingsMerge::of(saved, committed, deletedConnectorIDs, replacesProducts);
+        // A written secret settles its connector's mark; every other change keeps the mark the
+        // saved connector has, whatever the draft it came from carried.
+        QHash<QUuid, std::optional<QDateTime>> savedMarks;
+        for (const VoiceWorkflowConnectorConfig& connector : saved)
+            savedMarks.insert(connector.id, connector.secretUnconfirmedAt);
+        for (VoiceWorkflowConnectorConfig& connector : merge.connectors)
+            connector.secretUnconfirmedAt = written.contains(connector.id) ? std::nullopt : savedMarks.value(connector.id);
         ConnectorSettingsPersisted persisted;
         for (const VoiceWorkflowConnectorConfig& connector : saved)
             persisted.previous.insert(connector.id, connector);
@@ -226,7 +258,10 @@ QCoro::Task<bool> AppState::commitVoiceWorkflowConnectorSettings(QList<VoiceWork
         if (!outcome.error())
             co_return false;
         const CaughtError& error = *outcome.error();
-        setVoiceWorkflowStatus(localizedErrorMessage(error), ToastKind::error);
+        if (unsettledNames->isEmpty())
+            setVoiceWorkflowStatus(localizedErrorMessage(error), ToastKind::error);
+        else
+            setVoiceWorkflowStatus(voiceWorkflowConnectorUnconfirmedSecretMessage(language, *unsettledNames, true), ToastKind::error);
         if (showsErrorHUD) {
             presentErrorHUD(interface_language::localized(language, QStringLiteral("设置保存失败"), QStringLiteral("Couldn't save settings")),
                 voiceWorkflowStatusMessage(), QStringLiteral("voice_workflow_connector"), error, {}, placement);

@@ -4,6 +4,7 @@
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/localization/interface_language.h"
+#include "app/localization/venkal_copy.h"
 #include "platform/session/screen_environment.h"
 #include "voice-workflows/connectors/voice_workflow_connector_store.h"
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
@@ -85,6 +86,25 @@ QString voiceWorkflowConnectorStatusLabel(InterfaceLanguage language)
     static const std::array<const char*, 8> row { "Vozudi Ridi", "Comandos de voz", "Sprachbefehle", "Commande vocale",
         "Comandos de voz", "语音指令", "音声コマンド", "음성 명령" };
     return interface_language::textInRow(language, row);
+}
+
+QString voiceWorkflowConnectorUnconfirmedSecretMessage(
+    InterfaceLanguage language, const QStringList& connectorNames, bool afterFailedSave)
+{
+    QStringList quoted;
+    for (const QString& name : connectorNames)
+        quoted.append(QStringLiteral("\u201C%1\u201D").arg(name));
+    const QStringList values { quoted.join(QStringLiteral(", ")) };
+    const VenkalCopy copy(language);
+    if (afterFailedSave)
+        return copy.templateText(QStringLiteral("设置未保存：钥匙环在保存中途失败，{0} 原来的密钥未能恢复。请检查这个连接，重新输入密钥并保存。"),
+            QStringLiteral("Settings not saved: the keyring failed mid-save and the former secret of {0} could not be put back. "
+                           "Check this connection: enter its secret again and save."),
+            values);
+    return copy.templateText(QStringLiteral("{0} 的钥匙环里可能是一个从未保存过的密钥：之前一次失败的保存未能恢复原来的密钥。请重新输入密钥并保存。"),
+        QStringLiteral("{0} may hold a secret that was never saved: an earlier save could not put the former one back. "
+                       "Enter its secret again and save."),
+        values);
 }
 
 void publishVoiceWorkflowConnectors(AppState& state, const QList<VoiceWorkflowConnectorConfig>& connectors)

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QSet>
+#include <QStringList>
 #include <QUuid>
 
 #include <memory>
@@ -56,6 +57,11 @@ std::shared_ptr<VoiceWorkflowCredentialStore> voiceWorkflowConnectorCredentials(
 // recovery request, else (no request, or no such panel) on the screen under the pointer now.
 std::shared_ptr<VenkalHUDScreenContext> voiceWorkflowConnectorPanelPlacement(HubServices& services, ScreenEnvironment* screens,
     const std::optional<VozudiRidiConnectionRecoveryRequest>& recoveryRequest);
+
+// What a connector marked with an unconfirmed secret says: after the failed commit that left
+// it (`afterFailedSave`), or wherever it is looked at later (its test, its settings).
+QString voiceWorkflowConnectorUnconfirmedSecretMessage(
+    InterfaceLanguage language, const QStringList& connectorNames, bool afterFailedSave);
 
 // The list shown and saved: the hub's panel state and the connector store, in that order.
 void publishVoiceWorkflowConnectors(AppState& state, const QList<VoiceWorkflowConnectorConfig>& connectors);

@@ -247,6 +247,14 @@ public:
             co_return Unexpected(VoiceRouteError::identity(token.error()));
         co_return RecordingToken { token->token, token->uptime };
     }
+    QCoro::Task<Result<QString, VoiceRouteError>> refreshRejectedIDToken(QString rejected) override
+    {
+        auto refreshing = m_hub.idTokenFront().refreshRejectedFirebaseIDToken(std::move(rejected));
+        const auto token = co_await refreshing;
+        if (!token)
+            co_return Unexpected(VoiceRouteError::identity(token.error()));
+        co_return *token;
+    }
     QUuid agentAccountGeneration() const override { return m_hub.account().agentAccountGeneration(); }
     AgentRuntimeAdmission* agentRuntimeAdmission() override
     {

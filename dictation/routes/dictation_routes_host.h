@@ -114,6 +114,10 @@ public:
     };
     virtual QCoro::Task<Result<RecordingToken, VoiceRouteError>> recordingIDToken(
         const RecordingSession& session, CancellationToken cancellation) = 0;
+    // A fresh token after the backend refused `rejected`: the token front's recovery (the
+    // refusal told, a forced refresh; a session the identity service refuses ends and a guest
+    // starts anew). The identity's error, or the cancellation when the account changed.
+    virtual QCoro::Task<Result<QString, VoiceRouteError>> refreshRejectedIDToken(QString rejected) = 0;
     // Moves whenever the signed-in account changes.
     virtual QUuid agentAccountGeneration() const = 0;
     // The admission broker; none while the hub has none.

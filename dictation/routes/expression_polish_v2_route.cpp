@@ -227,6 +227,22 @@ QCoro::Task<Result<Done, VoiceRouteError>> polishRouteAdmitAndSend(PolishRouteRu
 
     auto sending = host.polishAudio(request);
     auto answer = co_await sending;
+    // A token the backend no longer takes (it forgot the session, as after its restart) is
+    // recovered as the recording start's preparation recovers it, and the recording is sent
+    // once more with the token that brings; a second refusal is the answer.
+    if (!answer && voiceRouteError(answer.error()).isBearerRejection() && !input.cancellation.isCancelled()) {
+        auto refreshing = host.refreshRejectedIDToken(request.idToken);
+        const auto fresh = co_await refreshing;
+        const bool accountMoved = host.agentAccountGeneration() != run.accountGeneration
+            || (run.admission && run.admissionGeneration && run.admission->identityGeneration() != *run.admissionGeneration);
+        if (input.cancellation.isCancelled() || accountMoved || (!fresh && fresh.error().isCancellation()))
+            co_return Unexpected(VoiceRouteError::cancelled());
+        if (fresh && *fresh != request.idToken) {
+            request.idToken = *fresh;
+            auto resending = host.polishAudio(request);
+            answer = co_await resending;
+        }
+    }
     if (!answer) {
         run.polishFailure = answer.error();
         co_return Unexpected(voiceRouteError(answer.error()));

@@ -134,6 +134,17 @@ bool VoiceRouteError::operator==(const VoiceRouteError& other) const
         || (m_identity->kind() == other.m_identity->kind() && m_identity->code() == other.m_identity->code());
 }
 
+bool VoiceRouteError::isBearerRejection() const
+{
+    if (m_kind == Kind::admission && m_admission)
+        return m_admission->isServer(401, QStringLiteral("unauthorized"))
+            || m_admission->isServer(401, QStringLiteral("runtime_admission_failed"));
+    if (m_kind != Kind::backend || !m_backend || !m_backend->server() || m_backend->server()->statusCode != 401)
+        return false;
+    const std::optional<QString> code = FirebaseBuiltinAgentServiceError::parseServerErrorCode(m_backend->server()->detail, std::nullopt);
+    return !code || *code == QLatin1String("unauthorized");
+}
+
 VoiceRouteError voiceRouteError(const FirebaseExpressionPolishFailure& failure)
 {
     using Kind = FirebaseExpressionPolishFailure::Kind;

@@ -60,6 +60,9 @@ public:
     const std::optional<ExpressionPolishAudioServiceError>& transcriptServiceError() const { return m_transcript; }
     const std::optional<FirebaseAuthenticatedServiceError>& assistantServiceError() const { return m_assistant; }
     bool isCancellation() const { return m_kind == Kind::cancelled; }
+    // The backend refused the request's ID token (401 "unauthorized", or a 401 without a code
+    // of its own), or the admission refused the account behind it: a fresh token may be let in.
+    bool isBearerRejection() const;
     // The assistant's name for the two assistant cases; the detail of the network and
     // parameter cases.
     const QString& text() const { return m_text; }

@@ -68,6 +68,11 @@ std::optional<SecretStoreError> InMemorySecretStore::failureOf(Operation operati
 {
     static const char* const names[] { "read ", "write ", "remove " };
     m_operations.append(QLatin1String(names[int(operation)]) + account);
+    if (m_failingAfter && m_failingAfter->first-- <= 0) {
+        m_failure = m_failingAfter->second;
+        m_failingOperation.reset();
+        m_failingAfter.reset();
+    }
     if (!m_failure || (m_failingOperation && *m_failingOperation != operation))
         return std::nullopt;
     return m_failure;
@@ -78,6 +83,13 @@ void InMemorySecretStore::setFailure(std::optional<SecretStoreError> failure, st
     std::lock_guard guard(m_lock);
     m_failure = std::move(failure);
     m_failingOperation = only;
+    m_failingAfter.reset();
+}
+
+void InMemorySecretStore::failAfter(int operations, SecretStoreError failure)
+{
+    std::lock_guard guard(m_lock);
+    m_failingAfter = std::pair { operations, std::move(failure) };
 }
 
 QStringList InMemorySecretStore::operations() const

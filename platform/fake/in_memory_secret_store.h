@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace venkal {
@@ -27,6 +28,9 @@ public:
     enum class Operation { read, write, remove };
     // While set, every operation fails with this error, or only those of the kind `only` names.
     void setFailure(std::optional<SecretStoreError> failure, std::optional<Operation> only = std::nullopt);
+    // A keyring that dies part-way: the next `operations` operations are carried out, every
+    // one after them fails with `failure` (as setFailure would) until the failure is cleared.
+    void failAfter(int operations, SecretStoreError failure);
     int itemCount() const;
     // The operations carried out (failed ones too), oldest first, as "write <account>",
     // "remove <account>" or "read <account>": the order a caller's keyring changes happened in.
@@ -58,6 +62,7 @@ private:
 
     std::optional<SecretStoreError> m_failure;
     std::optional<Operation> m_failingOperation;
+    std::optional<std::pair<int, SecretStoreError>> m_failingAfter;
     QStringList m_operations;
     bool m_holding = false;
     std::vector<std::coroutine_handle<>> m_held;

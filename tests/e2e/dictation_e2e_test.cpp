@@ -849,5 +849,67 @@ TEST_F(DictationEndToEnd, ItsOwnMemoryCountsADictationAndKeepsTheVersionRefusal)
         << analyticsLog().right(2000).toStdString();
 }
 
+// The backend and its identity service restart while Venkal runs and forget the guest's
+// session. The dictation that meets the refusal recovers the session as a start does: it lands,
+// or, when the recovery had to begin a new guest session (a change of account, which ends the
+// dictation underway), it says the session was renewed, never "Input canceled." nor a bare
+// failure. By the next dictation at the latest the text lands in the target, once.
+TEST_F(DictationEndToEnd, ASessionTheBackendForgetsWhileVenkalRunsIsRecoveredAndTheTextLands)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    TargetApp& target = session->target();
+    const QString expected = kE2eFieldBefore + kE2eTranscript;
+    const auto intoAnEmptyField = [&]() -> QString {
+        if (!target.setText(QStringLiteral("singleLine"), kE2eFieldBefore))
+            return QStringLiteral("the field: ") + target.errorText();
+        if (const QString focused = session->focusTarget(QStringLiteral("singleLine")); !focused.isEmpty())
+            return focused;
+        if (!target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", kE2eFieldBefore.size() }, { "length", 0 } }))
+            return QStringLiteral("cannot place the caret: ") + target.errorText();
+        return {};
+    };
+
+    // A first dictation makes the guest session the backend then forgets.
+    QJsonObject receipt;
+    ASSERT_TRUE(intoAnEmptyField().isEmpty());
+    const QString first = dictateAgainstTheClock([&] { return session->dictate(clip); }, E2eDelivery::written, &receipt);
+    ASSERT_TRUE(first.isEmpty()) << first.toStdString();
+    ASSERT_TRUE(target.waitForFieldText(QStringLiteral("singleLine"), expected));
+    ASSERT_TRUE(waitUntil([&] { return !session->statusHudShown(); }, "the HUD gone"));
+    ASSERT_TRUE(session->forgetBackendSessions());
+    e2eSay(QStringLiteral("the backend forgot the session"));
+
+    const qsizetype logFrom = session->venkal().output().size();
+    const qsizetype receiptsBefore = e2eReceipts(session->venkal().output()).size();
+    ASSERT_TRUE(intoAnEmptyField().isEmpty());
+    const QString met = session->dictate(clip);
+    ASSERT_TRUE(met.isEmpty()) << met.toStdString();
+    const auto since = [&] { return session->venkal().output().mid(logFrom); };
+    ASSERT_TRUE(waitUntil([&] {
+        return e2eReceipts(session->venkal().output()).size() > receiptsBefore || since().contains("title: Session renewed");
+    }, "the dictation that met the refusal lands or says the session was renewed"))
+        << since().right(4000).toStdString();
+    const bool landed = e2eReceipts(session->venkal().output()).size() > receiptsBefore;
+    const QByteArray told = since();
+    EXPECT_FALSE(told.contains("title: Try again")) << told.right(4000).toStdString();
+    if (const qsizetype cancelled = told.lastIndexOf("title: Input canceled."); cancelled >= 0)
+        EXPECT_GT(told.lastIndexOf("title: Session renewed"), cancelled) << "the cancel is not the last word";
+    EXPECT_TRUE(told.contains("token refresh refused")) << "the recovery asked the identity service";
+    e2eSay(landed ? QStringLiteral("the dictation that met the refusal landed")
+                  : QStringLiteral("the dictation that met the refusal said the session was renewed"));
+
+    if (!landed) {
+        ASSERT_TRUE(waitUntil([&] { return !session->statusHudShown(); }, "the HUD gone"));
+        ASSERT_TRUE(intoAnEmptyField().isEmpty());
+        const QString next = dictateAgainstTheClock([&] { return session->dictate(clip); }, E2eDelivery::written, &receipt);
+        ASSERT_TRUE(next.isEmpty()) << next.toStdString() << "\n" << since().right(4000).toStdString();
+    }
+    ASSERT_TRUE(target.waitForFieldText(QStringLiteral("singleLine"), expected))
+        << "the text never arrived; the target's lines:\n" << target.transcript().right(3000).toStdString()
+        << "\nVenkal's log:\n" << since().right(4000).toStdString();
+    e2eSay(QStringLiteral("PASSED the text landed after the backend forgot the session: ") + expected);
+}
+
 } // namespace
 } // namespace venkal::testing

@@ -1278,6 +1278,11 @@ bool DictationSession::setBackendScenario(const QString& scenario, const std::op
     return postToBackend(QStringLiteral("/__scenario"), asked, "the test backend answers a scenario change");
 }
 
+bool DictationSession::forgetBackendSessions()
+{
+    return postToBackend(QStringLiteral("/__forget_sessions"), QJsonObject {}, "the test backend forgets its sessions");
+}
+
 bool DictationSession::setOfficialCatalogScenario(const QString& scenario)
 {
     return postToBackend(QStringLiteral("/__official_catalog"), QJsonObject { { QStringLiteral("scenario"), scenario } },

@@ -435,6 +435,10 @@ public:
     // scenarios: "ok", "slow", ...), and with `transcript` what they say; false when it refused
     // or did not answer.
     bool setBackendScenario(const QString& scenario, const std::optional<QString>& transcript = std::nullopt);
+    // The test backend and its identity service restart on the same origins: every ID token,
+    // refresh token and admission credential issued so far is unknown from now on
+    // (POST /__forget_sessions); false when it did not answer.
+    bool forgetBackendSessions();
     // The official catalog the test backend serves from now on (FakeOfficialCatalogFunction's
     // scenarios: "studio", "retired", ...); false when it refused or did not answer.
     bool setOfficialCatalogScenario(const QString& scenario);

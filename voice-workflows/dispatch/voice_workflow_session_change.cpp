@@ -13,6 +13,12 @@ namespace venkal {
 void VoiceWorkflowExecutionCoordinator::invalidatePendingVoiceWorkflowForSessionChange()
 {
     HubPanelState& panels = *m_host.panels;
+    // The status HUD is the workflow's only while one of its runs or questions is open: any other
+    // time it shows someone else's work, such as the recording the first guest's session was made
+    // for, which goes on under that session.
+    const bool showsWorkflow = panels.pendingVoiceWorkflowExecutionSession() || panels.pendingVoiceWorkflowPlanConfirmation()
+        || panels.pendingVoiceWorkflowFieldClarification() || panels.pendingVoiceWorkflowSelection()
+        || panels.pendingVoiceWorkflowPlanRetry() || !panels.voiceWorkflowWritePhase().isIdle();
     // Its run stays open here and is closed by the reconciliation, unless a request was out.
     panels.setPendingVoiceWorkflowExecutionSession(nullptr);
     const QString reason = QStringLiteral("session_changed");
@@ -50,7 +56,8 @@ void VoiceWorkflowExecutionCoordinator::invalidatePendingVoiceWorkflowForSession
         }
     }
     panels.setVoiceWorkflowWritePhase(VoiceWorkflowWritePhase::idle());
-    m_host.statusHUD->hide(StatusHUDController::DismissReason::manual);
+    if (showsWorkflow)
+        m_host.statusHUD->hide(StatusHUDController::DismissReason::manual);
 }
 
 void VoiceWorkflowExecutionCoordinator::reconcileInterruptedVoiceWorkflowRunsForSessionChange()

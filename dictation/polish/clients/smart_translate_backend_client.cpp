@@ -86,10 +86,7 @@ bool SmartTranslateBackendClient::isFirebaseBearerRejection(int statusCode, cons
 
 bool SmartTranslateBackendClient::isFirebaseBearerRejection(const VoiceRouteError& error)
 {
-    const auto& admission = error.admissionError();
-    return error.kind() == VoiceRouteError::Kind::admission && admission
-        && (admission->isServer(401, QStringLiteral("unauthorized"))
-            || admission->isServer(401, QStringLiteral("runtime_admission_failed")));
+    return error.isBearerRejection();
 }
 
 FirebaseBuiltinAgentServiceError SmartTranslateBackendClient::serverError(

@@ -15,6 +15,7 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/actions/official_action_states.h"
 #include "app/recording/recording_session.h"
+#include "app/hub/hub_recording_state.h"
 #include "app/shell/runtime_status_model.h"
 #include "app/settings/settings_model.h"
 #include "dictation/routes/smart_text_clients.h"
@@ -211,6 +212,14 @@ protected:
         return env;
     }
 
+    // The hub of a launch on the auth fixture's stored session, its sign-in service started anew.
+    std::unique_ptr<AppState> hubOfTheNextLaunch(testing::AuthServiceFixture& auth)
+    {
+        auto env = environment();
+        env.auth = &auth.start();
+        return std::make_unique<AppState>(std::move(env), HubServices {});
+    }
+
     static ExpressionHistoryEntry entry(int minute)
     {
         return ExpressionHistoryEntry { QUuid::createUuid(), QDateTime(QDate(2026, 12, 16), QTime(9, minute), Qt::UTC),
@@ -294,6 +303,25 @@ TEST_F(AppStateWiringTest, TheHubEndsAGoogleSignInLeftWaitingInTheBrowser)
     EXPECT_TRUE(testing::resultOf(state.continueWithAnonymousFirebaseSession(QStringLiteral("onboarding"))));
 }
 
+// A stored session the identity service refuses at the next launch (a guest's, or a Google
+// account's kept as the REST session, as the browser sign-in leaves it): its ID token has expired
+// meanwhile and its account was deleted.
+FirebaseAuthenticatedUser refusedStoredSession(testing::AuthServiceFixture& auth, bool signedIn)
+{
+    auth.start();
+    FirebaseAuthenticatedUser dead;
+    if (signedIn) {
+        dead = { QStringLiteral("google-person"), QStringLiteral("person@example.test"), QStringLiteral("Person"), false };
+        auth.store->save({ dead.uid, dead.email, dead.displayName, false, QStringLiteral("id-old"),
+            auth.server.issueAccount(dead.uid, false), auth.clock.addSecs(3600) });
+    } else {
+        dead = auth.signInGuest();
+    }
+    auth.clock = auth.clock.addSecs(7200);
+    auth.server.deleteAccount(dead.uid);
+    return dead;
+}
+
 // A stored session whose account the identity service no longer knows: the refused refresh ends
 // it, the next request for a token makes a new guest, and no later launch tries it again.
 TEST_F(AppStateWiringTest, AStoredSessionTheServiceRefusesEndsAndTheNextTokenComesFromANewGuest)
@@ -302,24 +330,9 @@ TEST_F(AppStateWiringTest, AStoredSessionTheServiceRefusesEndsAndTheNextTokenCom
     for (const bool signedIn : { false, true }) {
         SCOPED_TRACE(signedIn ? "a Google account" : "a guest");
         testing::AuthServiceFixture auth;
-        auth.start();
-        FirebaseAuthenticatedUser dead;
-        if (signedIn) {
-            // A Google account kept as the REST session, as the browser sign-in leaves it.
-            dead = { QStringLiteral("google-person"), QStringLiteral("person@example.test"), QStringLiteral("Person"),
-                false };
-            auth.store->save({ dead.uid, dead.email, dead.displayName, false, QStringLiteral("id-old"),
-                auth.server.issueAccount(dead.uid, false), auth.clock.addSecs(3600) });
-        } else {
-            dead = auth.signInGuest();
-        }
-        // A later launch: the ID token has expired meanwhile and the account was deleted.
-        auth.clock = auth.clock.addSecs(7200);
-        auth.server.deleteAccount(dead.uid);
-        FirebaseAuthService& service = auth.start();
-        auto env = environment();
-        env.auth = &service;
-        AppState state(std::move(env), HubServices {});
+        const FirebaseAuthenticatedUser dead = refusedStoredSession(auth, signedIn);
+        const std::unique_ptr<AppState> hub = hubOfTheNextLaunch(auth);
+        AppState& state = *hub;
         ASSERT_TRUE(state.account().firebaseAuthenticatedUser().has_value());
         ASSERT_EQ(state.account().firebaseAuthenticatedUser()->uid, dead.uid);
         ASSERT_EQ(state.account().firebaseAuthenticatedUser()->isAnonymous, !signedIn);
@@ -348,6 +361,41 @@ TEST_F(AppStateWiringTest, AStoredSessionTheServiceRefusesEndsAndTheNextTokenCom
         EXPECT_EQ(stored->uid, guest->uid);
         EXPECT_EQ(auth.server.requestCount(QString::fromLatin1(testing::FakeIdentityServer::tokenPath)), 1);
     }
+}
+
+// The end of a refused session is a change of account, which ends the dictation underway: the
+// person dictating reads that the session was renewed (or the sign-in expired), not a cancel.
+TEST_F(AppStateWiringTest, ADictationEndedByARefusedSessionSaysWhyInsteadOfACancel)
+{
+    for (const bool signedIn : { false, true }) {
+        SCOPED_TRACE(signedIn ? "a Google account" : "a guest");
+        testing::AuthServiceFixture auth;
+        const FirebaseAuthenticatedUser dead = refusedStoredSession(auth, signedIn);
+        const std::unique_ptr<AppState> hub = hubOfTheNextLaunch(auth);
+        AppState& state = *hub;
+        ASSERT_EQ(state.account().firebaseAuthenticatedUser()->uid, dead.uid);
+
+        // A dictation's processing runs when its token is refused.
+        state.recording().setVoiceProcessingTaskID(QUuid::createUuid());
+        EXPECT_FALSE(testing::resultOf(state.currentFirebaseIDToken(false)).hasValue());
+        EXPECT_FALSE(state.isDictationUnderway()) << "the change of account ended it";
+        const std::optional<StatusHUDController::Presentation>& shown = state.statusHUD().currentPresentation();
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(shown->kind, StatusHUDController::Kind::error);
+        EXPECT_EQ(shown->title, signedIn ? QStringLiteral("Sign-in expired") : QStringLiteral("Session renewed"));
+        EXPECT_EQ(shown->detail, signedIn ? QStringLiteral("Your sign-in has expired. Sign in again and retry.")
+                                          : QStringLiteral("The server no longer knew your session, so a new one was started. "
+                                                           "Dictate again."));
+        EXPECT_EQ(state.runtimeStatus().statusMessage(), shown->detail);
+    }
+
+    // Nothing underway: a guest's renewal shows nothing.
+    testing::AuthServiceFixture quiet;
+    refusedStoredSession(quiet, false);
+    const std::unique_ptr<AppState> hub = hubOfTheNextLaunch(quiet);
+    AppState& state = *hub;
+    EXPECT_FALSE(testing::resultOf(state.currentFirebaseIDToken(false)).hasValue());
+    EXPECT_FALSE(state.statusHUD().currentPresentation().has_value());
 }
 
 // A restart against a backend and identity service that never knew the stored guest: its ID

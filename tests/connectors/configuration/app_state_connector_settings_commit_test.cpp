@@ -251,6 +251,52 @@ TEST(AppStateConnectorSettingsCommit, AKeyringThatFailsHalfWayPutsBackWhatWasWri
     EXPECT_EQ(lingering.secret(todoist), QByteArray("old-todoist"));
 }
 
+TEST(AppStateConnectorSettingsCommit, AKeyringThatDiesMidCommitMarksTheConnectionItCouldNotPutBackUntilItsSecretIsSavedAgain)
+{
+    const VoiceWorkflowConnectorConfig todoist = connector(Kind::todoistAPI, QStringLiteral("Todoist"), 10);
+    const VoiceWorkflowConnectorConfig notion = connector(Kind::notionAPI, QStringLiteral("Notion"), 20);
+    CommitRig rig({ todoist, notion });
+    rig.setSecret(todoist, "old-todoist");
+    rig.setSecret(notion, "old-notion");
+    // Both secrets are read and the first is written; then the keyring is gone, for the second
+    // write and for putting the first back.
+    rig.secrets->failAfter(3, SecretStoreError { SecretStoreError::Kind::unavailable, {} });
+
+    EXPECT_FALSE(rig.commit({ change(todoist, QStringLiteral("changed-A")), change(notion, QStringLiteral("changed-B")) }, {},
+        replacement()));
+    EXPECT_EQ(rig.secret(todoist), QByteArray("changed-A")) << "the keyring could not be put back";
+    EXPECT_EQ(rig.secret(notion), QByteArray("old-notion"));
+    const QList<VoiceWorkflowConnectorConfig> marked = rig.saved();
+    ASSERT_EQ(idsOf(marked), (QList<QUuid> { todoist.id, notion.id })) << "the commit's changes are not saved";
+    EXPECT_TRUE(marked.at(0).secretUnconfirmedAt);
+    EXPECT_FALSE(marked.at(1).secretUnconfirmedAt) << "a write that failed left its secret as it was";
+    VoiceWorkflowConnectorConfig unmarked = marked.at(0);
+    unmarked.secretUnconfirmedAt.reset();
+    EXPECT_EQ(unmarked, todoist) << "nothing but the mark changed";
+    EXPECT_EQ(rig.stored(), marked) << "the mark is kept with the saved list";
+    EXPECT_EQ(rig.state->voiceWorkflowStatusKind(), ToastKind::error);
+    EXPECT_TRUE(rig.status().contains(QStringLiteral("\u201CTodoist\u201D could not be put back"))) << rig.status().toStdString();
+    EXPECT_FALSE(rig.status().contains(QStringLiteral("Notion")));
+
+    // The keyring is back: the connection's test says what is wrong rather than trying the
+    // secret that was never saved.
+    rig.secrets->setFailure(std::nullopt);
+    EXPECT_FALSE(resultOf(rig.state->testVoiceWorkflowConnector(todoist.id)));
+    EXPECT_TRUE(rig.status().startsWith(QStringLiteral("\u201CTodoist\u201D may hold a secret that was never saved")))
+        << rig.status().toStdString();
+
+    // A change that keeps the stored secret keeps the mark, whatever its draft carried; the
+    // secret saved again settles it.
+    VoiceWorkflowConnectorConfig disabled = todoist;
+    disabled.isEnabled = false;
+    ASSERT_TRUE(rig.commit({ change(disabled) }, {}, replacement()));
+    EXPECT_TRUE(rig.saved().at(0).secretUnconfirmedAt);
+    ASSERT_TRUE(rig.commit({ change(disabled, QStringLiteral("new-todoist")) }, {}, replacement()));
+    EXPECT_FALSE(rig.saved().at(0).secretUnconfirmedAt);
+    EXPECT_EQ(rig.stored(), rig.saved());
+    EXPECT_EQ(rig.secret(todoist), QByteArray("new-todoist"));
+}
+
 TEST(AppStateConnectorSettingsCommit, AFailedTestSavesNothingAndAFailedRequalificationStillCountsAsSaved)
 {
     QTemporaryDir vault;

@@ -145,6 +145,68 @@ TEST(MCPSettingsStudioWidget, RowsButtonsAndTheQuestionBeforeLeavingUnsavedChang
     EXPECT_TRUE(rig.operations.commits.isEmpty());
 }
 
+// A locked keyring leaves a token-bearing connector's field empty: its Enabled switch can still
+// be saved (the empty field keeps the stored token), and once the keyring is unlocked, coming
+// back to the window brings the token in without reopening the sheet.
+TEST(MCPSettingsStudioWidget, ALockedKeyringStillSavesTheEnabledSwitchAndTheTokenFollowsTheUnlock)
+{
+    StudioLayoutRig rig;
+    const VoiceWorkflowConnectorConfig todoist = studioLayoutSaved(VoiceWorkflowConnectorKind::todoistAPI);
+    rig.operations.saved = { todoist };
+    rig.operations.storeSecret(todoist.id, QStringLiteral("kept-token"));
+    rig.operations.keyring->setFailure(SecretStoreError { SecretStoreError::Kind::denied, QStringLiteral("locked") });
+    rig.make();
+    rig.widget->selectPreset(MCPSettingsConnectorPreset::todoist);
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.view->editorHoldsCurrentKey(); }));
+    QPushButton* primary = rig.button(QStringLiteral("studio-primary"));
+    EXPECT_EQ(primary->text(), QStringLiteral("Save connection"));
+    EXPECT_TRUE(rig.view->state().bearerToken.isEmpty());
+    EXPECT_FALSE(primary->isEnabled()) << "nothing changed yet";
+
+    rig.view->setConnectorEnabled(todoist, false);
+    ASSERT_TRUE(primary->isEnabled()) << "the switch is saved without the token it cannot read";
+    primary->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return !rig.operations.commits.isEmpty() && !rig.view->state().isSaving; }));
+    ASSERT_EQ(rig.operations.commits.front().mutations.size(), 1);
+    const VoiceWorkflowConnectorSettingsMutation& saved = rig.operations.commits.front().mutations.front();
+    EXPECT_FALSE(saved.connector.isEnabled);
+    EXPECT_EQ(saved.secret, std::nullopt) << "the stored token is left alone";
+    EXPECT_FALSE(saved.requiresValidation) << "nothing to test the unread token with";
+
+    // Unlocked elsewhere; the user comes back to the window.
+    rig.operations.keyring->setFailure(std::nullopt);
+    rig.window->show();
+    rig.window->activateWindow();
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.view->state().bearerToken == QLatin1String("kept-token"); },
+        "the token read once the window is active again"));
+    EXPECT_FALSE(rig.view->state().editorStoredSecretUnread);
+    EXPECT_FALSE(rig.view->studioHasChanges()) << "the token read is no edit";
+}
+
+// A connection whose secret a failed save could not put back says so when it is opened.
+TEST(MCPSettingsStudioWidget, AConnectionWithAnUnconfirmedSecretSaysSoWhenOpened)
+{
+    StudioLayoutRig rig;
+    VoiceWorkflowConnectorConfig todoist = studioLayoutSaved(VoiceWorkflowConnectorKind::todoistAPI);
+    todoist.displayName = QStringLiteral("Work tasks");
+    todoist.secretUnconfirmedAt = todoist.createdAt;
+    rig.operations.saved = { todoist };
+    rig.make();
+    rig.widget->selectPreset(MCPSettingsConnectorPreset::todoist);
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.view->editorHoldsCurrentKey(); }));
+    auto* status = rig.widget->findChild<QLabel*>(QStringLiteral("studio-status"));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("\u201CWork tasks\u201D may hold a secret that was never saved")))
+        << status->text().toStdString();
+
+    // Its test says the same rather than trying the secret that was never saved.
+    rig.view->mutableState().studioStatus.reset();
+    testing::resultOf(rig.studio->testStudioConnection());
+    EXPECT_TRUE(rig.view->state().studioStatus.value_or(QString()).startsWith(QStringLiteral("\u201CWork tasks\u201D may hold")))
+        << rig.view->state().studioStatus.value_or(QString()).toStdString();
+    EXPECT_FALSE(rig.view->state().isTestingConnector);
+}
+
 // In the dark appearance the sheet's own background shows behind the app's name, drawn in the
 // dark palette's light text: the scroll area that holds it fills with no light colour of its own.
 TEST(MCPSettingsStudioWidget, TheSheetsBackgroundShowsBehindItsTextsInTheDarkAppearance)

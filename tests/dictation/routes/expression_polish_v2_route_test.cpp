@@ -460,5 +460,75 @@ TEST(ExpressionPolishV2RouteAgainstBackendTest, DictationsReachTheFunctionAndCom
     }
 }
 
+// A backend that forgot the session (restarted on the same origins) refuses the recording's
+// token: the token front's recovery brings a fresh one and the recording goes once more.
+TEST(ExpressionPolishV2RouteAgainstBackendTest, ARefusedTokenIsRecoveredAndTheRecordingSentOnceMore)
+{
+    QNetworkAccessManager network;
+    testing::VenkalFakeBackend backend;
+    testing::FakePolishFunctions functions { backend };
+    FirebaseExpressionPolishV2ServiceOptions options;
+    options.origins = BackendOrigins { backend.origin().toString(), QString() };
+    options.internalTestMode = [] { return false; };
+    options.installationIdentifier = [] { return u"install-1"_qs; };
+    FirebaseExpressionPolishV2Service service(&network, 0, std::nullopt, std::move(options));
+    const auto bench = [&service] {
+        auto made = std::make_unique<PolishRouteBench>();
+        made->host.admission = nullptr;
+        made->host.lifecycle = nullptr;
+        made->host.inlineAdmission = true;
+        made->host.polishService = &service;
+        return made;
+    };
+    const IdentityOperationError refused = IdentityOperationError::userAuthenticationRequired();
+    struct Case {
+        const char* name;
+        bool freshTokenAccepted;
+        std::optional<Result<QString, VoiceRouteError>> recovery; // none: the host's fresh token
+        int requests;
+        bool delivered;
+    };
+    const Case cases[] = {
+        { "the fresh token is taken", true, std::nullopt, 2, true },
+        { "the fresh token is refused as well", false, std::nullopt, 2, false },
+        { "the recovery brings the same token", true, Result<QString, VoiceRouteError>(u"token-1"_qs), 1, false },
+        { "the recovery fails", true, Result<QString, VoiceRouteError>(Unexpected(VoiceRouteError::identity(refused))), 1, false },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        backend.forgetSessions();
+        if (row.freshTokenAccepted)
+            backend.acceptIDToken(u"token-1-fresh"_qs, u"account-1"_qs);
+        functions.clearRequests();
+        const auto rig = bench();
+        if (row.recovery)
+            rig->host.refreshRejected = [recovery = *row.recovery](const QString&) { return recovery; };
+
+        const auto result = rig->run();
+        EXPECT_EQ(rig->host.rejectedTokens, QStringList { u"token-1"_qs });
+        EXPECT_EQ(rig->host.polishRequests.size(), row.requests);
+        ASSERT_EQ(rig->host.decisions.size(), 1) << "one decision for the dictation, retried or not";
+        if (row.delivered) {
+            ASSERT_TRUE(result) << result.error().message(InterfaceLanguage::english).toStdString();
+            EXPECT_EQ(result->transcript, functions.transcript);
+            EXPECT_EQ(rig->host.polishRequests.last().idToken, u"token-1-fresh"_qs);
+        } else {
+            ASSERT_FALSE(result);
+            EXPECT_TRUE(result.error().isBearerRejection()) << "the refusal is the answer";
+        }
+    }
+
+    // The account changing while the token was recovered ends the dictation as cancelled.
+    backend.forgetSessions();
+    const auto moved = bench();
+    moved->host.refreshRejected = [&moved](const QString& rejected) -> Result<QString, VoiceRouteError> {
+        moved->host.accountGeneration = QUuid::createUuid();
+        return rejected + u"-fresh"_qs;
+    };
+    const auto cancelled = moved->run();
+    ASSERT_FALSE(cancelled);
+    EXPECT_TRUE(cancelled.error().isCancellation());
+}
+
 } // namespace
 } // namespace venkal

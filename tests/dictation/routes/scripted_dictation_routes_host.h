@@ -233,6 +233,16 @@ public:
             onRecordingToken();
         co_return RecordingToken { u"token-%1"_qs.arg(recordingTokenRequests), 100.0 + recordingTokenRequests };
     }
+    // The token front's recovery of a refused token: the refused tokens in order, and what
+    // the recovery brings (by default a token of its own).
+    QStringList rejectedTokens;
+    std::function<Result<QString, VoiceRouteError>(const QString& rejected)> refreshRejected
+        = [](const QString& rejected) -> Result<QString, VoiceRouteError> { return rejected + u"-fresh"_qs; };
+    QCoro::Task<Result<QString, VoiceRouteError>> refreshRejectedIDToken(QString rejected) override
+    {
+        rejectedTokens.append(rejected);
+        co_return refreshRejected(rejected);
+    }
     QUuid agentAccountGeneration() const override { return accountGeneration; }
     AgentRuntimeAdmission* agentRuntimeAdmission() override { return admission; }
     RuntimeAdmissionLifecycle* runtimeAdmissionLifecycle(const QUuid&) override { return lifecycle; }

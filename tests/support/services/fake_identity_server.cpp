@@ -116,6 +116,12 @@ void FakeIdentityServer::deleteAccount(const QString& uid)
     m_uidByIDToken.removeIf([&uid](const auto& entry) { return entry.value() == uid; });
 }
 
+void FakeIdentityServer::forgetAccounts()
+{
+    m_uidByRefreshToken.clear();
+    m_uidByIDToken.clear();
+}
+
 std::optional<QString> FakeIdentityServer::accountForIDToken(const QString& idToken) const
 {
     if (auto it = m_uidByIDToken.constFind(idToken); it != m_uidByIDToken.constEnd())

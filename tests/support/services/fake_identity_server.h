@@ -91,6 +91,9 @@ public:
     // Deletes an account as the service's console does: its refresh and ID tokens are
     // refused from now on ("INVALID_REFRESH_TOKEN").
     void deleteAccount(const QString& uid);
+    // The service restarted without its records: every refresh and ID token it issued before is
+    // refused from now on, as a deleted account's are.
+    void forgetAccounts();
     const QString& lastIDToken() const { return m_lastIDToken; }
     // The account an ID token this server issued stands for; nothing for any other token.
     std::optional<QString> accountForIDToken(const QString& idToken) const;

@@ -235,6 +235,15 @@ void VenkalFakeBackend::forgetIDToken(const QString& idToken)
     m_accountsByIDToken.remove(idToken);
 }
 
+void VenkalFakeBackend::forgetSessions()
+{
+    m_accountsByIDToken.clear();
+    m_sessions.clear();
+    m_permits.clear();
+    m_authorities.clear();
+    m_consumedRecordings.clear();
+}
+
 void VenkalFakeBackend::enqueueAdmission(AdmissionMode mode, ScriptedReply reply)
 {
     m_admissionScript[mode].push_back(std::move(reply));

@@ -162,6 +162,9 @@ public:
     // not "Bearer " and an accepted token is refused with 401 "unauthorized".
     void acceptIDToken(const QString& idToken, const QString& accountID);
     void forgetIDToken(const QString& idToken);
+    // The backend restarted on the same origins: every ID token accepted above and every
+    // session, permit and authority it issued are unknown from now on (the verifier stays).
+    void forgetSessions();
     // Asked for tokens not accepted above; gives the account, or nothing to refuse.
     std::function<std::optional<QString>(const QString& idToken)> idTokenVerifier;
     // The account of a request's "Authorization: Bearer <ID token>", as the functions check it.

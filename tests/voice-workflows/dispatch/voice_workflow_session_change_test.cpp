@@ -118,5 +118,27 @@ TEST(VoiceWorkflowSessionChange, OpenQuestionsCloseSilently)
     EXPECT_FALSE(f.hud.currentPresentation());
 }
 
+// The session changes while nothing of a workflow is open, as when a recording's token request
+// makes the first guest: the recording it shows is not the workflow's to hide.
+TEST(VoiceWorkflowSessionChange, WithNoWorkflowOpenTheStatusHUDKeepsWhatItShows)
+{
+    Fixture f;
+    StatusHUDController::Presentation recording;
+    recording.kind = StatusHUDController::Kind::recording;
+    recording.title = QStringLiteral("Recording");
+    recording.lifecycleID = QStringLiteral("voice-capture-1");
+    f.hud.show(recording);
+    changeAccount(f);
+    ASSERT_TRUE(f.hud.currentPresentation()) << "the recording's HUD stays";
+    EXPECT_EQ(f.hud.currentPresentation()->lifecycleID, recording.lifecycleID);
+
+    // With a run open the HUD is the workflow's and goes with it.
+    const VoiceWorkflowExecutionSession session = legacySession({ readyStep("a", 0) });
+    f.open(session);
+    f.hud.show(recording);
+    changeAccount(f);
+    EXPECT_FALSE(f.hud.currentPresentation());
+}
+
 } // namespace session_change_test
 } // namespace venkal

@@ -8,6 +8,7 @@
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -90,6 +91,87 @@ protected:
             << session->venkal().output().right(4000).toStdString();
     }
 
+    // Venkal on `options` with the desktop's tray host there before it makes its tray icon, so
+    // that the tray menu is read over dbusmenu; empty, else why not.
+    QString startWithTray(DictationSession::Options options)
+    {
+        options.beforeVenkal = [this]() -> QString {
+            desk = std::make_unique<StatusNotifierDesk>(
+                QDBusConnection::connectToBus(session->desktop().dbusAddress(), QStringLiteral("cast-e2e-tray")));
+            return desk->start() ? QString() : desk->errorText();
+        };
+        return start(std::move(options));
+    }
+
+    // The tray menu of the Venkal that registered last; none when it was not read.
+    std::optional<DbusMenuNode> trayMenu()
+    {
+        if (!waitUntil([&] { return desk->registeredItems().size() > trayItemsBefore; }, "Venkal's tray item registered"))
+            return std::nullopt;
+        const int before = desk->layoutsRead();
+        desk->readLayout(desk->registeredItems().last());
+        if (!waitUntil([&] { return desk->layoutsRead() > before; }, "the tray menu's layout"))
+            return std::nullopt;
+        return desk->lastLayout();
+    }
+
+    // Waits for the tray's "Pending Zoze" to list `count` parked casts; the menu as last read.
+    ::testing::AssertionResult pendingInTray(qsizetype count, std::optional<DbusMenuNode>& shown)
+    {
+        const DbusMenuNode* pending = nullptr;
+        ::testing::AssertionResult listed = waitUntil(
+            [&] {
+                shown = trayMenu();
+                pending = shown ? shown->find(QStringLiteral("Pending Zoze")) : nullptr;
+                return pending && pending->children.size() == count;
+            },
+            "\"Pending Zoze\" listing the parked casts in the tray");
+        if (!listed)
+            listed << "\n" << (shown ? shown->describe().join('\n').toStdString() : std::string("no menu"));
+        return listed;
+    }
+
+    // Clicks the first parked cast of "Pending Zoze" in the tray.
+    void resumeFromTray(const DbusMenuNode& menu)
+    {
+        const DbusMenuNode* pending = menu.find(QStringLiteral("Pending Zoze"));
+        ASSERT_TRUE(pending && !pending->children.isEmpty());
+        EXPECT_TRUE(pending->isEnabled());
+        desk->click(desk->registeredItems().last(), pending->children.first().id);
+    }
+
+    // The cast's saved state: the shown preview's file, and the parked casts' folder's files.
+    QString castRecoveryFile() const { return session->venkalDataFolder() + QStringLiteral("/ContentCast/preview-v1.enc"); }
+    QStringList parkedCasts() const
+    {
+        return QDir(session->venkalDataFolder() + QStringLiteral("/ContentCast/pending")).entryList(QDir::Files);
+    }
+
+    // The profile a person has: the first start's guest stored, Venkal started again on it.
+    void startOnStoredGuest()
+    {
+        const QString started = startWithTray(castOptions());
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+        std::fflush(stdout);
+        ASSERT_TRUE(waitUntil([&] { return !desk->registeredItems().isEmpty(); }, "Venkal's tray item registered"));
+        trayItemsBefore = desk->registeredItems().size();
+        ASSERT_EQ(session->restartOnStoredGuest(), QString());
+        ASSERT_EQ(attachAccessibility(), QString());
+    }
+
+    // Venkal started again on the same folders after a kill or a SIGTERM, the tray read anew.
+    void startAgain()
+    {
+        trayItemsBefore = desk->registeredItems().size();
+        ASSERT_EQ(session->restartVenkal(), QString());
+        ASSERT_EQ(attachAccessibility(), QString());
+    }
+
+    std::unique_ptr<StatusNotifierDesk> desk;
+    // The tray items registered before the Venkal that runs now.
+    qsizetype trayItemsBefore = 0;
+
     void expectNotesOnce(const QStringList& titles)
     {
         EXPECT_TRUE(waitUntil([&] { return vaultFiles().size() == titles.size(); }, "the notes in the vault"))
@@ -141,28 +223,13 @@ TEST_F(CastEndToEnd, ASelectionCastFromTheZozeRowWritesItsTwoNotesIntoTheVaultOn
 // then confirms as ever.
 TEST_F(CastEndToEnd, APreviewYieldsToTheSmartActionsPanelIsListedInTheTrayAndResumesFromIt)
 {
-    // The desktop's tray host, there before Venkal makes its tray icon.
-    std::unique_ptr<StatusNotifierDesk> desk;
-    QString deskError;
-    DictationSession::Options options = castOptions();
-    options.beforeVenkal = [&]() -> QString {
-        desk = std::make_unique<StatusNotifierDesk>(
-            QDBusConnection::connectToBus(session->desktop().dbusAddress(), QStringLiteral("cast-e2e-tray")));
-        return desk->start() ? QString() : desk->errorText();
-    };
-    const QString started = start(options);
+    const QString started = startWithTray(castOptions());
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
     std::fflush(stdout);
     ASSERT_TRUE(waitUntil([&] { return !desk->registeredItems().isEmpty(); }, "Venkal's tray item registered"));
     const QString item = desk->registeredItems().first();
-    const auto menu = [&]() -> std::optional<DbusMenuNode> {
-        const int before = desk->layoutsRead();
-        desk->readLayout(item);
-        if (!waitUntil([&] { return desk->layoutsRead() > before; }, "the tray menu's layout"))
-            return std::nullopt;
-        return desk->lastLayout();
-    };
+    const auto menu = [&] { return trayMenu(); };
 
     const QStringList titles { QStringLiteral("Call the plumber"), QStringLiteral("Water the plants") };
     ASSERT_NO_FATAL_FAILURE(castSelection(QStringLiteral("Call the plumber and water the plants"), titles));
@@ -205,6 +272,35 @@ TEST_F(CastEndToEnd, APreviewYieldsToTheSmartActionsPanelIsListedInTheTrayAndRes
     ASSERT_NO_FATAL_FAILURE(expectNotesOnce(titles));
     const QStringList critical = session->criticalLines();
     EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
+}
+
+// SIGTERM with a cast's preview on the screen, on the profile a person has: the preview is kept,
+// and the next start (the guest's session coming back from the keyring) keeps it too, lists it in
+// the tray's "Pending Zoze", shows it again from there, and its confirmation writes its notes once.
+TEST_F(CastEndToEnd, APreviewEndedBySigtermIsKeptAndResumedFromTheTrayAtTheNextStart)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnStoredGuest());
+    const QStringList titles { QStringLiteral("Renew the lease"), QStringLiteral("Pay the deposit") };
+    ASSERT_NO_FATAL_FAILURE(castSelection(QStringLiteral("Renew the lease and pay the deposit"), titles));
+
+    trayItemsBefore = desk->registeredItems().size();
+    ASSERT_TRUE(session->venkal().terminate(std::chrono::seconds(20))) << "Venkal did not end on SIGTERM";
+    const bool savedPreview = QFile::exists(castRecoveryFile());
+    const QStringList parked = parkedCasts();
+    ASSERT_TRUE(savedPreview || !parked.isEmpty()) << "SIGTERM left no saved state of the shown preview";
+    std::fprintf(stdout, "e2e: after SIGTERM: preview file %s, %lld parked\n", savedPreview ? "kept" : "absent",
+        static_cast<long long>(parked.size()));
+    std::fflush(stdout);
+    EXPECT_TRUE(vaultFiles().isEmpty());
+
+    ASSERT_NO_FATAL_FAILURE(startAgain());
+    std::optional<DbusMenuNode> shown;
+    ASSERT_TRUE(pendingInTray(1, shown)) << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(parkedCasts().size(), 1) << "the next start did not keep the cast's saved state";
+    ASSERT_NO_FATAL_FAILURE(resumeFromTray(*shown));
+    ASSERT_NO_FATAL_FAILURE(awaitPreview(titles));
+    ASSERT_NO_FATAL_FAILURE(confirmWithSpace());
+    ASSERT_NO_FATAL_FAILURE(expectNotesOnce(titles));
 }
 
 } // namespace

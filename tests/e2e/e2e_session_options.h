@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QProcess>
+#include <QPoint>
 #include <QRect>
 #include <QRegularExpression>
 #include <QString>
@@ -146,6 +147,19 @@ inline QJsonObject e2eOneNotePlan()
       "source_inputs": [{"input_id": "in-1", "origin": "original", "text": "note the shopping list"}]
     })")
         .object();
+}
+
+// The stored content-action configuration of one custom create-in-app action of the user's own,
+// to the connector kind given, selected as the draft's action.
+inline QJsonObject e2eCreateInAppActionConfiguration(const QString& id, const QString& title, const QString& symbol, const QString& instruction,
+    const QString& connectorKind)
+{
+    const QJsonObject action { { QStringLiteral("id"), id }, { QStringLiteral("version"), 1 },
+        { QStringLiteral("origin"), QStringLiteral("custom") }, { QStringLiteral("kind"), QStringLiteral("create_in_app") },
+        { QStringLiteral("title"), title }, { QStringLiteral("systemImageName"), symbol }, { QStringLiteral("instruction"), instruction },
+        { QStringLiteral("outputMode"), QStringLiteral("create") }, { QStringLiteral("isEnabled"), true },
+        { QStringLiteral("connectorKind"), connectorKind } };
+    return QJsonObject { { QStringLiteral("customActions"), QJsonArray { action } }, { QStringLiteral("lastUsedActionID"), id } };
 }
 
 // The files under the folders whose name speaks of history and that hold the text.
@@ -332,6 +346,45 @@ protected:
             QTest::qWait(2000 * attempt);
         }
         return lost;
+    }
+
+    // Where the status panel painted its action titled `title` on the screen: the latest
+    // "actions in the panel" line the program logged (the panel paints its actions, which the
+    // accessibility bus does not reach) placed in the panel's window as the window manager
+    // placed it; none while the panel shown last offers no such action or is not on the screen.
+    std::optional<QPoint> statusPanelActionPlace(const QString& title) const
+    {
+        const QByteArray log = session->venkal().output();
+        const qsizetype at = log.lastIndexOf("actions in the panel:");
+        if (at < 0)
+            return std::nullopt;
+        const QString line = QString::fromUtf8(log.mid(at, log.indexOf('\n', at) - at));
+        std::optional<QPoint> inPanel;
+        static const QRegularExpression place(QStringLiteral("\"([^\"]*)\" at (-?\\d+),(-?\\d+)"));
+        for (QRegularExpressionMatchIterator it = place.globalMatch(line); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            if (match.captured(1) == title)
+                inPanel = QPoint(match.captured(2).toInt(), match.captured(3).toInt());
+        }
+        if (!inPanel)
+            return std::nullopt;
+        for (const DesktopWindows::Placement& panel : session->windows().windowsWithRole("venkal-status-hud")) {
+            if (panel.viewable)
+                return panel.frame.topLeft() + *inPanel;
+        }
+        return std::nullopt;
+    }
+
+    // A click of the pointer on the status panel's action titled `title`, as a person answers
+    // it; empty, else why not.
+    QString clickStatusPanelAction(const QString& title)
+    {
+        std::optional<QPoint> at;
+        if (!waitUntil([&] { return (at = statusPanelActionPlace(title)).has_value(); }, qPrintable(title)))
+            return QStringLiteral("the status panel offers no \"%1\" on the screen").arg(title);
+        const DesktopToolRun clicked = session->desktop().xdotool({ QStringLiteral("mousemove"), QString::number(at->x()),
+            QString::number(at->y()), QStringLiteral("click"), QStringLiteral("1") });
+        return clicked.succeeded() ? QString() : clicked.description;
     }
 
     // Venkal's keyboard grab of Return (key code 36 on the test desktop), by its hotkeys log:

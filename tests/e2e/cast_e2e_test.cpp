@@ -160,6 +160,17 @@ protected:
         ASSERT_EQ(attachAccessibility(), QString());
     }
 
+    // Every title of `titles` in the vault once, and nothing else there.
+    void expectVaultHoldsOnce(const QStringList& titles)
+    {
+        EXPECT_TRUE(waitUntil([&] { return vaultFiles().size() >= titles.size(); }, "every note in the vault"))
+            << vaultFiles().join(QLatin1Char(' ')).toStdString() << "\n" << session->venkal().output().right(4000).toStdString();
+        const QByteArray text = vaultText();
+        for (const QString& title : titles)
+            EXPECT_EQ(text.count(title.toUtf8() + '.'), 1) << title.toStdString() << " in:\n" << text.toStdString();
+        EXPECT_EQ(vaultFiles().size(), titles.size()) << vaultFiles().join(QLatin1Char(' ')).toStdString();
+    }
+
     // Venkal started again on the same folders after a kill or a SIGTERM, the tray read anew.
     void startAgain()
     {
@@ -301,6 +312,52 @@ TEST_F(CastEndToEnd, APreviewEndedBySigtermIsKeptAndResumedFromTheTrayAtTheNextS
     ASSERT_NO_FATAL_FAILURE(awaitPreview(titles));
     ASSERT_NO_FATAL_FAILURE(confirmWithSpace());
     ASSERT_NO_FATAL_FAILURE(expectNotesOnce(titles));
+}
+
+// SIGKILL while a confirmed cast writes its notes, on the profile a person has: the next start
+// keeps what the cast had not written, lists it in the tray's "Pending Zoze", and resuming it
+// writes each unwritten note once; the notes written before the kill are not written again.
+TEST_F(CastEndToEnd, ACastKilledMidWriteWritesItsUnwrittenNotesOnceWhenResumedAtTheNextStart)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnStoredGuest());
+    const QStringList titles { QStringLiteral("Call the bank"), QStringLiteral("Cancel the gym"), QStringLiteral("Book the dentist"),
+        QStringLiteral("Order the paint"), QStringLiteral("Email the landlord") };
+    ASSERT_NO_FATAL_FAILURE(castSelection(
+        QStringLiteral("Call the bank, cancel the gym, book the dentist, order the paint and email the landlord"), titles));
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kCastPreviewPanelRole); }, "the preview panel with the focus"));
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] { return !vaultFiles().isEmpty(); }, "the first note written")) << session->venkal().output().right(4000).toStdString();
+    trayItemsBefore = desk->registeredItems().size();
+    ASSERT_TRUE(session->killVenkal());
+    const QStringList written = vaultFiles();
+    std::fprintf(stdout, "e2e: killed with %lld of %lld notes written\n", static_cast<long long>(written.size()),
+        static_cast<long long>(titles.size()));
+    std::fflush(stdout);
+    ASSERT_LT(written.size(), titles.size()) << "the kill landed after every write";
+
+    ASSERT_NO_FATAL_FAILURE(startAgain());
+    std::optional<DbusMenuNode> shown;
+    ASSERT_TRUE(pendingInTray(1, shown)) << session->venkal().output().right(4000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(resumeFromTray(*shown));
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kCastPreviewPanelRole); }, "the resumed cast's panel"))
+        << session->venkal().output().right(4000).toStdString();
+    // A confirmed cast goes on by itself; what its rows say is printed for the run's output.
+    const auto rowStates = [&] {
+        QStringList states;
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, [](const QString& name) {
+                 return name.startsWith(QLatin1String("Unverified")) || name.startsWith(QLatin1String("Waiting"))
+                     || name == QLatin1String("Created") || name == QLatin1String("Not created");
+             }))
+            states << tree->name(node);
+        return states;
+    };
+    waitUntil([&] { return !rowStates().isEmpty(); }, "the resumed rows' states");
+    std::fprintf(stdout, "e2e: the resumed cast's rows: %s\n", qPrintable(rowStates().join(QStringLiteral(" | "))));
+    std::fflush(stdout);
+    ASSERT_NO_FATAL_FAILURE(expectVaultHoldsOnce(titles));
+    // The notes written before the kill are the same files, untouched.
+    for (const QString& file : written)
+        EXPECT_TRUE(vaultFiles().contains(file)) << file.toStdString();
 }
 
 } // namespace

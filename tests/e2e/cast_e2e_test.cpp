@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTest>
+#include <QUuid>
 
 namespace venkal::testing {
 namespace {
@@ -96,8 +97,9 @@ protected:
     QString startWithTray(DictationSession::Options options)
     {
         options.beforeVenkal = [this]() -> QString {
-            desk = std::make_unique<StatusNotifierDesk>(
-                QDBusConnection::connectToBus(session->desktop().dbusAddress(), QStringLiteral("cast-e2e-tray")));
+            // A connection's name is the process's for good: each test's desktop gets one of its own.
+            desk = std::make_unique<StatusNotifierDesk>(QDBusConnection::connectToBus(session->desktop().dbusAddress(),
+                QStringLiteral("cast-e2e-tray-") + QUuid::createUuid().toString(QUuid::WithoutBraces)));
             return desk->start() ? QString() : desk->errorText();
         };
         return start(std::move(options));

@@ -23,6 +23,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QString>
 #include <QTest>
 
@@ -216,6 +217,8 @@ inline QList<QJsonObject> e2eHistoryEntries(const QString& dataFolder, const QSt
 // note's whole text (its first line the title).
 inline QStringList e2eGnoteNotes(const QString& busAddress)
 {
+    // A named connection outlives its desktop unless it is let go: the next test's would reach the old bus.
+    const auto close = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("e2e-gnote")); });
     QDBusConnection bus = QDBusConnection::connectToBus(busAddress, QStringLiteral("e2e-gnote"));
     const QDBusMessage answer = bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Gnote"),
         QStringLiteral("/org/gnome/Gnote/RemoteControl"), QStringLiteral("org.gnome.Gnote.RemoteControl"), QStringLiteral("ListAllNotes")));
@@ -225,6 +228,7 @@ inline QStringList e2eGnoteNotes(const QString& busAddress)
 
 inline QString e2eGnoteNoteText(const QString& busAddress, const QString& uri)
 {
+    const auto close = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("e2e-gnote")); });
     QDBusConnection bus = QDBusConnection::connectToBus(busAddress, QStringLiteral("e2e-gnote"));
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Gnote"), QStringLiteral("/org/gnome/Gnote/RemoteControl"),
         QStringLiteral("org.gnome.Gnote.RemoteControl"), QStringLiteral("GetNoteContents"));

@@ -356,6 +356,22 @@ TEST_F(CastEndToEnd, ACastKilledMidWriteWritesItsUnwrittenNotesOnceWhenResumedAt
     waitUntil([&] { return !rowStates().isEmpty(); }, "the resumed rows' states");
     std::fprintf(stdout, "e2e: the resumed cast's rows: %s\n", qPrintable(rowStates().join(QStringLiteral(" | "))));
     std::fflush(stdout);
+    // A row left unverified by the kill is gone on from the way the panel offers it, once each.
+    QStringList pressed;
+    waitUntil(
+        [&] {
+            for (const QString& control : { QStringLiteral("Check and continue"), QStringLiteral("Verify"), QStringLiteral("Check again") }) {
+                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, control)) {
+                    if (!pressed.contains(control) && tree->doAction(node, { QStringLiteral("Press") }))
+                        pressed << control;
+                }
+            }
+            return vaultFiles().size() >= titles.size();
+        },
+        "the unwritten notes written");
+    std::fprintf(stdout, "e2e: pressed on the resumed panel: %s; its rows: %s\n", qPrintable(pressed.join(QStringLiteral(", "))),
+        qPrintable(rowStates().join(QStringLiteral(" | "))));
+    std::fflush(stdout);
     ASSERT_NO_FATAL_FAILURE(expectVaultHoldsOnce(titles));
     // The notes written before the kill are the same files, untouched.
     for (const QString& file : written)

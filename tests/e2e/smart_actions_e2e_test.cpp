@@ -27,10 +27,14 @@
 
 #include <atomic>
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace venkal::testing {
@@ -295,61 +299,117 @@ QList<QJsonObject> smartActionsE2eLedgerRecords(const QString& dataFolder)
     return records;
 }
 
-// Stops a process with SIGSTOP the moment a file first holds a text: a thread of its own woken by
-// inotify on the file's folder, so that it acts within the moment a write of the program's takes
-// (a poll from the test's event loop comes too late for a write that answers at once).
-class StopWhenFileHolds {
+// Stops a process with SIGSTOP the moment something is seen: a file holding a text (inotify on its
+// folder), or a method call passing on a bus (dbus-monitor's lines, which it prints as the call
+// is sent). A thread of its own watches, so that it acts within the moment a write of the
+// program's takes (a poll from the test's event loop comes too late for a write answered at once).
+class StopProcessWhen {
 public:
-    StopWhenFileHolds(const QString& path, QByteArray text, pid_t process)
-        : m_thread([this, path, text = std::move(text), process] { run(path, text, process); })
+    static std::unique_ptr<StopProcessWhen> fileHolds(const QString& path, QByteArray text, pid_t process)
     {
+        std::unique_ptr<StopProcessWhen> stop(new StopProcessWhen(process));
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ::inotify_add_watch(watch, QFile::encodeName(QFileInfo(path).absolutePath()).constData(), IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO);
+        stop->m_watching = true;
+        stop->m_thread = std::thread([stop = stop.get(), watch, path, text = std::move(text)] {
+            stop->watch(watch, [&](const QByteArray&) {
+                QFile file(path);
+                return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
+            });
+        });
+        return stop;
     }
-    ~StopWhenFileHolds()
+
+    static std::unique_ptr<StopProcessWhen> called(const QString& busAddress, const QString& member, pid_t process)
+    {
+        std::unique_ptr<StopProcessWhen> stop(new StopProcessWhen(process));
+        int output[2];
+        if (::pipe2(output, O_CLOEXEC) != 0)
+            return stop;
+        const QByteArray address = QStringLiteral("--address").toUtf8();
+        const QByteArray bus = busAddress.toUtf8();
+        const QByteArray rule = QStringLiteral("type='method_call',member='%1'").arg(member).toUtf8();
+        stop->m_monitor = ::fork();
+        if (stop->m_monitor == 0) {
+            ::dup2(output[1], STDOUT_FILENO);
+            ::execlp("dbus-monitor", "dbus-monitor", address.constData(), bus.constData(), rule.constData(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(output[1]);
+        ::fcntl(output[0], F_SETFL, O_NONBLOCK);
+        const QByteArray seen = "member=" + member.toUtf8();
+        stop->m_thread = std::thread([stop = stop.get(), fd = output[0], seen] {
+            // It names itself on the bus first: from then on it sees every call.
+            stop->watch(fd, [&](const QByteArray& lines) {
+                stop->m_watching = stop->m_watching || !lines.isEmpty();
+                return lines.contains(seen);
+            });
+        });
+        return stop;
+    }
+
+    ~StopProcessWhen()
     {
         m_quit = true;
-        m_thread.join();
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_monitor > 0) {
+            ::kill(m_monitor, SIGTERM);
+            ::waitpid(m_monitor, nullptr, 0);
+        }
     }
-    StopWhenFileHolds(const StopWhenFileHolds&) = delete;
-    StopWhenFileHolds& operator=(const StopWhenFileHolds&) = delete;
+    StopProcessWhen(const StopProcessWhen&) = delete;
+    StopProcessWhen& operator=(const StopProcessWhen&) = delete;
+    // Whether it watches now (what happens from then on is seen), and whether it stopped the process.
+    bool watching() const { return m_watching; }
     bool stopped() const { return m_stopped; }
 
 private:
-    void run(const QString& path, const QByteArray& text, pid_t process)
+    explicit StopProcessWhen(pid_t process)
+        : m_process(process)
     {
-        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (watch < 0)
-            return;
-        ::inotify_add_watch(watch, QFile::encodeName(QFileInfo(path).absolutePath()).constData(), IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO);
-        const auto holds = [&] {
-            QFile file(path);
-            return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
-        };
+    }
+
+    // Until `seen` holds for what the descriptor gave (checked once before the first wake too).
+    void watch(int fd, const std::function<bool(const QByteArray&)>& seen)
+    {
+        QByteArray read;
         while (!m_quit) {
-            if (holds()) {
-                ::kill(process, SIGSTOP);
+            if (seen(read)) {
+                ::kill(m_process, SIGSTOP);
                 m_stopped = true;
                 break;
             }
-            pollfd woken { watch, POLLIN, 0 };
+            pollfd woken { fd, POLLIN, 0 };
             if (::poll(&woken, 1, 50) > 0) {
-                char events[4096];
-                while (::read(watch, events, sizeof events) > 0) { }
+                char bytes[4096];
+                for (ssize_t got; (got = ::read(fd, bytes, sizeof bytes)) > 0;)
+                    read.append(bytes, got);
             }
         }
-        ::close(watch);
+        ::close(fd);
     }
 
+    pid_t m_process;
+    pid_t m_monitor = -1;
     std::atomic<bool> m_quit { false };
+    std::atomic<bool> m_watching { false };
     std::atomic<bool> m_stopped { false };
     std::thread m_thread;
 };
 
-// A write into Gnote held right after the ledger's begin (Gnote stopped, so the write waits for
-// its answer) and Venkal killed there, on the profile a person has (the guest's session stored
-// in the keyring). The next start asks "Previous write needs confirmation" and keeps asking once
-// the guest's session is back; the answer a person gives after looking into Gnote settles the
-// record, and nothing is written again.
-TEST_F(SmartActionsEndToEnd, AGnoteWriteCutOffByAKillIsAskedAboutAtTheNextStartAndSettledByTheAnswer)
+// Where the write into Gnote is held: right after the ledger's begin, before Gnote got the
+// request that creates the note; or once Gnote created it, while the write still fills it in.
+enum class GnoteHold { beforeTheNote, afterTheNote };
+
+class SmartActionsAcrossAKill : public SmartActionsEndToEnd, public ::testing::WithParamInterface<GnoteHold> {};
+
+// A write into Gnote held by stopping Gnote (so that the write waits for an answer) and Venkal
+// killed there, on the profile a person has (the guest's session stored in the keyring). The next
+// start asks "Previous write needs confirmation" and keeps asking once the guest's session is
+// back; the answer a person gives after looking into Gnote settles the record, and nothing is
+// written again.
+TEST_P(SmartActionsAcrossAKill, AGnoteWriteCutOffByAKillIsAskedAboutAtTheNextStartAndSettledByTheAnswer)
 {
     const QString started = start(smartActionsE2eGnoteOptions());
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
@@ -363,18 +423,21 @@ TEST_F(SmartActionsEndToEnd, AGnoteWriteCutOffByAKillIsAskedAboutAtTheNextStartA
     ASSERT_GT(gnote, 0) << "no Gnote on the desktop's bus";
 
     ASSERT_NO_FATAL_FAILURE(select(QStringLiteral("Return the library books on Friday")));
-    // Gnote answers the connector's check before the write, and stops the moment the ledger's
-    // begin is written: the write's own requests then wait for an answer.
+    // Gnote answers the connector's check before the write: it stops at the ledger's begin, or
+    // when the note it made is being filled in.
     auto resumeGnote = qScopeGuard([&] { ::kill(pid_t(gnote), SIGCONT); });
     const auto issued = [&] {
         const QList<QJsonObject> records = smartActionsE2eLedgerRecords(session->venkalDataFolder());
         return records.size() == 1 && records.first().value(QLatin1String("state")).toString() == QLatin1String("effect_issued");
     };
     {
-        StopWhenFileHolds hold(session->venkalDataFolder() + QStringLiteral("/content-action-effect-ledger-v1.json"),
-            QByteArrayLiteral("\"state\":\"effect_issued\""), pid_t(gnote));
+        const std::unique_ptr<StopProcessWhen> hold = GetParam() == GnoteHold::beforeTheNote
+            ? StopProcessWhen::fileHolds(session->venkalDataFolder() + QStringLiteral("/content-action-effect-ledger-v1.json"),
+                  QByteArrayLiteral("\"state\":\"effect_issued\""), pid_t(gnote))
+            : StopProcessWhen::called(bus, QStringLiteral("SetNoteContents"), pid_t(gnote));
+        ASSERT_TRUE(waitUntil([&] { return hold->watching(); }, "the hold watching"));
         ASSERT_NO_FATAL_FAILURE(openAndSubmit());
-        ASSERT_TRUE(waitUntil([&] { return hold.stopped(); }, "Gnote stopped at the ledger's begin"))
+        ASSERT_TRUE(waitUntil([&] { return hold->stopped(); }, "Gnote stopped in the write"))
             << session->venkal().output().right(4000).toStdString();
     }
     ASSERT_TRUE(issued()) << "the write ended before Gnote stopped: " << session->venkal().output().right(3000).toStdString();
@@ -388,6 +451,10 @@ TEST_F(SmartActionsEndToEnd, AGnoteWriteCutOffByAKillIsAskedAboutAtTheNextStartA
     const bool created = left.size() > before.size();
     std::fprintf(stdout, "e2e: the killed write left %lld new notes in Gnote\n", static_cast<long long>(left.size() - before.size()));
     std::fflush(stdout);
+    // Held at the begin, the stop can still land after Gnote made the note: the person answers
+    // by what is there.
+    if (GetParam() == GnoteHold::afterTheNote)
+        EXPECT_TRUE(created) << "Gnote was stopped before it made the note";
 
     const auto backendListings = [&] {
         const std::optional<QJsonObject> agents = session->backendAgents();
@@ -436,6 +503,11 @@ TEST_F(SmartActionsEndToEnd, AGnoteWriteCutOffByAKillIsAskedAboutAtTheNextStartA
     EXPECT_EQ(e2eGnoteNotes(bus).size(), left.size());
     EXPECT_LE(left.size(), before.size() + 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(GnoteHolds, SmartActionsAcrossAKill, ::testing::Values(GnoteHold::beforeTheNote, GnoteHold::afterTheNote),
+    [](const ::testing::TestParamInfo<GnoteHold>& info) {
+        return std::string(info.param == GnoteHold::beforeTheNote ? "BeforeTheNote" : "AfterTheNote");
+    });
 
 namespace plans = content_action_plans;
 

@@ -1,6 +1,8 @@
 #include "voice-command-flow/voice_command_preview_flow_texts.h"
 
+#include "app/localization/venkal_copy.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
+#include "voice-commands/effects/voice_command_execution_coordinator.h"
 
 namespace venkal::voice_command_flow_texts {
 
@@ -13,6 +15,13 @@ using Copy = VoiceCommandPreviewCopy;
 QString noClearAction(InterfaceLanguage language) { return Copy::text(Copy::Key::noExplicitIntent, language); }
 
 QString confirmationExpired(InterfaceLanguage language) { return Copy::text(Copy::Key::confirmationExpired, language); }
+
+QString ledgerUnavailable(InterfaceLanguage language)
+{
+    // One line of the panel's status: the cause and the way out, no more.
+    return VenkalCopy(language).text(QStringLiteral("未创建：Venkal 无法记录这些项目，因此没有发送任何内容。请点按“重试”。"),
+        QStringLiteral("Not created: Venkal could not record these items, so nothing was sent. Press Retry."));
+}
 
 bool hasExpiredConfirmation(const VoiceCommandEffectResult& result)
 {
@@ -38,10 +47,16 @@ QString executionEnd(const VoiceCommandEffectResult& result, InterfaceLanguage l
     case VoiceCommandAggregateEffectState::failed:
         break;
     }
+    bool unrecorded = false;
     for (const VoiceCommandEffectReceipt& receipt : result.receipts) {
         if (receipt.state == VoiceCommandEffectState::failed)
             return Copy::text(Copy::Key::creationFailed, language);
+        unrecorded = unrecorded
+            || (receipt.state == VoiceCommandEffectState::failedBeforeWrite
+                && receipt.evidenceKind == VoiceCommandExecutionCoordinator::ledgerUnavailableEvidence);
     }
+    if (unrecorded)
+        return ledgerUnavailable(language);
     return Copy::text(Copy::Key::failedBeforeWrite, language);
 }
 

@@ -5,6 +5,7 @@
 #include "app/errors/error_center_log.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
+#include "app/localization/venkal_copy.h"
 #include "app/settings/settings_model.h"
 #include "app/workflows/voice_command_preview_flow_host.h"
 #include "connector-errors/mcp_client_manager_error.h"
@@ -23,6 +24,7 @@
 #include "voice-workflows/clarification/voice_workflow_presentation_surface.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QUuid>
 
 namespace venkal {
@@ -171,6 +173,7 @@ ContentActionCastWiring::ContentActionCastWiring(AppState& hub, MakePanel makePa
                 { QStringLiteral("value_delivery_id"), AnalyticsValue(plan.runID) } });
     };
     parts.failureObserved = [this](const CastCoordinator::Failure& failure, const QString& stage) { recordFailure(failure, stage); };
+    parts.keptAside = [this](const QStringList& keptAside) { tellKeptAside(keptAside); };
     m_coordinator = std::make_unique<CastCoordinator>(std::move(parts));
 }
 
@@ -300,6 +303,31 @@ void ContentActionCastWiring::recordFailure(const CastCoordinator::Failure& fail
     const QString text = CastCopy::text(CastCopy::planningFailureKey(failure), language());
     m_hub->errorCenter().recordAppError(
         text, text, QStringLiteral("cast"), std::nullopt, { { QStringLiteral("operation"), QStringLiteral("cast_") + stage } });
+}
+
+void ContentActionCastWiring::tellKeptAside(const QStringList& keptAside)
+{
+    if (!m_hub)
+        return;
+    // The entry names the copies, never their content.
+    QStringList names;
+    for (const QString& path : keptAside)
+        names.append(QFileInfo(path).fileName());
+    m_hub->errorCenter().recordAppError(QStringLiteral("A saved cast was damaged and kept aside"),
+        QStringLiteral("%1: the saved cast no longer opens, so it cannot be resumed; its bytes are kept as they were, and "
+                       "nothing of it is written again.")
+            .arg(names.join(QStringLiteral(", "))),
+        QStringLiteral("cast"), std::nullopt, { { QStringLiteral("operation"), QStringLiteral("cast_resume") } });
+    // Said where the user looks after choosing it in the tray, without needing the tray.
+    const VenkalCopy copy(language());
+    StatusHUDController::Presentation notice;
+    notice.kind = StatusHUDController::Kind::error;
+    notice.title = copy.text(QStringLiteral("无法打开已保存的 Zoze"), QStringLiteral("A saved Zoze could not be opened"));
+    notice.detail = copy.text(QStringLiteral("它已损坏，无法继续，已另存一份副本。之前已创建的项目保持不变；其余项目请重新开始这次 Zoze。"),
+        QStringLiteral("It was damaged and cannot be resumed, so a copy was kept. Items created before stay as they are; "
+                       "start the Zoze again for the rest."));
+    notice.showsDetail = true;
+    m_hub->statusHUD().show(std::move(notice), 6.0);
 }
 
 void ContentActionCastWiring::startRecovery(const VoiceCommandPreviewOutcome& outcome)

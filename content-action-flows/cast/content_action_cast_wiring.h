@@ -61,6 +61,7 @@ private:
     void showPlanning(bool shown, std::function<void()> cancel);
     void recordFailure(const CastCoordinator::Failure& failure, const QString& stage);
     void startRecovery(const VoiceCommandPreviewOutcome& outcome);
+    void tellKeptAside(const QStringList& keptAside);
     QCoro::Task<CastCoordinator::DispatchAnswer> dispatchOutcome(VoiceCommandConfirmedOutcome outcome, QString confirmedAt,
         CastCoordinator::FormattingContext formatting, CastCoordinator::AuthorizeWrite authorize, CancellationToken cancellation);
     QCoro::Task<CastCoordinator::DispatchAnswer> reconcileOutcome(VoiceCommandConfirmedOutcome outcome, QString reference,

@@ -4,6 +4,8 @@
 
 #include "content-action-flows/hub/content_action_program_hub_service.h"
 
+#include "app/account/hub_account_state.h"
+#include "app/errors/error_center_log.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
 #include "content-actions/ledger/content_action_effect_ledger.h"
@@ -15,7 +17,12 @@
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/support/scripted_hub_services.h"
+#include "tests/support/damaged_file.h"
 #include "tests/support/test_wait.h"
+#include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
+#include "voice-command-flow/cast/cast_coordinator.h"
+#include "voice-command-flow/voice_command_preview_hud_controller.h"
+#include "voice-commands/recovery/voice_command_preview_recovery_store.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -50,12 +57,19 @@ struct HubRig {
     ContentActionProgramHubService* service = nullptr;
     std::unique_ptr<AppState> hub;
 
+    // With a cast over its own snapshot store, shown on no panel.
+    std::shared_ptr<FileVoiceCommandPreviewRecoveryStore> castRecovery;
+
     void start()
     {
         AppState::Environment env = testing::hubTestEnvironment(defaults, dir.filePath(QStringLiteral("store")), lifecycle);
         HubServices services;
         auto made = std::make_unique<ContentActionProgramHubService>(nullptr, ledger, defaults);
         service = made.get();
+        if (castRecovery) {
+            service->setCastParts(
+                { [] { return std::unique_ptr<VoiceCommandPreviewHUDController>(); }, castRecovery });
+        }
         services.contentActions = std::move(made);
         hub = std::make_unique<AppState>(std::move(env), std::move(services));
         service->attach(*hub);
@@ -137,6 +151,50 @@ TEST(ContentActionProgramHubService, AnAccountChangeWithdrawsWhatTheOldSessionHa
     // Nothing pending: nothing changes.
     rig.service->invalidatePendingContentActionsForSessionChange();
     EXPECT_FALSE(panels.pendingContentActionReview());
+}
+
+class CastRecoveryKeys final : public VoiceCommandPreviewRecoveryKeyProviding {
+public:
+    QCoro::Task<KeyResult> loadOrCreateKey() override { co_return QByteArray(32, 'k'); }
+};
+
+// A parked cast that no longer opens, chosen from the tray's list: the error center has an entry
+// naming the copy kept, and the status panel (seen without the tray) says what became of it, once.
+TEST(ContentActionProgramHubService, ADamagedParkedCastChosenFromTheTrayIsRecordedAndToldOnce)
+{
+    HubRig rig;
+    rig.castRecovery = std::make_shared<FileVoiceCommandPreviewRecoveryStore>(
+        rig.dir.filePath(QStringLiteral("ContentCast/preview-v1.enc")), std::make_shared<CastRecoveryKeys>());
+    rig.start();
+    rig.hub->account().setFirebaseAuthenticatedUser(FirebaseAuthenticatedUser { QStringLiteral("me"), {}, {}, true });
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    ASSERT_TRUE(testing::resultOf(rig.castRecovery->savePreviewSnapshot(voice_command_test::fixturePlan(), QStringLiteral("me"),
+        QStringLiteral("live"), std::nullopt, now, std::nullopt, {}, std::nullopt)));
+    rig.service->refreshPendingCastTasks();
+    ASSERT_TRUE(waitUntil([&] { return rig.service->pendingCastTasks().size() == 1; }, "the cast parked and listed"));
+    const QUuid id = rig.service->pendingCastTasks().first().id;
+    ASSERT_FALSE(testing::overwriteInMiddle(rig.castRecovery->pendingFolder() + QLatin1Char('/')
+        + id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".enc"))
+                     .isEmpty());
+    const auto recorded = [&] {
+        int count = 0;
+        for (const AppErrorLogEntry& entry : rig.hub->errorCenter().appErrorLogEntries())
+            count += entry.title == QStringLiteral("A saved cast was damaged and kept aside") ? 1 : 0;
+        return count;
+    };
+
+    rig.service->resumePendingCastTask(id);
+    ASSERT_TRUE(waitUntil([&] { return recorded() == 1 && rig.service->canResumePendingCastTask(); }, "the error center's entry"));
+    const std::optional<StatusHUDController::Presentation> notice = rig.shown();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->kind, StatusHUDController::Kind::error);
+    EXPECT_EQ(notice->title, QStringLiteral("A saved Zoze could not be opened"));
+    EXPECT_TRUE(rig.service->pendingCastTasks().isEmpty());
+
+    rig.service->resumePendingCastTask(id);
+    rig.service->refreshPendingCastTasks();
+    ASSERT_TRUE(waitUntil([&] { return rig.service->canResumePendingCastTask(); }, "the cast idle again"));
+    EXPECT_EQ(recorded(), 1) << "told once";
 }
 
 TEST(ContentActionProgramHubService, ALegacyMarkerThatFormsNoKeyStaysOneNoLongerInDoubtGoes)

@@ -7,8 +7,11 @@
 #include "tests/support/desktop/status_notifier_desk.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
+#include "tests/support/damaged_file.h"
+#include "tests/support/file_lock_holder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -19,9 +22,16 @@ namespace venkal::testing {
 namespace {
 
 constexpr char kCastPreviewPanelRole[] = "venkal-voice-command-preview-hud";
+// ATSPI_STATE_SHOWING: on the screen, not only in the tree.
+constexpr quint64 kShowingState = quint64(1) << 25;
 
 class CastEndToEnd : public E2eWindowTest {
 protected:
+    std::unique_ptr<StatusNotifierDesk> desk;
+    // The tray item of the Venkal that runs now, and how many had registered before it did.
+    QString trayItem;
+    qsizetype trayItemsBefore = 0;
+
     // A session with the vault connector whose Smart Actions draft has the Zoze row selected.
     static DictationSession::Options castOptions()
     {
@@ -40,6 +50,21 @@ protected:
     }
 
     bool accessibleNamed(const QString& name) { return venkal && !tree->findNamed(*venkal, name).isEmpty(); }
+
+    // The objects named `name` that are on the screen with room of their own: what a person sees,
+    // not a hidden control the accessibility tree still lists.
+    QList<AccessibleTree::Node> shownNamed(const QString& name)
+    {
+        QList<AccessibleTree::Node> shown;
+        if (!venkal)
+            return shown;
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, name)) {
+            const std::optional<QRect> place = tree->extents(node);
+            if ((tree->states(node) & kShowingState) && place && place->width() > 0 && place->height() > 0)
+                shown.append(node);
+        }
+        return shown;
+    }
 
     // The Smart Actions shortcut over the selection; the draft's Zoze row is the selected one.
     void openSmartActions()
@@ -82,36 +107,52 @@ protected:
     }
 
     // Space on the preview's create button, which holds the keyboard (Return is bound to nothing
-    // in the preview): the panel says "Created".
-    void confirmWithSpace()
+    // in the preview).
+    void pressCreate()
     {
         ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kCastPreviewPanelRole); }, "the preview panel with the focus"))
             << session->venkal().output().right(3000).toStdString();
         ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    }
+
+    // The create button pressed: the panel says "Created".
+    void confirmWithSpace()
+    {
+        ASSERT_NO_FATAL_FAILURE(pressCreate());
         EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Created")); }, "the status \"Created\" in the panel"))
             << session->venkal().output().right(4000).toStdString();
     }
 
     // Venkal on `options` with the desktop's tray host there before it makes its tray icon, so
-    // that the tray menu is read over dbusmenu; empty, else why not.
-    QString startWithTray(DictationSession::Options options)
+    // that the tray menu is read over dbusmenu, and Venkal's tray item once it registered.
+    void startWithTray(DictationSession::Options options = castOptions())
     {
         options.beforeVenkal = [this]() -> QString {
-            // A connection's name is the process's for good: each test's desktop gets one of its own.
+            // A connection name of its own: a name used before still stands for the bus of an
+            // earlier test's desktop.
             desk = std::make_unique<StatusNotifierDesk>(QDBusConnection::connectToBus(session->desktop().dbusAddress(),
                 QStringLiteral("cast-e2e-tray-") + QUuid::createUuid().toString(QUuid::WithoutBraces)));
             return desk->start() ? QString() : desk->errorText();
         };
-        return start(std::move(options));
+        const QString started = start(std::move(options));
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+        std::fflush(stdout);
+        ASSERT_NO_FATAL_FAILURE(awaitTrayItem());
     }
 
-    // The tray menu of the Venkal that registered last; none when it was not read.
+    // The tray item of the Venkal that registered after the `trayItemsBefore` of those before it.
+    void awaitTrayItem()
+    {
+        ASSERT_TRUE(waitUntil([&] { return desk->registeredItems().size() > trayItemsBefore; }, "Venkal's tray item registered"));
+        trayItem = desk->registeredItems().last();
+    }
+
+    // The tray menu as the desktop reads it now.
     std::optional<DbusMenuNode> trayMenu()
     {
-        if (!waitUntil([&] { return desk->registeredItems().size() > trayItemsBefore; }, "Venkal's tray item registered"))
-            return std::nullopt;
         const int before = desk->layoutsRead();
-        desk->readLayout(desk->registeredItems().last());
+        desk->readLayout(trayItem);
         if (!waitUntil([&] { return desk->layoutsRead() > before; }, "the tray menu's layout"))
             return std::nullopt;
         return desk->lastLayout();
@@ -133,13 +174,23 @@ protected:
         return listed;
     }
 
+    // The Smart Actions panel over the shown preview: the preview yields and is parked, and the
+    // tray's "Pending Zoze" lists it, alone (`shown` is that menu).
+    void parkByOpeningSmartActions(std::optional<DbusMenuNode>& shown)
+    {
+        ASSERT_NO_FATAL_FAILURE(openSmartActions());
+        ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kCastPreviewPanelRole); }, "the preview stepping aside"))
+            << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(pendingInTray(1, shown));
+    }
+
     // Clicks the first parked cast of "Pending Zoze" in the tray.
     void resumeFromTray(const DbusMenuNode& menu)
     {
         const DbusMenuNode* pending = menu.find(QStringLiteral("Pending Zoze"));
         ASSERT_TRUE(pending && !pending->children.isEmpty());
         EXPECT_TRUE(pending->isEnabled());
-        desk->click(desk->registeredItems().last(), pending->children.first().id);
+        desk->click(trayItem, pending->children.first().id);
     }
 
     // The cast's saved state: the shown preview's file, and the parked casts' folder's files.
@@ -152,14 +203,20 @@ protected:
     // The profile a person has: the first start's guest stored, Venkal started again on it.
     void startOnStoredGuest()
     {
-        const QString started = startWithTray(castOptions());
-        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-        std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
-        std::fflush(stdout);
-        ASSERT_TRUE(waitUntil([&] { return !desk->registeredItems().isEmpty(); }, "Venkal's tray item registered"));
+        ASSERT_NO_FATAL_FAILURE(startWithTray());
         trayItemsBefore = desk->registeredItems().size();
         ASSERT_EQ(session->restartOnStoredGuest(), QString());
         ASSERT_EQ(attachAccessibility(), QString());
+        ASSERT_NO_FATAL_FAILURE(awaitTrayItem());
+    }
+
+    // Venkal started again on the same folders after a kill or a SIGTERM, the tray read anew.
+    void startAgain()
+    {
+        trayItemsBefore = desk->registeredItems().size();
+        ASSERT_EQ(session->restartVenkal(), QString());
+        ASSERT_EQ(attachAccessibility(), QString());
+        ASSERT_NO_FATAL_FAILURE(awaitTrayItem());
     }
 
     // Every title of `titles` in the vault once, and nothing else there.
@@ -173,25 +230,10 @@ protected:
         EXPECT_EQ(vaultFiles().size(), titles.size()) << vaultFiles().join(QLatin1Char(' ')).toStdString();
     }
 
-    // Venkal started again on the same folders after a kill or a SIGTERM, the tray read anew.
-    void startAgain()
-    {
-        trayItemsBefore = desk->registeredItems().size();
-        ASSERT_EQ(session->restartVenkal(), QString());
-        ASSERT_EQ(attachAccessibility(), QString());
-    }
-
-    std::unique_ptr<StatusNotifierDesk> desk;
-    // The tray items registered before the Venkal that runs now.
-    qsizetype trayItemsBefore = 0;
-
+    // The notes of one confirmation: each in the vault once, and the backend asked to confirm once.
     void expectNotesOnce(const QStringList& titles)
     {
-        EXPECT_TRUE(waitUntil([&] { return vaultFiles().size() == titles.size(); }, "the notes in the vault"))
-            << vaultFiles().join(QLatin1Char(' ')).toStdString();
-        const QByteArray text = vaultText();
-        for (const QString& title : titles)
-            EXPECT_EQ(text.count(title.toUtf8() + '.'), 1) << title.toStdString() << " in:\n" << text.toStdString();
+        ASSERT_NO_FATAL_FAILURE(expectVaultHoldsOnce(titles));
         // The backend's log of the confirmation may reach us a read after the notes did.
         EXPECT_TRUE(waitUntil([&] { return backendRequests(QStringLiteral("confirm_preview")) >= 1; }, "the confirmation at the backend"))
             << session->backend().output().right(3000).toStdString();
@@ -231,51 +273,75 @@ TEST_F(CastEndToEnd, ASelectionCastFromTheZozeRowWritesItsTwoNotesIntoTheVaultOn
     EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
 }
 
+// The cast's ledger held by another process when the cast is confirmed: nothing can be recorded,
+// so nothing is sent. Once the run gives up, the panel shows each note "Not created" with its
+// Retry and says why on its status line, all on the screen; with the lock let go, each Retry
+// writes its note, once.
+TEST_F(CastEndToEnd, ACastWhoseLedgerIsHeldElsewhereShowsItsNotesNotCreatedAndRetryWritesThemOnce)
+{
+    const QString started = start(castOptions());
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    const QString folder = session->venkalDataFolder() + QStringLiteral("/ContentCast");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    HeldFileLock held(folder + QStringLiteral("/effects-v1.enc.lock"));
+    ASSERT_TRUE(held.isHeld());
+
+    const QStringList titles { QStringLiteral("Fix the gate"), QStringLiteral("Paint the shed") };
+    ASSERT_NO_FATAL_FAILURE(castSelection(QStringLiteral("Fix the gate and paint the shed"), titles));
+    ASSERT_NO_FATAL_FAILURE(pressCreate());
+    const QString why = QStringLiteral("Not created: Venkal could not record these items, so nothing was sent. Press Retry.");
+    EXPECT_TRUE(waitUntil([&] { return shownNamed(QStringLiteral("Not created")).size() == 2; }, "both notes shown not created"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return shownNamed(why).size() == 1; }, "the panel saying why"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shownNamed(QStringLiteral("Retry")).size() == 2; }, "a Retry beside each note"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(shownNamed(QStringLiteral("Waiting")).isEmpty());
+    EXPECT_TRUE(vaultFiles().isEmpty()) << "nothing was sent";
+
+    held.release();
+    for (int written = 1; written <= 2; ++written) {
+        const QList<AccessibleTree::Node> retry = shownNamed(QStringLiteral("Retry"));
+        ASSERT_FALSE(retry.isEmpty());
+        ASSERT_TRUE(tree->doAction(retry.first(), { QStringLiteral("Press") }));
+        ASSERT_TRUE(waitUntil([&] { return vaultFiles().size() == written; }, "the retried note in the vault"))
+            << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return shownNamed(QStringLiteral("Retry")).size() == 2 - written; }, "its Retry gone"))
+            << session->venkal().output().right(4000).toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(expectNotesOnce(titles));
+    const QStringList critical = session->criticalLines();
+    EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
+}
+
 // A shown preview steps aside for the Smart Actions panel: it is parked (nothing written), the
 // tray lists it under "Pending Zoze", and its entry there brings the same preview back, which
 // then confirms as ever.
 TEST_F(CastEndToEnd, APreviewYieldsToTheSmartActionsPanelIsListedInTheTrayAndResumesFromIt)
 {
-    const QString started = startWithTray(castOptions());
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
-    std::fflush(stdout);
-    ASSERT_TRUE(waitUntil([&] { return !desk->registeredItems().isEmpty(); }, "Venkal's tray item registered"));
-    const QString item = desk->registeredItems().first();
-    const auto menu = [&] { return trayMenu(); };
-
+    ASSERT_NO_FATAL_FAILURE(startWithTray());
     const QStringList titles { QStringLiteral("Call the plumber"), QStringLiteral("Water the plants") };
     ASSERT_NO_FATAL_FAILURE(castSelection(QStringLiteral("Call the plumber and water the plants"), titles));
-    std::optional<DbusMenuNode> shown = menu();
+    std::optional<DbusMenuNode> shown = trayMenu();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->find(QStringLiteral("Pending Zoze")), nullptr) << shown->describe().join('\n').toStdString();
 
-    // The Smart Actions panel over the shown preview: the preview yields and is parked.
-    ASSERT_NO_FATAL_FAILURE(openSmartActions());
-    ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kCastPreviewPanelRole); }, "the preview stepping aside"))
-        << session->venkal().output().right(4000).toStdString();
-    const DbusMenuNode* pending = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            shown = menu();
-            pending = shown ? shown->find(QStringLiteral("Pending Zoze")) : nullptr;
-            return pending && !pending->children.isEmpty();
-        },
-        "\"Pending Zoze\" with the parked preview in the tray"))
-        << (shown ? shown->describe().join('\n').toStdString() : std::string("no menu"));
-    EXPECT_EQ(pending->children.size(), 1) << shown->describe().join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(parkByOpeningSmartActions(shown));
+    const DbusMenuNode* pending = shown->find(QStringLiteral("Pending Zoze"));
     EXPECT_TRUE(pending->isEnabled());
     EXPECT_TRUE(vaultFiles().isEmpty());
 
     // Escape closes the Smart Actions panel; the entry brings the preview back, requalified.
     ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
-    desk->click(item, pending->children.first().id);
+    desk->click(trayItem, pending->children.first().id);
     ASSERT_NO_FATAL_FAILURE(awaitPreview(titles));
     EXPECT_TRUE(waitUntil([&] { return backendRequests(QStringLiteral("requalify_preview")) >= 1; }, "the plan requalified at the backend"))
         << session->backend().output().right(3000).toStdString();
     EXPECT_TRUE(waitUntil(
         [&] {
-            shown = menu();
+            shown = trayMenu();
             return shown && !shown->find(QStringLiteral("Pending Zoze"));
         },
         "the resumed preview no more listed as pending"))
@@ -295,8 +361,11 @@ TEST_F(CastEndToEnd, APreviewEndedBySigtermIsKeptAndResumedFromTheTrayAtTheNextS
     ASSERT_NO_FATAL_FAILURE(startOnStoredGuest());
     const QStringList titles { QStringLiteral("Renew the lease"), QStringLiteral("Pay the deposit") };
     ASSERT_NO_FATAL_FAILURE(castSelection(QStringLiteral("Renew the lease and pay the deposit"), titles));
+    // The shown preview's state is sealed on its worker a moment after the panel shows (the key
+    // comes from the keyring): the SIGTERM is sent once it is on disk, as a person's comes later.
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(castRecoveryFile()); }, "the shown preview's saved state"))
+        << session->venkal().output().right(4000).toStdString();
 
-    trayItemsBefore = desk->registeredItems().size();
     ASSERT_TRUE(session->venkal().terminate(std::chrono::seconds(20))) << "Venkal did not end on SIGTERM";
     const bool savedPreview = QFile::exists(castRecoveryFile());
     const QStringList parked = parkedCasts();
@@ -329,7 +398,6 @@ TEST_F(CastEndToEnd, ACastKilledMidWriteWritesItsUnwrittenNotesOnceWhenResumedAt
     ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kCastPreviewPanelRole); }, "the preview panel with the focus"));
     ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
     ASSERT_TRUE(waitUntil([&] { return !vaultFiles().isEmpty(); }, "the first note written")) << session->venkal().output().right(4000).toStdString();
-    trayItemsBefore = desk->registeredItems().size();
     ASSERT_TRUE(session->killVenkal());
     const QStringList written = vaultFiles();
     std::fprintf(stdout, "e2e: killed with %lld of %lld notes written\n", static_cast<long long>(written.size()),
@@ -376,6 +444,58 @@ TEST_F(CastEndToEnd, ACastKilledMidWriteWritesItsUnwrittenNotesOnceWhenResumedAt
     // The notes written before the kill are the same files, untouched.
     for (const QString& file : written)
         EXPECT_TRUE(vaultFiles().contains(file)) << file.toStdString();
+}
+
+// A parked cast whose file is damaged on disk before the user picks it from "Pending Zoze": it is
+// not lost and not shown. Its bytes are kept beside it, the status panel says what became of it
+// (no tray needed to read it), the error center has its entry, and the tray no longer offers it.
+TEST_F(CastEndToEnd, ADamagedParkedCastPickedFromTheTrayIsKeptAsideAndSaidOnTheStatusPanel)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithTray());
+    const QStringList titles { QStringLiteral("Sweep the porch"), QStringLiteral("Feed the cat") };
+    ASSERT_NO_FATAL_FAILURE(castSelection(QStringLiteral("Sweep the porch and feed the cat"), titles));
+    std::optional<DbusMenuNode> shown;
+    ASSERT_NO_FATAL_FAILURE(parkByOpeningSmartActions(shown));
+    const DbusMenuNode* pending = shown->find(QStringLiteral("Pending Zoze"));
+    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+
+    const QDir parkedFolder(session->venkalDataFolder() + QStringLiteral("/ContentCast/pending"));
+    const QStringList parked = parkedFolder.entryList({ QStringLiteral("*.enc") }, QDir::Files);
+    ASSERT_EQ(parked.size(), 1) << parkedFolder.path().toStdString();
+    const QByteArray damaged = overwriteInMiddle(parkedFolder.filePath(parked.first()));
+    ASSERT_FALSE(damaged.isEmpty());
+
+    desk->click(trayItem, pending->children.first().id);
+    EXPECT_TRUE(waitUntil([&] { return !shownNamed(QStringLiteral("A saved Zoze could not be opened")).isEmpty(); },
+        "the status panel saying the saved Zoze could not be opened"))
+        << session->venkal().output().right(4000).toStdString();
+    const QStringList kept = parkedFolder.entryList({ parked.first() + QStringLiteral(".corrupt-*") }, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << parkedFolder.entryList().join(' ').toStdString();
+    QFile copy(parkedFolder.filePath(kept.first()));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), damaged) << "its bytes as they were";
+    // The error center's log is a document of the file store under the data folder.
+    const QProcessEnvironment environment = session->desktop().environment();
+    const QString dataHome = environment.value("XDG_DATA_HOME", environment.value("HOME") + QStringLiteral("/.local/share"));
+    const auto recorded = [&] {
+        QDirIterator files(dataHome, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains("A saved cast was damaged and kept aside"))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(recorded, "the error center's entry")) << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shown = trayMenu();
+            return shown && !shown->find(QStringLiteral("Pending Zoze"));
+        },
+        "the damaged cast no longer offered"))
+        << (shown ? shown->describe().join('\n').toStdString() : std::string("no menu"));
+    EXPECT_FALSE(session->windowWithRoleShown(kCastPreviewPanelRole));
+    EXPECT_TRUE(vaultFiles().isEmpty());
 }
 
 } // namespace

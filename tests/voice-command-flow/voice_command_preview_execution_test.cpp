@@ -3,6 +3,7 @@
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/home/home_savings_observation.h"
 #include "connector-errors/mcp_client_manager_error.h"
+#include "tests/support/file_lock_holder.h"
 #include "tests/support/test_wait.h"
 #include "tests/voice-command-flow/voice_command_flow_fixture.h"
 #include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
@@ -79,6 +80,7 @@ struct ExecutionRig {
     std::map<QString, std::function<void()>> beforeGate;
     std::map<QString, std::function<void()>> afterSend;
     std::map<QString, DispatchAnswer> answers;
+    std::shared_ptr<FileVoiceCommandPreviewEffectLedger> ledger;
     std::unique_ptr<VoiceCommandPreviewFlow> flow;
     QString runToken = QStringLiteral("run-token");
     // What the onboarding demo was shown of the execution, in order.
@@ -89,7 +91,8 @@ struct ExecutionRig {
     };
     QList<Observed> observed;
 
-    ExecutionRig()
+    // The ledger's wait for a lock held elsewhere: the program's bound unless a test shortens it.
+    explicit ExecutionRig(int ledgerLockWaitMilliseconds = FileVoiceCommandPreviewEffectLedger::defaultLockWaitMilliseconds)
     {
         setVoiceCommandContinuousClockForTesting([this] { return clock; });
         VoiceWorkflowConnectorConfig connector;
@@ -100,8 +103,9 @@ struct ExecutionRig {
 
         VoiceCommandPreviewFlow::Dependencies deps;
         deps.panel = &panel;
-        deps.effectLedger = std::make_shared<FileVoiceCommandPreviewEffectLedger>(
-            folder.filePath("ledger.json"), std::make_shared<ExecutionKeys>(), [now = wallNow] { return now; });
+        ledger = std::make_shared<FileVoiceCommandPreviewEffectLedger>(folder.filePath("ledger.json"), std::make_shared<ExecutionKeys>(),
+            [now = wallNow] { return now; }, FileVoiceCommandPreviewEffectLedger::UnavailableReport {}, ledgerLockWaitMilliseconds);
+        deps.effectLedger = ledger;
         deps.now = [this] { return wallNow; };
         deps.uptime = [this] { return uptimeNow; };
         deps.dispatchOutcome = [this](VoiceCommandConfirmedOutcome outcome, QList<VoiceWorkflowConnectorConfig>, InterfaceLanguage,
@@ -469,6 +473,37 @@ TEST(VoiceCommandPreviewExecution, SavingsWithoutAPricedResultForEveryCreatedIte
     EXPECT_EQ(rig.host.savings.last().feature, HomeTimeSavingsFeature::vozudiRidi);
     ASSERT_EQ(rig.host.savings.last().results.size(), 1);
     EXPECT_FALSE(rig.host.savings.last().observedSeconds);
+}
+
+// Another process holds the ledger's lock: the run gives up after its one wait with nothing sent.
+// Each item ends not created and is logged so, the run counts them blocked, not unknown, and the
+// status line, a copy of what the panel says, tells why; once the lock is free a retry writes.
+TEST(VoiceCommandPreviewExecution, ARunTheLedgerRefusesEndsNotCreatedAndSaysWhy)
+{
+    ExecutionRig rig(50);
+    testing::HeldFileLock held(rig.ledger->lockFilePath());
+    ASSERT_TRUE(held.isHeld());
+    rig.start(confirmedPlan({ "o1", "o2" }));
+    ASSERT_TRUE(waitUntil([&] { return rig.finished(); }));
+
+    EXPECT_TRUE(rig.sent.isEmpty());
+    EXPECT_EQ(rig.lastStates(),
+        QList<VoiceCommandEffectState>({ VoiceCommandEffectState::failedBeforeWrite, VoiceCommandEffectState::failedBeforeWrite }));
+    EXPECT_EQ(rig.host.status, voice_command_flow_texts::ledgerUnavailable(InterfaceLanguage::english));
+    const QList<AnalyticsParameters> finished = rig.host.all("vc_outcome_finished");
+    ASSERT_EQ(finished.size(), 2);
+    for (const AnalyticsParameters& outcome : finished) {
+        EXPECT_EQ(textOf(outcome, "terminal"), QStringLiteral("failed_before_write"));
+        EXPECT_EQ(textOf(outcome, "evidence_kind"), QStringLiteral("ledger_unavailable"));
+    }
+    const AnalyticsParameters run = rig.host.last("vc_run_finished");
+    EXPECT_EQ(integerOf(run, "blocked_count"), 2);
+    EXPECT_EQ(integerOf(run, "unknown_count"), 0);
+
+    held.release();
+    const VoiceCommandEffectReceipt retried = testing::resultOf(rig.panel.handlers.onRetry("o1"));
+    EXPECT_EQ(retried.state, VoiceCommandEffectState::created);
+    EXPECT_EQ(rig.sent, QStringList { "o1" });
 }
 
 TEST(VoiceCommandPreviewExecution, ARetryOfAFailedItemCreatesItAndLogsItsOwnEvents)

@@ -1,5 +1,6 @@
 // The panel's window on screen as the controller sizes it: to the height its view reports
 // whenever the view says its content changed.
+#include "tests/support/file_lock_holder.h"
 #include "tests/support/test_wait.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 #include "voice-command-panel/hud/voice_command_preview_panel_controller.h"
@@ -11,6 +12,9 @@
 #include <QJsonArray>
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
 #include "voice-command-panel/editors/voice_command_field_editor.h"
+#include "voice-command-flow/voice_command_preview_flow_texts.h"
+#include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
+#include "voice-commands/effects/voice_command_execution_coordinator.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -109,6 +113,98 @@ TEST(VoiceCommandPreviewPanelWindow, TheWindowHoldsEveryRowOfTheResultThatReplac
     EXPECT_EQ(shownStates(*panel.view(), QStringLiteral("Created")), 2);
     EXPECT_EQ(shownTexts(*panel.view(), QStringLiteral("Created")), 2) << "said by the rows only, not by a status line too";
     EXPECT_EQ(panel.window()->height(), panel.view()->contentHeight()) << "once it is over";
+    panel.dismiss();
+}
+
+// An adapter that must never be asked: the ledger refuses every write before it.
+class UnaskedEffectAdapter final : public VoiceCommandEffectAdapting {
+public:
+    QCoro::Task<Answer> create(VoiceCommandConfirmedOutcome outcome, QString, CancellationToken) override
+    {
+        asked.append(outcome.outcomeID);
+        co_return Answer { VoiceCommandAdapterFact::verified("ref-" + outcome.outcomeID) };
+    }
+    QCoro::Task<Answer> reconcile(VoiceCommandConfirmedOutcome outcome, QString, QString, CancellationToken) override
+    {
+        asked.append(outcome.outcomeID);
+        co_return Answer { VoiceCommandAdapterFact::plain(VoiceCommandAdapterFact::Kind::outcomeUnknown) };
+    }
+    QStringList asked;
+};
+
+// The widget on screen (not a hidden control read by the accessibility tree): shown, with room.
+bool isDrawn(const QWidget* widget, const QWidget& window)
+{
+    if (!widget || !widget->isVisible() || widget->width() <= 0 || widget->height() <= 0)
+        return false;
+    const QRect inWindow(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+    return window.rect().contains(inWindow);
+}
+
+// A run whose ledger is held by another process ends before anything is sent: the panel, which
+// took each of the run's reports, shows every item not created with its Retry and says why,
+// rather than waiting on "Creating…" for good.
+TEST(VoiceCommandPreviewPanelWindow, ARunTheLedgerRefusedShowsItsItemsNotCreatedWithRetryAndWhy)
+{
+    PreviewPanelOnScreen shown(planOf({ readyOutcome("o1"), readyOutcome("o2") }));
+    PanelRig& rig = shown.rig;
+    VoiceCommandPreviewPanelController& panel = shown.panel;
+    panel.model()->confirm();
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.confirmed.has_value(); }, "the confirmation"));
+    const VoiceCommandConfirmedPlan plan = *rig.confirmed;
+    VoiceCommandPreviewHUDController::ResultHandlers handlers;
+    int retries = 0;
+    handlers.onRetry = [&retries](QString outcomeID) -> QCoro::Task<VoiceCommandEffectReceipt> {
+        ++retries;
+        co_return VoiceCommandEffectReceipt { "effect-" + outcomeID, outcomeID };
+    };
+    ASSERT_TRUE(panel.showResult(plan, VoiceCommandPreviewHUDController::pendingResult(plan), InterfaceLanguage::english, {},
+        std::move(handlers)));
+    runPostedEvents();
+    ASSERT_EQ(shownStates(*panel.view(), QStringLiteral("Waiting")), 2);
+
+    const auto ledger = std::make_shared<FileVoiceCommandPreviewEffectLedger>(rig.folder.filePath("effects.json"),
+        std::make_shared<PanelRecoveryKeys>(), std::function<QDateTime()> {}, FileVoiceCommandPreviewEffectLedger::UnavailableReport {},
+        50);
+    testing::HeldFileLock held(ledger->lockFilePath());
+    ASSERT_TRUE(held.isHeld());
+    const auto adapter = std::make_shared<UnaskedEffectAdapter>();
+    const auto coordinator = VoiceCommandExecutionCoordinator::make(adapter, ledger, nullptr, nullptr, {});
+    auto executing = coordinator->execute(plan, QStringLiteral("account-a"), QStringLiteral("live"),
+        [&](const VoiceCommandEffectResult& progress) { panel.applyResult(progress, plan); });
+    const VoiceCommandEffectResult result = testing::resultOf(executing);
+    panel.applyResult(result, plan);
+    held.release();
+    runPostedEvents();
+    EXPECT_TRUE(adapter->asked.isEmpty()) << "nothing was sent";
+
+    QWidget* window = panel.window();
+    ASSERT_TRUE(window && panel.view());
+    EXPECT_EQ(shownStates(*panel.view(), QStringLiteral("Waiting")), 0);
+    QList<QLabel*> notCreated;
+    for (QLabel* label : panel.view()->findChildren<QLabel*>(QStringLiteral("voiceCommandPreview.outcomeState"))) {
+        if (label->text() == QStringLiteral("Not created"))
+            notCreated.append(label);
+    }
+    ASSERT_EQ(notCreated.size(), 2);
+    for (const QLabel* label : notCreated)
+        EXPECT_TRUE(isDrawn(label, *window)) << "the row says it where the user looks";
+    QList<QPushButton*> retry;
+    for (QPushButton* button : panel.view()->findChildren<QPushButton*>(QStringLiteral("voiceCommandPreview.outcomeResultAction"))) {
+        if (button->text() == QStringLiteral("Retry") && isDrawn(button, *window))
+            retry.append(button);
+    }
+    ASSERT_EQ(retry.size(), 2);
+    EXPECT_TRUE(retry.first()->isEnabled());
+    EXPECT_EQ(panel.model()->statusText(), voice_command_flow_texts::ledgerUnavailable(InterfaceLanguage::english))
+        << "why nothing was created, and what to do";
+    const QWidget* status = panel.view()->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.status"));
+    EXPECT_TRUE(isDrawn(status, *window));
+    EXPECT_TRUE(panel.model()->canConfirm()) << "the run is over: Done closes the panel";
+    EXPECT_EQ(window->height(), panel.view()->contentHeight());
+
+    QTest::mouseClick(retry.first(), Qt::LeftButton);
+    ASSERT_TRUE(testing::waitUntil([&] { return retries == 1; }, "the retry"));
     panel.dismiss();
 }
 

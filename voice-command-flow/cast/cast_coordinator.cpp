@@ -276,8 +276,11 @@ QCoro::Task<void> CastCoordinator::Execution::run(std::shared_ptr<Execution> exe
         execution->ended = true;
         co_return;
     }
+    // Whole, the items the ledger holds nothing of yet still waiting: a result panel shown with
+    // fewer items than the plan's would take no later result of the run.
     if (VoiceCommandPreviewHUDController* panel = execution->owner->m_hud.get())
-        panel->showResult(plan, known, language, std::move(content), std::move(handlers));
+        panel->showResult(plan, VoiceCommandExecutionCoordinator::wholeResult(plan, known.receipts), language, std::move(content),
+            std::move(handlers));
     Execution* held = execution.get();
     auto executing = execution->coordinator->execute(plan, execution->scope.account, execution->scope.environment,
         [held](const VoiceCommandEffectResult& result) { held->observe(result, held->task); }, {},
@@ -737,7 +740,17 @@ QCoro::Task<void> CastCoordinator::updatePending(CastScope scope)
     } else {
         m_recoveryReadFailed = true;
     }
+    tellKeptAside();
     notifyChanged();
+}
+
+void CastCoordinator::tellKeptAside()
+{
+    if (!m_parts.recovery)
+        return;
+    const QStringList kept = m_parts.recovery->takeKeptAside();
+    if (!kept.isEmpty() && m_parts.keptAside)
+        m_parts.keptAside(kept);
 }
 
 QCoro::Task<void> CastCoordinator::parkLeftOver(CastScope scope)
@@ -929,6 +942,8 @@ QCoro::Task<void> CastCoordinator::resume(QUuid id)
         const auto activated = co_await std::move(activating);
         if (!self)
             co_return;
+        // The cast chosen may be the one found damaged: said now, where it was chosen.
+        tellKeptAside();
         if (!activated)
             break;
         auto updating = updatePending(*scope);

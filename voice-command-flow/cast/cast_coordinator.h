@@ -132,6 +132,8 @@ public:
             const std::optional<QUuid>& agentID)>
             resultObserved;
         std::function<void(const Failure& failure, const QString& operation)> failureObserved;
+        // Saved casts found damaged were kept aside (the copies' paths, each told once).
+        std::function<void(const QStringList& keptAside)> keptAside;
         // The wall clock; the system's when none.
         std::function<QDateTime()> now;
     };
@@ -224,6 +226,7 @@ private:
     QCoro::Task<void> endPlanningRun(QUuid generation, CastScope scope);
     QCoro::Task<void> parkAfterStop(CastScope scope);
     QCoro::Task<void> requeuePendingAfterFailure(QUuid lifecycle, CastScope scope);
+    void tellKeptAside();
     QDateTime now() const;
     static QCoro::Task<Result<VoiceCommandPreviewStore::CorrectionContext, Failure>> correctionContext(
         QPointer<CastCoordinator> self);

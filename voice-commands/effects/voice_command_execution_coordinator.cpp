@@ -60,7 +60,30 @@ VoiceCommandEffectResult VoiceCommandExecutionCoordinator::result(
 VoiceCommandEffectReceipt VoiceCommandExecutionCoordinator::unavailableReceipt(const QString& effectKey, const QString& outcomeID) const
 {
     return { effectKey, outcomeID, ExecutionState::outcomeUnknown, ExecutionFact::outcomeUnknown, std::nullopt,
-        QStringLiteral("ledger_unavailable"), 1, false, stamp() };
+        ledgerUnavailableEvidence, 1, false, stamp() };
+}
+
+VoiceCommandEffectReceipt VoiceCommandExecutionCoordinator::unrecordedReceipt(const QString& effectKey, const QString& outcomeID) const
+{
+    return { effectKey, outcomeID, ExecutionState::failedBeforeWrite, ExecutionFact::notIssued, std::nullopt,
+        ledgerUnavailableEvidence, 1, true, stamp() };
+}
+
+VoiceCommandEffectResult VoiceCommandExecutionCoordinator::wholeResult(
+    const VoiceCommandConfirmedPlan& plan, const QList<VoiceCommandEffectReceipt>& receipts)
+{
+    QList<QPair<QString, QString>> keys;
+    for (const VoiceCommandConfirmedOutcome& outcome : plan.outcomes)
+        keys.append({ outcome.effectKey, outcome.outcomeID });
+    QList<VoiceCommandEffectReceipt> ordered
+        = voiceCommandPlaceholderEffectResult(plan.runID, plan.planID, plan.previewVersion, keys).receipts;
+    for (VoiceCommandEffectReceipt& receipt : ordered) {
+        const auto found = std::find_if(receipts.cbegin(), receipts.cend(),
+            [&](const VoiceCommandEffectReceipt& held) { return held.effectKey == receipt.effectKey; });
+        if (found != receipts.cend())
+            receipt = *found;
+    }
+    return result(plan, ordered);
 }
 
 VoiceCommandEffectReceipt VoiceCommandExecutionCoordinator::receiptFor(const VoiceCommandEffectAdapting::Answer& answer,
@@ -167,8 +190,9 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::issue(V
     if (const auto* existing = std::get_if<VoiceCommandPreviewEffectBeginResult::Existing>(&begun.answer))
         co_return existing->receipt;
     const auto* issued = std::get_if<VoiceCommandPreviewEffectBeginResult::Issued>(&begun.answer);
+    // Refused before the adapter was asked: nothing was sent, so nothing is in doubt.
     if (!issued)
-        co_return unavailableReceipt(outcome.effectKey, outcome.outcomeID);
+        co_return unrecordedReceipt(outcome.effectKey, outcome.outcomeID);
     const qint64 attempt = issued->attempt;
 
     // The report that the write starts; the write goes ahead without it.
@@ -209,14 +233,9 @@ QCoro::Task<VoiceCommandEffectResult> VoiceCommandExecutionCoordinator::execute(
     for (const auto& [key, receipt] : stored.asKeyValueRange())
         receipts.insert(key, receipt);
     QSet<QString> started;
-    const auto current = [&] {
-        QList<VoiceCommandEffectReceipt> ordered;
-        for (const VoiceCommandConfirmedOutcome& outcome : plan.outcomes) {
-            if (const auto found = receipts.constFind(outcome.effectKey); found != receipts.constEnd())
-                ordered.append(*found);
-        }
-        return result(plan, ordered);
-    };
+    // Every report holds every outcome, those the ledger has no receipt of as still waiting: a
+    // result panel takes only results of the plan's whole shape.
+    const auto current = [&] { return wholeResult(plan, receipts.values()); };
     const auto report = [&] {
         if (onProgress)
             onProgress(current());
@@ -232,10 +251,15 @@ QCoro::Task<VoiceCommandEffectResult> VoiceCommandExecutionCoordinator::execute(
             const QString evidence = cancellationEvidence();
             auto cancelling = m_ledger->cancelPrepared({ { outcome.effectKey, outcome.outcomeID } }, evidence, wait);
             const auto settled = co_await std::move(cancelling);
-            if (const auto found = settled.constFind(outcome.effectKey); found != settled.constEnd())
+            if (const auto found = settled.constFind(outcome.effectKey); found != settled.constEnd()) {
                 receipts.insert(outcome.effectKey, *found);
-            else
-                receipts.insert(outcome.effectKey, unavailableReceipt(outcome.effectKey, outcome.outcomeID));
+            } else {
+                // Never issued, whatever the ledger could not record of its cancellation.
+                VoiceCommandEffectReceipt cancelled = unrecordedReceipt(outcome.effectKey, outcome.outcomeID);
+                cancelled.state = ExecutionState::cancelled;
+                cancelled.retryAllowed = false;
+                receipts.insert(outcome.effectKey, cancelled);
+            }
             report();
             continue;
         }
@@ -275,7 +299,7 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::retry(Q
         auto preparing = m_ledger->prepare(outcome.effectKey, outcome.outcomeID, wait);
         const std::optional<VoiceCommandEffectReceipt> existing = co_await std::move(preparing);
         if (!existing) {
-            answer = unavailableReceipt(outcome.effectKey, outcome.outcomeID);
+            answer = unrecordedReceipt(outcome.effectKey, outcome.outcomeID);
         } else if (task.isCancelled() || (isCancelled && isCancelled())) {
             answer = *existing;
         } else {

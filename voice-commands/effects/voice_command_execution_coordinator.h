@@ -64,8 +64,18 @@ public:
         QString environment, Progress onProgress, Evidence cancellationEvidence, Test isCurrent, Test isCancelled,
         CancellationToken task = {});
 
+    // The evidence of an outcome the ledger could not vouch for.
+    static inline const QString ledgerUnavailableEvidence = QStringLiteral("ledger_unavailable");
+
     static VoiceCommandEffectResult result(const VoiceCommandConfirmedPlan& plan, const QList<VoiceCommandEffectReceipt>& receipts);
+    // The result of every outcome of the plan in plan order, its receipt found by effect key; an
+    // outcome without one is still waiting (prepared, "not_issued").
+    static VoiceCommandEffectResult wholeResult(const VoiceCommandConfirmedPlan& plan, const QList<VoiceCommandEffectReceipt>& receipts);
+    // An effect whose write may have happened and the ledger could not record its end: unknown.
     VoiceCommandEffectReceipt unavailableReceipt(const QString& effectKey, const QString& outcomeID) const;
+    // An effect the ledger refused to start: nothing was sent, so it was not created and may be
+    // retried ("ledger_unavailable").
+    VoiceCommandEffectReceipt unrecordedReceipt(const QString& effectKey, const QString& outcomeID) const;
     // The receipt a write's answer (or error) makes, by the voice rule: an unknown write of a
     // voice command counts as accepted ("issued_without_explicit_failure"), of a cast as unknown.
     VoiceCommandEffectReceipt receiptFor(const VoiceCommandEffectAdapting::Answer& answer, const VoiceCommandConfirmedOutcome& outcome,

@@ -8,11 +8,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStringList>
 
 #include <algorithm>
 #include <coroutine>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 #include <cerrno>
 #include <cstdio>
@@ -23,6 +26,8 @@
 namespace venkal {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcPreviewRecovery, "venkal.voice-commands.recovery")
 
 using RecoveryStore = FileVoiceCommandPreviewRecoveryStore;
 using Error = VoiceCommandPreviewRecoveryStoreError;
@@ -38,6 +43,8 @@ struct Files {
     std::mutex lock;
     quint64 generation = 0;
     std::function<void()> beforeWrite;
+    // The copies of damaged snapshots kept aside and not yet taken by the owner.
+    QStringList keptAside;
 
     // Under `lock`.
     void removeCurrent()
@@ -83,14 +90,26 @@ VoiceCommandPreviewRecoveryContext contextOf(const VoiceCommandPreviewRecoverySn
         snapshot.sourceInputs.value_or(QList<VoiceCommandSourceInput> {}), snapshot.canonicalOutcomes.value_or(QList<VoiceCommandPreviewOutcome> {}) };
 }
 
-// What a sealed file holds for the scope, or none when it is unusable for it.
-std::optional<VoiceCommandRecoveredPreview> recovered(const QByteArray& file, const QByteArray& key, const VoiceCommandPreviewRecoveryScope& scope)
+// What a sealed file holds for the scope, or none when it is unusable for it; `damaged` says
+// whether it is so because it does not open under the key or does not decode (rather than
+// belonging to another account, being too old or inconsistent).
+std::optional<VoiceCommandRecoveredPreview> recovered(
+    const QByteArray& file, const QByteArray& key, const VoiceCommandPreviewRecoveryScope& scope, bool* damaged = nullptr)
 {
+    if (damaged)
+        *damaged = false;
+    const auto broken = [damaged] {
+        if (damaged)
+            *damaged = true;
+        return std::nullopt;
+    };
     const auto plaintext = VoiceCommandPreviewCipherEnvelope::open(file, key);
     if (!plaintext)
-        return std::nullopt;
+        return broken();
     const auto snapshot = VoiceCommandPreviewRecoverySnapshot::decode(*plaintext);
-    if (!snapshot || !snapshot->createdAt.isValid() || !scope.now.isValid())
+    if (!snapshot)
+        return broken();
+    if (!snapshot->createdAt.isValid() || !scope.now.isValid())
         return std::nullopt;
     const qint64 ageMilliseconds = snapshot->createdAt.msecsTo(scope.now);
     if (ageMilliseconds < 0 || ageMilliseconds > RecoveryStore::maximumAgeSeconds * 1000)
@@ -149,6 +168,28 @@ void removeIfUnchanged(Files& files, const QString& path, const OwnedFiles::File
         files.removeCurrent();
     else
         ::unlink(QFile::encodeName(path).constData());
+}
+
+// A snapshot that cannot be opened any more is the user's unfinished work all the same: its bytes
+// are kept beside it once ("<name>.corrupt-<time>"), and only then does it go, so that it is never
+// listed or read again; one whose copy cannot be written stays where it is, unlisted.
+void removeUnusable(Files& files, const QString& path, const OwnedFiles::Document& document, bool current, bool damaged,
+    const QDateTime& now)
+{
+    if (damaged) {
+        const QString stamp = now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        const std::optional<QString> kept = OwnedFiles::keepCopyAside(path, QStringLiteral(".corrupt-"), stamp, document.bytes);
+        if (!kept) {
+            qCWarning(lcPreviewRecovery).noquote() << "damaged snapshot" << QFileInfo(path).fileName()
+                                                   << "could not be kept aside; it stays in place";
+            return;
+        }
+        qCWarning(lcPreviewRecovery).noquote() << "damaged snapshot" << QFileInfo(path).fileName() << "kept aside as"
+                                               << QFileInfo(*kept).fileName();
+        std::lock_guard guard(files.lock);
+        files.keptAside.append(*kept);
+    }
+    removeIfUnchanged(files, path, document.identity, current);
 }
 
 } // namespace
@@ -227,6 +268,12 @@ void FileVoiceCommandPreviewRecoveryStore::deletePending()
     QDir(m_state->files->pendingFolder).removeRecursively();
 }
 
+QStringList FileVoiceCommandPreviewRecoveryStore::takeKeptAside()
+{
+    std::lock_guard guard(m_state->files->lock);
+    return std::exchange(m_state->files->keptAside, {});
+}
+
 void FileVoiceCommandPreviewRecoveryStore::setBeforeWriteHookForTesting(std::function<void()> hook)
 {
     std::lock_guard guard(m_state->files->lock);
@@ -296,9 +343,10 @@ QCoro::Task<RecoveryStore::Outcome<std::optional<VoiceCommandRecoveredPreview>>>
     if (!key)
         co_return Unexpected { Error::of(key.error()) };
     std::function<Loaded()> open = [files, document = *read.document, keyBytes = key.value(), scope]() -> Loaded {
-        auto preview = recovered(document.bytes, keyBytes, scope);
+        bool damaged = false;
+        auto preview = recovered(document.bytes, keyBytes, scope, &damaged);
         if (!preview)
-            removeIfUnchanged(*files, files->snapshotPath, document.identity, true);
+            removeUnusable(*files, files->snapshotPath, document, true, damaged, scope.now);
         return preview;
     };
     auto working = onSealedFileWorker<Loaded>(state->worker, std::move(open), std::optional<VoiceCommandRecoveredPreview> {});
@@ -354,9 +402,10 @@ QCoro::Task<RecoveryStore::Outcome<QList<RecoveryStore::PendingEntry>>> FileVoic
                 return Unexpected { *read.failure };
             if (!read.document)
                 continue;
-            const auto preview = recovered(read.document->bytes, keyBytes, scope);
+            bool damaged = false;
+            const auto preview = recovered(read.document->bytes, keyBytes, scope, &damaged);
             if (!preview) {
-                removeIfUnchanged(*files, path, read.document->identity, false);
+                removeUnusable(*files, path, *read.document, false, damaged, scope.now);
                 continue;
             }
             entries.append({ id, preview->createdAt });

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -104,7 +105,8 @@ struct VoiceCommandPreviewRecoveryScope {
 // The encrypted snapshot of one flow's current preview, and a folder "pending" beside it of
 // parked snapshots the user can resume. A snapshot is handed back only to the account and
 // environment that wrote it, within 24 hours of its session's start and when it is consistent;
-// anything else found is deleted.
+// anything else found is deleted, except that the bytes of one that no longer opens under the key
+// or decodes are first kept beside it.
 //
 // A generation counter decides which writes may still land: a save without a generation, a
 // reservation, a deletion, a parking and an activation move it, and a write made under an older
@@ -150,6 +152,9 @@ public:
     void deleteCurrentIfUnchangedSince(quint64 generation);
     // Removes the parked snapshots; never fails, and cancels nothing.
     void deletePending();
+    // The copies kept aside of snapshots found damaged since the last call (each named once),
+    // for the owner to tell the user about.
+    QStringList takeKeptAside();
 
     // The current snapshot, or none (an unusable one is deleted). Fails only when the file
     // cannot be read or the key cannot be had; the file then stays.

@@ -1,6 +1,7 @@
 #include "voice-command-flow/cast/cast_coordinator.h"
 
 #include "connector-errors/mcp_client_manager_error.h"
+#include "tests/support/damaged_file.h"
 #include "tests/support/test_wait.h"
 #include "tests/voice-command-flow/voice_command_flow_fixture.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
@@ -11,6 +12,8 @@
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,6 +39,12 @@ using DispatchAnswer = CastCoordinator::DispatchAnswer;
 class CastKeys final : public VoiceCommandPreviewRecoveryKeyProviding {
 public:
     QCoro::Task<KeyResult> loadOrCreateKey() override { co_return QByteArray(32, 'c'); }
+};
+
+// A key source whose secret store refuses: a ledger under it can vouch for nothing.
+class RefusingCastKeys final : public VoiceCommandPreviewRecoveryKeyProviding {
+public:
+    QCoro::Task<KeyResult> loadOrCreateKey() override { co_return Unexpected { VoiceCommandPreviewRecoveryError::keychain(-25293) }; }
 };
 
 VoiceCommandContinuousInstant castSeconds(double value) { return { qint64(std::llround(value * 1e9)) }; }
@@ -99,6 +108,8 @@ struct CastRig {
     QList<bool> planningShown;
     std::function<void()> planningCancel;
     QStringList failures;
+    // Each telling of damaged saved casts kept aside.
+    QList<QStringList> keptAside;
     int changes = 0;
     QStringList written;
     std::map<QString, DispatchAnswer> answers;
@@ -111,9 +122,14 @@ struct CastRig {
     std::shared_ptr<voice_command_test::StandInPreviewService> service = std::make_shared<voice_command_test::StandInPreviewService>();
     std::unique_ptr<CastCoordinator> cast;
 
-    CastRig()
+    // `ledgerUnavailable`: the cast ledger's key cannot be had, so it refuses every write.
+    explicit CastRig(bool ledgerUnavailable = false)
     {
         QDir(folder.path()).mkpath(QStringLiteral("ContentCast"));
+        if (ledgerUnavailable) {
+            ledger = std::make_shared<FileVoiceCommandPreviewEffectLedger>(folder.filePath("ContentCast/effects-v1.enc"),
+                std::make_shared<RefusingCastKeys>(), [] { return QDateTime::currentDateTimeUtc(); });
+        }
         setVoiceCommandContinuousClockForTesting([this] { return clock; });
         CastCoordinator::Parts parts;
         parts.recovery = recovery;
@@ -143,6 +159,7 @@ struct CastRig {
                 planningCancel = std::move(cancel);
         };
         parts.failureObserved = [this](const Failure&, const QString& operation) { failures.append(operation); };
+        parts.keptAside = [this](const QStringList& copies) { keptAside.append(copies); };
         // Each reading a second on: a snapshot read back at the instant it was written may have
         // been rounded past it.
         parts.now = [this] { return clockBase.addSecs(++ticks); };
@@ -393,6 +410,32 @@ TEST(CastCoordinator, AConfirmedCastIsWrittenOnceEachReportedOncePerStateAndItsS
     EXPECT_EQ(rig.eventNames("content_action_cast_outcome", "status").size(), 2);
 }
 
+// A cast ledger that cannot vouch for a write refuses each one before it is sent: nothing reaches
+// the connector, the panel gets the run's end with every item not created and retryable, and
+// analytics say so rather than calling an item unknown.
+TEST(CastCoordinator, AnUnavailableLedgerEndsTheCastWithEveryItemNotCreatedAndNothingSent)
+{
+    CastRig rig(true);
+    ASSERT_TRUE(rig.start());
+    FakePanel& panel = rig.panel();
+    panel.callbacks.onConfirmed(castConfirmed({ "o1", "o2" }));
+    ASSERT_TRUE(waitUntil([&] { return !rig.cast->isExecuting(); }));
+
+    EXPECT_TRUE(rig.written.isEmpty()) << "nothing was sent";
+    ASSERT_FALSE(panel.applied.isEmpty());
+    for (const VoiceCommandEffectResult& applied : panel.applied)
+        EXPECT_EQ(applied.receipts.size(), 2) << "every report is of the whole plan, so the panel takes it";
+    const VoiceCommandEffectResult& last = panel.applied.last();
+    EXPECT_EQ(last.aggregateState, VoiceCommandAggregateEffectState::failed);
+    for (const VoiceCommandEffectReceipt& receipt : last.receipts) {
+        EXPECT_EQ(receipt.state, VoiceCommandEffectState::failedBeforeWrite);
+        EXPECT_EQ(receipt.evidenceKind, "ledger_unavailable");
+        EXPECT_TRUE(receipt.retryAllowed);
+    }
+    EXPECT_EQ(rig.eventNames("content_action_cast_outcome", "status"), (QStringList { "failed_before_write", "failed_before_write" }));
+    EXPECT_FALSE(QFile::exists(rig.folder.filePath("ContentCast/effects-v1.enc"))) << "nothing was recorded either";
+}
+
 TEST(CastCoordinator, ACancellationFromTheConnectorIsUnknownOnceAuthorizedAndAStopIssuesNothingMore)
 {
     const auto lastStates = [](const FakePanel& panel) {
@@ -513,6 +556,36 @@ TEST(CastCoordinator, ACastLeftCurrentIsParkedAtStartUpAndItsConfirmedPlanCarrie
     resultOf(shown.cast->parkLeftOver(*shown.scope));
     EXPECT_TRUE(shown.parked().isEmpty());
     EXPECT_TRUE(shown.cast->store()->plan());
+}
+
+// A parked cast damaged on disk and then chosen from the tray: it is not resumed and not lost. Its
+// bytes are kept aside once, the user is told once, and the list no longer offers it.
+TEST(CastCoordinator, ADamagedParkedCastChosenFromTheTrayIsKeptAsideAndToldOnce)
+{
+    CastRig rig;
+    ASSERT_TRUE(rig.start());
+    rig.panel().onYield();
+    ASSERT_TRUE(waitUntil([&] { return rig.cast->pending().size() == 1; }));
+    const QUuid id = rig.cast->pending().first().id;
+    const QString parkedPath = rig.recovery->pendingFolder() + "/" + id.toString(QUuid::WithoutBraces).toUpper() + ".enc";
+    ASSERT_FALSE(testing::overwriteInMiddle(parkedPath).isEmpty());
+    const std::size_t panels = rig.panels.size();
+
+    resultOf(rig.cast->resume(id));
+    EXPECT_FALSE(rig.cast->isRestoring());
+    EXPECT_FALSE(rig.cast->store()->plan()) << "nothing damaged is shown";
+    EXPECT_EQ(rig.panels.size(), panels) << "no panel for it";
+    ASSERT_EQ(rig.keptAside.size(), 1) << "the user is told";
+    ASSERT_EQ(rig.keptAside.first().size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(rig.keptAside.first().first())) << "kept aside, not deleted";
+    EXPECT_FALSE(QFileInfo::exists(parkedPath));
+    EXPECT_TRUE(rig.cast->pending().isEmpty()) << "no longer offered";
+
+    // Choosing it again, or listing again, tells nothing more.
+    resultOf(rig.cast->resume(id));
+    resultOf(rig.cast->updatePending(*rig.scope));
+    EXPECT_EQ(rig.keptAside.size(), 1);
+    EXPECT_EQ(QDir(rig.recovery->pendingFolder()).entryList({ "*.corrupt-*" }, QDir::Files).size(), 1);
 }
 
 TEST(CastCoordinator, ResumeIsRefusedWhilePlanningOrSignedOutAndAResetForgetsEveryParkedCast)

@@ -473,11 +473,25 @@ TEST(VoiceCommandExecutionCoordinatorTest, ALedgerLockHeldElsewhereCostsOneOpera
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
 
-    const auto refused = resultOf(coordinator->execute(plan, "account-a", "live"));
-    EXPECT_EQ(ledger->lockWaitsGivenUp(), 1) << "three prepares, one read and a begin share one wait";
-    ASSERT_EQ(refused.receipts.size(), 1);
-    EXPECT_EQ(refused.receipts.first().evidenceKind, "ledger_unavailable");
-    resultOf(coordinator->retry("o2", plan, "account-a", "live"));
+    QList<VoiceCommandEffectResult> reports;
+    const auto refused = resultOf(coordinator->execute(
+        plan, "account-a", "live", [&](const VoiceCommandEffectResult& progress) { reports.append(progress); }));
+    EXPECT_EQ(ledger->lockWaitsGivenUp(), 1) << "three prepares, one read and three begins share one wait";
+    // Nothing was sent: every item ends not created, may be retried, and the run is over.
+    EXPECT_EQ(statesOf(refused), (QList<ExecState> { ExecState::failedBeforeWrite, ExecState::failedBeforeWrite, ExecState::failedBeforeWrite }));
+    for (const VoiceCommandEffectReceipt& receipt : refused.receipts) {
+        EXPECT_EQ(receipt.evidenceKind, "ledger_unavailable");
+        EXPECT_EQ(receipt.adapterFact, ExecFact::notIssued);
+        EXPECT_TRUE(receipt.retryAllowed);
+    }
+    EXPECT_EQ(refused.aggregateState, VoiceCommandAggregateEffectState::failed);
+    // Every report holds the whole plan, so a result panel can take each of them.
+    ASSERT_FALSE(reports.isEmpty());
+    for (const VoiceCommandEffectResult& report : reports)
+        EXPECT_EQ(report.receipts.size(), plan.outcomes.size());
+    const auto retriedWhileHeld = resultOf(coordinator->retry("o2", plan, "account-a", "live"));
+    EXPECT_EQ(retriedWhileHeld.state, ExecState::failedBeforeWrite);
+    EXPECT_EQ(retriedWhileHeld.evidenceKind, "ledger_unavailable");
     EXPECT_EQ(ledger->lockWaitsGivenUp(), 2);
     EXPECT_TRUE(adapter->creates.isEmpty());
 
@@ -493,9 +507,11 @@ TEST(VoiceCommandExecutionCoordinatorTest, AnUnavailableLedgerIssuesNothing)
     CoordinatorRig rig;
     rig.keys->failing = true;
     const auto result = rig.execute(coordinatorPlan({ "o1", "o2" }));
-    ASSERT_EQ(result.receipts.size(), 1);
-    EXPECT_EQ(result.receipts.first().evidenceKind, "ledger_unavailable");
-    EXPECT_EQ(result.aggregateState, VoiceCommandAggregateEffectState::outcomeUnknown);
+    // Refused before anything was sent: not created, never in doubt.
+    EXPECT_EQ(statesOf(result), (QList<ExecState> { ExecState::failedBeforeWrite, ExecState::failedBeforeWrite }));
+    for (const VoiceCommandEffectReceipt& receipt : result.receipts)
+        EXPECT_EQ(receipt.evidenceKind, "ledger_unavailable");
+    EXPECT_EQ(result.aggregateState, VoiceCommandAggregateEffectState::failed);
     EXPECT_TRUE(rig.adapter->creates.isEmpty());
     const auto snapshot = resultOf(rig.coordinator->snapshot(coordinatorPlan({ "o1", "o2" })));
     EXPECT_TRUE(snapshot.receipts.isEmpty());

@@ -1,5 +1,6 @@
 #include "voice-commands/recovery/voice_command_preview_recovery_store.h"
 
+#include "tests/support/damaged_file.h"
 #include "tests/support/test_wait.h"
 #include "tests/voice-commands/models/voice_command_plan_fixture.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
@@ -289,6 +290,57 @@ TEST_F(VoiceCommandPreviewRecoveryStoreTest, ParkingListingAndResuming)
     store.deletePending();
     EXPECT_FALSE(QFileInfo::exists(store.pendingFolder()));
     store.deletePending();
+}
+
+QStringList asideCopies(const QString& folder)
+{
+    return QDir(folder).entryList({ "*.corrupt-*" }, QDir::Files);
+}
+
+// A damaged snapshot, parked or current, is the user's work all the same: its bytes are kept
+// beside it once before it goes, and the owner is handed the copy once. One of another account
+// is deleted as before, and nothing is kept of it.
+TEST_F(VoiceCommandPreviewRecoveryStoreTest, ADamagedSnapshotIsKeptAsideOnceAndHandedOnceWhileAForeignOneIsOnlyDeleted)
+{
+    ASSERT_TRUE(savePreview());
+    ASSERT_TRUE(resultOf(store.suspendCurrent(scopeAt(1))));
+    const auto parked = resultOf(store.pendingEntries(scopeAt(2)));
+    ASSERT_TRUE(parked && parked->size() == 1);
+    const QString parkedPath = store.pendingFolder() + "/" + parked->first().id.toString(QUuid::WithoutBraces).toUpper() + ".enc";
+    const QByteArray damaged = testing::overwriteInMiddle(parkedPath);
+    ASSERT_FALSE(damaged.isEmpty());
+
+    const auto listed = resultOf(store.activatePending(parked->first().id, scopeAt(3)));
+    EXPECT_FALSE(listed) << "a damaged cast is not resumed";
+    EXPECT_FALSE(QFileInfo::exists(parkedPath)) << "never listed again";
+    const QStringList copies = asideCopies(store.pendingFolder());
+    ASSERT_EQ(copies.size(), 1);
+    QFile copy(store.pendingFolder() + "/" + copies.first());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), damaged) << "its bytes as they were";
+    EXPECT_EQ(store.takeKeptAside(), QStringList { copy.fileName() });
+    EXPECT_TRUE(store.takeKeptAside().isEmpty()) << "handed once";
+    ASSERT_TRUE(resultOf(store.pendingEntries(scopeAt(4))));
+    EXPECT_EQ(asideCopies(store.pendingFolder()).size(), 1) << "kept once";
+
+    // The current snapshot likewise, beside itself.
+    ASSERT_TRUE(savePreview());
+    ASSERT_FALSE(testing::overwriteInMiddle(store.snapshotPath()).isEmpty());
+    EXPECT_FALSE(loaded());
+    EXPECT_FALSE(exists());
+    const QString snapshotFolder = QFileInfo(store.snapshotPath()).absolutePath();
+    ASSERT_EQ(asideCopies(snapshotFolder).size(), 1);
+    EXPECT_EQ(store.takeKeptAside().size(), 1);
+
+    // Another account's parked snapshot is only deleted.
+    ASSERT_TRUE(savePreview("account-b"));
+    ASSERT_TRUE(resultOf(store.suspendCurrent(scopeAt(1, "account-b"))));
+    const auto mine = resultOf(store.pendingEntries(scopeAt(2)));
+    ASSERT_TRUE(mine);
+    EXPECT_TRUE(mine->isEmpty());
+    EXPECT_TRUE(QDir(store.pendingFolder()).entryList({ "*.enc" }, QDir::Files).isEmpty());
+    EXPECT_EQ(asideCopies(store.pendingFolder()).size(), 1);
+    EXPECT_TRUE(store.takeKeptAside().isEmpty());
 }
 
 TEST_F(VoiceCommandPreviewRecoveryStoreTest, ListingLeavesForeignEntriesAloneAndReadsTheKeyOnce)

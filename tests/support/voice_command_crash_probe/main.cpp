@@ -336,7 +336,7 @@ struct Rig {
         return VoiceCommandExecutionCoordinator::make(
             std::make_shared<PausingAdapter>(adapter, point == PausePoint::afterWrite ? pauseKey : std::nullopt),
             std::make_shared<PausingLedger>(ledger, point == PausePoint::afterBegin ? pauseKey : std::nullopt), nullptr, nullptr,
-            [](const VoiceCommandConfirmedOutcome&) { return false; });
+            [](const VoiceCommandConfirmedOutcome&) { return VoiceCommandReadBack::none; });
     }
 
     // How many notes of the vault carry each outcome's title.

@@ -274,18 +274,23 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
         return std::make_shared<FileVoiceCommandPreviewRecoveryStore>(FileVoiceCommandPreviewRecoveryStore::defaultSnapshotPath(),
             std::make_shared<Keys>(std::move(secrets), Keys::previewRecoveryService(), Keys::account()));
     };
-    services.makeVoiceCommandPreviewEffectLedger = [](std::shared_ptr<SecretStore> secrets, HubServices::EffectLedgerReport report) {
-        using Keys = KeychainVoiceCommandPreviewRecoveryKeyProvider;
-        return std::make_shared<FileVoiceCommandPreviewEffectLedger>(FileVoiceCommandPreviewEffectLedger::defaultFilePath(),
-            std::make_shared<Keys>(std::move(secrets), Keys::previewEffectLedgerService(), Keys::account()), nullptr, std::move(report));
-    };
-    services.makeCastEffectLedger = [](std::shared_ptr<SecretStore> secrets, HubServices::EffectLedgerReport report) {
-        using Keys = KeychainVoiceCommandPreviewRecoveryKeyProvider;
-        return std::make_shared<FileVoiceCommandPreviewEffectLedger>(FileVoiceCommandPreviewEffectLedger::defaultCastFilePath(),
-            std::make_shared<Keys>(std::move(secrets), Keys::castEffectLedgerService(), Keys::account()), nullptr, std::move(report));
-    };
-    services.makeVoiceCommandEffectLedger = [](HubServices::EffectLedgerReport report) {
-        return std::make_shared<FileVoiceCommandEffectLedger>(FileVoiceCommandEffectLedger::defaultFilePath(), nullptr, std::move(report));
+    services.makeVoiceCommandPreviewEffectLedger
+        = [](std::shared_ptr<SecretStore> secrets, HubServices::EffectLedgerReport report, HubServices::EffectLedgerKeptAside keptAside) {
+              using Keys = KeychainVoiceCommandPreviewRecoveryKeyProvider;
+              return std::make_shared<FileVoiceCommandPreviewEffectLedger>(FileVoiceCommandPreviewEffectLedger::defaultFilePath(),
+                  std::make_shared<Keys>(std::move(secrets), Keys::previewEffectLedgerService(), Keys::account()), nullptr,
+                  std::move(report), FileVoiceCommandPreviewEffectLedger::defaultLockWaitMilliseconds, std::move(keptAside));
+          };
+    services.makeCastEffectLedger
+        = [](std::shared_ptr<SecretStore> secrets, HubServices::EffectLedgerReport report, HubServices::EffectLedgerKeptAside keptAside) {
+              using Keys = KeychainVoiceCommandPreviewRecoveryKeyProvider;
+              return std::make_shared<FileVoiceCommandPreviewEffectLedger>(FileVoiceCommandPreviewEffectLedger::defaultCastFilePath(),
+                  std::make_shared<Keys>(std::move(secrets), Keys::castEffectLedgerService(), Keys::account()), nullptr,
+                  std::move(report), FileVoiceCommandPreviewEffectLedger::defaultLockWaitMilliseconds, std::move(keptAside));
+          };
+    services.makeVoiceCommandEffectLedger = [](HubServices::EffectLedgerReport report, HubServices::EffectLedgerKeptAside keptAside) {
+        return std::make_shared<FileVoiceCommandEffectLedger>(FileVoiceCommandEffectLedger::defaultFilePath(), nullptr,
+            std::move(report), FileVoiceCommandEffectLedger::defaultLockWaitMilliseconds, std::move(keptAside));
     };
     // A preview store's request correction reads the connector executor's capabilities.
     services.wireVoiceCommandPreviewStore = wireVoiceCommandPreviewStore;
@@ -412,6 +417,12 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
                 // Names the file and the cause, never a record.
                 qWarning("content-action effect ledger %s unavailable: %s", qPrintable(QFileInfo(filePath).fileName()),
                     qPrintable(cause));
+            },
+            FileContentActionEffectLedger::defaultLockWaitMilliseconds,
+            // Used once the hub is made: told the one way every ledger's damaged file is.
+            [this](const DurableLedgerFile::KeptAside& kept) {
+                if (m_appState)
+                    m_appState->effectLedgerKeptAsideReport(AppState::EffectLedgerKind::contentActions)(kept);
             }),
         environment.defaults, ContentActionProgramHubService::runStoreWriteInDoubt(workflowService->runStore()));
     ContentActionProgramHubService* contentActionService = contentActions.get();

@@ -20,6 +20,7 @@
 #include "app/updates/venkal_update_controller.h"
 #include "app/workflows/connected_app_id.h"
 #include "app/workflows/connected_app_transport_kind.h"
+#include "platform/system/durable_ledger_file.h"
 #include "platform/system/result.h"
 
 #include <QDateTime>
@@ -511,6 +512,11 @@ public:
     std::shared_ptr<VoiceCommandPreviewEffectLedger> voiceCommandPreviewEffectLedger();
     std::shared_ptr<VoiceCommandPreviewEffectLedger> castEffectLedger();
     std::shared_ptr<FileVoiceCommandEffectLedger> voiceCommandEffectLedger();
+    // The one way every effect ledger's damaged file reaches the user: kept aside and started
+    // again, said once per copy in the status HUD (what happened and what to check) and in the
+    // error center once it has read its log. Callable from any thread.
+    enum class EffectLedgerKind { writeback, voiceCommands, voiceWorkflows, casts, contentActions };
+    DurableLedgerFile::KeptAsideReport effectLedgerKeptAsideReport(EffectLedgerKind kind);
     // The dictation polish clients, made at launch.
     std::shared_ptr<FirebaseExpressionPolishV2Service> firebaseExpressionPolishV2Service();
     std::shared_ptr<ExpressionPolishAudioService> expressionPolishAudioService();
@@ -960,9 +966,12 @@ private:
     // empty for a document named by its own file name (the defaults').
     void reportStorageProblem(const QString& key, const StorageProblem& problem);
     void makeExpressionWritebackEffectLedger();
-    // A damaged writeback ledger was kept aside and started again: said once to the user (the
-    // status HUD) and in the error center, when the error center has read its log.
-    void tellWritebackLedgerKeptAside(const QString& cause, const QString& asidePath);
+    void tellEffectLedgerKeptAside(EffectLedgerKind kind, const DurableLedgerFile::KeptAside& kept);
+    // Shows the notice once no other HUD is on screen: taking the screen from a panel would hide
+    // it as its owner's hide does, and end the very command that found the damage.
+    void showWhenNoHUDIsShown(std::function<void()> show);
+    // The copies told, so that two ledgers of one file never tell one copy twice.
+    QSet<QString> m_toldKeptAsideLedgers;
     // Start-up: each dictation an earlier run wrote into another application and never
     // accounted for (killed just after the paste) gets the history entry its ledger record
     // kept, once, when it belongs to the current account; then the record is claimed.

@@ -18,6 +18,7 @@
 #include "app/recording/voice_processing_cancellation_source.h"
 #include "account/signin/identity_operation_error.h"
 #include "platform/system/cancellation_token.h"
+#include "platform/system/durable_ledger_file.h"
 #include "platform/system/result.h"
 #include "app/home/home_workflow_activity_snapshot.h"
 #include "app/workflows/voice_command_plan_values.h"
@@ -720,13 +721,15 @@ struct HubServices {
         makeVoiceCommandPreviewRecoveryStore;
     // Make the effect ledgers of the voice commands (the preview ledger, sealed under a key of
     // the hub's secret store), of the casts (likewise) and of the voice workflows (plain), each
-    // once, on first use. Each reports a cause it became unavailable for once, with its file.
+    // once, on first use. Each reports a cause it became unavailable for once, with its file,
+    // and a damaged file it kept aside and started again in place of.
     using EffectLedgerReport = std::function<void(const QString& cause, const QString& filePath)>;
-    std::function<std::shared_ptr<VoiceCommandPreviewEffectLedger>(std::shared_ptr<SecretStore>, EffectLedgerReport)>
+    using EffectLedgerKeptAside = DurableLedgerFile::KeptAsideReport;
+    std::function<std::shared_ptr<VoiceCommandPreviewEffectLedger>(std::shared_ptr<SecretStore>, EffectLedgerReport, EffectLedgerKeptAside)>
         makeVoiceCommandPreviewEffectLedger;
-    std::function<std::shared_ptr<VoiceCommandPreviewEffectLedger>(std::shared_ptr<SecretStore>, EffectLedgerReport)>
+    std::function<std::shared_ptr<VoiceCommandPreviewEffectLedger>(std::shared_ptr<SecretStore>, EffectLedgerReport, EffectLedgerKeptAside)>
         makeCastEffectLedger;
-    std::function<std::shared_ptr<FileVoiceCommandEffectLedger>(EffectLedgerReport)> makeVoiceCommandEffectLedger;
+    std::function<std::shared_ptr<FileVoiceCommandEffectLedger>(EffectLedgerReport, EffectLedgerKeptAside)> makeVoiceCommandEffectLedger;
     // Gives every voice-command preview store the hub makes what only the layers above the hub
     // can: the request correction's context (the connector executor's capability snapshot of
     // the preview's assistant and the account's remembered application choices). Without it a

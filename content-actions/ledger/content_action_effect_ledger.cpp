@@ -153,45 +153,42 @@ std::optional<QString> FileContentActionEffectLedger::normalizedErrorCode(const 
 
 // --- Store --------------------------------------------------------------------------------------
 
-QByteArray FileContentActionEffectLedger::encodeStore(const Records& records)
+namespace {
+
+OrderedJsonObject encodeRecord(const Ledger::Record& record)
 {
-    OrderedJsonObject members;
-    for (auto entry = records.constBegin(); entry != records.constEnd(); ++entry) {
-        const Record& record = entry.value();
-        OrderedJsonObject object;
-        object.insert(QStringLiteral("key"), encodeKey(record.key));
-        object.insert(QStringLiteral("metadata"), encodeMetadata(record.metadata));
-        object.insert(QStringLiteral("state"),
-            record.state == State::terminal ? QStringLiteral("terminal") : QStringLiteral("effect_issued"));
-        if (record.terminal)
-            object.insert(QStringLiteral("terminal"), rawValue(*record.terminal));
-        if (record.originalErrorCode)
-            object.insert(QStringLiteral("originalErrorCode"), *record.originalErrorCode);
-        if (record.resolutionCode)
-            object.insert(QStringLiteral("resolutionCode"), *record.resolutionCode);
-        object.insert(QStringLiteral("createdAt"), record.createdAt);
-        object.insert(QStringLiteral("updatedAt"), record.updatedAt);
-        members.insert(entry.key(), std::move(object));
-    }
-    OrderedJsonObject store;
-    store.insert(QStringLiteral("schemaVersion"), 1);
-    store.insert(QStringLiteral("records"), std::move(members));
-    return store.toJson();
+    OrderedJsonObject object;
+    object.insert(QStringLiteral("key"), encodeKey(record.key));
+    object.insert(QStringLiteral("metadata"), encodeMetadata(record.metadata));
+    object.insert(QStringLiteral("state"),
+        record.state == Ledger::State::terminal ? QStringLiteral("terminal") : QStringLiteral("effect_issued"));
+    if (record.terminal)
+        object.insert(QStringLiteral("terminal"), rawValue(*record.terminal));
+    if (record.originalErrorCode)
+        object.insert(QStringLiteral("originalErrorCode"), *record.originalErrorCode);
+    if (record.resolutionCode)
+        object.insert(QStringLiteral("resolutionCode"), *record.resolutionCode);
+    object.insert(QStringLiteral("createdAt"), record.createdAt);
+    object.insert(QStringLiteral("updatedAt"), record.updatedAt);
+    return object;
 }
 
-JsonResult<FileContentActionEffectLedger::Records> FileContentActionEffectLedger::decodeStore(const QByteArray& text)
+bool isSettled(const Ledger::Record& record)
 {
-    VENKAL_JSON_TRY(object, json::readObjectDocument(text));
-    VENKAL_JSON_TRY(version, json::readRequired(object, QStringLiteral("schemaVersion"), QString(), json::readInt64));
-    if (version != 1)
-        return Unexpected { json::dataCorrupted(QStringLiteral("schemaVersion"), QStringLiteral("unsupported schema version")) };
-    VENKAL_JSON_TRY(members, json::readRequired(object, QStringLiteral("records"), QString(), json::readObject));
-    Records records;
-    for (auto entry = members.constBegin(); entry != members.constEnd(); ++entry) {
-        VENKAL_JSON_TRY(record, decodeRecord(entry.value(), json::joinPath(QStringLiteral("records"), entry.key())));
-        records.insert(entry.key(), std::move(record));
-    }
-    return records;
+    return record.state == Ledger::State::terminal;
+}
+
+} // namespace
+
+QByteArray FileContentActionEffectLedger::encodeStore(const Records& records, std::optional<double> unknownBefore)
+{
+    return LockedFileRecords<Record>::encodeStore(records, &encodeRecord, unknownBefore);
+}
+
+JsonResult<FileContentActionEffectLedger::Records> FileContentActionEffectLedger::decodeStore(
+    const QByteArray& text, std::optional<double>* unknownBefore)
+{
+    return LockedFileRecords<Record>::decodeStore(text, &decodeRecord, unknownBefore);
 }
 
 // --- Ledger -------------------------------------------------------------------------------------
@@ -201,46 +198,13 @@ QString FileContentActionEffectLedger::defaultFilePath()
     return AppFolders::ledgerFilePath(QStringLiteral("Venkal/content-action-effect-ledger-v1.json"));
 }
 
-FileContentActionEffectLedger::FileContentActionEffectLedger(
-    QString filePath, std::function<QDateTime()> now, UnavailableReport report, int lockWaitMilliseconds)
-    : m_filePath(std::move(filePath))
-    , m_now(now ? std::move(now) : std::function<QDateTime()>([] { return QDateTime::currentDateTimeUtc(); }))
-    , m_report(std::move(report))
-    , m_lockWaitMilliseconds(lockWaitMilliseconds)
+// Every failure costs the call only: the next one tries the folder, the lock and the file again,
+// so a ledger that reads again (the user mended it, the other copy let go) is used.
+FileContentActionEffectLedger::FileContentActionEffectLedger(QString filePath, std::function<QDateTime()> now,
+    UnavailableReport report, int lockWaitMilliseconds, DurableLedgerFile::KeptAsideReport keptAside)
+    : m_store(std::move(filePath), { &encodeRecord, &decodeRecord, &isSettled, terminalRetentionSeconds, false },
+          std::move(now), std::move(report), std::move(keptAside), lockWaitMilliseconds)
 {
-}
-
-void FileContentActionEffectLedger::reportUnavailable(const QString& cause)
-{
-    if (m_reportedCauses.contains(cause))
-        return;
-    m_reportedCauses.insert(cause);
-    if (m_report)
-        m_report(cause, m_filePath);
-}
-
-template <class Body>
-auto FileContentActionEffectLedger::withLockedStore(Body body) -> std::optional<decltype(body(std::declval<Records&>(), 0.0))>
-{
-    // The clock is read once per cycle, under the lock. Terminal records expire after 31 days;
-    // an issued one never does.
-    double now = 0;
-    const auto prune = [this, &now](Records& records) {
-        now = referenceDateSeconds(m_now());
-        const double cutOff = now - terminalRetentionSeconds;
-        const auto expired = [cutOff](const Record& record) { return record.state == State::terminal && record.updatedAt < cutOff; };
-        if (std::any_of(records.cbegin(), records.cend(), expired))
-            records.removeIf([&expired](Records::iterator entry) { return expired(entry.value()); });
-    };
-    auto answer = withLockedFileRecords(m_filePath, m_lockWaitMilliseconds, m_known, &decodeStore, &encodeStore, prune,
-        [&body, &now](Records& records) { return body(records, now); });
-    // Every failure costs this call only: the next one tries the folder, the lock and the file
-    // again, so a ledger that reads again (the user mended it, the other copy let go) is used.
-    if (!answer) {
-        reportUnavailable(answer.error().cause);
-        return std::nullopt;
-    }
-    return std::move(answer).value();
 }
 
 ContentActionEffectBeginResult FileContentActionEffectLedger::begin(
@@ -248,8 +212,11 @@ ContentActionEffectBeginResult FileContentActionEffectLedger::begin(
 {
     using Kind = ContentActionEffectBeginResultKind;
     const QString name = key.storageKey();
-    const auto answer = withLockedStore([&](Records& records, double now) -> ContentActionEffectBeginResult {
+    const auto answer = m_store.withLockedStore([&](Records& records, double now) -> ContentActionEffectBeginResult {
         const auto found = records.constFind(name);
+        // A damaged ledger this one replaced may have issued it: never written again.
+        if (found == records.constEnd() && m_store.predates(metadata.startedAt))
+            return { Kind::alreadyIssued, std::nullopt };
         if (found == records.constEnd()) {
             records.insert(name, Record { key, metadata, State::effectIssued, std::nullopt, std::nullopt, std::nullopt, now, now });
             return { Kind::issued, std::nullopt };
@@ -270,7 +237,7 @@ ContentActionEffectLookup FileContentActionEffectLedger::lookup(const ContentAct
 {
     using Kind = ContentActionEffectLookupKind;
     const QString name = key.storageKey();
-    const auto answer = withLockedStore([&](Records& records, double) -> ContentActionEffectLookup {
+    const auto answer = m_store.withLockedStore([&](Records& records, double) -> ContentActionEffectLookup {
         const auto found = records.constFind(name);
         if (found == records.constEnd())
             return { Kind::missing, std::nullopt };
@@ -290,7 +257,7 @@ bool FileContentActionEffectLedger::markTerminal(
 {
     const QString name = key.storageKey();
     const std::optional<QString> code = normalizedErrorCode(originalErrorCode);
-    const auto answer = withLockedStore([&](Records& records, double now) {
+    const auto answer = m_store.withLockedStore([&](Records& records, double now) {
         const auto found = records.find(name);
         if (found == records.end() || found->key != key || found->state != State::effectIssued)
             return false;
@@ -308,7 +275,7 @@ QList<ContentActionEffectSnapshot> FileContentActionEffectLedger::reconcileInter
 {
     const QString scope = ContentActionEffectKey::digest(ContentActionEffectKey::normalizedAccountScope(accountScope));
     const std::optional<QString> code = normalizedErrorCode(errorCode);
-    const auto answer = withLockedStore([&](Records& records, double now) {
+    const auto answer = m_store.withLockedStore([&](Records& records, double now) {
         QList<ContentActionEffectSnapshot> reconciled;
         // A QMap iterates in ascending key order, which the stable sort keeps for equal starts.
         for (Record& record : records) {
@@ -329,7 +296,7 @@ QList<ContentActionEffectSnapshot> FileContentActionEffectLedger::reconcileInter
 QList<ContentActionEffectSnapshot> FileContentActionEffectLedger::pendingUnknown(const std::optional<QString>& accountScope)
 {
     const QString scope = ContentActionEffectKey::digest(ContentActionEffectKey::normalizedAccountScope(accountScope));
-    const auto answer = withLockedStore([&](Records& records, double) {
+    const auto answer = m_store.withLockedStore([&](Records& records, double) {
         QList<ContentActionEffectSnapshot> pending;
         for (const Record& record : std::as_const(records)) {
             if (record.key.accountScopeDigest == scope && isPendingUnknown(record))
@@ -344,7 +311,7 @@ QList<ContentActionEffectSnapshot> FileContentActionEffectLedger::pendingUnknown
 bool FileContentActionEffectLedger::resolveUnknown(const QUuid& runID, const std::optional<QString>& accountScope, bool wasCreated)
 {
     const QString scope = ContentActionEffectKey::digest(ContentActionEffectKey::normalizedAccountScope(accountScope));
-    const auto answer = withLockedStore([&](Records& records, double now) {
+    const auto answer = m_store.withLockedStore([&](Records& records, double now) {
         for (Record& record : records) {
             if (record.key.runID != runID || record.key.accountScopeDigest != scope || !isPendingUnknown(record))
                 continue;
@@ -363,7 +330,7 @@ bool FileContentActionEffectLedger::importLegacyUnknown(
 {
     const QString name = key.storageKey();
     const std::optional<QString> code = normalizedErrorCode(originalErrorCode);
-    const auto answer = withLockedStore([&](Records& records, double now) {
+    const auto answer = m_store.withLockedStore([&](Records& records, double now) {
         if (records.contains(name))
             return true;
         records.insert(name, Record { key, metadata, State::terminal, ContentActionEffectTerminal::unknown, code,

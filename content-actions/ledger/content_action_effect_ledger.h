@@ -61,13 +61,14 @@ public:
 
 // The plain JSON ledger "content-action-effect-ledger-v1.json" that lets one reviewed
 // content-action write reach a connected application at most once, across crashes, relaunches
-// and a second running copy. Every operation is one cycle under an exclusive lock on the file
-// beside it (".lock"): load, expire, change, write atomically when changed. Synchronous, on the
-// GUI thread: the lock wait is bounded so the interface never hangs, and a time-out answers
-// like any other failure for that call alone. A file that cannot be read or decoded (damaged,
-// another schema version) is never written over, and every write stays refused until it reads
-// again. Terminal records expire 31 days after their last change; an issued record never does,
-// since it may stand for a write that happened and still owes the user its question.
+// and a second running copy, over the durable file of every effect ledger (LockedFileRecords).
+// Synchronous, on the GUI thread: the lock wait is bounded so the interface never hangs, and a
+// time-out answers like any other failure for that call alone. A file that cannot be read is
+// never written over, and every write stays refused until it reads again; one that does not
+// decode (damaged, another schema version) is kept aside once and a new ledger started, which
+// answers every write started before that as issued. Terminal records expire 31 days after
+// their last change; an issued record never does, since it may stand for a write that happened
+// and still owes the user its question.
 class FileContentActionEffectLedger final : public ContentActionEffectLedger {
 public:
     enum class State { effectIssued, terminal };
@@ -100,7 +101,8 @@ public:
     static QString defaultFilePath();
 
     explicit FileContentActionEffectLedger(QString filePath = defaultFilePath(), std::function<QDateTime()> now = {},
-        UnavailableReport report = {}, int lockWaitMilliseconds = defaultLockWaitMilliseconds);
+        UnavailableReport report = {}, int lockWaitMilliseconds = defaultLockWaitMilliseconds,
+        DurableLedgerFile::KeptAsideReport keptAside = {});
 
     ContentActionEffectBeginResult begin(const ContentActionEffectKey& key, const ContentActionEffectMetadata& metadata) override;
     ContentActionEffectLookup lookup(const ContentActionEffectKey& key) override;
@@ -112,26 +114,18 @@ public:
     bool importLegacyUnknown(const ContentActionEffectKey& key, const ContentActionEffectMetadata& metadata,
         const QString& originalErrorCode) override;
 
-    QString filePath() const { return m_filePath; }
-    QString lockFilePath() const { return m_filePath + QStringLiteral(".lock"); }
+    QString filePath() const { return m_store.filePath(); }
+    QString lockFilePath() const { return m_store.lockFilePath(); }
 
     // Absent for a blank code, else trimmed and cut to its first 120 user-perceived characters.
     static std::optional<QString> normalizedErrorCode(const std::optional<QString>& code);
 
     // The file's text for a store, and the store of a file's text; bad input is refused whole.
-    static QByteArray encodeStore(const Records& records);
-    static JsonResult<Records> decodeStore(const QByteArray& text);
+    static QByteArray encodeStore(const Records& records, std::optional<double> unknownBefore = std::nullopt);
+    static JsonResult<Records> decodeStore(const QByteArray& text, std::optional<double>* unknownBefore = nullptr);
 
 private:
-    template <class Body> auto withLockedStore(Body body) -> std::optional<decltype(body(std::declval<Records&>(), 0.0))>;
-    void reportUnavailable(const QString& cause);
-
-    QString m_filePath;
-    std::function<QDateTime()> m_now;
-    UnavailableReport m_report;
-    int m_lockWaitMilliseconds;
-    std::optional<LockedFileRecordsCache<Records>> m_known;
-    QSet<QString> m_reportedCauses;
+    LockedFileRecords<Record> m_store;
 };
 
 } // namespace venkal

@@ -10,6 +10,8 @@
 #include "tests/support/forwarding_content_action_ledger.h"
 #include "tests/support/test_wait.h"
 
+#include "tests/support/file_permissions.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -249,11 +251,10 @@ TEST(ContentActionWriteExecution, AnUnreadableLedgerRefusesBeforeAnyProviderIsCo
 {
     WriteRig rig;
     QDir().mkpath(QFileInfo(rig.ledgerPath).absolutePath());
-    {
-        QFile file(rig.ledgerPath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("{\"schemaVersion\":2,\"records\":{}}");
-    }
+    // A ledger that cannot be read is never replaced (one that reads and does not decode is kept
+    // aside and started again instead).
+    const test::FilePermissionsApply permissions;
+    ASSERT_TRUE(test::writeFileWithMode(rig.ledgerPath, "{\"schemaVersion\":2,\"records\":{}}", 0200));
     const ContentActionPreparedReview review = rig.claimedReview();
     EXPECT_EQ(rig.write(review), End::failedBeforeWrite);
     EXPECT_EQ(rig.providerRequests, 0);
@@ -261,6 +262,7 @@ TEST(ContentActionWriteExecution, AnUnreadableLedgerRefusesBeforeAnyProviderIsCo
     ASSERT_TRUE(rig.errorValues[0]->as<ContentActionEffectLedgerError>());
     EXPECT_EQ(*rig.errorValues[0]->as<ContentActionEffectLedgerError>(), ContentActionEffectLedgerError::unavailable);
     EXPECT_FALSE(rig.claimHeld(review));
+    QFile::setPermissions(rig.ledgerPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QFile file(rig.ledgerPath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("{\"schemaVersion\":2,\"records\":{}}"));

@@ -54,13 +54,20 @@ struct LedgerRig {
     QTemporaryDir dir;
     QDateTime now = QDateTime(QDate(2026, 12, 19), QTime(12, 0), QTimeZone::utc());
     QStringList reports;
+    QList<DurableLedgerFile::KeptAside> keptAside;
 
     QString path() const { return dir.filePath(QStringLiteral("Venkal/content-action-effect-ledger-v1.json")); }
 
     std::unique_ptr<FileContentActionEffectLedger> make(int lockWait = FileContentActionEffectLedger::defaultLockWaitMilliseconds)
     {
         return std::make_unique<FileContentActionEffectLedger>(
-            path(), [this] { return now; }, [this](const QString& cause, const QString&) { reports << cause; }, lockWait);
+            path(), [this] { return now; }, [this](const QString& cause, const QString&) { reports << cause; }, lockWait,
+            [this](const DurableLedgerFile::KeptAside& kept) { keptAside << kept; });
+    }
+
+    QStringList copies() const
+    {
+        return QDir(QFileInfo(path()).absolutePath()).entryList({ QStringLiteral("*.corrupt-*") }, QDir::Files, QDir::Name);
     }
 
     QByteArray bytes() const
@@ -274,7 +281,7 @@ TEST(FileContentActionEffectLedger, UnknownOutcomesAreListedAndResolvedOnceByThe
     EXPECT_EQ(pending[0].key.runID, reconciledRun);
 }
 
-TEST(FileContentActionEffectLedger, ADamagedOrForeignLedgerRefusesEveryWriteAndStaysUntouched)
+TEST(FileContentActionEffectLedger, ADamagedOrForeignLedgerIsKeptAsideOnceAndTheNewOneNeverRepeatsAnEarlierWrite)
 {
     const QUuid run = QUuid::createUuid();
     QByteArray good;
@@ -307,24 +314,31 @@ TEST(FileContentActionEffectLedger, ADamagedOrForeignLedgerRefusesEveryWriteAndS
         { "a date that is not a number", textDate },
         { "an unknown state", badState },
     };
+    const QString aside = QStringLiteral("content-action-effect-ledger-v1.json.corrupt-20261219T120000Z");
     for (const auto& c : cases) {
         ASSERT_NE(c.text, good) << c.name;
         LedgerRig rig;
         rig.write(c.text);
         auto ledger = rig.make();
-        const auto fresh = keyFor(QUuid::createUuid());
-        EXPECT_EQ(ledger->begin(fresh, metadataAt(kStart)), unavailable) << c.name;
-        EXPECT_EQ(ledger->lookup(fresh).kind, LookupKind::unavailable) << c.name;
-        EXPECT_FALSE(ledger->markTerminal(Terminal::created, std::nullopt, keyFor(run))) << c.name;
-        EXPECT_TRUE(ledger->reconcileInterrupted(QStringLiteral("account"), QStringLiteral("x")).isEmpty()) << c.name;
-        EXPECT_TRUE(ledger->pendingUnknown(QStringLiteral("account")).isEmpty()) << c.name;
-        EXPECT_FALSE(ledger->resolveUnknown(run, QStringLiteral("account"), true)) << c.name;
-        EXPECT_FALSE(ledger->importLegacyUnknown(fresh, metadataAt(kStart), QStringLiteral("x"))) << c.name;
-        EXPECT_EQ(rig.bytes(), c.text) << c.name;
-        EXPECT_EQ(rig.reports.size(), 1) << c.name;
-        // Once the file reads again, the same ledger object works again.
-        rig.write(good);
-        EXPECT_EQ(ledger->begin(fresh, metadataAt(kStart)), issued) << c.name;
+        // A write started before the damaged file's last change may be in it: never again.
+        const auto earlier = keyFor(QUuid::createUuid());
+        EXPECT_EQ(ledger->begin(earlier, metadataAt(kStart)), alreadyIssued) << c.name;
+        EXPECT_EQ(ledger->begin(keyFor(run), metadataAt(kStart)), alreadyIssued) << c.name;
+        EXPECT_EQ(rig.copies(), QStringList { aside }) << c.name;
+        QFile copy(QFileInfo(rig.path()).absolutePath() + QLatin1Char('/') + aside);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_EQ(copy.readAll(), c.text) << c.name;
+        ASSERT_EQ(rig.keptAside.size(), 1) << c.name;
+        EXPECT_TRUE(rig.reports.isEmpty()) << c.name;
+        // One started since is written once, as ever, in this run and the next.
+        const auto since = keyFor(QUuid::createUuid());
+        EXPECT_EQ(ledger->begin(since, metadataAt(rig.now.addSecs(1))), issued) << c.name;
+        EXPECT_TRUE(ledger->markTerminal(Terminal::created, std::nullopt, since)) << c.name;
+        auto restarted = rig.make();
+        EXPECT_EQ(restarted->begin(since, metadataAt(rig.now.addSecs(1))), terminal(Terminal::created)) << c.name;
+        EXPECT_EQ(restarted->begin(keyFor(QUuid::createUuid()), metadataAt(kStart)), alreadyIssued) << c.name;
+        EXPECT_EQ(rig.copies().size(), 1) << c.name;
+        EXPECT_EQ(rig.keptAside.size(), 1) << c.name;
     }
 
     // A terminal record without an outcome answers unavailable for its key alone.

@@ -392,6 +392,84 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithSpaceWritesBothNotes
     EXPECT_TRUE(critical.isEmpty()) << "Venkal logged after the restart: " << critical.join(QLatin1Char('\n')).toStdString();
 }
 
+// A voice-command effect ledger whose journal was overwritten in its middle while Venkal was
+// down: the next start keeps the store and its journal aside once and starts a new ledger, the
+// next confirmed command writes its note once into the vault, and the user is told once.
+TEST_F(VoiceCommandEndToEnd, ADamagedLedgerJournalIsKeptAsideAndTheNextConfirmedNoteIsWrittenOnce)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.vaultConnector = true;
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    const auto confirmNote = [&](const QString& title, qsizetype previews) {
+        const SpokenClip clip = SpokenClip::make(QStringLiteral("note the ") + title.toLower(), session->logDirectory());
+        ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+        ASSERT_TRUE(session->setCreatedVaultNotes({ title })) << "the test backend did not take the note";
+        const QString spoken = session->speakVoiceCommand(clip);
+        ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return backendRequests(QStringLiteral("create_preview"), QStringLiteral("200")) == previews; },
+            "the command's create_preview answered"))
+            << session->backend().output().right(2000).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return accessibleNamed(title); }, "the preview's row named after the note"))
+            << session->venkal().output().right(3000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+        ASSERT_TRUE(waitUntil([&] { return vaultText().count(title.toUtf8() + '.') == 1; }, "the note in the vault"))
+            << session->venkal().output().right(4000).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return accessibleNamed(QStringLiteral("Created")); }, "the status \"Created\" in the panel"))
+            << session->venkal().output().right(3000).toStdString();
+    };
+    ASSERT_NO_FATAL_FAILURE(confirmNote(QStringLiteral("Shopping list"), 1));
+
+    // Venkal ends as a crash ends it, and 40 bytes in the middle of the ledger's journal are
+    // overwritten meanwhile.
+    ASSERT_TRUE(session->killVenkal());
+    const QString ledger = session->venkalDataFolder() + QStringLiteral("/voice-command-preview-v1-effect-ledger.json");
+    QFile journal(ledger + QStringLiteral(".journal"));
+    ASSERT_TRUE(journal.open(QIODevice::ReadWrite)) << journal.fileName().toStdString();
+    const QByteArray records = journal.readAll();
+    ASSERT_GE(records.count('\n'), 2) << "the command's dispatch and its outcome";
+    const qsizetype middle = records.indexOf('\n') / 2;
+    ASSERT_TRUE(journal.seek(middle));
+    ASSERT_EQ(journal.write(QByteArray(40, 'x')), 40);
+    journal.close();
+    const QByteArray damaged = records.left(middle) + QByteArray(40, 'x') + records.mid(middle + 40);
+
+    const QString restarted = session->restartVenkal();
+    ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
+    const QString reattached = attachAccessibility();
+    ASSERT_TRUE(reattached.isEmpty()) << reattached.toStdString();
+    ASSERT_NO_FATAL_FAILURE(confirmNote(QStringLiteral("Packing list"), 2));
+    // Told once, in words that say what to check, once the panel is closed (a notice taking the
+    // screen from the panel would hide it and end the write).
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); }, "Done to close the panel"));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return session->venkal().output().count("show error title: Venkal repaired its record of created items") == 1;
+        },
+        "the notice of the repaired record in the status HUD"))
+        << session->venkal().output().right(3000).toStdString();
+
+    EXPECT_EQ(vaultFiles().size(), 2) << vaultFiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(vaultText().count("Shopping list."), 1) << vaultText().toStdString();
+    EXPECT_EQ(vaultText().count("Packing list."), 1) << vaultText().toStdString();
+    const QStringList copies = QDir(session->venkalDataFolder())
+                                   .entryList({ QStringLiteral("voice-command-preview-v1-effect-ledger.json*.corrupt-*") }, QDir::Files);
+    ASSERT_EQ(copies.size(), 2) << copies.join(QLatin1Char(' ')).toStdString();
+    const QString journalCopy = copies.filter(QStringLiteral(".journal.corrupt-")).value(0);
+    QFile kept(session->venkalDataFolder() + QLatin1Char('/') + journalCopy);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << journalCopy.toStdString();
+    EXPECT_EQ(kept.readAll(), damaged);
+    const QString output = QString::fromUtf8(session->venkal().output());
+    EXPECT_EQ(output.count(QStringLiteral("was damaged (the journal is not sealed under this key)")), 1) << output.right(3000).toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("evidence_kind=\"ledger_unavailable\""))) << output.right(3000).toStdString();
+    std::fprintf(stdout, "e2e: kept aside %s\n", qPrintable(copies.join(QStringLiteral(", "))));
+    std::fflush(stdout);
+}
+
 // The spoken reminder and note: the session's Reminders connector (the desktop's default task
 // list), vault and Todoist connector (its token in the keyring) go out in the recording's
 // snapshot; the backend plans "Buy milk" due tomorrow 09:00 on the task list and "Shopping list"

@@ -10,12 +10,11 @@
 #include "voice-commands/recovery/voice_command_preview_sealed_file_work.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -32,8 +31,6 @@ namespace venkal {
 
 namespace {
 
-
-const QString previewLedgerLockBusy = QStringLiteral("the lock is held by another process");
 
 bool isBlankLedgerText(const QString& text)
 {
@@ -111,56 +108,6 @@ void VoiceCommandPreviewLedgerWait::spend(qint64 milliseconds) const
 
 namespace {
 
-// The journal's file I/O: positioned reads and writes on a regular file, never through a link.
-namespace journal_io {
-
-int openRegular(const QString& path, int flags)
-{
-    return ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
-}
-
-// The bytes from `from` to the end; none when the file cannot be read.
-std::optional<QByteArray> readFrom(int fd, qint64 from, qint64 to)
-{
-    QByteArray bytes(qsizetype(to - from), Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t count = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(from + done));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return std::nullopt;
-        done += count;
-    }
-    return bytes;
-}
-
-bool writeAt(int fd, qint64 at, const QByteArray& bytes)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t count = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(at + done));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        done += count;
-    }
-    return true;
-}
-
-void syncFolderOf(const QString& path)
-{
-    const int fd
-        = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-} // namespace journal_io
-
 QByteArray snapshotBase(const QByteArray& file)
 {
     return QCryptographicHash::hash(file, QCryptographicHash::Sha256).toHex();
@@ -188,14 +135,11 @@ struct JournalReplay {
 JournalReplay replayJournal(const QByteArray& bytes, qint64 offset, const QByteArray& base, const QByteArray& key,
     FileVoiceCommandPreviewEffectLedger::Receipts& receipts)
 {
+    const DurableLedgerFile::JournalRecords journal = DurableLedgerFile::journalRecords(bytes);
     JournalReplay replay { offset };
-    qsizetype position = 0;
-    for (;;) {
-        const qsizetype lineEnd = bytes.indexOf('\n', position);
-        if (lineEnd < 0)
-            return replay;
-        const std::optional<QByteArray> plaintext
-            = VoiceCommandPreviewCipherEnvelope::open(bytes.mid(position, lineEnd - position), key);
+    qint64 position = 0;
+    for (const QByteArray& record : journal.records) {
+        const std::optional<QByteArray> plaintext = VoiceCommandPreviewCipherEnvelope::open(record, key);
         if (!plaintext) {
             replay.failed = true;
             return replay;
@@ -219,9 +163,48 @@ JournalReplay replayJournal(const QByteArray& bytes, qint64 offset, const QByteA
             for (auto entry = changed->constBegin(); entry != changed->constEnd(); ++entry)
                 receipts.insert(entry.key(), entry.value());
         }
-        position = lineEnd + 1;
+        position += record.size() + 1;
         replay.end = offset + position;
     }
+    return replay;
+}
+
+} // namespace
+
+namespace {
+
+// A receipt or confirmation timestamp (ISO 8601, a fraction of any length) as an instant; an
+// invalid one for text that is none.
+QDateTime timestampInstant(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    QDateTime instant = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (instant.isValid())
+        return instant;
+    // A backend's instant may carry microseconds: cut to the milliseconds Qt reads.
+    static const QRegularExpression fraction(QStringLiteral("(\\.\\d{3})\\d+"));
+    QString cut = text;
+    cut.replace(fraction, QStringLiteral("\\1"));
+    return QDateTime::fromString(cut, Qt::ISODateWithMs);
+}
+
+struct SealedStore {
+    FileVoiceCommandPreviewEffectLedger::Receipts receipts;
+    std::optional<QString> unknownBefore;
+};
+
+std::optional<SealedStore> openSealedStore(const QByteArray& file, const QByteArray& key)
+{
+    const std::optional<QByteArray> plaintext = VoiceCommandPreviewCipherEnvelope::open(file, key);
+    if (!plaintext)
+        return std::nullopt;
+    SealedStore store;
+    auto decoded = FileVoiceCommandPreviewEffectLedger::decodeStore(*plaintext, &store.unknownBefore);
+    if (!decoded)
+        return std::nullopt;
+    store.receipts = std::move(decoded).value();
+    return store;
 }
 
 } // namespace
@@ -237,7 +220,8 @@ JournalReplay replayJournal(const QByteArray& bytes, qint64 offset, const QByteA
 // are already in it and are skipped. The decoded store stays in memory between transactions and
 // only what another copy appended since is read again; a new snapshot is read whole.
 struct FileVoiceCommandPreviewEffectLedger::Core {
-    QString filePath;
+    // Set before the first transaction, read by the transactions alone.
+    std::unique_ptr<DurableLedgerFile> file;
     std::function<QDateTime()> now;
     int lockWaitMilliseconds = defaultLockWaitMilliseconds;
     std::atomic<bool> available { true };
@@ -245,10 +229,15 @@ struct FileVoiceCommandPreviewEffectLedger::Core {
     bool didReconcileStartup = false;
     // Transactions that waited for a lock held elsewhere and gave up.
     std::atomic<int> lockWaitsGivenUp { 0 };
+    // Damaged ledgers kept aside by transactions, to be told on the owner's thread.
+    QList<DurableLedgerFile::KeptAside> keptAside;
 
     // The store as this instance last read or wrote it.
     struct Known {
         Receipts receipts;
+        // The store's floor: a ledger started again in place of a damaged one knows nothing
+        // asked for before it.
+        std::optional<QString> unknownBefore;
         std::optional<OwnedFiles::FileIdentity> snapshot; // none: no snapshot yet
         QByteArray base; // the snapshot's digest
         // The snapshot held open, so that no other file can take its identity while it is known.
@@ -267,12 +256,12 @@ struct FileVoiceCommandPreviewEffectLedger::Core {
     std::unique_ptr<Known> known;
     StoreCounts counts;
 
-    QString lockFilePath() const { return filePath + QStringLiteral(".lock"); }
-    QString journalPath() const { return filePath + QStringLiteral(".journal"); }
+    const QString& filePath() const { return file->filePath(); }
+    QString journalPath() const { return file->journalPath(); }
 
     void holdSnapshot(Known& store) const
     {
-        const int fd = journal_io::openRegular(filePath, O_RDONLY);
+        const int fd = ::open(QFile::encodeName(filePath()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         struct stat info { };
         if (fd >= 0 && ::fstat(fd, &info) == 0 && store.snapshot && OwnedFiles::identityOf(info) == *store.snapshot) {
             store.snapshotHandle = fd;
@@ -285,61 +274,66 @@ struct FileVoiceCommandPreviewEffectLedger::Core {
         store.base.clear();
     }
 
-    // The store read whole; the cause when it cannot be used.
-    QString loadWhole(const QByteArray& key)
+    // What a load found: nothing to say, a cause that makes the ledger unavailable, or damage.
+    struct Load {
+        QString failure;
+        QString damage;
+        OwnedFiles::Document store;
+        OwnedFiles::Document journal;
+    };
+
+    // The store read whole.
+    Load loadWhole(const QByteArray& key)
     {
         known.reset();
         auto store = std::make_unique<Known>();
-        const OwnedFiles::Document document = OwnedFiles::read(filePath);
-        switch (document.state) {
-        case OwnedFiles::DocumentState::absent:
+        auto read = file->readStore();
+        if (!read)
+            return { read.error().cause, {}, {}, {} };
+        Load load { {}, {}, std::move(read).value(), {} };
+        if (load.store.state == OwnedFiles::DocumentState::absent) {
             didReconcileStartup = true;
             known = std::move(store);
-            return {};
-        case OwnedFiles::DocumentState::regular:
-            break;
-        case OwnedFiles::DocumentState::notRegular:
-        case OwnedFiles::DocumentState::unreadable:
-            return QStringLiteral("the file cannot be read: ") + document.reason();
+            return load;
         }
         ++counts.wholeReads;
-        counts.bytesRead += document.bytes.size();
+        counts.bytesRead += load.store.bytes.size();
+        auto journal = file->readJournal();
+        if (!journal)
+            return { journal.error().cause, {}, {}, {} };
+        load.journal = std::move(journal).value();
         // No unsealed store is accepted: whoever can write the file must not be able to plant
         // receipts without the key.
-        auto opened = openFile(document.bytes, key);
-        if (!opened)
-            return QStringLiteral("the file is not a sealed ledger under this key");
-        store->receipts = std::move(*opened);
-        store->snapshot = document.identity;
-        store->base = snapshotBase(document.bytes);
-        const OwnedFiles::Document journal = OwnedFiles::read(journalPath());
-        switch (journal.state) {
-        case OwnedFiles::DocumentState::absent:
-            break;
-        case OwnedFiles::DocumentState::regular: {
-            counts.bytesRead += journal.bytes.size();
-            const JournalReplay replay = replayJournal(journal.bytes, 0, store->base, key, store->receipts);
-            if (replay.failed)
-                return QStringLiteral("the journal is not sealed under this key");
-            store->journalEnd = replay.end;
-            break;
+        auto opened = openSealedStore(load.store.bytes, key);
+        if (!opened) {
+            load.damage = QStringLiteral("the file is not a sealed ledger under this key");
+            return load;
         }
-        case OwnedFiles::DocumentState::notRegular:
-        case OwnedFiles::DocumentState::unreadable:
-            return QStringLiteral("the journal cannot be read: ") + journal.reason();
+        store->receipts = std::move(opened->receipts);
+        store->unknownBefore = std::move(opened->unknownBefore);
+        store->snapshot = load.store.identity;
+        store->base = snapshotBase(load.store.bytes);
+        if (load.journal.state == OwnedFiles::DocumentState::regular) {
+            counts.bytesRead += load.journal.bytes.size();
+            const JournalReplay replay = replayJournal(load.journal.bytes, 0, store->base, key, store->receipts);
+            if (replay.failed) {
+                load.damage = QStringLiteral("the journal is not sealed under this key");
+                return load;
+            }
+            store->journalEnd = replay.end;
         }
         holdSnapshot(*store);
         known = std::move(store);
-        return {};
+        return load;
     }
 
     // The known store brought up to date: what another copy appended is read, anything else
     // (a new snapshot, a journal cut or torn under it) reads the store whole.
-    QString refresh(const QByteArray& key)
+    Load refresh(const QByteArray& key)
     {
         if (!known || !known->snapshot)
             return loadWhole(key);
-        if (OwnedFiles::identify(filePath) != known->snapshot)
+        if (OwnedFiles::identify(filePath()) != known->snapshot)
             return loadWhole(key);
         const std::optional<OwnedFiles::FileIdentity> journal = OwnedFiles::identify(journalPath());
         const qint64 size = journal ? journal->size : 0;
@@ -347,11 +341,7 @@ struct FileVoiceCommandPreviewEffectLedger::Core {
             return {};
         if (size < known->journalEnd)
             return loadWhole(key);
-        const int fd = journal_io::openRegular(journalPath(), O_RDONLY);
-        if (fd < 0)
-            return loadWhole(key);
-        const std::optional<QByteArray> tail = journal_io::readFrom(fd, known->journalEnd, size);
-        ::close(fd);
+        const std::optional<QByteArray> tail = file->readJournal(known->journalEnd, size);
         if (!tail)
             return loadWhole(key);
         counts.bytesRead += tail->size();
@@ -366,29 +356,24 @@ struct FileVoiceCommandPreviewEffectLedger::Core {
     QString writeSnapshot(const QByteArray& key)
     {
         const std::optional<QByteArray> sealed
-            = VoiceCommandPreviewCipherEnvelope::seal(encodeStore(known->receipts), key);
+            = VoiceCommandPreviewCipherEnvelope::seal(encodeStore(known->receipts, known->unknownBefore), key);
         if (!sealed)
             return QStringLiteral("the ledger cannot be sealed");
-        if (auto written = OwnedFiles::replaceAtomically(filePath, *sealed); !written)
-            return QStringLiteral("the file cannot be written: ") + written.error();
+        if (auto written = file->writeStore(*sealed); !written)
+            return written.error().cause;
         ++counts.wholeWrites;
         counts.bytesWritten += sealed->size();
         if (known->snapshotHandle >= 0)
             ::close(known->snapshotHandle);
         known->snapshotHandle = -1;
-        known->snapshot = OwnedFiles::identify(filePath);
+        known->snapshot = OwnedFiles::identify(filePath());
         known->base = snapshotBase(*sealed);
         known->journalEnd = 0;
         holdSnapshot(*known);
         // Records left behind name the old snapshot and are skipped, so the cut need not be
         // flushed.
-        const int fd = journal_io::openRegular(journalPath(), O_WRONLY);
-        if (fd >= 0) {
-            const bool cut = ::ftruncate(fd, 0) == 0;
-            ::close(fd);
-            if (!cut)
-                return QStringLiteral("the journal cannot be cut");
-        }
+        if (auto cut = file->cutJournal(); !cut)
+            return cut.error().cause;
         return {};
     }
 
@@ -399,22 +384,12 @@ struct FileVoiceCommandPreviewEffectLedger::Core {
             = VoiceCommandPreviewCipherEnvelope::seal(encodeJournalRecord(known->base, changes), key);
         if (!sealed)
             return QStringLiteral("the ledger cannot be sealed");
-        const QByteArray line = *sealed + '\n';
-        const bool existed = OwnedFiles::identify(journalPath()).has_value();
-        const int fd = journal_io::openRegular(journalPath(), O_WRONLY | O_CREAT);
-        if (fd < 0)
-            return QStringLiteral("the journal cannot be opened");
         // A record a crash tore at the end is cut off first.
-        bool ok = ::ftruncate(fd, off_t(known->journalEnd)) == 0 && journal_io::writeAt(fd, known->journalEnd, line)
-            && ::fdatasync(fd) == 0;
-        ok = ::close(fd) == 0 && ok;
-        if (!ok)
-            return QStringLiteral("the journal cannot be written");
-        if (!existed)
-            journal_io::syncFolderOf(journalPath());
+        if (auto appended = file->appendJournalRecord(known->journalEnd, *sealed); !appended)
+            return appended.error().cause;
         ++counts.records;
-        counts.bytesWritten += line.size();
-        known->journalEnd += line.size();
+        counts.bytesWritten += sealed->size() + 1;
+        known->journalEnd += sealed->size() + 1;
         return {};
     }
 
@@ -425,28 +400,38 @@ struct FileVoiceCommandPreviewEffectLedger::Core {
             known.reset();
             return TransactionOutcome { TransactionEnd::failed, cause };
         };
-        if (filePath.isEmpty())
-            return fail(QStringLiteral("no folder for the ledger (no Application Support and no runtime folder)"));
-        if (auto made = OwnedFiles::makePrivateFolder(QFileInfo(filePath).absolutePath()); !made)
-            return fail(QStringLiteral("the folder cannot be created: ") + made.error());
-        BoundedFileLock lock;
         const int allowance = wait.allowance(lockWaitMilliseconds);
         QElapsedTimer waiting;
         waiting.start();
-        const QString failure = lock.acquire(lockFilePath(), allowance);
+        auto lock = file->lock(allowance);
         wait.spend(waiting.elapsed());
-        if (!failure.isEmpty()) {
-            if (failure == previewLedgerLockBusy) {
+        if (!lock) {
+            if (lock.error().lockBusy) {
                 if (allowance > 0)
                     ++lockWaitsGivenUp;
-                return { TransactionEnd::lockBusy, failure };
+                return { TransactionEnd::lockBusy, lock.error().cause };
             }
-            return fail(failure);
+            return fail(lock.error().cause);
         }
 
-        if (const QString cause = refresh(key); !cause.isEmpty())
-            return fail(cause);
-        Transaction transaction(known->receipts);
+        Load load = refresh(key);
+        if (!load.failure.isEmpty())
+            return fail(load.failure);
+        const bool damaged = !load.damage.isEmpty();
+        if (damaged) {
+            // Left as it is, a damaged ledger would refuse every later effect for good: its files
+            // are kept aside and a new ledger starts, which answers what the damaged one may have
+            // held as unknown. Nothing of it is read: a receipt that opened may have been
+            // changed after by a record that does not.
+            auto kept = file->keepAside(load.damage, load.store, load.journal, now());
+            if (!kept)
+                return fail(kept.error().cause);
+            known = std::make_unique<Known>();
+            // To the millisecond: an effect confirmed within the same second may be either side.
+            known->unknownBefore = kept->toUTC().toString(Qt::ISODateWithMs);
+            didReconcileStartup = true;
+        }
+        Transaction transaction(known->receipts, known->unknownBefore);
         if (!didReconcileStartup) {
             didReconcileStartup = true;
             // A crash between issue and completion: the write may or may not have happened.
@@ -465,7 +450,7 @@ struct FileVoiceCommandPreviewEffectLedger::Core {
         }
         body(transaction);
         const Receipts& changes = transaction.changes();
-        if (changes.isEmpty())
+        if (changes.isEmpty() && !damaged)
             return { TransactionEnd::done, {} };
         for (auto entry = changes.constBegin(); entry != changes.constEnd(); ++entry)
             known->receipts.insert(entry.key(), entry.value());
@@ -473,6 +458,8 @@ struct FileVoiceCommandPreviewEffectLedger::Core {
         const bool compact = !known->snapshot || known->journalEnd > std::max<qint64>(journalFloorBytes, snapshotSize);
         if (const QString cause = compact ? writeSnapshot(key) : appendRecord(key, changes); !cause.isEmpty())
             return fail(cause);
+        if (damaged)
+            file->reportKeptAside();
         return { TransactionEnd::done, {} };
     }
 };
@@ -481,6 +468,7 @@ struct FileVoiceCommandPreviewEffectLedger::State {
     std::shared_ptr<Core> core = std::make_shared<Core>();
     std::shared_ptr<VoiceCommandPreviewRecoveryKeyProviding> keys;
     UnavailableReport report;
+    DurableLedgerFile::KeptAsideReport keptAside;
     QSet<QString> reportedCauses;
     SealedFileKeyTurn keyTurn;
     LabelledSerialWorker worker { QStringLiteral("com.venkal.preview-effect-ledger") };
@@ -492,7 +480,14 @@ struct FileVoiceCommandPreviewEffectLedger::State {
             return;
         reportedCauses.insert(cause);
         if (report)
-            report(cause, core->filePath);
+            report(cause, core->filePath());
+    }
+    void tellKeptAside(const QList<DurableLedgerFile::KeptAside>& kept) const
+    {
+        for (const DurableLedgerFile::KeptAside& copy : kept) {
+            if (keptAside)
+                keptAside(copy);
+        }
     }
 };
 
@@ -508,10 +503,13 @@ QString FileVoiceCommandPreviewEffectLedger::defaultCastFilePath()
 
 FileVoiceCommandPreviewEffectLedger::FileVoiceCommandPreviewEffectLedger(QString filePath,
     std::shared_ptr<VoiceCommandPreviewRecoveryKeyProviding> keyProvider, std::function<QDateTime()> now, UnavailableReport report,
-    int lockWaitMilliseconds)
+    int lockWaitMilliseconds, DurableLedgerFile::KeptAsideReport keptAside)
     : m_state(std::make_shared<State>())
 {
-    m_state->core->filePath = std::move(filePath);
+    Core* core = m_state->core.get();
+    m_state->core->file = std::make_unique<DurableLedgerFile>(std::move(filePath), DurableLedgerFile::Journal::beside,
+        [core](const DurableLedgerFile::KeptAside& kept) { core->keptAside.append(kept); });
+    m_state->keptAside = std::move(keptAside);
     m_state->keys = std::move(keyProvider);
     m_state->core->now = now ? std::move(now) : std::function<QDateTime()>([] { return QDateTime::currentDateTimeUtc(); });
     m_state->report = std::move(report);
@@ -527,43 +525,53 @@ bool FileVoiceCommandPreviewEffectLedger::isAvailable() const
 
 const QString& FileVoiceCommandPreviewEffectLedger::filePath() const
 {
-    return m_state->core->filePath;
+    return m_state->core->filePath();
 }
 
 QString FileVoiceCommandPreviewEffectLedger::lockFilePath() const
 {
-    return m_state->core->lockFilePath();
+    return m_state->core->file->lockFilePath();
 }
 
-QByteArray FileVoiceCommandPreviewEffectLedger::encodeStore(const Receipts& receipts)
+QByteArray FileVoiceCommandPreviewEffectLedger::encodeStore(const Receipts& receipts, const std::optional<QString>& unknownBefore)
 {
     // {"schemaVersion":1,"receipts":{<key>:<receipt>,...}} in key order, written directly.
     QByteArray out;
-    out.reserve(64 + receipts.size() * 320);
-    out.append("{\"schemaVersion\":1,\"receipts\":");
+    out.reserve(96 + receipts.size() * 320);
+    out.append("{\"schemaVersion\":1,");
+    if (unknownBefore) {
+        out.append("\"unknownBefore\":");
+        appendJsonString(out, *unknownBefore);
+        out.append(',');
+    }
+    out.append("\"receipts\":");
     appendReceiptsJson(out, receipts);
     out.append('}');
     return out;
 }
 
-JsonResult<FileVoiceCommandPreviewEffectLedger::Receipts> FileVoiceCommandPreviewEffectLedger::decodeStore(const QByteArray& plaintext)
+JsonResult<FileVoiceCommandPreviewEffectLedger::Receipts> FileVoiceCommandPreviewEffectLedger::decodeStore(
+    const QByteArray& plaintext, std::optional<QString>* unknownBefore)
 {
     VENKAL_JSON_TRY(object, json::readObjectDocument(plaintext));
     VENKAL_JSON_TRY(version, json::readRequired(object, QStringLiteral("schemaVersion"), QString(), json::readInt64));
     if (version != 1)
         return Unexpected { json::dataCorrupted(QStringLiteral("schemaVersion"), QStringLiteral("unsupported schema version")) };
-    return decodeReceiptsMember(object);
+    VENKAL_JSON_TRY(floor, json::readOptional(object, QStringLiteral("unknownBefore"), QString(), json::readString));
+    if (floor && !timestampInstant(*floor).isValid())
+        return Unexpected { json::dataCorrupted(QStringLiteral("unknownBefore"), QStringLiteral("not a timestamp")) };
+    VENKAL_JSON_TRY(receipts, decodeReceiptsMember(object));
+    if (unknownBefore)
+        *unknownBefore = floor;
+    return receipts;
 }
 
 std::optional<FileVoiceCommandPreviewEffectLedger::Receipts> FileVoiceCommandPreviewEffectLedger::openFile(const QByteArray& file, const QByteArray& key)
 {
-    const std::optional<QByteArray> plaintext = VoiceCommandPreviewCipherEnvelope::open(file, key);
-    if (!plaintext)
+    std::optional<SealedStore> opened = openSealedStore(file, key);
+    if (!opened)
         return std::nullopt;
-    auto decoded = decodeStore(*plaintext);
-    if (!decoded)
-        return std::nullopt;
-    return std::move(decoded).value();
+    return std::move(opened->receipts);
 }
 
 std::optional<FileVoiceCommandPreviewEffectLedger::Receipts> FileVoiceCommandPreviewEffectLedger::openStore(
@@ -585,6 +593,12 @@ const VoiceCommandEffectReceipt* FileVoiceCommandPreviewEffectLedger::Transactio
     return stored == m_stored.constEnd() ? nullptr : &*stored;
 }
 
+bool FileVoiceCommandPreviewEffectLedger::Transaction::predates(const QString& requestedAt) const
+{
+    return DurableLedgerFile::predates(
+        m_unknownBefore ? std::optional(timestampInstant(*m_unknownBefore)) : std::nullopt, timestampInstant(requestedAt));
+}
+
 void FileVoiceCommandPreviewEffectLedger::Transaction::put(VoiceCommandEffectReceipt receipt)
 {
     if (const VoiceCommandEffectReceipt* current = find(receipt.effectKey); current && *current == receipt)
@@ -601,7 +615,9 @@ FileVoiceCommandPreviewEffectLedger::StoreCounts FileVoiceCommandPreviewEffectLe
 FileVoiceCommandPreviewEffectLedger::TransactionOutcome FileVoiceCommandPreviewEffectLedger::transactForTesting(
     const QByteArray& key, const std::function<void(Transaction&)>& body, VoiceCommandPreviewLedgerWait wait)
 {
-    return m_state->core->run(key, body, wait);
+    TransactionOutcome outcome = m_state->core->run(key, body, wait);
+    m_state->tellKeptAside(std::exchange(m_state->core->keptAside, {}));
+    return outcome;
 }
 
 int FileVoiceCommandPreviewEffectLedger::lockWaitsGivenUp() const
@@ -630,6 +646,7 @@ QCoro::Task<std::optional<T>> FileVoiceCommandPreviewEffectLedger::transact(
     struct Finished {
         TransactionOutcome outcome;
         std::optional<T> answer;
+        QList<DurableLedgerFile::KeptAside> keptAside;
     };
     const QByteArray bytes = *key;
     auto working = onSealedFileWorker<Finished>(
@@ -637,7 +654,7 @@ QCoro::Task<std::optional<T>> FileVoiceCommandPreviewEffectLedger::transact(
         [core = state->core, bytes, body = std::move(body), wait = std::move(wait)]() -> Finished {
             // A transaction queued behind the one that stopped the ledger does nothing.
             if (!core->available)
-                return { { TransactionEnd::failed, {} }, std::nullopt };
+                return { { TransactionEnd::failed, {} }, std::nullopt, {} };
             std::optional<T> answer;
             const QString now = voiceCommandEffectTimestamp(core->now());
             TransactionOutcome outcome = core->run(
@@ -646,24 +663,33 @@ QCoro::Task<std::optional<T>> FileVoiceCommandPreviewEffectLedger::transact(
                 core->available = false;
             if (outcome.end != TransactionEnd::done)
                 answer.reset();
-            return { std::move(outcome), std::move(answer) };
+            return { std::move(outcome), std::move(answer), std::exchange(core->keptAside, {}) };
         },
-        Finished { { TransactionEnd::failed, {} }, std::nullopt });
+        Finished { { TransactionEnd::failed, {} }, std::nullopt, {} });
     Finished done = co_await std::move(working);
+    state->tellKeptAside(done.keptAside);
     if (done.outcome.end != TransactionEnd::done && !done.outcome.cause.isEmpty())
         state->reportUnavailable(done.outcome.cause);
     co_return std::move(done.answer);
 }
 
 QCoro::Task<std::optional<VoiceCommandEffectReceipt>> FileVoiceCommandPreviewEffectLedger::prepare(
-    QString effectKey, QString outcomeID, VoiceCommandPreviewLedgerWait wait)
+    QString effectKey, QString outcomeID, VoiceCommandPreviewLedgerWait wait, QString requestedAt)
 {
     if (isBlankLedgerText(effectKey) || isBlankLedgerText(outcomeID))
         co_return std::nullopt;
     auto working = transact<VoiceCommandEffectReceipt>(
-        [effectKey, outcomeID](Transaction& store, const QString& now) {
+        [effectKey, outcomeID, requestedAt](Transaction& store, const QString& now) {
             if (const VoiceCommandEffectReceipt* found = store.find(effectKey))
                 return *found;
+            // The damaged ledger this one replaced may have issued it: unknown, never again.
+            if (store.predates(requestedAt)) {
+                VoiceCommandEffectReceipt unknown { effectKey, outcomeID, VoiceCommandEffectState::outcomeUnknown,
+                    VoiceCommandAdapterFactCode::outcomeUnknown, std::nullopt, QStringLiteral("recovered_damaged_ledger"), 1,
+                    false, now };
+                store.put(unknown);
+                return unknown;
+            }
             VoiceCommandEffectReceipt made { effectKey, outcomeID, VoiceCommandEffectState::prepared,
                 VoiceCommandAdapterFactCode::notIssued, std::nullopt, QStringLiteral("not_issued"), 1, false, now };
             store.put(made);

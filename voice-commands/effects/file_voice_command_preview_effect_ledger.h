@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/storage/json_decoding.h"
+#include "platform/system/durable_ledger_file.h"
 #include "voice-commands/models/effects/voice_command_effect_receipt.h"
 
 #include <QByteArray>
@@ -72,10 +73,13 @@ class VoiceCommandPreviewEffectLedger {
 public:
     virtual ~VoiceCommandPreviewEffectLedger() = default;
     // The stored receipt, or a new `prepared` one; none for a blank key or outcome, or when
-    // the ledger is unavailable.
+    // the ledger is unavailable. `requestedAt` is when the plan was confirmed (the receipt
+    // timestamp's form): a ledger started again in place of a damaged one answers an effect
+    // confirmed before that, or at an unknown time, with an `outcomeUnknown` receipt, so that
+    // it is never issued again.
     // Each call may share the lock wait of its operation (`wait`).
     virtual QCoro::Task<std::optional<VoiceCommandEffectReceipt>> prepare(
-        QString effectKey, QString outcomeID, VoiceCommandPreviewLedgerWait wait = {})
+        QString effectKey, QString outcomeID, VoiceCommandPreviewLedgerWait wait = {}, QString requestedAt = {})
         = 0;
     virtual QCoro::Task<VoiceCommandPreviewEffectBeginResult> begin(
         QString effectKey, bool allowFailedRetry, VoiceCommandPreviewLedgerWait wait = {})
@@ -104,20 +108,24 @@ public:
         = 0;
 };
 
-// One ledger file sealed like the recovery snapshots (the same envelope and key source), a
-// journal beside it (".journal") and an exclusive lock file (".lock", 0600). Each operation asks
-// the key source for the key, then runs its transaction on the ledger's worker: take the lock
-// (bounded), bring the store known in memory up to date, and append what changed to the journal
-// as one sealed record, flushed before the answer (sealing the whole store into the file again
-// once the journal outgrew it). The first load that finds a file turns every `dispatching`
-// receipt, left by a crash between issue and completion, into `outcomeUnknown`.
+// One ledger file sealed like the recovery snapshots (the same envelope and key source) over
+// the durable file of every effect ledger: a journal beside it (".journal") and an exclusive
+// lock file (".lock", 0600). Each operation asks the key source for the key, then runs its
+// transaction on the ledger's worker: take the lock (bounded), bring the store known in memory
+// up to date, and append what changed to the journal as one sealed record, flushed before the
+// answer (sealing the whole store into the file again once the journal outgrew it). The first
+// load that finds a file turns every `dispatching` receipt, left by a crash between issue and
+// completion, into `outcomeUnknown`.
 //
+// A file that is not a sealed store of schema 1 under this key, or a journal record before its
+// end that does not open under it, is damage: both files are kept aside once and a new ledger
+// is started, which answers every effect confirmed before the damaged files' last change as
+// `outcomeUnknown` (never issued again); `keptAside` is told once, on the owner's thread.
 // A lock held by someone else past the bound (what is left of it, for a call that shares the
 // wait of its operation) answers "unavailable" for that call only and writes nothing. Anything
-// else that fails (the folder, the key, a file that is not a sealed store of schema 1 under this
-// key, a journal record that does not open under it, the write) stops the instance for the rest
-// of the process; a file it could not read is never overwritten. Each distinct cause is reported
-// once.
+// else that fails (the folder, the key, a file that cannot be read, the write) stops the
+// instance for the rest of the process; a file it could not read is never overwritten. Each
+// distinct cause is reported once.
 class FileVoiceCommandPreviewEffectLedger final : public VoiceCommandPreviewEffectLedger {
 public:
     using UnavailableReport = std::function<void(const QString& cause, const QString& filePath)>;
@@ -132,13 +140,14 @@ public:
 
     // Touches no file and no key.
     FileVoiceCommandPreviewEffectLedger(QString filePath, std::shared_ptr<VoiceCommandPreviewRecoveryKeyProviding> keyProvider,
-        std::function<QDateTime()> now = {}, UnavailableReport report = {}, int lockWaitMilliseconds = defaultLockWaitMilliseconds);
+        std::function<QDateTime()> now = {}, UnavailableReport report = {}, int lockWaitMilliseconds = defaultLockWaitMilliseconds,
+        DurableLedgerFile::KeptAsideReport keptAside = {});
     ~FileVoiceCommandPreviewEffectLedger() override;
     FileVoiceCommandPreviewEffectLedger(const FileVoiceCommandPreviewEffectLedger&) = delete;
     FileVoiceCommandPreviewEffectLedger& operator=(const FileVoiceCommandPreviewEffectLedger&) = delete;
 
     QCoro::Task<std::optional<VoiceCommandEffectReceipt>> prepare(
-        QString effectKey, QString outcomeID, VoiceCommandPreviewLedgerWait wait = {}) override;
+        QString effectKey, QString outcomeID, VoiceCommandPreviewLedgerWait wait = {}, QString requestedAt = {}) override;
     QCoro::Task<VoiceCommandPreviewEffectBeginResult> begin(
         QString effectKey, bool allowFailedRetry, VoiceCommandPreviewLedgerWait wait = {}) override;
     QCoro::Task<bool> complete(VoiceCommandEffectReceipt receipt, VoiceCommandPreviewLedgerWait wait = {}) override;
@@ -155,10 +164,11 @@ public:
     QString lockFilePath() const;
 
     using Receipts = QMap<QString, VoiceCommandEffectReceipt>;
-    // The plaintext of the file: {"schemaVersion": 1, "receipts": {key: receipt}}; bad input
-    // (another schema, an unknown state, a receipt filed under another key) is refused whole.
-    static QByteArray encodeStore(const Receipts& receipts);
-    static JsonResult<Receipts> decodeStore(const QByteArray& plaintext);
+    // The plaintext of the file: {"schemaVersion": 1, "unknownBefore": <timestamp>, "receipts":
+    // {key: receipt}}, the floor only in a ledger started again in place of a damaged one; bad
+    // input (another schema, an unknown state, a receipt filed under another key) is refused whole.
+    static QByteArray encodeStore(const Receipts& receipts, const std::optional<QString>& unknownBefore = std::nullopt);
+    static JsonResult<Receipts> decodeStore(const QByteArray& plaintext, std::optional<QString>* unknownBefore = nullptr);
     // The whole file's content under `key`, and its receipts; none for anything that is not a
     // sealed store of schema 1 under that key.
     static std::optional<Receipts> openFile(const QByteArray& file, const QByteArray& key);
@@ -167,15 +177,23 @@ public:
     // `put`, so that a transaction costs what it changes and not the size of the store.
     class Transaction {
     public:
-        explicit Transaction(const Receipts& stored) : m_stored(stored) { }
+        explicit Transaction(const Receipts& stored, std::optional<QString> unknownBefore = std::nullopt)
+            : m_stored(stored)
+            , m_unknownBefore(std::move(unknownBefore))
+        {
+        }
         // The receipt of the key as this transaction left it; none when there is none.
         const VoiceCommandEffectReceipt* find(const QString& effectKey) const;
+        // Whether an effect confirmed then (a receipt timestamp) may lie in a damaged ledger
+        // this one replaced.
+        bool predates(const QString& requestedAt) const;
         // Stores the receipt under its effect key; one equal to the stored one changes nothing.
         void put(VoiceCommandEffectReceipt receipt);
         const Receipts& changes() const { return m_changes; }
 
     private:
         const Receipts& m_stored;
+        std::optional<QString> m_unknownBefore;
         Receipts m_changes;
     };
 

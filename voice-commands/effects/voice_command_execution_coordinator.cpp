@@ -224,7 +224,7 @@ QCoro::Task<VoiceCommandEffectResult> VoiceCommandExecutionCoordinator::execute(
 
     // Before anything is written, every outcome has a receipt on disk.
     for (const VoiceCommandConfirmedOutcome& outcome : plan.outcomes) {
-        auto preparing = m_ledger->prepare(outcome.effectKey, outcome.outcomeID, wait);
+        auto preparing = m_ledger->prepare(outcome.effectKey, outcome.outcomeID, wait, plan.confirmedAt);
         co_await std::move(preparing);
     }
     auto reading = m_ledger->receipts(effectKeysOf(plan), wait);
@@ -296,7 +296,7 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::retry(Q
         answer = unavailableReceipt(QStringLiteral("invalid"), outcomeID);
     } else {
         const VoiceCommandConfirmedOutcome outcome = *found;
-        auto preparing = m_ledger->prepare(outcome.effectKey, outcome.outcomeID, wait);
+        auto preparing = m_ledger->prepare(outcome.effectKey, outcome.outcomeID, wait, plan.confirmedAt);
         const std::optional<VoiceCommandEffectReceipt> existing = co_await std::move(preparing);
         if (!existing) {
             answer = unrecordedReceipt(outcome.effectKey, outcome.outcomeID);

@@ -199,7 +199,7 @@ VoiceWorkflowExecutionCoordinator::GateRefusal VoiceWorkflowExecutionCoordinator
     if (call.contract) {
         VoiceCommandEffectBeginResult result;
         if (m_host.effectLedger && m_host.effectLedger->isAvailable() && write.effectKey)
-            result = m_host.effectLedger->begin(*write.effectKey);
+            result = m_host.effectLedger->begin(*write.effectKey, call.startedAt);
         AnalyticsParameters parameters;
         parameters[QStringLiteral("analytics_run_token")] = AnalyticsValue(voiceCommandAnalyticsRunToken(call.runID));
         parameters[QStringLiteral("analytics_outcome_token")]

@@ -1,8 +1,14 @@
 #include "app/hub/app_state.h"
 
 #include "app/errors/error_center_log.h"
+#include "app/design/hud/venkal_hud_presentation_arbiter.h"
+#include "app/localization/venkal_copy.h"
+#include "insertion/hud/status_hud_controller.h"
 
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
 
 namespace venkal {
 
@@ -20,11 +26,106 @@ std::function<void(const QString& cause, const QString& filePath)> AppState::eff
     };
 }
 
+DurableLedgerFile::KeptAsideReport AppState::effectLedgerKeptAsideReport(EffectLedgerKind kind)
+{
+    // Said on the hub's thread once the ledger's operation has answered (a ledger that works on
+    // a worker tells from there), never inside it.
+    const QPointer<AppState> weakHub(this);
+    return [weakHub, kind](const DurableLedgerFile::KeptAside& kept) {
+        QMetaObject::invokeMethod(
+            weakHub.get(),
+            [weakHub, kind, kept] {
+                if (weakHub)
+                    weakHub->tellEffectLedgerKeptAside(kind, kept);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+void AppState::tellEffectLedgerKeptAside(EffectLedgerKind kind, const DurableLedgerFile::KeptAside& kept)
+{
+    const QString told = kept.asidePaths.join(QLatin1Char('\n'));
+    if (kept.asidePaths.isEmpty() || m_toldKeptAsideLedgers.contains(told))
+        return;
+    m_toldKeptAsideLedgers.insert(told);
+    // The entry names the files, never their content.
+    QStringList asideNames;
+    for (const QString& path : kept.asidePaths)
+        asideNames.append(QFileInfo(path).fileName());
+    const QString name = QFileInfo(kept.filePath).fileName();
+    QString ledger;
+    QString consequence;
+    switch (kind) {
+    case EffectLedgerKind::writeback:
+        ledger = QStringLiteral("writeback");
+        consequence = QStringLiteral("results from before the new ledger are never written into another application again.");
+        break;
+    case EffectLedgerKind::voiceCommands:
+        ledger = QStringLiteral("voice-command");
+        break;
+    case EffectLedgerKind::voiceWorkflows:
+        ledger = QStringLiteral("voice-workflow");
+        break;
+    case EffectLedgerKind::casts:
+        ledger = QStringLiteral("cast");
+        break;
+    case EffectLedgerKind::contentActions:
+        ledger = QStringLiteral("content-action");
+        break;
+    }
+    if (consequence.isEmpty())
+        consequence = QStringLiteral("items confirmed before the new ledger are never created again and show as unknown: "
+                                     "check in the connected application whether they were created.");
+    const QString title = QStringLiteral("The %1 effect ledger was damaged and started again").arg(ledger);
+    const QString detail = QStringLiteral("%1: %2. Its bytes are kept in %3; %4")
+                               .arg(name, kept.cause, asideNames.join(QStringLiteral(", ")), consequence);
+    const QString area = kind == EffectLedgerKind::writeback ? QStringLiteral("writeback")
+        : kind == EffectLedgerKind::contentActions          ? QStringLiteral("contentAction")
+                                                            : QStringLiteral("voiceCommand");
+    const auto notify = [this, kind] {
+        const VenkalCopy copy(m_settingsModel->value().interfaceLanguage);
+        StatusHUDController::Presentation notice;
+        notice.kind = StatusHUDController::Kind::error;
+        if (kind == EffectLedgerKind::writeback) {
+            notice.title = copy.text(QStringLiteral("Venkal 已修复写入记录"), QStringLiteral("Venkal repaired its record of entered text"));
+            notice.detail = copy.text(QStringLiteral("该记录已损坏，已另存一份副本。听写可以再次写入文本，之前的结果不会重复写入。"),
+                QStringLiteral("The record was damaged; a copy was kept. Dictation can enter text again, and earlier results "
+                               "are not entered twice."));
+        } else {
+            notice.title = copy.text(QStringLiteral("Venkal 已修复创建记录"), QStringLiteral("Venkal repaired its record of created items"));
+            notice.detail = copy.text(QStringLiteral("该记录已损坏，已另存一份副本。现在可以再次创建项目；之前的项目不会重复创建，"
+                                                     "显示为结果未知：请在对应的应用中确认它们是否已创建。"),
+                QStringLiteral("The record was damaged; a copy was kept. New items can be created again. Earlier items are "
+                               "not created twice and show as unknown: check in the connected app whether they were created."));
+        }
+        notice.showsDetail = true;
+        statusHUD().show(std::move(notice), 6.0);
+    };
+    auto tell = [this, title, detail, area, notify] {
+        m_errorCenter->recordAppError(title, detail, area, std::nullopt, {});
+        showWhenNoHUDIsShown(notify);
+    };
+    if (m_errorLogLoaded)
+        tell();
+    else
+        m_errorReportsBeforeErrorLog.push_back(std::move(tell));
+}
+
+void AppState::showWhenNoHUDIsShown(std::function<void()> show)
+{
+    if (!VenkalHUDPresentationArbiter::shared().hasVisiblePresentation()) {
+        show();
+        return;
+    }
+    QTimer::singleShot(500, this, [this, show = std::move(show)]() mutable { showWhenNoHUDIsShown(std::move(show)); });
+}
+
 std::shared_ptr<VoiceCommandPreviewEffectLedger> AppState::voiceCommandPreviewEffectLedger()
 {
     if (!m_voiceCommandPreviewEffectLedger && m_services.makeVoiceCommandPreviewEffectLedger) {
-        m_voiceCommandPreviewEffectLedger = m_services.makeVoiceCommandPreviewEffectLedger(
-            m_environment.secrets, effectLedgerReport(QStringLiteral("The voice-command effect ledger is unavailable")));
+        m_voiceCommandPreviewEffectLedger = m_services.makeVoiceCommandPreviewEffectLedger(m_environment.secrets,
+            effectLedgerReport(QStringLiteral("The voice-command effect ledger is unavailable")),
+            effectLedgerKeptAsideReport(EffectLedgerKind::voiceCommands));
     }
     return m_voiceCommandPreviewEffectLedger;
 }
@@ -32,8 +133,8 @@ std::shared_ptr<VoiceCommandPreviewEffectLedger> AppState::voiceCommandPreviewEf
 std::shared_ptr<VoiceCommandPreviewEffectLedger> AppState::castEffectLedger()
 {
     if (!m_castEffectLedger && m_services.makeCastEffectLedger) {
-        m_castEffectLedger
-            = m_services.makeCastEffectLedger(m_environment.secrets, effectLedgerReport(QStringLiteral("The cast effect ledger is unavailable")));
+        m_castEffectLedger = m_services.makeCastEffectLedger(m_environment.secrets,
+            effectLedgerReport(QStringLiteral("The cast effect ledger is unavailable")), effectLedgerKeptAsideReport(EffectLedgerKind::casts));
     }
     return m_castEffectLedger;
 }
@@ -41,8 +142,9 @@ std::shared_ptr<VoiceCommandPreviewEffectLedger> AppState::castEffectLedger()
 std::shared_ptr<FileVoiceCommandEffectLedger> AppState::voiceCommandEffectLedger()
 {
     if (!m_voiceCommandEffectLedger && m_services.makeVoiceCommandEffectLedger) {
-        m_voiceCommandEffectLedger
-            = m_services.makeVoiceCommandEffectLedger(effectLedgerReport(QStringLiteral("The voice-workflow effect ledger is unavailable")));
+        m_voiceCommandEffectLedger = m_services.makeVoiceCommandEffectLedger(
+            effectLedgerReport(QStringLiteral("The voice-workflow effect ledger is unavailable")),
+            effectLedgerKeptAsideReport(EffectLedgerKind::voiceWorkflows));
     }
     return m_voiceCommandEffectLedger;
 }

@@ -75,51 +75,14 @@ void AppState::makeExpressionWritebackEffectLedger()
         else
             m_errorReportsBeforeErrorLog.push_back(std::move(record));
     };
-    auto keptAside = [this](const QString& cause, const QString& asidePath) { tellWritebackLedgerKeptAside(cause, asidePath); };
     // The settlement's ledger finds a file damaged meanwhile on its worker: told on this thread.
-    const QPointer<AppState> weakHub(this);
-    auto keptAsideOnWorker = [weakHub](const QString& cause, const QString& asidePath) {
-        QMetaObject::invokeMethod(
-            weakHub.get(),
-            [weakHub, cause, asidePath] {
-                if (weakHub)
-                    weakHub->tellWritebackLedgerKeptAside(cause, asidePath);
-            },
-            Qt::QueuedConnection);
-    };
+    auto keptAside = effectLedgerKeptAsideReport(EffectLedgerKind::writeback);
+    auto keptAsideOnWorker = keptAside;
     // Its start-up load runs under the ledger's lock; a failure leaves it empty and is reported.
     m_expressionWritebackEffectLedger = std::make_shared<FileWritebackEffectLedger>(
         FileWritebackEffectLedger::defaultFilePath(), m_environment.now, std::move(report), std::move(keptAside));
     settleWritebackEffectsOfEarlierRuns(
         this, m_expressionWritebackEffectLedger->filePath(), m_environment.now, std::move(keptAsideOnWorker));
-}
-
-void AppState::tellWritebackLedgerKeptAside(const QString& cause, const QString& asidePath)
-{
-    // The entry names the files, never their content. Told while the hub's ledger is being
-    // made, too: the copy's name gives the ledger's.
-    const QString asideName = QFileInfo(asidePath).fileName();
-    const QString name = asideName.section(QStringLiteral(".corrupt-"), 0, 0);
-    const QString title = QStringLiteral("The writeback effect ledger was damaged and started again");
-    const QString detail = QStringLiteral("%1: %2. Its bytes are kept in %3; results from before the new ledger are "
-                                          "never written into another application again.")
-                               .arg(name, cause, asideName);
-    auto tell = [this, title, detail] {
-        m_errorCenter->recordAppError(title, detail, QStringLiteral("writeback"), std::nullopt, {});
-        const VenkalCopy copy(m_settingsModel->value().interfaceLanguage);
-        StatusHUDController::Presentation notice;
-        notice.kind = StatusHUDController::Kind::error;
-        notice.title = copy.text(QStringLiteral("Venkal 已修复写入记录"), QStringLiteral("Venkal repaired its record of entered text"));
-        notice.detail = copy.text(QStringLiteral("该记录已损坏，已另存一份副本。听写可以再次写入文本，之前的结果不会重复写入。"),
-            QStringLiteral("The record was damaged; a copy was kept. Dictation can enter text again, and earlier results "
-                           "are not entered twice."));
-        notice.showsDetail = true;
-        statusHUD().show(std::move(notice), 6.0);
-    };
-    if (m_errorLogLoaded)
-        tell();
-    else
-        m_errorReportsBeforeErrorLog.push_back(std::move(tell));
 }
 
 void AppState::claimDeliveredHistory(const QUuid& completionID)

@@ -3,22 +3,13 @@
 #include "platform/system/app_folders.h"
 #include "platform/system/bounded_file_lock.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
-#include <vector>
 
 Q_LOGGING_CATEGORY(lcWritebackLedger, "venkal.writeback.ledger")
 
@@ -198,10 +189,9 @@ QString FileWritebackEffectLedger::defaultFilePath()
 
 FileWritebackEffectLedger::FileWritebackEffectLedger(
     QString filePath, std::function<QDateTime()> now, UnavailableReport report, KeptAsideReport keptAside)
-    : m_filePath(std::move(filePath))
+    : m_file(std::move(filePath), DurableLedgerFile::Journal::none, std::move(keptAside))
     , m_now(now ? std::move(now) : std::function<QDateTime()>([] { return QDateTime::currentDateTimeUtc(); }))
     , m_report(std::move(report))
-    , m_keptAside(std::move(keptAside))
 {
     // The start-up load prunes expired records; its failure changes nothing (every operation
     // reloads the file).
@@ -344,104 +334,70 @@ void FileWritebackEffectLedger::reportUnavailable(const QString& cause)
     if (m_reportedCauses.contains(cause))
         return;
     m_reportedCauses.insert(cause);
-    qCWarning(lcWritebackLedger).noquote() << "writeback effect ledger unavailable:" << cause << "file" << m_filePath;
+    qCWarning(lcWritebackLedger).noquote() << "writeback effect ledger unavailable:" << cause << "file" << m_file.filePath();
     if (m_report)
-        m_report(cause, m_filePath);
+        m_report(cause, m_file.filePath());
 }
 
 template <class Body>
 auto FileWritebackEffectLedger::withLockedStore(Body body) -> std::optional<decltype(body(std::declval<Records&>(), 0.0))>
 {
-    if (m_filePath.isEmpty()) {
-        reportUnavailable(QStringLiteral("no folder for the ledger (no Application Support and no runtime folder)"));
-        return std::nullopt;
-    }
-    const QString folder = QFileInfo(m_filePath).absolutePath();
-    const bool folderExisted = QFileInfo(folder).isDir();
-    if (!QDir().mkpath(folder)) {
-        reportUnavailable(QStringLiteral("the folder cannot be created"));
-        return std::nullopt;
-    }
-    // A folder made here is the owner's alone, so no one else sees the first write's temporary file.
-    if (!folderExisted)
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    BoundedFileLock lock;
-    if (const QString failure = lock.acquire(lockFilePath(), lockWaitMilliseconds); !failure.isEmpty()) {
-        reportUnavailable(failure);
+    auto lock = m_file.lock(lockWaitMilliseconds);
+    if (!lock) {
+        reportUnavailable(lock.error().cause);
         return std::nullopt;
     }
 
     Records loaded;
     std::optional<double> loadedFloor = m_unknownBefore;
-    // The copy a damaged file was kept in, told once the ledger started in its place is written.
-    std::optional<QString> keptAside;
-    QString keptAsideCause;
-    const QByteArray native = QFile::encodeName(m_filePath);
-    struct stat status {};
-    const bool exists = ::lstat(native.constData(), &status) == 0;
-    const int statError = errno;
-    // A symlink or anything but a plain file in its place is never followed or replaced.
-    if (exists && !S_ISREG(status.st_mode)) {
-        m_knownFile.reset();
-        reportUnavailable(QStringLiteral("the ledger path is not a regular file"));
-        return std::nullopt;
-    }
-    if (exists && m_knownFile && *m_knownFile == OwnedFiles::identityOf(status)) {
+    bool keptAside = false;
+    double keptFloor = 0;
+    const std::optional<OwnedFiles::FileIdentity> standing = OwnedFiles::identify(m_file.filePath());
+    if (standing && m_knownFile && *m_knownFile == *standing) {
         // Unchanged since this ledger's last cycle: every writer replaces the file, so a change
         // by anyone shows another inode or change time.
         loaded = m_records;
-    } else if (exists) {
+    } else {
         m_knownFile.reset();
-        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        QFile file;
-        if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-            if (fd >= 0)
-                ::close(fd);
-            reportUnavailable(QStringLiteral("the file cannot be read"));
+        // A symlink or anything but a plain file in its place is never followed or replaced.
+        auto read = m_file.readStore();
+        if (!read) {
+            reportUnavailable(read.error().cause);
             return std::nullopt;
         }
-        struct stat opened {};
-        const bool identified = ::fstat(fd, &opened) == 0;
-        const QByteArray bytes = file.readAll();
-        auto decoded = decodeStore(bytes, &loadedFloor);
-        if (decoded) {
+        const OwnedFiles::Document& document = *read;
+        if (document.state == OwnedFiles::DocumentState::absent) {
+            m_records.clear();
+            m_unknownBefore.reset();
+            loadedFloor.reset();
+        } else if (auto decoded = decodeStore(document.bytes, &loadedFloor)) {
             loaded = *decoded;
             // What the file holds now, whatever this cycle's write does.
             m_records = loaded;
             m_unknownBefore = loadedFloor;
-            if (identified)
-                m_knownFile = OwnedFiles::identityOf(opened);
+            m_knownFile = document.identity;
         } else {
             // Left as it is, a damaged file would refuse every later delivery for good. Its
             // bytes are kept, and a new ledger starts now: it knows nothing of what came before.
             const QString cause = QStringLiteral("the file cannot be decoded: ") + decoded.error().description;
-            const QString stamp = m_now().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-            keptAside = OwnedFiles::keepCopyAside(m_filePath, QStringLiteral(".corrupt-"), stamp, bytes);
-            if (!keptAside) {
-                reportUnavailable(cause + QStringLiteral(", and no copy of it could be kept aside"));
+            auto kept = m_file.keepAside(cause, document, {}, m_now());
+            if (!kept) {
+                reportUnavailable(kept.error().cause);
                 return std::nullopt;
             }
-            keptAsideCause = cause;
+            keptAside = true;
+            keptFloor = ledgerSecondsOf(*kept);
             m_records.clear();
             m_unknownBefore.reset();
             loadedFloor.reset();
         }
-    } else if (statError != ENOENT) {
-        m_knownFile.reset();
-        reportUnavailable(QStringLiteral("the file cannot be read"));
-        return std::nullopt;
-    } else {
-        m_knownFile.reset();
-        m_records.clear();
-        m_unknownBefore.reset();
-        loadedFloor.reset();
     }
 
     Records records = loaded;
     const double now = ledgerSecondsOf(m_now());
     std::optional<double> floor = loadedFloor;
     if (keptAside)
-        floor = now;
+        floor = keptFloor;
     // Only finished attempts expire: a started effect keeps its protection until it ends.
     // Looked for without touching the map first: a cycle that prunes and changes nothing
     // copies no records and compares them in constant time.
@@ -458,27 +414,16 @@ auto FileWritebackEffectLedger::withLockedStore(Body body) -> std::optional<decl
     m_unknownBefore = floor;
     auto result = body(records, now);
     if (records != loaded || floor != loadedFloor) {
-        QSaveFile file(m_filePath);
-        file.setDirectWriteFallback(false);
-        if (!file.open(QIODevice::WriteOnly) || file.write(encodeStore(records, floor)) < 0 || !file.commit()) {
+        if (auto written = m_file.writeStore(encodeStore(records, floor)); !written) {
             m_unknownBefore = loadedFloor;
             reportUnavailable(QStringLiteral("the file cannot be written"));
             return std::nullopt;
         }
-        QFile::setPermissions(m_filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        struct stat written {};
-        if (::lstat(native.constData(), &written) == 0 && S_ISREG(written.st_mode))
-            m_knownFile = OwnedFiles::identityOf(written);
-        else
-            m_knownFile.reset();
+        m_knownFile = OwnedFiles::identify(m_file.filePath());
     }
     m_records = records;
-    if (keptAside) {
-        qCWarning(lcWritebackLedger).noquote() << "writeback effect ledger" << m_filePath << "was damaged (" + keptAsideCause
-                + "); its bytes are kept in" << *keptAside << "and a new ledger is started";
-        if (m_keptAside)
-            m_keptAside(keptAsideCause, *keptAside);
-    }
+    if (keptAside)
+        m_file.reportKeptAside();
     return result;
 }
 

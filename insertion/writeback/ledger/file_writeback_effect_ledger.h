@@ -1,6 +1,7 @@
 #pragma once
 
 #include "insertion/writeback/ledger/writeback_effect_ledger.h"
+#include "platform/system/durable_ledger_file.h"
 #include "platform/system/owned_files.h"
 
 #include <QDateTime>
@@ -52,8 +53,8 @@ template <> struct WritebackRawValues<PersistedDeliveryOutcome::Kind> {
         "copyFailedAfterWrite", "canceledIgnored" };
 };
 
-// The ledger file "writeback-effect-ledger-v1.json": every operation is one cycle under an
-// exclusive lock on the file beside it (".lock"): load, prune, change, persist when changed.
+// The ledger file "writeback-effect-ledger-v1.json", over the durable file of every effect
+// ledger: every operation is one cycle under its lock: load, prune, change, persist when changed.
 // A file that cannot be read (permissions, I/O) is never replaced: the operation answers
 // unavailable and the file stays as it is. A file that reads and does not decode is kept
 // aside once ("<file>.corrupt-<UTC time>", the same bytes never twice) and a new ledger is
@@ -79,8 +80,8 @@ public:
 
     // Why the ledger could not be used; one report per distinct cause.
     using UnavailableReport = std::function<void(const QString& cause, const QString& filePath)>;
-    // A damaged ledger was kept aside (its copy's path) and a new one started.
-    using KeptAsideReport = std::function<void(const QString& cause, const QString& asidePath)>;
+    // A damaged ledger was kept aside and a new one started.
+    using KeptAsideReport = DurableLedgerFile::KeptAsideReport;
 
     static constexpr double terminalRetentionSeconds = 86'400;
     static constexpr int lockWaitMilliseconds = 100;
@@ -120,8 +121,8 @@ public:
     // is dropped. False when that could not be stored.
     bool claimEffects(const QUuid& sessionID);
 
-    QString filePath() const { return m_filePath; }
-    QString lockFilePath() const { return m_filePath + QStringLiteral(".lock"); }
+    QString filePath() const { return m_file.filePath(); }
+    QString lockFilePath() const { return m_file.lockFilePath(); }
     // The store as the last successful cycle left it.
     const Records& records() const { return m_records; }
 
@@ -141,10 +142,9 @@ private:
     // A delivery this ledger cannot know about: requested before it was started again.
     bool predatesRecords(const WritebackEffectFacts& facts) const;
 
-    QString m_filePath;
+    DurableLedgerFile m_file;
     std::function<QDateTime()> m_now;
     UnavailableReport m_report;
-    KeptAsideReport m_keptAside;
     Records m_records;
     std::optional<double> m_unknownBefore;
     // The file as this ledger last read or wrote it. While the file under the lock still

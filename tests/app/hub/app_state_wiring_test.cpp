@@ -1088,12 +1088,13 @@ TEST_F(AppStateWiringTest, EffectLedgersAreMadeOnceAndReportAMissingKeyOnceToThe
     const QString folder = storeDir.filePath(QStringLiteral("ledgers"));
     int made = 0;
     HubServices services;
-    services.makeVoiceCommandPreviewEffectLedger = [&](std::shared_ptr<SecretStore>, HubServices::EffectLedgerReport report) {
+    services.makeVoiceCommandPreviewEffectLedger
+        = [&](std::shared_ptr<SecretStore>, HubServices::EffectLedgerReport report, HubServices::EffectLedgerKeptAside) {
         ++made;
         return std::make_shared<FileVoiceCommandPreviewEffectLedger>(folder + QStringLiteral("/voice-command-preview-v1-effect-ledger.json"),
             std::make_shared<LockedKeyring>(), nullptr, std::move(report));
     };
-    services.makeVoiceCommandEffectLedger = [&](HubServices::EffectLedgerReport report) {
+    services.makeVoiceCommandEffectLedger = [&](HubServices::EffectLedgerReport report, HubServices::EffectLedgerKeptAside) {
         return std::make_shared<FileVoiceCommandEffectLedger>(folder + QStringLiteral("/voice-command-effect-ledger-v2.json"), nullptr, std::move(report));
     };
     AppState state(environment(), std::move(services));
@@ -1115,6 +1116,79 @@ TEST_F(AppStateWiringTest, EffectLedgersAreMadeOnceAndReportAMissingKeyOnceToThe
     EXPECT_TRUE(entries.first().detail.startsWith(QStringLiteral("voice-command-preview-v1-effect-ledger.json: the ledger's key cannot be had")))
         << entries.first().detail.toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/voice-command-preview-v1-effect-ledger.json")));
+}
+
+// Every effect ledger's damaged file reaches the user the one way the writeback ledger's does:
+// the voice commands' ledger, whose journal was overwritten in its middle, is kept aside and
+// started again, the next confirmed command is issued, and the user is told once, whichever
+// ledger object of the file finds it.
+TEST_F(AppStateWiringTest, ADamagedVoiceCommandLedgerIsKeptAsideStartedAgainAndToldOnce)
+{
+    class MemoryKeyring final : public VoiceCommandPreviewRecoveryKeyProviding {
+    public:
+        QCoro::Task<KeyResult> loadOrCreateKey() override { co_return QByteArray(32, 'k'); }
+    };
+    const QString path = storeDir.filePath(QStringLiteral("ledgers/voice-command-preview-v1-effect-ledger.json"));
+    const auto make = [&](HubServices::EffectLedgerReport report, HubServices::EffectLedgerKeptAside keptAside) {
+        return std::make_shared<FileVoiceCommandPreviewEffectLedger>(path, std::make_shared<MemoryKeyring>(), nullptr,
+            std::move(report), FileVoiceCommandPreviewEffectLedger::defaultLockWaitMilliseconds, std::move(keptAside));
+    };
+    {
+        auto earlier = make({}, {});
+        ASSERT_TRUE(testing::resultOf(earlier->prepare(QStringLiteral("k1"), QStringLiteral("o1"))));
+        ASSERT_TRUE(testing::resultOf(earlier->prepare(QStringLiteral("k2"), QStringLiteral("o2"))));
+        ASSERT_TRUE(testing::resultOf(earlier->prepare(QStringLiteral("k3"), QStringLiteral("o3"))));
+    }
+    QFile journal(path + QStringLiteral(".journal"));
+    ASSERT_TRUE(journal.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(journal.seek(20));
+    ASSERT_EQ(journal.write(QByteArray(40, 'x')), 40);
+    journal.close();
+
+    int made = 0;
+    HubServices services;
+    services.makeVoiceCommandPreviewEffectLedger
+        = [&](std::shared_ptr<SecretStore>, HubServices::EffectLedgerReport report, HubServices::EffectLedgerKeptAside keptAside) {
+              ++made;
+              return make(std::move(report), std::move(keptAside));
+          };
+    AppState state(environment(), std::move(services));
+    const auto told = [&] {
+        const QList<AppErrorLogEntry>& entries = state.errorCenter().appErrorLogEntries();
+        return std::count_if(entries.cbegin(), entries.cend(), [](const AppErrorLogEntry& e) {
+            return e.title == QLatin1String("The voice-command effect ledger was damaged and started again");
+        });
+    };
+    const QString confirmed = voiceCommandEffectTimestamp(QDateTime::currentDateTimeUtc().addSecs(5));
+    const auto next = testing::resultOf(state.voiceCommandPreviewEffectLedger()->prepare(QStringLiteral("k9"), QStringLiteral("o9"), {}, confirmed));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->state, VoiceCommandEffectState::prepared);
+    EXPECT_EQ(testing::resultOf(state.voiceCommandPreviewEffectLedger()->begin(QStringLiteral("k9"), false)),
+        VoiceCommandPreviewEffectBeginResult::issued(1));
+    ASSERT_TRUE(testing::waitUntil([&] { return told() == 1; }, "the damaged ledger told"));
+    const std::optional<StatusHUDController::Presentation>& notice = state.statusHUD().currentPresentation();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->title, QStringLiteral("Venkal repaired its record of created items"));
+    EXPECT_TRUE(notice->detail.contains(QStringLiteral("check in the connected app"))) << notice->detail.toStdString();
+    const QList<AppErrorLogEntry>& entries = state.errorCenter().appErrorLogEntries();
+    const auto entry = std::find_if(entries.cbegin(), entries.cend(), [](const AppErrorLogEntry& e) {
+        return e.title == QLatin1String("The voice-command effect ledger was damaged and started again");
+    });
+    ASSERT_NE(entry, entries.cend());
+    EXPECT_TRUE(entry->detail.contains(QStringLiteral("voice-command-preview-v1-effect-ledger.json.journal.corrupt-")))
+        << entry->detail.toStdString();
+    EXPECT_EQ(made, 1);
+
+    // The same copy told by another ledger of the file (its own damage found again after a
+    // restore of the bytes) is not told a second time.
+    const QStringList copies = QDir(QFileInfo(path).absolutePath()).entryList({ QStringLiteral("*.corrupt-*") });
+    EXPECT_EQ(copies.size(), 2) << copies.join(QLatin1Char(' ')).toStdString();
+    state.effectLedgerKeptAsideReport(AppState::EffectLedgerKind::voiceCommands)(
+        { path, QStringLiteral("again"), { QFileInfo(path).absolutePath() + QLatin1Char('/') + copies.value(0),
+                                                QFileInfo(path).absolutePath() + QLatin1Char('/') + copies.value(1) },
+            QDateTime::currentDateTimeUtc() });
+    EXPECT_EQ(told(), 1);
+    EXPECT_EQ(state.statusHUD().presentationCount(), 1u);
 }
 
 } // namespace

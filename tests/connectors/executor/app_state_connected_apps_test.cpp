@@ -36,12 +36,14 @@ TEST(AppStateConnectedApps, TheExecutorIsMadeOnceAndItsMailDraftsAskTheHubsLedge
     int made = 0;
     HubServices services;
     services.makeVoiceCommandPreviewEffectLedger
-        = [&](std::shared_ptr<SecretStore>, HubServices::EffectLedgerReport) -> std::shared_ptr<VoiceCommandPreviewEffectLedger> {
+        = [&](std::shared_ptr<SecretStore>, HubServices::EffectLedgerReport,
+              HubServices::EffectLedgerKeptAside) -> std::shared_ptr<VoiceCommandPreviewEffectLedger> {
         ++made;
         return voice;
     };
     services.makeCastEffectLedger
-        = [&](std::shared_ptr<SecretStore>, HubServices::EffectLedgerReport) -> std::shared_ptr<VoiceCommandPreviewEffectLedger> {
+        = [&](std::shared_ptr<SecretStore>, HubServices::EffectLedgerReport,
+              HubServices::EffectLedgerKeptAside) -> std::shared_ptr<VoiceCommandPreviewEffectLedger> {
         return casts;
     };
     AppState state(testing::hubTestEnvironment(std::make_shared<InMemoryUserDefaults>(), store.path(), lifecycle),

@@ -15,7 +15,7 @@ public:
     QStringList reads;
 
     QCoro::Task<std::optional<VoiceCommandEffectReceipt>> prepare(
-        QString, QString, VoiceCommandPreviewLedgerWait) override
+        QString, QString, VoiceCommandPreviewLedgerWait, QString) override
     {
         co_return std::nullopt;
     }

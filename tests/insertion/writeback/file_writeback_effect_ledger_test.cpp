@@ -286,7 +286,7 @@ TEST(FileWritebackEffectLedgerTest, DamagedFilesAreKeptAsideOnceAndTheNewLedgerN
             return std::make_unique<FileWritebackEffectLedger>(
                 rig.path(), [&rig] { return rig.now; },
                 [&rig](const QString& cause, const QString& file) { rig.reports << cause + QLatin1Char('|') + file; },
-                [&kept](const QString&, const QString& aside) { kept << aside; });
+                [&kept](const DurableLedgerFile::KeptAside& copy) { kept << copy.asidePaths.value(0); });
         };
         const QString aside = rig.path() + QStringLiteral(".corrupt-20261217T120000Z");
         auto ledger = make();

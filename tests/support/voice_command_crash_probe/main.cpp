@@ -173,9 +173,9 @@ public:
     {
     }
     QCoro::Task<std::optional<VoiceCommandEffectReceipt>> prepare(
-        QString effectKey, QString outcomeID, VoiceCommandPreviewLedgerWait wait) override
+        QString effectKey, QString outcomeID, VoiceCommandPreviewLedgerWait wait, QString requestedAt) override
     {
-        return m_ledger->prepare(std::move(effectKey), std::move(outcomeID), std::move(wait));
+        return m_ledger->prepare(std::move(effectKey), std::move(outcomeID), std::move(wait), std::move(requestedAt));
     }
     QCoro::Task<VoiceCommandPreviewEffectBeginResult> begin(
         QString effectKey, bool allowFailedRetry, VoiceCommandPreviewLedgerWait wait) override

@@ -2,6 +2,7 @@
 
 #include "platform/system/app_folders.h"
 #include "tests/support/file_lock_holder.h"
+#include "tests/support/file_permissions.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -44,13 +45,15 @@ struct LedgerRig {
     QTemporaryDir dir;
     QDateTime now = QDateTime(QDate(2026, 12, 19), QTime(12, 0), Qt::UTC);
     QStringList reports;
+    QList<DurableLedgerFile::KeptAside> keptAside;
 
     QString path() const { return dir.filePath(QStringLiteral("Venkal/voice-command-effect-ledger-v2.json")); }
 
     std::unique_ptr<FileVoiceCommandEffectLedger> make(int lockWait = FileVoiceCommandEffectLedger::defaultLockWaitMilliseconds)
     {
         return std::make_unique<FileVoiceCommandEffectLedger>(
-            path(), [this] { return now; }, [this](const QString& cause, const QString&) { reports << cause; }, lockWait);
+            path(), [this] { return now; }, [this](const QString& cause, const QString&) { reports << cause; }, lockWait,
+            [this](const DurableLedgerFile::KeptAside& kept) { keptAside << kept; });
     }
 
     QByteArray bytes() const
@@ -147,7 +150,7 @@ TEST(FileVoiceCommandEffectLedgerTest, IssuesOnceThenRecordsTheFirstOutcome)
 
 // A ledger keeps the store it last read or wrote and decodes the file again only when its text
 // changed: what another copy wrote in between is seen, kept when this one writes, and a file
-// spoiled in between stops the ledger as it would a fresh one.
+// spoiled in between is kept aside as it would be for a fresh one.
 TEST(FileVoiceCommandEffectLedgerTest, WhatAnotherCopyWroteInBetweenIsSeenAndKept)
 {
     LedgerRig rig;
@@ -173,10 +176,12 @@ TEST(FileVoiceCommandEffectLedgerTest, WhatAnotherCopyWroteInBetweenIsSeenAndKep
     QByteArray spoiled = text;
     spoiled[spoiled.size() - 1] = 'x';
     rig.write(spoiled);
-    EXPECT_EQ(first->begin(keyFor(QStringLiteral("c"))), unavailable);
-    EXPECT_FALSE(first->isAvailable());
-    EXPECT_EQ(rig.bytes(), spoiled) << "a file it could not read is never overwritten";
-    EXPECT_EQ(rig.reports.size(), 1);
+    EXPECT_EQ(first->begin(keyFor(QStringLiteral("c"))), alreadyIssued);
+    EXPECT_EQ(first->begin(keyFor(QStringLiteral("d")), rig.now.addSecs(1)), issued);
+    EXPECT_TRUE(first->isAvailable());
+    EXPECT_EQ(rig.keptAside.size(), 1);
+    EXPECT_EQ(test::readFile(rig.keptAside.value(0).asidePaths.value(0)), spoiled) << "kept aside, never lost";
+    EXPECT_TRUE(rig.reports.isEmpty());
 }
 
 TEST(FileVoiceCommandEffectLedgerTest, MarkingAKeyThatNeverBeganCreatesNoRecordAndNoFile)
@@ -252,7 +257,7 @@ TEST(FileVoiceCommandEffectLedgerTest, TerminalRecordsExpireAfterThirtyOneDaysIs
     EXPECT_EQ(ledger->begin(stuck), alreadyIssued);
 }
 
-TEST(FileVoiceCommandEffectLedgerTest, BadFilesMakeTheLedgerUnavailableAndStayUntouched)
+TEST(FileVoiceCommandEffectLedgerTest, BadFilesAreKeptAsideOnceAndTheNewLedgerNeverIssuesAnEarlierWrite)
 {
     const QByteArray good = [] {
         LedgerRig rig;
@@ -284,22 +289,34 @@ TEST(FileVoiceCommandEffectLedgerTest, BadFilesMakeTheLedgerUnavailableAndStayUn
         { "not an object", "[]" },
         { "empty", "" },
     };
+    const QString aside = QStringLiteral("voice-command-effect-ledger-v2.json.corrupt-20261219T120000Z");
+    const QDateTime before = QDateTime(QDate(2026, 12, 19), QTime(11, 0), Qt::UTC);
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         ASSERT_NE(entry.bytes, good);
         LedgerRig rig;
         rig.write(entry.bytes);
-        const QString digest = sha256Hex(rig.bytes());
         auto ledger = rig.make();
-        EXPECT_EQ(ledger->begin(keyFor(QStringLiteral("o2"))), unavailable);
-        EXPECT_FALSE(ledger->isAvailable());
-        EXPECT_EQ(sha256Hex(rig.bytes()), digest);
-        // Repairing the file does not bring this process's ledger back.
-        rig.write(good);
-        EXPECT_EQ(ledger->begin(keyFor(QStringLiteral("o2"))), unavailable);
-        EXPECT_FALSE(ledger->markTerminal(Terminal::created, keyFor(QStringLiteral("o1"))));
-        EXPECT_EQ(rig.bytes(), good);
-        EXPECT_EQ(rig.reports.size(), 1);
+        // The damaged file may have issued any write asked for before its last change.
+        EXPECT_EQ(ledger->begin(keyFor(QStringLiteral("o1")), before), alreadyIssued);
+        EXPECT_EQ(ledger->begin(keyFor(QStringLiteral("o2"))), alreadyIssued) << "asked for at an unknown time";
+        EXPECT_TRUE(ledger->isAvailable());
+        EXPECT_TRUE(rig.reports.isEmpty());
+        const QString folder = QFileInfo(rig.path()).absolutePath();
+        EXPECT_EQ(QDir(folder).entryList({ QStringLiteral("*.corrupt-*") }), QStringList { aside });
+        QFile copy(folder + QLatin1Char('/') + aside);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), entry.bytes);
+        ASSERT_EQ(rig.keptAside.size(), 1);
+        // One asked for since is issued once, in this run and the next.
+        const QDateTime since = rig.now.addSecs(1);
+        EXPECT_EQ(ledger->begin(keyFor(QStringLiteral("o3")), since), issued);
+        EXPECT_TRUE(ledger->markTerminal(Terminal::created, keyFor(QStringLiteral("o3"))));
+        auto restarted = rig.make();
+        EXPECT_EQ(restarted->begin(keyFor(QStringLiteral("o3")), since).kind, VoiceCommandEffectBeginResult::Kind::terminal);
+        EXPECT_EQ(restarted->begin(keyFor(QStringLiteral("o4")), before), alreadyIssued);
+        EXPECT_EQ(QDir(folder).entryList({ QStringLiteral("*.corrupt-*") }).size(), 1);
+        EXPECT_EQ(rig.keptAside.size(), 1);
     }
 }
 

@@ -54,6 +54,7 @@ struct PreviewLedgerRig {
     std::shared_ptr<PreviewLedgerKeys> keys = std::make_shared<PreviewLedgerKeys>();
     QDateTime now = QDateTime(QDate(2026, 12, 19), QTime(12, 0, 0, 250), QTimeZone::utc());
     QStringList reports;
+    QList<DurableLedgerFile::KeptAside> keptAside;
 
     QString path() const { return folder.filePath(QStringLiteral("Venkal/voice-command-preview-v1-effect-ledger.json")); }
     std::unique_ptr<PreviewLedger> make(int lockWait = PreviewLedger::defaultLockWaitMilliseconds)
@@ -64,7 +65,11 @@ struct PreviewLedgerRig {
                 EXPECT_EQ(file, path());
                 reports.append(cause);
             },
-            lockWait);
+            lockWait, [this](const DurableLedgerFile::KeptAside& kept) { keptAside.append(kept); });
+    }
+    QStringList copies() const
+    {
+        return QDir(QFileInfo(path()).absolutePath()).entryList({ QStringLiteral("*.corrupt-*") }, QDir::Files, QDir::Name);
     }
     QString journalPath() const { return path() + QStringLiteral(".journal"); }
     QByteArray journal() const { return test::readFile(journalPath()).value_or(QByteArray()); }
@@ -208,7 +213,7 @@ TEST(FileVoiceCommandPreviewEffectLedgerTest, AnInterruptedDispatchBecomesUnknow
 
 // Input the ledger did not write itself: refused whole, never touched, reported once, and
 // the key and the file are not asked again.
-TEST(FileVoiceCommandPreviewEffectLedgerTest, BadInputMakesTheLedgerUnavailableAndLeavesTheFileAsItWas)
+TEST(FileVoiceCommandPreviewEffectLedgerTest, BadInputIsKeptAsideOnceAndANewLedgerAnswersWhatItHeldAsUnknown)
 {
     const QByteArray key(32, 'l');
     const auto sealedText = [&](const QByteArray& plaintext) { return *VoiceCommandPreviewCipherEnvelope::seal(plaintext, key); };
@@ -221,6 +226,8 @@ TEST(FileVoiceCommandPreviewEffectLedgerTest, BadInputMakesTheLedgerUnavailableA
     envelopeTwo.insert("version", 2);
     QByteArray misfiled = validStore;
     misfiled.replace("{\"k1\":", "{\"k9\":");
+    QByteArray badFloor = validStore;
+    badFloor.replace("\"receipts\"", "\"unknownBefore\":\"soon\",\"receipts\"");
     const struct {
         const char* what;
         QByteArray file;
@@ -230,31 +237,98 @@ TEST(FileVoiceCommandPreviewEffectLedgerTest, BadInputMakesTheLedgerUnavailableA
         { "unknown state", sealedText(unknownState) },
         { "envelope version 2", QJsonDocument(envelopeTwo).toJson(QJsonDocument::Compact) },
         { "sealed under another key", *VoiceCommandPreviewCipherEnvelope::seal(validStore, QByteArray(32, 'x')) },
+        // Whoever can write the file must not be able to plant receipts without the key.
         { "an unsealed store", validStore },
         { "a receipt filed under another key", sealedText(misfiled) },
+        { "a floor that is no timestamp", sealedText(badFloor) },
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);
         PreviewLedgerRig rig;
         QDir().mkpath(QFileInfo(rig.path()).absolutePath());
         ASSERT_TRUE(test::writeFileWithMode(rig.path(), row.file, 0600));
-        const QString digest = testing::sha256Hex(row.file);
         auto ledger = rig.make();
-        EXPECT_FALSE(resultOf(ledger->prepare("k2", "o2")));
-        EXPECT_FALSE(ledger->isAvailable());
-        const int keyCalls = rig.keys->calls;
-        EXPECT_EQ(resultOf(ledger->begin("k1", false)), PreviewBegin::unavailable());
-        EXPECT_FALSE(resultOf(ledger->complete(previewReceipt("k1", EffectState::cancelled))));
-        EXPECT_FALSE(resultOf(ledger->receipt("k1")));
-        EXPECT_TRUE(resultOf(ledger->receipts({ "k1" })).isEmpty());
-        EXPECT_EQ(rig.keys->calls, keyCalls) << "an unavailable ledger asks for nothing";
-        EXPECT_EQ(testing::sha256Hex(rig.bytes()), digest);
-        EXPECT_EQ(rig.reports, QStringList { "the file is not a sealed ledger under this key" });
+        // An effect the damaged file may hold is never issued: unknown, whatever it held.
+        const auto earlier = resultOf(ledger->prepare("k1", "o1", {}, "2026-12-19T11:00:00Z"));
+        ASSERT_TRUE(earlier);
+        EXPECT_EQ(earlier->state, EffectState::outcomeUnknown);
+        EXPECT_EQ(earlier->evidenceKind, "recovered_damaged_ledger");
+        EXPECT_EQ(resultOf(ledger->begin("k1", true)), PreviewBegin::existing(*earlier));
+        EXPECT_EQ(resultOf(ledger->prepare("k3", "o3"))->state, EffectState::outcomeUnknown) << "of unknown age";
+        // One confirmed after the damage is written as ever.
+        EXPECT_EQ(resultOf(ledger->prepare("k2", "o2", {}, "2026-12-19T12:00:01Z"))->state, EffectState::prepared);
+        EXPECT_EQ(resultOf(ledger->begin("k2", false)), PreviewBegin::issued(1));
+        EXPECT_TRUE(ledger->isAvailable());
+        EXPECT_TRUE(rig.reports.isEmpty()) << rig.reports.join(' ').toStdString();
+        ASSERT_EQ(rig.copies(), QStringList { "voice-command-preview-v1-effect-ledger.json.corrupt-20261219T120000Z" });
+        EXPECT_EQ(test::readFile(rig.path() + ".corrupt-20261219T120000Z"), row.file);
+        ASSERT_EQ(rig.keptAside.size(), 1);
+        EXPECT_EQ(rig.keptAside[0].asidePaths, QStringList { rig.path() + ".corrupt-20261219T120000Z" });
+        // The floor is stored: the next run answers the same, and keeps nothing aside again.
+        auto restarted = rig.make();
+        EXPECT_EQ(resultOf(restarted->prepare("k4", "o4", {}, "2026-12-19T11:59:00Z"))->state, EffectState::outcomeUnknown);
+        EXPECT_EQ(resultOf(restarted->receipt("k2"))->state, EffectState::outcomeUnknown) << "its dispatch was never completed";
+        EXPECT_EQ(rig.copies().size(), 1);
+        EXPECT_EQ(rig.keptAside.size(), 1);
     }
     // The plaintext decoder refuses the same inputs.
     EXPECT_TRUE(PreviewLedger::decodeStore(validStore));
-    for (const QByteArray& text : { otherSchema, unknownState, misfiled, validStore.left(validStore.size() - 1) })
+    for (const QByteArray& text : { otherSchema, unknownState, misfiled, badFloor, validStore.left(validStore.size() - 1) })
         EXPECT_FALSE(PreviewLedger::decodeStore(text)) << text.constData();
+}
+
+// Bytes overwritten in the middle of the journal: the store and its journal are kept aside
+// once, the next confirmed command is written, and what the damaged ledger held stays unknown.
+TEST(FileVoiceCommandPreviewEffectLedgerTest, ADamagedJournalIsKeptAsideOnceAndTheNextEffectIsIssued)
+{
+    PreviewLedgerRig rig;
+    {
+        auto ledger = rig.make();
+        ASSERT_TRUE(resultOf(ledger->prepare("k1", "o1", {}, "2026-12-19T11:00:00Z")));
+        for (const char* key : { "k2", "k3", "k4" })
+            ASSERT_TRUE(resultOf(ledger->prepare(key, QStringLiteral("o-") + key, {}, "2026-12-19T11:00:00Z")));
+        ASSERT_EQ(resultOf(ledger->begin("k1", false)), PreviewBegin::issued(1));
+    }
+    const QByteArray store = test::readFile(rig.path()).value_or(QByteArray());
+    QByteArray journal = rig.journal();
+    ASSERT_GE(journal.count('\n'), 3);
+    const qsizetype middle = journal.indexOf('\n') + 20;
+    journal.replace(middle, 40, QByteArray(40, 'x'));
+    ASSERT_TRUE(test::writeFileWithMode(rig.journalPath(), journal, 0600));
+
+    auto ledger = rig.make();
+    // The dispatched one and those after the damage alike: unknown, never issued again.
+    for (const char* key : { "k1", "k4" }) {
+        const auto found = resultOf(ledger->prepare(key, QStringLiteral("o-") + key, {}, "2026-12-19T11:00:00Z"));
+        ASSERT_TRUE(found) << key;
+        EXPECT_EQ(found->state, EffectState::outcomeUnknown) << key;
+        EXPECT_EQ(resultOf(ledger->begin(key, true)), PreviewBegin::existing(*found)) << key;
+    }
+    // A backend's instant with microseconds is read too.
+    const auto next = resultOf(ledger->prepare("k9", "o9", {}, "2026-12-19T12:00:05.123456Z"));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(resultOf(ledger->begin("k9", false)), PreviewBegin::issued(1));
+    auto created = *next;
+    created.state = EffectState::created;
+    created.adapterFact = VoiceCommandAdapterFactCode::verified;
+    EXPECT_TRUE(resultOf(ledger->complete(created)));
+    EXPECT_TRUE(ledger->isAvailable());
+    EXPECT_TRUE(rig.reports.isEmpty()) << rig.reports.join(' ').toStdString();
+
+    const QString stamp = ".corrupt-20261219T120000Z";
+    EXPECT_EQ(rig.copies(), (QStringList { QFileInfo(rig.path()).fileName() + stamp, QFileInfo(rig.journalPath()).fileName() + stamp }));
+    EXPECT_EQ(test::readFile(rig.path() + stamp), store);
+    EXPECT_EQ(test::readFile(rig.journalPath() + stamp), journal);
+    ASSERT_EQ(rig.keptAside.size(), 1);
+    EXPECT_EQ(rig.keptAside[0].filePath, rig.path());
+    EXPECT_EQ(rig.keptAside[0].cause, "the journal is not sealed under this key");
+
+    // A restart finds a sound ledger: the created item stays, nothing is kept aside again.
+    auto restarted = rig.make();
+    EXPECT_EQ(resultOf(restarted->receipt("k9")), created);
+    EXPECT_EQ(resultOf(restarted->prepare("k2", "o-k2", {}, "2026-12-19T11:00:00Z"))->state, EffectState::outcomeUnknown);
+    EXPECT_EQ(rig.copies().size(), 2);
+    EXPECT_EQ(rig.keptAside.size(), 1);
 }
 
 TEST(FileVoiceCommandPreviewEffectLedgerTest, AKeyThatCannotBeHadStopsTheLedgerAndIsReportedOnce)
@@ -414,14 +488,15 @@ TEST(FileVoiceCommandPreviewEffectLedgerTest, TheJournalOutlivesATornRecordAndAS
     EXPECT_EQ(rig.stored().value("k1"), sealedAgain.value("k1"));
     EXPECT_EQ(rig.stored().size(), 3);
 
+    // A whole record that does not open is damage, not a torn end: kept aside, started again.
     ASSERT_TRUE(
         test::writeFileWithMode(rig.journalPath(), rig.journal() + "{\"version\":1,\"combined\":\"AAAA\"}\n", 0600));
-    const QString digest = testing::sha256Hex(rig.bytes());
-    auto refused = rig.make();
-    EXPECT_FALSE(resultOf(refused->prepare("k4", "o4")));
-    EXPECT_FALSE(refused->isAvailable());
-    EXPECT_EQ(testing::sha256Hex(rig.bytes()), digest);
-    EXPECT_TRUE(rig.reports.contains("the journal is not sealed under this key"));
+    auto restartedAgain = rig.make();
+    EXPECT_EQ(resultOf(restartedAgain->prepare("k4", "o4", {}, "2026-12-19T12:00:01Z"))->state, EffectState::prepared);
+    EXPECT_TRUE(restartedAgain->isAvailable());
+    EXPECT_EQ(rig.copies().size(), 2);
+    EXPECT_EQ(rig.keptAside.size(), 1);
+    EXPECT_FALSE(rig.stored().contains("k1"));
 }
 
 TEST(FileVoiceCommandPreviewEffectLedgerTest, DefaultLocationsNeverFallBackToTheSharedTemporaryFolder)

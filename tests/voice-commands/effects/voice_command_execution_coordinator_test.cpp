@@ -122,11 +122,11 @@ public:
     {
     }
     QCoro::Task<std::optional<VoiceCommandEffectReceipt>> prepare(
-        QString key, QString outcome, VoiceCommandPreviewLedgerWait wait) override
+        QString key, QString outcome, VoiceCommandPreviewLedgerWait wait, QString requestedAt) override
     {
         auto gating = gate();
         co_await std::move(gating);
-        auto forwarded = inner->prepare(key, outcome, wait);
+        auto forwarded = inner->prepare(key, outcome, wait, requestedAt);
         co_return co_await std::move(forwarded);
     }
     QCoro::Task<VoiceCommandPreviewEffectBeginResult> begin(

@@ -6,6 +6,7 @@
 #include "app/workflows/voice_workflow_client_error.h"
 #include "connector-errors/mcp_client_manager_error.h"
 #include "tests/support/file_lock_holder.h"
+#include "tests/support/file_permissions.h"
 #include "tests/voice-workflows/execution/execution_test_fixture.h"
 
 #include <QFile>
@@ -140,6 +141,8 @@ std::function<bool(const std::optional<CaughtError>&)> ledgerError(ContentAction
 
 TEST(VoiceWorkflowStepDispatch, TheGateRefusesBeforeAnyRequestLeaves)
 {
+    // File permissions hold for the test even when it runs as root.
+    const test::FilePermissionsApply permissions;
     const auto settle = [](Terminal terminal) {
         return [terminal](Fixture& f, const VoiceWorkflowExecutionSession& s) {
             const VoiceCommandEffectKey key = keyOf(s.response.workflow.steps.first());
@@ -176,10 +179,13 @@ TEST(VoiceWorkflowStepDispatch, TheGateRefusesBeforeAnyRequestLeaves)
             ledgerError(ContentActionEffectLedgerError::duplicateOrReplay) },
         { "effect ledger unavailable",
             [](Fixture& f, const VoiceWorkflowExecutionSession&) {
-                // A ledger file it cannot read stops the ledger: it never overwrites it.
+                // A ledger file it cannot read stops the ledger: it never overwrites it (one that
+                // reads and does not decode is kept aside and started again instead).
                 QFile file(f.effectLedger->filePath());
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                 file.write("not a ledger");
+                file.close();
+                ASSERT_TRUE(file.setPermissions(QFileDevice::WriteOwner));
             },
             Ledger::failed, Terminal::notCreated, ledgerError(ContentActionEffectLedgerError::unavailable) },
     };

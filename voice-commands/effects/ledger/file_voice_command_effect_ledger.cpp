@@ -3,13 +3,9 @@
 #include "app/storage/locked_file_records.h"
 #include "app/storage/ordered_json_writer.h"
 #include "platform/system/app_folders.h"
-#include "platform/system/bounded_file_lock.h"
-#include "platform/system/owned_files.h"
 #include "platform/system/reference_date.h"
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFileInfo>
 #include <QHashFunctions>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -146,40 +142,37 @@ size_t qHash(const VoiceCommandEffectKey& key, size_t seed)
 
 // --- Store --------------------------------------------------------------------------------------
 
-QByteArray FileVoiceCommandEffectLedger::encodeStore(const Records& records)
+namespace {
+
+OrderedJsonObject encodeRecord(const FileVoiceCommandEffectLedger::Record& record)
 {
-    OrderedJsonObject members;
-    for (auto entry = records.constBegin(); entry != records.constEnd(); ++entry) {
-        const Record& record = entry.value();
-        OrderedJsonObject object;
-        object.insert(QStringLiteral("key"), encodeKey(record.key));
-        object.insert(QStringLiteral("state"),
-            record.state == State::terminal ? QStringLiteral("terminal") : QStringLiteral("effect_issued"));
-        if (record.terminal)
-            object.insert(QStringLiteral("terminal"), rawValue(*record.terminal));
-        object.insert(QStringLiteral("createdAt"), record.createdAt);
-        object.insert(QStringLiteral("updatedAt"), record.updatedAt);
-        members.insert(entry.key(), std::move(object));
-    }
-    OrderedJsonObject store;
-    store.insert(QStringLiteral("schemaVersion"), 1);
-    store.insert(QStringLiteral("records"), std::move(members));
-    return store.toJson();
+    using State = FileVoiceCommandEffectLedger::State;
+    OrderedJsonObject object;
+    object.insert(QStringLiteral("key"), encodeKey(record.key));
+    object.insert(QStringLiteral("state"), record.state == State::terminal ? QStringLiteral("terminal") : QStringLiteral("effect_issued"));
+    if (record.terminal)
+        object.insert(QStringLiteral("terminal"), rawValue(*record.terminal));
+    object.insert(QStringLiteral("createdAt"), record.createdAt);
+    object.insert(QStringLiteral("updatedAt"), record.updatedAt);
+    return object;
 }
 
-JsonResult<FileVoiceCommandEffectLedger::Records> FileVoiceCommandEffectLedger::decodeStore(const QByteArray& text)
+bool isSettled(const FileVoiceCommandEffectLedger::Record& record)
 {
-    VENKAL_JSON_TRY(object, json::readObjectDocument(text));
-    VENKAL_JSON_TRY(version, json::readRequired(object, QStringLiteral("schemaVersion"), QString(), json::readInt64));
-    if (version != 1)
-        return Unexpected { json::dataCorrupted(QStringLiteral("schemaVersion"), QStringLiteral("unsupported schema version")) };
-    VENKAL_JSON_TRY(members, json::readRequired(object, QStringLiteral("records"), QString(), json::readObject));
-    Records records;
-    for (auto entry = members.constBegin(); entry != members.constEnd(); ++entry) {
-        VENKAL_JSON_TRY(record, decodeRecord(entry.value(), json::joinPath(QStringLiteral("records"), entry.key())));
-        records.insert(entry.key(), std::move(record));
-    }
-    return records;
+    return record.state != FileVoiceCommandEffectLedger::State::effectIssued;
+}
+
+} // namespace
+
+QByteArray FileVoiceCommandEffectLedger::encodeStore(const Records& records, std::optional<double> unknownBefore)
+{
+    return LockedFileRecords<Record>::encodeStore(records, &encodeRecord, unknownBefore);
+}
+
+JsonResult<FileVoiceCommandEffectLedger::Records> FileVoiceCommandEffectLedger::decodeStore(
+    const QByteArray& text, std::optional<double>* unknownBefore)
+{
+    return LockedFileRecords<Record>::decodeStore(text, &decodeRecord, unknownBefore);
 }
 
 // --- Ledger -------------------------------------------------------------------------------------
@@ -189,57 +182,22 @@ QString FileVoiceCommandEffectLedger::defaultFilePath()
     return AppFolders::ledgerFilePath(QStringLiteral("Venkal/voice-command-effect-ledger-v2.json"));
 }
 
-FileVoiceCommandEffectLedger::FileVoiceCommandEffectLedger(
-    QString filePath, std::function<QDateTime()> now, UnavailableReport report, int lockWaitMilliseconds)
-    : m_filePath(std::move(filePath))
-    , m_now(now ? std::move(now) : std::function<QDateTime()>([] { return QDateTime::currentDateTimeUtc(); }))
-    , m_report(std::move(report))
-    , m_lockWaitMilliseconds(lockWaitMilliseconds)
+FileVoiceCommandEffectLedger::FileVoiceCommandEffectLedger(QString filePath, std::function<QDateTime()> now,
+    UnavailableReport report, int lockWaitMilliseconds, DurableLedgerFile::KeptAsideReport keptAside)
+    : m_store(std::move(filePath), { &encodeRecord, &decodeRecord, &isSettled, terminalRetentionSeconds, true },
+          std::move(now), std::move(report), std::move(keptAside), lockWaitMilliseconds)
 {
 }
 
-void FileVoiceCommandEffectLedger::reportUnavailable(const QString& cause)
-{
-    if (m_reportedCauses.contains(cause))
-        return;
-    m_reportedCauses.insert(cause);
-    if (m_report)
-        m_report(cause, m_filePath);
-}
-
-template <class Body>
-auto FileVoiceCommandEffectLedger::withLockedStore(Body body) -> std::optional<decltype(body(std::declval<Records&>(), 0.0))>
-{
-    if (!m_available)
-        return std::nullopt;
-    double now = 0;
-    const auto prune = [this, &now](Records& records) {
-        now = referenceDateSeconds(m_now());
-        const double cutOff = now - terminalRetentionSeconds;
-        const auto expired = [cutOff](const Record& record) {
-            return !(record.state == State::effectIssued || record.updatedAt >= cutOff);
-        };
-        if (std::any_of(records.cbegin(), records.cend(), expired))
-            records.removeIf([&expired](Records::iterator entry) { return expired(entry.value()); });
-    };
-    auto answer = withLockedFileRecords(m_filePath, m_lockWaitMilliseconds, m_known, &decodeStore, &encodeStore, prune,
-        [&body, &now](Records& records) { return body(records, now); });
-    if (!answer) {
-        // Another copy holding the lock past the bound costs this call only; the file is intact.
-        if (!answer.error().lockBusy)
-            m_available = false;
-        reportUnavailable(answer.error().cause);
-        return std::nullopt;
-    }
-    return std::move(answer).value();
-}
-
-VoiceCommandEffectBeginResult FileVoiceCommandEffectLedger::begin(const VoiceCommandEffectKey& key)
+VoiceCommandEffectBeginResult FileVoiceCommandEffectLedger::begin(const VoiceCommandEffectKey& key, const QDateTime& requestedAt)
 {
     using Kind = VoiceCommandEffectBeginResult::Kind;
     const QString name = key.storageKey();
-    const auto answer = withLockedStore([&](Records& records, double now) -> VoiceCommandEffectBeginResult {
+    const auto answer = m_store.withLockedStore([&](Records& records, double now) -> VoiceCommandEffectBeginResult {
         const auto found = records.constFind(name);
+        // A damaged ledger this one replaced may have issued it: never written again.
+        if (found == records.constEnd() && m_store.predates(requestedAt))
+            return { Kind::alreadyIssued, std::nullopt };
         if (found == records.constEnd()) {
             records.insert(name, Record { key, State::effectIssued, std::nullopt, now, now });
             return { Kind::issued, std::nullopt };
@@ -259,7 +217,7 @@ VoiceCommandEffectBeginResult FileVoiceCommandEffectLedger::begin(const VoiceCom
 bool FileVoiceCommandEffectLedger::markTerminal(VoiceCommandEffectTerminal outcome, const VoiceCommandEffectKey& key)
 {
     const QString name = key.storageKey();
-    const auto answer = withLockedStore([&](Records& records, double now) {
+    const auto answer = m_store.withLockedStore([&](Records& records, double now) {
         const auto found = records.find(name);
         if (found == records.end() || found->key != key || found->state != State::effectIssued)
             return false;

@@ -61,17 +61,20 @@ enum class VoiceCommandEffectLedgerError { invalidScope, duplicateOrReplay, unav
 class VoiceCommandEffectLedger {
 public:
     virtual ~VoiceCommandEffectLedger() = default;
-    virtual VoiceCommandEffectBeginResult begin(const VoiceCommandEffectKey& key) = 0;
+    // `requestedAt`: when the write was asked for (its run's start); a ledger started again in
+    // place of a damaged one answers every write asked for before that, or at an unknown time,
+    // as issued.
+    virtual VoiceCommandEffectBeginResult begin(const VoiceCommandEffectKey& key, const QDateTime& requestedAt = {}) = 0;
     // True only when an issued record was made terminal and stored.
     virtual bool markTerminal(VoiceCommandEffectTerminal outcome, const VoiceCommandEffectKey& key) = 0;
 };
 
 // The plain JSON ledger "voice-command-effect-ledger-v2.json" that lets each voice-workflow
-// write be issued at most once, across crashes, relaunches and a second running copy. Every
-// operation is one cycle under an exclusive lock on the file beside it (".lock"): load, expire,
-// change, write atomically when changed. Synchronous (it runs inside the connector executor's
-// write gate); the lock wait is bounded so the GUI thread never hangs, and a time-out answers
-// unavailable for that call alone. Any other failure stops the ledger for the rest of the
+// write be issued at most once, across crashes, relaunches and a second running copy, over the
+// durable file of every effect ledger (LockedFileRecords). Synchronous (it runs inside the
+// connector executor's write gate); the lock wait is bounded so the GUI thread never hangs, and
+// a time-out answers unavailable for that call alone. A file that does not decode is kept aside
+// once and a new ledger started; any other failure stops the ledger for the rest of the
 // process, and a file it could not read is never overwritten.
 class FileVoiceCommandEffectLedger : public VoiceCommandEffectLedger {
 public:
@@ -103,31 +106,22 @@ public:
     static QString defaultFilePath();
 
     explicit FileVoiceCommandEffectLedger(QString filePath = defaultFilePath(), std::function<QDateTime()> now = {},
-        UnavailableReport report = {}, int lockWaitMilliseconds = defaultLockWaitMilliseconds);
+        UnavailableReport report = {}, int lockWaitMilliseconds = defaultLockWaitMilliseconds,
+        DurableLedgerFile::KeptAsideReport keptAside = {});
 
-    VoiceCommandEffectBeginResult begin(const VoiceCommandEffectKey& key) override;
+    VoiceCommandEffectBeginResult begin(const VoiceCommandEffectKey& key, const QDateTime& requestedAt = {}) override;
     bool markTerminal(VoiceCommandEffectTerminal outcome, const VoiceCommandEffectKey& key) override;
 
-    bool isAvailable() const { return m_available; }
-    QString filePath() const { return m_filePath; }
-    QString lockFilePath() const { return m_filePath + QStringLiteral(".lock"); }
+    bool isAvailable() const { return m_store.isAvailable(); }
+    QString filePath() const { return m_store.filePath(); }
+    QString lockFilePath() const { return m_store.lockFilePath(); }
 
     // The file's text for a store, and the store of a file's text; bad input is refused whole.
-    static QByteArray encodeStore(const Records& records);
-    static JsonResult<Records> decodeStore(const QByteArray& text);
+    static QByteArray encodeStore(const Records& records, std::optional<double> unknownBefore = std::nullopt);
+    static JsonResult<Records> decodeStore(const QByteArray& text, std::optional<double>* unknownBefore = nullptr);
 
 private:
-    template <class Body> auto withLockedStore(Body body) -> std::optional<decltype(body(std::declval<Records&>(), 0.0))>;
-    void reportUnavailable(const QString& cause);
-
-    QString m_filePath;
-    std::function<QDateTime()> m_now;
-    UnavailableReport m_report;
-    int m_lockWaitMilliseconds;
-    bool m_available = true;
-    // The store as this ledger last read or wrote it, with the file's text.
-    std::optional<LockedFileRecordsCache<Records>> m_known;
-    QSet<QString> m_reportedCauses;
+    LockedFileRecords<Record> m_store;
 };
 
 } // namespace venkal

@@ -6,10 +6,9 @@
 #include "connectors/executor/connected_app_receipt_classifier.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "tests/support/test_wait.h"
-#include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
+#include "tests/support/vault_note_outcome.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_snapshot.h"
 #include "voice-workflows/clarification/voice_workflow_presentation_surface.h"
-#include "voice-workflows/connectors/voice_workflow_tool_catalog.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 #include "voice-workflows/plan/voice_workflow_classification.h"
 #include "voice-workflows/voice_workflow_client_execution_policy.h"
@@ -18,7 +17,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <algorithm>
 
@@ -437,23 +435,9 @@ TEST_F(ObsidianVault, AConfirmedNoteThatNamedNoFileIsFoundByItsTextOnce)
     ASSERT_NE(tool, catalog.cend());
     ASSERT_TRUE(tool->localDestinationRevision && tool->deviceDefaultTarget);
     const auto outcomeTitled = [&](const QString& title) {
-        VoiceCommandConfirmedOutcome outcome;
-        outcome.outcomeID = title;
-        outcome.kind = VoiceCommandOutcomeKind::note;
-        outcome.profileID = QStringLiteral("obsidian.create_note.v1");
-        outcome.connectorID = tool->providerID.value_or(QString());
-        outcome.connectorKind = VoiceWorkflowConnectorKind::obsidianVault;
-        outcome.connectorInstanceID = connector.id.toString(QUuid::WithoutBraces);
-        outcome.toolName = tool->toolName;
-        outcome.schemaFingerprint = QStringLiteral("schema");
-        outcome.capabilityRevision = QStringLiteral("capability");
-        outcome.destinationRevision = *tool->localDestinationRevision;
-        outcome.targetToken = tool->deviceDefaultTarget;
-        outcome.executionLocation = QStringLiteral("macos");
-        outcome.projectedFields = { { QStringLiteral("title"), { VoiceCommandFieldValue::Text { title } } },
-            { QStringLiteral("content"), { VoiceCommandFieldValue::Text { title + QLatin1Char('.') } } } };
-        outcome.effectKey = QStringLiteral("effect-") + title;
-        return outcome;
+        return testing::vaultNoteOutcome(*tool, connector, title, QStringLiteral("effect-") + title,
+            { { QStringLiteral("title"), { VoiceCommandFieldValue::Text { title } } },
+                { QStringLiteral("content"), { VoiceCommandFieldValue::Text { title + QLatin1Char('.') } } } });
     };
     const QString confirmedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     const auto readBack = [&](const VoiceCommandConfirmedOutcome& outcome, const QString& reference, const QString& confirmed) {

@@ -43,9 +43,10 @@ void HubAccountChange::adoptStartupAccount(const std::optional<FirebaseAuthentic
     const Decision decision = decide(user, m_host.firebaseDataNamespace(), m_host.firebaseLocalDataEnvironment());
     adoptAccount(user, decision);
     if (decision.namespaceChanges) {
-        const ExpressionWorkspace previous = m_userData.workspace();
         m_host.applyScopedFirebaseDataScope(decision.scope);
-        m_host.reloadScopedUserData(previous);
+        // The signed-out workspace the start read meanwhile was nobody's: its onboarding decision
+        // is not carried over, which would end the setup the account's own workspace has open.
+        m_host.reloadScopedUserData(std::nullopt);
         m_host.configureHotkeys(false);
     }
     restartBackgroundSynchronisation();

@@ -162,7 +162,8 @@ struct AnalyticsLogSink::Worker {
             return false;
         }
         const QByteArray local = QFile::encodeName(path);
-        descriptor = ::open(local.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+        // Readable too, so that a last line an earlier run was killed in can be found and ended.
+        descriptor = ::open(local.constData(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
         if (descriptor < 0) {
             qCWarning(lcAnalyticsLog) << "The analytics log cannot be opened:" << qt_error_string(errno);
             return false;
@@ -175,6 +176,8 @@ struct AnalyticsLogSink::Worker {
             return false;
         }
         ::fchmod(descriptor, 0600);
+        if (!OwnedFiles::endTornLastLine(descriptor))
+            qCWarning(lcAnalyticsLog) << "The analytics log's last line cannot be ended:" << qt_error_string(errno);
         return true;
     }
 

@@ -14,6 +14,11 @@ bool shouldDismissAutomaticOnboarding(const ExpressionWorkspace& workspace)
     return workspace.hasCompletedOnboarding || workspace.hasDismissedOnboarding;
 }
 
+bool holdsOpenSetupSheetProgress(const ExpressionWorkspace& workspace)
+{
+    return workspace.onboardingProgress && shouldShowOnboarding(workspace);
+}
+
 std::optional<ExpressionWorkspace> workspaceClearingOnboardingProgress(const ExpressionWorkspace& workspace)
 {
     if (!workspace.onboardingProgress && !workspace.hasDismissedOnboarding)

@@ -31,6 +31,11 @@ bool shouldShowOnboarding(const ExpressionWorkspace& workspace);
 // The root view closes an onboarding it opened by itself: the user finished or closed it.
 bool shouldDismissAutomaticOnboarding(const ExpressionWorkspace& workspace);
 
+// A run ended while the setup sheet was open: its progress is saved and no decision recorded
+// (saving progress clears the dismissal, and closing the sheet records one). The start then
+// resumes the sheet, where the first run would open over it and, once closed, forget it.
+bool holdsOpenSetupSheetProgress(const ExpressionWorkspace& workspace);
+
 // The workspace the hub assigns to forget the saved onboarding progress: no progress and
 // not dismissed, completion unchanged. Nothing when there is nothing to forget; the hub
 // then neither assigns nor saves.

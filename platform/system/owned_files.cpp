@@ -370,6 +370,23 @@ std::optional<QString> keepCopyAside(
     return std::nullopt;
 }
 
+bool endTornLastLine(int descriptor)
+{
+    struct ::stat info {};
+    if (::fstat(descriptor, &info) != 0)
+        return false;
+    if (info.st_size == 0)
+        return true;
+    char last = 0;
+    ssize_t count = 0;
+    do {
+        count = ::pread(descriptor, &last, 1, info.st_size - 1);
+    } while (count < 0 && errno == EINTR);
+    if (count != 1)
+        return false;
+    return last == '\n' || writeAll(descriptor, QByteArrayLiteral("\n"));
+}
+
 } // namespace venkal::OwnedFiles
 
 namespace venkal {

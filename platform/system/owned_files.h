@@ -126,6 +126,14 @@ std::optional<QString> findIdenticalCopy(const QString& path, const QString& suf
 std::optional<QString> keepCopyAside(
     const QString& path, const QString& suffixPrefix, const QString& stamp, const QByteArray& bytes);
 
+// Makes a log of one record a line ready for its first append of a run. A process ended in
+// the middle of writing a line (a kill, a power cut) leaves a last line without its line
+// break, and the next record would be joined onto it, spoiling both: such a line is ended here,
+// so the next record starts a line of its own; the torn record stays as it was. `descriptor` is
+// a regular file open for reading and appending (O_RDWR | O_APPEND). False, with errno set,
+// when its end could not be read or the break not written.
+bool endTornLastLine(int descriptor);
+
 } // namespace OwnedFiles
 
 } // namespace venkal

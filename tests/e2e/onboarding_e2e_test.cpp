@@ -27,6 +27,7 @@ namespace venkal::testing {
 namespace {
 
 constexpr char kOnboardingRole[] = "venkal-onboarding";
+constexpr char kSetupSheetRole[] = "venkal-setup-sheet";
 constexpr char kSmartActionsPanelRole[] = "venkal-smart-actions-hud";
 constexpr char kPreviewPanelRole[] = "venkal-voice-command-preview-hud";
 const QString kSampleSentence
@@ -310,6 +311,20 @@ protected:
         ASSERT_TRUE(stepShown(QStringLiteral("ai_input_flow")));
     }
 
+    // Whether the profile step's Name field holds `name`.
+    bool nameFieldHolds(const QString& name)
+    {
+        return waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Name"))) {
+                    if (tree->text(node) == name)
+                        return true;
+                }
+                return false;
+            },
+            "the name in its field");
+    }
+
     bool programMapsSoundClient()
     {
         QFile maps(QStringLiteral("/proc/%1/maps").arg(session->venkal().pid()));
@@ -338,6 +353,13 @@ protected:
                 return true;
         }
         return false;
+    }
+
+    // The guest's assistant workspace as the program stored it last.
+    QJsonObject storedWorkspace()
+    {
+        QFile file(session->workspaceDocumentPath());
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject {};
     }
 
     // The sample note's text object as assistive technology sees it: the object whose text is the
@@ -599,17 +621,8 @@ TEST_F(OnboardingEndToEnd, TheSetupSheetPractisesDictationAndTranslationAndIsRec
     ASSERT_TRUE(stepShown(QStringLiteral("profile")));
 
     // The name field has the keyboard on the profile step.
-    ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("Ada") }).succeeded());
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const AccessibleTree::Node& node : tree->findNamed(*venkal, QStringLiteral("Name"))) {
-                if (tree->text(node) == QLatin1String("Ada"))
-                    return true;
-            }
-            return false;
-        },
-        "the name typed into its field"))
-        << namesShown();
+    ASSERT_TRUE(session->typeText(QStringLiteral("Ada")));
+    ASSERT_TRUE(nameFieldHolds(QStringLiteral("Ada"))) << namesShown();
     ASSERT_TRUE(press(QStringLiteral("Save and continue"))) << namesShown();
     ASSERT_TRUE(press(QStringLiteral("Sign in later"))) << namesShown();
     EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_completed"); }, "the completion"))
@@ -642,6 +655,77 @@ TEST_F(OnboardingEndToEnd, TheSetupSheetClosedOnTheVoiceStepResumesThereAfterARe
         "the sheet resumed on the voice step"))
         << session->venkal().output().right(3000).toStdString();
     EXPECT_TRUE(shows(QStringLiteral("Double-tap Ctrl to start"))) << namesShown();
+}
+
+// A person who skipped the first run opens the setup sheet from Home, practises, reaches the
+// profile and types a name; Venkal is killed there (SIGKILL, nothing flushed) and started again
+// on the same folders: the sheet is back on the profile step with the name in its field, and the
+// first-run window does not open over it.
+TEST_F(OnboardingEndToEnd, TheSetupSheetKilledOnTheProfileResumesThereWithTheTypedName)
+{
+    const QString started = startFirstRun();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    ASSERT_TRUE(stepShown(QStringLiteral("welcome"))) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(press(QStringLiteral("Continue")));
+    ASSERT_TRUE(stepShown(QStringLiteral("cross_app_value")));
+    ASSERT_TRUE(press(QStringLiteral("Close")));
+    ASSERT_TRUE(waitUntil([&] { return storedFlag(QStringLiteral("hasDismissedOnboarding")); }, "the first run's dismissal stored"));
+
+    ASSERT_NO_FATAL_FAILURE(openTheSetupSheet());
+    ASSERT_NO_FATAL_FAILURE(walkToTheVoiceStep());
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("we have three things this week"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    const QString dictated = session->dictate(clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_voice_demo_done"); }, "the practice's result"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(press(QStringLiteral("Continue")));
+    ASSERT_TRUE(stepShown(QStringLiteral("voice_workflow")));
+    ASSERT_TRUE(press(QStringLiteral("Set it later"))) << namesShown();
+    ASSERT_TRUE(stepShown(QStringLiteral("profile")));
+    ASSERT_TRUE(session->typeText(QStringLiteral("Ana")));
+    ASSERT_TRUE(nameFieldHolds(QStringLiteral("Ana"))) << namesShown();
+    // Stored at each keystroke: the kill comes once the name is on the disk.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QJsonObject progress = storedWorkspace().value(QStringLiteral("onboardingProgress")).toObject();
+            return progress.value(QStringLiteral("stepRawValue")).toInt() == 6
+                && progress.value(QStringLiteral("draftProfile")).toObject().value(QStringLiteral("displayName")).toString()
+                == QLatin1String("Ana");
+        },
+        "the profile step and the name stored"))
+        << QJsonDocument(storedWorkspace()).toJson().toStdString();
+    session->pause();
+
+    ASSERT_TRUE(session->killVenkal());
+    const QString restarted = session->restartVenkal();
+    ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
+    const QString attached = attachAccessibility();
+    ASSERT_TRUE(attached.isEmpty()) << attached.toStdString();
+    // The sheet's start, as the guest the stored session brings back: on the profile step.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const QByteArray& line : session->venkal().output().split('\n')) {
+                if (line.contains("onboarding_started") && line.contains("is_resumed=true")
+                    && line.contains("starting_step_name=\"profile\"") && line.contains("auth_state=\"guest\""))
+                    return true;
+            }
+            return false;
+        },
+        "the sheet resumed on the profile step"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kSetupSheetRole); }, "the setup sheet's window is mapped"));
+    EXPECT_TRUE(nameFieldHolds(QStringLiteral("Ana"))) << namesShown();
+    // That was the start's one choice of an onboarding: neither the first run's window nor its
+    // welcome came.
+    EXPECT_FALSE(session->windowWithRoleShown(kOnboardingRole)) << "the first-run window opened over the sheet";
+    EXPECT_FALSE(session->venkal().output().contains("step_name=\"welcome\"")) << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(storedWorkspace().value(QStringLiteral("onboardingProgress")).toObject().value(QStringLiteral("draftProfile")).toObject()
+                  .value(QStringLiteral("displayName")).toString(),
+        QStringLiteral("Ana"))
+        << "the saved progress was wiped: " << QJsonDocument(storedWorkspace()).toJson().toStdString();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/storage/raw_value_enum.h"
 #include "platform/system/app_folders.h"
+#include "platform/system/owned_files.h"
 #include "voice-workflows/connectors/voice_workflow_connector_match.h"
 #include "voice-workflows/payloads/voice_workflow_diagnostics_privacy.h"
 
@@ -127,8 +128,9 @@ void VoiceWorkflowDebugTimeline::appendEventToDisk(const QVariantMap& record) co
     // QJsonDocument writes an object's keys sorted.
     QByteArray line = QJsonDocument(*object).toJson(QJsonDocument::Compact);
     line.append('\n');
+    // Readable too, so that a last line a killed run left unfinished is ended before this one.
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append) || !OwnedFiles::endTornLastLine(file.handle()))
         return;
     file.write(line);
 }

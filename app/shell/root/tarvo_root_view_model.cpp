@@ -8,6 +8,7 @@
 #include "app/errors/error_center_log.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_analytics_trackers.h"
+#include "app/hub/hub_onboarding_rules.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_user_data_state.h"
@@ -18,6 +19,7 @@
 #include "app/localization/interface_language.h"
 #include "app/onboarding/venkal_onboarding_progress.h"
 #include "account/admission/broker/admission_clock.h"
+#include "account/signin/firebase_auth_service.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/sidebar/tarvo_sidebar_model.h"
 #include "app/shell/tarvo_palette.h"
@@ -614,8 +616,24 @@ void TarvoRootViewModel::dictionaryBootstrapDismissed()
 
 void TarvoRootViewModel::viewDidAppear()
 {
-    if (m_state.shouldShowOnboarding())
-        presentOnboarding(OnboardingEntryMode::initialSetup);
+    // Until the stored session is read the workspace is the signed-out one, which records
+    // nothing of this person's onboarding: the decision waits for the account's own workspace.
+    FirebaseAuthService* auth = m_state.firebaseAuthService();
+    if (auth && auth->isRestoringPersistedSession()) {
+        if (!m_awaitsStoredSession) {
+            m_awaitsStoredSession = true;
+            connect(
+                auth, &FirebaseAuthService::persistedSessionRestored, this,
+                [this] {
+                    m_awaitsStoredSession = false;
+                    if (m_state.shouldShowOnboarding() && !m_isOnboardingPresented)
+                        presentAutomaticOnboarding();
+                },
+                Qt::SingleShotConnection);
+        }
+    } else if (m_state.shouldShowOnboarding()) {
+        presentAutomaticOnboarding();
+    }
     refreshPermissionStatuses();
     logScreenView(page(), QStringLiteral("app_launch"));
 }
@@ -662,11 +680,34 @@ void TarvoRootViewModel::workspaceChanged()
     m_shouldShowOnboarding = shouldShow;
     m_shouldDismissAutomaticOnboarding = shouldDismiss;
     if (becameShown && !m_isOnboardingPresented)
-        presentOnboarding(OnboardingEntryMode::initialSetup);
+        presentAutomaticOnboarding();
     // A preview presentation stays until the flow or the user closes it.
     if (becameDismissed && m_onboardingEntryMode == OnboardingEntryMode::initialSetup)
         setOnboardingPresented(false);
     emit stateChanged();
+}
+
+void TarvoRootViewModel::presentAutomaticOnboarding(bool permissionsRead)
+{
+    if (!holdsOpenSetupSheetProgress(m_state.userData().workspace())) {
+        presentOnboarding(OnboardingEntryMode::initialSetup, OnboardingSheetKind::firstRun);
+        return;
+    }
+    // The sheet resumes past the permissions step only with both permissions granted, else it
+    // goes back to that step and on from there, and its place is lost: it opens once the
+    // permissions have been read, which at the start they have not yet been.
+    if (permissionsRead) {
+        presentOnboarding(OnboardingEntryMode::initialSetup, OnboardingSheetKind::setupSheet);
+        return;
+    }
+    if (m_awaitsPermissionsForSetupSheet)
+        return;
+    m_awaitsPermissionsForSetupSheet = true;
+    QCoro::connect(m_state.refreshPermissions(false, PermissionRefresher::statusRefreshSource, false), this, [this] {
+        m_awaitsPermissionsForSetupSheet = false;
+        if (m_state.shouldShowOnboarding() && !m_isOnboardingPresented)
+            presentAutomaticOnboarding(true);
+    });
 }
 
 void TarvoRootViewModel::connectorSetupRequested()

@@ -277,6 +277,9 @@ private:
     void refreshPage();
     void logScreenView(TarvoPage page, const QString& entrySource);
     void workspaceChanged();
+    // The initial-setup onboarding the workspace asks for, unasked: the setup sheet where a run
+    // ended with it open (once the permissions are read), else the first run.
+    void presentAutomaticOnboarding(bool permissionsRead = false);
     void connectorSetupRequested();
     void refreshPermissionStatuses();
 
@@ -287,6 +290,10 @@ private:
     TarvoPage m_reportedPage = TarvoPage::dashboard;
     bool m_shouldShowOnboarding = false;
     bool m_shouldDismissAutomaticOnboarding = false;
+    // The window appeared while the stored session was still being read.
+    bool m_awaitsStoredSession = false;
+    // The setup sheet is to resume once the permissions have been read.
+    bool m_awaitsPermissionsForSetupSheet = false;
 
     bool m_isSidebarCollapsed = false;
     bool m_isSidebarDividerHovering = false;

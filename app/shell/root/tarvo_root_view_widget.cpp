@@ -22,6 +22,7 @@
 #include <QBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QTimer>
 
@@ -428,7 +429,9 @@ void TarvoRootViewWidget::syncSheets()
     const TarvoSheetFactories::Maker& onboardingMaker = m_model.onboardingSheetKind() == TarvoRootViewModel::OnboardingSheetKind::setupSheet
         ? m_sheetFactories.setupSheet
         : m_sheetFactories.onboarding;
-    if (m_model.isOnboardingPresented() && !onboarding && onboardingMaker && window()) {
+    if (m_model.isOnboardingPresented() && !onboarding && onboardingMaker && window() && !m_makingOnboarding) {
+        // One sheet for the presentation, not a second one made from inside the first's appearance.
+        const QScopedValueRollback making(m_makingOnboarding, true);
         if (QWidget* sheet = onboardingMaker(m_model, window())) {
             sheet->setProperty("presentationID", presentation);
             m_model.setOnboardingSheet(sheet);

@@ -106,6 +106,9 @@ private:
     AnimatedValue m_sidebarWidth;
     QTimer* m_foldTicker;
     TarvoPage m_slotPage = TarvoPage::dashboard;
+    // An onboarding is being made: its appearance can change the hub (the setup sheet stores
+    // its progress), which brings this view back to syncSheets before the maker returns.
+    bool m_makingOnboarding = false;
 };
 
 }  // namespace venkal

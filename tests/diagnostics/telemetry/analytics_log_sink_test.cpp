@@ -1,5 +1,6 @@
 #include "app/analytics/analytics_log_sink.h"
 #include "app/analytics/logging_analytics_service.h"
+#include "tests/support/killed_run_line_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,6 +82,28 @@ TEST(AnalyticsLogSink, RotatesOncePastItsSize)
     ASSERT_FALSE(older.isEmpty());
     EXPECT_EQ(older.last().value(QStringLiteral("event")).toString(),
         QStringLiteral("e%1").arg(29 - newest.size())) << "the two files hold the newest lines without a gap";
+}
+
+// A session killed while it wrote a line leaves the log without its last line break: the next
+// session's records start lines of their own and read.
+TEST(AnalyticsLogSink, ASessionAfterAKilledOneAppendsFromAWholeLine)
+{
+    for (const QByteArray& left : testing::logsLeftByTheRunBefore()) {
+        SCOPED_TRACE(left.toStdString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("analytics.jsonl"));
+        ASSERT_TRUE(testing::writeLogLeft(path, left));
+        {
+            AnalyticsLogSink sink(path);
+            sink.writeEvent(QStringLiteral("app_open"), {});
+            sink.writeUserProperty(QStringLiteral("auth_state"), QStringLiteral("guest"));
+            sink.flush();
+        }
+        const QList<QJsonObject> added = testing::recordsAppendedAfter(path, left);
+        ASSERT_EQ(added.size(), 2);
+        EXPECT_EQ(added.at(0).value(QStringLiteral("event")).toString(), QStringLiteral("app_open"));
+        EXPECT_EQ(added.at(1).value(QStringLiteral("user_property")).toString(), QStringLiteral("auth_state"));
+    }
 }
 
 TEST(AnalyticsLogSink, NeverWritesThroughALinkInTheLogsPlace)

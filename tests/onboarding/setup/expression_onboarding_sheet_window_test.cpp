@@ -10,6 +10,7 @@
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
 #include "app/shell/root/tarvo_sheet_factories.h"
+#include "app/storage/background_file_store.h"
 #include "onboarding/flow/venkal_onboarding_flow.h"
 #include "onboarding/practice/expression_onboarding_practice_page_widget.h"
 #include "onboarding/practice/expression_onboarding_text_editor_widget.h"
@@ -18,13 +19,18 @@
 #include "onboarding/setup/expression_onboarding_sheet.h"
 #include "onboarding/setup/expression_onboarding_sheet_widget.h"
 #include "onboarding/setup/steps/expression_onboarding_step_widgets.h"
+#include "platform/fake/scripted_permission_probe.h"
+#include "tests/account/firebase_auth_service_fixture.h"
 #include "tests/app/design/design_test_resources.h"
+#include "tests/app/hub_test_environment.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/test_wait.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -196,6 +202,24 @@ TEST_F(ExpressionOnboardingSheetWindow, ANameTypedOnTheProfileIsStoredAndSignInL
     EXPECT_TRUE(hub.eventNames().contains(QStringLiteral("onboarding_completed")));
 }
 
+// A sheet that resumes short of its stored step (the permissions are missing now) stores the new
+// step as it appears, which changes the hub under the root view while it makes the sheet: one
+// sheet comes, not a second one made from inside the first one's appearance.
+TEST_F(ExpressionOnboardingSheetWindow, ASheetResumingShortOfItsStoredStepIsMadeOnce)
+{
+    ExpressionProfile typed;
+    typed.displayName = QStringLiteral("Ana");
+    hub.state->saveOnboardingProgress(typed, qint64(Step::profile), false);
+    present();
+    EXPECT_EQ(sheet()->model().currentStep(), Step::permissions);
+    EXPECT_EQ(workspace().onboardingProgress->stepRawValue, qint64(Step::permissions));
+    QCoreApplication::processEvents();
+    int shownSheets = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        shownSheets += qobject_cast<ExpressionOnboardingSheet*>(widget) && !widget->isHidden() ? 1 : 0;
+    EXPECT_EQ(shownSheets, 1);
+}
+
 TEST_F(ExpressionOnboardingSheetWindow, EscapeRecordsTheDismissalAfterTheSheetIsGone)
 {
     present();
@@ -224,6 +248,93 @@ TEST_F(ExpressionOnboardingSheetWindow, APreviewFromTheDiagnosticsEntryLeavesNot
     EXPECT_FALSE(workspace().onboardingProgress) << "a preview stores nothing";
     EXPECT_FALSE(hub.eventNames().contains(QStringLiteral("onboarding_skipped")));
     EXPECT_FALSE(hub.eventNames().contains(QStringLiteral("onboarding_started")));
+}
+
+// The next start after a run was killed with the sheet open on the profile, "Ana" typed, after
+// the first run had been closed: the main window appears while the guest's stored session is
+// still being read from the keyring, over the signed-out workspace, and before the permissions
+// have been read (both are granted). That workspace records no onboarding, or a dismissal of a
+// first run closed before the guest existed, which is not the guest's to take. Nothing opens
+// until the guest's own workspace is current and the permissions are known; then the sheet
+// resumes on its step with the name, and the first run never opens over it.
+TEST(ExpressionOnboardingSheetRelaunch, ASheetOpenWhenTheRunWasKilledResumesOnceTheStoredGuestIsRead)
+{
+    qputenv("VENKAL_DEV_ASSET_DIR", testing::checkoutResourcesFolder().toUtf8());
+    for (const bool signedOutDismissal : { false, true }) {
+        SCOPED_TRACE(signedOutDismissal ? "a dismissal in the signed-out workspace" : "nothing in the signed-out workspace");
+        testing::AuthServiceFixture auth;
+        QTemporaryDir folder;
+        const auto defaults = std::make_shared<InMemoryUserDefaults>();
+        LifecycleNotices lifecycle;
+        std::shared_ptr<BackgroundFileStore> files;
+        const auto microphone = std::make_shared<ScriptedPermissionProbe>(true);
+        const auto startHub = [&](FirebaseAuthService* service) {
+            AppState::Environment environment = testing::hubTestEnvironment(defaults, folder.path(), lifecycle);
+            files = std::dynamic_pointer_cast<BackgroundFileStore>(environment.files);
+            environment.auth = service;
+            environment.microphonePermission = microphone;
+            environment.accessibilityPermission = std::make_shared<ScriptedPermissionProbe>(true);
+            return std::make_unique<AppState>(std::move(environment), HubServices {});
+        };
+
+        if (signedOutDismissal) {
+            std::unique_ptr<AppState> signedOut = startHub(nullptr);
+            signedOut->recordRebuiltOnboardingExit(false);
+            files->flushAll();
+        }
+        FirebaseAuthService& before = auth.start();
+        ASSERT_TRUE(waitUntil([&] { return !before.isRestoringPersistedSession(); }, "the first start's restore"));
+        const FirebaseAuthenticatedUser guest = auth.signInGuest();
+        {
+            std::unique_ptr<AppState> killed = startHub(&before);
+            ASSERT_TRUE(killed->account().firebaseAuthenticatedUser());
+            killed->recordRebuiltOnboardingExit(false);
+            ExpressionProfile typed;
+            typed.displayName = QStringLiteral("Ana");
+            killed->saveOnboardingProgress(typed, qint64(Step::profile), false);
+            // What the sheet stored reached the disk; nothing more is written at the kill.
+            files->flushAll();
+        }
+        auth.service.reset();
+
+        auth.secrets->holdAnswers();
+        microphone->hold();
+        FirebaseAuthService& after = auth.start();
+        ASSERT_TRUE(after.isRestoringPersistedSession());
+        std::unique_ptr<AppState> state = startHub(&after);
+        TarvoRootViewModel root(*state);
+        TarvoRootViewWidget view(root);
+        TarvoSheetFactories sheets;
+        sheets.onboarding = VenkalOnboardingFlow::present;
+        sheets.setupSheet = ExpressionOnboardingSheet::present;
+        view.setSheetFactories(sheets);
+        view.resize(1100, 760);
+        view.show();
+        root.viewDidAppear();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(root.isOnboardingPresented()) << "decided on the signed-out workspace";
+
+        auth.secrets->releaseAnswers();
+        ASSERT_TRUE(waitUntil([&] { return state->account().firebaseAuthenticatedUser().has_value(); }, "the stored guest"));
+        EXPECT_EQ(state->account().firebaseAuthenticatedUser()->uid, guest.uid);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(root.isOnboardingPresented()) << "opened before the permissions were read, so on the permissions step";
+        ASSERT_TRUE(state->userData().workspace().onboardingProgress) << "the guest's saved progress is gone";
+
+        microphone->release();
+        const auto shown = [&] { return qobject_cast<ExpressionOnboardingSheet*>(root.onboardingSheet()); };
+        ASSERT_TRUE(waitUntil([&] { return root.isOnboardingPresented() && root.onboardingSheet(); }, "the onboarding"));
+        ASSERT_NE(shown(), nullptr) << "the first run opened over the sheet's progress";
+        int shownSheets = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            shownSheets += qobject_cast<ExpressionOnboardingSheet*>(widget) && !widget->isHidden() ? 1 : 0;
+        EXPECT_EQ(shownSheets, 1) << "one presentation, one sheet";
+        EXPECT_EQ(shown()->model().currentStep(), Step::profile);
+        auto* profileStep = qobject_cast<ExpressionOnboardingProfileStepWidget*>(shown()->card()->page());
+        ASSERT_NE(profileStep, nullptr);
+        EXPECT_EQ(profileStep->nameField()->text(), QStringLiteral("Ana"));
+        EXPECT_NE(shown()->card()->banner(), nullptr) << "a restored place says so";
+    }
 }
 
 } // namespace

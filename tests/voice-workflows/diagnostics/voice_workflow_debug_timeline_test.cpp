@@ -1,10 +1,12 @@
 #include "voice-workflows/diagnostics/voice_workflow_debug_timeline.h"
 
 #include "platform/system/app_folders.h"
+#include "tests/support/killed_run_line_log.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -16,7 +18,8 @@ const char* const markers[] = { "MARKER-SPOKEN-WORDS", "MARKER-FIELD-VALUE", "MA
 
 class VoiceWorkflowDebugTimelineTest : public ::testing::Test {
 protected:
-    VoiceWorkflowDebugTimeline timeline()
+    // Into the standard log, or the file at `logPath`.
+    VoiceWorkflowDebugTimeline timeline(const QString& logPath = {})
     {
         VoiceWorkflowDebugTimeline::Host host;
         host.internalTestMode = [this] { return internalTestMode; };
@@ -25,7 +28,7 @@ protected:
             list.prepend(entry);
             list.resize(std::min<qsizetype>(limit, list.size()));
         };
-        host.logPath = [] { return VoiceWorkflowDebugTimeline::defaultLogPath(); };
+        host.logPath = [logPath] { return logPath.isEmpty() ? VoiceWorkflowDebugTimeline::defaultLogPath() : logPath; };
         host.appVersion = QStringLiteral("1.2.3");
         host.appBuild = QStringLiteral("45");
         host.clock = [] { return QDateTime(QDate(2026, 12, 19), QTime(20, 1, 2, 345), QTimeZone::utc()); };
@@ -79,6 +82,25 @@ TEST_F(VoiceWorkflowDebugTimelineTest, TheTimelineKeepsItsNewestAndTheLogEveryEv
     ASSERT_EQ(lines.size(), 162); // and the empty piece after the last line feed
     EXPECT_EQ(lines.first(),
         R"({"agent_id":"","app_build":"45","app_version":"1.2.3","event":"event_0","recorded_at":"2026-12-19T20:01:02Z","run_id":""})");
+}
+
+// A run killed while it wrote a line leaves the log without its last line break: the next run's
+// records start lines of their own and read.
+TEST_F(VoiceWorkflowDebugTimelineTest, ARunAfterAKilledOneAppendsFromAWholeLine)
+{
+    for (const QByteArray& left : testing::logsLeftByTheRunBefore()) {
+        SCOPED_TRACE(left.toStdString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("voice-workflow-debug.jsonl"));
+        ASSERT_TRUE(testing::writeLogLeft(path, left));
+        auto trail = timeline(path);
+        trail.recordEvent(std::nullopt, QStringLiteral("after_the_restart"), std::nullopt, {});
+        trail.recordEvent(std::nullopt, QStringLiteral("and_the_next"), std::nullopt, {});
+        QStringList events;
+        for (const QJsonObject& record : testing::recordsAppendedAfter(path, left))
+            events << record.value(QStringLiteral("event")).toString();
+        EXPECT_EQ(events, (QStringList { QStringLiteral("after_the_restart"), QStringLiteral("and_the_next") }));
+    }
 }
 
 TEST_F(VoiceWorkflowDebugTimelineTest, NoUserTextFieldValueDestinationOrToolNameIsRecorded)

@@ -274,5 +274,44 @@ TEST_F(RootViewModelFixture, EachOpenerPresentsItsOwnOnboarding)
     EXPECT_EQ(root.onboardingSheetKind(), TarvoRootViewModel::OnboardingSheetKind::firstRun);
 }
 
+// What the start opens by itself follows what the workspace records: a first run where nothing
+// is decided, the setup sheet where a run ended with it open (its progress saved, no decision:
+// the first run over it would forget the progress once closed), nothing once the onboarding was
+// closed or finished.
+TEST_F(RootViewModelFixture, TheStartOpensTheOnboardingTheWorkspaceLeftOff)
+{
+    ExpressionWorkspace::OnboardingProgress onProfile;
+    onProfile.stepRawValue = 6;
+    onProfile.draftProfile.displayName = QStringLiteral("Ana");
+    const struct {
+        const char* left;
+        bool completed;
+        bool dismissed;
+        bool progress;
+        std::optional<TarvoRootViewModel::OnboardingSheetKind> opened;
+    } cases[] = {
+        { "nothing decided", false, false, false, TarvoRootViewModel::OnboardingSheetKind::firstRun },
+        { "the setup sheet open", false, false, true, TarvoRootViewModel::OnboardingSheetKind::setupSheet },
+        { "the setup sheet closed", false, true, true, std::nullopt },
+        { "the first run closed", false, true, false, std::nullopt },
+        { "onboarding finished", true, false, false, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        ExpressionWorkspace workspace = state().userData().workspace();
+        workspace.hasCompletedOnboarding = c.completed;
+        workspace.hasDismissedOnboarding = c.dismissed;
+        workspace.onboardingProgress = c.progress ? std::optional(onProfile) : std::nullopt;
+        state().userData().setWorkspace(workspace);
+        TarvoRootViewModel started(*hub.state);
+        started.viewDidAppear();
+        EXPECT_EQ(started.isOnboardingPresented(), c.opened.has_value());
+        if (c.opened) {
+            EXPECT_EQ(started.onboardingSheetKind(), *c.opened);
+            EXPECT_EQ(started.onboardingEntryMode(), TarvoRootViewModel::OnboardingEntryMode::initialSetup);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace venkal

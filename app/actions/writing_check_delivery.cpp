@@ -16,7 +16,9 @@ QString outcomeValue(WritingCheckMutationOutcome outcome)
         return QStringLiteral("confirmed");
     case WritingCheckMutationOutcome::stale:
         return QStringLiteral("stale");
+    // A write the field refused is, to the record, as unsupported as one refused before it.
     case WritingCheckMutationOutcome::unsupported:
+    case WritingCheckMutationOutcome::failed:
         return QStringLiteral("unsupported");
     case WritingCheckMutationOutcome::unknown:
         return QStringLiteral("unknown");
@@ -183,7 +185,9 @@ QCoro::Task<std::optional<WritingCheckMutationOutcome>> WritingCheckDelivery::pe
         setState(suggestion.offset, ItemState::failed);
         stop(Notice::stale);
         break;
+    // Refused by the field, which still holds its text: the change is left to be copied.
     case WritingCheckMutationOutcome::unsupported:
+    case WritingCheckMutationOutcome::failed:
         setState(suggestion.offset, ItemState::failed);
         stop(Notice::unsupported);
         break;

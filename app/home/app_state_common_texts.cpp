@@ -13,20 +13,34 @@
 #include "app/localization/venkal_copy.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
+#include "app/hub/hub_services.h"
 #include "insertion/focus/common_text_reader.h"
+#include "insertion/hud/status_hud_controller.h"
+#include "insertion/hud/voice_insert_fallback_hud_controller.h"
+#include "insertion/injector/system_paste_focus_capture_coordinator.h"
 #include "insertion/injector/text_injector.h"
+#include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
+#include "insertion/writeback/identity/expression_writeback_request.h"
+#include "insertion/writeback/outcome/delivery_receipt.h"
+#include "insertion/writeback/outcome/voice_delivery_feedback.h"
 #include "insertion/writer/common_text_insertion.h"
 #include "platform/input/pasteboard.h"
 #include "platform/session/desktop_session.h"
 #include "platform/session/screen_environment.h"
+#include "platform/system/monotonic_clock.h"
 #include "platform/system/info_dictionary.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QTimer>
 
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcCommonTexts, "venkal.common-texts")
 
 namespace venkal {
 
@@ -282,6 +296,8 @@ void AppState::handleCommonTextSelection(const CommonTextPaletteController::Entr
         m_panels->cancelSmartReplyIntent();
     const std::optional<RunningApplication> source = m_panels->commonTextSourceApp();
     const std::optional<CommonTextSourceBinding> binding = m_panels->commonTextSourceBinding();
+    // Chosen before the field was read, the snippet has no field proven for it yet.
+    const bool fieldRead = !m_panels->commonTextCaptureTask();
     m_panels->setCommonTextSourceApp(std::nullopt);
     m_panels->setCommonTextSourceBinding(std::nullopt);
     dismissCommonTextPalette();
@@ -289,43 +305,187 @@ void AppState::handleCommonTextSelection(const CommonTextPaletteController::Entr
     if (text.isEmpty())
         return;
     // The palette never takes the focus on this desktop, so the source application is still
-    // the active one: the text goes straight back into its field.
-    if (source && isOtherApplication(*source) && binding && commonTextReader() && textInjector()) {
-        // The source gets the keyboard back as the user's own choice; the injector's field
-        // check after the pause decides whether the text may go in.
+    // the active one: the text goes straight back into it. A terminal offers no field to bind
+    // (its read ends without one); it is written as a dictation writes into it.
+    if (source && isOtherApplication(*source) && fieldRead && textInjector()) {
+        // The source gets the keyboard back as the user's own choice; the writer's checks
+        // after the pause decide whether the text may go in.
         if (DesktopSession* session = desktopSession())
             QCoro::connect(session->activateApplication(*source), this, [](bool) { });
-        insertCommonTextIntoSource(QPointer<AppState>(this), text, *binding);
+        insertCommonTextIntoSource(QPointer<AppState>(this), text, *source, binding);
         return;
     }
     copyCommonTextToPasteboard(text);
 }
 
-QCoro::Task<void> AppState::insertCommonTextIntoSource(QPointer<AppState> self, QString text, CommonTextSourceBinding binding)
+// Its own coordinator over the dictation's writer, with a lifecycle of its own: a snippet
+// delivery stays wanted until a newer choice replaces it or it ends.
+struct AppState::CommonTextWriteback {
+    class Lifecycle final : public ExpressionWritebackLifecycleValidating {
+    public:
+        ExpressionWritebackLifecycleStatus lifecycleStatus(const WritebackEffectKey& key) const override
+        {
+            std::lock_guard lock(m_lock);
+            return m_current == key ? ExpressionWritebackLifecycleStatus::active : ExpressionWritebackLifecycleStatus::superseded;
+        }
+        void setCurrent(std::optional<WritebackEffectKey> key)
+        {
+            std::lock_guard lock(m_lock);
+            m_current = std::move(key);
+        }
+        void endIfCurrent(const WritebackEffectKey& key)
+        {
+            std::lock_guard lock(m_lock);
+            if (m_current == key)
+                m_current.reset();
+        }
+
+    private:
+        mutable std::mutex m_lock;
+        std::optional<WritebackEffectKey> m_current;
+    };
+
+    std::shared_ptr<Lifecycle> lifecycle = std::make_shared<Lifecycle>();
+    std::shared_ptr<ExpressionWritebackCoordinating> coordinator;
+};
+
+QCoro::Task<void> AppState::insertCommonTextIntoSource(
+    QPointer<AppState> self, QString text, RunningApplication source, std::optional<CommonTextSourceBinding> binding)
 {
     // The palette's panel is gone from the screen before the field is written.
     auto pause = QCoro::sleepFor(std::chrono::milliseconds(180));
     co_await pause;
     if (!self)
         co_return;
-    CommonTextReader* reader = self->commonTextReader();
-    TextInjector* injector = self->textInjector();
-    if (!reader || !injector) {
+    const std::shared_ptr<CommonTextReader> reader = self->m_environment.commonTextReader;
+    DesktopSession* session = self->desktopSession();
+    if (!reader || !session) {
         self->copyCommonTextToPasteboard(text);
         co_return;
     }
-    CommonTextInserter inserter(*reader, injector->search());
-    auto inserting = inserter.insertCommonText(text, binding);
-    const CommonTextInsertionAttempt attempt = co_await inserting;
+    // Without a field to check, the application the palette was opened over must still be
+    // the one the keys go to.
+    if (!binding) {
+        auto looking = session->frontmostApplication();
+        const std::optional<RunningApplication> frontmost = co_await std::move(looking);
+        if (!self)
+            co_return;
+        if (!frontmost || frontmost->processIdentifier != source.processIdentifier) {
+            self->copyCommonTextToPasteboard(text);
+            co_return;
+        }
+    }
+    CommonTextInserter inserter(reader);
+    auto inserting = inserter.insertCommonText(
+        text, binding, [self](QString snippet) { return deliverCommonText(self, std::move(snippet)); });
+    const CommonTextInsertionAttempt attempt = co_await std::move(inserting);
     if (!self)
         co_return;
-    if (attempt.kind == CommonTextInsertionAttempt::Kind::inserted) {
+    switch (attempt.kind) {
+    case CommonTextInsertionAttempt::Kind::inserted:
         self->m_analyticsTrackers->trackCommonTextInserted(QStringLiteral("auto_insert"), paletteSurface);
         self->m_runtimeStatus->setStatusMessage(VenkalCopy(self->m_settingsModel->value().interfaceLanguage)
                                                     .text(QStringLiteral("常用文本已插入。"), QStringLiteral("Common text inserted.")));
-        co_return;
+        break;
+    // The text may be in the field, whole or in part: never copied over the user's clipboard
+    // unasked.
+    case CommonTextInsertionAttempt::Kind::unconfirmed:
+        self->offerUnconfirmedCommonText(text);
+        break;
+    case CommonTextInsertionAttempt::Kind::fallback:
+        self->copyCommonTextToPasteboard(text);
+        break;
+    // Sent where nothing can be read back (a terminal): as a dictation there, no claim either
+    // way and nothing copied.
+    case CommonTextInsertionAttempt::Kind::sentUnverified:
+    // A newer choice took over.
+    case CommonTextInsertionAttempt::Kind::canceled:
+    case CommonTextInsertionAttempt::Kind::emptyText:
+        break;
     }
-    self->copyCommonTextToPasteboard(text);
+}
+
+QCoro::Task<DeliveryReceipt> AppState::deliverCommonText(QPointer<AppState> self, QString text)
+{
+    DeliveryReceipt refused;
+    refused.outcome = DeliveryOutcome::manualCopyReady(DeliveryTargetRejection::unifiedDeliveryDisabled);
+    if (!self)
+        co_return refused;
+    if (!self->m_commonTextWriteback)
+        self->m_commonTextWriteback = std::make_shared<CommonTextWriteback>();
+    const std::shared_ptr<CommonTextWriteback> writeback = self->m_commonTextWriteback;
+    if (!writeback->coordinator && self->m_services.pipeline)
+        writeback->coordinator = self->m_services.pipeline->makeExpressionWritebackCoordinator(*self, writeback->lifecycle);
+    const std::shared_ptr<ExpressionWritebackCoordinating> coordinator = writeback->coordinator;
+    SystemPasteFocusCaptureCoordinator* capture = self->systemPasteFocusCaptureCoordinator();
+    if (!coordinator || !capture || !self->textInjector())
+        co_return refused;
+
+    // The focus the delivery is for, read now, as at a recording's start.
+    const WritebackEffectKey key { QUuid::createUuid(), 1 };
+    writeback->lifecycle->setCurrent(key);
+    self->textInjector()->beginExpressionWriteback(key.sessionID, std::nullopt);
+    if (const std::optional<SystemPasteFocusCaptureRequest> guard
+        = self->textInjector()->prepareSystemPasteFocusGuard(key.sessionID, std::nullopt)) {
+        auto capturing = capture->captureReportingOutcome(*guard);
+        const SystemPasteFocusCaptureReport report = co_await std::move(capturing);
+        if (!self) {
+            writeback->lifecycle->endIfCurrent(key);
+            co_return refused;
+        }
+        if (TextInjector* injector = self->textInjector())
+            injector->applySystemPasteFocusGuard(report.observation, *guard, std::nullopt, false);
+    }
+    if (TextInjector* injector = self->textInjector())
+        injector->prepareExpressionWriteback(key.sessionID, std::nullopt);
+
+    ExpressionWritebackRequest request;
+    request.sessionID = key.sessionID;
+    request.lifecycleGeneration = key.generation;
+    request.resultText = text;
+    request.resultReadyAt = QDateTime::currentDateTimeUtc();
+    request.deliveryDeadline = ExpressionWritebackDeadline::startingAt(MonotonicClock::uptimeNanoseconds());
+    auto delivering = coordinator->deliver(request);
+    const DeliveryReceipt receipt = co_await std::move(delivering);
+    writeback->lifecycle->endIfCurrent(key);
+    qCInfo(lcCommonTexts).noquote() << "snippet delivery:" << writebackRawValue(receipt.outcome.kind)
+                                    << writebackRawValue(receipt.writeState)
+                                    << (receipt.outcome.reason ? writebackRawValue(*receipt.outcome.reason) : QString());
+    if (self) {
+        if (TextInjector* injector = self->textInjector())
+            injector->finishExpressionWriteback(key.sessionID);
+    }
+    co_return receipt;
+}
+
+void AppState::offerUnconfirmedCommonText(const QString& text)
+{
+    const InterfaceLanguage language = m_settingsModel->value().interfaceLanguage;
+    const VoiceDeliveryFeedbackPresentation unconfirmed = VoiceDeliveryFeedback::unconfirmed(language);
+    m_runtimeStatus->setStatusMessage(unconfirmed.statusMessage);
+    // Each action runs a loop turn later, out of the panel's own click.
+    const QPointer<AppState> self(this);
+    const auto later = [self](std::function<void(AppState&)> action) {
+        return [self, action] {
+            QTimer::singleShot(0, self, [self, action] {
+                if (self)
+                    action(*self);
+            });
+        };
+    };
+    VoiceInsertFallbackHUDController::Presentation presentation;
+    presentation.interfaceLanguage = language;
+    presentation.title = unconfirmed.title;
+    presentation.detail = unconfirmed.detail;
+    presentation.text = text;
+    // The field may hold part of the snippet: the whole of it, to compare.
+    presentation.showsExpandedPreview = true;
+    presentation.onCopy = later([text](AppState& hub) {
+        hub.voiceInsertFallbackHUD().hide();
+        hub.copyCommonTextToPasteboard(text);
+    });
+    presentation.onClose = later([](AppState& hub) { hub.voiceInsertFallbackHUD().hide(); });
+    voiceInsertFallbackHUD().show(std::move(presentation));
 }
 
 void AppState::handleCommonTextCopy(const CommonTextPaletteController::Entry& entry)
@@ -341,15 +501,19 @@ void AppState::handleCommonTextCopy(const CommonTextPaletteController::Entry& en
 void AppState::copyCommonTextToPasteboard(const QString& text)
 {
     const VenkalCopy copy(m_settingsModel->value().interfaceLanguage);
-    if (copyTextToPasteboard(text)) {
+    const bool copied = copyTextToPasteboard(text);
+    if (copied)
         m_analytics->logEvent(
             QStringLiteral("common_text_copied"), { { QStringLiteral("surface"), AnalyticsValue(paletteSurface) } });
-        m_runtimeStatus->setStatusMessage(copy.text(
-            QStringLiteral("常用文本已复制，可直接粘贴。"), QStringLiteral("Common text copied. Paste it where you need.")));
-    } else {
-        m_runtimeStatus->setStatusMessage(
-            copy.text(QStringLiteral("复制失败，请重试。"), QStringLiteral("Couldn't copy the result. Please try again.")));
-    }
+    const QString message = copied
+        ? copy.text(QStringLiteral("常用文本已复制，可直接粘贴。"), QStringLiteral("Common text copied. Paste it where you need."))
+        : copy.text(QStringLiteral("复制失败，请重试。"), QStringLiteral("Couldn't copy the result. Please try again."));
+    m_runtimeStatus->setStatusMessage(message);
+    // The palette is gone by now: the message goes where the person is, beside the field.
+    StatusHUDController::Presentation presentation;
+    presentation.kind = copied ? StatusHUDController::Kind::success : StatusHUDController::Kind::error;
+    presentation.title = message;
+    statusHUD().show(std::move(presentation), 2.4);
 }
 
 } // namespace venkal

@@ -77,6 +77,7 @@ class InstallationIdentityStore;
 class MachineSleepNotices;
 class PermissionProbe;
 class DesktopSession;
+struct RunningApplication;
 class CommonTextReader;
 class SelectedTextReader;
 class SystemPasteboard;
@@ -954,9 +955,22 @@ private:
     void presentCommonTextPalette(const QString& entrySource);
     void dismissCommonTextPalette();
     void copyCommonTextToPasteboard(const QString& text);
+    // A snippet that may be in its field whole, in part or not at all (the field did not read
+    // it back, the writer could not tell): said beside the field, with the snippet to compare
+    // and copy.
+    void offerUnconfirmedCommonText(const QString& text);
     static QCoro::Task<void> captureCommonTextSource(QPointer<AppState> self, QUuid captureID, HubTaskHandle handle);
+    // The snippet goes in by the dictation's writer: at the caret or over the selection, by
+    // the road the application's profile gives (paste with the clipboard given back, typing,
+    // the field's own editing), confirmed as a dictation is or by reading the field back.
+    // `binding` pins the field the palette was opened over; without one, the source
+    // application must still be frontmost.
     static QCoro::Task<void> insertCommonTextIntoSource(
-        QPointer<AppState> self, QString text, CommonTextSourceBinding binding);
+        QPointer<AppState> self, QString text, RunningApplication source, std::optional<CommonTextSourceBinding> binding);
+    // One delivery of the snippet's own through the writer, begun as a recording begins one.
+    static QCoro::Task<DeliveryReceipt> deliverCommonText(QPointer<AppState> self, QString text);
+    // The snippet's own result-time writeback and the one delivery it may carry out.
+    struct CommonTextWriteback;
     // The file stores' problems (a link moved aside, an unreadable document left alone, a
     // write that failed) and those of the defaults document go to the error center. Those
     // found before the error center has loaded its own log wait for it: recording earlier
@@ -1003,6 +1017,7 @@ private:
     std::shared_ptr<InMemoryCorrectionObservationAuthorizationRegistry> m_correctionObservationAuthorizationRegistry
         = std::make_shared<InMemoryCorrectionObservationAuthorizationRegistry>();
     std::shared_ptr<SystemPasteFocusCaptureCoordinator> m_systemPasteFocusCaptureCoordinator;
+    std::shared_ptr<CommonTextWriteback> m_commonTextWriteback;
     std::shared_ptr<ExpressionPolishSourceContextCaptureCoordinator> m_expressionPolishSourceContextCaptureCoordinator;
     bool m_errorLogLoaded = false;
     std::vector<std::function<void()>> m_errorReportsBeforeErrorLog;

@@ -68,6 +68,7 @@ class AudioRecorder;
 class PrewarmableEndpoint;
 class DictationRoutesHost;
 class ExpressionWritebackCoordinating;
+class ExpressionWritebackLifecycleValidating;
 class HomeWorkflowActivityRecord;
 class RuntimeAdmissionLifecycle;
 class SyntheticKeyboard;
@@ -673,9 +674,13 @@ public:
 class PipelineHubService {
 public:
     virtual ~PipelineHubService() = default;
-    virtual std::shared_ptr<ExpressionWritebackCoordinating> makeExpressionWritebackCoordinator(AppState& hub)
+    // `lifecycle` tells whether a delivery is still wanted; none: the dictation's pending
+    // delivery decides. Other writes into other applications (a snippet) bring their own.
+    virtual std::shared_ptr<ExpressionWritebackCoordinating> makeExpressionWritebackCoordinator(
+        AppState& hub, std::shared_ptr<ExpressionWritebackLifecycleValidating> lifecycle)
     {
         Q_UNUSED(hub);
+        Q_UNUSED(lifecycle);
         return nullptr;
     }
     virtual DictationRoutesHost* dictationRoutesHost(AppState& hub)

@@ -595,7 +595,7 @@ public:
     {
         if (!m_coordinator) {
             if (PipelineHubService* pipeline = m_hub.services().pipeline.get())
-                m_coordinator = pipeline->makeExpressionWritebackCoordinator(m_hub);
+                m_coordinator = pipeline->makeExpressionWritebackCoordinator(m_hub, nullptr);
         }
         return m_coordinator;
     }

@@ -16,12 +16,14 @@ DesktopPipelineHubService::DesktopPipelineHubService(
 
 DesktopPipelineHubService::~DesktopPipelineHubService() = default;
 
-std::shared_ptr<ExpressionWritebackCoordinating> DesktopPipelineHubService::makeExpressionWritebackCoordinator(AppState& hub)
+std::shared_ptr<ExpressionWritebackCoordinating> DesktopPipelineHubService::makeExpressionWritebackCoordinator(
+    AppState& hub, std::shared_ptr<ExpressionWritebackLifecycleValidating> lifecycle)
 {
     if (!hub.sharedTextInjector() || !m_keyboard)
         return nullptr;
     ExpressionWritebackFeatureRoles roles;
     roles.keyboard = m_keyboard;
+    roles.lifecycle = std::move(lifecycle);
     return ExpressionWritebackCoordinator::create(venkal::makeExpressionWritebackCoordinator(hub, m_revisions, std::move(roles)));
 }
 

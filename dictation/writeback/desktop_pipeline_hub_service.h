@@ -20,7 +20,8 @@ public:
         std::shared_ptr<SyntheticKeyboard> keyboard);
     ~DesktopPipelineHubService() override;
 
-    std::shared_ptr<ExpressionWritebackCoordinating> makeExpressionWritebackCoordinator(AppState& hub) override;
+    std::shared_ptr<ExpressionWritebackCoordinating> makeExpressionWritebackCoordinator(
+        AppState& hub, std::shared_ptr<ExpressionWritebackLifecycleValidating> lifecycle) override;
     std::shared_ptr<SyntheticKeyboard> typingKeyboard(AppState&) override { return m_keyboard; }
 
 private:

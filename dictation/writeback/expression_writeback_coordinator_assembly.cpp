@@ -36,12 +36,14 @@ ExpressionWritebackCoordinatorDependencies makeExpressionWritebackCoordinator(
     const QPointer<AppState> weakHub(&hub);
     ExpressionWritebackCoordinatorDependencies dependencies;
     dependencies.clock = std::make_shared<SystemExpressionWritebackClock>();
-    dependencies.lifecycle = std::make_shared<ClosureExpressionWritebackLifecycleValidator>(
-        [weakHub](const WritebackEffectKey& key) {
-            if (!weakHub)
-                return ExpressionWritebackLifecycleStatus::superseded;
-            return ExpressionWritebackLifecycle::status(weakHub->recording().pendingVoiceDeliverySession(), key, false);
-        });
+    dependencies.lifecycle = roles.lifecycle ? std::move(roles.lifecycle)
+                                             : std::make_shared<ClosureExpressionWritebackLifecycleValidator>(
+                                                 [weakHub](const WritebackEffectKey& key) {
+                                                     if (!weakHub)
+                                                         return ExpressionWritebackLifecycleStatus::superseded;
+                                                     return ExpressionWritebackLifecycle::status(
+                                                         weakHub->recording().pendingVoiceDeliverySession(), key, false);
+                                                 });
     // The text writer over the hub's injector, unless the caller brings its own writer.
     std::optional<TextWriterRoles> hubWriter;
     if (!roles.writer && hub.sharedTextInjector() && roles.keyboard)

@@ -13,12 +13,14 @@ struct ExpressionWorkspace;
 
 // The roles of the result-time writeback that come from features of their own: the text
 // writer (focus observation, write, confirmation, settlement, passive paste witness), the
-// capability classifier, the effect ledger and correction learning. A role left empty is
-// filled from the hub where it has one: the text writer over the hub's injector typing with
+// capability classifier, the effect ledger, correction learning and the lifecycle. A role left
+// empty is filled from the hub where it has one: the lifecycle from the dictation's pending
+// delivery, the text writer over the hub's injector typing with
 // `keyboard`, the classifier with selected-text writes switched off, the hub's effect
 // ledger, correction learning's starter from the hub's learning feature (none without it)
 // and the hub's authorization registry.
 struct ExpressionWritebackFeatureRoles {
+    std::shared_ptr<ExpressionWritebackLifecycleValidating> lifecycle;
     std::shared_ptr<CurrentFocusObserving> focusObserver;
     std::shared_ptr<InputCapabilityClassifying> classifier;
     std::shared_ptr<WriteExecuting> writer;

@@ -20,6 +20,10 @@ enum class WritingCheckMutationOutcome {
     unsupported,
     // Written, but its effect could not be confirmed either way. Every later write is refused.
     unknown,
+    // The field would not take the write (its range would not select, its text edit was
+    // refused) and, read back, still holds exactly the proven text: nothing was written. The
+    // selection may have moved, so every later write is refused too.
+    failed,
 };
 
 // How a writing check edits the field its text came from.

@@ -1,71 +1,78 @@
 #include "insertion/writer/common_text_insertion.h"
 
-#include "insertion/focus/focus_target_search.h"
-#include "insertion/focus/focus_workspace.h"
 #include "insertion/injector/current_frontmost_paste_receiver_safety.h"
+#include "insertion/writeback/outcome/delivery_receipt.h"
+
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 
 namespace venkal {
 
-CommonTextInserter::CommonTextInserter(CommonTextReader& reader, FocusTargetSearch& search) : m_reader(reader), m_search(search) { }
+CommonTextInserter::CommonTextInserter(std::shared_ptr<CommonTextReader> reader) : m_reader(std::move(reader)) { }
 
-QCoro::Task<CommonTextInsertionAttempt> CommonTextInserter::insertCommonText(QString text, std::optional<CommonTextSourceBinding> binding)
+QCoro::Task<std::optional<CommonTextObservation>> CommonTextInserter::observe()
+{
+    const std::shared_ptr<CommonTextReader> reader = m_reader;
+    auto admitting = reader->captureCommonTextReadAdmission();
+    const std::optional<CommonTextReadAdmission> admission = co_await std::move(admitting);
+    auto reading = reader->readCommonTextObservation(admission);
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<CommonTextInsertionAttempt> CommonTextInserter::insertCommonText(
+    QString text, std::optional<CommonTextSourceBinding> binding, Deliver deliver)
 {
     using Attempt = CommonTextInsertionAttempt;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         co_return Attempt { Attempt::Kind::emptyText, ManualCopyReason::noFocusedEditableElement };
-    if (!binding)
-        co_return Attempt { Attempt::Kind::fallback, ManualCopyReason::noFocusedEditableElement };
-    auto admitting = m_reader.captureCommonTextReadAdmission();
-    const std::optional<CommonTextReadAdmission> first = co_await admitting;
-    auto reading = m_reader.readCommonTextObservation(first);
-    const std::optional<CommonTextObservation> observation = co_await reading;
-    if (!observation)
-        co_return Attempt { Attempt::Kind::fallback, ManualCopyReason::noFocusedEditableElement };
-    const std::optional<TextInsertionSafetyPlan> plan
-        = TextInsertionSafetyPolicy::plan(observation->direct.currentValue, observation->direct.selectedRange, trimmed);
-    FocusWorkspace& workspace = m_search.workspace();
-    if (!workspace.isAccessibilityTrusted())
-        co_return Attempt { Attempt::Kind::fallback, ManualCopyReason::noAccessibilityPermission };
-    if (observation->binding != *binding)
-        co_return Attempt { Attempt::Kind::fallback, ManualCopyReason::inputTargetChanged };
-    if (!plan)
-        co_return Attempt { Attempt::Kind::fallback, ManualCopyReason::noFocusedEditableElement };
-
-    // The last checks and the write run in one stretch, within 250 ms.
-    auto admittingAgain = m_reader.captureCommonTextReadAdmission();
-    const std::optional<CommonTextReadAdmission> second = co_await admittingAgain;
-    AccessibilityReader& reader = m_search.reader();
-    const std::optional<ExpressionFocusObservationBudget> saved = reader.activeExpressionFocusObservationBudget;
-    const quint64 windowEnd = reader.uptimeNanoseconds() + writeWindowNanoseconds;
-    reader.activeExpressionFocusObservationBudget = ExpressionFocusObservationBudget { windowEnd };
-    const FocusedExternalTarget& target = observation->target;
-    const AccessibilityElement& field = observation->direct.element;
-    const auto stillTheSame = [&] {
-        if (!workspace.isAccessibilityTrusted() || workspace.isSecureEventInputEnabled())
-            return false;
-        if (m_search.focusedElement(ExpressionWritebackFocusReadPolicy::readOnly) != target.focusedElement)
-            return false;
-        const std::optional<AccessibilityElement> window = m_search.focusedWindowElement(target.appElement);
-        if (!window || !target.windowElement || *window != *target.windowElement)
-            return false;
-        if (reader.stringAttribute(QStringLiteral("AXValue"), field) != observation->direct.currentValue)
-            return false;
-        if (reader.rangeAttribute(QStringLiteral("AXSelectedTextRange"), field) != observation->direct.selectedRange)
-            return false;
-        return second == first && reader.uptimeNanoseconds() < windowEnd;
-    };
-    Attempt answer { Attempt::Kind::fallback, ManualCopyReason::inputTargetChanged };
-    if (stillTheSame()) {
-        const AccessibilityReply written = reader.withExpressionFocusObservationTimeout(
-            [&](AccessibilityClient& client, AccessibilityClient::Timeout timeout) {
-                return AccessibilityReply { client.setAttributeValue(field, QStringLiteral("AXValue"), AccessibilityValue(plan->text), timeout), {} };
-            });
-        answer = written.succeeded() ? Attempt { Attempt::Kind::inserted, ManualCopyReason::noFocusedEditableElement }
-                                     : Attempt { Attempt::Kind::fallback, ManualCopyReason::writeFailed };
+    // The field as it is right before the write: the one the palette was bound to, and what
+    // it must read once the snippet stands in place of its selection.
+    std::optional<TextInsertionSafetyPlan> expected;
+    if (binding) {
+        auto observing = observe();
+        const std::optional<CommonTextObservation> before = co_await std::move(observing);
+        if (!before)
+            co_return Attempt { Attempt::Kind::fallback, ManualCopyReason::noFocusedEditableElement };
+        if (before->binding != *binding)
+            co_return Attempt { Attempt::Kind::fallback, ManualCopyReason::inputTargetChanged };
+        expected = TextInsertionSafetyPolicy::plan(before->direct.currentValue, before->direct.selectedRange, trimmed);
+        if (!expected)
+            co_return Attempt { Attempt::Kind::fallback, ManualCopyReason::noFocusedEditableElement };
     }
-    reader.activeExpressionFocusObservationBudget = saved;
-    co_return answer;
+    auto delivering = deliver(trimmed);
+    const DeliveryReceipt receipt = co_await std::move(delivering);
+    switch (receipt.outcome.kind) {
+    case DeliveryOutcome::Kind::insertedStrong:
+    case DeliveryOutcome::Kind::insertedSoft:
+        co_return Attempt { Attempt::Kind::inserted, ManualCopyReason::noFocusedEditableElement };
+    case DeliveryOutcome::Kind::manualCopyReady:
+        co_return Attempt { Attempt::Kind::fallback, ManualCopyReason::writeFailed };
+    case DeliveryOutcome::Kind::canceledIgnored:
+        co_return Attempt { Attempt::Kind::canceled, ManualCopyReason::noFocusedEditableElement };
+    case DeliveryOutcome::Kind::outcomeUnknown:
+        co_return Attempt { Attempt::Kind::unconfirmed, ManualCopyReason::insertionNotConfirmed };
+    case DeliveryOutcome::Kind::writeUnverified:
+        break;
+    }
+    if (!expected)
+        co_return Attempt { Attempt::Kind::sentUnverified, ManualCopyReason::insertionNotConfirmed };
+    // A field may cut what it is given (a line edit's length limit) and still take the paste:
+    // only the field read back with the whole snippet in place counts. Keys and pastes reach
+    // it after they were sent, so it is read until it shows that or the wait is over.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(readBackMilliseconds);
+    while (true) {
+        auto observing = observe();
+        const std::optional<CommonTextObservation> after = co_await std::move(observing);
+        if (after && after->binding == *binding && after->direct.currentValue == expected->text)
+            co_return Attempt { Attempt::Kind::inserted, ManualCopyReason::noFocusedEditableElement };
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(readBackPollMilliseconds));
+        co_await std::move(pause);
+    }
+    co_return Attempt { Attempt::Kind::unconfirmed, ManualCopyReason::insertionNotConfirmed };
 }
 
 } // namespace venkal

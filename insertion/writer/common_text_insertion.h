@@ -6,38 +6,51 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace venkal {
 
-class AccessibilityReader;
-class FocusTargetSearch;
+struct DeliveryReceipt;
 
-// What became of a snippet: written into its field, nothing to write, or left for the
-// clipboard with the reason.
+// What became of a snippet: written into its field and read back there, nothing to write,
+// left for the clipboard with the reason, written without the field reading back the whole
+// snippet (it may hold part of it), sent to an application that offers no field to read it
+// back from (a terminal), or given up for a newer choice.
 struct CommonTextInsertionAttempt {
-    enum class Kind { inserted, emptyText, fallback };
+    enum class Kind { inserted, emptyText, fallback, unconfirmed, sentUnverified, canceled };
     Kind kind = Kind::fallback;
     ManualCopyReason reason = ManualCopyReason::noFocusedEditableElement;
 
     bool operator==(const CommonTextInsertionAttempt&) const = default;
 };
 
-// Writes a saved snippet into the field the palette was opened from, by a value write, only
-// after re-reading that the same field, value, selection and frontmost application are still
-// there and the user pressed nothing since. GUI thread.
+// A saved snippet into the field the palette was opened from. The write itself is the
+// dictation's (`deliver`: the result-time writeback, at the caret or over the selection, by
+// the road the application's profile gives); around it, the field is proven to be the one the
+// palette was bound to right before, and a write the writer could not confirm counts only once
+// the field reads back its text with the snippet in place of the selection. Without a binding
+// the snippet goes to whatever the writer finds focused (the caller makes sure it is the
+// source application). GUI thread.
 class CommonTextInserter {
 public:
-    static constexpr quint64 writeWindowNanoseconds = 250'000'000ULL;
+    using Deliver = std::function<QCoro::Task<DeliveryReceipt>(QString)>;
 
-    // `search` is the GUI thread's own (its reader's deadline is narrowed to the write window).
-    CommonTextInserter(CommonTextReader& reader, FocusTargetSearch& search);
+    // How long a field may take to show an unconfirmed write, and how often it is read meanwhile.
+    static constexpr int readBackMilliseconds = 600;
+    static constexpr int readBackPollMilliseconds = 60;
 
-    QCoro::Task<CommonTextInsertionAttempt> insertCommonText(QString text, std::optional<CommonTextSourceBinding> binding);
+    explicit CommonTextInserter(std::shared_ptr<CommonTextReader> reader);
+
+    QCoro::Task<CommonTextInsertionAttempt> insertCommonText(
+        QString text, std::optional<CommonTextSourceBinding> binding, Deliver deliver);
 
 private:
-    CommonTextReader& m_reader;
-    FocusTargetSearch& m_search;
+    QCoro::Task<std::optional<CommonTextObservation>> observe();
+
+    // Shared: the reads after the write outlive whoever asked for it.
+    std::shared_ptr<CommonTextReader> m_reader;
 };
 
 } // namespace venkal

@@ -248,6 +248,13 @@ AccessibilityStatus ScriptedAccessibilityClient::setAttributeValue(
 {
     if (!record(MessageKind::setValue, element, attribute, timeout))
         return AccessibilityStatus::failure;
+    if (onWrite) {
+        if (const std::optional<AccessibilityStatus> answered = onWrite({ MessageKind::setValue, element, attribute, timeout }, value)) {
+            std::lock_guard lock(m_mutex);
+            m_writes.emplace_back(attribute, value);
+            return *answered;
+        }
+    }
     std::lock_guard lock(m_mutex);
     if (!m_attributes.contains(element))
         return AccessibilityStatus::failure;

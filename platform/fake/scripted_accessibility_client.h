@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace venkal {
@@ -50,6 +51,10 @@ public:
     std::optional<AccessibilityRange> fieldSelection(const AccessibilityElement& element) const;
 
     std::function<void(const SentMessage&)> onMessage;
+    // Runs for each write after `onMessage`, outside the lock; a status it returns answers the
+    // write in place of the tree's own editing (the test may change the tree in it, as an
+    // application that half-did the write would).
+    std::function<std::optional<AccessibilityStatus>(const SentMessage&, const AccessibilityValue&)> onWrite;
 
     std::vector<SentMessage> sentMessages() const;
     int messageCount() const;

@@ -64,6 +64,15 @@ ReplaceAnswer refused(Outcome outcome, const char* reason)
     return answer;
 }
 
+// After a write the field did not take: it is still the proven field holding exactly `first`,
+// so nothing was written.
+bool holdsAsProven(const ReplaceInput& in, const AccessibilityAttributedString& first)
+{
+    const WritingCheckAXReader& reader = *in.reader;
+    return reader.snapshot(in.identity.element) == std::optional<AccessibilityAttributedString>(first)
+        && reader.sameTarget(in.identity.element, in.identity.window);
+}
+
 // The field is the captured one, focused, with the expected selection holding the source.
 bool selectionStands(
     const WritingCheckAXReader& reader, const WritingCheckIdentity& identity, AccessibilityRange expected, const QString& source)
@@ -159,10 +168,12 @@ std::variant<ReplaceAnswer, SelectedForWrite> selectReplacedRange(const ReplaceI
                 element, QStringLiteral("AXSelectedTextRange"), selected.selected, WritingCheckAXReader::messagingTimeout);
         }))
         return refused(Outcome::stale, "invalidated");
+    // A field that will not select the range, read back unchanged, refused the write: it did
+    // not change under the check.
     if (status != AccessibilityStatus::success)
-        return refused(Outcome::stale, "the range could not be selected");
+        return refused(holdsAsProven(in, *first) ? Outcome::failed : Outcome::stale, "the range could not be selected");
     if (reader.selection(element) != std::optional<AccessibilityRange>(selected.selected))
-        return refused(Outcome::stale, "the range did not take");
+        return refused(holdsAsProven(in, *first) ? Outcome::failed : Outcome::stale, "the range did not take");
     if (reader.snapshot(element) != first || !proven())
         return refused(Outcome::stale, "the field changed while the range was selected");
     return selected;
@@ -199,6 +210,10 @@ ReplaceAnswer writeOverSelectedRange(const ReplaceInput& in, const SelectedForWr
     // From here on the text may be in the field: anything short of the exact expected field is
     // an effect nobody can vouch for. Keys reach the field after their posting: the field is
     // read until it shows the expected text or the wait is over.
+    // A text edit the field refused, its text read back as it was, wrote nothing (an edit that
+    // put the new text in and then failed to take the old out reads back as both: unknown).
+    if (!keys && status != AccessibilityStatus::success && holdsAsProven(in, selected.first))
+        return refused(Outcome::failed, "the field refused the text");
     std::optional<AccessibilityAttributedString> third = reader.snapshot(element);
     if (keys && status == AccessibilityStatus::success) {
         const auto until = std::chrono::steady_clock::now() + kTypedEffectWait;
@@ -503,7 +518,7 @@ QCoro::Task<WritingCheckMutationOutcome> WritingCheckAXTarget::replace(
         co_return answer.outcome;
     if (answer.outcome != Outcome::confirmed)
         qCInfo(lcWritingCheckTarget) << "replacement refused:" << answer.reason;
-    if (answer.outcome == Outcome::stale || answer.outcome == Outcome::unknown) {
+    if (answer.outcome == Outcome::stale || answer.outcome == Outcome::unknown || answer.outcome == Outcome::failed) {
         invalidate();
         co_return answer.outcome;
     }

@@ -138,7 +138,7 @@ TEST(VenkalAppOwnProcess, TheProgramMakesTheInjectorAndFillsTheDeliverySlot)
     EXPECT_NE(hub.expressionPolishSourceContextCaptureCoordinator(), nullptr);
     ASSERT_NE(hub.services().pipeline, nullptr);
     const auto coordinator = std::dynamic_pointer_cast<ExpressionWritebackCoordinator>(
-        hub.services().pipeline->makeExpressionWritebackCoordinator(hub));
+        hub.services().pipeline->makeExpressionWritebackCoordinator(hub, nullptr));
     ASSERT_NE(coordinator, nullptr);
     EXPECT_NE(coordinator->dependencies().writer, nullptr);
     EXPECT_NE(coordinator->dependencies().focusObserver, nullptr);

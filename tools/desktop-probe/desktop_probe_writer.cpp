@@ -120,42 +120,62 @@ const char* snippetProbeReasonText(ManualCopyReason reason)
 
 } // namespace
 
+// The writeback as the application has it: the paste road (this command runs on the xcb
+// platform) with its clipboard kept here, for whatever the write gives back must outlive the
+// probe, and a ledger of its own.
+struct WriterProbeDelivery {
+    QTemporaryDir ledgerFolder;
+    std::shared_ptr<SystemPasteboard> pasteboard;
+    std::optional<TextWriterRoles> roles;
+    std::shared_ptr<ExpressionWritebackCoordinator> coordinator;
+
+    WriterProbeDelivery(const WriterProbeDesk& desk, const QByteArray& displayName)
+    {
+        TextWriteCore::Dependencies writer;
+        writer.keyboard = desk.keyboard;
+        addX11PasteRoad(writer, *desk.injector, displayName);
+        pasteboard = writer.pasteboard;
+        roles = makeTextWriterRoles(desk.injector, std::move(writer));
+        ExpressionWritebackCoordinatorDependencies dependencies;
+        dependencies.clock = std::make_shared<SystemExpressionWritebackClock>();
+        dependencies.lifecycle = std::make_shared<ClosureExpressionWritebackLifecycleValidator>(
+            [](const WritebackEffectKey&) { return ExpressionWritebackLifecycleStatus::active; });
+        dependencies.resolver = std::make_shared<DefaultDeliveryTargetResolverRole>();
+        dependencies.classifier = std::make_shared<DefaultInputCapabilityClassifier>();
+        dependencies.effectLedger = std::make_shared<FileWritebackEffectLedger>(
+            ledgerFolder.filePath(QStringLiteral("Venkal/writeback-effect-ledger-v1.json")));
+        dependencies.emergencyStopIsActive = [] { return false; };
+        roles->fill(dependencies);
+        coordinator = ExpressionWritebackCoordinator::create(std::move(dependencies));
+    }
+
+    // One request begun, delivered and finished as the application's are.
+    QCoro::Task<DeliveryReceipt> deliver(const WriterProbeDesk& desk, ExpressionWritebackRequest request)
+    {
+        desk.injector->beginExpressionWriteback(request.sessionID, std::nullopt);
+        if (const auto guard = desk.injector->prepareSystemPasteFocusGuard(request.sessionID, std::nullopt))
+            desk.injector->applySystemPasteFocusGuard(desk.injector->acquireSystemPasteFocusGuard(*guard), *guard, std::nullopt, false);
+        desk.injector->prepareExpressionWriteback(request.sessionID, std::nullopt);
+        request.resultReadyAt = QDateTime::currentDateTimeUtc();
+        request.deliveryDeadline = ExpressionWritebackDeadline::startingAt(writebackMonotonicUptimeNanoseconds());
+        auto delivering = coordinator->deliver(request);
+        const DeliveryReceipt receipt = co_await std::move(delivering);
+        desk.injector->finishExpressionWriteback(request.sessionID);
+        co_return receipt;
+    }
+};
+
 int probeWrite(const QByteArray& display, const QStringList& arguments)
 {
     const std::optional<WriterProbeDesk> desk = writerProbeConnect(display);
     if (!desk)
         return 1;
-    QTemporaryDir ledgerFolder;
-    // The paste road as the application has it (this command runs on the xcb platform), with
-    // its clipboard kept here: whatever the write gives back must outlive the probe.
-    TextWriteCore::Dependencies writer;
-    writer.keyboard = desk->keyboard;
     const QByteArray displayName = display.isEmpty() ? qgetenv("DISPLAY") : display;
-    addX11PasteRoad(writer, *desk->injector, displayName);
-    const std::shared_ptr<SystemPasteboard> pasteboard = writer.pasteboard;
-    const TextWriterRoles roles = makeTextWriterRoles(desk->injector, std::move(writer));
-    ExpressionWritebackCoordinatorDependencies dependencies;
-    dependencies.clock = std::make_shared<SystemExpressionWritebackClock>();
-    dependencies.lifecycle = std::make_shared<ClosureExpressionWritebackLifecycleValidator>(
-        [](const WritebackEffectKey&) { return ExpressionWritebackLifecycleStatus::active; });
-    dependencies.resolver = std::make_shared<DefaultDeliveryTargetResolverRole>();
-    dependencies.classifier = std::make_shared<DefaultInputCapabilityClassifier>();
-    dependencies.effectLedger = std::make_shared<FileWritebackEffectLedger>(
-        ledgerFolder.filePath(QStringLiteral("Venkal/writeback-effect-ledger-v1.json")));
-    dependencies.emergencyStopIsActive = [] { return false; };
-    roles.fill(dependencies);
-    auto coordinator = ExpressionWritebackCoordinator::create(std::move(dependencies));
-
+    WriterProbeDelivery delivery(*desk, displayName);
     ExpressionWritebackRequest request;
     request.sessionID = QUuid::createUuid();
     request.resultText = arguments.join(QLatin1Char(' '));
-    desk->injector->beginExpressionWriteback(request.sessionID, std::nullopt);
-    if (const auto guard = desk->injector->prepareSystemPasteFocusGuard(request.sessionID, std::nullopt))
-        desk->injector->applySystemPasteFocusGuard(desk->injector->acquireSystemPasteFocusGuard(*guard), *guard, std::nullopt, false);
-    desk->injector->prepareExpressionWriteback(request.sessionID, std::nullopt);
-    request.resultReadyAt = QDateTime::currentDateTimeUtc();
-    request.deliveryDeadline = ExpressionWritebackDeadline::startingAt(writebackMonotonicUptimeNanoseconds());
-    const DeliveryReceipt receipt = writerProbeWait(coordinator->deliver(request));
+    const DeliveryReceipt receipt = writerProbeWait(delivery.deliver(*desk, request));
 
     QJsonArray negative;
     for (ConfirmationNegativeSignal signal : receipt.confirmationNegativeSignals)
@@ -166,16 +186,15 @@ int probeWrite(const QByteArray& display, const QStringList& arguments)
         { "transportState", writebackRawValue(receipt.transportState) },
         { "clipboardDisposition", writebackRawValue(receipt.clipboardDisposition) }, { "negativeSignals", negative },
         { "durationMilliseconds", receipt.durationMilliseconds } };
-    if (const auto record = roles.core->executionRecord(request.sessionID))
+    if (const auto record = delivery.roles->core->executionRecord(request.sessionID))
         json.insert(QStringLiteral("record"),
             QJsonObject { { "sameTarget", record->sameTarget }, { "identity", writebackRawValue(record->targetIdentityResult) } });
     json.insert(QStringLiteral("diagnostics"),
         writerProbeDiagnosticsJson(desk->injector->requestRecords().nativePasteWriterDiagnostics.value(request.sessionID)));
     if (receipt.diagnosticContext)
         json.insert(QStringLiteral("diagnosticRecord"), receipt.diagnosticContext->baseRecord.toJson());
-    desk->injector->finishExpressionWriteback(request.sessionID);
     writerProbePrint(json);
-    probeKeepClipboardAfterExit(*pasteboard, displayName);
+    probeKeepClipboardAfterExit(*delivery.pasteboard, displayName);
     return receipt.writeCount == 1 ? 0 : 1;
 }
 
@@ -224,14 +243,14 @@ int probeSnippet(const QByteArray& display, const QStringList& arguments)
     dependencies.run = CommonTextReader::standardRun();
     dependencies.observe = makeCommonTextObserver(desk->client, desk->workspace, std::make_shared<RoleProtectionAssessor>());
     dependencies.mainSearch = &desk->injector->search();
-    CommonTextReader reader(std::move(dependencies));
-    CommonTextInserter inserter(reader, desk->injector->search());
+    const auto reader = std::make_shared<CommonTextReader>(std::move(dependencies));
+    CommonTextInserter inserter(reader);
 
     // As the palette opens: the field it was opened from.
     const auto bind = [&reader]() -> QCoro::Task<std::optional<CommonTextSourceBinding>> {
-        auto admitting = reader.captureCommonTextReadAdmission();
+        auto admitting = reader->captureCommonTextReadAdmission();
         const std::optional<CommonTextReadAdmission> admission = co_await admitting;
-        auto reading = reader.readCommonTextObservation(admission);
+        auto reading = reader->readCommonTextObservation(admission);
         const std::optional<CommonTextObservation> observation = co_await reading;
         co_return observation ? std::optional(observation->binding) : std::nullopt;
     };
@@ -246,8 +265,18 @@ int probeSnippet(const QByteArray& display, const QStringList& arguments)
     writerProbeWait(pause(waitMilliseconds));
     QElapsedTimer elapsed;
     elapsed.start();
-    const CommonTextInsertionAttempt attempt = writerProbeWait(inserter.insertCommonText(words.join(QLatin1Char(' ')), binding));
-    static const char* const kinds[] = { "inserted", "emptyText", "fallback" };
+    const QByteArray displayName = display.isEmpty() ? qgetenv("DISPLAY") : display;
+    WriterProbeDelivery delivery(*desk, displayName);
+    const WriterProbeDesk& writing = *desk;
+    const auto deliver = [&delivery, &writing](QString text) {
+        ExpressionWritebackRequest request;
+        request.sessionID = QUuid::createUuid();
+        request.resultText = std::move(text);
+        return delivery.deliver(writing, std::move(request));
+    };
+    const CommonTextInsertionAttempt attempt
+        = writerProbeWait(inserter.insertCommonText(words.join(QLatin1Char(' ')), binding, deliver));
+    static const char* const kinds[] = { "inserted", "emptyText", "fallback", "unconfirmed", "sentUnverified", "canceled" };
     QJsonObject json { { "binding",
                            binding ? QJsonValue(QJsonObject { { "processIdentity", binding->processIdentity.toJson() },
                                          { "windowToken", binding->windowToken.rawValue }, { "surfaceToken", binding->surfaceToken.rawValue } })
@@ -256,6 +285,7 @@ int probeSnippet(const QByteArray& display, const QStringList& arguments)
     if (attempt.kind == CommonTextInsertionAttempt::Kind::fallback)
         json.insert(QStringLiteral("reason"), snippetProbeReasonText(attempt.reason));
     writerProbePrint(json);
+    probeKeepClipboardAfterExit(*delivery.pasteboard, displayName);
     return attempt.kind == CommonTextInsertionAttempt::Kind::inserted ? 0 : 1;
 }
 

@@ -1,6 +1,7 @@
 #include "app/assistants/expression_workspace.h"
 #include "app/home/common_text_palette_presentation.h"
 #include "app/hub/hub_panel_state.h"
+#include "insertion/hud/status_hud_controller.h"
 #include "insertion/focus/common_text_reader.h"
 #include "tests/app/home/hub_actions_test_hub.h"
 #include "platform/fake/scripted_accessibility_client.h"
@@ -333,6 +334,10 @@ TEST_F(CommonTextActionsTest, SelectionWithoutABoundFieldCopiesAndCloses)
     EXPECT_EQ(clipboardText(), QStringLiteral("Best, Ana"));
     EXPECT_EQ(t.status(), QStringLiteral("Common text copied. Paste it where you need."));
     EXPECT_EQ(t.parameter("common_text_copied", "surface"), QStringLiteral("common_text_palette"));
+    // The palette is gone: the copy is said where the person is, not only on the status line.
+    const auto& told = t.hub->statusHUD().currentPresentation();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->title, QStringLiteral("Common text copied. Paste it where you need."));
     // The read still running has nothing left to bind.
     gate->releaseOldest();
     EXPECT_FALSE(t.hub->panels().commonTextSourceBinding());

@@ -116,7 +116,7 @@ TEST(DesktopPasteReceiverOnDesktop, OneDeliveryThroughTheFilledSlotWritesTheText
     ASSERT_TRUE(desk.start()) << desk.error.toStdString();
     ASSERT_NE(desk.hub->textInjector(), nullptr);
     const std::shared_ptr<ExpressionWritebackCoordinating> coordinator
-        = desk.hub->services().pipeline->makeExpressionWritebackCoordinator(*desk.hub);
+        = desk.hub->services().pipeline->makeExpressionWritebackCoordinator(*desk.hub, nullptr);
     ASSERT_NE(coordinator, nullptr);
 
     ASSERT_TRUE(desk.app->setText(QStringLiteral("singleLine"), QStringLiteral("Dear ")));

@@ -2,6 +2,7 @@
 
 #include "insertion/focus/expression_protection_assessor.h"
 #include "insertion/focus/focus_target_search.h"
+#include "insertion/writeback/outcome/delivery_receipt.h"
 #include "platform/fake/scripted_accessibility_client.h"
 #include "platform/fake/scripted_desktop_session.h"
 #include "tests/support/scripted_focus_workspace.h"
@@ -29,11 +30,12 @@ struct SnippetDesk {
     AccessibilityElement app = snippetElement("/root");
     AccessibilityElement window = snippetElement("/window");
     AccessibilityElement field = snippetElement("/body");
-    std::unique_ptr<CommonTextReader> reader;
-    AccessibilityReader mainReader { client, 0.25F };
-    TextInjectorConfiguration configuration = TextInjectorConfiguration::standard();
-    std::unique_ptr<FocusTargetSearch> search;
+    std::shared_ptr<CommonTextReader> reader;
     std::unique_ptr<CommonTextInserter> inserter;
+    // What the writer was handed, and what it answers and does to the field.
+    QStringList delivered;
+    DeliveryOutcome outcome = DeliveryOutcome::writeUnverified();
+    std::function<QString(const QString& before, const QString& snippet)> effect;
 
     SnippetDesk()
     {
@@ -58,9 +60,27 @@ struct SnippetDesk {
         dependencies.secureEventInput = [] { return false; };
         dependencies.run = [](double, std::function<std::optional<CommonTextObservation>()> operation) { return runNow(std::move(operation)); };
         dependencies.observe = makeCommonTextObserver(client, workspace, std::make_shared<RoleProtectionAssessor>());
-        reader = std::make_unique<CommonTextReader>(std::move(dependencies));
-        search = std::make_unique<FocusTargetSearch>(mainReader, configuration, *workspace);
-        inserter = std::make_unique<CommonTextInserter>(*reader, *search);
+        reader = std::make_shared<CommonTextReader>(std::move(dependencies));
+        inserter = std::make_unique<CommonTextInserter>(reader);
+    }
+
+    // The writer as the palette hands it the snippet: the field changed as `effect` says.
+    CommonTextInserter::Deliver deliver()
+    {
+        return [this](QString snippet) -> QCoro::Task<DeliveryReceipt> {
+            delivered << snippet;
+            if (effect) {
+                const AccessibilityReply value = client->copyAttributeValue(field, QStringLiteral("AXValue"), std::nullopt);
+                client->setValue(field, QStringLiteral("AXValue"), effect(*value.value.get<QString>(), snippet));
+            }
+            DeliveryReceipt receipt;
+            receipt.outcome = outcome;
+            co_return receipt;
+        };
+    }
+    CommonTextInsertionAttempt insert(const QString& text, std::optional<CommonTextSourceBinding> bound)
+    {
+        return venkal::testing::resultOf(inserter->insertCommonText(text, std::move(bound), deliver()));
     }
 
     static QCoro::Task<std::optional<std::optional<CommonTextObservation>>> runNow(std::function<std::optional<CommonTextObservation>()> operation)
@@ -76,52 +96,108 @@ struct SnippetDesk {
     }
 };
 
-TEST(CommonTextInsertion, WritesTheSnippetIntoThePickedFieldOnly)
-{
-    SnippetDesk desk;
-    const auto binding = desk.binding();
-    ASSERT_TRUE(binding);
-    const auto inserted = venkal::testing::resultOf(desk.inserter->insertCommonText(QStringLiteral("  Best, Ana \n"), binding));
-    EXPECT_EQ(inserted.kind, CommonTextInsertionAttempt::Kind::inserted);
-    EXPECT_EQ(desk.client->writes().back().second, AccessibilityValue(QStringLiteral("Dear team,Best, Ana")));
+using Kind = CommonTextInsertionAttempt::Kind;
 
+// A paste or typing at the caret (the end of "Dear team,").
+QString atTheCaret(const QString& before, const QString& snippet)
+{
+    return before + snippet;
+}
+
+// Nothing goes to the writer unless the field the palette was bound to is the focused one.
+TEST(CommonTextInsertion, TheSnippetGoesToTheWriterOnlyWhileThePickedFieldIsFocused)
+{
     struct Case {
         const char* name;
         QString text;
         std::function<void(SnippetDesk&, std::optional<CommonTextSourceBinding>&)> change;
-        CommonTextInsertionAttempt::Kind kind;
+        Kind kind;
         ManualCopyReason reason;
     };
     const std::vector<Case> cases {
-        { "spaces only", QStringLiteral("  \n"), [](SnippetDesk&, std::optional<CommonTextSourceBinding>&) {},
-            CommonTextInsertionAttempt::Kind::emptyText, ManualCopyReason::noFocusedEditableElement },
-        { "no binding", QStringLiteral("x"), [](SnippetDesk&, std::optional<CommonTextSourceBinding>& b) { b.reset(); },
-            CommonTextInsertionAttempt::Kind::fallback, ManualCopyReason::noFocusedEditableElement },
+        { "spaces only", QStringLiteral("  \n"), [](SnippetDesk&, std::optional<CommonTextSourceBinding>&) {}, Kind::emptyText,
+            ManualCopyReason::noFocusedEditableElement },
         { "picked for another field", QStringLiteral("x"),
             [](SnippetDesk&, std::optional<CommonTextSourceBinding>& b) { b->surfaceToken.rawValue += QLatin1Char('x'); },
-            CommonTextInsertionAttempt::Kind::fallback, ManualCopyReason::inputTargetChanged },
-        { "field no longer takes a value write", QStringLiteral("x"),
-            [](SnippetDesk& d, std::optional<CommonTextSourceBinding>&) { d.client->setSettable(d.field, QStringLiteral("AXValue"), false); },
-            CommonTextInsertionAttempt::Kind::fallback, ManualCopyReason::noFocusedEditableElement },
+            Kind::fallback, ManualCopyReason::inputTargetChanged },
         { "another application frontmost now", QStringLiteral("x"),
             [](SnippetDesk& d, std::optional<CommonTextSourceBinding>&) {
                 const RunningApplication other { 900, QStringLiteral("org.example.Other"), {}, QStringLiteral("Other") };
                 d.workspace->setFrontmost(other);
                 d.session.setFrontmostApplication(other);
             },
-            CommonTextInsertionAttempt::Kind::fallback, ManualCopyReason::noFocusedEditableElement },
+            Kind::fallback, ManualCopyReason::noFocusedEditableElement },
     };
     for (const Case& c : cases) {
-        SnippetDesk each;
-        std::optional<CommonTextSourceBinding> b = each.binding();
-        c.change(each, b);
-        const size_t writesBefore = each.client->writes().size();
-        const auto attempt = venkal::testing::resultOf(each.inserter->insertCommonText(c.text, b));
-        EXPECT_EQ(attempt.kind, c.kind) << c.name;
-        if (c.kind == CommonTextInsertionAttempt::Kind::fallback) {
-            EXPECT_EQ(attempt.reason, c.reason) << c.name;
-        }
-        EXPECT_EQ(each.client->writes().size(), writesBefore) << c.name;
+        SCOPED_TRACE(c.name);
+        SnippetDesk desk;
+        std::optional<CommonTextSourceBinding> b = desk.binding();
+        ASSERT_TRUE(b);
+        c.change(desk, b);
+        const CommonTextInsertionAttempt attempt = desk.insert(c.text, b);
+        EXPECT_EQ(attempt.kind, c.kind);
+        EXPECT_EQ(attempt.reason, c.reason);
+        EXPECT_TRUE(desk.delivered.isEmpty());
+        EXPECT_TRUE(desk.client->writes().empty()) << "the inserter itself never writes";
+    }
+
+    SnippetDesk desk;
+    desk.outcome = DeliveryOutcome::insertedStrong();
+    EXPECT_EQ(desk.insert(QStringLiteral("  Best, Ana \n"), desk.binding()).kind, Kind::inserted);
+    EXPECT_EQ(desk.delivered, QStringList { QStringLiteral("Best, Ana") }) << "the trimmed snippet, once";
+    EXPECT_TRUE(desk.client->writes().empty()) << "the field is the writer's, never set whole";
+}
+
+// The writer's own confirmation stands; a write it could not confirm counts only once the
+// field reads back its text with the snippet in place of the selection. A field may cut what
+// it is given (a line edit keeps 32,767 characters) and still take the paste.
+TEST(CommonTextInsertion, AnUnconfirmedWriteCountsOnlyWhenTheFieldReadsBackTheSnippetInPlace)
+{
+    const QString longSnippet(40'000, QLatin1Char('x'));
+    struct Case {
+        const char* name;
+        QString snippet;
+        DeliveryOutcome outcome;
+        std::function<QString(const QString&, const QString&)> effect;
+        AccessibilityRange selection;
+        bool bound;
+        Kind kind;
+    };
+    const std::vector<Case> cases {
+        { "confirmed by the writer", QStringLiteral("Best, Ana"), DeliveryOutcome::insertedSoft(QStringLiteral("witness")), {},
+            { 10, 0 }, true, Kind::inserted },
+        { "read back at the caret", QStringLiteral("Best, Ana"), DeliveryOutcome::writeUnverified(), atTheCaret, { 10, 0 }, true,
+            Kind::inserted },
+        { "read back over the selection", QStringLiteral("all"), DeliveryOutcome::writeUnverified(),
+            [](const QString&, const QString&) { return QStringLiteral("Dear all,"); }, { 5, 4 }, true, Kind::inserted },
+        { "appended instead of over the selection", QStringLiteral("all"), DeliveryOutcome::writeUnverified(), atTheCaret,
+            { 5, 4 }, true, Kind::unconfirmed },
+        { "cut to the field's limit", longSnippet, DeliveryOutcome::writeUnverified(),
+            [](const QString& before, const QString& snippet) { return (before + snippet).left(32'767); }, { 10, 0 }, true,
+            Kind::unconfirmed },
+        { "the field as it was", QStringLiteral("Best, Ana"), DeliveryOutcome::writeUnverified(), {}, { 10, 0 }, true,
+            Kind::unconfirmed },
+        { "the writer cannot tell", QStringLiteral("Best, Ana"), DeliveryOutcome::outcomeUnknown(), atTheCaret, { 10, 0 }, true,
+            Kind::unconfirmed },
+        { "the writer wrote nothing", QStringLiteral("Best, Ana"),
+            DeliveryOutcome::manualCopyReady(DeliveryTargetRejection::targetChangedBeforeCommit), {}, { 10, 0 }, true,
+            Kind::fallback },
+        { "a newer choice took over", QStringLiteral("Best, Ana"), DeliveryOutcome::canceledIgnored(), {}, { 10, 0 }, true,
+            Kind::canceled },
+        { "no field to read back", QStringLiteral("Best, Ana"), DeliveryOutcome::writeUnverified(), atTheCaret, { 10, 0 }, false,
+            Kind::sentUnverified },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SnippetDesk desk;
+        desk.client->setValue(desk.field, QStringLiteral("AXSelectedTextRange"), c.selection);
+        desk.outcome = c.outcome;
+        desk.effect = c.effect;
+        const std::optional<CommonTextSourceBinding> b = c.bound ? desk.binding() : std::nullopt;
+        ASSERT_EQ(b.has_value(), c.bound);
+        const CommonTextInsertionAttempt attempt = desk.insert(c.snippet, b);
+        EXPECT_EQ(attempt.kind, c.kind);
+        EXPECT_EQ(desk.delivered.size(), 1);
     }
 }
 

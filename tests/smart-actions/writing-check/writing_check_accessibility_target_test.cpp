@@ -332,6 +332,17 @@ TEST(WritingCheckTarget, NoTargetWhileThisApplicationIsFrontmostOrTheFrontmostCh
     EXPECT_FALSE(resultOf(target->matchesCapture(QStringLiteral("I saw teh cat"))));
 }
 
+TEST(WritingCheckTarget, AFieldOfThisApplicationIsNeverATarget)
+{
+    // This application's own field, focused and frontmost, on the bus as any other's.
+    Field own;
+    own.client->setApplication(ownProcess, own.app);
+    own.focused = ownProcess;
+    own.frontmost = ownProcess;
+    EXPECT_FALSE(own.capture());
+    EXPECT_TRUE(own.client->writes().empty());
+}
+
 TEST(WritingCheckTarget, PrepareHappensOnceAndAReplaceBeforeItEndsTheTarget)
 {
     Field field;
@@ -412,6 +423,82 @@ TEST(WritingCheckTarget, EveryChangeOfTheFieldAfterThePreparationIsStaleButASpel
             EXPECT_EQ(field.textWrites(), 0);
             EXPECT_FALSE(target->isValid() && resultOf(target->prepare(text))) << "nothing more through this target";
         }
+    }
+}
+
+// A write the field does not take, read back unchanged, failed; one that changed the field
+// on the way is stale or unknown. Either way the target writes nothing more.
+TEST(WritingCheckTarget, AWriteTheFieldDoesNotTakeFailedOnlyWhileTheFieldStillHoldsItsText)
+{
+    const QString text = QStringLiteral("I saw teh cat and teh dog.");
+    using Message = ScriptedAccessibilityClient::SentMessage;
+    using Answer = std::optional<AccessibilityStatus>;
+    static constexpr auto isWrite = [](const Message& m, const char* attribute) {
+        return m.kind == ScriptedAccessibilityClient::MessageKind::setValue && m.attribute == QLatin1String(attribute);
+    };
+    // The new text put in after the range, and the range's text never taken out.
+    const auto bothTexts = [](Field& f) {
+        AccessibilityAttributedString both = withBoldSaw();
+        both.text.insert(9, QStringLiteral("the"));
+        both.runs.back().range.length += 3;
+        f.client->setTextField(f.element, both, { 12, 0 });
+    };
+    const struct {
+        const char* label;
+        std::function<Answer(Field&, const Message&)> write;
+        Outcome outcome;
+        int textWrites;
+    } cases[] = {
+        { "the range is selected and the field keeps its selection",
+            [](Field&, const Message& m) -> Answer {
+                return isWrite(m, "AXSelectedTextRange") ? Answer(AccessibilityStatus::success) : std::nullopt;
+            },
+            Outcome::failed, 0 },
+        { "the range cannot be selected",
+            [](Field&, const Message& m) -> Answer {
+                return isWrite(m, "AXSelectedTextRange") ? Answer(AccessibilityStatus::failure) : std::nullopt;
+            },
+            Outcome::failed, 0 },
+        { "the range does not take and a character was typed meanwhile",
+            [](Field& f, const Message& m) -> Answer {
+                if (!isWrite(m, "AXSelectedTextRange"))
+                    return std::nullopt;
+                AccessibilityAttributedString typed = withBoldSaw();
+                typed.text.append(QLatin1Char('!'));
+                typed.runs.back().range.length += 1;
+                f.client->setTextField(f.element, typed, { 0, 26 });
+                return AccessibilityStatus::success;
+            },
+            Outcome::stale, 0 },
+        { "the text edit is refused and nothing changes",
+            [](Field&, const Message& m) -> Answer {
+                return isWrite(m, "AXSelectedText") ? Answer(AccessibilityStatus::failure) : std::nullopt;
+            },
+            Outcome::failed, 1 },
+        { "the insertion goes in and the deletion after it fails",
+            [bothTexts](Field& f, const Message& m) -> Answer {
+                if (!isWrite(m, "AXSelectedText"))
+                    return std::nullopt;
+                bothTexts(f);
+                return AccessibilityStatus::failure;
+            },
+            Outcome::unknown, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Field field;
+        const std::shared_ptr<AccessibilityWritingCheckTarget> target = field.prepared();
+        ASSERT_TRUE(target);
+        field.client->onWrite = [&](const Message& m, const AccessibilityValue&) { return c.write(field, m); };
+        EXPECT_EQ(resultOf(target->replace(text, { 6, 3 }, QStringLiteral("the"))), c.outcome);
+        EXPECT_EQ(field.textWrites(), c.textWrites);
+        if (c.outcome == Outcome::failed)
+            EXPECT_EQ(field.text(), withBoldSaw()) << "the field holds its text";
+        field.client->onWrite = nullptr;
+        EXPECT_FALSE(target->isValid() && resultOf(target->prepare(text)));
+        EXPECT_EQ(resultOf(target->replace(field.text().text, { 6, 3 }, QStringLiteral("the"))), Outcome::stale)
+            << "nothing more through this target";
+        EXPECT_EQ(field.textWrites(), c.textWrites);
     }
 }
 

@@ -250,6 +250,8 @@ TEST_F(WritingCheckDeliveryTest, ARefusedReplaceLeavesTheSuggestionFailedAndCopi
     };
     for (const Row& row : { Row { "stale", Outcome::stale, State::failed, WritingCheckDelivery::Notice::stale, "stale" },
              Row { "unsupported", Outcome::unsupported, State::failed, WritingCheckDelivery::Notice::unsupported, "unsupported" },
+             // Refused by the field, which still holds its text: it did not change.
+             Row { "failed", Outcome::failed, State::failed, WritingCheckDelivery::Notice::unsupported, "unsupported" },
              Row { "unknown", Outcome::unknown, State::unknown, WritingCheckDelivery::Notice::unknown, "unknown" } }) {
         SCOPED_TRACE(row.name);
         events.clear();

@@ -116,6 +116,17 @@ VoiceCommandAdapterFact VoiceCommandConnectorAdapter::reconcileFact(
     return Fact::outcomeUnknownWithReference(providerObjectReference);
 }
 
+VoiceCommandAdapterFact VoiceCommandConnectorAdapter::findFact(const DispatchAnswer& answer)
+{
+    if (answer) {
+        const ConnectedAppDispatchReceipt receipt = ConnectedAppReceiptClassifier::classify(answer.value());
+        if (receipt.terminal == ConnectedAppDispatchTerminal::created && receipt.providerObjectReference
+            && !receipt.providerObjectReference->trimmed().isEmpty())
+            return Fact::verified(*receipt.providerObjectReference);
+    }
+    return Fact::plain(Kind::outcomeUnknown);
+}
+
 QCoro::Task<VoiceCommandEffectAdapting::Answer> VoiceCommandConnectorAdapter::create(
     VoiceCommandConfirmedOutcome outcome, QString confirmedAt, CancellationToken cancellation)
 {
@@ -138,6 +149,16 @@ QCoro::Task<VoiceCommandEffectAdapting::Answer> VoiceCommandConnectorAdapter::re
         m_formattingContext, std::move(cancellation));
     const DispatchAnswer answer = co_await reading;
     co_return Answer(reconcileFact(answer, reference));
+}
+
+QCoro::Task<VoiceCommandEffectAdapting::Answer> VoiceCommandConnectorAdapter::find(
+    VoiceCommandConfirmedOutcome outcome, QString confirmedAt, CancellationToken cancellation)
+{
+    if (outcome.executionLocation != executionLocation() || !m_reconcile)
+        co_return thrown(AdapterCase::failedBeforeWrite, QStringLiteral("Nothing can be looked for."));
+    auto reading = m_reconcile(std::move(outcome), QString(), std::move(confirmedAt), m_formattingContext, std::move(cancellation));
+    const DispatchAnswer answer = co_await reading;
+    co_return Answer(findFact(answer));
 }
 
 } // namespace venkal

@@ -25,7 +25,8 @@ public:
     // (outcome, confirmedAt, formatting context, cancellation)
     using Dispatch = std::function<QCoro::Task<DispatchAnswer>(
         VoiceCommandConfirmedOutcome, QString, FormattingContext, CancellationToken)>;
-    // (outcome, provider object reference, confirmedAt, formatting context, cancellation)
+    // (outcome, provider object reference, confirmedAt, formatting context, cancellation); an
+    // empty reference asks for the one object the outcome's write would have made.
     using ReconcileDispatch = std::function<QCoro::Task<DispatchAnswer>(
         VoiceCommandConfirmedOutcome, QString, QString, FormattingContext, CancellationToken)>;
 
@@ -39,12 +40,16 @@ public:
     QCoro::Task<Answer> create(VoiceCommandConfirmedOutcome outcome, QString confirmedAt, CancellationToken cancellation) override;
     QCoro::Task<Answer> reconcile(VoiceCommandConfirmedOutcome outcome, QString providerObjectReference, QString confirmedAt,
         CancellationToken cancellation) override;
+    QCoro::Task<Answer> find(VoiceCommandConfirmedOutcome outcome, QString confirmedAt, CancellationToken cancellation) override;
 
     // The fact or error a write's answer comes to.
     static Answer createAnswer(const DispatchAnswer& answer);
     // The fact a read-back's answer comes to: verified only for a created object of exactly the
     // reference asked for; every failure leaves the outcome unknown, never an error.
     static VoiceCommandAdapterFact reconcileFact(const DispatchAnswer& answer, const QString& providerObjectReference);
+    // The fact a search's answer comes to: verified with the reference of a created object that
+    // names one, otherwise unknown.
+    static VoiceCommandAdapterFact findFact(const DispatchAnswer& answer);
 
 private:
     FormattingContext m_formattingContext;

@@ -8,6 +8,7 @@
 #include "app/onboarding/onboarding_vozudi_ridi_lifecycle.h"
 #include "app/recording/recording_session.h"
 #include "app/workflows/voice_command_preview_flow_host.h"
+#include "connectors/executor/connected_app_write_adapter_catalog.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "connectors/providers/google/google_workspace_connection_service.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
@@ -217,6 +218,8 @@ void VoiceCommandPreviewProgramHubService::attach(AppState& hub)
             co_return Unexpected { AppleMailDispatchFailure(read.error()) };
         co_return std::move(read).value();
     };
+    // Without it no unknown write is ever read back or looked for.
+    dependencies.readBackOffered = &ConnectedAppWriteAdapterCatalog::readBack;
     // The remembered application choices: sent with every preview request, set and cleared
     // from the panel, and learned from verified creations.
     const auto appPreferences = std::make_shared<UserDefaultsVoiceCommandAppPreferenceStore>(hub.standardDefaults());

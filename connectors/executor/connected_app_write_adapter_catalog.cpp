@@ -3,6 +3,7 @@
 #include "connector-errors/mcp_client_manager_error.h"
 #include "voice-commands/models/capability/voice_command_operation_manifest.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
+#include "voice-commands/models/effects/voice_command_effect_adapting.h"
 
 #include <algorithm>
 #include <array>
@@ -50,7 +51,8 @@ constexpr std::array<Descriptor, 8> inventory { {
     { ConnectedAppID::appleCalendar, Transport::nativeAPI, Operation::createEvent, false, true },
     { ConnectedAppID::appleReminders, Transport::nativeAPI, Operation::createReminder, false, true },
     { ConnectedAppID::appleNotes, Transport::nativeAPI, Operation::createNote, false, true },
-    { ConnectedAppID::obsidian, Transport::localFile, Operation::createNote, false, true },
+    // A vault note is a file of the vault's inbox: found by its text without its path.
+    { ConnectedAppID::obsidian, Transport::localFile, Operation::createNote, false, true, true },
     { ConnectedAppID::notion, Transport::oauthAPI, Operation::createPage, false, false },
     { ConnectedAppID::flomo, Transport::mcp, Operation::createMemo, false, true },
     { ConnectedAppID::flomo, Transport::webhook, Operation::createMemo, true, false },
@@ -116,6 +118,14 @@ std::optional<Descriptor> descriptor(const VoiceCommandConfirmedOutcome& outcome
             return descriptor(profile.app, profile.transport, profile.operation);
     }
     return std::nullopt;
+}
+
+VoiceCommandReadBack readBack(const VoiceCommandConfirmedOutcome& outcome)
+{
+    const std::optional<Descriptor> found = descriptor(outcome);
+    if (!found || !found->supportsReadbackReconciliation)
+        return VoiceCommandReadBack::none;
+    return found->supportsSearchReconciliation ? VoiceCommandReadBack::byReferenceOrSearch : VoiceCommandReadBack::byReference;
 }
 
 QList<VoiceCommandOperationManifest> executableOperationManifests(const QList<VoiceCommandOperationManifest>& manifests)

@@ -15,6 +15,7 @@ namespace venkal {
 class MCPClientManagerError;
 struct VoiceCommandConfirmedOutcome;
 struct VoiceCommandOperationManifest;
+enum class VoiceCommandReadBack;
 
 // What a reviewed write adapter creates. Never persisted.
 enum class ConnectedAppCreateOperation { createEvent, createReminder, createDraft, createNote, createPage, createMemo };
@@ -29,6 +30,9 @@ struct ConnectedAppWriteAdapterDescriptor {
     bool providerAcceptanceOnly = false;
     // An unknown outcome may be settled later by reading the item back.
     bool supportsReadbackReconciliation = false;
+    // An unknown outcome whose write named no item (a crash between the write and its record)
+    // may be settled by finding the one item the write would have made, as the read-back does.
+    bool supportsSearchReconciliation = false;
 
     bool operator==(const ConnectedAppWriteAdapterDescriptor&) const = default;
 };
@@ -45,6 +49,8 @@ std::optional<ConnectedAppWriteAdapterDescriptor> descriptor(
 // The adapter of a confirmed outcome: its execution location, profile, connector kind and tool
 // must name one reviewed profile exactly.
 std::optional<ConnectedAppWriteAdapterDescriptor> descriptor(const VoiceCommandConfirmedOutcome& outcome);
+// What the outcome's adapter can read back of a write whose end is unknown (its two flags).
+VoiceCommandReadBack readBack(const VoiceCommandConfirmedOutcome& outcome);
 // The manifests, in order, whose connector kind and create tool are those of a reviewed profile.
 QList<VoiceCommandOperationManifest> executableOperationManifests(const QList<VoiceCommandOperationManifest>& manifests);
 

@@ -174,6 +174,8 @@ public:
     // The inbox folder of a vault, and the most a read-back takes.
     static const QString& obsidianInboxName();
     static constexpr qint64 obsidianReadBound = 2'000'000;
+    // How far this computer's clock may be behind the backend's that stamped a confirmation.
+    static constexpr qint64 obsidianSearchClockAllowanceSeconds = 600;
 
     // "yyyy-MM-dd-HHmmss" (local time), "-", 8 hexadecimal digits of a new UUID, "-", the title
     // part and ".md". The title part: the title (or the default part when it is blank) with
@@ -529,7 +531,10 @@ public:
     // alone makes (an untitled item under the title of `originSurface`, the surface the write
     // came from): created and verified when it matches exactly, else a failure that leaves the
     // outcome unknown. Never writes. An outcome that no longer fits the connectors is
-    // `missingConnector`.
+    // `missingConnector`. An empty reference (a write that named none) asks for the one object
+    // the write would have made, where its adapter can search (a vault note: a note of the
+    // inbox with exactly that text, created no earlier than the confirmation less
+    // `obsidianSearchClockAllowanceSeconds`); none, or more than one, is a failure.
     QCoro::Task<Outcome<MCPDispatchResult>> reconcileVoiceCommandPreviewOutcome(VoiceCommandConfirmedOutcome outcome,
         QString providerObjectReference, QList<VoiceWorkflowConnectorConfig> connectors, InterfaceLanguage interfaceLanguage,
         QString confirmedAt, std::optional<VoiceCommandPreviewFormattingContext> formattingContext,

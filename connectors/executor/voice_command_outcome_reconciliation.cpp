@@ -12,6 +12,8 @@
 #include "voice-workflows/clarification/voice_workflow_presentation_surface.h"
 #include "voice-workflows/payloads/voice_workflow_content_sanitizer.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -98,7 +100,9 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::reco
     if (!adapter->supportsReadbackReconciliation)
         co_return Unexpected { missingConnector() };
     const std::optional<VoiceWorkflowConnectorConfig> resolved = resolvedConnector(outcome, connectors);
-    if (!resolved || reference.trimmed().isEmpty())
+    // An empty reference asks for the one item the write would have made, where it can be found.
+    const bool search = reference.isEmpty();
+    if (!resolved || (search ? !adapter->supportsSearchReconciliation : reference.trimmed().isEmpty()))
         co_return Unexpected { missingConnector() };
     const VoiceWorkflowConnectorConfig connector = *resolved;
     auto checking = requireMatchingPreviewAdapter(self, *adapter, outcome, connector);
@@ -179,37 +183,70 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::reco
                 exactTags = list->values;
         }
         const bool authoritativeTitle = candidate.hasAuthoritativeAIText(QStringLiteral("title"));
+        // A note is written after its plan was confirmed: one found by its text must be no older
+        // (the confirmation's time is the backend's, so a local clock behind it is allowed for).
+        std::optional<QDateTime> writtenAfter;
+        if (search) {
+            const Outcome<QDateTime> confirmed = confirmedPlanDate(confirmedAt);
+            if (!confirmed)
+                co_return Unexpected { confirmed.error() };
+            writtenAfter = confirmed.value().addSecs(-obsidianSearchClockAllowanceSeconds);
+        }
         // The file is read on a thread of its own, so a hanging file system releases the caller.
-        EventKitAccessWaiter::Request<MCPDispatchCreatedEvidence> request
-            = [reference, container, payload, exactTags, authoritativeTitle](std::function<void(Outcome<MCPDispatchCreatedEvidence>)> resolve) {
-                  std::thread([=] {
-                      const Outcome<ObsidianReadback> read = readObsidianRegularFile(reference, container);
-                      if (!read) {
-                          resolve(Unexpected { read.error() });
-                          return;
-                      }
-                      const auto invalid = [&] {
-                          resolve(Unexpected { ConnectorFailure(Error::invalidResponse(QStringLiteral("Obsidian exact readback metadata is invalid."))) });
-                      };
-                      QStringDecoder utf8(QStringDecoder::Utf8);
-                      const QString text = utf8.decode(read->data);
-                      if (utf8.hasError())
-                          return invalid();
-                      const QStringList lines = text.split(QLatin1Char('\n'));
-                      if (lines.size() < 3 || !lines.at(2).startsWith(QLatin1String("created: ")))
-                          return invalid();
-                      const Outcome<QDateTime> created = confirmedPlanDate(lines.at(2).mid(9));
-                      if (!created)
-                          return invalid();
-                      const QString rebuilt = obsidianStandaloneNote(payload.title, payload.content, std::nullopt, exactTags,
-                          std::nullopt, authoritativeTitle, true, created.value());
-                      if (rebuilt != text) {
-                          resolve(Unexpected { ConnectorFailure(Error::invalidResponse(QStringLiteral("Obsidian exact readback did not match."))) });
-                          return;
-                      }
-                      resolve(MCPDispatchCreatedEvidence { MCPDispatchCreatedEvidence::Kind::localPath, reference, read->targetPath });
-                  }).detach();
-              };
+        EventKitAccessWaiter::Request<MCPDispatchCreatedEvidence> request = [reference, container, payload, exactTags,
+                                                                                authoritativeTitle, writtenAfter](
+                                                                                std::function<void(Outcome<MCPDispatchCreatedEvidence>)> resolve) {
+            std::thread([=] {
+                // The note at `path` when it is exactly what the outcome makes (with the time it
+                // was created, no earlier than `writtenAfter` when that is given).
+                const auto matching = [&](const QString& path) -> Outcome<MCPDispatchCreatedEvidence> {
+                    const Outcome<ObsidianReadback> read = readObsidianRegularFile(path, container);
+                    if (!read)
+                        return Unexpected { read.error() };
+                    const ConnectorFailure invalid(Error::invalidResponse(QStringLiteral("Obsidian exact readback metadata is invalid.")));
+                    QStringDecoder utf8(QStringDecoder::Utf8);
+                    const QString text = utf8.decode(read->data);
+                    if (utf8.hasError())
+                        return Unexpected { invalid };
+                    const QStringList lines = text.split(QLatin1Char('\n'));
+                    if (lines.size() < 3 || !lines.at(2).startsWith(QLatin1String("created: ")))
+                        return Unexpected { invalid };
+                    const Outcome<QDateTime> created = confirmedPlanDate(lines.at(2).mid(9));
+                    if (!created || (writtenAfter && created.value() < *writtenAfter))
+                        return Unexpected { invalid };
+                    const QString rebuilt = obsidianStandaloneNote(payload.title, payload.content, std::nullopt, exactTags,
+                        std::nullopt, authoritativeTitle, true, created.value());
+                    if (rebuilt != text)
+                        return Unexpected { ConnectorFailure(Error::invalidResponse(QStringLiteral("Obsidian exact readback did not match."))) };
+                    return MCPDispatchCreatedEvidence { MCPDispatchCreatedEvidence::Kind::localPath, path, read->targetPath };
+                };
+                if (!writtenAfter) {
+                    resolve(matching(reference));
+                    return;
+                }
+                // Every note of the inbox of the note's exact length (its time of creation has a
+                // fixed width), read back as above; the write is found only when one matches.
+                const qint64 length = obsidianStandaloneNote(payload.title, payload.content, std::nullopt, exactTags, std::nullopt,
+                    authoritativeTitle, true, *writtenAfter)
+                                          .toUtf8()
+                                          .size();
+                const QDir inbox(QDir::cleanPath(QFileInfo(container).canonicalFilePath() + QLatin1Char('/') + obsidianInboxName()));
+                QList<MCPDispatchCreatedEvidence> found;
+                for (const QFileInfo& file : inbox.entryInfoList({ QStringLiteral("*.md") }, QDir::Files | QDir::NoSymLinks)) {
+                    if (file.size() != length)
+                        continue;
+                    if (Outcome<MCPDispatchCreatedEvidence> evidence = matching(file.absoluteFilePath()))
+                        found.append(evidence.value());
+                }
+                if (found.size() != 1) {
+                    resolve(Unexpected { ConnectorFailure(Error::invalidResponse(found.isEmpty()
+                            ? QStringLiteral("Obsidian search found no note the write would have made.")
+                            : QStringLiteral("Obsidian search found more than one note the write would have made."))) });
+                    return;
+                }
+                resolve(found.first());
+            }).detach();
+        };
         auto waiting = EventKitAccessWaiter::wait<MCPDispatchCreatedEvidence>(reconciliationWaitSeconds, std::move(request), cancellation);
         const Outcome<MCPDispatchCreatedEvidence> evidence = co_await waiting;
         if (!evidence)

@@ -9,6 +9,7 @@
 #include "app/settings/settings_model.h"
 #include "app/workflows/voice_command_preview_flow_host.h"
 #include "connector-errors/mcp_client_manager_error.h"
+#include "connectors/executor/connected_app_write_adapter_catalog.h"
 #include "connectors/executor/connector_capability_presentation.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "dictation/recording/voice_connector_availability.h"
@@ -145,6 +146,8 @@ ContentActionCastWiring::ContentActionCastWiring(AppState& hub, MakePanel makePa
         return reconcileOutcome(
             std::move(outcome), std::move(reference), std::move(confirmedAt), std::move(formatting), std::move(cancellation));
     };
+    // Without it no unknown write is ever read back or looked for.
+    parts.readBackOffered = &ConnectedAppWriteAdapterCatalog::readBack;
     parts.preferences = m_preferences;
     parts.targets = std::make_shared<VoiceCommandTargetPreferenceStore>(hub.standardDefaults());
     parts.token = [alive] { return castIDToken(alive); };

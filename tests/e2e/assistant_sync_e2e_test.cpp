@@ -5,9 +5,6 @@
 #include "tests/support/dictation_session.h"
 #include "tests/support/test_wait.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,20 +39,6 @@ protected:
         }
         return lines;
     }
-    // The account of the sign-in session the program keeps for its next start, as its settings
-    // file holds it; empty before it has stored one.
-    QString storedSessionAccount() const
-    {
-        const QString domain = QFileInfo(session->workspaceDocumentPath()).dir().absolutePath().section(u'/', -2, -2);
-        QFile file(session->venkalConfigFolder().section(u'/', 0, -2) + QLatin1Char('/') + domain + QLatin1Char('/') + domain
-            + QStringLiteral(".json"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QJsonObject values = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("values")).toObject();
-        const QByteArray metadata = QByteArray::fromBase64(
-            values.value(QStringLiteral("Venkal.FirebaseRESTFallbackSession")).toObject().value(QStringLiteral("$data")).toString().toLatin1());
-        return QJsonDocument::fromJson(metadata).object().value(QStringLiteral("uid")).toString();
-    }
     // The backend's id of a stored assistant: its UUID without hyphens, lower-cased.
     static QString wireID(const QJsonObject& agent)
     {
@@ -82,8 +65,8 @@ TEST_F(AssistantSyncEndToEnd, AKillWhileTheFirstUploadIsHeldCreatesOnceAndTheRes
     ASSERT_EQ(storedCustomAssistants().size(), 1);
     const QJsonObject seeded = storedCustomAssistants().first();
     ASSERT_TRUE(waitUntil([&] { return !backendLog(QStringLiteral("agent_list 200 -> 502")).isEmpty(); }, "the failed pass"));
-    ASSERT_TRUE(waitUntil([&] { return !storedSessionAccount().isEmpty(); }, "the stored sign-in"));
-    const QString account = storedSessionAccount();
+    ASSERT_TRUE(waitUntil([&] { return !session->storedSessionAccount().isEmpty(); }, "the stored sign-in"));
+    const QString account = session->storedSessionAccount();
     EXPECT_TRUE(backendLog(QStringLiteral("agent_create")).isEmpty());
 
     // The next start's pass uploads it; the backend stores the create and holds its answer.
@@ -95,7 +78,7 @@ TEST_F(AssistantSyncEndToEnd, AKillWhileTheFirstUploadIsHeldCreatesOnceAndTheRes
     const QString heldCreate = QStringLiteral("agent_create_with_pending_files ") + wireID(seeded) + QStringLiteral(" -> held");
     ASSERT_TRUE(waitUntil([&] { return backendLog(heldCreate).size() == 1; }, "the pass's held create"));
     ASSERT_TRUE(session->killVenkal());
-    EXPECT_EQ(storedSessionAccount(), account) << "the second start kept the first one's account";
+    EXPECT_EQ(session->storedSessionAccount(), account) << "the second start kept the first one's account";
 
     // Started again, it finds the assistant on the backend and settles it without a second create.
     ASSERT_EQ(session->restartVenkal(), QString());

@@ -28,7 +28,9 @@ constexpr quint64 kShowingState = quint64(1) << 25;
 class CastEndToEnd : public E2eWindowTest {
 protected:
     std::unique_ptr<StatusNotifierDesk> desk;
+    // The tray item of the Venkal that runs now, and how many had registered before it did.
     QString trayItem;
+    qsizetype trayItemsBefore = 0;
 
     // A session with the vault connector whose Smart Actions draft has the Zoze row selected.
     static DictationSession::Options castOptions()
@@ -121,11 +123,10 @@ protected:
             << session->venkal().output().right(4000).toStdString();
     }
 
-    // The session with the desktop's tray host, there before Venkal makes its tray icon, and
-    // Venkal's tray item once it registered.
-    void startWithTray()
+    // Venkal on `options` with the desktop's tray host there before it makes its tray icon, so
+    // that the tray menu is read over dbusmenu, and Venkal's tray item once it registered.
+    void startWithTray(DictationSession::Options options = castOptions())
     {
-        DictationSession::Options options = castOptions();
         options.beforeVenkal = [this]() -> QString {
             // A connection name of its own: a name used before still stands for the bus of an
             // earlier test's desktop.
@@ -133,12 +134,18 @@ protected:
                 QStringLiteral("cast-e2e-tray-") + QUuid::createUuid().toString(QUuid::WithoutBraces)));
             return desk->start() ? QString() : desk->errorText();
         };
-        const QString started = start(options);
+        const QString started = start(std::move(options));
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
         std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
         std::fflush(stdout);
-        ASSERT_TRUE(waitUntil([&] { return !desk->registeredItems().isEmpty(); }, "Venkal's tray item registered"));
-        trayItem = desk->registeredItems().first();
+        ASSERT_NO_FATAL_FAILURE(awaitTrayItem());
+    }
+
+    // The tray item of the Venkal that registered after the `trayItemsBefore` of those before it.
+    void awaitTrayItem()
+    {
+        ASSERT_TRUE(waitUntil([&] { return desk->registeredItems().size() > trayItemsBefore; }, "Venkal's tray item registered"));
+        trayItem = desk->registeredItems().last();
     }
 
     // The tray menu as the desktop reads it now.
@@ -151,6 +158,22 @@ protected:
         return desk->lastLayout();
     }
 
+    // Waits for the tray's "Pending Zoze" to list `count` parked casts; the menu as last read.
+    ::testing::AssertionResult pendingInTray(qsizetype count, std::optional<DbusMenuNode>& shown)
+    {
+        const DbusMenuNode* pending = nullptr;
+        ::testing::AssertionResult listed = waitUntil(
+            [&] {
+                shown = trayMenu();
+                pending = shown ? shown->find(QStringLiteral("Pending Zoze")) : nullptr;
+                return pending && pending->children.size() == count;
+            },
+            "\"Pending Zoze\" listing the parked casts in the tray");
+        if (!listed)
+            listed << "\n" << (shown ? shown->describe().join('\n').toStdString() : std::string("no menu"));
+        return listed;
+    }
+
     // The Smart Actions panel over the shown preview: the preview yields and is parked, and the
     // tray's "Pending Zoze" lists it, alone (`shown` is that menu).
     void parkByOpeningSmartActions(std::optional<DbusMenuNode>& shown)
@@ -158,25 +181,59 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openSmartActions());
         ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kCastPreviewPanelRole); }, "the preview stepping aside"))
             << session->venkal().output().right(4000).toStdString();
-        const DbusMenuNode* pending = nullptr;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                shown = trayMenu();
-                pending = shown ? shown->find(QStringLiteral("Pending Zoze")) : nullptr;
-                return pending && !pending->children.isEmpty();
-            },
-            "\"Pending Zoze\" with the parked preview in the tray"))
-            << (shown ? shown->describe().join('\n').toStdString() : std::string("no menu"));
-        ASSERT_EQ(pending->children.size(), 1) << shown->describe().join('\n').toStdString();
+        ASSERT_TRUE(pendingInTray(1, shown));
     }
 
-    void expectNotesOnce(const QStringList& titles)
+    // Clicks the first parked cast of "Pending Zoze" in the tray.
+    void resumeFromTray(const DbusMenuNode& menu)
     {
-        EXPECT_TRUE(waitUntil([&] { return vaultFiles().size() == titles.size(); }, "the notes in the vault"))
-            << vaultFiles().join(QLatin1Char(' ')).toStdString();
+        const DbusMenuNode* pending = menu.find(QStringLiteral("Pending Zoze"));
+        ASSERT_TRUE(pending && !pending->children.isEmpty());
+        EXPECT_TRUE(pending->isEnabled());
+        desk->click(trayItem, pending->children.first().id);
+    }
+
+    // The cast's saved state: the shown preview's file, and the parked casts' folder's files.
+    QString castRecoveryFile() const { return session->venkalDataFolder() + QStringLiteral("/ContentCast/preview-v1.enc"); }
+    QStringList parkedCasts() const
+    {
+        return QDir(session->venkalDataFolder() + QStringLiteral("/ContentCast/pending")).entryList(QDir::Files);
+    }
+
+    // The profile a person has: the first start's guest stored, Venkal started again on it.
+    void startOnStoredGuest()
+    {
+        ASSERT_NO_FATAL_FAILURE(startWithTray());
+        trayItemsBefore = desk->registeredItems().size();
+        ASSERT_EQ(session->restartOnStoredGuest(), QString());
+        ASSERT_EQ(attachAccessibility(), QString());
+        ASSERT_NO_FATAL_FAILURE(awaitTrayItem());
+    }
+
+    // Venkal started again on the same folders after a kill or a SIGTERM, the tray read anew.
+    void startAgain()
+    {
+        trayItemsBefore = desk->registeredItems().size();
+        ASSERT_EQ(session->restartVenkal(), QString());
+        ASSERT_EQ(attachAccessibility(), QString());
+        ASSERT_NO_FATAL_FAILURE(awaitTrayItem());
+    }
+
+    // Every title of `titles` in the vault once, and nothing else there.
+    void expectVaultHoldsOnce(const QStringList& titles)
+    {
+        EXPECT_TRUE(waitUntil([&] { return vaultFiles().size() >= titles.size(); }, "every note in the vault"))
+            << vaultFiles().join(QLatin1Char(' ')).toStdString() << "\n" << session->venkal().output().right(4000).toStdString();
         const QByteArray text = vaultText();
         for (const QString& title : titles)
             EXPECT_EQ(text.count(title.toUtf8() + '.'), 1) << title.toStdString() << " in:\n" << text.toStdString();
+        EXPECT_EQ(vaultFiles().size(), titles.size()) << vaultFiles().join(QLatin1Char(' ')).toStdString();
+    }
+
+    // The notes of one confirmation: each in the vault once, and the backend asked to confirm once.
+    void expectNotesOnce(const QStringList& titles)
+    {
+        ASSERT_NO_FATAL_FAILURE(expectVaultHoldsOnce(titles));
         // The backend's log of the confirmation may reach us a read after the notes did.
         EXPECT_TRUE(waitUntil([&] { return backendRequests(QStringLiteral("confirm_preview")) >= 1; }, "the confirmation at the backend"))
             << session->backend().output().right(3000).toStdString();
@@ -294,6 +351,99 @@ TEST_F(CastEndToEnd, APreviewYieldsToTheSmartActionsPanelIsListedInTheTrayAndRes
     ASSERT_NO_FATAL_FAILURE(expectNotesOnce(titles));
     const QStringList critical = session->criticalLines();
     EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
+}
+
+// SIGTERM with a cast's preview on the screen, on the profile a person has: the preview is kept,
+// and the next start (the guest's session coming back from the keyring) keeps it too, lists it in
+// the tray's "Pending Zoze", shows it again from there, and its confirmation writes its notes once.
+TEST_F(CastEndToEnd, APreviewEndedBySigtermIsKeptAndResumedFromTheTrayAtTheNextStart)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnStoredGuest());
+    const QStringList titles { QStringLiteral("Renew the lease"), QStringLiteral("Pay the deposit") };
+    ASSERT_NO_FATAL_FAILURE(castSelection(QStringLiteral("Renew the lease and pay the deposit"), titles));
+    // The shown preview's state is sealed on its worker a moment after the panel shows (the key
+    // comes from the keyring): the SIGTERM is sent once it is on disk, as a person's comes later.
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(castRecoveryFile()); }, "the shown preview's saved state"))
+        << session->venkal().output().right(4000).toStdString();
+
+    ASSERT_TRUE(session->venkal().terminate(std::chrono::seconds(20))) << "Venkal did not end on SIGTERM";
+    const bool savedPreview = QFile::exists(castRecoveryFile());
+    const QStringList parked = parkedCasts();
+    ASSERT_TRUE(savedPreview || !parked.isEmpty()) << "SIGTERM left no saved state of the shown preview";
+    std::fprintf(stdout, "e2e: after SIGTERM: preview file %s, %lld parked\n", savedPreview ? "kept" : "absent",
+        static_cast<long long>(parked.size()));
+    std::fflush(stdout);
+    EXPECT_TRUE(vaultFiles().isEmpty());
+
+    ASSERT_NO_FATAL_FAILURE(startAgain());
+    std::optional<DbusMenuNode> shown;
+    ASSERT_TRUE(pendingInTray(1, shown)) << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(parkedCasts().size(), 1) << "the next start did not keep the cast's saved state";
+    ASSERT_NO_FATAL_FAILURE(resumeFromTray(*shown));
+    ASSERT_NO_FATAL_FAILURE(awaitPreview(titles));
+    ASSERT_NO_FATAL_FAILURE(confirmWithSpace());
+    ASSERT_NO_FATAL_FAILURE(expectNotesOnce(titles));
+}
+
+// SIGKILL while a confirmed cast writes its notes, on the profile a person has: the next start
+// keeps what the cast had not written, lists it in the tray's "Pending Zoze", and resuming it
+// writes each unwritten note once; the notes written before the kill are not written again.
+TEST_F(CastEndToEnd, ACastKilledMidWriteWritesItsUnwrittenNotesOnceWhenResumedAtTheNextStart)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnStoredGuest());
+    const QStringList titles { QStringLiteral("Call the bank"), QStringLiteral("Cancel the gym"), QStringLiteral("Book the dentist"),
+        QStringLiteral("Order the paint"), QStringLiteral("Email the landlord") };
+    ASSERT_NO_FATAL_FAILURE(castSelection(
+        QStringLiteral("Call the bank, cancel the gym, book the dentist, order the paint and email the landlord"), titles));
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleFocused(kCastPreviewPanelRole); }, "the preview panel with the focus"));
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] { return !vaultFiles().isEmpty(); }, "the first note written")) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(session->killVenkal());
+    const QStringList written = vaultFiles();
+    std::fprintf(stdout, "e2e: killed with %lld of %lld notes written\n", static_cast<long long>(written.size()),
+        static_cast<long long>(titles.size()));
+    std::fflush(stdout);
+    ASSERT_LT(written.size(), titles.size()) << "the kill landed after every write";
+
+    ASSERT_NO_FATAL_FAILURE(startAgain());
+    std::optional<DbusMenuNode> shown;
+    ASSERT_TRUE(pendingInTray(1, shown)) << session->venkal().output().right(4000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(resumeFromTray(*shown));
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kCastPreviewPanelRole); }, "the resumed cast's panel"))
+        << session->venkal().output().right(4000).toStdString();
+    // A confirmed cast goes on by itself; what its rows say is printed for the run's output.
+    const auto rowStates = [&] {
+        QStringList states;
+        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, [](const QString& name) {
+                 return name.startsWith(QLatin1String("Unverified")) || name.startsWith(QLatin1String("Waiting"))
+                     || name == QLatin1String("Created") || name == QLatin1String("Not created");
+             }))
+            states << tree->name(node);
+        return states;
+    };
+    waitUntil([&] { return !rowStates().isEmpty(); }, "the resumed rows' states");
+    std::fprintf(stdout, "e2e: the resumed cast's rows: %s\n", qPrintable(rowStates().join(QStringLiteral(" | "))));
+    std::fflush(stdout);
+    // A row left unverified by the kill is gone on from the way the panel offers it, once each.
+    QStringList pressed;
+    waitUntil(
+        [&] {
+            for (const QString& control : { QStringLiteral("Check and continue"), QStringLiteral("Verify"), QStringLiteral("Check again") }) {
+                for (const AccessibleTree::Node& node : tree->findNamed(*venkal, control)) {
+                    if (!pressed.contains(control) && tree->doAction(node, { QStringLiteral("Press") }))
+                        pressed << control;
+                }
+            }
+            return vaultFiles().size() >= titles.size();
+        },
+        "the unwritten notes written");
+    std::fprintf(stdout, "e2e: pressed on the resumed panel: %s; its rows: %s\n", qPrintable(pressed.join(QStringLiteral(", "))),
+        qPrintable(rowStates().join(QStringLiteral(" | "))));
+    std::fflush(stdout);
+    ASSERT_NO_FATAL_FAILURE(expectVaultHoldsOnce(titles));
+    // The notes written before the kill are the same files, untouched.
+    for (const QString& file : written)
+        EXPECT_TRUE(vaultFiles().contains(file)) << file.toStdString();
 }
 
 // A parked cast whose file is damaged on disk before the user picks it from "Pending Zoze": it is

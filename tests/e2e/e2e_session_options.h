@@ -20,8 +20,10 @@
 #include <QJsonObject>
 #include <QList>
 #include <QProcess>
+#include <QPoint>
 #include <QRect>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QString>
 #include <QTest>
 
@@ -148,6 +150,19 @@ inline QJsonObject e2eOneNotePlan()
         .object();
 }
 
+// The stored content-action configuration of one custom create-in-app action of the user's own,
+// to the connector kind given, selected as the draft's action.
+inline QJsonObject e2eCreateInAppActionConfiguration(const QString& id, const QString& title, const QString& symbol, const QString& instruction,
+    const QString& connectorKind)
+{
+    const QJsonObject action { { QStringLiteral("id"), id }, { QStringLiteral("version"), 1 },
+        { QStringLiteral("origin"), QStringLiteral("custom") }, { QStringLiteral("kind"), QStringLiteral("create_in_app") },
+        { QStringLiteral("title"), title }, { QStringLiteral("systemImageName"), symbol }, { QStringLiteral("instruction"), instruction },
+        { QStringLiteral("outputMode"), QStringLiteral("create") }, { QStringLiteral("isEnabled"), true },
+        { QStringLiteral("connectorKind"), connectorKind } };
+    return QJsonObject { { QStringLiteral("customActions"), QJsonArray { action } }, { QStringLiteral("lastUsedActionID"), id } };
+}
+
 // The files under the folders whose name speaks of history and that hold the text.
 inline QStringList e2eHistoryFilesHolding(const QStringList& folders, const QString& text)
 {
@@ -202,6 +217,8 @@ inline QList<QJsonObject> e2eHistoryEntries(const QString& dataFolder, const QSt
 // note's whole text (its first line the title).
 inline QStringList e2eGnoteNotes(const QString& busAddress)
 {
+    // A named connection outlives its desktop unless it is let go: the next test's would reach the old bus.
+    const auto close = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("e2e-gnote")); });
     QDBusConnection bus = QDBusConnection::connectToBus(busAddress, QStringLiteral("e2e-gnote"));
     const QDBusMessage answer = bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Gnote"),
         QStringLiteral("/org/gnome/Gnote/RemoteControl"), QStringLiteral("org.gnome.Gnote.RemoteControl"), QStringLiteral("ListAllNotes")));
@@ -211,6 +228,7 @@ inline QStringList e2eGnoteNotes(const QString& busAddress)
 
 inline QString e2eGnoteNoteText(const QString& busAddress, const QString& uri)
 {
+    const auto close = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("e2e-gnote")); });
     QDBusConnection bus = QDBusConnection::connectToBus(busAddress, QStringLiteral("e2e-gnote"));
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Gnote"), QStringLiteral("/org/gnome/Gnote/RemoteControl"),
         QStringLiteral("org.gnome.Gnote.RemoteControl"), QStringLiteral("GetNoteContents"));
@@ -332,6 +350,45 @@ protected:
             QTest::qWait(2000 * attempt);
         }
         return lost;
+    }
+
+    // Where the status panel painted its action titled `title` on the screen: the latest
+    // "actions in the panel" line the program logged (the panel paints its actions, which the
+    // accessibility bus does not reach) placed in the panel's window as the window manager
+    // placed it; none while the panel shown last offers no such action or is not on the screen.
+    std::optional<QPoint> statusPanelActionPlace(const QString& title) const
+    {
+        const QByteArray log = session->venkal().output();
+        const qsizetype at = log.lastIndexOf("actions in the panel:");
+        if (at < 0)
+            return std::nullopt;
+        const QString line = QString::fromUtf8(log.mid(at, log.indexOf('\n', at) - at));
+        std::optional<QPoint> inPanel;
+        static const QRegularExpression place(QStringLiteral("\"([^\"]*)\" at (-?\\d+),(-?\\d+)"));
+        for (QRegularExpressionMatchIterator it = place.globalMatch(line); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            if (match.captured(1) == title)
+                inPanel = QPoint(match.captured(2).toInt(), match.captured(3).toInt());
+        }
+        if (!inPanel)
+            return std::nullopt;
+        for (const DesktopWindows::Placement& panel : session->windows().windowsWithRole("venkal-status-hud")) {
+            if (panel.viewable)
+                return panel.frame.topLeft() + *inPanel;
+        }
+        return std::nullopt;
+    }
+
+    // A click of the pointer on the status panel's action titled `title`, as a person answers
+    // it; empty, else why not.
+    QString clickStatusPanelAction(const QString& title)
+    {
+        std::optional<QPoint> at;
+        if (!waitUntil([&] { return (at = statusPanelActionPlace(title)).has_value(); }, qPrintable(title)))
+            return QStringLiteral("the status panel offers no \"%1\" on the screen").arg(title);
+        const DesktopToolRun clicked = session->desktop().xdotool({ QStringLiteral("mousemove"), QString::number(at->x()),
+            QString::number(at->y()), QStringLiteral("click"), QStringLiteral("1") });
+        return clicked.succeeded() ? QString() : clicked.description;
     }
 
     // Venkal's keyboard grab of Return (key code 36 on the test desktop), by its hotkeys log:

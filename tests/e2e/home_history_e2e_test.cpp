@@ -8,6 +8,9 @@
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
@@ -153,6 +156,104 @@ TEST_F(HomeHistoryEndToEnd, TwoDictationsAreListedOnTheDashboardAndInTheFullHist
     EXPECT_TRUE(waitUntil([&] { return (clipboard = session->readClipboard()) == outputs.at(1); }, "the copied output on CLIPBOARD"))
         << "CLIPBOARD holds " << clipboard.value_or(QStringLiteral("<unreadable>")).toStdString();
 }
+
+// The account a person starts with: a guest whose session the first start signed up and stored
+// in the keyring, or an account signed in with a provider, stored the same way.
+enum class StoredAccount { guest, signedIn };
+
+class HomeHistoryAcrossAKill : public HomeHistoryEndToEnd, public ::testing::WithParamInterface<StoredAccount> {
+protected:
+    // The entries of the account's stored history document (its own scope, not the key a start
+    // without an account reads) whose output is `text`.
+    QList<QJsonObject> storedEntries(const QString& text) const
+    {
+        QFile file(session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1")));
+        QList<QJsonObject> entries;
+        if (!file.open(QIODevice::ReadOnly))
+            return entries;
+        for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).array()) {
+            if (value.toObject().value(QLatin1String("outputText")).toString() == text)
+                entries.append(value.toObject());
+        }
+        return entries;
+    }
+    bool fieldHolds(const QString& text) const
+    {
+        const std::optional<QJsonObject> field = session->target().lastFieldState(QStringLiteral("singleLine"));
+        return field && field->value(QLatin1String("text")).toString() == text;
+    }
+};
+
+// Killed with SIGKILL as soon as the paste reached the field, before the run accounted for it:
+// the text stays in the field, and the next start on the same profile (the account's session
+// coming back from the keyring) lists the dictation in that account's History once.
+TEST_P(HomeHistoryAcrossAKill, ADictationKilledJustAfterItsPasteIsInTheHistoryOnceAtTheNextStart)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    if (GetParam() == StoredAccount::signedIn)
+        options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("uid-ana") };
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    if (GetParam() == StoredAccount::guest) {
+        ASSERT_EQ(session->restartOnStoredGuest(), QString());
+        ASSERT_EQ(attachAccessibility(), QString());
+    }
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+
+    // A kill that lands after the run stored its entry proves nothing: that round's text is
+    // left, and the next round dictates a text of its own. A delivery lost to the clock is
+    // dictated again the same way.
+    QString text;
+    bool killedBeforeTheEntry = false;
+    for (int round = 1; round <= kAttemptsAgainstTheClock && !killedBeforeTheEntry; ++round) {
+        if (round > 1) {
+            ASSERT_EQ(session->restartVenkal(), QString());
+            ASSERT_EQ(attachAccessibility(), QString());
+        }
+        text = QStringLiteral("Dictation %1 before the kill.").arg(round);
+        ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok"), text));
+        ASSERT_TRUE(session->target().setText(QStringLiteral("singleLine"), QStringLiteral("Note: ")));
+        ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
+        const qsizetype receipts = e2eReceipts(session->venkal().output()).size();
+        ASSERT_EQ(session->dictate(clip), QString());
+        ASSERT_TRUE(waitUntil([&] { return fieldHolds(QStringLiteral("Note: ") + text) || e2eReceipts(session->venkal().output()).size() > receipts; },
+            "the paste in the field, or the run's receipt"))
+            << session->venkal().output().right(3000).toStdString();
+        if (!fieldHolds(QStringLiteral("Note: ") + text)) {
+            std::fprintf(stdout, "e2e: round %d: the delivery was not written; dictating again\n", round);
+            std::fflush(stdout);
+            continue;
+        }
+        ASSERT_TRUE(session->killVenkal());
+        killedBeforeTheEntry = storedEntries(text).isEmpty();
+        std::fprintf(stdout, "e2e: round %d: killed %s the run stored its history entry\n", round, killedBeforeTheEntry ? "before" : "after");
+        std::fflush(stdout);
+    }
+    ASSERT_TRUE(killedBeforeTheEntry) << "no kill landed between the paste and the run's own history entry";
+
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    EXPECT_TRUE(fieldHolds(QStringLiteral("Note: ") + text)) << session->target().transcript().right(2000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !storedEntries(text).isEmpty(); }, "the killed dictation in the account's stored history"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(storedEntries(text).size(), 1);
+    ASSERT_TRUE(openDashboard());
+    EXPECT_TRUE(waitUntil([&] { return shows(*venkal, text); }, "the killed dictation among the Dashboard's recent results"));
+
+    // Started once more, it makes the entry no second time.
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    ASSERT_TRUE(openDashboard());
+    EXPECT_EQ(storedEntries(text).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredAccounts, HomeHistoryAcrossAKill, ::testing::Values(StoredAccount::guest, StoredAccount::signedIn),
+    [](const ::testing::TestParamInfo<StoredAccount>& info) {
+        return std::string(info.param == StoredAccount::guest ? "StoredGuest" : "SignedIn");
+    });
 
 } // namespace
 } // namespace venkal::testing

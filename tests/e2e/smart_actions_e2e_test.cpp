@@ -19,9 +19,23 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace venkal::testing {
 namespace {
@@ -207,28 +221,22 @@ TEST_F(SmartActionsEndToEnd, TheWritingCheckReplacesUndoesAndReplacesAllInTheFie
     EXPECT_TRUE(focus.strays().isEmpty()) << focus.strays().join(QStringLiteral("; ")).toStdString();
 }
 
-// The stored content-action configuration of one custom create-in-app action of the user's own,
-// to the connector kind given, selected as the draft's action.
-QJsonObject seededCreateInAppAction(const QString& id, const QString& title, const QString& symbol, const QString& instruction,
-    const QString& connectorKind)
+// A session whose Smart Actions draft runs a create-in-app action of the user's own into the
+// desktop's Gnote, through a Notes connector.
+DictationSession::Options smartActionsE2eGnoteOptions()
 {
-    const QJsonObject action { { QStringLiteral("id"), id }, { QStringLiteral("version"), 1 },
-        { QStringLiteral("origin"), QStringLiteral("custom") }, { QStringLiteral("kind"), QStringLiteral("create_in_app") },
-        { QStringLiteral("title"), title }, { QStringLiteral("systemImageName"), symbol }, { QStringLiteral("instruction"), instruction },
-        { QStringLiteral("outputMode"), QStringLiteral("create") }, { QStringLiteral("isEnabled"), true },
-        { QStringLiteral("connectorKind"), connectorKind } };
-    return QJsonObject { { QStringLiteral("customActions"), QJsonArray { action } }, { QStringLiteral("lastUsedActionID"), id } };
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.notes = true;
+    options.connectors.append({ QStringLiteral("apple_notes"), QStringLiteral("Notes"), {}, std::nullopt });
+    options.contentActionConfiguration = e2eCreateInAppActionConfiguration(QStringLiteral("custom.save-to-notes"),
+        QStringLiteral("Save to Notes"), QStringLiteral("square.and.arrow.down"), QStringLiteral("Save the selection as a note."),
+        QStringLiteral("apple_notes"));
+    return options;
 }
 
 TEST_F(SmartActionsEndToEnd, ASeededCreateInNotesActionWritesTheSelectionIntoGnoteOnce)
 {
-    const QString kSaveToNotes = QStringLiteral("custom.save-to-notes");
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.notes = true;
-    options.connectors.append({ QStringLiteral("apple_notes"), QStringLiteral("Notes"), {}, std::nullopt });
-    options.contentActionConfiguration = seededCreateInAppAction(kSaveToNotes, QStringLiteral("Save to Notes"),
-        QStringLiteral("square.and.arrow.down"), QStringLiteral("Save the selection as a note."), QStringLiteral("apple_notes"));
-    const QString started = start(options);
+    const QString started = start(smartActionsE2eGnoteOptions());
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     const QString bus = session->desktop().dbusAddress();
     const QStringList before = e2eGnoteNotes(bus);
@@ -278,6 +286,228 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInNotesActionWritesTheSelectionIntoGno
         fresh += before.contains(uri) ? 0 : 1;
     EXPECT_EQ(fresh, 1);
 }
+
+// The content-action ledger's records, as the program stored them.
+QList<QJsonObject> smartActionsE2eLedgerRecords(const QString& dataFolder)
+{
+    QList<QJsonObject> records;
+    QFile ledger(dataFolder + QStringLiteral("/content-action-effect-ledger-v1.json"));
+    if (!ledger.open(QIODevice::ReadOnly))
+        return records;
+    for (const QJsonValue& record : QJsonDocument::fromJson(ledger.readAll()).object().value(QLatin1String("records")).toObject())
+        records.append(record.toObject());
+    return records;
+}
+
+// Stops a process with SIGSTOP the moment something is seen: a file holding a text (inotify on its
+// folder), or a method call passing on a bus (dbus-monitor's lines, which it prints as the call
+// is sent). A thread of its own watches, so that it acts within the moment a write of the
+// program's takes (a poll from the test's event loop comes too late for a write answered at once).
+class StopProcessWhen {
+public:
+    static std::unique_ptr<StopProcessWhen> fileHolds(const QString& path, QByteArray text, pid_t process)
+    {
+        std::unique_ptr<StopProcessWhen> stop(new StopProcessWhen(process));
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ::inotify_add_watch(watch, QFile::encodeName(QFileInfo(path).absolutePath()).constData(), IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO);
+        stop->m_watching = true;
+        stop->m_thread = std::thread([stop = stop.get(), watch, path, text = std::move(text)] {
+            stop->watch(watch, [&](const QByteArray&) {
+                QFile file(path);
+                return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
+            });
+        });
+        return stop;
+    }
+
+    static std::unique_ptr<StopProcessWhen> called(const QString& busAddress, const QString& member, pid_t process)
+    {
+        std::unique_ptr<StopProcessWhen> stop(new StopProcessWhen(process));
+        int output[2];
+        if (::pipe2(output, O_CLOEXEC) != 0)
+            return stop;
+        const QByteArray address = QStringLiteral("--address").toUtf8();
+        const QByteArray bus = busAddress.toUtf8();
+        const QByteArray rule = QStringLiteral("type='method_call',member='%1'").arg(member).toUtf8();
+        stop->m_monitor = ::fork();
+        if (stop->m_monitor == 0) {
+            ::dup2(output[1], STDOUT_FILENO);
+            ::execlp("dbus-monitor", "dbus-monitor", address.constData(), bus.constData(), rule.constData(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(output[1]);
+        ::fcntl(output[0], F_SETFL, O_NONBLOCK);
+        const QByteArray seen = "member=" + member.toUtf8();
+        stop->m_thread = std::thread([stop = stop.get(), fd = output[0], seen] {
+            // It names itself on the bus first: from then on it sees every call.
+            stop->watch(fd, [&](const QByteArray& lines) {
+                stop->m_watching = stop->m_watching || !lines.isEmpty();
+                return lines.contains(seen);
+            });
+        });
+        return stop;
+    }
+
+    ~StopProcessWhen()
+    {
+        m_quit = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_monitor > 0) {
+            ::kill(m_monitor, SIGTERM);
+            ::waitpid(m_monitor, nullptr, 0);
+        }
+    }
+    StopProcessWhen(const StopProcessWhen&) = delete;
+    StopProcessWhen& operator=(const StopProcessWhen&) = delete;
+    // Whether it watches now (what happens from then on is seen), and whether it stopped the process.
+    bool watching() const { return m_watching; }
+    bool stopped() const { return m_stopped; }
+
+private:
+    explicit StopProcessWhen(pid_t process)
+        : m_process(process)
+    {
+    }
+
+    // Until `seen` holds for what the descriptor gave (checked once before the first wake too).
+    void watch(int fd, const std::function<bool(const QByteArray&)>& seen)
+    {
+        QByteArray read;
+        while (!m_quit) {
+            if (seen(read)) {
+                ::kill(m_process, SIGSTOP);
+                m_stopped = true;
+                break;
+            }
+            pollfd woken { fd, POLLIN, 0 };
+            if (::poll(&woken, 1, 50) > 0) {
+                char bytes[4096];
+                for (ssize_t got; (got = ::read(fd, bytes, sizeof bytes)) > 0;)
+                    read.append(bytes, got);
+            }
+        }
+        ::close(fd);
+    }
+
+    pid_t m_process;
+    pid_t m_monitor = -1;
+    std::atomic<bool> m_quit { false };
+    std::atomic<bool> m_watching { false };
+    std::atomic<bool> m_stopped { false };
+    std::thread m_thread;
+};
+
+// Where the write into Gnote is held: right after the ledger's begin, before Gnote got the
+// request that creates the note; or once Gnote created it, while the write still fills it in.
+enum class GnoteHold { beforeTheNote, afterTheNote };
+
+class SmartActionsAcrossAKill : public SmartActionsEndToEnd, public ::testing::WithParamInterface<GnoteHold> {};
+
+// A write into Gnote held by stopping Gnote (so that the write waits for an answer) and Venkal
+// killed there, on the profile a person has (the guest's session stored in the keyring). The next
+// start asks "Previous write needs confirmation" and keeps asking once the guest's session is
+// back; the answer a person gives after looking into Gnote settles the record, and nothing is
+// written again.
+TEST_P(SmartActionsAcrossAKill, AGnoteWriteCutOffByAKillIsAskedAboutAtTheNextStartAndSettledByTheAnswer)
+{
+    const QString started = start(smartActionsE2eGnoteOptions());
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    const QString bus = session->desktop().dbusAddress();
+    const QStringList before = e2eGnoteNotes(bus);
+    const qint64 gnote = session->busNameOwnerProcess(QStringLiteral("org.gnome.Gnote"));
+    ASSERT_GT(gnote, 0) << "no Gnote on the desktop's bus";
+
+    ASSERT_NO_FATAL_FAILURE(select(QStringLiteral("Return the library books on Friday")));
+    // Gnote answers the connector's check before the write: it stops at the ledger's begin, or
+    // when the note it made is being filled in.
+    auto resumeGnote = qScopeGuard([&] { ::kill(pid_t(gnote), SIGCONT); });
+    const auto issued = [&] {
+        const QList<QJsonObject> records = smartActionsE2eLedgerRecords(session->venkalDataFolder());
+        return records.size() == 1 && records.first().value(QLatin1String("state")).toString() == QLatin1String("effect_issued");
+    };
+    {
+        const std::unique_ptr<StopProcessWhen> hold = GetParam() == GnoteHold::beforeTheNote
+            ? StopProcessWhen::fileHolds(session->venkalDataFolder() + QStringLiteral("/content-action-effect-ledger-v1.json"),
+                  QByteArrayLiteral("\"state\":\"effect_issued\""), pid_t(gnote))
+            : StopProcessWhen::called(bus, QStringLiteral("SetNoteContents"), pid_t(gnote));
+        ASSERT_TRUE(waitUntil([&] { return hold->watching(); }, "the hold watching"));
+        ASSERT_NO_FATAL_FAILURE(openAndSubmit());
+        ASSERT_TRUE(waitUntil([&] { return hold->stopped(); }, "Gnote stopped in the write"))
+            << session->venkal().output().right(4000).toStdString();
+    }
+    ASSERT_TRUE(issued()) << "the write ended before Gnote stopped: " << session->venkal().output().right(3000).toStdString();
+    ASSERT_TRUE(session->killVenkal());
+    resumeGnote.dismiss();
+    ::kill(pid_t(gnote), SIGCONT);
+    ASSERT_TRUE(issued()) << "the record did not stay begun";
+
+    // What the killed run left in Gnote is what the person finds there.
+    const QStringList left = e2eGnoteNotes(bus);
+    const bool created = left.size() > before.size();
+    std::fprintf(stdout, "e2e: the killed write left %lld new notes in Gnote\n", static_cast<long long>(left.size() - before.size()));
+    std::fflush(stdout);
+    // Held at the begin, the stop can still land after Gnote made the note: the person answers
+    // by what is there.
+    if (GetParam() == GnoteHold::afterTheNote)
+        EXPECT_TRUE(created) << "Gnote was stopped before it made the note";
+
+    const auto backendListings = [&] {
+        const std::optional<QJsonObject> agents = session->backendAgents();
+        qsizetype listings = 0;
+        for (const QJsonValue& line : agents ? agents->value(QLatin1String("log")).toArray() : QJsonArray {})
+            listings += line.toString().startsWith(QLatin1String("agent_list")) ? 1 : 0;
+        return listings;
+    };
+    const qsizetype listingsBefore = backendListings();
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    const QByteArray question = "title: Previous write needs confirmation";
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains(question); }, "\"Previous write needs confirmation\""))
+        << session->venkal().output().right(6000).toStdString();
+    const QString log = QString::fromUtf8(session->venkal().output());
+    const qsizetype shownAt = log.indexOf(QString::fromUtf8(question));
+    const QString lifecycle = log.mid(shownAt, log.indexOf(QLatin1Char('\n'), shownAt) - shownAt).section(QLatin1Char(' '), -1).trimmed();
+    ASSERT_TRUE(lifecycle.startsWith(QLatin1String("content_action_restarted_outcome_unknown_"))) << lifecycle.toStdString();
+    // The guest's session back and at work (this start's listing of its assistants at the
+    // backend): the question is still up.
+    ASSERT_TRUE(waitUntil([&] { return backendListings() > listingsBefore; }, "the guest's session at work again"))
+        << session->venkal().output().right(4000).toStdString();
+    const QRegularExpression hidden(QStringLiteral("hide \\S+ reason: \\S+ lifecycle: ") + QRegularExpression::escape(lifecycle));
+    EXPECT_FALSE(QString::fromUtf8(session->venkal().output()).contains(hidden))
+        << "the question was taken down: " << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(session->statusHudShown());
+
+    // The person looked into Gnote and answers.
+    const QString answer = created ? QStringLiteral("It was created") : QStringLiteral("Not created");
+    ASSERT_EQ(clickStatusPanelAction(answer), QString());
+    const QByteArray settled = created ? QByteArrayLiteral("title: Creation confirmed. Venkal will not write it again.")
+                                       : QByteArrayLiteral("title: Marked as not created.");
+    EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains(settled); }, "the answer taken"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QList<QJsonObject> records = smartActionsE2eLedgerRecords(session->venkalDataFolder());
+            return records.size() == 1 && records.first().value(QLatin1String("state")).toString() == QLatin1String("terminal")
+                && records.first().value(QLatin1String("terminal")).toString() != QLatin1String("unknown");
+        },
+        "the record settled by the answer"));
+    for (const QJsonObject& record : smartActionsE2eLedgerRecords(session->venkalDataFolder()))
+        std::fprintf(stdout, "e2e: the ledger's record: %s\n", QJsonDocument(record).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+    // Nothing was written again: Gnote holds what the killed run left.
+    EXPECT_EQ(e2eGnoteNotes(bus).size(), left.size());
+    EXPECT_LE(left.size(), before.size() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(GnoteHolds, SmartActionsAcrossAKill, ::testing::Values(GnoteHold::beforeTheNote, GnoteHold::afterTheNote),
+    [](const ::testing::TestParamInfo<GnoteHold>& info) {
+        return std::string(info.param == GnoteHold::beforeTheNote ? "BeforeTheNote" : "AfterTheNote");
+    });
 
 namespace plans = content_action_plans;
 
@@ -347,7 +577,7 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInCalendarActionIsPlannedReviewedAndWr
     const QString kAddToCalendar = QStringLiteral("custom.add-to-calendar");
     DictationSession::Options options = e2eBuildSessionOptions();
     options.calendarConnector = true;
-    options.contentActionConfiguration = seededCreateInAppAction(kAddToCalendar, QStringLiteral("Add to Calendar"),
+    options.contentActionConfiguration = e2eCreateInAppActionConfiguration(kAddToCalendar, QStringLiteral("Add to Calendar"),
         QStringLiteral("calendar"), QStringLiteral("Add the selection to my calendar."), QStringLiteral("apple_calendar"));
     const QString started = start(options);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
@@ -386,7 +616,7 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInNotionActionIsReviewedAndWritesOnePa
             QJsonObject { { QStringLiteral("type"), QStringLiteral("page_id") }, { QStringLiteral("id"), QStringLiteral("inbox-page-1") },
                 { QStringLiteral("displayName"), QStringLiteral("Inbox") } } } },
         notion.token });
-    options.contentActionConfiguration = seededCreateInAppAction(kSaveToNotion, QStringLiteral("Save to Notion"),
+    options.contentActionConfiguration = e2eCreateInAppActionConfiguration(kSaveToNotion, QStringLiteral("Save to Notion"),
         QStringLiteral("square.and.arrow.down"), QStringLiteral("Save the selection as a page."), QStringLiteral("notion_api"));
     const QString started = start(options);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();

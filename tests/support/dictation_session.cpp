@@ -14,7 +14,9 @@
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusError>
+#include <QDBusReply>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -1326,9 +1328,7 @@ QString DictationSession::profileFolder(const QString& kept, const QString& prof
 
 QString DictationSession::workspaceDocumentPath(const QString& profile) const
 {
-    const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
-    return profileFolder(QStringLiteral("data"), profile) + QLatin1Char('/') + domain
-        + QStringLiteral("/Store/venkal.expression-workspace.v1") + accountScopeSuffix() + QStringLiteral(".json");
+    return storeDocumentPath(QStringLiteral("venkal.expression-workspace.v1"), profile);
 }
 
 
@@ -1470,6 +1470,48 @@ QList<QJsonObject> DictationSession::polishRequests() const
             requests.append(document.object());
     }
     return requests;
+}
+
+// ---- Restarts on the profile a person has
+
+QString DictationSession::storedSessionAccount() const
+{
+    return storedDefaultsDocument(profileFolder(QStringLiteral("config"), {}), FirebaseFallbackSessionStore::standardDefaultsKey())
+        .object()
+        .value(QStringLiteral("uid"))
+        .toString();
+}
+
+QString DictationSession::restartOnStoredGuest()
+{
+    // The sign-up is stored a moment after it answered; a start ended before that loses it.
+    if (!waitUntil([&] { return !storedSessionAccount().isEmpty(); }, "the first start's guest session stored"))
+        return QStringLiteral("the first start stored no sign-in session; its log ends: ")
+            + QString::fromUtf8(m_venkal->output().right(3000));
+    const QString guest = storedSessionAccount();
+    if (const QString restarted = restartVenkal(); !restarted.isEmpty())
+        return restarted;
+    if (storedSessionAccount() != guest)
+        return QStringLiteral("the restart stored another account (%1, not %2)").arg(storedSessionAccount(), guest);
+    return {};
+}
+
+QString DictationSession::storeDocumentPath(const QString& key, const QString& profile) const
+{
+    const QString domain = InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"));
+    return profileFolder(QStringLiteral("data"), profile) + QLatin1Char('/') + domain + QStringLiteral("/Store/") + key
+        + accountScopeSuffix() + QStringLiteral(".json");
+}
+
+qint64 DictationSession::busNameOwnerProcess(const QString& name) const
+{
+    const QString connection = QStringLiteral("venkal-e2e-owner-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const auto close = qScopeGuard([&] { QDBusConnection::disconnectFromBus(connection); });
+    QDBusConnection bus = QDBusConnection::connectToBus(m_desktop->dbusAddress(), connection);
+    if (!bus.isConnected())
+        return 0;
+    const QDBusReply<uint> owner = bus.interface()->servicePid(name);
+    return owner.isValid() ? qint64(owner.value()) : 0;
 }
 
 } // namespace venkal::testing

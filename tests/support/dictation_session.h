@@ -395,6 +395,20 @@ public:
     // stored and its log ({"creates", "accounts", "log"}), none when unanswered.
     bool scriptBackendAgents(const QJsonObject& asked);
     std::optional<QJsonObject> backendAgents();
+    // The profile a person has at every start after the first: the first start signed its guest
+    // up; once the program stored that session (storedSessionAccount()), Venkal is ended with
+    // SIGTERM and started again, and restores the guest from the keyring as a person's later
+    // starts do. Empty, else why not.
+    QString restartOnStoredGuest();
+    // The account of the sign-in session the program keeps for its next start (its metadata in
+    // the defaults document, its tokens in the keyring); empty before it stored one.
+    QString storedSessionAccount() const;
+    // A document of the program's file store for the session's account ("venkal.expression-history.v1"),
+    // as the program names it; with `profile`, its copy in a profile saveProfile() kept there.
+    QString storeDocumentPath(const QString& key, const QString& profile = {}) const;
+    // The process of a well-known name on the desktop's session bus ("org.gnome.Gnote"); 0 when
+    // none owns it.
+    qint64 busNameOwnerProcess(const QString& name) const;
     // Where the session's test backend and identity service listen.
     QString backendOrigin() const { return m_backendOrigin; }
     QString identityOrigin() const { return m_identityOrigin; }

@@ -16,7 +16,8 @@ using namespace VoiceCommandEffectReceiptRows;
 using State = VoiceCommandEffectState;
 namespace Presentation = VoiceCommandEffectResultPresentation;
 
-// A note written natively (read back: its unknown writes can be checked) and a Mail draft.
+// A note written natively (read back: its unknown writes can be checked), a Mail draft and a
+// vault note.
 VoiceCommandConfirmedPlan receiptPlan()
 {
     VoiceCommandConfirmedPlan plan;
@@ -31,7 +32,13 @@ VoiceCommandConfirmedPlan receiptPlan()
     mail.profileID = QStringLiteral("apple_mail.create_draft.v1");
     mail.connectorKind = VoiceWorkflowConnectorKind::appleMail;
     mail.toolName = QStringLiteral("apple_mail.create_draft");
-    plan.outcomes = { note, mail };
+    // A vault note: its app can also look for a note whose write named none.
+    VoiceCommandConfirmedOutcome vault = voice_command_test::confirmedNoteOutcome(QStringLiteral("vault"));
+    vault.profileID = QStringLiteral("obsidian.create_note.v1");
+    vault.toolName = QStringLiteral("obsidian.create_note");
+    vault.connectorID = QStringLiteral("obsidian");
+    vault.connectorKind = VoiceWorkflowConnectorKind::obsidianVault;
+    plan.outcomes = { note, mail, vault };
     return plan;
 }
 
@@ -85,6 +92,8 @@ TEST(VoiceCommandEffectReceiptRows, EachStateHasItsSignToneAndWords)
         { "unknown, being checked", unknownNote, checking, "questionmark.circle", Tone::warning, "Checking…" },
         { "unknown without a reference", receiptOf("note", State::outcomeUnknown), {}, "questionmark.circle", Tone::warning,
             "Unverified · Check app" },
+        { "unknown without a reference, its app can look for it", receiptOf("vault", State::outcomeUnknown), {}, "questionmark.circle",
+            Tone::warning, "Unverified" },
         { "an unknown Mail draft", receiptOf("mail", State::outcomeUnknown, "unknown", QStringLiteral("obj-2")), {},
             "questionmark.circle", Tone::warning, "Draft save status unknown" },
         { "cancelled", receiptOf("note", State::cancelled, "cancelled"), {}, "xmark.circle", Tone::secondary, "Cancelled" },
@@ -131,6 +140,10 @@ TEST(VoiceCommandEffectReceiptRows, ALineOffersRetryOrCheckAndNeitherWhileTheSto
         { "check that lets the run go on", unknown, mayContinue, { Kind::check, QStringLiteral("Check and continue"), true } },
         { "check while busy", unknown, busy, { Kind::check, QStringLiteral("Verify"), false } },
         { "unknown with a blank reference", receiptOf("note", State::outcomeUnknown, "unknown", QStringLiteral(" \n")), {}, {} },
+        // Cut off between the write and its record: only an app that can look for it is asked.
+        { "a vault note that named nothing", receiptOf("vault", State::outcomeUnknown, "recovered_interrupted_dispatch"), mayContinue,
+            { Kind::check, QStringLiteral("Check and continue"), true } },
+        { "a native note that named nothing", receiptOf("note", State::outcomeUnknown, "recovered_interrupted_dispatch"), {}, {} },
         { "Mail does not read drafts back", receiptOf("mail", State::outcomeUnknown, "unknown", QStringLiteral("obj-2")), {}, {} },
         { "created", receiptOf("note", State::created), {}, {} },
     };

@@ -2,6 +2,7 @@
 
 #include "app/assistants/expression_agent.h"
 #include "connectors/executor/connected_app_write_adapter_catalog.h"
+#include "voice-commands/models/effects/voice_command_effect_adapting.h"
 
 #include <algorithm>
 
@@ -56,14 +57,17 @@ bool usesMailFooter(const QList<VoiceCommandEffectReceipt>& receipts, const Voic
 
 bool canReconcile(const VoiceCommandEffectReceipt& receipt, const VoiceCommandConfirmedPlan& plan)
 {
-    if (receipt.state != VoiceCommandEffectState::outcomeUnknown || receipt.providerObjectReference.value_or(QString()).trimmed().isEmpty())
+    if (receipt.state != VoiceCommandEffectState::outcomeUnknown)
         return false;
     const auto outcome = std::find_if(plan.outcomes.cbegin(), plan.outcomes.cend(),
         [&](const VoiceCommandConfirmedOutcome& each) { return each.outcomeID == receipt.outcomeID; });
     if (outcome == plan.outcomes.cend())
         return false;
-    const std::optional<ConnectedAppWriteAdapterDescriptor> adapter = ConnectedAppWriteAdapterCatalog::descriptor(*outcome);
-    return adapter && adapter->supportsReadbackReconciliation;
+    const VoiceCommandReadBack offered = ConnectedAppWriteAdapterCatalog::readBack(*outcome);
+    // A write cut off before its record named nothing: its app must be able to look for it.
+    if (!receipt.providerObjectReference)
+        return offered == VoiceCommandReadBack::byReferenceOrSearch;
+    return !receipt.providerObjectReference->trimmed().isEmpty() && offered != VoiceCommandReadBack::none;
 }
 
 bool isExecuting(const QList<VoiceCommandEffectReceipt>& receipts)

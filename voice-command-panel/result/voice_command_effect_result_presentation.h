@@ -22,7 +22,7 @@ bool requiresMailContinuation(const QList<VoiceCommandEffectReceipt>& receipts, 
 // else has settled (written or accepted).
 bool usesMailFooter(const QList<VoiceCommandEffectReceipt>& receipts, const VoiceCommandConfirmedPlan& plan);
 // An unknown write the app can be asked about: it left an object reference and its app reads
-// items back.
+// items back, or it left none (cut off before its record) and its app can look for the item.
 bool canReconcile(const VoiceCommandEffectReceipt& receipt, const VoiceCommandConfirmedPlan& plan);
 // The receipt is of the plan's Mail draft (the same outcome and effect).
 bool isMailDraftReceipt(const VoiceCommandEffectReceipt& receipt, const VoiceCommandConfirmedPlan& plan);

@@ -770,8 +770,14 @@ QCoro::Task<bool> FileVoiceCommandPreviewEffectLedger::reconcile(
         [receipt](Transaction& store, const QString&) {
             const VoiceCommandEffectReceipt* found = store.find(receipt.effectKey);
             if (!found || found->outcomeID != receipt.outcomeID || found->attempt != receipt.attempt
-                || found->state != VoiceCommandEffectState::outcomeUnknown || !found->providerObjectReference
-                || receipt.providerObjectReference != found->providerObjectReference)
+                || found->state != VoiceCommandEffectState::outcomeUnknown)
+                return false;
+            // The object the write named, or, for one cut off before it named any, the object a
+            // search found: only as created, with its reference.
+            const bool named = found->providerObjectReference && receipt.providerObjectReference == found->providerObjectReference;
+            const bool foundBySearch = !found->providerObjectReference && receipt.state == VoiceCommandEffectState::created
+                && receipt.providerObjectReference && !receipt.providerObjectReference->trimmed().isEmpty();
+            if (!named && !foundBySearch)
                 return false;
             if (receipt.state != VoiceCommandEffectState::created
                 && receipt.state != VoiceCommandEffectState::outcomeUnknown)

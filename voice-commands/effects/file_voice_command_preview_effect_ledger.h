@@ -86,7 +86,8 @@ public:
         = 0;
     // Stores the final receipt of an issued effect (or cancels a prepared one).
     virtual QCoro::Task<bool> complete(VoiceCommandEffectReceipt receipt, VoiceCommandPreviewLedgerWait wait = {}) = 0;
-    // Stores the read-back result of an unknown outcome that named its object.
+    // Stores the read-back result of an unknown outcome: of the object it named, or, when it
+    // named none, the object found for it (as created, with that object's reference).
     virtual QCoro::Task<bool> reconcile(VoiceCommandEffectReceipt receipt, VoiceCommandPreviewLedgerWait wait = {}) = 0;
     virtual QCoro::Task<std::optional<VoiceCommandEffectReceipt>> receipt(
         QString effectKey, VoiceCommandPreviewLedgerWait wait = {})

@@ -187,7 +187,9 @@ QCoro::Task<> VoiceCommandEffectResultStore::reconcile(QString outcomeID)
         co_return;
     const auto& receipts = m_result.receipts;
     const auto found = std::find_if(receipts.cbegin(), receipts.cend(), [&](const auto& r) { return r.outcomeID == outcomeID; });
-    if (found == receipts.cend() || found->state != State::outcomeUnknown || !found->providerObjectReference)
+    // One that named no object is the owner's to refuse: an app that can look for the object
+    // settles it all the same.
+    if (found == receipts.cend() || found->state != State::outcomeUnknown)
         co_return;
     setPerformingAction(true, outcomeID);
     const qint64 remembered = m_revision;

@@ -161,7 +161,7 @@ bool VoiceCommandExecutionCoordinator::holdsBackRetry(const VoiceCommandEffectRe
         return false;
     const auto found = std::find_if(plan.outcomes.cbegin(), plan.outcomes.cend(),
         [&](const VoiceCommandConfirmedOutcome& outcome) { return outcome.effectKey == receipt.effectKey; });
-    return found != plan.outcomes.cend() && m_readBackOffered && m_readBackOffered(*found);
+    return found != plan.outcomes.cend() && m_readBackOffered && m_readBackOffered(*found) != VoiceCommandReadBack::none;
 }
 
 void VoiceCommandExecutionCoordinator::recordVerifiedPreference(
@@ -385,9 +385,15 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::reconci
     const auto wait = VoiceCommandPreviewLedgerWait::forOneOperation();
     auto reading = m_ledger->receipt(outcome.effectKey, wait);
     const std::optional<VoiceCommandEffectReceipt> current = co_await std::move(reading);
-    if (!current || current->state != ExecutionState::outcomeUnknown || !current->providerObjectReference)
+    if (!current || current->state != ExecutionState::outcomeUnknown)
         co_return unavailableReceipt(QStringLiteral("invalid"), outcomeID);
-    if (!m_readBackOffered || !m_readBackOffered(outcome))
+    const VoiceCommandReadBack offered = m_readBackOffered ? m_readBackOffered(outcome) : VoiceCommandReadBack::none;
+    // A write cut off before its record named no object: only an app that can look for the
+    // object the write would have made can settle it.
+    const std::optional<QString> named = current->providerObjectReference;
+    if (!named && offered != VoiceCommandReadBack::byReferenceOrSearch)
+        co_return unavailableReceipt(QStringLiteral("invalid"), outcomeID);
+    if (offered == VoiceCommandReadBack::none)
         co_return *current;
     if (task.isCancelled() || (isCurrent && !isCurrent()))
         co_return *current;
@@ -404,16 +410,16 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::reconci
         co_return latest.value_or(current);
     };
 
-    auto readingBack = m_adapter->reconcile(outcome, *current->providerObjectReference, plan.confirmedAt, task);
+    auto readingBack = named ? m_adapter->reconcile(outcome, *named, plan.confirmedAt, task) : m_adapter->find(outcome, plan.confirmedAt, task);
     const VoiceCommandEffectAdapting::Answer answer = co_await std::move(readingBack);
     const bool confirms = answer && answer->kind == VoiceCommandAdapterFact::Kind::verified
-        && answer->providerObjectReference == *current->providerObjectReference;
+        && (named ? answer->providerObjectReference == *named : !answer->providerObjectReference.trimmed().isEmpty());
     if (!confirms || task.isCancelled() || (isCurrent && !isCurrent())) {
         auto falling = fallBack();
         co_return co_await std::move(falling);
     }
     VoiceCommandEffectReceipt reconciled { current->effectKey, current->outcomeID, ExecutionState::created, ExecutionFact::verified,
-        current->providerObjectReference, QStringLiteral("provider_object_reconciled"), current->attempt, false, stamp() };
+        answer->providerObjectReference, QStringLiteral("provider_object_reconciled"), current->attempt, false, stamp() };
     auto offering = m_ledger->reconcile(reconciled, wait);
     if (!co_await std::move(offering)) {
         auto falling = fallBack();

@@ -35,9 +35,9 @@ public:
     using Progress = std::function<void(const VoiceCommandEffectResult&)>;
     using Evidence = std::function<QString()>;
     using Test = std::function<bool()>;
-    // Whether an outcome's reviewed write adapter can read a created item back (the connector
-    // executor's catalog answers it).
-    using ReadBackOffered = std::function<bool(const VoiceCommandConfirmedOutcome&)>;
+    // What an outcome's reviewed write adapter can read back (the connector executor's catalog
+    // answers it).
+    using ReadBackOffered = std::function<VoiceCommandReadBack(const VoiceCommandConfirmedOutcome&)>;
 
     static inline const QString castPolicyScope = QStringLiteral("content_cast_preview_v1");
     static inline const QString cancelledBeforeIssue = QStringLiteral("cancelled_before_issue");
@@ -58,8 +58,9 @@ public:
     // Every outcome not yet issued ends `cancelled` ("cancelled_before_issue"); an effect in
     // flight is left to its own run. Answers the snapshot afterwards.
     QCoro::Task<VoiceCommandEffectResult> cancelPending(VoiceCommandConfirmedPlan plan);
-    // Settles one `outcomeUnknown` outcome that named its object by reading it back; on success
-    // records it created and runs the plan again so the outcomes held back go ahead.
+    // Settles one `outcomeUnknown` outcome by reading its object back (the one it named, or, when
+    // it named none, the one its write would have made, where the app can look for it); on
+    // success records it created and runs the plan again so the outcomes held back go ahead.
     QCoro::Task<VoiceCommandEffectReceipt> reconcile(QString outcomeID, VoiceCommandConfirmedPlan plan, QString accountScope,
         QString environment, Progress onProgress, Evidence cancellationEvidence, Test isCurrent, Test isCancelled,
         CancellationToken task = {});

@@ -8,8 +8,36 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcStatusHUDPanel, "venkal.hud.panel")
 
 namespace venkal {
+namespace {
+
+// The card paints its actions, so nothing outside the program can find them by their names:
+// where each one is in the panel's window goes to the log (a click from a desktop's test, which
+// finds the window by its role; a person reading the log of a panel they could not reach). In
+// the window, not on the screen: the window is placed after its content is set.
+void logActionPlaces(StatusHUDViewWidget* view)
+{
+    QTimer::singleShot(0, view, [view = QPointer(view)] {
+        if (!view)
+            return;
+        const QList<StatusHUDController::Action>& actions = view->model().presentation.actions;
+        const QList<QRectF> rects = view->actionRects();
+        QStringList places;
+        for (qsizetype i = 0; i < rects.size() && i < actions.size(); ++i) {
+            const QPoint centre = view->mapTo(view->window(), rects.at(i).center().toPoint());
+            places << QStringLiteral("\"%1\" at %2,%3").arg(actions.at(i).title).arg(centre.x()).arg(centre.y());
+        }
+        qCDebug(lcStatusHUDPanel).noquote() << "actions in the panel:" << places.join(QStringLiteral("; "));
+    });
+}
+
+} // namespace
 
 StatusHUDPanel::StatusHUDPanel(ScreenEnvironment* screens, std::shared_ptr<HUDFocusReturn> focusReturn)
     : m_screens(screens ? screens : ScreenEnvironment::system())
@@ -67,7 +95,8 @@ void StatusHUDPanel::render(const StatusHUDController::Presentation& presentatio
     model.panelSize = request.panelSize;
     model.basePanelHeight = request.basePanelHeight;
     model.livePreviewHeight = request.livePreviewHeight;
-    m_panel->setContent(new StatusHUDViewWidget(std::move(model), level, livePreview), request.panelSize);
+    auto* view = new StatusHUDViewWidget(std::move(model), level, livePreview);
+    m_panel->setContent(view, request.panelSize);
     m_panel->setIgnoresMouseEvents(request.ignoresMouseEvents);
     m_hidesOnDeactivate = request.hidesOnDeactivate;
     // Escape does what the action that answers it does, else what the cancel control does.
@@ -101,6 +130,8 @@ void StatusHUDPanel::render(const StatusHUDController::Presentation& presentatio
             m_panel->orderFront();
         break;
     }
+    if (!presentation.actions.isEmpty())
+        logActionPlaces(view);
 }
 
 void StatusHUDPanel::takeFocusWhenBroughtForward(bool reachable)

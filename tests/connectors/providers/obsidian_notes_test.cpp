@@ -6,6 +6,9 @@
 #include "connectors/executor/connected_app_receipt_classifier.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "tests/support/test_wait.h"
+#include "tests/support/vault_note_outcome.h"
+#include "voice-commands/recovery/voice_command_preview_recovery_snapshot.h"
+#include "voice-workflows/clarification/voice_workflow_presentation_surface.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 #include "voice-workflows/plan/voice_workflow_classification.h"
 #include "voice-workflows/voice_workflow_client_execution_policy.h"
@@ -14,6 +17,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -414,6 +419,58 @@ TEST_F(ObsidianVault, AConnectionTestTheVaultRefusesIsARejectedWrite)
     ASSERT_FALSE(result);
     EXPECT_NE(result.error().as<MCPExplicitProviderFailure>(), nullptr) << result.error().description().toStdString();
     EXPECT_TRUE(inboxFiles().isEmpty());
+}
+
+// A confirmed voice-command note cut off between its write and its record named no file: the
+// read-back without a reference finds the one note of the inbox that is exactly what the outcome
+// makes, created since its confirmation, and nothing when there is none or more than one.
+TEST_F(ObsidianVault, AConfirmedNoteThatNamedNoFileIsFoundByItsTextOnce)
+{
+    connector.id = QUuid::createUuid();
+    connector.displayName = QStringLiteral("Vault");
+    connector.isEnabled = true;
+    const QList<VoiceWorkflowToolDescriptor> catalog = testing::resultOf(manager.toolCatalog({ connector }, true));
+    const auto tool = std::find_if(catalog.cbegin(), catalog.cend(),
+        [](const VoiceWorkflowToolDescriptor& each) { return each.toolName == QLatin1String("obsidian.create_note"); });
+    ASSERT_NE(tool, catalog.cend());
+    ASSERT_TRUE(tool->localDestinationRevision && tool->deviceDefaultTarget);
+    const auto outcomeTitled = [&](const QString& title) {
+        return testing::vaultNoteOutcome(*tool, connector, title, QStringLiteral("effect-") + title,
+            { { QStringLiteral("title"), { VoiceCommandFieldValue::Text { title } } },
+                { QStringLiteral("content"), { VoiceCommandFieldValue::Text { title + QLatin1Char('.') } } } });
+    };
+    const QString confirmedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    const auto readBack = [&](const VoiceCommandConfirmedOutcome& outcome, const QString& reference, const QString& confirmed) {
+        return testing::resultOf(manager.reconcileVoiceCommandPreviewOutcome(outcome, reference, { connector }, InterfaceLanguage::english,
+            confirmed, std::nullopt, VoiceWorkflowPresentationSurface::contentActions, CancellationToken()));
+    };
+    const VoiceCommandConfirmedOutcome bank = outcomeTitled(QStringLiteral("Call the bank"));
+    const auto written = testing::resultOf(manager.dispatchVoiceCommandPreviewOutcome(bank, { connector }, InterfaceLanguage::english,
+        confirmedAt, std::nullopt, VoiceWorkflowPresentationSurface::contentActions, [] { return std::optional<ConnectorFailure>(); },
+        CancellationToken()));
+    ASSERT_TRUE(written) << (std::holds_alternative<ConnectorFailure>(written.error())
+            ? std::get<ConnectorFailure>(written.error()).description().toStdString()
+            : std::string("not a connector failure"));
+    ASSERT_TRUE(written->createdEvidence);
+    const QString path = written->createdEvidence->objectID;
+    // Another note of the inbox, not the outcome's.
+    ASSERT_TRUE(testing::resultOf(manager.dispatchVoiceCommandPreviewOutcome(outcomeTitled(QStringLiteral("Cancel the gym")), { connector },
+        InterfaceLanguage::english, confirmedAt, std::nullopt, VoiceWorkflowPresentationSurface::contentActions,
+        [] { return std::optional<ConnectorFailure>(); }, CancellationToken())));
+
+    const auto found = readBack(bank, QString(), confirmedAt);
+    ASSERT_TRUE(found) << found.error().description().toStdString();
+    EXPECT_EQ(found->outcome, MCPDispatchResult::Outcome::createdVerified);
+    EXPECT_EQ(found->createdEvidence->objectID, path);
+    EXPECT_TRUE(readBack(bank, path, confirmedAt)) << "the named file reads back as before";
+    EXPECT_FALSE(readBack(bank, QStringLiteral(" "), confirmedAt)) << "a blank reference is no search";
+    EXPECT_FALSE(readBack(outcomeTitled(QStringLiteral("Book the dentist")), QString(), confirmedAt)) << "never written";
+    // Confirmed well after the note was made: it is not this confirmation's.
+    EXPECT_FALSE(readBack(bank, QString(), QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate)));
+    // Two notes the write could have made: which one is not known.
+    ASSERT_TRUE(QFile::copy(path, inbox() + QStringLiteral("/copy.md")));
+    EXPECT_FALSE(readBack(bank, QString(), confirmedAt));
+    EXPECT_EQ(inboxFiles().size(), 3) << "nothing is written or removed";
 }
 
 } // namespace

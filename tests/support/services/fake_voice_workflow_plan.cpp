@@ -133,7 +133,7 @@ struct PlannedProfile {
 const PlannedProfile& vaultNoteProfile()
 {
     static const PlannedProfile profile { "note", "obsidian.create_note.v1", "obsidian", "obsidian_vault", "obsidian-note-schema-1",
-        "obsidian.create_note", "obsidian.read_note", "path", { QStringLiteral("title"), QStringLiteral("body") } };
+        "obsidian.create_note", "obsidian.read_note", "path", { QStringLiteral("title"), QStringLiteral("content") } };
     return profile;
 }
 
@@ -164,6 +164,7 @@ QString projectedFieldName(const QString& profileID, const QString& field)
         { reminderProfile(), "item", "title" },
         { reminderProfile(), "due", "due_datetime" },
         { notesAppProfile(), "body", "content" },
+        { vaultNoteProfile(), "body", "content" },
     };
     for (const auto& rename : renamed) {
         if (profileID == QLatin1String(rename.profile.profileID) && field == QLatin1String(rename.field))
@@ -973,8 +974,10 @@ FakeVoiceWorkflowPlan::Answer FakeVoiceWorkflowPlan::plannedPreview(const Call& 
         for (qsizetype index = 0; index < vaultNoteTitles.size(); ++index) {
             const QString& title = vaultNoteTitles[index];
             const QString id = QStringLiteral("note-%1").arg(index + 1);
-            const QJsonObject projected { { QStringLiteral("title"), textValue(title) }, { QStringLiteral("body"), textValue(title + QLatin1Char('.')) } };
-            auto [outcome, frozen] = plannedOutcome(vaultNoteProfile(), *vault, planID, id, projected, projected, title, int(outcomes.size()) + 1);
+            // The note's body is the vault's "content" argument, as it is the Notes app's.
+            const QJsonObject canonical { { QStringLiteral("title"), textValue(title) }, { QStringLiteral("body"), textValue(title + QLatin1Char('.')) } };
+            const QJsonObject projected { { QStringLiteral("title"), textValue(title) }, { QStringLiteral("content"), textValue(title + QLatin1Char('.')) } };
+            auto [outcome, frozen] = plannedOutcome(vaultNoteProfile(), *vault, planID, id, canonical, projected, title, int(outcomes.size()) + 1);
             if (notesApp) {
                 const QJsonObject offer = offeredApp(notesAppProfile(), *notesApp, notesApp->value(QStringLiteral("default_target_token")));
                 outcome.insert(QStringLiteral("app_alternatives"), QJsonArray { offer });

@@ -51,6 +51,7 @@
 #include "dictation/polish/clients/backend_function_client.h"
 #include "tests/support/services/fake_voice_workflow_plan.h"
 #include "tests/support/services/venkal_fake_backend.h"
+#include "tests/support/vault_note_outcome.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
 #include "voice-command-adapter/voice_command_connector_adapter.h"
@@ -282,24 +283,9 @@ QCoro::Task<std::optional<VoiceCommandConfirmedPlan>> confirmedPlan(
     if (cast)
         plan.policyScope = VoiceCommandExecutionCoordinator::castPolicyScope;
     for (int index = 0; index < count; ++index) {
-        VoiceCommandConfirmedOutcome outcome;
-        outcome.outcomeID = outcomeIDOf(index);
-        outcome.kind = VoiceCommandOutcomeKind::note;
-        outcome.profileID = QStringLiteral("obsidian.create_note.v1");
-        outcome.connectorID = tool->providerID.value_or(QString());
-        outcome.connectorKind = VoiceWorkflowConnectorKind::obsidianVault;
-        outcome.connectorInstanceID = connector.id.toString(QUuid::WithoutBraces);
-        outcome.toolName = tool->toolName;
-        outcome.schemaFingerprint = QStringLiteral("probe-schema");
-        outcome.destinationRevision = *tool->localDestinationRevision;
-        outcome.targetToken = tool->deviceDefaultTarget;
-        outcome.capabilityRevision = QStringLiteral("probe-capability");
-        outcome.executionLocation = VoiceCommandConnectorAdapter::executionLocation();
-        outcome.projectedFields.insert(QStringLiteral("title"), VoiceCommandFieldValue { VoiceCommandFieldValue::Text { titleOf(index) } });
-        outcome.projectedFields.insert(
-            QStringLiteral("body"), VoiceCommandFieldValue { VoiceCommandFieldValue::Text { QStringLiteral("Written by the crash probe.") } });
-        outcome.effectKey = effectKeyOf(index);
-        plan.outcomes.append(outcome);
+        plan.outcomes.append(venkal::testing::vaultNoteOutcome(*tool, connector, outcomeIDOf(index), effectKeyOf(index),
+            { { QStringLiteral("title"), VoiceCommandFieldValue { VoiceCommandFieldValue::Text { titleOf(index) } } },
+                { QStringLiteral("body"), VoiceCommandFieldValue { VoiceCommandFieldValue::Text { QStringLiteral("Written by the crash probe.") } } } }));
     }
     co_return plan;
 }
@@ -336,7 +322,7 @@ struct Rig {
         return VoiceCommandExecutionCoordinator::make(
             std::make_shared<PausingAdapter>(adapter, point == PausePoint::afterWrite ? pauseKey : std::nullopt),
             std::make_shared<PausingLedger>(ledger, point == PausePoint::afterBegin ? pauseKey : std::nullopt), nullptr, nullptr,
-            [](const VoiceCommandConfirmedOutcome&) { return false; });
+            [](const VoiceCommandConfirmedOutcome&) { return VoiceCommandReadBack::none; });
     }
 
     // How many notes of the vault carry each outcome's title.

@@ -166,7 +166,8 @@ TEST(FileVoiceCommandPreviewEffectLedgerTest, AnInterruptedDispatchBecomesUnknow
 {
     PreviewLedgerRig rig;
     rig.writeStore({ { "k1", previewReceipt("k1", EffectState::dispatching, 3, "ref-1") },
-        { "k2", previewReceipt("k2", EffectState::outcomeUnknown, 1, "ref-2", VoiceCommandAdapterFactCode::outcomeUnknown) } });
+        { "k2", previewReceipt("k2", EffectState::outcomeUnknown, 1, "ref-2", VoiceCommandAdapterFactCode::outcomeUnknown) },
+        { "k3", previewReceipt("k3", EffectState::dispatching, 1) } });
     auto ledger = rig.make();
     const auto recovered = resultOf(ledger->receipt("k1"));
     ASSERT_TRUE(recovered);
@@ -177,6 +178,21 @@ TEST(FileVoiceCommandPreviewEffectLedgerTest, AnInterruptedDispatchBecomesUnknow
     auto reconciled = expected;
     reconciled.state = EffectState::created;
     EXPECT_FALSE(resultOf(ledger->reconcile(reconciled)));
+
+    // One that named nothing settles only as created under the object found for it, once.
+    auto cutOff = *resultOf(ledger->receipt("k3"));
+    ASSERT_FALSE(cutOff.providerObjectReference);
+    cutOff.providerObjectReference = QStringLiteral("/vault/Venkal Inbox/k3.md");
+    EXPECT_FALSE(resultOf(ledger->reconcile(cutOff))) << "still unknown";
+    auto found = cutOff;
+    found.state = EffectState::created;
+    found.adapterFact = VoiceCommandAdapterFactCode::verified;
+    auto blank = found;
+    blank.providerObjectReference = QStringLiteral(" ");
+    EXPECT_FALSE(resultOf(ledger->reconcile(blank)));
+    EXPECT_TRUE(resultOf(ledger->reconcile(found)));
+    EXPECT_FALSE(resultOf(ledger->reconcile(found)));
+    EXPECT_EQ(resultOf(ledger->receipt("k3")), found);
 
     // An unknown outcome that named its object settles once, on that object only.
     auto settled = previewReceipt("k2", EffectState::created, 1, "ref-2", VoiceCommandAdapterFactCode::verified);

@@ -71,10 +71,19 @@ public:
         co_return Answer { Fact::verified(reference) };
     }
 
+    // Found nothing unless told what it finds.
+    QCoro::Task<Answer> find(VoiceCommandConfirmedOutcome outcome, QString, CancellationToken) override
+    {
+        searches.append(outcome.outcomeID);
+        co_return findAnswer.value_or(Answer { Fact::plain(FactKind::outcomeUnknown) });
+    }
+
     std::map<QString, std::deque<Answer>> answers;
     std::optional<Answer> readBackAnswer;
+    std::optional<Answer> findAnswer;
     QStringList creates;
     QStringList readBacks;
+    QStringList searches;
     bool holdCreates = false;
     bool holdReadBacks = false;
 };
@@ -219,7 +228,7 @@ struct CoordinatorRig {
     std::shared_ptr<PausingLedger> ledger = std::make_shared<PausingLedger>(file);
     std::shared_ptr<ScriptedEffectAdapter> adapter = std::make_shared<ScriptedEffectAdapter>();
     std::shared_ptr<RecordedPreferences> preferences = std::make_shared<RecordedPreferences>();
-    bool readBack = true;
+    VoiceCommandReadBack readBack = VoiceCommandReadBack::byReference;
     std::shared_ptr<Coordinator> coordinator = Coordinator::make(adapter, ledger, preferences, preferences,
         [this](const VoiceCommandConfirmedOutcome&) { return readBack; },
         [] { return QDateTime(QDate(2026, 12, 19), QTime(12, 5), QTimeZone::utc()); });
@@ -348,11 +357,11 @@ TEST(VoiceCommandExecutionCoordinatorTest, AnUnresolvedEffectHoldsBackTheRestUnt
     EXPECT_EQ(rig.adapter->creates, QStringList { "o1" });
 
     // No read-back offered for its app: the receipt comes back unchanged and nothing is read.
-    rig.readBack = false;
+    rig.readBack = VoiceCommandReadBack::none;
     const auto unchanged = resultOf(rig.coordinator->reconcile("o1", cast, "account-a", "live", {}, {}, [] { return true; }, {}));
     EXPECT_EQ(unchanged, *rig.stored("o1"));
     EXPECT_TRUE(rig.adapter->readBacks.isEmpty());
-    rig.readBack = true;
+    rig.readBack = VoiceCommandReadBack::byReference;
 
     // A read-back naming another object settles nothing and lets the key go.
     rig.adapter->readBackAnswer = Answer { Fact::verified("ref-other") };
@@ -391,7 +400,7 @@ TEST(VoiceCommandExecutionCoordinatorTest, AfterAKillBetweenAWriteAndItsRecordRe
 
     const auto ledger = std::make_shared<FileVoiceCommandPreviewEffectLedger>(killed.folder.filePath("ledger.json"), killed.keys);
     const auto adapter = std::make_shared<ScriptedEffectAdapter>();
-    const auto restarted = Coordinator::make(adapter, ledger, nullptr, nullptr, [](const VoiceCommandConfirmedOutcome&) { return true; });
+    const auto restarted = Coordinator::make(adapter, ledger, nullptr, nullptr, [](const VoiceCommandConfirmedOutcome&) { return VoiceCommandReadBack::byReference; });
     const QList<ExecState> afterRestart { ExecState::created, ExecState::outcomeUnknown, ExecState::prepared };
     EXPECT_EQ(statesOf(resultOf(restarted->execute(plan, "account-a", "live"))), afterRestart);
     EXPECT_TRUE(adapter->creates.isEmpty()) << "the run after the restart holds back the rest";
@@ -402,6 +411,59 @@ TEST(VoiceCommandExecutionCoordinatorTest, AfterAKillBetweenAWriteAndItsRecordRe
     }
     EXPECT_EQ(adapter->creates, QStringList { "o3" });
     EXPECT_EQ(statesOf(resultOf(restarted->snapshot(plan))), (QList<ExecState> { ExecState::created, ExecState::outcomeUnknown, ExecState::created }));
+}
+
+// A cast killed after its first write and before its record: after the restart that outcome
+// named no object. Where its app can look for the object the write would have made, the check
+// finds it, records it created under the found reference, and the outcomes held back behind it
+// are written, each once; where the app cannot look, or finds nothing, nothing changes.
+TEST(VoiceCommandExecutionCoordinatorTest, AWriteCutOffBeforeItsRecordIsSettledByTheObjectFoundForItAndTheRestGoOnOnce)
+{
+    const auto cast = coordinatorPlan({ "o1", "o2", "o3" }, Coordinator::castPolicyScope);
+    CoordinatorRig killed;
+    for (const VoiceCommandConfirmedOutcome& outcome : cast.outcomes)
+        ASSERT_TRUE(resultOf(killed.file->prepare(outcome.effectKey, outcome.outcomeID)));
+    ASSERT_EQ(resultOf(killed.file->begin("effect-o1", false)), VoiceCommandPreviewEffectBeginResult::issued(1));
+
+    const auto ledger = std::make_shared<FileVoiceCommandPreviewEffectLedger>(
+        killed.folder.filePath("ledger.json"), killed.keys, [] { return QDateTime(QDate(2026, 12, 19), QTime(12, 3), QTimeZone::utc()); });
+    const auto adapter = std::make_shared<ScriptedEffectAdapter>();
+    VoiceCommandReadBack offered = VoiceCommandReadBack::byReference;
+    const auto restarted = Coordinator::make(adapter, ledger, nullptr, nullptr, [&](const VoiceCommandConfirmedOutcome&) { return offered; },
+        [] { return QDateTime(QDate(2026, 12, 19), QTime(12, 5), QTimeZone::utc()); });
+    const auto check = [&] { return resultOf(restarted->reconcile("o1", cast, "account-a", "live", {}, {}, [] { return true; }, {})); };
+    const QList<ExecState> held { ExecState::outcomeUnknown, ExecState::prepared, ExecState::prepared };
+    EXPECT_EQ(statesOf(resultOf(restarted->execute(cast, "account-a", "live"))), held);
+    ASSERT_FALSE(resultOf(ledger->receipt("effect-o1"))->providerObjectReference);
+
+    // Its app reads named objects back only: nothing to look for.
+    EXPECT_EQ(check().effectKey, "invalid");
+    // Its app can look, and finds nothing (or more than one): still unknown, nothing issued.
+    offered = VoiceCommandReadBack::byReferenceOrSearch;
+    EXPECT_EQ(check().state, ExecState::outcomeUnknown);
+    adapter->findAnswer = Answer { Fact::verified(QStringLiteral(" ")) };
+    EXPECT_EQ(check().state, ExecState::outcomeUnknown);
+    EXPECT_EQ(adapter->searches, (QStringList { "o1", "o1" }));
+    EXPECT_TRUE(adapter->readBacks.isEmpty());
+    EXPECT_TRUE(adapter->creates.isEmpty());
+    EXPECT_TRUE(restarted->reconcilingEffectKeys().isEmpty());
+
+    // It finds the note the write made: created under that note, and the rest written once.
+    adapter->findAnswer = Answer { Fact::verified(QStringLiteral("/vault/Venkal Inbox/o1.md")) };
+    QList<VoiceCommandEffectResult> reports;
+    const auto reconciled = resultOf(restarted->reconcile(
+        "o1", cast, "account-a", "live", [&](const VoiceCommandEffectResult& result) { reports.append(result); }, {}, [] { return true; }, {}));
+    EXPECT_EQ(reconciled, (VoiceCommandEffectReceipt { "effect-o1", "o1", ExecState::created, ExecFact::verified,
+                              QStringLiteral("/vault/Venkal Inbox/o1.md"), "provider_object_reconciled", 1, false, "2026-12-19T12:05:00Z" }));
+    EXPECT_EQ(resultOf(ledger->receipt("effect-o1")), reconciled);
+    EXPECT_EQ(adapter->creates, (QStringList { "o2", "o3" }));
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_EQ(statesOf(reports.last()), (QList<ExecState> { ExecState::created, ExecState::created, ExecState::created }));
+    // Settled once: a second check, or another run, writes nothing more.
+    EXPECT_EQ(check().effectKey, "invalid");
+    resultOf(restarted->execute(cast, "account-a", "live"));
+    EXPECT_EQ(adapter->creates, (QStringList { "o2", "o3" }));
+    EXPECT_EQ(adapter->searches.size(), 3);
 }
 
 TEST(VoiceCommandExecutionCoordinatorTest, OneReadBackAtATimeAndALostAuthorityWritesNothing)
@@ -467,7 +529,7 @@ TEST(VoiceCommandExecutionCoordinatorTest, ALedgerLockHeldElsewhereCostsOneOpera
         FileVoiceCommandPreviewEffectLedger::UnavailableReport {}, 50);
     const auto adapter = std::make_shared<ScriptedEffectAdapter>();
     const auto coordinator = Coordinator::make(
-        adapter, ledger, nullptr, nullptr, [](const VoiceCommandConfirmedOutcome&) { return true; });
+        adapter, ledger, nullptr, nullptr, [](const VoiceCommandConfirmedOutcome&) { return VoiceCommandReadBack::byReference; });
     const auto plan = coordinatorPlan({ "o1", "o2", "o3" });
     const int held = ::open(QFile::encodeName(ledger->lockFilePath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(held, 0);

@@ -67,6 +67,11 @@ struct VoiceCommandAdapterFact {
     bool operator==(const VoiceCommandAdapterFact&) const = default;
 };
 
+// What an outcome's write adapter can read back of a write whose end is unknown: nothing; the
+// item the write named; or besides that, when the write named none (it was cut off between the
+// write and its record), the one item the write would have made, found by what it holds.
+enum class VoiceCommandReadBack { none, byReference, byReferenceOrSearch };
+
 // What the execution coordinator calls to write one confirmed outcome and to read an interrupted
 // write back. Both run on the GUI thread and answer a fact, or the error that tells the ledger
 // whether the outcome may be issued again. `confirmedAt` is the confirmed plan's confirmation
@@ -89,6 +94,14 @@ public:
     virtual QCoro::Task<Answer> reconcile(VoiceCommandConfirmedOutcome outcome, QString providerObjectReference,
         QString confirmedAt, CancellationToken cancellation)
         = 0;
+    // Looks for the one object the outcome's write would have made, for an unknown outcome that
+    // named none: `verified` with the reference of the object found, `outcomeUnknown` when none
+    // or more than one was found. By default none can be looked for (`failedBeforeWrite`).
+    virtual QCoro::Task<Answer> find(VoiceCommandConfirmedOutcome, QString, CancellationToken)
+    {
+        co_return Unexpected { VoiceCommandEffectAdapterError {
+            VoiceCommandEffectAdapterError::Case::failedBeforeWrite, QStringLiteral("Nothing can be looked for.") } };
+    }
 };
 
 } // namespace venkal

@@ -1,0 +1,19 @@
+#include "ui-kit/plain_label.h"
+
+namespace venkal {
+
+PlainLabel::PlainLabel(QWidget* parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+}
+
+PlainLabel::PlainLabel(const QString& text, QWidget* parent)
+    : QLabel(parent)
+{
+    // The format before the text: the label lays out what it holds once, as plain text.
+    setTextFormat(Qt::PlainText);
+    setText(text);
+}
+
+} // namespace venkal

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QLabel>
+
+namespace venkal {
+
+// The view kit's label: its text is shown as typed, never read as markup. Names, summaries and
+// messages come from servers, stored documents and other applications, and a label of Qt's
+// automatic format would draw "<h1>" as a heading and "&amp;" as "&". A view that shows its own
+// markup chooses it by setTextFormat(Qt::RichText) on the label.
+class PlainLabel : public QLabel {
+public:
+    explicit PlainLabel(QWidget* parent = nullptr);
+    explicit PlainLabel(const QString& text, QWidget* parent = nullptr);
+};
+
+} // namespace venkal

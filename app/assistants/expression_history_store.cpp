@@ -54,9 +54,9 @@ bool repairHistoryOnLoad(QList<ExpressionHistoryEntry>& entries)
     return changed;
 }
 
-const QString idKey = QStringLiteral("id");
-const QString learningCardKey = QStringLiteral("learningCard");
-const QString learningCardBasisKey = QStringLiteral("learningCardBasis");
+const QString historyIDKey = QStringLiteral("id");
+const QString historyLearningCardKey = QStringLiteral("learningCard");
+const QString historyLearningCardBasisKey = QStringLiteral("learningCardBasis");
 
 bool holdsUnreadLearningValue(const ExpressionHistoryEntry& entry)
 {
@@ -91,10 +91,10 @@ void keepStoredLearningTexts(QList<ExpressionHistoryEntry>& entries, const QByte
     if (std::none_of(entries.cbegin(), entries.cend(), holdsUnreadLearningValue))
         return;
     const QList<QHash<QString, json_text::Span>> elements
-        = json_text::arrayElementMembers(document, { idKey, learningCardKey, learningCardBasisKey });
+        = json_text::arrayElementMembers(document, { historyIDKey, historyLearningCardKey, historyLearningCardBasisKey });
     QHash<QUuid, const QHash<QString, json_text::Span>*> byID;
     for (const QHash<QString, json_text::Span>& members : elements) {
-        const auto id = members.constFind(idKey);
+        const auto id = members.constFind(historyIDKey);
         if (id == members.cend())
             continue;
         const QUuid uuid = QUuid::fromString(parsedValue(document.mid(id->begin, id->end - id->begin)).toString());
@@ -111,8 +111,8 @@ void keepStoredLearningTexts(QList<ExpressionHistoryEntry>& entries, const QByte
         const QHash<QString, json_text::Span>* members = byID.value(entry.id);
         if (!members)
             continue;
-        keepTextOf(entry.learningCard, document, spanOf(*members, learningCardKey));
-        keepTextOf(entry.learningCardBasis, document, spanOf(*members, learningCardBasisKey));
+        keepTextOf(entry.learningCard, document, spanOf(*members, historyLearningCardKey));
+        keepTextOf(entry.learningCardBasis, document, spanOf(*members, historyLearningCardBasisKey));
     }
 }
 
@@ -122,7 +122,7 @@ QByteArray withStoredLearningTexts(QByteArray encoded, const QList<ExpressionHis
     if (std::none_of(entries.cbegin(), entries.cend(), holdsStoredLearningText))
         return encoded;
     const QList<QHash<QString, json_text::Span>> elements
-        = json_text::arrayElementMembers(encoded, { learningCardKey, learningCardBasisKey });
+        = json_text::arrayElementMembers(encoded, { historyLearningCardKey, historyLearningCardBasisKey });
     if (elements.size() != entries.size())
         return encoded;
     struct Splice {
@@ -131,8 +131,8 @@ QByteArray withStoredLearningTexts(QByteArray encoded, const QList<ExpressionHis
     };
     QList<Splice> splices;
     for (qsizetype index = 0; index < entries.size(); ++index) {
-        for (const auto& [key, text] : { std::pair { learningCardKey, entries[index].learningCard.storedText() },
-                 std::pair { learningCardBasisKey, entries[index].learningCardBasis.storedText() } }) {
+        for (const auto& [key, text] : { std::pair { historyLearningCardKey, entries[index].learningCard.storedText() },
+                 std::pair { historyLearningCardBasisKey, entries[index].learningCardBasis.storedText() } }) {
             const auto found = elements[index].constFind(key);
             if (!text.isEmpty() && found != elements[index].cend())
                 splices.append({ *found, text });

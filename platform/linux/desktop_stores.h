@@ -32,6 +32,12 @@ public:
     virtual Result<MailDraftMessage, QString> parsedMailDraft(const QByteArray& data) const = 0;
     // Whether the desktop has an application for addresses of this scheme ("things").
     virtual bool hasURISchemeHandler(const QString& scheme) const = 0;
+    // Whether the desktop has a default application for this MIME type ("message/rfc822",
+    // "x-scheme-handler/things"), as `xdg-mime query default` answers.
+    virtual bool hasMimeTypeHandler(const QString& mimeType) const = 0;
+    // Opens the file URL with the default application for `mimeType`, whatever type its name or
+    // content suggest; false when there is none or it did not start.
+    virtual bool openWithMimeTypeHandler(const QString& mimeType, const QByteArray& fileURL) const = 0;
 
     // The module's stores, loaded by the first caller on any thread, once per process; null
     // when the module or a library it needs is missing, with the reason in `error`, which is
@@ -56,7 +62,7 @@ std::shared_ptr<CalendarStore> makeDesktopCalendarStore();
 
 // The module's one entry point: its stores when `revision` is the one it was built with.
 #define VENKAL_DESKTOP_STORES_ENTRY "venkal_desktop_stores"
-inline constexpr int venkalDesktopStoresRevision = 1;
+inline constexpr int venkalDesktopStoresRevision = 2;
 extern "C" {
 using VenkalDesktopStoresEntry = const venkal::DesktopStores* (*)(int revision);
 }

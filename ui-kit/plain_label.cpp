@@ -1,5 +1,7 @@
 #include "ui-kit/plain_label.h"
 
+#include <QTextDocument>
+
 namespace venkal {
 
 PlainLabel::PlainLabel(QWidget* parent)
@@ -14,6 +16,11 @@ PlainLabel::PlainLabel(const QString& text, QWidget* parent)
     // The format before the text: the label lays out what it holds once, as plain text.
     setTextFormat(Qt::PlainText);
     setText(text);
+}
+
+QString plainToolTip(const QString& text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text;
 }
 
 } // namespace venkal

@@ -14,4 +14,8 @@ public:
     explicit PlainLabel(const QString& text, QWidget* parent = nullptr);
 };
 
+// A tooltip that shows `text` as written. Qt reads a tooltip that looks like markup as markup
+// and has no plain format for it: such a text is handed over escaped, any other as it is.
+QString plainToolTip(const QString& text);
+
 } // namespace venkal

@@ -371,7 +371,7 @@ StudioResourceCard::StudioResourceCard(const Model& model, QWidget* parent)
     stack->addLayout(m_header);
 
     m_summary = studio_parts::label(model.summary, VenkalTextStyle::body, model.isWarning ? palette.warning : palette.textSecondary, this);
-    m_summary->setToolTip(model.summary);
+    m_summary->setToolTip(plainToolTip(model.summary));
     m_summary->setWordWrap(true);
     m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Two lines' height, always: a one-line summary keeps the cards of a row aligned.

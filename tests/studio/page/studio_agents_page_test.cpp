@@ -13,6 +13,7 @@
 #include "app/shell/root/tarvo_sheet_factories.h"
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
 #include "tests/studio/page/studio_page_fixture.h"
+#include "tests/support/qt_test_printing.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -196,6 +198,10 @@ TEST_F(StudioAgentsPageTest, CardsShowOutsideTextAsWritten)
             EXPECT_EQ(label->text(), expected) << which;
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << which << ": " << expected.toStdString();
         }
+        // The tooltip, which Qt reads as markup when it looks like it, shows the summary as written too.
+        QTextDocument tip;
+        tip.setHtml(card->summaryLabel()->toolTip());
+        EXPECT_EQ(tip.toPlainText(), text) << which;
     };
     std::unique_ptr<StudioAgentsPage> shown = std::make_unique<StudioAgentsPage>(*root, services());
     shown->resize(1100, 900);

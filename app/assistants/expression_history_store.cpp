@@ -6,8 +6,8 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QUuid>
 #include <QLoggingCategory>
+#include <QUuid>
 
 #include <algorithm>
 

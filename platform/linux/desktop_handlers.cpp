@@ -1,12 +1,7 @@
 #include "platform/session/desktop_handlers.h"
 
 #include "platform/linux/desktop_stores.h"
-
-#include <QCoro/QCoroFuture>
-#include <QPromise>
-#include <QThreadPool>
-
-#include <memory>
+#include "platform/system/worker_thread_task.h"
 
 namespace venkal::desktop_handlers {
 
@@ -18,14 +13,7 @@ bool hasDefaultForBlocking(const QString& mimeType)
 
 QCoro::Task<bool> hasDefaultFor(QString mimeType)
 {
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> answer = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, mimeType] {
-        promise->addResult(hasDefaultForBlocking(mimeType));
-        promise->finish();
-    });
-    co_return co_await answer;
+    return onWorkerThread([mimeType = std::move(mimeType)] { return hasDefaultForBlocking(mimeType); });
 }
 
 } // namespace venkal::desktop_handlers

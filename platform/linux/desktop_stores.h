@@ -14,7 +14,7 @@ namespace venkal {
 
 // The desktop's stores the connectors write into, over the GNOME libraries: Evolution Data
 // Server's calendars, task lists and mail accounts (with libsoup, SQLite and libxml2 behind
-// them), GMime's messages and GIO's URL handlers. They live in a module of the program's own,
+// them), GMime's messages and GIO's default applications. They live in a module of the program's own,
 // libvenkal-desktop-stores.so, loaded with the first connector operation that needs one: linked
 // into the program they would be mapped into every start, most of which write nothing.
 //
@@ -30,8 +30,6 @@ public:
     // A draft as an RFC 5322 message, and such a message read back (see MaildirDrafts).
     virtual QByteArray serializedMailDraft(const MailDraftMessage& draft) const = 0;
     virtual Result<MailDraftMessage, QString> parsedMailDraft(const QByteArray& data) const = 0;
-    // Whether the desktop has an application for addresses of this scheme ("things").
-    virtual bool hasURISchemeHandler(const QString& scheme) const = 0;
     // Whether the desktop has a default application for this MIME type ("message/rfc822",
     // "x-scheme-handler/things"), as `xdg-mime query default` answers.
     virtual bool hasMimeTypeHandler(const QString& mimeType) const = 0;

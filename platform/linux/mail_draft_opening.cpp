@@ -2,11 +2,9 @@
 
 #include "platform/session/desktop_handlers.h"
 #include "platform/session/url_opener.h"
+#include "platform/system/worker_thread_task.h"
 
-#include <QCoro/QCoroFuture>
 #include <QLoggingCategory>
-#include <QPromise>
-#include <QThreadPool>
 #include <QUrl>
 
 namespace venkal {
@@ -21,28 +19,20 @@ const QString mailMessageType = QStringLiteral("message/rfc822");
 
 QCoro::Task<bool> openSavedMailDraft(MailDraftMessage like, std::shared_ptr<UrlOpener> opener, QString folder)
 {
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> answer = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, like = std::move(like), opener = std::move(opener), folder = std::move(folder)] {
-        const auto opened = [&] {
-            if (!opener)
-                return false;
-            const std::optional<QString> file = MaildirDrafts(folder, QString()).savedDraftFile(like);
-            if (!file) {
-                qCWarning(lcMailDraftOpening) << "No saved draft matches the one to open";
-                return false;
-            }
-            if (!desktop_handlers::hasDefaultForBlocking(mailMessageType)) {
-                qCWarning(lcMailDraftOpening) << "The desktop has no application for mail messages";
-                return false;
-            }
-            return opener->openWithHandlerOf(QUrl::fromLocalFile(*file), mailMessageType);
-        };
-        promise->addResult(opened());
-        promise->finish();
+    return onWorkerThread([like = std::move(like), opener = std::move(opener), folder = std::move(folder)] {
+        if (!opener)
+            return false;
+        const std::optional<QString> file = MaildirDrafts(folder, QString()).savedDraftFile(like);
+        if (!file) {
+            qCWarning(lcMailDraftOpening) << "No saved draft matches the one to open";
+            return false;
+        }
+        if (!desktop_handlers::hasDefaultForBlocking(mailMessageType)) {
+            qCWarning(lcMailDraftOpening) << "The desktop has no application for mail messages";
+            return false;
+        }
+        return opener->openWithHandlerOf(QUrl::fromLocalFile(*file), mailMessageType);
     });
-    co_return co_await answer;
 }
 
 } // namespace venkal

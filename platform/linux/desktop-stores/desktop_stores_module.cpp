@@ -22,14 +22,6 @@ public:
     {
         return venkal::parsedMailDraft(data);
     }
-    bool hasURISchemeHandler(const QString& scheme) const override
-    {
-        GAppInfo* handler = g_app_info_get_default_for_uri_scheme(scheme.toUtf8().constData());
-        if (!handler)
-            return false;
-        g_object_unref(handler);
-        return true;
-    }
     bool hasMimeTypeHandler(const QString& mimeType) const override
     {
         GAppInfo* handler = g_app_info_get_default_for_type(mimeType.toUtf8().constData(), FALSE);

@@ -71,6 +71,13 @@ struct StudioRig {
         testing::resultOf(view->applyPreset(preset, false));
     }
     QString status() const { return view->state().studioStatus.value_or(QString()); }
+    // Waits for the desktop's answer about "things:" addresses and shows the task apps; the answer.
+    std::optional<bool> tasksOnceTheDesktopAnswered()
+    {
+        EXPECT_TRUE(testing::waitUntil([&] { return studio->thingsHandlerRegistered().has_value(); }, "the desktop's answer"));
+        view->mutableState().studioCategory = StudioAppCategory::tasks;
+        return studio->thingsHandlerRegistered();
+    }
 };
 
 TEST(MCPSettingsStudioOperations, ListsTheAppsOfTheCategoryAndTheSearch)
@@ -113,9 +120,7 @@ TEST(MCPSettingsStudioOperations, ASavedThingsConnectionStaysListedWithoutAnAppl
     StudioRig rig;
     rig.operations.saved = { studioSaved(StudioKind::thingsURLScheme) };
     rig.make();
-    ASSERT_TRUE(testing::waitUntil([&] { return rig.studio->thingsHandlerRegistered().has_value(); }, "the desktop's answer"));
-    EXPECT_FALSE(*rig.studio->thingsHandlerRegistered());
-    rig.view->mutableState().studioCategory = StudioAppCategory::tasks;
+    EXPECT_EQ(rig.tasksOnceTheDesktopAnswered(), false);
     EXPECT_EQ(rig.studio->studioPresets(), (QList<StudioPreset> { StudioPreset::appleReminders, StudioPreset::things, StudioPreset::todoist }));
 }
 
@@ -125,9 +130,7 @@ TEST(MCPSettingsStudioThingsOwnProcess, ThingsIsOfferedWhereItsAddressesHaveAnAp
     testing::registerDefaultApplication(QStringLiteral("x-scheme-handler/things"), QStringLiteral("venkal-test-things.desktop"), "true %u");
     StudioRig rig;
     rig.make();
-    ASSERT_TRUE(testing::waitUntil([&] { return rig.studio->thingsHandlerRegistered().has_value(); }, "the desktop's answer"));
-    EXPECT_TRUE(*rig.studio->thingsHandlerRegistered());
-    rig.view->mutableState().studioCategory = StudioAppCategory::tasks;
+    EXPECT_EQ(rig.tasksOnceTheDesktopAnswered(), true);
     EXPECT_EQ(rig.studio->studioPresets(), (QList<StudioPreset> { StudioPreset::appleReminders, StudioPreset::things, StudioPreset::todoist }));
 }
 

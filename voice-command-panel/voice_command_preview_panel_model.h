@@ -20,7 +20,6 @@
 #include <QString>
 #include <QTime>
 #include <QTimeZone>
-#include <QUrl>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>

@@ -3,6 +3,7 @@
 #include "voice-command-panel/cards/voice_command_outcome_card_texts.h"
 #include "voice-command-panel/result/voice_command_mail_open_action.h"
 #include "voice-command-panel/editors/voice_command_cast_source_editor.h"
+#include "platform/linux/mail_draft_opening.h"
 #include "platform/session/url_opener.h"
 
 #include "voice-command-panel/preview/voice_command_preview_footer.h"
@@ -1662,45 +1663,48 @@ void VoiceCommandPreviewPanelModel::openMail(const QString& outcomeID)
     });
     if (outcome == listed.cend() || outcome->kind != VoiceCommandOutcomeKind::draft)
         return;
+    // The draft as it was written: the confirmed outcome's subject and body (its card's when
+    // the plan confirmed holds no such outcome). A draft is written without addresses.
+    const VoiceCommandConfirmedOutcome* written = nullptr;
+    if (m_confirmed) {
+        for (const VoiceCommandConfirmedOutcome& each : m_confirmed->outcomes)
+            if (each.outcomeID == outcomeID)
+                written = &each;
+    }
     const auto textOf = [&](const char* name) {
-        const auto field = outcome->canonicalFields.constFind(QString::fromLatin1(name));
+        const QString key = QString::fromLatin1(name);
+        if (written) {
+            const auto field = written->projectedFields.constFind(key);
+            const auto* text = field == written->projectedFields.constEnd() ? nullptr : std::get_if<VoiceCommandFieldValue::Text>(&field->value);
+            return text ? text->value : QString();
+        }
+        const auto field = outcome->canonicalFields.constFind(key);
         if (field == outcome->canonicalFields.constEnd())
             return QString();
         const auto* text = std::get_if<VoiceCommandFieldValue::Text>(&field->value.value);
         return text ? text->value : QString();
     };
-    const auto addressesOf = [&](const char* name) {
-        const auto field = outcome->canonicalFields.constFind(QString::fromLatin1(name));
-        if (field == outcome->canonicalFields.constEnd())
-            return QStringList();
-        if (const auto* list = std::get_if<VoiceCommandFieldValue::TextList>(&field->value.value))
-            return list->values;
-        const auto* text = std::get_if<VoiceCommandFieldValue::Text>(&field->value.value);
-        return text ? QStringList { text->value } : QStringList();
-    };
-    VoiceCommandMailDraftLink link;
-    link.recipients = addressesOf("recipients");
-    link.cc = addressesOf("cc");
-    link.bcc = addressesOf("bcc");
-    link.subject = textOf("subject");
-    link.body = textOf("body");
+    MailDraftMessage draft;
+    draft.subject = textOf("subject");
+    draft.body = textOf("body");
     if (!m_mailOpen) {
-        // The mail program is the desktop's handler of mailto: links; there is no mailbox to
-        // show after it, so nothing navigates.
+        // The saved draft itself opens in the desktop's mail program (its application for mail
+        // messages); there is no mailbox to show after it, so nothing navigates.
         m_mailOpen = new VoiceCommandMailOpenAction(
             [self = QPointer<VoiceCommandPreviewPanelModel>(this)]() -> QCoro::Task<bool> {
                 if (!self)
                     co_return false;
                 const std::shared_ptr<UrlOpener> opener = self->m_urlOpener ? self->m_urlOpener : UrlOpener::system();
-                co_return opener && self->m_mailLink.isValid() && opener->open(self->m_mailLink);
+                QCoro::Task<bool> opening = openSavedMailDraft(self->m_mailDraft, opener);
+                co_return co_await std::move(opening);
             },
             {}, this);
         connect(m_mailOpen, &VoiceCommandMailOpenAction::changed, this, &VoiceCommandPreviewPanelModel::changed);
     }
-    // One open at a time: the link of one already running stays its own.
+    // One open at a time: the draft of one already running stays its own.
     if (m_mailOpen->isOpening())
         return;
-    m_mailLink = link.url();
+    m_mailDraft = draft;
     QCoro::connect(m_mailOpen->open(), this, [this](bool opened) {
         if (opened && showsMailFooter())
             finish();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux/maildir_drafts.h"
 #include "voice-command-flow/voice_command_preview_hud_controller.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/cards/voice_command_app_picker.h"
@@ -19,7 +20,6 @@
 #include <QString>
 #include <QTime>
 #include <QTimeZone>
-#include <QUrl>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -406,8 +406,8 @@ public:
     VoiceCommandEffectReceiptRows::StoreState receiptStoreState() const;
     void retryOutcome(const QString& outcomeID);
     // Opens a Mail draft of the result in the desktop's mail program, through `urlOpener` (the
-    // desktop's own unless set): a compose window holding the draft's addresses and words. Once
-    // it opened, a result whose Mail footer applies (read again then) is finished.
+    // desktop's own unless set): the saved draft's file, with the desktop's application for mail
+    // messages. Once it opened, a result whose Mail footer applies (read again then) is finished.
     void openMail(const QString& outcomeID);
     // The result's Mail footer: every other item settled and a draft handed to the mail
     // program; its Open draft opens the first such draft ("Opening…" while it runs).
@@ -483,7 +483,7 @@ private:
     QSet<QString> m_busyOutcomes;
     std::shared_ptr<UrlOpener> m_urlOpener;
     QPointer<VoiceCommandMailOpenAction> m_mailOpen;
-    QUrl m_mailLink;
+    MailDraftMessage m_mailDraft;
     bool m_castEditing = false;
     bool m_castSubmitting = false;
     QString m_castSource;

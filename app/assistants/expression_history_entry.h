@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QByteArray>
 #include <QJsonValue>
 #include <QList>
 #include <QSet>
@@ -46,12 +47,22 @@ public:
     const std::optional<T>& value() const { return m_value; }
     // What was stored and did not read; undefined when there is nothing of the kind.
     const QJsonValue& unreadValue() const { return m_stored; }
+    // The JSON text of that value as its document held it, where the store found it; empty
+    // otherwise. A store writes it back byte for byte, keys in their stored order.
+    const QByteArray& storedText() const { return m_storedText; }
+    void keepStoredText(QByteArray text)
+    {
+        if (!m_stored.isUndefined())
+            m_storedText = std::move(text);
+    }
 
-    bool operator==(const KeptStoredValue&) const = default;
+    // The same value, whether or not its stored text is known.
+    bool operator==(const KeptStoredValue& other) const { return m_value == other.m_value && m_stored == other.m_stored; }
 
 private:
     std::optional<T> m_value;
     QJsonValue m_stored = QJsonValue(QJsonValue::Undefined);
+    QByteArray m_storedText;
 };
 
 // One finished result in the history. The keys of its stored form are the member names; keys

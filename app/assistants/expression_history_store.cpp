@@ -1,10 +1,13 @@
 #include "app/assistants/expression_history_store.h"
 
 #include "app/assistants/expression_text_metrics.h"
+#include "app/storage/json_member_text.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -51,6 +54,97 @@ bool repairHistoryOnLoad(QList<ExpressionHistoryEntry>& entries)
     return changed;
 }
 
+const QString historyIDKey = QStringLiteral("id");
+const QString historyLearningCardKey = QStringLiteral("learningCard");
+const QString historyLearningCardBasisKey = QStringLiteral("learningCardBasis");
+
+bool holdsUnreadLearningValue(const ExpressionHistoryEntry& entry)
+{
+    return !entry.learningCard.unreadValue().isUndefined() || !entry.learningCardBasis.unreadValue().isUndefined();
+}
+
+bool holdsStoredLearningText(const ExpressionHistoryEntry& entry)
+{
+    return !entry.learningCard.storedText().isEmpty() || !entry.learningCardBasis.storedText().isEmpty();
+}
+
+// The one JSON value `text` holds; undefined when it holds none.
+QJsonValue parsedValue(const QByteArray& text)
+{
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + text + ']');
+    return wrapped.isArray() && wrapped.array().size() == 1 ? wrapped.array().at(0) : QJsonValue(QJsonValue::Undefined);
+}
+
+template <typename T> void keepTextOf(KeptStoredValue<T>& kept, const QByteArray& document, const std::optional<json_text::Span>& span)
+{
+    if (kept.unreadValue().isUndefined() || !span)
+        return;
+    const QByteArray text = document.mid(span->begin, span->end - span->begin);
+    if (parsedValue(text) == kept.unreadValue())
+        kept.keepStoredText(text);
+}
+
+// A learning value this build does not read goes back as the document held it: QJsonObject
+// would write it with its keys sorted, another program's order lost.
+void keepStoredLearningTexts(QList<ExpressionHistoryEntry>& entries, const QByteArray& document)
+{
+    if (std::none_of(entries.cbegin(), entries.cend(), holdsUnreadLearningValue))
+        return;
+    const QList<QHash<QString, json_text::Span>> elements
+        = json_text::arrayElementMembers(document, { historyIDKey, historyLearningCardKey, historyLearningCardBasisKey });
+    QHash<QUuid, const QHash<QString, json_text::Span>*> byID;
+    for (const QHash<QString, json_text::Span>& members : elements) {
+        const auto id = members.constFind(historyIDKey);
+        if (id == members.cend())
+            continue;
+        const QUuid uuid = QUuid::fromString(parsedValue(document.mid(id->begin, id->end - id->begin)).toString());
+        if (!uuid.isNull() && !byID.contains(uuid))
+            byID.insert(uuid, &members);
+    }
+    const auto spanOf = [](const QHash<QString, json_text::Span>& members, const QString& key) -> std::optional<json_text::Span> {
+        const auto found = members.constFind(key);
+        return found == members.cend() ? std::nullopt : std::optional(*found);
+    };
+    for (ExpressionHistoryEntry& entry : entries) {
+        if (!holdsUnreadLearningValue(entry))
+            continue;
+        const QHash<QString, json_text::Span>* members = byID.value(entry.id);
+        if (!members)
+            continue;
+        keepTextOf(entry.learningCard, document, spanOf(*members, historyLearningCardKey));
+        keepTextOf(entry.learningCardBasis, document, spanOf(*members, historyLearningCardBasisKey));
+    }
+}
+
+// The encoded history with each kept learning value put back as its document held it.
+QByteArray withStoredLearningTexts(QByteArray encoded, const QList<ExpressionHistoryEntry>& entries)
+{
+    if (std::none_of(entries.cbegin(), entries.cend(), holdsStoredLearningText))
+        return encoded;
+    const QList<QHash<QString, json_text::Span>> elements
+        = json_text::arrayElementMembers(encoded, { historyLearningCardKey, historyLearningCardBasisKey });
+    if (elements.size() != entries.size())
+        return encoded;
+    struct Splice {
+        json_text::Span span;
+        QByteArray text;
+    };
+    QList<Splice> splices;
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        for (const auto& [key, text] : { std::pair { historyLearningCardKey, entries[index].learningCard.storedText() },
+                 std::pair { historyLearningCardBasisKey, entries[index].learningCardBasis.storedText() } }) {
+            const auto found = elements[index].constFind(key);
+            if (!text.isEmpty() && found != elements[index].cend())
+                splices.append({ *found, text });
+        }
+    }
+    // From the end, so each span still stands where it was found.
+    std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.span.begin > b.span.begin; });
+    for (const Splice& splice : splices)
+        encoded.replace(splice.span.begin, splice.span.end - splice.span.begin, splice.text);
+    return encoded;
+}
+
 bool historyIsNewestFirst(const QList<ExpressionHistoryEntry>& entries)
 {
     return std::is_sorted(entries.cbegin(), entries.cend(),
@@ -87,6 +181,7 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::load()
     if (decoded && skipped.isEmpty()) {
         m_protected.set(storageKey, false);
         QList<ExpressionHistoryEntry> entries = std::move(decoded).value();
+        keepStoredLearningTexts(entries, bytes);
         const bool repaired = repairHistoryOnLoad(entries);
         const bool asStored = !repaired && entries.size() <= maxEntries && historyIsNewestFirst(entries);
         if (!asStored)
@@ -105,6 +200,7 @@ QList<ExpressionHistoryEntry> ExpressionHistoryStore::load()
     // The whole original goes aside (once) before anything is written over it.
     m_protected.set(storageKey, !m_storage.keepUnreadableAside(m_key, bytes));
     QList<ExpressionHistoryEntry> entries = decoded ? std::move(decoded).value() : QList<ExpressionHistoryEntry>();
+    keepStoredLearningTexts(entries, bytes);
     repairHistoryOnLoad(entries);
     entries = boundedEntries(std::move(entries));
     m_known = { storageKey, entries, read.identity, false };
@@ -138,7 +234,7 @@ void ExpressionHistoryStore::save(const QList<ExpressionHistoryEntry>& entries)
         QJsonArray array;
         for (const ExpressionHistoryEntry& entry : bounded)
             array.append(entry.toJson());
-        return QJsonDocument(array).toJson(QJsonDocument::Compact);
+        return withStoredLearningTexts(QJsonDocument(array).toJson(QJsonDocument::Compact), bounded);
     }),
         m_key);
     m_known = { storageKey, bounded, std::nullopt, true };

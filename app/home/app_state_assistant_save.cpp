@@ -252,7 +252,7 @@ AnalyticsParameters AppState::analyticsAgentParameters(const ExpressionAgent& ag
     const AnalyticsAgentFacts facts { agent.id, agent.mode, agent.origin, agent.sourceOfficialAgentID, agent.isBuiltIn };
     const QString authState = analyticsAuthState(m_account->firebaseAuthenticatedUser());
     AnalyticsParameters parameters {
-        { QStringLiteral("agent_id"), AnalyticsValue(agent.id.toString(QUuid::WithoutBraces).toUpper()) },
+        { QStringLiteral("agent_id"), AnalyticsValue(agent.id.toString(QUuid::WithoutBraces).toLower()) },
         { QStringLiteral("agent_kind"), AnalyticsValue(analyticsAgentKind(facts)) },
         { QStringLiteral("agent_origin"), AnalyticsValue(originWord(agent.origin)) },
         { QStringLiteral("agent_mode"), AnalyticsValue(analyticsAgentModeWord(agent.mode)) },

@@ -162,9 +162,8 @@ void AppState::wireStorageProblemReports()
     });
     m_workspaceStore->storage().files().setWriteProblemObserver(
         [relay](const QString& storageKey, const StorageProblem& problem) {
-            // Named by the feature's key: an account's namespace stays out of the error center.
             if (const auto living = relay.lock())
-                living->relay(storageKey.section(QStringLiteral(".session."), 0, 0), problem);
+                living->relay(storageKey, problem);
         });
 }
 
@@ -185,12 +184,12 @@ void AppState::reportStorageProblem(const QString& key, const StorageProblem& pr
         title = QStringLiteral("A stored document could not be written");
         break;
     }
-    // Named by the feature's key, without the account's namespace; names only, never content.
+    // Named by the file that holds the document, an account's own file for an account's
+    // document, so the entry leads to the very file (and to the copy kept aside beside it);
+    // names only, never content.
     StorageProblem shown = problem;
-    if (!key.isEmpty())
+    if (shown.fileName.isEmpty() && !key.isEmpty())
         shown.fileName = BackgroundFileStore::fileName(key);
-    if (!problem.asideName.isEmpty())
-        shown.asideName = shown.fileName + problem.asideName.mid(problem.fileName.size());
     const QString detail = shown.description();
     auto record = [this, title, detail] {
         m_errorCenter->recordAppError(title, detail, QStringLiteral("storage"), std::nullopt, {});

@@ -978,8 +978,8 @@ private:
     // found before the error center has loaded its own log wait for it: recording earlier
     // would write a one-entry log over the stored one.
     void wireStorageProblemReports();
-    // `key`: the feature's key (without an account's namespace) that names the document;
-    // empty for a document named by its own file name (the defaults').
+    // `key`: the document's key, naming it when the problem names no file; empty for a
+    // document named by its own file name (the defaults').
     void reportStorageProblem(const QString& key, const StorageProblem& problem);
     void makeExpressionWritebackEffectLedger();
     void tellEffectLedgerKeptAside(EffectLedgerKind kind, const DurableLedgerFile::KeptAside& kept);

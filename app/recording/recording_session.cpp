@@ -11,14 +11,25 @@ bool startedFromHomeDashboard(const std::optional<QString>& surface)
 
 } // namespace
 
+std::optional<QString> RecordingSession::homeAnalyticsSurface(const std::optional<QString>& surface)
+{
+    return startedFromHomeDashboard(surface) ? surface : std::nullopt;
+}
+
+std::optional<QString> RecordingSession::homeAnalyticsEntrySource(
+    const std::optional<QString>& surface, const std::optional<QString>& entrySource)
+{
+    return startedFromHomeDashboard(surface) ? entrySource : std::nullopt;
+}
+
 std::optional<QString> RecordingSession::homeAnalyticsSurface() const
 {
-    return startedFromHomeDashboard(analyticsSurface) ? analyticsSurface : std::nullopt;
+    return homeAnalyticsSurface(analyticsSurface);
 }
 
 std::optional<QString> RecordingSession::homeAnalyticsEntrySource() const
 {
-    return startedFromHomeDashboard(analyticsSurface) ? analyticsEntrySource : std::nullopt;
+    return homeAnalyticsEntrySource(analyticsSurface, analyticsEntrySource);
 }
 
 } // namespace venkal

@@ -56,6 +56,10 @@ struct RecordingSession {
     // home dashboard (exact match) carry them.
     std::optional<QString> homeAnalyticsSurface() const;
     std::optional<QString> homeAnalyticsEntrySource() const;
+    // The same for a recording about to start from that surface and entry source.
+    static std::optional<QString> homeAnalyticsSurface(const std::optional<QString>& surface);
+    static std::optional<QString> homeAnalyticsEntrySource(
+        const std::optional<QString>& surface, const std::optional<QString>& entrySource);
 };
 
 // The two permissions the recording road needs.

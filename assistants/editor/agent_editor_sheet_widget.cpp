@@ -18,6 +18,7 @@
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/painted_text.h"
+#include "ui-kit/plain_label.h"
 #include "ui-kit/symbol_glyph.h"
 #include "ui-kit/tracked_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
@@ -1070,9 +1071,8 @@ QWidget* AgentEditorSheetWidget::debugPanel()
     buttons->addWidget(dictionary_view::button(panel, QStringLiteral("clear"), m_model->text(QStringLiteral("清除"), QStringLiteral("Clear")),
         VenkalButtonKind::outline, [this] { m_model->clearDebugMessage(); }));
     column->addLayout(buttons);
-    auto* message = new QLabel(panel);
+    auto* message = new PlainLabel(panel);
     message->setObjectName(QStringLiteral("debug-message"));
-    message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     message->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 12));

@@ -6,6 +6,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "app/shell/tarvo_palette_values.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
+#include "ui-kit/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,9 +20,8 @@ namespace {
 
 QLabel* flomoPanelLabel(const QString& text, VenkalTextStyle style, const QColor& colour, const QString& name, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
     label->setFont(VenkalTypography::font(style));
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, colour);

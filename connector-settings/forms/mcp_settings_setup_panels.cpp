@@ -10,6 +10,7 @@
 #include "connector-settings/view/mcp_settings_labels.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
 #include "ui-kit/painted_text.h"
+#include "ui-kit/plain_label.h"
 
 #include <QDesktopServices>
 #include <QScrollArea>
@@ -402,9 +403,8 @@ MCPSettingsNotionInboxPanelWidget::MCPSettingsNotionInboxPanelWidget(MCPSettings
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     header->addWidget(new MCPSettingsPanelSymbolWidget("tray.full"_symbol, [] { return TarvoPalette::shared().current().brand; }, 15, this));
-    auto* title = new QLabel(m_model.localized(QStringLiteral("默认 Inbox"), QStringLiteral("Default Inbox")), this);
+    auto* title = new PlainLabel(m_model.localized(QStringLiteral("默认 Inbox"), QStringLiteral("Default Inbox")), this);
     title->setObjectName(QStringLiteral("notionInboxTitle"));
-    title->setTextFormat(Qt::PlainText);
     title->setFont(VenkalTypography::sans(12, QFont::Medium));
     mcpSettingsPanelTextColour(title, colours.textPrimary);
     header->addWidget(title);

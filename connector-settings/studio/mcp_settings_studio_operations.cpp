@@ -2,6 +2,7 @@
 
 #include "connector-settings/view/mcp_settings_view_model.h"
 #include "connectors/configuration/voice_workflow_connector_settings_merge.h"
+#include "platform/session/desktop_handlers.h"
 
 #include <QUuid>
 
@@ -31,6 +32,13 @@ MCPSettingsStudioOperations::MCPSettingsStudioOperations(MCPSettingsViewModel& v
     , m_view(&view)
     , m_check(std::move(check))
 {
+    // Things writes through its "things:" addresses: without an application for them on this
+    // desktop, connecting it could only fail.
+    QCoro::connect(desktop_handlers::hasDefaultFor(QStringLiteral("x-scheme-handler/things")), this, [this](bool registered) {
+        m_thingsHandler = registered;
+        if (m_view)
+            m_view->stateChanged();
+    });
 }
 
 StudioAppCategory MCPSettingsStudioOperations::category(Preset preset) { return studioAppCategory(mcp_settings_preset::kind(preset)); }
@@ -46,6 +54,8 @@ QList<MCPSettingsStudioOperations::Preset> MCPSettingsStudioOperations::studioPr
         if (state.studioCategory != StudioAppCategory::all && category(preset) != state.studioCategory)
             continue;
         if (!search.isEmpty() && !studioSearchFolded(mcp_settings_preset::title(preset, m_view->language())).contains(search))
+            continue;
+        if (preset == Preset::things && !m_thingsHandler.value_or(false) && studioConnections(preset).isEmpty())
             continue;
         presets.append(preset);
     }

@@ -39,8 +39,11 @@ public:
     MCPSettingsViewModel& view() const { return *m_view; }
     static StudioAppCategory category(Preset preset);
     // The listed presets that pass the category and the search (as typed, case- and
-    // accent-insensitive); the Google services, Slack and Linear are never listed.
+    // accent-insensitive); the Google services, Slack and Linear are never listed, Things only
+    // where the desktop has an application for "things:" addresses (or one is saved already).
     QList<Preset> studioPresets() const;
+    // Whether the desktop's answer about "things:" addresses came, and what it was.
+    std::optional<bool> thingsHandlerRegistered() const { return m_thingsHandler; }
     // The saved connectors of the preset's kind, in list order; every remote server for the
     // custom one.
     QList<VoiceWorkflowConnectorConfig> studioConnections(Preset preset) const;
@@ -64,6 +67,8 @@ private:
 
     QPointer<MCPSettingsViewModel> m_view;
     ReadOnlyCheck m_check;
+    // Asked once as the operations are made, off the GUI thread; none until it answers.
+    std::optional<bool> m_thingsHandler;
 };
 
 } // namespace venkal

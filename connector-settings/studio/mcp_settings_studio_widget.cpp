@@ -10,6 +10,7 @@
 #include "connector-settings/view/starter_pack_settings_save_coordinator.h"
 #include "studio/page/studio_overview_widgets.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
+#include "ui-kit/plain_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -136,7 +137,7 @@ MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCP
     m_rows = new QVBoxLayout(list);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(6);
-    m_noResults = new QLabel(text(StudioKey::noResults), list);
+    m_noResults = new PlainLabel(text(StudioKey::noResults), list);
     m_noResults->setObjectName(QStringLiteral("studio-no-results"));
     m_noResults->setAlignment(Qt::AlignCenter);
     m_noResults->setContentsMargins(0, 20, 0, 20);
@@ -166,19 +167,16 @@ MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCP
     header->setSpacing(12);
     auto* names = new QVBoxLayout;
     names->setSpacing(4);
-    m_title = new QLabel(pane);
+    m_title = new PlainLabel(pane);
     m_title->setObjectName(QStringLiteral("studio-title"));
-    m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 17));
-    m_method = new QLabel(pane);
-    m_method->setTextFormat(Qt::PlainText);
+    m_method = new PlainLabel(pane);
     names->addWidget(m_title);
     names->addWidget(m_method);
     header->addLayout(names);
     header->addStretch(1);
-    m_statusWord = new QLabel(pane);
+    m_statusWord = new PlainLabel(pane);
     m_statusWord->setObjectName(QStringLiteral("studio-status-word"));
-    m_statusWord->setTextFormat(Qt::PlainText);
     header->addWidget(m_statusWord);
     editor->addLayout(header);
     m_editor = new MCPSettingsConnectorEditorWidget(m_view, pane);
@@ -204,9 +202,8 @@ MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCP
     actions->addWidget(m_disconnect);
     actions->addStretch(1);
     editor->addLayout(actions);
-    m_status = new QLabel(pane);
+    m_status = new PlainLabel(pane);
     m_status->setObjectName(QStringLiteral("studio-status"));
-    m_status->setTextFormat(Qt::PlainText);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_status->setWordWrap(true);
     editor->addWidget(m_status);

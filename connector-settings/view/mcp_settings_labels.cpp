@@ -4,6 +4,7 @@
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/shell/tarvo_palette_values.h"
+#include "ui-kit/plain_label.h"
 
 #include <QLabel>
 #include <QPalette>
@@ -12,9 +13,8 @@ namespace venkal::mcp_settings_labels {
 
 QLabel* secondary(const QString& text, const QString& name, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, TarvoPalette::shared().current().textSecondary);
@@ -24,9 +24,8 @@ QLabel* secondary(const QString& text, const QString& name, QWidget* parent)
 
 QLabel* styled(const QString& text, VenkalTextStyle style, const QString& name, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
     label->setFont(VenkalTypography::font(style));
     return label;
 }

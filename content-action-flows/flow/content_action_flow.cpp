@@ -348,16 +348,20 @@ void ContentActionFlow::recordConfirmedCreation(
 
 // --- The create flow ---------------------------------------------------------------------------
 
-QString contentActionDateText(InterfaceLanguage language, const QDateTime& date, const QTimeZone& zone, bool withTime)
+namespace {
+
+// The date in the interface language's locale: the medium date style, then the time in `time`'s
+// style (none: the date alone).
+QString localizedDateText(
+    InterfaceLanguage language, const QDateTime& date, const QTimeZone& zone, std::optional<icu::DateFormat::EStyle> time)
 {
     static const char* const tags[] = { "en-US", "es-ES", "de-DE", "fr-FR", "pt-PT", "zh-CN", "ja-JP", "ko-KR" };
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale locale = icu::Locale::forLanguageTag(tags[qsizetype(language)], status);
-    std::unique_ptr<icu::DateFormat> format(withTime
-            ? icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, locale)
-            : icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, locale));
+    std::unique_ptr<icu::DateFormat> format(time ? icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, *time, locale)
+                                                 : icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, locale));
     if (U_FAILURE(status) || !format)
-        return date.toTimeZone(zone).toString(withTime ? Qt::ISODate : Qt::ISODate).left(withTime ? 16 : 10);
+        return date.toTimeZone(zone).toString(Qt::ISODate).left(!time ? 10 : *time == icu::DateFormat::kShort ? 16 : 19);
     const QByteArray zoneID = zone.id();
     format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneID.constData())));
     icu::UnicodeString text;
@@ -365,9 +369,17 @@ QString contentActionDateText(InterfaceLanguage language, const QDateTime& date,
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
+} // namespace
+
+QString contentActionDateText(InterfaceLanguage language, const QDateTime& date, const QTimeZone& zone, bool withTime)
+{
+    return localizedDateText(language, date, zone, withTime ? std::optional(icu::DateFormat::kShort) : std::nullopt);
+}
+
 QString ContentActionFlow::notionTimestampTitle(InterfaceLanguage language, const QDateTime& date, const QTimeZone& zone)
 {
-    return contentActionDateText(language, date, zone, true);
+    // The medium time style keeps the seconds: two pages made in one minute get titles of their own.
+    return localizedDateText(language, date, zone, icu::DateFormat::kMedium);
 }
 
 QCoro::Task<void> ContentActionFlow::startCreate(ContentActionCreateRequest request)

@@ -112,9 +112,9 @@ ContentActionVoicePlanStep policyStep(const VoiceWorkflowPlanStep& step)
     return made;
 }
 
-AnalyticsParameters failedResolution(const QString& route, const QString& errorCode)
+AnalyticsParameters failedResolution(const QString& actionKind, const QString& route, const QString& errorCode)
 {
-    return AnalyticsParameters { { QStringLiteral("action_kind"), AnalyticsValue(QStringLiteral("voice_instruction")) },
+    return AnalyticsParameters { { QStringLiteral("action_kind"), AnalyticsValue(actionKind) },
         { QStringLiteral("route"), AnalyticsValue(route) }, { QStringLiteral("status"), AnalyticsValue(QStringLiteral("failed")) },
         { QStringLiteral("error_code"), AnalyticsValue(errorCode) } };
 }
@@ -349,27 +349,26 @@ QCoro::Task<bool> ContentActionVoicePlans::resolvePlan(VoiceWorkflowPlanResponse
         }
         case ContentActionVoiceTextFallbackDisposition::Kind::blocked:
             co_return completePreparation(
-                Outcome { Outcome::Kind::policyBlocked, {}, noActionBlockedMessage(lang), disposition.errorCode }, runID, runStartedAt);
+                Outcome { Outcome::Kind::policyBlocked, {}, noActionBlockedMessage(lang), disposition.errorCode }, planningContext);
         }
         co_return false;
     }
     case Decision::prepareReview: {
         const std::optional<VoiceWorkflowCandidate> candidate = response.workflow.steps.first().legacyCandidate();
         if (!candidate)
-            co_return completePreparation(Outcome { Outcome::Kind::invalidPayload, {}, {}, {} }, runID, runStartedAt);
+            co_return completePreparation(Outcome { Outcome::Kind::invalidPayload, {}, {}, {} }, planningContext);
         const std::optional<VoiceWorkflowConnectorConfig> connector
             = VoiceWorkflowConnectorMatch::preferredConnector(*candidate, connectors);
         if (!connector)
             co_return completePreparation(
-                Outcome { Outcome::Kind::connectorUnavailable, voiceWorkflowDestinationName(*candidate, connectors), {}, {} }, runID,
-                runStartedAt);
+                Outcome { Outcome::Kind::connectorUnavailable, voiceWorkflowDestinationName(*candidate, connectors), {}, {} }, planningContext);
         QCoro::Task<Outcome> preparing = prepareReview(*candidate, *connector, planningContext.sourceText,
             planningContext.sourceSnapshotID, planningContext.sourceKind, planningContext.executionScope, agent,
             planningContext.actionID, savingsStartedAt.value_or(runStartedAt));
         const Outcome prepared = co_await std::move(preparing);
         if (const auto held = alive.lock(); !held || !*held)
             co_return true;
-        co_return completePreparation(prepared, runID, runStartedAt);
+        co_return completePreparation(prepared, planningContext);
     }
     case Decision::handoffToSmartWorkflow: {
         QCoro::Task<void> handing = handoffToSmartWorkflow(std::move(response), std::move(agent), std::move(planningContext));
@@ -394,8 +393,7 @@ QCoro::Task<bool> ContentActionVoicePlans::resolvePlan(VoiceWorkflowPlanResponse
             co_return completePreparation(Outcome { Outcome::Kind::policyBlocked, {},
                                               reason.isEmpty() ? defaultBlockedMessage(lang) : reason,
                                               ContentActionVoicePlanPolicy::executionExceptionReason(steps[chosen])
-                                                  .value_or(QStringLiteral("content_action_execution_exception")) },
-                runID, runStartedAt);
+                                                  .value_or(QStringLiteral("content_action_execution_exception")) }, planningContext);
         }
         switch (*disposition) {
         case ContentActionVoiceMissingCapabilityDisposition::handoffToSmartWorkflow: {
@@ -406,12 +404,11 @@ QCoro::Task<bool> ContentActionVoicePlans::resolvePlan(VoiceWorkflowPlanResponse
         case ContentActionVoiceMissingCapabilityDisposition::connectorUnavailable:
             co_return completePreparation(Outcome { Outcome::Kind::connectorUnavailable,
                                               candidate ? voiceWorkflowDestinationName(*candidate, connectors) : requestedAppName(lang),
-                                              {}, {} },
-                runID, runStartedAt);
+                                              {}, {} }, planningContext);
         case ContentActionVoiceMissingCapabilityDisposition::invalidPayload:
-            co_return completePreparation(Outcome { Outcome::Kind::invalidPayload, {}, {}, {} }, runID, runStartedAt);
+            co_return completePreparation(Outcome { Outcome::Kind::invalidPayload, {}, {}, {} }, planningContext);
         case ContentActionVoiceMissingCapabilityDisposition::unsupportedCalendarCapability:
-            co_return completePreparation(Outcome { Outcome::Kind::unsupportedCalendarCapability, {}, {}, {} }, runID, runStartedAt);
+            co_return completePreparation(Outcome { Outcome::Kind::unsupportedCalendarCapability, {}, {}, {} }, planningContext);
         }
         co_return true;
     }
@@ -481,12 +478,17 @@ QCoro::Task<ContentActionVoiceReviewPreparationOutcome> ContentActionVoicePlans:
 }
 
 bool ContentActionVoicePlans::completePreparation(
-    const ContentActionVoiceReviewPreparationOutcome& outcome, const QUuid&, const QDateTime&)
+    const ContentActionVoiceReviewPreparationOutcome& outcome, const ContentActionPlanningContext& planningContext)
 {
     const std::optional<OutcomeTexts> texts = outcomeTexts(outcome, language());
     if (!texts)
         return true;
-    m_hub->analytics().logEvent(QStringLiteral("content_action_resolved"), failedResolution(texts->route, texts->errorCode));
+    // A calendar action's plan is the calendar action's own: its refusal (an all-day event, for
+    // one) is counted with that action's kind, as its planning failures are.
+    const QString actionKind = planningContext.instruction == calendarPlanningInstruction() ? QStringLiteral("create_in_app")
+                                                                                           : QStringLiteral("voice_instruction");
+    m_hub->analytics().logEvent(
+        QStringLiteral("content_action_resolved"), failedResolution(actionKind, texts->route, texts->errorCode));
     // Already shown where it happened.
     if (outcome.kind == ContentActionVoiceReviewPreparationOutcome::Kind::connectorFailureAlreadyPresented)
         return true;
@@ -637,7 +639,8 @@ void ContentActionVoicePlans::presentPlanningFailure(const CaughtError& error, c
     const QString message = m_hub->localizedErrorMessage(shown);
     m_hub->runtimeStatus().setStatusMessage(message);
     m_hub->analytics().logEvent(QStringLiteral("content_action_resolved"),
-        failedResolution(route, caughtErrorDetails(shown).errorType.value_or(QStringLiteral("planning_failed"))));
+        failedResolution(QStringLiteral("voice_instruction"), route,
+            caughtErrorDetails(shown).errorType.value_or(QStringLiteral("planning_failed"))));
     showFailure(planningFailureTitle(language()), message, shown);
 }
 

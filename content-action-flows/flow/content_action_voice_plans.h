@@ -84,9 +84,10 @@ public:
     QCoro::Task<ContentActionVoiceReviewPreparationOutcome> prepareReview(VoiceWorkflowCandidate candidate,
         VoiceWorkflowConnectorConfig connector, QString sourceText, QUuid sourceSnapshotID, ContentActionSourceKind sourceKind,
         ContentActionExecutionScope executionScope, ExpressionAgent agent, QString actionID, QDateTime savingsStartedAt);
-    // Tells the user and analytics how a preparation ended; always true.
-    bool completePreparation(const ContentActionVoiceReviewPreparationOutcome& outcome, const QUuid& runID,
-        const QDateTime& runStartedAt);
+    // Tells the user and analytics how a preparation of the plan planned in that context ended;
+    // always true.
+    bool completePreparation(
+        const ContentActionVoiceReviewPreparationOutcome& outcome, const ContentActionPlanningContext& planningContext);
     // The plan handed to the cast while the Smart Actions draft is the one planned for, else
     // the user sent to the voice-command feature.
     QCoro::Task<void> handoffToSmartWorkflow(

@@ -6,6 +6,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "platform/input/keyboard_map.h"
 #include "platform/linux/x11/ansi_key_table.h"
+#include "ui-kit/plain_label.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -27,9 +28,9 @@ public:
             HotkeyRecorderViewModel::messageVerticalPadding, HotkeyRecorderViewModel::messageHorizontalPadding,
             HotkeyRecorderViewModel::messageVerticalPadding);
         column->setSpacing(HotkeyRecorderViewModel::messageSpacing);
-        m_message = new QLabel(this);
+        m_message = new PlainLabel(this);
         m_message->setObjectName(QStringLiteral("hotkeyRecorderMessage"));
-        m_guidance = new QLabel(this);
+        m_guidance = new PlainLabel(this);
         m_guidance->setObjectName(QStringLiteral("hotkeyRecorderGuidance"));
         for (QLabel* label : { m_message, m_guidance }) {
             label->setWordWrap(true);
@@ -107,7 +108,7 @@ HotkeyRecorderWidget::HotkeyRecorderWidget(
     m_button = new VenkalButtonWidget(button, this);
     m_button->setObjectName(QStringLiteral("hotkeyRecorderButton"));
     m_message = new MessageBox(this);
-    m_title = new QLabel(this);
+    m_title = new PlainLabel(this);
     m_title->setObjectName(QStringLiteral("hotkeyRecorderTitle"));
 
     auto* column = new QVBoxLayout(this);

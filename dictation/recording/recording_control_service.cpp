@@ -414,7 +414,11 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
     }
 
     // The admitted recording runs: its AI flow begins here (a voice workflow reports its own).
-    m_hub->trackAIFlowRequested(operation, agentID, analyticsEntrySource, analyticsSurface);
+    // Only a start from Home names where it came from; a shortcut's or the menu's labels are
+    // the invocation's ("agent_invoked"), and the flow itself is a voice capture.
+    m_hub->trackAIFlowRequested(operation, agentID,
+        RecordingSession::homeAnalyticsEntrySource(analyticsSurface, analyticsEntrySource),
+        RecordingSession::homeAnalyticsSurface(analyticsSurface));
     // A voice-command preview still on its way for an earlier recording is dropped when it
     // arrives: this recording's run is the current one now.
     m_hub->panels().replaceVoiceCommandPreviewLifecycleGeneration();

@@ -4,6 +4,7 @@
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "learning/views/dictionary_view_parts.h"
+#include "ui-kit/plain_label.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QBoxLayout>
@@ -33,10 +34,9 @@ HistoryWordCorrectionSheetWidget::HistoryWordCorrectionSheetWidget(
 
     QScrollArea* scroll = dictionary_view::scrollArea(this, QStringLiteral("outputScroll"));
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* output = new QLabel(scroll);
+    auto* output = new PlainLabel(scroll);
     output->setObjectName(QStringLiteral("output"));
     // The output is the user's text: shown as it stands, never as markup.
-    output->setTextFormat(Qt::PlainText);
     output->setText(shown->outputText());
     output->setWordWrap(true);
     output->setAlignment(Qt::AlignLeading | Qt::AlignTop);

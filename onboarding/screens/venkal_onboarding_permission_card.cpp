@@ -7,6 +7,7 @@
 #include "app/design/venkal_typography.h"
 #include "app/localization/venkal_copy.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/plain_label.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -56,9 +57,8 @@ void paintSurface(QWidget& widget)
 
 QLabel* wrappedLabel(const QString& shown, VenkalTextStyle style, const QColor& colour, const char* name, QWidget* parent)
 {
-    auto* label = new QLabel(shown, parent);
+    auto* label = new PlainLabel(shown, parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(VenkalTypography::font(style));
     QPalette palette = label->palette();

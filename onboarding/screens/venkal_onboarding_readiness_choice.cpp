@@ -6,6 +6,7 @@
 #include "onboarding/screens/venkal_onboarding_permission_card.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
+#include "ui-kit/plain_label.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -23,9 +24,8 @@ constexpr int choiceTile = 32;
 
 QLabel* choiceLabel(VenkalTextStyle style, const char* name, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(VenkalTypography::font(style));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);

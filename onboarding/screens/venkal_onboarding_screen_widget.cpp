@@ -16,6 +16,7 @@
 #include "onboarding/demos/smart-actions/venkal_onboarding_smart_actions_screen_widget.h"
 #include "platform/session/desktop_reduce_motion.h"
 #include "ui-kit/keyboard_focus.h"
+#include "ui-kit/plain_label.h"
 
 #include <QButtonGroup>
 #include <QGraphicsOpacityEffect>
@@ -98,9 +99,8 @@ QString VenkalOnboardingScreenWidget::text(const char* chinese, const char* engl
 
 QLabel* VenkalOnboardingScreenWidget::makeLabel(const QString& shown, const char* objectName, VenkalTextStyle style, bool strong)
 {
-    auto* label = new QLabel(shown, this);
+    auto* label = new PlainLabel(shown, this);
     label->setObjectName(QString::fromLatin1(objectName));
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter);
     label->setFont(VenkalTypography::font(style));
@@ -112,9 +112,8 @@ QLabel* VenkalOnboardingScreenWidget::makeLabel(const QString& shown, const char
 
 QLabel* VenkalOnboardingScreenWidget::addLabel(const QString& shown, const char* objectName, int pixelSize, bool strong)
 {
-    auto* label = new QLabel(shown, this);
+    auto* label = new PlainLabel(shown, this);
     label->setObjectName(QString::fromLatin1(objectName));
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter);
     label->setFont(VenkalControlLook::figtree(strong ? VenkalControlLook::Weight::semibold : VenkalControlLook::Weight::regular, pixelSize));

@@ -6,7 +6,22 @@ bool RecordingUrlOpener::open(const QUrl& url)
 {
     std::lock_guard guard(m_lock);
     m_opened.append(url);
+    m_types.append(QString());
     return m_opens;
+}
+
+bool RecordingUrlOpener::openWithHandlerOf(const QUrl& file, const QString& mimeType)
+{
+    std::lock_guard guard(m_lock);
+    m_opened.append(file);
+    m_types.append(mimeType);
+    return m_opens;
+}
+
+QStringList RecordingUrlOpener::openedTypes() const
+{
+    std::lock_guard guard(m_lock);
+    return m_types;
 }
 
 QList<QUrl> RecordingUrlOpener::openedUrls() const

@@ -14,7 +14,7 @@ namespace venkal {
 
 // The desktop's stores the connectors write into, over the GNOME libraries: Evolution Data
 // Server's calendars, task lists and mail accounts (with libsoup, SQLite and libxml2 behind
-// them), GMime's messages and GIO's URL handlers. They live in a module of the program's own,
+// them), GMime's messages and GIO's default applications. They live in a module of the program's own,
 // libvenkal-desktop-stores.so, loaded with the first connector operation that needs one: linked
 // into the program they would be mapped into every start, most of which write nothing.
 //
@@ -30,8 +30,12 @@ public:
     // A draft as an RFC 5322 message, and such a message read back (see MaildirDrafts).
     virtual QByteArray serializedMailDraft(const MailDraftMessage& draft) const = 0;
     virtual Result<MailDraftMessage, QString> parsedMailDraft(const QByteArray& data) const = 0;
-    // Whether the desktop has an application for addresses of this scheme ("things").
-    virtual bool hasURISchemeHandler(const QString& scheme) const = 0;
+    // Whether the desktop has a default application for this MIME type ("message/rfc822",
+    // "x-scheme-handler/things"), as `xdg-mime query default` answers.
+    virtual bool hasMimeTypeHandler(const QString& mimeType) const = 0;
+    // Opens the file URL with the default application for `mimeType`, whatever type its name or
+    // content suggest; false when there is none or it did not start.
+    virtual bool openWithMimeTypeHandler(const QString& mimeType, const QByteArray& fileURL) const = 0;
 
     // The module's stores, loaded by the first caller on any thread, once per process; null
     // when the module or a library it needs is missing, with the reason in `error`, which is
@@ -56,7 +60,7 @@ std::shared_ptr<CalendarStore> makeDesktopCalendarStore();
 
 // The module's one entry point: its stores when `revision` is the one it was built with.
 #define VENKAL_DESKTOP_STORES_ENTRY "venkal_desktop_stores"
-inline constexpr int venkalDesktopStoresRevision = 1;
+inline constexpr int venkalDesktopStoresRevision = 2;
 extern "C" {
 using VenkalDesktopStoresEntry = const venkal::DesktopStores* (*)(int revision);
 }

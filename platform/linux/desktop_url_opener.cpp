@@ -1,5 +1,7 @@
 #include "platform/linux/desktop_url_opener.h"
 
+#include "platform/linux/desktop_stores.h"
+
 #include <QDesktopServices>
 #include <QLoggingCategory>
 
@@ -11,6 +13,11 @@ namespace venkal {
 
 UrlOpener::~UrlOpener() = default;
 
+bool UrlOpener::openWithHandlerOf(const QUrl&, const QString&)
+{
+    return false;
+}
+
 bool DesktopUrlOpener::open(const QUrl& url)
 {
     if (!url.isValid() || url.scheme().isEmpty()) {
@@ -20,6 +27,21 @@ bool DesktopUrlOpener::open(const QUrl& url)
     // The URL may carry tokens in its query: only the scheme and host reach the log.
     if (!QDesktopServices::openUrl(url)) {
         qCWarning(lcUrlOpener) << "No handler opened a" << url.scheme() << "URL for host" << url.host();
+        return false;
+    }
+    return true;
+}
+
+bool DesktopUrlOpener::openWithHandlerOf(const QUrl& file, const QString& mimeType)
+{
+    if (!file.isLocalFile()) {
+        qCWarning(lcUrlOpener) << "Not opening a" << mimeType << "document that is no local file";
+        return false;
+    }
+    QString why;
+    const DesktopStores* stores = DesktopStores::shared(&why);
+    if (!stores || !stores->openWithMimeTypeHandler(mimeType, file.toEncoded())) {
+        qCWarning(lcUrlOpener).noquote() << "No handler of" << mimeType << "opened the file" << why;
         return false;
     }
     return true;

@@ -8,6 +8,7 @@ namespace venkal {
 class DesktopUrlOpener final : public UrlOpener {
 public:
     bool open(const QUrl& url) override;
+    bool openWithHandlerOf(const QUrl& file, const QString& mimeType) override;
 };
 
 } // namespace venkal

@@ -142,22 +142,47 @@ Result<MailDraftMessage, QString> MaildirDrafts::parsed(const QByteArray& data)
     return Unexpected { QStringLiteral("The saved draft cannot be read: %1").arg(why) };
 }
 
+namespace {
+
+// Each saved draft of ours in `folder`, newest first, until `found` says it is the one; its path.
+template <typename Found> std::optional<QString> findSaved(const QString& folder, Found&& found)
+{
+    QDir saved(QDir(folder).filePath(QStringLiteral("cur")));
+    const QFileInfoList files = saved.entryInfoList({ QStringLiteral("*.venkal:2,*") }, QDir::Files, QDir::Time);
+    for (const QFileInfo& info : files) {
+        QFile file(info.filePath());
+        // A draft is small; one that is not cannot be ours.
+        if (info.size() > 4 * 1024 * 1024 || !file.open(QIODevice::ReadOnly))
+            continue;
+        const auto draft = MaildirDrafts::parsed(file.readAll());
+        if (draft && found(*draft))
+            return info.filePath();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 Result<MailDraftMessage, QString> MaildirDrafts::readBack(const QString& messageID) const
 {
-    QDir saved(QDir(m_folder).filePath(QStringLiteral("cur")));
-    const QStringList names = saved.entryList({ QStringLiteral("*.venkal:2,*") }, QDir::Files);
-    for (const QString& name : names) {
-        QFile file(saved.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        // A draft is small; one that is not cannot be ours.
-        if (file.size() > 4 * 1024 * 1024)
-            continue;
-        auto draft = parsed(file.readAll());
-        if (draft && draft->messageID == messageID)
-            return draft;
-    }
+    std::optional<MailDraftMessage> read;
+    findSaved(m_folder, [&](const MailDraftMessage& draft) {
+        if (draft.messageID != messageID)
+            return false;
+        read = draft;
+        return true;
+    });
+    if (read)
+        return *read;
     return Unexpected { QStringLiteral("No saved draft has that Message-ID.") };
+}
+
+std::optional<QString> MaildirDrafts::savedDraftFile(const MailDraftMessage& like) const
+{
+    return findSaved(m_folder, [&](const MailDraftMessage& draft) {
+        return draft.to == like.to && draft.cc == like.cc && draft.bcc == like.bcc && draft.subject == like.subject
+            && draft.body == like.body;
+    });
 }
 
 } // namespace venkal

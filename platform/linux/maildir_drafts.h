@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace venkal {
 
 // One draft as an RFC 5322 message: what is written and what a saved file reads back as.
@@ -49,6 +51,9 @@ public:
     Result<QString, QString> save(const Issued& issued) const;
     // The saved draft whose Message-ID is `messageID`.
     Result<MailDraftMessage, QString> readBack(const QString& messageID) const;
+    // The file of the newest saved draft of ours whose addresses, subject and body are
+    // `like`'s (its sender and Message-ID aside); none when no saved draft is.
+    std::optional<QString> savedDraftFile(const MailDraftMessage& like) const;
     static Result<MailDraftMessage, QString> parsed(const QByteArray& data);
 
 private:

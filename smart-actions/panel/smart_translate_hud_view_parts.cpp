@@ -18,6 +18,7 @@
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/overlay_scroll_bar.h"
+#include "ui-kit/plain_label.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QEnterEvent>
@@ -706,9 +707,8 @@ QWidget* SmartTranslateHUDViewWidget::buildTextCard(QWidget* parent)
         label->setFixedHeight(visible);
         layout->addWidget(label, 0, Qt::AlignTop);
     } else {
-        auto label = new QLabel(text);
+        auto label = new PlainLabel(text);
         label->setObjectName(QStringLiteral("smart-actions-result-text"));
-        label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         label->setFont(font);

@@ -13,6 +13,7 @@
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/animation_clock.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/plain_label.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QHBoxLayout>
@@ -235,8 +236,7 @@ QWidget* SmartTranslateHUDViewWidget::buildDraftContent(QWidget* parent)
         box->setFixedHeight(104);
         auto boxLayout = new QVBoxLayout(box);
         boxLayout->setContentsMargins(12, 10, 12, 10);
-        auto text = new QLabel(m_presentation.messageText);
-        text->setTextFormat(Qt::PlainText);
+        auto text = new PlainLabel(m_presentation.messageText);
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         text->setFont(HUDPaint::figtree(HUDPaint::Face::medium, 14));

@@ -7,6 +7,7 @@
 #include "app/design/venkal_typography.h"
 #include "smart-actions/reply/smart_reply_intent_panel_controller.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/plain_label.h"
 
 #include <QCloseEvent>
 #include <QFontMetricsF>
@@ -72,9 +73,8 @@ SmartReplyIntentWindow::SmartReplyIntentWindow(SmartReplyIntentModel model, QWid
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
 
-    m_heading = new QLabel(m_model.title(), this);
+    m_heading = new PlainLabel(m_model.title(), this);
     m_heading->setObjectName(QStringLiteral("smart-reply-intent-title"));
-    m_heading->setTextFormat(Qt::PlainText);
     m_heading->setWordWrap(true);
     m_heading->setFont(VenkalTypography::textViewFont(15, PlatformFontWeight::semibold));
     column->addWidget(m_heading);

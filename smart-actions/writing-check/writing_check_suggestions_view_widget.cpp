@@ -5,6 +5,7 @@
 #include "smart-actions/panel/smart_translate_hud_controls.h"
 #include "smart-actions/writing-check/writing_check_card_column.h"
 #include "smart-actions/writing-check/writing_check_copy.h"
+#include "ui-kit/plain_label.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QAbstractButton>
@@ -67,7 +68,7 @@ QString html(const QString& text, const QColor& colour, const char* style = "")
 
 QLabel* richLabel(QWidget* parent, const QString& name, const QFont& font)
 {
-    auto label = new QLabel(parent);
+    auto label = new PlainLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);

@@ -10,6 +10,7 @@
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/painted_text.h"
+#include "ui-kit/plain_label.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -48,7 +49,7 @@ QColor withAlpha(QColor colour, qreal alpha)
 
 QLabel* label(const QString& text, VenkalTextStyle style, const QColor& colour, QWidget* parent, bool wraps)
 {
-    auto* made = new QLabel(text, parent);
+    auto* made = new PlainLabel(text, parent);
     made->setFont(venkalFont(style).trackedFont());
     QPalette palette = made->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -370,7 +371,7 @@ StudioResourceCard::StudioResourceCard(const Model& model, QWidget* parent)
     stack->addLayout(m_header);
 
     m_summary = studio_parts::label(model.summary, VenkalTextStyle::body, model.isWarning ? palette.warning : palette.textSecondary, this);
-    m_summary->setToolTip(model.summary);
+    m_summary->setToolTip(plainToolTip(model.summary));
     m_summary->setWordWrap(true);
     m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Two lines' height, always: a one-line summary keeps the cards of a row aligned.

@@ -13,6 +13,7 @@
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
+#include "ui-kit/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,10 +39,10 @@ QString discoverControlName(const QWidget&, const QWidget& control)
 }
 
 // The "Beta" capsule.
-class DiscoverBetaPill : public QLabel {
+class DiscoverBetaPill : public PlainLabel {
 public:
     explicit DiscoverBetaPill(QWidget* parent)
-        : QLabel(QStringLiteral("Beta"), parent)
+        : PlainLabel(QStringLiteral("Beta"), parent)
     {
         setFont(venkalFont(VenkalTextStyle::chip).trackedFont());
         QPalette palette = this->palette();

@@ -8,6 +8,7 @@
 #include "catalog/discover_presentation.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "studio/sheets/official_agent_shortcut_field_widget.h"
+#include "ui-kit/plain_label.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QBoxLayout>
@@ -33,9 +34,8 @@ QWidget* detailSection(QWidget* parent, const QString& name, const QString& titl
     card->setLook(&TarvoPaletteValues::subtleSurface, [] { return QColor(Qt::transparent); }, 0, 12);
     auto inset = new QVBoxLayout(card);
     inset->setContentsMargins(12, 12, 12, 12);
-    auto body = new QLabel(text, card);
+    auto body = new PlainLabel(text, card);
     body->setObjectName(name + QStringLiteral("-text"));
-    body->setTextFormat(Qt::PlainText);
     body->setWordWrap(true);
     body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     body->setFont(VenkalTypography::sans(14, QFont::Medium));

@@ -18,6 +18,7 @@
 #include "platform/fake/in_memory_user_defaults.h"
 #include "platform/session/lifecycle_notices.h"
 #include "tests/app/hub_test_environment.h"
+#include "tests/support/recording_analytics_service.h"
 #include "tests/support/test_wait.h"
 #include "account/signin/identity_operation_error.h"
 #include "app/errors/caught_error.h"
@@ -73,10 +74,12 @@ struct FlowRig {
     std::optional<IdentityOperationError> tokenFailure;
     // What the flow reads as now; a test may move it while a write runs.
     QDateTime clock = kNow;
+    std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
 
     void start(QList<VoiceWorkflowConnectorConfig> connectors)
     {
         AppState::Environment env = testing::hubTestEnvironment(defaults, dir.filePath(QStringLiteral("store")), lifecycle);
+        env.analytics = analytics;
         HubServices services;
         auto homeData = std::make_unique<HomeDataService>(defaults);
         HomeDataService* homeService = homeData.get();
@@ -124,6 +127,18 @@ struct FlowRig {
     }
 
     ContentActionFlow& flow() { return *service->flow(); }
+    // The text under `key` of the last event of that name; empty when there is none.
+    QString lastEventText(const QString& name, const QString& key) const
+    {
+        for (qsizetype index = analytics->events.size() - 1; index >= 0; --index) {
+            const auto& event = analytics->events[index];
+            if (event.name != name)
+                continue;
+            const auto found = event.parameters.find(key);
+            return found == event.parameters.end() ? QString() : found->second.text;
+        }
+        return {};
+    }
     std::optional<StatusHUDController::Presentation> shown() const { return hub->statusHUD().currentPresentation(); }
     QString shownTitle() const { return shown() ? shown()->title : QString(); }
     // The status panel holds a progress a moment before what follows replaces it.

@@ -151,6 +151,21 @@ TEST(ContentActionFlow, ANotionPageWaitsForCreateWhichWritesOnce)
     EXPECT_FALSE(rig.hub->panels().pendingContentActionReview());
 }
 
+// A Notion page made without a title of its own is titled with the time to the second: two
+// pages of one minute are told apart.
+TEST(ContentActionFlow, NotionTimestampTitlesOfOneMinuteDiffer)
+{
+    const QTimeZone zone(QByteArrayLiteral("Europe/Berlin"));
+    const QDateTime first(QDate(2026, 12, 28), QTime(9, 30, 15), zone);
+    const QDateTime second = first.addSecs(20);
+    for (const InterfaceLanguage language : { InterfaceLanguage::english, InterfaceLanguage::german, InterfaceLanguage::chinese }) {
+        const QString one = ContentActionFlow::notionTimestampTitle(language, first, zone);
+        EXPECT_NE(one, ContentActionFlow::notionTimestampTitle(language, second, zone)) << one.toStdString();
+        EXPECT_TRUE(one.contains(QStringLiteral("30:15"))) << one.toStdString();
+    }
+    EXPECT_TRUE(ContentActionFlow::notionTimestampTitle(InterfaceLanguage::english, first, zone).startsWith(QStringLiteral("Dec 28, 2026, 9:30:15")));
+}
+
 TEST(ContentActionFlow, AReviewWhoseConnectorChangedOrWhoseSessionEndedIsRefused)
 {
     FlowRig rig;

@@ -377,6 +377,15 @@ TEST_F(ContentActionCalendarPlanningTest, AnAllDayEventAFailedPlanAndAChangedSes
     rig.create(request());
     EXPECT_TRUE(rig.shows(QString::fromUtf8("All-day events aren’t supported")));
     EXPECT_FALSE(rig.hub->panels().pendingContentActionReview());
+    // The refusal is the calendar action's, not a spoken instruction's; the same plan for an
+    // instruction stays the instruction's.
+    EXPECT_EQ(rig.lastEventText(QStringLiteral("content_action_resolved"), QStringLiteral("action_kind")),
+        QStringLiteral("create_in_app"));
+    EXPECT_EQ(rig.lastEventText(QStringLiteral("content_action_resolved"), QStringLiteral("error_code")),
+        QStringLiteral("calendar_all_day_unsupported"));
+    EXPECT_TRUE(resolve(*rig.planAnswer()));
+    EXPECT_EQ(rig.lastEventText(QStringLiteral("content_action_resolved"), QStringLiteral("action_kind")),
+        QStringLiteral("voice_instruction"));
 
     rig.planAnswer = [] {
         return Result<VoiceWorkflowPlanResponse, CaughtError>(

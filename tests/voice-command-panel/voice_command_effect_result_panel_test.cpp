@@ -9,6 +9,7 @@
 #include "platform/fake/scripted_screen_environment.h"
 #include "tests/support/manual_recording_clock.h"
 #include "tests/support/test_wait.h"
+#include "tests/voice-command-panel/saved_mail_draft_fixture.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
 #include "voice-command-panel/hud/voice_command_preview_panel_controller.h"
 #include "voice-command-panel/preview/voice_command_preview_hud_layout.h"
@@ -259,10 +260,17 @@ TEST(VoiceCommandEffectResultPanel, AResultAloneListsItsLinesCardsAndLeftOutPart
 
 // Done and Open draft once the draft waits in the mail program; an open that fails shows its
 // alert, which its Done and Escape close without closing the result; an open that works closes it.
-TEST(VoiceCommandEffectResultPanel, TheMailFooterOpensTheDraftAndAFailedOpenShowsItsAlert)
+TEST(VoiceCommandEffectResultPanelOwnProcess, TheMailFooterOpensTheDraftAndAFailedOpenShowsItsAlert)
 {
+    voice_command_panel_test::registerMailApplication();
     AloneRig rig;
     RunFixture run({ State::created, State::created }, 1);
+    // The draft as the connector saved it.
+    run.plan.outcomes[1].projectedFields.insert(
+        QStringLiteral("body"), VoiceCommandFieldValue { VoiceCommandFieldValue::Text { QStringLiteral("Bring the lanterns.") } });
+    run.plan.outcomes[1].projectedFields.insert(
+        QStringLiteral("subject"), VoiceCommandFieldValue { VoiceCommandFieldValue::Text { QStringLiteral("Lanterns") } });
+    ASSERT_FALSE(voice_command_panel_test::saveMailDraft(QStringLiteral("Lanterns"), QStringLiteral("Bring the lanterns.")).isEmpty());
     // The draft's words come from its card's outcome.
     VoiceCommandPreviewHUDController::ResultContent content;
     content.canonicalOutcomes = { run.outcomes[1] };

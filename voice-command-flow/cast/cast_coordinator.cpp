@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <utility>
 
 namespace venkal {
@@ -147,7 +148,11 @@ public:
         const VoiceCommandConfirmedPlan& plan = authority.plan;
         if (cast->m_hud)
             cast->m_hud->applyResult(result, plan);
-        if (cast->m_parts.resultObserved)
+        const bool writing = result.receipts.size() < plan.outcomes.size()
+            || std::any_of(result.receipts.cbegin(), result.receipts.cend(), [](const VoiceCommandEffectReceipt& receipt) {
+                   return receipt.state == VoiceCommandEffectState::prepared || receipt.state == VoiceCommandEffectState::dispatching;
+               });
+        if (cast->m_parts.resultObserved && !writing)
             cast->m_parts.resultObserved(plan, result, cast->m_agentID);
         for (const VoiceCommandEffectReceipt& receipt : result.receipts) {
             if (receipt.state == VoiceCommandEffectState::prepared || receipt.state == VoiceCommandEffectState::dispatching)

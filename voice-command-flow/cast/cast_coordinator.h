@@ -128,6 +128,8 @@ public:
         // true: the planning progress is shown with the cancel action; false: hidden while it is
         // still the one shown.
         std::function<void(bool shown, std::function<void()> cancel)> planning;
+        // A result of the confirmed plan once none of its items is still to be written (every
+        // item written, refused or failed); a run's items written one by one tell it once at the end.
         std::function<void(const VoiceCommandConfirmedPlan& plan, const VoiceCommandEffectResult& result,
             const std::optional<QUuid>& agentID)>
             resultObserved;

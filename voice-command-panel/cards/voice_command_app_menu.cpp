@@ -7,6 +7,7 @@
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/painted_text.h"
+#include "ui-kit/plain_label.h"
 #include "voice-command-panel/cards/voice_command_panel_controls.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
@@ -62,13 +63,12 @@ public:
         auto* icon = new VoiceWorkflowAppIconView(*iconModel, this);
         icon->setFixedSize(20, 20);
         line->addWidget(icon);
-        m_title = new QLabel(option.title, this);
-        m_title->setTextFormat(Qt::PlainText);
+        m_title = new PlainLabel(option.title, this);
         m_title->setWordWrap(true);
         m_title->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 12));
         m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * 2);
         line->addWidget(m_title, 1);
-        m_check = new QLabel(this);
+        m_check = new PlainLabel(this);
         const VenkalControlLook::Symbol sign = VenkalControlLook::symbol(QStringLiteral("checkmark"), 12);
         if (!sign.font.family().isEmpty()) {
             m_check->setFont(sign.font);
@@ -150,9 +150,8 @@ VoiceCommandAppMenu::VoiceCommandAppMenu(QWidget* parent)
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(4, 4, 4, 4);
     stack->setSpacing(0);
-    m_caption = new QLabel(this);
+    m_caption = new PlainLabel(this);
     m_caption->setObjectName(QStringLiteral("vozudi-ridi-app-menu.caption"));
-    m_caption->setTextFormat(Qt::PlainText);
     m_caption->setFixedHeight(28);
     m_caption->setContentsMargins(12, 0, 12, 0);
     m_caption->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 11));

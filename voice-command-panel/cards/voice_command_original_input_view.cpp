@@ -1,6 +1,7 @@
 #include "voice-command-panel/cards/voice_command_original_input_view.h"
 
 #include "app/design/controls/venkal_control_look.h"
+#include "ui-kit/plain_label.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/cards/voice_command_content_copy_button.h"
 #include "voice-commands/models/preview/voice_command_preview_plan.h"
@@ -82,17 +83,15 @@ void VoiceCommandOriginalInputView::rebuild()
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
         if (m_inputs.size() >= 2) {
-            auto* label = new QLabel(entry);
-            label->setTextFormat(Qt::PlainText);
+            auto* label = new PlainLabel(entry);
             label->setText(VoiceCommandPreviewCopy::text(
                 input.origin == VoiceCommandSourceInputOrigin::correction ? Key::correctionInput : Key::originalInput, m_language));
             label->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 12));
             label->setPalette(secondary);
             column->addWidget(label);
         }
-        auto* words = new QLabel(entry);
+        auto* words = new PlainLabel(entry);
         words->setObjectName(QStringLiteral("vozudi-ridi-original-input.text"));
-        words->setTextFormat(Qt::PlainText);
         words->setText(input.text);
         words->setWordWrap(true);
         words->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

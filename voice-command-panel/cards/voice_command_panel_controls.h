@@ -8,6 +8,7 @@
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/overlay_scroll_bar.h"
+#include "ui-kit/plain_label.h"
 #include "ui-kit/scheme_palette.h"
 
 #include <QAbstractButton>
@@ -30,9 +31,8 @@ namespace venkal::voice_command_panel_controls {
 // (the backend's and the user's words never render as markup).
 inline QLabel* plainLabel(const QString& objectName, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     return label;
 }

@@ -2,6 +2,7 @@
 
 #include "app/design/controls/venkal_control_look.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/plain_label.h"
 #include "voice-command-panel/cards/voice_command_content_copy_button.h"
 #include "voice-command-panel/cards/voice_command_panel_controls.h"
 
@@ -61,9 +62,8 @@ VoiceCommandRequestRowView::VoiceCommandRequestRowView(Writer writer, QWidget* p
     layout->setSpacing(8);
 
     // The quoted words and their copy button: nothing when it quotes none.
-    m_text = new QLabel(this);
+    m_text = new PlainLabel(this);
     m_text->setObjectName(QStringLiteral("voiceCommandPreview.requestText"));
-    m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::regular, 13));
@@ -75,15 +75,14 @@ VoiceCommandRequestRowView::VoiceCommandRequestRowView(Writer writer, QWidget* p
     auto* pending = new QHBoxLayout(m_pending);
     pending->setContentsMargins(0, 0, 0, 0);
     pending->setSpacing(8);
-    m_sign = new QLabel(m_pending);
+    m_sign = new PlainLabel(m_pending);
     const VenkalControlLook::Symbol sign = VenkalControlLook::symbol(QStringLiteral("exclamationmark.circle"), 13);
     if (!sign.font.family().isEmpty()) {
         m_sign->setFont(sign.font);
         m_sign->setText(QString::fromUcs4(&sign.codepoint, 1));
     }
-    m_status = new QLabel(m_pending);
+    m_status = new PlainLabel(m_pending);
     m_status->setObjectName(QStringLiteral("voiceCommandPreview.requestStatus"));
-    m_status->setTextFormat(Qt::PlainText);
     m_status->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 13));
     // Wrapped, never widening the list: the longest texts run to two lines in a narrow panel.
     m_status->setWordWrap(true);
@@ -101,9 +100,8 @@ VoiceCommandRequestRowView::VoiceCommandRequestRowView(Writer writer, QWidget* p
     m_excluded->setMinimumHeight(36);
     auto* excluded = new QHBoxLayout(m_excluded);
     excluded->setContentsMargins(0, 0, 0, 0);
-    m_notCreating = new QLabel(m_excluded);
+    m_notCreating = new PlainLabel(m_excluded);
     m_notCreating->setObjectName(QStringLiteral("voiceCommandPreview.requestNotCreating"));
-    m_notCreating->setTextFormat(Qt::PlainText);
     m_notCreating->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::medium, 12));
     m_restore = requestRowButton(QStringLiteral("voiceCommandPreview.requestRestore"), m_excluded);
     excluded->addWidget(m_notCreating);

@@ -7,6 +7,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
 #include "connector-settings/view/starter_pack_settings_save_coordinator.h"
+#include "ui-kit/plain_label.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-flow/voice_command_preview_flow.h"
 #include "voice-command-panel/connect/vozudi_ridi_connection_recovery_view.h"
@@ -62,9 +63,8 @@ VozudiRidiConnectionSettingsWindow::VozudiRidiConnectionSettingsWindow(VoiceComm
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
-    auto* heading = new QLabel(interface_language::textInRow(language, settingsWindowHeadingRow), this);
+    auto* heading = new PlainLabel(interface_language::textInRow(language, settingsWindowHeadingRow), this);
     heading->setObjectName(QStringLiteral("vozudi-ridi-settings-title"));
-    heading->setTextFormat(Qt::PlainText);
     heading->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 20));
     layout->addWidget(heading);
 
@@ -95,9 +95,8 @@ VozudiRidiConnectionSettingsWindow::VozudiRidiConnectionSettingsWindow(VoiceComm
     m_settings->setWidget(settings);
     layout->addWidget(m_settings, 1);
 
-    m_message = new QLabel(this);
+    m_message = new PlainLabel(this);
     m_message->setObjectName(QStringLiteral("vozudi-ridi-settings-message"));
-    m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     layout->addWidget(m_message);
 

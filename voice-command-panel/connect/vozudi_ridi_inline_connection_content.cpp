@@ -9,6 +9,7 @@
 #include "app/workflows/voice_workflow_connector_kind.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/painted_text.h"
+#include "ui-kit/plain_label.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/connect/vozudi_ridi_connection_button.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
@@ -158,8 +159,7 @@ VozudiRidiInlineConnectionContent::VozudiRidiInlineConnectionContent(
     auto* header = new QHBoxLayout(m_header);
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(8);
-    m_headerName = new QLabel(m_header);
-    m_headerName->setTextFormat(Qt::PlainText);
+    m_headerName = new PlainLabel(m_header);
     m_headerName->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 13));
     header->addStretch(0);
     layout->addWidget(m_header);
@@ -189,9 +189,8 @@ VozudiRidiInlineConnectionContent::VozudiRidiInlineConnectionContent(
     m_configurationSlot->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(m_configurationSlot);
 
-    m_error = new QLabel(this);
+    m_error = new PlainLabel(this);
     m_error->setObjectName(QStringLiteral("vozudi-ridi-connection-recovery-error"));
-    m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
     layout->addWidget(m_error);
 
@@ -211,8 +210,7 @@ VozudiRidiInlineConnectionContent::VozudiRidiInlineConnectionContent(
     progress->setContentsMargins(0, 0, 0, 0);
     progress->setSpacing(8);
     progress->addWidget(new VozudiRidiConnectionSpinner(m_progress));
-    m_progressText = new QLabel(m_progress);
-    m_progressText->setTextFormat(Qt::PlainText);
+    m_progressText = new PlainLabel(m_progress);
     progress->addWidget(m_progressText);
     m_openSettings = new VozudiRidiConnectionButton(false, m_bar);
     m_openSettings->setObjectName(QStringLiteral("vozudi-ridi-connection-open-settings"));

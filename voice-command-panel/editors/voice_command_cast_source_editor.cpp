@@ -2,6 +2,7 @@
 
 #include "app/design/controls/venkal_control_look.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/plain_label.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/preview/vozudi_ridi_create_button.h"
 
@@ -27,9 +28,8 @@ VoiceCommandCastSourceEditor::VoiceCommandCastSourceEditor(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     const auto title = [&](const QString& name) {
-        auto* label = new QLabel(this);
+        auto* label = new PlainLabel(this);
         label->setObjectName(name);
-        label->setTextFormat(Qt::PlainText);
         label->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 13));
         layout->addWidget(label);
         return label;
@@ -53,9 +53,8 @@ VoiceCommandCastSourceEditor::VoiceCommandCastSourceEditor(QWidget* parent)
     m_instructionTitle = title(QStringLiteral("vozudi-ridi-cast-instruction-title"));
     m_instruction = editor(QStringLiteral("vozudi-ridi-cast-instruction"));
     m_instruction->setFixedHeight(70);
-    m_failure = new QLabel(this);
+    m_failure = new PlainLabel(this);
     m_failure->setObjectName(QStringLiteral("vozudi-ridi-cast-failure"));
-    m_failure->setTextFormat(Qt::PlainText);
     m_failure->setWordWrap(true);
     m_failure->hide();
     layout->addWidget(m_failure);

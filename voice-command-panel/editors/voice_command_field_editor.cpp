@@ -2,6 +2,7 @@
 
 #include "voice-command-panel/cards/voice_command_panel_controls.h"
 #include "ui-kit/keyboard_focus.h"
+#include "ui-kit/plain_label.h"
 
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/venkal_color_token_set.h"
@@ -198,9 +199,8 @@ VoiceCommandFieldEditor::VoiceCommandFieldEditor(Inputs inputs, Commit onCommit,
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
 
-    m_label = new QLabel(this);
+    m_label = new PlainLabel(this);
     m_label->setObjectName(QStringLiteral("voiceCommandFieldEditor.label"));
-    m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     m_label->setFixedWidth(84);
     m_label->setMaximumHeight(34);
@@ -228,8 +228,7 @@ VoiceCommandFieldEditor::VoiceCommandFieldEditor(Inputs inputs, Commit onCommit,
         m_restBody->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         rest->addWidget(m_restBody, 1);
     } else {
-        m_restText = new QLabel(m_rest);
-        m_restText->setTextFormat(Qt::PlainText);
+        m_restText = new PlainLabel(m_rest);
         m_restText->setFont(valueFont);
         m_restText->setWordWrap(std::holds_alternative<VoiceCommandFieldValue::Instant>(m_inputs.value.value));
         rest->addWidget(m_restText, 1);

@@ -1,5 +1,6 @@
 #include "voice-command-panel/editors/voice_command_outcome_editors.h"
 
+#include "ui-kit/plain_label.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
 #include <QAbstractItemView>
@@ -28,9 +29,8 @@ const QString kPrefix = QStringLiteral("voiceCommandPreview.");
 
 QLabel* editorLabel(const QString& objectName, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
     return label;
 }
 

@@ -5,6 +5,7 @@
 #include "app/localization/interface_language.h"
 #include "app/design/controls/venkal_control_look.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/plain_label.h"
 #include "voice-command-panel/cards/voice_command_panel_controls.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/editors/voice_command_instant_text.h"
@@ -115,7 +116,7 @@ VoiceCommandPartialDateEditor::VoiceCommandPartialDateEditor(
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    m_clocks = new QLabel(this);
+    m_clocks = new PlainLabel(this);
     m_clocks->setObjectName(QStringLiteral("voiceCommandPartialDate.clocks"));
     m_clocks->setFont(VenkalTypography::faceFont(VenkalTypography::figtreeFaceName(QFont::Medium), 12));
     line->addWidget(m_clocks);
@@ -256,7 +257,7 @@ void VoiceCommandPartialDateEditor::makePopover()
     m_picker->setSelectedDate(m_customDate);
     connect(m_picker, &QCalendarWidget::selectionChanged, this, [this] { m_customDate = m_picker->selectedDate(); });
     stack->addWidget(m_picker, 0, Qt::AlignHCenter);
-    m_hintLabel = new QLabel(interface_language::textInRow(m_language, kTimeHint), m_popover);
+    m_hintLabel = new PlainLabel(interface_language::textInRow(m_language, kTimeHint), m_popover);
     m_hintLabel->setObjectName(QStringLiteral("voiceCommandPartialDate.hint"));
     m_hintLabel->hide();
     stack->addWidget(m_hintLabel, 0, Qt::AlignHCenter);

@@ -4,6 +4,7 @@
 #include "app/design/venkal_color_token_set.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/plain_label.h"
 #include "voice-command-panel/preview/vozudi_ridi_create_button.h"
 
 #include <QEvent>
@@ -34,8 +35,7 @@ VoiceCommandRequestEditor::VoiceCommandRequestEditor(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    m_title = new QLabel(this);
-    m_title->setTextFormat(Qt::PlainText);
+    m_title = new PlainLabel(this);
     m_title->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 13));
     layout->addWidget(m_title);
     m_source = new QPlainTextEdit(this);

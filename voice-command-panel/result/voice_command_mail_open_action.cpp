@@ -4,46 +4,6 @@
 
 namespace venkal {
 
-namespace {
-
-// Only the unreserved characters stay as they are: every delimiter of a mailto: URL, and
-// anything a handler could read as one, is encoded.
-QByteArray mailtoEncoded(const QString& text) { return QUrl::toPercentEncoding(text); }
-
-QByteArray mailtoAddresses(const QStringList& addresses)
-{
-    QList<QByteArray> encoded;
-    for (const QString& address : addresses) {
-        const QString trimmed = address.trimmed();
-        if (!trimmed.isEmpty())
-            encoded.append(mailtoEncoded(trimmed));
-    }
-    return encoded.join(',');
-}
-
-} // namespace
-
-QUrl VoiceCommandMailDraftLink::url() const
-{
-    QByteArray link = "mailto:" + mailtoAddresses(recipients);
-    QList<QByteArray> fields;
-    const auto add = [&](const char* name, const QByteArray& value) {
-        if (!value.isEmpty())
-            fields.append(QByteArray(name) + '=' + value);
-    };
-    add("cc", mailtoAddresses(cc));
-    add("bcc", mailtoAddresses(bcc));
-    add("subject", mailtoEncoded(subject));
-    // The mail form's line ends, whatever the draft held.
-    QString lines = body;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    add("body", mailtoEncoded(lines));
-    if (!fields.isEmpty())
-        link += '?' + fields.join('&');
-    return QUrl::fromEncoded(link, QUrl::StrictMode);
-}
-
 VoiceCommandMailOpenAction::VoiceCommandMailOpenAction(Activate activate, Navigate navigateToDrafts, QObject* parent)
     : QObject(parent)
     , m_activate(std::move(activate))

@@ -3,26 +3,10 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
-#include <QStringList>
-#include <QUrl>
 
 #include <functional>
 
 namespace venkal {
-
-// The mail program's compose window for a draft, as a mailto: URL: the addresses in its path
-// and the cc, bcc, subject and body as its query. Every address and field is percent-encoded
-// whole (a comma, "&", "?", "=" or "#" in them stays the field's), lines end in CRLF, and empty
-// fields are left out; nothing of the draft can add a header or a field of its own.
-struct VoiceCommandMailDraftLink {
-    QStringList recipients;
-    QStringList cc;
-    QStringList bcc;
-    QString subject;
-    QString body;
-
-    QUrl url() const;
-};
 
 // Opening the mail program for the drafts a voice command made. One attempt at a time: a
 // second `open()` while one runs answers false at once. `isOpening` and `failed` are what the

@@ -6,6 +6,7 @@
 #include "app/shell/settings/settings_building_blocks.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/plain_label.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QBoxLayout>
@@ -82,9 +83,8 @@ TrackedTextLabel* PageBlocks::label(const QString& text, VenkalTextStyle style, 
 
 QLabel* PageBlocks::selectableLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
 {
-    auto* made = new QLabel(parent);
+    auto* made = new PlainLabel(parent);
     // Scripts and facts come from a file: shown as they are, never as markup.
-    made->setTextFormat(Qt::PlainText);
     made->setText(text);
     made->setWordWrap(true);
     made->setFont(font);

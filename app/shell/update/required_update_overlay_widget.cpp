@@ -6,6 +6,7 @@
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/plain_label.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -85,10 +86,9 @@ protected:
 
 QLabel* plainLabel(QWidget* parent, const QString& name, bool wraps)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setObjectName(name);
     // Versions and the reason come from the server: never read as rich text.
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wraps);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     return label;

@@ -1,7 +1,7 @@
 #include "connectors/executor/mcp_client_manager.h"
 
 #include "app/workflows/voice_workflow_connector_config.h"
-#include "platform/linux/desktop_stores.h"
+#include "platform/session/desktop_handlers.h"
 #include "platform/session/url_opener.h"
 #include "voice-workflows/payloads/voice_workflow_content_sanitizer.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
@@ -15,8 +15,7 @@ using Error = MCPClientManagerError;
 // the user may install or remove one at any time.
 bool thingsHandlerRegistered()
 {
-    const DesktopStores* stores = DesktopStores::shared();
-    return stores && stores->hasURISchemeHandler(QStringLiteral("things"));
+    return desktop_handlers::hasDefaultForBlocking(QStringLiteral("x-scheme-handler/things"));
 }
 
 QByteArray queryItem(const char* name, const QString& value)

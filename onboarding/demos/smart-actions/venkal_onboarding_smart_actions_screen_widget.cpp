@@ -6,6 +6,7 @@
 #include "onboarding/demos/sample-note/venkal_onboarding_sample_note_widget.h"
 #include "onboarding/demos/smart-actions/venkal_onboarding_smart_actions_preview_widget.h"
 #include "platform/session/desktop_reduce_motion.h"
+#include "ui-kit/plain_label.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -69,9 +70,8 @@ VenkalOnboardingSmartActionsScreenWidget::VenkalOnboardingSmartActionsScreenWidg
 
 QLabel* VenkalOnboardingSmartActionsScreenWidget::label(const QString& text, const char* name, VenkalTextStyle style, bool primary)
 {
-    auto* shown = new QLabel(text, this);
+    auto* shown = new PlainLabel(text, this);
     shown->setObjectName(QString::fromLatin1(name));
-    shown->setTextFormat(Qt::PlainText);
     shown->setWordWrap(true);
     shown->setAlignment(Qt::AlignHCenter);
     shown->setFont(VenkalTypography::font(style));

@@ -22,13 +22,27 @@ public:
     {
         return venkal::parsedMailDraft(data);
     }
-    bool hasURISchemeHandler(const QString& scheme) const override
+    bool hasMimeTypeHandler(const QString& mimeType) const override
     {
-        GAppInfo* handler = g_app_info_get_default_for_uri_scheme(scheme.toUtf8().constData());
+        GAppInfo* handler = g_app_info_get_default_for_type(mimeType.toUtf8().constData(), FALSE);
         if (!handler)
             return false;
         g_object_unref(handler);
         return true;
+    }
+    bool openWithMimeTypeHandler(const QString& mimeType, const QByteArray& fileURL) const override
+    {
+        GAppInfo* handler = g_app_info_get_default_for_type(mimeType.toUtf8().constData(), FALSE);
+        if (!handler)
+            return false;
+        GList* uris = g_list_append(nullptr, const_cast<char*>(fileURL.constData()));
+        GError* error = nullptr;
+        const bool launched = g_app_info_launch_uris(handler, uris, nullptr, &error);
+        if (error)
+            g_error_free(error);
+        g_list_free(uris);
+        g_object_unref(handler);
+        return launched;
     }
 };
 

@@ -901,6 +901,34 @@ TEST_F(ExpressionStoresTest, HistoryKeepsLearningCardValuesItCannotReadAsStored)
     EXPECT_EQ(written.at(1).toObject().value(QStringLiteral("learningCardBasis")), basis);
 }
 
+// Another program's learning card keeps its keys in the order that program wrote them, nested
+// objects too, however often the history is saved again.
+TEST_F(ExpressionStoresTest, HistoryWritesALearningCardItCannotReadBackInItsStoredKeyOrder)
+{
+    const QString key = QStringLiteral("venkal.expression-history.v1");
+    const QByteArray card = R"({"storage_version":99,"status":"future","alpha":[1,{"z":"}","b":2}]})";
+    const QByteArray basis = R"({"text":"x","kind":"y"})";
+    QByteArray document = QJsonDocument(QJsonArray { entry(500, QStringLiteral("kept result")).toJson() }).toJson(QJsonDocument::Compact);
+    ASSERT_TRUE(document.endsWith("}]"));
+    document.insert(document.size() - 2, ",\"learningCard\":" + card + ",\"learningCardBasis\":" + basis);
+    ASSERT_TRUE(m_files->writeVerified(document, key));
+
+    ExpressionHistoryStore store(m_defaults, m_files);
+    QList<ExpressionHistoryEntry> loaded = store.load();
+    ASSERT_EQ(loaded.size(), 1);
+    ASSERT_FALSE(loaded.first().learningCard.value());
+    for (int save = 0; save < 2; ++save) {
+        loaded.prepend(entry(600 + save, QStringLiteral("newer")));
+        store.save(loaded);
+        m_files->flushAll();
+        const QByteArray written = *m_files->data(key);
+        EXPECT_TRUE(written.contains("\"learningCard\":" + card)) << written.toStdString();
+        EXPECT_TRUE(written.contains("\"learningCardBasis\":" + basis)) << written.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(written).array().size(), save + 2) << "still one document";
+        loaded = ExpressionHistoryStore(m_defaults, m_files).load();
+    }
+}
+
 // A voice translation's entry as this build writes it, with every field, a learning card and
 // its basis, and keys a later version added (at the top and inside the entry).
 const char* const storedTranslationEntry = R"({

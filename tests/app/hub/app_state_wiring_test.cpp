@@ -743,7 +743,9 @@ TEST_F(AppStateWiringTest, StartUpWritesTheHistoryBackOnlyWhenLoadingRepairedIt)
     EXPECT_EQ(identity(), written);
 }
 
-TEST_F(AppStateWiringTest, AStorageProblemOfAnAccountsDocumentIsReportedWithoutNamingTheAccount)
+// An account's document is reported by the account's own file, the one that is damaged, not
+// by the signed-out file of that name, and its copy kept aside is named beside it.
+TEST_F(AppStateWiringTest, AStorageProblemOfAnAccountsDocumentNamesTheAccountsOwnFile)
 {
     testing::AuthServiceFixture auth;
     FirebaseAuthService& service = auth.start();
@@ -756,9 +758,8 @@ TEST_F(AppStateWiringTest, AStorageProblemOfAnAccountsDocumentIsReportedWithoutN
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("[]");
     }
-    ASSERT_TRUE(QFile::link(target,
-        storeDir.path() + QStringLiteral("/venkal.expression-history.v1.session.firebase.") + guest.uid
-            + QStringLiteral(".live.json")));
+    const QString scoped = QStringLiteral("venkal.expression-history.v1.session.firebase.") + guest.uid + QStringLiteral(".live.json");
+    ASSERT_TRUE(QFile::link(target, storeDir.path() + QLatin1Char('/') + scoped));
 
     auto env = environment();
     env.auth = &service;
@@ -767,12 +768,38 @@ TEST_F(AppStateWiringTest, AStorageProblemOfAnAccountsDocumentIsReportedWithoutN
     const QList<AppErrorLogEntry>& entries = state.errorCenter().appErrorLogEntries();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].area, QStringLiteral("storage"));
-    EXPECT_TRUE(
-        entries[0].detail.startsWith(QStringLiteral("“venkal.expression-history.v1.json” was not a regular file")))
+    EXPECT_TRUE(entries[0].detail.startsWith(QString::fromUtf8("“") + scoped + QString::fromUtf8("” was not a regular file")))
         << entries[0].detail.toStdString();
-    EXPECT_TRUE(entries[0].detail.contains(QStringLiteral("“venkal.expression-history.v1.json.corrupt-")))
+    EXPECT_TRUE(entries[0].detail.contains(QString::fromUtf8("“") + scoped + QStringLiteral(".corrupt-")))
         << entries[0].detail.toStdString();
-    EXPECT_FALSE(entries[0].detail.contains(guest.uid)) << entries[0].detail.toStdString();
+}
+
+// A damaged account-scoped workspace: the entry names the account's workspace file.
+TEST_F(AppStateWiringTest, ADamagedWorkspaceOfAnAccountNamesTheAccountsWorkspaceFile)
+{
+    testing::AuthServiceFixture auth;
+    FirebaseAuthService& service = auth.start();
+    const FirebaseAuthenticatedUser guest = auth.signInGuest();
+    const QString scoped
+        = QStringLiteral("venkal.expression-workspace.v1.session.firebase.") + guest.uid + QStringLiteral(".live.json");
+    {
+        QFile file(storeDir.path() + QLatin1Char('/') + scoped);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"hasCompletedOnboarding":true,"profile":42})");
+    }
+    auto env = environment();
+    env.auth = &service;
+    AppState state(std::move(env), HubServices {});
+    const auto reported = [&]() -> std::optional<AppErrorLogEntry> {
+        for (const AppErrorLogEntry& entry : state.errorCenter().appErrorLogEntries())
+            if (entry.title == QStringLiteral("A stored document could be read only in part"))
+                return entry;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return reported().has_value(); }, "the damaged workspace reported"));
+    EXPECT_TRUE(reported()->detail.startsWith(QString::fromUtf8("“") + scoped + QString::fromUtf8("” could be read only in part")))
+        << reported()->detail.toStdString();
+    state.runTerminationSequence();
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "connector-settings/view/mcp_settings_view_model.h"
 #include "connector-settings/view/starter_pack_settings_save_coordinator.h"
 #include "tests/connectors/settings/mcp_settings_fake_operations.h"
+#include "tests/support/desktop_default_application.h"
 #include "tests/support/test_wait.h"
 
 #include <QCoroTimer>
@@ -70,6 +71,13 @@ struct StudioRig {
         testing::resultOf(view->applyPreset(preset, false));
     }
     QString status() const { return view->state().studioStatus.value_or(QString()); }
+    // Waits for the desktop's answer about "things:" addresses and shows the task apps; the answer.
+    std::optional<bool> tasksOnceTheDesktopAnswered()
+    {
+        EXPECT_TRUE(testing::waitUntil([&] { return studio->thingsHandlerRegistered().has_value(); }, "the desktop's answer"));
+        view->mutableState().studioCategory = StudioAppCategory::tasks;
+        return studio->thingsHandlerRegistered();
+    }
 };
 
 TEST(MCPSettingsStudioOperations, ListsTheAppsOfTheCategoryAndTheSearch)
@@ -79,13 +87,17 @@ TEST(MCPSettingsStudioOperations, ListsTheAppsOfTheCategoryAndTheSearch)
         studioSaved(StudioKind::remoteMCP, QStringLiteral("gcal")) };
     rig.make();
     MCPSettingsViewState& state = rig.view->mutableState();
-    EXPECT_EQ(rig.studio->studioPresets().size(), 10);
+    // This desktop has no application for "things:" addresses: Things is not offered.
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.studio->thingsHandlerRegistered().has_value(); }, "the desktop's answer"));
+    EXPECT_FALSE(*rig.studio->thingsHandlerRegistered());
+    EXPECT_EQ(rig.studio->studioPresets().size(), 9);
     const struct {
         StudioAppCategory category;
         const char* search;
         QList<StudioPreset> listed;
     } cases[] = {
-        { StudioAppCategory::tasks, "", { StudioPreset::appleReminders, StudioPreset::things, StudioPreset::todoist } },
+        { StudioAppCategory::tasks, "", { StudioPreset::appleReminders, StudioPreset::todoist } },
+        { StudioAppCategory::all, "things", {} },
         { StudioAppCategory::advanced, "", { StudioPreset::customMCP } },
         { StudioAppCategory::drafts, "", { StudioPreset::appleMail } },
         { StudioAppCategory::all, "NOTIÓN", { StudioPreset::notion } },
@@ -99,6 +111,27 @@ TEST(MCPSettingsStudioOperations, ListsTheAppsOfTheCategoryAndTheSearch)
     }
     EXPECT_EQ(rig.studio->studioConnections(StudioPreset::customMCP).size(), 2) << "every remote server, whatever its name";
     EXPECT_EQ(rig.studio->health(StudioPreset::todoist), StudioConnectionHealth::notConnected);
+}
+
+// A Things connection saved earlier stays listed on a desktop without an application for its
+// addresses, so that it can be seen and removed.
+TEST(MCPSettingsStudioOperations, ASavedThingsConnectionStaysListedWithoutAnApplicationForIt)
+{
+    StudioRig rig;
+    rig.operations.saved = { studioSaved(StudioKind::thingsURLScheme) };
+    rig.make();
+    EXPECT_EQ(rig.tasksOnceTheDesktopAnswered(), false);
+    EXPECT_EQ(rig.studio->studioPresets(), (QList<StudioPreset> { StudioPreset::appleReminders, StudioPreset::things, StudioPreset::todoist }));
+}
+
+// Things is offered where the desktop has an application for "things:" addresses.
+TEST(MCPSettingsStudioThingsOwnProcess, ThingsIsOfferedWhereItsAddressesHaveAnApplication)
+{
+    testing::registerDefaultApplication(QStringLiteral("x-scheme-handler/things"), QStringLiteral("venkal-test-things.desktop"), "true %u");
+    StudioRig rig;
+    rig.make();
+    EXPECT_EQ(rig.tasksOnceTheDesktopAnswered(), true);
+    EXPECT_EQ(rig.studio->studioPresets(), (QList<StudioPreset> { StudioPreset::appleReminders, StudioPreset::things, StudioPreset::todoist }));
 }
 
 TEST(MCPSettingsStudioOperations, ASaveSaysSavedOrTheCommitsMessageAndReloadsTheEditor)

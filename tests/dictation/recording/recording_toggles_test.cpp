@@ -148,6 +148,32 @@ TEST_F(RecordingTogglesTest, AWorkflowAssistantWithoutAConnectorIsBlockedTheBuil
     EXPECT_EQ(recording().session()->operation.kind(), VoiceCaptureOperation::Kind::voiceWorkflow);
 }
 
+// A shortcut's labels belong to the invocation: the AI flow the recording begins is a voice
+// capture with no entry source, and the assistant's identifier goes in lower case.
+TEST_F(RecordingTogglesTest, AShortcutsRecordingRequestsItsFlowAsAVoiceCapture)
+{
+    const QUuid dictation = built_in_expression_agent_kind::id(BuiltInExpressionAgentKind::messagePolish);
+    press(dictation);
+    ASSERT_TRUE(waitUntil([&] { return hub->isRecording(); }, "the dictation to start"));
+    const auto parametersOf = [&](const QString& name) {
+        for (const auto& event : analytics->events)
+            if (event.name == name)
+                return event.parameters;
+        ADD_FAILURE() << name.toStdString() << " was not logged";
+        return AnalyticsEventParameters {};
+    };
+    const AnalyticsEventParameters invoked = parametersOf(QStringLiteral("agent_invoked"));
+    ASSERT_TRUE(invoked.contains(QStringLiteral("surface")));
+    EXPECT_EQ(invoked.at(QStringLiteral("surface")).text, QStringLiteral("global_hotkey"));
+    EXPECT_EQ(invoked.at(QStringLiteral("entry_source")).text, QStringLiteral("hotkey"));
+    const AnalyticsEventParameters requested = parametersOf(QStringLiteral("ai_flow_requested"));
+    ASSERT_TRUE(requested.contains(QStringLiteral("surface")));
+    EXPECT_EQ(requested.at(QStringLiteral("surface")).text, QStringLiteral("voice_capture"));
+    EXPECT_FALSE(requested.contains(QStringLiteral("entry_source")));
+    ASSERT_TRUE(requested.contains(QStringLiteral("agent_id")));
+    EXPECT_EQ(requested.at(QStringLiteral("agent_id")).text, dictation.toString(QUuid::WithoutBraces).toLower());
+}
+
 TEST_F(RecordingTogglesTest, AnOfficialAssistantToAddAgainIsRefusedWhenIdleButItsPressStillStops)
 {
     ExpressionAgent official;

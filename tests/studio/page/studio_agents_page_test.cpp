@@ -13,12 +13,15 @@
 #include "app/shell/root/tarvo_sheet_factories.h"
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
 #include "tests/studio/page/studio_page_fixture.h"
+#include "tests/support/qt_test_printing.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QJsonArray>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -157,5 +160,60 @@ TEST_F(StudioAgentsPageTest, PageKeepsItsPlaceAcrossSwitchesRebuildsAndAGrowingR
         "the rebuilt page at its place"));
 }
 
+
+// A catalog's name and summary and an assistant's name and instructions come from outside: each
+// card shows them as written, never read as markup.
+TEST_F(StudioAgentsPageTest, CardsShowOutsideTextAsWritten)
+{
+    const QString name = QStringLiteral("<b>x</b> &amp; <a href=\"https://example.com\">link</a>");
+    const QString summary = QStringLiteral("<h1>Heading</h1> <b>bold</b> &amp; more");
+    QJsonObject catalog = *testing::FakeOfficialCatalogFunction::catalogOf(QStringLiteral("studio"));
+    QJsonArray entries = catalog.value(QStringLiteral("entries")).toArray();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        QJsonObject item = entries.at(i).toObject();
+        if (item.value(QStringLiteral("id")).toString() != QLatin1String("official.writing_check"))
+            continue;
+        QJsonObject copies = item.value(QStringLiteral("copy")).toObject();
+        QJsonObject english = copies.value(QStringLiteral("en")).toObject();
+        english.insert(QStringLiteral("name"), name);
+        english.insert(QStringLiteral("summary"), summary);
+        copies.insert(QStringLiteral("en"), english);
+        item.insert(QStringLiteral("copy"), copies);
+        entries.replace(i, item);
+    }
+    catalog.insert(QStringLiteral("entries"), entries);
+    function.setCatalog(catalog);
+    resultOf(host->refreshDiscoverCatalog(), "the refresh");
+    ASSERT_EQ(add(QStringLiteral("official.writing_check")), DiscoverAddResult::added);
+    ExpressionAgent agent = ExpressionAgent::newCustomDraft();
+    agent.name = name;
+    agent.instructions = summary;
+    ExpressionWorkspace changed = workspace();
+    changed.agents.append(agent);
+    hub->userData().setWorkspace(changed);
+
+    const auto expectWritten = [](const StudioResourceCard* card, const QString& title, const QString& text, const char* which) {
+        ASSERT_TRUE(card) << which;
+        for (const auto& [label, expected] : { std::pair { card->titleLabel(), title }, std::pair { card->summaryLabel(), text } }) {
+            EXPECT_EQ(label->text(), expected) << which;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << which << ": " << expected.toStdString();
+        }
+        // The tooltip, which Qt reads as markup when it looks like it, shows the summary as written too.
+        QTextDocument tip;
+        tip.setHtml(card->summaryLabel()->toolTip());
+        EXPECT_EQ(tip.toPlainText(), text) << which;
+    };
+    std::unique_ptr<StudioAgentsPage> shown = std::make_unique<StudioAgentsPage>(*root, services());
+    shown->resize(1100, 900);
+    ASSERT_TRUE(waitUntil([&] { return shown->discoverView() && shown->discoverView()->card(QStringLiteral("official.writing_check")); },
+        "the Discover card"));
+    expectWritten(shown->discoverView()->card(QStringLiteral("official.writing_check")), name, summary, "Discover");
+
+    find<StudioPrimaryTab>(*shown, QStringLiteral("studio.tab.mine"))->click();
+    ASSERT_TRUE(shown->mineView());
+    expectWritten(shown->mineView()->card(QStringLiteral("official.writing_check")), name, summary, "Mine");
+    expectWritten(find<StudioResourceCard>(*shown, QStringLiteral("studio.mine.agent.") + agent.id.toString(QUuid::WithoutBraces)),
+        name, summary, "the custom assistant");
+}
 }  // namespace
 }  // namespace venkal

@@ -110,6 +110,8 @@ struct CastRig {
     QStringList failures;
     // Each telling of damaged saved casts kept aside.
     QList<QStringList> keptAside;
+    // The item states of each result told as the run's completion.
+    QStringList observed;
     int changes = 0;
     QStringList written;
     std::map<QString, DispatchAnswer> answers;
@@ -160,6 +162,12 @@ struct CastRig {
         };
         parts.failureObserved = [this](const Failure&, const QString& operation) { failures.append(operation); };
         parts.keptAside = [this](const QStringList& copies) { keptAside.append(copies); };
+        parts.resultObserved = [this](const VoiceCommandConfirmedPlan&, const VoiceCommandEffectResult& result, const std::optional<QUuid>&) {
+            QStringList states;
+            for (const VoiceCommandEffectReceipt& receipt : result.receipts)
+                states.append(rawValue(receipt.state));
+            observed.append(states.join(QLatin1Char(',')));
+        };
         // Each reading a second on: a snapshot read back at the instant it was written may have
         // been rounded past it.
         parts.now = [this] { return clockBase.addSecs(++ticks); };
@@ -398,6 +406,9 @@ TEST(CastCoordinator, AConfirmedCastIsWrittenOnceEachReportedOncePerStateAndItsS
     EXPECT_EQ(rig.eventNames("content_action_cast_outcome", "status"), (QStringList { "created", "created" }));
     EXPECT_EQ(rig.eventNames("content_action_cast_outcome", "outcome_kind"), (QStringList { "note", "note" }));
     EXPECT_EQ(rig.eventNames("content_action_cast_preview", "phase"), (QStringList { "shown", "confirmed" }));
+    // The run's completion is told once both items are written, not after the first.
+    ASSERT_TRUE(waitUntil([&] { return !rig.observed.isEmpty(); }, "the completion"));
+    EXPECT_EQ(rig.observed.first(), QStringLiteral("created,created"));
     auto loading = rig.recovery->load({ "acct", "live", rig.later() });
     const auto snapshot = resultOf(loading);
     ASSERT_TRUE(snapshot);

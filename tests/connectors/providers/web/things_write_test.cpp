@@ -1,5 +1,6 @@
 #include "platform/session/url_opener.h"
 #include "tests/connectors/providers/web/web_provider_fixture.h"
+#include "tests/support/desktop_default_application.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,20 +68,8 @@ protected:
     // A handler of "things:" that writes the address it is given into a file.
     static void registerHandler()
     {
-        const QString data = qEnvironmentVariable("XDG_DATA_HOME");
-        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-        ASSERT_FALSE(data.isEmpty());
-        ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/applications")));
-        ASSERT_TRUE(QDir().mkpath(config));
-        QFile desktop(data + QStringLiteral("/applications/venkal-test-things.desktop"));
-        ASSERT_TRUE(desktop.open(QIODevice::WriteOnly));
-        desktop.write("[Desktop Entry]\nType=Application\nName=Things recorder\n"
-                      "Exec=sh -c 'printf %s \"$1\" > \"$XDG_RUNTIME_DIR/things-url\"' sh %u\n"
-                      "MimeType=x-scheme-handler/things;\nNoDisplay=true\n");
-        desktop.close();
-        QFile mimeapps(config + QStringLiteral("/mimeapps.list"));
-        ASSERT_TRUE(mimeapps.open(QIODevice::WriteOnly));
-        mimeapps.write("[Default Applications]\nx-scheme-handler/things=venkal-test-things.desktop\n");
+        testing::registerDefaultApplication(QStringLiteral("x-scheme-handler/things"), QStringLiteral("venkal-test-things.desktop"),
+            "sh -c 'printf %s \"$1\" > \"$XDG_RUNTIME_DIR/things-url\"' sh %u");
     }
 };
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace venkal::json_text {
+
+// Where a value stands in a JSON document: its bytes are document.mid(begin, end - begin).
+struct Span {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+};
+
+// For each element of the document's top-level array, in order, the spans of its members
+// named in `keys` (matched as written, without escapes); an element that is no object has
+// none. Empty when the document is no well-formed array. For a value that has to be written
+// back exactly as it was stored: QJsonObject sorts its keys, and would write another
+// program's object in an order of its own.
+QList<QHash<QString, Span>> arrayElementMembers(const QByteArray& document, const QStringList& keys);
+
+} // namespace venkal::json_text

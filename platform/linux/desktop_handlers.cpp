@@ -1,0 +1,19 @@
+#include "platform/session/desktop_handlers.h"
+
+#include "platform/linux/desktop_stores.h"
+#include "platform/system/worker_thread_task.h"
+
+namespace venkal::desktop_handlers {
+
+bool hasDefaultForBlocking(const QString& mimeType)
+{
+    const DesktopStores* stores = DesktopStores::shared();
+    return stores && stores->hasMimeTypeHandler(mimeType);
+}
+
+QCoro::Task<bool> hasDefaultFor(QString mimeType)
+{
+    return onWorkerThread([mimeType = std::move(mimeType)] { return hasDefaultForBlocking(mimeType); });
+}
+
+} // namespace venkal::desktop_handlers

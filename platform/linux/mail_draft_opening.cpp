@@ -1,0 +1,38 @@
+#include "platform/linux/mail_draft_opening.h"
+
+#include "platform/session/desktop_handlers.h"
+#include "platform/session/url_opener.h"
+#include "platform/system/worker_thread_task.h"
+
+#include <QLoggingCategory>
+#include <QUrl>
+
+namespace venkal {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcMailDraftOpening, "venkal.mail-drafts")
+
+const QString mailMessageType = QStringLiteral("message/rfc822");
+
+} // namespace
+
+QCoro::Task<bool> openSavedMailDraft(MailDraftMessage like, std::shared_ptr<UrlOpener> opener, QString folder)
+{
+    return onWorkerThread([like = std::move(like), opener = std::move(opener), folder = std::move(folder)] {
+        if (!opener)
+            return false;
+        const std::optional<QString> file = MaildirDrafts(folder, QString()).savedDraftFile(like);
+        if (!file) {
+            qCWarning(lcMailDraftOpening) << "No saved draft matches the one to open";
+            return false;
+        }
+        if (!desktop_handlers::hasDefaultForBlocking(mailMessageType)) {
+            qCWarning(lcMailDraftOpening) << "The desktop has no application for mail messages";
+            return false;
+        }
+        return opener->openWithHandlerOf(QUrl::fromLocalFile(*file), mailMessageType);
+    });
+}
+
+} // namespace venkal

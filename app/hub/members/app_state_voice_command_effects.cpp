@@ -3,6 +3,7 @@
 #include "app/errors/error_center_log.h"
 #include "app/design/hud/venkal_hud_presentation_arbiter.h"
 #include "app/localization/venkal_copy.h"
+#include "app/settings/settings_model.h"
 #include "insertion/hud/status_hud_controller.h"
 
 #include <QFileInfo>

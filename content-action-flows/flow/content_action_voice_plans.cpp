@@ -319,7 +319,7 @@ ContentActionVoicePlanDecision ContentActionVoicePlans::decisionOf(const VoiceWo
 }
 
 QCoro::Task<bool> ContentActionVoicePlans::resolvePlan(VoiceWorkflowPlanResponse response,
-    ContentActionPlanningContext planningContext, ExpressionAgent agent, QUuid runID, QDateTime runStartedAt,
+    ContentActionPlanningContext planningContext, ExpressionAgent agent, QDateTime runStartedAt,
     std::optional<QDateTime> savingsStartedAt)
 {
     using Decision = ContentActionVoicePlanDecision;
@@ -588,12 +588,11 @@ QCoro::Task<void> ContentActionVoicePlans::startCalendarPlanning(ExpressionAgent
     // The account or the session changed while the planner answered: the plan is dropped unseen.
     if (currentScope() != scope)
         co_return;
-    const QUuid runID = QUuid::createUuid();
     const QDateTime runStartedAt = now();
     m_flow->dismissDraft(true);
     ContentActionPlanningContext context { calendarPlanningInstruction(), sourceText, sourceSnapshotID, sourceKind, appContext,
         scope, actionID };
-    QCoro::Task<bool> resolving = resolvePlan(std::move(*planned), std::move(context), std::move(agent), runID, runStartedAt, std::nullopt);
+    QCoro::Task<bool> resolving = resolvePlan(std::move(*planned), std::move(context), std::move(agent), runStartedAt, std::nullopt);
     co_await std::move(resolving);
 }
 
@@ -763,7 +762,7 @@ QCoro::Task<bool> ContentActionVoicePlans::planVoiceInstruction(QString instruct
             { QStringLiteral("result"),
                 AnalyticsValue(planned->workflow.steps.isEmpty() ? QStringLiteral("text_fallback") : QStringLiteral("content_action_review")) } });
     QCoro::Task<bool> resolving
-        = resolvePlan(std::move(*planned), std::move(context), std::move(agent), runID, runStartedAt, savingsStartedAt);
+        = resolvePlan(std::move(*planned), std::move(context), std::move(agent), runStartedAt, savingsStartedAt);
     co_return co_await std::move(resolving);
 }
 

@@ -78,7 +78,7 @@ public:
 
     // The plan's decision acted on. False only when nothing was done and nothing shown.
     QCoro::Task<bool> resolvePlan(VoiceWorkflowPlanResponse response, ContentActionPlanningContext planningContext,
-        ExpressionAgent agent, QUuid runID, QDateTime runStartedAt, std::optional<QDateTime> savingsStartedAt);
+        ExpressionAgent agent, QDateTime runStartedAt, std::optional<QDateTime> savingsStartedAt);
 
     // The one step's candidate as a review for the connector it matched, shown for Create.
     QCoro::Task<ContentActionVoiceReviewPreparationOutcome> prepareReview(VoiceWorkflowCandidate candidate,

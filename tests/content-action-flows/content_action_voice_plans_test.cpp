@@ -74,7 +74,7 @@ protected:
     bool resolve(VoiceWorkflowPlanResponse response, std::optional<QDateTime> savingsStartedAt = std::nullopt)
     {
         return resultOf(rig.flow().voicePlans().resolvePlan(
-            std::move(response), context, agent, QUuid::createUuid(), testing::kNow.addSecs(-5), savingsStartedAt));
+            std::move(response), context, agent, testing::kNow.addSecs(-5), savingsStartedAt));
     }
 
     void setLanguage(InterfaceLanguage language)

@@ -5,10 +5,13 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 
 namespace venkal {
 namespace {
+
+Q_LOGGING_CATEGORY(catalogServiceLog, "venkal.catalog")
 
 constexpr auto catalogKind = FirebaseAuthenticatedServiceKind::officialCatalog;
 
@@ -53,8 +56,17 @@ QCoro::Task<Result<OfficialCatalog, OfficialCatalogFetchFailure>> OfficialCatalo
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     auto catalog = parseError.error == QJsonParseError::NoError ? OfficialCatalog::decode(document.object())
                                                                 : JsonResult<OfficialCatalog>(Unexpected { JsonDecodingError {} });
-    if (!document.isObject() || !catalog)
+    if (!document.isObject() || !catalog) {
+        qCInfo(catalogServiceLog).noquote() << QStringLiteral("official_catalog_unreadable reason=%1")
+                                                   .arg(catalog ? QStringLiteral("not an object") : catalog.error().description());
         co_return Unexpected { Failure { FirebaseAuthenticatedServiceError::invalidResponse(catalogKind) } };
+    }
+    // An answer that lists nothing readable is no catalog: taking it would hide every added item
+    // that lives off the catalog (the smart actions among them) until the next good answer.
+    if (catalog->entries.isEmpty()) {
+        qCInfo(catalogServiceLog).noquote() << QStringLiteral("official_catalog_unreadable reason=no entries");
+        co_return Unexpected { Failure { FirebaseAuthenticatedServiceError::invalidResponse(catalogKind) } };
+    }
     catalog->capabilitiesConfirmed = true;
     co_return std::move(*catalog);
 }

@@ -1,6 +1,7 @@
 #include "app/catalog/official_catalog.h"
 
 #include <QJsonArray>
+#include <QSet>
 
 #include <algorithm>
 
@@ -197,11 +198,19 @@ JsonResult<OfficialCatalog> OfficialCatalog::decode(const QJsonValue& value, con
     }
     VENKAL_JSON_TRY(list, requiredValue<QJsonArray>(object, path, QStringLiteral("entries"), json::readArray));
     const QString entriesPath = json::joinPath(path, QStringLiteral("entries"));
+    if (list.size() > maximumEntries)
+        return Unexpected { json::dataCorrupted(entriesPath, QStringLiteral("More than %1 entries.").arg(maximumEntries)) };
     catalog.entries.reserve(list.size());
+    QSet<QString> readIDs;
     for (qsizetype i = 0; i < list.size(); ++i) {
-        if (auto entry = OfficialCatalogEntry::decode(list.at(i), entriesPath))
-            catalog.entries.append(std::move(*entry));
-        else if (const QJsonValue id = list.at(i).toObject().value(QStringLiteral("id")); id.isString())
+        if (auto entry = OfficialCatalogEntry::decode(list.at(i), entriesPath)) {
+            // Every lookup by id answers the first entry: a later one with the same id would
+            // only be a second card that adds the first's item under its own name.
+            if (!readIDs.contains(entry->id)) {
+                readIDs.insert(entry->id);
+                catalog.entries.append(std::move(*entry));
+            }
+        } else if (const QJsonValue id = list.at(i).toObject().value(QStringLiteral("id")); id.isString())
             catalog.unreadableEntryIDs.append(id.toString());
     }
     if (const auto capabilities = json::presentValue(object, QStringLiteral("capabilities"))) {

@@ -77,8 +77,13 @@ struct OfficialCatalog {
     bool supportsLocalActionAuthorization() const;
     const OfficialCatalogEntry* entry(const QString& id) const;
 
-    // An entry that does not read is left out (its id noted), the others keep their order; a missing
-    // version or entry list, or malformed capabilities, fail the catalog.
+    // The backend serves a few dozen items; a list this long is no catalog, and reading it (and
+    // drawing a card for each) would only hold the program.
+    static constexpr qsizetype maximumEntries = 1000;
+
+    // An entry that does not read is left out (its id noted), the others keep their order, and of
+    // entries sharing an id the first is kept; a missing version or entry list, a list longer than
+    // `maximumEntries`, or malformed capabilities, fail the catalog.
     static JsonResult<OfficialCatalog> decode(const QJsonValue& value, const QString& path = QString());
     QJsonObject toJson() const;
     friend bool operator==(const OfficialCatalog&, const OfficialCatalog&) = default;

@@ -76,6 +76,41 @@ TEST(OfficialCatalog, EntriesThatDoNotReadAreLeftOut)
     EXPECT_EQ(empty->capabilities, OfficialCatalogCapabilities {});
 }
 
+// The list's length is bounded before any entry is read, and an id read twice keeps its first
+// entry (every lookup answers the first; a second card would add the first under its own name).
+TEST(OfficialCatalog, LongListsAreRefusedAndRepeatedIDsKeepTheirFirstEntry)
+{
+    const auto entries = [](qsizetype count) {
+        QJsonArray list;
+        for (qsizetype i = 0; i < count; ++i)
+            list.append(entryJSON(QStringLiteral("official.item_%1").arg(i)));
+        return QJsonObject { { "catalog_version", 6 }, { "entries", list } };
+    };
+    const auto atBound = OfficialCatalog::decode(entries(OfficialCatalog::maximumEntries));
+    ASSERT_TRUE(atBound);
+    EXPECT_EQ(atBound->entries.size(), OfficialCatalog::maximumEntries);
+    const auto over = OfficialCatalog::decode(entries(OfficialCatalog::maximumEntries + 1));
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().codingPath, QStringLiteral("entries"));
+    EXPECT_EQ(over.error().message, QStringLiteral("More than 1000 entries."));
+
+    const auto named = [](const QString& id, const QString& name) {
+        return entryJSON(id, [&](QJsonObject& e) {
+            QJsonObject copy = e.value("copy").toObject();
+            QJsonObject english = copy.value("en").toObject();
+            english.insert("name", name);
+            copy.insert("en", english);
+            e.insert("copy", copy);
+        });
+    };
+    const auto repeated = OfficialCatalog::decode(QJsonObject { { "catalog_version", 6 },
+        { "entries", QJsonArray { named("official.a", "First"), named("official.b", "Other"), named("official.a", "Second") } } });
+    ASSERT_TRUE(repeated);
+    ASSERT_EQ(repeated->entries.size(), 2);
+    EXPECT_EQ(repeated->entries[0].localizedCopy("en")->name, QStringLiteral("First"));
+    EXPECT_EQ(repeated->entries[1].id, QStringLiteral("official.b"));
+}
+
 TEST(OfficialCatalog, ParametersAreReadStrictly)
 {
     struct Row {
@@ -208,6 +243,21 @@ TEST_F(OfficialCatalogFetchTest, FailuresKeepTheServiceWords)
         return empty;
     });
     EXPECT_EQ(serviceError(fetch("catalog-token"))->errorCase(), FirebaseAuthenticatedServiceError::Case::invalidResponse);
+
+    // An answer that lists nothing readable is no catalog, and neither is one over the bound.
+    QJsonArray tooMany;
+    for (qsizetype i = 0; i <= OfficialCatalog::maximumEntries; ++i)
+        tooMany.append(entryJSON(QStringLiteral("official.item_%1").arg(i)));
+    for (const QJsonArray& entries : { QJsonArray {}, QJsonArray { entryJSON("official.a", [](QJsonObject& e) { e.remove("slot_kind"); }) }, tooMany }) {
+        const QByteArray body = QJsonDocument(QJsonObject { { "catalog_version", 7 }, { "entries", entries } }).toJson();
+        backend.server().route("GET", "/official_catalog", [body](const testing::LoopbackHttpRequest&) {
+            testing::LoopbackHttpResponse answer;
+            answer.body = body;
+            return answer;
+        });
+        EXPECT_EQ(serviceError(fetch("catalog-token"))->errorCase(), FirebaseAuthenticatedServiceError::Case::invalidResponse)
+            << entries.size() << " entries";
+    }
 
     backend.server().route("GET", "/official_catalog", [](const testing::LoopbackHttpRequest&) {
         testing::LoopbackHttpResponse hang;

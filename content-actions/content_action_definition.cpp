@@ -1,7 +1,7 @@
 #include "content-actions/content_action_definition.h"
 
 #include "app/actions/content_action_records.h"
-#include "content-actions/text_characters.h"
+#include "app/localization/text_characters.h"
 
 namespace venkal {
 

@@ -1,7 +1,7 @@
 #include "content-actions/content_action_parameter_layout.h"
 
 #include "app/design/venkal_typography.h"
-#include "content-actions/text_characters.h"
+#include "app/localization/text_characters.h"
 
 #include <QFontMetricsF>
 

@@ -1,7 +1,7 @@
 #include "content-actions/content_action_source_processor.h"
 
 #include "content-actions/content_readers_library.h"
-#include "content-actions/text_characters.h"
+#include "app/localization/text_characters.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "catalog/discover_presentation.h"
-#include "content-actions/text_characters.h"
+#include "app/localization/text_characters.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

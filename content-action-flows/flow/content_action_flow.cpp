@@ -19,7 +19,7 @@
 #include "content-actions/ledger/content_action_effect_ledger.h"
 #include "content-actions/policies/content_action_voice_plan_policy.h"
 #include "content-actions/review/content_action_execution_gate.h"
-#include "content-actions/text_characters.h"
+#include "app/localization/text_characters.h"
 #include "dictation/recording/recording_control_service.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "smart-actions/flow/smart_actions_flow.h"

@@ -3,7 +3,7 @@
 #include "content-actions/ledger/content_action_record_coding.h"
 #include "app/storage/locked_file_records.h"
 #include "app/storage/ordered_json_writer.h"
-#include "content-actions/text_characters.h"
+#include "app/localization/text_characters.h"
 #include "platform/system/app_folders.h"
 #include "platform/system/reference_date.h"
 

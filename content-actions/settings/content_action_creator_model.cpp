@@ -1,7 +1,7 @@
 #include "content-actions/settings/content_action_creator_model.h"
 
 #include "app/localization/venkal_copy.h"
-#include "content-actions/text_characters.h"
+#include "app/localization/text_characters.h"
 
 #include <QUuid>
 

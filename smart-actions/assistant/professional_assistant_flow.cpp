@@ -11,7 +11,7 @@
 #include "app/settings/app_settings.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
-#include "content-actions/text_characters.h"
+#include "app/localization/text_characters.h"
 #include "dictation/recording/recording_control_service.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"

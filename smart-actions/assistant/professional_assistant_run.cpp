@@ -20,7 +20,7 @@
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
 #include "catalog/agent_text_execution_configuration.h"
-#include "content-actions/text_characters.h"
+#include "app/localization/text_characters.h"
 #include "dictation/pipeline/opaque_text_pasteboard_copy.h"
 #include "dictation/recording/recording_control_service.h"
 #include "dictation/routes/app_state_routes.h"

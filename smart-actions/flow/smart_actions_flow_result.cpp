@@ -4,7 +4,7 @@
 
 #include "app/hub/app_state.h"
 #include "app/hub/hub_panel_state.h"
-#include "content-actions/text_characters.h"
+#include "app/localization/text_characters.h"
 #include "dictation/pipeline/opaque_text_pasteboard_copy.h"
 #include "dictation/recording/recording_clock.h"
 #include "insertion/hud/status_hud_controller.h"

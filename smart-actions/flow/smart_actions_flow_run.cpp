@@ -21,7 +21,7 @@
 #include "app/recording/voice_capture_operation.h"
 #include "app/recording/voice_input_pipeline_error.h"
 #include "content-actions/content_action_source_language.h"
-#include "content-actions/text_characters.h"
+#include "app/localization/text_characters.h"
 #include "app/hub/backend_diagnostics_parameters.h"
 #include "dictation/formatting/style_formatter.h"
 #include "dictation/pipeline/voice_pipeline_measures.h"

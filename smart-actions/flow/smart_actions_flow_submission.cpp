@@ -17,7 +17,7 @@
 #include "app/catalog/official_catalog.h"
 #include "smart-actions/official/official_action_analytics.h"
 #include "smart-actions/official/official_actions_flow.h"
-#include "content-actions/text_characters.h"
+#include "app/localization/text_characters.h"
 #include "content-actions/policies/content_action_voice_plan_policy.h"
 #include "dictation/recording/recording_clock.h"
 #include "insertion/hud/status_hud_controller.h"

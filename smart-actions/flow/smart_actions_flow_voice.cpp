@@ -12,7 +12,7 @@
 #include "app/recording/recording_session.h"
 #include "dictation/polish/response/processed_captured_audio_result.h"
 #include "dictation/routes/voice_route_error.h"
-#include "content-actions/text_characters.h"
+#include "app/localization/text_characters.h"
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_control_service.h"
 #include "insertion/hud/status_hud_controller.h"

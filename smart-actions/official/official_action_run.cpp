@@ -28,7 +28,7 @@
 #include "markdown-converter/markdown_content_converter.h"
 #include "content-actions/content_action_output_delivery.h"
 #include "content-actions/content_action_source_language.h"
-#include "content-actions/text_characters.h"
+#include "app/localization/text_characters.h"
 #include "dictation/formatting/style_formatter.h"
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_control_service.h"

@@ -13,7 +13,7 @@
 #include "app/hub/hub_user_data_state.h"
 #include "catalog/official_action_input_budget.h"
 #include "catalog/official_parameter_labels.h"
-#include "content-actions/text_characters.h"
+#include "app/localization/text_characters.h"
 #include "dictation/recording/recording_clock.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "smart-actions/official/official_action_analytics.h"

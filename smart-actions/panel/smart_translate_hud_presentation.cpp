@@ -4,7 +4,7 @@
 #include "app/localization/vocabulary_titles.h"
 #include "catalog/official_action_result_layout.h"
 #include "content-actions/content_action_parameter_layout.h"
-#include "content-actions/text_characters.h"
+#include "app/localization/text_characters.h"
 #include "smart-actions/panel/smart_translate_hud_result_text.h"
 #include "smart-actions/writing-check/writing_check_copy.h"
 #include "smart-actions/writing-check/writing_check_layout.h"

@@ -19,7 +19,7 @@
 #include "app/shell/runtime_status_model.h"
 #include "app/storage/raw_value_enum.h"
 #include "catalog/agent_text_execution_configuration.h"
-#include "content-actions/text_characters.h"
+#include "app/localization/text_characters.h"
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_control_service.h"
 #include "dictation/routes/smart_text_clients.h"

@@ -3,7 +3,7 @@
 #include "app/design/hud/hud_paint.h"
 #include "app/design/venkal_typography.h"
 #include "app/localization/venkal_copy.h"
-#include "content-actions/text_characters.h"
+#include "app/localization/text_characters.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>

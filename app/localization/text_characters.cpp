@@ -1,4 +1,4 @@
-#include "content-actions/text_characters.h"
+#include "app/localization/text_characters.h"
 
 #include <QTextBoundaryFinder>
 

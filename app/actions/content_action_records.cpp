@@ -1,5 +1,6 @@
 #include "app/actions/content_action_records.h"
 
+#include "app/localization/text_characters.h"
 #include "platform/system/reference_date.h"
 
 #include <QCryptographicHash>
@@ -61,8 +62,9 @@ QMap<QString, QString> ContentActionCalendarEventPayload::exactCandidateArgument
 
 bool ContentActionCalendarEventPayload::isValid() const
 {
-    return !title.trimmed().isEmpty() && title.size() <= 200 && (!location || location->size() <= 500)
-        && (!notes || notes->size() <= 20000) && startDate.isValid() && endDate.isValid() && endDate > startDate
+    return !title.trimmed().isEmpty() && TextCharacters::count(title) <= 200
+        && (!location || TextCharacters::count(*location) <= 500) && (!notes || TextCharacters::count(*notes) <= 20000)
+        && startDate.isValid() && endDate.isValid() && endDate > startDate
         && QTimeZone::isTimeZoneIdAvailable(timeZoneIdentifier.toUtf8());
 }
 
@@ -83,7 +85,8 @@ const QList<VoiceWorkflowConnectorKind>& ContentActionPreparedReview::allowedCon
 
 bool ContentActionPreparedReview::isValid() const
 {
-    if (payload.size() > 20000 || !allowedConnectorKinds().contains(connectorKind))
+    // Characters as the person sees them, as every panel counts its limit: an emoji is one.
+    if (TextCharacters::count(payload) > 20000 || !allowedConnectorKinds().contains(connectorKind))
         return false;
     switch (connectorKind) {
     case VoiceWorkflowConnectorKind::appleCalendar:

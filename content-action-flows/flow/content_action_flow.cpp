@@ -458,10 +458,19 @@ QCoro::Task<void> ContentActionFlow::startCreate(ContentActionCreateRequest requ
     hub.userData().setHomeSavingsPreparedCreate(
         HubUserDataState::HomeSavingsPreparedCreate { review.id, std::max(0.0, double(startedAt.msecsTo(now())) / 1000.0) });
 
+    // A review that cannot be written (nothing to write once trimmed, a destination that does
+    // not take it) is refused where the person chose the action, never dropped unsaid.
+    if (presentation != ContentActionCreatePresentation::calendarPlanning
+        && presentation != ContentActionCreatePresentation::unsupported && !review.isValid()) {
+        const QString detail = copy.text(QStringLiteral("没有可写入的内容，或目标无法接收这些内容。"),
+            QStringLiteral("There is nothing to write, or the destination can't take this content."));
+        presentError(copy.text(QStringLiteral("无法创建内容"), QStringLiteral("Content can't be created")), detail, std::nullopt);
+        if (m_dependencies.smartActions)
+            m_dependencies.smartActions->presentSmartTranslateDraftHUD(true, std::nullopt, detail);
+        co_return;
+    }
     switch (presentation) {
     case ContentActionCreatePresentation::directExecution: {
-        if (!review.isValid())
-            co_return;
         if (hub.recording().isBusy()) {
             hub.runtimeStatus().setStatusMessage(
                 copy.text(QStringLiteral("正在处理上一个任务。"), QStringLiteral("A previous task is still running.")));
@@ -476,8 +485,7 @@ QCoro::Task<void> ContentActionFlow::startCreate(ContentActionCreateRequest requ
         co_return;
     }
     case ContentActionCreatePresentation::review:
-        if (review.isValid())
-            prepareReview(request.agent, review);
+        prepareReview(request.agent, review);
         co_return;
     case ContentActionCreatePresentation::calendarPlanning: {
         QCoro::Task<void> planning = m_voicePlans->startCalendarPlanning(

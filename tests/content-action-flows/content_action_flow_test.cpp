@@ -124,6 +124,42 @@ TEST(ContentActionFlow, TheCreateFlowRefusesWhatItCannotServeBeforeAnythingIsPre
     EXPECT_EQ(rig.written.size(), 1);
 }
 
+// The limit counts characters as the person sees them, in the flow and in the review alike: an
+// emoji is one (two UTF-16 units), so 10,001 of them pass and 20,001 are refused; a review that
+// still cannot be written is refused on screen, never dropped unsaid.
+TEST(ContentActionFlow, TheLimitCountsCharactersAndAReviewThatCannotBeWrittenIsSaid)
+{
+    const QString emoji = QString::fromUcs4(U"\U0001F600", 1);
+    ASSERT_EQ(emoji.size(), 2);
+    const VoiceWorkflowConnectorConfig notes = connectorOf(VoiceWorkflowConnectorKind::appleNotes, QStringLiteral("Notes"));
+    const VoiceWorkflowConnectorConfig notion = connectorOf(VoiceWorkflowConnectorKind::notionAPI, QStringLiteral("Notion"));
+    {
+        FlowRig rig;
+        rig.start({ notes });
+        rig.create(rig.request(VoiceWorkflowConnectorKind::appleNotes, emoji.repeated(10001)));
+        ASSERT_EQ(rig.written.size(), 1) << rig.shownTitle().toStdString();
+        EXPECT_EQ(rig.written.first().payload.size(), 20002);
+        EXPECT_TRUE(rig.written.first().isValid());
+    }
+    {
+        FlowRig rig;
+        rig.start({ notion });
+        rig.create(rig.request(VoiceWorkflowConnectorKind::notionAPI, emoji.repeated(10001)));
+        EXPECT_TRUE(rig.hub->panels().pendingContentActionReview()) << "the review waits for Create";
+        rig.create(rig.request(VoiceWorkflowConnectorKind::notionAPI, emoji.repeated(20001)));
+        EXPECT_TRUE(rig.shows(QStringLiteral("Content too long"))) << rig.shownTitle().toStdString();
+    }
+    for (const VoiceWorkflowConnectorConfig& connector : { notes, notion }) {
+        SCOPED_TRACE(connector.effectiveDisplayName().toStdString());
+        FlowRig rig;
+        rig.start({ connector });
+        rig.create(rig.request(connector.kind, QStringLiteral(" \n\t ")));
+        EXPECT_TRUE(rig.written.isEmpty());
+        EXPECT_FALSE(rig.hub->panels().pendingContentActionReview());
+        EXPECT_TRUE(rig.shows(QStringLiteral("Content can't be created"))) << rig.shownTitle().toStdString();
+    }
+}
+
 TEST(ContentActionFlow, ANotionPageWaitsForCreateWhichWritesOnce)
 {
     FlowRig rig;

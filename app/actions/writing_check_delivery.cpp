@@ -2,6 +2,8 @@
 #include "app/actions/writing_check_states.h"
 
 #include <QPointer>
+#include <QSet>
+#include <QStringView>
 
 #include <algorithm>
 #include <utility>
@@ -201,6 +203,105 @@ QCoro::Task<std::optional<WritingCheckMutationOutcome>> WritingCheckDelivery::pe
     co_return outcome;
 }
 
+std::optional<WritingCheckDelivery::Batch> WritingCheckDelivery::batchOf(const QList<WritingSuggestion>& open) const
+{
+    QSet<qint64> opened;
+    for (const WritingSuggestion& suggestion : open)
+        opened.insert(suggestion.offset);
+    QList<WritingSuggestion> ordered = m_content.suggestions;
+    std::stable_sort(ordered.begin(), ordered.end(),
+        [](const WritingSuggestion& a, const WritingSuggestion& b) { return a.offset < b.offset; });
+    const QString current = currentText();
+    Batch batch;
+    qint64 appliedShift = 0; // of the replaced ones before: where a suggestion stands in `current`
+    qint64 batchShift = 0; // of the batch's own before it: where it stands once they are in
+    qint64 cursor = -1;
+    for (const WritingSuggestion& suggestion : ordered) {
+        const qint64 difference = suggestion.replacement.size() - suggestion.original.size();
+        if (m_applied.contains(suggestion.offset)) {
+            appliedShift += difference;
+            continue;
+        }
+        if (!opened.remove(suggestion.offset))
+            continue;
+        const qint64 location = suggestion.offset + appliedShift;
+        if (cursor < 0) {
+            batch.span.location = location;
+            cursor = location;
+        }
+        if (location < cursor || location + suggestion.original.size() > current.size())
+            return std::nullopt;
+        batch.replacement += QStringView(current).sliced(cursor, location - cursor);
+        batch.replacement += suggestion.replacement;
+        cursor = location + suggestion.original.size();
+        batch.edits.append(Edit { suggestion, AccessibilityRange { location + batchShift, suggestion.original.size() } });
+        batchShift += difference;
+    }
+    if (cursor < 0)
+        return std::nullopt;
+    batch.span.length = cursor - batch.span.location;
+    return batch;
+}
+
+QCoro::Task<std::optional<WritingCheckMutationOutcome>> WritingCheckDelivery::performAll(
+    QList<WritingSuggestion> open, QUuid token)
+{
+    if (!m_valid || !m_target || !presenterCurrent())
+        co_return std::nullopt;
+    std::optional<Batch> batch = batchOf(open);
+    if (!batch)
+        co_return WritingCheckMutationOutcome::unsupported;
+    // The states change together, so the panel redraws once for the whole run, not per item.
+    QMap<qint64, ItemState> before;
+    for (const Edit& edit : batch->edits) {
+        before.insert(edit.suggestion.offset, itemState(edit.suggestion));
+        m_states.insert(edit.suggestion.offset, ItemState::replacing);
+    }
+    emit changed();
+    const std::shared_ptr<WritingCheckTargetTransport> target = m_target;
+    auto writing = target->replace(currentText(), batch->span, batch->replacement);
+    const WritingCheckMutationOutcome outcome = co_await std::move(writing);
+    if (!stillCurrent(token)) {
+        invalidate();
+        co_return std::nullopt;
+    }
+    switch (outcome) {
+    case WritingCheckMutationOutcome::confirmed:
+        for (const Edit& edit : batch->edits) {
+            m_applied.insert(edit.suggestion.offset);
+            m_states.insert(edit.suggestion.offset, ItemState::replaced);
+        }
+        if (!m_receipts.isEmpty())
+            m_receipts.last().append(batch->edits);
+        emit changed();
+        break;
+    case WritingCheckMutationOutcome::unsupported:
+        // Refused before anything was written: the states are as they were, for the walk.
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            m_states.insert(it.key(), it.value());
+        emit changed();
+        break;
+    case WritingCheckMutationOutcome::stale:
+        // Nothing was written: the first of them is the one the field refused.
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            m_states.insert(it.key(), it.value());
+        m_states.insert(batch->edits.first().suggestion.offset, ItemState::failed);
+        emit changed();
+        stop(Notice::stale);
+        break;
+    case WritingCheckMutationOutcome::unknown:
+        // Perhaps written, all of them: none is written again or counted as applied.
+        for (const Edit& edit : batch->edits) {
+            m_uncertainEffects.insert(edit.suggestion.offset);
+            m_states.insert(edit.suggestion.offset, ItemState::unknown);
+        }
+        emit changed();
+        stop(Notice::unknown);
+        break;
+    }
+    co_return outcome;
+}
+
 QCoro::Task<> WritingCheckDelivery::replace(WritingSuggestion suggestion)
 {
     if (!m_valid || !m_target || !presenterCurrent() || m_busy || !m_content.suggestions.contains(suggestion)
@@ -234,9 +335,32 @@ QCoro::Task<> WritingCheckDelivery::replaceAll()
     bool wrote = false;
     bool silent = false;
     std::optional<WritingCheckMutationOutcome> failure;
-    // Each write is awaited before the next; the walk reads the states as the writes leave them.
     const QList<WritingSuggestion> suggestions = m_content.suggestions;
+    QList<WritingSuggestion> open;
     for (const WritingSuggestion& suggestion : suggestions) {
+        if (isOpen(suggestion) && itemState(suggestion) != ItemState::unknown)
+            open.append(suggestion);
+    }
+    // One write for all of them: a field proves and reads back its whole text for each write,
+    // so writing them one by one costs the field's length once per suggestion.
+    bool walk = true;
+    if (open.size() > 1) {
+        walk = false;
+        auto writing = performAll(open, token);
+        const std::optional<WritingCheckMutationOutcome> outcome = co_await std::move(writing);
+        if (!outcome)
+            silent = true;
+        else if (*outcome == WritingCheckMutationOutcome::confirmed)
+            confirmed = int(open.size());
+        else if (*outcome == WritingCheckMutationOutcome::unsupported)
+            walk = true;
+        else
+            failure = outcome;
+    }
+    // Each write is awaited before the next; the walk reads the states as the writes leave them.
+    for (const WritingSuggestion& suggestion : suggestions) {
+        if (!walk)
+            break;
         if (!isOpen(suggestion) || itemState(suggestion) == ItemState::unknown)
             continue;
         if (!m_valid || !m_target || !presenterCurrent() || m_generation != token) {

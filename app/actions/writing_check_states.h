@@ -101,7 +101,9 @@ public:
 
     void toggleIgnore(const WritingSuggestion& suggestion);
     QCoro::Task<> replace(WritingSuggestion suggestion);
-    // The open suggestions one after the other, in one undo step; stops at the first refusal.
+    // The open suggestions in one write of the text they make, in one undo step; where the
+    // field refuses that write before making it (a span across formatting), one after the
+    // other, stopping at the first refusal.
     QCoro::Task<> replaceAll();
     // Reverts the last replace step, newest edit first.
     QCoro::Task<> undo();
@@ -137,6 +139,17 @@ private:
     void send(const QString& action, const QString& outcome, int affectedCount);
     QString withSuggestions(const std::function<bool(const WritingSuggestion&)>& included) const;
     QCoro::Task<std::optional<WritingCheckMutationOutcome>> perform(WritingSuggestion suggestion, QUuid token);
+    // Several open suggestions as one edit: the span of `currentText()` from the first one's
+    // start to the last one's end, that span with all of them replaced, and the receipt of each
+    // as if they had been written one after the other (undo reverts them so). None when two
+    // of them overlap.
+    struct Batch {
+        AccessibilityRange span;
+        QString replacement;
+        QList<Edit> edits;
+    };
+    std::optional<Batch> batchOf(const QList<WritingSuggestion>& open) const;
+    QCoro::Task<std::optional<WritingCheckMutationOutcome>> performAll(QList<WritingSuggestion> open, QUuid token);
 
     WritingCheckResult m_content;
     std::shared_ptr<WritingCheckTargetTransport> m_target;

@@ -168,7 +168,9 @@ TEST_F(WritingCheckDeliveryTest, AnEditLandsWhereTheReplacedOnesBeforeItMovedIt)
 TEST_F(WritingCheckDeliveryTest, ReplaceAllStopsAtTheFirstRefusalAndKeepsWhatWentIn)
 {
     make();
-    field->answers = { Outcome::confirmed, Outcome::stale };
+    // The field refuses the one write of all of them (a span across formatting), then takes
+    // them one by one until its first refusal.
+    field->answers = { Outcome::unsupported, Outcome::confirmed, Outcome::stale };
     ASSERT_TRUE(delivery->canReplaceAll());
     resultOf(delivery->replaceAll());
     EXPECT_EQ(delivery->itemState(first), State::replaced);
@@ -184,10 +186,70 @@ TEST_F(WritingCheckDeliveryTest, ReplaceAllStopsAtTheFirstRefusalAndKeepsWhatWen
     EXPECT_FALSE(delivery->isBusy());
     resultOf(delivery->replace(third));
     resultOf(delivery->undo());
-    EXPECT_EQ(field->calls.size(), 2);
+    EXPECT_EQ(field->calls.size(), 3);
     resultOf(delivery->copy(third, writer(true)));
     EXPECT_EQ(delivery->itemState(third), State::copied);
     EXPECT_TRUE(delivery->isValid());
+}
+
+// However many suggestions there are, replace all costs the field one write and the panel a
+// few redraws: the span from the first open one to the last, with every open one in it, while
+// one replaced before and one ignored stay as they are. (The receipts it leaves for undo are
+// those of the walk: the undo test below reverts a replace all edit by edit.)
+TEST_F(WritingCheckDeliveryTest, ReplaceAllWritesEveryOpenSuggestionInOneWrite)
+{
+    QString source;
+    QList<WritingSuggestion> suggestions;
+    for (int i = 0; i < 1500; ++i) {
+        suggestions.append(suggestionAt(source.size(), QStringLiteral("teh"), i % 2 ? QStringLiteral("the") : QStringLiteral("thee")));
+        source += QStringLiteral("teh word ");
+    }
+    make(WritingCheckResult { QString(), source, suggestions, 0 });
+    resultOf(delivery->replace(suggestions[1]));
+    delivery->toggleIgnore(suggestions[2]);
+    field->calls.clear();
+    events.clear();
+    int redraws = 0;
+    QObject::connect(delivery.get(), &WritingCheckDelivery::changed, [&] { ++redraws; });
+
+    resultOf(delivery->replaceAll());
+    ASSERT_EQ(field->calls.size(), 1);
+    EXPECT_EQ(field->calls[0].range.location, 0);
+    EXPECT_EQ(field->calls[0].expectedSource, QString(source).replace(9, 3, QStringLiteral("the")));
+    EXPECT_EQ(field->text, delivery->revisedText());
+    EXPECT_EQ(delivery->currentText(), delivery->revisedText());
+    EXPECT_EQ(delivery->itemState(suggestions[2]), State::ignored);
+    EXPECT_EQ(delivery->itemState(suggestions[1499]), State::replaced);
+    EXPECT_EQ(events, (QList<Event> { acted("replace_all", "confirmed", 1498) }));
+    EXPECT_LE(redraws, 4);
+}
+
+// The one write refused or unconfirmed: stale leaves nothing written and names the first,
+// unknown leaves every one of them perhaps written, never written again.
+TEST_F(WritingCheckDeliveryTest, AReplaceAllWriteThatDoesNotTakeSaysSoForAllOfThem)
+{
+    make();
+    field->answers = { Outcome::stale };
+    resultOf(delivery->replaceAll());
+    EXPECT_EQ(field->calls.size(), 1);
+    EXPECT_EQ(field->text, sentence);
+    EXPECT_EQ(delivery->itemState(first), State::failed);
+    EXPECT_EQ(delivery->itemState(second), State::pending);
+    EXPECT_EQ(delivery->itemState(third), State::pending);
+    EXPECT_EQ(delivery->notice(), WritingCheckDelivery::Notice::stale);
+    EXPECT_EQ(events, (QList<Event> { acted("replace_all", "stale", 0) }));
+
+    events.clear();
+    make();
+    field->answers = { Outcome::unknown };
+    resultOf(delivery->replaceAll());
+    EXPECT_EQ(field->calls.size(), 1);
+    for (const WritingSuggestion& suggestion : { first, second, third })
+        EXPECT_EQ(delivery->itemState(suggestion), State::unknown);
+    EXPECT_EQ(delivery->currentText(), sentence) << "none is counted as applied";
+    EXPECT_EQ(delivery->notice(), WritingCheckDelivery::Notice::unknown);
+    EXPECT_EQ(events, (QList<Event> { acted("replace_all", "unknown", 0) }));
+    EXPECT_FALSE(delivery->canEditInPlace());
 }
 
 TEST_F(WritingCheckDeliveryTest, OneUndoRevertsAWholeReplaceAllNewestFirst)

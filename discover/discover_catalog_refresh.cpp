@@ -91,7 +91,7 @@ bool DiscoverFlowHost::cachedCatalogConfirmed() const
     return cached && cached->capabilitiesConfirmed;
 }
 
-QCoro::Task<bool> DiscoverFlowHost::refreshDiscoverCatalog()
+QCoro::Task<bool> DiscoverFlowHost::refreshDiscoverCatalog(CancellationToken cancellation)
 {
     if (!m_hub || !m_dependencies.fetcher)
         co_return false;
@@ -112,7 +112,7 @@ QCoro::Task<bool> DiscoverFlowHost::refreshDiscoverCatalog()
     };
     auto asking = m_dependencies.idToken();
     const auto token = co_await std::move(asking);
-    if (!hub)
+    if (!hub || cancellation.isCancelled())
         co_return false;
     if (!token) {
         failed(token.error().isCancellation());
@@ -120,9 +120,10 @@ QCoro::Task<bool> DiscoverFlowHost::refreshDiscoverCatalog()
     }
     if (discoverAccountScope() != scope)
         co_return false;
-    auto fetching = fetcher->fetch(*token);
+    auto fetching = fetcher->fetch(*token, cancellation);
     auto fetched = co_await std::move(fetching);
-    if (!hub)
+    // A fetch whose asker went (the page left) is dropped, answered or not: nothing changes.
+    if (!hub || cancellation.isCancelled())
         co_return false;
     if (!fetched) {
         const auto* service = std::get_if<FirebaseAuthenticatedServiceError>(&fetched.error());

@@ -91,7 +91,7 @@ public:
     bool cachedCatalogConfirmed() const override;
     // Fetches, caches, retires what the catalog no longer serves and refreshes the official
     // actions' titles; true when a catalog was stored for the scope it began under.
-    QCoro::Task<bool> refreshDiscoverCatalog() override;
+    QCoro::Task<bool> refreshDiscoverCatalog(CancellationToken cancellation = {}) override;
     QCoro::Task<bool> ensureOfficialCapabilitiesConfirmed() override;
     QCoro::Task<bool> refreshCatalogIfOfficialItemUnavailable(std::optional<QString> serverErrorCode) override;
     // The three codes that say an official item is no longer served.

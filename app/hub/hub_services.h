@@ -649,8 +649,9 @@ public:
     // Whether the workspace's cached catalog is the one a fetch confirmed in this run (its
     // capabilities can be relied on); never for a catalog only read from storage.
     virtual bool cachedCatalogConfirmed() const { return false; }
-    // Fetches the catalog again; true when one was stored for the current account.
-    virtual QCoro::Task<bool> refreshDiscoverCatalog() { co_return false; }
+    // Fetches the catalog again; true when one was stored for the current account. A cancelled
+    // refresh stores nothing, whenever its answer comes.
+    virtual QCoro::Task<bool> refreshDiscoverCatalog(CancellationToken = {}) { co_return false; }
     // True at once for a confirmed cached catalog, else whether a refresh confirmed one.
     virtual QCoro::Task<bool> ensureOfficialCapabilitiesConfirmed()
     {

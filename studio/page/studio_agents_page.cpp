@@ -144,9 +144,14 @@ StudioAgentsPage::StudioAgentsPage(TarvoRootViewModel& root, StudioAgentsPageSer
             rebuild();
     });
     rebuild();
-    // The page's refresh: the answer reaches the page only while it is there.
+    // The page's refresh lives as long as the page: leaving it cancels the fetch.
     if (m_services.host)
-        QCoro::connect(m_services.host->refreshDiscoverCatalog(), this, [](bool) {});
+        QCoro::connect(m_services.host->refreshDiscoverCatalog(m_refreshCancellation), this, [](bool) {});
+}
+
+StudioAgentsPage::~StudioAgentsPage()
+{
+    m_refreshCancellation.cancel();
 }
 
 void StudioAgentsPage::rebuild()

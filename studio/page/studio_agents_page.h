@@ -4,6 +4,7 @@
 #include "studio/page/studio_mine_view.h"
 
 #include "app/workflows/voice_workflow_connector_config.h"
+#include "platform/system/cancellation_token.h"
 
 #include <QWidget>
 
@@ -24,11 +25,13 @@ struct StudioAgentsPageServices {
 
 // The Studio page of the main window: the hero panel (profile and connections), the Discover and
 // Mine tabs, the chosen section's content, and the resources (the personal dictionary). Each
-// appearance asks the host to refresh the catalog; a page that goes lets the answer fall.
+// appearance asks the host to refresh the catalog; a page that goes cancels it, so its answer is
+// not stored.
 class StudioAgentsPage : public QWidget {
     Q_OBJECT
 public:
     StudioAgentsPage(TarvoRootViewModel& root, StudioAgentsPageServices services, QWidget* parent = nullptr);
+    ~StudioAgentsPage() override;
 
     StudioDiscoverView* discoverView() const { return m_discover; }
     StudioMineView* mineView() const { return m_mine; }
@@ -55,6 +58,7 @@ private:
     QPointer<StudioDiscoverView> m_discover;
     QPointer<StudioMineView> m_mine;
     int m_shownSection = -1;
+    CancellationToken m_refreshCancellation;
 };
 
 namespace studio_agents_page {

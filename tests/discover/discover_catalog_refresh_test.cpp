@@ -65,6 +65,21 @@ TEST_F(DiscoverCatalogRefreshTest, AnAccountChangeDuringTheFetchChangesAndFlagsN
     EXPECT_FALSE(hub->userData().discoverCatalogError());
 }
 
+TEST_F(DiscoverCatalogRefreshTest, ACancelledRefreshStoresNothingWhenItsAnswerComes)
+{
+    ASSERT_TRUE(testing::waitUntil([&] { return host->cachedCatalogConfirmed(); }, "the start-up sync"));
+    const ExpressionWorkspace before = workspace();
+    function.setScenario(QStringLiteral("hold"));
+    CancellationToken cancellation;
+    auto refreshing = host->refreshDiscoverCatalog(cancellation);
+    ASSERT_TRUE(testing::waitUntil([&] { return backend.heldCount() == 1; }, "the held fetch"));
+    cancellation.cancel();
+    backend.releaseHeld();
+    EXPECT_FALSE(testing::resultOf(std::move(refreshing), "the cancelled refresh"));
+    EXPECT_EQ(workspace(), before) << "neither the studio catalog nor its time was stored";
+    EXPECT_FALSE(hub->userData().discoverCatalogError()) << "a cancel is no failure";
+}
+
 TEST_F(DiscoverCatalogRefreshTest, ItemsTheCatalogNoLongerServesAreRetiredOnceAndNamed)
 {
     function.setScenario(QStringLiteral("studio"));
@@ -129,11 +144,16 @@ TEST_F(DiscoverCatalogRefreshTest, ItemsTheCatalogNoLongerServesAreRetiredOnceAn
     ASSERT_TRUE(testing::resultOf(host->refreshDiscoverCatalog(), "withdrawn again"));
     EXPECT_EQ(workspace().discover.retiredItemNotices.size(), 2);
 
-    // A catalog without entries is cached and withdraws nothing.
+    // A catalog without entries is refused: the cached one stays (what the added items are
+    // shown by), nothing is withdrawn and the error shows.
+    const std::optional<QDateTime> cachedAt = workspace().discover.cachedCatalogAt;
+    const auto addedBefore = workspace().discover.added;
     function.setCatalog(QJsonObject { { "catalog_version", 12 }, { "entries", QJsonArray() } });
-    ASSERT_TRUE(testing::resultOf(host->refreshDiscoverCatalog(), "the empty catalog"));
-    EXPECT_EQ(workspace().discover.cachedCatalog->catalogVersion, 12);
-    EXPECT_EQ(workspace().discover.added.size(), 2);
+    EXPECT_FALSE(testing::resultOf(host->refreshDiscoverCatalog(), "the empty catalog"));
+    EXPECT_EQ(workspace().discover.cachedCatalog->catalogVersion, 11);
+    EXPECT_EQ(workspace().discover.cachedCatalogAt, cachedAt);
+    EXPECT_EQ(workspace().discover.added, addedBefore);
+    EXPECT_TRUE(hub->userData().discoverCatalogError());
 
     host->dismissRetiredOfficialItemNotices();
     EXPECT_TRUE(workspace().discover.retiredItemNotices.isEmpty());

@@ -31,8 +31,8 @@ const TarvoPaletteValues& discoverPalette()
     return TarvoPalette::shared().current();
 }
 
-// The page's controls are made again with every change: the one that held the focus is found
-// again by its name (the Edit whose sheet is open gives the focus back to it on closing).
+// A card's controls are made again when what they show changes: the one that held the focus is
+// found again by its name (the Edit whose sheet is open gives the focus back to it on closing).
 QString discoverControlName(const QWidget&, const QWidget& control)
 {
     return control.objectName();
@@ -128,6 +128,7 @@ void StudioDiscoverView::rebuild()
     m_cards.clear();
     m_controls.clear();
     m_feedback.clear();
+    m_drawn.clear();
     m_shape = shownShape();
     const TarvoPaletteValues& palette = discoverPalette();
     m_body = new QWidget(this);
@@ -278,13 +279,34 @@ QWidget* StudioDiscoverView::makeCard(const OfficialCatalogEntry& entry, QWidget
     card->setFooter(footer);
     m_controls.insert(entry.id, controlsSlot);
     m_cards.insert(entry.id, card);
-    controlsLayout->addWidget(cardControls(entry, controlsSlot));
-    if (const std::optional<QString> message = m_model->feedbackMessage(entry.id)) {
-        QLabel* label = studio_parts::label(*message, VenkalTextStyle::caption, discoverPalette().textSecondary, feedbackSlot, true);
-        label->setObjectName(QStringLiteral("discover.feedback.") + entry.id);
-        feedbackLayout->addWidget(label);
-    }
+    drawControls(entry);
     return card;
+}
+
+StudioDiscoverView::ControlsDrawing StudioDiscoverView::controlsDrawing(const OfficialCatalogEntry& entry) const
+{
+    return ControlsDrawing { entry, m_model->isAdding(entry.id), int(m_model->cardButton(entry)), m_model->feedbackMessage(entry.id) };
+}
+
+// The card's controls and feedback made again into their slots, the old ones retired.
+void StudioDiscoverView::drawControls(const OfficialCatalogEntry& entry)
+{
+    QWidget* slot = m_controls.value(entry.id);
+    QWidget* feedback = m_feedback.value(entry.id);
+    if (!slot || !feedback)
+        return;
+    ControlsDrawing drawing = controlsDrawing(entry);
+    for (QWidget* old : slot->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        studio_parts::retire(old);
+    slot->layout()->addWidget(cardControls(entry, slot));
+    for (QWidget* old : feedback->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        studio_parts::retire(old);
+    if (drawing.feedback) {
+        QLabel* label = studio_parts::label(*drawing.feedback, VenkalTextStyle::caption, discoverPalette().textSecondary, feedback, true);
+        label->setObjectName(QStringLiteral("discover.feedback.") + entry.id);
+        feedback->layout()->addWidget(label);
+    }
+    m_drawn.insert(entry.id, std::move(drawing));
 }
 
 QWidget* StudioDiscoverView::cardControls(const OfficialCatalogEntry& entry, QWidget* parent)
@@ -335,20 +357,9 @@ void StudioDiscoverView::refreshControls()
     const KeyboardFocus::HeldFocus held(m_body, discoverControlName);
     for (const DiscoverSection& section : m_model->sections()) {
         for (const OfficialCatalogEntry& entry : section.entries) {
-            QWidget* slot = m_controls.value(entry.id);
-            QWidget* feedback = m_feedback.value(entry.id);
-            if (!slot || !feedback)
-                continue;
-            for (QWidget* old : slot->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                studio_parts::retire(old);
-            slot->layout()->addWidget(cardControls(entry, slot));
-            for (QWidget* old : feedback->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                studio_parts::retire(old);
-            if (const std::optional<QString> message = m_model->feedbackMessage(entry.id)) {
-                QLabel* label = studio_parts::label(*message, VenkalTextStyle::caption, discoverPalette().textSecondary, feedback, true);
-                label->setObjectName(QStringLiteral("discover.feedback.") + entry.id);
-                feedback->layout()->addWidget(label);
-            }
+            const auto drawn = m_drawn.constFind(entry.id);
+            if (drawn == m_drawn.constEnd() || *drawn != controlsDrawing(entry))
+                drawControls(entry);
         }
     }
     held.giveBack(m_body);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QVBoxLayout;
 
@@ -36,6 +37,17 @@ private:
     QWidget* cardControls(const OfficialCatalogEntry& entry, QWidget* parent);
     QWidget* makeCard(const OfficialCatalogEntry& entry, QWidget* parent);
     QStringList shownShape() const;
+    // What a card's controls and feedback are drawn from: a card whose drawing is unchanged
+    // keeps its widgets, so a change costs what the cards it touches cost.
+    struct ControlsDrawing {
+        OfficialCatalogEntry entry;
+        bool adding = false;
+        int button = 0;
+        std::optional<QString> feedback;
+        friend bool operator==(const ControlsDrawing&, const ControlsDrawing&) = default;
+    };
+    ControlsDrawing controlsDrawing(const OfficialCatalogEntry& entry) const;
+    void drawControls(const OfficialCatalogEntry& entry);
 
     StudioDiscoverModel* m_model;
     EditorMaker m_openEditor;
@@ -44,6 +56,7 @@ private:
     QHash<QString, StudioResourceCard*> m_cards;
     QHash<QString, QWidget*> m_controls;
     QHash<QString, QWidget*> m_feedback;
+    QHash<QString, ControlsDrawing> m_drawn;
     QStringList m_shape;
 };
 

@@ -12,7 +12,9 @@
 #include "ui-kit/keyboard_focus.h"
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -100,9 +102,9 @@ TEST_F(StudioDiscoverViewTest, AddFromTheCardShowsTheCheckMarkAndEditOpensTheShe
     EXPECT_EQ(opened, QStringList { QStringLiteral("official.draft_email") });
 }
 
-// The card's controls are made again when the model changes (an Edit pressed changes it), the
-// whole page when the settings change: the focus stays on the Edit, so the sheet it opened
-// gives the keyboard back to it on closing.
+// An Edit pressed changes the model but no card's controls, the settings make the whole page
+// again: the focus stays on the Edit, so the sheet it opened gives the keyboard back to it on
+// closing.
 TEST_F(StudioDiscoverViewTest, EditPressedFromTheKeyboardKeepsTheFocusThroughTheControlsRedrawn)
 {
     load(QStringLiteral("studio"));
@@ -118,8 +120,7 @@ TEST_F(StudioDiscoverViewTest, EditPressedFromTheKeyboardKeepsTheFocusThroughThe
     ASSERT_EQ(opened, QStringList { QStringLiteral("official.draft_email") });
     QWidget* focused = view->focusWidget();
     ASSERT_TRUE(focused);
-    EXPECT_EQ(focused->objectName(), name);
-    EXPECT_NE(focused, edit) << "the controls were not made again: the case shows nothing";
+    EXPECT_EQ(focused, edit) << "an Edit pressed changes no card's controls: they stay as they were";
     EXPECT_TRUE(KeyboardFocus::cameByKeyboard(*focused));
 
     // The page made again while the sheet is open: a change of the settings.
@@ -131,6 +132,55 @@ TEST_F(StudioDiscoverViewTest, EditPressedFromTheKeyboardKeepsTheFocusThroughThe
     EXPECT_EQ(again->objectName(), name);
     EXPECT_NE(again, focused) << "the page was not made again: the case shows nothing";
     EXPECT_TRUE(KeyboardFocus::cameByKeyboard(*again));
+}
+
+// One change costs what the cards it touches cost: on a page of a few hundred cards a workspace
+// change that no card shows makes no card's controls again, and an add makes only its own.
+TEST_F(StudioDiscoverViewTest, AChangeRedrawsOnlyTheCardsItTouches)
+{
+    QJsonObject catalog = *testing::FakeOfficialCatalogFunction::catalogOf(QStringLiteral("studio"));
+    QJsonObject smartAction;
+    for (const QJsonValue& value : catalog.value(QStringLiteral("entries")).toArray())
+        if (value.toObject().value(QStringLiteral("id")) == QLatin1String("official.writing_check"))
+            smartAction = value.toObject();
+    ASSERT_FALSE(smartAction.isEmpty());
+    QJsonArray entries;
+    for (int i = 0; i < 300; ++i) {
+        smartAction.insert(QStringLiteral("id"), QStringLiteral("official.bulk_%1").arg(i));
+        entries.append(smartAction);
+    }
+    catalog.insert(QStringLiteral("entries"), entries);
+    function.setCatalog(catalog);
+    ASSERT_TRUE(resultOf(host->refreshDiscoverCatalog(), "the long catalog"));
+    std::unique_ptr<StudioDiscoverView> view = makeView();
+    const auto controls = [&] {
+        QHash<QString, QPointer<QWidget>> made;
+        for (QWidget* widget : view->findChildren<QWidget*>())
+            if (widget->objectName().startsWith(QLatin1String("discover.edit.")) && widget->isVisibleTo(view.get()))
+                made.insert(widget->objectName(), widget);
+        return made;
+    };
+    const auto remade = [&](const QHash<QString, QPointer<QWidget>>& before) {
+        const QHash<QString, QPointer<QWidget>> now = controls();
+        QStringList names;
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            if (before.value(it.key()) != it.value())
+                names.append(it.key());
+        return names;
+    };
+    const QHash<QString, QPointer<QWidget>> first = controls();
+    ASSERT_EQ(first.size(), 300);
+
+    ExpressionWorkspace changed = workspace();
+    changed.profile.displayName = QStringLiteral("Someone else");
+    hub->userData().setWorkspace(changed);
+    EXPECT_EQ(remade(first).size(), 0);
+
+    const QHash<QString, QPointer<QWidget>> beforeAdd = controls();
+    view->model().add(entry(QStringLiteral("official.bulk_7")));
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>(*view, QStringLiteral("discover.added.official.bulk_7")) != nullptr; },
+        "the check mark"));
+    EXPECT_EQ(remade(beforeAdd), QStringList { QStringLiteral("discover.edit.official.bulk_7") });
 }
 
 TEST_F(StudioDiscoverViewTest, AgentWithATakenShortcutOpensItsSheetAndAddsNothingUntilADraftFreesIt)

@@ -1,6 +1,7 @@
 #include "voice-command-flow/voice_command_preview_flow_hub_service.h"
 
 #include "app/recording/recording_session.h"
+#include "voice-commands/backend/voice_workflow_planning_transfer_error.h"
 #include "voice-command-flow/voice_command_preview_flow.h"
 
 #include <variant>
@@ -27,6 +28,16 @@ QString failureDetail(const VoiceCommandPreviewBackendFailure& failure)
     return QStringLiteral("The planning request failed.");
 }
 
+// The words of a plan that came but could not be used (too large, unreadable); the rest is
+// told as the network's.
+std::shared_ptr<const ReportableError> failureReason(const VoiceCommandPreviewBackendFailure& failure)
+{
+    const std::optional<VoiceWorkflowPlanningTransferError> transfer = VoiceWorkflowPlanningTransferError::of(failure);
+    if (!transfer || transfer->errorCase == VoiceWorkflowPlanningTransferError::Case::noAnswerInTime)
+        return nullptr;
+    return std::make_shared<const VoiceWorkflowPlanningTransferError>(*transfer);
+}
+
 } // namespace
 
 VoiceCommandPreviewFlowHubService::VoiceCommandPreviewFlowHubService(VoiceCommandPreviewFlow& flow)
@@ -45,7 +56,7 @@ VoiceCommandPreviewFlowHubService::processVoiceCommandPreviewRecording(
         co_return std::nullopt;
     if (ran.error().isCancelled())
         co_return RunFailure { true, QString() };
-    co_return RunFailure { false, failureDetail(ran.error()) };
+    co_return RunFailure { false, failureDetail(ran.error()), failureReason(ran.error()) };
 }
 
 } // namespace venkal

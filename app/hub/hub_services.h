@@ -67,6 +67,7 @@ class ExpressionPolishAudioService;
 class AudioRecorder;
 class PrewarmableEndpoint;
 class DictationRoutesHost;
+class ReportableError;
 class ExpressionWritebackCoordinating;
 class ExpressionWritebackLifecycleValidating;
 class HomeWorkflowActivityRecord;
@@ -497,10 +498,13 @@ public:
 class VoiceCommandPreviewHubService {
 public:
     // Why a run showed no preview: it went stale (a newer recording, an account change, a
-    // cancel), or a step failed; `detail` is English, for diagnostics.
+    // cancel), or a step failed; `detail` is English, for diagnostics. `reason` is the failure
+    // in its own words where it has some (a plan that could not be read); without one the
+    // failure is told as the network's.
     struct RunFailure {
         bool cancelled = false;
         QString detail;
+        std::shared_ptr<const ReportableError> reason;
     };
     virtual ~VoiceCommandPreviewHubService() = default;
     virtual QCoro::Task<std::optional<RunFailure>> processVoiceCommandPreviewRecording(

@@ -343,6 +343,8 @@ public:
             co_return std::nullopt;
         if (failed->cancelled)
             co_return VoiceRouteError::cancelled();
+        if (failed->reason)
+            co_return VoiceRouteError::reported(failed->reason, failed->detail);
         co_return VoiceRouteError::network(failed->detail);
     }
 

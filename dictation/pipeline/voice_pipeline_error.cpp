@@ -2,6 +2,7 @@
 
 #include "account/backend/firebase_builtin_agent_service_error.h"
 #include "app/analytics/analytics_error_code.h"
+#include "app/errors/reportable_error.h"
 #include "app/localization/interface_language.h"
 
 namespace venkal {
@@ -105,6 +106,10 @@ QString VoicePipelineError::analyticsCode() const
     case VoiceRouteError::Kind::admission: return QStringLiteral("runtime_admission_failed");
     case VoiceRouteError::Kind::assistantService: return QStringLiteral("pro_assistant_query_failed");
     case VoiceRouteError::Kind::decoding: return QStringLiteral("decoding_failed");
+    case VoiceRouteError::Kind::reported:
+        if (const ReportableError* reported = m_route->reportedError())
+            return reported->analyticsCode();
+        return QStringLiteral("unknown");
     case VoiceRouteError::Kind::transcriptService:
         return transcriptServiceAnalyticsCode(*m_route->transcriptServiceError());
     }

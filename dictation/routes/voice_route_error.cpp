@@ -1,5 +1,6 @@
 #include "dictation/routes/voice_route_error.h"
 
+#include "app/errors/reportable_error.h"
 #include "app/localization/interface_language.h"
 
 namespace venkal {
@@ -87,9 +88,19 @@ VoiceRouteError VoiceRouteError::decoding(QString detail)
     return routeError;
 }
 
+VoiceRouteError VoiceRouteError::reported(std::shared_ptr<const ReportableError> error, QString detail)
+{
+    VoiceRouteError routeError(Kind::reported);
+    routeError.m_reported = std::move(error);
+    routeError.m_text = std::move(detail);
+    return routeError;
+}
+
 QString VoiceRouteError::message(InterfaceLanguage language) const
 {
     switch (m_kind) {
+    case Kind::reported:
+        return m_reported ? m_reported->message(language) : m_text;
     case Kind::backend:
         return m_backend->message(language);
     case Kind::identity:
@@ -127,6 +138,11 @@ bool VoiceRouteError::operator==(const VoiceRouteError& other) const
         || (m_admission && m_admission->kind() != other.m_admission->kind()))
         return false;
     if (m_transcript != other.m_transcript || m_assistant != other.m_assistant)
+        return false;
+    if (bool(m_reported) != bool(other.m_reported)
+        || (m_reported
+            && (m_reported->analyticsCode() != other.m_reported->analyticsCode()
+                || m_reported->message(InterfaceLanguage::english) != other.m_reported->message(InterfaceLanguage::english))))
         return false;
     if (m_identity.has_value() != other.m_identity.has_value())
         return false;

@@ -9,9 +9,12 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace venkal {
+
+class ReportableError;
 
 // Why a dictation route gave no text. The routes pass their callees' failures on unchanged:
 // a backend failure keeps its `FirebaseBuiltinAgentServiceError`, a token failure its
@@ -33,6 +36,7 @@ public:
         transcriptService, // the first-generation polish function failed: see transcriptServiceError()
         assistantService, // the professional assistant function failed: see assistantServiceError()
         decoding, // a required field of an answer was missing or of the wrong type: see text()
+        reported, // a feature's failure in its own words (a plan too large to read): see reportedError()
     };
 
     static VoiceRouteError cancelled() { return VoiceRouteError(Kind::cancelled); }
@@ -52,6 +56,8 @@ public:
     static VoiceRouteError assistantService(FirebaseAuthenticatedServiceError error);
     // `detail` names the field and the expected shape, never a value.
     static VoiceRouteError decoding(QString detail);
+    // `error` says the user's text and the analytics code; `detail` is English, for diagnostics.
+    static VoiceRouteError reported(std::shared_ptr<const ReportableError> error, QString detail);
 
     Kind kind() const { return m_kind; }
     const std::optional<FirebaseBuiltinAgentServiceError>& backendError() const { return m_backend; }
@@ -59,6 +65,7 @@ public:
     const std::optional<RuntimeAdmissionServiceError>& admissionError() const { return m_admission; }
     const std::optional<ExpressionPolishAudioServiceError>& transcriptServiceError() const { return m_transcript; }
     const std::optional<FirebaseAuthenticatedServiceError>& assistantServiceError() const { return m_assistant; }
+    const ReportableError* reportedError() const { return m_reported.get(); }
     bool isCancellation() const { return m_kind == Kind::cancelled; }
     // The backend refused the request's ID token (401 "unauthorized", or a 401 without a code
     // of its own), or the admission refused the account behind it: a fresh token may be let in.
@@ -82,6 +89,7 @@ private:
     std::optional<RuntimeAdmissionServiceError> m_admission;
     std::optional<ExpressionPolishAudioServiceError> m_transcript;
     std::optional<FirebaseAuthenticatedServiceError> m_assistant;
+    std::shared_ptr<const ReportableError> m_reported;
     QString m_text;
 };
 

@@ -6,6 +6,7 @@
 #include "account/backend/multipart_upload_writer.h"
 #include "app/storage/raw_value_enum.h"
 #include "dictation/routes/voice_route_error.h"
+#include "platform/system/thread_pool_task.h"
 #include "voice-commands/models/confirmation/voice_command_continuous_clock.h"
 
 #include <QFileInfo>
@@ -374,7 +375,11 @@ QCoro::Task<Result<Reply, VoiceCommandPreviewBackendFailure>> FirebaseVoiceWorkf
     if (!body)
         co_return Unexpected { body.error() };
     const VoiceCommandContinuousInstant receivedAt = voiceCommandContinuousNow();
-    co_return checkedReply<Reply>(surface, payload, *body, requestStartedAt, receivedAt);
+    // A plan may be megabytes of JSON: it is read off the window's thread.
+    auto reading = onThreadPool([surface, payload = std::move(payload), received = std::move(*body), requestStartedAt, receivedAt] {
+        return checkedReply<Reply>(surface, payload, received, requestStartedAt, receivedAt);
+    });
+    co_return co_await std::move(reading);
 }
 
 template <class Reply>
@@ -619,7 +624,8 @@ auto FirebaseVoiceWorkflowService::createPreview(QString filePath, QString runID
         co_return Unexpected { Failure { FirebaseAuthenticatedServiceError::invalidResponse(planKind) } };
     if (!answer->isSuccess())
         co_return Unexpected { statusFailure(planKind, answer->statusCode, answer->body, true) };
-    auto plan = decodeJSONReply<VoiceCommandPreviewPlan>(answer->body);
+    auto reading = onThreadPool([received = std::move(answer->body)] { return decodeJSONReply<VoiceCommandPreviewPlan>(received); });
+    auto plan = co_await std::move(reading);
     if (plan && plan->castContext)
         co_return Unexpected { authorizationFailed() };
     co_return plan;

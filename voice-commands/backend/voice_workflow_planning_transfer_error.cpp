@@ -8,10 +8,17 @@ namespace venkal {
 std::optional<VoiceWorkflowPlanningTransferError> VoiceWorkflowPlanningTransferError::of(
     const VoiceCommandPreviewBackendFailure& failure)
 {
+    VoiceWorkflowPlanningTransferError error;
+    if (const auto* service = failure.as<FirebaseAuthenticatedServiceError>()) {
+        if (service->kind() != FirebaseAuthenticatedServiceKind::voiceWorkflowPlan
+            || service->errorCase() != FirebaseAuthenticatedServiceError::Case::invalidResponse)
+            return std::nullopt;
+        error.errorCase = Case::unreadableAnswer;
+        return error;
+    }
     const auto* transport = failure.as<BackendTransportError>();
     if (!transport)
         return std::nullopt;
-    VoiceWorkflowPlanningTransferError error;
     switch (transport->kind) {
     case BackendTransportError::Kind::responseTooLarge:
         error.errorCase = Case::answerTooLarge;
@@ -30,6 +37,9 @@ QString VoiceWorkflowPlanningTransferError::message(InterfaceLanguage language) 
     case Case::answerTooLarge:
         return interface_language::localized(language, QStringLiteral("Vozudi Ridi 规划服务的回复过大，无法读取。请尝试更短的请求。"),
             QStringLiteral("The Vozudi Ridi planning service sent an answer too large to read. Try a shorter request."));
+    case Case::unreadableAnswer:
+        return interface_language::localized(language, QStringLiteral("Vozudi Ridi 规划服务的回复过大或格式有误，无法读取。请尝试更短的请求。"),
+            QStringLiteral("The Vozudi Ridi planning service sent a plan too large or malformed to read. Try a shorter request."));
     case Case::noAnswerInTime:
         break;
     }
@@ -39,8 +49,15 @@ QString VoiceWorkflowPlanningTransferError::message(InterfaceLanguage language) 
 
 QString VoiceWorkflowPlanningTransferError::analyticsCode() const
 {
-    return errorCase == Case::answerTooLarge ? QStringLiteral("voice_workflow_plan_answer_too_large")
-                                             : QStringLiteral("voice_workflow_plan_timed_out");
+    switch (errorCase) {
+    case Case::answerTooLarge:
+        return QStringLiteral("voice_workflow_plan_answer_too_large");
+    case Case::unreadableAnswer:
+        return QStringLiteral("voice_workflow_plan_unreadable");
+    case Case::noAnswerInTime:
+        break;
+    }
+    return QStringLiteral("voice_workflow_plan_timed_out");
 }
 
 } // namespace venkal

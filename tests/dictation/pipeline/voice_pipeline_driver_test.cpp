@@ -5,6 +5,7 @@
 #include "account/signin/firebase_auth_availability.h"
 #include "account/signin/identity_operation_error.h"
 #include "dictation/polish/expression_polish_audio_service.h"
+#include "app/errors/reportable_error.h"
 #include "dictation/routes/voice_route_error.h"
 #include "scripted_voice_pipeline_host.h"
 #include "app/assistants/expression_history_entry.h"
@@ -391,6 +392,14 @@ TEST_F(VoicePipelineDriverTest, AFailureIsShownOnlyWhileCurrentAndAlwaysRecorded
 
 // The failure panel names the cause in the user's words, the same text as the tray menu and
 // the error center; a 503 is the service being down, not the network.
+// A feature's failure that says itself (a voice command's plan that could not be read).
+struct OwnWordsError final : ReportableError {
+    QString reportedTypeName() const override { return QStringLiteral("OwnWordsError"); }
+    QString message(InterfaceLanguage) const override { return QStringLiteral("The plan could not be read."); }
+    QString analyticsCode() const override { return QStringLiteral("plan_unreadable"); }
+    std::optional<QString> serverDebugDetail() const override { return std::nullopt; }
+};
+
 TEST_F(VoicePipelineDriverTest, AFailedDictationNamesItsCause)
 {
     const auto serverError = [](int status, const char* message, std::optional<QString> detail) {
@@ -404,6 +413,8 @@ TEST_F(VoicePipelineDriverTest, AFailedDictationNamesItsCause)
         const char* code;
     };
     const Case cases[] = {
+        { "a failure in its own words", VoiceRouteError::reported(std::make_shared<const OwnWordsError>(), QStringLiteral("diagnostics")),
+            "The plan could not be read.", "plan_unreadable" },
         { "no sign-in configuration",
             VoiceRouteError::identity(IdentityOperationError::service(
                 FirebaseAuthServiceError::unavailable(FirebaseAuthAvailability::missingConfiguration()))),

@@ -1,4 +1,5 @@
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
+#include "voice-commands/backend/voice_workflow_planning_transfer_error.h"
 #include "voice-commands/preview/voice_command_preview_reducer.h"
 
 #include "tests/support/services/fake_voice_workflow_plan.h"
@@ -480,6 +481,35 @@ TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, ARefusedCreationIsThePlanServic
     ASSERT_TRUE(invalid.error().as<FirebaseAuthenticatedServiceError>());
     EXPECT_EQ(invalid.error().as<FirebaseAuthenticatedServiceError>()->errorCase(), ServiceCase::invalidResponse);
     EXPECT_TRUE(leftBodies().isEmpty());
+}
+
+// A plan over the decoder's bounds, or one that is no plan, is said as a plan that could not be
+// read (never as the network's trouble); a plan at the bound is read.
+TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, APlanThatCannotBeReadSaysSo)
+{
+    const auto withOutcomes = [](int count) {
+        QList<VoiceCommandPreviewOutcome> outcomes;
+        for (int i = 0; i < count; ++i)
+            outcomes.append(readyOutcome(QStringLiteral("o%1").arg(i)));
+        return planOf(outcomes).encode().toJson();
+    };
+    auto service = client();
+    plans.enqueue("create_preview", Script::raw(200, withOutcomes(512)));
+    const auto atBound = create(*service);
+    ASSERT_TRUE(atBound) << plans.log().join('\n').toStdString();
+    EXPECT_EQ(atBound->outcomes.size(), 512);
+    for (const QByteArray& body : { withOutcomes(513), QByteArray(R"({"plan":1})"), QByteArray("[1,") }) {
+        SCOPED_TRACE(body.left(40).toStdString());
+        plans.enqueue("create_preview", Script::raw(200, body));
+        const auto refused = create(*service);
+        ASSERT_FALSE(refused);
+        const std::optional<VoiceWorkflowPlanningTransferError> said = VoiceWorkflowPlanningTransferError::of(refused.error());
+        ASSERT_TRUE(said);
+        EXPECT_EQ(said->errorCase, VoiceWorkflowPlanningTransferError::Case::unreadableAnswer);
+        EXPECT_EQ(said->message(InterfaceLanguage::english),
+            QStringLiteral("The Vozudi Ridi planning service sent a plan too large or malformed to read. Try a shorter request."));
+        EXPECT_EQ(said->analyticsCode(), QStringLiteral("voice_workflow_plan_unreadable"));
+    }
 }
 
 TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, WhatIsNeverSent)

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -17,8 +18,10 @@ namespace {
 QCoro::Task<std::pair<QThread*, QThread*>> threadsOfAWork(std::shared_ptr<std::atomic<int>> turns)
 {
     auto working = onThreadPool([turns] {
-        // The caller's loop goes on meanwhile: the work waits until it has turned.
-        while (*turns < 3)
+        // The caller's loop goes on meanwhile: the work waits until it has turned (a work run
+        // on the caller's thread would wait in vain, until the deadline).
+        const auto deadline = std::chrono::steady_clock::now() + testing::testWaitDeadline();
+        while (*turns < 3 && std::chrono::steady_clock::now() < deadline)
             QThread::yieldCurrentThread();
         return QThread::currentThread();
     });

@@ -282,12 +282,13 @@ QCoro::Task<std::optional<WritingCheckMutationOutcome>> WritingCheckDelivery::pe
         emit changed();
         break;
     case WritingCheckMutationOutcome::stale:
+    case WritingCheckMutationOutcome::failed:
         // Nothing was written: the first of them is the one the field refused.
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             m_states.insert(it.key(), it.value());
         m_states.insert(batch->edits.first().suggestion.offset, ItemState::failed);
         emit changed();
-        stop(Notice::stale);
+        stop(outcome == WritingCheckMutationOutcome::stale ? Notice::stale : Notice::unsupported);
         break;
     case WritingCheckMutationOutcome::unknown:
         // Perhaps written, all of them: none is written again or counted as applied.

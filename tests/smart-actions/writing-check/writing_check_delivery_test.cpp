@@ -250,6 +250,17 @@ TEST_F(WritingCheckDeliveryTest, AReplaceAllWriteThatDoesNotTakeSaysSoForAllOfTh
     EXPECT_EQ(delivery->notice(), WritingCheckDelivery::Notice::unknown);
     EXPECT_EQ(events, (QList<Event> { acted("replace_all", "unknown", 0) }));
     EXPECT_FALSE(delivery->canEditInPlace());
+
+    // Refused by the field, which still holds its text: said as a refusal, left to be copied.
+    events.clear();
+    make();
+    field->answers = { Outcome::failed };
+    resultOf(delivery->replaceAll());
+    EXPECT_EQ(field->calls.size(), 1);
+    EXPECT_EQ(delivery->itemState(first), State::failed);
+    EXPECT_EQ(delivery->itemState(third), State::pending);
+    EXPECT_EQ(delivery->notice(), WritingCheckDelivery::Notice::unsupported);
+    EXPECT_EQ(events, (QList<Event> { acted("replace_all", "unsupported", 0) }));
 }
 
 TEST_F(WritingCheckDeliveryTest, OneUndoRevertsAWholeReplaceAllNewestFirst)

@@ -6,7 +6,7 @@
 #include "account/backend/multipart_upload_writer.h"
 #include "app/storage/raw_value_enum.h"
 #include "dictation/routes/voice_route_error.h"
-#include "platform/system/thread_pool_task.h"
+#include "platform/system/worker_thread_task.h"
 #include "voice-commands/models/confirmation/voice_command_continuous_clock.h"
 
 #include <QFileInfo>
@@ -376,7 +376,7 @@ QCoro::Task<Result<Reply, VoiceCommandPreviewBackendFailure>> FirebaseVoiceWorkf
         co_return Unexpected { body.error() };
     const VoiceCommandContinuousInstant receivedAt = voiceCommandContinuousNow();
     // A plan may be megabytes of JSON: it is read off the window's thread.
-    auto reading = onThreadPool([surface, payload = std::move(payload), received = std::move(*body), requestStartedAt, receivedAt] {
+    auto reading = onWorkerThread([surface, payload = std::move(payload), received = std::move(*body), requestStartedAt, receivedAt] {
         return checkedReply<Reply>(surface, payload, received, requestStartedAt, receivedAt);
     });
     co_return co_await std::move(reading);
@@ -624,7 +624,7 @@ auto FirebaseVoiceWorkflowService::createPreview(QString filePath, QString runID
         co_return Unexpected { Failure { FirebaseAuthenticatedServiceError::invalidResponse(planKind) } };
     if (!answer->isSuccess())
         co_return Unexpected { statusFailure(planKind, answer->statusCode, answer->body, true) };
-    auto reading = onThreadPool([received = std::move(answer->body)] { return decodeJSONReply<VoiceCommandPreviewPlan>(received); });
+    auto reading = onWorkerThread([received = std::move(answer->body)] { return decodeJSONReply<VoiceCommandPreviewPlan>(received); });
     auto plan = co_await std::move(reading);
     if (plan && plan->castContext)
         co_return Unexpected { authorizationFailed() };

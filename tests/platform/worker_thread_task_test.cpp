@@ -1,4 +1,4 @@
-#include "platform/system/thread_pool_task.h"
+#include "platform/system/worker_thread_task.h"
 
 #include "tests/support/test_wait.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 QCoro::Task<std::pair<QThread*, QThread*>> threadsOfAWork(std::shared_ptr<std::atomic<int>> turns)
 {
-    auto working = onThreadPool([turns] {
+    auto working = onWorkerThread([turns] {
         // The caller's loop goes on meanwhile: the work waits until it has turned (a work run
         // on the caller's thread would wait in vain, until the deadline).
         const auto deadline = std::chrono::steady_clock::now() + testing::testWaitDeadline();
@@ -31,7 +31,7 @@ QCoro::Task<std::pair<QThread*, QThread*>> threadsOfAWork(std::shared_ptr<std::a
 
 // The work runs on another thread while the caller's thread keeps turning its loop, and the
 // caller goes on on its own thread with the work's answer.
-TEST(ThreadPoolTask, TheWorkRunsElsewhereAndTheCallerResumesAtHome)
+TEST(WorkerThreadTask, TheWorkRunsElsewhereAndTheCallerResumesAtHome)
 {
     auto turns = std::make_shared<std::atomic<int>>(0);
     QTimer ticking;

@@ -279,7 +279,7 @@ VoiceWorkflowExecutionHost VoiceWorkflowProgramRuns::executionHost(
         if (!contentActions || !contentActions->flow() || !agent || !session.contentActionContext)
             co_return;
         QCoro::Task<bool> resolving = contentActions->flow()->voicePlans().resolvePlan(std::move(session.response),
-            *session.contentActionContext, *agent, session.runID, session.startedAt, std::nullopt);
+            *session.contentActionContext, *agent, session.startedAt, std::nullopt);
         co_await std::move(resolving);
     };
     host.toolCatalog = [held](Connectors connectors, bool voiceCommandV2) {

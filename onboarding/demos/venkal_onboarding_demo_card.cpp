@@ -2,6 +2,7 @@
 
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
+#include "app/localization/text_characters.h"
 #include "platform/system/reference_date.h"
 #include "ui-kit/animation_clock.h"
 
@@ -11,12 +12,12 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRectF>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace venkal {
 
@@ -93,28 +94,12 @@ QColor onboardingFaded(QColor colour, qreal opacity)
 
 qsizetype onboardingCharacterCount(const QString& text)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() >= 0)
-        ++count;
-    return count;
+    return TextCharacters::count(text);
 }
 
 QString onboardingCharacterPrefix(const QString& text, qsizetype count)
 {
-    if (count <= 0)
-        return QString();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype seen = 0;
-    qsizetype end = 0;
-    while (seen < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            break;
-        end = next;
-        ++seen;
-    }
-    return text.left(end);
+    return TextCharacters::prefix(text, int(std::min<qsizetype>(count, std::numeric_limits<int>::max())));
 }
 
 double onboardingDemoNow()

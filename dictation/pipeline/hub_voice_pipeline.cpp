@@ -540,7 +540,11 @@ public:
     {
         m_hub.recording().setVoiceInsertFallbackState(state);
     }
-    void setLastVoiceCaptureFeedback(const VoiceCaptureFeedbackEvent& event) override { m_lastFeedback = event; }
+    // Published on the hub: the setup sheet's live practice follows a run's outcome by it.
+    void setLastVoiceCaptureFeedback(const VoiceCaptureFeedbackEvent& event) override
+    {
+        m_hub.userData().setLastVoiceCaptureFeedback(event);
+    }
     QString lastTranscript() const override { return m_hub.recording().lastTranscript(); }
     QString lastCorrectedTranscript() const override { return m_hub.recording().lastCorrectedTranscript(); }
     QString lastOutput() const override { return m_hub.recording().lastOutput(); }
@@ -653,7 +657,6 @@ private:
     VoiceProcessingCancellationOwner& m_cancellations;
     InteractionAnchorRecordingService* m_anchors = nullptr;
     std::shared_ptr<ExpressionWritebackCoordinating> m_coordinator;
-    std::optional<VoiceCaptureFeedbackEvent> m_lastFeedback;
     PersonalDictionaryEngine m_dictionaryEngine;
 };
 

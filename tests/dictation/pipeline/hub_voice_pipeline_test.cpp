@@ -5,6 +5,8 @@
 
 #include "app/account/live_admission_hub_service.h"
 #include "app/errors/error_center_log.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/recording/voice_capture_feedback_event.h"
 #include "audio/wav_file_writer.h"
 #include "tests/account/firebase_auth_service_fixture.h"
 
@@ -86,6 +88,18 @@ protected:
         EXPECT_EQ(entry->area, u"voice_input"_qs);
         EXPECT_EQ(entry->detail.toStdString(), message.toStdString());
         EXPECT_FALSE(QFileInfo::exists(recordedFile)) << "a recording no one keeps stayed on disk";
+        expectFailureOutcome(message, false);
+    }
+    // The outcome a window that follows the run (the setup sheet's practice) reads on the hub.
+    void expectFailureOutcome(const QString& message, bool silent)
+    {
+        const std::optional<VoiceCaptureFeedbackEvent>& outcome = hub->userData().lastVoiceCaptureFeedback();
+        ASSERT_TRUE(outcome) << "the run's outcome is not on the hub";
+        const auto* failed = std::get_if<VoiceCaptureFeedbackEvent::Failed>(&outcome->kind);
+        ASSERT_NE(failed, nullptr) << "the outcome is no failure";
+        EXPECT_EQ(failed->message.toStdString(), message.toStdString());
+        EXPECT_EQ(failed->silentAudio, silent);
+        EXPECT_EQ(outcome->operation.kind(), VoiceCaptureOperation::Kind::aiVoiceInput);
     }
 
     // The sign-in service with its configuration, when a test gives the hub one.
@@ -124,6 +138,7 @@ TEST_F(HubVoicePipelineTest, AKeptFailedRecordingIsNamedInTheErrorCenter)
     ASSERT_TRUE(QFileInfo::exists(kept));
     EXPECT_EQ(QFileInfo(kept).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
     EXPECT_FALSE(QFileInfo::exists(recordedFile)) << "the original stays only as the kept copy";
+    expectFailureOutcome(entry->detail, true);
 }
 
 } // namespace

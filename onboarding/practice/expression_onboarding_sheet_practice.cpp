@@ -408,11 +408,27 @@ void ExpressionOnboardingSheetModel::updateOnboardingHotkeyGate(Step step)
     if (m_mode == EntryMode::preview || m_hasDisappeared)
         return;
     std::optional<OnboardingHotkeyGate> gate;
-    if (step == Step::translationDemo || (step == Step::voiceDemo && m_inputFlowMode == InputFlowMode::translate))
+    std::optional<Step> practice;
+    if (step == Step::translationDemo || (step == Step::voiceDemo && m_inputFlowMode == InputFlowMode::translate)) {
         gate = OnboardingHotkeyGate::translationDemo();
-    else if (step == Step::voiceDemo)
+        practice = Step::translationDemo;
+    } else if (step == Step::voiceDemo) {
         gate = OnboardingHotkeyGate::voiceDemo();
+        practice = Step::voiceDemo;
+    }
+    // A blocked practice cannot run: its shortcut is still recorded (the press prepares the
+    // session again) but starts no recording of its own, which no result could follow. The
+    // gate that lets every press be recorded and none act holds the shortcuts until then.
+    if (practice && liveDemoBlockingMessage(*practice))
+        gate = OnboardingHotkeyGate::voiceWorkflowIntro();
     m_host.setOnboardingHotkeyGate(gate);
+}
+
+void ExpressionOnboardingSheetModel::signInStateChanged()
+{
+    if (currentLiveDemoStep())
+        updateOnboardingHotkeyGate(m_step);
+    emit changed();
 }
 
 void ExpressionOnboardingSheetModel::reinstallKeyMonitor()

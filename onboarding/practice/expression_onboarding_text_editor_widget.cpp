@@ -21,6 +21,8 @@ ExpressionOnboardingTextEditorWidget::ExpressionOnboardingTextEditorWidget(std::
     m_edit = new VenkalTrackedTextEdit(this);
     m_edit->setObjectName(QStringLiteral("expression-onboarding-output-editor"));
     m_edit->setAcceptRichText(false);
+    // A result field, not a document: Tab and Shift+Tab go on to the page's other controls.
+    m_edit->setTabChangesFocus(true);
     m_edit->setFrameShape(QFrame::NoFrame);
     m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

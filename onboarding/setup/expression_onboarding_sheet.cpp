@@ -5,6 +5,7 @@
 #include "app/onboarding/onboarding_session_preparation.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/tarvo_palette.h"
+#include "onboarding/chrome/onboarding_sheet_placement.h"
 #include "onboarding/setup/chrome/expression_onboarding_sheet_chrome_model.h"
 #include "onboarding/setup/expression_onboarding_sheet_hub_host.h"
 #include "onboarding/setup/expression_onboarding_sheet_widget.h"
@@ -17,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace venkal {
@@ -64,11 +64,10 @@ ExpressionOnboardingSheet::ExpressionOnboardingSheet(TarvoRootViewModel& root, E
             self->dismissed();
     });
 
-    QSize size(SheetLayout::idealWidth, SheetLayout::idealHeight);
-    if (QScreen* on = window ? window->screen() : screen())
-        size = size.boundedTo(on->availableGeometry().size());
-    setMinimumSize(QSize(SheetLayout::minimumWidth, SheetLayout::minimumHeight).boundedTo(size));
-    resize(size);
+    // Over the main window and whole on the screen, frame included: the steps scroll in
+    // whatever height is left.
+    setMinimumSize(SheetLayout::minimumWidth, SheetLayout::minimumHeight);
+    OnboardingSheetPlacement::follow(*this, QSize(SheetLayout::idealWidth, SheetLayout::idealHeight));
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -110,9 +109,9 @@ void ExpressionOnboardingSheet::showEvent(QShowEvent* event)
         return;
     m_appeared = true;
     m_model->handleOnAppear();
-    // The window would hand the focus to the first control of its chain, the close light, and
-    // without the keyboard's ring: the page's first control takes it instead (unless the page
-    // chose one, a field to type into), with its ring, so the keyboard is seen to work at once.
+    // The window would hand the focus to the first control of its chain without the keyboard's
+    // ring: the page's first control takes it instead (unless the page chose one, a field to
+    // type into), with its ring, so the keyboard is seen to work at once.
     QWidget* chosen = focusWidget();
     if (!chosen || !m_card->page() || !m_card->page()->isAncestorOf(chosen)) {
         if (QWidget* first = m_card->firstPageControl())
@@ -193,10 +192,13 @@ bool ExpressionOnboardingSheet::eventFilter(QObject* watched, QEvent* event)
 
 void ExpressionOnboardingSheet::keyPressEvent(QKeyEvent* event)
 {
-    // Return presses the page's primary button; a text field keeps its own Return.
+    // Return presses the page's primary button; a text field keeps its own Return, and a focused
+    // button is pressed itself ("Set it later" skips, it never connects).
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !qobject_cast<QLineEdit*>(focusWidget())) {
-        if (QAbstractButton* primary = m_card->primaryButton(); primary && primary->isEnabled())
-            primary->click();
+        auto* focused = qobject_cast<QAbstractButton*>(focusWidget());
+        QAbstractButton* pressed = focused && m_card->isAncestorOf(focused) ? focused : m_card->primaryButton();
+        if (pressed && pressed->isEnabled())
+            pressed->click();
         event->accept();
         return;
     }

@@ -300,8 +300,9 @@ public:
     bool isFinishing() const { return m_isFinishing; }
     void handleFinalStepSignInChoice();
     QCoro::Task<bool> signIn();
-    // The application's sign-in state moved (busy look of the choice).
-    void signInStateChanged() { emit changed(); }
+    // The application's sign-in state moved (busy look of the choice), and with it what blocks
+    // the live practice: the shortcuts go to the practice once it may run, and back.
+    void signInStateChanged();
 
 signals:
     void changed();

@@ -59,7 +59,7 @@ ExpressionOnboardingSheetWidget::ExpressionOnboardingSheetWidget(
 void ExpressionOnboardingSheetWidget::rebuild()
 {
     // The top bar follows the step; it is first in the column.
-    auto* bar = new ExpressionOnboardingTopBarWidget(m_sheet.currentStep(), m_language(), [this] { m_sheet.closeOnboarding(); }, this);
+    auto* bar = new ExpressionOnboardingTopBarWidget(m_sheet.currentStep(), m_language(), this);
     auto* barHolder = new QWidget(this);
     auto* barLayout = new QVBoxLayout(barHolder);
     barLayout->setContentsMargins(Layout::topBarSidePadding, Layout::topBarTopPadding, Layout::topBarSidePadding, 0);

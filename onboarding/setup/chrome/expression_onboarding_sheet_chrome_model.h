@@ -14,18 +14,6 @@ namespace venkal {
 enum class ExpressionOnboardingPaletteFamily { light, dark, creative };
 ExpressionOnboardingPaletteFamily expressionOnboardingPaletteFamily(TarvoAppearanceMode mode);
 
-// The fixed colours of the window lights and their rim.
-struct ExpressionOnboardingWindowLights {
-    static inline const QColor red = QColor(255, 95, 87);
-    static inline const QColor amber = QColor(255, 189, 46);
-    static inline const QColor green = QColor(40, 200, 64);
-    static inline const QColor rim = QColor(0, 0, 0, qRound(0.18 * 255));
-    static constexpr qreal diameter = 13.0;
-    static constexpr qreal rimWidth = 0.6;
-    static constexpr qreal spacing = 10.0;
-    static constexpr qreal leadingPadding = 4.0;
-};
-
 // The top bar's position pill: the counter "P / T" and one capsule per step of the order.
 struct ExpressionOnboardingProgressPill {
     enum class Segment { done, current, ahead };

@@ -1,13 +1,11 @@
 #include "onboarding/setup/chrome/expression_onboarding_sheet_chrome_widget.h"
 
-#include "app/design/controls/venkal_control_look.h"
 #include "app/design/venkal_brand_icon_asset.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "onboarding/setup/expression_onboarding_sheet_text.h"
-#include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/painted_text.h"
@@ -64,45 +62,6 @@ QFont expressionOnboardingFigtree(qreal pixelSize, QFont::Weight weight)
 ExpressionOnboardingPaletteFamily expressionOnboardingCurrentFamily()
 {
     return expressionOnboardingPaletteFamily(TarvoPalette::shared().mode());
-}
-
-ExpressionOnboardingWindowLightWidget::ExpressionOnboardingWindowLightWidget(QColor colour, bool isClose, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_colour(colour)
-{
-    setFixedSize(int(ExpressionOnboardingWindowLights::diameter), int(ExpressionOnboardingWindowLights::diameter));
-    setCursor(Qt::PointingHandCursor);
-    // The close light is the sheet's close control: reached by Tab it shows the kit's ring.
-    if (isClose)
-        KeyboardFocus::enable(*this);
-    if (!isClose) {
-        // Drawn for the window's look only: nothing to find or press, nor for a screen reader
-        // to meet as a button without a name.
-        setFocusPolicy(Qt::NoFocus);
-        setAccessibleName(QString());
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        AccessibleRole::setHidden(*this, true);
-    }
-}
-
-QSize ExpressionOnboardingWindowLightWidget::sizeHint() const
-{
-    return { int(ExpressionOnboardingWindowLights::diameter), int(ExpressionOnboardingWindowLights::diameter) };
-}
-
-void ExpressionOnboardingWindowLightWidget::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal rim = ExpressionOnboardingWindowLights::rimWidth;
-    painter.setPen(QPen(ExpressionOnboardingWindowLights::rim, rim));
-    painter.setBrush(m_colour);
-    painter.drawEllipse(QRectF(rect()).adjusted(rim / 2, rim / 2, -rim / 2, -rim / 2));
-    if (KeyboardFocus::showsRing(*this)) {
-        QPainterPath circle;
-        circle.addEllipse(QRectF(rect()));
-        KeyboardFocus::paintRing(painter, circle, VenkalControlLook::focusRing());
-    }
 }
 
 ExpressionOnboardingProgressPillWidget::ExpressionOnboardingProgressPillWidget(ExpressionOnboardingProgressPill pill, QWidget* parent)
@@ -167,25 +126,13 @@ void ExpressionOnboardingProgressPillWidget::paintEvent(QPaintEvent*)
 }
 
 ExpressionOnboardingTopBarWidget::ExpressionOnboardingTopBarWidget(
-    ExpressionOnboardingSheetModel::Step step, InterfaceLanguage language, std::function<void()> close, QWidget* parent)
+    ExpressionOnboardingSheetModel::Step step, InterfaceLanguage language, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("expression-onboarding-top-bar"));
     setFixedHeight(ExpressionOnboardingSheetLayout::topBarHeight);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(int(ExpressionOnboardingWindowLights::leadingPadding), 0, 0, 0);
-    row->setSpacing(int(ExpressionOnboardingWindowLights::spacing));
-    auto* red = new ExpressionOnboardingWindowLightWidget(ExpressionOnboardingWindowLights::red, true, this);
-    red->setObjectName(QStringLiteral("expression-onboarding-close"));
-    red->setAccessibleName(expression_onboarding_text::text(language, QStringLiteral("关闭引导"), QStringLiteral("Close onboarding")));
-    connect(red, &QAbstractButton::clicked, this, [close] {
-        if (close)
-            close();
-    });
-    m_close = red;
-    row->addWidget(red);
-    row->addWidget(new ExpressionOnboardingWindowLightWidget(ExpressionOnboardingWindowLights::amber, false, this));
-    row->addWidget(new ExpressionOnboardingWindowLightWidget(ExpressionOnboardingWindowLights::green, false, this));
+    row->setContentsMargins(0, 0, 0, 0);
     row->addStretch(1);
     if (ExpressionOnboardingProgressPill::isShown(step)) {
         m_pill = new ExpressionOnboardingProgressPillWidget(ExpressionOnboardingProgressPill::of(step), this);
@@ -266,7 +213,7 @@ ExpressionOnboardingWidePrimaryButton::ExpressionOnboardingWidePrimaryButton(QSt
     setText(std::move(title));
     setAccessibleName(text());
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    KeyboardFocus::enable(*this);
     setMaximumWidth(int(ExpressionOnboardingWideButtonLook::maximumWidth));
     setFixedHeight(int(ExpressionOnboardingWideButtonLook::height));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -325,6 +272,8 @@ ExpressionOnboardingSecondaryTextButton::ExpressionOnboardingSecondaryTextButton
     setAccessibleName(text());
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(32);
+    // Reached by Tab and pressed by Return as well as Space, as the kit's buttons are.
+    KeyboardFocus::enable(*this);
 }
 
 QSize ExpressionOnboardingSecondaryTextButton::sizeHint() const

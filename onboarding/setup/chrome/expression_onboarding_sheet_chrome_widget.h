@@ -14,20 +14,6 @@ namespace venkal {
 class TrackedTextLabel;
 struct TarvoPaletteValues;
 
-// One window light: a ringed disc; only the close light acts and is seen by a screen reader.
-class ExpressionOnboardingWindowLightWidget : public QAbstractButton {
-    Q_OBJECT
-public:
-    ExpressionOnboardingWindowLightWidget(QColor colour, bool isClose, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QColor m_colour;
-};
-
 // The position pill: "P / T" and one capsule per step of the order.
 class ExpressionOnboardingProgressPillWidget : public QWidget {
     Q_OBJECT
@@ -43,17 +29,15 @@ private:
     ExpressionOnboardingProgressPill m_pill;
 };
 
-// The three lights, a flexible space and, from the second step on, the pill.
+// A flexible space and, from the second step on, the pill. The sheet is a window of its own:
+// the window manager draws its controls (close among them) in its frame, so the bar draws none.
 class ExpressionOnboardingTopBarWidget : public QWidget {
     Q_OBJECT
 public:
-    ExpressionOnboardingTopBarWidget(ExpressionOnboardingSheetModel::Step step, InterfaceLanguage language,
-        std::function<void()> close, QWidget* parent = nullptr);
-    QAbstractButton* closeLight() const { return m_close; }
+    ExpressionOnboardingTopBarWidget(ExpressionOnboardingSheetModel::Step step, InterfaceLanguage language, QWidget* parent = nullptr);
     ExpressionOnboardingProgressPillWidget* pill() const { return m_pill; }
 
 private:
-    QAbstractButton* m_close = nullptr;
     ExpressionOnboardingProgressPillWidget* m_pill = nullptr;
 };
 

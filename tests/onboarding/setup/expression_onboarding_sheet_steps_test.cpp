@@ -11,7 +11,6 @@
 #include "app/onboarding/onboarding_session_preparation.h"
 #include "tests/onboarding/setup/expression_onboarding_sheet_fake_host.h"
 #include "tests/support/test_wait.h"
-#include "tests/support/widgets/focus_pictures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -331,21 +330,20 @@ TEST_F(ExpressionOnboardingSheetSteps, TheLooksFollowThePaletteFamily)
     EXPECT_EQ(dark.iconDisc, Role::neutralStrongFill);
 }
 
-// The sheet's close light reached by Tab shows where the keyboard is, and only while it has the
-// focus.
-TEST(ExpressionOnboardingSheetChrome, TheCloseLightShowsTheFocusRingWhileItHasTheKeyboardFocus)
+// The sheet is a window of its own, whose controls the window manager draws: the top bar holds
+// no control at all on any step, only the position pill from the second step on.
+TEST(ExpressionOnboardingSheetChrome, TheTopBarDrawsNoWindowControlsOfItsOwn)
 {
-    QWidget window;
-    auto* column = new QVBoxLayout(&window);
-    auto* bar = new ExpressionOnboardingTopBarWidget(Step::permissions, InterfaceLanguage::english, [] {}, &window);
-    auto* other = new QLineEdit(&window);
-    column->addWidget(bar);
-    column->addWidget(other);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    ASSERT_TRUE(bar->closeLight());
-    EXPECT_TRUE(testing::focusShowsOnlyWhileFocused(*bar->closeLight(), *other));
+    for (const Step step : { Step::coreValue, Step::permissions, Step::voiceDemo, Step::profile }) {
+        QWidget window;
+        auto* bar = new ExpressionOnboardingTopBarWidget(step, InterfaceLanguage::english, &window);
+        EXPECT_TRUE(bar->findChildren<QAbstractButton*>().isEmpty()) << int(step);
+        int focusable = 0;
+        for (const QWidget* child : bar->findChildren<QWidget*>())
+            focusable += (child->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+        EXPECT_EQ(focusable, 0) << "a Tab stop in the bar " << int(step);
+        EXPECT_EQ(bar->pill() != nullptr, step != Step::coreValue);
+    }
 }
 
 TEST(ExpressionOnboardingSheetText, TheFallbacksTranslateWhatTheCatalogLacks)

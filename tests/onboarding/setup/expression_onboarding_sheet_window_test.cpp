@@ -7,6 +7,10 @@
 #include "app/account/hub_account_state.h"
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
+#include "app/shortcuts/hotkey_registrar.h"
+#include "app/settings/settings_model.h"
+#include "app/recording/voice_capture_feedback_event.h"
+#include "app/onboarding/onboarding_apple_apps.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
 #include "app/shell/root/tarvo_sheet_factories.h"
@@ -92,8 +96,26 @@ protected:
         QCoreApplication::processEvents();
     }
     const ExpressionWorkspace& workspace() const { return hub.state->userData().workspace(); }
+    // The sheet resumed on `step` with both permissions, and a guest session when `guest`.
+    void resumeOn(Step step, bool guest = true)
+    {
+        hub.state->userData().setPermissions({ true, true });
+        if (guest)
+            hub.state->account().setFirebaseAuthenticatedUser(FirebaseAuthenticatedUser { QStringLiteral("guest"), {}, {}, true });
+        hub.state->saveOnboardingProgress(ExpressionProfile {}, qint64(step), false);
+        present();
+        ASSERT_EQ(sheet()->model().currentStep(), step);
+    }
+    int eventCount(const QString& name, const QString& reason) const
+    {
+        int count = 0;
+        for (qsizetype at = 0; at < hub.analytics->events.size(); ++at)
+            count += hub.analytics->events.at(at).name == name && hub.textParameter(at, QStringLiteral("reason")) == reason;
+        return count;
+    }
 
-    testing::ShellTestHub hub;
+    // With the hub's shortcut registrar, whose decisions a practice's gate sets.
+    testing::ShellTestHub hub { true };
     std::unique_ptr<TarvoRootViewModel> root;
     std::unique_ptr<TarvoRootViewWidget> view;
 };
@@ -170,6 +192,98 @@ TEST_F(ExpressionOnboardingSheetWindow, APracticeRunOfTheHubsShortcutAndRecordin
     EXPECT_TRUE(reasons.hasReason(QStringLiteral("voice_workflow_skipped")));
 }
 
+// A run that fails (the server's error, a silent recording) reaches the practice through the
+// hub's outcome: the cause in the status line, Retry beside it, the failure counted; Retry
+// waits for the shortcut again.
+TEST_F(ExpressionOnboardingSheetWindow, AFailedRunOfTheHubsPipelineShowsItsCauseAndRetryAndIsCounted)
+{
+    resumeOn(Step::voiceDemo);
+    auto* practice = page<ExpressionOnboardingPracticePageWidget>();
+    ASSERT_NE(practice, nullptr);
+    const QString idle = practice->statusLine()->text();
+    struct Case {
+        const char* what;
+        QString message;
+        bool silent;
+        QString reason;
+    };
+    for (const Case& c : { Case { "the server's error", QStringLiteral("The AI Dictation service is unavailable right now."), false,
+                               QStringLiteral("processing") },
+             Case { "a silent recording", QStringLiteral("No microphone audio captured"), true, QStringLiteral("no_audio") } }) {
+        hub.state->userData().setLastHotkeyInvocation(HotkeyInvocation { QUuid::createUuid(), HotkeyInvocation::Kind::base() });
+        hub.state->setIsRecording(true);
+        hub.state->setIsRecording(false);
+        EXPECT_EQ(practice->statusLine()->text(), QStringLiteral("Preparing the result…")) << c.what;
+        EXPECT_FALSE(practice->retryButton()->isVisibleTo(practice)) << c.what;
+        hub.state->userData().setLastVoiceCaptureFeedback(VoiceCaptureFeedbackEvent { QUuid::createUuid(),
+            VoiceCaptureOperation::aiVoiceInput(WritingStyle {}), std::nullopt, VoiceCaptureFeedbackEvent::Failed { c.message, c.silent } });
+        ASSERT_TRUE(waitUntil([&] { return practice->statusLine()->text() == c.message; }, "the failure line")) << c.what;
+        EXPECT_TRUE(practice->retryButton()->isVisibleTo(practice)) << c.what;
+        EXPECT_EQ(eventCount(QStringLiteral("onboarding_demo_failed"), c.reason), 1) << c.what;
+        click(practice->retryButton());
+        EXPECT_EQ(practice->statusLine()->text(), idle) << c.what;
+        EXPECT_FALSE(practice->retryButton()->isVisibleTo(practice)) << c.what;
+    }
+}
+
+// Without the guest session the practice cannot run: the shortcut's press is still recorded (it
+// prepares the session again) but starts no recording; once the session is there, it does.
+TEST_F(ExpressionOnboardingSheetWindow, ABlockedPracticeHoldsItsShortcutFromStartingARecording)
+{
+    resumeOn(Step::voiceDemo, false);
+    ASSERT_TRUE(waitUntil([&] { return isPracticeBlocked(*sheet()); }, "the practice blocked"));
+    HotkeyRegistrar* shortcuts = hub.state->hotkeyRegistrar();
+    ASSERT_NE(shortcuts, nullptr);
+    EXPECT_TRUE(shortcuts->shouldBlockOnboardingHotkeyAction(HotkeyInvocation::Kind::base())) << "a blocked practice records";
+    const std::optional<HotkeyInvocation> before = hub.state->userData().lastHotkeyInvocation();
+    ASSERT_TRUE(hub.hotkeys->press(hub.state->settingsModel().value().baseHotkey));
+    ASSERT_TRUE(hub.state->userData().lastHotkeyInvocation());
+    EXPECT_NE(hub.state->userData().lastHotkeyInvocation(), before) << "the press is still recorded";
+    EXPECT_EQ(sheet()->model().practiceState(Step::voiceDemo).interaction.kind, ExpressionOnboardingSheetModel::DemoInteractionState::Kind::idle);
+
+    hub.state->account().setFirebaseAuthenticatedUser(FirebaseAuthenticatedUser { QStringLiteral("guest"), {}, {}, true });
+    ASSERT_TRUE(waitUntil([&] { return !isPracticeBlocked(*sheet()); }, "the guest session"));
+    EXPECT_FALSE(shortcuts->shouldBlockOnboardingHotkeyAction(HotkeyInvocation::Kind::base())) << "the practice owns the shortcut";
+    EXPECT_TRUE(shortcuts->shouldBlockOnboardingHotkeyAction(HotkeyInvocation::Kind::voiceInput()));
+}
+
+// Return presses the focused button, as Space does: "Set it later" skips the desktop apps and
+// connects none; Return elsewhere is the page's primary button.
+TEST_F(ExpressionOnboardingSheetWindow, ReturnOnAFocusedButtonPressesThatButtonNotThePagesPrimary)
+{
+    resumeOn(Step::voiceWorkflow);
+    auto* workflow = page<ExpressionOnboardingVoiceWorkflowPageWidget>();
+    ASSERT_NE(workflow, nullptr);
+    sheet()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return sheet()->isActiveWindow(); }, "the sheet active"));
+    workflow->skipButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(workflow->skipButton()->hasFocus());
+    QTest::keyClick(workflow->skipButton(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return sheet()->model().currentStep() == Step::profile; }, "the skip"));
+    EXPECT_FALSE(sheet()->model().appleApps().isConnecting());
+    for (const VoiceWorkflowConnectorKind kind : OnboardingAppleApps::kinds)
+        EXPECT_NE(sheet()->model().appleApps().state(kind), OnboardingAppleApps::ConnectionState::connecting) << int(kind);
+    EXPECT_EQ(eventCount(QStringLiteral("onboarding_step_completed"), QStringLiteral("voice_workflow_skipped")), 1);
+    EXPECT_EQ(eventCount(QStringLiteral("onboarding_step_completed"), QStringLiteral("continue")), 0);
+}
+
+// The result editor is a field, not a document: Tab goes on to the next control and types no
+// tab character.
+TEST_F(ExpressionOnboardingSheetWindow, TabLeavesThePracticeEditorForTheNextControl)
+{
+    resumeOn(Step::voiceDemo);
+    auto* practice = page<ExpressionOnboardingPracticePageWidget>();
+    ASSERT_NE(practice, nullptr);
+    sheet()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return practice->editor()->textEdit()->hasFocus(); }, "the result editor's focus"));
+    QTest::keyClick(practice->editor()->textEdit(), Qt::Key_Tab);
+    EXPECT_FALSE(practice->editor()->textEdit()->hasFocus());
+    EXPECT_TRUE(QApplication::focusWidget() && sheet()->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_FALSE(practice->editor()->textEdit()->toPlainText().contains(QLatin1Char('\t')));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_TRUE(practice->editor()->textEdit()->hasFocus()) << "Shift+Tab comes back";
+}
+
 TEST_F(ExpressionOnboardingSheetWindow, ANameTypedOnTheProfileIsStoredAndSignInLaterCompletesTheOnboarding)
 {
     hub.state->userData().setPermissions({ true, true });
@@ -242,7 +356,8 @@ TEST_F(ExpressionOnboardingSheetWindow, APreviewFromTheDiagnosticsEntryLeavesNot
     click(permissions->cardButton(QStringLiteral("accessibility")));
     click(permissions->primaryButton());
     EXPECT_EQ(sheet()->model().currentStep(), Step::voiceDemo);
-    click(sheet()->card()->topBar()->closeLight());
+    // The window manager's close button.
+    sheet()->close();
     ASSERT_TRUE(waitUntil([&] { return !sheet(); }, "the preview's end"));
     QCoreApplication::processEvents();
     EXPECT_FALSE(workspace().onboardingProgress) << "a preview stores nothing";

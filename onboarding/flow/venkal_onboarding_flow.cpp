@@ -7,6 +7,7 @@
 #include "app/settings/settings_model.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/tarvo_palette.h"
+#include "onboarding/chrome/onboarding_sheet_placement.h"
 #include "onboarding/chrome/venkal_onboarding_chrome_widget.h"
 #include "onboarding/flow/venkal_onboarding_flow_model.h"
 #include "onboarding/flow/venkal_onboarding_hub_host.h"
@@ -15,14 +16,10 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QPoint>
-#include <QRect>
-#include <QScreen>
 #include <QShowEvent>
 #include <QSize>
 #include <QVBoxLayout>
 
-#include <algorithm>
 
 
 namespace venkal {
@@ -111,7 +108,6 @@ VenkalOnboardingFlow::VenkalOnboardingFlow(TarvoRootViewModel& root, QWidget* wi
     m_host = std::make_unique<VenkalOnboardingHubHost>(state);
     m_model = std::make_unique<VenkalOnboardingFlowModel>(*m_host, root.onboardingProgress());
     setWindowTitle(QStringLiteral("Venkal"));
-    resize(fittedSize());
 
     m_background = new VenkalThemeBackgroundWidget(TarvoPalette::shared().mode(), VenkalThemeBackgroundStyle::contentFill, false, this);
     // Here the background holds the steps rather than lying behind them: left transparent for the
@@ -144,6 +140,9 @@ VenkalOnboardingFlow::VenkalOnboardingFlow(TarvoRootViewModel& root, QWidget* wi
         rebuild();
     });
     rebuild();
+    // A sheet of the main window: over it, and whole on the screen (its frame included), the
+    // steps scrolling in whatever height is left.
+    OnboardingSheetPlacement::follow(*this, preferredSize);
 }
 
 VenkalOnboardingFlow::~VenkalOnboardingFlow()
@@ -153,38 +152,18 @@ VenkalOnboardingFlow::~VenkalOnboardingFlow()
         m_model->disappear();
 }
 
-QSize VenkalOnboardingFlow::fittedSize() const
-{
-    const QSize preferred(720, 620);
-    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
-    QScreen* on = owner ? owner->screen() : QWidget::screen();
-    if (!on)
-        return preferred;
-    // Within the screen's free area with the window manager's frame around it (the main
-    // window's, while this one has none yet). A large scale on a small screen would otherwise
-    // put the action bar below the screen's edge; the steps scroll in whatever height is left.
-    QSize frame = frameGeometry().size() - geometry().size();
-    if (frame.isEmpty() && owner && owner->isVisible())
-        frame = owner->frameGeometry().size() - owner->geometry().size();
-    return preferred.boundedTo(on->availableGeometry().size() - frame.expandedTo(QSize(0, 0)));
-}
-
 void VenkalOnboardingFlow::showEvent(QShowEvent* event)
 {
-    // Shown on another screen than planned, or with its frame known now; and placed within
-    // the free area, which Qt's placement over the main window misses by the frame's width.
-    resize(size().boundedTo(fittedSize()));
-    if (QScreen* on = QWidget::screen()) {
-        const QRect free = on->availableGeometry();
-        const QRect framed = frameGeometry();
-        const QPoint within(std::clamp(framed.x(), free.left(), std::max(free.left(), free.right() + 1 - framed.width())),
-            std::clamp(framed.y(), free.top(), std::max(free.top(), free.bottom() + 1 - framed.height())));
-        if (within != framed.topLeft())
-            move(within);
-    }
     QDialog::showEvent(event);
+    const bool first = !m_appeared;
+    m_appeared = true;
     m_model->appear();
     refreshDesktop();
+    // The window would hand the focus to the first control of its chain, the close button,
+    // where Return, the natural key, would skip the whole onboarding: the step's own action
+    // takes it, with its ring, so the keyboard is seen to work at once.
+    if (first && m_chrome)
+        m_chrome->takeFocus({ VenkalOnboardingChromeFocus::Place::primary, 0, true });
 }
 
 void VenkalOnboardingFlow::refreshDesktop()

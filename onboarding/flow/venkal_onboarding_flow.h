@@ -41,9 +41,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
+    // The size the window asks for; the screen may give it less.
+    static constexpr QSize preferredSize { 720, 620 };
+
 private:
-    // The preferred size, within the free area of the screen the window opens on.
-    QSize fittedSize() const;
     void rebuild();
     void refresh();
     void refreshDesktop();
@@ -62,6 +63,7 @@ private:
     bool m_isRequestingMicrophone = false;
     bool m_showsAccessibilityGuide = false;
     bool m_finished = false;
+    bool m_appeared = false;
 };
 
 } // namespace venkal

@@ -92,6 +92,20 @@ struct ExpressionOnboardingPracticePageModel {
 
     static constexpr qreal maximumWidth = 900.0;
     static constexpr qreal panelHeight = 276.0;
+    // The rail: a row of circles joined by a line, each with its title and a dot under it.
+    static constexpr qreal railMaximumWidth = 680.0;
+    static constexpr qreal railMinimumHeight = 60.0;
+    static constexpr qreal railCircle = 34.0;
+    // The line runs through the circles' middles, short of the outer halves of the end items.
+    static constexpr qreal railLineInset = 58.0;
+    // Room above the circles for the pulsing one's lift, and around them for its growth.
+    static constexpr qreal railSwingRoom = 4.0;
+    // The sentence's box and the result's, beside each other in the panel.
+    static constexpr qreal boxHeight = 148.0;
+    // The panel's middle column (the meter, the shortcut, the instruction) and the gaps either side.
+    static constexpr qreal actionColumnWidth = 178.0;
+    static constexpr qreal actionColumnHeight = 176.0;
+    static constexpr qreal columnGap = 21.0;
     static constexpr qreal segmentWidth = 164.0;
     static constexpr qreal segmentHeight = 36.0;
 };

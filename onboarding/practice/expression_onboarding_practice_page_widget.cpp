@@ -10,6 +10,7 @@
 #include "onboarding/practice/expression_onboarding_text_editor_widget.h"
 #include "onboarding/setup/chrome/expression_onboarding_sheet_chrome_widget.h"
 #include "onboarding/setup/expression_onboarding_sheet_text.h"
+#include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/painted_text.h"
 #include "ui-kit/tracked_text.h"
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <cmath>
 
 namespace venkal {
 
@@ -103,14 +105,23 @@ QTransform pulseTransform(QPointF centre, PracticePage::PulseLook look)
     return transform;
 }
 
-// The rail of one dictation: five phases, the active one marked, the finished ones filled.
+// The rail of one dictation: five phases as circles joined by a line, each with its title and a
+// dot under it; the active one ringed stronger, the finished ones ticked.
 class PracticeRail final : public QWidget {
 public:
     explicit PracticeRail(QWidget* parent)
         : QWidget(parent)
     {
-        // Room above and below the cells for the pulsing item's swing.
-        setFixedHeight(42);
+        setMaximumWidth(int(PracticePage::railMaximumWidth));
+        setMinimumHeight(int(PracticePage::railMinimumHeight));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(itemHeight());
+        // Read as one element: the phases' titles, the active one named.
+        AccessibleRole::set(*this, QAccessible::StaticText);
+    }
+    QSize sizeHint() const override
+    {
+        return { int(PracticePage::railMaximumWidth), itemHeight() };
     }
     void setShown(QList<PracticePage::RailItem> items, int active, int completed, bool pulses)
     {
@@ -118,6 +129,11 @@ public:
         m_active = active;
         m_completed = completed;
         m_pulses = pulses;
+        QStringList titles;
+        for (qsizetype at = 0; at < m_items.size(); ++at)
+            titles.append(m_items.at(at).title);
+        setAccessibleName(titles.join(QStringLiteral(", ")));
+        setAccessibleDescription(m_items.value(active).title);
         update();
     }
     void setPulsePhase(qreal phase)
@@ -136,32 +152,61 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const TarvoPaletteValues& palette = expressionOnboardingPalette();
+        const bool light = expressionOnboardingCurrentFamily() == ExpressionOnboardingPaletteFamily::light;
+        const QColor outline = TarvoPalette::shared().outline();
+        const qreal top = PracticePage::railSwingRoom;
+        const qreal circle = PracticePage::railCircle;
+        // The line behind, through the circles' middles.
+        const qreal inset = PracticePage::railLineInset;
+        painter.fillRect(QRectF(inset, top + 16, std::max(0.0, width() - 2 * inset), 1),
+            light ? outline : QColor(255, 255, 255, qRound(0.16 * 255)));
         if (m_items.isEmpty())
             return;
-        const qreal step = width() / qreal(m_items.size());
+        const qreal share = width() / qreal(m_items.size());
+        const QColor accent = palette.textPrimary;
+        const QFont titleFont = expressionOnboardingFigtree(11, QFont::DemiBold);
         for (qsizetype at = 0; at < m_items.size(); ++at) {
-            const QRectF cell(at * step + 4, 6, step - 8, height() - 12);
             const bool done = at < m_completed;
             const bool active = at == m_active;
+            const qreal middle = at * share + share / 2;
+            const QRectF disc(middle - circle / 2, top, circle, circle);
+            QColor glyph = palette.textSecondary;
+            QColor ring = light ? outline : QColor(255, 255, 255, qRound(0.12 * 255));
+            if (done) {
+                glyph = palette.textPrimary;
+                ring = expressionOnboardingFaded(palette.textPrimary, 0.72);
+            } else if (active) {
+                glyph = accent;
+                ring = expressionOnboardingFaded(accent, 0.78);
+            }
             const PracticePage::PulseLook look = PracticePage::railItemPulse(m_phase, m_pulses && active && m_items.at(at).id == 0);
-            const QTransform swing = pulseTransform(cell.center(), look);
-            painter.setTransform(swing);
-            const QPainterPath shape = continuousRoundedRect(cell, 12);
-            painter.fillPath(shape, done ? expressionOnboardingFaded(palette.textPrimary, 0.12) : palette.card);
-            painter.setPen(QPen(active ? palette.textPrimary : expressionOnboardingFaded(palette.textTertiary, 0.3), active ? 1.6 : 1.0));
-            painter.drawPath(shape);
-            const QColor ink = active || done ? palette.textPrimary : palette.textSecondary;
-            VenkalSymbolCatalog::shared().paint(painter, QRectF(cell.left() + 10, cell.top() + (cell.height() - 14) / 2, 14, 14),
-                done && !active ? QStringLiteral("checkmark") : m_items.at(at).systemName, ink, 14);
-            painter.setPen(ink);
-            painter.setFont(expressionOnboardingFigtree(12, QFont::DemiBold));
-            painted_text::draw(
-                painter, cell.adjusted(30, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, m_items.at(at).title);
+            painter.setTransform(pulseTransform(disc.center(), look));
+            const qreal ringWidth = active ? 1.6 : 1.0;
+            painter.setBrush(expressionOnboardingFaded(palette.subtleSurface, 0.96));
+            painter.setPen(QPen(ring, ringWidth));
+            painter.drawEllipse(disc.adjusted(ringWidth / 2, ringWidth / 2, -ringWidth / 2, -ringWidth / 2));
+            const QString symbol = done ? QStringLiteral("checkmark") : m_items.at(at).systemName;
+            VenkalSymbolCatalog::shared().paint(painter, QRectF(disc.center() - QPointF(7, 7), QSizeF(14, 14)), symbol, glyph, 13);
+            painter.resetTransform();
+
+            const QRectF titleRect(at * share + 2, disc.bottom() + 7, share - 4, 14);
+            painter.setPen(active || done ? palette.textPrimary : palette.textSecondary);
+            painter.setFont(titleFont);
+            painted_text::draw(painter, titleRect, Qt::AlignCenter, m_items.at(at).title);
+            const qreal dot = active ? 7 : 6;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(active ? accent : (light ? outline : QColor(255, 255, 255, qRound(0.18 * 255))));
+            painter.drawEllipse(QRectF(middle - dot / 2, titleRect.bottom() + 7 + (7 - dot) / 2, dot, dot));
         }
-        painter.resetTransform();
     }
 
 private:
+    static int itemHeight()
+    {
+        // The swing's room, the circle, the title's line and the dot, 7 apart.
+        return int(std::ceil(std::max(PracticePage::railMinimumHeight, PracticePage::railSwingRoom * 2 + PracticePage::railCircle + 7 + 14 + 7 + 7)));
+    }
+
     QList<PracticePage::RailItem> m_items;
     int m_active = 0;
     int m_completed = 0;
@@ -288,6 +333,133 @@ protected:
     }
 };
 
+// A box of the panel's two columns: a rounded rectangle of the panel's fixed height, its fill
+// and rim read from the palette when it paints.
+class PracticeBox final : public QWidget {
+public:
+    PracticeBox(std::function<QColor()> fill, std::function<QColor()> rim, qreal rimWidth, QWidget* parent)
+        : QWidget(parent)
+        , m_fill(std::move(fill))
+        , m_rim(std::move(rim))
+        , m_rimWidth(rimWidth)
+    {
+        setFixedHeight(int(PracticePage::boxHeight));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal half = m_rimWidth / 2;
+        const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 12);
+        painter.fillPath(shape, m_fill());
+        painter.setPen(QPen(m_rim(), m_rimWidth));
+        painter.drawPath(shape);
+    }
+
+private:
+    std::function<QColor()> m_fill;
+    std::function<QColor()> m_rim;
+    qreal m_rimWidth;
+};
+
+// A column's header glyph: the opening quotation mark in the serif face, or a symbol.
+class PracticeHeaderGlyph final : public QWidget {
+public:
+    PracticeHeaderGlyph(QString symbol, QWidget* parent)
+        : QWidget(parent)
+        , m_symbol(std::move(symbol))
+    {
+        setFixedSize(26, 22);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor ink = expressionOnboardingPalette().textPrimary;
+        if (m_symbol == QLatin1String("quote")) {
+            painter.setPen(ink);
+            painter.setFont(VenkalTypography::faceFont(VenkalTypography::sourceSerifFaceName(QFont::DemiBold), 24));
+            painted_text::draw(painter, QRectF(rect()).translated(0, 5), Qt::AlignCenter, QStringLiteral("\u201C"));
+            return;
+        }
+        VenkalSymbolCatalog::shared().paint(painter, QRectF(5, 3, 16, 16), m_symbol, ink, 16);
+    }
+
+private:
+    QString m_symbol;
+};
+
+// A footnote's symbol, in the secondary text colour.
+class PracticeFootnoteSymbol final : public QWidget {
+public:
+    PracticeFootnoteSymbol(QString symbol, QWidget* parent)
+        : QWidget(parent)
+        , m_symbol(std::move(symbol))
+    {
+        setFixedSize(18, 16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        VenkalSymbolCatalog::shared().paint(painter, QRectF(2.5, 1.5, 13, 13), m_symbol, expressionOnboardingPalette().textSecondary, 13);
+    }
+
+private:
+    QString m_symbol;
+};
+
+QHBoxLayout* practiceSectionHeader(const QString& symbol, TrackedTextLabel* title, QWidget* parent)
+{
+    auto* header = new QHBoxLayout;
+    header->setSpacing(10);
+    header->addWidget(new PracticeHeaderGlyph(symbol, parent), 0, Qt::AlignVCenter);
+    header->addWidget(title, 1, Qt::AlignVCenter);
+    return header;
+}
+
+QHBoxLayout* practiceFootnote(const QString& symbol, TrackedTextLabel* text, QWidget* parent)
+{
+    auto* footnote = new QHBoxLayout;
+    footnote->setSpacing(8);
+    footnote->addWidget(new PracticeFootnoteSymbol(symbol, parent), 0, Qt::AlignVCenter);
+    footnote->addWidget(text, 1, Qt::AlignVCenter);
+    return footnote;
+}
+
+// The panel's fixed emblem of a voice: five bars, the middle one strongest.
+class PracticeSignalMeter final : public QWidget {
+public:
+    explicit PracticeSignalMeter(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(5 * 3 + 4 * 4, 24);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(0.9);
+        painter.setPen(Qt::NoPen);
+        const QColor accent = expressionOnboardingPalette().textPrimary;
+        static constexpr std::array<qreal, 5> heights { 8, 14, 22, 14, 8 };
+        for (int at = 0; at < 5; ++at) {
+            painter.setBrush(expressionOnboardingFaded(accent, at == 2 ? 0.95 : 0.58));
+            const QRectF bar(at * 7.0, (height() - heights[size_t(at)]) / 2, 3, heights[size_t(at)]);
+            painter.drawRoundedRect(bar, 1.5, 1.5);
+        }
+    }
+};
+
 } // namespace
 
 ExpressionOnboardingPracticePageWidget::ExpressionOnboardingPracticePageWidget(
@@ -334,7 +506,12 @@ ExpressionOnboardingPracticePageWidget::ExpressionOnboardingPracticePageWidget(
 
     m_rail = new PracticeRail(inner);
     m_rail->setObjectName(QStringLiteral("expression-onboarding-rail"));
-    column->addWidget(m_rail);
+    // Centred by stretches: the rail is narrower than the page's column.
+    auto* railRow = new QHBoxLayout;
+    railRow->addStretch(0);
+    railRow->addWidget(m_rail, 1);
+    railRow->addStretch(0);
+    column->addLayout(railRow);
 
     m_panel = new QWidget(inner);
     m_panel->setObjectName(QStringLiteral("expression-onboarding-practice-panel"));
@@ -342,25 +519,49 @@ ExpressionOnboardingPracticePageWidget::ExpressionOnboardingPracticePageWidget(
     m_panel->setGraphicsEffect(new QGraphicsOpacityEffect(m_panel));
     auto* row = new QHBoxLayout(m_panel);
     row->setContentsMargins(16, 14, 16, 14);
-    row->setSpacing(20);
-    auto* source = new QVBoxLayout;
-    source->setSpacing(8);
+    row->setSpacing(0);
     const auto primary = [] { return expressionOnboardingPalette().textPrimary; };
     const auto secondary = [] { return expressionOnboardingPalette().textSecondary; };
-    m_sourceTitle = practiceLabel(m_shown.sourceTitle, 12, QFont::Bold, secondary, 1, Qt::AlignLeft, m_panel);
-    m_sourceBody = practiceLabel(m_shown.sourceBody, 15, QFont::Medium, primary, 6, Qt::AlignLeft | Qt::AlignTop, m_panel);
+    const bool light = expressionOnboardingCurrentFamily() == ExpressionOnboardingPaletteFamily::light;
+
+    // What to say: its header, the sentence in its box, the footnote.
+    // Both columns centred in the panel's height, as the middle one is.
+    auto* source = new QVBoxLayout;
+    source->setSpacing(10);
+    source->addStretch(1);
+    m_sourceTitle = practiceLabel(m_shown.sourceTitle, 14, QFont::DemiBold, primary, 1, Qt::AlignLeft | Qt::AlignVCenter, m_panel);
+    source->addLayout(practiceSectionHeader(QStringLiteral("quote"), m_sourceTitle, m_panel));
+    auto* sentenceBox = new PracticeBox(
+        [] { return expressionOnboardingFaded(expressionOnboardingPalette().appBackgroundBottom, 0.42); },
+        [light] { return light ? TarvoPalette::shared().outline() : QColor(255, 255, 255, qRound(0.12 * 255)); }, 1.0, m_panel);
+    sentenceBox->setObjectName(QStringLiteral("expression-onboarding-practice-sentence-box"));
+    auto* sentence = new QVBoxLayout(sentenceBox);
+    sentence->setContentsMargins(16, 13, 16, 13);
+    m_sourceBody = practiceLabel(m_shown.sourceBody, 12, QFont::Medium,
+        [] { return expressionOnboardingFaded(expressionOnboardingPalette().textPrimary, 0.9); }, 7, Qt::AlignLeft | Qt::AlignTop, sentenceBox);
     m_sourceBody->setObjectName(QStringLiteral("expression-onboarding-practice-sentence"));
-    m_sourceFootnote = practiceLabel(m_shown.sourceFootnote, 12, QFont::Medium, secondary, 2, Qt::AlignLeft, m_panel);
-    source->addWidget(m_sourceTitle);
-    source->addWidget(m_sourceBody, 1);
-    source->addWidget(m_sourceFootnote);
+    sentence->addWidget(m_sourceBody);
+    sentence->addStretch(1);
+    source->addWidget(sentenceBox);
+    m_sourceFootnote = practiceLabel(m_shown.sourceFootnote, 11.5, QFont::DemiBold, secondary, 2, Qt::AlignLeft | Qt::AlignVCenter, m_panel);
+    source->addLayout(practiceFootnote(QStringLiteral("lightbulb"), m_sourceFootnote, m_panel));
+    source->addStretch(1);
     row->addLayout(source, 1);
-    auto* action = new QVBoxLayout;
+    row->addSpacing(int(PracticePage::columnGap));
+
+    // What to press and do next, centred between the two columns.
+    auto* actionColumn = new QWidget(m_panel);
+    actionColumn->setFixedSize(int(PracticePage::actionColumnWidth), int(PracticePage::actionColumnHeight));
+    auto* action = new QVBoxLayout(actionColumn);
+    action->setContentsMargins(0, 0, 0, 0);
     action->setSpacing(10);
     action->addStretch(1);
-    m_capsule = new PracticeShortcutCapsule(m_panel);
+    auto* meter = new PracticeSignalMeter(actionColumn);
+    meter->setObjectName(QStringLiteral("expression-onboarding-signal-meter"));
+    action->addWidget(meter, 0, Qt::AlignHCenter);
+    m_capsule = new PracticeShortcutCapsule(actionColumn);
     m_capsule->setObjectName(QStringLiteral("expression-onboarding-shortcut-capsule"));
-    m_capsule->setFixedWidth(178);
+    m_capsule->setFixedWidth(int(PracticePage::actionColumnWidth));
     action->addWidget(m_capsule);
     // The pulse is a function of the time since the page came on screen; its frames run only
     // while the page shows and something moves with it.
@@ -368,16 +569,30 @@ ExpressionOnboardingPracticePageWidget::ExpressionOnboardingPracticePageWidget(
     m_pulseFrames->setTimerType(Qt::PreciseTimer);
     m_pulseFrames->setInterval(16);
     connect(m_pulseFrames, &QTimer::timeout, this, &ExpressionOnboardingPracticePageWidget::advancePulse);
-    m_instruction = practiceLabel(m_shown.instruction, 13.5, QFont::DemiBold, primary, 2, Qt::AlignHCenter, m_panel);
+    m_instruction = practiceLabel(m_shown.instruction, 13.5, QFont::DemiBold, primary, 2, Qt::AlignHCenter, actionColumn);
     m_instruction->setObjectName(QStringLiteral("expression-onboarding-practice-instruction"));
-    m_instruction->setFixedWidth(178);
+    m_instruction->setFixedWidth(int(PracticePage::actionColumnWidth));
     action->addWidget(m_instruction);
     action->addStretch(1);
-    row->addLayout(action);
+    row->addWidget(actionColumn, 0, Qt::AlignVCenter);
+    row->addSpacing(int(PracticePage::columnGap));
+
+    // Where the result is written: its header, the editor in its box, the footnote.
     auto* result = new QVBoxLayout;
-    result->setSpacing(8);
-    m_resultTitle = practiceLabel(m_shown.resultTitle, 12, QFont::Bold, secondary, 1, Qt::AlignLeft, m_panel);
-    result->addWidget(m_resultTitle);
+    result->setSpacing(10);
+    result->addStretch(1);
+    m_resultTitle = practiceLabel(m_shown.resultTitle, 14, QFont::DemiBold, primary, 1, Qt::AlignLeft | Qt::AlignVCenter, m_panel);
+    result->addLayout(practiceSectionHeader(QStringLiteral("globe"), m_resultTitle, m_panel));
+    auto* editorBox = new PracticeBox(
+        [light] {
+            return light ? expressionOnboardingPalette().subtleSurface
+                         : expressionOnboardingFaded(VenkalColorTokens::current().fillDefault, 0.86);
+        },
+        [light] { return light ? expressionOnboardingPalette().textPrimary : expressionOnboardingFaded(expressionOnboardingPalette().textPrimary, 0.92); },
+        1.2, m_panel);
+    editorBox->setObjectName(QStringLiteral("expression-onboarding-practice-result-box"));
+    auto* editorPadding = new QVBoxLayout(editorBox);
+    editorPadding->setContentsMargins(16, 16, 16, 16);
     ExpressionOnboardingSheetModel* model = &sheet;
     m_editor = new ExpressionOnboardingTextEditorWidget(
         [model](const QString& text) {
@@ -386,16 +601,18 @@ ExpressionOnboardingPracticePageWidget::ExpressionOnboardingPracticePageWidget(
                                                                   : ExpressionOnboardingSheetModel::Step::voiceDemo,
                 text);
         },
-        m_panel);
-    m_placeholder = practiceLabel(m_shown.resultPlaceholder, 14, QFont::Medium,
-        [] { return expressionOnboardingPalette().textTertiary; }, 3, Qt::AlignLeft | Qt::AlignTop, m_editor);
+        editorBox);
+    m_placeholder = practiceLabel(m_shown.resultPlaceholder, 13, QFont::DemiBold,
+        [] { return expressionOnboardingFaded(expressionOnboardingPalette().textSecondary, 0.9); }, 3, Qt::AlignLeft | Qt::AlignTop, m_editor);
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     // The placeholder covers the editor at whatever size the layout gives it: sized once, before
     // the first layout, it wrapped into the editor's first small width and lost its last words.
     m_editor->installEventFilter(this);
-    result->addWidget(m_editor, 1);
-    m_resultFootnote = practiceLabel(m_shown.resultFootnote, 12, QFont::Medium, secondary, 2, Qt::AlignLeft, m_panel);
-    result->addWidget(m_resultFootnote);
+    editorPadding->addWidget(m_editor);
+    result->addWidget(editorBox);
+    m_resultFootnote = practiceLabel(m_shown.resultFootnote, 11.5, QFont::DemiBold, secondary, 2, Qt::AlignLeft | Qt::AlignVCenter, m_panel);
+    result->addLayout(practiceFootnote(QStringLiteral("shield"), m_resultFootnote, m_panel));
+    result->addStretch(1);
     row->addLayout(result, 1);
     column->addWidget(m_panel);
 

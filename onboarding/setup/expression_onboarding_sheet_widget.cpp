@@ -6,6 +6,10 @@
 #include "onboarding/practice/expression_onboarding_practice_page_widget.h"
 #include "onboarding/setup/steps/expression_onboarding_step_widgets.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/overlay_scroll_bar.h"
+
+#include <QApplication>
+#include <QPointer>
 
 #include <QPainter>
 #include <QPainterPath>
@@ -40,7 +44,10 @@ ExpressionOnboardingSheetWidget::ExpressionOnboardingSheetWidget(
     m_viewport->setWidgetResizable(true);
     m_viewport->setFrameShape(QFrame::NoFrame);
     m_viewport->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_viewport->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A step taller than the window (a large scale on a small screen) scrolls, and shows that it
+    // does with the kit's thin thumb, drawn only while there is more to see.
+    m_viewport->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    OverlayScrollBar::apply(*m_viewport->verticalScrollBar(), expressionOnboardingFaded(TarvoPalette::shared().current().textSecondary, 0.45));
     m_viewport->setAutoFillBackground(false);
     // Tab goes from control to control; the area itself is no stop on the way.
     m_viewport->setFocusPolicy(Qt::NoFocus);
@@ -53,6 +60,17 @@ ExpressionOnboardingSheetWidget::ExpressionOnboardingSheetWidget(
     m_column->addWidget(m_bannerSlot);
     m_column->addWidget(viewportHolder, 1);
     connect(&sheet, &ExpressionOnboardingSheetModel::changed, this, &ExpressionOnboardingSheetWidget::refresh);
+    // The step follows the keyboard: a control that takes the focus below the window's edge
+    // (the primary button, reached by Tab or given the focus as a page opens) is scrolled to.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || !m_viewport->widget() || !m_viewport->widget()->isAncestorOf(now))
+            return;
+        // Queued: a page made just now is laid out first.
+        QMetaObject::invokeMethod(this, [this, target = QPointer<QWidget>(now)] {
+            if (target && target->hasFocus() && m_viewport->widget() && m_viewport->widget()->isAncestorOf(target))
+                m_viewport->ensureWidgetVisible(target);
+        }, Qt::QueuedConnection);
+    });
     rebuild();
 }
 

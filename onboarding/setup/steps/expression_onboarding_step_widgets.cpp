@@ -65,6 +65,19 @@ QVBoxLayout* centredColumn(QWidget* page, qreal maximumWidth, int spacing)
     return column;
 }
 
+// Adds `part`, narrower at most than the page's column, centred in it as the heading above it
+// is: a box layout puts what it cannot widen at its leading edge. Centred by stretches, not by
+// alignment, so that the part keeps the width its wrapped lines were planned for.
+void addCentred(QVBoxLayout* column, QWidget* part)
+{
+    auto* centred = new QHBoxLayout;
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->addStretch(0);
+    centred->addWidget(part, 1);
+    centred->addStretch(0);
+    column->addLayout(centred);
+}
+
 // A rounded card that paints a fill and an outline chosen at paint time.
 class ExpressionOnboardingCardSurface final : public QWidget {
 public:
@@ -339,7 +352,7 @@ ExpressionOnboardingPermissionsStepWidget::ExpressionOnboardingPermissionsStepWi
     auto* holder = new QWidget(this);
     holder->setLayout(body);
     holder->setMaximumWidth(int(PermissionsStep::panelMaximumWidth));
-    column->addWidget(holder);
+    addCentred(column, holder);
     column->addStretch(1);
     refresh();
 }
@@ -418,7 +431,7 @@ ExpressionOnboardingProfileStepWidget::ExpressionOnboardingProfileStepWidget(
     connect(m_name, &QLineEdit::returnPressed, &sheet, [&sheet] { sheet.submitProfileField(Focus::displayName); });
     connect(m_identity, &QLineEdit::returnPressed, &sheet, [&sheet] { sheet.submitProfileField(Focus::identity); });
     column->addSpacing(2);
-    column->addWidget(panel);
+    addCentred(column, panel);
     m_submit = new ExpressionOnboardingWidePrimaryButton(shown.button, QString(), this);
     m_submit->setObjectName(QStringLiteral("expression-onboarding-profile-submit"));
     connect(m_submit, &QAbstractButton::clicked, &sheet, [&sheet] { sheet.submitProfileAndContinue(); });

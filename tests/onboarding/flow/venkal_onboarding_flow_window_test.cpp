@@ -22,6 +22,7 @@
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/desktop/xcb_child_test.h"
 #include "tests/support/test_wait.h"
+#include "ui-kit/keyboard_focus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -300,6 +301,24 @@ TEST_F(OnboardingWindow, TheSampleNoteKeepsTheHeightOfItsTextAndASmallWindowScro
 // an offscreen screen of that size, window frames drawn: the window keeps within the screen's
 // free area with its action at hand, and the step scrolls instead, following the keyboard's
 // focus into it.
+// The window opens with the keyboard on the step's own action, its ring shown: Return, the
+// natural key, goes on; it never closes the onboarding as the close button would.
+TEST_F(OnboardingWindow, TheWindowOpensWithTheFocusOnTheStepsActionAndReturnGoesOn)
+{
+    present();
+    flow()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return flow()->isActiveWindow(); }, "the onboarding to be active"));
+    // The bar is made again as the desktop's permissions are read: its action is looked up anew.
+    const auto action = [&] { return flow()->chrome()->actionBar()->primaryButtons().value(0); };
+    ASSERT_TRUE(waitUntil([&] { return action() && QApplication::focusWidget() == action(); }, "the action's focus"))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    EXPECT_TRUE(KeyboardFocus::showsRing(*action()));
+    QTest::keyClick(action(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return flow()->model().step() == Step::crossAppValue; }, "the next step"));
+    EXPECT_TRUE(root->onboardingSheet()) << "Return closed the onboarding";
+    EXPECT_EQ(eventCount(QStringLiteral("onboarding_skipped")), 0);
+}
+
 TEST_F(OnboardingWindow, OnASmallScreenTheWindowFitsItAndTheStepScrollsToTheFocus)
 {
     if (!testing::isXcbTestChild()) {

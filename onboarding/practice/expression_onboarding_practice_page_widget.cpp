@@ -295,84 +295,31 @@ private:
     QString m_notSet;
 };
 
-// The state symbol of a desktop app's entry, as its entry names it.
-class PracticeAppSymbol final : public QWidget {
+
+// A box of the panel's two columns: a card of the panel's fixed box height.
+ExpressionOnboardingCardSurface* practiceBox(std::function<QColor()> fill, std::function<QColor()> rim, qreal rimWidth, QWidget* parent)
+{
+    auto* box = new ExpressionOnboardingCardSurface(std::move(fill), std::move(rim), 12, parent, rimWidth);
+    box->setFixedHeight(int(PracticePage::boxHeight));
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return box;
+}
+
+// A symbol of the page in a frame of its own, coloured from the palette when it paints: the
+// opening quotation mark, which the symbols have not, is the serif face's. Its name may be read
+// from a property of its parent (the desktop app entry's state), when `fromParent` is set.
+class PracticeSymbol final : public QWidget {
 public:
-    explicit PracticeAppSymbol(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(16, 16);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        VenkalSymbolCatalog::shared().paint(painter, QRectF(rect()), parentWidget()->property("symbol").toString(),
-            expressionOnboardingPalette().textSecondary, 13);
-    }
-};
-
-// The subtitle row's symbol, in the primary text colour of the palette it paints in.
-class PracticeSubtitleSymbol final : public QWidget {
-public:
-    explicit PracticeSubtitleSymbol(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(18, 18);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        VenkalSymbolCatalog::shared().paint(
-            painter, QRectF(rect()), QStringLiteral("sparkles"), expressionOnboardingPalette().textPrimary, 16);
-    }
-};
-
-// A box of the panel's two columns: a rounded rectangle of the panel's fixed height, its fill
-// and rim read from the palette when it paints.
-class PracticeBox final : public QWidget {
-public:
-    PracticeBox(std::function<QColor()> fill, std::function<QColor()> rim, qreal rimWidth, QWidget* parent)
-        : QWidget(parent)
-        , m_fill(std::move(fill))
-        , m_rim(std::move(rim))
-        , m_rimWidth(rimWidth)
-    {
-        setFixedHeight(int(PracticePage::boxHeight));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal half = m_rimWidth / 2;
-        const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 12);
-        painter.fillPath(shape, m_fill());
-        painter.setPen(QPen(m_rim(), m_rimWidth));
-        painter.drawPath(shape);
-    }
-
-private:
-    std::function<QColor()> m_fill;
-    std::function<QColor()> m_rim;
-    qreal m_rimWidth;
-};
-
-// A column's header glyph: the opening quotation mark in the serif face, or a symbol.
-class PracticeHeaderGlyph final : public QWidget {
-public:
-    PracticeHeaderGlyph(QString symbol, QWidget* parent)
+    PracticeSymbol(QString symbol, QSize frame, QRectF at, qreal pixelSize, std::function<QColor()> colour, QWidget* parent,
+        bool fromParent = false)
         : QWidget(parent)
         , m_symbol(std::move(symbol))
+        , m_at(at)
+        , m_pixelSize(pixelSize)
+        , m_colour(std::move(colour))
+        , m_fromParent(fromParent)
     {
-        setFixedSize(26, 22);
+        setFixedSize(frame);
     }
 
 protected:
@@ -380,58 +327,52 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor ink = expressionOnboardingPalette().textPrimary;
-        if (m_symbol == QLatin1String("quote")) {
-            painter.setPen(ink);
+        const QString symbol = m_fromParent && parentWidget() ? parentWidget()->property("symbol").toString() : m_symbol;
+        if (symbol == QLatin1String("quote")) {
+            painter.setPen(m_colour());
             painter.setFont(VenkalTypography::faceFont(VenkalTypography::sourceSerifFaceName(QFont::DemiBold), 24));
             painted_text::draw(painter, QRectF(rect()).translated(0, 5), Qt::AlignCenter, QStringLiteral("\u201C"));
             return;
         }
-        VenkalSymbolCatalog::shared().paint(painter, QRectF(5, 3, 16, 16), m_symbol, ink, 16);
+        VenkalSymbolCatalog::shared().paint(painter, m_at, symbol, m_colour(), m_pixelSize);
     }
 
 private:
     QString m_symbol;
+    QRectF m_at;
+    qreal m_pixelSize;
+    std::function<QColor()> m_colour;
+    bool m_fromParent;
 };
 
-// A footnote's symbol, in the secondary text colour.
-class PracticeFootnoteSymbol final : public QWidget {
-public:
-    PracticeFootnoteSymbol(QString symbol, QWidget* parent)
-        : QWidget(parent)
-        , m_symbol(std::move(symbol))
-    {
-        setFixedSize(18, 16);
-    }
+QColor practicePrimaryInk()
+{
+    return expressionOnboardingPalette().textPrimary;
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        VenkalSymbolCatalog::shared().paint(painter, QRectF(2.5, 1.5, 13, 13), m_symbol, expressionOnboardingPalette().textSecondary, 13);
-    }
+QColor practiceSecondaryInk()
+{
+    return expressionOnboardingPalette().textSecondary;
+}
 
-private:
-    QString m_symbol;
-};
+// A symbol and its text side by side: a column's header, or its footnote.
+QHBoxLayout* practiceSymbolRow(PracticeSymbol* symbol, int spacing, TrackedTextLabel* text)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(spacing);
+    row->addWidget(symbol, 0, Qt::AlignVCenter);
+    row->addWidget(text, 1, Qt::AlignVCenter);
+    return row;
+}
 
 QHBoxLayout* practiceSectionHeader(const QString& symbol, TrackedTextLabel* title, QWidget* parent)
 {
-    auto* header = new QHBoxLayout;
-    header->setSpacing(10);
-    header->addWidget(new PracticeHeaderGlyph(symbol, parent), 0, Qt::AlignVCenter);
-    header->addWidget(title, 1, Qt::AlignVCenter);
-    return header;
+    return practiceSymbolRow(new PracticeSymbol(symbol, QSize(26, 22), QRectF(5, 3, 16, 16), 16, practicePrimaryInk, parent), 10, title);
 }
 
 QHBoxLayout* practiceFootnote(const QString& symbol, TrackedTextLabel* text, QWidget* parent)
 {
-    auto* footnote = new QHBoxLayout;
-    footnote->setSpacing(8);
-    footnote->addWidget(new PracticeFootnoteSymbol(symbol, parent), 0, Qt::AlignVCenter);
-    footnote->addWidget(text, 1, Qt::AlignVCenter);
-    return footnote;
+    return practiceSymbolRow(new PracticeSymbol(symbol, QSize(18, 16), QRectF(2.5, 1.5, 13, 13), 13, practiceSecondaryInk, parent), 8, text);
 }
 
 // The panel's fixed emblem of a voice: five bars, the middle one strongest.
@@ -531,7 +472,7 @@ ExpressionOnboardingPracticePageWidget::ExpressionOnboardingPracticePageWidget(
     source->addStretch(1);
     m_sourceTitle = practiceLabel(m_shown.sourceTitle, 14, QFont::DemiBold, primary, 1, Qt::AlignLeft | Qt::AlignVCenter, m_panel);
     source->addLayout(practiceSectionHeader(QStringLiteral("quote"), m_sourceTitle, m_panel));
-    auto* sentenceBox = new PracticeBox(
+    auto* sentenceBox = practiceBox(
         [] { return expressionOnboardingFaded(expressionOnboardingPalette().appBackgroundBottom, 0.42); },
         [light] { return light ? TarvoPalette::shared().outline() : QColor(255, 255, 255, qRound(0.12 * 255)); }, 1.0, m_panel);
     sentenceBox->setObjectName(QStringLiteral("expression-onboarding-practice-sentence-box"));
@@ -583,7 +524,7 @@ ExpressionOnboardingPracticePageWidget::ExpressionOnboardingPracticePageWidget(
     result->addStretch(1);
     m_resultTitle = practiceLabel(m_shown.resultTitle, 14, QFont::DemiBold, primary, 1, Qt::AlignLeft | Qt::AlignVCenter, m_panel);
     result->addLayout(practiceSectionHeader(QStringLiteral("globe"), m_resultTitle, m_panel));
-    auto* editorBox = new PracticeBox(
+    auto* editorBox = practiceBox(
         [light] {
             return light ? expressionOnboardingPalette().subtleSurface
                          : expressionOnboardingFaded(VenkalColorTokens::current().fillDefault, 0.86);
@@ -905,7 +846,8 @@ ExpressionOnboardingVoiceWorkflowPageWidget::ExpressionOnboardingVoiceWorkflowPa
     auto* subtitlePair = new QHBoxLayout(subtitleRow);
     subtitlePair->setContentsMargins(0, 0, 0, 0);
     subtitlePair->setSpacing(12);
-    subtitlePair->addWidget(new PracticeSubtitleSymbol(subtitleRow), 0, Qt::AlignVCenter);
+    subtitlePair->addWidget(
+        new PracticeSymbol(QStringLiteral("sparkles"), QSize(18, 18), QRectF(0, 0, 18, 18), 16, practicePrimaryInk, subtitleRow), 0, Qt::AlignVCenter);
     subtitlePair->addWidget(makeExpressionOnboardingLabel(subtitle(language), expressionOnboardingFigtree(13, QFont::Medium),
                                 [] { return expressionOnboardingPalette().textSecondary; }, 2, 0.78, Qt::AlignLeft | Qt::AlignVCenter,
                                 subtitleRow),
@@ -932,7 +874,7 @@ ExpressionOnboardingVoiceWorkflowPageWidget::ExpressionOnboardingVoiceWorkflowPa
         auto* pair = new QHBoxLayout(entry);
         pair->setContentsMargins(0, 0, 0, 0);
         pair->setSpacing(6);
-        auto* symbol = new PracticeAppSymbol(entry);
+        auto* symbol = new PracticeSymbol(QString(), QSize(16, 16), QRectF(0, 0, 16, 16), 13, practiceSecondaryInk, entry, true);
         symbol->setObjectName(QStringLiteral("expression-onboarding-app-symbol"));
         pair->addWidget(symbol);
         pair->addWidget(makeExpressionOnboardingLabel(voiceWorkflowTitle(kind, language), expressionOnboardingFigtree(13, QFont::Medium),

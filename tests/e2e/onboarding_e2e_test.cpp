@@ -630,6 +630,30 @@ TEST_F(OnboardingEndToEnd, TheSetupSheetPractisesDictationAndTranslationAndIsRec
     EXPECT_TRUE(waitUntil([&] { return storedFlag(QStringLiteral("hasCompletedOnboarding")); }, "the completion stored"));
 }
 
+// A practice run the server refuses: the sheet leaves "Preparing the result…" for the failure,
+// offers Retry beside it and counts it; Retry waits for the shortcut again.
+TEST_F(OnboardingEndToEnd, ThePracticeShowsAServersRefusalWithRetryAndCountsIt)
+{
+    const QString started = start(e2eBuildSessionOptions());
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_NO_FATAL_FAILURE(openTheSetupSheet());
+    ASSERT_NO_FATAL_FAILURE(walkToTheVoiceStep());
+    ASSERT_TRUE(shows(QStringLiteral("Double-tap Ctrl to start"))) << namesShown();
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("error_json")));
+    session->pause();
+
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("we have three things this week"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    const QString dictated = session->dictate(clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_demo_failed"); }, "the failure counted"))
+        << session->venkal().output().right(3000).toStdString();
+    EXPECT_TRUE(session->venkal().output().contains("reason=\"processing\"")) << session->venkal().output().right(3000).toStdString();
+    EXPECT_TRUE(tree->findNamed(*venkal, QStringLiteral("Preparing the result…")).isEmpty()) << namesShown();
+    ASSERT_TRUE(press(QStringLiteral("Try again"))) << namesShown();
+    EXPECT_TRUE(shows(QStringLiteral("Double-tap Ctrl to start"))) << namesShown();
+}
+
 // The setup sheet closed on its voice step: opened again after Venkal was started anew, it goes
 // on from that step, not from the first.
 TEST_F(OnboardingEndToEnd, TheSetupSheetClosedOnTheVoiceStepResumesThereAfterARelaunch)
@@ -638,7 +662,9 @@ TEST_F(OnboardingEndToEnd, TheSetupSheetClosedOnTheVoiceStepResumesThereAfterARe
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     ASSERT_NO_FATAL_FAILURE(openTheSetupSheet());
     ASSERT_NO_FATAL_FAILURE(walkToTheVoiceStep());
-    ASSERT_TRUE(press(QStringLiteral("Close onboarding"))) << namesShown();
+    // The sheet draws no close control of its own (the window manager's frame has one): Escape
+    // closes it, as the frame's button does.
+    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
     ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_skipped"); }, "the close"))
         << session->venkal().output().right(3000).toStdString();
 

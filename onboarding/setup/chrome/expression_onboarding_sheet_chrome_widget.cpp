@@ -308,6 +308,30 @@ void ExpressionOnboardingSecondaryTextButton::paintEvent(QPaintEvent*)
     }
 }
 
+ExpressionOnboardingCardSurface::ExpressionOnboardingCardSurface(
+    std::function<QColor()> fill, std::function<QColor()> outline, qreal radius, QWidget* parent, qreal rimWidth)
+    : QWidget(parent)
+    , m_fill(std::move(fill))
+    , m_outline(std::move(outline))
+    , m_radius(radius)
+    , m_rimWidth(rimWidth)
+{
+}
+
+void ExpressionOnboardingCardSurface::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal half = m_rimWidth / 2;
+    const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), m_radius);
+    painter.fillPath(shape, m_fill());
+    const QColor outline = m_outline();
+    if (outline.alpha() > 0) {
+        painter.setPen(QPen(outline, m_rimWidth));
+        painter.drawPath(shape);
+    }
+}
+
 ExpressionOnboardingBrandMarkWidget::ExpressionOnboardingBrandMarkWidget(qreal side, QWidget* parent)
     : QWidget(parent)
 {

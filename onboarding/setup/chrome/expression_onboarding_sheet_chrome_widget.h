@@ -107,6 +107,24 @@ private:
     qreal m_pixelSize = 13.0;
 };
 
+// A rounded card that paints a fill and a rim (none while the rim's colour is clear), both
+// chosen at paint time.
+class ExpressionOnboardingCardSurface : public QWidget {
+    Q_OBJECT
+public:
+    ExpressionOnboardingCardSurface(std::function<QColor()> fill, std::function<QColor()> outline, qreal radius, QWidget* parent = nullptr,
+        qreal rimWidth = 1.0);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::function<QColor()> m_fill;
+    std::function<QColor()> m_outline;
+    qreal m_radius;
+    qreal m_rimWidth;
+};
+
 // The brand mark by appearance, the application's icon when none is shipped.
 class ExpressionOnboardingBrandMarkWidget : public QWidget {
     Q_OBJECT

@@ -78,37 +78,6 @@ void addCentred(QVBoxLayout* column, QWidget* part)
     column->addLayout(centred);
 }
 
-// A rounded card that paints a fill and an outline chosen at paint time.
-class ExpressionOnboardingCardSurface final : public QWidget {
-public:
-    ExpressionOnboardingCardSurface(std::function<QColor()> fill, std::function<QColor()> outline, qreal radius, QWidget* parent)
-        : QWidget(parent)
-        , m_fill(std::move(fill))
-        , m_outline(std::move(outline))
-        , m_radius(radius)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius);
-        painter.fillPath(shape, m_fill());
-        const QColor outline = m_outline();
-        if (outline.alpha() > 0) {
-            painter.setPen(QPen(outline, 1.0));
-            painter.drawPath(shape);
-        }
-    }
-
-private:
-    std::function<QColor()> m_fill;
-    std::function<QColor()> m_outline;
-    qreal m_radius;
-};
-
 // A disc with a symbol on it, both coloured at paint time.
 class ExpressionOnboardingIconDisc final : public QWidget {
 public:

@@ -20,6 +20,7 @@
 #include "platform/session/desktop_reduce_motion.h"
 #include "tests/app/design/design_test_resources.h"
 #include "tests/app/shell/shell_test_hub.h"
+#include "tests/onboarding/onboarding_windows_fixture.h"
 #include "tests/support/desktop/xcb_child_test.h"
 #include "tests/support/test_wait.h"
 #include "ui-kit/keyboard_focus.h"
@@ -324,14 +325,7 @@ TEST_F(OnboardingWindow, OnASmallScreenTheWindowFitsItAndTheStepScrollsToTheFocu
     if (!testing::isXcbTestChild()) {
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
-        QFile config(dir.filePath(QStringLiteral("screens.json")));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(R"({ "windowFrameMargins": true, "screens": [ { "name": "small", "x": 0, "y": 0,
-            "width": 800, "height": 540, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] })");
-        config.close();
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName());
-        testing::runCurrentTestInXcbChild(environment);
+        testing::runCurrentTestInXcbChild(testing::offscreenScreenWithFrames(dir, QSize(800, 540)));
         return;
     }
     const QRect free = view->screen()->availableGeometry();

@@ -15,6 +15,7 @@
 #include "onboarding/setup/expression_onboarding_sheet.h"
 #include "tests/app/design/design_test_resources.h"
 #include "tests/app/shell/shell_test_hub.h"
+#include "tests/onboarding/onboarding_windows_fixture.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/xcb_child_test.h"
 #include "tests/support/test_wait.h"
@@ -59,13 +60,8 @@ protected:
     // (`show` false); the main window shows after it.
     void makeMainWindow(bool show = true)
     {
-        qputenv("VENKAL_DEV_ASSET_DIR", testing::checkoutResourcesFolder().toUtf8());
         root = std::make_unique<TarvoRootViewModel>(*hub.state);
-        view = std::make_unique<TarvoRootViewWidget>(*root);
-        TarvoSheetFactories sheets;
-        sheets.onboarding = VenkalOnboardingFlow::present;
-        sheets.setupSheet = ExpressionOnboardingSheet::present;
-        view->setSheetFactories(sheets);
+        view = testing::onboardingMainView(*root);
         view->resize(520, 300);
         if (show)
             showMainWindow();

@@ -21,6 +21,7 @@
 #include "onboarding/setup/steps/expression_onboarding_step_widgets.h"
 #include "tests/app/design/design_test_resources.h"
 #include "tests/app/shell/shell_test_hub.h"
+#include "tests/onboarding/onboarding_windows_fixture.h"
 #include "tests/support/desktop/xcb_child_test.h"
 #include "tests/support/test_wait.h"
 
@@ -51,15 +52,7 @@ void runAtScale(int scale)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile config(dir.filePath(QStringLiteral("screens.json")));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(R"({ "windowFrameMargins": true, "screens": [ { "name": "wide", "x": 0, "y": 0,
-        "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] })");
-    config.close();
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName());
-    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
-    testing::runCurrentTestInXcbChild(environment);
+    testing::runCurrentTestInXcbChild(testing::offscreenScreenWithFrames(dir, QSize(1920, 1080), scale));
 }
 
 class ExpressionOnboardingSheetLayout : public ::testing::Test {
@@ -68,13 +61,8 @@ protected:
     {
         if (!testing::isXcbTestChild())
             return;
-        qputenv("VENKAL_DEV_ASSET_DIR", testing::checkoutResourcesFolder().toUtf8());
         root = std::make_unique<TarvoRootViewModel>(*hub.state);
-        view = std::make_unique<TarvoRootViewWidget>(*root);
-        TarvoSheetFactories sheets;
-        sheets.onboarding = VenkalOnboardingFlow::present;
-        sheets.setupSheet = ExpressionOnboardingSheet::present;
-        view->setSheetFactories(sheets);
+        view = testing::onboardingMainView(*root);
         // The main window off the screen's middle, so that "over it" is not "in the middle".
         const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
         view->resize(free.width() / 3, free.height() / 3);

@@ -28,6 +28,7 @@
 #include "tests/app/design/design_test_resources.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/app/shell/shell_test_hub.h"
+#include "tests/onboarding/onboarding_windows_fixture.h"
 #include "tests/support/test_wait.h"
 #include "ui-kit/tracked_text.h"
 
@@ -70,13 +71,8 @@ class ExpressionOnboardingSheetWindow : public ::testing::Test {
 protected:
     ExpressionOnboardingSheetWindow()
     {
-        qputenv("VENKAL_DEV_ASSET_DIR", testing::checkoutResourcesFolder().toUtf8());
         root = std::make_unique<TarvoRootViewModel>(*hub.state);
-        view = std::make_unique<TarvoRootViewWidget>(*root);
-        TarvoSheetFactories sheets;
-        sheets.onboarding = VenkalOnboardingFlow::present;
-        sheets.setupSheet = ExpressionOnboardingSheet::present;
-        view->setSheetFactories(sheets);
+        view = testing::onboardingMainView(*root);
         view->resize(1100, 760);
         view->show();
     }

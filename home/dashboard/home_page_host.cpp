@@ -197,21 +197,18 @@ HomeDashboardView HomePageHostModel::dashboardView()
         if (self)
             self->m_root.setTrendWindow(window);
     };
-    // Dictation, voice translation and smart actions open their assistant in the assistant
-    // editor; the voice commands' own editor is not part of this build, so its button gets no
-    // action and says so.
-    view.onEditInputFlow = [self] {
-        if (self)
-            self->openBuiltInAgentEditor(BuiltInExpressionAgentKind::messagePolish);
+    // Each card's edit button opens its assistant in the assistant editor; voice commands open
+    // their built-in assistant through the root view's own voice-workflow opening.
+    const auto opens = [self](BuiltInExpressionAgentKind kind, const char* feature) {
+        return [self, kind, feature] {
+            if (self)
+                self->openFeatureSettings(kind, QLatin1String(feature));
+        };
     };
-    view.onEditCrossLanguage = [self] {
-        if (self)
-            self->openBuiltInAgentEditor(BuiltInExpressionAgentKind::crossLanguage);
-    };
-    view.onEditContentActions = [self] {
-        if (self)
-            self->openBuiltInAgentEditor(BuiltInExpressionAgentKind::smartTranslate);
-    };
+    view.onEditInputFlow = opens(BuiltInExpressionAgentKind::messagePolish, "dictation");
+    view.onEditQuickCommand = opens(BuiltInExpressionAgentKind::voiceWorkflow, "intent");
+    view.onEditCrossLanguage = opens(BuiltInExpressionAgentKind::crossLanguage, "translation");
+    view.onEditContentActions = opens(BuiltInExpressionAgentKind::smartTranslate, "actions");
     view.onManageActivity = [self](HomeHistoryCategory category) {
         if (self)
             self->m_root.setHomeActivityDetailTab(category);
@@ -263,21 +260,10 @@ HomeDashboardView HomePageHostModel::dashboardView()
     return view;
 }
 
-void HomePageHostModel::openBuiltInAgentEditor(BuiltInExpressionAgentKind kind)
+void HomePageHostModel::openFeatureSettings(BuiltInExpressionAgentKind kind, const QString& feature)
 {
-    if (kind == BuiltInExpressionAgentKind::voiceWorkflow) {
-        setVoiceWorkflowEditorPresented(true);
-        return;
-    }
+    state().analyticsTrackers().trackHomeInteraction(QStringLiteral("feature_settings_opened"), feature);
     m_root.openBuiltInAgentEditor(kind);
-}
-
-void HomePageHostModel::setVoiceWorkflowEditorPresented(bool value)
-{
-    if (m_isVoiceWorkflowEditorPresented == value)
-        return;
-    m_isVoiceWorkflowEditorPresented = value;
-    emit changed();
 }
 
 void HomePageHostModel::setDictationMode(DictationMode mode)

@@ -66,12 +66,10 @@ public:
     // Saves the AI Dictation assistant with the mode; logs "dictation_mode_changed" only for a
     // saved change. Nothing without that assistant.
     void setDictationMode(DictationMode mode);
-    // The assistant editor on the kind's assistant (its default one when the workspace has
-    // none), or for Vozudi Ridi the voice-workflow editor.
-    void openBuiltInAgentEditor(BuiltInExpressionAgentKind kind);
-    // The voice-workflow editor's presentation; nothing presents it in this build yet.
-    bool isVoiceWorkflowEditorPresented() const { return m_isVoiceWorkflowEditorPresented; }
-    void setVoiceWorkflowEditorPresented(bool value);
+    // A card's edit button: "feature_settings_opened" for the feature, then the assistant
+    // editor on the kind's assistant (its default one when the workspace has none; for voice
+    // commands the built-in one the root view finds).
+    void openFeatureSettings(BuiltInExpressionAgentKind kind, const QString& feature);
 
     // The first assistant of the workspace with the kind's fixed identifier.
     std::optional<ExpressionAgent> builtInAgent(BuiltInExpressionAgentKind kind) const;
@@ -92,7 +90,6 @@ private:
 
     TarvoRootViewModel& m_root;
     Hooks m_hooks;
-    bool m_isVoiceWorkflowEditorPresented = false;
     // What of the root view the page shows, to ignore the root's other changes.
     TarvoTrendWindow m_lastTrendWindow;
     std::optional<QString> m_lastToast;

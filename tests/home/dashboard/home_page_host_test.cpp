@@ -284,10 +284,10 @@ TEST_F(HomePageHost, TheTutorialCardsFocusedButtonKeepsTheFocusThroughARedraw)
     EXPECT_TRUE(KeyboardFocus::cameByKeyboard(*focused));
 }
 
-// Each card's edit button is named after its feature. Dictation, voice translation and smart
-// actions open their built-in assistant in the assistant editor; the voice commands' button,
-// whose editor is not in this build, is disabled and says so, and a press on it opens nothing.
-TEST_F(HomePageHost, EachEditButtonNamesItsFeatureAndOpensOnlyWhatExists)
+// Each card's edit button is named after its feature and opens that feature's built-in
+// assistant in the assistant editor, voice commands included, whether clicked or pressed the
+// way a screen reader or the keyboard's Space does; each opening reports the feature.
+TEST_F(HomePageHost, EachEditButtonNamesItsFeatureAndOpensItsAssistant)
 {
     setAgents(ExpressionAgent::defaultBuiltIns(InterfaceLanguage::english));
     HomePageWidget page(*host);
@@ -296,39 +296,50 @@ TEST_F(HomePageHost, EachEditButtonNamesItsFeatureAndOpensOnlyWhatExists)
     const HomeDashboardView view = host->dashboardView();
     struct Case {
         QString feature;
-        std::optional<BuiltInExpressionAgentKind> opens;
+        BuiltInExpressionAgentKind opens;
+        const char* reported;
     };
-    const std::vector<Case> cases { { view.inputTitle(), BuiltInExpressionAgentKind::messagePolish },
-        { view.quickCommandTitle(), std::nullopt }, { view.crossLanguageTitle(), BuiltInExpressionAgentKind::crossLanguage },
-        { view.contentActionsTitle(), BuiltInExpressionAgentKind::smartTranslate } };
-    QList<QAbstractButton*> buttons = page.findChildren<QAbstractButton*>(QStringLiteral("home-capability-edit"));
-    // The page drawn before the last redraw goes on the next turn.
-    buttons.removeIf([&](QAbstractButton* button) { return !button->isVisibleTo(&page); });
-    ASSERT_EQ(buttons.size(), qsizetype(cases.size()));
-    for (const Case& expected : cases) {
-        SCOPED_TRACE(expected.feature.toStdString());
-        const QString name = QStringLiteral("Edit ") + expected.feature;
-        QAbstractButton* button = nullptr;
-        for (QAbstractButton* candidate : buttons)
-            if (QAccessible::queryAccessibleInterface(candidate)->text(QAccessible::Name) == name)
-                button = candidate;
-        ASSERT_TRUE(button) << "no button is read as " << name.toStdString();
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
-        EXPECT_EQ(accessible->state().disabled, !expected.opens);
-        EXPECT_EQ(accessible->text(QAccessible::Description),
-            expected.opens ? QStringLiteral("Opens the assistant editor")
-                           : QStringLiteral("This feature has no settings in this build yet"));
-        EXPECT_EQ(button->toolTip(), accessible->text(QAccessible::Description));
+    const std::vector<Case> cases { { view.inputTitle(), BuiltInExpressionAgentKind::messagePolish, "dictation" },
+        { view.quickCommandTitle(), BuiltInExpressionAgentKind::voiceWorkflow, "intent" },
+        { view.crossLanguageTitle(), BuiltInExpressionAgentKind::crossLanguage, "translation" },
+        { view.contentActionsTitle(), BuiltInExpressionAgentKind::smartTranslate, "actions" } };
+    // The page is drawn again after each opening: the buttons are found afresh, the visible ones.
+    const auto editButtons = [&] {
+        QList<QAbstractButton*> buttons = page.findChildren<QAbstractButton*>(QStringLiteral("home-capability-edit"));
+        buttons.removeIf([&](QAbstractButton* button) { return !button->isVisibleTo(&page); });
+        return buttons;
+    };
+    ASSERT_EQ(editButtons().size(), qsizetype(cases.size()));
+    for (const bool byAccessibleAction : { false, true }) {
+        for (const Case& expected : cases) {
+            SCOPED_TRACE(expected.feature.toStdString() + (byAccessibleAction ? " pressed" : " clicked"));
+            const QString name = QStringLiteral("Edit ") + expected.feature;
+            QAbstractButton* button = nullptr;
+            for (QAbstractButton* candidate : editButtons())
+                if (QAccessible::queryAccessibleInterface(candidate)->text(QAccessible::Name) == name)
+                    button = candidate;
+            ASSERT_TRUE(button) << "no button is read as " << name.toStdString();
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+            EXPECT_FALSE(accessible->state().disabled);
+            EXPECT_EQ(accessible->text(QAccessible::Description), QStringLiteral("Opens the assistant editor"));
+            EXPECT_EQ(button->toolTip(), accessible->text(QAccessible::Description));
 
-        root->setEditingAgent(std::nullopt);
-        button->click();
-        if (expected.opens) {
-            ASSERT_TRUE(root->editingAgent());
-            EXPECT_EQ(root->editingAgent()->id, built_in_expression_agent_kind::id(*expected.opens));
-        } else {
-            EXPECT_FALSE(root->editingAgent());
+            root->setEditingAgent(std::nullopt);
+            hub.analytics->events.clear();
+            if (byAccessibleAction)
+                press(button);
+            else
+                button->click();
+            // A screen reader's press is the button's animated click, a moment later.
+            ASSERT_TRUE(testing::waitUntil([&] { return root->editingAgent().has_value(); }, "the editor opened"));
+            EXPECT_EQ(root->editingAgent()->id, built_in_expression_agent_kind::id(expected.opens));
+            EXPECT_TRUE(root->editingAgent()->isBuiltIn);
+            EXPECT_EQ(root->page(), TarvoPage::dashboard);
+            ASSERT_FALSE(hub.eventNames().isEmpty());
+            EXPECT_EQ(hub.eventNames().first(), "home_interaction");
+            EXPECT_EQ(hub.textParameter(0, "action"), "feature_settings_opened");
+            EXPECT_EQ(hub.textParameter(0, "feature"), QLatin1String(expected.reported));
         }
-        EXPECT_EQ(root->page(), TarvoPage::dashboard);
     }
 }
 

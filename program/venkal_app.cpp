@@ -108,6 +108,7 @@
 #include "voice-command-panel/connect/vozudi_ridi_connection_recovery_view.h"
 #include "app/permissions/permissions_manager.h"
 #include "connector-settings/studio/studio_app_connections_sheet.h"
+#include "connector-settings/view/mcp_settings_form_section.h"
 #include "connector-settings/view/mcp_settings_connector_operations.h"
 #include "voice-command-flow/voice_command_preview_flow.h"
 #include "diagnostics/page/diagnostics_page_widget.h"
@@ -558,6 +559,7 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
         } });
     // The studio's App Connections sheet, from the root view's connector set-up request.
     m_sheets.studioAppConnections = studio_app_connections_sheet::maker();
+    m_sheets.connectionSettingsSection = mcp_settings_form_section::maker();
     m_sheets.installPreview = install_preview_sheet::maker();
     m_sheets.diagnosticsPage = DiagnosticsPageWidget::pageMaker();
     // The internal voice testing workspace over the benchmark run. Each visit makes its own

@@ -219,6 +219,8 @@ void TarvoRootViewWidget::rebuildPageSlot(TarvoPage page)
                                                                          : nullptr;
     if (m_pageContent)
         stack->addWidget(m_pageContent);
+    if (page == TarvoPage::input && m_sheetFactories.connectionSettingsSection)
+        stack->addWidget(m_sheetFactories.connectionSettingsSection(m_model, slot));
     stack->addStretch(1);
     m_pageScroll->setWidget(slot);
     // Made without a parent, the slot joined the window's Tab order at its end, which the

@@ -47,6 +47,8 @@ struct TarvoSheetFactories {
     // The App Connections sheet while `isStudioAppConnectionsPresented`; its end calls
     // `studioAppConnectionsDismissed`.
     Maker studioAppConnections;
+    // The Settings page's connections section ("Connected Apps & MCP"), below its own sections.
+    PageMaker connectionSettingsSection;
     // The internal Diagnostics page's content.
     PageMaker diagnosticsPage;
     // The internal voice testing workspace's content.

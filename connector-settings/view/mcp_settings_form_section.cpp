@@ -1,0 +1,42 @@
+#include "connector-settings/view/mcp_settings_form_section.h"
+
+#include "app/shell/root/tarvo_root_view_model.h"
+#include "connector-settings/view/mcp_settings_connector_operations.h"
+#include "connector-settings/view/mcp_settings_view_model.h"
+#include "connector-settings/view/mcp_settings_view_widget.h"
+
+#include <QVBoxLayout>
+
+namespace venkal {
+
+MCPSettingsFormSectionWidget::MCPSettingsFormSectionWidget(AppState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_operations(std::make_unique<AppStateMCPSettingsConnectorOperations>(state))
+{
+    setObjectName(QStringLiteral("settings-section-connections"));
+    MCPSettingsViewModel::Inputs inputs;
+    inputs.presentation = MCPSettingsPresentation::formSection;
+    m_model = new MCPSettingsViewModel(*m_operations, std::move(inputs), this);
+    m_view = new MCPSettingsViewWidget(*m_model, this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_view);
+}
+
+// The view goes before the model and the operations it works through.
+MCPSettingsFormSectionWidget::~MCPSettingsFormSectionWidget()
+{
+    delete m_view;
+    delete m_model;
+}
+
+namespace mcp_settings_form_section {
+
+TarvoSheetFactories::PageMaker maker()
+{
+    return [](TarvoRootViewModel& root, QWidget* parent) -> QWidget* { return new MCPSettingsFormSectionWidget(root.state(), parent); };
+}
+
+} // namespace mcp_settings_form_section
+
+} // namespace venkal

@@ -1,0 +1,103 @@
+// The connection settings in their form presentation, where the program puts them: a section of
+// the Settings page, reached from the sidebar, whose connector actions go to the hub at once.
+
+#include "app/shell/root/tarvo_root_view_model.h"
+#include "app/shell/root/tarvo_root_view_widget.h"
+#include "app/shell/root/tarvo_sheet_factories.h"
+#include "app/shell/sidebar/tarvo_sidebar_widget.h"
+#include "app/shell/tarvo_page.h"
+#include "connector-settings/view/mcp_settings_form_section.h"
+#include "tests/connectors/settings/mcp_settings_hub_fixture.h"
+
+#include "app/design/controls/venkal_button_widget.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+using Preset = MCPSettingsConnectorPreset;
+using testing::SettingsOverHub;
+using testing::waitUntil;
+
+// The Settings page from the sidebar shows "Connected Apps & MCP" with the ten app cards; a
+// vault typed into its Obsidian editor is saved by "Save Connector" into the hub at once (no
+// shared Save on that page), after which the button reads "Update Connector"; its smart paste
+// reads the clipboard, and the remote server's editor offers the MCP servers import.
+TEST(MCPSettingsFormSection, TheSettingsPagesConnectionsSectionSavesAtOnceAndOffersSmartPasteAndTheServerImport)
+{
+    QTemporaryDir vault;
+    SettingsOverHub hub;
+    TarvoRootViewModel root(*hub.state);
+    TarvoRootViewWidget window(root);
+    TarvoSheetFactories factories;
+    factories.connectionSettingsSection = mcp_settings_form_section::maker();
+    window.setSheetFactories(factories);
+    window.resize(1280, 900);
+    window.show();
+
+    auto* settingsRow = window.sidebar()->findChild<QAbstractButton*>(QStringLiteral("sidebar-row-") + rawValue(TarvoPage::input));
+    ASSERT_TRUE(settingsRow);
+    settingsRow->click();
+    MCPSettingsFormSectionWidget* section = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (section = window.pageSlot()->findChild<MCPSettingsFormSectionWidget*>()) != nullptr; },
+        "the connections section on the Settings page"));
+    MCPSettingsViewModel& model = section->model();
+    EXPECT_EQ(model.presentation(), MCPSettingsPresentation::formSection);
+    const auto* title = section->findChild<QLabel*>(QStringLiteral("sectionTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Connected Apps & MCP"));
+    EXPECT_EQ(section->findChildren<MCPSettingsAppCardWidget*>().size(), 10);
+
+    const auto shown = [&](const char* name) -> QWidget* {
+        for (QWidget* found : section->findChildren<QWidget*>(QString::fromLatin1(name)))
+            if (found->isVisibleTo(section))
+                return found;
+        return nullptr;
+    };
+    const auto pressCard = [&](Preset preset, const char* field) -> bool {
+        auto* card = section->findChild<MCPSettingsAppCardWidget*>(QStringLiteral("appCard-") + mcp_settings_preset::id(preset));
+        if (!card)
+            return false;
+        card->click();
+        return bool(waitUntil([&] { return model.state().selectedPreset == preset && shown(field); },
+            "the app's editor"));
+    };
+    const auto saveButtonTitle = [&] {
+        const auto* save = dynamic_cast<VenkalButtonWidget*>(shown("connectorSave"));
+        return save ? save->model().title : QString();
+    };
+
+    ASSERT_TRUE(pressCard(Preset::obsidian, "connectorEndpoint"));
+    EXPECT_EQ(saveButtonTitle(), QStringLiteral("Save Connector"));
+    auto* endpoint = qobject_cast<QLineEdit*>(shown("connectorEndpoint"));
+    ASSERT_TRUE(endpoint);
+    QTest::keyClicks(endpoint, vault.path());
+    ASSERT_TRUE(waitUntil([&] { return shown("connectorSave") && shown("connectorSave")->isEnabled(); }, "Save Connector enabled"));
+    static_cast<QAbstractButton*>(shown("connectorSave"))->click();
+    ASSERT_TRUE(waitUntil([&] { return hub.savedOfKind(VoiceWorkflowConnectorKind::obsidianVault).has_value(); },
+        "the vault saved into the hub"))
+        << hub.status().toStdString();
+    EXPECT_EQ(hub.savedOfKind(VoiceWorkflowConnectorKind::obsidianVault)->endpointURLString, vault.path());
+    EXPECT_TRUE(waitUntil([&] { return saveButtonTitle() == QLatin1String("Update Connector"); }, "Update Connector"))
+        << saveButtonTitle().toStdString();
+
+    // Smart paste: a Notion token on the clipboard moves the editor to Notion with it.
+    QGuiApplication::clipboard()->setText(QStringLiteral("ntn_form-section-token-0123456789abcdef"));
+    auto* smart = qobject_cast<QAbstractButton*>(shown("smartPaste"));
+    ASSERT_TRUE(smart);
+    smart->click();
+    EXPECT_TRUE(waitUntil([&] { return model.state().selectedPreset == Preset::notion; }, "the Notion editor filled"))
+        << hub.status().toStdString();
+    EXPECT_EQ(model.state().bearerToken, QStringLiteral("ntn_form-section-token-0123456789abcdef"));
+
+    ASSERT_TRUE(pressCard(Preset::customMCP, "mcpImportText"));
+    EXPECT_TRUE(shown("mcpImportRead"));
+}
+
+} // namespace
+} // namespace venkal

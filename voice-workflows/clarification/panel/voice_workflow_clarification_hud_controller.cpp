@@ -60,16 +60,39 @@ void VoiceWorkflowClarificationHUDController::show(const Presentation& presentat
             m_form->deleteLater();
         m_form = new VoiceWorkflowClarificationFormModel(presentation, this);
         m_formLifecycleID = presentation.lifecycleID;
+        // Queued: the refusal is set while the form's field handles its key, which a new
+        // drawing of the panel must not delete under it.
+        connect(m_form, &VoiceWorkflowClarificationFormModel::changed, this, &VoiceWorkflowClarificationHUDController::formChanged,
+            Qt::QueuedConnection);
     } else if (presentation.validationMessage && !presentation.validationMessage->trimmed().isEmpty()) {
         // The owner shows a refused answer again under the same lifecycle: the corrected answer
         // must be able to pass, or only Cancel would be left.
         m_form->submissionGate.reopen(presentation.lifecycleID);
     }
     m_current = presentation;
+    // A refusal the form still shows keeps its room when the same question is shown again.
+    if (m_current->hasBundle() && m_form->bundleValidationMessage())
+        m_current->reservesValidationLine = true;
     if (!m_host)
         return;
-    const QSize size(Presentation::panelWidth, presentation.panelHeight());
-    m_host->show(*this, new VoiceWorkflowClarificationHUDViewModel(presentation, *m_form), size, placedOrigin(size));
+    const QSize size(Presentation::panelWidth, m_current->panelHeight());
+    m_host->show(*this, new VoiceWorkflowClarificationHUDViewModel(*m_current, *m_form), size, placedOrigin(size));
+}
+
+void VoiceWorkflowClarificationHUDController::formChanged()
+{
+    if (!m_current || !m_current->hasBundle() || m_current->reservesValidationLine || !m_form
+        || !m_form->bundleValidationMessage())
+        return;
+    // Grown once and kept for the question: the line goes again at the next edit, and a panel
+    // shrinking then would lay the form out again under the typing.
+    m_current->reservesValidationLine = true;
+    if (!m_host || !m_host->hasPanel() || !m_host->isPanelVisible())
+        return;
+    const QSize size(Presentation::panelWidth, m_current->panelHeight());
+    if (size == m_host->panelSize())
+        return;
+    m_host->show(*this, new VoiceWorkflowClarificationHUDViewModel(*m_current, *m_form), size, placedOrigin(size));
 }
 
 void VoiceWorkflowClarificationHUDController::hide()

@@ -65,6 +65,8 @@ public:
 
 private:
     std::optional<QPoint> placedOrigin(const QSize& size);
+    // The bundle form's own refusal: the panel grows once by the refusal line.
+    void formChanged();
 
     ScreenEnvironment* m_screens;
     VenkalHUDPresentationArbiter* m_arbiter;

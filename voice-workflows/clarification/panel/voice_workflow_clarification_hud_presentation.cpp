@@ -50,7 +50,7 @@ int Presentation::contentHeight() const
         for (const BundleItem& item : bundleItems)
             height += 72 + (item.allowsCustomInput ? 46 : 0);
         height += 142;
-        if (hasValidation)
+        if (hasValidation || reservesValidationLine)
             height += 28;
         return std::min(height, maximumContentHeight);
     }

@@ -46,6 +46,9 @@ struct VoiceWorkflowClarificationHUDPresentation {
     QString surfaceTitle;
     QString question;
     std::optional<QString> validationMessage;
+    // A bundle whose form refused its answers: the refusal line's room is counted as an owner's
+    // message is, so that the line never scrolls the form's first card away.
+    bool reservesValidationLine = false;
     QList<Option> options;
     // The option to highlight first (the preferred index).
     int selectedIndex = 0;

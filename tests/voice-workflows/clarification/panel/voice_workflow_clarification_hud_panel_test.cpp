@@ -6,6 +6,7 @@
 #include "app/shell/tarvo_appearance_mode.h"
 #include "app/shell/tarvo_palette.h"
 #include "platform/fake/scripted_screen_environment.h"
+#include "tests/support/test_wait.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_form_model.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_controller.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_view_model.h"
@@ -262,18 +263,34 @@ TEST_F(VoiceWorkflowClarificationHUDPanelTest, ABundleOnTheDarkPaletteShowsBothC
         EXPECT_LE(field->geometry().bottom(), block->rect().bottom());
     }
 
-    // Refused for the empty place: the refusal line takes room and the form scrolls, but the
-    // card still to fill in is whole in view and takes the typing.
-    auto* field = child<HUDInputFieldWidget>(QStringLiteral("clarification-bundle-input-place"));
-    QTest::keyClick(field, Qt::Key_Return);
+    // Refused for the empty place: the panel grows by the refusal line once, so that the form
+    // still shows both cards whole (the first one's heading is never scrolled away), and the
+    // card still to fill in takes the typing.
+    const int heightBefore = panel->panelSize().height();
+    QTest::keyClick(child<HUDInputFieldWidget>(QStringLiteral("clarification-bundle-input-place")), Qt::Key_Return);
+    ASSERT_TRUE(testing::waitUntil([&] { return panel->panelSize().height() == heightBefore + 28; }, "the panel grown by the line"))
+        << panel->panelSize().height();
     QApplication::processEvents();
     ASSERT_TRUE(child(QStringLiteral("clarification-validation"))->isVisibleTo(view()));
     auto* scroll = child<QScrollArea>(QStringLiteral("clarification-bundle-scroll"));
-    QWidget* block = child(QStringLiteral("clarification-bundle-item-place"));
-    const QRect shown(block->mapTo(scroll->viewport(), QPoint(0, 0)), block->size());
-    EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << shown.y() << "+" << shown.height() << " in "
-                                                             << scroll->viewport()->height();
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+    for (const char* name : { "clarification-bundle-item-list", "clarification-bundle-item-place" }) {
+        QWidget* block = child(QString::fromLatin1(name));
+        ASSERT_TRUE(block) << name;
+        const QRect shown(block->mapTo(scroll->viewport(), QPoint(0, 0)), block->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+            << name << " at " << shown.y() << "+" << shown.height() << " in " << scroll->viewport()->height();
+    }
+    auto* field = child<HUDInputFieldWidget>(QStringLiteral("clarification-bundle-input-place"));
     EXPECT_EQ(field->window()->focusWidget(), field);
+    // Typing takes the refusal away; the panel keeps its size and the field its focus.
+    QTest::keyClicks(field, QStringLiteral("Berlin"));
+    QApplication::processEvents();
+    EXPECT_FALSE(child(QStringLiteral("clarification-validation"))->isVisibleTo(view()));
+    EXPECT_EQ(panel->panelSize().height(), heightBefore + 28);
+    EXPECT_EQ(field->window()->focusWidget(), field);
+    EXPECT_EQ(field->text(), QStringLiteral("Berlin"));
     TarvoPalette::shared().apply(before);
 }
 

@@ -92,6 +92,10 @@ TEST(VoiceWorkflowClarificationHUDPresentationTest, BundleHeights)
     presentation.validationMessage = QStringLiteral("Refused");
     EXPECT_EQ(presentation.contentHeight(), 478);
     presentation.validationMessage.reset();
+    // The form's own refusal keeps the same room.
+    presentation.reservesValidationLine = true;
+    EXPECT_EQ(presentation.contentHeight(), 478);
+    presentation.reservesValidationLine = false;
     presentation.bundleItems.clear();
     for (int index = 0; index < 8; ++index)
         presentation.bundleItems.append(item(QString::number(index), 2, index < 3));

@@ -5,6 +5,7 @@
 #include "app/localization/venkal_localization_catalog.h"
 #include "app/settings/settings_model.h"
 #include "program/program_command_line.h"
+#include "program/provider_test_origin.h"
 #include "program/startup_trace.h"
 #include "program/venkal_app.h"
 #include "program/venkal_app_delegate.h"
@@ -116,6 +117,8 @@ int main(int argc, char** argv)
     // mode as the program's other test hooks: the report holds the shown texts, a user's too.
     if (venkal::VenkalRuntimeFeatures::internalTestMode())
         venkal::text_fit_witness::installFromEnvironment();
+    // An internal test run's web providers at its loopback fakes (never in a release build).
+    venkal::provider_test_origin::applyFromEnvironment();
 
     const QList<QUrl> urls = openedURLs(QCoreApplication::arguments());
 

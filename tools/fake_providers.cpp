@@ -4,8 +4,9 @@
 //
 //     venkal-fake-providers
 //
-// prints the probe's --provider-origin arguments and the secrets each fake takes, then serves
-// until interrupted. What the fakes keep lives as long as they run.
+// prints the probe's --provider-origin arguments, the secrets each fake takes and the variable
+// that puts the real program's web providers (in internal test mode, in the test build) at the
+// Notion fake, then serves until interrupted. What the fakes keep lives as long as they run.
 
 #include "tests/support/services/fake_flomo_server.h"
 #include "tests/support/services/fake_google_apis.h"
@@ -42,6 +43,10 @@ int main(int argc, char** argv)
     out << "secrets: todoist " << todoist.token << ", flomo MCP " << flomoToken << " (with --endpoint "
         << flomo.mcp.endpoint().toString() << "), flomo webhook " << flomo.webhookURL().toString() << ", notion " << notion.token
         << "; Google access in internal test mode: " << google.acceptedTokens.value(0) << "\n";
+    // The program takes one origin for all its web providers: Notion's, the one a content
+    // action or a voice command writes to end to end.
+    out << "Venkal: VENKAL_INTERNAL_TEST_MODE=1 VENKAL_TEST_PROVIDER_ORIGIN=" << notion.server.url(QString()).toString()
+        << " (every web provider at the Notion fake)\n";
     out.flush();
     return QCoreApplication::exec();
 }

@@ -9,7 +9,6 @@
 // to the calendar is planned as an event, reviewed and created in the desktop's data server; one
 // to Notion is reviewed under the connector's inbox page and written there once.
 #include "tests/e2e/e2e_session_options.h"
-#include "tests/support/build_tree.h"
 #include "tests/support/services/fake_content_action_plans.h"
 #include "tests/support/services/fake_notion_server.h"
 #include "tests/support/desktop/gnote_notes.h"
@@ -600,32 +599,35 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInCalendarActionIsPlannedReviewedAndWr
         << calendar.toStdString();
 }
 
-// A seeded create-in-app action to Notion, in the program with its web providers at a Notion
-// fake of this test's own (the workflow harness without a run: the program's own application
-// object, its Notion origin moved to the fake): Return reviews the selection under the
-// connector's inbox page, Create writes one page there, and the ledger says created.
-TEST_F(SmartActionsEndToEnd, ASeededCreateInNotionActionIsReviewedAndWritesOnePageUnderTheInbox)
+// A seeded create-in-app action to Notion, in the real program with its web providers at a
+// Notion fake of this test's own (handed to it as the test backend is, in internal test mode),
+// the connector's token in the desktop's keyring and its inbox page in the connector record.
+DictationSession::Options smartActionsE2eNotionOptions(const FakeNotionServer& notion)
 {
-    FakeNotionServer notion;
-    const QString kSaveToNotion = QStringLiteral("custom.save-to-notion");
     DictationSession::Options options = e2eBuildSessionOptions();
-    options.venkalProgram = venkal::testing::buildTreePath(QStringLiteral(VENKAL_E2E_WORKFLOW_HARNESS));
-    options.venkalArguments = { QStringLiteral("--hub"), QStringLiteral("--provider-origin"), notion.server.url(QString()).toString() };
+    options.environment.insert(QStringLiteral("VENKAL_TEST_PROVIDER_ORIGIN"), notion.server.url(QString()).toString());
     options.connectors.append({ QStringLiteral("notion_api"), QStringLiteral("Notion"),
         QJsonObject { { QStringLiteral("notionInbox"),
             QJsonObject { { QStringLiteral("type"), QStringLiteral("page_id") }, { QStringLiteral("id"), QStringLiteral("inbox-page-1") },
                 { QStringLiteral("displayName"), QStringLiteral("Inbox") } } } },
         notion.token });
-    options.contentActionConfiguration = e2eCreateInAppActionConfiguration(kSaveToNotion, QStringLiteral("Save to Notion"),
-        QStringLiteral("square.and.arrow.down"), QStringLiteral("Save the selection as a page."), QStringLiteral("notion_api"));
-    const QString started = start(options);
+    options.contentActionConfiguration = e2eCreateInAppActionConfiguration(QStringLiteral("custom.save-to-notion"),
+        QStringLiteral("Save to Notion"), QStringLiteral("square.and.arrow.down"), QStringLiteral("Save the selection as a page."),
+        QStringLiteral("notion_api"));
+    return options;
+}
+
+// Return reviews the selection under the connector's inbox page, Create writes one page there,
+// and the ledger says created.
+TEST_F(SmartActionsEndToEnd, ASeededCreateInNotionActionIsReviewedAndWritesOnePageUnderTheInbox)
+{
+    FakeNotionServer notion;
+    const QString started = start(smartActionsE2eNotionOptions(notion));
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
 
-    // The content typed into the panel, opened over no selection (the harness reads no other
-    // application's selection), and Return runs the seeded action.
     const QString selection = QStringLiteral("Launch checklist: venue, speakers, catering");
-    ASSERT_NO_FATAL_FAILURE(typeIntoEmptyPanel(selection));
-    ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
+    ASSERT_NO_FATAL_FAILURE(select(selection));
+    ASSERT_NO_FATAL_FAILURE(openAndSubmit());
     // The review names the page's place before anything is written.
     ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*venkal, QStringLiteral("Create")).isEmpty(); }, "the review's Create"))
         << session->venkal().output().right(4000).toStdString();
@@ -639,6 +641,42 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInNotionActionIsReviewedAndWritesOnePa
     EXPECT_EQ(page.value(QStringLiteral("parent")).toObject().value(QStringLiteral("page_id")).toString(), QStringLiteral("inbox-page-1"))
         << QJsonDocument(page).toJson().toStdString();
     EXPECT_TRUE(QJsonDocument(page).toJson(QJsonDocument::Compact).contains(selection.toUtf8())) << QJsonDocument(page).toJson().toStdString();
+}
+
+// The answer lost: Notion's fake makes the page and closes the connection without an answer. The
+// write is not repeated: the status panel asks "Write result needs confirmation" where the person
+// acted; having found the page in Notion, the person answers "It was created", which settles the
+// ledger's record as created, and the fake saw exactly one create.
+TEST_F(SmartActionsEndToEnd, ANotionWriteWhoseAnswerIsLostIsAskedAboutAndSettledByTheAnswerWithoutAnotherPage)
+{
+    FakeNotionServer notion;
+    notion.pageAnswer = [](const QJsonObject&) {
+        LoopbackHttpResponse lost;
+        lost.raw = QByteArray();
+        return lost;
+    };
+    const QString started = start(smartActionsE2eNotionOptions(notion));
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(select(QStringLiteral("Offsite agenda: budget, hiring, roadmap")));
+    ASSERT_NO_FATAL_FAILURE(openAndSubmit());
+    ASSERT_TRUE(pressCreate()) << session->venkal().output().right(4000).toStdString();
+    const QByteArray question = "title: Write result needs confirmation";
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains(question); }, "\"Write result needs confirmation\""))
+        << session->venkal().output().right(6000).toStdString();
+    EXPECT_EQ(notion.createdPages.size(), 1);
+    EXPECT_TRUE(session->statusHudShown());
+    const QList<QJsonObject> asked = smartActionsE2eLedgerRecords(session->venkalDataFolder());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_NE(asked.first().value(QLatin1String("terminal")).toString(), QLatin1String("created"))
+        << QJsonDocument(asked.first()).toJson(QJsonDocument::Compact).toStdString();
+
+    ASSERT_EQ(clickStatusPanelAction(QStringLiteral("It was created")), QString());
+    EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("title: Creation confirmed"); }, "the answer taken"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(ledgerSaysCreated()) << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(notion.createdPages.size(), 1) << "the write was repeated";
+    EXPECT_EQ(notion.requestCount("/v1/pages"), 1);
 }
 
 } // namespace

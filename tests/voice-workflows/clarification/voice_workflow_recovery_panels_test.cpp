@@ -26,19 +26,6 @@ using Ledger = VoiceWorkflowPlanStepLedgerStatus;
 using Kind = VoiceWorkflowExecutionRecoveryKind;
 using Role = StatusHUDController::Action::Role;
 
-VoiceWorkflowPlanRetryError retryOf(const VoiceWorkflowExecutionSession& session)
-{
-    VoiceWorkflowPlanRetryError retry;
-    retry.underlying
-        = std::make_shared<const CaughtError>(CaughtError(MCPClientManagerError::missingCredential(QStringLiteral("Todoist"))));
-    retry.runID = session.runID;
-    retry.response = std::make_shared<const VoiceWorkflowPlanResponse>(session.response);
-    retry.steps = std::make_shared<const QList<VoiceWorkflowPlanStep>>(session.response.workflow.steps);
-    retry.attentionSteps = std::make_shared<const QList<VoiceWorkflowPlanStep>>();
-    retry.startedAt = session.startedAt;
-    return retry;
-}
-
 QList<std::pair<QString, Role>> actionsOf(const StatusHUDController::Presentation& p)
 {
     QList<std::pair<QString, Role>> actions;
@@ -55,7 +42,7 @@ TEST(VoiceWorkflowPlanRetryPanel, CountsWhatIsDoneAndWhatIsLeft)
     f.record(session.runID, "a", 0, Ledger::dispatched);
     f.record(session.runID, "b", 1, Ledger::dispatched);
     f.record(session.runID, "c", 2, Ledger::failed);
-    f.coordinator->presentVoiceWorkflowPlanRetry(retryOf(session));
+    f.coordinator->presentVoiceWorkflowPlanRetry(execution_test::planRetryOf(session));
 
     ASSERT_TRUE(f.panels.pendingVoiceWorkflowPlanRetry());
     const auto& p = f.shown();
@@ -94,7 +81,7 @@ TEST(VoiceWorkflowPlanRetryPanel, TheCountsInEachLanguage)
         f.language = c.language;
         const VoiceWorkflowExecutionSession session = legacySession({ readyStep("a", 0), readyStep("b", 1), readyStep("c", 2) });
         f.record(session.runID, "a", 0, Ledger::dispatched);
-        f.coordinator->presentVoiceWorkflowPlanRetry(retryOf(session));
+        f.coordinator->presentVoiceWorkflowPlanRetry(execution_test::planRetryOf(session));
         EXPECT_EQ(f.shown().title, QString::fromUtf8(c.title));
         EXPECT_EQ(f.shown().detail, QString::fromUtf8(c.detail));
     }
@@ -122,11 +109,11 @@ TEST(VoiceWorkflowPlanRetryPanel, NothingSafeToSendIsAPlainErrorThatClosesTheRun
         f.record(session.runID, "a", 0, Ledger::dispatched);
         f.record(session.runID, "b", 1, c.last);
         // The run waited for the user while the offer was open.
-        f.coordinator->finishVoiceWorkflowPlanAfterDispatchError(CaughtError(retryOf(session)), session.response,
+        f.coordinator->finishVoiceWorkflowPlanAfterDispatchError(CaughtError(execution_test::planRetryOf(session)), session.response,
             session.runID, session.response.workflow.steps, session.startedAt);
         ASSERT_EQ(f.store.entry(session.runID)->status, VoiceWorkflowRunStatus::awaitingUser);
 
-        f.coordinator->presentVoiceWorkflowPlanRetry(retryOf(session));
+        f.coordinator->presentVoiceWorkflowPlanRetry(execution_test::planRetryOf(session));
         EXPECT_FALSE(f.panels.pendingVoiceWorkflowPlanRetry());
         EXPECT_EQ(f.shown().kind, StatusHUDController::Kind::error);
         EXPECT_EQ(f.shown().title, QStringLiteral("Vozudi Ridi write failed")) << "the underlying error's title";

@@ -6,6 +6,7 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/shell/runtime_status_model.h"
 #include "app/workflows/voice_workflow_client_error.h"
+#include "connector-errors/mcp_client_manager_error.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/support/recording_analytics_service.h"
 #include "tests/support/services/scripted_voice_workflow_step_writer.h"
@@ -209,6 +210,21 @@ inline QString textOf(const testing::RecordingAnalyticsService::Event& event, co
 {
     const auto found = event.parameters.find(QString::fromLatin1(key));
     return found == event.parameters.end() ? QString() : found->second.text;
+}
+
+// The retry a partly written plan of `session` offers, as the dispatch makes it after a missing
+// Todoist token.
+inline VoiceWorkflowPlanRetryError planRetryOf(const VoiceWorkflowExecutionSession& session)
+{
+    VoiceWorkflowPlanRetryError retry;
+    retry.underlying
+        = std::make_shared<const CaughtError>(CaughtError(MCPClientManagerError::missingCredential(QStringLiteral("Todoist"))));
+    retry.runID = session.runID;
+    retry.response = std::make_shared<const VoiceWorkflowPlanResponse>(session.response);
+    retry.steps = std::make_shared<const QList<VoiceWorkflowPlanStep>>(session.response.workflow.steps);
+    retry.attentionSteps = std::make_shared<const QList<VoiceWorkflowPlanStep>>();
+    retry.startedAt = session.startedAt;
+    return retry;
 }
 
 } // namespace venkal::execution_test

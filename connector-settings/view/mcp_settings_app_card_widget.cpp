@@ -1,9 +1,11 @@
 #include "connector-settings/view/mcp_settings_app_card_widget.h"
 
+#include "app/design/controls/venkal_control_look.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/shell/tarvo_palette_values.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
+#include "ui-kit/keyboard_focus.h"
 #include "ui-kit/painted_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 
@@ -37,8 +39,17 @@ MCPSettingsAppCardWidget::MCPSettingsAppCardWidget(MCPSettingsViewModel& model, 
 {
     setObjectName(QStringLiteral("appCard-") + mcp_settings_preset::id(preset));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    KeyboardFocus::enable(*this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    refresh();
+}
+
+void MCPSettingsAppCardWidget::refresh()
+{
+    const InterfaceLanguage language = m_model.language();
+    setAccessibleName(mcp_settings_preset::title(m_preset, language));
+    setAccessibleDescription(mcp_settings_preset::connectionMethodLabel(m_preset, language));
+    update();
 }
 
 QSize MCPSettingsAppCardWidget::sizeHint() const { return QSize(180, 64); }
@@ -113,10 +124,8 @@ void MCPSettingsAppCardWidget::paintEvent(QPaintEvent*)
     painter.fillPath(shape, colours.card);
     painter.setPen(isSelected ? QPen(selectedStrokeColor(status, m_preset), 1.5) : QPen(palette.outline(), 1));
     painter.drawPath(shape);
-    if (hasFocus()) {
-        painter.setPen(QPen(palette.highlightStroke(), 2));
-        painter.drawPath(shape);
-    }
+    if (KeyboardFocus::showsRing(*this))
+        KeyboardFocus::paintRing(painter, shape, VenkalControlLook::focusRing());
 
     const QRectF logo(bounds.left() + mcpSettingsCardPadding, bounds.center().y() - mcpSettingsCardLogo / 2, mcpSettingsCardLogo,
         mcpSettingsCardLogo);

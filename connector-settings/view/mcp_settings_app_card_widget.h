@@ -10,13 +10,16 @@ class MCPSettingsViewModel;
 
 // One card of the app connection grid: the provider's logo, title and connection method, and
 // its status badge (connected, paused, not connected), outlined in its status colour when
-// selected. Painted from the model and the palette at paint time.
+// selected. Painted from the model and the palette at paint time; a focus the keyboard gave it
+// shows the kit's ring. Named by its title, described by its connection method.
 class MCPSettingsAppCardWidget final : public QAbstractButton {
     Q_OBJECT
 public:
     MCPSettingsAppCardWidget(MCPSettingsViewModel& model, MCPSettingsConnectorPreset preset, QWidget* parent = nullptr);
 
     MCPSettingsConnectorPreset preset() const { return m_preset; }
+    // Reads the model again: what a screen reader names the card by, and the drawing.
+    void refresh();
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -160,7 +160,7 @@ void MCPSettingsViewWidget::sync()
     if (m_summary)
         m_summary->setText(m_model.connectionSummaryText());
     for (MCPSettingsAppCardWidget* card : std::as_const(m_cards))
-        card->update();
+        card->refresh();
     if (m_hint) {
         const bool showsHint = m_model.presentation() == MCPSettingsPresentation::formSection && m_model.showsConnectorEditor();
         m_hint->setVisible(showsHint);

@@ -8,11 +8,14 @@
 #include "app/shell/tarvo_page.h"
 #include "connector-settings/view/mcp_settings_form_section.h"
 #include "tests/connectors/settings/mcp_settings_hub_fixture.h"
+#include "ui-kit/keyboard_focus.h"
 
 #include "app/design/controls/venkal_button_widget.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QAccessible>
+#include <QApplication>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -72,8 +75,21 @@ TEST(MCPSettingsFormSection, TheSettingsPagesConnectionsSectionSavesAtOnceAndOff
         return save ? save->model().title : QString();
     };
 
-    ASSERT_TRUE(pressCard(Preset::obsidian, "connectorEndpoint"));
-    EXPECT_EQ(saveButtonTitle(), QStringLiteral("Save Connector"));
+    // Each card is read by its app's name and taken by the keyboard: Tab shows the ring on it,
+    // Space chooses it.
+    auto* obsidian = section->findChild<MCPSettingsAppCardWidget*>(QStringLiteral("appCard-obsidian"));
+    ASSERT_TRUE(obsidian);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(obsidian)->text(QAccessible::Name), QStringLiteral("Obsidian"));
+    QApplication::setActiveWindow(&window);
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }, "the window to hold the keyboard"));
+    KeyboardFocus::giveFocus(*obsidian, true);
+    EXPECT_TRUE(KeyboardFocus::showsRing(*obsidian));
+    QTest::keyClick(obsidian, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return model.state().selectedPreset == Preset::obsidian && shown("connectorEndpoint"); },
+        "Space to choose the Obsidian card"));
+    EXPECT_TRUE(waitUntil([&] { return saveButtonTitle() == QLatin1String("Save Connector"); }, "Save Connector"))
+        << saveButtonTitle().toStdString();
     auto* endpoint = qobject_cast<QLineEdit*>(shown("connectorEndpoint"));
     ASSERT_TRUE(endpoint);
     QTest::keyClicks(endpoint, vault.path());

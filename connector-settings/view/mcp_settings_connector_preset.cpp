@@ -21,6 +21,10 @@ constexpr std::array<const char*, 14> presetRawValues { "flomo", "obsidian", "ap
 
 QString presetText(InterfaceLanguage language, const PresetTextRow& row) { return interface_language::textInRow(language, row); }
 
+// A remote server of the person's own: one name in English and Chinese, the words the rest of the
+// application uses for "Custom" in the others.
+constexpr PresetTextRow customTitleRow { "Custom", "Personalizada", "Eigene", "Personnalisée", "Personalizada", "Custom", "カスタム",
+    "사용자 지정" };
 constexpr PresetTextRow folderMethodRow { "Folder", "Carpeta", "Ordner", "Dossier", "Pasta", "文件夹", "フォルダ", "폴더" };
 constexpr PresetTextRow localMethodRow { "Local", "Local", "Lokal", "Local", "Local", "本机", "ローカル", "로컬" };
 constexpr PresetTextRow advancedMCPMethodRow { "Advanced MCP", "MCP avanzado", "Advanced MCP", "MCP avancé", "MCP avançado",
@@ -314,7 +318,7 @@ QString title(Preset preset, InterfaceLanguage language)
     case Preset::googleCalendar: return QStringLiteral("Google Calendar");
     case Preset::slack: return QStringLiteral("Slack");
     case Preset::linear: return QStringLiteral("Linear");
-    case Preset::customMCP: return QStringLiteral("Custom");
+    case Preset::customMCP: return presetText(language, customTitleRow);
     }
     return {};
 }

@@ -801,8 +801,9 @@ void VoiceWorkflowClarificationHUDViewWidget::syncFromForm()
 
 void VoiceWorkflowClarificationHUDViewWidget::showFirstMissingBundleAnswer()
 {
-    // The refusal line takes room from the form, which may then scroll: the first field still
-    // to fill in is brought into view and takes the typing.
+    // The refusal line takes room from the form until the panel grows by it (the controller),
+    // and a long form scrolls: the first field still to fill in is brought into view and takes
+    // the typing.
     const QList<Presentation::BundleItem>& items = m_model->presentation().bundleItems;
     for (int index = 0; index < items.size() && index < m_bundleFields.size(); ++index) {
         HUDInputFieldWidget* field = m_bundleFields[index];

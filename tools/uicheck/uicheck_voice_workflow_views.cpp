@@ -296,6 +296,8 @@ QWidget* clarificationSheet(QWidget* host, InterfaceLanguage language, const QSt
             return new QWidget(host);
         presentation = *bundle;
         presentation.onBundleSubmit = [](const QList<Presentation::BundleAnswer>&) {};
+        // The refusal shown below: the panel at the size it grows to for the refusal's line.
+        presentation.reservesValidationLine = true;
     }
     auto* form = new VoiceWorkflowClarificationFormModel(presentation, host);
     auto* model = new VoiceWorkflowClarificationHUDViewModel(presentation, *form);

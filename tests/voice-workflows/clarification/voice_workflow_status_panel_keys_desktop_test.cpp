@@ -7,6 +7,7 @@
 #include "app/design/hud/status_hud_panel.h"
 #include "platform/linux/qt_screen_environment.h"
 #include "tests/support/desktop/desktop_tool_output.h"
+#include "tests/support/desktop/focused_control.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/xcb_child_test.h"
 #include "tests/support/test_wait.h"
@@ -14,7 +15,6 @@
 #include "ui-kit/keyboard_focus.h"
 #include "voice-workflows/clarification/voice_workflow_status_panel_questions.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QProcess>
@@ -129,31 +129,19 @@ TEST_F(StatusPanelKeysDesktop, TheChoosersKeysAreTheStatusPanelsOnly)
     EXPECT_FALSE(run.panels.voiceWorkflowSelectionKeyMonitor());
 }
 
-// What a screen reader reads of the focused control: its name, else a button's text.
-QString focusedName()
-{
-    QWidget* focused = QApplication::focusWidget();
-    if (!focused)
-        return QString();
-    if (!focused->accessibleName().isEmpty())
-        return focused->accessibleName();
-    auto* button = qobject_cast<QAbstractButton*>(focused);
-    return button ? button->text() : QString();
-}
-
 // Tab until the focus is on the control named `name`, at most `presses` times.
 bool tabTo(const QString& name, int presses = 6)
 {
     for (int press = 0; press < presses; ++press) {
-        if (focusedName() == name)
+        if (testing::focusedControlName() == name)
             return true;
-        const QString before = focusedName();
+        const QString before = testing::focusedControlName();
         if (!testing::xdotoolKey(QStringLiteral("Tab")))
             return false;
-        if (!testing::waitUntil([&] { return focusedName() != before; }, "Tab to move the focus"))
+        if (!testing::waitUntil([&] { return testing::focusedControlName() != before; }, "Tab to move the focus"))
             return false;
     }
-    return focusedName() == name;
+    return testing::focusedControlName() == name;
 }
 
 // The panels of a stopped run by the keyboard alone: the recovery panel takes the keys as it
@@ -195,9 +183,9 @@ TEST_F(StatusPanelKeysDesktop, TheStoppedRunsPanelsWorkByTheKeyboardAlone)
             [&] { return run.pending() && run.pending()->recovery && run.pending()->recovery->input == QLatin1String("add milk"); },
             "the typing kept on the run"));
         EXPECT_TRUE(field->text().isEmpty()) << "the main window took keys meant for the panel";
-        ASSERT_TRUE(tabTo(QStringLiteral("Finish"))) << "focus on " << focusedName().toStdString();
+        ASSERT_TRUE(tabTo(QStringLiteral("Finish"))) << "focus on " << testing::focusedControlName().toStdString();
         EXPECT_TRUE(KeyboardFocus::showsRing(*QApplication::focusWidget()));
-        ASSERT_TRUE(tabTo(QStringLiteral("Retry"))) << "focus on " << focusedName().toStdString();
+        ASSERT_TRUE(tabTo(QStringLiteral("Retry"))) << "focus on " << testing::focusedControlName().toStdString();
         ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Escape")));
         ASSERT_TRUE(testing::waitUntil([&] { return !run.pending(); }, "Escape to finish the run"));
         EXPECT_TRUE(testing::waitUntil([&] { return !panelHost->isPanelVisible(); }, "the panel gone"));
@@ -217,7 +205,7 @@ TEST_F(StatusPanelKeysDesktop, TheStoppedRunsPanelsWorkByTheKeyboardAlone)
         ASSERT_TRUE(testing::waitUntil([&] { return testing::xdotoolInputFocus() == panelHost->panel()->winId(); },
             "the unknown-outcome panel to take the keys"));
         const QString stop = run.shown().actions.first().title;
-        ASSERT_TRUE(tabTo(stop)) << "focus on " << focusedName().toStdString();
+        ASSERT_TRUE(tabTo(stop)) << "focus on " << testing::focusedControlName().toStdString();
         ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("space")));
         ASSERT_TRUE(testing::waitUntil([&] { return !run.pending(); }, "Space to stop the remaining actions"));
         EXPECT_EQ(run.store.entry(session.runID)->status, VoiceWorkflowRunStatus::outcomeUnknown);
@@ -241,9 +229,9 @@ TEST_F(StatusPanelKeysDesktop, TheStoppedRunsPanelsWorkByTheKeyboardAlone)
         ASSERT_TRUE(testing::waitUntil([&] { return panel->isVisible() && panel->windowHandle()->isExposed(); }, "the retry panel"));
         EXPECT_EQ(testing::xdotoolInputFocus(), mainWindow.winId()) << "the retry panel took the keys at once";
         ASSERT_TRUE(testing::xdotoolActivate(panel->winId()));
-        ASSERT_TRUE(testing::waitUntil([&] { return focusedName() == QLatin1String("Close"); }, "Close to take the focus"))
-            << "focus on " << focusedName().toStdString();
-        ASSERT_TRUE(tabTo(QStringLiteral("Retry unfinished only"))) << "focus on " << focusedName().toStdString();
+        ASSERT_TRUE(testing::waitUntil([&] { return testing::focusedControlName() == QLatin1String("Close"); }, "Close to take the focus"))
+            << "focus on " << testing::focusedControlName().toStdString();
+        ASSERT_TRUE(tabTo(QStringLiteral("Retry unfinished only"))) << "focus on " << testing::focusedControlName().toStdString();
         ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Escape")));
         ASSERT_TRUE(testing::waitUntil([&] { return !run.panels.pendingVoiceWorkflowPlanRetry(); }, "Escape to close the offer"));
         EXPECT_EQ(run.store.entry(session.runID)->status, VoiceWorkflowRunStatus::partiallyDispatched);

@@ -20,6 +20,7 @@
 #include "tests/support/build_tree.h"
 #include "tests/support/desktop/clipboard_owner_process.h"
 #include "tests/support/desktop/desktop_tool_output.h"
+#include "tests/support/desktop/focused_control.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/xcb_child_test.h"
@@ -378,16 +379,7 @@ TEST_F(HUDPanelDesktop, RetryAndFallbackPanelsAppearWithoutTheFocusAndWorkByKeyb
     const auto bringForward = [](const QWidget& panel) {
         return hudXdotool({QStringLiteral("windowactivate"), QString::number(panel.winId())});
     };
-    // What a screen reader reads of the focused control: its name, else a button's text.
-    const auto focusedName = [] {
-        QWidget* focused = QApplication::focusWidget();
-        if (!focused)
-            return QString();
-        if (!focused->accessibleName().isEmpty())
-            return focused->accessibleName();
-        auto* button = qobject_cast<QAbstractButton*>(focused);
-        return button ? button->text() : QString();
-    };
+    const auto focusedName = [] { return testing::focusedControlName(); };
     const auto key = [](const char* name) { return hudXdotool({QStringLiteral("key"), QString::fromLatin1(name)}); };
 
     // The status HUD's retry card: Close answers Escape, the retry is the primary action.

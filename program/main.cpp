@@ -38,6 +38,20 @@ extern "C" const char GLIBC_ABI_DT_RELR;
 extern "C" const void* const venkal_dt_relr_version_need = &GLIBC_ABI_DT_RELR;
 #endif
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// The sanitizer build's own runtime options. The speech service's client library finds the n-th
+// line of a reply by searching from its start, once per line; the address sanitizer measures
+// the whole rest of the reply at every search, which made listing a module's thirteen thousand
+// voices take hours. What goes is the check of strstr's arguments, which the program's own code
+// uses once, on an environment variable.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_strstr=0";
+}
+#endif
+#endif
+
 namespace {
 
 constexpr int kIdlePoolThreadMilliseconds = 3000;

@@ -4,13 +4,11 @@
 
 namespace venkal {
 
-// The desktop's speech service (speech-dispatcher) behind the card reader: the voices of every
-// locale it offers, listed by an engine of the worker's own (its first connection to the
-// service blocks), and a reading per voice. Without the service there are no voices.
+// The desktop's speech service (speech-dispatcher) behind the card reader. One connection for
+// the life of the process, made, used and listed on a thread of its own: connecting lists every
+// voice of every module (seconds with a large module) and every later call waits on the
+// service, so the GUI thread only hands it texts and hears back when a voice begins and ends.
+// Without the service there are no voices.
 LearningCardSpeech::Engine learningCardDesktopSpeechEngine();
-
-// The service's voices as (name, locale name such as "en_US"); empty when it cannot be reached.
-// Blocks: call it off the GUI thread.
-QList<LearningCardVoice> learningCardDesktopVoices();
 
 } // namespace venkal

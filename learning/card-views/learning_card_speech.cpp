@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace venkal {
 namespace {
@@ -145,6 +146,7 @@ bool LearningCardSpeech::toggle(const QUuid& id, const QString& text, const std:
 void LearningCardSpeech::stop()
 {
     m_pending.reset();
+    m_onStart = {};
     if (m_utterance) {
         // Let go first: the utterance's own end notice must not reach this object.
         std::unique_ptr<LearningCardUtterance> utterance = std::move(m_utterance);
@@ -178,18 +180,28 @@ bool LearningCardSpeech::startReading(const QUuid& id, const QString& text,
             // replaced or stopped meanwhile is nothing.
             if (!m_utterance || generation != m_readingGeneration)
                 return;
+            m_onStart = {};
             m_utterance.release()->deleteLater();
             setActiveID(std::nullopt);
         },
         Qt::QueuedConnection);
+    connect(reading, &LearningCardUtterance::started, this, [this, generation] {
+        if (!m_utterance || generation != m_readingGeneration)
+            return;
+        if (const std::function<void()> report = std::exchange(m_onStart, {}))
+            report();
+    });
     m_utterance = std::move(utterance);
+    // The button shows its stop state from the press on; a service that answers at once tells
+    // of its start from within `start`.
+    setActiveID(id);
+    m_onStart = onStart;
     if (!reading->start(text)) {
+        m_onStart = {};
         m_utterance.reset();
+        setActiveID(std::nullopt);
         return false;
     }
-    setActiveID(id);
-    if (onStart)
-        onStart();
     return true;
 }
 

@@ -23,17 +23,19 @@ struct LearningCardVoice {
     bool operator==(const LearningCardVoice&) const = default;
 };
 
-// One reading in progress; it tells when it ended (finished or cut short) through `finished`.
+// One reading in progress; it tells when the voice began (`started`, also from within `start`
+// for a service that answers at once) and when it ended, finished or cut short (`finished`).
 class LearningCardUtterance : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
     ~LearningCardUtterance() override;
-    // Starts reading; false when the service refused.
+    // Hands the text to the service; false when it refused. Never waits for the voice.
     virtual bool start(const QString& text) = 0;
     virtual void stop() = 0;
 
 signals:
+    void started();
     void finished();
 };
 
@@ -46,12 +48,13 @@ public:
     enum class Availability { loading, available, unavailable };
 
     // Where voices come from (called off the GUI thread) and how a reading is made for one
-    // (none when the service cannot).
+    // (none when the service cannot); making one never waits on the service.
     struct Engine {
         std::function<QList<LearningCardVoice>()> voices;
         std::function<std::unique_ptr<LearningCardUtterance>(const LearningCardVoice&)> makeUtterance;
-        // Runs the voice list off the GUI thread and hands it back on it; by default a thread
-        // of the global pool.
+        // Runs the voice list off the GUI thread and hands it back (from any thread); by default
+        // `voices` on a thread of the global pool. A service with a thread of its own lists there
+        // and needs no `voices`.
         std::function<void(std::function<QList<LearningCardVoice>()>, std::function<void(QList<LearningCardVoice>)>)> load;
     };
 
@@ -72,7 +75,8 @@ public:
     Availability availability(const std::optional<TranslationTargetLanguage>& language);
     std::optional<LearningCardVoice> voice(const std::optional<TranslationTargetLanguage>& language);
     // Play or stop: stops the same request, else ends any other and starts this one (parked
-    // while the voices load). True only when reading started at once.
+    // while the voices load). True only when the service took the text at once; `onStart` runs
+    // when the voice begins.
     bool toggle(const QUuid& id, const QString& text, const std::optional<TranslationTargetLanguage>& language,
         std::function<void()> onStart = {});
     void stop();
@@ -107,6 +111,8 @@ private:
     std::optional<QList<LearningCardVoice>> m_voices;
     QHash<int, std::optional<LearningCardVoice>> m_matches;
     std::unique_ptr<LearningCardUtterance> m_utterance;
+    // Told once when the current reading's voice begins.
+    std::function<void()> m_onStart;
     std::optional<Pending> m_pending;
     qint64 m_loadGeneration = 0;
     quint64 m_readingGeneration = 0;

@@ -28,6 +28,8 @@ public:
             return false;
         m_log.started.append(text);
         m_log.voices.append(m_voice);
+        // A synthesizer that answers at once: its voice begins within the call.
+        emit started();
         return true;
     }
     void stop() override { ++m_log.stops; }

@@ -28,7 +28,12 @@ using Source = DiscoverAnalytics::LearningCardAnchorSource;
 // A reader whose voice list arrives at once and whose readings run until stopped.
 class HeldUtterance final : public LearningCardUtterance {
 public:
-    bool start(const QString&) override { return true; }
+    // Its voice begins within the call, as a service that answers at once.
+    bool start(const QString&) override
+    {
+        emit started();
+        return true;
+    }
     void stop() override { }
 };
 

@@ -332,13 +332,17 @@ void LearningCardHUDController::startTimer()
         if (!self || self->m_timerGeneration != generation || self->m_presentationID != presentation
             || !self->isPanelVisible() || !self->m_interaction.pauseReasons.empty())
             return;
+        // A timer may wake a little early (a coarse one by up to a twentieth of its time): what
+        // is left is waited out, or the card would stay up until something restarted it.
         if (self->m_interaction.timer.remainingAt(self->now()) <= 0)
             self->collapseToPending();
+        else
+            self->startTimer();
     };
     if (m_environment.sleep)
         m_environment.sleep(remaining, std::move(wake));
     else
-        QTimer::singleShot(std::chrono::milliseconds(qint64(std::ceil(remaining * 1000))), this, std::move(wake));
+        QTimer::singleShot(std::chrono::milliseconds(qint64(std::ceil(remaining * 1000))), Qt::PreciseTimer, this, std::move(wake));
 }
 
 void LearningCardHUDController::hoverChanged(bool entered, const QUuid& presentationID)

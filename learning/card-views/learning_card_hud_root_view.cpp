@@ -361,6 +361,14 @@ int LearningCardHUDRootView::naturalHeight(int width)
 {
     if (!m_content)
         return 0;
+    // What changed inside the card (a translation expanded) has told only the layout next to it;
+    // the ones above it, and their items' remembered heights, learn of it when their posted
+    // requests come, after this measure. Measured now, they all measure again.
+    if (m_card) {
+        for (QWidget* inside : m_card->findChildren<QWidget*>())
+            inside->updateGeometry();
+        m_card->updateGeometry();
+    }
     QLayout* column = m_content->layout();
     column->activate();
     int height = column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalSizeHint().height();

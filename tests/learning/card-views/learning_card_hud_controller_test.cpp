@@ -5,11 +5,13 @@
 #include "learning/card-views/learning_card_hud_controller.h"
 
 #include "app/design/hud/hud_panel_window.h"
+#include "app/storage/raw_value_enum.h"
 #include "app/design/hud/venkal_hud_presentation_arbiter.h"
 #include "learning/card-views/learning_card_hud_model.h"
 #include "learning/card-views/learning_card_speech.h"
 #include "tests/support/test_wait.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
@@ -65,12 +67,12 @@ struct HUDHarness {
             names.append(event.value(QStringLiteral("action")).toString());
         return names;
     }
-    // Wakes the newest countdown once the clock has gone on by its time.
+    // Wakes the newest countdown once the clock has gone on by its time (never a tick short).
     void runOutCountdown()
     {
         ASSERT_FALSE(sleeps.empty());
         const auto [seconds, wake] = sleeps.back();
-        clock += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+        clock += std::chrono::ceil<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
         wake();
     }
 
@@ -204,6 +206,33 @@ TEST(LearningCardHUD, TheCountdownCollapsesToAPendingEntryThatStaysWithoutOne)
     h.hud->openCurrent();
     EXPECT_FALSE(h.hud->inbox().isPendingEntry);
     EXPECT_DOUBLE_EQ(h.sleeps.back().first, 12.0);
+}
+
+// The desktop's timers may wake a little before their time. A countdown woken early waits out
+// what is left (else the card stayed up, its countdown spent, and collapsed the moment it came
+// back after a recording); a card that makes way for a recording comes back with what it had left.
+TEST(LearningCardHUD, ACountdownWokenEarlyWaitsOutTheRest)
+{
+    HUDHarness h;
+    h.hud->enqueue(hudEntry());
+    ASSERT_EQ(h.sleeps.size(), 1u);
+    h.clock += 11400ms;
+    h.sleeps.back().second();
+    EXPECT_FALSE(h.hud->inbox().isPendingEntry) << "woken 0.6 s early";
+    ASSERT_EQ(h.sleeps.size(), 2u) << "the rest armed";
+    EXPECT_NEAR(h.sleeps.back().first, 0.6, 1e-9);
+    h.runOutCountdown();
+    EXPECT_TRUE(h.hud->inbox().isPendingEntry);
+    EXPECT_EQ(h.actions(), (QStringList { "toast_shown", "toast_auto_hidden" }));
+
+    HUDHarness recorded;
+    recorded.hud->enqueue(hudEntry());
+    recorded.clock += 4s;
+    recorded.hud->setRecording(true);
+    recorded.clock += 1min;
+    recorded.hud->setRecording(false);
+    EXPECT_FALSE(recorded.hud->inbox().isPendingEntry);
+    EXPECT_DOUBLE_EQ(recorded.sleeps.back().first, 8.0) << "back with what it had left";
 }
 
 TEST(LearningCardHUD, StaleCountdownsDoNothing)
@@ -352,6 +381,50 @@ TEST(LearningCardHUD, TheCardFitsWithoutScrollingUnlessTheScreenIsTooShort)
     tall.hud->toggleDetails();
     EXPECT_EQ(tall.hud->panel()->height(), available);
     EXPECT_GT(scrollRange(*tall.hud), 0) << "a card taller than the screen scrolls";
+}
+
+// A long translation's "Expand translation" makes the card as tall as its whole text asks, up to
+// the screen's height less 32; "Less" takes it back. Both reading layouts.
+TEST(LearningCardHUD, ALongTranslationExpandedGrowsTheCardToTheScreen)
+{
+    const int available = QGuiApplication::primaryScreen()->availableGeometry().height() - 32;
+    ContrastiveLearningCard contrastive;
+    contrastive.items = { { QStringLiteral("expression"), QStringLiteral("take off"), QStringLiteral("despegar"),
+        QStringLiteral("Said plainly."), std::nullopt, std::nullopt, std::nullopt } };
+    for (const LearningCard& card : { selectiveHUDCard(), LearningCard(contrastive) }) {
+        SCOPED_TRACE(rawValue(card.format()).toStdString());
+        HUDHarness h;
+        LearningCardInbox::Entry entry = hudEntry(card);
+        entry.context->translation = QStringList(100, QStringLiteral("We take off at noon and land before the evening rain.")).join(u' ');
+        ASSERT_GE(entry.context->translation.size(), 5000);
+        h.hud->enqueue(entry);
+        const int collapsed = h.hud->panel()->height();
+        ASSERT_LT(collapsed, available) << "four lines of the translation";
+        const auto expandControl = [&] {
+            QAbstractButton* shown = nullptr;
+            for (auto* button : h.hud->panel()->findChildren<QAbstractButton*>(QStringLiteral("learning-card-expand-translation"))) {
+                if (button->isVisibleTo(h.hud->panel()))
+                    shown = button;
+            }
+            return shown;
+        };
+        // Clicked as a person clicks: on a card the window has laid out and drawn.
+        const auto settled = [&] {
+            for (auto* scroll : h.hud->panel()->findChildren<QScrollArea*>(QStringLiteral("learning-card-scroll"))) {
+                const QWidget* shown = scroll->isVisible() ? scroll->widget() : nullptr;
+                if (shown && shown->width() == scroll->viewport()->width() && shown->height() == shown->heightForWidth(shown->width()))
+                    return true;
+            }
+            return false;
+        };
+        QAbstractButton* expand = nullptr;
+        ASSERT_TRUE(testing::waitUntil([&] { return settled() && (expand = expandControl()) != nullptr; }, "the expand control"));
+        expand->click();
+        EXPECT_EQ(h.hud->panel()->height(), available);
+        ASSERT_TRUE(testing::waitUntil([&] { return settled() && (expand = expandControl()) != nullptr; }, "the control, now \"Less\""));
+        expand->click();
+        EXPECT_EQ(h.hud->panel()->height(), collapsed);
+    }
 }
 
 TEST(LearningCardHUD, APointerRestingWhereTheCardAppearsIsNoHover)

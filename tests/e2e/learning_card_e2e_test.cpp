@@ -1,0 +1,138 @@
+// A voice translation's learning card read aloud, with the real program on a private desktop
+// (tests/support/dictation_session.h) and a private speech service with the desktop's stock
+// espeak-ng module and its thirteen thousand voices: "Read aloud" pressed over the accessibility
+// bus gets the card's text spoken ("speech_started" in the analytics sink's lines), the card left
+// alone with the pointer away collapses to its pending entry after its time, and a card that made
+// way for a dictation comes back with the time it had left.
+#include "tests/e2e/e2e_session_options.h"
+#include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/test_desktop.h"
+#include "tests/support/dictation_session.h"
+#include "tests/support/services/private_speech_service.h"
+#include "tests/support/test_wait.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace venkal::testing {
+namespace {
+
+const QString kLearningTranslation = QStringLiteral("Translated speech from the test backend.");
+constexpr char kLearningCardRole[] = "venkal-learning-card-hud";
+
+class LearningCardEndToEnd : public E2eWindowTest {
+protected:
+    // The card's reading actions as the analytics sink logged them, with the program's clock
+    // (seconds since its start) of each, in order.
+    struct CardAction {
+        double at = 0;
+        QString action;
+    };
+    QList<CardAction> cardActions()
+    {
+        static const QRegularExpression line(QStringLiteral(
+            "^\\s*([0-9.]+) venkal\\.analytics debug: translation_learning_card_interaction[^\\n]*action=\"([a-z_]+)\""),
+            QRegularExpression::MultilineOption);
+        QList<CardAction> actions;
+        const QString output = QString::fromUtf8(session->venkal().output());
+        for (QRegularExpressionMatchIterator it = line.globalMatch(output); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            actions.append({ match.captured(1).toDouble(), match.captured(2) });
+        }
+        return actions;
+    }
+    qsizetype countOf(const QString& action)
+    {
+        const QList<CardAction> actions = cardActions();
+        return std::count_if(actions.begin(), actions.end(), [&](const CardAction& seen) { return seen.action == action; });
+    }
+    std::optional<CardAction> first(const QString& action)
+    {
+        const QList<CardAction> actions = cardActions();
+        const auto found = std::find_if(actions.begin(), actions.end(), [&](const CardAction& seen) { return seen.action == action; });
+        return found == actions.end() ? std::nullopt : std::optional<CardAction>(*found);
+    }
+    std::string log() { return session->venkal().output().right(4000).toStdString(); }
+};
+
+TEST_F(LearningCardEndToEnd, TheCardIsReadAloudHidesByItselfAndComesBackAfterADictationWithItsTimeLeft)
+{
+    PrivateSpeechService speech(PrivateSpeechService::Voices::espeakNg);
+    if (!QFileInfo::exists(QStringLiteral("/usr/lib/speech-dispatcher-modules/sd_espeak-ng")))
+        GTEST_SKIP() << "speech-dispatcher's espeak-ng module is not installed";
+    ASSERT_TRUE(speech.start()) << speech.error().toStdString();
+
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("learner-1") };
+    options.officialCatalog = QStringLiteral("studio");
+    options.learningExtension = true;
+    // Answered already: the correction-learning question after the plain dictation would be a
+    // panel that keeps the card away until it is answered.
+    options.correctionLearningConsent = QStringLiteral("disabled");
+    options.environment.insert(QStringLiteral("SPEECHD_ADDRESS"), speech.address());
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    // The pointer far from where the card comes up.
+    ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0") }).succeeded());
+
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
+    const QString dictated = session->dictateWithShortcut(QStringLiteral("ctrl+alt"), clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    ASSERT_TRUE(session->target().waitForLine(
+        e2eFieldLineHolding(QStringLiteral("singleLine"), kLearningTranslation), "the translation lands in the target's field"))
+        << log();
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kLearningCardRole); }, "the learning card's panel")) << log();
+
+    // Read aloud: the voices listed once, away from the window, and the text spoken.
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Read aloud"))) << shownTopLevels().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return countOf(QStringLiteral("speech_started")) == 1; }, "speech_started")) << log();
+
+    // Left alone with the pointer away, the card collapses to its pending entry after its time.
+    ASSERT_TRUE(waitUntil([&] { return countOf(QStringLiteral("toast_auto_hidden")) == 1; }, "the card hidden by itself")) << log();
+    // Its twelve seconds on screen at least (more when something made it give way meanwhile).
+    const std::optional<CardAction> shown = first(QStringLiteral("toast_shown"));
+    const std::optional<CardAction> hidden = first(QStringLiteral("toast_auto_hidden"));
+    ASSERT_TRUE(shown && hidden);
+    EXPECT_GE(hidden->at - shown->at, 11.5);
+    EXPECT_TRUE(session->windowWithRoleShown(kLearningCardRole)) << "the pending entry stays";
+
+    // Opened again, and making way for a dictation while its countdown runs: back afterwards,
+    // with the time it had left, not collapsed at once.
+    const SpokenClip plain = SpokenClip::make(QStringLiteral("a plain dictation"), session->logDirectory());
+    ASSERT_TRUE(plain.error.isEmpty()) << plain.error.toStdString();
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Open learning tips"))) << shownTopLevels().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*venkal, QStringLiteral("Read aloud")).isEmpty(); }, "the card opened"));
+    // Into the field, so that the dictation ends without a panel that would keep the card away.
+    ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
+    const qsizetype shownBefore = countOf(QStringLiteral("toast_shown"));
+    const QString plainDictated = session->dictate(plain);
+    ASSERT_TRUE(plainDictated.isEmpty()) << plainDictated.toStdString();
+    // A busy machine may miss the write's deadline: the text then waits in the fallback panel,
+    // which the card makes way for too, until it is closed.
+    if (session->windowWithRoleShown("venkal-insert-fallback-hud")) {
+        ASSERT_TRUE(press(*venkal, QStringLiteral("Close")));
+        ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown("venkal-insert-fallback-hud"); }, "the fallback panel closed"));
+    }
+    ASSERT_TRUE(waitUntil([&] { return countOf(QStringLiteral("toast_shown")) > shownBefore; }, "the card back after the dictation"))
+        << log();
+    ASSERT_TRUE(waitUntil([&] { return countOf(QStringLiteral("toast_auto_hidden")) == 2; }, "the card hidden again"))
+        << shownTopLevels().toStdString() << "\n" << log();
+    // However long the dictation took (on a slow machine the card's time may have run out before
+    // it), no card ever collapses as it comes up.
+    const QList<CardAction> actions = cardActions();
+    for (qsizetype index = 0; index + 1 < actions.size(); ++index) {
+        if (actions.at(index).action == QLatin1String("toast_shown") && actions.at(index + 1).action == QLatin1String("toast_auto_hidden"))
+            EXPECT_GT(actions.at(index + 1).at - actions.at(index).at, 0.5) << "collapsed as it came up at " << actions.at(index).at << "\n" << log();
+    }
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(u'\n').toStdString();
+}
+
+} // namespace
+} // namespace venkal::testing

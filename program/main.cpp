@@ -28,6 +28,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <thread>
 #include <optional>
 #include <utility>
 
@@ -112,6 +113,10 @@ int main(int argc, char** argv)
     venkal::HeapRelease::configure();
     if (!venkal::XDisplayCheck::canOpenDisplay(argc, argv))
         return 1;
+    // The interface texts' catalog (both lists read, the templates compiled) is built beside the
+    // application object and the desktop's readers instead of in front of the window's first
+    // text; a caller that comes sooner waits for the rest. Joined on every way out of main().
+    const std::jthread catalogBuild([] { static_cast<void>(venkal::VenkalLocalizationCatalog::shared()); });
 
     QApplication application(argc, argv);
     venkal::StartupTrace::mark("application object made");

@@ -162,8 +162,8 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     });
     VenkalCopy::installBackendCatalog();
     // Every window of ours carries the application's icon (switcher, task bar); an installed
-    // copy takes it from the icon theme by the desktop file's id.
-    QApplication::setWindowIcon(VenkalAppIcon::icon(QGuiApplication::desktopFileName()));
+    // copy takes it from the icon theme by the desktop file's id once the window is up (below).
+    QApplication::setWindowIcon(VenkalAppIcon::bundled());
     // Global shortcuts and the interaction monitors on the X display. While a password field
     // has the focus (secure input, followed on the accessibility bus) the gestures stay off,
     // and the text injector types nothing.
@@ -596,6 +596,8 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     QMetaObject::invokeMethod(
         this,
         [this] {
+            if (const std::optional<QIcon> themed = VenkalAppIcon::themed(QGuiApplication::desktopFileName()))
+                QApplication::setWindowIcon(*themed);
             buildTray();
             StartupTrace::mark("tray built");
         },

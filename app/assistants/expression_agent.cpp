@@ -587,7 +587,16 @@ ExpressionAgent ExpressionAgent::applyingBuiltInDefinition(
     if (!kind)
         return *this;
     const ExpressionAgent def = built_in_expression_agent_kind::defaultAgent(*kind, language, catalog);
-    const QList<ExpressionAgent> managed = built_in_expression_agent_kind::managedAgents(*kind, catalog);
+    // Every text and value the assistant was ever shipped with, in every language: a few hundred
+    // catalog look-ups, asked only for a field that differs from today's default. A field equal
+    // to the default keeps it either way, and at a start in the language of the last one every
+    // field is.
+    std::optional<QList<ExpressionAgent>> managedKept;
+    const auto managed = [&]() -> const QList<ExpressionAgent>& {
+        if (!managedKept)
+            managedKept = built_in_expression_agent_kind::managedAgents(*kind, catalog);
+        return *managedKept;
+    };
 
     ExpressionAgent agent = *this;
     agent.isBuiltIn = true;
@@ -601,23 +610,21 @@ ExpressionAgent ExpressionAgent::applyingBuiltInDefinition(
     for (QString ExpressionAgent::*field : { &ExpressionAgent::name, &ExpressionAgent::summary,
              &ExpressionAgent::instructions, &ExpressionAgent::scenarioHint, &ExpressionAgent::audienceHint,
              &ExpressionAgent::guardrails, &ExpressionAgent::signaturePhrases }) {
-        if (isManagedText(this->*field, field, *kind, managed))
+        if (this->*field != def.*field && isManagedText(this->*field, field, *kind, managed()))
             agent.*field = def.*field;
     }
-    if (isManagedValue(inputLanguage, &ExpressionAgent::inputLanguage, managed))
-        agent.inputLanguage = def.inputLanguage;
-    if (isManagedValue(replyStyle, &ExpressionAgent::replyStyle, managed))
-        agent.replyStyle = def.replyStyle;
-    if (isManagedValue(translateStyle, &ExpressionAgent::translateStyle, managed))
-        agent.translateStyle = def.translateStyle;
-    if (isManagedValue(accent, &ExpressionAgent::accent, managed))
-        agent.accent = def.accent;
-    if (isManagedValue(outputLength, &ExpressionAgent::outputLength, managed))
-        agent.outputLength = def.outputLength;
+    const auto takeManagedValue = [&](auto ExpressionAgent::*field) {
+        if (this->*field != def.*field && isManagedValue(this->*field, field, managed()))
+            agent.*field = def.*field;
+    };
+    takeManagedValue(&ExpressionAgent::inputLanguage);
+    takeManagedValue(&ExpressionAgent::replyStyle);
+    takeManagedValue(&ExpressionAgent::translateStyle);
+    takeManagedValue(&ExpressionAgent::accent);
+    takeManagedValue(&ExpressionAgent::outputLength);
     const QString trimmedSymbol = symbol.trimmed();
-    if (trimmedSymbol.isEmpty()
-        || std::any_of(managed.cbegin(), managed.cend(),
-            [&](const ExpressionAgent& m) { return m.symbol == trimmedSymbol; }))
+    if (symbol != def.symbol
+        && (trimmedSymbol.isEmpty() || std::ranges::any_of(managed(), [&](const ExpressionAgent& m) { return m.symbol == trimmedSymbol; })))
         agent.symbol = def.symbol;
     if (takesDefaultShortcut(shortcut, *kind, built_in_expression_agent_kind::managedShortcuts(*kind, catalog)))
         agent.shortcut = def.shortcut;

@@ -163,10 +163,10 @@ QJsonObject ExpressionWorkspace::OnboardingProgress::toJson() const
     return object;
 }
 
-ExpressionWorkspace ExpressionWorkspace::defaultWorkspace()
+ExpressionWorkspace ExpressionWorkspace::defaultWorkspace(InterfaceLanguage language)
 {
     ExpressionWorkspace workspace;
-    workspace.agents = ExpressionAgent::defaultBuiltIns();
+    workspace.agents = ExpressionAgent::defaultBuiltIns(language);
     if (!workspace.agents.isEmpty())
         workspace.selectedAgentID = workspace.agents.first().id;
     return workspace;

@@ -63,7 +63,8 @@ struct ExpressionWorkspace {
 
     // The workspace of a first launch (the system's `default`): the default built-ins, the
     // first of them selected, nothing else set.
-    static ExpressionWorkspace defaultWorkspace();
+    // The first launch's workspace, its built-ins written in `language`.
+    static ExpressionWorkspace defaultWorkspace(InterfaceLanguage language = InterfaceLanguage::chinese);
 
     // Every key is optional: a missing or null key takes its default ("agents" the default
     // built-ins). A present value of the wrong shape fails the whole workspace; an assistant

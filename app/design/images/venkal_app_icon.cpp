@@ -100,7 +100,7 @@ QString resourceName(int size)
     return QStringLiteral("AppIcon/venkal_%1").arg(size);
 }
 
-QIcon icon(const QString& bundleIdentifier)
+QIcon bundled()
 {
     std::map<int, QString> files;
     for (const int size : sizes()) {
@@ -109,8 +109,20 @@ QIcon icon(const QString& bundleIdentifier)
         if (const std::optional<QUrl> url = VenkalResourceLocator::url(resourceName(size), QStringLiteral("png")))
             files.emplace(size, url->toLocalFile());
     }
-    const QIcon fromResources = files.empty() ? QIcon() : QIcon(new PictureFilesIconEngine(std::move(files)));
-    return QIcon::fromTheme(bundleIdentifier, fromResources);
+    return files.empty() ? QIcon() : QIcon(new PictureFilesIconEngine(std::move(files)));
+}
+
+std::optional<QIcon> themed(const QString& bundleIdentifier)
+{
+    const QIcon fromTheme = QIcon::fromTheme(bundleIdentifier);
+    if (fromTheme.isNull() || fromTheme.availableSizes().isEmpty())
+        return std::nullopt;
+    return fromTheme;
+}
+
+QIcon icon(const QString& bundleIdentifier)
+{
+    return themed(bundleIdentifier).value_or(bundled());
 }
 
 }  // namespace venkal::VenkalAppIcon

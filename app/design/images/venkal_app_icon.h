@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace venkal {
 
 // The application's own icon, for its windows: the desktop icon theme's icon named by the
@@ -23,6 +25,11 @@ QString resourceName(int size);
 // (a window's creation), not held.
 inline constexpr int largestWindowSize = 256;
 QIcon icon(const QString& bundleIdentifier);
+// The resources' pictures alone: no look into the icon theme.
+QIcon bundled();
+// The icon theme's icon of that name, when the theme has one. The first look reads the themes'
+// folders (several milliseconds), so a window shown at start takes `bundled()` and this after.
+std::optional<QIcon> themed(const QString& bundleIdentifier);
 
 }  // namespace VenkalAppIcon
 

@@ -45,9 +45,12 @@ void AppState::runStartupSequence()
 
     // Loading and repair, while every scoped store still uses its bare keys.
     loadSettingsAtStartup();                                                     // 1
+    // A first start makes its built-ins in the interface's language: refreshing them is then a
+    // comparison, not a search through every text they were ever shipped with.
+    const InterfaceLanguage language = m_settingsModel->value().interfaceLanguage;
     const ExpressionWorkspace loadedWorkspace                                    // 2
-        = m_workspaceStore->loadRaw().value_or(ExpressionWorkspace::defaultWorkspace());
-    m_userData->setWorkspace(refreshedBuiltInWorkspace(loadedWorkspace, m_settingsModel->value().interfaceLanguage));
+        = m_workspaceStore->loadRaw().value_or(ExpressionWorkspace::defaultWorkspace(language));
+    m_userData->setWorkspace(refreshedBuiltInWorkspace(loadedWorkspace, language));
     presentOfficialAgentMigrationNoticeIfNeeded(loadedWorkspace);
     if (m_services.diagnostics) {                                                // 3, 4
         m_services.diagnostics->loadUsageStats();

@@ -222,6 +222,9 @@ void TarvoRootViewWidget::rebuildPageSlot(TarvoPage page)
     if (page == TarvoPage::input && m_sheetFactories.connectionSettingsSection)
         stack->addWidget(m_sheetFactories.connectionSettingsSection(m_model, slot));
     stack->addStretch(1);
+    // The area sizes its content to its own width; a content it takes without a size of its own
+    // is first measured at its natural width, every line of a page unwrapped, for nothing.
+    slot->resize(m_pageScroll->viewport()->size());
     m_pageScroll->setWidget(slot);
     // Made without a parent, the slot joined the window's Tab order at its end, which the
     // sidebar's rows had reached before the account entry: the order is made again.

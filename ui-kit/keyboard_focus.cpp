@@ -1,11 +1,16 @@
 #include "ui-kit/keyboard_focus.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStringList>
 #include <QWidget>
 
 #include <utility>
@@ -80,10 +85,18 @@ private:
     QWidget& m_widget;
 };
 
-// The first control inside `within` whose key is `key`: its own children first, then theirs.
+// Hidden on purpose, not waiting for its layout: old controls on their way out, say.
+bool hiddenOnPurpose(const QWidget& widget)
+{
+    return widget.isHidden() && widget.testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
+// The first control inside `within` whose key is `key`: its own children first, then theirs,
+// passing over what was hidden on purpose (the old controls a view hides before they go).
 QWidget* heldFocusSuccessor(const QWidget& part, const QWidget& within, const QString& key, const HeldFocus::KeyOf& keyOf)
 {
-    const QList<QWidget*> children = within.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QList<QWidget*> children = within.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    children.removeIf([](const QWidget* child) { return hiddenOnPurpose(*child); });
     for (QWidget* child : children) {
         if (keyOf(part, *child) == key)
             return child;
@@ -106,7 +119,7 @@ void showWhatItsLayoutWouldShow(QWidget& control)
     for (QWidget* widget = &control; widget && !widget->isWindow(); widget = widget->parentWidget()) {
         if (!widget->isHidden())
             continue;
-        if (widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        if (hiddenOnPurpose(*widget))
             return;
         waiting.prepend(widget);
     }
@@ -114,10 +127,44 @@ void showWhatItsLayoutWouldShow(QWidget& control)
         widget->show();
 }
 
+// Every scroll area around `control`, the innermost first, shows it. Its layout may not have
+// placed it yet (a part made again, a sheet's content just shown): measured once laid out.
+void scrollIntoView(QWidget& control)
+{
+    for (QWidget* ancestor = control.parentWidget(); ancestor && !ancestor->isWindow(); ancestor = ancestor->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(ancestor);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(&control))
+            continue;
+        if (QLayout* layout = area->widget()->layout())
+            layout->activate();
+        area->ensureWidgetVisible(&control, 0, inViewMargin);
+    }
+}
+
 }  // namespace
+
+void keepFocusInView()
+{
+    static bool following = false;
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (following || !application)
+        return;
+    following = true;
+    QObject::connect(application, &QApplication::focusChanged, application, [](QWidget*, QWidget* now) {
+        // A click lands on what the person sees; scrolling then would move it from under the pointer.
+        if (!now || QGuiApplication::mouseButtons() != Qt::NoButton)
+            return;
+        // Queued: the focus may come with a change of layout that is applied on the next turn.
+        QMetaObject::invokeMethod(now, [target = QPointer<QWidget>(now)] {
+            if (target && target->hasFocus())
+                scrollIntoView(*target);
+        }, Qt::QueuedConnection);
+    });
+}
 
 void enable(QWidget& widget, Qt::FocusPolicy policy)
 {
+    keepFocusInView();
     widget.setFocusPolicy(policy);
     if (widget.property(followedProperty).toBool())
         return;
@@ -175,8 +222,31 @@ HeldFocus::HeldFocus(const QWidget* part, KeyOf keyOf)
     QWidget* focused = part->window()->focusWidget();
     if (!focused || !part->isAncestorOf(focused))
         return;
+    m_held = true;
     m_key = m_keyOf(*part, *focused);
     m_byKeyboard = cameByKeyboard(*focused);
+}
+
+QString HeldFocus::namePath(const QWidget& part, const QWidget& control)
+{
+    QStringList names;
+    for (const QWidget* widget = &control; widget && widget != &part; widget = widget->parentWidget())
+        names.prepend(widget->objectName());
+    return names.join(QLatin1Char('/'));
+}
+
+void HeldFocus::parkOn(QWidget& keeper) const
+{
+    if (m_held)
+        keeper.setFocus(Qt::OtherFocusReason);
+}
+
+void HeldFocus::giveTo(QWidget& control) const
+{
+    if (!m_held || control.focusPolicy() == Qt::NoFocus)
+        return;
+    showWhatItsLayoutWouldShow(control);
+    giveFocus(control, m_byKeyboard);
 }
 
 void HeldFocus::giveBack(const QWidget* part) const

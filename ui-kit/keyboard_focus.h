@@ -24,8 +24,16 @@ namespace KeyboardFocus {
 inline constexpr qreal ringWidth = 2.0;
 
 // Gives `widget` the focus policy and starts following how it gets the focus. Calling it
-// again only changes the policy.
+// again only changes the policy. The first call also keeps focused controls in view (below).
 void enable(QWidget& widget, Qt::FocusPolicy policy = Qt::StrongFocus);
+// From now on, a control that takes the focus other than by a click is scrolled into view in
+// every scroll area that holds it, the innermost first. Qt scrolls an area only for a Tab that
+// moves within it; a focus arriving from outside (from a header, a footer, a sheet that closed, a
+// list made again) would stay out of sight, and Space would press a control nobody sees.
+// Idempotent; `enable` calls it.
+void keepFocusInView();
+// The margin kept around a control scrolled into view, above and below it.
+inline constexpr int inViewMargin = 12;
 bool showsRing(const QWidget& widget);
 // Whether the control's last focus came from the keyboard, also while its window is in the
 // background and the ring waits for the window to come back.
@@ -54,14 +62,28 @@ public:
     using KeyOf = std::function<QString(const QWidget& part, const QWidget& control)>;
 
     HeldFocus(const QWidget* part, KeyOf keyOf);
+    // A key for a part made again as it was: the object names from the part down to the control,
+    // so the control in the same place of the new part has the same key.
+    static QString namePath(const QWidget& part, const QWidget& control);
     // Gives the focus, the way it came (by the keyboard or a pointer), to the control of the same
     // key inside `part` (the nearest to the part first, as `findChild` looks); nothing when no
     // control holds the key or the one found takes no focus.
     void giveBack(const QWidget* part) const;
+    // Whether the focus was inside the part when noted.
+    bool held() const { return m_held; }
+    // While the old controls go, the focus waits on `keeper` (a widget that stays, outside them),
+    // when it was held: a hidden control hands the focus on down its window's chain, into
+    // another part or window, and a scroll area on that way scrolls to wherever it lands.
+    void parkOn(QWidget& keeper) const;
+    // Gives the focus, the way it came, to `control` of the new part, which stands for the one
+    // that had it in the view's own terms (a composer that opened takes the typing from the
+    // button that opened it); nothing when nothing was held.
+    void giveTo(QWidget& control) const;
 
 private:
     KeyOf m_keyOf;
     QString m_key;
+    bool m_held = false;
     bool m_byKeyboard = false;
 };
 

@@ -2,18 +2,23 @@
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/tracked_text.h"
 
+#include "tests/support/test_wait.h"
+
 #include <QAbstractButton>
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace venkal {
 namespace {
@@ -241,6 +246,125 @@ TEST_F(HeldFocusWindow, TheKeyIsTheCallersAndKeepsNothingOutsideThePartOrWithout
     unnamed.giveBack(part);
     EXPECT_EQ(window.focusWidget(), movedTo);
     EXPECT_NE(window.focusWidget(), part->findChildren<CountingKitButton*>().first());
+}
+
+// A header button, a scroll area of tall rows each with a kit button, a footer button: however
+// the focus arrives at a row's button (Tab from the header, Shift+Tab from the footer, code), it
+// is scrolled into view, and no scroll area moves for a click.
+class FocusInViewWindow : public ::testing::Test {
+protected:
+    static constexpr int rowCount = 12;
+
+    void SetUp() override
+    {
+        window.resize(300, 400);
+        auto* layout = new QVBoxLayout(&window);
+        header = new CountingKitButton(&window);
+        layout->addWidget(header);
+        area = new QScrollArea(&window);
+        area->setWidgetResizable(true);
+        // As the program's areas: the area itself is no stop of the Tab chain.
+        area->setFocusPolicy(Qt::NoFocus);
+        auto* column = new QWidget;
+        auto* rows = new QVBoxLayout(column);
+        for (int index = 0; index < rowCount; ++index) {
+            auto* row = new QWidget(column);
+            row->setFixedHeight(160);
+            auto* button = new CountingKitButton(row);
+            button->move(10, 60);
+            KeyboardFocus::enable(*button);
+            buttons.append(button);
+            rows->addWidget(row);
+        }
+        area->setWidget(column);
+        layout->addWidget(area, 1);
+        footer = new CountingKitButton(&window);
+        layout->addWidget(footer);
+        KeyboardFocus::enable(*header);
+        KeyboardFocus::enable(*footer);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_EQ(QApplication::activeWindow(), &window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.layout()->activate();
+        QCoreApplication::processEvents();
+    }
+
+    // The part of `control` the area's viewport shows.
+    QRect shownPart(const QWidget* control) const
+    {
+        const QRect inViewport(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
+        return inViewport.intersected(area->viewport()->rect());
+    }
+
+    bool fullyShown(const QWidget* control) const { return shownPart(control).size() == control->size(); }
+
+    QWidget window;
+    CountingKitButton* header = nullptr;
+    CountingKitButton* footer = nullptr;
+    QScrollArea* area = nullptr;
+    QList<CountingKitButton*> buttons;
+};
+
+TEST_F(FocusInViewWindow, AControlThatTakesTheFocusFromOutsideTheAreaIsScrolledIntoView)
+{
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 1000);
+    struct Case {
+        const char* name;
+        int startScroll; // -1: the bottom
+        std::function<void()> move;
+        int expectedButton;
+    };
+    const Case cases[] = {
+        { "Tab from the header while the list shows its last rows", -1,
+            [this] {
+                KeyboardFocus::giveFocus(*header, true);
+                QTest::keyClick(header, Qt::Key_Tab);
+            },
+            0 },
+        { "Shift+Tab from the footer while the list shows its first rows", 0,
+            [this] {
+                KeyboardFocus::giveFocus(*footer, true);
+                QTest::keyClick(footer, Qt::Key_Backtab, Qt::ShiftModifier);
+            },
+            rowCount - 1 },
+        { "focus given by code to a row out of sight", 0,
+            [this] { buttons.at(7)->setFocus(Qt::OtherFocusReason); },
+            7 },
+    };
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.name);
+        bar->setValue(step.startScroll < 0 ? bar->maximum() : step.startScroll);
+        CountingKitButton* expected = buttons.at(step.expectedButton);
+        ASSERT_TRUE(shownPart(expected).isEmpty()) << "out of sight before the move";
+        step.move();
+        ASSERT_EQ(QApplication::focusWidget(), expected);
+        ASSERT_TRUE(testing::waitUntil([&] { return fullyShown(expected); }, "the focused control in view"));
+        // Space presses the control that is seen.
+        const int clicks = expected->clicks;
+        QTest::keyClick(expected, Qt::Key_Space);
+        EXPECT_EQ(expected->clicks, clicks + 1);
+    }
+}
+
+TEST_F(FocusInViewWindow, AClickLeavesTheAreaWhereItIs)
+{
+    QScrollBar* bar = area->verticalScrollBar();
+    bar->setValue(0);
+    // The fourth row's button, 10 px of it shown above the viewport's lower edge, is clicked there.
+    CountingKitButton* cut = buttons.at(3);
+    bar->setValue(cut->mapTo(area->widget(), QPoint(0, 0)).y() + 10 - area->viewport()->height());
+    ASSERT_FALSE(fullyShown(cut));
+    ASSERT_FALSE(shownPart(cut).isEmpty());
+    const int before = bar->value();
+    const QPoint inside(cut->width() / 2, 5);
+    QTest::mousePress(cut, Qt::LeftButton, Qt::NoModifier, inside);
+    ASSERT_EQ(QApplication::focusWidget(), cut);
+    QCoreApplication::processEvents();
+    QTest::mouseRelease(cut, Qt::LeftButton, Qt::NoModifier, inside);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), before);
 }
 
 TEST(KeyboardFocusRing, LiesInsideTheShape)

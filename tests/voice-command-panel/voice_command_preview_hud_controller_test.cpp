@@ -14,6 +14,8 @@
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 #include "voice-commands/effects/voice_command_effect_result_store.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -277,6 +279,57 @@ TEST(VoiceCommandPreviewHUDController, ThePanelIsPlacedOnTheHUDScreenAboveTheBot
     ASSERT_TRUE(testing::waitUntil([&] { return window->x() == 1516; }, "the panel to follow the screen"));
     EXPECT_EQ(window->height(), std::min(height, 176));
     EXPECT_EQ(window->y(), 816);
+}
+
+// Dragged by its header past any edge of the free area, the panel is held 16 px inside it, and
+// the held place is the one kept: dragging back starts from where the panel stands.
+TEST(VoiceCommandPreviewHUDController, APanelDraggedPastAnEdgeIsHeldSixteenPixelsInsideTheFreeArea)
+{
+    ConfirmedPanel panel(true);
+    const QRect free(300, 0, 1620, 1040);
+    panel.screens.setScreens({ { QStringLiteral("DP-1"), QRect(0, 0, 1920, 1080), free } });
+    panel.rig.load(planOf({ readyOutcome("o1") }));
+    panel.controller.show(panel.rig.store, InterfaceLanguage::english, {}, panel.rig.callbacks());
+    QWidget* window = panel.controller.window();
+    ASSERT_TRUE(window);
+    window->show();
+    auto* handle = window->findChild<QWidget*>(QStringLiteral("vozudi-ridi-hud-drag"));
+    ASSERT_TRUE(handle);
+    const int width = window->width();
+    const int height = window->height();
+    const auto drag = [&](QPoint travel) {
+        const QPoint start = handle->mapToGlobal(handle->rect().center());
+        const auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, QPointF(handle->mapFromGlobal(global)), QPointF(global), button, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(handle, &event);
+        };
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, start + travel, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, start + travel, Qt::LeftButton, Qt::NoButton);
+    };
+    struct Case {
+        const char* name;
+        QPoint travel;
+        std::optional<int> x;
+        std::optional<int> y;
+    };
+    const Case cases[] = {
+        { "2000 px to the left", QPoint(-2000, 0), free.x() + 16, std::nullopt },
+        { "3000 px to the right", QPoint(3000, 0), free.x() + free.width() - 16 - width, std::nullopt },
+        { "far up", QPoint(0, -2000), std::nullopt, free.y() + 16 },
+        { "far down and left", QPoint(-2000, 3000), free.x() + 16, free.y() + free.height() - 16 - height },
+    };
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.name);
+        const QPoint before = window->pos();
+        drag(step.travel);
+        EXPECT_EQ(window->x(), step.x.value_or(before.x()));
+        EXPECT_EQ(window->y(), step.y.value_or(before.y()));
+    }
+    // Inside the area a drag moves the panel by the pointer's travel, from the held place.
+    const QPoint held = window->pos();
+    drag(QPoint(40, -30));
+    EXPECT_EQ(window->pos(), held + QPoint(40, -30));
 }
 
 TEST(VoiceCommandPreviewHUDLayout, TheTallestPanelAndTheResultsHeightFollowTheirRules)

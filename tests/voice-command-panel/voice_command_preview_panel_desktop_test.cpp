@@ -1,6 +1,6 @@
 // The voice-command panel on a real X server with openbox, beside the target test application:
-// it takes the keyboard when shown, Tab moves between its buttons, Space on the create button
-// confirms the preview (Return is bound to nothing) through the store and the test backend, and
+// it takes the keyboard when shown, Tab moves between its buttons, Return or Space on the create
+// button confirms the preview through the store and the test backend, and
 // Escape cancels it, each typed with xdotool; in an
 // outcome's editors (choices and days) and its field rows (texts, lists, priorities, dates) Tab
 // walks, Return commits the editor and Escape takes back only the edit. The
@@ -161,7 +161,7 @@ protected:
     std::unique_ptr<testing::TargetApp> target;
 };
 
-TEST_F(VoiceCommandPreviewPanelDesktop, TabMovesAndSpaceConfirmsIntoTheResultWhileReturnDoesNothing)
+TEST_F(VoiceCommandPreviewPanelDesktop, TabMovesAndReturnOrSpaceOnTheCreateButtonConfirmsIntoTheResult)
 {
     if (!testing::isXcbTestChild()) {
         runBesideTarget();
@@ -192,17 +192,16 @@ TEST_F(VoiceCommandPreviewPanelDesktop, TabMovesAndSpaceConfirmsIntoTheResultWhi
         EXPECT_TRUE(visited.contains(QLatin1String(name))) << name << ": " << visited.join(',').toStdString();
     EXPECT_TRUE(rig.calls.isEmpty());
 
-    // Return on the create button is bound to nothing. The Tab after it moves the focus once
-    // the Return was handled (the keys arrive in order); Shift+Tab brings it back; Space presses.
+    // Return on another button (the copy-all before it) presses that one only; Return on the
+    // create button confirms.
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("shift+Tab")));
+    ASSERT_TRUE(testing::waitUntil([] { return focusedName() != QLatin1String("voiceCommandPreview.confirm"); }, "Shift+Tab away"));
     ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Return")));
     ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Tab")));
-    ASSERT_TRUE(testing::waitUntil([] { return focusedName() != QLatin1String("voiceCommandPreview.confirm"); }, "Tab after Return"));
-    EXPECT_FALSE(rig.confirmed.has_value()) << "Return confirmed";
-    EXPECT_TRUE(rig.calls.isEmpty());
-    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("shift+Tab")));
-    ASSERT_TRUE(testing::waitUntil([] { return focusedName() == QLatin1String("voiceCommandPreview.confirm"); }, "Shift+Tab back"));
-    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("space")));
-    ASSERT_TRUE(testing::waitUntil([&] { return rig.confirmed.has_value(); }, "Space to confirm"));
+    ASSERT_TRUE(testing::waitUntil([] { return focusedName() == QLatin1String("voiceCommandPreview.confirm"); }, "Tab back"));
+    EXPECT_FALSE(rig.confirmed.has_value()) << "Return on another button confirmed";
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Return")));
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.confirmed.has_value(); }, "Return to confirm"));
     EXPECT_EQ(rig.calls, QStringList { "confirmed" });
     ASSERT_TRUE(controller.model());
     EXPECT_EQ(controller.model()->phase(), VoiceCommandPreviewPanelModel::Phase::result);

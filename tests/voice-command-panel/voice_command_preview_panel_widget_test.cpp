@@ -3,6 +3,7 @@
 #include "tests/support/file_lock_holder.h"
 #include "tests/support/test_wait.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
+#include "ui-kit/keyboard_focus.h"
 #include "voice-command-panel/hud/voice_command_preview_panel_controller.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
@@ -23,6 +24,8 @@
 #include <QLabel>
 #include <QTest>
 #include <QMap>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -370,6 +373,74 @@ TEST(VoiceCommandPreviewPanelWindow, TabGoesRoundTheNamedControlsAndThePanelThat
     ASSERT_TRUE(read);
     EXPECT_EQ(read->role(), QAccessible::Dialog);
     EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Vozudi Ridi"));
+    panel.dismiss();
+}
+
+// A plan longer than the panel: the keyboard never lands on a control the list does not show.
+// Tab from the header while the list shows its last cards reaches the list's first control in
+// view, Shift+Tab from the footer while it shows its first ones the last card's last control, Tab
+// on to the first card's check box while the list shows its end brings that in view, and Space
+// then unticks the item that is seen.
+TEST(VoiceCommandPreviewPanelWindow, TheFocusedControlOfALongPlanIsScrolledIntoView)
+{
+    QList<VoiceCommandPreviewOutcome> outcomes;
+    for (int index = 1; index <= 12; ++index)
+        outcomes.append(readyOutcome(QStringLiteral("o%1").arg(index).toLatin1().constData()));
+    PreviewPanelOnScreen shown(planOf(outcomes));
+    VoiceCommandPreviewPanelController& panel = shown.panel;
+    ASSERT_TRUE(panel.window() && panel.view());
+    ASSERT_TRUE(testing::waitUntil([&] { return panel.window()->isActiveWindow(); }, "the panel to hold the keyboard"));
+    auto* area = panel.view()->findChild<QScrollArea*>(QStringLiteral("voiceCommandPreview.outcomes"));
+    ASSERT_TRUE(area);
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the plan does not overflow the panel";
+    const auto inView = [&](const QWidget* control) {
+        const QRect placed(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
+        return area->viewport()->rect().contains(placed);
+    };
+    const auto named = [&](const QString& name) { return panel.view()->findChild<QWidget*>(name); };
+    QWidget* first = named(QStringLiteral("vozudi-ridi-select-o1"));
+    ASSERT_TRUE(first);
+    // The stop before the first card's check box in the Tab chain, whichever it is.
+    QWidget* before = first->previousInFocusChain();
+    while (before != first && !((before->focusPolicy() & Qt::TabFocus) && before->isVisible() && before->isEnabled()))
+        before = before->previousInFocusChain();
+    ASSERT_NE(before, first);
+    struct Case {
+        const char* name;
+        bool listAtBottom;
+        QWidget* from;
+        Qt::Key key;
+        QWidget* lands; // null: any control of the list
+    };
+    const Case cases[] = {
+        { "Tab onto the first card's check box", true, before, Qt::Key_Tab, first },
+        { "Shift+Tab from Cancel into the list", false, named(QStringLiteral("voiceCommandPreview.cancel")), Qt::Key_Backtab, nullptr },
+    };
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(step.from);
+        KeyboardFocus::giveFocus(*step.from, true);
+        bar->setValue(step.listAtBottom ? bar->maximum() : 0);
+        runPostedEvents();
+        QTest::keyClick(step.from, step.key, step.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QWidget* lands = QApplication::focusWidget();
+        ASSERT_TRUE(lands && area->widget()->isAncestorOf(lands)) << "the key did not reach the list";
+        if (step.lands)
+            EXPECT_EQ(lands, step.lands) << lands->objectName().toStdString();
+        ASSERT_TRUE(testing::waitUntil([&] { return inView(lands); }, "the focused control in view"));
+    }
+    // Space on the check box in view unticks its item.
+    KeyboardFocus::giveFocus(*before, true);
+    bar->setValue(bar->maximum());
+    runPostedEvents();
+    ASSERT_FALSE(inView(first)) << "the check box in view before the Tab: the case shows nothing";
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    ASSERT_TRUE(testing::waitUntil([&] { return inView(first); }, "the first check box in view"));
+    QTest::keyClick(first, Qt::Key_Space);
+    ASSERT_TRUE(testing::waitUntil([&] { return !shown.rig.store->excludedOutcomes().isEmpty(); }, "the item unticked"));
+    EXPECT_EQ(shown.rig.store->excludedOutcomes().first().outcomeID, QStringLiteral("o1"));
     panel.dismiss();
 }
 

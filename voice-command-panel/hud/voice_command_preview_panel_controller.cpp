@@ -457,10 +457,8 @@ void VoiceCommandPreviewPanelController::present()
     // Dragged by its header, the panel stays where the user put it while this presentation lasts.
     m_draggedOrigin.reset();
     connect(view, &VoiceCommandPreviewPanelWidget::windowMoveRequested, this, [this, view](QPoint origin) {
-        if (view != this->view() || !m_panel)
-            return;
-        m_draggedOrigin = origin;
-        m_panel->setOrigin(origin);
+        if (view == this->view())
+            moveByDrag(origin);
     });
     m_panelHeight = std::min(view->contentHeight(), maximumHeight());
     m_panel->present(view, QSize(Layout::panelWidth, m_panelHeight), std::nullopt, true);
@@ -481,10 +479,8 @@ void VoiceCommandPreviewPanelController::presentResultPanel()
     });
     m_draggedOrigin.reset();
     connect(shown, &VoiceCommandEffectResultPanel::windowMoveRequested, this, [this, shown](QPoint origin) {
-        if (shown != resultPanel() || !m_panel)
-            return;
-        m_draggedOrigin = origin;
-        m_panel->setOrigin(origin);
+        if (shown == resultPanel())
+            moveByDrag(origin);
     });
     m_panelHeight = std::min(shown->panelHeight(), maximumHeight());
     m_panel->present(shown, QSize(Layout::panelWidth, m_panelHeight), std::nullopt, true);
@@ -519,13 +515,24 @@ void VoiceCommandPreviewPanelController::resizePanel(int height)
     place();
 }
 
+void VoiceCommandPreviewPanelController::moveByDrag(QPoint origin)
+{
+    if (!m_panel)
+        return;
+    m_draggedOrigin = origin;
+    place();
+}
+
 void VoiceCommandPreviewPanelController::place()
 {
     if (!m_panel || !shownContent())
         return;
     const std::optional<ScreenDescription> screen = m_placementContext->currentScreen(m_dependencies.screens->screens());
-    if (!screen)
+    if (!screen) {
+        if (m_draggedOrigin)
+            m_panel->setOrigin(*m_draggedOrigin);
         return;
+    }
     // A screen that became lower than the panel shrinks it first.
     const int maximum = Layout::maximumHeight(screen->visibleFrame);
     if (VoiceCommandEffectResultPanel* shown = resultPanel())
@@ -534,16 +541,21 @@ void VoiceCommandPreviewPanelController::place()
         m_panelHeight = maximum;
         m_panel->resize(QSize(Layout::panelWidth, m_panelHeight), std::nullopt);
     }
-    if (m_draggedOrigin) {
-        m_panel->setOrigin(*m_draggedOrigin);
-        return;
-    }
     const QRect visible = screen->visibleFrame;
     const QRect inside = visible.adjusted(kScreenInset, kScreenInset, -kScreenInset, -kScreenInset);
     const int width = Layout::panelWidth;
     const int height = m_panelHeight;
     const int insideRight = inside.x() + inside.width();
     const int insideBottom = inside.y() + inside.height();
+    if (m_draggedOrigin) {
+        // Dragged past an edge, the panel is held inside it and the held place is the one kept,
+        // so its header stays within reach; where the area is too small, the left and top win.
+        const int heldX = std::max(inside.x(), std::min(insideRight - width, m_draggedOrigin->x()));
+        const int heldY = std::max(inside.y(), std::min(insideBottom - height, m_draggedOrigin->y()));
+        m_draggedOrigin = QPoint(heldX, heldY);
+        m_panel->setOrigin(*m_draggedOrigin);
+        return;
+    }
     // Centred on the whole screen, its bottom 80 px above the free area's; where the free area
     // is too small, the left and bottom bounds win.
     const int centred = screen->frame.x() + (screen->frame.width() - width) / 2;

@@ -110,6 +110,8 @@ private:
     // What the window shows now: the preview's view or the full result panel.
     QWidget* shownContent() const;
     void place();
+    // The user dragged the panel by its header to `origin`; it is held inside the screen.
+    void moveByDrag(QPoint origin);
     void resizePanel(int height);
     void hideForArbiter();
 

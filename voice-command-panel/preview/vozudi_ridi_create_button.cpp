@@ -4,6 +4,7 @@
 #include "app/design/venkal_color_token_set.h"
 #include "app/design/venkal_color_tokens.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 #include "ui-kit/painted_text.h"
 
 #include <QEnterEvent>
@@ -49,7 +50,9 @@ VozudiRidiCreateButtonStyle::Colours VozudiRidiCreateButtonStyle::currentColours
 VozudiRidiCreateButton::VozudiRidiCreateButton(QWidget* parent)
     : QAbstractButton(parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
+    // Return presses it while it holds the focus, as every button of the kit; the panel itself
+    // binds no Return.
+    KeyboardFocus::enable(*this, Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 13));
 }

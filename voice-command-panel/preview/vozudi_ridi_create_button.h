@@ -52,8 +52,8 @@ struct VozudiRidiCreateButtonStyle {
 };
 
 // The create button itself: the label in Figtree SemiBold 13, at least 160 by 36, its widget
-// `widgetOutset` larger on every side so the focus ring is not cut off. Space presses it; Return
-// does not (the panel binds no Return). The pointer hits only the rounded shape.
+// `widgetOutset` larger on every side so the focus ring is not cut off. Space or Return presses
+// it while it holds the focus (the panel binds no Return of its own). The pointer hits only the rounded shape.
 class VozudiRidiCreateButton final : public QAbstractButton {
     Q_OBJECT
 public:

@@ -263,6 +263,28 @@ void AppState::deleteCommonTextSnippet(const QUuid& id, const QString& surface)
     }
 }
 
+bool AppState::restoreCommonTextSnippet(const CommonTextSnippet& snippet, qsizetype position, const QString& surface)
+{
+    ExpressionWorkspace workspace = m_userData->workspace();
+    if (snippetIndex(workspace.commonTexts, snippet.id) || !snippet.isValid())
+        return false;
+    // The listed order is the sort order: the snippet goes back to its place in it, and the
+    // places are numbered again as the workspace numbers them.
+    QList<CommonTextSnippet> listed = workspace.orderedCommonTexts();
+    listed.insert(std::clamp<qsizetype>(position, 0, listed.size()), snippet);
+    for (qsizetype index = 0; index < listed.size(); ++index)
+        listed[index].sortOrder = index;
+    workspace.commonTexts = listed;
+    m_userData->setWorkspace(workspace);
+    Q_UNUSED(surface);
+    m_runtimeStatus->setStatusMessage(VenkalCopy(m_settingsModel->value().interfaceLanguage)
+                                          .text(QStringLiteral("常用文本已恢复。"), QStringLiteral("Common text restored.")));
+    // An open palette offers the snippet again.
+    if (isCommonTextPaletteOpen())
+        presentCommonTextPalette(QStringLiteral("refresh"));
+    return true;
+}
+
 void AppState::copyCommonTextSnippet(const QUuid& id, const QString& surface)
 {
     const ExpressionWorkspace& workspace = m_userData->workspace();

@@ -781,6 +781,9 @@ public:
     bool addCommonTextSnippet(const QString& title, const QString& body, const QString& surface);
     bool updateCommonTextSnippet(const QUuid& id, const QString& title, const QString& body, const QString& surface);
     void deleteCommonTextSnippet(const QUuid& id, const QString& surface);
+    // Takes back a deletion: the snippet as it was, at `position` of the listed order (held to
+    // the list). Nothing when a snippet of its identifier is there already; true when restored.
+    bool restoreCommonTextSnippet(const CommonTextSnippet& snippet, qsizetype position, const QString& surface);
     void copyCommonTextSnippet(const QUuid& id, const QString& surface);
     // The palette's entry chosen: inserted into the field the palette was opened from while
     // that field is known and belongs to another application, else copied.

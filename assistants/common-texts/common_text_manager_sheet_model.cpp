@@ -11,6 +11,9 @@
 #include "app/shortcuts/hotkey.h"
 #include "home/dashboard/home_dashboard_copy.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace venkal {
 
 CommonTextManagerSheetModel::CommonTextManagerSheetModel(
@@ -21,7 +24,15 @@ CommonTextManagerSheetModel::CommonTextManagerSheetModel(
     , m_entrySource(std::move(entrySource))
     , m_dismiss(std::move(dismiss))
 {
-    connect(&state.userData(), &HubUserDataState::workspaceChanged, this, &CommonTextManagerSheetModel::snippetsChanged);
+    connect(&state.userData(), &HubUserDataState::workspaceChanged, this, [this] {
+        // A deleted snippet back in the list by any way has nothing left to take back.
+        if (m_deleted) {
+            const QList<CommonTextSnippet> listed = snippets();
+            if (std::any_of(listed.cbegin(), listed.cend(), [&](const CommonTextSnippet& snippet) { return snippet.id == m_deleted->snippet.id; }))
+                m_deleted.reset();
+        }
+        emit snippetsChanged();
+    });
     connect(&state.settingsModel(), &SettingsModel::valueChanged, this, &CommonTextManagerSheetModel::snippetsChanged);
 }
 
@@ -206,9 +217,34 @@ bool CommonTextManagerSheetModel::save()
 
 void CommonTextManagerSheetModel::deleteSnippet(const QUuid& id)
 {
+    const QList<CommonTextSnippet> listed = snippets();
+    const auto found = std::find_if(listed.cbegin(), listed.cend(), [&](const CommonTextSnippet& snippet) { return snippet.id == id; });
+    if (found == listed.cend())
+        return;
+    // Noted before the hub's change, which redraws the list with the way back in the row's place.
+    m_deleted = DeletedSnippet { *found, found - listed.cbegin() };
     m_state.deleteCommonTextSnippet(id, QString::fromLatin1(surface));
     if (m_editingSnippetID == id)
         resetComposer(false);
+}
+
+void CommonTextManagerSheetModel::undoDelete()
+{
+    if (!m_deleted)
+        return;
+    const DeletedSnippet deleted = *std::exchange(m_deleted, std::nullopt);
+    if (!m_state.restoreCommonTextSnippet(deleted.snippet, deleted.position, QString::fromLatin1(surface)))
+        emit snippetsChanged();
+}
+
+QString CommonTextManagerSheetModel::deletedNoticeText() const
+{
+    return text(QStringLiteral("常用文本已删除。"), QStringLiteral("Common text deleted."));
+}
+
+QString CommonTextManagerSheetModel::undoTitle() const
+{
+    return text(QStringLiteral("撤销"), QStringLiteral("Undo"));
 }
 
 void CommonTextManagerSheetModel::copySnippet(const QUuid& id)

@@ -93,7 +93,19 @@ public:
     void edit(const QUuid& id);
     // The primary button: adds or updates through the hub; true when stored.
     bool save();
+    // Deletes at once; the deletion can be taken back from where the row stood until another
+    // deletion, or until the sheet closes.
     void deleteSnippet(const QUuid& id);
+    // The snippet a row's delete removed, with its place in the list, while it can come back.
+    struct DeletedSnippet {
+        CommonTextSnippet snippet;
+        qsizetype position = 0;
+    };
+    const std::optional<DeletedSnippet>& deletedSnippet() const { return m_deleted; }
+    // Puts the deleted snippet back in its place through the hub.
+    void undoDelete();
+    QString deletedNoticeText() const;
+    QString undoTitle() const;
     void copySnippet(const QUuid& id);
     void close();
 
@@ -115,6 +127,7 @@ private:
     QString m_bodyText;
     bool m_isComposerVisible = false;
     bool m_composerChangeAnimates = false;
+    std::optional<DeletedSnippet> m_deleted;
 };
 
 } // namespace venkal

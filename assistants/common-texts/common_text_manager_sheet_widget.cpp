@@ -10,6 +10,7 @@
 #include "assistants/common-texts/common_text_single_line_field.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QBoxLayout>
@@ -126,9 +127,12 @@ void CommonTextManagerSheetWidget::easeComposer(QWidget* composer, int from, int
 
 void CommonTextManagerSheetWidget::rebuild()
 {
-    // The focused editor keeps the keyboard across a rebuild of the rest.
-    const bool titleFocused = m_titleField && m_titleField->hasFocus();
-    const bool bodyFocused = m_bodyEditor && m_bodyEditor->hasFocus();
+    // The keyboard stays in the sheet across a rebuild. Noted before the old controls go, and
+    // parked on the sheet while they do: a hidden control hands the focus down the window's chain,
+    // which runs on into the main window behind and leaves it there on whatever comes next.
+    const KeyboardFocus::HeldFocus held(this, &KeyboardFocus::HeldFocus::namePath);
+    held.parkOn(*this);
+    const Shown before = m_shown;
     // A rebuild replaces whatever was easing: the new state stands at once unless it eases too.
     if (m_composerTransition) {
         m_composerTransition->stop();
@@ -181,6 +185,9 @@ void CommonTextManagerSheetWidget::rebuild()
     }
     const QList<CommonTextSnippet> snippets = m_model->snippets();
     if (snippets.isEmpty()) {
+        // The last one deleted: the empty state, with the way back above it.
+        if (const auto& deleted = m_model->deletedSnippet())
+            m_layout->addWidget(buildDeletedNotice(deleted->snippet));
         m_layout->addWidget(m_empty = buildEmptyState(), 1);
     } else {
         m_list = dictionary_view::scrollArea(this, QStringLiteral("snippets"));
@@ -190,14 +197,54 @@ void CommonTextManagerSheetWidget::rebuild()
         stack->setSpacing(CommonTextManagerSheetModel::cardSpacing);
         for (int index = 0; index < snippets.size(); ++index)
             stack->addWidget(buildRow(snippets.at(index), index));
+        if (const auto& deleted = m_model->deletedSnippet())
+            stack->insertWidget(int(std::min<qsizetype>(deleted->position, snippets.size())), buildDeletedNotice(deleted->snippet));
         stack->addStretch(1);
         m_list->setWidget(column);
         m_layout->addWidget(m_list, 1);
     }
-    if (titleFocused && m_titleField)
-        m_titleField->setFocus(Qt::OtherFocusReason);
-    if (bodyFocused && m_bodyEditor)
-        m_bodyEditor->setFocus(Qt::OtherFocusReason);
+    m_shown = Shown { m_model->composerMode(), m_model->editingSnippetID(),
+        m_model->deletedSnippet() ? std::optional<QUuid>(m_model->deletedSnippet()->snippet.id) : std::nullopt };
+    if (held.held())
+        giveFocusAfterRebuild(before, held);
+}
+
+void CommonTextManagerSheetWidget::giveFocusAfterRebuild(const Shown& before, const KeyboardFocus::HeldFocus& held)
+{
+    // Where the change leaves the person's work: a composer opened (or turned to another
+    // snippet) takes the typing; one that closed gives the keyboard back to the button that
+    // opens it; a deletion leaves it on the way back in the row's place, and that way taken, on
+    // the restored row's delete. Otherwise the control in the same place keeps it.
+    QWidget* target = nullptr;
+    if (m_titleField && (before.mode != m_shown.mode || before.editing != m_shown.editing))
+        target = m_titleField;
+    else if (before.mode != Mode::hidden && m_shown.mode == Mode::hidden)
+        target = findChild<QWidget*>(QStringLiteral("composer-toggle"));
+    else if (m_shown.deleted && m_shown.deleted != before.deleted)
+        target = findChild<QWidget*>(QStringLiteral("undo-delete"));
+    else if (before.deleted && !m_shown.deleted)
+        target = restoredRowDelete(*before.deleted);
+    if (target) {
+        held.giveTo(*target);
+        return;
+    }
+    held.giveBack(this);
+    if (window()->focusWidget() == this) {
+        if (QWidget* toggle = findChild<QWidget*>(QStringLiteral("composer-toggle")))
+            held.giveTo(*toggle);
+    }
+}
+
+QWidget* CommonTextManagerSheetWidget::restoredRowDelete(const QUuid& id) const
+{
+    const QList<CommonTextSnippet> snippets = m_model->snippets();
+    for (int index = 0; index < snippets.size(); ++index) {
+        if (snippets.at(index).id != id)
+            continue;
+        if (auto* row = findChild<QWidget*>(QStringLiteral("snippet-%1").arg(index)))
+            return row->findChild<QWidget*>(QStringLiteral("delete"));
+    }
+    return nullptr;
 }
 
 QWidget* CommonTextManagerSheetWidget::buildShortcutChip(QWidget* parent)
@@ -309,6 +356,29 @@ QWidget* CommonTextManagerSheetWidget::buildRow(const CommonTextSnippet& snippet
         actions->addWidget(button, 0, Qt::AlignTop);
     row->addLayout(actions);
     row->setAlignment(actions, Qt::AlignTop);
+    return card;
+}
+
+QWidget* CommonTextManagerSheetWidget::buildDeletedNotice(const CommonTextSnippet& snippet)
+{
+    CommonTextManagerSheetModel* model = m_model.get();
+    auto* card = new dictionary_view::CardFrame;
+    card->setObjectName(QStringLiteral("deleted-snippet"));
+    card->setLook(&TarvoPaletteValues::card, snippetSheetOutline(), 1, CommonTextManagerSheetModel::cardRadius, 12, 6);
+    auto* row = new QHBoxLayout(card);
+    const int inset = CommonTextManagerSheetModel::cardInset;
+    row->setContentsMargins(inset, inset, inset, inset + 6);
+    row->setSpacing(CommonTextManagerSheetModel::rowSpacing);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    column->addWidget(dictionary_view::text(
+        card, QStringLiteral("deleted-title"), snippet.title, VenkalTextStyle::cardTitle, &TarvoPaletteValues::textSecondary));
+    column->addWidget(dictionary_view::text(card, QStringLiteral("deleted-notice"), model->deletedNoticeText(),
+        VenkalTextStyle::body, &TarvoPaletteValues::textSecondary));
+    row->addLayout(column, 1);
+    auto* undo = dictionary_view::button(card, QStringLiteral("undo-delete"), model->undoTitle(), VenkalButtonKind::outline,
+        [model] { model->undoDelete(); }, QStringLiteral("arrow.uturn.backward"));
+    row->addWidget(undo, 0, Qt::AlignVCenter);
     return card;
 }
 

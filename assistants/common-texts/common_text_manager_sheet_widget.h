@@ -16,6 +16,9 @@ class QVBoxLayout;
 
 namespace venkal {
 
+namespace KeyboardFocus {
+class HeldFocus;
+}
 class CommonTextBodyEditor;
 class CommonTextSingleLineField;
 class VenkalModalHeaderWidget;
@@ -42,7 +45,17 @@ public:
     QAbstractAnimation* composerTransition() const;
 
 private:
+    using Mode = CommonTextManagerSheetModel::ComposerMode;
+    // What the last rebuild showed, that the next one compares with to place the keyboard.
+    struct Shown {
+        Mode mode = Mode::hidden;
+        std::optional<QUuid> editing;
+        std::optional<QUuid> deleted;
+    };
     void rebuild();
+    void giveFocusAfterRebuild(const Shown& before, const KeyboardFocus::HeldFocus& held);
+    QWidget* restoredRowDelete(const QUuid& id) const;
+    QWidget* buildDeletedNotice(const CommonTextSnippet& snippet);
     QWidget* buildHeader();
     QWidget* buildComposer();
     QWidget* buildRow(const CommonTextSnippet& snippet, int index);
@@ -60,6 +73,7 @@ private:
     QScrollArea* m_list = nullptr;
     QWidget* m_empty = nullptr;
     QPointer<QAbstractAnimation> m_composerTransition;
+    Shown m_shown;
 };
 
 namespace common_text_manager_sheet {

@@ -6,15 +6,19 @@
 #include "assistants/common-texts/common_text_manager_sheet_model.h"
 #include "assistants/common-texts/common_text_manager_sheet_widget.h"
 #include "assistants/common-texts/common_text_single_line_field.h"
+#include "app/shell/venkal_sheet_window.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
 #include "platform/fake/in_memory_pasteboard.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/test_wait.h"
+#include "ui-kit/keyboard_focus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMimeData>
 #include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QSignalSpy>
 #include <QTest>
@@ -285,6 +289,103 @@ TEST_F(CommonTextManagerSheet, TypedFieldsReachTheModelAndTheSaveButtonStoresThe
     sheet.findChild<QAbstractButton*>(QStringLiteral("composer-save"))->click();
     EXPECT_EQ(titles(), QStringList { QStringLiteral("Sign-off") });
     EXPECT_EQ(sheet.composer(), nullptr);
+}
+
+// The sheet by the keyboard alone, over a window whose "Manage all" opened it: every step leaves
+// the focus on the control where the work goes on, a row's delete can be taken back from its
+// place (two Spaces on a delete lose one snippet for a moment, never two), and Escape then gives
+// the keyboard back to "Manage all".
+TEST_F(CommonTextManagerSheet, KeysAloneKeepTheFocusInTheSheetAndADeletionComesBackFromItsPlace)
+{
+    addSnippet(QStringLiteral("Greeting"), QStringLiteral("Hello there"));
+    addSnippet(QStringLiteral("Sign-off"), QStringLiteral("Best regards"));
+    addSnippet(QStringLiteral("Address"), QStringLiteral("1 Main Street"));
+    QWidget window;
+    window.resize(1000, 800);
+    auto* layout = new QVBoxLayout(&window);
+    auto* sidebar = new QPushButton(QStringLiteral("Dashboard"), &window);
+    auto* manageAll = new QPushButton(QStringLiteral("Manage all"), &window);
+    layout->addWidget(sidebar);
+    layout->addWidget(manageAll);
+    KeyboardFocus::enable(*sidebar);
+    KeyboardFocus::enable(*manageAll);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    KeyboardFocus::giveFocus(*manageAll, true);
+    auto* content = new CommonTextManagerSheetWidget(makeModel(false, QStringLiteral("home_snippet_manage")));
+    auto* sheet = new VenkalSheetWindow(&window, content, 760, 620, std::nullopt, [] { });
+    const QPointer<VenkalSheetWindow> open(sheet);
+    sheet->open();
+    QApplication::setActiveWindow(sheet);
+    ASSERT_TRUE(testing::waitUntil([&] { return sheet->isActiveWindow(); }, "the sheet in front"));
+
+    const auto focusedName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    const auto press = [&](const QString& name, Qt::Key key = Qt::Key_Space) {
+        QWidget* control = content->findChild<QWidget*>(name);
+        EXPECT_TRUE(control) << name.toStdString();
+        if (!control)
+            return;
+        KeyboardFocus::giveFocus(*control, true);
+        QTest::keyClick(control, key);
+        QCoreApplication::processEvents();
+    };
+    const auto pressIn = [&](const QString& row, const QString& name) {
+        QWidget* card = content->findChild<QWidget*>(row);
+        ASSERT_TRUE(card) << row.toStdString();
+        QWidget* control = card->findChild<QWidget*>(name);
+        ASSERT_TRUE(control);
+        KeyboardFocus::giveFocus(*control, true);
+        QTest::keyClick(control, Qt::Key_Space);
+        QCoreApplication::processEvents();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> keys;
+        const char* focused;
+        QStringList titles;
+    };
+    const QStringList all { QStringLiteral("Greeting"), QStringLiteral("Sign-off"), QStringLiteral("Address") };
+    const Case cases[] = {
+        { "Space on Add text opens the composer on its title", [&] { press(QStringLiteral("composer-toggle")); },
+            "composer-title-field", all },
+        { "typing and Space on Add stores and returns to Add text",
+            [&] {
+                QTest::keyClicks(content->titleField(), QStringLiteral("Thanks"));
+                content->bodyEditor()->setFocus(Qt::TabFocusReason);
+                QTest::keyClicks(content->bodyEditor(), QStringLiteral("Thank you"));
+                press(QStringLiteral("composer-save"));
+            },
+            "composer-toggle", all + QStringList { QStringLiteral("Thanks") } },
+        { "Space on a row's Edit opens the composer on its title", [&] { pressIn(QStringLiteral("snippet-1"), QStringLiteral("edit")); },
+            "composer-title-field", all + QStringList { QStringLiteral("Thanks") } },
+        { "Space on Cancel returns to Add text", [&] { press(QStringLiteral("composer-cancel")); }, "composer-toggle",
+            all + QStringList { QStringLiteral("Thanks") } },
+        { "Space on a row's Delete leaves the focus on the way back in its place",
+            [&] { pressIn(QStringLiteral("snippet-1"), QStringLiteral("delete")); }, "undo-delete",
+            { QStringLiteral("Greeting"), QStringLiteral("Address"), QStringLiteral("Thanks") } },
+        { "a second Space takes the deletion back, on the restored row's Delete",
+            [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); QCoreApplication::processEvents(); }, "delete",
+            all + QStringList { QStringLiteral("Thanks") } },
+        { "Space on the last row's Delete, the way back in its place",
+            [&] { pressIn(QStringLiteral("snippet-3"), QStringLiteral("delete")); }, "undo-delete", all },
+    };
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.name);
+        step.keys();
+        EXPECT_EQ(focusedName(), QString::fromLatin1(step.focused));
+        EXPECT_TRUE(QApplication::focusWidget() && KeyboardFocus::cameByKeyboard(*QApplication::focusWidget()));
+        EXPECT_TRUE(content->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_EQ(titles(), step.titles);
+        EXPECT_EQ(window.focusWidget(), manageAll) << "the window behind lost its focus";
+    }
+    // The restored snippet is the same one, at its place, and the deletion said so.
+    EXPECT_EQ(status(), QStringLiteral("Common text deleted."));
+    ASSERT_TRUE(content->findChild<QWidget*>(QStringLiteral("deleted-snippet")));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(testing::waitUntil([&] { return !open || !open->isVisible(); }, "Escape to close the sheet"));
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testing::waitUntil([&] { return QApplication::focusWidget() == manageAll; }, "the focus back on Manage all"));
 }
 
 TEST(CommonTextEditors, TheFieldsOwnAssignmentIsNeverAnEdit)

@@ -297,6 +297,11 @@ AgentEditorSheetWidget::~AgentEditorSheetWidget()
 
 void AgentEditorSheetWidget::rebuild()
 {
+    // The control that changed the structure (a mode tab) keeps the keyboard, and the next Tab
+    // goes on from it: noted, and parked on the sheet while the old parts go (a hidden control
+    // hands the focus on down the chain, to the footer), given back in the new parts.
+    const KeyboardFocus::HeldFocus held(this, &KeyboardFocus::HeldFocus::namePath);
+    held.parkOn(*this);
     m_refreshers.clear();
     m_footerRefreshers.clear();
     for (QWidget* old : { m_header, m_body, m_footer }) {
@@ -315,6 +320,7 @@ void AgentEditorSheetWidget::rebuild()
     m_layout->addWidget(m_body, 1);
     m_layout->addWidget(m_footer);
     refresh();
+    held.giveBack(this);
 }
 
 void AgentEditorSheetWidget::refresh()

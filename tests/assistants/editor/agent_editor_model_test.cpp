@@ -21,6 +21,7 @@
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/test_wait.h"
 #include "tests/support/widgets/focus_pictures.h"
+#include "ui-kit/keyboard_focus.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -332,6 +333,52 @@ TEST_F(AgentEditor, PaintedControlsShowTheFocusRingWhileTheyHaveTheKeyboardFocus
         auto* control = sheet.findChild<QAbstractButton*>(QString::fromLatin1(name));
         ASSERT_TRUE(control);
         EXPECT_TRUE(testing::focusShowsOnlyWhileFocused(*control, *other));
+    }
+}
+
+// A mode tab chosen by the keyboard makes the sheet again: the new tab of that mode holds the
+// keyboard, as it came, and the next Tab goes on to the control after it in the reading order
+// (the next mode tab), never down to the footer.
+TEST_F(AgentEditor, AModeTabChosenByTheKeyboardKeepsTheFocusAndTheNextTabGoesOnFromIt)
+{
+    setConnectors({ { VoiceWorkflowConnectorKind::todoistAPI, QStringLiteral("Todoist") } });
+    AgentEditorSheetWidget sheet(open(custom(AgentMode::write)), {});
+    sheet.resize(720, 900);
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    struct Case {
+        const char* tab;
+        Qt::Key key;
+        const char* expected;
+    };
+    for (const Case& step : { Case { "tab-workflow", Qt::Key_Space, "apps-panel" }, Case { "tab-write", Qt::Key_Space, nullptr } }) {
+        SCOPED_TRACE(step.tab);
+        auto* tab = sheet.findChild<QAbstractButton*>(QString::fromLatin1(step.tab));
+        ASSERT_TRUE(tab);
+        const QPointer<QAbstractButton> old(tab);
+        KeyboardFocus::giveFocus(*tab, true);
+        QTest::keyClick(tab, step.key);
+        ASSERT_TRUE(testing::waitUntil([&] { return !old || !old->isVisible(); }, "the sheet made again"));
+        QCoreApplication::processEvents();
+        if (step.expected)
+            EXPECT_TRUE(sheet.findChild<QWidget*>(QString::fromLatin1(step.expected)));
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        EXPECT_EQ(focused->objectName(), QString::fromLatin1(step.tab));
+        EXPECT_NE(focused, old.data());
+        EXPECT_TRUE(KeyboardFocus::cameByKeyboard(*focused));
+        // The next Tab: the control after the tab in the sheet as it reads, a mode tab's neighbour.
+        const QWidget* modeTabs = sheet.findChild<QWidget*>(QStringLiteral("mode-tabs"));
+        ASSERT_TRUE(modeTabs);
+        QTest::keyClick(focused, Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        ASSERT_TRUE(next);
+        const QWidget* footer = sheet.findChild<QWidget*>(QStringLiteral("delete"));
+        EXPECT_NE(next, footer) << "Tab went to the footer";
+        EXPECT_TRUE(modeTabs->isAncestorOf(next) || next->mapTo(&sheet, QPoint(0, 0)).y() >= modeTabs->mapTo(&sheet, QPoint(0, 0)).y())
+            << next->objectName().toStdString();
+        EXPECT_LT(next->mapTo(&sheet, QPoint(0, 0)).y(), sheet.height() / 2) << "Tab went down to " << next->objectName().toStdString();
     }
 }
 

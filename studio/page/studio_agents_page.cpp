@@ -30,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace venkal {
@@ -156,6 +157,9 @@ StudioAgentsPage::~StudioAgentsPage()
 
 void StudioAgentsPage::rebuild()
 {
+    // The control that chose the section (a tab, by Space) holds the keyboard in the new page.
+    const KeyboardFocus::HeldFocus held(m_body, [](const QWidget&, const QWidget& control) { return control.objectName(); });
+    held.parkOn(*this);
     if (m_body) {
         m_body->hide();
         m_body->setParent(nullptr);
@@ -179,8 +183,15 @@ void StudioAgentsPage::rebuild()
         StudioMineView::Inputs inputs;
         inputs.customAgents = m_root.customAgents();
         inputs.onCreateAgent = [this] { m_root.beginCustomAgentCreation(); };
-        inputs.revealCustomAgentID = [this] { return m_root.revealCustomAgentID(); };
-        inputs.clearReveal = [this] { m_root.setRevealCustomAgentID(std::nullopt); };
+        // Asked on a later turn: a content this page replaced, or one that outlived the page on
+        // its way out, asks nothing of a page that is gone.
+        inputs.revealCustomAgentID = [page = QPointer<StudioAgentsPage>(this)]() -> std::optional<QUuid> {
+            return page ? page->m_root.revealCustomAgentID() : std::nullopt;
+        };
+        inputs.clearReveal = [page = QPointer<StudioAgentsPage>(this)] {
+            if (page)
+                page->m_root.setRevealCustomAgentID(std::nullopt);
+        };
         inputs.agentCard = [this](const ExpressionAgent& agent, QWidget* parent) { return agentCard(agent, parent); };
         inputs.customEmptyState = [this](QWidget* parent) { return customEmptyState(parent); };
         inputs.openSheet = m_services.mineSheet;
@@ -190,6 +201,7 @@ void StudioAgentsPage::rebuild()
     column->addWidget(new StudioContentPanel(state.settingsModel().value().appearanceMode, content, m_body));
     column->addWidget(resources(m_body));
     layout()->addWidget(m_body);
+    held.giveBack(m_body);
 }
 
 QWidget* StudioAgentsPage::heroPanel(QWidget* parent)

@@ -122,6 +122,7 @@ QStringList StudioDiscoverView::shownShape() const
 void StudioDiscoverView::rebuild()
 {
     const KeyboardFocus::HeldFocus held(m_body, discoverControlName);
+    held.parkOn(*this);
     // The old content may hold the button whose press led here: it goes once the press is over.
     if (m_body)
         studio_parts::retire(m_body);
@@ -355,6 +356,7 @@ QWidget* StudioDiscoverView::cardControls(const OfficialCatalogEntry& entry, QWi
 void StudioDiscoverView::refreshControls()
 {
     const KeyboardFocus::HeldFocus held(m_body, discoverControlName);
+    held.parkOn(*this);
     for (const DiscoverSection& section : m_model->sections()) {
         for (const OfficialCatalogEntry& entry : section.entries) {
             const auto drawn = m_drawn.constFind(entry.id);

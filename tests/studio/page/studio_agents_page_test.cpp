@@ -14,6 +14,10 @@
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
 #include "tests/studio/page/studio_page_fixture.h"
 #include "tests/support/qt_test_printing.h"
+#include "tests/support/test_wait.h"
+#include "ui-kit/keyboard_focus.h"
+#include "app/settings/settings_model.h"
+#include "app/shell/tarvo_appearance_mode.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,7 +25,11 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextDocument>
+
+#include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +168,104 @@ TEST_F(StudioAgentsPageTest, PageKeepsItsPlaceAcrossSwitchesRebuildsAndAGrowingR
         "the rebuilt page at its place"));
 }
 
+
+// The Studio page by the keyboard in the main window's page: Tab follows the reading order
+// from the category chips through the cards (drawn once the catalog came, and again after an
+// add) to the Resources below; a section tab chosen with Space keeps the keyboard; and the
+// Discover page made again under a card's focused Edit (as the sheet it opens comes and goes)
+// leaves the page where it was, the Edit in view.
+TEST_F(StudioAgentsPageTest, TheKeyboardFollowsTheReadingOrderAndStaysWhereItWasAcrossRedraws)
+{
+    // No catalog cached: the page opens loading, and the cards come with the refresh, made after
+    // the Resources below them.
+    ExpressionWorkspace changed = workspace();
+    changed.discover.cachedCatalog.reset();
+    hub->userData().setWorkspace(changed);
+    root->selectPage(TarvoPage::agents);
+    showView();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(waitUntil([&] {
+        return page() && page()->discoverView() && page()->discoverView()->card(QStringLiteral("official.writing_check"))
+            && view->pageScrollArea()->verticalScrollBar()->maximum() > 600;
+    }, "the Studio page with its cards"));
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const auto named = [&](const QString& name) { return page()->findChild<QWidget*>(name); };
+    // The names of the stops Tab makes from `from` until `until`, at most 80.
+    const auto tabStops = [&](QWidget* from, const QString& until) {
+        QStringList stops;
+        KeyboardFocus::giveFocus(*from, true);
+        for (int step = 0; step < 80; ++step) {
+            QTest::keyClick(focused(), Qt::Key_Tab);
+            if (!focused())
+                break;
+            stops << focused()->objectName();
+            if (focused()->objectName() == until)
+                break;
+        }
+        return stops;
+    };
+    const QString viewAll = QStringLiteral("studio.resources.dictionary.open");
+    const auto cardStops = [](const QStringList& stops) {
+        return std::count_if(stops.cbegin(), stops.cend(), [](const QString& name) {
+            return name.startsWith(QLatin1String("discover.edit.")) || name.startsWith(QLatin1String("discover.add."));
+        });
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+    };
+    const Case orders[] = {
+        { "the cards made once the catalog came", [] { } },
+        { "a card's controls drawn again by an add",
+            [&] {
+                find<StudioCardIconButton>(*page(), QStringLiteral("discover.add.official.writing_check"))->click();
+                ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("discover.added.official.writing_check")) != nullptr; }, "the add"));
+            } },
+    };
+    for (const Case& order : orders) {
+        SCOPED_TRACE(order.name);
+        order.before();
+        QWidget* lastChip = named(QStringLiteral("discover.category.voice_translation"));
+        ASSERT_TRUE(lastChip);
+        const QStringList stops = tabStops(lastChip, viewAll);
+        ASSERT_FALSE(stops.isEmpty());
+        EXPECT_TRUE(stops.first().startsWith(QLatin1String("discover.edit."))) << stops.join(',').toStdString();
+        ASSERT_EQ(stops.constLast(), viewAll) << stops.join(',').toStdString();
+        EXPECT_GE(cardStops(stops), 4) << "Tab left the cards for the Resources: " << stops.join(',').toStdString();
+        // Every card's stop comes before the Resources, none after them.
+        const QStringList after = tabStops(named(viewAll), QStringLiteral("discover.category.all"));
+        EXPECT_EQ(cardStops(after), 0) << after.join(',').toStdString();
+    }
+
+    // The Discover page made again (a change of the settings) under a card's focused Edit.
+    QScrollBar* bar = view->pageScrollArea()->verticalScrollBar();
+    const QString editName = QStringLiteral("discover.edit.official.draft_email");
+    QWidget* edit = named(editName);
+    ASSERT_TRUE(edit);
+    KeyboardFocus::giveFocus(*edit, true);
+    ASSERT_TRUE(waitUntil([&] { return edit->visibleRegion().boundingRect().size() == edit->size(); }, "the Edit in view"));
+    const int place = bar->value();
+    AppSettings settings = hub->settingsModel().value();
+    settings.appearanceMode = settings.appearanceMode == TarvoAppearanceMode::dark ? TarvoAppearanceMode::light : TarvoAppearanceMode::dark;
+    hub->settingsModel().setValue(settings);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(focused());
+    EXPECT_EQ(focused()->objectName(), editName);
+    EXPECT_NE(focused(), edit) << "the page was not made again: the case shows nothing";
+    EXPECT_EQ(bar->value(), place) << "the page moved under the focused Edit";
+
+    // A section tab chosen with Space keeps the keyboard in the page made again.
+    for (const char* tab : { "studio.tab.mine", "studio.tab.discover" }) {
+        SCOPED_TRACE(tab);
+        QWidget* chosen = named(QString::fromLatin1(tab));
+        ASSERT_TRUE(chosen);
+        KeyboardFocus::giveFocus(*chosen, true);
+        QTest::keyClick(chosen, Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return focused() && focused()->objectName() == QLatin1String(tab); }, "the tab to keep the focus"))
+            << (focused() ? focused()->objectName().toStdString() : std::string("nothing"));
+        EXPECT_TRUE(KeyboardFocus::cameByKeyboard(*focused()));
+    }
+}
 
 // A catalog's name and summary and an assistant's name and instructions come from outside: each
 // card shows them as written, never read as markup.

@@ -803,6 +803,9 @@ StatusHUDController::Presentation ContentActionFlow::unknownOutcomePresentation(
     presentation.appIconResourceName = VoiceWorkflowAppIconAsset::resourceName(review.destinationName);
     presentation.appIconFallbackText = review.destinationName;
     presentation.lifecycleID = QStringLiteral("content_action_outcome_unknown_") + review.id.toString(QUuid::WithoutBraces).toUpper();
+    // Only the person can answer, and every content action waits on it: the question takes the
+    // keyboard and is a window the desktop lists.
+    presentation.requestsKeyWindow = true;
     presentation.actions = {
         { QUuid::createUuid(), copy.text(QStringLiteral("已创建"), QStringLiteral("It was created")),
             StatusHUDController::Action::Role::secondary, {} },
@@ -825,6 +828,7 @@ StatusHUDController::Presentation ContentActionFlow::restartedUnknownOutcomePres
     presentation.appIconResourceName = VoiceWorkflowAppIconAsset::resourceName(destinationName);
     presentation.appIconFallbackText = destinationName;
     presentation.lifecycleID = QStringLiteral("content_action_restarted_outcome_unknown_") + runID.toString(QUuid::WithoutBraces).toUpper();
+    presentation.requestsKeyWindow = true;
     presentation.actions = {
         { QUuid::createUuid(), copy.text(QStringLiteral("已创建"), QStringLiteral("It was created")),
             StatusHUDController::Action::Role::secondary, {} },

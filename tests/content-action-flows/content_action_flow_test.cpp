@@ -245,6 +245,7 @@ TEST(ContentActionFlow, AnUnknownOutcomeConfirmedAsCreatedIsRecordedAndCountedOn
     ASSERT_EQ(rig.shown()->actions.size(), 2);
     EXPECT_EQ(rig.shown()->actions[0].title, QStringLiteral("It was created"));
     EXPECT_EQ(rig.shown()->actions[1].title, QStringLiteral("Not created, retry"));
+    EXPECT_TRUE(rig.shown()->requestsKeyWindow) << "the question takes the keyboard and is a listed window";
     EXPECT_EQ(rig.countedRuns(), 0);
 
     // While it is unanswered nothing new starts: the question is asked again.

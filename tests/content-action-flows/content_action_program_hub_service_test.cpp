@@ -106,6 +106,7 @@ TEST(ContentActionProgramHubService, StartUpAsksAboutTheOldestWriteLeftUnknownOn
     ASSERT_EQ(question->actions.size(), 2);
     EXPECT_EQ(question->actions[0].title, QStringLiteral("It was created"));
     EXPECT_EQ(question->actions[1].title, QStringLiteral("Not created"));
+    EXPECT_TRUE(question->requestsKeyWindow) << "the question takes the keyboard and is a listed window";
 
     // "Not created" is recorded, nothing is written again, and the next question follows.
     question->actions[1].handler();

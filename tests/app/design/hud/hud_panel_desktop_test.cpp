@@ -355,6 +355,77 @@ TEST_F(HUDPanelDesktop, KeyWindowPresentationTakesTypedKeysAndSubmitsOnReturn)
     EXPECT_EQ(submitted, QStringList {QStringLiteral("hud words")});
 }
 
+// A question only the person can answer (a key-window presentation with actions) is a window of
+// the program: it takes the X focus as it appears, the window manager lists it as a normal
+// window (Alt+Tab and taskbars pass over utility windows), Tab moves between its answers and
+// Space gives the focused one. A card that asks nothing stays a utility window.
+TEST_F(HUDPanelDesktop, AQuestionTakesTheKeyboardAndIsListedAsAWindowWhileOtherCardsAreNot)
+{
+    if (!testing::isXcbTestChild()) {
+        runBesideTarget();
+        if (target) {
+            EXPECT_TRUE(target->keyLinesSinceMark().isEmpty()) << "keys reached the target:\n" << target->transcript().toStdString();
+        }
+        return;
+    }
+    ASSERT_TRUE(targetIsFocused());
+    QtScreenEnvironment screens;
+    StatusHUDController status;
+    status.setPanelHost(std::make_unique<StatusHUDPanel>(&screens));
+    auto* host = static_cast<StatusHUDPanel*>(status.panelHost());
+    const auto typeOf = [](const QWidget& panel) {
+        return hudWindowProperties(panel.winId(), { QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("_NET_WM_STATE") });
+    };
+    QStringList answers;
+    StatusHUDController::Presentation question;
+    question.kind = StatusHUDController::Kind::error;
+    question.title = QStringLiteral("Previous write needs confirmation");
+    question.detail = QStringLiteral("Check Notes, then tell us whether it was created.");
+    question.showsDetail = true;
+    question.requestsKeyWindow = true;
+    question.actions = {
+        { QUuid::createUuid(), QStringLiteral("It was created"), StatusHUDController::Action::Role::secondary, [&] { answers << QStringLiteral("created"); } },
+        { QUuid::createUuid(), QStringLiteral("Not created"), StatusHUDController::Action::Role::primary, [&] { answers << QStringLiteral("not created"); } },
+    };
+    status.show(question);
+    ASSERT_NE(host->panel(), nullptr);
+    const quint64 panelWindow = host->panel()->winId();
+    ASSERT_TRUE(testing::waitUntil([&] { return hudInputFocus() == panelWindow; }, "the question to take the X focus"));
+    ASSERT_TRUE(hudManagedByWindowManager(*host->panel()));
+    const QString listed = typeOf(*host->panel());
+    // Qt names NORMAL after a utility's own type for older managers: the question names none.
+    EXPECT_TRUE(listed.contains(QLatin1String("_NET_WM_WINDOW_TYPE_NORMAL"))) << listed.toStdString();
+    EXPECT_FALSE(listed.contains(QLatin1String("_NET_WM_WINDOW_TYPE_UTILITY"))) << listed.toStdString();
+    EXPECT_FALSE(listed.contains(QLatin1String("SKIP_TASKBAR"))) << listed.toStdString();
+    EXPECT_FALSE(listed.contains(QLatin1String("SKIP_PAGER"))) << listed.toStdString();
+    EXPECT_EQ(host->panel()->windowTitle(), QStringLiteral("Previous write needs confirmation"));
+
+    const auto focusedText = [] {
+        auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        return button ? button->text() : QString();
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return !focusedText().isEmpty(); }, "an answer to hold the focus"));
+    const QString first = focusedText();
+    ASSERT_TRUE(hudXdotool({ QStringLiteral("key"), QStringLiteral("Tab") }));
+    ASSERT_TRUE(testing::waitUntil([&] { return !focusedText().isEmpty() && focusedText() != first; }, "Tab to the other answer"));
+    const QString chosen = focusedText();
+    ASSERT_TRUE(hudXdotool({ QStringLiteral("key"), QStringLiteral("space") }));
+    ASSERT_TRUE(testing::waitUntil([&] { return !answers.isEmpty(); }, "Space to answer"));
+    EXPECT_EQ(answers, QStringList { chosen == QLatin1String("It was created") ? QStringLiteral("created") : QStringLiteral("not created") });
+
+    // A card that asks for nothing is passed over again.
+    status.hide(StatusHUDController::DismissReason::manual);
+    StatusHUDController::Presentation done;
+    done.kind = StatusHUDController::Kind::success;
+    done.title = QStringLiteral("Creation confirmed");
+    status.show(done);
+    ASSERT_TRUE(host->panel() && host->panel()->isVisible());
+    ASSERT_TRUE(hudManagedByWindowManager(*host->panel()));
+    const QString passed = typeOf(*host->panel());
+    EXPECT_TRUE(passed.contains(QLatin1String("_NET_WM_WINDOW_TYPE_UTILITY"))) << passed.toStdString();
+    status.hide(StatusHUDController::DismissReason::manual);
+}
+
 // The retry card of the status HUD and the insertion-fallback panel appear without taking the
 // focus from the user's application. Brought forward by the window manager (the activation a
 // pager or Alt+Tab sends), each works from the keyboard alone: the first control shows the

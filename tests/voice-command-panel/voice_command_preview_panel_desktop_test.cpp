@@ -192,14 +192,7 @@ TEST_F(VoiceCommandPreviewPanelDesktop, TabMovesAndReturnOrSpaceOnTheCreateButto
         EXPECT_TRUE(visited.contains(QLatin1String(name))) << name << ": " << visited.join(',').toStdString();
     EXPECT_TRUE(rig.calls.isEmpty());
 
-    // Return on another button (the copy-all before it) presses that one only; Return on the
-    // create button confirms.
-    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("shift+Tab")));
-    ASSERT_TRUE(testing::waitUntil([] { return focusedName() != QLatin1String("voiceCommandPreview.confirm"); }, "Shift+Tab away"));
-    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Return")));
-    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Tab")));
-    ASSERT_TRUE(testing::waitUntil([] { return focusedName() == QLatin1String("voiceCommandPreview.confirm"); }, "Tab back"));
-    EXPECT_FALSE(rig.confirmed.has_value()) << "Return on another button confirmed";
+    // Return on the focused create button confirms, as Space does.
     ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("Return")));
     ASSERT_TRUE(testing::waitUntil([&] { return rig.confirmed.has_value(); }, "Return to confirm"));
     EXPECT_EQ(rig.calls, QStringList { "confirmed" });
@@ -211,6 +204,15 @@ TEST_F(VoiceCommandPreviewPanelDesktop, TabMovesAndReturnOrSpaceOnTheCreateButto
     controller.dismiss();
     EXPECT_FALSE(controller.isVisible());
     ASSERT_TRUE(testing::waitUntil([] { return testing::xdotoolInputFocus() == targetWindow(); }, "the target to have the keyboard again"));
+
+    // Space on the create button, where the focus starts, confirms too.
+    PanelRig again;
+    VoiceCommandPreviewPanelController second(true);
+    ASSERT_NO_FATAL_FAILURE(showPreview(again, second));
+    ASSERT_TRUE(testing::waitUntil([] { return focusedName() == QLatin1String("voiceCommandPreview.confirm"); }, "the create button"));
+    ASSERT_TRUE(testing::xdotoolKey(QStringLiteral("space")));
+    ASSERT_TRUE(testing::waitUntil([&] { return again.confirmed.has_value(); }, "Space to confirm"));
+    second.dismiss();
 }
 
 TEST_F(VoiceCommandPreviewPanelDesktop, EscapeCancelsThePreviewAndClosesThePanel)

@@ -53,7 +53,7 @@ TEST(VozudiRidiCreateButtonStyle, TheLookFollowsTheStateTable)
     }
 }
 
-TEST(VozudiRidiCreateButton, NeverSmallerThan160By36AndPressedBySpaceNotReturn)
+TEST(VozudiRidiCreateButton, NeverSmallerThan160By36AndPressedBySpaceReturnOrEnter)
 {
     VozudiRidiCreateButton button;
     const int around = 2 * Style::widgetOutset;
@@ -63,19 +63,16 @@ TEST(VozudiRidiCreateButton, NeverSmallerThan160By36AndPressedBySpaceNotReturn)
     EXPECT_GT(button.sizeHint().width(), 160 + around) << "a long label widens it";
     EXPECT_EQ(button.sizeHint().height(), 36 + around);
 
+    // Each key presses it once, as every button of the kit.
     QSignalSpy clicks(&button, &QAbstractButton::clicked);
-    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter }) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space }) {
+        const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
         QCoreApplication::sendEvent(&button, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
         QCoreApplication::sendEvent(&button, &release);
     }
-    EXPECT_EQ(clicks.count(), 0);
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    QCoreApplication::sendEvent(&button, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    QCoreApplication::sendEvent(&button, &release);
-    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks.count(), 3);
 
     // The button's own state feeds the look: busy keeps it active while disabled.
     button.setBusy(true);

@@ -22,6 +22,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <utility>
 
 namespace venkal {
 
@@ -54,6 +55,19 @@ protected:
             VenkalControlLook::inputOutline(), 1);
     }
 };
+
+// A row's card and its row: the card of a snippet, or of the way back in a deleted one's place.
+std::pair<dictionary_view::CardFrame*, QHBoxLayout*> snippetRowCard(const QString& name)
+{
+    auto* card = new dictionary_view::CardFrame;
+    card->setObjectName(name);
+    card->setLook(&TarvoPaletteValues::card, snippetSheetOutline(), 1, CommonTextManagerSheetModel::cardRadius, 12, 6);
+    auto* row = new QHBoxLayout(card);
+    const int inset = CommonTextManagerSheetModel::cardInset;
+    row->setContentsMargins(inset, inset, inset, inset + 6);
+    row->setSpacing(CommonTextManagerSheetModel::rowSpacing);
+    return { card, row };
+}
 
 dictionary_view::ChipLabel* snippetSheetChip(const QString& text, QWidget* parent, const QString& name)
 {
@@ -319,13 +333,7 @@ QWidget* CommonTextManagerSheetWidget::buildComposer()
 QWidget* CommonTextManagerSheetWidget::buildRow(const CommonTextSnippet& snippet, int index)
 {
     CommonTextManagerSheetModel* model = m_model.get();
-    auto* card = new dictionary_view::CardFrame;
-    card->setObjectName(QStringLiteral("snippet-%1").arg(index));
-    card->setLook(&TarvoPaletteValues::card, snippetSheetOutline(), 1, CommonTextManagerSheetModel::cardRadius, 12, 6);
-    auto* row = new QHBoxLayout(card);
-    const int inset = CommonTextManagerSheetModel::cardInset;
-    row->setContentsMargins(inset, inset, inset, inset + 6);
-    row->setSpacing(CommonTextManagerSheetModel::rowSpacing);
+    auto [card, row] = snippetRowCard(QStringLiteral("snippet-%1").arg(index));
     auto* column = new QVBoxLayout;
     column->setSpacing(8);
     column->addWidget(dictionary_view::text(
@@ -362,13 +370,7 @@ QWidget* CommonTextManagerSheetWidget::buildRow(const CommonTextSnippet& snippet
 QWidget* CommonTextManagerSheetWidget::buildDeletedNotice(const CommonTextSnippet& snippet)
 {
     CommonTextManagerSheetModel* model = m_model.get();
-    auto* card = new dictionary_view::CardFrame;
-    card->setObjectName(QStringLiteral("deleted-snippet"));
-    card->setLook(&TarvoPaletteValues::card, snippetSheetOutline(), 1, CommonTextManagerSheetModel::cardRadius, 12, 6);
-    auto* row = new QHBoxLayout(card);
-    const int inset = CommonTextManagerSheetModel::cardInset;
-    row->setContentsMargins(inset, inset, inset, inset + 6);
-    row->setSpacing(CommonTextManagerSheetModel::rowSpacing);
+    auto [card, row] = snippetRowCard(QStringLiteral("deleted-snippet"));
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
     column->addWidget(dictionary_view::text(

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <coroutine>
 #include <deque>
 
@@ -264,6 +266,51 @@ TEST_F(CommonTextActionsTest, DeleteRefreshesAnOpenPaletteOrClosesItWithTheLastS
     EXPECT_FALSE(isOpen());
     EXPECT_TRUE(t.hub->userData().workspace().commonTexts.isEmpty());
     EXPECT_EQ(t.parameter("modal_closed", "close_reason"), QStringLiteral("dismiss"));
+}
+
+// A deletion taken back puts the snippet as it was at its place of the listed order (held to the
+// list), refreshes an open palette, and refuses a snippet whose identifier is listed already.
+TEST_F(CommonTextActionsTest, RestorePutsTheSnippetBackAtItsPlaceOnce)
+{
+    const CommonTextSnippet first = snippet(QStringLiteral("First"), QStringLiteral("f"), 0, today);
+    const CommonTextSnippet middle = snippet(QStringLiteral("Middle"), QStringLiteral("m"), 1, today);
+    const CommonTextSnippet last = snippet(QStringLiteral("Last"), QStringLiteral("l"), 2, today);
+    struct Case {
+        const char* name;
+        const CommonTextSnippet* deleted;
+        qsizetype position;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        { "the middle one at its place", &middle, 1, { "First", "Middle", "Last" } },
+        { "the first one at the top", &first, 0, { "First", "Middle", "Last" } },
+        { "a place past the list, at its end", &last, 9, { "First", "Middle", "Last" } },
+    };
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.name);
+        storeSnippets({ first, middle, last });
+        t.hub->deleteCommonTextSnippet(step.deleted->id, QStringLiteral("common_text_manager_sheet"));
+        ASSERT_TRUE(t.hub->restoreCommonTextSnippet(*step.deleted, step.position, QStringLiteral("common_text_manager_sheet")));
+        const QList<CommonTextSnippet> listed = t.hub->userData().workspace().orderedCommonTexts();
+        QStringList titles;
+        for (const CommonTextSnippet& shown : listed)
+            titles << shown.title;
+        EXPECT_EQ(titles, step.titles);
+        const auto restored = std::find_if(listed.cbegin(), listed.cend(), [&](const CommonTextSnippet& shown) { return shown.id == step.deleted->id; });
+        ASSERT_NE(restored, listed.cend());
+        EXPECT_EQ(restored->body, step.deleted->body);
+        EXPECT_EQ(restored->createdAt, step.deleted->createdAt);
+        EXPECT_EQ(t.status(), QStringLiteral("Common text restored."));
+        EXPECT_FALSE(t.hub->restoreCommonTextSnippet(*step.deleted, 0, QStringLiteral("common_text_manager_sheet"))) << "twice";
+        EXPECT_EQ(t.hub->userData().workspace().commonTexts.size(), 3);
+    }
+    // An open palette offers it again.
+    storeSnippets({ first, middle });
+    t.hub->toggleCommonTextPalette(QStringLiteral("hotkey"));
+    t.hub->deleteCommonTextSnippet(middle.id, QStringLiteral("common_text_manager_sheet"));
+    ASSERT_EQ(entryTitles(), QStringList({ "First" }));
+    t.hub->restoreCommonTextSnippet(middle, 1, QStringLiteral("common_text_manager_sheet"));
+    EXPECT_EQ(entryTitles(), QStringList({ "First", "Middle" }));
 }
 
 TEST_F(CommonTextActionsTest, AddAndUpdateTrimValidateAndKeepPlaceAndCreation)

@@ -142,6 +142,19 @@ protected:
         ASSERT_TRUE(target->focus(QStringLiteral("singleLine"))) << target->errorText().toStdString();
     }
 
+    // Parent: runs the test beside the target (as `runBesideTarget`), whose window no key may
+    // reach; true there, false in the child.
+    bool besideTargetThatSeesNoKeys()
+    {
+        if (testing::isXcbTestChild())
+            return false;
+        runBesideTarget();
+        if (target) {
+            EXPECT_TRUE(target->keyLinesSinceMark().isEmpty()) << "keys reached the target:\n" << target->transcript().toStdString();
+        }
+        return true;
+    }
+
     // Child: the target application has the focus.
     ::testing::AssertionResult targetIsFocused()
     {
@@ -316,13 +329,8 @@ TEST(HUDPanelWithdrawalRace, PanelShownAgainAtOnceAfterAHideEndsOnEveryDesktop)
 
 TEST_F(HUDPanelDesktop, KeyWindowPresentationTakesTypedKeysAndSubmitsOnReturn)
 {
-    if (!testing::isXcbTestChild()) {
-        runBesideTarget();
-        if (target) {
-            EXPECT_TRUE(target->keyLinesSinceMark().isEmpty()) << "keys reached the target:\n" << target->transcript().toStdString();
-        }
+    if (besideTargetThatSeesNoKeys())
         return;
-    }
     ASSERT_TRUE(targetIsFocused());
     QtScreenEnvironment screens;
     StatusHUDController status;
@@ -361,13 +369,8 @@ TEST_F(HUDPanelDesktop, KeyWindowPresentationTakesTypedKeysAndSubmitsOnReturn)
 // Space gives the focused one. A card that asks nothing stays a utility window.
 TEST_F(HUDPanelDesktop, AQuestionTakesTheKeyboardAndIsListedAsAWindowWhileOtherCardsAreNot)
 {
-    if (!testing::isXcbTestChild()) {
-        runBesideTarget();
-        if (target) {
-            EXPECT_TRUE(target->keyLinesSinceMark().isEmpty()) << "keys reached the target:\n" << target->transcript().toStdString();
-        }
+    if (besideTargetThatSeesNoKeys())
         return;
-    }
     ASSERT_TRUE(targetIsFocused());
     QtScreenEnvironment screens;
     StatusHUDController status;

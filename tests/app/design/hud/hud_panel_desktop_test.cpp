@@ -111,6 +111,18 @@ quint64 hudTargetWindow()
     return qEnvironmentVariable(kHudDesktopTargetVariable).toULongLong();
 }
 
+// The status HUD over this desktop's screens, with its panel host.
+struct StatusOnDesktop {
+    StatusOnDesktop()
+    {
+        status.setPanelHost(std::make_unique<StatusHUDPanel>(&screens));
+        host = static_cast<StatusHUDPanel*>(status.panelHost());
+    }
+    QtScreenEnvironment screens;
+    StatusHUDController status;
+    StatusHUDPanel* host = nullptr;
+};
+
 class HUDPanelDesktop : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -332,10 +344,9 @@ TEST_F(HUDPanelDesktop, KeyWindowPresentationTakesTypedKeysAndSubmitsOnReturn)
     if (besideTargetThatSeesNoKeys())
         return;
     ASSERT_TRUE(targetIsFocused());
-    QtScreenEnvironment screens;
-    StatusHUDController status;
-    status.setPanelHost(std::make_unique<StatusHUDPanel>(&screens));
-    auto* host = static_cast<StatusHUDPanel*>(status.panelHost());
+    StatusOnDesktop desktop;
+    StatusHUDController& status = desktop.status;
+    StatusHUDPanel* host = desktop.host;
 
     QString typed;
     QStringList submitted;
@@ -372,10 +383,9 @@ TEST_F(HUDPanelDesktop, AQuestionTakesTheKeyboardAndIsListedAsAWindowWhileOtherC
     if (besideTargetThatSeesNoKeys())
         return;
     ASSERT_TRUE(targetIsFocused());
-    QtScreenEnvironment screens;
-    StatusHUDController status;
-    status.setPanelHost(std::make_unique<StatusHUDPanel>(&screens));
-    auto* host = static_cast<StatusHUDPanel*>(status.panelHost());
+    StatusOnDesktop desktop;
+    StatusHUDController& status = desktop.status;
+    StatusHUDPanel* host = desktop.host;
     const auto typeOf = [](const QWidget& panel) {
         return hudWindowProperties(panel.winId(), { QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("_NET_WM_STATE") });
     };

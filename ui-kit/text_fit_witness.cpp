@@ -1,7 +1,13 @@
 #include "ui-kit/text_fit_witness.h"
 
+#include "ui-kit/shown_window_check.h"
+
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QLabel>
@@ -28,6 +34,13 @@ struct Witness : QObject {
     QString path;
     // What each widget's last paint drew that does not fit; a paint starts its list afresh.
     QHash<const QWidget*, std::pair<QPointer<QWidget>, QList<Drawn>>> unfit;
+    // Every text each widget's last paint drew on the widget itself, for its contrast.
+    QHash<const QWidget*, QList<shown_window_check::DrawnText>> shownTexts;
+    // While the shown windows are checked on request: their drawing for the check is no paint
+    // of what the screen shows.
+    bool checking = false;
+    QString lastAsk;
+    QFileSystemWatcher asks;
     // The widget whose paint event is being delivered: a text drawn into a cache of it
     // (a pixmap) belongs to that widget.
     QPointer<QWidget> painting;
@@ -36,9 +49,12 @@ struct Witness : QObject {
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
+        if (checking)
+            return false;
         if ((type != QEvent::Paint && type != QEvent::Resize && type != QEvent::Hide) || !watched->isWidgetType())
             return false;
         auto* widget = static_cast<QWidget*>(watched);
+        shownTexts.remove(widget);
         // What a widget drew at another size no longer says what it shows (a widget resized
         // where it does not show, scrolled away, is not painted again until it comes into view),
         // nor once it hides: it paints again when it shows.
@@ -57,10 +73,7 @@ struct Witness : QObject {
         const QString text = label.text();
         if (text.isEmpty())
             return;
-        // A label's hints hold its text with its margins: what it needs to show it whole.
-        QSize needed = label.sizeHint();
-        if (label.wordWrap())
-            needed = QSize(label.width(), label.heightForWidth(label.width()));
+        const QSize needed = shown_window_check::labelNeeds(label);
         if (needed.width() > label.width() + 1 || needed.height() > label.height() + 2)
             note(label, { QStringLiteral("clipped"), needed, label.size(), text });
     }
@@ -108,15 +121,11 @@ struct Witness : QObject {
                 continue;
             const QWidget* window = widget->window();
             const QString windowName = !window->windowTitle().isEmpty() ? window->windowTitle() : nameOf(*window);
-            QStringList object;
-            for (const QWidget* part = widget; part && part != window; part = part->parentWidget()) {
-                if (!part->objectName().isEmpty() || part == widget)
-                    object.prepend(nameOf(*part));
-            }
+            const QString object = shown_window_check::objectPath(*widget, window);
             for (const Drawn& drawn : drawnTexts) {
                 QString text = drawn.text;
                 text.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\t'), QLatin1Char(' '));
-                lines << QStringList { drawn.kind, windowName, object.join(QLatin1Char('/')),
+                lines << QStringList { drawn.kind, windowName, object,
                                        QStringLiteral("%1x%2").arg(drawn.needed.width()).arg(drawn.needed.height()),
                                        QStringLiteral("%1x%2").arg(drawn.has.width()).arg(drawn.has.height()), text }
                              .join(QLatin1Char('\t'));
@@ -130,6 +139,45 @@ struct Witness : QObject {
             file.write(line.toUtf8() + '\n');
         file.commit();
     }
+
+    // The request file beside the report names a check; its answer, the findings of every
+    // shown window then (shown_window_check), goes to the answer file under the same name.
+    QString askPath() const { return path + QStringLiteral(".ask"); }
+    QString answerPath() const { return path + QStringLiteral(".shown"); }
+
+    void answerAsk()
+    {
+        QFile ask(askPath());
+        if (!ask.open(QIODevice::ReadOnly))
+            return;
+        const QString asked = QString::fromUtf8(ask.readAll()).trimmed();
+        if (asked.isEmpty() || asked == lastAsk)
+            return;
+        lastAsk = asked;
+        QStringList lines;
+        checking = true;
+        const auto drawnBy = [this](const QWidget& widget) { return shownTexts.value(&widget); };
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible() || window->size().isEmpty())
+                continue;
+            const QString windowName = !window->windowTitle().isEmpty() ? window->windowTitle() : nameOf(*window);
+            for (const shown_window_check::Finding& finding : shown_window_check::check(*window, drawnBy)) {
+                QString text = finding.text;
+                text.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\t'), QLatin1Char(' '));
+                lines << QStringList { finding.kind, windowName, finding.object, finding.measured, text }.join(QLatin1Char('\t'));
+            }
+        }
+        checking = false;
+        lines.sort();
+        lines.removeDuplicates();
+        QSaveFile file(answerPath());
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(QStringLiteral("check %1\n").arg(asked).toUtf8());
+        for (const QString& line : std::as_const(lines))
+            file.write(line.toUtf8() + '\n');
+        file.commit();
+    }
 };
 
 Witness* shared = nullptr;
@@ -139,12 +187,20 @@ Witness* shared = nullptr;
 void installFromEnvironment()
 {
     const QString path = qEnvironmentVariable("VENKAL_TEXT_FIT_REPORT");
-    if (path.isEmpty() || shared || !qApp)
+    if (path.isEmpty() || !qApp || (shared && shared->path == path))
         return;
-    shared = new Witness;
-    shared->setParent(qApp);
+    // Installed again with another file (a test of its own), it reports there from now on.
+    if (!shared) {
+        shared = new Witness;
+        shared->setParent(qApp);
+        qApp->installEventFilter(shared);
+        QObject::connect(&shared->asks, &QFileSystemWatcher::directoryChanged, shared, [] { shared->answerAsk(); });
+    }
+    if (!shared->asks.directories().isEmpty())
+        shared->asks.removePaths(shared->asks.directories());
     shared->path = path;
-    qApp->installEventFilter(shared);
+    shared->lastAsk.clear();
+    shared->asks.addPath(QFileInfo(path).absolutePath());
     // An empty report until something does not fit: the reader tells "all fits" from "not asked".
     shared->scheduleWrite();
 }
@@ -154,15 +210,20 @@ bool enabled()
     return shared != nullptr;
 }
 
-void textDrawn(QPainter& painter, const QString& text, const QRectF& room, const QSizeF& needed, bool elided)
+void textDrawn(QPainter& painter, const QString& text, const QRectF& room, const QSizeF& needed, bool elided, const QColor& colour)
 {
-    if (!shared || text.isEmpty())
+    if (!shared || text.isEmpty() || shared->checking)
         return;
-    QWidget* widget = painter.device() && painter.device()->devType() == QInternal::Widget
-        ? static_cast<QWidget*>(painter.device())
-        : shared->painting.data();
+    const bool onTheWidget = painter.device() && painter.device()->devType() == QInternal::Widget;
+    QWidget* widget = onTheWidget ? static_cast<QWidget*>(painter.device()) : shared->painting.data();
     if (!widget)
         return;
+    // Where it lies on the widget is known only when drawn on it (not into a cache of it).
+    if (onTheWidget) {
+        const QFontInfo font(painter.font());
+        shared->shownTexts[widget].append({ text, painter.transform().mapRect(room), colour.isValid() ? colour : painter.pen().color(),
+            font.pixelSize(), font.bold() });
+    }
     // A line box a pixel or two taller than its room still shows its glyphs whole.
     const bool clipped = needed.height() > room.height() + 2 || needed.width() > room.width() + 1;
     if (!clipped && !elided)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -20,14 +21,21 @@ namespace venkal::text_fit_witness {
 // NEEDED and HAS "WIDTHxHEIGHT" in logical pixels, TEXT the whole text (line breaks as "\n").
 // A text that fits again, or whose widget is resized, hides or goes, leaves the file; one scrolled
 // out of view is measured once it is painted in view.
+//
+// Beside it, on request: a file named as the report with ".ask" appended, holding a word (a
+// count) and written anew each time (renamed into place: the folder is watched), asks for a check of every shown window (shown_window_check::check); the answer goes to
+// the report's name with ".shown" appended, its first line "check WORD", then one finding a line:
+//   KIND <tab> WINDOW <tab> OBJECT <tab> MEASURED <tab> TEXT
 
-// Installs the witness on the application when the environment asks for it; does nothing else.
+// Installs the witness on the application when the environment asks for it (again: to report to
+// the file it names now); does nothing else.
 void installFromEnvironment();
 bool enabled();
 
 // A text drawn through the view kit: its whole text, the room it was given, the size its lines
-// took at that width, and whether it was elided to its line limit.
-void textDrawn(QPainter& painter, const QString& text, const QRectF& room, const QSizeF& needed, bool elided);
+// took at that width, whether it was elided to its line limit, and its colour (the painter's pen's
+// when not given).
+void textDrawn(QPainter& painter, const QString& text, const QRectF& room, const QSizeF& needed, bool elided, const QColor& colour = {});
 // A line a view draws itself in the painter's font (never wrapped, never elided) in `room`.
 void lineDrawn(QPainter& painter, const QString& text, const QRectF& room);
 

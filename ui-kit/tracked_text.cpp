@@ -261,7 +261,7 @@ void TrackedTextLayout::draw(QPainter& painter, const QRectF& rect, const QColor
         lines = TrackedTextLayout(lines.shown, m_style).build(rect.width(), scale, &shownFormats);
     }
     if (text_fit_witness::enabled())
-        text_fit_witness::textDrawn(painter, m_text, rect, QSizeF(lines.naturalWidth, lines.height), lines.elided);
+        text_fit_witness::textDrawn(painter, m_text, rect, QSizeF(lines.naturalWidth, lines.height), lines.elided, colour);
     qreal y = rect.top();
     if (m_style.alignment & Qt::AlignVCenter) {
         y += (rect.height() - lines.height) / 2.0;

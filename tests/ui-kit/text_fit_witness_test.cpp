@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -36,20 +38,30 @@ QWidget* paintedTextDrawer(QWidget* parent, const QString& text, int flags, Qt::
     return drawer;
 }
 
+// The witness reporting into `folder`.
+QString installedReport(const QTemporaryDir& folder)
+{
+    const QString path = folder.filePath(QStringLiteral("fit.tsv"));
+    qputenv("VENKAL_TEXT_FIT_REPORT", path.toUtf8());
+    text_fit_witness::installFromEnvironment();
+    qunsetenv("VENKAL_TEXT_FIT_REPORT");
+    return path;
+}
+
+QString contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("(no report)");
+}
+
 // The report lists what the shown windows draw without room for it, each text once, and only
 // while it lacks the room: a text given room enough leaves it.
 TEST(TextFitWitness, ReportsTheTextsWithoutRoomUntilTheyHaveIt)
 {
     QTemporaryDir folder;
-    const QString report = folder.filePath(QStringLiteral("fit.tsv"));
-    qputenv("VENKAL_TEXT_FIT_REPORT", report.toUtf8());
-    text_fit_witness::installFromEnvironment();
-    qunsetenv("VENKAL_TEXT_FIT_REPORT");
+    const QString report = installedReport(folder);
     ASSERT_TRUE(text_fit_witness::enabled());
-    const auto read = [&] {
-        QFile file(report);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("(no report)");
-    };
+    const auto read = [&] { return contentsOf(report); };
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Fit check"));
@@ -139,6 +151,69 @@ TEST(TextFitWitness, ReportsTheTextsWithoutRoomUntilTheyHaveIt)
     EXPECT_TRUE(testing::waitUntil([&] { return read().contains(QStringLiteral("elided\tFit check\tcase-1\t")); }, "cut again"));
     window.hide();
     EXPECT_TRUE(testing::waitUntil([&] { return read().isEmpty(); }, "a hidden window's texts left out")) << read().toStdString();
+}
+
+// Asked through the file beside the report, the witness checks every shown window and answers
+// under the name asked: a stock button and a kit text under the contrast floor, told with the
+// window, the object and the numbers; each check answered afresh.
+TEST(TextFitWitness, AnswersACheckOfTheShownWindowsWhenAsked)
+{
+    QTemporaryDir folder;
+    const QString report = installedReport(folder);
+    ASSERT_TRUE(text_fit_witness::enabled());
+    // Written anew each time, as a whole: the folder's watch sees the file come.
+    const auto ask = [&](const QString& word) {
+        QSaveFile file(report + QStringLiteral(".ask"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(word.toUtf8());
+        ASSERT_TRUE(file.commit());
+    };
+    const auto answer = [&] { return contentsOf(report + QStringLiteral(".shown")); };
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Asked"));
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(0xF8, 0xF8, 0xF8));
+    window.setPalette(palette);
+    window.resize(360, 160);
+    auto* stock = new QPushButton(QStringLiteral("Retry"), &window);
+    stock->setObjectName(QStringLiteral("retry"));
+    stock->setGeometry(10, 10, 80, 22);
+    auto* faint = new TrackedTextLabel(&window);
+    faint->setObjectName(QStringLiteral("preview"));
+    faint->setText(QStringLiteral("Hello, and thanks"));
+    faint->setColour(Qt::white);
+    faint->setGeometry(10, 60, 300, 30);
+    // The check of the text's contrast knows where the text was drawn once it painted.
+    struct PaintSeen : QObject {
+        bool painted = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            painted = painted || event->type() == QEvent::Paint;
+            return false;
+        }
+    } paintSeen;
+    faint->installEventFilter(&paintSeen);
+    window.show();
+    ASSERT_TRUE(testing::waitUntil([&] { return paintSeen.painted; }, "the text painted"));
+
+    ask(QStringLiteral("1"));
+    ASSERT_TRUE(testing::waitUntil([&] { return answer().startsWith(QStringLiteral("check 1\n")); }, "the first answer"))
+        << answer().toStdString();
+    EXPECT_TRUE(answer().contains(QStringLiteral("stock look\tAsked\tretry\ta QPushButton of 80x22 drawn by the platform's style\tRetry\n")))
+        << answer().toStdString();
+    EXPECT_TRUE(answer().contains(QStringLiteral("low contrast\tAsked\tpreview\t"))) << answer().toStdString();
+    EXPECT_TRUE(answer().contains(QStringLiteral(":1 under the floor 4.5:1"))) << answer().toStdString();
+
+    paintSeen.painted = false;
+    faint->setColour(QColor(0x1C, 0x1C, 0x1E));
+    delete stock;
+    ASSERT_TRUE(testing::waitUntil([&] { return paintSeen.painted; }, "the text painted again"));
+    ask(QStringLiteral("2"));
+    ASSERT_TRUE(testing::waitUntil([&] { return answer().startsWith(QStringLiteral("check 2\n")); }, "the second answer"))
+        << answer().toStdString();
+    EXPECT_FALSE(answer().contains(QStringLiteral("\tAsked\t"))) << answer().toStdString();
 }
 
 } // namespace

@@ -356,7 +356,8 @@ QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
     widgets += window.findChildren<QWidget*>();
     QSet<const QWidget*> stockLooks;
     for (QWidget* widget : std::as_const(widgets)) {
-        if (widget != &window && (widget->isWindow() || !widget->isVisibleTo(&window)))
+        // A window of its own inside this one (a dialog, a popup) is checked as the window it is.
+        if (widget->window() != &window || (widget != &window && !widget->isVisibleTo(&window)))
             continue;
         bool insideStock = false;
         for (const QWidget* parent = widget->parentWidget(); parent && !insideStock; parent = parent->parentWidget())

@@ -28,6 +28,7 @@
 #include "smart-actions/reply/smart_reply_intent_model.h"
 #include "studio/page/studio_agents_page.h"
 #include "tests/e2e/e2e_session_options.h"
+#include "tests/support/build_tree.h"
 #include "tests/support/desktop/accessible_tree.h"
 #include "tests/support/desktop/status_notifier_desk.h"
 #include "tests/support/desktop/target_app.h"
@@ -43,6 +44,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -168,6 +170,36 @@ struct GalleryFinding {
     QString what;
 };
 
+// Outside text that looks like markup, in the snippets the session is given: a label that reads
+// it as markup draws "thanks" bold, where the person wrote the tags.
+const QString kGalleryOutsideMarkup = QStringLiteral("<b>thanks</b>");
+
+// A finding already known and reviewed (tests/e2e/gallery_known_findings.tsv), mended by the
+// views' owners in their own time: its kind, the view it is seen in (the picture's name, or
+// "*"), and a text the finding holds (its object, its words; empty for any).
+struct GalleryKnownFinding {
+    QString kind;
+    QString view;
+    QString holds;
+    bool met = false;
+};
+
+QList<GalleryKnownFinding> galleryKnownFindings()
+{
+    QList<GalleryKnownFinding> known;
+    QFile file(checkoutPath(QStringLiteral("tests/e2e/gallery_known_findings.tsv")));
+    if (!file.open(QIODevice::ReadOnly))
+        return known;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.trimmed().isEmpty() || line.startsWith('#'))
+            continue;
+        const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
+        if (fields.size() >= 2)
+            known.append({ fields.at(0).trimmed(), fields.at(1).trimmed(), fields.value(2).trimmed() });
+    }
+    return known;
+}
+
 class GalleryEndToEnd : public E2eWindowTest {
 protected:
     void SetUp() override
@@ -175,6 +207,7 @@ protected:
         E2eWindowTest::SetUp();
         if (IsSkipped())
             return;
+        m_known = galleryKnownFindings();
         const QString out = qEnvironmentVariable("VENKAL_GALLERY_OUT");
         if (out.isEmpty()) {
             m_temporary = std::make_unique<QTemporaryDir>();
@@ -262,10 +295,96 @@ protected:
             const QString& kind = fields.at(0);
             const QString text = fields.mid(5).join(QLatin1Char('\t'));
             const QString where = QStringLiteral("%1/%2 %3 (needs %4, has %5)").arg(what, fields.at(1), fields.at(2), fields.at(3), fields.at(4));
-            if (kind == QLatin1String("clipped") || catalogTexts.contains(text.trimmed()))
-                record(QStringLiteral("cut text"), where, kind + QStringLiteral(": ") + text);
-            else
-                std::fprintf(stdout, "gallery: elided on purpose: %s: %s\n", qPrintable(where), qPrintable(text));
+            if (!m_cutSeen.contains(fields.at(1) + u'\t' + fields.at(2) + u'\t' + text))
+                recordCut(kind, where, fields.at(1), fields.at(2), text, catalogTexts);
+        }
+        checkShownWindows(what, language);
+    }
+
+    void recordCut(const QString& kind, const QString& where, const QString& window, const QString& object, const QString& text,
+        const QSet<QString>& catalogTexts)
+    {
+        m_cutSeen.insert(window + u'\t' + object + u'\t' + text);
+        if (kind == QLatin1String("clipped") || catalogTexts.contains(text.trimmed()) || shortenedCatalogText(text, catalogTexts))
+            record(QStringLiteral("cut text"), where, kind + QStringLiteral(": ") + text);
+        else
+            std::fprintf(stdout, "gallery: elided on purpose: %s: %s\n", qPrintable(where), qPrintable(text));
+    }
+
+    // A text a view shortened itself ("Ganztägige Termine werden ni…"): the head of a longer
+    // catalog text.
+    static bool shortenedCatalogText(const QString& text, const QSet<QString>& catalogTexts)
+    {
+        QString head = text.trimmed();
+        if (head.endsWith(QChar(0x2026)))
+            head.chop(1);
+        else if (head.endsWith(QLatin1String("...")))
+            head.chop(3);
+        else
+            return false;
+        head = head.trimmed();
+        if (head.size() < 4)
+            return false;
+        for (const QString& known : catalogTexts) {
+            if (known.size() > head.size() + 1 && known.startsWith(head))
+                return true;
+        }
+        return false;
+    }
+
+    // The program's own check of every window it shows (ui-kit/shown_window_check.h), asked for
+    // through the file beside the text measure: each label in the room it is drawn in, a control
+    // in the platform's stock look, outside text read as markup, another platform's window
+    // buttons, a window past the screen's edge, text under the contrast floor.
+    void checkShownWindows(const QString& what, InterfaceLanguage language)
+    {
+        const QString word = QString::number(++m_checksAsked);
+        {
+            QSaveFile ask(m_fitReport + QStringLiteral(".ask"));
+            if (!ask.open(QIODevice::WriteOnly) || ask.write(word.toUtf8()) < 0 || !ask.commit()) {
+                record(QStringLiteral("no window check"), what, ask.fileName());
+                return;
+            }
+        }
+        QStringList lines;
+        const QString heading = QStringLiteral("check ") + word;
+        const bool answered = waitUntil(
+            [&] {
+                QFile answer(m_fitReport + QStringLiteral(".shown"));
+                if (!answer.open(QIODevice::ReadOnly))
+                    return false;
+                lines = QString::fromUtf8(answer.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                return !lines.isEmpty() && lines.first() == heading;
+            },
+            (what + QStringLiteral("'s window check")).toStdString());
+        if (!answered) {
+            record(QStringLiteral("no window check"), what, heading);
+            return;
+        }
+        const QSet<QString>& catalogTexts = catalogTextsOf(language);
+        static const std::map<QString, QString> kinds {
+            { QStringLiteral("stock look"), QStringLiteral("stock look") },
+            { QStringLiteral("window controls"), QStringLiteral("another platform's window controls") },
+            { QStringLiteral("off screen"), QStringLiteral("window off the screen") },
+            { QStringLiteral("low contrast"), QStringLiteral("text under the contrast floor") },
+        };
+        for (const QString& line : lines.mid(1)) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            if (fields.size() < 5 || m_shownSeen.contains(line))
+                continue;
+            m_shownSeen.insert(line);
+            const QString& kind = fields.at(0);
+            const QString text = fields.mid(4).join(QLatin1Char('\t'));
+            const QString where = QStringLiteral("%1/%2 %3 (%4)").arg(what, fields.at(1), fields.at(2), fields.at(3));
+            if (kind == QLatin1String("clipped") || kind == QLatin1String("elided")) {
+                if (!m_cutSeen.contains(fields.at(1) + u'\t' + fields.at(2) + u'\t' + text))
+                    recordCut(kind, where, fields.at(1), fields.at(2), text, catalogTexts);
+            } else if (kind == QLatin1String("rich text")) {
+                if (text.contains(kGalleryOutsideMarkup))
+                    record(QStringLiteral("outside text as rich text"), where, text);
+            } else if (const auto found = kinds.find(kind); found != kinds.end()) {
+                record(found->second, where, text);
+            }
         }
     }
 
@@ -331,6 +450,16 @@ protected:
 
     void record(const QString& kind, const QString& where, const QString& what)
     {
+        const QString view = where.section(QRegularExpression(QStringLiteral("[/ ]")), 0, 0);
+        for (GalleryKnownFinding& known : m_known) {
+            if (known.kind == kind && (known.view == QLatin1String("*") || known.view == view)
+                && (known.holds.isEmpty() || where.contains(known.holds) || what.contains(known.holds))) {
+                known.met = true;
+                ++m_knownSeen;
+                std::fprintf(stdout, "gallery: known: %s: %s: %s\n", qPrintable(kind), qPrintable(where), qPrintable(what));
+                return;
+            }
+        }
         m_findings.append({ kind, where, what });
         std::fprintf(stdout, "gallery: %s: %s: %s\n", qPrintable(kind), qPrintable(where), qPrintable(what));
     }
@@ -1053,10 +1182,12 @@ protected:
         // The program's own measure of its texts (what does not fit), read after each picture.
         m_fitReport = m_fitFolder.filePath(QStringLiteral("text-fit-%1.tsv").arg(++m_fitSessions));
         m_fitSeen.clear();
+        m_shownSeen.clear();
+        m_cutSeen.clear();
         options.environment.insert(QStringLiteral("VENKAL_TEXT_FIT_REPORT"), m_fitReport);
         // Two snippets of the user's own, for the palette to list (a profile holds its own).
         if (qEnvironmentVariable("VENKAL_GALLERY_PROFILE").isEmpty())
-            options.commonTexts = { { QStringLiteral("Greeting"), QStringLiteral("Hello, and thanks for writing.") },
+            options.commonTexts = { { QStringLiteral("Greeting"), QStringLiteral("Hello, and %1 for writing.").arg(kGalleryOutsideMarkup) },
                 { QStringLiteral("Sign-off"), QStringLiteral("Best regards") } };
         // A scale factor of two on a screen twice as wide and high: the same room for the windows.
         if (const int scale = qEnvironmentVariableIntValue("VENKAL_GALLERY_SCALE"); scale > 1) {
@@ -1091,6 +1222,8 @@ protected:
             parts << QStringLiteral("%1 %2").arg(count).arg(kind);
         if (kinds.empty())
             parts << QStringLiteral("no findings");
+        if (m_knownSeen > 0)
+            parts << QStringLiteral("%1 known findings (tests/e2e/gallery_known_findings.tsv)").arg(m_knownSeen);
         return parts.join(QStringLiteral(", "));
     }
 
@@ -1099,6 +1232,13 @@ protected:
     QString m_fitReport;
     int m_fitSessions = 0;
     QSet<QByteArray> m_fitSeen;
+    // The window checks' lines already told this session, and the cut texts (window, object,
+    // text) either measure told.
+    QSet<QString> m_shownSeen;
+    QSet<QString> m_cutSeen;
+    int m_checksAsked = 0;
+    QList<GalleryKnownFinding> m_known;
+    int m_knownSeen = 0;
     std::unique_ptr<StatusNotifierDesk> m_desk;
     QString m_deskConnection;
     QString m_pictureSuffix;
@@ -1150,6 +1290,11 @@ TEST_F(GalleryEndToEnd, EveryPageAndTheOnboardingIsNamedTranslatedAndWithinItsWi
             endSession();
             ASSERT_NO_FATAL_FAILURE(picturePanelsOfTheirOwnProfile(languageName, appearance, *language));
         }
+    }
+    for (const GalleryKnownFinding& known : m_known) {
+        if (!known.met)
+            std::fprintf(stdout, "gallery: known finding not seen in this run: %s: %s: %s\n", qPrintable(known.kind), qPrintable(known.view),
+                qPrintable(known.holds));
     }
     std::fprintf(stdout, "gallery: %s\n", qPrintable(summary()));
     EXPECT_GT(m_pictures, 0);

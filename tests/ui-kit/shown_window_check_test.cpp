@@ -83,6 +83,15 @@ TEST(ShownWindowCheck, EveryLabelIsMeasuredInTheRoomItIsDrawnIn)
             },
             true },
         { "with room", [](QWidget& window) { labelIn(window, kSentence, QRect(0, 0, 300, 30)); }, false },
+        // A window of its own inside this one (a sheet's dialog) is checked as that window.
+        { "in a window of its own inside",
+            [](QWidget& window) {
+                auto* dialog = new QWidget(&window, Qt::Window);
+                dialog->setGeometry(60, 60, 200, 100);
+                labelIn(*dialog, kSentence, QRect(0, 0, 40, 20));
+                dialog->show();
+            },
+            false },
         { "scrolled out of view",
             [](QWidget& window) {
                 auto* area = new QScrollArea(&window);

@@ -99,7 +99,9 @@ Placement placementOf(const QWidget& widget, const QWidget& window)
     const QRect own(widget.mapTo(&window, QPoint(0, 0)), widget.size());
     Placement placement { own, own };
     bool scrolled = false;
-    for (const QWidget* parent = widget.parentWidget(); parent && parent != &window; parent = parent->parentWidget()) {
+    // The window's parent, when it has one, is another window.
+    for (const QWidget* parent = &widget == &window ? nullptr : widget.parentWidget(); parent && parent != &window;
+         parent = parent->parentWidget()) {
         const QRect bounds(parent->mapTo(&window, QPoint(0, 0)), parent->size());
         scrolled = scrolled || isScrollViewport(*parent);
         if (!scrolled)

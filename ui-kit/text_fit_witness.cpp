@@ -140,6 +140,15 @@ struct Witness : QObject {
         file.commit();
     }
 
+    QList<shown_window_check::Finding> check(QWidget& window)
+    {
+        checking = true;
+        QList<shown_window_check::Finding> findings
+            = shown_window_check::check(window, [this](const QWidget& widget) { return shownTexts.value(&widget); });
+        checking = false;
+        return findings;
+    }
+
     // The request file beside the report names a check; its answer, the findings of every
     // shown window then (shown_window_check), goes to the answer file under the same name.
     QString askPath() const { return path + QStringLiteral(".ask"); }
@@ -155,19 +164,16 @@ struct Witness : QObject {
             return;
         lastAsk = asked;
         QStringList lines;
-        checking = true;
-        const auto drawnBy = [this](const QWidget& widget) { return shownTexts.value(&widget); };
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (!window->isVisible() || window->size().isEmpty())
                 continue;
             const QString windowName = !window->windowTitle().isEmpty() ? window->windowTitle() : nameOf(*window);
-            for (const shown_window_check::Finding& finding : shown_window_check::check(*window, drawnBy)) {
+            for (const shown_window_check::Finding& finding : check(*window)) {
                 QString text = finding.text;
                 text.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\t'), QLatin1Char(' '));
                 lines << QStringList { finding.kind, windowName, finding.object, finding.measured, text }.join(QLatin1Char('\t'));
             }
         }
-        checking = false;
         lines.sort();
         lines.removeDuplicates();
         QSaveFile file(answerPath());
@@ -203,6 +209,11 @@ void installFromEnvironment()
     shared->asks.addPath(QFileInfo(path).absolutePath());
     // An empty report until something does not fit: the reader tells "all fits" from "not asked".
     shared->scheduleWrite();
+}
+
+QList<shown_window_check::Finding> checkWindow(QWidget& window)
+{
+    return shared ? shared->check(window) : shown_window_check::check(window);
 }
 
 bool enabled()

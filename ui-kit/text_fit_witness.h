@@ -1,11 +1,17 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 
 class QPainter;
+class QWidget;
+
+namespace venkal::shown_window_check {
+struct Finding;
+}
 
 namespace venkal::text_fit_witness {
 
@@ -26,6 +32,10 @@ namespace venkal::text_fit_witness {
 // count) and written anew each time (renamed into place: the folder is watched), asks for a check of every shown window (shown_window_check::check); the answer goes to
 // the report's name with ".shown" appended, its first line "check WORD", then one finding a line:
 //   KIND <tab> WINDOW <tab> OBJECT <tab> MEASURED <tab> TEXT
+
+// The check of one shown window (shown_window_check::check) with the texts its widgets drew
+// through the view kit at their last paints (none while the witness is off).
+QList<shown_window_check::Finding> checkWindow(QWidget& window);
 
 // Installs the witness on the application when the environment asks for it (again: to report to
 // the file it names now); does nothing else.

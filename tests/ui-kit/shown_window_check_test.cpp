@@ -238,6 +238,12 @@ TEST(ShownWindowCheck, AWindowPartlyOffTheScreenIsFound)
         return found;
     };
     EXPECT_TRUE(offScreen().isEmpty()) << describe(offScreen()).toStdString();
+    // A window of its own with a parent (a sheet's dialog) is checked as the window it is.
+    QWidget dialog(&window, Qt::Window);
+    labelIn(dialog, kSentence, QRect(0, 0, 40, 20));
+    dialog.setGeometry(screen.left() + 30, screen.top() + 30, 100, 60);
+    dialog.show();
+    EXPECT_EQ(shown_window_check::check(dialog).size(), 1) << describe(shown_window_check::check(dialog)).toStdString();
     window.move(screen.left() + 40, screen.bottom() - 60);
     const QList<Finding> below = offScreen();
     ASSERT_EQ(below.size(), 1) << describe(below).toStdString();

@@ -1,11 +1,16 @@
 // venkal-uicheck: renders one of the design-system views offscreen and writes a PNG of it and
 // a JSON file with the geometry of its named parts, for a person to look at and for scripts to
-// compare. Every view is shown in one appearance, language and window size per run.
+// compare, and what the program's check of a shown window finds in it (a label cut by its room,
+// a control in the stock look, markup, another platform's window buttons, text under the
+// contrast floor), printed and kept in the JSON's "findings". Every view is shown in one
+// appearance, language and window size per run.
 //
 //   venkal-uicheck --list
 //   venkal-uicheck --view buttons --appearance dark --language en --size 640x480 --out /tmp/ui
 
 #include "tools/uicheck/uicheck_views.h"
+#include "ui-kit/shown_window_check.h"
+#include "ui-kit/text_fit_witness.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -152,6 +157,14 @@ int main(int argc, char** argv) {
         return fail(QStringLiteral("appearance must be dark, light or creative"));
     }
     const QString lang = parser.value(language);
+    // The texts the view draws through the kit are told to the check by the program's witness,
+    // which reports into the output folder.
+    QDir outDir(parser.value(out));
+    if (!outDir.mkpath(QStringLiteral("."))) {
+        return fail(QStringLiteral("cannot create %1").arg(outDir.path()));
+    }
+    qputenv("VENKAL_TEXT_FIT_REPORT", outDir.filePath(QStringLiteral("%1-%2-%3-fit.tsv").arg(name, mode, lang)).toUtf8());
+    venkal::text_fit_witness::installFromEnvironment();
 
     std::unique_ptr<QWidget> root = venkal::uicheck::makeView(name, lang, QSize(width, height));
     root->resize(width, height);
@@ -180,11 +193,28 @@ int main(int argc, char** argv) {
     if (!root->grab().save(png)) {
         return fail(QStringLiteral("cannot write %1").arg(png));
     }
+    QJsonArray findings;
+    for (const venkal::shown_window_check::Finding& finding : venkal::text_fit_witness::checkWindow(*root)) {
+        // Offscreen, the window stands where the platform put it: its screen's edge says nothing;
+        // markup and a shortened text are judged by the gallery, which knows outside text and
+        // the catalog's.
+        if (finding.kind == QLatin1String("off screen") || finding.kind == QLatin1String("rich text") ||
+            finding.kind == QLatin1String("elided")) {
+            continue;
+        }
+        std::fprintf(stderr, "venkal-uicheck: %s: %s: %s (%s): %s\n", qPrintable(finding.kind), qPrintable(name), qPrintable(finding.object),
+                     qPrintable(finding.measured), qPrintable(finding.text));
+        findings.append(QJsonObject{{QStringLiteral("kind"), finding.kind},
+                                    {QStringLiteral("object"), finding.object},
+                                    {QStringLiteral("measured"), finding.measured},
+                                    {QStringLiteral("text"), finding.text}});
+    }
     const QJsonObject geometry{{QStringLiteral("view"), name},
                                {QStringLiteral("appearance"), mode},
                                {QStringLiteral("language"), lang},
                                {QStringLiteral("size"), rectJson(QRect(QPoint(0, 0), root->size()))},
-                               {QStringLiteral("parts"), partsOf(root.get())}};
+                               {QStringLiteral("parts"), partsOf(root.get())},
+                               {QStringLiteral("findings"), findings}};
     QFile json(dir.filePath(base + QStringLiteral(".json")));
     if (!json.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         return fail(QStringLiteral("cannot write %1").arg(json.fileName()));

@@ -33,7 +33,8 @@
 namespace venkal::shown_window_check {
 namespace {
 
-// WCAG's floors: 4.5 for text, 3 for large text (24 px, or 18.66 px bold).
+// WCAG's floors: 4.5 for text, 3 for large text (24 px, or 18.66 px bold) and for a symbol of
+// the icon font (a graphic, drawn as a character of the private use area).
 constexpr qreal textFloor = 4.5;
 constexpr qreal largeTextFloor = 3.0;
 constexpr int largeTextPixels = 24;
@@ -175,8 +176,17 @@ QColor over(const QColor& top, const QColor& under)
         float(top.blueF() * alpha + under.blueF() * (1 - alpha)));
 }
 
+bool isSymbol(const QString& text)
+{
+    const QList<uint> characters = text.toUcs4();
+    return !characters.isEmpty() && std::all_of(characters.begin(), characters.end(), [](uint character) {
+        return QChar::category(char32_t(character)) == QChar::Other_PrivateUse || QChar::isSpace(char32_t(character));
+    });
+}
+
 // A text drawn in `colour` over `area` of the window's picture, under the floor for its size.
-std::optional<QString> lowContrast(const QImage& image, const QRect& area, const QColor& colour, int pixelSize, bool bold)
+std::optional<QString> lowContrast(
+    const QImage& image, const QRect& area, const QColor& colour, int pixelSize, bool bold, const QString& shown)
 {
     const qreal scale = image.devicePixelRatio();
     const QRect inPixels(QPoint(int(area.x() * scale), int(area.y() * scale)), QSize(int(area.width() * scale), int(area.height() * scale)));
@@ -189,14 +199,17 @@ std::optional<QString> lowContrast(const QImage& image, const QRect& area, const
         return std::nullopt;
     // The colour the widget says it draws in, when its pixels show it; else what they show.
     const QColor text = pixels->holdsColour || colour.alpha() < 255 ? over(colour, background) : QColor::fromRgb(pixels->farthest);
-    const qreal floor = pixelSize >= largeTextPixels || (bold && pixelSize >= largeBoldTextPixels) ? largeTextFloor : textFloor;
+    const bool symbol = isSymbol(shown);
+    const qreal floor
+        = symbol || pixelSize >= largeTextPixels || (bold && pixelSize >= largeBoldTextPixels) ? largeTextFloor : textFloor;
     const qreal ratio = contrastRatio(text, background);
     if (ratio >= floor)
         return std::nullopt;
-    return QStringLiteral("%1:1 under the floor %2:1 (%3 px): %4 on %5")
+    return QStringLiteral("%1:1 under the floor %2:1 (%3 px%4): %5 on %6")
         .arg(ratio, 0, 'f', 2)
         .arg(floor, 0, 'f', 1)
         .arg(pixelSize)
+        .arg(symbol ? QStringLiteral(", a symbol") : QString())
         .arg(text.name(), background.name());
 }
 
@@ -400,14 +413,14 @@ QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
             else if (label->isEnabled() && !placement.shown.isEmpty()) {
                 const QRect area = placement.shown & QRect(label->mapTo(&window, label->contentsRect().topLeft()), label->contentsRect().size());
                 const QFontInfo font(label->font());
-                if (const auto low = lowContrast(image, area, label->palette().color(label->foregroundRole()), font.pixelSize(), font.bold()))
+                if (const auto low = lowContrast(image, area, label->palette().color(label->foregroundRole()), font.pixelSize(), font.bold(), text))
                     findings.append({ QStringLiteral("low contrast"), object, *low, text });
             }
         }
         if (drawn && widget->isEnabled() && !placement.shown.isEmpty()) {
             for (const DrawnText& text : drawn(*widget)) {
                 const QRect room(widget->mapTo(&window, text.room.toAlignedRect().topLeft()), text.room.toAlignedRect().size());
-                if (const auto low = lowContrast(image, room & placement.shown, text.colour, text.pixelSize, text.bold))
+                if (const auto low = lowContrast(image, room & placement.shown, text.colour, text.pixelSize, text.bold, text.text))
                     findings.append({ QStringLiteral("low contrast"), object, *low, text.text });
             }
         }

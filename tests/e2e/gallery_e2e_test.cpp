@@ -39,12 +39,14 @@
 
 #include <QDBusConnection>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -338,6 +340,9 @@ protected:
     // buttons, a window past the screen's edge, text under the contrast floor.
     void checkShownWindows(const QString& what, InterfaceLanguage language)
     {
+        QElapsedTimer took;
+        took.start();
+        const auto counted = qScopeGuard([&] { m_checkMilliseconds += took.elapsed(); });
         const QString word = QString::number(++m_checksAsked);
         {
             QSaveFile ask(m_fitReport + QStringLiteral(".ask"));
@@ -1222,6 +1227,7 @@ protected:
             parts << QStringLiteral("%1 %2").arg(count).arg(kind);
         if (kinds.empty())
             parts << QStringLiteral("no findings");
+        parts << QStringLiteral("%1 window checks in %2 s").arg(m_checksAsked).arg(double(m_checkMilliseconds) / 1000.0, 0, 'f', 1);
         if (m_knownSeen > 0)
             parts << QStringLiteral("%1 known findings (tests/e2e/gallery_known_findings.tsv)").arg(m_knownSeen);
         return parts.join(QStringLiteral(", "));
@@ -1237,6 +1243,7 @@ protected:
     QSet<QString> m_shownSeen;
     QSet<QString> m_cutSeen;
     int m_checksAsked = 0;
+    qint64 m_checkMilliseconds = 0;
     QList<GalleryKnownFinding> m_known;
     int m_knownSeen = 0;
     std::unique_ptr<StatusNotifierDesk> m_desk;

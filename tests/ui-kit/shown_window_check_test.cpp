@@ -316,6 +316,23 @@ TEST(ShownWindowCheck, TextUnderTheContrastFloorIsFoundInEveryAppearance)
             });
         EXPECT_EQ(found.size(), low ? 1 : 0) << describe(found).toStdString();
     }
+
+    // A symbol of the icon font is a graphic: 3:1 is its floor.
+    for (const auto& symbolCase : { std::pair { QColor(0x80, 0x80, 0x84), false }, std::pair { QColor(0x44, 0x44, 0x48), true } }) {
+        const QList<Finding> found = findingsOf(
+            QStringLiteral("low contrast"),
+            [&](QWidget& window) {
+                QLabel* label = labelIn(window, QString(QChar(0xE001)), QRect(10, 10, 40, 30));
+                QFont font = label->font();
+                font.setPixelSize(20);
+                label->setFont(font);
+                QPalette palette = label->palette();
+                palette.setColor(QPalette::WindowText, symbolCase.first);
+                label->setPalette(palette);
+            },
+            dark);
+        EXPECT_EQ(found.size(), symbolCase.second ? 1 : 0) << describe(found).toStdString();
+    }
 }
 
 } // namespace

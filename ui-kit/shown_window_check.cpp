@@ -133,9 +133,10 @@ std::optional<Pixels> pixelsIn(const QImage& image, const QRect& area, QRgb colo
     const QRect inImage = area & image.rect();
     if (inImage.width() < 2 || inImage.height() < 2)
         return std::nullopt;
-    // About four thousand samples for the background, whatever the size.
+    // About three hundred samples for the background, whatever the size: a text covers the
+    // lesser part of its room.
     const qint64 pixels = qint64(inImage.width()) * inImage.height();
-    const int stride = std::max(1, int(std::sqrt(double(pixels) / 4000.0)));
+    const int stride = std::max(1, int(std::sqrt(double(pixels) / 300.0)));
     QHash<QRgb, int> counts;
     for (int y = inImage.top(); y <= inImage.bottom(); y += stride) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -153,18 +154,29 @@ std::optional<Pixels> pixelsIn(const QImage& image, const QRect& area, QRgb colo
     // Drawn on what the screen shows behind a see-through window: not the window's to tell.
     if (qAlpha(found.background) < 250)
         return std::nullopt;
-    int farthest = -1;
-    for (int y = inImage.top(); y <= inImage.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = inImage.left(); x <= inImage.right(); ++x) {
-            const QRgb pixel = line[x];
-            if (distance(pixel, colour) < 48)
-                found.holdsColour = true;
+    const auto eachPixel = [&](const auto& take) {
+        for (int y = inImage.top(); y <= inImage.bottom(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = inImage.left(); x <= inImage.right(); ++x) {
+                if (!take(line[x]))
+                    return;
+            }
+        }
+    };
+    eachPixel([&](QRgb pixel) {
+        found.holdsColour = distance(pixel, colour) < 48;
+        return !found.holdsColour;
+    });
+    // Only where the colour it says does not show is what shows wanted.
+    if (!found.holdsColour) {
+        int farthest = -1;
+        eachPixel([&](QRgb pixel) {
             if (const int away = distance(pixel, found.background); away > farthest) {
                 farthest = away;
                 found.farthest = pixel;
             }
-        }
+            return true;
+        });
     }
     return found;
 }
@@ -318,9 +330,43 @@ qreal contrastRatio(const QColor& first, const QColor& second)
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+namespace {
+
+// Whether each of the three colours shows on a grid of every third pixel (a dot 6 pixels wide
+// holds some of it): most windows have not all three, and are not searched pixel by pixel.
+bool holdsEveryDotColour(const QImage& image)
+{
+    bool red = false, yellow = false, green = false;
+    for (int y = 0; y < image.height(); y += 3) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); x += 3) {
+            switch (dotColour(line[x])) {
+            case Dot::red:
+                red = true;
+                break;
+            case Dot::yellow:
+                yellow = true;
+                break;
+            case Dot::green:
+                green = true;
+                break;
+            case Dot::none:
+                break;
+            }
+        }
+        if (red && yellow && green)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QRect windowButtonDots(const QImage& picture)
 {
     const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    if (!holdsEveryDotColour(image))
+        return {};
     const QList<Blob> blobs = roundBlobs(image);
     for (const Blob& red : blobs) {
         if (red.colour != Dot::red)

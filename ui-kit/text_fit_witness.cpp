@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSaveFile>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -41,6 +42,10 @@ struct Witness : QObject {
     bool checking = false;
     QString lastAsk;
     QFileSystemWatcher asks;
+    // What the last check found in each window, kept while nothing in it paints, moves or
+    // changes size: a window behind a sheet is not drawn again for each picture.
+    QHash<const QWidget*, std::pair<QPointer<QWidget>, QList<shown_window_check::Finding>>> checked;
+    QSet<const QWidget*> changed;
     // The widget whose paint event is being delivered: a text drawn into a cache of it
     // (a pixmap) belongs to that widget.
     QPointer<QWidget> painting;
@@ -49,8 +54,10 @@ struct Witness : QObject {
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (checking)
+        if (checking || !watched->isWidgetType())
             return false;
+        if (type == QEvent::Paint || type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show || type == QEvent::Hide)
+            changed.insert(static_cast<QWidget*>(watched)->window());
         if ((type != QEvent::Paint && type != QEvent::Resize && type != QEvent::Hide) || !watched->isWidgetType())
             return false;
         auto* widget = static_cast<QWidget*>(watched);
@@ -168,7 +175,12 @@ struct Witness : QObject {
             if (!window->isVisible() || window->size().isEmpty())
                 continue;
             const QString windowName = !window->windowTitle().isEmpty() ? window->windowTitle() : nameOf(*window);
-            for (const shown_window_check::Finding& finding : check(*window)) {
+            auto known = checked.find(window);
+            if (known == checked.end() || !known->first || changed.contains(window)) {
+                known = checked.insert(window, { window, check(*window) });
+                changed.remove(window);
+            }
+            for (const shown_window_check::Finding& finding : std::as_const(known->second)) {
                 QString text = finding.text;
                 text.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\t'), QLatin1Char(' '));
                 lines << QStringList { finding.kind, windowName, finding.object, finding.measured, text }.join(QLatin1Char('\t'));

@@ -78,7 +78,16 @@ bool drawnInStockLook(const QWidget& widget)
 
 bool readsMarkup(const QLabel& label)
 {
-    return label.textFormat() == Qt::RichText || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+    switch (label.textFormat()) {
+    case Qt::PlainText:
+        return false;
+    case Qt::RichText:
+    case Qt::MarkdownText:
+        return true;
+    default:
+        // Qt's automatic format: markup when the text looks like it.
+        return Qt::mightBeRichText(label.text());
+    }
 }
 
 bool isScrollViewport(const QWidget& widget)

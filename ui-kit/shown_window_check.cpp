@@ -1,5 +1,7 @@
 #include "ui-kit/shown_window_check.h"
 
+#include "ui-kit/tracked_text.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
@@ -471,6 +473,15 @@ QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
                 if (const auto low = lowContrast(image, area, label->palette().color(label->foregroundRole()), font.pixelSize(), font.bold(), text))
                     findings.append({ QStringLiteral("low contrast"), object, *low, text });
             }
+        }
+        // The kit's label keeps its line limit (it elides to it, on purpose): its lines' height
+        // at its width is what it needs, its parents' room what it has, painted or not.
+        if (auto* tracked = qobject_cast<TrackedTextLabel*>(widget); tracked && !tracked->text().isEmpty()) {
+            const QSize needs(tracked->width(), tracked->heightForWidth(tracked->width()));
+            const QSize has = placement.clip.size();
+            if (needs.height() > has.height() + 2)
+                findings.append({ QStringLiteral("clipped"), object,
+                    QStringLiteral("needs %1, has %2").arg(sizeText(needs), sizeText(has)), tracked->text() });
         }
         if (drawn && widget->isEnabled() && !placement.shown.isEmpty()) {
             for (const DrawnText& text : drawn(*widget)) {

@@ -2,6 +2,7 @@
 
 #include "ui-kit/overlay_scroll_bar.h"
 #include "ui-kit/plain_label.h"
+#include "ui-kit/tracked_text.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -83,6 +84,25 @@ TEST(ShownWindowCheck, EveryLabelIsMeasuredInTheRoomItIsDrawnIn)
             },
             true },
         { "with room", [](QWidget& window) { labelIn(window, kSentence, QRect(0, 0, 300, 30)); }, false },
+        // The kit's own label, measured though it never painted: its wrapped lines in a row too short.
+        { "the kit's label in a row shorter than its lines",
+            [](QWidget& window) {
+                auto* row = new QWidget(&window);
+                row->setGeometry(0, 0, 120, 0);
+                auto* label = new TrackedTextLabel(row);
+                label->setObjectName(QStringLiteral("label"));
+                label->setText(kSentence);
+                label->setGeometry(0, 0, 120, 60);
+            },
+            true },
+        { "the kit's label with room",
+            [](QWidget& window) {
+                auto* label = new TrackedTextLabel(&window);
+                label->setObjectName(QStringLiteral("label"));
+                label->setText(kSentence);
+                label->setGeometry(0, 0, 120, 80);
+            },
+            false },
         // A window of its own inside this one (a sheet's dialog) is checked as that window.
         { "in a window of its own inside",
             [](QWidget& window) {

@@ -404,7 +404,8 @@ QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
     if (const QScreen* screen = window.screen()) {
         const QRect frame = window.frameGeometry();
         const QRect bounds = screen->geometry();
-        if (!bounds.contains(frame)) {
+        // At a scale factor the frame's logical pixels are rounded: one past the edge is none.
+        if (!bounds.adjusted(-1, -1, 1, 1).contains(frame)) {
             findings.append({ QStringLiteral("off screen"), windowObject,
                 QStringLiteral("frame %1 past the screen %2 by %3 left, %4 above, %5 right, %6 below")
                     .arg(rectText(frame), rectText(bounds))

@@ -28,8 +28,10 @@ MenuRowButton::MenuRowButton(const MenuRowEntry& entry, const MenuRowLook& look,
     // own reading of a button would leave out that the row is the current choice.
     AccessibleRole::set(*this, QAccessible::MenuItem);
     setText(entry.title);
-    setCheckable(true);
-    setChecked(entry.isSelected);
+    m_opensSubmenu = bool(entry.submenu);
+    m_icon = entry.icon;
+    setCheckable(!m_opensSubmenu);
+    setChecked(entry.isSelected && !m_opensSubmenu);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -48,7 +50,7 @@ bool MenuRowButton::isHighlighted() const
 QSize MenuRowButton::sizeHint() const
 {
     const int title = QFontMetrics(m_look.titleFont).horizontalAdvance(text());
-    return QSize(2 * horizontalPadding + markSide + markSpacing + title, rowHeight);
+    return QSize(2 * horizontalPadding + markSide + markSpacing + title + (m_opensSubmenu ? markSpacing + markSide : 0), rowHeight);
 }
 
 void MenuRowButton::paintEvent(QPaintEvent*)
@@ -59,14 +61,31 @@ void MenuRowButton::paintEvent(QPaintEvent*)
         paintRoundedSurface(painter, QRectF(rect()), 6, m_look.highlight(), QColor());
     const QColor colour = m_look.text ? m_look.text() : palette().color(QPalette::WindowText);
     const QRectF mark(horizontalPadding, (height() - markSide) / 2.0, markSide, markSide);
-    if (m_look.paintMark) {
+    if (!m_icon.isNull()) {
+        painter.drawImage(mark, m_icon);
+    } else if (m_look.paintMark && !m_opensSubmenu) {
         painter.save();
         painter.setOpacity(isChecked() ? 1.0 : unselectedMarkOpacity);
         m_look.paintMark(painter, mark, isChecked(), colour);
         painter.restore();
     }
     const qreal left = mark.right() + markSpacing;
-    const QRectF title(left, 0, std::max<qreal>(0, width() - horizontalPadding - left), height());
+    qreal right = width() - horizontalPadding;
+    if (m_opensSubmenu) {
+        // A small chevron at the trailing edge says the row opens more rows.
+        const QRectF arrow(right - markSide, (height() - markSide) / 2.0, markSide, markSide);
+        QPainterPath chevron;
+        chevron.moveTo(arrow.center() + QPointF(-2, -4));
+        chevron.lineTo(arrow.center() + QPointF(2, 0));
+        chevron.lineTo(arrow.center() + QPointF(-2, 4));
+        painter.save();
+        painter.setPen(QPen(colour, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(chevron);
+        painter.restore();
+        right = arrow.left() - markSpacing;
+    }
+    const QRectF title(left, 0, std::max<qreal>(0, right - left), height());
     painter.setFont(m_look.titleFont);
     painter.setPen(colour);
     painted_text::draw(painter, title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text(), Qt::ElideRight);
@@ -84,6 +103,8 @@ void MenuRowButton::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Home:
     case Qt::Key_End:
     case Qt::Key_Escape:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
         // The menu's to handle.
         event->ignore();
         return;
@@ -126,18 +147,49 @@ MenuRowPopup::MenuRowPopup(const QList<MenuRowEntry>& entries, MenuRowLook look,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(inset, inset, inset, inset);
     column->setSpacing(0);
-    for (const MenuRowEntry& entry : entries) {
+    m_entries = entries;
+    for (int index = 0; index < m_entries.size(); ++index) {
+        const MenuRowEntry& entry = m_entries.at(index);
         auto* row = new MenuRowButton(entry, m_look, this);
         row->setObjectName(QStringLiteral("menu-row"));
-        connect(row, &QAbstractButton::clicked, this, [this, choose = entry.choose] {
-            // Closed first: the action may rebuild the view that holds the menu's control.
-            close();
-            if (choose)
-                choose();
-        });
+        if (entry.submenu) {
+            connect(row, &QAbstractButton::clicked, this, [this, index] { openSubmenu(index); });
+        } else {
+            connect(row, &QAbstractButton::clicked, this, [this, choose = entry.choose] {
+                // Closed first: the action may rebuild the view that holds the menu's control.
+                close();
+                if (choose)
+                    choose();
+            });
+        }
         column->addWidget(row);
         m_rows << row;
     }
+}
+
+void MenuRowPopup::openSubmenu(int index)
+{
+    if (index < 0 || index >= m_entries.size() || !m_entries.at(index).submenu)
+        return;
+    if (m_submenu)
+        m_submenu->close();
+    // A choice in the submenu closes this menu too, before its action runs.
+    QList<MenuRowEntry> children = m_entries.at(index).submenu();
+    for (MenuRowEntry& child : children) {
+        if (child.submenu)
+            continue;
+        child.choose = [menu = QPointer<MenuRowPopup>(this), choose = std::move(child.choose)] {
+            if (menu)
+                menu->close();
+            if (choose)
+                choose();
+        };
+    }
+    auto* submenu = new MenuRowPopup(children, m_look, m_rows.at(index));
+    submenu->setAccessibleName(m_rows.at(index)->text());
+    submenu->m_beside = true;
+    m_submenu = submenu;
+    submenu->popUp();
 }
 
 int MenuRowPopup::focusedRow() const
@@ -169,7 +221,18 @@ void MenuRowPopup::popUp()
         size.setWidth(std::max(size.width(), m_anchor->width()));
     size.setWidth(std::min(size.width(), std::max(kMaximumPopupWidth, m_anchor ? m_anchor->width() : 0)));
     resize(size);
-    if (m_anchor) {
+    if (m_anchor && m_beside) {
+        // Beside the row, its first row level with it; on the other side without room.
+        QPoint at = m_anchor->mapToGlobal(QPoint(m_anchor->width() + inset, -inset));
+        if (const QScreen* screen = m_anchor->screen()) {
+            const QRect room = screen->availableGeometry();
+            if (at.x() + width() > room.right() + 1)
+                at.setX(m_anchor->mapToGlobal(QPoint(0, 0)).x() - inset - width());
+            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - width())));
+            at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - height())));
+        }
+        move(at);
+    } else if (m_anchor) {
         QPoint at = m_anchor->mapToGlobal(QPoint(0, m_anchor->height() + 2));
         if (const QScreen* screen = m_anchor->screen()) {
             const QRect room = screen->availableGeometry();
@@ -220,7 +283,23 @@ void MenuRowPopup::keyPressEvent(QKeyEvent* event)
     case Qt::Key_End:
         focusRow(int(m_rows.size()) - 1);
         return;
+    case Qt::Key_Right:
+        if (current >= 0 && m_rows[current]->opensSubmenu())
+            openSubmenu(current);
+        return;
+    case Qt::Key_Left:
+        if (!m_beside)
+            return;
+        [[fallthrough]];
     case Qt::Key_Escape:
+        // A submenu hands the keyboard to the menu under it, and goes once that menu holds it:
+        // with no window holding it for a moment, the toolkit would close every menu.
+        if (m_beside && m_anchor) {
+            m_anchor->window()->activateWindow();
+            m_anchor->setFocus(Qt::OtherFocusReason);
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+            return;
+        }
         close();
         if (m_anchor)
             m_anchor->setFocus(Qt::OtherFocusReason);

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -16,12 +17,18 @@ class QPainterPath;
 
 namespace venkal {
 
+struct MenuRowEntry;
+
 // One choice of a pull-down menu: its title, whether it is the current one, and what
-// choosing it does.
+// choosing it does; or, with `submenu`, a row that opens the rows it gives beside it (it has
+// no mark and no action of its own). An `icon` (an application's, say) stands in the mark's
+// place.
 struct MenuRowEntry {
     QString title;
     bool isSelected = false;
     std::function<void()> choose;
+    std::function<QList<MenuRowEntry>()> submenu;
+    QImage icon;
 };
 
 // How the rows and their panel look. Colours are asked while painting, so an open menu takes
@@ -51,6 +58,7 @@ public:
 
     MenuRowButton(const MenuRowEntry& entry, const MenuRowLook& look, QWidget* parent = nullptr);
     bool isHighlighted() const;
+    bool opensSubmenu() const { return m_opensSubmenu; }
     QSize sizeHint() const override;
 
 protected:
@@ -63,6 +71,8 @@ protected:
 
 private:
     MenuRowLook m_look;
+    bool m_opensSubmenu = false;
+    QImage m_icon;
 };
 
 // The pull-down's panel: the rows in a column under (or, without room, over) the control that
@@ -70,6 +80,8 @@ private:
 // keyboard focus; Up and Down move it (wrapping), Home and End go to the ends, Return, Enter or
 // Space choose, Escape or a click outside close it and hand the focus back to the control.
 // Choosing closes the menu first, then runs the row's action. It deletes itself once closed.
+// A row with a submenu opens it beside itself by a click, Return, Enter, Space or Right; Left or
+// Escape there closes it and gives the keyboard back to that row; choosing in it closes both.
 class MenuRowPopup : public QWidget {
     Q_OBJECT
 public:
@@ -81,6 +93,8 @@ public:
     const QList<MenuRowButton*>& rows() const { return m_rows; }
     // The row holding the keyboard focus, or -1.
     int focusedRow() const;
+    // The submenu open beside this menu, if any.
+    MenuRowPopup* openSubmenu() const { return m_submenu; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -88,10 +102,15 @@ protected:
 
 private:
     void focusRow(int index);
+    void openSubmenu(int index);
     QPainterPath panelShape() const;
     MenuRowLook m_look;
+    QList<MenuRowEntry> m_entries;
     QList<MenuRowButton*> m_rows;
     QPointer<QWidget> m_anchor;
+    QPointer<MenuRowPopup> m_submenu;
+    // A submenu opens beside the row that opened it, not under it.
+    bool m_beside = false;
 };
 
 }  // namespace venkal

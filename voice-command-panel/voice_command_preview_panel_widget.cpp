@@ -2,12 +2,14 @@
 
 #include "app/assistants/expression_agent.h"
 #include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/venkal_menu_chrome_widget.h"
 #include "app/design/controls/venkal_modal_close_button_widget.h"
 #include "app/design/venkal_color_token_set.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/menu_rows.h"
 #include "ui-kit/painted_text.h"
 #include "ui-kit/symbol_glyph.h"
 #include "voice-command-panel/cards/voice_command_app_menu.h"
@@ -36,7 +38,6 @@
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QFontMetricsF>
-#include <QMenu>
 #include <QToolButton>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -463,19 +464,20 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
     view->destination = plainLabel(QStringLiteral("voiceCommandPreview.outcomeDestination"), view->line);
     view->destination->setWordWrap(false);
     view->destination->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 12));
-    view->preference = new QToolButton(view->line);
+    view->preference = new voice_command_panel_controls::PanelToolButton(view->line);
     view->preference->setObjectName(QStringLiteral("voiceCommandPreview.targetDefaults"));
     view->preference->setAutoRaise(true);
-    view->preference->setPopupMode(QToolButton::InstantPopup);
     view->preference->setFixedWidth(24);
-    // The star alone: the menu's own arrow is not drawn.
-    view->preference->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     if (const VenkalControlLook::Symbol star = VenkalControlLook::symbol(QStringLiteral("star"), 13); !star.font.family().isEmpty()) {
         view->preference->setFont(star.font);
         view->preference->setText(QString::fromUcs4(&star.codepoint, 1));
     }
     view->preference->setFocusPolicy(Qt::StrongFocus);
+    // Retry and Check, and the open-in-Mail button: plain words in the brand's colour on the
+    // card (coloured with the row's other word actions), not the desktop's light buttons.
     view->resultAction = button(QStringLiteral("voiceCommandPreview.outcomeResultAction"), view->line);
+    view->resultAction->setFlat(true);
+    view->resultAction->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 12));
     header->addWidget(view->select);
     header->addWidget(view->kindTile);
     header->addWidget(view->kind);
@@ -495,6 +497,7 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
     header->addWidget(view->preference);
     header->addWidget(view->resultAction);
     view->mailAction = button(QStringLiteral("voiceCommandPreview.outcomeOpenMail"), view->line);
+    view->mailAction->setFlat(true);
     view->mailAction->hide();
     header->addWidget(view->mailAction);
     lineLayout->addLayout(header);
@@ -622,22 +625,36 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
         if (m_model)
             m_model->recover(id);
     });
-    // "Use this target by default" and "Clear this default", in each context.
-    auto* defaults = new QMenu(view->preference);
-    for (const VoiceCommandPreferenceContext context :
-        { VoiceCommandPreferenceContext::default_, VoiceCommandPreferenceContext::work, VoiceCommandPreferenceContext::personal }) {
-        QMenu* contextMenu = defaults->addMenu(QString());
-        contextMenu->setProperty("preferenceContext", int(context));
-        for (const bool forget : { false, true }) {
-            QAction* action = contextMenu->addAction(QString());
-            action->setProperty("forget", forget);
-            connect(action, &QAction::triggered, this, [this, id, context, forget] {
-                if (m_model)
-                    m_model->setPreference(id, context, forget);
-            });
+    // The kit's menu: one row per context, each opening "Use this target by default" and
+    // "Clear this default", in the language of the moment it opens.
+    connect(view->preference, &QAbstractButton::clicked, this, [this, id, anchor = view->preference] {
+        if (!m_model)
+            return;
+        using CardText = VoiceCommandOutcomeCardTexts::Text;
+        const InterfaceLanguage language = m_model->language();
+        QList<MenuRowEntry> contexts;
+        for (const VoiceCommandPreferenceContext context :
+            { VoiceCommandPreferenceContext::default_, VoiceCommandPreferenceContext::work, VoiceCommandPreferenceContext::personal }) {
+            MenuRowEntry entry;
+            entry.title = Copy::preferenceContext(context, language);
+            entry.submenu = [this, id, context, language] {
+                QList<MenuRowEntry> choices;
+                for (const bool forget : { false, true }) {
+                    choices.append(MenuRowEntry { VoiceCommandOutcomeCardTexts::text(
+                                                      forget ? CardText::clearDefault : CardText::useTargetByDefault, language),
+                        false, [this, id, context, forget] {
+                            if (m_model)
+                                m_model->setPreference(id, context, forget);
+                        } });
+                }
+                return choices;
+            };
+            contexts.append(entry);
         }
-    }
-    view->preference->setMenu(defaults);
+        auto* menu = new MenuRowPopup(contexts, VenkalMenuChromeWidget::rowLook(), anchor);
+        menu->setAccessibleName(anchor->accessibleName());
+        menu->popUp();
+    });
     connect(view->select, &QCheckBox::clicked, this, [this, find] {
         RowView* row = find();
         if (!m_model || !row)
@@ -1204,15 +1221,6 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
             const QString tip = VoiceCommandOutcomeCardTexts::text(CardText::targetDefaults, language);
             view.preference->setToolTip(tip);
             view.preference->setAccessibleName(tip);
-            for (QAction* contextAction : view.preference->menu()->actions()) {
-                QMenu* contextMenu = contextAction->menu();
-                contextAction->setText(Copy::preferenceContext(
-                    VoiceCommandPreferenceContext(contextMenu->property("preferenceContext").toInt()), language));
-                for (QAction* choice : contextMenu->actions()) {
-                    choice->setText(VoiceCommandOutcomeCardTexts::text(
-                        choice->property("forget").toBool() ? CardText::clearDefault : CardText::useTargetByDefault, language));
-                }
-            }
         }
         // The status area: the failed edit, the saving, or what the outcome needs.
         using Area = VoiceCommandOutcomeCard::StatusArea;
@@ -1276,7 +1284,7 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
     // appearance: the brand blue and the success green lighten there until they read.
     const QColor card = rowSurface();
     const QColor brandWords = legibleOn(colours.brand, card);
-    for (QPushButton* wordAction : { view.edit, view.correct, view.retry })
+    for (QPushButton* wordAction : { view.edit, view.correct, view.retry, view.resultAction, view.mailAction })
         setColour(wordAction, QPalette::ButtonText, brandWords);
     takeAppearanceColours(view.select);
     for (RowView::StatusLineView& status : view.statusLines) {

@@ -2,7 +2,9 @@
 
 #include "app/design/hud/hud_paint.h"
 #include "app/design/venkal_typography.h"
+#include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/colour_contrast.h"
 #include "ui-kit/continuous_rounded_rect.h"
 
 #include <QAbstractButton>
@@ -188,15 +190,14 @@ void CommonTextPaletteWidget::build()
         row->setGeometry(0, y, width, rowHeight);
         auto* main = new CommonTextPalettePaintedButton(row, QStringLiteral("select-%1").arg(index), entry.title,
             [entry](QPainter& painter, const QRectF& frame) {
-                const TarvoPaletteValues& values = TarvoPalette::shared().current();
                 const QFont titleFont = paletteFont(VenkalTextStyle::bodyStrong);
                 const qreal titleHeight = HUDPaint::textHeight(entry.title, titleFont, frame.width(), 0);
                 HUDPaint::text(painter, QRectF(frame.left(), frame.top(), frame.width(), titleHeight), entry.title,
-                    titleFont, values.textPrimary, 0, 1.0, Qt::AlignLeft | Qt::AlignTop);
+                    titleFont, CommonTextPaletteWidget::cardTitleColour(), 0, 1.0, Qt::AlignLeft | Qt::AlignTop);
                 const QFont previewFont = paletteFont(VenkalTextStyle::body);
                 const qreal previewHeight = HUDPaint::textHeight(entry.preview, previewFont, frame.width(), 2);
                 HUDPaint::text(painter, QRectF(frame.left(), frame.top() + titleHeight + 4, frame.width(), previewHeight),
-                    entry.preview, previewFont, values.textSecondary, 2, 1.0, Qt::AlignLeft | Qt::AlignTop);
+                    entry.preview, previewFont, CommonTextPaletteWidget::cardDetailColour(), 2, 1.0, Qt::AlignLeft | Qt::AlignTop);
             });
         main->setAccessibleDescription(entry.preview);
         main->setGeometry(CommonTextPaletteModel::rowHorizontalPadding, (rowHeight - mainHeight) / 2, ceilInt(mainWidth),
@@ -301,13 +302,33 @@ void CommonTextPaletteWidget::paintEvent(QPaintEvent*)
         const QFont strong = paletteFont(VenkalTextStyle::bodyStrong);
         const QRectF inner = empty.adjusted(pad, pad, -pad, -pad);
         HUDPaint::text(painter, QRectF(inner.left(), inner.top(), inner.width(), lineHeight(strong)), presentation.emptyTitle,
-            strong, values.textPrimary);
+            strong, cardTitleColour());
         const QFont body = paletteFont(VenkalTextStyle::body);
         const qreal bodyTop = inner.top() + lineHeight(strong) + 6;
         HUDPaint::text(painter,
             QRectF(inner.left(), bodyTop, inner.width(), HUDPaint::textHeight(presentation.emptyBody, body, inner.width(), 0)),
-            presentation.emptyBody, body, values.textSecondary, 0, 1.0, Qt::AlignLeft | Qt::AlignTop);
+            presentation.emptyBody, body, cardDetailColour(), 0, 1.0, Qt::AlignLeft | Qt::AlignTop);
     }
+}
+
+QColor CommonTextPaletteWidget::cardSurface()
+{
+    TarvoPalette& palette = TarvoPalette::shared();
+    const QColor panel = colour_contrast::composedOver(palette.hudBackground(), palette.current().panel);
+    return colour_contrast::composedOver(palette.hudResultCardBackground(), panel);
+}
+
+QColor CommonTextPaletteWidget::cardTitleColour()
+{
+    // The creative look's words are white, and its result cards near white: the cards take the
+    // inverse words there.
+    const QColor words = TarvoPalette::shared().current().textPrimary;
+    return colour_contrast::ratio(words, cardSurface()) >= colour_contrast::textFloor ? words : VenkalColorTokens::current().textInverse;
+}
+
+QColor CommonTextPaletteWidget::cardDetailColour()
+{
+    return colour_contrast::legibleOn(TarvoPalette::shared().current().textSecondary, cardSurface());
 }
 
 bool CommonTextPaletteWidget::eventFilter(QObject* watched, QEvent* event)

@@ -3,6 +3,7 @@
 #include "app/design/hud/hud_panel_window.h"
 #include "assistants/common-texts/common_text_palette_model.h"
 
+#include <QColor>
 #include <QWidget>
 
 class QAbstractButton;
@@ -28,6 +29,12 @@ public:
 
     QPainterPath paintedShape() const override;
     QSize sizeHint() const override { return m_model.panelSize(); }
+
+    // The result card under a row and the empty card, as it shows in the current appearance,
+    // and the words drawn on it: the title's and the preview's, legible there.
+    static QColor cardSurface();
+    static QColor cardTitleColour();
+    static QColor cardDetailColour();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,7 @@
 #include "assistants/editor/agent_editor_sheet_widget.h"
 
 #include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/venkal_choice_dialog_widget.h"
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/controls/venkal_menu_chrome_widget.h"
 #include "app/design/controls/venkal_modal_chrome_model.h"
@@ -15,6 +16,7 @@
 #include "assistants/editor/agent_multiline_editor.h"
 #include "dictation/hotkeys/hotkey_recorder_widget.h"
 #include "learning/views/dictionary_view_parts.h"
+#include "ui-kit/colour_contrast.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/painted_text.h"
@@ -24,12 +26,12 @@
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -62,6 +64,18 @@ QColor editorFaded(QColor colour, qreal opacity)
     colour.setAlphaF(colour.alphaF() * opacity);
     return colour;
 }
+
+// The opaque surface of the editor's cards as they show on the sheet.
+QColor editorCardSurface()
+{
+    QColor sheet = QColor(Qt::black);
+    for (const QColor& layer : VenkalControlLook::modalBackdropLayers())
+        sheet = colour_contrast::composedOver(layer, sheet);
+    return colour_contrast::composedOver(VenkalColorTokens::current().surfaceSubtle, sheet);
+}
+
+// The instructions card's Example: the brand's colour, made legible on the card.
+QColor exampleTitleColour() { return colour_contrast::legibleOn(TarvoPalette::shared().current().brand, editorCardSurface()); }
 
 // The first colour of an assistant's accent in the current palette.
 QColor editorAccentColour(ExpressionAgentAccent accent) { return expression_agent_accent::colors(accent)[0]; }
@@ -335,28 +349,28 @@ void AgentEditorSheetWidget::refresh()
 void AgentEditorSheetWidget::syncDeleteConfirmation()
 {
     if (m_model->isDeleteConfirmationPresented() && !m_deleteConfirmation) {
-        auto* box = new QMessageBox(QMessageBox::Warning, m_model->deleteConfirmationTitle(),
-            m_model->deleteConfirmationTitle(), QMessageBox::NoButton, this);
-        box->setObjectName(QStringLiteral("agent-editor-delete-confirmation"));
-        box->setInformativeText(m_model->deleteConfirmationMessage());
-        QPushButton* cancel = box->addButton(m_model->cancelTitle(), QMessageBox::RejectRole);
-        cancel->setObjectName(QStringLiteral("delete-cancel"));
-        QPushButton* confirm = box->addButton(m_model->confirmDeleteTitle(), QMessageBox::DestructiveRole);
-        confirm->setObjectName(QStringLiteral("delete-confirm"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        connect(box, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton* clicked) {
-            if (clicked == confirm)
-                m_model->confirmDeletion();
-            else
-                m_model->setDeleteConfirmationPresented(false);
-        });
-        connect(box, &QMessageBox::rejected, this, [this] { m_model->setDeleteConfirmationPresented(false); });
-        m_deleteConfirmation = box;
-        box->open();
+        // Asked over the sheet in its own look; the keyboard starts on Cancel, so a Return
+        // after the footer's Delete never deletes.
+        using Choice = VenkalChoiceDialogWidget::Choice;
+        using Role = VenkalChoiceDialogWidget::Role;
+        const QList<Choice> choices {
+            Choice { m_model->cancelTitle(), Role::cancel, [this] { m_model->setDeleteConfirmationPresented(false); },
+                QStringLiteral("delete-cancel") },
+            Choice { m_model->confirmDeleteTitle(), Role::destructive, [this] { m_model->confirmDeletion(); },
+                QStringLiteral("delete-confirm") },
+        };
+        auto* dialog = new VenkalChoiceDialogWidget(m_model->deleteConfirmationTitle(), m_model->deleteConfirmationMessage(), choices, this);
+        dialog->setObjectName(QStringLiteral("agent-editor-delete-confirmation"));
+        m_deleteConfirmation = dialog;
+        dialog->present();
     } else if (!m_model->isDeleteConfirmationPresented() && m_deleteConfirmation) {
-        QMessageBox* box = m_deleteConfirmation;
+        VenkalChoiceDialogWidget* dialog = m_deleteConfirmation;
         m_deleteConfirmation = nullptr;
-        box->close();
+        dialog->hide();
+        dialog->deleteLater();
+        // The keyboard goes back to the footer's Delete the question came from.
+        if (auto* remove = m_footer ? m_footer->findChild<QWidget*>(QStringLiteral("delete")) : nullptr; remove && remove->isVisible())
+            remove->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -394,8 +408,10 @@ QWidget* AgentEditorSheetWidget::makeBody()
 
 QWidget* AgentEditorSheetWidget::makeFooter()
 {
+    // Made without a parent, as the header and the body are: each joins the Tab chain when the
+    // layout takes it, so the footer (and its Delete) comes after them, not first.
     auto* footer = new AgentEditorSurface(
-        [] { return editorFaded(TarvoPalette::shared().current().sidebar, 0.98); }, nullptr, 0, this);
+        [] { return editorFaded(TarvoPalette::shared().current().sidebar, 0.98); }, nullptr, 0);
     footer->setObjectName(QStringLiteral("agent-editor-footer"));
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(20, 14, 20, 14);
@@ -924,6 +940,19 @@ QWidget* AgentEditorSheetWidget::instructionsPanel()
         example->setObjectName(QStringLiteral("example"));
         example->setFlat(true);
         example->setCursor(Qt::PointingHandCursor);
+        example->setFont(VenkalTypography::font(VenkalTextStyle::caption));
+        example->setFixedHeight(24);
+        // A flat button's words take the application's button text, dark on the dark card: the
+        // brand's colour instead, as it reads on the card in this appearance.
+        const auto tintExample = [example] {
+            QPalette colours = example->palette();
+            const QColor words = exampleTitleColour();
+            for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive })
+                colours.setColor(group, QPalette::ButtonText, words);
+            example->setPalette(colours);
+        };
+        tintExample();
+        VenkalControlLook::onAppearanceChange(example, tintExample);
         connect(example, &QPushButton::clicked, this, [this] { m_model->applyExample(); });
         QWidget* panel = card(m_model->customInstructionsTitle(), makeInstructionsField(), example);
         panel->setObjectName(QStringLiteral("instructions-panel"));

@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-class QMessageBox;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -21,6 +20,7 @@ class HotkeyRecorderWidget;
 class KeyboardMap;
 class TarvoRootViewModel;
 class VenkalButtonWidget;
+class VenkalChoiceDialogWidget;
 
 // The assistant editor sheet's content: the header, the body routed by the kind of assistant
 // (built-in panels, the official assistant's identity form, or the pinned custom builder with
@@ -81,7 +81,7 @@ private:
     QWidget* m_footer = nullptr;
     AgentMultilineEditor* m_instructions = nullptr;
     HotkeyRecorderWidget* m_recorder = nullptr;
-    QPointer<QMessageBox> m_deleteConfirmation;
+    QPointer<VenkalChoiceDialogWidget> m_deleteConfirmation;
     std::vector<std::function<void()>> m_refreshers;
     std::vector<std::function<void()>> m_footerRefreshers;
 };

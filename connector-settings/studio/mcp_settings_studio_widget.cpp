@@ -1,26 +1,33 @@
 #include "connector-settings/studio/mcp_settings_studio_widget.h"
 
+#include "app/design/controls/venkal_button_widget.h"
 #include "app/design/controls/venkal_choice_dialog_widget.h"
 #include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/venkal_divider_widget.h"
+#include "app/design/controls/venkal_menu_chrome_widget.h"
+#include "app/design/controls/venkal_text_field_widget.h"
+#include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "connector-settings/forms/mcp_settings_connector_editor_widget.h"
 #include "connector-settings/studio/mcp_settings_studio_operations.h"
 #include "connector-settings/studio/studio_intent_preferences_model.h"
 #include "connector-settings/studio/studio_intent_preferences_widget.h"
+#include "connector-settings/view/mcp_settings_app_card_widget.h"
 #include "connector-settings/view/starter_pack_settings_save_coordinator.h"
 #include "studio/page/studio_overview_widgets.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
+#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
+#include "ui-kit/painted_text.h"
 #include "ui-kit/plain_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
+#include <QPainter>
 #include <QPalette>
-#include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -72,7 +79,102 @@ StudioKey studioHealthKey(StudioConnectionHealth health)
     return StudioKey::notConnected;
 }
 
+// The apps card: the palette's card colour in a rounded rectangle with a hairline.
+class StudioAppsCard final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintRoundedSurface(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, VenkalControlLook::card(), VenkalControlLook::outline());
+    }
+};
+
+QLabel* studioLabel(VenkalTextStyle style, const QString& name, QWidget* parent)
+{
+    auto* label = new PlainLabel(parent);
+    label->setObjectName(name);
+    label->setFont(VenkalTypography::font(style));
+    return label;
+}
+
 } // namespace
+
+// One app of the list: its logo, its title over its health word; the chosen one on the strong
+// neutral fill. Checked is chosen.
+class StudioAppRowButton final : public QAbstractButton {
+public:
+    static constexpr int padding = 10;
+    static constexpr int logoSide = 30;
+    static constexpr int spacing = 10;
+    static constexpr int lineSpacing = 3;
+
+    StudioAppRowButton(MCPSettingsConnectorPreset preset, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_preset(preset)
+    {
+        setCheckable(true);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+        KeyboardFocus::enable(*this);
+    }
+
+    void setContent(const QString& title, const QString& health)
+    {
+        if (title == text() && health == m_health)
+            return;
+        setText(title);
+        m_health = health;
+        setToolTip(title);
+        setAccessibleDescription(health);
+        update();
+    }
+    const QString& health() const { return m_health; }
+
+    QSize sizeHint() const override
+    {
+        const int lines = QFontMetrics(VenkalTypography::font(VenkalTextStyle::body)).height() + lineSpacing
+            + QFontMetrics(VenkalTypography::font(VenkalTextStyle::meta)).height();
+        return QSize(160, 2 * padding + std::max(logoSide, lines));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame(rect());
+        const TarvoPaletteValues& colours = TarvoPalette::shared().current();
+        if (isChecked())
+            paintRoundedSurface(painter, frame, 4, colours.neutralStrongFill, QColor());
+        const QRectF logo(padding, (height() - logoSide) / 2.0, logoSide, logoSide);
+        MCPSettingsAppCardWidget::paintPresetLogo(painter, logo, m_preset, text());
+        const QFont titleFont = VenkalTypography::font(VenkalTextStyle::body);
+        const QFont metaFont = VenkalTypography::font(VenkalTextStyle::meta);
+        const qreal titleHeight = QFontMetricsF(titleFont).height();
+        const qreal metaHeight = QFontMetricsF(metaFont).height();
+        const qreal left = logo.right() + spacing;
+        const qreal room = std::max<qreal>(0, width() - padding - left);
+        const qreal top = (height() - titleHeight - lineSpacing - metaHeight) / 2.0;
+        painter.setFont(titleFont);
+        painter.setPen(colours.textPrimary);
+        painted_text::draw(painter, QRectF(left, top, room, titleHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text(),
+            Qt::ElideRight);
+        painter.setFont(metaFont);
+        painter.setPen(colours.textSecondary);
+        painted_text::draw(painter, QRectF(left, top + titleHeight + lineSpacing, room, metaHeight),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_health, Qt::ElideRight);
+        if (KeyboardFocus::showsRing(*this))
+            KeyboardFocus::paintRing(painter, continuousRoundedRect(frame, 4), VenkalControlLook::focusRing());
+    }
+
+private:
+    const MCPSettingsConnectorPreset m_preset;
+    QString m_health;
+};
 
 MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCPSettingsStudioOperations& studio,
     StudioIntentPreferencesOperations* preferences, QWidget* parent)
@@ -84,13 +186,15 @@ MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCP
     setObjectName(QStringLiteral("studio-app-connections"));
     const InterfaceLanguage language = m_view.language();
     const auto text = [language](StudioKey key) { return StudioConnectionCopy::text(key, language); };
+    // The connector form and every text without a style of its own take the body face.
+    setFont(VenkalTypography::font(VenkalTextStyle::body));
     auto* content = new QVBoxLayout(this);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(20);
     m_pickerSlot = new QVBoxLayout;
     m_pickerSlot->setContentsMargins(0, 0, 0, 0);
     content->addLayout(m_pickerSlot);
-    m_apps = new QWidget(this);
+    m_apps = new StudioAppsCard(this);
     m_apps->setObjectName(QStringLiteral("studio-apps-card"));
     content->addWidget(m_apps, 1);
     auto* card = new QHBoxLayout(m_apps);
@@ -102,7 +206,8 @@ MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCP
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
-    m_search = new QLineEdit(m_column);
+    m_search = new VenkalTextFieldWidget(m_column);
+    m_search->setFont(VenkalTypography::font(VenkalTextStyle::body));
     m_search->setObjectName(QStringLiteral("studio-search"));
     m_search->setPlaceholderText(text(StudioKey::search));
     m_search->setAccessibleName(text(StudioKey::search));
@@ -112,20 +217,21 @@ MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCP
         m_view.stateChanged();
     });
     column->addWidget(m_search);
-    m_category = new QToolButton(m_column);
+    m_category = new VenkalMenuChromeWidget(VenkalButtonSize::medium, m_column);
     m_category->setObjectName(QStringLiteral("studio-category"));
     m_category->setAccessibleName(text(StudioKey::apps));
-    m_category->setPopupMode(QToolButton::InstantPopup);
-    auto* menu = new QMenu(m_category);
-    for (const StudioAppCategory category : studioWidgetCategories) {
-        QAction* item = menu->addAction(text(studioCategoryKey(category)));
-        item->setCheckable(true);
-        connect(item, &QAction::triggered, this, [this, category] {
-            m_view.mutableState().studioCategory = category;
-            m_view.stateChanged();
-        });
-    }
-    m_category->setMenu(menu);
+    m_category->setLabelStyle(VenkalTypography::font(VenkalTextStyle::body), [] { return VenkalControlLook::textPrimary(); });
+    m_category->setRows([this] {
+        QList<MenuRowEntry> rows;
+        for (const StudioAppCategory category : studioWidgetCategories) {
+            rows.append(MenuRowEntry { StudioConnectionCopy::text(studioCategoryKey(category), m_view.language()),
+                category == m_view.state().studioCategory, [this, category] {
+                    m_view.mutableState().studioCategory = category;
+                    m_view.stateChanged();
+                } });
+        }
+        return rows;
+    });
     column->addWidget(m_category);
     auto* scroll = new QScrollArea(m_column);
     // Neither scroll area is a Tab stop: Tab passes to the controls inside, each scrolled into
@@ -137,8 +243,8 @@ MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCP
     m_rows = new QVBoxLayout(list);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(6);
-    m_noResults = new PlainLabel(text(StudioKey::noResults), list);
-    m_noResults->setObjectName(QStringLiteral("studio-no-results"));
+    m_noResults = studioLabel(VenkalTextStyle::meta, QStringLiteral("studio-no-results"), list);
+    m_noResults->setText(text(StudioKey::noResults));
     m_noResults->setAlignment(Qt::AlignCenter);
     m_noResults->setContentsMargins(0, 20, 0, 20);
     m_rows->addWidget(m_noResults);
@@ -148,12 +254,12 @@ MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCP
     // background shows through instead, under texts coloured for the appearance.
     list->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
+    VenkalControlLook::followAppearanceScrollBar(*scroll->verticalScrollBar());
+    VenkalControlLook::followAppearanceScrollBar(*scroll->horizontalScrollBar());
     column->addWidget(scroll, 1);
     card->addWidget(m_column);
 
-    auto* divider = new QFrame(m_apps);
-    divider->setFrameShape(QFrame::VLine);
-    card->addWidget(divider);
+    card->addWidget(new VenkalDividerWidget(Qt::Vertical, m_apps));
 
     auto* paneScroll = new QScrollArea(m_apps);
     paneScroll->setFocusPolicy(Qt::ClickFocus);
@@ -167,43 +273,48 @@ MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCP
     header->setSpacing(12);
     auto* names = new QVBoxLayout;
     names->setSpacing(4);
-    m_title = new PlainLabel(pane);
-    m_title->setObjectName(QStringLiteral("studio-title"));
-    m_title->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 17));
-    m_method = new PlainLabel(pane);
+    m_logo = new QWidget(pane);
+    m_logo->setObjectName(QStringLiteral("studio-logo"));
+    m_logo->setFixedSize(42, 42);
+    m_logo->installEventFilter(this);
+    header->addWidget(m_logo);
+    m_title = studioLabel(VenkalTextStyle::detailTitle, QStringLiteral("studio-title"), pane);
+    m_method = studioLabel(VenkalTextStyle::meta, QStringLiteral("studio-method"), pane);
     names->addWidget(m_title);
     names->addWidget(m_method);
     header->addLayout(names);
     header->addStretch(1);
-    m_statusWord = new PlainLabel(pane);
-    m_statusWord->setObjectName(QStringLiteral("studio-status-word"));
+    m_statusWord = studioLabel(VenkalTextStyle::meta, QStringLiteral("studio-status-word"), pane);
     header->addWidget(m_statusWord);
     editor->addLayout(header);
+    editor->addWidget(new VenkalDividerWidget(Qt::Horizontal, pane));
     m_editor = new MCPSettingsConnectorEditorWidget(m_view, pane);
     editor->addWidget(m_editor);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(10);
-    m_primary = new QPushButton(pane);
-    m_primary->setObjectName(QStringLiteral("studio-primary"));
-    connect(m_primary, &QPushButton::clicked, this, [this] { QCoro::connect(m_studio.commitStudioConnection(), this, [](bool) {}); });
-    m_test = new QPushButton(pane);
-    m_test->setObjectName(QStringLiteral("studio-test"));
-    connect(m_test, &QPushButton::clicked, this, [this] {
+    const auto actionButton = [pane](VenkalButtonKind kind, const QString& name) {
+        auto* button = new VenkalButtonWidget(VenkalButtonModel { QString(), {}, kind, VenkalButtonSize::medium }, pane);
+        button->setObjectName(name);
+        return button;
+    };
+    m_primary = actionButton(VenkalButtonKind::filled, QStringLiteral("studio-primary"));
+    connect(m_primary, &QAbstractButton::clicked, this, [this] { QCoro::connect(m_studio.commitStudioConnection(), this, [](bool) {}); });
+    m_test = actionButton(VenkalButtonKind::outline, QStringLiteral("studio-test"));
+    connect(m_test, &QAbstractButton::clicked, this, [this] {
         if (m_view.state().isTestingConnector)
             m_studio.cancelStudioTest();
         else
             QCoro::connect(m_studio.testStudioConnection(), this, [] {});
     });
-    m_disconnect = new QPushButton(text(StudioKey::disconnect), pane);
-    m_disconnect->setObjectName(QStringLiteral("studio-disconnect"));
-    connect(m_disconnect, &QPushButton::clicked, this, [this] { askToDisconnect(); });
+    m_disconnect = actionButton(VenkalButtonKind::outline, QStringLiteral("studio-disconnect"));
+    m_disconnect->setTitle(text(StudioKey::disconnect));
+    connect(m_disconnect, &QAbstractButton::clicked, this, [this] { askToDisconnect(); });
     actions->addWidget(m_primary);
     actions->addWidget(m_test);
     actions->addWidget(m_disconnect);
     actions->addStretch(1);
     editor->addLayout(actions);
-    m_status = new PlainLabel(pane);
-    m_status->setObjectName(QStringLiteral("studio-status"));
+    m_status = studioLabel(VenkalTextStyle::meta, QStringLiteral("studio-status"), pane);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_status->setWordWrap(true);
     editor->addWidget(m_status);
@@ -211,6 +322,8 @@ MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCP
     paneScroll->setWidget(pane);
     pane->setAutoFillBackground(false);
     paneScroll->viewport()->setAutoFillBackground(false);
+    VenkalControlLook::followAppearanceScrollBar(*paneScroll->verticalScrollBar());
+    VenkalControlLook::followAppearanceScrollBar(*paneScroll->horizontalScrollBar());
     card->addWidget(paneScroll, 1);
 
     connect(&m_view, &MCPSettingsViewModel::changed, this, &MCPSettingsStudioWidget::sync);
@@ -226,6 +339,13 @@ void MCPSettingsStudioWidget::showEvent(QShowEvent* event)
 
 bool MCPSettingsStudioWidget::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_logo && event->type() == QEvent::Paint) {
+        QPainter painter(m_logo);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const Preset preset = m_view.state().selectedPreset;
+        MCPSettingsAppCardWidget::paintPresetLogo(painter, QRectF(m_logo->rect()), preset, mcp_settings_preset::title(preset, m_view.language()));
+        return true;
+    }
     if (watched == window() && event->type() == QEvent::WindowActivate)
         QCoro::connect(m_view.refreshUnreadStoredSecret(), this, [] {});
     return QWidget::eventFilter(watched, event);
@@ -378,10 +498,8 @@ void MCPSettingsStudioWidget::rebuildRows()
         m_rowButtons.clear();
         for (qsizetype index = 0; index < listed.size(); ++index) {
             const Preset preset = listed.at(index);
-            auto* row = new QPushButton(m_noResults->parentWidget());
+            auto* row = new StudioAppRowButton(preset, m_noResults->parentWidget());
             row->setObjectName(QStringLiteral("studio-row-") + mcp_settings_preset::id(preset));
-            row->setFlat(true);
-            row->setCheckable(true);
             // Checked is chosen, whoever checks it: a click, or a screen reader's toggle (which
             // clicks nothing). The chosen row stays checked.
             connect(row, &QAbstractButton::toggled, this, [this, row, preset](bool on) {
@@ -395,24 +513,12 @@ void MCPSettingsStudioWidget::rebuildRows()
         }
     }
     m_noResults->setVisible(listed.isEmpty());
-    // Left-aligned rows need a style sheet, and a style sheet keeps the toolkit's own palette
-    // from reaching them: their colours, the chosen one's fill and the focus ring are its own,
-    // in the appearance's colours.
-    // The chosen row's fill: the text's colour, faint, which shows on the light and the dark card.
-    QColor chosen = VenkalControlLook::textPrimary();
-    chosen.setAlphaF(0.12);
-    const QString rowStyle = QStringLiteral(
-        "QPushButton { text-align: left; padding: 8px; color: %1; background: transparent; border: 2px solid transparent;"
-        " border-radius: 8px; } QPushButton:checked { background: %2; } QPushButton:focus { border-color: %3; }")
-                                 .arg(VenkalControlLook::textPrimary().name(QColor::HexArgb), chosen.name(QColor::HexArgb),
-                                     VenkalControlLook::focusRing().name(QColor::HexArgb));
     for (qsizetype index = 0; index < m_listed.size(); ++index) {
         const Preset preset = m_listed.at(index);
-        QPushButton* row = m_rowButtons.at(index);
-        row->setText(mcp_settings_preset::title(preset, m_view.language()) + QLatin1Char('\n') + healthWord(preset));
+        StudioAppRowButton* row = m_rowButtons.at(index);
+        row->setContent(mcp_settings_preset::title(preset, m_view.language()), healthWord(preset));
         row->setChecked(preset == m_view.state().selectedPreset);
-        if (row->styleSheet() != rowStyle)
-            row->setStyleSheet(rowStyle);
+        row->update();
     }
 }
 
@@ -464,6 +570,15 @@ void MCPSettingsStudioWidget::applyAppearanceColours()
     }
     if (colours != palette())
         setPalette(colours);
+    for (QLabel* secondary : { m_noResults, m_method, m_statusWord, m_status }) {
+        QPalette words = secondary->palette();
+        if (words.color(QPalette::WindowText) == VenkalControlLook::textSecondary())
+            continue;
+        words.setColor(QPalette::WindowText, VenkalControlLook::textSecondary());
+        secondary->setPalette(words);
+    }
+    for (VenkalButtonWidget* button : { m_primary, m_test, m_disconnect })
+        button->chrome()->rebuild();
 }
 
 void MCPSettingsStudioWidget::sync()
@@ -499,21 +614,19 @@ void MCPSettingsStudioWidget::sync()
     }
     m_column->setEnabled(!busy);
     m_category->setText(text(studioCategoryKey(state.studioCategory)));
-    const QList<QAction*> items = m_category->menu()->actions();
-    for (qsizetype index = 0; index < items.size() && index < qsizetype(studioWidgetCategories.size()); ++index)
-        items.at(index)->setChecked(studioWidgetCategories.at(size_t(index)) == state.studioCategory);
     rebuildRows();
 
     const Preset preset = state.selectedPreset;
     m_title->setText(mcp_settings_preset::title(preset, language));
     m_title->setToolTip(m_title->text());
+    m_logo->update();
     m_method->setText(mcp_settings_preset::connectionMethodLabel(preset, language));
     m_statusWord->setText(healthWord(preset));
     m_editor->setEnabled(!busy && m_view.editorHoldsCurrentKey());
     const bool saved = m_view.persistedConnector(preset).has_value();
-    m_primary->setText(text(saved ? StudioKey::saveConnection : StudioKey::connect));
+    m_primary->setTitle(text(saved ? StudioKey::saveConnection : StudioKey::connect));
     m_primary->setEnabled(primaryEnabled());
-    m_test->setText(text(state.isTestingConnector ? StudioKey::cancel : StudioKey::test));
+    m_test->setTitle(text(state.isTestingConnector ? StudioKey::cancel : StudioKey::test));
     m_test->setEnabled(testEnabled());
     m_disconnect->setVisible(saved);
     m_disconnect->setEnabled(!busy);

@@ -10,8 +10,6 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
-class QToolButton;
 class QVBoxLayout;
 
 namespace venkal {
@@ -19,8 +17,11 @@ namespace venkal {
 class MCPSettingsStudioOperations;
 class MCPSettingsViewModel;
 class StudioIntentPreferencesOperations;
+class StudioAppRowButton;
 class StudioIntentPreferencesWidget;
+class VenkalButtonWidget;
 class VenkalChoiceDialogWidget;
+class VenkalMenuChromeWidget;
 
 // The connection studio: the section picker (Apps, Intent Preferences) over either the apps card
 // or the intent preferences. The apps card: the apps column (search, category menu, one row per listed app with
@@ -59,9 +60,8 @@ protected:
 
 private:
     void sync();
-    // The stock controls of the card (the search field, the category button, the list's rows,
-    // the editor's buttons) in the appearance's colours: left alone they keep the toolkit's
-    // light palette, dark text on the dark card.
+    // The appearance's colours on what the card's children inherit (the connector form's
+    // fields and words) and on the secondary words; the buttons' chrome read again.
     void applyAppearanceColours();
     void rebuildRows();
     void askToSwitch();
@@ -80,17 +80,18 @@ private:
     QPointer<StudioIntentPreferencesWidget> m_preferences;
     QWidget* m_column = nullptr;
     QLineEdit* m_search = nullptr;
-    QToolButton* m_category = nullptr;
+    VenkalMenuChromeWidget* m_category = nullptr;
     QVBoxLayout* m_rows = nullptr;
-    QList<QPushButton*> m_rowButtons;
+    QList<StudioAppRowButton*> m_rowButtons;
     QLabel* m_noResults = nullptr;
+    QWidget* m_logo = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_method = nullptr;
     QLabel* m_statusWord = nullptr;
     QWidget* m_editor = nullptr;
-    QPushButton* m_primary = nullptr;
-    QPushButton* m_test = nullptr;
-    QPushButton* m_disconnect = nullptr;
+    VenkalButtonWidget* m_primary = nullptr;
+    VenkalButtonWidget* m_test = nullptr;
+    VenkalButtonWidget* m_disconnect = nullptr;
     QLabel* m_status = nullptr;
     QPointer<VenkalChoiceDialogWidget> m_dialog;
     QList<Preset> m_listed;

@@ -2,6 +2,9 @@
 
 #include "app/design/controls/venkal_button_widget.h"
 #include "app/design/controls/venkal_card_surface_widget.h"
+#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/venkal_divider_widget.h"
+#include "app/design/controls/venkal_menu_chrome_widget.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
@@ -10,18 +13,19 @@
 #include "connector-settings/view/mcp_settings_labels.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
+#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/menu_rows.h"
+#include "ui-kit/scheme_palette.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
 
 #include <QEvent>
-#include <QFrame>
 #include <QHBoxLayout>
-#include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
-#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace venkal {
@@ -66,12 +70,63 @@ protected:
     }
 };
 
-QWidget* studioPreferenceDivider(QWidget* parent)
+QWidget* studioPreferenceDivider(QWidget* parent) { return new VenkalDividerWidget(Qt::Horizontal, parent); }
+
+// The picker under a row's chevron: the panel of the kit's menus (its layered fill, hairline
+// and rounded corners), its words in the appearance's colours; Up and Down go through its
+// choices, Escape closes it.
+class StudioPreferencePickerPopup final : public QWidget {
+public:
+    explicit StudioPreferencePickerPopup(QWidget* parent)
+        : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        QPalette colours = palette();
+        scheme_palette::setTextAndField(colours, VenkalControlLook::textPrimary(), VenkalControlLook::inputSurface());
+        setPalette(colours);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const MenuRowLook look = VenkalMenuChromeWidget::rowLook();
+        for (const QColor& layer : look.panelLayers())
+            paintRoundedSurface(painter, QRectF(rect()), MenuRowPopup::cornerRadius, layer, QColor());
+        paintRoundedSurface(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), MenuRowPopup::cornerRadius, QColor(), look.panelOutline());
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        // Without a compositor the corners would show black.
+        setMask(QRegion(continuousRoundedRect(QRectF(rect()), MenuRowPopup::cornerRadius).toFillPolygon().toPolygon()));
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
+            focusNextPrevChild(event->key() == Qt::Key_Down);
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+};
+
+// One choice of the picker: a row of the kit's menus, its app's icon in the mark's place.
+MenuRowButton* studioPickerRow(const QString& title, const QImage& icon, const QString& name, QWidget* parent)
 {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    return line;
+    MenuRowLook look = VenkalMenuChromeWidget::rowLook();
+    // The current choice carries no mark.
+    look.paintMark = nullptr;
+    MenuRowEntry entry;
+    entry.title = title;
+    entry.icon = icon;
+    auto* row = new MenuRowButton(entry, look, parent);
+    row->setObjectName(name);
+    row->setCheckable(false);
+    return row;
 }
 
 } // namespace
@@ -93,6 +148,7 @@ StudioIntentPreferencesWidget::StudioIntentPreferencesWidget(StudioIntentPrefere
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    VenkalControlLook::followAppearanceScrollBar(*scroll->verticalScrollBar());
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 8, 0, 8);
@@ -119,6 +175,10 @@ StudioIntentPreferencesWidget::StudioIntentPreferencesWidget(StudioIntentPrefere
     column->addWidget(new VenkalCardSurfaceWidget(VenkalCardSurfaceModel {}, rows, content));
     column->addStretch(1);
     scroll->setWidget(content);
+    // A scroll area fills with the toolkit's light window colour: the sheet shows through
+    // instead, under words and buttons coloured for the appearance.
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
 
     connect(&m_model, &StudioIntentPreferencesModel::changed, this, &StudioIntentPreferencesWidget::sync);
@@ -249,9 +309,8 @@ void StudioIntentPreferencesWidget::syncPicker()
     if (!m_popup || m_popupKind != wanted) {
         delete m_popup.data();
         m_popupKind = wanted;
-        auto* popup = new QFrame(this, Qt::Popup);
+        auto* popup = new StudioPreferencePickerPopup(this);
         popup->setObjectName(QStringLiteral("studio-preference-picker"));
-        popup->setFrameShape(QFrame::StyledPanel);
         popup->installEventFilter(this);
         m_popup = popup;
     }
@@ -273,9 +332,10 @@ void StudioIntentPreferencesWidget::fillPicker(VoiceCommandOutcomeKind kind)
     auto* outer = new QVBoxLayout(m_popup);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(m_popup);
-    scroll->setFixedSize(320, 320);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    VenkalControlLook::followAppearanceScrollBar(*scroll->verticalScrollBar());
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
@@ -295,19 +355,18 @@ void StudioIntentPreferencesWidget::fillPicker(VoiceCommandOutcomeKind kind)
         column->addWidget(refresh, 0, Qt::AlignLeft);
     }
     for (const StudioPreferenceOption& option : row.options) {
-        // Plain buttons: the destination's name after its app's icon.
-        auto* button = new QPushButton(m_model.optionTitle(option), content);
-        button->setFlat(true);
-        button->setObjectName(QStringLiteral("studio-picker-option"));
-        button->setEnabled(!saving);
+        // The destination's name after its app's icon.
+        QImage icon;
         if (const std::optional<VoiceWorkflowConnectorConfig> connector = m_model.optionConnector(option)) {
             if (const std::optional<QString> name = VoiceWorkflowAppIconAsset::resourceName(*connector)) {
                 if (const std::optional<QImage> image = VoiceWorkflowAppIconAsset::image(*name, 16))
-                    button->setIcon(QIcon(QPixmap::fromImage(*image)));
+                    icon = *image;
             }
         }
+        MenuRowButton* button = studioPickerRow(m_model.optionTitle(option), icon, QStringLiteral("studio-picker-option"), content);
+        button->setEnabled(!saving);
         connect(button, &QAbstractButton::clicked, this, [this, option, kind] { m_model.set(option, kind); });
-        column->addWidget(button, 0, Qt::AlignLeft);
+        column->addWidget(button);
     }
     if (m_model.showsNoDestinations(kind)) {
         column->addWidget(mcp_settings_labels::styled(m_model.text(PreferenceKey::noAvailableDestinations), VenkalTextStyle::meta,
@@ -315,16 +374,20 @@ void StudioIntentPreferencesWidget::fillPicker(VoiceCommandOutcomeKind kind)
     }
     if (row.hasSavedPreference) {
         column->addWidget(studioPreferenceDivider(content));
-        auto* clear = new QPushButton(m_model.text(PreferenceKey::clearPreference), content);
-        clear->setFlat(true);
-        clear->setObjectName(QStringLiteral("studio-picker-clear"));
+        MenuRowButton* clear = studioPickerRow(m_model.text(PreferenceKey::clearPreference), QImage(), QStringLiteral("studio-picker-clear"), content);
         clear->setEnabled(!saving);
         connect(clear, &QAbstractButton::clicked, this, [this, kind] { m_model.clear(kind); });
-        column->addWidget(clear, 0, Qt::AlignLeft);
+        column->addWidget(clear);
     }
     column->addStretch(1);
     scroll->setWidget(content);
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
+    // As wide as the Part's picker, as tall as its choices up to its square.
+    constexpr int side = 320;
+    scroll->setFixedSize(side, std::min(side, content->sizeHint().height()));
+    m_popup->adjustSize();
 }
 
 bool StudioIntentPreferencesWidget::eventFilter(QObject* watched, QEvent* event)

@@ -156,5 +156,51 @@ TEST_F(MenuRowsFixture, RowsKeepTheirTickAndAreReadAsCheckableMenuItems)
     ASSERT_TRUE(testing::waitUntil([&] { return popup.isNull(); }, "the menu closed"));
 }
 
+// A row with a submenu opens its rows beside it, by a click or from the keyboard (Return,
+// Right); Left gives the keyboard back to that row; a choice in it closes both menus and then
+// runs, once.
+TEST_F(MenuRowsFixture, ARowWithASubmenuOpensItBesideItAndAChoiceThereClosesBoth)
+{
+    QList<MenuRowEntry> entries;
+    for (int outer = 0; outer < 2; ++outer) {
+        MenuRowEntry entry;
+        entry.title = titles[outer];
+        entry.submenu = [this, outer] {
+            QList<MenuRowEntry> inner;
+            for (int index = 0; index < 2; ++index)
+                inner.append(MenuRowEntry { titles[index], false, [this, outer, index] { chosen << outer * 10 + index; } });
+            return inner;
+        };
+        entries.append(entry);
+    }
+    QPointer<MenuRowPopup> popup = new MenuRowPopup(entries, look, anchor);
+    popup->popUp();
+    ASSERT_TRUE(testing::waitUntil([&] { return popup->isVisible() && popup->focusedRow() == 0; }, "the first row focused"));
+    EXPECT_TRUE(popup->rows()[0]->opensSubmenu());
+    EXPECT_FALSE(popup->rows()[0]->isCheckable()) << "a submenu's row is no choice";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QPointer<MenuRowPopup> submenu = popup->openSubmenu();
+    ASSERT_TRUE(submenu);
+    ASSERT_TRUE(testing::waitUntil([&] { return submenu->isVisible() && submenu->focusedRow() == 0; }, "the submenu focused"));
+    EXPECT_GE(submenu->geometry().left(), popup->rows()[0]->mapToGlobal(QPoint(popup->rows()[0]->width(), 0)).x())
+        << "beside its row, not under it";
+    EXPECT_EQ(submenu->rows().size(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    ASSERT_TRUE(testing::waitUntil([&] { return popup && submenu.isNull() && popup->focusedRow() == 0; }, "back on its row"));
+    EXPECT_TRUE(popup->isVisible()) << "the menu under it stays";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    submenu = popup->openSubmenu();
+    ASSERT_TRUE(submenu);
+    ASSERT_TRUE(testing::waitUntil([&] { return submenu->focusedRow() == 0; }, "the second row's submenu focused"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(chosen, QList<int>({ 11 }));
+    ASSERT_TRUE(testing::waitUntil([&] { return popup.isNull() && submenu.isNull(); }, "both menus closed"));
+    EXPECT_EQ(chosen, QList<int>({ 11 }));
+}
+
 } // namespace
 } // namespace venkal

@@ -5,6 +5,7 @@
 #include "voice-command-panel/cards/voice_command_outcome_card.h"
 
 #include "tests/support/test_wait.h"
+#include "ui-kit/menu_rows.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 #include "tests/voice-commands/preview/voice_command_field_value_makers.h"
 #include "tests/voice-commands/preview/voice_command_preview_plan_builder.h"
@@ -364,18 +365,25 @@ TEST(VoiceCommandOutcomeCardView, TheCardsControlsGoThroughTheModel)
     ASSERT_TRUE(status);
     EXPECT_EQ(status->text(), QStringLiteral("One item needs review"));
 
-    // Target defaults: each context holds "Use this target by default" and "Clear this default".
+    // Target defaults: the kit's menu, one row per context, each opening "Use this target by
+    // default" and "Clear this default".
     auto* defaults = first->findChild<QToolButton*>(QStringLiteral("voiceCommandPreview.targetDefaults"));
-    ASSERT_TRUE(defaults && defaults->isVisible() && defaults->menu());
+    ASSERT_TRUE(defaults && defaults->isVisible());
+    EXPECT_FALSE(defaults->menu()) << "no stock menu";
     EXPECT_EQ(defaults->toolTip(), QStringLiteral("Target defaults"));
-    const QList<QAction*> contexts = defaults->menu()->actions();
-    ASSERT_EQ(contexts.size(), 3);
-    EXPECT_EQ(contexts[1]->text(), QStringLiteral("Work"));
-    const QList<QAction*> choices = contexts[1]->menu()->actions();
-    ASSERT_EQ(choices.size(), 2);
-    EXPECT_EQ(choices[0]->text(), QStringLiteral("Use this target by default"));
-    EXPECT_EQ(choices[1]->text(), QStringLiteral("Clear this default"));
-    choices[1]->trigger();
+    defaults->click();
+    QPointer<MenuRowPopup> contexts = defaults->findChild<MenuRowPopup*>();
+    ASSERT_TRUE(contexts);
+    ASSERT_EQ(contexts->rows().size(), 3);
+    EXPECT_EQ(contexts->rows()[1]->text(), QStringLiteral("Work"));
+    EXPECT_TRUE(contexts->rows()[1]->opensSubmenu());
+    contexts->rows()[1]->click();
+    QPointer<MenuRowPopup> choices = contexts->openSubmenu();
+    ASSERT_TRUE(choices);
+    ASSERT_EQ(choices->rows().size(), 2);
+    EXPECT_EQ(choices->rows()[0]->text(), QStringLiteral("Use this target by default"));
+    EXPECT_EQ(choices->rows()[1]->text(), QStringLiteral("Clear this default"));
+    choices->rows()[1]->click();
     EXPECT_EQ(rig.calls, QStringList({ "forget:o1:other" }));
 }
 

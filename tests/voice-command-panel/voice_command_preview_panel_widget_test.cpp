@@ -2,6 +2,8 @@
 // whenever the view says its content changed.
 #include "tests/support/file_lock_holder.h"
 #include "tests/support/test_wait.h"
+#include "ui-kit/colour_contrast.h"
+#include "voice-command-panel/cards/voice_command_panel_controls.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 #include "ui-kit/keyboard_focus.h"
 #include "voice-command-panel/hud/voice_command_preview_panel_controller.h"
@@ -199,6 +201,13 @@ TEST(VoiceCommandPreviewPanelWindow, ARunTheLedgerRefusedShowsItsItemsNotCreated
     }
     ASSERT_EQ(retry.size(), 2);
     EXPECT_TRUE(retry.first()->isEnabled());
+    // Each Retry is the card's plain words in the brand's colour, readable on the card: not the
+    // desktop's light stock button on the dark card.
+    for (const QPushButton* button : retry) {
+        EXPECT_TRUE(button->isFlat());
+        EXPECT_GE(colour_contrast::ratio(button->palette().color(QPalette::ButtonText), voice_command_panel_controls::rowSurface()),
+            colour_contrast::textFloor);
+    }
     EXPECT_EQ(panel.model()->statusText(), voice_command_flow_texts::ledgerUnavailable(InterfaceLanguage::english))
         << "why nothing was created, and what to do";
     const QWidget* status = panel.view()->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.status"));

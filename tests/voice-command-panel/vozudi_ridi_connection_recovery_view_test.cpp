@@ -13,6 +13,8 @@
 #include "connector-settings/forms/mcp_settings_setup_panels.h"
 #include "connector-settings/view/starter_pack_settings_save_coordinator.h"
 #include "tests/support/test_wait.h"
+#include "app/shell/tarvo_palette.h"
+#include "ui-kit/colour_contrast.h"
 #include "tests/voice-command-flow/voice_command_recovery_rig.h"
 
 #include <QAbstractButton>
@@ -505,6 +507,25 @@ struct SettingsCardRig {
     QAbstractButton* save() const { return window->findChild<QAbstractButton*>(QStringLiteral("vozudi-ridi-settings-save")); }
     QAbstractButton* back() const { return window->findChild<QAbstractButton*>(QStringLiteral("vozudi-ridi-settings-return")); }
 };
+
+// The window's heading is in the appearance's words on the window's own fill, readable in the
+// light, dark and creative looks alike (the toolkit's dark words lay on the dark fill).
+TEST(VozudiRidiConnectionSettings, TheHeadingReadsOnTheWindowInEveryAppearance)
+{
+    SettingsCardRig settings;
+    settings.open();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const QLabel* heading = settings.window->findChild<QLabel*>(QStringLiteral("vozudi-ridi-settings-title"));
+    ASSERT_TRUE(heading);
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::dark, TarvoAppearanceMode::creative, TarvoAppearanceMode::light }) {
+        TarvoPalette::shared().apply(mode);
+        const QColor ground = settings.window->palette().color(QPalette::Window);
+        EXPECT_EQ(ground.alpha(), 255) << int(mode);
+        EXPECT_GE(colour_contrast::ratio(heading->palette().color(QPalette::WindowText), ground), colour_contrast::textFloor) << int(mode);
+    }
+    TarvoPalette::shared().apply(before);
+}
 
 TEST(VozudiRidiConnectionSettings, ARemoteServerOpensOneWindowAndTheCardStaysIdle)
 {

@@ -5,6 +5,7 @@
 #include "app/design/venkal_color_token_set.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/colour_contrast.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/overlay_scroll_bar.h"
@@ -110,12 +111,7 @@ inline void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& c
 }
 
 // `over` painted on the opaque `under`.
-inline QColor composedOver(const QColor& over, const QColor& under)
-{
-    const float alpha = over.alphaF();
-    return QColor::fromRgbF(over.redF() * alpha + under.redF() * (1 - alpha), over.greenF() * alpha + under.greenF() * (1 - alpha),
-        over.blueF() * alpha + under.blueF() * (1 - alpha));
-}
+inline QColor composedOver(const QColor& over, const QColor& under) { return colour_contrast::composedOver(over, under); }
 
 // The fill of a row's card as it shows on the panel's background: the words of a row are read
 // on it.
@@ -130,26 +126,7 @@ inline QColor rowSurface()
 // towards white on a dark surface, black on a light one, just until it does. The dark
 // appearance's brand blue and success green read on the panel but not on the lighter card the
 // rows sit on.
-inline QColor legibleOn(const QColor& colour, const QColor& surface)
-{
-    const auto contrast = [](const QColor& first, const QColor& second) {
-        const qreal a = VenkalButtonStyleModel::relativeLuminance(first);
-        const qreal b = VenkalButtonStyleModel::relativeLuminance(second);
-        return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-    };
-    constexpr qreal kReadable = 4.5;
-    if (contrast(colour, surface) >= kReadable)
-        return colour;
-    const QColor towards = VenkalButtonStyleModel::relativeLuminance(surface) < 0.18 ? QColor(Qt::white) : QColor(Qt::black);
-    QColor mixed = colour;
-    for (int step = 1; step <= 20 && contrast(mixed, surface) < kReadable; ++step) {
-        const float share = float(step) / 20.0f;
-        mixed = QColor::fromRgbF(colour.redF() + (towards.redF() - colour.redF()) * share,
-            colour.greenF() + (towards.greenF() - colour.greenF()) * share,
-            colour.blueF() + (towards.blueF() - colour.blueF()) * share);
-    }
-    return mixed;
-}
+inline QColor legibleOn(const QColor& colour, const QColor& surface) { return colour_contrast::legibleOn(colour, surface); }
 
 // The current appearance's colours on a control the style draws itself (a box, a menu button, a
 // menu, a popup): without them it keeps the desktop's light palette in a dark panel. Set only when
@@ -181,8 +158,7 @@ inline void takeAppearanceColours(QWidget* widget)
 // appearance changed its colour.
 inline void takeAppearanceScrollBar(QScrollBar* bar)
 {
-    QColor thumb = TarvoPalette::shared().current().textPrimary;
-    thumb.setAlphaF(0.32f);
+    const QColor thumb = VenkalControlLook::scrollThumb();
     static constexpr char kThumb[] = "venkal.panelScrollThumb";
     if (bar->property(kThumb).value<QColor>() == thumb)
         return;

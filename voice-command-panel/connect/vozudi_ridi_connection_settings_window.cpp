@@ -5,6 +5,7 @@
 #include "app/design/venkal_color_tokens.h"
 #include "app/hub/hub_panel_state.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/colour_contrast.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
 #include "connector-settings/view/starter_pack_settings_save_coordinator.h"
 #include "ui-kit/plain_label.h"
@@ -63,7 +64,8 @@ VozudiRidiConnectionSettingsWindow::VozudiRidiConnectionSettingsWindow(VoiceComm
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
-    auto* heading = new PlainLabel(interface_language::textInRow(language, settingsWindowHeadingRow), this);
+    m_heading = new PlainLabel(interface_language::textInRow(language, settingsWindowHeadingRow), this);
+    auto* heading = m_heading;
     heading->setObjectName(QStringLiteral("vozudi-ridi-settings-title"));
     heading->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 20));
     layout->addWidget(heading);
@@ -203,9 +205,15 @@ void VozudiRidiConnectionSettingsWindow::sync()
     m_message->setPalette(warning);
     m_save->setEnabled(canSave());
     m_return->setEnabled(!m_busy);
+    // The token's fill is translucent: it lies on the appearance's window colour, and the
+    // heading is in the appearance's words (the toolkit's own are dark on the dark fill).
+    const TarvoPaletteValues& colours = TarvoPalette::shared().current();
     QPalette background = palette();
-    background.setColor(QPalette::Window, VenkalColorTokens::current().fillDefault);
+    background.setColor(QPalette::Window, colour_contrast::composedOver(VenkalColorTokens::current().fillDefault, colours.content));
     setPalette(background);
+    QPalette words = m_heading->palette();
+    words.setColor(QPalette::WindowText, colours.textPrimary);
+    m_heading->setPalette(words);
 }
 
 void VozudiRidiConnectionSettingsWindow::closeEvent(QCloseEvent* event)

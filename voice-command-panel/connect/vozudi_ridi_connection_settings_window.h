@@ -75,6 +75,7 @@ private:
     bool m_busy = false;
     bool m_failed = false;
     QScrollArea* m_settings = nullptr;
+    QLabel* m_heading = nullptr;
     QLabel* m_message = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_return = nullptr;

@@ -1,6 +1,7 @@
 #include "app/design/controls/venkal_button_widget.h"
 
 #include "app/design/controls/venkal_control_look.h"
+#include "ui-kit/colour_contrast.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/symbol_glyph.h"
@@ -148,12 +149,7 @@ QColor VenkalButtonChrome::ringColour() const {
         return brand;
     }
     const QColor window = VenkalControlLook::content();
-    const auto contrast = [](const QColor& x, const QColor& y) {
-        const qreal a = VenkalButtonStyleModel::relativeLuminance(x);
-        const qreal b = VenkalButtonStyleModel::relativeLuminance(y);
-        return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-    };
-    const auto worst = [&](const QColor& ring) { return std::min(contrast(ring, fill), contrast(ring, window)); };
+    const auto worst = [&](const QColor& ring) { return std::min(colour_contrast::ratio(ring, fill), colour_contrast::ratio(ring, window)); };
     if (worst(brand) >= 3.0) {
         return brand;
     }

@@ -26,6 +26,8 @@ VenkalButtonKind choiceButtonKind(VenkalChoiceDialogWidget::Role role)
         return VenkalButtonKind::gray;
     case VenkalChoiceDialogWidget::Role::cancel:
         return VenkalButtonKind::outline;
+    case VenkalChoiceDialogWidget::Role::destructive:
+        return VenkalButtonKind::filled;
     }
     return VenkalButtonKind::gray;
 }
@@ -75,6 +77,12 @@ VenkalChoiceDialogWidget::VenkalChoiceDialogWidget(
         model.kind = choiceButtonKind(choice.role);
         model.size = VenkalButtonSize::medium;
         auto* button = new VenkalButtonWidget(model, m_body);
+        if (choice.role == Role::destructive) {
+            // Filled in the appearance's danger colour, its label legible on it.
+            VenkalButtonStyleModel style = model.style();
+            style.tint = VenkalControlLook::danger();
+            button->chrome()->setStyle(style);
+        }
         button->setObjectName(choice.name);
         connect(button, &QAbstractButton::clicked, this, [this, index] { choose(index); });
         m_buttons.append(button);
@@ -113,8 +121,14 @@ void VenkalChoiceDialogWidget::present()
     layoutCard();
     show();
     raise();
-    if (!m_buttons.isEmpty())
-        m_buttons.first()->setFocus(Qt::OtherFocusReason);
+    if (m_buttons.isEmpty())
+        return;
+    VenkalButtonWidget* first = m_buttons.first();
+    const auto destructive = std::find_if(m_choices.cbegin(), m_choices.cend(), [](const Choice& c) { return c.role == Role::destructive; });
+    const auto cancel = std::find_if(m_choices.cbegin(), m_choices.cend(), [](const Choice& c) { return c.role == Role::cancel; });
+    if (destructive != m_choices.cend() && cancel != m_choices.cend())
+        first = m_buttons.at(int(cancel - m_choices.cbegin()));
+    first->setFocus(Qt::OtherFocusReason);
 }
 
 void VenkalChoiceDialogWidget::choose(int index)

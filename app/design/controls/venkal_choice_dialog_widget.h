@@ -18,11 +18,12 @@ class VenkalCardSurfaceWidget;
 // title (wrapping, never cut), the message, and one button per choice in a row at the
 // card's trailing edge. The dialog covers its parent and keeps the keyboard inside it: Tab
 // goes round its buttons, Escape is the cancel choice. Choosing calls the choice's action
-// only; the owner takes the dialog down.
+// only; the owner takes the dialog down. A question with a destructive choice (one that cannot
+// be undone) opens with the keyboard on its cancel choice, so Return never destroys unasked.
 class VenkalChoiceDialogWidget : public QWidget {
     Q_OBJECT
 public:
-    enum class Role { primary, secondary, cancel };
+    enum class Role { primary, secondary, cancel, destructive };
     struct Choice {
         QString title;
         Role role = Role::secondary;
@@ -46,7 +47,8 @@ public:
     QString title() const;
     QString message() const;
     QList<QAbstractButton*> buttons() const;
-    // Covers the parent, lays the card out, takes the keyboard focus for its first button.
+    // Covers the parent, lays the card out, takes the keyboard focus for its first button (its
+    // cancel button when a choice is destructive).
     void present();
 
 protected:

@@ -5,8 +5,10 @@
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/overlay_scroll_bar.h"
 
 #include <QObject>
+#include <QScrollBar>
 
 namespace venkal::VenkalControlLook {
 
@@ -64,6 +66,10 @@ QColor card() {
 
 QColor neutralFill() {
     return currentPaletteValues().neutralFill;
+}
+
+QColor danger() {
+    return currentPaletteValues().danger;
 }
 
 QColor warning() {
@@ -157,6 +163,17 @@ Symbol symbol(const QString& name, qreal pixelSize) {
 
 void onAppearanceChange(QObject* context, std::function<void()> action) {
     QObject::connect(&TarvoPalette::shared(), &TarvoPalette::appearanceModeDidChange, context, std::move(action));
+}
+
+QColor scrollThumb() {
+    QColor thumb = textPrimary();
+    thumb.setAlphaF(0.32f);
+    return thumb;
+}
+
+void followAppearanceScrollBar(QScrollBar& bar) {
+    OverlayScrollBar::apply(bar, scrollThumb());
+    onAppearanceChange(&bar, [&bar] { OverlayScrollBar::apply(bar, scrollThumb()); });
 }
 
 }  // namespace venkal::VenkalControlLook

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+class QScrollBar;
+
 namespace venkal {
 
 // What the controls and surfaces read from the palette, the colour tokens and the
@@ -26,6 +28,8 @@ QColor subtleSurface();
 QColor card();
 QColor neutralFill();
 QColor warning();
+// The colour of what cannot be undone (a destructive choice).
+QColor danger();
 // The design tokens' brand colour of the current palette family (the switch's tint).
 QColor brandDefault();
 QColor keycapFill();
@@ -60,6 +64,12 @@ Symbol symbol(const QString& name, qreal pixelSize);
 
 // Runs `action` on every change of the appearance mode while `context` lives.
 void onAppearanceChange(QObject* context, std::function<void()> action);
+
+// The thumb of a scroll bar on the appearance's surfaces: a faded colour of its words.
+QColor scrollThumb();
+// Draws `bar` the kit's way (OverlayScrollBar) in the current appearance's thumb, again after
+// every change of it: the desktop style's bar is a light trough on the dark surfaces.
+void followAppearanceScrollBar(QScrollBar& bar);
 
 }  // namespace VenkalControlLook
 

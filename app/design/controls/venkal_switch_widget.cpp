@@ -1,6 +1,7 @@
 #include "app/design/controls/venkal_switch_widget.h"
 
 #include "app/design/controls/venkal_control_look.h"
+#include "ui-kit/colour_contrast.h"
 #include "ui-kit/keyboard_focus.h"
 
 #include <QAccessible>
@@ -118,6 +119,13 @@ void VenkalSwitchWidget::animateKnob()
     update();
 }
 
+QColor VenkalSwitchWidget::offTrackOutline()
+{
+    const QColor card = VenkalControlLook::card();
+    return colour_contrast::legibleOn(VenkalControlLook::outline(), colour_contrast::composedOver(card, VenkalControlLook::content()),
+        colour_contrast::shapeFloor);
+}
+
 void VenkalSwitchWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -137,7 +145,10 @@ void VenkalSwitchWidget::paintEvent(QPaintEvent*)
     capsule.addRoundedRect(track, track.height() / 2.0, track.height() / 2.0);
     painter.fillPath(capsule, fill);
     if (travel < 1.0) {
-        QColor hairline = VenkalControlLook::outline();
+        // The off track's edge is what shows the switch at all (its fill and knob are both near
+        // the card's colour in the light look): it stands out from the card as a control's
+        // boundary must.
+        QColor hairline = offTrackOutline();
         hairline.setAlphaF(hairline.alphaF() * (1.0 - travel));
         painter.setPen(QPen(hairline, 1.0));
         painter.drawPath(capsule);

@@ -3,6 +3,7 @@
 #include "ui-kit/animated_value.h"
 
 #include <QAbstractButton>
+#include <QColor>
 
 class QTimer;
 
@@ -24,6 +25,8 @@ public:
 
     // The knob's travel from off (0) to on (1) as drawn now.
     qreal knobPosition() const { return m_knob.value(); }
+    // The off track's edge in the current appearance.
+    static QColor offTrackOutline();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -9,8 +9,10 @@
 #include "assistants/common-texts/common_text_palette_window.h"
 #include "platform/fake/scripted_screen_environment.h"
 #include "tests/support/test_wait.h"
+#include "ui-kit/colour_contrast.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QScrollArea>
 
 #include <gtest/gtest.h>
@@ -272,6 +274,54 @@ TEST_F(CommonTextPalette, CreativeRowsSitOneDividerApart)
         const QWidget* first = view()->findChild<QWidget*>(QStringLiteral("row-0"));
         const QWidget* second = view()->findChild<QWidget*>(QStringLiteral("row-1"));
         EXPECT_EQ(second->y() - (first->y() + first->height()), creative ? 1 : 10);
+    }
+    TarvoPalette::shared().apply(before);
+}
+
+// The strongest contrast of any pixel of `area` against the ground the card shows at `groundAt`.
+qreal strongestContrast(const QImage& picture, const QRect& area, const QPoint& groundAt)
+{
+    const QColor ground = picture.pixelColor(groundAt);
+    qreal strongest = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            strongest = std::max(strongest, colour_contrast::ratio(picture.pixelColor(x, y), ground));
+    }
+    return strongest;
+}
+
+// A row's title and preview, and the empty card's words, read on their card in every
+// appearance, as the picture shows them: the creative look's white words were drawn on its
+// near-white result cards.
+TEST_F(CommonTextPalette, RowsAndTheEmptyCardReadOnTheirCardInEveryAppearance)
+{
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative }) {
+        SCOPED_TRACE(int(mode));
+        TarvoPalette::shared().apply(mode);
+        const QColor card = CommonTextPaletteWidget::cardSurface();
+        EXPECT_GE(colour_contrast::ratio(CommonTextPaletteWidget::cardTitleColour(), card), colour_contrast::textFloor);
+        EXPECT_GE(colour_contrast::ratio(CommonTextPaletteWidget::cardDetailColour(), card), colour_contrast::textFloor);
+
+        controller.show(palettePresentation(2));
+        ASSERT_NE(view(), nullptr);
+        const QAbstractButton* title = view()->selectButton(0);
+        ASSERT_NE(title, nullptr);
+        QImage picture = view()->grab().toImage();
+        const QPoint origin = title->mapTo(view(), QPoint(0, 0));
+        // The title's first line, and the left edge of the row beside it for the card's ground.
+        const QRect words(origin, QSize(title->width(), title->height() / 2));
+        EXPECT_GE(strongestContrast(picture, words, origin - QPoint(CommonTextPaletteModel::rowHorizontalPadding / 2, 0)), 4.0);
+
+        controller.show(palettePresentation(0));
+        ASSERT_NE(view(), nullptr);
+        const QWidget* empty = view()->findChild<QWidget*>(QStringLiteral("empty"));
+        ASSERT_NE(empty, nullptr);
+        picture = view()->grab().toImage();
+        const QRect emptyCard = empty->geometry();
+        const QRect emptyWords = emptyCard.adjusted(CommonTextPaletteModel::emptyCardPadding, CommonTextPaletteModel::emptyCardPadding,
+            -CommonTextPaletteModel::emptyCardPadding, -CommonTextPaletteModel::emptyCardPadding);
+        EXPECT_GE(strongestContrast(picture, emptyWords, emptyCard.topLeft() + QPoint(4, emptyCard.height() / 2)), 4.0);
     }
     TarvoPalette::shared().apply(before);
 }

@@ -16,7 +16,12 @@
 #include "assistants/editor/agent_editor_sheet_widget.h"
 #include "app/shell/tarvo_palette.h"
 #include "assistants/editor/agent_multiline_editor.h"
+#include "app/design/controls/venkal_choice_dialog_widget.h"
+#include "app/design/controls/venkal_control_look.h"
 #include "app/design/controls/venkal_menu_chrome_widget.h"
+#include "app/design/venkal_color_tokens.h"
+#include "app/shell/venkal_sheet_window.h"
+#include "ui-kit/colour_contrast.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/test_wait.h"
@@ -854,6 +859,84 @@ TEST_F(AgentEditor, TheMainWindowPresentsTheEditorWhileAnAssistantIsEdited)
     sheet->close();
     ASSERT_TRUE(testing::waitUntil([&] { return !root.editingAgent().has_value(); }, "the editing ended"));
     EXPECT_EQ(hub.eventNames().count(QStringLiteral("modal_closed")), 2);
+}
+
+// An existing custom assistant's sheet does not open with the keyboard on Delete, and its
+// "cannot be undone" question, asked over the sheet in the kit's look, opens on Cancel: Return
+// after Return never deletes; only the question's Delete does.
+TEST_F(AgentEditor, DeleteIsNeverWhereTheKeyboardStartsAndTwoReturnsDoNotDelete)
+{
+    const ExpressionAgent writer = custom(AgentMode::write);
+    const auto saving = open(writer);
+    saving->saveCurrentDraft();
+    ASSERT_TRUE(testing::waitUntil([&] { return dismissals == 1; }, "the assistant saved"));
+    QWidget window;
+    window.resize(1100, 900);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* content = new AgentEditorSheetWidget(open(*stored(writer.id)), {});
+    QPointer<VenkalSheetWindow> sheet = new VenkalSheetWindow(&window, content, 720, 600, std::nullopt, [] {});
+    sheet->open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    auto* remove = content->findChild<QAbstractButton*>(QStringLiteral("delete"));
+    ASSERT_TRUE(remove && remove->isVisible());
+    // The sheet settles (a first rebuild runs on the next turn) with the keyboard somewhere in it.
+    ASSERT_TRUE(testing::waitUntil([&] { return sheet->isAncestorOf(QApplication::focusWidget()); }, "the keyboard in the sheet"));
+    QTest::qWait(50);
+    ASSERT_TRUE(sheet->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_NE(QApplication::focusWidget()->objectName(), QStringLiteral("delete"));
+    remove = content->findChild<QAbstractButton*>(QStringLiteral("delete"));
+    ASSERT_TRUE(remove);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        remove->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(remove, Qt::Key_Return);
+        QPointer<VenkalChoiceDialogWidget> question
+            = content->findChild<VenkalChoiceDialogWidget*>(QStringLiteral("agent-editor-delete-confirmation"));
+        ASSERT_TRUE(question && question->isVisible());
+        EXPECT_EQ(question->title(), QStringLiteral("Delete writing workflow?"));
+        EXPECT_EQ(question->message(), QStringLiteral("This action cannot be undone."));
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("delete-cancel"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(testing::waitUntil([&] { return question.isNull(); }, "the question gone"));
+        EXPECT_FALSE(content->model().isDeleteConfirmationPresented());
+        EXPECT_EQ(QApplication::focusWidget(), remove) << "the keyboard back on Delete";
+    }
+    EXPECT_TRUE(stored(writer.id)) << "two Returns deleted nothing";
+    EXPECT_EQ(dismissals, 1);
+
+    remove->click();
+    auto* question = content->findChild<VenkalChoiceDialogWidget*>(QStringLiteral("agent-editor-delete-confirmation"));
+    ASSERT_TRUE(question);
+    QAbstractButton* confirm = question->findChild<QAbstractButton*>(QStringLiteral("delete-confirm"));
+    ASSERT_TRUE(confirm);
+    confirm->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return !stored(writer.id); }, "the assistant deleted"));
+    delete sheet.data();
+}
+
+// The instructions card's Example is the brand's colour as it reads on the card, in every
+// appearance: the flat button's own words were the toolkit's dark on the dark card.
+TEST_F(AgentEditor, TheExampleReadsOnItsCardInEveryAppearance)
+{
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative }) {
+        SCOPED_TRACE(int(mode));
+        TarvoPalette::shared().apply(mode);
+        AgentEditorSheetWidget sheet(open(custom(AgentMode::write)), {});
+        auto* example = sheet.findChild<QAbstractButton*>(QStringLiteral("example"));
+        ASSERT_TRUE(example);
+        QColor surface = Qt::black;
+        for (const QColor& layer : VenkalControlLook::modalBackdropLayers())
+            surface = colour_contrast::composedOver(layer, surface);
+        surface = colour_contrast::composedOver(VenkalColorTokens::current().surfaceSubtle, surface);
+        EXPECT_GE(colour_contrast::ratio(example->palette().color(QPalette::ButtonText), surface), colour_contrast::textFloor);
+        EXPECT_EQ(example->height(), 24);
+    }
+    TarvoPalette::shared().apply(before);
 }
 
 } // namespace

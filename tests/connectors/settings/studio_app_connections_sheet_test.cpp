@@ -5,6 +5,8 @@
 #include "connector-settings/studio/studio_app_connections_sheet.h"
 
 #include "app/design/controls/venkal_choice_dialog_widget.h"
+#include "app/design/controls/venkal_menu_chrome_widget.h"
+#include "connector-settings/forms/mcp_settings_connector_editor_widget.h"
 #include "connector-settings/studio/mcp_settings_studio_operations.h"
 #include "connector-settings/studio/mcp_settings_studio_widget.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
@@ -18,7 +20,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
+#include <QApplication>
+#include <QScrollBar>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -102,7 +105,7 @@ struct StudioLayoutRig {
         view->initializeSettingsView();
         ASSERT_TRUE(testing::waitUntil([&] { return view->editorHoldsCurrentKey(); }, "the first draft in the editor"));
     }
-    QPushButton* button(const QString& name) const { return widget->findChild<QPushButton*>(name); }
+    QAbstractButton* button(const QString& name) const { return widget->findChild<QAbstractButton*>(name); }
 };
 
 TEST(MCPSettingsStudioWidget, RowsButtonsAndTheQuestionBeforeLeavingUnsavedChanges)
@@ -111,7 +114,7 @@ TEST(MCPSettingsStudioWidget, RowsButtonsAndTheQuestionBeforeLeavingUnsavedChang
     rig.operations.saved = { studioLayoutSaved(VoiceWorkflowConnectorKind::notionAPI),
         studioLayoutSaved(VoiceWorkflowConnectorKind::thingsURLScheme, false) };
     rig.make();
-    EXPECT_EQ(rig.widget->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^studio-row-"))).size(), 10);
+    EXPECT_EQ(rig.widget->findChildren<QAbstractButton*>(QRegularExpression(QStringLiteral("^studio-row-"))).size(), 10);
     EXPECT_EQ(rig.button(QStringLiteral("studio-primary"))->text(), QStringLiteral("Connect")) << "nothing saved for the first app";
     EXPECT_FALSE(rig.button(QStringLiteral("studio-test"))->isEnabled());
     EXPECT_TRUE(rig.button(QStringLiteral("studio-disconnect"))->isHidden());
@@ -158,7 +161,7 @@ TEST(MCPSettingsStudioWidget, ALockedKeyringStillSavesTheEnabledSwitchAndTheToke
     rig.make();
     rig.widget->selectPreset(MCPSettingsConnectorPreset::todoist);
     ASSERT_TRUE(testing::waitUntil([&] { return rig.view->editorHoldsCurrentKey(); }));
-    QPushButton* primary = rig.button(QStringLiteral("studio-primary"));
+    QAbstractButton* primary = rig.button(QStringLiteral("studio-primary"));
     EXPECT_EQ(primary->text(), QStringLiteral("Save connection"));
     EXPECT_TRUE(rig.view->state().bearerToken.isEmpty());
     EXPECT_FALSE(primary->isEnabled()) << "nothing changed yet";
@@ -239,9 +242,9 @@ TEST(MCPSettingsStudioWidget, TheSheetsBackgroundShowsBehindItsTextsInTheDarkApp
         }
         return lightest;
     };
-    const QList<QPushButton*> rows = rig.widget->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^studio-row-")));
+    const QList<QAbstractButton*> rows = rig.widget->findChildren<QAbstractButton*>(QRegularExpression(QStringLiteral("^studio-row-")));
     ASSERT_GE(rows.size(), 2);
-    const QPushButton* unchosen = rows.at(0)->isChecked() ? rows.at(1) : rows.at(0);
+    const QAbstractButton* unchosen = rows.at(0)->isChecked() ? rows.at(1) : rows.at(0);
     EXPECT_GT(lightestIn(unchosen), 150) << "the row's text " << unchosen->text().toStdString();
     const QWidget* search = rig.widget->findChild<QWidget*>(QStringLiteral("studio-search"));
     ASSERT_TRUE(search);
@@ -249,6 +252,50 @@ TEST(MCPSettingsStudioWidget, TheSheetsBackgroundShowsBehindItsTextsInTheDarkApp
     EXPECT_GT(qGray(search->palette().color(QPalette::PlaceholderText).rgb()) - qGray(search->palette().color(QPalette::Base).rgb()), 60)
         << "its placeholder against it";
     TarvoPalette::shared().apply(TarvoAppearanceMode::light);
+}
+
+// The card is drawn with the kit's controls: no stock button, menu button, combo box, line or
+// field of the toolkit beside them (the connector form inside is its own view), its action
+// buttons as tall as the kit's, its scroll bars the kit's thin ones; the category menu opens the
+// kit's rows with the current category ticked.
+TEST(MCPSettingsStudioWidget, TheCardIsDrawnWithTheKitsControls)
+{
+    StudioLayoutRig rig;
+    rig.make();
+    rig.window->show();
+    QCoreApplication::processEvents();
+    const QStringList stock { QStringLiteral("QPushButton"), QStringLiteral("QToolButton"), QStringLiteral("QComboBox"),
+        QStringLiteral("QCheckBox"), QStringLiteral("QLineEdit"), QStringLiteral("QFrame"), QStringLiteral("QMenu") };
+    const auto* form = rig.widget->findChild<MCPSettingsConnectorEditorWidget*>();
+    ASSERT_TRUE(form);
+    for (const QWidget* child : rig.widget->findChildren<QWidget*>()) {
+        if (form == child || form->isAncestorOf(child))
+            continue;
+        EXPECT_FALSE(stock.contains(QLatin1String(child->metaObject()->className())))
+            << child->metaObject()->className() << " " << child->objectName().toStdString();
+    }
+    for (const char* name : { "studio-primary", "studio-test" }) {
+        QAbstractButton* action = rig.button(QString::fromLatin1(name));
+        ASSERT_TRUE(action) << name;
+        EXPECT_EQ(action->sizeHint().height(), int(VenkalButtonMetrics::of(VenkalButtonSize::medium).controlHeight)) << name;
+    }
+    for (const QScrollBar* bar : rig.widget->findChildren<QScrollBar*>())
+        EXPECT_NE(bar->style(), QApplication::style()) << "a bar in the desktop style's look";
+
+    auto* category = rig.widget->findChild<VenkalMenuChromeWidget*>(QStringLiteral("studio-category"));
+    ASSERT_TRUE(category);
+    EXPECT_EQ(category->text(), QStringLiteral("All"));
+    category->click();
+    QPointer<MenuRowPopup> menu = category->openMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->rows().size(), 6);
+    EXPECT_TRUE(menu->rows().at(0)->isChecked());
+    menu->rows().at(2)->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return category->text() == QStringLiteral("Tasks"); }, "the category chosen"));
+    EXPECT_EQ(rig.view->state().studioCategory, StudioAppCategory::tasks);
+    const qsizetype tasks = rig.studio->studioPresets().size();
+    EXPECT_LT(tasks, 10);
+    EXPECT_EQ(rig.widget->findChildren<QAbstractButton*>(QRegularExpression(QStringLiteral("^studio-row-"))).size(), tasks);
 }
 
 } // namespace

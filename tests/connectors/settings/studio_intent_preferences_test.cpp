@@ -16,9 +16,13 @@
 
 #include "app/localization/interface_language.h"
 #include "tests/support/test_wait.h"
+#include "app/shell/tarvo_palette.h"
+#include "ui-kit/menu_rows.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -375,6 +379,47 @@ TEST(MCPSettingsStudioWidget, TheSectionPickerSwapsTheAppsForThePreferencesAndSt
     QCoreApplication::processEvents();
     ASSERT_TRUE(picker());
     EXPECT_FALSE(picker()->isEnabled());
+}
+
+// In the dark appearance the preferences lie on the sheet's own background (a scroll area fills
+// with the toolkit's light window colour), so the rows and the outlined Refresh read; the picker
+// opens as the kit's menu panel in the appearance's colours, its choices the kit's rows.
+TEST(StudioIntentPreferencesWidget, InTheDarkTheSheetShowsBehindTheRowsAndThePickerIsTheKitsPanel)
+{
+    struct DarkBackdrop : QWidget {
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
+    };
+    TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
+    PreferencesRig rig;
+    DarkBackdrop window;
+    auto* widget = new StudioIntentPreferencesWidget(*rig.model, &window);
+    window.resize(640, 520);
+    widget->resize(640, 520);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return rig.model->loading().catalog().has_value(); }, "the local catalog"));
+    QCoreApplication::processEvents();
+    auto* refresh = widget->findChild<QAbstractButton*>(QStringLiteral("studio-preferences-refresh"));
+    ASSERT_TRUE(refresh && refresh->isVisible());
+    const QImage shot = window.grab().toImage();
+    const QPoint beside = refresh->mapTo(&window, QPoint(-6, refresh->height() / 2)) * shot.devicePixelRatio();
+    EXPECT_LT(qGray(shot.pixel(beside)), 64) << "behind Refresh";
+
+    auto* chevron = widget->findChild<QAbstractButton*>(StudioIntentPreferencesWidget::pickerButtonName(PreferenceKind::note));
+    ASSERT_TRUE(chevron);
+    chevron->click();
+    ASSERT_TRUE(waitUntil([&] { return widget->picker() && rig.model->loading().hasLoadedOptions(); }, "the picker and its options"));
+    QCoreApplication::processEvents();
+    QWidget* picker = widget->picker();
+    EXPECT_TRUE(picker->testAttribute(Qt::WA_TranslucentBackground));
+    const QList<QAbstractButton*> options = picker->findChildren<QAbstractButton*>(QStringLiteral("studio-picker-option"));
+    ASSERT_EQ(options.size(), 2);
+    for (QAbstractButton* option : options)
+        EXPECT_TRUE(qobject_cast<MenuRowButton*>(option)) << option->metaObject()->className();
+    EXPECT_LE(picker->height(), 320 + 2);
+    const QImage panel = picker->grab().toImage();
+    EXPECT_LT(qGray(panel.pixel(QPoint(picker->width() / 2, picker->height() - 4) * panel.devicePixelRatio())), 96)
+        << "the panel's own fill";
+    TarvoPalette::shared().apply(TarvoAppearanceMode::light);
 }
 
 } // namespace

@@ -1,16 +1,21 @@
 #include "app/design/controls/venkal_button_model.h"
+#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/venkal_choice_dialog_widget.h"
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/controls/venkal_modal_close_button_widget.h"
 #include "app/design/controls/venkal_modal_header_widget.h"
 #include "app/design/controls/venkal_modal_scroll_fade.h"
 #include "app/design/controls/venkal_selectable_text_widget.h"
+#include "app/design/controls/venkal_switch_widget.h"
 #include "app/design/controls/venkal_sheet_frame_widget.h"
 #include "app/design/controls/venkal_text_field_widget.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/animation_clock.h"
+#include "ui-kit/colour_contrast.h"
 #include "ui-kit/tracked_text.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
@@ -225,6 +230,65 @@ TEST(VenkalSelectableTextWidget, MarkupInTheTextIsShownAsWritten) {
     const QString text = QStringLiteral("<b>not bold</b> &amp; <a href='x'>y</a>");
     VenkalSelectableTextWidget view(r.value(text, std::nullopt));
     EXPECT_EQ(view.textView()->toPlainText(), text);
+}
+
+// A question whose choice cannot be undone opens with the keyboard on its cancel choice: Return
+// there cancels, and a second Return still does not destroy. A question without one keeps its
+// first button focused.
+TEST(VenkalChoiceDialogWidget, ADestructiveQuestionOpensOnItsCancelChoice) {
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QStringList chosen;
+    using Role = VenkalChoiceDialogWidget::Role;
+    VenkalChoiceDialogWidget destructive(QStringLiteral("Delete this assistant?"), QStringLiteral("This action cannot be undone."),
+        {{QStringLiteral("Cancel"), Role::cancel, [&] { chosen << QStringLiteral("cancel"); }, QStringLiteral("cancel")},
+         {QStringLiteral("Delete"), Role::destructive, [&] { chosen << QStringLiteral("delete"); }, QStringLiteral("delete")}},
+        &window);
+    destructive.present();
+    ASSERT_EQ(QApplication::focusWidget(), destructive.buttons().at(0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(chosen, QStringList({QStringLiteral("cancel"), QStringLiteral("cancel")}));
+    // Its Delete is drawn in the danger colour, its words legible on it.
+    auto* remove = qobject_cast<VenkalButtonWidget*>(destructive.buttons().at(1));
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(remove->chrome()->colours().fill, VenkalControlLook::danger());
+    EXPECT_GE(colour_contrast::ratio(remove->chrome()->colours().label, remove->chrome()->colours().fill), 3.0);
+    destructive.hide();
+
+    // Listed first or last, the cancel choice takes the keyboard; otherwise the first button does.
+    VenkalChoiceDialogWidget deleteFirst(QStringLiteral("Delete?"), QString(),
+        {{QStringLiteral("Delete"), Role::destructive, [] {}, QStringLiteral("delete")},
+         {QStringLiteral("Cancel"), Role::cancel, [] {}, QStringLiteral("cancel")}},
+        &window);
+    deleteFirst.present();
+    EXPECT_EQ(QApplication::focusWidget(), deleteFirst.buttons().at(1));
+    deleteFirst.hide();
+    VenkalChoiceDialogWidget save(QStringLiteral("Save changes?"), QString(),
+        {{QStringLiteral("Save"), Role::primary, [] {}, QStringLiteral("save")},
+         {QStringLiteral("Cancel"), Role::cancel, [] {}, QStringLiteral("cancel")}},
+        &window);
+    save.present();
+    EXPECT_EQ(QApplication::focusWidget(), save.buttons().at(0));
+}
+
+// The off switch shows where it is: its track's edge stands out from the card it sits on as a
+// control's boundary must (3:1), in every appearance; the light look's own outline did not.
+TEST(VenkalSwitchWidget, TheOffTracksEdgeStandsOutFromTheCardInEveryAppearance) {
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    for (const TarvoAppearanceMode mode : {TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative}) {
+        TarvoPalette::shared().apply(mode);
+        const QColor card = colour_contrast::composedOver(VenkalControlLook::card(), VenkalControlLook::content());
+        EXPECT_GE(colour_contrast::ratio(VenkalSwitchWidget::offTrackOutline(), card), colour_contrast::shapeFloor) << int(mode);
+    }
+    TarvoPalette::shared().apply(TarvoAppearanceMode::light);
+    const QColor lightCard = colour_contrast::composedOver(VenkalControlLook::card(), VenkalControlLook::content());
+    EXPECT_LT(colour_contrast::ratio(VenkalControlLook::outline(), lightCard), colour_contrast::shapeFloor)
+        << "the plain outline is what vanished";
+    TarvoPalette::shared().apply(before);
 }
 
 }  // namespace

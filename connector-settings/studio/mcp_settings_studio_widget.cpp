@@ -6,6 +6,7 @@
 #include "app/design/controls/venkal_divider_widget.h"
 #include "app/design/controls/venkal_menu_chrome_widget.h"
 #include "app/design/controls/venkal_text_field_widget.h"
+#include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "connector-settings/forms/mcp_settings_connector_editor_widget.h"
@@ -148,8 +149,10 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF frame(rect());
         const TarvoPaletteValues& colours = TarvoPalette::shared().current();
+        // The strong neutral fill as a token over the card: the palette's own opaque value is
+        // the dark card's colour itself.
         if (isChecked())
-            paintRoundedSurface(painter, frame, 4, colours.neutralStrongFill, QColor());
+            paintRoundedSurface(painter, frame, 4, VenkalColorTokens::current().fillStrong, QColor());
         const QRectF logo(padding, (height() - logoSide) / 2.0, logoSide, logoSide);
         MCPSettingsAppCardWidget::paintPresetLogo(painter, logo, m_preset, text());
         const QFont titleFont = VenkalTypography::font(VenkalTextStyle::body);

@@ -22,7 +22,7 @@
 namespace venkal::uicheck {
 namespace {
 
-enum class AgentEditorSample { none, advancedOpen, atLimit, overLimit, severalApps, debug, menuOpen };
+enum class AgentEditorSample { none, advancedOpen, atLimit, overLimit, severalApps, debug, menuOpen, deleteQuestion };
 
 ExpressionAgent uicheckCustomAgent(ExpressionAgentMode mode)
 {
@@ -71,6 +71,9 @@ void showAgentEditor(QWidget* host, const QString& language, const ExpressionAge
     AgentEditorModel* made = model.get();
     if (sample == AgentEditorSample::advancedOpen)
         made->setTranslationInstructionsExpanded(true);
+    // The footer's Delete asked: its question over the sheet, the keyboard on Cancel.
+    if (sample == AgentEditorSample::deleteQuestion)
+        QTimer::singleShot(0, host, [made] { made->setDeleteConfirmationPresented(true); });
     const qreal width = made->idealWidth();
     const qreal height = made->minimumHeight();
     auto* sheet = new AgentEditorSheetWidget(std::move(model), {});
@@ -130,6 +133,7 @@ const std::map<QString, std::function<void(QWidget*, const QString&)>>& agentEdi
         { QStringLiteral("agent-editor-instructions-at-limit"), custom(Mode::write, AgentEditorSample::atLimit) },
         { QStringLiteral("agent-editor-instructions-over-limit"), custom(Mode::write, AgentEditorSample::overLimit) },
         { QStringLiteral("agent-editor-debug-log"), custom(Mode::write, AgentEditorSample::debug) },
+        { QStringLiteral("agent-editor-delete-question"), custom(Mode::write, AgentEditorSample::deleteQuestion) },
         { QStringLiteral("agent-editor-official"),
             [](QWidget* h, const QString& l) {
                 ExpressionAgent official = uicheckCustomAgent(Mode::write);

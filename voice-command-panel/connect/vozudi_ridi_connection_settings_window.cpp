@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QString>
 #include <QVBoxLayout>
 
@@ -75,6 +76,7 @@ VozudiRidiConnectionSettingsWindow::VozudiRidiConnectionSettingsWindow(VoiceComm
     m_settings->setWidgetResizable(true);
     m_settings->setFrameShape(QFrame::NoFrame);
     m_settings->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    VenkalControlLook::followAppearanceScrollBar(*m_settings->verticalScrollBar());
     auto* settings = new QWidget(m_settings);
     auto* settingsLayout = new QVBoxLayout(settings);
     settingsLayout->setContentsMargins(0, 0, 0, 0);

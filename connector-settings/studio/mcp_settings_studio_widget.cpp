@@ -130,7 +130,8 @@ public:
         setText(title);
         m_health = health;
         setToolTip(title);
-        setAccessibleDescription(health);
+        // Read as it shows: the title, then the health word on its own line.
+        setAccessibleName(title + QLatin1Char('\n') + health);
         update();
     }
     const QString& health() const { return m_health; }

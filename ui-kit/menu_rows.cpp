@@ -209,9 +209,19 @@ void MenuRowPopup::focusRow(int index)
     m_rows[((index % count) + count) % count]->setFocus(Qt::OtherFocusReason);
 }
 
-QPainterPath MenuRowPopup::panelShape() const
+void MenuRowPopup::paintPanel(QPainter& painter, const QRectF& rect, const MenuRowLook& look)
 {
-    return continuousRoundedRect(QRectF(rect()), cornerRadius);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (look.panelLayers) {
+        for (const QColor& layer : look.panelLayers())
+            paintRoundedSurface(painter, rect, cornerRadius, layer, QColor());
+    }
+    paintRoundedSurface(painter, rect, cornerRadius, QColor(), look.panelOutline ? look.panelOutline() : QColor());
+}
+
+QRegion MenuRowPopup::panelMask(const QSize& size)
+{
+    return QRegion(continuousRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), cornerRadius).toFillPolygon().toPolygon());
 }
 
 void MenuRowPopup::popUp()
@@ -243,7 +253,7 @@ void MenuRowPopup::popUp()
         move(at);
     }
     // Without a compositor the window's corners would show black; the mask cuts them away.
-    setMask(QRegion(panelShape().toFillPolygon().toPolygon()));
+    setMask(panelMask(QWidget::size()));
     show();
     int current = 0;
     for (int index = 0; index < m_rows.size(); ++index) {
@@ -258,13 +268,7 @@ void MenuRowPopup::popUp()
 void MenuRowPopup::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (m_look.panelLayers) {
-        for (const QColor& layer : m_look.panelLayers())
-            paintRoundedSurface(painter, QRectF(rect()), cornerRadius, layer, QColor());
-    }
-    paintRoundedSurface(painter, QRectF(rect()), cornerRadius, QColor(),
-        m_look.panelOutline ? m_look.panelOutline() : QColor());
+    paintPanel(painter, QRectF(rect()), m_look);
 }
 
 void MenuRowPopup::keyPressEvent(QKeyEvent* event)

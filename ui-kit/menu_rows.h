@@ -14,6 +14,7 @@
 
 class QPainter;
 class QPainterPath;
+class QRegion;
 
 namespace venkal {
 
@@ -95,6 +96,11 @@ public:
     int focusedRow() const;
     // The submenu open beside this menu, if any.
     MenuRowPopup* openSubmenu() const { return m_submenu; }
+    // The panel as the menu draws it (its fills and hairline in `rect`), and the window shape
+    // that cuts its corners away where no compositor runs: for a panel of other content in the
+    // menus' look.
+    static void paintPanel(QPainter& painter, const QRectF& rect, const MenuRowLook& look);
+    static QRegion panelMask(const QSize& size);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -103,7 +109,6 @@ protected:
 private:
     void focusRow(int index);
     void openSubmenu(int index);
-    QPainterPath panelShape() const;
     MenuRowLook m_look;
     QList<MenuRowEntry> m_entries;
     QList<MenuRowButton*> m_rows;

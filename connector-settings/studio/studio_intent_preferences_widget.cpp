@@ -13,7 +13,6 @@
 #include "connector-settings/view/mcp_settings_labels.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
-#include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/menu_rows.h"
 #include "ui-kit/scheme_palette.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
@@ -90,18 +89,14 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const MenuRowLook look = VenkalMenuChromeWidget::rowLook();
-        for (const QColor& layer : look.panelLayers())
-            paintRoundedSurface(painter, QRectF(rect()), MenuRowPopup::cornerRadius, layer, QColor());
-        paintRoundedSurface(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), MenuRowPopup::cornerRadius, QColor(), look.panelOutline());
+        MenuRowPopup::paintPanel(painter, QRectF(rect()), VenkalMenuChromeWidget::rowLook());
     }
 
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
         // Without a compositor the corners would show black.
-        setMask(QRegion(continuousRoundedRect(QRectF(rect()), MenuRowPopup::cornerRadius).toFillPolygon().toPolygon()));
+        setMask(MenuRowPopup::panelMask(size()));
     }
 
     void keyPressEvent(QKeyEvent* event) override

@@ -54,6 +54,9 @@ public:
         std::function<QCoro::Task<VoiceCommandEffectReceipt>(QString outcomeID)> onRetry;
         // A read-back check of one unverified outcome; answers its receipt afterwards.
         std::function<QCoro::Task<VoiceCommandEffectReceipt>(QString outcomeID)> onReconcile;
+        // The person's own answer about one unverified outcome (created or not); answers its
+        // receipt afterwards. None where no one is asked.
+        std::function<QCoro::Task<VoiceCommandEffectReceipt>(QString outcomeID, bool created)> onAnswer;
         std::function<void()> onStop;
     };
 

@@ -1553,22 +1553,22 @@ void VoiceCommandPreviewPanelModel::applyResult(const VoiceCommandEffectResult& 
     emit changed();
 }
 
-void VoiceCommandPreviewPanelModel::runReceiptAction(const QString& outcomeID, bool check)
+void VoiceCommandPreviewPanelModel::runReceiptAction(
+    const QString& outcomeID, std::function<QCoro::Task<VoiceCommandEffectReceipt>()> action, bool check)
 {
-    if (m_phase != Phase::result || m_retired || m_busyOutcomes.contains(outcomeID))
-        return;
-    const auto& handler = check ? m_handlers.onReconcile : m_handlers.onRetry;
-    if (!handler)
+    if (m_phase != Phase::result || m_retired || m_busyOutcomes.contains(outcomeID) || !action)
         return;
     m_busyOutcomes.insert(outcomeID);
     emit changed();
     QPointer<VoiceCommandPreviewPanelModel> self(this);
     auto acting = [](QPointer<VoiceCommandPreviewPanelModel> self, QCoro::Task<VoiceCommandEffectReceipt> action,
-                      QString id) -> QCoro::Task<void> {
+                      QString id, bool check) -> QCoro::Task<void> {
         const VoiceCommandEffectReceipt answered = co_await std::move(action);
         if (!self)
             co_return;
         self->m_busyOutcomes.remove(id);
+        if (check && answered.state == VoiceCommandEffectState::outcomeUnknown)
+            self->m_checkedOutcomes.insert(id);
         if (self->m_result && !self->m_retired) {
             VoiceCommandEffectResult updated = *self->m_result;
             for (VoiceCommandEffectReceipt& receipt : updated.receipts) {
@@ -1583,7 +1583,7 @@ void VoiceCommandPreviewPanelModel::runReceiptAction(const QString& outcomeID, b
         }
         emit self->changed();
     };
-    QCoro::connect(acting(self, handler(outcomeID), outcomeID), this, [] { });
+    QCoro::connect(acting(self, action(), outcomeID, check), this, [] { });
 }
 
 QList<VoiceCommandPreviewOutcome> VoiceCommandPreviewPanelModel::resultListOutcomes() const
@@ -1622,6 +1622,8 @@ VoiceCommandEffectReceiptRows::StoreState VoiceCommandPreviewPanelModel::receipt
         state.retryUnavailable = m_resultStore->retryUnavailableReason().has_value();
         state.reconciliationMayContinue = m_resultStore->reconciliationMayContinue();
     }
+    state.answerOffered = static_cast<bool>(m_handlers.onAnswer);
+    state.checkedOutcomeIDs = m_checkedOutcomes;
     // A retry or check run through the flow's handlers: the unknown one is being checked.
     for (const QString& busy : m_busyOutcomes) {
         state.isPerformingAction = true;
@@ -1631,7 +1633,11 @@ VoiceCommandEffectReceiptRows::StoreState VoiceCommandPreviewPanelModel::receipt
     return state;
 }
 
-void VoiceCommandPreviewPanelModel::retryOutcome(const QString& outcomeID) { runReceiptAction(outcomeID, false); }
+void VoiceCommandPreviewPanelModel::retryOutcome(const QString& outcomeID)
+{
+    if (const auto handler = m_handlers.onRetry)
+        runReceiptAction(outcomeID, [handler, outcomeID] { return handler(outcomeID); }, false);
+}
 
 VoiceCommandMailOpenAction* VoiceCommandPreviewPanelModel::mailOpenAction() { return m_mailOpen; }
 
@@ -1728,7 +1734,20 @@ QList<VoiceCommandPreviewOutcome> VoiceCommandPreviewPanelModel::retainedOutcome
     return m_content.canonicalOutcomes.isEmpty() ? m_content.notCreatedOutcomes : m_content.canonicalOutcomes;
 }
 
-void VoiceCommandPreviewPanelModel::checkOutcome(const QString& outcomeID) { runReceiptAction(outcomeID, true); }
+void VoiceCommandPreviewPanelModel::checkOutcome(const QString& outcomeID)
+{
+    if (const auto handler = m_handlers.onReconcile)
+        runReceiptAction(outcomeID, [handler, outcomeID] { return handler(outcomeID); }, true);
+}
+
+void VoiceCommandPreviewPanelModel::answerOutcome(const QString& outcomeID, bool created)
+{
+    const std::optional<VoiceCommandEffectReceipt> found = receipt(outcomeID);
+    if (!found || found->state != VoiceCommandEffectState::outcomeUnknown)
+        return;
+    if (const auto handler = m_handlers.onAnswer)
+        runReceiptAction(outcomeID, [handler, outcomeID, created] { return handler(outcomeID, created); }, false);
+}
 
 void VoiceCommandPreviewPanelModel::finish()
 {

@@ -418,6 +418,8 @@ public:
     // The failure of the last open was seen: its alert closes.
     void dismissMailFailure();
     void checkOutcome(const QString& outcomeID);
+    // The person's own answer about an unverified outcome: it was created, or it was not.
+    void answerOutcome(const QString& outcomeID, bool created);
     // The result's Done: the panel closes, and the run's stop handler is called last.
     void finish();
     // The run's stop handler, handed over once (to whoever closes the panel).
@@ -447,7 +449,7 @@ private:
     void sendCorrection(VoiceCommandRequestCorrectionScope scope, const QString& text);
     QString destination(const VoiceCommandPreviewOutcome& outcome) const;
     std::optional<VoiceCommandEffectReceipt> receipt(const QString& outcomeID) const;
-    void runReceiptAction(const QString& outcomeID, bool check);
+    void runReceiptAction(const QString& outcomeID, std::function<QCoro::Task<VoiceCommandEffectReceipt>()> action, bool check);
     QList<VoiceCommandPreviewOutcome> resultListOutcomes() const;
     // The outcome as edited (exclusions aside), while it can be edited here.
     std::optional<VoiceCommandPreviewOutcome> editableOutcome(const QString& outcomeID) const;
@@ -481,6 +483,8 @@ private:
     bool m_retired = false;
     bool m_confirming = false;
     QSet<QString> m_busyOutcomes;
+    // Unverified outcomes a check left unverified: their lines ask the person instead.
+    QSet<QString> m_checkedOutcomes;
     std::shared_ptr<UrlOpener> m_urlOpener;
     QPointer<VoiceCommandMailOpenAction> m_mailOpen;
     MailDraftMessage m_mailDraft;

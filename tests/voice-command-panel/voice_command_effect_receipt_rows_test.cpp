@@ -129,6 +129,17 @@ TEST(VoiceCommandEffectReceiptRows, ALineOffersRetryOrCheckAndNeitherWhileTheSto
     expired.retryUnavailable = true;
     StoreState mayContinue;
     mayContinue.reconciliationMayContinue = true;
+    StoreState asks;
+    asks.answerOffered = true;
+    StoreState asksBusy = asks;
+    asksBusy.isPerformingAction = true;
+    StoreState checkedVault;
+    checkedVault.checkedOutcomeIDs = { QStringLiteral("vault") };
+    StoreState asksCheckedVault = checkedVault;
+    asksCheckedVault.answerOffered = true;
+    const Action answer { Kind::answer, QStringLiteral("It was created"), true, QStringLiteral("Not created") };
+    Action answerBusy = answer;
+    answerBusy.enabled = false;
     const VoiceCommandEffectReceipt retriable = receiptOf("note", State::failedBeforeWrite, "not_issued", std::nullopt, true);
     const VoiceCommandEffectReceipt unknown = receiptOf("note", State::outcomeUnknown, "unknown", QStringLiteral("obj-1"));
     const Case cases[] = {
@@ -146,6 +157,18 @@ TEST(VoiceCommandEffectReceiptRows, ALineOffersRetryOrCheckAndNeitherWhileTheSto
         { "a native note that named nothing", receiptOf("note", State::outcomeUnknown, "recovered_interrupted_dispatch"), {}, {} },
         { "Mail does not read drafts back", receiptOf("mail", State::outcomeUnknown, "unknown", QStringLiteral("obj-2")), {}, {} },
         { "created", receiptOf("note", State::created), {}, {} },
+        // Nothing can look for it, or a check found nothing: the person answers.
+        { "a native note that named nothing, the person asked", receiptOf("note", State::outcomeUnknown, "recovered_interrupted_dispatch"),
+            asks, answer },
+        { "the answer while busy", receiptOf("note", State::outcomeUnknown, "recovered_interrupted_dispatch"), asksBusy, answerBusy },
+        { "a vault note is checked first", receiptOf("vault", State::outcomeUnknown, "recovered_interrupted_dispatch"), asks,
+            { Kind::check, QStringLiteral("Verify"), true } },
+        { "a vault note a check left unverified", receiptOf("vault", State::outcomeUnknown, "recovered_interrupted_dispatch"),
+            asksCheckedVault, answer },
+        { "checked, with no one to ask: checked again", receiptOf("vault", State::outcomeUnknown, "recovered_interrupted_dispatch"),
+            checkedVault, { Kind::check, QStringLiteral("Verify"), true } },
+        { "a Mail draft is not asked", receiptOf("mail", State::outcomeUnknown, "unknown", QStringLiteral("obj-2")), asks, {} },
+        { "a written note is not asked", receiptOf("note", State::created), asks, {} },
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);

@@ -136,6 +136,7 @@ public:
         QString reference, QString confirmedAt, FormattingContext context, CancellationToken cancellation);
     static QCoro::Task<VoiceCommandEffectReceipt> retry(std::weak_ptr<Execution> weak, QString outcomeID);
     static QCoro::Task<VoiceCommandEffectReceipt> check(std::weak_ptr<Execution> weak, QString outcomeID);
+    static QCoro::Task<VoiceCommandEffectReceipt> answer(std::weak_ptr<Execution> weak, QString outcomeID, bool created);
     static QCoro::Task<void> run(std::shared_ptr<Execution> execution, VoiceCommandPreviewHUDController::ResultContent content,
         VoiceCommandPreviewHUDController::ResultHandlers handlers, InterfaceLanguage language);
 
@@ -262,6 +263,23 @@ QCoro::Task<VoiceCommandEffectReceipt> CastCoordinator::Execution::check(std::we
         running->scope.environment, [held, caller](const VoiceCommandEffectResult& result) { held->observe(result, caller); },
         {}, [held, caller] { return held->isCurrent(caller); }, [held, caller] { return !held->writePermitted(caller); });
     const VoiceCommandEffectReceipt receipt = co_await std::move(checking);
+    auto reading = running->coordinator->snapshot(running->authority.plan);
+    const VoiceCommandEffectResult fresh = co_await std::move(reading);
+    running->observe(fresh, caller);
+    co_return receipt;
+}
+
+QCoro::Task<VoiceCommandEffectReceipt> CastCoordinator::Execution::answer(std::weak_ptr<Execution> weak, QString outcomeID, bool created)
+{
+    std::shared_ptr<Execution> running = weak.lock();
+    if (!running)
+        co_return VoiceCommandEffectReceipt {};
+    const CancellationToken caller;
+    Execution* held = running.get();
+    auto answering = running->coordinator->answer(outcomeID, created, running->authority.plan, running->scope.account,
+        running->scope.environment, [held, caller](const VoiceCommandEffectResult& result) { held->observe(result, caller); },
+        {}, [held, caller] { return held->isCurrent(caller); }, [held, caller] { return !held->writePermitted(caller); });
+    const VoiceCommandEffectReceipt receipt = co_await std::move(answering);
     auto reading = running->coordinator->snapshot(running->authority.plan);
     const VoiceCommandEffectResult fresh = co_await std::move(reading);
     running->observe(fresh, caller);
@@ -916,6 +934,7 @@ void CastCoordinator::beginExecution(
     VoiceCommandPreviewHUDController::ResultHandlers handlers;
     handlers.onRetry = [weak](QString outcomeID) { return Execution::retry(weak, std::move(outcomeID)); };
     handlers.onReconcile = [weak](QString outcomeID) { return Execution::check(weak, std::move(outcomeID)); };
+    handlers.onAnswer = [weak](QString outcomeID, bool created) { return Execution::answer(weak, std::move(outcomeID), created); };
     handlers.onStop = [self] {
         if (self)
             self->stopExecution();

@@ -1,5 +1,6 @@
 #include "voice-command-panel/result/voice_command_effect_receipt_rows.h"
 
+#include "app/localization/venkal_copy.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/result/voice_command_effect_result_presentation.h"
 
@@ -158,7 +159,18 @@ Action action(const VoiceCommandEffectReceipt& receipt, const VoiceCommandConfir
 {
     if (receipt.state == VoiceCommandEffectState::failedBeforeWrite && receipt.retryAllowed)
         return { Action::Kind::retry, inlineText(InlineText::retry, language), !store.isPerformingAction && !store.retryUnavailable };
-    if (VoiceCommandEffectResultPresentation::canReconcile(receipt, plan)) {
+    const bool checkable = VoiceCommandEffectResultPresentation::canReconcile(receipt, plan);
+    if (checkable && !store.checkedOutcomeIDs.contains(receipt.outcomeID)) {
+        return { Action::Kind::check, Copy::text(store.reconciliationMayContinue ? Key::checkAndContinue : Key::verifyInApp, language),
+            !store.isPerformingAction };
+    }
+    if (receipt.state == VoiceCommandEffectState::outcomeUnknown && store.answerOffered && !belongsToMail(receipt.outcomeID, plan)) {
+        // The same answer a single content action's unverified write asks for.
+        const VenkalCopy copy(language);
+        return { Action::Kind::answer, copy.text(QStringLiteral("已创建"), QStringLiteral("It was created")), !store.isPerformingAction,
+            copy.text(QStringLiteral("未创建"), QStringLiteral("Not created")) };
+    }
+    if (checkable) {
         return { Action::Kind::check, Copy::text(store.reconciliationMayContinue ? Key::checkAndContinue : Key::verifyInApp, language),
             !store.isPerformingAction };
     }

@@ -5,6 +5,7 @@
 #include "voice-commands/models/effects/voice_command_effect_receipt.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -24,6 +25,9 @@ struct StoreState {
     std::optional<QString> checkingOutcomeID;
     bool retryUnavailable = false;
     bool reconciliationMayContinue = false;
+    // Whether the person may answer about an unverified outcome, and those a check left so.
+    bool answerOffered = false;
+    QSet<QString> checkedOutcomeIDs;
 };
 
 // "ellipsis.circle", "checkmark.circle.fill", "doc.circle" (a Mail draft handed over),
@@ -37,11 +41,14 @@ QString statusText(const VoiceCommandEffectReceipt& receipt, const VoiceCommandC
 // The kind's name of the receipt's outcome; its id when the plan does not hold it.
 QString outcomeLabel(const QString& outcomeID, const VoiceCommandConfirmedPlan& plan, InterfaceLanguage language);
 
+// An unverified outcome that no read-back can settle (its app cannot look for it, or a check
+// found nothing) asks the person: `label` says it was created, `declineLabel` that it was not.
 struct Action {
-    enum class Kind { none, retry, check };
+    enum class Kind { none, retry, check, answer };
     Kind kind = Kind::none;
     QString label;
     bool enabled = false;
+    QString declineLabel;
     bool operator==(const Action&) const = default;
 };
 Action action(const VoiceCommandEffectReceipt& receipt, const VoiceCommandConfirmedPlan& plan, const StoreState& store,

@@ -148,6 +148,15 @@ public:
         m_action->setFont(VenkalControlLook::figtree(VenkalControlLook::Weight::semibold, 12));
         m_action->hide();
         row->addWidget(m_action);
+        m_decline = ResultControls::button(QStringLiteral("voiceCommandResult.decline"), this);
+        m_decline->setFlat(true);
+        m_decline->setFont(m_action->font());
+        m_decline->hide();
+        row->addWidget(m_decline);
+        connect(m_decline, &QPushButton::clicked, this, [this] {
+            if (m_model && m_shown.action.kind == ReceiptRows::Action::Kind::answer)
+                m_model->answerOutcome(m_shown.outcomeID, false);
+        });
         connect(m_mail, &QPushButton::clicked, this, [this] {
             if (m_model)
                 m_model->openMail(m_shown.outcomeID);
@@ -159,6 +168,8 @@ public:
                 m_model->checkOutcome(m_shown.outcomeID);
             else if (m_shown.action.kind == ReceiptRows::Action::Kind::retry)
                 m_model->retryOutcome(m_shown.outcomeID);
+            else if (m_shown.action.kind == ReceiptRows::Action::Kind::answer)
+                m_model->answerOutcome(m_shown.outcomeID, true);
         });
     }
 
@@ -188,6 +199,10 @@ public:
         setButtonText(m_action, content.action.label);
         m_action->setEnabled(content.action.enabled);
         ResultControls::setColour(m_action, QPalette::ButtonText, brand);
+        ResultControls::showIf(m_decline, content.action.kind == ReceiptRows::Action::Kind::answer);
+        setButtonText(m_decline, content.action.declineLabel);
+        m_decline->setEnabled(content.action.enabled);
+        ResultControls::setColour(m_decline, QPalette::ButtonText, brand);
     }
 
 protected:
@@ -207,6 +222,8 @@ private:
     QLabel* m_status = nullptr;
     QPushButton* m_mail = nullptr;
     QPushButton* m_action = nullptr;
+    // The answer's "Not created", beside its "It was created".
+    QPushButton* m_decline = nullptr;
 };
 
 // A retained outcome's read-only card: its kind and destination, its title, and its status row

@@ -761,6 +761,20 @@ QCoro::Task<bool> FileVoiceCommandPreviewEffectLedger::complete(
     co_return answer.value_or(false);
 }
 
+bool VoiceCommandPreviewEffectLedger::isPersonAnswer(const VoiceCommandEffectReceipt& stored, const VoiceCommandEffectReceipt& receipt)
+{
+    if (stored.state != VoiceCommandEffectState::outcomeUnknown || receipt.effectKey != stored.effectKey
+        || receipt.outcomeID != stored.outcomeID || receipt.attempt != stored.attempt
+        || receipt.providerObjectReference != stored.providerObjectReference)
+        return false;
+    // Created is final; not created is a write that may go once more, as one refused before it.
+    if (receipt.evidenceKind == personAnsweredCreated)
+        return receipt.state == VoiceCommandEffectState::created && !receipt.retryAllowed;
+    if (receipt.evidenceKind == personAnsweredNotCreated)
+        return receipt.state == VoiceCommandEffectState::failedBeforeWrite && receipt.retryAllowed;
+    return false;
+}
+
 QCoro::Task<bool> FileVoiceCommandPreviewEffectLedger::reconcile(
     VoiceCommandEffectReceipt receipt, VoiceCommandPreviewLedgerWait wait)
 {
@@ -772,6 +786,10 @@ QCoro::Task<bool> FileVoiceCommandPreviewEffectLedger::reconcile(
             if (!found || found->outcomeID != receipt.outcomeID || found->attempt != receipt.attempt
                 || found->state != VoiceCommandEffectState::outcomeUnknown)
                 return false;
+            if (isPersonAnswer(*found, receipt)) {
+                store.put(receipt);
+                return true;
+            }
             // The object the write named, or, for one cut off before it named any, the object a
             // search found: only as created, with its reference.
             const bool named = found->providerObjectReference && receipt.providerObjectReference == found->providerObjectReference;

@@ -86,9 +86,17 @@ public:
         = 0;
     // Stores the final receipt of an issued effect (or cancels a prepared one).
     virtual QCoro::Task<bool> complete(VoiceCommandEffectReceipt receipt, VoiceCommandPreviewLedgerWait wait = {}) = 0;
-    // Stores the read-back result of an unknown outcome: of the object it named, or, when it
-    // named none, the object found for it (as created, with that object's reference).
+    // Stores the settlement of an unknown outcome: the read-back of the object it named, or,
+    // when it named none, the object found for it (as created, with that object's reference);
+    // or the person's own answer about it (the evidence below, same attempt): created, never
+    // written again, or not created, its write allowed once more.
     virtual QCoro::Task<bool> reconcile(VoiceCommandEffectReceipt receipt, VoiceCommandPreviewLedgerWait wait = {}) = 0;
+
+    // The evidence of an unknown outcome the person settled themselves.
+    static inline const QString personAnsweredCreated = QStringLiteral("person_answered_created");
+    static inline const QString personAnsweredNotCreated = QStringLiteral("person_answered_not_created");
+    // Whether `receipt` is the person's answer about the unknown outcome `stored`.
+    static bool isPersonAnswer(const VoiceCommandEffectReceipt& stored, const VoiceCommandEffectReceipt& receipt);
     virtual QCoro::Task<std::optional<VoiceCommandEffectReceipt>> receipt(
         QString effectKey, VoiceCommandPreviewLedgerWait wait = {})
         = 0;

@@ -1,5 +1,7 @@
 #include "voice-commands/effects/voice_command_effect_result_store.h"
 
+#include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
+
 #include <QPointer>
 
 #include <algorithm>
@@ -48,7 +50,9 @@ bool VoiceCommandEffectResultStore::canAdvance(const VoiceCommandEffectReceipt& 
             return false;
         return to.state != State::dispatching || to.attempt > from.attempt;
     case State::outcomeUnknown:
-        return to.attempt == from.attempt && (to == from || to.state == State::created);
+        // Settled by a read-back or by the person's answer; "not created" lets it go once more.
+        return to.attempt == from.attempt
+            && (to == from || to.state == State::created || VoiceCommandPreviewEffectLedger::isPersonAnswer(from, to));
     case State::created:
     case State::accepted:
     case State::failed:

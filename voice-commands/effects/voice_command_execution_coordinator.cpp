@@ -432,4 +432,67 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::reconci
     co_return reconciled;
 }
 
+QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::answer(QString outcomeID, bool created,
+    VoiceCommandConfirmedPlan plan, QString accountScope, QString environment, Progress onProgress, Evidence cancellationEvidence,
+    Test isCurrent, Test isCancelled, CancellationToken task)
+{
+    const auto self = shared_from_this();
+    const auto found = std::find_if(plan.outcomes.cbegin(), plan.outcomes.cend(),
+        [&](const VoiceCommandConfirmedOutcome& outcome) { return outcome.outcomeID == outcomeID; });
+    if (found == plan.outcomes.cend())
+        co_return unavailableReceipt(QStringLiteral("invalid"), outcomeID);
+    const VoiceCommandConfirmedOutcome outcome = *found;
+    const auto wait = VoiceCommandPreviewLedgerWait::forOneOperation();
+    auto reading = m_ledger->receipt(outcome.effectKey, wait);
+    const std::optional<VoiceCommandEffectReceipt> current = co_await std::move(reading);
+    if (!current)
+        co_return unavailableReceipt(outcome.effectKey, outcomeID);
+    if (current->state != ExecutionState::outcomeUnknown || m_reconcilingEffectKeys.contains(outcome.effectKey)
+        || task.isCancelled() || (isCurrent && !isCurrent()))
+        co_return *current;
+
+    VoiceCommandEffectReceipt answered = *current;
+    answered.state = created ? ExecutionState::created : ExecutionState::failedBeforeWrite;
+    answered.evidenceKind = created ? VoiceCommandPreviewEffectLedger::personAnsweredCreated
+                                    : VoiceCommandPreviewEffectLedger::personAnsweredNotCreated;
+    answered.retryAllowed = !created;
+    answered.updatedAt = stamp();
+    m_reconcilingEffectKeys.insert(outcome.effectKey);
+    auto recording = m_ledger->reconcile(answered, wait);
+    const bool recorded = co_await std::move(recording);
+    if (!recorded) {
+        auto again = m_ledger->receipt(outcome.effectKey, wait);
+        const std::optional<VoiceCommandEffectReceipt> latest = co_await std::move(again);
+        m_reconcilingEffectKeys.remove(outcome.effectKey);
+        co_return latest.value_or(*current);
+    }
+    if (onProgress) {
+        auto snapshotting = snapshot(plan, wait);
+        const VoiceCommandEffectResult progress = co_await std::move(snapshotting);
+        onProgress(progress);
+    }
+    VoiceCommandEffectReceipt settled = answered;
+    const bool goesOn = !task.isCancelled() && !(isCurrent && !isCurrent()) && !(isCancelled && isCancelled());
+    if (!created && goesOn) {
+        // Its one more write, in its place before the outcomes it held back.
+        auto issuing = issue(
+            outcome, plan.confirmedAt, plan.policyScope, true, accountScope, environment,
+            [&](VoiceCommandEffectReceipt) -> QCoro::Task<> {
+                if (onProgress) {
+                    auto snapshotting = snapshot(plan, wait);
+                    const VoiceCommandEffectResult progress = co_await std::move(snapshotting);
+                    onProgress(progress);
+                }
+            },
+            task, wait);
+        settled = co_await std::move(issuing);
+    }
+    m_reconcilingEffectKeys.remove(outcome.effectKey);
+    if (goesOn) {
+        auto continuing = execute(plan, accountScope, environment, onProgress, cancellationEvidence, isCancelled, task);
+        co_await std::move(continuing);
+    }
+    co_return settled;
+}
+
 } // namespace venkal

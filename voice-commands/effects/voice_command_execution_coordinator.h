@@ -65,6 +65,14 @@ public:
         QString environment, Progress onProgress, Evidence cancellationEvidence, Test isCurrent, Test isCancelled,
         CancellationToken task = {});
 
+    // Settles one `outcomeUnknown` outcome by the person's own answer, written to the ledger
+    // before anything moves: created stays created and is never written again; not created is
+    // written once more. Either way the plan then runs again so the outcomes held back go ahead.
+    // An outcome that is not unknown, or one a read-back is settling, is answered as it stands.
+    QCoro::Task<VoiceCommandEffectReceipt> answer(QString outcomeID, bool created, VoiceCommandConfirmedPlan plan,
+        QString accountScope, QString environment, Progress onProgress, Evidence cancellationEvidence, Test isCurrent,
+        Test isCancelled, CancellationToken task = {});
+
     // The evidence of an outcome the ledger could not vouch for.
     static inline const QString ledgerUnavailableEvidence = QStringLiteral("ledger_unavailable");
 

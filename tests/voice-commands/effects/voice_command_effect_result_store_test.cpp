@@ -81,6 +81,14 @@ TEST(VoiceCommandEffectResultStoreTest, StepRuleTable)
         return r;
     };
     const auto other = [](VoiceCommandEffectReceipt& r) { r.updatedAt = QStringLiteral("2026-12-19T12:00:09Z"); };
+    const auto answeredNot = [](VoiceCommandEffectReceipt& r) {
+        r.evidenceKind = QStringLiteral("person_answered_not_created");
+        r.retryAllowed = true;
+    };
+    const auto refusedBefore = [](VoiceCommandEffectReceipt& r) {
+        r.evidenceKind = QStringLiteral("pre_write_rejection");
+        r.retryAllowed = true;
+    };
     const struct {
         const char* name;
         VoiceCommandEffectReceipt from;
@@ -99,6 +107,12 @@ TEST(VoiceCommandEffectResultStoreTest, StepRuleTable)
         { "unknown resolves to created", receipt("o", State::outcomeUnknown), receipt("o", State::created), true },
         { "unknown: created of another attempt", receipt("o", State::outcomeUnknown), receipt("o", State::created, 2), false },
         { "unknown refuses failed", receipt("o", State::outcomeUnknown), receipt("o", State::failed), false },
+        { "unknown takes the person's not created", receipt("o", State::outcomeUnknown),
+            with(receipt("o", State::failedBeforeWrite), answeredNot), true },
+        { "unknown refuses a not created the person did not answer", receipt("o", State::outcomeUnknown),
+            with(receipt("o", State::failedBeforeWrite), refusedBefore), false },
+        { "unknown: the person's not created of another attempt", receipt("o", State::outcomeUnknown),
+            with(receipt("o", State::failedBeforeWrite, 2), answeredNot), false },
         { "unknown takes itself", receipt("o", State::outcomeUnknown), receipt("o", State::outcomeUnknown), true },
         { "unknown refuses a changed copy", receipt("o", State::outcomeUnknown), with(receipt("o", State::outcomeUnknown), other), false },
         { "created refuses dispatching", receipt("o", State::created), receipt("o", State::dispatching), false },

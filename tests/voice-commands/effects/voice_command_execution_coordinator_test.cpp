@@ -466,6 +466,123 @@ TEST(VoiceCommandExecutionCoordinatorTest, AWriteCutOffBeforeItsRecordIsSettledB
     EXPECT_EQ(adapter->searches.size(), 3);
 }
 
+// A cast killed after its first write began and before its record, in an app nothing can look
+// in: the person answers. The answer is on disk before the first report shows it; "It was
+// created" is never written again, "Not created" is written once more, and either way the
+// outcomes held back behind it are written once. Both hold after another restart.
+TEST(VoiceCommandExecutionCoordinatorTest, ThePersonsAnswerAboutAWriteCutOffBeforeItsRecordIsRecordedFirstAndLetsTheRestGoOnOnce)
+{
+    const auto cast = coordinatorPlan({ "o1", "o2", "o3" }, Coordinator::castPolicyScope);
+    const struct {
+        const char* name;
+        bool created;
+        QStringList written;
+        qint64 attempt;
+    } cases[] = {
+        { "it was created", true, { "o2", "o3" }, 1 },
+        { "not created", false, { "o1", "o2", "o3" }, 2 },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        CoordinatorRig killed;
+        for (const VoiceCommandConfirmedOutcome& outcome : cast.outcomes)
+            ASSERT_TRUE(resultOf(killed.file->prepare(outcome.effectKey, outcome.outcomeID)));
+        ASSERT_EQ(resultOf(killed.file->begin("effect-o1", false)), VoiceCommandPreviewEffectBeginResult::issued(1));
+
+        const QString path = killed.folder.filePath("ledger.json");
+        const auto ledger = std::make_shared<FileVoiceCommandPreviewEffectLedger>(path, killed.keys);
+        const auto adapter = std::make_shared<ScriptedEffectAdapter>();
+        const auto restarted = Coordinator::make(adapter, ledger, nullptr, nullptr,
+            [](const VoiceCommandConfirmedOutcome&) { return VoiceCommandReadBack::none; },
+            [] { return QDateTime(QDate(2026, 12, 19), QTime(12, 5), QTimeZone::utc()); });
+        EXPECT_EQ(statesOf(resultOf(restarted->execute(cast, "account-a", "live"))),
+            (QList<ExecState> { ExecState::outcomeUnknown, ExecState::prepared, ExecState::prepared }));
+        ASSERT_TRUE(adapter->creates.isEmpty());
+        // Not for a check: its app offers none.
+        EXPECT_EQ(resultOf(restarted->reconcile("o1", cast, "account-a", "live", {}, {}, [] { return true; }, {})).effectKey, "invalid");
+
+        // What another process reads of the file when the first report arrives.
+        std::optional<VoiceCommandEffectReceipt> onDiskAtFirstReport;
+        bool reported = false;
+        const auto progress = [&](const VoiceCommandEffectResult&) {
+            if (std::exchange(reported, true))
+                return;
+            onDiskAtFirstReport = resultOf(FileVoiceCommandPreviewEffectLedger(path, killed.keys).receipt("effect-o1"));
+        };
+        const auto answered = resultOf(
+            restarted->answer("o1", each.created, cast, "account-a", "live", progress, {}, [] { return true; }, {}));
+        ASSERT_TRUE(onDiskAtFirstReport);
+        EXPECT_EQ(onDiskAtFirstReport->state, each.created ? ExecState::created : ExecState::failedBeforeWrite);
+        EXPECT_EQ(onDiskAtFirstReport->evidenceKind, each.created ? FileVoiceCommandPreviewEffectLedger::personAnsweredCreated
+                                                                   : FileVoiceCommandPreviewEffectLedger::personAnsweredNotCreated);
+        EXPECT_EQ(answered.state, ExecState::created);
+        EXPECT_EQ(answered.attempt, each.attempt);
+        EXPECT_EQ(adapter->creates, each.written);
+        EXPECT_TRUE(restarted->reconcilingEffectKeys().isEmpty());
+
+        // Another restart: every item settled, nothing written again, nothing asked again.
+        const auto again = std::make_shared<FileVoiceCommandPreviewEffectLedger>(path, killed.keys);
+        const auto rerun = Coordinator::make(adapter, again, nullptr, nullptr,
+            [](const VoiceCommandConfirmedOutcome&) { return VoiceCommandReadBack::none; });
+        EXPECT_EQ(statesOf(resultOf(rerun->execute(cast, "account-a", "live"))),
+            (QList<ExecState> { ExecState::created, ExecState::created, ExecState::created }));
+        for (const bool created : { true, false })
+            EXPECT_EQ(resultOf(rerun->answer("o1", created, cast, "account-a", "live", {}, {}, [] { return true; }, {})).state,
+                ExecState::created);
+        EXPECT_EQ(adapter->creates, each.written);
+        const auto stored = resultOf(again->receipt("effect-o1"));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->attempt, each.attempt);
+        EXPECT_EQ(stored->evidenceKind, each.created ? FileVoiceCommandPreviewEffectLedger::personAnsweredCreated
+                                                     : QStringLiteral("provider_object_verified"));
+    }
+}
+
+// The ledger takes a person's answer only about an unknown outcome, of its attempt and object,
+// in the answer's own shape.
+TEST(VoiceCommandExecutionCoordinatorTest, TheLedgerTakesAPersonsAnswerOnlyAboutAnUnknownOutcomeInItsShape)
+{
+    using Ledger = FileVoiceCommandPreviewEffectLedger;
+    const VoiceCommandEffectReceipt unknown { "effect-o1", "o1", ExecState::outcomeUnknown, ExecFact::outcomeUnknown, std::nullopt,
+        "recovered_interrupted_dispatch", 1, false, "2026-12-19T12:01:00Z" };
+    const auto answer = [&](ExecState state, const QString& evidence, bool retry) {
+        VoiceCommandEffectReceipt answered = unknown;
+        answered.state = state;
+        answered.evidenceKind = evidence;
+        answered.retryAllowed = retry;
+        return answered;
+    };
+    const auto changed = [&](VoiceCommandEffectReceipt receipt, auto change) {
+        change(receipt);
+        return receipt;
+    };
+    VoiceCommandEffectReceipt created = unknown;
+    created.state = ExecState::created;
+    const struct {
+        const char* name;
+        VoiceCommandEffectReceipt stored;
+        VoiceCommandEffectReceipt answered;
+        bool taken;
+    } cases[] = {
+        { "created", unknown, answer(ExecState::created, Ledger::personAnsweredCreated, false), true },
+        { "not created", unknown, answer(ExecState::failedBeforeWrite, Ledger::personAnsweredNotCreated, true), true },
+        { "created that could be written again", unknown, answer(ExecState::created, Ledger::personAnsweredCreated, true), false },
+        { "not created that could not be written", unknown, answer(ExecState::failedBeforeWrite, Ledger::personAnsweredNotCreated, false),
+            false },
+        { "not created as a failure after the write", unknown, answer(ExecState::failed, Ledger::personAnsweredNotCreated, true), false },
+        { "another attempt", unknown,
+            changed(answer(ExecState::created, Ledger::personAnsweredCreated, false), [](auto& r) { r.attempt = 2; }), false },
+        { "another object", unknown,
+            changed(answer(ExecState::created, Ledger::personAnsweredCreated, false), [](auto& r) { r.providerObjectReference = "x"; }),
+            false },
+        { "about a written one", created,
+            changed(answer(ExecState::failedBeforeWrite, Ledger::personAnsweredNotCreated, true), [](auto&) { }), false },
+        { "no one's answer", unknown, answer(ExecState::failedBeforeWrite, "pre_write_rejection", true), false },
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(Ledger::isPersonAnswer(each.stored, each.answered), each.taken) << each.name;
+}
+
 TEST(VoiceCommandExecutionCoordinatorTest, OneReadBackAtATimeAndALostAuthorityWritesNothing)
 {
     CoordinatorRig rig;

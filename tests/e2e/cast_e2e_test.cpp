@@ -4,7 +4,9 @@
 // for the Smart Actions panel, parked, listed in the tray's "Pending Zoze" and brought back from
 // there.
 #include "tests/e2e/e2e_session_options.h"
+#include "tests/support/desktop/gnote_notes.h"
 #include "tests/support/desktop/status_notifier_desk.h"
+#include "tests/support/desktop/stop_process_when.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/damaged_file.h"
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUuid>
 
@@ -78,9 +81,12 @@ protected:
 
     // Selects `text`, runs the Zoze row with Return and waits for the cast's preview of `titles`:
     // one planning request at the backend, answered with the plan.
-    void castSelection(const QString& text, const QStringList& titles)
+    // `into` is where the backend plans the notes: the vault ("vault_notes") or the notes app
+    // ("app_notes", the desktop's Gnote).
+    void castSelection(const QString& text, const QStringList& titles, const QString& into = QStringLiteral("vault_notes"))
     {
-        ASSERT_TRUE(session->setCreatedVaultNotes(titles)) << "the test backend did not take the notes";
+        ASSERT_TRUE(session->setCreatedPreview(QJsonObject { { into, QJsonArray::fromStringList(titles) } }))
+            << "the test backend did not take the notes";
         const QString selected = e2eSelectInTarget(*session, text);
         ASSERT_TRUE(selected.isEmpty()) << selected.toStdString();
         ASSERT_NO_FATAL_FAILURE(openSmartActions());
@@ -201,9 +207,9 @@ protected:
     }
 
     // The profile a person has: the first start's guest stored, Venkal started again on it.
-    void startOnStoredGuest()
+    void startOnStoredGuest(DictationSession::Options options = castOptions())
     {
-        ASSERT_NO_FATAL_FAILURE(startWithTray());
+        ASSERT_NO_FATAL_FAILURE(startWithTray(std::move(options)));
         trayItemsBefore = desk->registeredItems().size();
         ASSERT_EQ(session->restartOnStoredGuest(), QString());
         ASSERT_EQ(attachAccessibility(), QString());
@@ -444,6 +450,87 @@ TEST_F(CastEndToEnd, ACastKilledMidWriteWritesItsUnwrittenNotesOnceWhenResumedAt
     // The notes written before the kill are the same files, untouched.
     for (const QString& file : written)
         EXPECT_TRUE(vaultFiles().contains(file)) << file.toStdString();
+}
+
+// SIGKILL while a confirmed cast's first note goes into Gnote (its write begun, its record not
+// yet made), on the profile a person has. Gnote offers no way to look for a note the write did not
+// name, so at the next start the resumed cast's row asks the person, and the notes behind it wait.
+// The person looks into Gnote and answers by keyboard; the cast goes on, and Gnote holds each note
+// once.
+TEST_F(CastEndToEnd, ACastKilledInItsFirstGnoteWriteAsksThePersonAndGoesOnOnceByTheKeyboardAnswerAtTheNextStart)
+{
+    DictationSession::Options options = castOptions();
+    options.notes = true;
+    options.connectors.append({ QStringLiteral("apple_notes"), QStringLiteral("Notes"), {}, std::nullopt });
+    ASSERT_NO_FATAL_FAILURE(startOnStoredGuest(std::move(options)));
+    const QString bus = session->desktop().dbusAddress();
+    const QStringList before = gnoteNotes(bus);
+    const qint64 gnote = session->busNameOwnerProcess(QStringLiteral("org.gnome.Gnote"));
+    ASSERT_GT(gnote, 0) << "no Gnote on the desktop's bus";
+    const QStringList titles { QStringLiteral("Fix the gate"), QStringLiteral("Paint the shed") };
+    ASSERT_NO_FATAL_FAILURE(castSelection(QStringLiteral("Fix the gate and paint the shed"), titles, QStringLiteral("app_notes")));
+
+    // Gnote stopped as the first note's write asks it for the note (the call seen on its way, so
+    // Gnote may or may not have made the note by then): the write waits for its answer, and
+    // Venkal is killed there.
+    auto resumeGnote = qScopeGuard([&] { ::kill(pid_t(gnote), SIGCONT); });
+    {
+        const std::unique_ptr<StopProcessWhen> hold = StopProcessWhen::called(bus, QStringLiteral("CreateNamedNote"), pid_t(gnote));
+        ASSERT_TRUE(waitUntil([&] { return hold->watching(); }, "the hold watching"));
+        ASSERT_NO_FATAL_FAILURE(pressCreate());
+        ASSERT_TRUE(waitUntil([&] { return hold->stopped(); }, "Gnote stopped in the first write"))
+            << session->venkal().output().right(4000).toStdString();
+    }
+    ASSERT_TRUE(session->killVenkal());
+    resumeGnote.dismiss();
+    ::kill(pid_t(gnote), SIGCONT);
+    const QStringList left = gnoteNotes(bus);
+    std::fprintf(stdout, "e2e: the killed write left %lld new notes in Gnote\n", static_cast<long long>(left.size() - before.size()));
+    std::fflush(stdout);
+    ASSERT_LE(left.size(), before.size() + 1) << "more than the first note was written before the kill";
+    const bool created = left.size() > before.size();
+
+    ASSERT_NO_FATAL_FAILURE(startAgain());
+    std::optional<DbusMenuNode> shown;
+    ASSERT_TRUE(pendingInTray(1, shown)) << session->venkal().output().right(4000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(resumeFromTray(*shown));
+    // The row asks; the note behind it waits for the answer.
+    const QString createdAnswer = QStringLiteral("It was created");
+    ASSERT_TRUE(waitUntil([&] { return shownNamed(createdAnswer).size() == 1 && shownNamed(QStringLiteral("Not created")).size() == 1; },
+        "the row asking whether the note was created"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(shownNamed(QStringLiteral("Check and continue")).isEmpty()) << "Gnote cannot be searched";
+    EXPECT_EQ(gnoteNotes(bus).size(), left.size()) << "the note behind it was written before the answer";
+
+    // The person looked into Gnote: Tab to the answer that says what is there, Space.
+    const QString answer = created ? createdAnswer : QStringLiteral("Not created");
+    ASSERT_NO_FATAL_FAILURE(
+        tabUntilFocused([&](const QString& name, const QString&) { return name == answer; }, "the answer", createdAnswer));
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    ASSERT_TRUE(waitUntil([&] { return gnoteNotes(bus).size() == before.size() + titles.size(); }, "the cast gone on in Gnote"))
+        << session->venkal().output().right(4000).toStdString();
+    // Both rows say so, until a result with everything created leaves the screen by itself.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return shownNamed(QStringLiteral("Created")).size() == titles.size() || !session->windowWithRoleShown(kCastPreviewPanelRole);
+        },
+        "both rows created"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(shownNamed(createdAnswer).isEmpty()) << "the row still asks";
+    EXPECT_TRUE(shownNamed(QStringLiteral("Not created")).isEmpty()) << "the row still asks";
+
+    // Each title once among the notes the cast made, and nothing more written afterwards.
+    QStringList made;
+    for (const QString& uri : gnoteNotes(bus)) {
+        if (!before.contains(uri))
+            made << gnoteNoteText(bus, uri).section(QLatin1Char('\n'), 0, 0).trimmed();
+    }
+    made.sort();
+    QStringList expected = titles;
+    expected.sort();
+    EXPECT_EQ(made, expected);
+    const QStringList critical = session->criticalLines();
+    EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
 }
 
 // A parked cast whose file is damaged on disk before the user picks it from "Pending Zoze": it is

@@ -151,9 +151,11 @@ struct AloneRig {
         screens.setScreens({ { QStringLiteral("DP-1"), QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040) } });
     }
 
-    bool show(const RunFixture& run, VoiceCommandPreviewHUDController::ResultContent content)
+    bool show(const RunFixture& run, VoiceCommandPreviewHUDController::ResultContent content,
+        std::function<QCoro::Task<VoiceCommandEffectReceipt>(QString, bool)> onAnswer = {})
     {
         VoiceCommandPreviewHUDController::ResultHandlers handlers;
+        handlers.onAnswer = std::move(onAnswer);
         handlers.onStop = [this] { ++stops; };
         handlers.onRetry = [](QString) -> QCoro::Task<VoiceCommandEffectReceipt> { co_return VoiceCommandEffectReceipt {}; };
         return controller.showResult(run.plan, run.result, InterfaceLanguage::english, std::move(content), std::move(handlers));
@@ -256,6 +258,58 @@ TEST(VoiceCommandEffectResultPanel, AResultAloneListsItsLinesCardsAndLeftOutPart
     ASSERT_TRUE(testing::waitUntil([&] { return clean.panel() && clean.panel()->panelHeight() == 168; }, "the panel capped"));
     EXPECT_EQ(clean.controller.window()->height(), 168);
     clean.controller.dismiss();
+}
+
+// An unverified write nothing can look for asks the person on its line: "It was created" and
+// "Not created" side by side, each answering once through the run's handler, the line then
+// showing the answer's receipt. Where no one is asked, the line offers neither.
+TEST(VoiceCommandEffectResultPanel, AnUnverifiedLineAsksThePersonAndShowsTheAnswer)
+{
+    for (const bool created : { true, false }) {
+        SCOPED_TRACE(created ? "it was created" : "not created");
+        AloneRig rig;
+        RunFixture run({ State::outcomeUnknown, State::prepared });
+        QList<QPair<QString, bool>> answers;
+        ASSERT_TRUE(rig.show(run, {}, [&](QString outcomeID, bool answer) -> QCoro::Task<VoiceCommandEffectReceipt> {
+            answers.append({ outcomeID, answer });
+            VoiceCommandEffectReceipt settled = run.result.receipts[0];
+            settled.state = answer ? State::created : State::failedBeforeWrite;
+            settled.evidenceKind = answer ? QStringLiteral("person_answered_created") : QStringLiteral("person_answered_not_created");
+            settled.retryAllowed = !answer;
+            co_return settled;
+        }));
+        QWidget* line = rig.shown(QStringLiteral("voiceCommandResult.line.effect-o1"));
+        ASSERT_TRUE(line);
+        auto* yes = line->findChild<QPushButton*>(QStringLiteral("voiceCommandResult.action"));
+        auto* no = line->findChild<QPushButton*>(QStringLiteral("voiceCommandResult.decline"));
+        ASSERT_TRUE(yes && no);
+        ASSERT_TRUE(yes->isVisibleTo(line) && no->isVisibleTo(line));
+        EXPECT_EQ(yes->text(), QStringLiteral("It was created"));
+        EXPECT_EQ(no->text(), QStringLiteral("Not created"));
+        EXPECT_EQ(no->accessibleName(), QStringLiteral("Not created"));
+        EXPECT_TRUE(yes->isEnabled() && no->isEnabled());
+        QWidget* waiting = rig.shown(QStringLiteral("voiceCommandResult.line.effect-o2"));
+        ASSERT_TRUE(waiting);
+        EXPECT_FALSE(waiting->findChild<QPushButton*>(QStringLiteral("voiceCommandResult.decline"))->isVisibleTo(waiting));
+
+        (created ? yes : no)->click();
+        ASSERT_TRUE(testing::waitUntil([&] { return !answers.isEmpty() && !no->isVisibleTo(line); }, "the answer taken"));
+        EXPECT_EQ(answers, (QList<QPair<QString, bool>> { { QStringLiteral("o1"), created } }));
+        EXPECT_TRUE(labelsIn(line).contains(created ? QStringLiteral("Created") : QStringLiteral("Not created")));
+        EXPECT_EQ(yes->isVisibleTo(line), !created) << "a write the person says was not made offers its retry";
+        if (!created)
+            EXPECT_EQ(yes->text(), QStringLiteral("Retry"));
+        rig.controller.dismiss();
+    }
+
+    AloneRig unasked;
+    RunFixture run({ State::outcomeUnknown, State::prepared });
+    ASSERT_TRUE(unasked.show(run, {}));
+    QWidget* line = unasked.shown(QStringLiteral("voiceCommandResult.line.effect-o1"));
+    ASSERT_TRUE(line);
+    EXPECT_FALSE(line->findChild<QPushButton*>(QStringLiteral("voiceCommandResult.action"))->isVisibleTo(line));
+    EXPECT_FALSE(line->findChild<QPushButton*>(QStringLiteral("voiceCommandResult.decline"))->isVisibleTo(line));
+    unasked.controller.dismiss();
 }
 
 // Done and Open draft once the draft waits in the mail program; an open that fails shows its

@@ -256,7 +256,11 @@ QList<VoiceCommandPreviewPanelModel::Row> VoiceCommandPreviewPanelModel::rows() 
                     row.mailActionText = Copy::text(m_mailOpen && m_mailOpen->failed() ? Key::openMailFailed : Key::openAppleMail, m_language);
                 }
                 if (!m_busyOutcomes.contains(outcome.outcomeID)) {
-                    if (found->state == VoiceCommandEffectState::outcomeUnknown && m_handlers.onReconcile)
+                    const VoiceCommandEffectReceiptRows::Action offered
+                        = VoiceCommandEffectReceiptRows::action(*found, *m_confirmed, receiptStoreState(), m_language);
+                    if (offered.kind == VoiceCommandEffectReceiptRows::Action::Kind::answer)
+                        row.answerAction = std::pair { offered.label, offered.declineLabel };
+                    else if (found->state == VoiceCommandEffectState::outcomeUnknown && m_handlers.onReconcile)
                         row.resultAction = Key::verifyInApp;
                     else if ((found->retryAllowed || neverStarted(*found, *m_result)) && m_handlers.onRetry)
                         row.resultAction = Key::retry;
@@ -1635,8 +1639,9 @@ VoiceCommandEffectReceiptRows::StoreState VoiceCommandPreviewPanelModel::receipt
 
 void VoiceCommandPreviewPanelModel::retryOutcome(const QString& outcomeID)
 {
-    if (const auto handler = m_handlers.onRetry)
-        runReceiptAction(outcomeID, [handler, outcomeID] { return handler(outcomeID); }, false);
+    // Called through the handler the model holds: a coroutine handler's own captures live there.
+    if (m_handlers.onRetry)
+        runReceiptAction(outcomeID, [this, outcomeID] { return m_handlers.onRetry(outcomeID); }, false);
 }
 
 VoiceCommandMailOpenAction* VoiceCommandPreviewPanelModel::mailOpenAction() { return m_mailOpen; }
@@ -1736,8 +1741,8 @@ QList<VoiceCommandPreviewOutcome> VoiceCommandPreviewPanelModel::retainedOutcome
 
 void VoiceCommandPreviewPanelModel::checkOutcome(const QString& outcomeID)
 {
-    if (const auto handler = m_handlers.onReconcile)
-        runReceiptAction(outcomeID, [handler, outcomeID] { return handler(outcomeID); }, true);
+    if (m_handlers.onReconcile)
+        runReceiptAction(outcomeID, [this, outcomeID] { return m_handlers.onReconcile(outcomeID); }, true);
 }
 
 void VoiceCommandPreviewPanelModel::answerOutcome(const QString& outcomeID, bool created)
@@ -1745,8 +1750,8 @@ void VoiceCommandPreviewPanelModel::answerOutcome(const QString& outcomeID, bool
     const std::optional<VoiceCommandEffectReceipt> found = receipt(outcomeID);
     if (!found || found->state != VoiceCommandEffectState::outcomeUnknown)
         return;
-    if (const auto handler = m_handlers.onAnswer)
-        runReceiptAction(outcomeID, [handler, outcomeID, created] { return handler(outcomeID, created); }, false);
+    if (m_handlers.onAnswer)
+        runReceiptAction(outcomeID, [this, outcomeID, created] { return m_handlers.onAnswer(outcomeID, created); }, false);
 }
 
 void VoiceCommandPreviewPanelModel::finish()

@@ -70,6 +70,9 @@ public:
         std::optional<Key> preferenceAction;
         // After confirming: retry or check, when the receipt offers one.
         std::optional<Key> resultAction;
+        // After confirming, in place of it: the person's answer about an unverified write
+        // nothing can look for (its two labels).
+        std::optional<std::pair<QString, QString>> answerAction;
         // A Mail draft handed to the mail program: its line opens it there ("Open Mail", or
         // "Could not open Mail" after a failed open), disabled while an open runs.
         bool mailAction = false;

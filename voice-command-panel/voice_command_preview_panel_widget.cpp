@@ -157,6 +157,8 @@ struct VoiceCommandPreviewPanelWidget::RowView {
     // The destination app's pill, and the trigger of its menu while another can be chosen.
     VoiceCommandAppPickerButton* appPicker = nullptr;
     QPushButton* resultAction = nullptr;
+    // An answer's "Not created", beside the result action that says "It was created".
+    QPushButton* answerDecline = nullptr;
     // A Mail draft's line: the draft opened in the mail program.
     QPushButton* mailAction = nullptr;
     struct StatusLineView {
@@ -496,6 +498,9 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
     });
     header->addWidget(view->preference);
     header->addWidget(view->resultAction);
+    view->answerDecline = button(QStringLiteral("voiceCommandPreview.outcomeAnswerDecline"), view->line);
+    view->answerDecline->hide();
+    header->addWidget(view->answerDecline);
     view->mailAction = button(QStringLiteral("voiceCommandPreview.outcomeOpenMail"), view->line);
     view->mailAction->setFlat(true);
     view->mailAction->hide();
@@ -678,12 +683,20 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
     }
     connect(view->resultAction, &QPushButton::clicked, this, [this, find] {
         RowView* row = find();
-        if (!m_model || !row || !row->shown || !row->shown->resultAction)
+        if (!m_model || !row || !row->shown)
+            return;
+        if (row->shown->answerAction)
+            m_model->answerOutcome(row->outcomeID, true);
+        if (!row->shown->resultAction)
             return;
         if (*row->shown->resultAction == Copy::Key::verifyInApp)
             m_model->checkOutcome(row->outcomeID);
         else
             m_model->retryOutcome(row->outcomeID);
+    });
+    connect(view->answerDecline, &QPushButton::clicked, this, [this, find] {
+        if (RowView* row = find(); m_model && row && row->shown && row->shown->answerAction)
+            m_model->answerOutcome(row->outcomeID, false);
     });
     connect(view->mailAction, &QPushButton::clicked, this, [this, find] {
         if (RowView* row = find(); m_model && row)
@@ -1256,9 +1269,14 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         setText(view.mailAction, row.mailActionText);
         view.mailAction->setAccessibleName(row.mailActionText);
         view.mailAction->setEnabled(row.mailActionEnabled);
-        showIf(view.resultAction, !preview && row.resultAction);
+        showIf(view.resultAction, !preview && (row.resultAction || row.answerAction));
         if (row.resultAction)
             setText(view.resultAction, Copy::text(*row.resultAction, language));
+        showIf(view.answerDecline, !preview && row.answerAction);
+        if (row.answerAction) {
+            setText(view.resultAction, row.answerAction->first);
+            setText(view.answerDecline, row.answerAction->second);
+        }
         showIf(view.edit, preview && row.editable && row.hasChoiceEditors);
         setText(view.edit, m_model->editTitle());
         showIf(view.correct, preview && row.correctable);

@@ -5,6 +5,8 @@
 #include "tests/support/test_wait.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 
+#include <qcoro/qcorotimer.h>
+
 #include <gtest/gtest.h>
 
 namespace venkal {
@@ -227,6 +229,51 @@ TEST(VoiceCommandPreviewPanelModel, RetryIsOfferedForWhatFailedBeforeItsWriteOrN
         }
         ASSERT_TRUE(testing::waitUntil([&] { return retried.size() == offered.size(); }, "the retries"));
         EXPECT_EQ(retried, offered);
+    }
+}
+
+// A result shown in the preview's own rows: an unverified write nothing can look for asks the
+// person there too, in place of its check; each answer reaches the run once, and while it runs
+// the row offers nothing.
+TEST(VoiceCommandPreviewPanelModel, AnUnverifiedRowAsksThePersonWhereTheRunTakesAnAnswer)
+{
+    using S = VoiceCommandEffectState;
+    for (const bool created : { true, false }) {
+        SCOPED_TRACE(created ? "it was created" : "not created");
+        PanelRig rig;
+        rig.load(planOf({ readyOutcome("o1"), readyOutcome("o2") }));
+        Model model(rig.store, InterfaceLanguage::english, {}, rig.callbacks());
+        model.confirm();
+        ASSERT_TRUE(testing::waitUntil([&] { return rig.confirmed.has_value(); }, "the confirmation"));
+        VoiceCommandEffectResult result = VoiceCommandPreviewHUDController::pendingResult(*rig.confirmed);
+        result.receipts[0].state = S::outcomeUnknown;
+        result.aggregateState = voiceCommandAggregateEffectState(result.receipts);
+        QList<QPair<QString, bool>> answers;
+        bool release = false;
+        VoiceCommandPreviewHUDController::ResultHandlers handlers;
+        handlers.onReconcile = [](QString) -> QCoro::Task<VoiceCommandEffectReceipt> { co_return {}; };
+        handlers.onAnswer = [&](QString outcomeID, bool answer) -> QCoro::Task<VoiceCommandEffectReceipt> {
+            answers.append({ outcomeID, answer });
+            while (!release)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+            VoiceCommandEffectReceipt settled = result.receipts[0];
+            settled.state = S::created;
+            co_return settled;
+        };
+        ASSERT_TRUE(model.showResult(*rig.confirmed, result, {}, handlers));
+        const auto asked = std::optional(std::pair { QStringLiteral("It was created"), QStringLiteral("Not created") });
+        EXPECT_EQ(model.rows()[0].answerAction, asked);
+        EXPECT_FALSE(model.rows()[0].resultAction) << "no check of a write nothing can look for";
+        EXPECT_FALSE(model.rows()[1].answerAction);
+
+        model.answerOutcome(QStringLiteral("o2"), created);
+        model.answerOutcome(QStringLiteral("o1"), created);
+        model.answerOutcome(QStringLiteral("o1"), !created);
+        EXPECT_FALSE(model.rows()[0].answerAction) << "asked again while the answer runs";
+        release = true;
+        ASSERT_TRUE(testing::waitUntil([&] { return model.rows()[0].stateText == QStringLiteral("Created"); }, "the answer shown"));
+        EXPECT_EQ(answers, (QList<QPair<QString, bool>> { { QStringLiteral("o1"), created } }));
+        EXPECT_FALSE(model.rows()[0].answerAction);
     }
 }
 

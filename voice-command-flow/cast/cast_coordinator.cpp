@@ -135,6 +135,12 @@ public:
     static QCoro::Task<DispatchAnswer> readBack(std::weak_ptr<Execution> weak, VoiceCommandConfirmedOutcome outcome,
         QString reference, QString confirmedAt, FormattingContext context, CancellationToken cancellation);
     static QCoro::Task<VoiceCommandEffectReceipt> retry(std::weak_ptr<Execution> weak, QString outcomeID);
+    // One settlement of an unverified item (a read-back, or the person's answer), started with
+    // the run's progress and tests; the panel is given the plan's state afterwards.
+    using Settlement = std::function<QCoro::Task<VoiceCommandEffectReceipt>(Execution& running,
+        VoiceCommandExecutionCoordinator::Progress progress, VoiceCommandExecutionCoordinator::Test isCurrent,
+        VoiceCommandExecutionCoordinator::Test isCancelled)>;
+    static QCoro::Task<VoiceCommandEffectReceipt> settle(std::weak_ptr<Execution> weak, Settlement start);
     static QCoro::Task<VoiceCommandEffectReceipt> check(std::weak_ptr<Execution> weak, QString outcomeID);
     static QCoro::Task<VoiceCommandEffectReceipt> answer(std::weak_ptr<Execution> weak, QString outcomeID, bool created);
     static QCoro::Task<void> run(std::shared_ptr<Execution> execution, VoiceCommandPreviewHUDController::ResultContent content,
@@ -252,38 +258,36 @@ QCoro::Task<VoiceCommandEffectReceipt> CastCoordinator::Execution::retry(std::we
     co_return receipt;
 }
 
-QCoro::Task<VoiceCommandEffectReceipt> CastCoordinator::Execution::check(std::weak_ptr<Execution> weak, QString outcomeID)
+QCoro::Task<VoiceCommandEffectReceipt> CastCoordinator::Execution::settle(std::weak_ptr<Execution> weak, Settlement start)
 {
     std::shared_ptr<Execution> running = weak.lock();
     if (!running)
         co_return VoiceCommandEffectReceipt {};
     const CancellationToken caller;
     Execution* held = running.get();
-    auto checking = running->coordinator->reconcile(outcomeID, running->authority.plan, running->scope.account,
-        running->scope.environment, [held, caller](const VoiceCommandEffectResult& result) { held->observe(result, caller); },
-        {}, [held, caller] { return held->isCurrent(caller); }, [held, caller] { return !held->writePermitted(caller); });
-    const VoiceCommandEffectReceipt receipt = co_await std::move(checking);
+    auto settling = start(*running, [held, caller](const VoiceCommandEffectResult& result) { held->observe(result, caller); },
+        [held, caller] { return held->isCurrent(caller); }, [held, caller] { return !held->writePermitted(caller); });
+    const VoiceCommandEffectReceipt receipt = co_await std::move(settling);
     auto reading = running->coordinator->snapshot(running->authority.plan);
     const VoiceCommandEffectResult fresh = co_await std::move(reading);
     running->observe(fresh, caller);
     co_return receipt;
 }
 
+QCoro::Task<VoiceCommandEffectReceipt> CastCoordinator::Execution::check(std::weak_ptr<Execution> weak, QString outcomeID)
+{
+    return settle(std::move(weak), [outcomeID](Execution& running, auto progress, auto current, auto cancelled) {
+        return running.coordinator->reconcile(outcomeID, running.authority.plan, running.scope.account, running.scope.environment,
+            std::move(progress), {}, std::move(current), std::move(cancelled));
+    });
+}
+
 QCoro::Task<VoiceCommandEffectReceipt> CastCoordinator::Execution::answer(std::weak_ptr<Execution> weak, QString outcomeID, bool created)
 {
-    std::shared_ptr<Execution> running = weak.lock();
-    if (!running)
-        co_return VoiceCommandEffectReceipt {};
-    const CancellationToken caller;
-    Execution* held = running.get();
-    auto answering = running->coordinator->answer(outcomeID, created, running->authority.plan, running->scope.account,
-        running->scope.environment, [held, caller](const VoiceCommandEffectResult& result) { held->observe(result, caller); },
-        {}, [held, caller] { return held->isCurrent(caller); }, [held, caller] { return !held->writePermitted(caller); });
-    const VoiceCommandEffectReceipt receipt = co_await std::move(answering);
-    auto reading = running->coordinator->snapshot(running->authority.plan);
-    const VoiceCommandEffectResult fresh = co_await std::move(reading);
-    running->observe(fresh, caller);
-    co_return receipt;
+    return settle(std::move(weak), [outcomeID, created](Execution& running, auto progress, auto current, auto cancelled) {
+        return running.coordinator->answer(outcomeID, created, running.authority.plan, running.scope.account,
+            running.scope.environment, std::move(progress), {}, std::move(current), std::move(cancelled));
+    });
 }
 
 // What the ledger already holds is shown first (after a restart, the items created before at

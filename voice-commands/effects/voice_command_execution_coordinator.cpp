@@ -214,6 +214,35 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::issue(V
     co_return receipt;
 }
 
+QCoro::Task<> VoiceCommandExecutionCoordinator::reportSnapshot(
+    VoiceCommandConfirmedPlan plan, Progress onProgress, VoiceCommandPreviewLedgerWait wait)
+{
+    if (!onProgress)
+        co_return;
+    const auto self = shared_from_this();
+    // Named first: GCC 12 destroys a temporary made from an awaited result twice when it is an
+    // argument of the enclosing call.
+    auto snapshotting = snapshot(plan, wait);
+    const VoiceCommandEffectResult progress = co_await std::move(snapshotting);
+    onProgress(progress);
+}
+
+QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::issueAgain(VoiceCommandConfirmedOutcome outcome,
+    VoiceCommandConfirmedPlan plan, QString accountScope, QString environment, Progress onProgress, CancellationToken task,
+    VoiceCommandPreviewLedgerWait wait)
+{
+    const auto self = shared_from_this();
+    // The started report is a snapshot taken once the ledger holds the dispatch.
+    auto issuing = issue(
+        outcome, plan.confirmedAt, plan.policyScope, true, accountScope, environment,
+        [&](VoiceCommandEffectReceipt) -> QCoro::Task<> {
+            auto reporting = reportSnapshot(plan, onProgress, wait);
+            co_await std::move(reporting);
+        },
+        task, wait);
+    co_return co_await std::move(issuing);
+}
+
 QCoro::Task<VoiceCommandEffectResult> VoiceCommandExecutionCoordinator::execute(VoiceCommandConfirmedPlan plan, QString accountScope,
     QString environment, Progress onProgress, Evidence cancellationEvidence, Test isCancelled, CancellationToken task)
 {
@@ -315,28 +344,13 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::retry(Q
             if (unresolved) {
                 answer = *existing;
             } else {
-                // The started report is a snapshot taken once the ledger holds the dispatch.
-                auto issuing = issue(
-                    outcome, plan.confirmedAt, plan.policyScope, true, accountScope, environment,
-                    [&](VoiceCommandEffectReceipt) -> QCoro::Task<> {
-                        if (onProgress) {
-                            auto snapshotting = snapshot(plan, wait);
-                            const VoiceCommandEffectResult progress = co_await std::move(snapshotting);
-                            onProgress(progress);
-                        }
-                    },
-                    task, wait);
+                auto issuing = issueAgain(outcome, plan, accountScope, environment, onProgress, task, wait);
                 answer = co_await std::move(issuing);
             }
         }
     }
-    if (onProgress) {
-        // Named first: GCC 12 destroys a temporary made from an awaited result twice when it is
-        // an argument of the enclosing call.
-        auto snapshotting = snapshot(plan, wait);
-        const VoiceCommandEffectResult progress = co_await std::move(snapshotting);
-        onProgress(progress);
-    }
+    auto reporting = reportSnapshot(plan, onProgress, wait);
+    co_await std::move(reporting);
     co_return answer;
 }
 
@@ -466,25 +480,13 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::answer(
         m_reconcilingEffectKeys.remove(outcome.effectKey);
         co_return latest.value_or(*current);
     }
-    if (onProgress) {
-        auto snapshotting = snapshot(plan, wait);
-        const VoiceCommandEffectResult progress = co_await std::move(snapshotting);
-        onProgress(progress);
-    }
+    auto reporting = reportSnapshot(plan, onProgress, wait);
+    co_await std::move(reporting);
     VoiceCommandEffectReceipt settled = answered;
     const bool goesOn = !task.isCancelled() && !(isCurrent && !isCurrent()) && !(isCancelled && isCancelled());
     if (!created && goesOn) {
         // Its one more write, in its place before the outcomes it held back.
-        auto issuing = issue(
-            outcome, plan.confirmedAt, plan.policyScope, true, accountScope, environment,
-            [&](VoiceCommandEffectReceipt) -> QCoro::Task<> {
-                if (onProgress) {
-                    auto snapshotting = snapshot(plan, wait);
-                    const VoiceCommandEffectResult progress = co_await std::move(snapshotting);
-                    onProgress(progress);
-                }
-            },
-            task, wait);
+        auto issuing = issueAgain(outcome, plan, accountScope, environment, onProgress, task, wait);
         settled = co_await std::move(issuing);
     }
     m_reconcilingEffectKeys.remove(outcome.effectKey);

@@ -100,6 +100,12 @@ private:
         std::optional<QString> policyScope, bool allowFailedRetry, QString accountScope, QString environment,
         std::function<QCoro::Task<>(VoiceCommandEffectReceipt)> onStarted, CancellationToken task,
         VoiceCommandPreviewLedgerWait wait);
+    // The outcome issued once more where the ledger lets it (one that failed before its write),
+    // its start reported as a snapshot of the plan.
+    QCoro::Task<VoiceCommandEffectReceipt> issueAgain(VoiceCommandConfirmedOutcome outcome, VoiceCommandConfirmedPlan plan,
+        QString accountScope, QString environment, Progress onProgress, CancellationToken task, VoiceCommandPreviewLedgerWait wait);
+    // The plan's result as the ledger holds it, to `onProgress` (nothing without one).
+    QCoro::Task<> reportSnapshot(VoiceCommandConfirmedPlan plan, Progress onProgress, VoiceCommandPreviewLedgerWait wait);
     // Whether this receipt keeps a retry of another outcome of the plan from issuing.
     bool holdsBackRetry(const VoiceCommandEffectReceipt& receipt, const VoiceCommandConfirmedPlan& plan) const;
     void recordVerifiedPreference(const VoiceCommandConfirmedOutcome& outcome, const QString& accountScope, const QString& environment);

@@ -685,8 +685,10 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
         RowView* row = find();
         if (!m_model || !row || !row->shown)
             return;
-        if (row->shown->answerAction)
+        if (row->shown->answerAction) {
             m_model->answerOutcome(row->outcomeID, true);
+            return;
+        }
         if (!row->shown->resultAction)
             return;
         if (*row->shown->resultAction == Copy::Key::verifyInApp)

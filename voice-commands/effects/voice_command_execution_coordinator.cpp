@@ -29,6 +29,13 @@ QStringList effectKeysOf(const VoiceCommandConfirmedPlan& plan)
     return keys;
 }
 
+std::optional<VoiceCommandConfirmedOutcome> outcomeOf(const VoiceCommandConfirmedPlan& plan, const QString& outcomeID)
+{
+    const auto found = std::find_if(plan.outcomes.cbegin(), plan.outcomes.cend(),
+        [&](const VoiceCommandConfirmedOutcome& outcome) { return outcome.outcomeID == outcomeID; });
+    return found == plan.outcomes.cend() ? std::nullopt : std::optional(*found);
+}
+
 } // namespace
 
 std::shared_ptr<VoiceCommandExecutionCoordinator> VoiceCommandExecutionCoordinator::make(std::shared_ptr<VoiceCommandEffectAdapting> adapter,
@@ -243,6 +250,18 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::issueAg
     co_return co_await std::move(issuing);
 }
 
+QCoro::Task<std::optional<VoiceCommandExecutionCoordinator::HeldOutcome>> VoiceCommandExecutionCoordinator::heldOutcome(
+    VoiceCommandConfirmedPlan plan, QString outcomeID, VoiceCommandPreviewLedgerWait wait)
+{
+    const auto self = shared_from_this();
+    const std::optional<VoiceCommandConfirmedOutcome> planned = outcomeOf(plan, outcomeID);
+    if (!planned)
+        co_return std::nullopt;
+    auto reading = m_ledger->receipt(planned->effectKey, wait);
+    const std::optional<VoiceCommandEffectReceipt> stored = co_await std::move(reading);
+    co_return HeldOutcome { *planned, stored };
+}
+
 QCoro::Task<VoiceCommandEffectResult> VoiceCommandExecutionCoordinator::execute(VoiceCommandConfirmedPlan plan, QString accountScope,
     QString environment, Progress onProgress, Evidence cancellationEvidence, Test isCancelled, CancellationToken task)
 {
@@ -391,14 +410,13 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::reconci
     CancellationToken task)
 {
     const auto self = shared_from_this();
-    const auto found = std::find_if(plan.outcomes.cbegin(), plan.outcomes.cend(),
-        [&](const VoiceCommandConfirmedOutcome& outcome) { return outcome.outcomeID == outcomeID; });
-    if (found == plan.outcomes.cend())
-        co_return unavailableReceipt(QStringLiteral("invalid"), outcomeID);
-    const VoiceCommandConfirmedOutcome outcome = *found;
     const auto wait = VoiceCommandPreviewLedgerWait::forOneOperation();
-    auto reading = m_ledger->receipt(outcome.effectKey, wait);
-    const std::optional<VoiceCommandEffectReceipt> current = co_await std::move(reading);
+    auto holding = heldOutcome(plan, outcomeID, wait);
+    const std::optional<HeldOutcome> held = co_await std::move(holding);
+    if (!held)
+        co_return unavailableReceipt(QStringLiteral("invalid"), outcomeID);
+    const VoiceCommandConfirmedOutcome outcome = held->outcome;
+    const std::optional<VoiceCommandEffectReceipt> current = held->receipt;
     if (!current || current->state != ExecutionState::outcomeUnknown)
         co_return unavailableReceipt(QStringLiteral("invalid"), outcomeID);
     const VoiceCommandReadBack offered = m_readBackOffered ? m_readBackOffered(outcome) : VoiceCommandReadBack::none;
@@ -451,14 +469,13 @@ QCoro::Task<VoiceCommandEffectReceipt> VoiceCommandExecutionCoordinator::answer(
     Test isCurrent, Test isCancelled, CancellationToken task)
 {
     const auto self = shared_from_this();
-    const auto found = std::find_if(plan.outcomes.cbegin(), plan.outcomes.cend(),
-        [&](const VoiceCommandConfirmedOutcome& outcome) { return outcome.outcomeID == outcomeID; });
-    if (found == plan.outcomes.cend())
-        co_return unavailableReceipt(QStringLiteral("invalid"), outcomeID);
-    const VoiceCommandConfirmedOutcome outcome = *found;
     const auto wait = VoiceCommandPreviewLedgerWait::forOneOperation();
-    auto reading = m_ledger->receipt(outcome.effectKey, wait);
-    const std::optional<VoiceCommandEffectReceipt> current = co_await std::move(reading);
+    auto holding = heldOutcome(plan, outcomeID, wait);
+    const std::optional<HeldOutcome> held = co_await std::move(holding);
+    if (!held)
+        co_return unavailableReceipt(QStringLiteral("invalid"), outcomeID);
+    const VoiceCommandConfirmedOutcome outcome = held->outcome;
+    const std::optional<VoiceCommandEffectReceipt> current = held->receipt;
     if (!current)
         co_return unavailableReceipt(outcome.effectKey, outcomeID);
     if (current->state != ExecutionState::outcomeUnknown || m_reconcilingEffectKeys.contains(outcome.effectKey)

@@ -100,6 +100,14 @@ private:
         std::optional<QString> policyScope, bool allowFailedRetry, QString accountScope, QString environment,
         std::function<QCoro::Task<>(VoiceCommandEffectReceipt)> onStarted, CancellationToken task,
         VoiceCommandPreviewLedgerWait wait);
+    // The plan's outcome of that id and the receipt the ledger holds of it (none without one);
+    // none when the plan has no such outcome.
+    struct HeldOutcome {
+        VoiceCommandConfirmedOutcome outcome;
+        std::optional<VoiceCommandEffectReceipt> receipt;
+    };
+    QCoro::Task<std::optional<HeldOutcome>> heldOutcome(
+        VoiceCommandConfirmedPlan plan, QString outcomeID, VoiceCommandPreviewLedgerWait wait);
     // The outcome issued once more where the ledger lets it (one that failed before its write),
     // its start reported as a snapshot of the plan.
     QCoro::Task<VoiceCommandEffectReceipt> issueAgain(VoiceCommandConfirmedOutcome outcome, VoiceCommandConfirmedPlan plan,

@@ -112,9 +112,9 @@ struct Witness : QObject {
         return QString::fromLatin1(widget.metaObject()->className());
     }
 
-    void write()
+    // The report's lines: what the shown widgets of shown windows draw without room now.
+    QStringList lines()
     {
-        writeScheduled = false;
         QStringList lines;
         for (auto entry = unfit.begin(); entry != unfit.end();) {
             const QWidget* widget = entry->first.data();
@@ -139,10 +139,19 @@ struct Witness : QObject {
             }
         }
         lines.sort();
+        return lines;
+    }
+
+    void write()
+    {
+        writeScheduled = false;
+        const QStringList shown = lines();
+        if (path.isEmpty())
+            return;
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return;
-        for (const QString& line : std::as_const(lines))
+        for (const QString& line : shown)
             file.write(line.toUtf8() + '\n');
         file.commit();
     }
@@ -202,10 +211,11 @@ Witness* shared = nullptr;
 
 }  // namespace
 
-void installFromEnvironment()
+namespace {
+
+void install(const QString& path)
 {
-    const QString path = qEnvironmentVariable("VENKAL_TEXT_FIT_REPORT");
-    if (path.isEmpty() || !qApp || (shared && shared->path == path))
+    if (!qApp || (shared && shared->path == path && !path.isEmpty()))
         return;
     // Installed again with another file (a test of its own), it reports there from now on.
     if (!shared) {
@@ -218,9 +228,30 @@ void installFromEnvironment()
         shared->asks.removePaths(shared->asks.directories());
     shared->path = path;
     shared->lastAsk.clear();
-    shared->asks.addPath(QFileInfo(path).absolutePath());
+    // Without a report file (a test asks in process) no one asks through the folder.
+    if (!path.isEmpty())
+        shared->asks.addPath(QFileInfo(path).absolutePath());
     // An empty report until something does not fit: the reader tells "all fits" from "not asked".
     shared->scheduleWrite();
+}
+
+}  // namespace
+
+void installFromEnvironment()
+{
+    const QString path = qEnvironmentVariable("VENKAL_TEXT_FIT_REPORT");
+    if (!path.isEmpty())
+        install(path);
+}
+
+void installWithoutReport()
+{
+    install(QString());
+}
+
+QStringList unfitTexts()
+{
+    return shared ? shared->lines() : QStringList();
 }
 
 QList<shown_window_check::Finding> checkWindow(QWidget& window)

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 class QPainter;
 class QWidget;
@@ -40,7 +41,11 @@ QList<shown_window_check::Finding> checkWindow(QWidget& window);
 // Installs the witness on the application when the environment asks for it (again: to report to
 // the file it names now); does nothing else.
 void installFromEnvironment();
+// Installs it without a report file (a test reads unfitTexts() instead); nothing once installed.
+void installWithoutReport();
 bool enabled();
+// The report's lines as they stand now (empty when the witness is not installed).
+QStringList unfitTexts();
 
 // A text drawn through the view kit: its whole text, the room it was given, the size its lines
 // took at that width, whether it was elided to its line limit, and its colour (the painter's pen's

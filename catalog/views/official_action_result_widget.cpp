@@ -31,7 +31,13 @@ public:
         all.select(QTextCursor::Document);
         all.mergeCharFormat(format);
         textView()->setAccessibleName(text);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        // As tall as the text wraps at the width the column gives (height for width), the text
+        // view filling it. The selectable text's own layout goes: the column would ask it, not
+        // this measure, for the height, and it has none to give (the rows were drawn 0 high).
+        delete layout();
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
@@ -44,9 +50,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         VenkalSelectableTextWidget::resizeEvent(event);
-        const int wanted = heightForWidth(width());
-        if (height() != wanted)
-            setFixedHeight(wanted);
+        textView()->setGeometry(rect());
     }
 
 private:
@@ -170,7 +174,8 @@ OfficialActionResultWidget::OfficialActionResultWidget(OfficialStructuredResult 
     m_copy->setToolTip(m_model->copyTitle());
     m_copy->setFixedSize(OfficialActionResultLayout::footerHeight, OfficialActionResultLayout::footerHeight);
     connect(m_copy, &QAbstractButton::clicked, m_model, &OfficialActionResultModel::copy);
-    footerRow->addWidget(m_copy);
+    // At the footer's end, with or without the receipt beside it.
+    footerRow->addWidget(m_copy, 0, Qt::AlignRight);
     body->addWidget(footer);
     connect(m_model, &OfficialActionResultModel::changed, this, &OfficialActionResultWidget::refresh);
     refresh();

@@ -4,11 +4,16 @@
 #include "app/design/controls/venkal_button_widget.h"
 #include "app/shell/chrome/venkal_design_chip_widget.h"
 #include "catalog/official_action_result_layout.h"
+#include "app/design/controls/venkal_selectable_text_widget.h"
+#include "tests/support/test_wait.h"
 #include "ui-kit/tracked_text.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <cmath>
 
@@ -166,6 +171,60 @@ TEST(OfficialActionResult, OneCopyAtATimeAndTheReceiptStaysUntilTheNextTap)
     EXPECT_EQ(receipt->text(), QStringLiteral("Kopiert"));
     EXPECT_TRUE(copy->isEnabled());
     EXPECT_EQ(copied.size(), 2);
+}
+
+// At the height it asks for, the card shows every row whole: each text as tall as it wraps at
+// its width (the card's own measure), the content inside the scroll area without scrolling, and
+// the copy button at the footer's end. In English, German and Japanese.
+TEST(OfficialActionResult, AtItsHeightEveryTextShowsWhole)
+{
+    const struct {
+        InterfaceLanguage language;
+        QString subject;
+        QString body;
+    } cases[] = {
+        { InterfaceLanguage::english, "Pricing for the spring offer",
+            "Hi Anna,\nThanks for the call. Here is the pricing we discussed, with the two options side by side so the "
+            "team can choose before Friday.\nBest, Sam" },
+        { InterfaceLanguage::german, "Preise für das Frühjahrsangebot",
+            "Hallo Anna,\ndanke für das Gespräch. Hier sind die besprochenen Preise, beide Varianten nebeneinander, "
+            "damit das Team bis Freitag wählen kann.\nViele Grüße, Sam" },
+        { InterfaceLanguage::japanese, QString::fromUtf8("春のご提案の価格"),
+            QString::fromUtf8("アンナさん\nお電話ありがとうございました。お話しした価格を二つの案で並べましたので、金曜日までにチームでお選びください。\nサム") },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(int(each.language));
+        const OfficialStructuredResult result = OfficialStructuredResult::email(each.subject, each.body);
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Result"));
+        auto* view = new OfficialActionResultWidget(result, each.language, [](const QString&, std::function<void(bool)>) {},
+            { Qt::black, Qt::gray }, &window);
+        const int width = 532;
+        window.resize(width, OfficialActionResultLayout::preferredHeight(result, each.language, width));
+        view->setGeometry(window.rect());
+        window.show();
+        ASSERT_TRUE(testing::waitUntil([&] { return window.isVisible(); }, "the card shown"));
+        QCoreApplication::processEvents();
+        const qreal textWidth = width - 2 * OfficialActionResultLayout::padding;
+        const struct {
+            const char* name;
+            QString text;
+            bool strong;
+        } rows[] = { { "official-result-subject", each.subject, true }, { "official-result-body", each.body, false } };
+        for (const auto& row : rows) {
+            auto* text = view->findChild<VenkalSelectableTextWidget*>(QString::fromLatin1(row.name));
+            ASSERT_NE(text, nullptr) << row.name;
+            const qreal needed = OfficialActionResultLayout::textHeight(row.text, OfficialActionResultLayout::textFont(row.strong), textWidth);
+            EXPECT_GE(text->textView()->height(), int(std::floor(needed))) << row.name;
+            EXPECT_EQ(text->textView()->toPlainText(), row.text) << row.name;
+        }
+        auto* scroll = view->findChild<QScrollArea*>(QStringLiteral("official-result-scroll"));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+        auto* copy = view->findChild<VenkalButtonWidget*>(QStringLiteral("official.result.copy"));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->mapTo(view, QPoint(copy->width(), 0)).x(), view->width());
+    }
 }
 
 } // namespace

@@ -4,9 +4,9 @@
 #include "app/design/venkal_typography.h"
 #include "app/localization/venkal_copy.h"
 #include "app/localization/text_characters.h"
+#include "ui-kit/tracked_text.h"
 
 #include <QFontMetricsF>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -25,25 +25,21 @@ bool isBlankMessage(const QString& text)
     return text.trimmed().isEmpty();
 }
 
-// The bounding height of the text drawn from the line-fragment origin with the font's
-// leading, wrapped at `width`.
-qreal wrappedHeight(const QString& text, qreal width)
+// The height the card's text column takes at `width`, measured as its labels lay their texts
+// out: the option title over the reply when there are several, 6 apart, the reply wrapped to
+// its full height.
+qreal textColumnHeight(const QString& candidate, const std::optional<QString>& title, qreal width)
 {
-    QString laid = text;
+    TrackedTextStyle reply;
+    reply.font = HUDPaint::figtree(HUDPaint::Face::medium, 12);
+    QString laid = candidate;
     laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    const QFont font = measuringFont();
-    const qreal leading = QFontMetricsF(font).leading();
-    QTextLayout layout(laid, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    qreal height = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        height += line.ascent() + line.descent() + leading;
+    qreal height = TrackedTextLayout(laid, reply).sizeForWidth(width).height();
+    if (title) {
+        TrackedTextStyle caption;
+        caption.font = HUDPaint::figtree(HUDPaint::Face::semibold, 11);
+        height += TrackedTextLayout(*title, caption).sizeForWidth(width).height() + 6;
     }
-    layout.endLayout();
     return height;
 }
 
@@ -73,12 +69,16 @@ int SmartReplyHUDPresentation::panelWidth() const
 
 int SmartReplyHUDPresentation::candidateTextWidth() const
 {
-    return std::max(180, panelWidth() - 26 - 28 - 62 - 16);
+    // What the text column is given: the surface's insets, the card's, and beside it the Copy
+    // button with the row's spacing. Measured any wider, a reply's last line had no room.
+    return std::max(180, contentWidth() - 26 - 28 - (onCopy ? 62 + 12 : 0));
 }
 
 int SmartReplyHUDPresentation::cardHeight(const QString& candidate) const
 {
-    return std::max(64, int(std::ceil(wrappedHeight(candidate, candidateTextWidth()))) + 24);
+    const qsizetype index = replyCandidates.indexOf(candidate);
+    const std::optional<QString> title = optionTitle(int(std::max<qsizetype>(index, 0)));
+    return std::max(64, int(std::ceil(textColumnHeight(candidate, title, candidateTextWidth()))) + 24);
 }
 
 int SmartReplyHUDPresentation::panelHeight() const

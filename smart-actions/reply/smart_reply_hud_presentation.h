@@ -44,9 +44,11 @@ struct SmartReplyHUDPresentation {
     // panelWidth − 26: the visible surface, 13 px narrower than the panel on each side.
     int contentWidth() const { return panelWidth() - 2 * surfaceInset; }
     int panelHeight() const;
-    // The larger of 64 and the candidate's text height (rounded up) + 24.
+    // The larger of 64 and the card's text column (its option title, when there are several
+    // candidates, over the reply) as its labels lay it out, rounded up, + 24.
     int cardHeight(const QString& candidate) const;
-    // The width a candidate's text wraps at: 516 at the result width.
+    // The width a candidate's text wraps at, the text column's: 494 at the result width with the
+    // Copy button beside it, 568 without.
     int candidateTextWidth() const;
 
     // The draft field's text: the preview when set, else the message.

@@ -47,7 +47,11 @@ TEST(SmartReplyHUDPresentationTest, Sizes)
     EXPECT_EQ(result({}).panelWidth(), 648);
     EXPECT_EQ(result({}).contentWidth(), 622);
     EXPECT_EQ(result({}).panelHeight(), 54);
-    EXPECT_EQ(result({}).candidateTextWidth(), 516);
+    // The text column's width: beside the Copy button when there is one.
+    EXPECT_EQ(result({}).candidateTextWidth(), 568);
+    Presentation copyable = result({});
+    copyable.onCopy = [](int) {};
+    EXPECT_EQ(copyable.candidateTextWidth(), 494);
     EXPECT_EQ(result({ QStringLiteral("Sure."), QStringLiteral("No."), QStringLiteral("Later.") }).panelHeight(), 266);
     const QString longReply = QString(40, QLatin1Char('x')).append(QStringLiteral(" word")).repeated(12);
     const Presentation wrapped = result({ longReply });
@@ -154,6 +158,8 @@ TEST_F(SmartReplyHUDControllerTest, KeysCallTheLastPresentationsCallbacksOnly)
 } // namespace venkal
 
 #include "smart-actions/reply/smart_reply_hud_view_widget.h"
+#include "tests/support/widgets/text_fit.h"
+#include "ui-kit/tracked_text.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -186,6 +192,58 @@ TEST(SmartReplyHUDViewWidgetTest, AbsentCallbacksRemoveTheirControls)
     view.findChild<QAbstractButton*>(QStringLiteral("smart-reply-close"))->click();
     EXPECT_EQ(copies, std::vector<int> { 1 });
     EXPECT_EQ(closes, 1);
+}
+
+// The drafted replies are drawn whole at the panel's size: a reply of two lines under its option
+// title gets both lines, by the program's own measure of its texts, in English, German and
+// Japanese, and every card lies inside the panel.
+TEST(SmartReplyHUDViewWidgetTest, EveryReplyShowsWholeInsideThePanel)
+{
+    const struct {
+        InterfaceLanguage language;
+        QStringList replies;
+    } cases[] = {
+        { InterfaceLanguage::english,
+            { QStringLiteral("Sure, I'll have it to you by Friday morning."),
+                QStringLiteral("Friday is tight. Could Monday work instead? I want the numbers from the last two weeks in it, and the "
+                               "review of the budget with the team before I send anything."),
+                QStringLiteral("Thanks for the reminder, on it.") } },
+        { InterfaceLanguage::german,
+            { QStringLiteral("Klar, du bekommst es bis Freitagmorgen."),
+                QString::fromUtf8("Freitag ist knapp. Ginge auch Montag? Ich möchte die Zahlen der letzten zwei Wochen aufnehmen und das "
+                                  "Budget vorher mit dem Team durchgehen, bevor ich etwas schicke."),
+                QString::fromUtf8("Danke für die Erinnerung, ich kümmere mich darum.") } },
+        { InterfaceLanguage::japanese,
+            { QString::fromUtf8("承知しました。金曜日の朝までにお送りします。"),
+                QString::fromUtf8("金曜日は厳しいです。月曜日でもよろしいでしょうか。直近二週間の数字を入れ、送る前にチームと予算の見直しをしたいと考えています。"
+                                  "いかがでしょうか。"),
+                QString::fromUtf8("ご連絡ありがとうございます。対応します。") } },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(int(each.language));
+        SmartReplyHUDViewWidget view;
+        view.setWindowTitle(QStringLiteral("Smart reply"));
+        SmartReplyHUDPresentation result;
+        result.mode = SmartReplyHUDPresentation::Mode::result;
+        result.interfaceLanguage = each.language;
+        result.replyCandidates = each.replies;
+        result.onCopy = [](int) {};
+        result.onClose = [] {};
+        view.setPresentation(result);
+        view.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(testing::cutTexts(view), QStringList());
+        for (int index = 0; index < each.replies.size(); ++index) {
+            auto* card = view.findChild<QWidget*>(QStringLiteral("smart-reply-card-") + QString::number(index));
+            ASSERT_TRUE(card);
+            EXPECT_TRUE(view.rect().contains(QRect(card->mapTo(&view, QPoint(0, 0)), card->size()))) << index;
+            auto* reply = view.findChild<TrackedTextLabel*>(QStringLiteral("smart-reply-text-") + QString::number(index));
+            ASSERT_TRUE(reply);
+            EXPECT_GE(reply->height(), reply->heightForWidth(reply->width())) << index;
+            EXPECT_FALSE(reply->currentLayout().elided) << index;
+        }
+    }
 }
 
 } // namespace smart_reply_hud_view_test

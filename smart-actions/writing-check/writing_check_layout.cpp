@@ -60,9 +60,29 @@ QString detailText(const WritingSuggestion& suggestion, InterfaceLanguage langua
     return label.isEmpty() ? reason : label;
 }
 
+QString shownSide(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\t')) {
+            shown += QChar(0x21E5);
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            shown += QChar(0x21B5);
+        } else if (c.isSpace()) {
+            const bool alone = i > 0 && i + 1 < text.size() && !text.at(i - 1).isSpace() && !text.at(i + 1).isSpace();
+            shown += alone ? c : QChar(0x2423);
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 QString changeLine(const WritingSuggestion& suggestion)
 {
-    return suggestion.original + QStringLiteral("  \u2192  ") + suggestion.replacement;
+    return shownSide(suggestion.original) + QStringLiteral("  \u2192  ") + shownSide(suggestion.replacement);
 }
 
 qreal totalListHeight(const QList<WritingSuggestion>& suggestions, InterfaceLanguage language, qreal width)

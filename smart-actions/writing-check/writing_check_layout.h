@@ -23,7 +23,12 @@ QString detailText(const WritingSuggestion& suggestion, InterfaceLanguage langua
 // Every suggestion's card stacked with 6 between them; 0 without suggestions.
 qreal totalListHeight(const QList<WritingSuggestion>& suggestions, InterfaceLanguage language, qreal width);
 
-// The card's change line: the original, two spaces, an arrow, two spaces, the replacement.
+// A side of a change as the card shows it: white space a reader could not see is marked (a space
+// at either end or beside another as "␣", a tab as "⇥", a line break as "↵"), so a change that
+// mends spacing never reads as the same text on both sides. A single space between words stays.
+QString shownSide(const QString& text);
+// The card's change line: the original, two spaces, an arrow, two spaces, the replacement, each
+// side as shownSide() shows it.
 QString changeLine(const WritingSuggestion& suggestion);
 
 } // namespace WritingCheckLayout

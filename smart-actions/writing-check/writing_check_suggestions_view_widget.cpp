@@ -5,6 +5,7 @@
 #include "smart-actions/panel/smart_translate_hud_controls.h"
 #include "smart-actions/writing-check/writing_check_card_column.h"
 #include "smart-actions/writing-check/writing_check_copy.h"
+#include "smart-actions/writing-check/writing_check_layout.h"
 #include "ui-kit/plain_label.h"
 #include "ui-kit/tracked_text.h"
 
@@ -60,9 +61,11 @@ QCoro::Task<bool> copiedThrough(WritingCheckSuggestionsViewWidget::CopyCallback 
     co_return co_await future;
 }
 
+// Rich text folds runs of white space into one: each piece keeps its own (the change line's
+// two spaces around its arrow, a preview's spacing).
 QString html(const QString& text, const QColor& colour, const char* style = "")
 {
-    return QStringLiteral("<span style=\"color:%1;%2\">%3</span>")
+    return QStringLiteral("<span style=\"white-space:pre-wrap;color:%1;%2\">%3</span>")
         .arg(colour.name(QColor::HexArgb), QLatin1String(style), text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
 }
 
@@ -222,8 +225,9 @@ void WritingCheckSuggestionsViewWidget::buildPanel(QVBoxLayout* column)
         layout->setContentsMargins(12, 10, 12, 10);
         layout->setSpacing(6);
         QLabel* change = richLabel(box, QStringLiteral("writing-check-change"), HUDPaint::figtree(HUDPaint::Face::medium, 14));
-        change->setText(html(suggestion.original, m_style.secondaryText, "text-decoration:line-through")
-            + html(QStringLiteral("  \u2192  "), m_style.secondaryText) + html(suggestion.replacement, m_style.primaryText, "font-weight:700"));
+        change->setText(html(WritingCheckLayout::shownSide(suggestion.original), m_style.secondaryText, "text-decoration:line-through")
+            + html(QStringLiteral("  \u2192  "), m_style.secondaryText)
+            + html(WritingCheckLayout::shownSide(suggestion.replacement), m_style.primaryText, "font-weight:700"));
         layout->addWidget(change);
         const Card shown = card(*m_delivery, suggestion, m_language);
         if (!shown.detail.isEmpty()) {

@@ -17,6 +17,9 @@
 #include <QCoreApplication>
 #include <QFontMetricsF>
 
+#include <QLabel>
+#include <QTextDocument>
+
 #include <gtest/gtest.h>
 
 namespace venkal {
@@ -290,6 +293,31 @@ TEST(WritingCheckSuggestionsViewWidget, AChangedCardIsMeasuredAgainAndTheOthersK
     EXPECT_GT(cards[0]->height(), before) << "the fixture's change does not change the card's height";
     EXPECT_EQ(cards[1]->y(), cards[0]->geometry().bottom() + 1 + 6) << "the next card follows the grown one";
     EXPECT_EQ(cards[1]->height(), otherHeight);
+}
+
+// A card's change line reads as its suggestion is: the two spaces on each side of the arrow, and
+// spacing a reader could not see marked, so a change that mends a double space never shows the
+// same text on both sides.
+TEST(WritingCheckSuggestionsViewWidget, TheChangeLineShowsItsWhiteSpaceAsItIs)
+{
+    const WritingCheckResult content { QStringLiteral("official.writing_check"), QStringLiteral("teh cat sat  down."),
+        { suggestion("teh", "the", "spelling", "", 0), suggestion("sat  down", "sat down", "style", "", 8),
+            suggestion(" cat", "\tcat", "style", "", 3) },
+        0 };
+    WritingCheckSuggestionsViewWidget widget(content, InterfaceLanguage::english, {}, 400, nullptr, nullptr);
+    widget.show();
+    QStringList shown;
+    for (QWidget* card : widget.findChildren<QWidget*>(QStringLiteral("writing-check-card"))) {
+        auto* change = card->findChild<QLabel*>(QStringLiteral("writing-check-change"));
+        ASSERT_TRUE(change);
+        QTextDocument drawn;
+        drawn.setHtml(change->text());
+        shown << drawn.toPlainText().replace(QChar::Nbsp, QLatin1Char(' '));
+    }
+    EXPECT_EQ(shown, (QStringList { QString::fromUtf8("teh  →  the"), QString::fromUtf8("sat␣␣down  →  sat down"),
+                         QString::fromUtf8("␣cat  →  ⇥cat") }));
+    // The measure of a card's height is taken of the same line.
+    EXPECT_EQ(WritingCheckLayout::changeLine(content.suggestions.at(1)), shown.at(1));
 }
 
 TEST(WritingCheckSuggestionsViewWidget, AResultWithoutSuggestionsShowsOnlyTheEmptyState)

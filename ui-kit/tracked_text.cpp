@@ -173,11 +173,19 @@ TrackedTextLayout::Lines TrackedTextLayout::build(
     // Keep the lines that fit; the last one takes the rest of the text, elided to the width.
     const QTextLine last = lines.layout->lineAt(m_style.maxLines - 1);
     const QString head = m_text.left(last.textStart());
-    const QString tail = m_text.mid(last.textStart()).simplified();
+    // The last line keeps its own words: the lines after it are cut at its end ("…"), never
+    // joined onto it, where they would read as one line with nothing cut.
+    QString tail = m_text.mid(last.textStart());
+    const auto isLineBreak = [](QChar c) {
+        return c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    };
+    const auto lineBreak = std::find_if(tail.cbegin(), tail.cend(), isLineBreak);
+    const bool linesFollow = lineBreak != tail.cend() && !QStringView(tail).mid(lineBreak - tail.cbegin()).trimmed().isEmpty();
+    tail = tail.left(lineBreak - tail.cbegin()).simplified();
     const QFontMetricsF metrics(font);
     QString elidedTail = metrics.elidedText(tail, Qt::ElideRight, width > 0 ? width : lines.naturalWidth);
     if (!elidedTail.endsWith(kEllipsis)) {
-        elidedTail = tail;
+        elidedTail = linesFollow ? tail + kEllipsis : tail;
     }
     // Elision measured without the line break rules can still wrap by a hair; trim until
     // the whole fits in the allowed lines.

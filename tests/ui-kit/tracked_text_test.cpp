@@ -95,6 +95,20 @@ TEST(TrackedText, LineLimitElidesTheLastLine) {
     EXPECT_TRUE(twoLines.elided);
 }
 
+// Past the line limit the last kept line ends with "…" and keeps its own words: the lines after
+// it are never joined onto it, even where they would fit its width.
+TEST(TrackedText, TheLinesPastTheLimitAreCutNotJoinedOntoTheLast) {
+    const QChar separator = QChar::LineSeparator;
+    const QString text = QStringLiteral("Title: Review") + separator + QStringLiteral("Zone: Berlin") + separator
+        + QStringLiteral("Place: Room 4");
+    const auto result = TrackedTextLayout(text, styleOf(14, 0, 2)).layout(600);
+    EXPECT_EQ(result.lineCount, 2);
+    EXPECT_TRUE(result.elided);
+    EXPECT_EQ(result.shownText.section(separator, 1), QStringLiteral("Zone: Berlin") + QChar(0x2026));
+    // A limit the lines fit in draws them as they are.
+    EXPECT_EQ(TrackedTextLayout(text, styleOf(14, 0, 3)).layout(600).shownText, text);
+}
+
 TEST(TrackedText, ShrinksBeforeEliding) {
     TrackedTextStyle style = styleOf(20, 0, 1);
     style.minimumScale = 0.5;

@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -277,6 +278,65 @@ TEST_F(SmartTranslateHUDViewWidgetTest, EveryButtonAssistiveTechnologyIsToldOfHa
             EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty()) << button->objectName().toStdString();
         }
         EXPECT_GE(hidden, shown.hiddenAtLeast) << "no mark was left out";
+    }
+}
+
+// An action's options open by the accessible toggle of its disclosure as by a click: Qt's own
+// toggle flipped the check alone, said it was done and opened nothing.
+TEST_F(SmartTranslateHUDViewWidgetTest, TheOptionsDisclosureOpensByItsAccessibleActions)
+{
+    Presentation presentation = draft();
+    int toggles = 0;
+    presentation.onToggleActionExpansion = [&](const ContentActionPresentationItem& item) {
+        EXPECT_EQ(item.definition.id, QStringLiteral("translate"));
+        ++toggles;
+    };
+    view.setPresentation(presentation);
+    auto* options = view.findChild<HUDTileButton*>(QStringLiteral("official.action.translate.options"));
+    ASSERT_TRUE(options);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(options);
+    ASSERT_TRUE(accessible && accessible->actionInterface());
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(toggles, 1);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(toggles, 2);
+}
+
+// A result longer than its collapsed card ends its last shown line with "…" and keeps each line
+// its own: the lines after it are never drawn onto it (a review's "Time zone" and "Location"
+// read as one line in every language).
+TEST_F(SmartTranslateHUDViewWidgetTest, ACollapsedResultCutsItsLinesNeverJoinsThem)
+{
+    const struct {
+        InterfaceLanguage language;
+        QStringList lines;
+    } cases[] = {
+        { InterfaceLanguage::english,
+            { "Title: Quarterly review", "Starts: 01/05/2027, 09:00", "Ends: 01/05/2027, 09:45", "Time zone: Europe/Berlin",
+                "Location: Room 4" } },
+        { InterfaceLanguage::german,
+            { "Titel: Quarterly review", "Beginn: 05.01.2027, 09:00", "Ende: 05.01.2027, 09:45", "Zeitzone: Europe/Berlin",
+                "Ort: Room 4" } },
+        { InterfaceLanguage::japanese,
+            { QString::fromUtf8("タイトル：Quarterly review"), QString::fromUtf8("開始：2027/01/05 09:00"),
+                QString::fromUtf8("終了：2027/01/05 09:45"), QString::fromUtf8("タイムゾーン：Europe/Berlin"),
+                QString::fromUtf8("場所：Room 4") } },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(int(each.language));
+        Presentation presentation = longResult();
+        presentation.interfaceLanguage = each.language;
+        presentation.translatedText = each.lines.join(QLatin1Char('\n'));
+        SmartTranslateHUDViewWidget panel;
+        panel.setPresentation(presentation);
+        panel.show();
+        QCoreApplication::sendPostedEvents();
+        auto* text = panel.findChild<TrackedTextLabel*>(QStringLiteral("smart-actions-result-text"));
+        ASSERT_TRUE(text);
+        const QStringList shown = text->currentLayout().shownText.split(QChar::LineSeparator);
+        ASSERT_EQ(shown.size(), 4);
+        EXPECT_EQ(shown.mid(0, 3), each.lines.mid(0, 3));
+        EXPECT_EQ(shown.at(3), each.lines.at(3) + QChar(0x2026));
     }
 }
 

@@ -486,6 +486,13 @@ std::optional<VoiceCommandPreviewPanelModel::CastSourceEditor> VoiceCommandPrevi
         VoiceCommandCastSourceEditor::canReplan(m_castSource, m_castInstruction, m_castSubmitting), m_castFailure };
 }
 
+bool VoiceCommandPreviewPanelModel::isCast() const
+{
+    if (m_confirmed)
+        return VoiceCommandEffectResultPresentation::isCast(*m_confirmed);
+    return m_store && m_store->plan() && m_store->plan()->castContext.has_value();
+}
+
 bool VoiceCommandPreviewPanelModel::offersCastSourceEdit() const
 {
     return m_phase == Phase::preview && m_store && m_store->plan() && m_store->plan()->castContext.has_value();

@@ -270,6 +270,8 @@ public:
     std::optional<CastSourceEditor> castSourceEditor() const;
     // "Edit source" on a cast's list, and whether it can be pressed now.
     bool offersCastSourceEdit() const;
+    // The panel shows a cast (its preview or its confirmed plan), not a spoken voice command.
+    bool isCast() const;
     bool canEditCastSource() const;
     void openCastSourceEditor();
     void setCastSourceTexts(const QString& source, const QString& instruction);

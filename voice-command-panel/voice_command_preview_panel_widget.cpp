@@ -30,6 +30,7 @@
 #include "voice-command-panel/preview/voice_command_preview_measures.h"
 #include "voice-command-panel/preview/voice_command_preview_status.h"
 #include "voice-command-panel/preview/vozudi_ridi_create_button.h"
+#include "voice-command-panel/result/voice_command_effect_result_presentation.h"
 #include "voice-command-panel/result/voice_command_mail_open_action.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
@@ -419,8 +420,9 @@ int VoiceCommandPreviewPanelWidget::contentHeight() const
     if (!m_model || !m_model->store())
         return VoiceCommandPreviewHUDLayout::resultHeight(0, VoiceCommandPreviewHUDLayout::maximumPanelHeight, true);
     const VoiceCommandPreviewViewState& state = m_model->viewState();
-    if (m_model->phase() == Model::Phase::result && !(m_model->execution() && m_model->execution()->layout)) {
-        // A result shown without the preview it came from: its rows at their own height.
+    if (m_model->phase() == Model::Phase::result) {
+        // A result, on its own or in place of the preview it came from: its rows at their own
+        // height. The preview's height kept for it left its few rows over empty room.
         const int chrome = 2 * kPanelPadding + kHeaderHeight + 2 * kPanelSpacing + kFooterHeight
             + (state.statusMessage ? VoiceCommandPreviewStatusLine::lineHeight + kPanelSpacing : 0);
         const int rows = int(std::ceil(state.measuredContentHeight.value_or(0)));
@@ -830,8 +832,11 @@ void VoiceCommandPreviewPanelWidget::refresh()
     const QString status = hasPlan && !replaced ? m_model->statusText() : QString();
     m_status->setText(status);
     showIf(m_status, !status.isEmpty());
-    m_title->setTitle(expression_agent_mode::title(ExpressionAgentMode::workflow, m_model->language()));
-    setAccessibleName(expression_agent_mode::title(ExpressionAgentMode::workflow, m_model->language()));
+    // A cast's preview is headed by its own name and sign, not the voice commands'.
+    const bool castTitle = m_model->isCast();
+    const QString title = VoiceCommandEffectResultPresentation::headerTitle(castTitle, m_model->language());
+    m_title->setTitle(title, VoiceCommandEffectResultPresentation::headerSymbol(castTitle));
+    setAccessibleName(title);
     m_close->setAccessibleName(Copy::text(Key::cancel, m_model->language()));
     m_close->setToolTip(m_close->accessibleName());
     if (const std::shared_ptr<VoiceCommandPreviewStore>& store = m_model->store()) {

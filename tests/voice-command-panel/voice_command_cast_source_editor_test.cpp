@@ -2,6 +2,7 @@
 
 #include "tests/support/test_wait.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
+#include "voice-command-panel/cards/voice_command_brand_tiles.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
 
@@ -42,6 +43,43 @@ TEST(VoiceCommandCastSourceEditor, ASourceWithWordsOfAtMost20000CharactersAndAnI
     };
     for (const Case& each : cases)
         EXPECT_EQ(VoiceCommandCastSourceEditor::canReplan(each.source, each.instruction, each.submitting), each.replans) << each.name;
+}
+
+// A cast's preview is headed by the cast's own name and sign, in every language; a spoken voice
+// command's by the voice commands' title and the waveform.
+TEST(VoiceCommandCastSourceEditor, ACastsPreviewIsHeadedByItsOwnName)
+{
+    const struct {
+        bool cast;
+        InterfaceLanguage language;
+        const char* title;
+        const char* symbol;
+    } cases[] = {
+        { true, InterfaceLanguage::english, "Zoze", "arrow.up.forward.app" },
+        { true, InterfaceLanguage::german, "Zoze", "arrow.up.forward.app" },
+        { true, InterfaceLanguage::japanese, "Zoze", "arrow.up.forward.app" },
+        { false, InterfaceLanguage::english, "Vozudi Ridi", "waveform" },
+        { false, InterfaceLanguage::german, "Sprachbefehle", "waveform" },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.title);
+        voice_command_panel_test::PanelRig rig;
+        VoiceCommandPreviewPlan plan = planOf({ readyOutcome("o1") });
+        if (each.cast) {
+            CastContext context;
+            context.policy = QStringLiteral("standard");
+            context.sourceText = QStringLiteral("Meeting notes: buy lanterns");
+            plan.castContext = context;
+        }
+        rig.load(plan);
+        VoiceCommandPreviewPanelModel model(rig.store, each.language, {}, rig.callbacks());
+        VoiceCommandPreviewPanelWidget panel(&model);
+        auto* header = panel.findChild<VoiceCommandPreviewHeaderTitle*>(QStringLiteral("voiceCommandPreview.title"));
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->title(), QString::fromUtf8(each.title));
+        EXPECT_EQ(header->symbol(), QString::fromUtf8(each.symbol));
+        EXPECT_EQ(panel.accessibleName(), QString::fromUtf8(each.title));
+    }
 }
 
 // "Edit source" opens the cast's source and instruction in place of the list; a failed replan

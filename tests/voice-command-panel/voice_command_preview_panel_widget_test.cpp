@@ -24,6 +24,8 @@
 #include <QAccessible>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
 #include <QTest>
 #include <QMap>
 #include <QScrollArea>
@@ -118,6 +120,30 @@ TEST(VoiceCommandPreviewPanelWindow, TheWindowHoldsEveryRowOfTheResultThatReplac
     EXPECT_EQ(shownStates(*panel.view(), QStringLiteral("Created")), 2);
     EXPECT_EQ(shownTexts(*panel.view(), QStringLiteral("Created")), 2) << "said by the rows only, not by a status line too";
     EXPECT_EQ(panel.window()->height(), panel.view()->contentHeight()) << "once it is over";
+    panel.dismiss();
+}
+
+// The result shown in place of the preview fits its own rows: the list's room is what they
+// take, neither the preview's height kept over fewer rows nor less than they need.
+TEST(VoiceCommandPreviewPanelWindow, TheResultInPlaceOfThePreviewFitsItsRows)
+{
+    VoiceCommandPreviewOutcome drafted = readyOutcome("o2");
+    drafted.kind = VoiceCommandOutcomeKind::draft;
+    PreviewPanelOnScreen shown(planOf({ readyOutcome("o1"), drafted }));
+    PanelRig& rig = shown.rig;
+    VoiceCommandPreviewPanelController& panel = shown.panel;
+    ASSERT_TRUE(panel.window() && panel.view());
+    panel.model()->confirm();
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.confirmed.has_value(); }, "the confirmation"));
+    ASSERT_TRUE(panel.showResult(
+        *rig.confirmed, VoiceCommandPreviewHUDController::pendingResult(*rig.confirmed), InterfaceLanguage::english, {}, {}));
+    runPostedEvents();
+    auto* list = panel.view()->findChild<QWidget*>(QStringLiteral("voiceCommandPreview.outcomeList"));
+    auto* scroll = panel.view()->findChild<QScrollArea*>(QStringLiteral("voiceCommandPreview.outcomes"));
+    ASSERT_TRUE(list && scroll);
+    const int rows = list->layout()->totalHeightForWidth(list->width());
+    EXPECT_EQ(scroll->height(), rows) << "the list's room is the rows' own height";
+    EXPECT_EQ(panel.window()->height(), panel.view()->contentHeight());
     panel.dismiss();
 }
 

@@ -52,11 +52,12 @@ VoiceCommandPreviewHeaderTitle::VoiceCommandPreviewHeaderTitle(QWidget* parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void VoiceCommandPreviewHeaderTitle::setTitle(const QString& title)
+void VoiceCommandPreviewHeaderTitle::setTitle(const QString& title, const QString& symbol)
 {
-    if (title == m_title)
+    if (title == m_title && symbol == m_symbol)
         return;
     m_title = title;
+    m_symbol = symbol;
     setAccessibleName(title);
     updateGeometry();
     update();
@@ -72,7 +73,7 @@ void VoiceCommandPreviewHeaderTitle::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintVoiceCommandBrandTile(painter, QRectF(0, 0, 32, 32), 0.16, QStringLiteral("waveform"), 15);
+    paintVoiceCommandBrandTile(painter, QRectF(0, 0, 32, 32), 0.16, m_symbol, 15);
     painter.setFont(headerTitleFont());
     painter.setPen(VenkalControlLook::textPrimary());
     painted_text::draw(painter, QRectF(40, 0, width() - 40, height()), Qt::AlignLeft | Qt::AlignVCenter, m_title);

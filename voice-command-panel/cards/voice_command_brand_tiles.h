@@ -24,7 +24,9 @@ public:
     explicit VoiceCommandPreviewHeaderTitle(QWidget* parent);
 
     const QString& title() const { return m_title; }
-    void setTitle(const QString& title);
+    const QString& symbol() const { return m_symbol; }
+    // The title beside the tile's symbol (a voice command's "waveform", a cast's own).
+    void setTitle(const QString& title, const QString& symbol);
     QSize sizeHint() const override;
 
 protected:
@@ -32,6 +34,7 @@ protected:
 
 private:
     QString m_title;
+    QString m_symbol = QStringLiteral("waveform");
 };
 
 // The kind's sign on a card: the symbol in the brand colour on a 24 square tile of the brand at

@@ -310,7 +310,9 @@ void VozudiRidiInlineConnectionContent::sync()
     if (chosen)
         m_confirm->setText(confirmTitle(*chosen, nameOf(*chosen), m_model.phase(), m_values.checkingAfterSettings, language));
     m_confirm->setEnabled(m_values.canConnect);
-    setAccessibleName(QStringLiteral("vozudi-ridi-inline-connection-") + m_values.outcomeID);
+    // Read by what it offers: the one app to connect, else connecting an app.
+    setAccessibleName(single && chosen ? VoiceCommandPreviewCopy::connectAppNamed(nameOf(*chosen), language)
+                                       : VoiceCommandPreviewCopy::text(CopyKey::connectApp, language));
     setObjectName(QStringLiteral("vozudi-ridi-inline-connection-") + m_values.outcomeID);
     layOutActions();
     updateGeometry();

@@ -433,7 +433,8 @@ void VoiceCommandEffectResultPanel::refresh()
         return;
     ResultControls::takeAppearanceScrollBar(m_scroll->verticalScrollBar());
     const InterfaceLanguage language = m_model->language();
-    m_title->setTitle(ResultPresentation::title(*m_model->confirmedPlan(), language));
+    const bool cast = ResultPresentation::isCast(*m_model->confirmedPlan());
+    m_title->setTitle(ResultPresentation::headerTitle(cast, language), ResultPresentation::headerSymbol(cast));
     const QString done = ResultCopy::text(ResultKey::done, language);
     m_close->setAccessibleName(done);
     m_close->setToolTip(done);

@@ -117,9 +117,22 @@ int scrollHeight(int panelHeight, bool showsFooter)
 
 QString title(const VoiceCommandConfirmedPlan& plan, InterfaceLanguage language)
 {
-    if (plan.policyScope == QLatin1String(VoiceCommandConfirmationReceipt::castPolicyScope))
-        return QStringLiteral("Zoze");
-    return expression_agent_mode::title(ExpressionAgentMode::workflow, language);
+    return headerTitle(isCast(plan), language);
+}
+
+bool isCast(const VoiceCommandConfirmedPlan& plan)
+{
+    return plan.policyScope == QLatin1String(VoiceCommandConfirmationReceipt::castPolicyScope);
+}
+
+QString headerTitle(bool cast, InterfaceLanguage language)
+{
+    return cast ? QStringLiteral("Zoze") : expression_agent_mode::title(ExpressionAgentMode::workflow, language);
+}
+
+QString headerSymbol(bool cast)
+{
+    return cast ? QStringLiteral("arrow.up.forward.app") : QStringLiteral("waveform");
 }
 
 bool belongsTo(const VoiceCommandEffectResult& result, const VoiceCommandConfirmedPlan& plan)

@@ -44,6 +44,12 @@ QList<VoiceCommandEffectReceipt> visibleReceipts(
 int scrollHeight(int panelHeight, bool showsFooter);
 // The full panel's title: a cast's own name, else the voice commands' title in the language.
 QString title(const VoiceCommandConfirmedPlan& plan, InterfaceLanguage language);
+// A confirmed plan of a cast rather than of a spoken voice command.
+bool isCast(const VoiceCommandConfirmedPlan& plan);
+// The panel header's title and the symbol on its tile, for a cast ("Zoze" in every language,
+// "arrow.up.forward.app") or a voice command (its title in the language, "waveform").
+QString headerTitle(bool cast, InterfaceLanguage language);
+QString headerSymbol(bool cast);
 // The result is of this plan's run, plan and preview version.
 bool belongsTo(const VoiceCommandEffectResult& result, const VoiceCommandConfirmedPlan& plan);
 

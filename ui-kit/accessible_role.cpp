@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QLabel>
+#include <QTextDocumentFragment>
 #include <QWidget>
 
 #include <mutex>
@@ -96,6 +98,8 @@ public:
                 text = button->text();
             else if (const auto* label = qobject_cast<const TrackedTextLabel*>(widget()))
                 text = label->text();
+            else if (const auto* label = qobject_cast<const QLabel*>(widget()))
+                text = shownText(*label);
         }
         return text;
     }
@@ -107,14 +111,19 @@ public:
         if (role() == QAccessible::MenuItem)
             return pressable() ? QStringList { pressAction() } : QStringList();
         QStringList names = QAccessibleWidget::actionNames();
-        if (pressable())
+        if (pressable()) {
             names.prepend(pressAction());
+            if (checkable())
+                names.prepend(toggleAction());
+        }
         return names;
     }
 
     void doAction(const QString& name) override
     {
-        if (name == pressAction() && pressable()) {
+        // Toggling is clicking: Qt's own button would flip the check without the click the view
+        // listens to, leaving a second segment checked and the choice unmade.
+        if ((name == pressAction() || (name == toggleAction() && checkable())) && pressable()) {
             static_cast<QAbstractButton*>(widget())->click();
             return;
         }
@@ -125,6 +134,17 @@ private:
     bool pressable() const
     {
         return qobject_cast<const QAbstractButton*>(widget()) && widget()->isEnabled();
+    }
+    bool checkable() const
+    {
+        const auto* button = qobject_cast<const QAbstractButton*>(widget());
+        return button && button->isCheckable();
+    }
+    static QString shownText(const QLabel& label)
+    {
+        const bool rich = label.textFormat() == Qt::RichText
+            || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+        return rich ? QTextDocumentFragment::fromHtml(label.text()).toPlainText() : label.text();
     }
 };
 

@@ -9,8 +9,10 @@ namespace venkal {
 // Accessible roles and the selected state for the kit's own widgets. Qt describes a plain
 // QWidget to assistive technology as a filler and knows no selected state of a button, so a
 // title or a page's entry in a list would be read as nothing in particular; these widgets say
-// what they are here. A button keeps its press action. The widget's class must declare
-// Q_OBJECT: Qt's own accessibility factories answer first for Qt's class names.
+// what they are here. A button keeps its press action, and a checkable one's toggle action is its
+// click (Qt's own flips the check without the click its view acts on); a label without a name of
+// its own is named by what it shows. The widget's class must declare Q_OBJECT: Qt's own
+// accessibility factories answer first for Qt's class names.
 namespace AccessibleRole {
 
 void set(QWidget& widget, QAccessible::Role role);

@@ -3,6 +3,7 @@
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/hud/hud_paint.h"
 #include "app/shell/chrome/tarvo_design_icon_asset.h"
+#include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/tracked_text.h"
@@ -25,6 +26,8 @@ HUDTileButton::HUDTileButton(Look look, QWidget* parent) : QAbstractButton(paren
     setCursor(Qt::PointingHandCursor);
     // Reached by Tab, the tile shows the kit's ring and presses on Return, as every control does.
     KeyboardFocus::enable(*this);
+    // Read through the kit: a checkable tile (an options disclosure) toggles by its click.
+    AccessibleRole::set(*this, QAccessible::Button);
 }
 
 HUDTileButton* HUDTileButton::make(const Look& look, QWidget* parent, const QString& name, const QString& label,

@@ -1,11 +1,13 @@
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/menu_rows.h"
+#include "ui-kit/plain_label.h"
 
 #include "tests/support/test_wait.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -124,6 +126,49 @@ TEST(AccessibleRole, AChoiceReadsItsCheckWhetherSetOrAButtonsOwn)
     EXPECT_FALSE(item->state().checked);
     ASSERT_TRUE(item->actionInterface());
     EXPECT_EQ(item->actionInterface()->actionNames(), QStringList { QAccessibleActionInterface::pressAction() });
+}
+
+// A segment of a two-way choice toggled by assistive technology is chosen as a click chooses it:
+// the view hears the click and only the chosen segment stays checked. A heading drawn by a label
+// is named by the text it shows, plain.
+TEST(AccessibleRole, AToggleIsAClickAndALabelIsNamedByWhatItShows)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QPushButton first(QStringLiteral("MCP"));
+    QPushButton second(QStringLiteral("Webhook"));
+    int clicks = 0;
+    for (QPushButton* segment : { &first, &second }) {
+        segment->setCheckable(true);
+        AccessibleRole::set(*segment, QAccessible::Button);
+        layout->addWidget(segment);
+        QObject::connect(segment, &QAbstractButton::clicked, &window, [&, segment] {
+            ++clicks;
+            first.setChecked(segment == &first);
+            second.setChecked(segment == &second);
+        });
+    }
+    first.setChecked(true);
+    QAccessibleInterface* webhook = QAccessible::queryAccessibleInterface(&second);
+    ASSERT_TRUE(webhook && webhook->actionInterface());
+    EXPECT_TRUE(webhook->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    webhook->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(first.isChecked());
+    EXPECT_TRUE(second.isChecked());
+    EXPECT_TRUE(webhook->state().checked);
+    webhook->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(clicks, 2);
+    EXPECT_TRUE(second.isChecked());
+
+    PlainLabel heading(QStringLiteral("Smart <b>Actions</b>"), &window);
+    AccessibleRole::set(heading, QAccessible::Heading);
+    QLabel rich(QStringLiteral("<b>Voice</b> translation"), &window);
+    rich.setTextFormat(Qt::RichText);
+    AccessibleRole::set(rich, QAccessible::Heading);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&heading)->text(QAccessible::Name), QStringLiteral("Smart <b>Actions</b>"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&rich)->text(QAccessible::Name), QStringLiteral("Voice translation"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&rich)->role(), QAccessible::Heading);
 }
 
 }  // namespace

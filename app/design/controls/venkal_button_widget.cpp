@@ -1,6 +1,7 @@
 #include "app/design/controls/venkal_button_widget.h"
 
 #include "app/design/controls/venkal_control_look.h"
+#include "ui-kit/accessible_role.h"
 #include "ui-kit/colour_contrast.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
@@ -181,6 +182,8 @@ VenkalButtonWidget::VenkalButtonWidget(const VenkalButtonModel& model, QWidget* 
     setText(model.title);
     setEnabled(model.isEnabled);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Read through the kit: a checkable button (a segment of a choice) toggles by its click.
+    AccessibleRole::set(*this, QAccessible::Button);
     if (model.width) {
         setFixedWidth(static_cast<int>(std::ceil(*model.width)));
     }

@@ -12,6 +12,8 @@
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QLabel>
 #include <QScopeGuard>
 
@@ -292,6 +294,29 @@ TEST(MCPSettingsFlomoTransport, ThePanelMovesTheDefaultAndSwitchesTheEditedTrans
     EXPECT_EQ(rig.named<QWidget>(QStringLiteral("flomoUseDefault")), nullptr);
     EXPECT_NE(rig.named<QWidget>(QStringLiteral("flomoDefaultLabel")), nullptr);
     EXPECT_NE(rig.named<QWidget>(QStringLiteral("flomoTransportDetail")), nullptr);
+}
+
+// A screen reader's toggle of a transport segment chooses it as a click does: the other segment
+// unchecked and the chosen transport's draft in the form.
+TEST(MCPSettingsFlomoTransport, TheAccessibleToggleOfASegmentChoosesItAsAClick)
+{
+    SetupPanelsRig rig(MCPSettingsPresentation::embedded);
+    rig.operations.saved = { savedFlomo(Transport::webhook), savedFlomo(Transport::mcp) };
+    ASSERT_TRUE(waitUntil([&] { return rig.model->editorHoldsCurrentKey(); }, "the first draft"));
+    rig.model->setSelectedFlomoTransport(Transport::mcp);
+    rig.choose(Preset::flomo);
+    auto* webhook = rig.named<QAbstractButton>(QStringLiteral("flomoTransport-webhook"));
+    ASSERT_NE(webhook, nullptr);
+    QAccessibleInterface* segment = QAccessible::queryAccessibleInterface(webhook);
+    ASSERT_TRUE(segment && segment->actionInterface());
+    segment->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    ASSERT_TRUE(waitUntil([&] { return rig.model->currentEditorKey() == MCPSettingsConnectorEditorKey { Preset::flomo, Transport::webhook }
+                                     && rig.model->editorHoldsCurrentKey(); }, "the webhook draft"));
+    ASSERT_TRUE(waitUntil([&] { return rig.named<QLabel>(QStringLiteral("connectorEndpointTitle"))
+                                     && rig.named<QLabel>(QStringLiteral("connectorEndpointTitle"))->text() == QStringLiteral("Webhook URL"); },
+        "the webhook form"));
+    EXPECT_TRUE(rig.named<QAbstractButton>(QStringLiteral("flomoTransport-webhook"))->isChecked());
+    EXPECT_FALSE(rig.named<QAbstractButton>(QStringLiteral("flomoTransport-mcp"))->isChecked());
 }
 
 TEST(MCPSettingsFlomoTransport, ThePickerLocksForOneConnectionsRepairAndAStudioWithChanges)

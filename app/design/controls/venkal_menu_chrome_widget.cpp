@@ -22,25 +22,124 @@ namespace {
 constexpr qreal kIndicatorSize = 16.0;
 constexpr qreal kIndicatorGap = 4.0;
 
-// Read as Qt reads its own drop-down (a combo box): named by its row, its value the choice it
-// shows, and opened by the press or show-menu action. Qt's tool button would be read by its
-// name alone, so the current choice never reached the listener.
-class VenkalMenuChromeAccessible : public QAccessibleWidget {
+// One choice of a drop-down, read while its menu is closed: a checkable menu item named by its
+// title, checked (and selected) when it is the one shown, whose press chooses it as a click on
+// its row would. It reads the choices afresh each time, so it follows the drop-down's changes.
+class VenkalMenuChoiceAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    VenkalMenuChoiceAccessible(QAccessibleInterface* menu, int index)
+        : m_menu(menu)
+        , m_index(index)
+    {
+    }
+
+    bool isValid() const override { return m_menu->isValid() && m_index < choices().size(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_menu->window(); }
+    QAccessibleInterface* parent() const override { return m_menu; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Name && isValid() ? choices().at(m_index).title : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override { }
+    QRect rect() const override { return m_menu->rect(); }
+    QAccessible::Role role() const override { return QAccessible::MenuItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        const bool current = isValid() && choices().at(m_index).isSelected;
+        state.checkable = true;
+        state.checked = current;
+        state.selectable = true;
+        state.selected = current;
+        state.disabled = !menuWidget()->isEnabled();
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override { return { pressAction() }; }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    void doAction(const QString& actionName) override
+    {
+        if (actionName != pressAction() || !isValid() || !menuWidget()->isEnabled())
+            return;
+        const MenuRowEntry entry = choices().at(m_index);
+        if (entry.choose)
+            entry.choose();
+    }
+
+private:
+    VenkalMenuChromeWidget* menuWidget() const { return static_cast<VenkalMenuChromeWidget*>(m_menu->object()); }
+    QList<MenuRowEntry> choices() const { return menuWidget()->choices(); }
+
+    QAccessibleInterface* m_menu;
+    int m_index;
+};
+
+// Read as Qt reads its own drop-down (a combo box): named by its row, its value and its text the
+// choice it shows, its children the choices (the shown one checked), and opened by the press or
+// show-menu action. Qt's tool button would be read by its name alone, so the current choice
+// never reached the listener.
+class VenkalMenuChromeAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit VenkalMenuChromeAccessible(QWidget* widget)
         : QAccessibleWidget(widget, QAccessible::ComboBox)
     {
     }
 
+    ~VenkalMenuChromeAccessible() override
+    {
+        for (const QAccessible::Id id : std::as_const(m_choiceIDs))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
     QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Value)
-            return button()->text();
+            return shown();
         QString text = QAccessibleWidget::text(kind);
         if (kind == QAccessible::Name && text.isEmpty())
-            text = button()->text();
+            text = shown();
         return text;
     }
+
+    int childCount() const override { return int(menu()->choices().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        while (m_choiceIDs.size() <= index) {
+            auto* choice = new VenkalMenuChoiceAccessible(const_cast<VenkalMenuChromeAccessible*>(this), int(m_choiceIDs.size()));
+            m_choiceIDs.append(QAccessible::registerAccessibleInterface(choice));
+        }
+        return QAccessible::accessibleInterface(m_choiceIDs.at(index));
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (qsizetype index = 0; index < m_choiceIDs.size(); ++index) {
+            if (QAccessible::accessibleInterface(m_choiceIDs.at(index)) == child)
+                return index < childCount() ? int(index) : -1;
+        }
+        return -1;
+    }
+
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
     QAccessible::State state() const override
     {
@@ -59,11 +158,39 @@ public:
         if (!widget()->isEnabled())
             return;
         if (actionName == pressAction() || actionName == showMenuAction())
-            button()->click();
+            menu()->click();
+    }
+
+    // The shown choice as read-only text, for readers that read a drop-down's text.
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override { }
+    void removeSelection(int) override { }
+    void setSelection(int, int, int) override { }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override { }
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString all = shown();
+        if (startOffset < 0 || endOffset < startOffset || startOffset > all.size())
+            return QString();
+        return all.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(shown().size()); }
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override { }
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return QString();
     }
 
 private:
-    QToolButton* button() const { return static_cast<QToolButton*>(widget()); }
+    VenkalMenuChromeWidget* menu() const { return static_cast<VenkalMenuChromeWidget*>(widget()); }
+    QString shown() const { return menu()->text(); }
+
+    mutable QList<QAccessible::Id> m_choiceIDs;
 };
 
 QAccessibleInterface* venkalMenuChromeAccessibleFactory(const QString& className, QObject* object)

@@ -29,12 +29,17 @@ public:
     void setRows(std::function<QList<MenuRowEntry>()> rows);
     // The rows as they would open now.
     QList<MenuRowEntry> rows() const { return m_rows ? m_rows() : QList<MenuRowEntry>(); }
+    // The choices as assistive technology reads them while the menu is closed (the rows, unless
+    // a drop-down opens a menu of its own).
+    virtual QList<MenuRowEntry> choices() const { return rows(); }
     // The rows' look in the current appearance (colours read while painting).
     static MenuRowLook rowLook();
     void openRows();
     // The open menu, if any.
     MenuRowPopup* openMenu() const { return m_popup; }
     QSize sizeHint() const override;
+    // The face the label is drawn in.
+    QFont labelFont() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -43,7 +48,6 @@ protected:
 
 private:
     QRectF chromeRect() const;
-    QFont labelFont() const;
     VenkalMenuChromeModel m_model;
     std::optional<QFont> m_labelFont;
     std::function<QColor()> m_labelColour;

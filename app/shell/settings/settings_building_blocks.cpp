@@ -368,6 +368,19 @@ void SettingsMenuSelectorWidget::rebuildMenu()
     }
 }
 
+QList<MenuRowEntry> SettingsMenuSelectorWidget::choices() const
+{
+    QList<MenuRowEntry> entries;
+    const QPointer<const SettingsMenuSelectorWidget> self(this);
+    for (const SettingsMenuOption& option : m_options) {
+        entries.append({ option.title, option.value == m_selection, [self, value = option.value] {
+                            if (self && self->m_chosen)
+                                self->m_chosen(value);
+                        } });
+    }
+    return entries;
+}
+
 void SettingsMenuSelectorWidget::showChoices()
 {
     rebuildMenu();

@@ -169,6 +169,8 @@ public:
     // The menu while it is open; null otherwise.
     QMenu* openMenu() const;
     void showChoices();
+    // The options as the menu lists them; choosing one is choosing its menu row.
+    QList<MenuRowEntry> choices() const override;
 
 private:
     void rebuildMenu();

@@ -26,6 +26,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QMenu>
 #include <QPointer>
@@ -164,6 +165,38 @@ TEST_F(SettingsPageWidgetTest, AssistiveTechnologiesHearEachPermissionWithItsSta
     EXPECT_EQ(spoken->text(QAccessible::Value), QStringLiteral("Auto detect"));
     storePreferences(true, ExpressionInputLanguage::german);
     EXPECT_EQ(spoken->text(QAccessible::Value), QStringLiteral("German"));
+    // Each of the three also reads its choice as its text, and holds its choices as children, the
+    // shown one checked; pressing a child chooses it as its menu row does.
+    for (SettingsMenuSelectorWidget* menu : { page->inputLanguageMenu(), page->interfaceLanguageMenu(), page->themeMenu() }) {
+        QAccessibleInterface* dropDown = QAccessible::queryAccessibleInterface(menu);
+        ASSERT_NE(dropDown, nullptr);
+        ASSERT_NE(dropDown->textInterface(), nullptr);
+        EXPECT_EQ(dropDown->textInterface()->text(0, dropDown->textInterface()->characterCount()), menu->text());
+        ASSERT_EQ(dropDown->childCount(), menu->options().size());
+        int checked = 0;
+        for (int index = 0; index < dropDown->childCount(); ++index) {
+            QAccessibleInterface* choice = dropDown->child(index);
+            ASSERT_NE(choice, nullptr);
+            EXPECT_EQ(choice->parent(), dropDown);
+            EXPECT_EQ(dropDown->indexOfChild(choice), index);
+            EXPECT_EQ(choice->text(QAccessible::Name), menu->options().at(index).title);
+            if (choice->state().checked) {
+                ++checked;
+                EXPECT_EQ(choice->text(QAccessible::Name), menu->text());
+            }
+        }
+        EXPECT_EQ(checked, 1);
+    }
+    QAccessibleInterface* english = nullptr;
+    for (int index = 0; index < spoken->childCount(); ++index) {
+        if (spoken->child(index)->text(QAccessible::Name) == QStringLiteral("English"))
+            english = spoken->child(index);
+    }
+    ASSERT_NE(english, nullptr);
+    ASSERT_NE(english->actionInterface(), nullptr);
+    english->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(testing::waitUntil([&] { return spoken->text(QAccessible::Value) == QStringLiteral("English"); }, "the choice made"));
+    EXPECT_TRUE(english->state().checked);
 
     // A switch takes the role of Qt's checkable buttons, the one whose checked state is read.
     QAccessibleInterface* toggle = QAccessible::queryAccessibleInterface(page->multilingualSwitch());

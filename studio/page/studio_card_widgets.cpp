@@ -4,6 +4,7 @@
 #include "app/design/venkal_text_style.h"
 #include "app/design/venkal_typography.h"
 #include "app/localization/interface_language.h"
+#include "app/localization/venkal_copy.h"
 #include "app/shell/tarvo_palette.h"
 #include "studio/page/studio_card_rules.h"
 #include "ui-kit/accessible_role.h"
@@ -56,6 +57,16 @@ QLabel* label(const QString& text, VenkalTextStyle style, const QColor& colour, 
     made->setPalette(palette);
     made->setWordWrap(wraps);
     return made;
+}
+
+QString editItemLabel(const QString& item, InterfaceLanguage language)
+{
+    return VenkalCopy(language).templateText(QStringLiteral("编辑{0}"), QStringLiteral("Edit {0}"), { item });
+}
+
+QString addItemLabel(const QString& item, InterfaceLanguage language)
+{
+    return VenkalCopy(language).templateText(QStringLiteral("添加{0}"), QStringLiteral("Add {0}"), { item });
 }
 
 void retire(QWidget* widget)

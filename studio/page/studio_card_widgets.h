@@ -32,6 +32,10 @@ QLabel* label(const QString& text, VenkalTextStyle style, const QColor& colour, 
 // Out of the page at once (no search finds it), deleted after the event that is running: the
 // content it held may hold the button whose press led here.
 void retire(QWidget* widget);
+// A card's icon buttons named with their item ("Edit Grammar Check"): a screen reader moving from
+// button to button hears which card each belongs to.
+QString editItemLabel(const QString& item, InterfaceLanguage language);
+QString addItemLabel(const QString& item, InterfaceLanguage language);
 }  // namespace studio_parts
 
 // A rounded panel with a fill and a 1-point stroke behind its children.

@@ -318,7 +318,9 @@ QWidget* StudioDiscoverView::cardControls(const OfficialCatalogEntry& entry, QWi
     row->setSpacing(8);
     const bool adding = m_model->isAdding(entry.id);
     const bool light = studio_parts::isLightPalette();
-    auto* edit = new StudioCardIconButton(QStringLiteral("pencil"), m_model->text("编辑", "Edit"), light, !adding, controls);
+    const QString item = m_model->title(entry);
+    auto* edit = new StudioCardIconButton(
+        QStringLiteral("pencil"), studio_parts::editItemLabel(item, m_model->language()), light, !adding, controls);
     edit->setObjectName(QStringLiteral("discover.edit.") + entry.id);
     edit->onPress = [this, entry] { m_model->edit(entry); };
     row->addWidget(edit);
@@ -343,7 +345,8 @@ QWidget* StudioDiscoverView::cardControls(const OfficialCatalogEntry& entry, QWi
     }
     case StudioDiscoverModel::CardButton::add: {
         auto* add = new StudioCardIconButton(QStringLiteral("plus"),
-            adding ? m_model->text("添加中…", "Adding…") : m_model->text("添加", "Add"), light, !adding, controls);
+            adding ? m_model->text("添加中…", "Adding…") : studio_parts::addItemLabel(item, m_model->language()), light, !adding,
+            controls);
         add->setObjectName(QStringLiteral("discover.add.") + entry.id);
         add->onPress = [this, entry] { m_model->add(entry); };
         row->addWidget(add);

@@ -456,7 +456,7 @@ QWidget* StudioMineView::rowCard(const MineRow& row, QWidget* parent)
         if (m_inputs.openSheet)
             m_inputs.openSheet(request, window());
     };
-    auto* edit = new StudioCardIconButton(QStringLiteral("pencil"), m_model->text("编辑", "Edit"),
+    auto* edit = new StudioCardIconButton(QStringLiteral("pencil"), studio_parts::editItemLabel(row.title, m_model->language()),
         TarvoPalette::shared().mode() != TarvoAppearanceMode::dark && TarvoPalette::shared().mode() != TarvoAppearanceMode::creative,
         true, card);
     edit->setObjectName(QStringLiteral("studio.mine.edit.") + row.id);

@@ -11,6 +11,7 @@
 #include "tests/support/test_wait.h"
 #include "ui-kit/keyboard_focus.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
@@ -63,11 +64,23 @@ TEST_F(StudioDiscoverViewTest, SectionsCategoriesAndCards)
 {
     load(QStringLiteral("studio"));
     std::unique_ptr<StudioDiscoverView> view = makeView();
-    for (const char* group : { "smartActions", "voiceTranslation", "agents" })
-        EXPECT_TRUE(find<QLabel>(*view, QStringLiteral("discover.heading.") + QLatin1String(group))) << group;
+    for (const char* group : { "smartActions", "voiceTranslation", "agents" }) {
+        auto* heading = find<QLabel>(*view, QStringLiteral("discover.heading.") + QLatin1String(group));
+        ASSERT_TRUE(heading) << group;
+        // A heading reads as the text it shows.
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(heading);
+        EXPECT_EQ(read->role(), QAccessible::Heading) << group;
+        EXPECT_EQ(read->text(QAccessible::Name), heading->text()) << group;
+        EXPECT_FALSE(heading->text().isEmpty()) << group;
+    }
     StudioResourceCard* writing = view->card(QStringLiteral("official.writing_check"));
     ASSERT_TRUE(writing);
     EXPECT_EQ(writing->accessibleName(), writing->model().title);
+    // Each card's buttons name their item: one "Edit" among many says nothing of which card.
+    EXPECT_EQ(find<QWidget>(*view, QStringLiteral("discover.edit.official.writing_check"))->accessibleName(),
+        QStringLiteral("Edit ") + writing->model().title);
+    EXPECT_EQ(find<QWidget>(*view, QStringLiteral("discover.add.official.writing_check"))->accessibleName(),
+        QStringLiteral("Add ") + writing->model().title);
     EXPECT_FALSE(writing->model().isAgent);
     EXPECT_TRUE(find<QWidget>(*view, QStringLiteral("discover.add.official.writing_check")));
     EXPECT_TRUE(find<QWidget>(*view, QStringLiteral("discover.beta")));

@@ -295,12 +295,14 @@ void MCPSettingsConnectorEditorWidget::rebuild()
     column->addLayout(actions);
 
     if (preset == Preset::customMCP) {
-        column->addWidget(mcp_settings_labels::secondary(m_model.localized(QStringLiteral("Bearer Token（可选）"), QStringLiteral("Bearer Token (optional)")),
-            QStringLiteral("connectorBearerTitle"), m_content));
+        const QString bearerTitle = m_model.localized(QStringLiteral("Bearer Token（可选）"), QStringLiteral("Bearer Token (optional)"));
+        column->addWidget(mcp_settings_labels::secondary(bearerTitle, QStringLiteral("connectorBearerTitle"), m_content));
         auto* row = new QHBoxLayout;
         m_bearer = mcpSettingsTextField(state.bearerToken,
             m_model.localized(QStringLiteral("如果 MCP Server 需要鉴权，填这里"), QStringLiteral("Add this if your MCP server requires auth")), true,
             QStringLiteral("connectorBearer"), m_content);
+        // A screen reader names the field by the label above it, as the primary field.
+        m_bearer->setAccessibleName(bearerTitle);
         connect(m_bearer, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setBearerToken(text); });
         row->addWidget(m_bearer, 1);
         auto* paste = mcpSettingsButton(m_model.localized(QStringLiteral("从剪贴板填入 Token"), QStringLiteral("Paste token")),

@@ -22,6 +22,7 @@
 #include "ui-kit/painted_text.h"
 #include "ui-kit/plain_label.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -223,7 +224,8 @@ MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCP
     column->addWidget(m_search);
     m_category = new VenkalMenuChromeWidget(VenkalButtonSize::medium, m_column);
     m_category->setObjectName(QStringLiteral("studio-category"));
-    m_category->setAccessibleName(text(StudioKey::apps));
+    // Its own name: the "Apps" tab above it is named so already.
+    m_category->setAccessibleName(m_view.localized(QStringLiteral("分类"), QStringLiteral("Category")));
     m_category->setLabelStyle(VenkalTypography::font(VenkalTextStyle::body), [] { return VenkalControlLook::textPrimary(); });
     m_category->setRows([this] {
         QList<MenuRowEntry> rows;
@@ -557,6 +559,22 @@ void MCPSettingsStudioWidget::rebuildPicker()
     m_pickerShows = state.studioShowsPreferences;
     m_pickerEnabled = enabled;
     m_pickerSlot->addWidget(picker);
+    // Made after the list and the editor, its tabs would join the Tab chain after them (and
+    // after whatever the sheet shows below): they go back right after the last control before the
+    // search field (the sheet's header). With none, the chain runs round from the tabs to the
+    // search field already.
+    const QList<QAbstractButton*> tabs = picker->findChildren<QAbstractButton*>();
+    QWidget* before = m_search->previousInFocusChain();
+    // A control of a picker this one replaces is hidden already, and goes with it.
+    while (before && before != m_search && !tabs.contains(before)
+        && (!(before->focusPolicy() & Qt::TabFocus) || !before->isVisibleTo(window()) || picker->isAncestorOf(before)))
+        before = before->previousInFocusChain();
+    if (!before || before == m_search || tabs.contains(before))
+        return;
+    for (QAbstractButton* tab : tabs) {
+        QWidget::setTabOrder(before, tab);
+        before = tab;
+    }
 }
 
 void MCPSettingsStudioWidget::applyAppearanceColours()

@@ -12,6 +12,7 @@
 
 #include "app/design/controls/venkal_button_widget.h"
 
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -142,6 +143,9 @@ TEST(MCPSettingsViewWidget, AFocusedViewShowsOnlyTheEditor)
     EXPECT_EQ(shown.named<QWidget>(QStringLiteral("mcpImportText")), nullptr) << "no import while a recovery waits";
     EXPECT_NE(shown.named<QLineEdit>(QStringLiteral("connectorEndpoint")), nullptr);
     EXPECT_EQ(shown.named<QLineEdit>(QStringLiteral("connectorBearer"))->echoMode(), QLineEdit::Password);
+    // Each field is named by the label above it.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(shown.named<QLineEdit>(QStringLiteral("connectorBearer")))->text(QAccessible::Name),
+        shown.named<QLabel>(QStringLiteral("connectorBearerTitle"))->text());
 }
 
 TEST(MCPSettingsViewWidget, ImportedRowsShowNamesAndAddressesNeverTokens)

@@ -17,6 +17,7 @@
 #include "app/shell/tarvo_palette.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -146,6 +147,47 @@ TEST(MCPSettingsStudioWidget, RowsButtonsAndTheQuestionBeforeLeavingUnsavedChang
     ASSERT_TRUE(testing::waitUntil([&] { return rig.view->state().selectedPreset == MCPSettingsConnectorPreset::things; }));
     EXPECT_FALSE(rig.view->state().studioPendingPreset);
     EXPECT_TRUE(rig.operations.commits.isEmpty());
+}
+
+// Tab goes from the sheet's header to its top tabs, then the search field and the category
+// filter, then the list and the editor; the filter has a name of its own beside the "Apps" tab.
+TEST(MCPSettingsStudioWidget, TabGoesFromTheHeaderToTheTopTabsAndTheFilterHasItsOwnName)
+{
+    StudioLayoutRig rig;
+    // The sheet's header stands above, made before the apps.
+    auto* close = new QPushButton(QStringLiteral("Close"), rig.window.get());
+    rig.make();
+    rig.widget->selectPreset(MCPSettingsConnectorPreset::notion);
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.view->editorHoldsCurrentKey(); }));
+    rig.window->show();
+    auto* picker = rig.widget->findChild<QWidget*>(QStringLiteral("studio-section-picker"));
+    auto* search = rig.widget->findChild<QWidget*>(QStringLiteral("studio-search"));
+    auto* category = rig.widget->findChild<QWidget*>(QStringLiteral("studio-category"));
+    ASSERT_TRUE(picker && search && category);
+    QList<QAbstractButton*> tabs = picker->findChildren<QAbstractButton*>();
+    ASSERT_EQ(tabs.size(), 2);
+    // The chain from the sheet's own start, as Tab walks it.
+    QList<QWidget*> chain;
+    for (QWidget* at = rig.window->nextInFocusChain(); at && at != rig.window.get() && chain.size() < 2000; at = at->nextInFocusChain())
+        chain.append(at);
+    QWidget* editor = rig.widget->findChild<MCPSettingsConnectorEditorWidget*>();
+    ASSERT_TRUE(editor);
+    QWidget* editorField = nullptr;
+    for (QWidget* each : chain) {
+        if (editor->isAncestorOf(each) && (each->focusPolicy() & Qt::TabFocus) && each->isVisible()) {
+            editorField = each;
+            break;
+        }
+    }
+    ASSERT_TRUE(editorField);
+    EXPECT_LT(chain.indexOf(close), chain.indexOf(tabs.first()));
+    EXPECT_LT(chain.indexOf(tabs.first()), chain.indexOf(tabs.at(1)));
+    EXPECT_LT(chain.indexOf(tabs.at(1)), chain.indexOf(search)) << "the top tabs before the search field";
+    EXPECT_LT(chain.indexOf(search), chain.indexOf(category));
+    EXPECT_LT(chain.indexOf(category), chain.indexOf(editorField)) << "and the editor after them";
+    QAccessibleInterface* filter = QAccessible::queryAccessibleInterface(category);
+    EXPECT_EQ(filter->text(QAccessible::Name), QStringLiteral("Category"));
+    EXPECT_NE(filter->text(QAccessible::Name), tabs.first()->text());
 }
 
 // A locked keyring leaves a token-bearing connector's field empty: its Enabled switch can still

@@ -152,6 +152,8 @@ void ContentActionFlow::presentError(const QString& title, const QString& detail
     presentation.kind = StatusHUDController::Kind::error;
     presentation.title = title;
     presentation.detail = detail;
+    // With its explanation, and a title of two lines where one would cut it.
+    presentation.showsDetail = !detail.isEmpty();
     m_hub->statusHUD().show(std::move(presentation), 2.6, true);
 }
 

@@ -237,7 +237,11 @@ QWidget* ContentActionSettingsCardWidget::buildHeading()
     m_addMenu->setObjectName(QStringLiteral("add-menu"));
     m_addMenu->setText(model->addMenuTitle());
     m_addMenu->setAccessibleName(model->addMenuTitle());
-    m_addMenu->setLabelStyle(settingsFigtree(QFont::DemiBold, 14), [] { return TarvoPalette::shared().current().textPrimary; });
+    // In the face of the Reset button beside it (the medium size's): side by side, one label was
+    // drawn larger than the other.
+    m_addMenu->setLabelStyle(VenkalControlLook::figtree(VenkalControlLook::Weight::regular,
+                                 VenkalButtonMetrics::of(VenkalButtonSize::medium).labelPixelSize),
+        [] { return TarvoPalette::shared().current().textPrimary; });
     auto* menu = new QMenu(m_addMenu);
     m_addFromCatalog = menu->addAction(model->addFromCatalogTitle());
     connect(m_addFromCatalog, &QAction::triggered, model, &ContentActionSettingsListModel::addFromCatalog);

@@ -6,10 +6,15 @@
 #include "tests/content-action-flows/content_action_flow_rig.h"
 
 #include "app/actions/content_action_create_request.h"
+#include "app/design/hud/status_hud_panel.h"
+#include "app/design/hud/status_hud_view_widget.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
 #include "content-action-flows/flow/content_action_voice_plans.h"
+#include "insertion/hud/status_hud_view_model.h"
+#include "platform/fake/scripted_screen_environment.h"
 #include "tests/support/qt_test_printing.h"
+#include "tests/support/widgets/text_fit.h"
 #include "voice-workflows/diagnostics/voice_workflow_debug_timeline.h"
 #include "voice-workflows/plan/voice_workflow_plan_response.h"
 #include "voice-workflows/plan/voice_workflow_resolution_request.h"
@@ -267,6 +272,37 @@ TEST_F(ContentActionVoicePlanTest, APlanOfSeveralStepsGoesToTheDraftsCastOnlyWhi
     EXPECT_EQ(rig.casts.size(), 1);
     EXPECT_TRUE(rig.shows(QStringLiteral("Use Vozudi Ridi")));
     EXPECT_EQ(rig.hub->panels().smartTranslateDraft()->castInstruction, QString());
+}
+
+// A refusal is shown with its explanation, and its title whole: in the status panel as the
+// program measures and draws it, nothing is cut (the German and Japanese all-day titles were
+// cut to one line), in English, German and Japanese.
+TEST(ContentActionVoicePlanRefusal, TheRefusalIsShownWholeWithItsExplanation)
+{
+    using Outcome = ContentActionVoiceReviewPreparationOutcome;
+    ScriptedScreenEnvironment screens;
+    screens.setScreens({ { QStringLiteral("DP-1"), { 0, 0, 1600, 900 }, { 0, 0, 1600, 860 } } });
+    for (const InterfaceLanguage language : { InterfaceLanguage::english, InterfaceLanguage::german, InterfaceLanguage::japanese }) {
+        for (const Outcome& outcome : { Outcome { Outcome::Kind::unsupportedCalendarCapability, {}, {}, {} },
+                 Outcome { Outcome::Kind::policyBlocked, {}, ContentActionVoicePlans::noActionBlockedMessage(language), QStringLiteral("x") } }) {
+            SCOPED_TRACE(int(language));
+            const std::optional<StatusHUDController::Presentation> presentation
+                = ContentActionVoicePlans::outcomePresentation(outcome, language);
+            ASSERT_TRUE(presentation);
+            EXPECT_TRUE(presentation->showsDetail);
+            StatusHUDController controller;
+            controller.setPanelHost(std::make_unique<StatusHUDPanel>(&screens));
+            StatusHUDViewModel model;
+            model.presentation = *presentation;
+            model.basePanelHeight = StatusHUDController::basePanelHeight(*presentation);
+            model.panelSize = controller.panelSize(*presentation, 0);
+            StatusHUDViewWidget view(model, controller.recordingLevel(), nullptr);
+            view.setWindowTitle(QStringLiteral("Refusal"));
+            view.setFixedSize(model.panelSize);
+            view.show();
+            EXPECT_EQ(testing::cutTexts(view), QStringList()) << presentation->title.toStdString();
+        }
+    }
 }
 
 TEST(ContentActionCalendarEvent, ACandidateGivesOneTimedEventOrNone)

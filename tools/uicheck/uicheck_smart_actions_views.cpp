@@ -1,6 +1,7 @@
 #include "tools/uicheck/uicheck_smart_actions_views.h"
 
 #include "app/actions/writing_check_states.h"
+#include "app/design/hud/status_hud_panel.h"
 #include "app/design/hud/status_hud_view_widget.h"
 #include "app/shell/menu-bar/menu_bar_menu_builder.h"
 #include "app/shell/menu_bar_icon_renderer.h"
@@ -9,6 +10,7 @@
 #include "content-action-flows/flow/content_action_flow.h"
 #include "content-action-flows/flow/content_action_voice_plans.h"
 #include "insertion/hud/status_hud_view_model.h"
+#include "platform/session/screen_environment.h"
 #include "smart-actions/panel/smart_processing_action.h"
 #include "smart-actions/panel/smart_translate_hud_view_widget.h"
 #include "smart-actions/reply/smart_reply_hud_view_widget.h"
@@ -27,6 +29,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace venkal::uicheck {
 
@@ -204,6 +207,9 @@ QWidget* statusPanel(StatusHUDController::Presentation presentation)
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* controller = new StatusHUDController({}, host);
+    // Measured as the program's panel measures its titles: without it every compact panel would
+    // be drawn at its narrowest, and a longer title shrunk or cut that the program shows whole.
+    controller->setPanelHost(std::make_unique<StatusHUDPanel>(ScreenEnvironment::system()));
     StatusHUDViewModel model;
     model.presentation = presentation;
     model.livePreviewHeight = controller->livePreviewHeight(presentation);

@@ -1,5 +1,8 @@
 #include "content-action-flows/settings/content_action_settings_card_widget.h"
 
+#include "app/design/controls/venkal_button_widget.h"
+#include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/venkal_menu_chrome_widget.h"
 #include "tests/support/test_wait.h"
 
 #include <QAbstractButton>
@@ -161,6 +164,19 @@ TEST_F(ContentActionSettingsCard, EachRowOffersItsOwnButtonsAndTheyReachTheirOpe
         (QStringList { QStringLiteral("reset"), QStringLiteral("move %1 1").arg(first), QStringLiteral("hidden custom.short no"),
             QStringLiteral("remove official.tone"), QStringLiteral("duplicate ") + first }))
         << "the reset runs at once, the row's buttons one turn later, after their own click returned";
+}
+
+// The heading's two controls stand side by side in one face: the Reset button's, the medium
+// size's label.
+TEST_F(ContentActionSettingsCard, ResetAndAddAreLabelledInOneFace)
+{
+    auto* reset = card().findChild<VenkalButtonWidget*>(QStringLiteral("reset"));
+    auto* add = card().findChild<VenkalMenuChromeWidget*>(QStringLiteral("add-menu"));
+    ASSERT_TRUE(reset && add);
+    const VenkalButtonMetrics metrics = VenkalButtonMetrics::of(reset->model().size);
+    EXPECT_EQ(add->labelFont().pixelSize(), int(metrics.labelPixelSize));
+    EXPECT_EQ(add->labelFont().weight(), VenkalControlLook::figtree(VenkalControlLook::Weight::regular, 16).weight());
+    EXPECT_EQ(add->model().size, reset->model().size);
 }
 
 TEST_F(ContentActionSettingsCard, TheRowsAndTheAddMenuFollowTheConfigurationOnRefresh)

@@ -18,6 +18,7 @@
 #include "tests/voice-command-flow/voice_command_recovery_rig.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -192,6 +193,9 @@ TEST(VozudiRidiConnectionCard, ShowsWhatEachSituationAllows)
         EXPECT_TRUE(card.confirm()->isEnabled());
         EXPECT_EQ(card.confirm()->text(), card.view->optionName(*card.model().selectedOption()) + QStringLiteral(" に接続"));
         EXPECT_TRUE(card.errorLine().isEmpty());
+        // A screen reader reads the card by what it offers, never by an identifier of ours.
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(&card.view->content())->text(QAccessible::Name),
+            card.view->optionName(*card.model().selectedOption()) + QStringLiteral(" に接続"));
     }
     {
         SCOPED_TRACE("two choices, none chosen");
@@ -202,6 +206,7 @@ TEST(VozudiRidiConnectionCard, ShowsWhatEachSituationAllows)
         EXPECT_TRUE(card.row(card.model().options().at(0)) && card.row(card.model().options().at(1)));
         EXPECT_FALSE(card.shows("vozudi-ridi-connection-confirm"));
         EXPECT_TRUE(card.shows("vozudi-ridi-connection-cancel"));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(&card.view->content())->text(QAccessible::Name), QStringLiteral("Connect app"));
 
         // A settings choice waits for its settings; giving it up drops a late readiness report.
         const CardOption notion = card.model().options().at(1);

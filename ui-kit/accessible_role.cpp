@@ -142,8 +142,9 @@ private:
     }
     static QString shownText(const QLabel& label)
     {
+        // A label left to guess its format draws what looks like markup as markup: read it so.
         const bool rich = label.textFormat() == Qt::RichText
-            || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+            || (label.textFormat() != Qt::PlainText && label.textFormat() != Qt::MarkdownText && Qt::mightBeRichText(label.text()));
         return rich ? QTextDocumentFragment::fromHtml(label.text()).toPlainText() : label.text();
     }
 };

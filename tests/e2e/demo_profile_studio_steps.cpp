@@ -67,10 +67,12 @@ void DemoProfileStudioSteps::addOfficialAction()
     E2eWindowTest& t = m_test;
     ASSERT_TRUE(t.openStudio()) << t.session->venkal().output().right(3000).toStdString();
     std::optional<AccessibleTree::Node> card;
-    ASSERT_TRUE(waitUntil([&] { return (card = t.cardHolding(kDemoOfficialActionTitle, QStringLiteral("Add"))).has_value(); },
+    // A Discover card's button is named with its item.
+    const QString add = QStringLiteral("Add ") + kDemoOfficialActionTitle;
+    ASSERT_TRUE(waitUntil([&] { return (card = t.cardHolding(kDemoOfficialActionTitle, add)).has_value(); },
         "the official action's card on Discover"))
         << t.describedNames(*t.venkal);
-    ASSERT_TRUE(t.press(*card, QStringLiteral("Add")));
+    ASSERT_TRUE(t.press(*card, add));
     EXPECT_TRUE(waitUntil(
         [&] {
             return e2eJsonDocument(t.session->workspaceDocumentPath())

@@ -27,6 +27,7 @@
 #include "learning/views/correction_learning_hud_view_model.h"
 #include "smart-actions/reply/smart_reply_intent_model.h"
 #include "studio/page/studio_agents_page.h"
+#include "studio/page/studio_card_widgets.h"
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/build_tree.h"
 #include "tests/support/desktop/accessible_tree.h"
@@ -544,8 +545,9 @@ protected:
                 StudioCopy::text(StudioCopy::Key::manage, language) + QStringLiteral(", ")
                     + StudioCopy::text(StudioCopy::Key::appConnections, language),
                 QStringLiteral("app-connections") },
-            // The first of the Studio's items that a person edits (the writing check).
-            { TarvoPage::agents, StudioCopy::text(StudioCopy::Key::edit, language), QStringLiteral("item-editor") },
+            // The first of the Studio's items that a person edits (the writing check), its Edit
+            // named with the item.
+            { TarvoPage::agents, studio_parts::editItemLabel(QStringLiteral("Writing check"), language), QStringLiteral("item-editor") },
             { TarvoPage::agents, StudioAgentsPage::viewAllLabel(language), QStringLiteral("dictionary") },
         };
         const bool keptProfile = !qEnvironmentVariable("VENKAL_GALLERY_PROFILE").isEmpty();
@@ -1887,8 +1889,9 @@ TEST_F(KeyboardEndToEnd, EverySheetOpensFromTheKeyboardIsWalkedByTabAndEscapeGiv
         ASSERT_NO_FATAL_FAILURE(walkOpenedFrom(QStringLiteral("profile"),
             StudioCopy::text(StudioCopy::Key::edit, language) + QStringLiteral(", ") + StudioCopy::text(StudioCopy::Key::myProfile, language)));
     }
-    // Discover's first item: its Edit opens the item's sheet.
-    ASSERT_NO_FATAL_FAILURE(walkOpenedFrom(QStringLiteral("Discover's item"), QStringLiteral("Edit")));
+    // Discover's first item: its Edit, named with the item, opens the item's sheet.
+    ASSERT_NO_FATAL_FAILURE(
+        walkOpenedFrom(QStringLiteral("Discover's item"), studio_parts::editItemLabel(QStringLiteral("Writing check"), language)));
     // Mine, from its tab: a new assistant's editor.
     ASSERT_TRUE(tabTo(QStringLiteral("Mine")));
     session->pressKey(QStringLiteral("Return"));

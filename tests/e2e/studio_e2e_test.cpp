@@ -58,9 +58,10 @@ TEST_F(StudioEndToEnd, TheWritingCheckIsAddedWithFullTextThenRetiredAndItsNotice
 
     std::optional<AccessibleTree::Node> card;
     // The Discover card of the writing check: the object named by its title that holds its Edit.
-    const auto writingCheckCard = [&] { return cardHolding(QStringLiteral("Writing check"), QStringLiteral("Edit")); };
+    // Its buttons are named with the item.
+    const auto writingCheckCard = [&] { return cardHolding(QStringLiteral("Writing check"), QStringLiteral("Edit Writing check")); };
     ASSERT_TRUE(waitUntil([&] { return (card = writingCheckCard()).has_value(); }, "the writing check's card"));
-    ASSERT_TRUE(act(QStringLiteral("Edit"), card));
+    ASSERT_TRUE(act(QStringLiteral("Edit Writing check"), card));
     std::optional<AccessibleTree::Node> sheet;
     ASSERT_TRUE(waitUntil([&] { return (sheet = windowWith(QStringLiteral("Full text"))).has_value(); }, "the detail sheet"));
     ASSERT_TRUE(act(QStringLiteral("Full text"), sheet));
@@ -68,7 +69,7 @@ TEST_F(StudioEndToEnd, TheWritingCheckIsAddedWithFullTextThenRetiredAndItsNotice
     ASSERT_TRUE(act(QStringLiteral("Save"), sheet));
     ASSERT_TRUE(waitUntil([&] { return !windowWith(QStringLiteral("Show as")).has_value(); }, "the sheet closed"));
     ASSERT_TRUE(waitUntil([&] { return (card = writingCheckCard()).has_value(); }, "the writing check's card again"));
-    ASSERT_TRUE(act(QStringLiteral("Add"), card));
+    ASSERT_TRUE(act(QStringLiteral("Add Writing check"), card));
 
     ASSERT_TRUE(waitUntil(
         [&] {

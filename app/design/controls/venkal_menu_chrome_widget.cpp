@@ -24,7 +24,7 @@ constexpr qreal kIndicatorGap = 4.0;
 
 // One choice of a drop-down, read while its menu is closed: a checkable menu item named by its
 // title, checked (and selected) when it is the one shown, whose press chooses it as a click on
-// its row would. It reads the choices afresh each time, so it follows the drop-down's changes.
+// its row would; not showing, as the items of a closed list are not. It reads the choices afresh each time, so it follows the drop-down's changes.
 class VenkalMenuChoiceAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     VenkalMenuChoiceAccessible(QAccessibleInterface* menu, int index)
@@ -57,6 +57,9 @@ public:
         state.selectable = true;
         state.selected = current;
         state.disabled = !menuWidget()->isEnabled();
+        // Items of a closed list: read, chosen, never showing.
+        state.invisible = true;
+        state.offscreen = true;
         return state;
     }
     void* interface_cast(QAccessible::InterfaceType type) override

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 namespace venkal {
 
 // The application's one-line status message: the short text features write to tell the user
@@ -19,12 +21,17 @@ public:
     // Always stores the text; notifies only when it differs from the current one, so views
     // are not woken by a feature repeating its message.
     void setStatusMessage(const QString& message);
+    // Every write counts, a repeated text too: a view that started an action marks the count
+    // and shows in its own window what the action wrote, if anything (a desktop may have no tray).
+    quint64 writeMark() const { return m_writes; }
+    std::optional<QString> writtenSince(quint64 mark) const;
 
 signals:
     void statusMessageChanged(const QString& statusMessage);
 
 private:
     QString m_statusMessage;
+    quint64 m_writes = 0;
 };
 
 } // namespace venkal

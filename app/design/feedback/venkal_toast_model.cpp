@@ -2,9 +2,29 @@
 
 #include "app/design/venkal_design.h"
 #include "app/design/venkal_symbol_catalog.h"
+#include "app/localization/venkal_copy.h"
+#include "app/shell/runtime_status_model.h"
 #include "app/shell/tarvo_palette.h"
 
 namespace venkal {
+
+VenkalToastModel VenkalToastModel::answer(Kind kind, QString message, InterfaceLanguage language)
+{
+    VenkalToastModel model;
+    model.kind = kind;
+    model.message = std::move(message);
+    model.dismissLabel = VenkalCopy(language).text(QStringLiteral("关闭提示"), QStringLiteral("Dismiss"));
+    return model;
+}
+
+std::optional<VenkalToastModel> VenkalToastModel::statusAnswer(
+    const RuntimeStatusModel& status, quint64 mark, bool succeeded, InterfaceLanguage language)
+{
+    const std::optional<QString> written = status.writtenSince(mark);
+    if (!written)
+        return std::nullopt;
+    return answer(succeeded ? Kind::success : Kind::error, *written, language);
+}
 
 QString VenkalToastModel::glyphName() const
 {

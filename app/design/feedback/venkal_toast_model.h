@@ -8,6 +8,9 @@
 
 namespace venkal {
 
+enum class InterfaceLanguage;
+class RuntimeStatusModel;
+
 // The one-line confirmation or error banner that pages show over their content. It keeps no
 // state and no timer: the page decides when it shows and goes, and hands in the texts
 // (already localized) and the close action.
@@ -33,6 +36,14 @@ struct VenkalToastModel {
     static constexpr qreal cornerRadius = 12.0;
     static constexpr qreal borderWidth = 1.0;
     static QColor borderColour() { return QColor::fromRgbF(0, 0, 0, 0.04f); }
+
+    // The answer to something a person did, with its close button named in the language.
+    static VenkalToastModel answer(Kind kind, QString message, InterfaceLanguage language);
+    // What a hub action wrote to the status line since `mark` (RuntimeStatusModel::writeMark
+    // before it ran), as the answer shown where it was asked: an error unless it succeeded. None
+    // when it wrote nothing.
+    static std::optional<VenkalToastModel> statusAnswer(
+        const RuntimeStatusModel& status, quint64 mark, bool succeeded, InterfaceLanguage language);
 
     // Only with both the action and its label.
     bool showsCloseButton() const { return static_cast<bool>(onDismiss) && dismissLabel.has_value(); }

@@ -5,6 +5,7 @@
 #include "app/assistants/expression_agent.h"
 #include "app/assistants/expression_workspace.h"
 #include "app/design/feedback/venkal_dashboard_prompt_card_widget.h"
+#include "app/design/feedback/venkal_toast_presenter.h"
 #include "app/design/feedback/venkal_toast_widget.h"
 #include "app/home/history_model.h"
 #include "app/hub/app_state.h"
@@ -25,8 +26,6 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QBoxLayout>
-#include <QGraphicsOpacityEffect>
-#include <QPropertyAnimation>
 #include <QTimer>
 
 #include <algorithm>
@@ -372,14 +371,6 @@ void exposeTutorialCard(VenkalDashboardPromptCardWidget& card, const VenkalDashb
     AccessibleRole::set(card, QAccessible::Grouping);
 }
 
-// An alert named by its message: a screen reader speaks an alert as it appears, without the
-// focus moving there.
-void exposeToast(VenkalToastWidget& toast, const QString& message)
-{
-    toast.setAccessibleName(message);
-    AccessibleRole::set(toast, QAccessible::AlertMessage);
-}
-
 // A button of the tutorial card by its place among the card's buttons: a new card has the same
 // buttons in the same order.
 QString tutorialCardButtonPlace(const QWidget& card, const QWidget& control)
@@ -439,39 +430,18 @@ void HomePageWidget::refresh()
 
     const std::optional<VenkalToastModel> toast = m_host.toast();
     if (m_toast && (!toast || m_toast->model().message != toast->message)) {
-        fade(m_toast, false);
+        VenkalToastPresenter::fade(*m_toast, false);
         m_toast = nullptr;
     }
     if (toast && !m_toast) {
         m_toast = new VenkalToastWidget(*toast, this);
         m_toast->setObjectName(QStringLiteral("home-toast"));
         // Named and an alert before it shows: its showing is what a screen reader announces.
-        exposeToast(*m_toast, toast->message);
+        VenkalToastPresenter::expose(*m_toast);
         m_toast->show();
-        fade(m_toast, true);
+        VenkalToastPresenter::fade(*m_toast, true);
     }
     placeToast();
-}
-
-void HomePageWidget::fade(QWidget* toast, bool in)
-{
-    // The toast comes and goes with its opacity, 0.3 s ease-in-out; a leaving one is deleted at
-    // the end of its fade.
-    auto* effect = new QGraphicsOpacityEffect(toast);
-    effect->setOpacity(in ? 0.0 : 1.0);
-    toast->setGraphicsEffect(effect);
-    auto* animation = new QPropertyAnimation(effect, "opacity", toast);
-    animation->setDuration(300);
-    animation->setEasingCurve(QEasingCurve::InOutQuad);
-    animation->setStartValue(in ? 0.0 : 1.0);
-    animation->setEndValue(in ? 1.0 : 0.0);
-    if (in) {
-        // Drawn plainly once shown: the effect only serves the fade.
-        connect(animation, &QPropertyAnimation::finished, toast, [toast] { toast->setGraphicsEffect(nullptr); });
-    } else {
-        connect(animation, &QPropertyAnimation::finished, toast, &QObject::deleteLater);
-    }
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void HomePageWidget::resizeEvent(QResizeEvent* event)
@@ -484,10 +454,7 @@ void HomePageWidget::placeToast()
 {
     if (!m_toast)
         return;
-    const int toastWidth = std::min(width(), int(VenkalToastModel::maximumWidth));
-    const int toastHeight = m_toast->heightForWidth(toastWidth);
-    m_toast->setGeometry((width() - toastWidth) / 2, height() - 24 - toastHeight, toastWidth, toastHeight);
-    m_toast->raise();
+    VenkalToastPresenter::place(*m_toast, rect());
 }
 
 namespace home_page_host {

@@ -115,7 +115,6 @@ protected:
 private:
     void scheduleRefresh();
     void placeToast();
-    static void fade(QWidget* toast, bool in);
 
     HomePageHostModel& m_host;
     HomeDashboardWidget* m_dashboard = nullptr;

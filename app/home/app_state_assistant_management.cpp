@@ -31,7 +31,9 @@ bool AppState::duplicateExpressionAgent(const ExpressionAgent& source)
     for (const ExpressionAgent& agent : workspace.agents)
         sortOrders.append(int(agent.sortOrder));
 
-    ExpressionAgent duplicate = source.normalized();
+    // A built-in leaves its instructions and other texts to its kind's definition; the copy is a
+    // custom assistant and carries them written out, or it would be refused for empty instructions.
+    ExpressionAgent duplicate = source.normalized().applyingBuiltInDefinition(settings.interfaceLanguage);
     duplicate.id = QUuid::createUuid();
     duplicate.name = name;
     duplicate.isBuiltIn = false;

@@ -12,6 +12,7 @@
 #include "app/settings/dictation_mode_texts.h"
 #include "app/settings/settings_model.h"
 #include "app/settings/smart_translate_style.h"
+#include "app/shell/runtime_status_model.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/shortcuts/shortcut_validation_scope.h"
 #include "account/backend/grapheme_text.h"
@@ -1124,6 +1125,7 @@ void AgentEditorModel::saveCurrentDraft()
     AppState* state = &m_state;
     QPointer<AgentEditorModel> self(this);
     QTimer::singleShot(0, state, [state, self, prepared, previous] {
+        const quint64 mark = state->runtimeStatus().writeMark();
         const std::optional<QUuid> saved = state->upsertExpressionAgent(prepared);
         if (saved && prepared.isBuiltIn && built_in_expression_agent_kind::fromAgentID(prepared.id) == AgentEditorKind::messagePolish
             && previous && *previous != prepared.dictationMode) {
@@ -1135,9 +1137,17 @@ void AgentEditorModel::saveCurrentDraft()
             return;
         self->m_isSaving = false;
         self->publish();
+        self->answer(mark, saved.has_value());
         if (saved)
             self->dismiss();
     });
+}
+
+void AgentEditorModel::answer(quint64 mark, bool succeeded)
+{
+    if (const std::optional<VenkalToastModel> shown
+        = VenkalToastModel::statusAnswer(m_state.runtimeStatus(), mark, succeeded, language()))
+        emit answered(*shown, succeeded);
 }
 
 void AgentEditorModel::duplicateCurrentDraft()
@@ -1150,11 +1160,13 @@ void AgentEditorModel::duplicateCurrentDraft()
     AppState* state = &m_state;
     QPointer<AgentEditorModel> self(this);
     QTimer::singleShot(0, state, [state, self, source] {
+        const quint64 mark = state->runtimeStatus().writeMark();
         const bool succeeded = state->duplicateExpressionAgent(source);
         if (!self)
             return;
         self->m_isDuplicating = false;
         self->publish();
+        self->answer(mark, succeeded);
         if (succeeded)
             self->dismiss();
     });

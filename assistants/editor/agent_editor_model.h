@@ -3,6 +3,7 @@
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/assistants/custom_voice_translation.h"
 #include "app/assistants/expression_agent.h"
+#include "app/design/feedback/venkal_toast_model.h"
 #include "app/localization/interface_language.h"
 #include "app/shortcuts/hotkey.h"
 #include "app/workflows/voice_workflow_connector_kind.h"
@@ -244,6 +245,9 @@ signals:
     // sheet is made of.
     void structureChanged();
     void dismissed();
+    // What the hub answered a save or a duplicate, to be shown where the person pressed it (on
+    // the window under the sheet when the sheet closes with it).
+    void answered(const VenkalToastModel& answer, bool sheetCloses);
 
 private:
     struct Structure {
@@ -258,6 +262,8 @@ private:
     Structure structure() const;
     void update(const std::function<void(ExpressionAgent&)>& change);
     void publish();
+    // Emits `answered` with what the hub wrote to the status line, if anything.
+    void answer(quint64 mark, bool succeeded);
     void relocalize();
     void dismiss();
 

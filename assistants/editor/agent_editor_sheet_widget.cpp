@@ -9,6 +9,7 @@
 #include "app/design/controls/venkal_switch_widget.h"
 #include "app/design/controls/venkal_text_button_widget.h"
 #include "app/design/expression_agent_accent_colors.h"
+#include "app/design/feedback/venkal_toast_presenter.h"
 #include "app/design/venkal_color_token_set.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
@@ -301,6 +302,10 @@ AgentEditorSheetWidget::AgentEditorSheetWidget(
         QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
     });
     connect(m_model.get(), &AgentEditorModel::changed, this, &AgentEditorSheetWidget::refresh);
+    connect(m_model.get(), &AgentEditorModel::answered, this, [this](const VenkalToastModel& answer, bool sheetCloses) {
+        QWidget* under = window()->parentWidget();
+        VenkalToastPresenter::present(sheetCloses && under ? *under : *this, answer);
+    });
 }
 
 AgentEditorSheetWidget::~AgentEditorSheetWidget()

@@ -22,6 +22,8 @@
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/venkal_sheet_window.h"
 #include "ui-kit/colour_contrast.h"
+#include "app/design/feedback/venkal_toast_presenter.h"
+#include "app/design/feedback/venkal_toast_widget.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/test_wait.h"
@@ -32,6 +34,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QApplication>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextCursor>
 
@@ -937,6 +940,83 @@ TEST_F(AgentEditor, TheExampleReadsOnItsCardInEveryAppearance)
         EXPECT_EQ(example->height(), 24);
     }
     TarvoPalette::shared().apply(before);
+}
+
+// A desktop may have no tray: the answer to Save and Duplicate shows where they were pressed,
+// the refusal in the sheet (which stays), the made copy over the main window once the sheet closes.
+TEST_F(AgentEditor, SaveAndDuplicateAreAnsweredInTheWindowWhereTheyWerePressed)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    TarvoRootViewModel root(*hub.state);
+    TarvoRootViewWidget view(root);
+    TarvoSheetFactories sheets;
+    sheets.agentEditor = agent_editor_sheet::maker({});
+    view.setSheetFactories(std::move(sheets));
+    view.resize(1120, 760);
+    view.show();
+    const auto openedSheet = [&] {
+        EXPECT_TRUE(testing::waitUntil([&] { return root.agentEditorSheet() != nullptr; }, "the editor sheet"));
+        return qobject_cast<QWidget*>(root.agentEditorSheet());
+    };
+    const auto press = [](QWidget& sheet, const char* name) {
+        auto* button = sheet.findChild<QAbstractButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(button) << name;
+        button->click();
+    };
+    const auto shownIn = [](QWidget& window, const QString& message) {
+        return testing::waitUntil([&] {
+            const VenkalToastWidget* toast = VenkalToastPresenter::shown(window);
+            return toast && toast->isVisible() && toast->model().message == message;
+        });
+    };
+
+    root.openAgentEditor(custom(AgentMode::write, QString()));
+    QWidget* nameless = openedSheet();
+    ASSERT_TRUE(nameless);
+    press(*nameless, "save");
+    const QString refusal = QStringLiteral("Add a name and describe what this assistant should do before saving.");
+    ASSERT_TRUE(shownIn(*nameless, refusal));
+    EXPECT_EQ(VenkalToastPresenter::shown(*nameless)->model().kind, VenkalToastModel::Kind::error);
+    // The status line keeps its copy.
+    EXPECT_EQ(hub.state->runtimeStatus().statusMessage(), refusal);
+    nameless->close();
+    ASSERT_TRUE(testing::waitUntil([&] { return !root.editingAgent().has_value(); }, "the editing ended"));
+
+    // AI Dictation's own instructions are longer than a copy may hold: the refusal shows in its
+    // sheet, which stays; with the person's shorter edit the copy is made and said over the
+    // main window.
+    const qsizetype before = hub.state->userData().workspace().agents.size();
+    root.openBuiltInAgentEditor(Kind::messagePolish);
+    QWidget* dictation = openedSheet();
+    ASSERT_TRUE(dictation);
+    press(*dictation, "duplicate");
+    ASSERT_TRUE(shownIn(*dictation,
+        QStringLiteral("Assistant instructions must stay within 1000 characters. Shorten them before saving.")));
+    EXPECT_EQ(root.agentEditorSheet(), dictation);
+    auto* editor = dictation->findChild<AgentEditorSheetWidget*>();
+    ASSERT_TRUE(editor);
+    editor->model().setInstructions(QStringLiteral("Keep it short."));
+    press(*dictation, "duplicate");
+    ASSERT_TRUE(testing::waitUntil([&] { return hub.state->userData().workspace().agents.size() == before + 1; }, "the copy"));
+    const ExpressionAgent copy = hub.state->userData().workspace().agents.constLast();
+    const VenkalToastWidget* made = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] { return (made = VenkalToastPresenter::shown(view)) != nullptr; }, "the answer"));
+    EXPECT_EQ(made->model().message, QStringLiteral("Created assistant duplicate: ") + copy.name + QLatin1Char('.'));
+    EXPECT_EQ(made->model().kind, VenkalToastModel::Kind::success);
+}
+
+// A built-in leaves its instructions to its kind; its copy, a custom assistant, must carry them.
+TEST_F(AgentEditor, TheHubsCopyOfABuiltInCarriesTheInstructionsItsKindGivesIt)
+{
+    setLanguage(InterfaceLanguage::chinese);
+    ExpressionAgent source = builtIn(Kind::voiceWorkflow);
+    const QString given = source.instructions;
+    ASSERT_FALSE(given.isEmpty());
+    source.instructions.clear();
+    ASSERT_TRUE(hub.state->duplicateExpressionAgent(source)) << hub.state->runtimeStatus().statusMessage().toStdString();
+    const ExpressionAgent copy = hub.state->userData().workspace().agents.constLast();
+    EXPECT_FALSE(copy.isBuiltIn);
+    EXPECT_EQ(copy.instructions, given.trimmed());
 }
 
 } // namespace

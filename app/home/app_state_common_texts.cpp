@@ -296,7 +296,7 @@ void AppState::copyCommonTextSnippet(const QUuid& id, const QString& surface)
         m_analytics->logEvent(QStringLiteral("common_text_copied"), { { QStringLiteral("surface"), AnalyticsValue(surface) } });
         m_runtimeStatus->setStatusMessage(copy.text(QStringLiteral("常用文本已复制。"), QStringLiteral("Common text copied.")));
     } else {
-        m_runtimeStatus->setStatusMessage(copy.text(QStringLiteral("复制失败"), QStringLiteral("Copy failed")));
+        m_runtimeStatus->setStatusMessage(common_text_palette::copyFailed(copy.language()));
     }
 }
 

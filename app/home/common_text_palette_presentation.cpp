@@ -59,6 +59,11 @@ QString noSnippetHint(InterfaceLanguage language)
             u"단축키를 사용하기 전에 Venkal 어시스턴트에서 자주 쓰는 텍스트를 추가하세요." });
 }
 
+QString copyFailed(InterfaceLanguage language)
+{
+    return VenkalCopy(language).text(QStringLiteral("复制失败"), QStringLiteral("Copy failed"));
+}
+
 QString emptyBody(InterfaceLanguage language)
 {
     return inLanguage(language,

@@ -20,6 +20,9 @@ QString preview(const QString& body);
 QString title(InterfaceLanguage language);
 QString noSnippetHint(InterfaceLanguage language);
 QString emptyBody(InterfaceLanguage language);
+// The status line's answer to a snippet copy that the pasteboard did not take; the sheet that
+// asked tells a refusal by it.
+QString copyFailed(InterfaceLanguage language);
 
 // What the palette shows for these snippets (listed in their order), without the callbacks,
 // which belong to the hub.

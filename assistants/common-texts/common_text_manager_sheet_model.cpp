@@ -8,6 +8,7 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/localization/venkal_copy.h"
 #include "app/settings/settings_model.h"
+#include "app/shell/runtime_status_model.h"
 #include "app/shortcuts/hotkey.h"
 #include "home/dashboard/home_dashboard_copy.h"
 
@@ -207,11 +208,13 @@ void CommonTextManagerSheetModel::edit(const QUuid& id)
 bool CommonTextManagerSheetModel::save()
 {
     const QString name = QString::fromLatin1(surface);
+    const quint64 mark = m_state.runtimeStatus().writeMark();
     // The hub trims and checks; the sheet hands the fields over as typed.
     const bool stored = m_editingSnippetID ? m_state.updateCommonTextSnippet(*m_editingSnippetID, m_titleText, m_bodyText, name)
                                            : m_state.addCommonTextSnippet(m_titleText, m_bodyText, name);
     if (stored)
         resetComposer(true);
+    answer(mark, stored);
     return stored;
 }
 
@@ -249,7 +252,16 @@ QString CommonTextManagerSheetModel::undoTitle() const
 
 void CommonTextManagerSheetModel::copySnippet(const QUuid& id)
 {
+    const quint64 mark = m_state.runtimeStatus().writeMark();
     m_state.copyCommonTextSnippet(id, QString::fromLatin1(surface));
+    answer(mark, m_state.runtimeStatus().statusMessage() != common_text_palette::copyFailed(language()));
+}
+
+void CommonTextManagerSheetModel::answer(quint64 mark, bool succeeded)
+{
+    if (const std::optional<VenkalToastModel> shown
+        = VenkalToastModel::statusAnswer(m_state.runtimeStatus(), mark, succeeded, language()))
+        emit answered(*shown);
 }
 
 void CommonTextManagerSheetModel::close()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/assistants/common_text_snippet.h"
+#include "app/design/feedback/venkal_toast_model.h"
 #include "app/localization/interface_language.h"
 
 #include <QObject>
@@ -114,9 +115,13 @@ signals:
     void composerChanged();
     // The workspace's snippets changed.
     void snippetsChanged();
+    // What the hub answered an add, an edit or a copy, shown in the sheet (a deletion is answered
+    // in the row's place, with its way back).
+    void answered(const VenkalToastModel& answer);
 
 private:
     void resetComposer(bool animated);
+    void answer(quint64 mark, bool succeeded);
 
     AppState& m_state;
     bool m_startsWithComposer;

@@ -3,6 +3,7 @@
 #include "app/design/controls/venkal_button_widget.h"
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/controls/venkal_modal_header_widget.h"
+#include "app/design/feedback/venkal_toast_presenter.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/shell/venkal_sheet_window.h"
@@ -104,6 +105,8 @@ CommonTextManagerSheetWidget::CommonTextManagerSheetWidget(std::unique_ptr<Commo
     rebuild();
     connect(m_model.get(), &CommonTextManagerSheetModel::composerChanged, this, &CommonTextManagerSheetWidget::rebuild);
     connect(m_model.get(), &CommonTextManagerSheetModel::snippetsChanged, this, &CommonTextManagerSheetWidget::rebuild);
+    connect(m_model.get(), &CommonTextManagerSheetModel::answered, this,
+        [this](const VenkalToastModel& answer) { VenkalToastPresenter::present(*this, answer); });
     VenkalControlLook::onAppearanceChange(this, [this] { rebuild(); });
 }
 

@@ -1,4 +1,6 @@
 #include "app/assistants/expression_workspace.h"
+#include "app/design/feedback/venkal_toast_presenter.h"
+#include "app/design/feedback/venkal_toast_widget.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/runtime_status_model.h"
@@ -21,6 +23,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -272,6 +275,48 @@ TEST_F(CommonTextManagerSheet, TheComposerEasesOpenAndShutAndGoesAtOnceWithTheSn
     EXPECT_EQ(sheet.composer(), nullptr);
     EXPECT_EQ(sheet.findChild<QWidget*>(QStringLiteral("composer-leaving")), nullptr) << "the deletion's reset comes at once";
     EXPECT_EQ(sheet.composerTransition(), nullptr);
+}
+
+// A desktop may have no tray: what the hub answers a refused add and a copy shows in the sheet,
+// as the status line keeps it.
+TEST_F(CommonTextManagerSheet, ARefusedAddAndACopyAreAnsweredInTheSheet)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    addSnippet(QStringLiteral("Greeting"), QStringLiteral("Hello there"));
+    CommonTextManagerSheetWidget sheet(makeModel(true, QStringLiteral("home_snippet_add")));
+    sheet.resize(760, 620);
+    sheet.show();
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        QString message;
+        VenkalToastModel::Kind kind;
+    };
+    const auto copyFirst = [&] {
+        sheet.findChild<QWidget*>(QStringLiteral("snippet-0"))->findChild<QAbstractButton*>(QStringLiteral("copy"))->click();
+    };
+    const Case cases[] = {
+        { "a title of spaces", [&] {
+             sheet.model().setTitleText(QStringLiteral("   "));
+             sheet.model().setBodyText(QStringLiteral("Body"));
+             sheet.findChild<QAbstractButton*>(QStringLiteral("composer-save"))->click();
+         }, QStringLiteral("Please fill in both title and body."), VenkalToastModel::Kind::error },
+        { "a copy", copyFirst, QStringLiteral("Common text copied."), VenkalToastModel::Kind::success },
+        { "a copy the pasteboard refuses", [&] {
+             pasteboard->setRefuseWrites(true);
+             copyFirst();
+         }, QStringLiteral("Copy failed"), VenkalToastModel::Kind::error },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        EXPECT_EQ(status(), c.message);
+        const VenkalToastWidget* toast = VenkalToastPresenter::shown(sheet);
+        ASSERT_NE(toast, nullptr);
+        EXPECT_TRUE(toast->isVisible());
+        EXPECT_EQ(toast->model().message, c.message);
+        EXPECT_EQ(toast->model().kind, c.kind);
+    }
 }
 
 TEST_F(CommonTextManagerSheet, TypedFieldsReachTheModelAndTheSaveButtonStoresThem)

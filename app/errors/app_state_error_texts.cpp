@@ -175,6 +175,8 @@ void AppState::presentErrorHUD(const QString& title, const QString& detail, cons
     presentation.kind = StatusHUDController::Kind::error;
     presentation.title = title;
     presentation.detail = detail;
+    // The detail says what to do; the error center is not where a person looks.
+    presentation.showsDetail = !detail.isEmpty() && detail != title;
     statusHUD().show(std::move(presentation), 2.6, true, std::move(placementContext));
 }
 

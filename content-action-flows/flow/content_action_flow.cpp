@@ -148,13 +148,7 @@ void ContentActionFlow::presentError(const QString& title, const QString& detail
 {
     m_hub->errorCenter().recordAppError(title, detail, QStringLiteral("content_actions"),
         error ? std::optional<AppErrorDetails>(caughtErrorDetails(*error, language())) : std::nullopt, context);
-    StatusHUDController::Presentation presentation;
-    presentation.kind = StatusHUDController::Kind::error;
-    presentation.title = title;
-    presentation.detail = detail;
-    // With its explanation, and a title of two lines where one would cut it.
-    presentation.showsDetail = !detail.isEmpty();
-    m_hub->statusHUD().show(std::move(presentation), 2.6, true);
+    m_hub->statusHUD().show(ContentActionVoicePlans::failurePresentation(title, detail), 2.6, true);
 }
 
 void ContentActionFlow::showWriteProgress(const QString& destinationName)

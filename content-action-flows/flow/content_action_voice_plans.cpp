@@ -197,9 +197,10 @@ StatusHUDController::Presentation ContentActionVoicePlans::failurePresentation(c
     presentation.kind = StatusHUDController::Kind::error;
     presentation.title = title;
     presentation.detail = detail;
-    // With its explanation: the card's title then takes the two lines a long title needs ("All-day
-    // events aren't supported" in German or Japanese), where the one-line card cut it.
-    presentation.showsDetail = !detail.isEmpty();
+    // A refusal's detail says why and what to do: shown on the panel, not only in the error center;
+    // the card's title then takes the two lines a long title needs ("All-day events aren't
+    // supported" in German or Japanese), where the one-line card cut it.
+    presentation.showsDetail = !detail.isEmpty() && detail != title;
     return presentation;
 }
 

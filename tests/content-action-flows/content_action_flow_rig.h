@@ -141,6 +141,8 @@ struct FlowRig {
     }
     std::optional<StatusHUDController::Presentation> shown() const { return hub->statusHUD().currentPresentation(); }
     QString shownTitle() const { return shown() ? shown()->title : QString(); }
+    // The detail as the panel draws it: empty when the card leaves it out.
+    QString shownDetail() const { return shown() && shown()->showsDetail ? shown()->detail : QString(); }
     // The status panel holds a progress a moment before what follows replaces it.
     bool shows(const QString& title) const
     {

@@ -114,6 +114,8 @@ TEST(ContentActionFlow, TheCreateFlowRefusesWhatItCannotServeBeforeAnythingIsPre
         rig.start(c.connectors);
         rig.create(rig.request(c.kind, QString(c.length, QLatin1Char('a'))));
         EXPECT_TRUE(rig.shows(QString::fromUtf8(c.title))) << rig.shownTitle().toStdString();
+        // The panel says why, not only the error center.
+        EXPECT_FALSE(rig.shownDetail().isEmpty());
         EXPECT_TRUE(rig.written.isEmpty());
         EXPECT_FALSE(rig.hub->userData().homeSavingsPreparedCreate());
     }

@@ -25,7 +25,8 @@ QString ConnectorFailure::description() const
                 return QStringLiteral("The operation was cancelled.");
             else if constexpr (std::is_same_v<T, ConnectorTimedOut>)
                 return QStringLiteral("The request timed out.");
-            else if constexpr (std::is_same_v<T, AppleMailNativeError> || std::is_same_v<T, GoogleWorkspaceConnectionError>)
+            else if constexpr (std::is_same_v<T, AppleMailNativeError> || std::is_same_v<T, GoogleWorkspaceConnectionError>
+                || std::is_same_v<T, ConnectorNetworkFailure>)
                 return failure.errorDescription();
             else
                 return failure.description;
@@ -38,6 +39,8 @@ CaughtError caughtConnectorFailure(const ConnectorFailure& failure)
     if (const auto* error = failure.as<MCPClientManagerError>())
         return CaughtError(*error);
     if (const auto* error = failure.as<GoogleWorkspaceConnectionError>())
+        return CaughtError(*error);
+    if (const auto* error = failure.as<ConnectorNetworkFailure>())
         return CaughtError(*error);
     return CaughtError(PlatformErrorDescription { failure.description() });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connector-errors/apple-mail/apple_mail_native_error.h"
+#include "connector-errors/connector_network_failure.h"
 #include "connector-errors/google_workspace_connection_error.h"
 #include "connector-errors/mcp_client_manager_error.h"
 
@@ -51,7 +52,7 @@ class ConnectorFailure {
 public:
     using Value = std::variant<MCPClientManagerError, MCPExplicitProviderFailure, AppleNotesOutcomeUnknownError,
         ConnectorCancelled, ConnectorTimedOut, ConnectorStoreFailure, AppleMailNativeError,
-        GoogleWorkspaceConnectionError>;
+        GoogleWorkspaceConnectionError, ConnectorNetworkFailure>;
 
     template <typename Failure>
         requires std::is_constructible_v<Value, Failure>
@@ -71,8 +72,9 @@ private:
     Value m_value;
 };
 
-// A connector failure as the application reports it: the executor's own error and the Google
-// account connection's as themselves, every other failure by its description.
+// A connector failure as the application reports it: the executor's own error, the Google
+// account connection's and a request's network failure as themselves, every other failure by
+// its description.
 CaughtError caughtConnectorFailure(const ConnectorFailure& failure);
 
 } // namespace venkal

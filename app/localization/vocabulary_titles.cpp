@@ -18,13 +18,13 @@ QString title(TarvoAppearanceMode mode, InterfaceLanguage language)
 {
     switch (mode) {
     case TarvoAppearanceMode::dark:
-        return pairTitle(language, "Dark", "Dark");
+        return pairTitle(language, "深色", "Dark");
     case TarvoAppearanceMode::atelier:
     case TarvoAppearanceMode::nimbus:
     case TarvoAppearanceMode::light:
-        return pairTitle(language, "Light", "Light");
+        return pairTitle(language, "浅色", "Light");
     case TarvoAppearanceMode::creative:
-        return pairTitle(language, "Creative", "Creative");
+        return pairTitle(language, "创意", "Creative");
     case TarvoAppearanceMode::peach:
         return pairTitle(language, "夏天", "Summer");
     case TarvoAppearanceMode::sunset:

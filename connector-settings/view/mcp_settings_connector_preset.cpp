@@ -1,6 +1,7 @@
 #include "connector-settings/view/mcp_settings_connector_preset.h"
 
 #include "app/localization/interface_language.h"
+#include "app/localization/venkal_copy.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 
 #include <QHashFunctions>
@@ -360,7 +361,7 @@ QString endpointLabel(Preset preset, InterfaceLanguage language)
     case Preset::googleCalendar: return QStringLiteral("Google OAuth");
     case Preset::slack:
     case Preset::linear:
-    case Preset::customMCP: return QStringLiteral("MCP Endpoint URL");
+    case Preset::customMCP: return VenkalCopy(language).text(QStringLiteral("MCP 端点 URL"), QStringLiteral("MCP Endpoint URL"));
     }
     return {};
 }

@@ -277,8 +277,10 @@ QCoro::Task<Result<ProviderResponse, ConnectorFailure>> ProviderRequestPath::sen
         response.body = received.take();
         co_return response;
     }
-    co_return Unexpected { ConnectorFailure(ConnectorStoreFailure {
-        QStringLiteral("The request to %1 failed (network error %2).").arg(service).arg(int(error)) }) };
+    ConnectorNetworkFailure failure;
+    failure.service = service;
+    failure.networkError = int(error);
+    co_return Unexpected { ConnectorFailure(std::move(failure)) };
 }
 
 ConnectorFailure providerHTTPError(const ProviderResponse& response)

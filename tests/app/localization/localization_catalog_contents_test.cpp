@@ -92,9 +92,10 @@ TEST(LocalizationCatalogContentsTest, TellingRows)
     const Case cases[] = {
         { InterfaceLanguage::german, "Dashboard", "Übersicht" },
         { InterfaceLanguage::spanish, "Dashboard", "Panel" },
-        { InterfaceLanguage::japanese, "Dark", "Dark" },
-        { InterfaceLanguage::korean, "Light", "Light" },
-        { InterfaceLanguage::french, "Creative", "Creative" },
+        { InterfaceLanguage::japanese, "Dark", "ダーク" },
+        { InterfaceLanguage::korean, "Light", "라이트" },
+        { InterfaceLanguage::french, "Creative", "Créatif" },
+        { InterfaceLanguage::japanese, "Custom Agents", "カスタムエージェント" },
         { InterfaceLanguage::french, "5 tools", "5 outils" },
         { InterfaceLanguage::korean, "12 tools", "12개 도구" },
         { InterfaceLanguage::japanese, "3 tools", "3 個のツール" },

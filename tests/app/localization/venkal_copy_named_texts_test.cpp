@@ -164,13 +164,22 @@ TEST(VenkalCopyNamedTextsTest, LatencySecondsShowsOneDecimalAndZeroForNoDuration
 
 TEST(VenkalCopyNamedTextsTest, VocabularyTitles)
 {
-    // Dark, Light and Creative stay English everywhere, Chinese included.
-    for (const InterfaceLanguage language : allCases<InterfaceLanguage>()) {
-        EXPECT_EQ(title(TarvoAppearanceMode::dark, language), QStringLiteral("Dark"));
-        EXPECT_EQ(title(TarvoAppearanceMode::atelier, language), QStringLiteral("Light"));
-        EXPECT_EQ(title(TarvoAppearanceMode::nimbus, language), QStringLiteral("Light"));
-        EXPECT_EQ(title(TarvoAppearanceMode::creative, language), QStringLiteral("Creative"));
+    // The appearances are named in every language; only English reads them in English.
+    const struct {
+        TarvoAppearanceMode mode;
+        const char* english;
+    } appearances[] = { { TarvoAppearanceMode::dark, "Dark" }, { TarvoAppearanceMode::atelier, "Light" },
+        { TarvoAppearanceMode::nimbus, "Light" }, { TarvoAppearanceMode::creative, "Creative" } };
+    for (const auto& appearance : appearances) {
+        EXPECT_EQ(title(appearance.mode, InterfaceLanguage::english), QString::fromUtf8(appearance.english));
+        for (const InterfaceLanguage language : allCases<InterfaceLanguage>()) {
+            if (language != InterfaceLanguage::english)
+                EXPECT_NE(title(appearance.mode, language), QString::fromUtf8(appearance.english))
+                    << appearance.english << " in " << rawValue(language).toStdString();
+        }
     }
+    EXPECT_EQ(title(TarvoAppearanceMode::dark, InterfaceLanguage::chinese), QString::fromUtf8("深色"));
+    EXPECT_EQ(title(TarvoAppearanceMode::creative, InterfaceLanguage::german), QStringLiteral("Kreativ"));
     EXPECT_EQ(title(TarvoAppearanceMode::peach, InterfaceLanguage::chinese), QString::fromUtf8("夏天"));
     EXPECT_EQ(title(TarvoAppearanceMode::mosaic, InterfaceLanguage::english), QStringLiteral("Monochrome"));
 

@@ -119,6 +119,12 @@ TEST(MCPSettingsConnectorPreset, TextsFollowTheInterfaceLanguage)
         { mcp_settings_preset::endpointLabel, Preset::obsidian, InterfaceLanguage::german, "Obsidian-Vault-Ordner" },
         { mcp_settings_preset::setupButtonTitle, Preset::flomo, InterfaceLanguage::japanese, "Flomo を開く" },
         { mcp_settings_preset::endpointPlaceholder, Preset::things, InterfaceLanguage::spanish, "things:///add" },
+        // The custom server's name and its address field are words of the language too.
+        { mcp_settings_preset::title, Preset::customMCP, InterfaceLanguage::japanese, "カスタム" },
+        { mcp_settings_preset::title, Preset::customMCP, InterfaceLanguage::french, "Personnalisée" },
+        { mcp_settings_preset::endpointLabel, Preset::customMCP, InterfaceLanguage::japanese, "MCP エンドポイント URL" },
+        { mcp_settings_preset::endpointLabel, Preset::linear, InterfaceLanguage::chinese, "MCP 端点 URL" },
+        { mcp_settings_preset::endpointLabel, Preset::customMCP, InterfaceLanguage::french, "URL du point de terminaison MCP" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.text(c.preset, c.language), QString::fromUtf8(c.expected)) << c.expected;

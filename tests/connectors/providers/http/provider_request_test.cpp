@@ -6,6 +6,8 @@
 #include "tests/support/test_wait.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,49 @@ TEST_F(ProviderRequestPathTest, ADroppedConnectionFailsWithoutNamingTheAddress)
     EXPECT_TRUE(text.contains(QStringLiteral("Flomo webhook"))) << text.toStdString();
     // Qt's HTTP channel would send a dropped request again by itself: a write never goes twice.
     EXPECT_EQ(server.requests().size(), 1);
+    // Said in words of the person's language, never as Qt's error number.
+    const auto* network = result.error().as<ConnectorNetworkFailure>();
+    ASSERT_NE(network, nullptr) << text.toStdString();
+    const QString japanese = network->message(InterfaceLanguage::japanese);
+    EXPECT_TRUE(japanese.startsWith(QStringLiteral("Flomo webhook へのリクエストに失敗しました："))) << japanese.toStdString();
+    EXPECT_FALSE(japanese.contains(QString::number(network->networkError))) << japanese.toStdString();
+}
+
+// Each failure a request meets before any answer has its words in every language: none is left
+// in English or as a number.
+TEST(ConnectorNetworkFailureTest, NamesTheFailureInWordsInEveryLanguage)
+{
+    const QNetworkReply::NetworkError errors[] = { QNetworkReply::ConnectionRefusedError, QNetworkReply::RemoteHostClosedError,
+        QNetworkReply::HostNotFoundError, QNetworkReply::SslHandshakeFailedError, QNetworkReply::TemporaryNetworkFailureError,
+        QNetworkReply::ProxyNotFoundError, QNetworkReply::UnknownNetworkError };
+    const auto failureOf = [](int error) {
+        ConnectorNetworkFailure failure;
+        failure.service = QStringLiteral("Todoist");
+        failure.networkError = error;
+        return failure;
+    };
+    QSet<QString> english;
+    for (const QNetworkReply::NetworkError error : errors) {
+        const ConnectorNetworkFailure failure = failureOf(int(error));
+        const QString inEnglish = failure.message(InterfaceLanguage::english);
+        EXPECT_TRUE(inEnglish.startsWith(QStringLiteral("The request to Todoist failed: "))) << inEnglish.toStdString();
+        EXPECT_FALSE(inEnglish.contains(QString::number(int(error)))) << inEnglish.toStdString();
+        english.insert(inEnglish);
+        for (const InterfaceLanguage language : allCases<InterfaceLanguage>()) {
+            if (language == InterfaceLanguage::english)
+                continue;
+            const QString text = failure.message(language);
+            EXPECT_TRUE(text.contains(QStringLiteral("Todoist"))) << text.toStdString();
+            // Neither the sentence nor the reason stays English.
+            const QString reason = inEnglish.mid(inEnglish.indexOf(QLatin1Char(':')) + 2).chopped(1);
+            EXPECT_FALSE(text.contains(QStringLiteral("failed")) || text.contains(reason))
+                << rawValue(language).toStdString() << ": " << text.toStdString();
+        }
+    }
+    // The common failures are told apart.
+    EXPECT_EQ(english.size(), qsizetype(std::size(errors)));
+    EXPECT_EQ(failureOf(QNetworkReply::HostNotFoundError).serverDebugDetail(),
+        QStringLiteral("The request to Todoist failed: the server's address could not be found. (network error 3)"));
 }
 
 TEST_F(ProviderRequestPathTest, AnAnswerPastTheCapIsRefused)

@@ -91,6 +91,21 @@ TEST(ContentActionFlow, TheWriteProgressCarriesTheDestinationsIconWhereOneMatche
     }
 }
 
+// The hub's error panel says what the error center keeps: its detail is drawn, unless it only
+// repeats the title.
+TEST(ContentActionFlow, TheHubsErrorPanelShowsItsDetail)
+{
+    FlowRig rig;
+    rig.start({});
+    const QString detail = QStringLiteral("The safe-write record is unavailable. Nothing was created.");
+    rig.hub->presentErrorHUD(QStringLiteral("Not created"), detail, QStringLiteral("content_actions"), std::nullopt, {});
+    ASSERT_TRUE(rig.shows(QStringLiteral("Not created")));
+    EXPECT_EQ(rig.shownDetail(), detail);
+    rig.hub->presentErrorHUD(detail, detail, QStringLiteral("content_actions"), std::nullopt, {});
+    ASSERT_TRUE(rig.shows(detail));
+    EXPECT_EQ(rig.shownDetail(), QString());
+}
+
 TEST(ContentActionFlow, TheCreateFlowRefusesWhatItCannotServeBeforeAnythingIsPrepared)
 {
     struct Case {

@@ -5,6 +5,7 @@
 #include "app/design/controls/venkal_choice_dialog_widget.h"
 #include "app/design/controls/venkal_modal_chrome_model.h"
 #include "app/design/controls/venkal_modal_header_widget.h"
+#include "app/design/feedback/venkal_toast_presenter.h"
 #include "app/hub/app_state.h"
 #include "app/settings/settings_model.h"
 #include "app/shell/root/tarvo_root_view_model.h"
@@ -178,8 +179,15 @@ void StudioAppConnectionsSheetWidget::askBeforeClosing()
             [this, takeDown] {
                 takeDown();
                 QCoro::connect(m_model->save(), this, [this](bool saved) {
-                    if (saved)
+                    if (saved) {
                         closeNow();
+                        return;
+                    }
+                    // The sheet stays open: why it could not save shows in it, as on the status line.
+                    const QString reason = m_settings->operations().statusMessage();
+                    if (!reason.isEmpty())
+                        VenkalToastPresenter::present(
+                            *this, VenkalToastModel::answer(VenkalToastModel::Kind::error, reason, m_settings->language()));
                 });
             },
             QStringLiteral("studio-sheet-save") },

@@ -7,11 +7,14 @@
 #include "app/design/controls/venkal_choice_dialog_widget.h"
 #include "app/design/controls/venkal_menu_chrome_widget.h"
 #include "connector-settings/forms/mcp_settings_connector_editor_widget.h"
+#include "app/design/feedback/venkal_toast_presenter.h"
+#include "app/design/feedback/venkal_toast_widget.h"
 #include "connector-settings/studio/mcp_settings_studio_operations.h"
 #include "connector-settings/studio/mcp_settings_studio_widget.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
 #include "connector-settings/view/starter_pack_settings_save_coordinator.h"
 #include "tests/connectors/settings/mcp_settings_fake_operations.h"
+#include "tests/connectors/settings/mcp_settings_hub_fixture.h"
 #include "tests/support/test_wait.h"
 
 #include "app/shell/tarvo_palette.h"
@@ -24,6 +27,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QRegularExpression>
+#include <QSystemTrayIcon>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -70,6 +74,40 @@ TEST(StudioAppConnectionsSheetModel, ClosesAtOnceAsksOverChangesAndNeverWhileBus
     sheet.coordinator().setHasConnectorChanges(false, owner);
     EXPECT_TRUE(testing::resultOf(sheet.save())) << "reverted meanwhile: nothing to save";
     EXPECT_EQ(saves, 2);
+}
+
+// "Save" in the question before closing that fails leaves the sheet open and says why in it: a
+// desktop may have no tray, and the status line is only its copy.
+TEST(StudioAppConnectionsSheet, AFailedSaveFromTheQuestionIsAnsweredInTheSheet)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    testing::SettingsOverHub hub;
+    StudioAppConnectionsSheetWidget sheet(*hub.state);
+    sheet.resize(900, 700);
+    sheet.show();
+    sheet.appeared();
+    // The view's save replaced by one that fails as a conflicting commit does.
+    const QUuid owner = QUuid::createUuid();
+    const QString reason = QStringLiteral("Connector drafts conflict. Close Settings and try again.");
+    AppState* state = hub.state.get();
+    sheet.model().coordinator().registerOwner(owner, [state, reason]() -> QCoro::Task<bool> {
+        state->setVoiceWorkflowStatusMessage(reason);
+        co_return false;
+    });
+    sheet.model().coordinator().setHasConnectorChanges(true, owner);
+    EXPECT_FALSE(sheet.requestClose());
+    auto* save = sheet.findChild<QAbstractButton*>(QStringLiteral("studio-sheet-save"));
+    ASSERT_NE(save, nullptr);
+    save->click();
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            const VenkalToastWidget* toast = VenkalToastPresenter::shown(sheet);
+            return toast && toast->isVisible() && toast->model().message == reason;
+        },
+        "the reason in the sheet"));
+    EXPECT_EQ(VenkalToastPresenter::shown(sheet)->model().kind, VenkalToastModel::Kind::error);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(hub.status(), reason);
 }
 
 VoiceWorkflowConnectorConfig studioLayoutSaved(VoiceWorkflowConnectorKind kind, bool enabled = true)

@@ -4,6 +4,7 @@
 #include "app/design/venkal_symbol_catalog.h"
 #include "app/design/controls/venkal_switch_widget.h"
 #include "app/design/controls/venkal_text_field_widget.h"
+#include "app/design/feedback/venkal_toast_presenter.h"
 #include "app/localization/interface_language.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/shell/tarvo_palette_values.h"
@@ -273,7 +274,7 @@ void MCPSettingsConnectorEditorWidget::rebuild()
         paste->setEnabled(!busy);
         connect(paste, &QAbstractButton::clicked, this, [this, secret, preset] {
             if (secret) {
-                m_model.pasteBearerTokenFromClipboard();
+                answerPaste(m_model.pasteBearerTokenFromClipboard());
                 return;
             }
             const MCPSettingsViewModel::ClipboardText pasted = m_model.trimmedClipboardText();
@@ -281,6 +282,7 @@ void MCPSettingsConnectorEditorWidget::rebuild()
                 m_model.operations().setStatusMessage(
                     m_model.localized(QStringLiteral("剪贴板里没有可用文本。"), QStringLiteral("No usable text on the clipboard.")));
                 m_model.stateChanged();
+                answerPaste(false);
                 return;
             }
             m_model.setEndpointOrWebhook(*pasted.text);
@@ -308,7 +310,7 @@ void MCPSettingsConnectorEditorWidget::rebuild()
         auto* paste = mcpSettingsButton(m_model.localized(QStringLiteral("从剪贴板填入 Token"), QStringLiteral("Paste token")),
             "doc.on.clipboard"_symbol, false, QStringLiteral("connectorPasteBearer"), m_content);
         paste->setEnabled(!busy);
-        connect(paste, &QAbstractButton::clicked, this, [this] { m_model.pasteBearerTokenFromClipboard(); });
+        connect(paste, &QAbstractButton::clicked, this, [this] { answerPaste(m_model.pasteBearerTokenFromClipboard()); });
         row->addWidget(paste);
         column->addLayout(row);
         if (!focused && !studio) {
@@ -415,6 +417,18 @@ void MCPSettingsConnectorEditorWidget::chooseVault()
     m_model.setEndpointOrWebhook(*chosen);
     m_model.operations().setStatusMessage(m_model.localized(QStringLiteral("已选择 Obsidian Vault。"), QStringLiteral("Obsidian vault selected.")));
     m_model.stateChanged();
+}
+
+void MCPSettingsConnectorEditorWidget::answerPaste(bool filled)
+{
+    // The settings' status block shows a paste's answer beside the form; the studio's line holds
+    // only the sheet's own outcomes, so there a refusal would go unseen (and a field left as it
+    // was reads as a paste that worked): it shows over the sheet.
+    if (filled || m_model.presentation() != MCPSettingsPresentation::studio)
+        return;
+    const QString message = m_model.operations().statusMessage();
+    if (!message.isEmpty())
+        VenkalToastPresenter::present(*this, VenkalToastModel::answer(VenkalToastModel::Kind::error, message, m_model.language()));
 }
 
 } // namespace venkal

@@ -46,6 +46,7 @@ private:
     void rebuild();
     QString layoutSignature() const;
     void chooseVault();
+    void answerPaste(bool filled);
 
     MCPSettingsViewModel& m_model;
     RecoveryHooks m_hooks;

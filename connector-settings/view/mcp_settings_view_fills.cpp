@@ -194,12 +194,12 @@ void MCPSettingsViewModel::applyMCPServerImportCandidateFields(const VoiceWorkfl
     reactToChanges();
 }
 
-void MCPSettingsViewModel::pasteBearerTokenFromClipboard()
+bool MCPSettingsViewModel::pasteBearerTokenFromClipboard()
 {
     const ClipboardText pasted = trimmedClipboardText();
     if (!pasted.text) {
         setStatus(QStringLiteral("剪贴板里没有可用文本。"), QStringLiteral("No usable text on the clipboard."));
-        return;
+        return false;
     }
     m_state.bearerToken = *pasted.text;
     if (m_state.selectedPreset == Preset::flomo && m_state.selectedFlomoTransport == ConnectedAppTransportKind::webhook)
@@ -207,6 +207,7 @@ void MCPSettingsViewModel::pasteBearerTokenFromClipboard()
     else
         m_operations.setStatusMessage(localized(QStringLiteral("已从剪贴板填入 Token。"), QStringLiteral("Filled token from clipboard.")));
     reactToChanges();
+    return true;
 }
 
 QCoro::Task<void> MCPSettingsViewModel::smartPasteFromClipboard()

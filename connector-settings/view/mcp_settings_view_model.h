@@ -142,7 +142,8 @@ public:
     void applySmartPasteSuggestionFields(const VoiceWorkflowSmartPasteSuggestion& suggestion);
     QCoro::Task<void> applyMCPServerImportCandidate(VoiceWorkflowMCPServerImportCandidate candidate);
     void applyMCPServerImportCandidateFields(const VoiceWorkflowMCPServerImportCandidate& candidate);
-    void pasteBearerTokenFromClipboard();
+    // True when the clipboard's text filled the field; the status says which.
+    bool pasteBearerTokenFromClipboard();
     QCoro::Task<void> smartPasteFromClipboard();
     QCoro::Task<void> importMCPServersJSONFromClipboard();
     QCoro::Task<void> parseMCPServersImportText(bool applySingleCandidate);

@@ -22,6 +22,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QImage>
+#include <QPointer>
 #include <QLabel>
 #include <QPainter>
 #include <QApplication>
@@ -128,12 +129,15 @@ struct StudioLayoutRig {
     std::unique_ptr<MCPSettingsStudioOperations> studio;
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     MCPSettingsStudioWidget* widget = nullptr;
+    // What the clipboard holds; the desktop's when unset.
+    std::function<std::optional<QString>()> clipboard;
 
     void make()
     {
         MCPSettingsViewModel::Inputs inputs;
         inputs.presentation = MCPSettingsPresentation::studio;
         inputs.saveCoordinator = &coordinator;
+        inputs.clipboardText = clipboard;
         view = std::make_unique<MCPSettingsViewModel>(operations, std::move(inputs));
         studio = std::make_unique<MCPSettingsStudioOperations>(*view,
             [](VoiceWorkflowConnectorConfig, QString, CancellationToken) -> QCoro::Task<std::optional<StudioConnectionTestEvidence>> {
@@ -226,6 +230,37 @@ TEST(MCPSettingsStudioWidget, TabGoesFromTheHeaderToTheTopTabsAndTheFilterHasIts
     QAccessibleInterface* filter = QAccessible::queryAccessibleInterface(category);
     EXPECT_EQ(filter->text(QAccessible::Name), QStringLiteral("Category"));
     EXPECT_NE(filter->text(QAccessible::Name), tabs.first()->text());
+}
+
+// The paste button's refusal shows over the studio, whose own line never carries it: a clipboard
+// too large to read leaves the token as it was and says so; a paste that fills says nothing more.
+TEST(MCPSettingsStudioWidget, APasteTheClipboardCannotServeIsAnsweredOverTheSheet)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    StudioLayoutRig rig;
+    QString held(2 * 1024 * 1024, QLatin1Char('x'));
+    rig.clipboard = [&held] { return std::optional<QString>(held); };
+    rig.make();
+    rig.window->show();
+    rig.widget->selectPreset(MCPSettingsConnectorPreset::todoist);
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.view->editorHoldsCurrentKey(); }));
+    const auto paste = [&] {
+        auto* button = rig.widget->findChild<QAbstractButton*>(QStringLiteral("connectorPastePrimary"));
+        ASSERT_NE(button, nullptr);
+        button->click();
+    };
+    paste();
+    const VenkalToastWidget* toast = VenkalToastPresenter::shown(*rig.window);
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->model().message, QStringLiteral("No usable text on the clipboard."));
+    EXPECT_EQ(toast->model().kind, VenkalToastModel::Kind::error);
+    EXPECT_TRUE(rig.view->state().bearerToken.isEmpty());
+
+    QPointer<const VenkalToastWidget> refused = toast;
+    held = QStringLiteral("  token-1234  ");
+    paste();
+    EXPECT_EQ(rig.view->state().bearerToken, QStringLiteral("token-1234"));
+    EXPECT_EQ(VenkalToastPresenter::shown(*rig.window), refused.data()) << "a fill is answered by its field";
 }
 
 // A locked keyring leaves a token-bearing connector's field empty: its Enabled switch can still

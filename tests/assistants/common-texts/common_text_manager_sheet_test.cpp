@@ -12,6 +12,7 @@
 #include "insertion/writer/internal_editor_insertion_manager.h"
 #include "platform/fake/in_memory_pasteboard.h"
 #include "tests/app/shell/shell_test_hub.h"
+#include "tests/support/desktop/trayless_desktop.h"
 #include "tests/support/test_wait.h"
 #include "ui-kit/keyboard_focus.h"
 
@@ -23,7 +24,6 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QSignalSpy>
-#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -281,7 +281,7 @@ TEST_F(CommonTextManagerSheet, TheComposerEasesOpenAndShutAndGoesAtOnceWithTheSn
 // as the status line keeps it.
 TEST_F(CommonTextManagerSheet, ARefusedAddAndACopyAreAnsweredInTheSheet)
 {
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    ASSERT_TRUE(testing::desktopHasNoTray());
     addSnippet(QStringLiteral("Greeting"), QStringLiteral("Hello there"));
     CommonTextManagerSheetWidget sheet(makeModel(true, QStringLiteral("home_snippet_add")));
     sheet.resize(760, 620);

@@ -26,6 +26,7 @@
 #include "app/design/feedback/venkal_toast_widget.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
 #include "tests/app/shell/shell_test_hub.h"
+#include "tests/support/desktop/trayless_desktop.h"
 #include "tests/support/test_wait.h"
 #include "tests/support/widgets/focus_pictures.h"
 #include "ui-kit/keyboard_focus.h"
@@ -34,7 +35,6 @@
 #include <QImage>
 #include <QPointer>
 #include <QApplication>
-#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextCursor>
 
@@ -946,7 +946,7 @@ TEST_F(AgentEditor, TheExampleReadsOnItsCardInEveryAppearance)
 // the refusal in the sheet (which stays), the made copy over the main window once the sheet closes.
 TEST_F(AgentEditor, SaveAndDuplicateAreAnsweredInTheWindowWhereTheyWerePressed)
 {
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    ASSERT_TRUE(testing::desktopHasNoTray());
     TarvoRootViewModel root(*hub.state);
     TarvoRootViewWidget view(root);
     TarvoSheetFactories sheets;

@@ -15,6 +15,7 @@
 #include "connector-settings/view/starter_pack_settings_save_coordinator.h"
 #include "tests/connectors/settings/mcp_settings_fake_operations.h"
 #include "tests/connectors/settings/mcp_settings_hub_fixture.h"
+#include "tests/support/desktop/trayless_desktop.h"
 #include "tests/support/test_wait.h"
 
 #include "app/shell/tarvo_palette.h"
@@ -28,7 +29,6 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QRegularExpression>
-#include <QSystemTrayIcon>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -81,7 +81,7 @@ TEST(StudioAppConnectionsSheetModel, ClosesAtOnceAsksOverChangesAndNeverWhileBus
 // desktop may have no tray, and the status line is only its copy.
 TEST(StudioAppConnectionsSheet, AFailedSaveFromTheQuestionIsAnsweredInTheSheet)
 {
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    ASSERT_TRUE(testing::desktopHasNoTray());
     testing::SettingsOverHub hub;
     StudioAppConnectionsSheetWidget sheet(*hub.state);
     sheet.resize(900, 700);
@@ -236,7 +236,7 @@ TEST(MCPSettingsStudioWidget, TabGoesFromTheHeaderToTheTopTabsAndTheFilterHasIts
 // too large to read leaves the token as it was and says so; a paste that fills says nothing more.
 TEST(MCPSettingsStudioWidget, APasteTheClipboardCannotServeIsAnsweredOverTheSheet)
 {
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    ASSERT_TRUE(testing::desktopHasNoTray());
     StudioLayoutRig rig;
     QString held(2 * 1024 * 1024, QLatin1Char('x'));
     rig.clipboard = [&held] { return std::optional<QString>(held); };

@@ -1,5 +1,6 @@
 #include "app/design/feedback/venkal_toast_presenter.h"
 #include "app/design/feedback/venkal_toast_widget.h"
+#include "tests/support/desktop/trayless_desktop.h"
 #include "tests/support/test_wait.h"
 #include "ui-kit/tracked_text.h"
 
@@ -7,7 +8,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
-#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -41,8 +41,7 @@ VenkalToastModel errorToast(const QString& message, std::function<void()> onDism
 
 TEST(VenkalToastPresenterTest, ShowsInTheWindowWhereThePersonActedWithoutTakingTheFocus)
 {
-    // The answer must not lean on a tray: this desktop has none.
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    ASSERT_TRUE(testing::desktopHasNoTray());
     ActedWindow acted;
     // Outside text stays text.
     const QString message = QStringLiteral("<b>Refused</b> & kept");

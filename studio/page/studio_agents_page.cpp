@@ -242,7 +242,8 @@ QWidget* StudioAgentsPage::heroPanel(QWidget* parent)
     connectionsColumn->setContentsMargins(0, 0, 0, 0);
     connectionsColumn->setSpacing(8);
     connectionsColumn->addWidget(new StudioConnectedAppIcons(
-        m_root.agentHeroConnectors(), StudioCopy::text(StudioCopy::Key::connectFirstApp, language), connectionsContent));
+        m_root.agentHeroConnectors(), StudioCopy::text(StudioCopy::Key::connectFirstApp, language), language,
+        connectionsContent));
     const int configured = m_services.configuredConnections
         ? m_services.configuredConnections(m_root.state().panels().voiceWorkflowConnectors())
         : 0;

@@ -87,7 +87,8 @@ QWidget* makeStudioOverviewLayout(QWidget* profile, QWidget* connections, QWidge
 }
 
 StudioConnectedAppIcons::StudioConnectedAppIcons(
-    const QList<VoiceWorkflowConnectorConfig>& connectors, const QString& emptyTitle, QWidget* parent)
+    const QList<VoiceWorkflowConnectorConfig>& connectors, const QString& emptyTitle, InterfaceLanguage language,
+    QWidget* parent)
     : QWidget(parent)
     , m_connectors(connectors)
 {
@@ -99,20 +100,19 @@ StudioConnectedAppIcons::StudioConnectedAppIcons(
         setAccessibleName(emptyTitle);
         return;
     }
-    QStringList names;
     for (const VoiceWorkflowConnectorConfig& connector : connectors) {
-        names.append(connector.effectiveDisplayName());
-        auto* model = new VoiceWorkflowAppIconViewModel(
-            VoiceWorkflowAppIconAsset::resourceName(connector), connector.effectiveDisplayName(), 4, 12, this);
+        const QString name = shownName(connector, language);
+        m_names.append(name);
+        auto* model = new VoiceWorkflowAppIconViewModel(VoiceWorkflowAppIconAsset::resourceName(connector), name, 4, 12, this);
         auto* icon = new VoiceWorkflowAppIconView(*model, this);
         icon->setFixedSize(24, 24);
-        icon->setToolTip(connector.effectiveDisplayName());
+        icon->setToolTip(name);
         AccessibleRole::setHidden(*icon, true);
         m_icons.append(icon);
     }
     m_overflow = studio_parts::label(QString(), VenkalTextStyle::meta, palette.textSecondary, this);
     AccessibleRole::setHidden(*m_overflow, true);
-    setAccessibleName(names.join(QStringLiteral(", ")));
+    setAccessibleName(m_names.join(QStringLiteral(", ")));
     AccessibleRole::set(*this, QAccessible::StaticText);
     setMinimumHeight(24);
     arrange();
@@ -138,10 +138,20 @@ QString StudioConnectedAppIcons::overflowText() const
 
 QString StudioConnectedAppIcons::overflowToolTip() const
 {
-    QStringList names;
-    for (qsizetype i = m_shown; i < m_connectors.size(); ++i)
-        names.append(m_connectors[i].effectiveDisplayName());
-    return names.join(QStringLiteral(", "));
+    return m_names.mid(m_shown).join(QStringLiteral(", "));
+}
+
+QString StudioConnectedAppIcons::shownName(const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language)
+{
+    switch (connector.kind) {
+    case VoiceWorkflowConnectorKind::appleMail:
+    case VoiceWorkflowConnectorKind::appleNotes:
+    case VoiceWorkflowConnectorKind::appleReminders:
+    case VoiceWorkflowConnectorKind::appleCalendar:
+        return voiceWorkflowTitle(connector.kind, language);
+    default:
+        return connector.effectiveDisplayName();
+    }
 }
 
 QSize StudioConnectedAppIcons::sizeHint() const

@@ -45,7 +45,11 @@ class StudioConnectedAppIcons : public QWidget {
     Q_OBJECT
 public:
     StudioConnectedAppIcons(const QList<VoiceWorkflowConnectorConfig>& connectors, const QString& emptyTitle,
-        QWidget* parent = nullptr);
+        InterfaceLanguage language, QWidget* parent = nullptr);
+    // The name read for a connector: the desktop's mail drafts, notes, task lists and calendar by
+    // their titles in the interface language, as every other view names them (a connector keeps
+    // the name it was saved with, in the language of that day); any other app by its own name.
+    static QString shownName(const VoiceWorkflowConnectorConfig& connector, InterfaceLanguage language);
     int shownIcons() const { return m_shown; }
     QString overflowText() const;
     QString overflowToolTip() const;
@@ -61,6 +65,7 @@ private:
     void arrange();
 
     QList<VoiceWorkflowConnectorConfig> m_connectors;
+    QStringList m_names;
     QList<QWidget*> m_icons;
     QLabel* m_overflow = nullptr;
     QLabel* m_empty = nullptr;

@@ -111,6 +111,26 @@ TEST_F(StudioAgentsPageTest, HeroTabsAndResources)
     EXPECT_EQ(root->pendingCreatedAgentID(), root->editingAgent()->id);
 }
 
+// The connected apps are read in the interface language where every view names them so: a
+// desktop application by its title, whatever name it was saved with; another app by its own name.
+TEST(StudioConnectedAppIcons, TheDesktopsOwnAppsAreNamedInTheInterfaceLanguage)
+{
+    const auto connector = [](VoiceWorkflowConnectorKind kind, const QString& name) {
+        VoiceWorkflowConnectorConfig made;
+        made.id = QUuid::createUuid();
+        made.kind = kind;
+        made.displayName = name;
+        return made;
+    };
+    const QList<VoiceWorkflowConnectorConfig> connectors { connector(VoiceWorkflowConnectorKind::appleNotes, QStringLiteral("Notes")),
+        connector(VoiceWorkflowConnectorKind::appleReminders, QStringLiteral("Tasks")),
+        connector(VoiceWorkflowConnectorKind::todoistAPI, QStringLiteral("My Todoist")) };
+    const StudioConnectedAppIcons japanese(connectors, QString(), InterfaceLanguage::japanese);
+    EXPECT_EQ(japanese.accessibleName(), QString::fromUtf8("メモ, タスク, My Todoist"));
+    const StudioConnectedAppIcons german(connectors, QString(), InterfaceLanguage::german);
+    EXPECT_EQ(german.accessibleName(), QString::fromUtf8("Notizen, Aufgaben, My Todoist"));
+}
+
 TEST_F(StudioAgentsPageTest, CardsOpenTheOfficialItemSheets)
 {
     StudioAgentsPageServices withSheets = services();

@@ -129,6 +129,8 @@ void VoiceWorkflowExecutionCoordinator::settleClosedQuestion(const QuestionClose
         presentation.title = interface_language::textInRow(lang, partlyTitle);
         presentation.detail = withCount(lang, *close.partlyDetail, close.count);
     }
+    // What was and was not created is the answer to the cancel: drawn, not only the title.
+    presentation.showsDetail = true;
     presentation.progressStartedAt = now();
     m_host.statusHUD->show(std::move(presentation), 1.4, true, nullptr);
 }

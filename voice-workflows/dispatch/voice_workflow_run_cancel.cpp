@@ -159,6 +159,8 @@ void VoiceWorkflowExecutionCoordinator::cancelVoiceWorkflowExecutionSession(cons
         presentation.detail = partlyFinishedDetail(lang, dispatched);
     }
     setStatusMessage(presentation.title);
+    // What was and was not created is the answer to the cancel: drawn, not only the title.
+    presentation.showsDetail = true;
     presentation.progressStartedAt = at;
     m_host.statusHUD->show(std::move(presentation), unknown ? 4.0 : 1.8, true, nullptr);
 }

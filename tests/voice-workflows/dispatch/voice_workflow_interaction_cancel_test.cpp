@@ -148,6 +148,7 @@ TEST(VoiceWorkflowInteractionCancel, EachQuestionSettlesTheRunByWhatWasWritten)
             EXPECT_EQ(f.eventsNamed(c.ownEvent).size(), 1);
             EXPECT_EQ(f.shown().title, c.title);
             EXPECT_EQ(f.shown().detail, c.detail);
+            EXPECT_TRUE(f.shown().showsDetail) << "what was created is drawn, not only the title";
         } else {
             EXPECT_FALSE(f.hud.currentPresentation()) << "closing the retry shows nothing";
         }

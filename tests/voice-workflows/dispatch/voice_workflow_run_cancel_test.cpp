@@ -76,6 +76,7 @@ TEST(VoiceWorkflowRunCancel, TheClosingEntryPanelAndAnalyticsSayWhatWasCreated)
         if (!c.detail.isEmpty()) {
             EXPECT_EQ(f.shown().detail, c.detail);
         }
+        EXPECT_TRUE(f.shown().showsDetail) << "what was created is drawn, not only the title";
         EXPECT_FALSE(f.panels.homeWorkflowActivityProjectionTracker().scopesByRunID.contains(session.runID));
     }
 }

@@ -840,15 +840,24 @@ TEST_F(AgentEditor, TheVoiceTranslationEditorEmbedsTheLearningExtensionsSettings
 
 // The main window presents the editor for the assistant being edited, makes it afresh for
 // another one, and its close ends the editing.
+// The main window over the hub, presenting the editor sheet as the program does.
+struct MainWindowWithEditor {
+    explicit MainWindowWithEditor(AppState& state) : root(state), view(root)
+    {
+        TarvoSheetFactories sheets;
+        sheets.agentEditor = agent_editor_sheet::maker({});
+        view.setSheetFactories(std::move(sheets));
+        view.resize(1120, 760);
+        view.show();
+    }
+    TarvoRootViewModel root;
+    TarvoRootViewWidget view;
+};
+
 TEST_F(AgentEditor, TheMainWindowPresentsTheEditorWhileAnAssistantIsEdited)
 {
-    TarvoRootViewModel root(*hub.state);
-    TarvoRootViewWidget view(root);
-    TarvoSheetFactories sheets;
-    sheets.agentEditor = agent_editor_sheet::maker({});
-    view.setSheetFactories(std::move(sheets));
-    view.resize(1120, 760);
-    view.show();
+    MainWindowWithEditor window(*hub.state);
+    TarvoRootViewModel& root = window.root;
     root.openBuiltInAgentEditor(Kind::messagePolish);
     ASSERT_TRUE(testing::waitUntil([&] { return root.agentEditorSheet() != nullptr; }, "the editor sheet"));
     QPointer<QObject> first = root.agentEditorSheet();
@@ -947,13 +956,9 @@ TEST_F(AgentEditor, TheExampleReadsOnItsCardInEveryAppearance)
 TEST_F(AgentEditor, SaveAndDuplicateAreAnsweredInTheWindowWhereTheyWerePressed)
 {
     ASSERT_TRUE(testing::desktopHasNoTray());
-    TarvoRootViewModel root(*hub.state);
-    TarvoRootViewWidget view(root);
-    TarvoSheetFactories sheets;
-    sheets.agentEditor = agent_editor_sheet::maker({});
-    view.setSheetFactories(std::move(sheets));
-    view.resize(1120, 760);
-    view.show();
+    MainWindowWithEditor window(*hub.state);
+    TarvoRootViewModel& root = window.root;
+    TarvoRootViewWidget& view = window.view;
     const auto openedSheet = [&] {
         EXPECT_TRUE(testing::waitUntil([&] { return root.agentEditorSheet() != nullptr; }, "the editor sheet"));
         return qobject_cast<QWidget*>(root.agentEditorSheet());

@@ -347,10 +347,7 @@ std::optional<VenkalToastModel> HomePageHostModel::toast()
     if (!message)
         return std::nullopt;
     QPointer<HomePageHostModel> self(this);
-    VenkalToastModel model;
-    model.kind = VenkalToastModel::Kind::success;
-    model.message = *message;
-    model.dismissLabel = text(QStringLiteral("关闭提示"), QStringLiteral("Dismiss"));
+    VenkalToastModel model = VenkalToastModel::answer(VenkalToastModel::Kind::success, *message, language());
     model.onDismiss = [self] {
         if (self)
             self->dismissToast();

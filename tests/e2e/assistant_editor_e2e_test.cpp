@@ -2,11 +2,14 @@
 // accessibility bus as a screen reader drives it and with the keys of a person: the AI
 // Dictation card's editor records Ctrl+Alt+D as its own shortcut and that chord dictates into
 // the target; an assistant made in the Studio's Mine page, put in the AI Dictation tab, named,
-// given instructions and a shortcut, dictates with those instructions in its prompt.
+// given instructions and a shortcut, dictates with those instructions in its prompt; on this
+// desktop, which has no tray, a refused Save is said in the sheet itself.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/test_desktop.h"
 
 #include <QJsonArray>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -100,6 +103,38 @@ TEST_F(AssistantEditorEndToEnd, AnAssistantMadeInTheStudioDictatesWithItsOwnInst
     const std::string request = QJsonDocument(polish.last()).toJson().toStdString();
     EXPECT_EQ(polish.last().value("prompt_type").toString(), QStringLiteral("custom")) << request;
     EXPECT_TRUE(polish.last().value("prompt").toString().contains(instructions)) << request;
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
+// Openbox offers no tray, as GNOME without an extension does not: the program says so, and the
+// refusal of a Save without a name shows in the sheet, read by assistive technology as an alert
+// while the sheet stays open.
+TEST_F(AssistantEditorEndToEnd, ARefusedSaveIsSaidInTheSheetOnADesktopWithoutATray)
+{
+    const QString started = start();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("No system tray on this desktop"); },
+        "the program's word that this desktop has no tray"))
+        << session->venkal().output().right(3000).toStdString();
+    const QString activated = session->activateVenkalWindow();
+    ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Studio")));
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Mine")));
+    ASSERT_TRUE(press(*venkal, QStringLiteral("Create agent"))) << session->venkal().output().right(3000).toStdString();
+    const std::optional<AccessibleTree::Node> sheet = waitForWindowWith(QStringLiteral("Record"));
+    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+
+    ASSERT_TRUE(press(*sheet, QStringLiteral("Save")));
+    const QString refusal = QStringLiteral("Add a name and describe what this assistant should do before saving.");
+    constexpr quint32 alertRole = 2;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QList<AccessibleTree::Node> said = tree->findNamed(*sheet, refusal);
+            return std::any_of(said.cbegin(), said.cend(), [&](const AccessibleTree::Node& node) { return tree->role(node) == alertRole; });
+        },
+        "the refusal in the sheet"))
+        << describedNames(*sheet);
+    EXPECT_TRUE(windowWith(QStringLiteral("Record"))) << "a refused Save keeps the sheet";
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
 }
 

@@ -392,6 +392,45 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithSpaceWritesBothNotes
     EXPECT_TRUE(critical.isEmpty()) << "Venkal logged after the restart: " << critical.join(QLatin1Char('\n')).toStdString();
 }
 
+// A plan of five hundred notes, within every bound of the planner's answer: the panel shows it,
+// never a network failure, and Escape closes it with nothing written. The window's stalls are
+// printed: the panel still makes every card at once.
+TEST_F(VoiceCommandEndToEnd, AFiveHundredNotePlanIsShownInThePanel)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.vaultConnector = true;
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    QStringList titles;
+    for (int index = 1; index <= 500; ++index)
+        titles.append(QStringLiteral("Note number %1").arg(index));
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("note the shopping list and note the packing list"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedVaultNotes(titles)) << "the test backend did not take the notes";
+
+    ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
+        "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
+        << session->venkal().output().right(3000).toStdString();
+    EXPECT_EQ(analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_preview_shown .* ready_count=500"))).size(), 1)
+        << analyticsEvents().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return accessibleNamed(titles.first()); }, "a preview row named after the first note"));
+    EXPECT_FALSE(session->venkal().output().contains("Network or service is temporarily unavailable"));
+    const QStringList stalls = analyticsEvents().filter(QRegularExpression(QStringLiteral("^app_main_thread_stall ")));
+    std::fprintf(stdout, "e2e: the window's stalls: %s\n", stalls.isEmpty() ? "none" : qPrintable(stalls.join(QStringLiteral("; "))));
+    std::fflush(stdout);
+    picturePanel(QStringLiteral("five-hundred"));
+
+    ASSERT_NO_FATAL_FAILURE(awaitPanelFocus());
+    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+    ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); }, "Escape to close the preview panel"))
+        << session->venkal().output().right(3000).toStdString();
+    EXPECT_EQ(backendRequests(QStringLiteral("confirm_preview")), 0);
+    EXPECT_TRUE(vaultFiles().isEmpty()) << vaultFiles().join(QLatin1Char(' ')).toStdString();
+}
+
 // A voice-command effect ledger whose journal was overwritten in its middle while Venkal was
 // down: the next start keeps the store and its journal aside once and starts a new ledger, the
 // next confirmed command writes its note once into the vault, and the user is told once.

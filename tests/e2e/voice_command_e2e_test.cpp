@@ -126,6 +126,17 @@ protected:
         std::fflush(stdout);
     }
 
+    // The session with the profile's vault connector; its logs' folder printed.
+    void startWithTheVault()
+    {
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.vaultConnector = true;
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    }
+
     // Says the command and waits for its one "create_preview" request, answered with a plan.
     void speakAndAwaitOnePlannedPreview(const SpokenClip& clip)
     {
@@ -312,12 +323,7 @@ TEST_F(VoiceCommandEndToEnd, ASpokenCommandsPreviewIsShownInThePanelAndEscapeClo
 // accounted. A second Space and a restart write nothing more.
 TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithSpaceWritesBothNotesIntoTheVaultOnce)
 {
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.vaultConnector = true;
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
-    std::fflush(stdout);
+    ASSERT_NO_FATAL_FAILURE(startWithTheVault());
     ASSERT_TRUE(vaultFiles().isEmpty()) << vaultFiles().join(QLatin1Char(' ')).toStdString();
     const QStringList titles { QStringLiteral("Shopping list"), QStringLiteral("Packing list") };
     const SpokenClip clip = SpokenClip::make(QStringLiteral("note the shopping list and note the packing list"), session->logDirectory());
@@ -397,12 +403,7 @@ TEST_F(VoiceCommandEndToEnd, ASpokenTwoNotePlanConfirmedWithSpaceWritesBothNotes
 // printed: the panel still makes every card at once.
 TEST_F(VoiceCommandEndToEnd, AFiveHundredNotePlanIsShownInThePanel)
 {
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.vaultConnector = true;
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
-    std::fflush(stdout);
+    ASSERT_NO_FATAL_FAILURE(startWithTheVault());
     QStringList titles;
     for (int index = 1; index <= 500; ++index)
         titles.append(QStringLiteral("Note number %1").arg(index));

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 
 namespace venkal::KeyboardFocus {
@@ -198,6 +199,47 @@ void giveFirstControlFocus(QWidget& window)
             return;
         }
     }
+}
+
+void takeReadingPlaceInChain(QWidget& part)
+{
+    QWidget* parent = part.parentWidget();
+    if (!parent || part.isWindow())
+        return;
+    QWidget* window = part.window();
+    // What comes before the part in its parent: the siblings made before it, whose controls the
+    // part's follow.
+    QList<const QWidget*> before;
+    for (const QObject* child : parent->children()) {
+        if (child == &part)
+            break;
+        if (const auto* sibling = qobject_cast<const QWidget*>(child))
+            before.append(sibling);
+    }
+    QWidget* previous = parent;
+    QList<QWidget*> moved;
+    for (QWidget* at = window->nextInFocusChain(); at && at != window; at = at->nextInFocusChain()) {
+        if (at == &part || part.isAncestorOf(at)) {
+            if ((at->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+                moved.append(at);
+            continue;
+        }
+        if (std::any_of(before.cbegin(), before.cend(),
+                [at](const QWidget* sibling) { return at == sibling || sibling->isAncestorOf(at); }))
+            previous = at;
+    }
+    if (moved.isEmpty())
+        return;
+    // Qt orders only widgets that take the focus: the place holder takes it while the chain is made.
+    const Qt::FocusPolicy previousPolicy = previous->focusPolicy();
+    if (previousPolicy == Qt::NoFocus)
+        previous->setFocusPolicy(Qt::TabFocus);
+    QWidget* const start = previous;
+    for (QWidget* control : std::as_const(moved)) {
+        QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+    start->setFocusPolicy(previousPolicy);
 }
 
 void paintRing(QPainter& painter, const QPainterPath& shape, const QColor& colour)

@@ -48,6 +48,12 @@ void giveFocus(QWidget& widget, bool byKeyboard);
 // once where the keys go, and one opened by a click shows no ring. Call it once the window is
 // shown, unless its content chose a control of its own.
 void giveFirstControlFocus(QWidget& window);
+// Puts the controls of `part`, a widget just made inside a window that already has its Tab
+// chain, where they are read: after what comes before the part in its parent (the parent
+// itself when nothing does), in the order the part made them. A widget made with a parent in
+// such a window joins the chain at its end, so controls made again (a card whose buttons change,
+// a list whose rows arrive later) would otherwise be reached after everything drawn below them.
+void takeReadingPlaceInChain(QWidget& part);
 // Strokes the ring just inside `shape` (the control's own outline).
 void paintRing(QPainter& painter, const QPainterPath& shape, const QColor& colour);
 

@@ -243,6 +243,8 @@ void StudioDiscoverView::rebuild()
     }
     }
     m_stack->addWidget(m_body);
+    // The catalog's sections arrive after the page below them (Resources) was made.
+    KeyboardFocus::takeReadingPlaceInChain(*m_body);
     held.giveBack(m_body);
 }
 
@@ -299,7 +301,10 @@ void StudioDiscoverView::drawControls(const OfficialCatalogEntry& entry)
     ControlsDrawing drawing = controlsDrawing(entry);
     for (QWidget* old : slot->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         studio_parts::retire(old);
-    slot->layout()->addWidget(cardControls(entry, slot));
+    QWidget* controls = cardControls(entry, slot);
+    slot->layout()->addWidget(controls);
+    // Made again into a page that is shown, the buttons are read where the card is.
+    KeyboardFocus::takeReadingPlaceInChain(*controls);
     for (QWidget* old : feedback->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         studio_parts::retire(old);
     if (drawing.feedback) {

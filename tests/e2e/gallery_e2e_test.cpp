@@ -19,6 +19,7 @@
 #include "app/shell/tarvo_appearance_mode.h"
 #include "app/shell/tarvo_page.h"
 #include "app/storage/raw_value_enum.h"
+#include "catalog/studio_discover_view_model.h"
 #include "dictation/recording/recording_texts.h"
 #include "home/dashboard/home_dashboard_copy.h"
 #include "home/dashboard/home_dashboard_view.h"
@@ -1850,6 +1851,61 @@ TEST_F(KeyboardEndToEnd, TabReachesEveryControlOfEachPageAndEscapeGivesTheFocusB
 
 // Whether the whole keyboard walk runs (VENKAL_KEYBOARD_WALK=all, which `scripts/gallery
 // --keyboard` sets), or the part every CI run can afford.
+// Discover's cards whose buttons are made again once the page shows (here an item added from
+// its card) are reached by Tab where they are drawn: from the category chips through the cards
+// row by row, and Resources' "View all" below them after the last card.
+TEST_F(KeyboardEndToEnd, DiscoverIsWalkedByTabInReadingOrderAfterACardIsMadeAgain)
+{
+    DictationSession::Options options = optionsFor(QStringLiteral("english"), appearance_mode::storedName(TarvoAppearanceMode::light), false);
+    options.officialCatalog = QStringLiteral("studio");
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_NO_FATAL_FAILURE(activateForTheKeyboard());
+    const InterfaceLanguage language = InterfaceLanguage::english;
+    ASSERT_NO_FATAL_FAILURE(openPageByKeys(TarvoPage::agents, language));
+    const QString add = QStringLiteral("Add");
+    const QString added = QStringLiteral("Added");
+    ASSERT_TRUE(tabTo(add)) << "Tab never reached a card's Add";
+    session->pressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*venkal, added).isEmpty(); }, "the item added from its card"));
+
+    const QString chip = StudioDiscoverViewModel::categoryTitle(DiscoverCategory::all, language);
+    ASSERT_TRUE(tabTo(chip)) << "Tab never reached the category chip " << chip.toStdString();
+    const QList<Shown> met = tabRound(QStringLiteral("discover"));
+    const QString viewAll = StudioAgentsPage::viewAllLabel(language);
+    qsizetype last = -1;
+    for (qsizetype index = 0; index < met.size(); ++index) {
+        if (met.at(index).name == viewAll)
+            last = index;
+    }
+    ASSERT_GE(last, 0) << "Tab never reached Resources' " << viewAll.toStdString();
+    // Read at once, with the page where the round left it: the places compare.
+    QStringList walked;
+    std::optional<QRect> previous;
+    int cards = 0;
+    for (qsizetype index = 0; index < met.size(); ++index) {
+        const Shown& stop = met.at(index);
+        const std::optional<QRect> place = tree->extents(stop.node);
+        walked << QStringLiteral("%1 (%2, %3)").arg(stop.name).arg(place ? place->y() : -1).arg(place ? place->x() : -1);
+        const bool cardControl = stop.name == add || stop.name == QStringLiteral("Edit");
+        if (index > last) {
+            EXPECT_FALSE(cardControl) << "a card's " << stop.name.toStdString() << " after Resources' " << viewAll.toStdString();
+            continue;
+        }
+        cards += cardControl;
+        ASSERT_TRUE(place) << stop.name.toStdString();
+        // Down the page, and along a row of cards: a control above the one before it, or left
+        // of it on the same row, was reached out of its place.
+        if (previous) {
+            EXPECT_TRUE(place->center().y() > previous->bottom() || (place->center().y() >= previous->top() && place->x() > previous->x()))
+                << stop.name.toStdString() << " is reached after the control drawn after it";
+        }
+        previous = place;
+    }
+    EXPECT_GE(cards, 3) << "the round met few of the cards";
+    std::fprintf(stdout, "keyboard: discover after an item was added: %s\n", qPrintable(walked.join(QStringLiteral(" | "))));
+}
+
 bool keyboardWalksEverything()
 {
     return qEnvironmentVariable("VENKAL_KEYBOARD_WALK") == QLatin1String("all");

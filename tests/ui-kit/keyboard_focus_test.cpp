@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -365,6 +366,54 @@ TEST_F(FocusInViewWindow, AClickLeavesTheAreaWhereItIs)
     QTest::mouseRelease(cut, Qt::LeftButton, Qt::NoModifier, inside);
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->value(), before);
+}
+
+// A part made again into a shown window is reached by Tab where it is drawn: after its
+// parent's controls made before it and before everything below, in its own order; a part
+// whose parent holds nothing else follows the parent.
+TEST(KeyboardFocusChain, APartMadeLaterTakesItsReadingPlace)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    const auto button = [](const char* name, QWidget* parent) {
+        auto* made = new CountingKitButton(parent);
+        made->setObjectName(QLatin1String(name));
+        KeyboardFocus::enable(*made);
+        return made;
+    };
+    column->addWidget(button("top", &window));
+    auto* card = new QWidget(&window);
+    auto* cardRow = new QHBoxLayout(card);
+    cardRow->addWidget(button("lead", card));
+    auto* slot = new QWidget(card);
+    cardRow->addWidget(slot);
+    auto* slotRow = new QHBoxLayout(slot);
+    column->addWidget(card);
+    auto* emptySlot = new QWidget(&window);
+    auto* emptyRow = new QHBoxLayout(emptySlot);
+    column->addWidget(emptySlot);
+    column->addWidget(button("below", &window));
+    window.show();
+
+    const auto madeAgain = [&](QWidget* into, QHBoxLayout* row, const char* first, const char* second) {
+        auto* part = new QWidget(into);
+        auto* partRow = new QHBoxLayout(part);
+        partRow->addWidget(button(first, part));
+        partRow->addWidget(button(second, part));
+        row->addWidget(part);
+        KeyboardFocus::takeReadingPlaceInChain(*part);
+    };
+    madeAgain(slot, slotRow, "edit", "add");
+    madeAgain(emptySlot, emptyRow, "retry", "more");
+
+    QStringList order;
+    for (QWidget* at = window.nextInFocusChain(); at != &window; at = at->nextInFocusChain()) {
+        if ((at->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+            order << at->objectName();
+    }
+    EXPECT_EQ(order.join(QStringLiteral(", ")), QStringLiteral("top, lead, edit, add, retry, more, below"));
+    EXPECT_EQ(slot->focusPolicy(), Qt::NoFocus) << "the place holder kept the focus it lent";
+    EXPECT_EQ(emptySlot->focusPolicy(), Qt::NoFocus);
 }
 
 TEST(KeyboardFocusRing, LiesInsideTheShape)

@@ -1776,6 +1776,17 @@ protected:
     }
 
     // Opens `page` from its sidebar entry by Tab and Return.
+    // The program in English and light with the main window in front for the keyboard, its
+    // Discover listing the official items of the test backend's studio catalog.
+    void startWithTheStudioCatalog()
+    {
+        DictationSession::Options options = optionsFor(QStringLiteral("english"), appearance_mode::storedName(TarvoAppearanceMode::light), false);
+        options.officialCatalog = QStringLiteral("studio");
+        const QString started = start(options);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        ASSERT_NO_FATAL_FAILURE(activateForTheKeyboard());
+    }
+
     void openPageByKeys(TarvoPage page, InterfaceLanguage language)
     {
         const QString entry = TarvoSidebarRules::navLabel(page, language);
@@ -1849,18 +1860,12 @@ TEST_F(KeyboardEndToEnd, TabReachesEveryControlOfEachPageAndEscapeGivesTheFocusB
     EXPECT_TRUE(m_findings.isEmpty()) << summary().toStdString();
 }
 
-// Whether the whole keyboard walk runs (VENKAL_KEYBOARD_WALK=all, which `scripts/gallery
-// --keyboard` sets), or the part every CI run can afford.
 // Discover's cards whose buttons are made again once the page shows (here an item added from
 // its card) are reached by Tab where they are drawn: from the category chips through the cards
 // row by row, and Resources' "View all" below them after the last card.
 TEST_F(KeyboardEndToEnd, DiscoverIsWalkedByTabInReadingOrderAfterACardIsMadeAgain)
 {
-    DictationSession::Options options = optionsFor(QStringLiteral("english"), appearance_mode::storedName(TarvoAppearanceMode::light), false);
-    options.officialCatalog = QStringLiteral("studio");
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_NO_FATAL_FAILURE(activateForTheKeyboard());
+    ASSERT_NO_FATAL_FAILURE(startWithTheStudioCatalog());
     const InterfaceLanguage language = InterfaceLanguage::english;
     ASSERT_NO_FATAL_FAILURE(openPageByKeys(TarvoPage::agents, language));
     const QString add = QStringLiteral("Add");
@@ -1906,6 +1911,8 @@ TEST_F(KeyboardEndToEnd, DiscoverIsWalkedByTabInReadingOrderAfterACardIsMadeAgai
     std::fprintf(stdout, "keyboard: discover after an item was added: %s\n", qPrintable(walked.join(QStringLiteral(" | "))));
 }
 
+// Whether the whole keyboard walk runs (VENKAL_KEYBOARD_WALK=all, which `scripts/gallery
+// --keyboard` sets), or the part every CI run can afford.
 bool keyboardWalksEverything()
 {
     return qEnvironmentVariable("VENKAL_KEYBOARD_WALK") == QLatin1String("all");
@@ -1918,12 +1925,7 @@ bool keyboardWalksEverything()
 // editor and setup sheet, the profile, and the Settings page's menus.
 TEST_F(KeyboardEndToEnd, EverySheetOpensFromTheKeyboardIsWalkedByTabAndEscapeGivesTheFocusBack)
 {
-    DictationSession::Options options = optionsFor(QStringLiteral("english"), appearance_mode::storedName(TarvoAppearanceMode::light), false);
-    // Discover lists the official items whose detail sheets open from their cards.
-    options.officialCatalog = QStringLiteral("studio");
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_NO_FATAL_FAILURE(activateForTheKeyboard());
+    ASSERT_NO_FATAL_FAILURE(startWithTheStudioCatalog());
     const InterfaceLanguage language = InterfaceLanguage::english;
     HomeDashboardView home;
     home.language = language;

@@ -118,11 +118,6 @@ void HUDPanelWindow::setListedAsWindow(bool listed)
     const bool shown = isVisible();
     const QPoint origin = pos();
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | type);
-    // A hidden widget keeps its old QWindow and makes it again, from the widget's own flags, only
-    // as it next shows: what the caller sets on that QWindow before the show (whether it takes
-    // the keys, whether clicks pass) would be undone by it. Made again now, it holds.
-    if (!testAttribute(Qt::WA_WState_Created))
-        create();
     move(origin);
     if (shown)
         show();

@@ -20,7 +20,6 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QUuid>
 #include <QWindow>
 
 #include "tests/support/test_wait.h"
@@ -249,50 +248,6 @@ TEST(StatusHUDWidgetsTest, APanelIsReadByWhatItShowsNotByItsRole)
     HUDPanelWindow untitled(QStringLiteral("venkal-smart-action-hud"));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(&untitled)->text(QAccessible::Name),
         QGuiApplication::applicationDisplayName());
-    status.hide();
-}
-
-// A hidden panel that turns from a question (a listed window) into a card, or back, makes its
-// native window again: what the render sets on it (whether it takes the keys, whether clicks
-// pass) holds once it shows, both ways.
-TEST(StatusHUDWidgetsTest, AHiddenPanelTurningBetweenQuestionAndCardKeepsWhatTheRenderSet)
-{
-    StatusHUDPanel status(nullptr);
-    StatusHUDRecordingLevel level;
-    StatusHUDController::Presentation question;
-    question.kind = StatusHUDController::Kind::error;
-    question.title = QStringLiteral("Write result unknown");
-    question.requestsKeyWindow = true;
-    question.actions = { { QUuid::createUuid(), QStringLiteral("Stop remaining"), StatusHUDController::Action::Role::primary, [] {} } };
-    StatusHUDRenderRequest asked;
-    asked.panelSize = QSize(348, 120);
-    asked.ignoresMouseEvents = false;
-    asked.ordering = StatusHUDRenderRequest::Ordering::makeKeyAndOrderFront;
-    StatusHUDController::Presentation card;
-    card.kind = StatusHUDController::Kind::polishing;
-    card.title = QStringLiteral("Polishing");
-    StatusHUDRenderRequest passed;
-    passed.panelSize = QSize(240, 44);
-    passed.ignoresMouseEvents = true;
-    passed.ordering = StatusHUDRenderRequest::Ordering::orderFront;
-    struct Turn {
-        const StatusHUDController::Presentation& presentation;
-        const StatusHUDRenderRequest& request;
-        Qt::WindowType type;
-        bool passesClicks;
-        bool refusesKeys;
-    };
-    status.render(question, asked, level, nullptr);
-    for (const Turn& turn : { Turn { card, passed, Qt::Tool, true, true }, Turn { question, asked, Qt::Window, false, false } }) {
-        SCOPED_TRACE(turn.presentation.title.toStdString());
-        status.hide();
-        status.render(turn.presentation, turn.request, level, nullptr);
-        ASSERT_TRUE(status.panel()->isVisible());
-        EXPECT_EQ(status.panel()->windowType(), turn.type);
-        const Qt::WindowFlags flags = status.panel()->windowHandle()->flags();
-        EXPECT_EQ(flags.testFlag(Qt::WindowTransparentForInput), turn.passesClicks);
-        EXPECT_EQ(flags.testFlag(Qt::WindowDoesNotAcceptFocus), turn.refusesKeys);
-    }
     status.hide();
 }
 

@@ -56,6 +56,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -1428,8 +1429,14 @@ protected:
     // Tabs to the control named `name` (at most one round); true once it has the focus.
     bool tabTo(const QString& name)
     {
+        return tabToFirst([&name](const QString& shown) { return shown == name; });
+    }
+
+    // Tabs to the first control whose name `matches` (at most one round).
+    bool tabToFirst(const std::function<bool(const QString&)>& matches)
+    {
         for (int step = 0; step < 120; ++step) {
-            if (const std::optional<Shown> now = focusedObject(); now && now->name == name)
+            if (const std::optional<Shown> now = focusedObject(); now && matches(now->name))
                 return true;
             const std::optional<Shown> before = focusedObject();
             session->pressKey(QStringLiteral("Tab"));
@@ -1868,9 +1875,13 @@ TEST_F(KeyboardEndToEnd, DiscoverIsWalkedByTabInReadingOrderAfterACardIsMadeAgai
     ASSERT_NO_FATAL_FAILURE(startWithTheStudioCatalog());
     const InterfaceLanguage language = InterfaceLanguage::english;
     ASSERT_NO_FATAL_FAILURE(openPageByKeys(TarvoPage::agents, language));
-    const QString add = QStringLiteral("Add");
+    // A card's buttons are named with their item: "Add Grammar Check", "Edit Grammar Check".
+    const auto isCardControl = [](const QString& name) {
+        return name.startsWith(QStringLiteral("Add ")) || name.startsWith(QStringLiteral("Edit "));
+    };
     const QString added = QStringLiteral("Added");
-    ASSERT_TRUE(tabTo(add)) << "Tab never reached a card's Add";
+    ASSERT_TRUE(tabToFirst([](const QString& name) { return name.startsWith(QStringLiteral("Add ")); }))
+        << "Tab never reached a card's Add";
     session->pressKey(QStringLiteral("Return"));
     ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*venkal, added).isEmpty(); }, "the item added from its card"));
 
@@ -1892,7 +1903,7 @@ TEST_F(KeyboardEndToEnd, DiscoverIsWalkedByTabInReadingOrderAfterACardIsMadeAgai
         const Shown& stop = met.at(index);
         const std::optional<QRect> place = tree->extents(stop.node);
         walked << QStringLiteral("%1 (%2, %3)").arg(stop.name).arg(place ? place->y() : -1).arg(place ? place->x() : -1);
-        const bool cardControl = stop.name == add || stop.name == QStringLiteral("Edit");
+        const bool cardControl = isCardControl(stop.name);
         if (index > last) {
             EXPECT_FALSE(cardControl) << "a card's " << stop.name.toStdString() << " after Resources' " << viewAll.toStdString();
             continue;

@@ -110,19 +110,6 @@ void HUDPanelWindow::setFocusWhenBroughtForward(bool takes, std::shared_ptr<HUDF
     m_focusReturn = takes ? std::move(focusReturn) : nullptr;
 }
 
-void HUDPanelWindow::setListedAsWindow(bool listed)
-{
-    const Qt::WindowType type = listed ? Qt::Window : Qt::Tool;
-    if (windowType() == type)
-        return;
-    const bool shown = isVisible();
-    const QPoint origin = pos();
-    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | type);
-    move(origin);
-    if (shown)
-        show();
-}
-
 void HUDPanelWindow::orderFront()
 {
     if (!isVisible()) {

@@ -57,12 +57,6 @@ public:
     // keyboard, the first of them showing the focus ring, and when the panel goes while it has
     // the keyboard, `focusReturn` (if any) gives it back to the application that had it.
     void setFocusWhenBroughtForward(bool takes, std::shared_ptr<HUDFocusReturn> focusReturn);
-    // A panel that asks a question the person must answer is a window of the program: the window
-    // manager lists it where it lists windows (Alt+Tab, a taskbar), so the keyboard can always
-    // come back to it; other panels are tool windows it passes over. Changing it makes the native
-    // window again, shown again where it stood.
-    void setListedAsWindow(bool listed);
-    bool isListedAsWindow() const { return windowType() == Qt::Window; }
     // In front, without activating anything.
     void orderFront();
     // In front and focused: it takes the keys.

@@ -89,8 +89,6 @@ void StatusHUDPanel::render(const StatusHUDController::Presentation& presentatio
                     m_panel->hide();
             });
     }
-    // First: the native window it may make again loses what is set on it below.
-    m_panel->setListedAsWindow(request.ordering == StatusHUDRenderRequest::Ordering::makeKeyAndOrderFront);
     m_panel->setTitle(presentation.title);
     StatusHUDViewModel model;
     model.presentation = presentation;

@@ -374,11 +374,9 @@ TEST_F(HUDPanelDesktop, KeyWindowPresentationTakesTypedKeysAndSubmitsOnReturn)
     EXPECT_EQ(submitted, QStringList {QStringLiteral("hud words")});
 }
 
-// A question only the person can answer (a key-window presentation with actions) is a window of
-// the program: it takes the X focus as it appears, the window manager lists it as a normal
-// window (Alt+Tab and taskbars pass over utility windows), Tab moves between its answers and
-// Space gives the focused one. A card that asks nothing stays a utility window.
-TEST_F(HUDPanelDesktop, AQuestionTakesTheKeyboardAndIsListedAsAWindowWhileOtherCardsAreNot)
+// A question only the person can answer (a key-window presentation with actions) takes the X
+// focus as it appears, Tab moves between its answers and Space gives the focused one.
+TEST_F(HUDPanelDesktop, AQuestionTakesTheKeyboardAsItAppears)
 {
     if (besideTargetThatSeesNoKeys())
         return;
@@ -386,9 +384,6 @@ TEST_F(HUDPanelDesktop, AQuestionTakesTheKeyboardAndIsListedAsAWindowWhileOtherC
     StatusOnDesktop desktop;
     StatusHUDController& status = desktop.status;
     StatusHUDPanel* host = desktop.host;
-    const auto typeOf = [](const QWidget& panel) {
-        return hudWindowProperties(panel.winId(), { QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("_NET_WM_STATE") });
-    };
     QStringList answers;
     StatusHUDController::Presentation question;
     question.kind = StatusHUDController::Kind::error;
@@ -405,12 +400,6 @@ TEST_F(HUDPanelDesktop, AQuestionTakesTheKeyboardAndIsListedAsAWindowWhileOtherC
     const quint64 panelWindow = host->panel()->winId();
     ASSERT_TRUE(testing::waitUntil([&] { return hudInputFocus() == panelWindow; }, "the question to take the X focus"));
     ASSERT_TRUE(hudManagedByWindowManager(*host->panel()));
-    const QString listed = typeOf(*host->panel());
-    // Qt names NORMAL after a utility's own type for older managers: the question names none.
-    EXPECT_TRUE(listed.contains(QLatin1String("_NET_WM_WINDOW_TYPE_NORMAL"))) << listed.toStdString();
-    EXPECT_FALSE(listed.contains(QLatin1String("_NET_WM_WINDOW_TYPE_UTILITY"))) << listed.toStdString();
-    EXPECT_FALSE(listed.contains(QLatin1String("SKIP_TASKBAR"))) << listed.toStdString();
-    EXPECT_FALSE(listed.contains(QLatin1String("SKIP_PAGER"))) << listed.toStdString();
     EXPECT_EQ(host->panel()->windowTitle(), QStringLiteral("Previous write needs confirmation"));
 
     const auto focusedText = [] {
@@ -425,17 +414,6 @@ TEST_F(HUDPanelDesktop, AQuestionTakesTheKeyboardAndIsListedAsAWindowWhileOtherC
     ASSERT_TRUE(hudXdotool({ QStringLiteral("key"), QStringLiteral("space") }));
     ASSERT_TRUE(testing::waitUntil([&] { return !answers.isEmpty(); }, "Space to answer"));
     EXPECT_EQ(answers, QStringList { chosen == QLatin1String("It was created") ? QStringLiteral("created") : QStringLiteral("not created") });
-
-    // A card that asks for nothing is passed over again.
-    status.hide(StatusHUDController::DismissReason::manual);
-    StatusHUDController::Presentation done;
-    done.kind = StatusHUDController::Kind::success;
-    done.title = QStringLiteral("Creation confirmed");
-    status.show(done);
-    ASSERT_TRUE(host->panel() && host->panel()->isVisible());
-    ASSERT_TRUE(hudManagedByWindowManager(*host->panel()));
-    const QString passed = typeOf(*host->panel());
-    EXPECT_TRUE(passed.contains(QLatin1String("_NET_WM_WINDOW_TYPE_UTILITY"))) << passed.toStdString();
     status.hide(StatusHUDController::DismissReason::manual);
 }
 

@@ -22,6 +22,7 @@
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/painted_text.h"
 #include "ui-kit/plain_label.h"
+#include "ui-kit/shown_window_check.h"
 #include "ui-kit/symbol_glyph.h"
 #include "ui-kit/tracked_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
@@ -583,6 +584,19 @@ QWidget* AgentEditorSheetWidget::builtInHeader()
     return header;
 }
 
+namespace {
+// The step's number is in the brand colour, but the dark appearance's brand reads too faintly
+// on the step's card (the card's fill over its panel's, over the sheet's ground): there it is
+// lifted to the nearest shade of the brand that meets the floor of small text.
+QColor stepNumberColour()
+{
+    const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
+    const TarvoPaletteValues& palette = TarvoPalette::shared().current();
+    const QColor card = composited(tokens.surfaceDefault, composited(tokens.surfaceSubtle, palette.content));
+    return shown_window_check::meetingFloor(palette.brand, card, shown_window_check::textFloor);
+}
+} // namespace
+
 QWidget* AgentEditorSheetWidget::workflowPanel()
 {
     auto* steps = new QWidget;
@@ -597,8 +611,10 @@ QWidget* AgentEditorSheetWidget::workflowPanel()
         column->setContentsMargins(12, 12, 12, 12);
         column->setSpacing(8);
         auto* titleRow = editorRow(8);
-        titleRow->addWidget(editorText(stepCard, QStringLiteral("number"), QString::number(index + 1),
-            VenkalTextStyle::meta, &TarvoPaletteValues::brand, 1));
+        TrackedTextLabel* number = editorText(stepCard, QStringLiteral("number"), QString::number(index + 1),
+            VenkalTextStyle::meta, &TarvoPaletteValues::brand, 1);
+        number->setColourSource(stepNumberColour);
+        titleRow->addWidget(number);
         titleRow->addWidget(editorText(stepCard, QStringLiteral("title"), list.at(index).title,
                                 VenkalTextStyle::bodyStrong, &TarvoPaletteValues::textPrimary),
             1);

@@ -14,6 +14,8 @@
 #include "assistants/editor/agent_editor_model.h"
 #include "assistants/editor/agent_editor_sheet.h"
 #include "assistants/editor/agent_editor_sheet_widget.h"
+#include "app/design/venkal_color_tokens.h"
+#include "app/design/venkal_color_token_set.h"
 #include "app/shell/tarvo_palette.h"
 #include "assistants/editor/agent_multiline_editor.h"
 #include "app/design/controls/venkal_choice_dialog_widget.h"
@@ -28,6 +30,7 @@
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/desktop/trayless_desktop.h"
 #include "tests/support/test_wait.h"
+#include "tests/support/widgets/colour_contrast.h"
 #include "tests/support/widgets/focus_pictures.h"
 #include "ui-kit/keyboard_focus.h"
 
@@ -947,6 +950,29 @@ TEST_F(AgentEditor, TheExampleReadsOnItsCardInEveryAppearance)
         surface = colour_contrast::composedOver(VenkalColorTokens::current().surfaceSubtle, surface);
         EXPECT_GE(colour_contrast::ratio(example->palette().color(QPalette::ButtonText), surface), colour_contrast::textFloor);
         EXPECT_EQ(example->height(), 24);
+    }
+    TarvoPalette::shared().apply(before);
+}
+
+// The workflow's step numbers meet the floor of small text on their card in the light and the
+// dark appearance: the dark brand alone reads too faintly there.
+TEST_F(AgentEditor, TheWorkflowStepNumbersMeetTheContrastFloorOnTheirCard)
+{
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    for (TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark }) {
+        TarvoPalette::shared().apply(mode);
+        AgentEditorSheetWidget sheet(open(builtIn(Kind::messagePolish)), {});
+        sheet.resize(720, 900);
+        auto* panel = sheet.findChild<QWidget*>(QStringLiteral("workflow-panel"));
+        ASSERT_TRUE(panel);
+        auto* number = panel->findChild<QWidget*>(QStringLiteral("number"));
+        ASSERT_TRUE(number);
+        number->resize(number->sizeHint());
+        // The card's fill over its panel's, over the sheet's ground, as the window shows it.
+        const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
+        const QColor card = composited(
+            tokens.surfaceDefault, composited(tokens.surfaceSubtle, TarvoPalette::shared().current().content));
+        EXPECT_GE(testing::drawnContrast(*number, card), shown_window_check::textFloor) << int(mode);
     }
     TarvoPalette::shared().apply(before);
 }

@@ -8,6 +8,7 @@
 #include "app/shell/venkal_sheet_window.h"
 #include "home/history/home_history_hub_list.h"
 #include "learning/views/dictionary_view_parts.h"
+#include "ui-kit/shown_window_check.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QBoxLayout>
@@ -42,11 +43,19 @@ protected:
                 VenkalControlLook::Weight::regular, VenkalButtonMetrics::of(VenkalButtonSize::medium).labelPixelSize);
             style.maxLines = 1;
             style.alignment = Qt::AlignCenter;
-            TrackedTextLayout(text(), style).draw(p, rect, TarvoPalette::shared().current().danger);
+            TrackedTextLayout(text(), style).draw(p, rect, titleColour());
         });
     }
 
 private:
+    // The palette's danger colour, lifted where it reads too faintly on the sheet's ground (the
+    // dark appearance's red on its near-black sheet) to the nearest red that meets the floor.
+    static QColor titleColour()
+    {
+        const TarvoPaletteValues& palette = TarvoPalette::shared().current();
+        return shown_window_check::meetingFloor(palette.danger, palette.content, shown_window_check::textFloor);
+    }
+
     static VenkalButtonModel model(const QString& title)
     {
         VenkalButtonModel button;

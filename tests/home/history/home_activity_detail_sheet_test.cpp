@@ -4,10 +4,14 @@
 #include "app/hub/app_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/settings/settings_model.h"
+#include "app/shell/tarvo_palette.h"
 #include "platform/fake/in_memory_user_defaults.h"
 #include "tests/app/hub_test_environment.h"
 #include "tests/home/home_test_entries.h"
 #include "tests/support/recording_analytics_service.h"
+#include "tests/support/widgets/colour_contrast.h"
+
+#include <QAbstractButton>
 
 #include <QTemporaryDir>
 
@@ -92,6 +96,26 @@ TEST_F(HomeActivityDetailSheet, TextsComeFromItsTableAndTheCatalog)
     EXPECT_EQ(sheet.clearAllTitle(), QStringLiteral("すべての履歴を削除"));
     EXPECT_EQ(sheet.closeLabel(), QStringLiteral("ja:Close"));
     EXPECT_EQ(sheet.cancelLabel(), QStringLiteral("ja:Cancel"));
+}
+
+// "Clear all history" is in the danger colour, which meets the floor of small text on the
+// sheet's ground in every appearance: the dark one's red alone reads too faintly on its sheet.
+TEST_F(HomeActivityDetailSheet, ClearAllHistoryMeetsTheContrastFloorOnTheSheet)
+{
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    for (TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark }) {
+        TarvoPalette::shared().apply(mode);
+        HomeActivityDetailSheetWidget sheet(std::make_unique<HomeActivityDetailSheetModel>(
+                                                *hub, HomeHistoryCategory::all, HomeHistoryTranslationSubcategory::all),
+            [] {});
+        auto* clear = sheet.findChild<QAbstractButton*>(QStringLiteral("home-activity-detail-clear"));
+        ASSERT_TRUE(clear);
+        clear->resize(clear->sizeHint());
+        EXPECT_GE(testing::drawnContrast(*clear, TarvoPalette::shared().current().content),
+            shown_window_check::textFloor)
+            << int(mode);
+    }
+    TarvoPalette::shared().apply(before);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/localization/venkal_copy.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/plain_label.h"
+#include "ui-kit/shown_window_check.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -77,6 +78,16 @@ QColor brandTile()
     QColor tile = brand();
     tile.setAlphaF(0.08);
     return tile;
+}
+
+// The permission's symbol: the brand on its brand-tinted tile, lifted where the two are too
+// alike to read (the light appearance's pale blue tile) to the nearest shade of the brand that
+// meets the floor of a symbol. The tile lies on the card, the card on the window's ground.
+QColor permissionSymbol()
+{
+    const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
+    const QColor tile = composited(brandTile(), composited(tokens.surfaceSubtle, tokens.bgCanvas));
+    return shown_window_check::meetingFloor(brand(), tile, shown_window_check::largeTextFloor);
 }
 
 } // namespace
@@ -160,7 +171,7 @@ VenkalOnboardingPermissionCardWidget::VenkalOnboardingPermissionCardWidget(Venka
     row->setContentsMargins(innerMargin, innerMargin, innerMargin, innerMargin);
     row->setSpacing(12);
 
-    row->addWidget(new VenkalOnboardingSymbolWidget(m_card.systemImage, 16, QSize(iconTile, iconTile), brand, this, brandTile),
+    row->addWidget(new VenkalOnboardingSymbolWidget(m_card.systemImage, 16, QSize(iconTile, iconTile), permissionSymbol, this, brandTile),
         0, Qt::AlignVCenter);
 
     auto* column = new QVBoxLayout;

@@ -2,7 +2,11 @@
 // the card drawn for each status.
 
 #include "onboarding/screens/venkal_onboarding_permission_card.h"
+#include "app/design/venkal_color_token_set.h"
+#include "app/design/venkal_color_tokens.h"
+#include "app/shell/tarvo_palette.h"
 #include "tests/app/design/design_test_resources.h"
+#include "tests/support/widgets/colour_contrast.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -155,6 +159,29 @@ TEST(OnboardingPermissionCards, GuideNumbersItsStepsAndOpensTheAccessibilitySett
     EXPECT_EQ(steps, (QStringList { expected[0], expected[1], expected[2] }));
     QTest::mouseClick(guide.openButton(), Qt::LeftButton);
     EXPECT_EQ(opened, 1);
+}
+
+// Each permission's symbol meets the floor of a symbol on its brand-tinted tile, on the card, in
+// the light and the dark appearance: the brand alone is too like the light one's pale tile.
+TEST(OnboardingPermissionCards, ThePermissionSymbolsMeetTheContrastFloorOnTheirTiles)
+{
+    qputenv("VENKAL_DEV_ASSET_DIR", testing::checkoutResourcesFolder().toUtf8());
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    const VenkalOnboardingWelcomeState state;
+    for (TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark }) {
+        TarvoPalette::shared().apply(mode);
+        for (const Card& card : { Card::microphone(state, InterfaceLanguage::english, [] {}),
+                 Card::accessibility(state, InterfaceLanguage::english, [] {}) }) {
+            VenkalOnboardingPermissionCardWidget widget(card);
+            auto* symbol = widget.findChild<VenkalOnboardingSymbolWidget*>(QString(), Qt::FindDirectChildrenOnly);
+            ASSERT_TRUE(symbol) << card.systemImage.toStdString();
+            const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
+            EXPECT_GE(testing::drawnContrast(*symbol, composited(tokens.surfaceSubtle, tokens.bgCanvas)),
+                shown_window_check::largeTextFloor)
+                << card.systemImage.toStdString() << int(mode);
+        }
+    }
+    TarvoPalette::shared().apply(before);
 }
 
 } // namespace

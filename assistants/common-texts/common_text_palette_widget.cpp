@@ -6,6 +6,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/colour_contrast.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/shown_window_check.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -72,6 +73,14 @@ private:
 QFont paletteFont(VenkalTextStyle style)
 {
     return VenkalTypography::font(style);
+}
+
+// The words on a brand-tinted chip (the shortcut's pill, a row's Copy): the deep brand, lifted
+// where it is too like the chip's fill to read (the dark appearance's blue on light blue) to the
+// nearest shade of it that meets the floor of small text.
+QColor onBrandSoft(const TarvoPaletteValues& values)
+{
+    return shown_window_check::meetingFloor(values.brandDeep, values.brandSoft, shown_window_check::textFloor);
 }
 
 // The copy button's size for a label.
@@ -210,10 +219,10 @@ void CommonTextPaletteWidget::build()
                     values.brandSoft, values.brandStroke);
                 const QRectF icon(frame.left() + paletteCopyHorizontal, frame.center().y() - paletteCopyIcon / 2.0 - 1,
                     paletteCopyIcon + 2, paletteCopyIcon + 2);
-                HUDPaint::symbol(painter, icon, QStringLiteral("doc.on.doc"), paletteCopyIcon, QFont::DemiBold, values.brandDeep);
+                HUDPaint::symbol(painter, icon, QStringLiteral("doc.on.doc"), paletteCopyIcon, QFont::DemiBold, onBrandSoft(values));
                 const qreal textLeft = icon.right() + paletteCopySpacing - 2;
                 HUDPaint::text(painter, QRectF(textLeft, frame.top(), frame.right() - paletteCopyHorizontal - textLeft + 1, frame.height()),
-                    copyLabel, paletteFont(VenkalTextStyle::caption), values.brandDeep);
+                    copyLabel, paletteFont(VenkalTextStyle::caption), onBrandSoft(values));
             });
         copy->setGeometry(width - CommonTextPaletteModel::rowHorizontalPadding - copySize.width(),
             (rowHeight - copySize.height()) / 2, copySize.width(), copySize.height());
@@ -292,7 +301,7 @@ void CommonTextPaletteWidget::paintEvent(QPaintEvent*)
     paintRoundedSurface(painter, chip.adjusted(0.5, 0.5, -0.5, -0.5), CommonTextPaletteModel::controlRadius, values.brandSoft,
         values.brandStroke);
     HUDPaint::text(painter, chip.adjusted(paletteChipHorizontal, 0, -paletteChipHorizontal + 1, 0), presentation.shortcutLabel,
-        caption, values.brandDeep);
+        caption, onBrandSoft(values));
 
     if (m_empty) {
         const QRectF empty = QRectF(m_empty->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);

@@ -9,7 +9,10 @@
 #include "assistants/common-texts/common_text_palette_window.h"
 #include "platform/fake/scripted_screen_environment.h"
 #include "tests/support/test_wait.h"
+#include "tests/support/widgets/colour_contrast.h"
 #include "ui-kit/colour_contrast.h"
+
+#include <QImage>
 
 #include <QAbstractButton>
 #include <QImage>
@@ -322,6 +325,44 @@ TEST_F(CommonTextPalette, RowsAndTheEmptyCardReadOnTheirCardInEveryAppearance)
         const QRect emptyWords = emptyCard.adjusted(CommonTextPaletteModel::emptyCardPadding, CommonTextPaletteModel::emptyCardPadding,
             -CommonTextPaletteModel::emptyCardPadding, -CommonTextPaletteModel::emptyCardPadding);
         EXPECT_GE(strongestContrast(picture, emptyWords, emptyCard.topLeft() + QPoint(4, emptyCard.height() / 2)), 4.0);
+    }
+    TarvoPalette::shared().apply(before);
+}
+
+// The words on the palette's brand-tinted chips (the shortcut's pill over the rows, each row's
+// Copy) meet the floor of small text on the chip in the light and the dark appearance: the dark
+// one's blue is too like its light blue fill.
+TEST_F(CommonTextPalette, TheChipsWordsMeetTheContrastFloorOnTheirFill)
+{
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    for (TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark }) {
+        TarvoPalette::shared().apply(mode);
+        controller.show(palettePresentation(2));
+        ASSERT_NE(view(), nullptr);
+        const TarvoPaletteValues& values = TarvoPalette::shared().current();
+        const QColor ground = TarvoPalette::shared().hudBackground();
+        // A row's Copy: inside its rounded corners, where the ground shows.
+        const QImage copy = testing::finePicture(*view()->copyButton(0), ground);
+        const int inset = int(CommonTextPaletteModel::controlRadius * copy.devicePixelRatio());
+        EXPECT_GE(testing::pictureContrast(copy, copy.rect().adjusted(inset, inset, -inset, -inset)),
+            shown_window_check::textFloor)
+            << int(mode);
+
+        // The pill: the one stretch of the chips' fill above the rows, and what is drawn on it.
+        const QImage picture = testing::finePicture(*view(), ground);
+        const int rowsTop = view()->entries()->mapTo(view(), QPoint()).y() * int(picture.devicePixelRatio());
+        QRect pill;
+        for (int y = 0; y < rowsTop; ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (picture.pixelColor(x, y) == values.brandSoft)
+                    pill |= QRect(x, y, 1, 1);
+            }
+        }
+        ASSERT_FALSE(pill.isEmpty()) << int(mode);
+        EXPECT_GE(testing::pictureContrast(picture, pill.adjusted(inset, inset, -inset, -inset)),
+            shown_window_check::textFloor)
+            << int(mode);
+        controller.hide();
     }
     TarvoPalette::shared().apply(before);
 }

@@ -4,7 +4,9 @@
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/controls/venkal_text_field_widget.h"
 #include "app/design/controls/venkal_text_input_model.h"
+#include "app/design/theme/venkal_theme_background_widget.h"
 #include "app/design/venkal_typography.h"
+#include "app/shell/tarvo_palette.h"
 #include "smart-actions/reply/smart_reply_intent_panel_controller.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/plain_label.h"
@@ -168,6 +170,10 @@ void SmartReplyIntentWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // A window of its own: the card lies on the ground a sheet of the appearance has (the
+    // creative card is see-through, and the platform's grey under it drowned its white words).
+    VenkalThemeBackgroundWidget::paintGround(painter, QRectF(rect()),
+        VenkalThemeBackgroundFill::resolve(TarvoPalette::shared().mode(), VenkalThemeBackgroundStyle::contentFill, false));
     painter.fillRect(rect(), VenkalControlLook::card());
     paintRoundedSurface(painter, QRectF(m_field->geometry()), VenkalTextFieldChromeModel { VenkalControlLook::isCreative() }.cornerRadius(),
         VenkalControlLook::inputSurface(), VenkalControlLook::inputOutline(), VenkalTextFieldChromeModel::outlineWidth);

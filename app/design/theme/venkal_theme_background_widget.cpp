@@ -59,10 +59,14 @@ void VenkalThemeBackgroundWidget::paintFill(QPainter& painter, const QRectF& rec
 void VenkalThemeBackgroundWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    // The token fill and the veil are translucent: start from black so nothing of an earlier
-    // frame shows through.
-    painter.fillRect(rect(), Qt::black);
-    paintFill(painter, rect(), currentFill());
+    // Opaque, so that nothing of an earlier frame shows through.
+    paintGround(painter, rect(), currentFill());
+}
+
+void VenkalThemeBackgroundWidget::paintGround(QPainter& painter, const QRectF& rect, const VenkalThemeBackgroundFill& fill)
+{
+    painter.fillRect(rect, Qt::black);
+    paintFill(painter, rect, fill);
 }
 
 }  // namespace venkal

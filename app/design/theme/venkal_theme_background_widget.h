@@ -20,6 +20,8 @@ public:
 
     // Paints a fill into `rect`: a wallpaper scaled to fill it (ratio kept, overflow cut).
     static void paintFill(QPainter& painter, const QRectF& rect, const VenkalThemeBackgroundFill& fill);
+    // Paints a fill opaquely: the token fill and the veil are translucent, and start from black.
+    static void paintGround(QPainter& painter, const QRectF& rect, const VenkalThemeBackgroundFill& fill);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,6 +3,7 @@
 
 #include "app/design/controls/venkal_button_widget.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/shown_window_check.h"
 
 #include <gtest/gtest.h>
 
@@ -128,11 +129,13 @@ TEST(SmartReplyIntentPanelTest, SubmitCancelCloseAndHide)
 }
 
 // The window is drawn from the design controls on the palette's own surface: its heading reads
-// in both palettes (a stock label kept the dark application text on the dark card) and every
-// button is a design button.
+// in every palette (a stock label kept the dark application text on the dark card; the creative
+// card is see-through, and over the platform's grey its white words vanished) and every button
+// is a design button.
 TEST(SmartReplyIntentPanelTest, ReadsInEveryPaletteWithTheDesignControls)
 {
-    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark }) {
+    for (const TarvoAppearanceMode mode :
+        { TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative }) {
         TarvoPalette::shared().apply(mode);
         SmartReplyIntentWindow window(SmartReplyIntentModel(InterfaceLanguage::german, 50, SmartReplyFollowUpKind::reply, {}, {}));
         window.setWindowFlags(Qt::Widget);
@@ -144,14 +147,11 @@ TEST(SmartReplyIntentPanelTest, ReadsInEveryPaletteWithTheDesignControls)
         // The strongest contrast any of the heading's pixels has against the window's surface.
         double best = 1;
         const QRect area = heading->geometry();
-        const double groundLuminance = VenkalButtonStyleModel::relativeLuminance(ground);
         for (int y = area.top(); y <= area.bottom(); ++y) {
-            for (int x = area.left(); x <= area.right(); ++x) {
-                const double luminance = VenkalButtonStyleModel::relativeLuminance(shot.pixelColor(x, y));
-                best = std::max(best, (std::max(luminance, groundLuminance) + 0.05) / (std::min(luminance, groundLuminance) + 0.05));
-            }
+            for (int x = area.left(); x <= area.right(); ++x)
+                best = std::max(best, shown_window_check::contrastRatio(shot.pixelColor(x, y), ground));
         }
-        EXPECT_GE(best, 4.5) << (mode == TarvoAppearanceMode::dark ? "dark" : "light");
+        EXPECT_GE(best, 4.5) << int(mode);
         const QList<QAbstractButton*> buttons = window.findChildren<QAbstractButton*>();
         EXPECT_EQ(buttons.size(), 5);
         for (QAbstractButton* button : buttons)

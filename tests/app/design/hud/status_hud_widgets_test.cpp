@@ -23,6 +23,7 @@
 #include <QWindow>
 
 #include "tests/support/test_wait.h"
+#include "tests/support/widgets/colour_contrast.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,34 @@ TEST(StatusHUDWidgetsTest, ExpandedCardHugsWhatItHoldsOnThePanelsBottomEdge)
     EXPECT_LE(tallCard.height(), 164);
     ASSERT_EQ(tall.actionRects().size(), 1);
     EXPECT_EQ(tall.actionRects().first().bottom(), tallCard.bottom() - 9);
+}
+
+// A primary action's words meet the floor of small text on its brand fill in every appearance:
+// the creative one's white on its blue read at 3.4:1.
+TEST(StatusHUDWidgetsTest, APrimaryActionsWordsMeetTheContrastFloorOnItsFill)
+{
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    for (TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative }) {
+        TarvoPalette::shared().apply(mode);
+        StatusHUDRecordingLevel level;
+        StatusHUDViewModel model = hudWidgetModel(StatusHUDController::Kind::recording, QSize(348, 200), 200);
+        model.presentation.title = QStringLiteral("No speech detected yet.");
+        StatusHUDController::Action keep;
+        keep.title = QStringLiteral("Keep recording");
+        keep.role = StatusHUDController::Action::Role::primary;
+        keep.handler = [] { };
+        model.presentation.actions = { keep };
+        StatusHUDViewWidget view(model, level, nullptr);
+        const QList<QRectF> rects = view.actionRects();
+        ASSERT_EQ(rects.size(), 1);
+        const QImage picture = testing::finePicture(view, Qt::black);
+        const qreal fine = picture.devicePixelRatio();
+        // Inside the button's rounded corners.
+        const QRectF inner = rects[0].adjusted(4, 4, -4, -4);
+        const QRect area(QPointF(inner.topLeft() * fine).toPoint(), QPointF(inner.bottomRight() * fine).toPoint());
+        EXPECT_GE(testing::pictureContrast(picture, area), shown_window_check::textFloor) << int(mode);
+    }
+    TarvoPalette::shared().apply(before);
 }
 
 TEST(StatusHUDWidgetsTest, ExpandedFallbackScrollsWithAThinBarOfThePanelsColours)

@@ -1,5 +1,6 @@
 #include "onboarding/setup/expression_onboarding_sheet_widget.h"
 
+#include "app/design/theme/venkal_theme_background_widget.h"
 #include "app/shell/tarvo_palette.h"
 #include "onboarding/setup/chrome/expression_onboarding_sheet_chrome_model.h"
 #include "onboarding/setup/chrome/expression_onboarding_sheet_chrome_widget.h"
@@ -205,7 +206,10 @@ void ExpressionOnboardingSheetWidget::paintEvent(QPaintEvent*)
     const ExpressionOnboardingCardLook look = ExpressionOnboardingCardLook::of(family);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), TarvoPalette::shared().appBackgroundTop());
+    // The appearance's ground, opaque: the creative one is see-through, and the platform's grey
+    // under it drowned the pages' white words.
+    VenkalThemeBackgroundWidget::paintGround(painter, QRectF(rect()),
+        VenkalThemeBackgroundFill::resolve(TarvoPalette::shared().mode(), VenkalThemeBackgroundStyle::canvas, false));
     if (!look.hasOutline)
         return;
     const QColor outline = family == ExpressionOnboardingPaletteFamily::creative ? QColor(255, 255, 255, qRound(0.18 * 255))

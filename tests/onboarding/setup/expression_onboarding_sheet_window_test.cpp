@@ -14,6 +14,7 @@
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/root/tarvo_root_view_widget.h"
 #include "app/shell/root/tarvo_sheet_factories.h"
+#include "app/shell/tarvo_palette.h"
 #include "app/storage/background_file_store.h"
 #include "onboarding/flow/venkal_onboarding_flow.h"
 #include "onboarding/practice/expression_onboarding_practice_page_widget.h"
@@ -30,6 +31,7 @@
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/onboarding/onboarding_windows_fixture.h"
 #include "tests/support/test_wait.h"
+#include "tests/support/widgets/colour_contrast.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QAbstractButton>
@@ -148,6 +150,30 @@ TEST_F(ExpressionOnboardingSheetWindow, TheSetupKindIsTheSheetAndItsPagesFollowT
     ASSERT_TRUE(waitUntil([&] { return sheet()->model().currentStep() == Step::voiceDemo; }, "the practice step"));
     ASSERT_TRUE(workspace().onboardingProgress);
     EXPECT_EQ(workspace().onboardingProgress->stepRawValue, qint64(Step::voiceDemo));
+}
+
+// The sheet lays its pages on the appearance's own ground, opaque: the creative one is
+// see-through, and over the platform's grey the pillars' white titles read at 1.6:1.
+TEST_F(ExpressionOnboardingSheetWindow, ThePillarTitlesMeetTheContrastFloorInEveryAppearance)
+{
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    for (TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative }) {
+        TarvoPalette::shared().apply(mode);
+        present();
+        auto* core = page<ExpressionOnboardingCoreValueStepWidget>();
+        ASSERT_NE(core, nullptr);
+        QWidget* card = sheet()->card();
+        const QImage shot = card->grab().toImage();
+        const QList<QWidget*> titles = core->findChildren<QWidget*>(QStringLiteral("expression-onboarding-pillar-title"));
+        ASSERT_FALSE(titles.isEmpty());
+        for (QWidget* title : titles) {
+            const QRect area(title->mapTo(card, QPoint()) * shot.devicePixelRatio(), title->size() * shot.devicePixelRatio());
+            EXPECT_GE(testing::pictureContrast(shot, area), shown_window_check::textFloor) << int(mode);
+        }
+        sheet()->close();
+        ASSERT_TRUE(waitUntil([&] { return !sheet(); }, "the sheet closed"));
+    }
+    TarvoPalette::shared().apply(before);
 }
 
 TEST_F(ExpressionOnboardingSheetWindow, APracticeRunOfTheHubsShortcutAndRecordingCompletesTheVoiceStepAndTheWorkflowStepCanBeSkipped)

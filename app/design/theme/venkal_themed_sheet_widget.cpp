@@ -68,7 +68,9 @@ void VenkalThemedSheetWidget::applyColourScheme()
 void VenkalThemedSheetWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    VenkalThemeBackgroundWidget::paintFill(painter, rect(),
+    // Opaque, as a page's background is: the creative fill is see-through, and the platform's
+    // grey under it left the sheet's words too faint.
+    VenkalThemeBackgroundWidget::paintGround(painter, rect(),
         VenkalThemeBackgroundFill::resolve(m_mode, VenkalThemeBackgroundStyle::contentFill, false));
 }
 

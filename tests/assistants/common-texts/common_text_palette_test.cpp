@@ -12,8 +12,6 @@
 #include "tests/support/widgets/colour_contrast.h"
 #include "ui-kit/colour_contrast.h"
 
-#include <QImage>
-
 #include <QAbstractButton>
 #include <QImage>
 #include <QScrollArea>

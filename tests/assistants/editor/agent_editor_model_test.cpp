@@ -14,6 +14,7 @@
 #include "assistants/editor/agent_editor_model.h"
 #include "assistants/editor/agent_editor_sheet.h"
 #include "assistants/editor/agent_editor_sheet_widget.h"
+#include "app/design/theme/venkal_themed_sheet_widget.h"
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_color_token_set.h"
 #include "app/shell/tarvo_palette.h"
@@ -950,6 +951,27 @@ TEST_F(AgentEditor, TheExampleReadsOnItsCardInEveryAppearance)
         surface = colour_contrast::composedOver(VenkalColorTokens::current().surfaceSubtle, surface);
         EXPECT_GE(colour_contrast::ratio(example->palette().color(QPalette::ButtonText), surface), colour_contrast::textFloor);
         EXPECT_EQ(example->height(), 24);
+    }
+    TarvoPalette::shared().apply(before);
+}
+
+// The built-in "Default" badge meets the floor of small text in every appearance, the editor on
+// its sheet's own ground: the creative ground is see-through, and the platform's grey under it
+// left the badge's blue at 3.9:1.
+TEST_F(AgentEditor, TheDefaultBadgeMeetsTheContrastFloorOnItsSheet)
+{
+    const TarvoAppearanceMode before = TarvoPalette::shared().mode();
+    for (TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark, TarvoAppearanceMode::creative }) {
+        TarvoPalette::shared().apply(mode);
+        auto* sheet = new AgentEditorSheetWidget(open(builtIn(Kind::messagePolish)), {});
+        VenkalThemedSheetWidget chrome(mode, sheet, {});
+        chrome.resize(720, 900);
+        auto* badge = sheet->findChild<QWidget*>(QStringLiteral("badge"));
+        ASSERT_TRUE(badge);
+        const QImage shot = chrome.grab().toImage();
+        const qreal fine = shot.devicePixelRatio();
+        const QRect area(badge->mapTo(&chrome, QPoint()) * fine, badge->size() * fine);
+        EXPECT_GE(testing::pictureContrast(shot, area.adjusted(4, 4, -4, -4)), shown_window_check::textFloor) << int(mode);
     }
     TarvoPalette::shared().apply(before);
 }

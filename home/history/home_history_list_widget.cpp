@@ -15,13 +15,13 @@
 #include "ui-kit/painted_text.h"
 #include "ui-kit/tracked_text.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QBoxLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
-#include <QToolButton>
 
 namespace venkal {
 
@@ -59,14 +59,17 @@ private:
 // The "more" button of a row: an ellipsis and a small chevron, 36 × 28, opening the menu
 // below it. The menu pops up rather than runs its own loop, so that a press by assistive
 // technology returns at once and the menu is then driven like any other.
-class ActionsMenuButton final : public QToolButton {
+class ActionsMenuButton final : public QAbstractButton {
 public:
-    explicit ActionsMenuButton(QWidget* parent) : QToolButton(parent)
+    explicit ActionsMenuButton(QWidget* parent) : QAbstractButton(parent)
     {
         setFixedSize(36, 28);
         setCursor(Qt::PointingHandCursor);
-        // Painted whole by paintEvent: no frame or fill of the style's to take away.
-        connect(this, &QToolButton::clicked, this, [this] {
+        // Reached by Tab alone, as a tool button is.
+        setFocusPolicy(Qt::TabFocus);
+        // Painted whole by paintEvent, a button of the kit's as the row's others are: nothing of
+        // the platform's tool button is drawn.
+        connect(this, &QAbstractButton::clicked, this, [this] {
             // The menu is made when it is first opened: a long history has a button on every
             // row, and a menu per row made with the list was a good part of its first paint.
             if (!m_menu && !m_items.isEmpty()) {
@@ -78,8 +81,8 @@ public:
                 m_menu->popup(mapToGlobal(QPoint(0, height())));
         });
     }
-    // The row's items, owned by the button (not added to it: a tool button with actions offers
-    // them on a long press as a menu of its own).
+    // The row's items, owned by the button (not added to it, so that they are offered only in
+    // the menu it opens).
     QAction* addItem(const QString& title)
     {
         auto* action = new QAction(title, this);

@@ -11,6 +11,7 @@
 #include "tests/app/hub_test_environment.h"
 #include "tests/home/home_test_entries.h"
 #include "tests/support/test_wait.h"
+#include "ui-kit/shown_window_check.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QAccessible>
@@ -118,6 +119,19 @@ protected:
     QWidget window;
     HomeHistoryListWidget* list = nullptr;
 };
+
+// A row's actions button is the kit's, painted whole: the window check finds no platform look on
+// it (a tool button of its own painting was still one of the platform's kind), and Tab reaches it.
+TEST_F(HistoryListWordFix, TheRowsActionsButtonIsDrawnInTheKitsLook)
+{
+    auto* actions = list->findChild<QAbstractButton*>(QStringLiteral("history-row-actions"));
+    ASSERT_TRUE(actions);
+    EXPECT_EQ(actions->focusPolicy(), Qt::TabFocus);
+    for (const shown_window_check::Finding& finding : shown_window_check::check(window)) {
+        EXPECT_FALSE(finding.kind == QLatin1String("stock look") && finding.object.contains(QLatin1String("history-row-actions")))
+            << finding.object.toStdString() << " " << finding.measured.toStdString();
+    }
+}
 
 // From the row's menu to correction learning: the sheet is modal to the list's window, a
 // refused save leaves it open with the failure as its hint, a saved fix closes it.

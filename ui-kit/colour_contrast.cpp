@@ -37,8 +37,11 @@ QColor legibleOn(const QColor& colour, const QColor& surface, qreal floor)
     QColor mixed = shown;
     for (int step = 1; step <= 20 && ratio(mixed, surface) < floor; ++step) {
         const float share = float(step) / 20.0f;
-        mixed = QColor::fromRgbF(shown.redF() + (towards.redF() - shown.redF()) * share,
-            shown.greenF() + (towards.greenF() - shown.greenF()) * share, shown.blueF() + (towards.blueF() - shown.blueF()) * share);
+        // Measured as it is drawn, in eight bits a channel: the unrounded mix can meet the floor
+        // by a hair that the drawn colour then misses.
+        mixed = QColor(QColor::fromRgbF(shown.redF() + (towards.redF() - shown.redF()) * share,
+            shown.greenF() + (towards.greenF() - shown.greenF()) * share, shown.blueF() + (towards.blueF() - shown.blueF()) * share)
+                           .rgb());
     }
     return mixed;
 }

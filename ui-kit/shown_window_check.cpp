@@ -35,6 +35,10 @@
 namespace venkal::shown_window_check {
 namespace {
 
+// WCAG's floors: 4.5 for text, 3 for large text (24 px, or 18.66 px bold) and for a symbol of
+// the icon font (a graphic, drawn as a character of the private use area).
+constexpr qreal textFloor = 4.5;
+constexpr qreal largeTextFloor = 3.0;
 constexpr int largeTextPixels = 24;
 constexpr int largeBoldTextPixels = 19;
 
@@ -335,29 +339,6 @@ qreal contrastRatio(const QColor& first, const QColor& second)
     const qreal a = luminance(first);
     const qreal b = luminance(second);
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
-
-QColor meetingFloor(const QColor& colour, const QColor& background, qreal floor)
-{
-    if (contrastRatio(colour, background) >= floor)
-        return colour;
-    const QColor hsl = colour.toHsl();
-    // A thousandth of lightness at a time, both ways: the first that meets is the nearest.
-    constexpr int steps = 1000;
-    for (int step = 1; step <= steps; ++step) {
-        for (const int sign : { 1, -1 }) {
-            const qreal lightness = hsl.lightnessF() + sign * qreal(step) / steps;
-            if (lightness < 0 || lightness > 1)
-                continue;
-            const QColor tried = QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), float(lightness));
-            // Rounded to the eight bits it is drawn in, it must still meet.
-            const QColor drawn(tried.rgb());
-            if (contrastRatio(drawn, background) >= floor)
-                return drawn;
-        }
-    }
-    return contrastRatio(Qt::black, background) > contrastRatio(Qt::white, background) ? QColor(Qt::black)
-                                                                                        : QColor(Qt::white);
 }
 
 namespace {

@@ -53,17 +53,8 @@ QSize labelNeeds(const QLabel& label);
 // The named widgets from `window` down to `widget` (the widget itself always, by its class when
 // it has no name).
 QString objectPath(const QWidget& widget, const QWidget* window);
-// WCAG's floors: 4.5 for text, 3 for large text (24 px, or 18.66 px bold) and for a symbol of
-// the icon font (a graphic, drawn as a character of the private use area).
-inline constexpr qreal textFloor = 4.5;
-inline constexpr qreal largeTextFloor = 3.0;
 // WCAG's contrast of two opaque colours, 1 to 21.
 qreal contrastRatio(const QColor& first, const QColor& second);
-// `colour` itself when its contrast on the opaque `background` meets `floor`; otherwise the
-// colour of its hue and saturation nearest to it in lightness that does (black or white, the
-// farther from `background`, when none of them does). A view whose palette colour reads too
-// faintly on its own surface draws its text in this.
-QColor meetingFloor(const QColor& colour, const QColor& background, qreal floor);
 // Where in `image` three dots of another platform's window buttons (red, yellow, green, side by
 // side) are drawn, in the image's pixels; an empty rectangle when none are.
 QRect windowButtonDots(const QImage& image);

@@ -6,7 +6,6 @@
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/colour_contrast.h"
 #include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/shown_window_check.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -76,11 +75,11 @@ QFont paletteFont(VenkalTextStyle style)
 }
 
 // The words on a brand-tinted chip (the shortcut's pill, a row's Copy): the deep brand, lifted
-// where it is too like the chip's fill to read (the dark appearance's blue on light blue) to the
-// nearest shade of it that meets the floor of small text.
+// where it is too like the chip's fill to read (the dark appearance's blue on light blue) towards
+// black just until it meets the floor of small text.
 QColor onBrandSoft(const TarvoPaletteValues& values)
 {
-    return shown_window_check::meetingFloor(values.brandDeep, values.brandSoft, shown_window_check::textFloor);
+    return colour_contrast::legibleOn(values.brandDeep, values.brandSoft, colour_contrast::textFloor);
 }
 
 // The copy button's size for a label.

@@ -22,7 +22,6 @@
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/painted_text.h"
 #include "ui-kit/plain_label.h"
-#include "ui-kit/shown_window_check.h"
 #include "ui-kit/symbol_glyph.h"
 #include "ui-kit/tracked_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
@@ -587,13 +586,13 @@ QWidget* AgentEditorSheetWidget::builtInHeader()
 namespace {
 // The step's number is in the brand colour, but the dark appearance's brand reads too faintly
 // on the step's card (the card's fill over its panel's, over the sheet's ground): there it is
-// lifted to the nearest shade of the brand that meets the floor of small text.
+// lifted towards white just until it meets the floor of small text.
 QColor stepNumberColour()
 {
     const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
     const TarvoPaletteValues& palette = TarvoPalette::shared().current();
     const QColor card = composited(tokens.surfaceDefault, composited(tokens.surfaceSubtle, palette.content));
-    return shown_window_check::meetingFloor(palette.brand, card, shown_window_check::textFloor);
+    return colour_contrast::legibleOn(palette.brand, card, colour_contrast::textFloor);
 }
 } // namespace
 

@@ -8,7 +8,7 @@
 #include "app/shell/venkal_sheet_window.h"
 #include "home/history/home_history_hub_list.h"
 #include "learning/views/dictionary_view_parts.h"
-#include "ui-kit/shown_window_check.h"
+#include "ui-kit/colour_contrast.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QBoxLayout>
@@ -49,11 +49,11 @@ protected:
 
 private:
     // The palette's danger colour, lifted where it reads too faintly on the sheet's ground (the
-    // dark appearance's red on its near-black sheet) to the nearest red that meets the floor.
+    // dark appearance's red on its near-black sheet) towards white just until it meets the floor.
     static QColor titleColour()
     {
         const TarvoPaletteValues& palette = TarvoPalette::shared().current();
-        return shown_window_check::meetingFloor(palette.danger, palette.content, shown_window_check::textFloor);
+        return colour_contrast::legibleOn(palette.danger, palette.content, colour_contrast::textFloor);
     }
 
     static VenkalButtonModel model(const QString& title)

@@ -8,7 +8,7 @@
 #include "app/localization/venkal_copy.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/plain_label.h"
-#include "ui-kit/shown_window_check.h"
+#include "ui-kit/colour_contrast.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -81,13 +81,13 @@ QColor brandTile()
 }
 
 // The permission's symbol: the brand on its brand-tinted tile, lifted where the two are too
-// alike to read (the light appearance's pale blue tile) to the nearest shade of the brand that
-// meets the floor of a symbol. The tile lies on the card, the card on the window's ground.
+// alike to read (the light appearance's pale blue tile) towards black just until it meets the
+// floor of a symbol. The tile lies on the card, the card on the window's ground.
 QColor permissionSymbol()
 {
     const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
     const QColor tile = composited(brandTile(), composited(tokens.surfaceSubtle, tokens.bgCanvas));
-    return shown_window_check::meetingFloor(brand(), tile, shown_window_check::largeTextFloor);
+    return colour_contrast::legibleOn(brand(), tile, colour_contrast::shapeFloor);
 }
 
 } // namespace

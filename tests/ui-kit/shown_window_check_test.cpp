@@ -355,33 +355,5 @@ TEST(ShownWindowCheck, TextUnderTheContrastFloorIsFoundInEveryAppearance)
     }
 }
 
-// A colour under the floor on its ground is lifted to the nearest shade of its hue that meets
-// it, away from the ground; one that meets it already is left as it is.
-TEST(ShownWindowCheck, MeetingTheFloorKeepsTheHueAndMovesTheLightnessAwayFromTheGround)
-{
-    struct Case {
-        QColor colour;
-        QColor ground;
-        qreal floor;
-        bool lighter;
-    };
-    for (const Case& c : {
-             Case { QColor(0x2B8FE8), QColor(0x2A2A2A), 4.5, true },
-             Case { QColor(0xDC3545), QColor(0x0F0F0F), 4.5, true },
-             Case { QColor(0x2B8FE8), QColor(0x9BDCFF), 4.5, false },
-             Case { QColor(0x2B8FE8), QColor(0xE9F1F9), 3.0, false },
-         }) {
-        const QColor met = shown_window_check::meetingFloor(c.colour, c.ground, c.floor);
-        EXPECT_GE(shown_window_check::contrastRatio(met, c.ground), c.floor) << met.name().toStdString();
-        EXPECT_NEAR(met.hslHueF(), c.colour.hslHueF(), 0.01) << met.name().toStdString();
-        EXPECT_EQ(met.lightnessF() > c.colour.lightnessF(), c.lighter) << met.name().toStdString();
-        // The nearest: a shade a step back toward the colour falls under the floor.
-        QColor back = met.toHsl();
-        back.setHslF(back.hslHueF(), back.hslSaturationF(), back.lightnessF() + (c.lighter ? -0.01f : 0.01f));
-        EXPECT_LT(shown_window_check::contrastRatio(back, c.ground), c.floor) << met.name().toStdString();
-    }
-    EXPECT_EQ(shown_window_check::meetingFloor(QColor(0x1B1B1B), QColor(0xFFFFFF), 4.5), QColor(0x1B1B1B));
-}
-
 } // namespace
 } // namespace venkal

@@ -10,7 +10,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "insertion/hud/hud_panel_surface.h"
 #include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/shown_window_check.h"
+#include "ui-kit/colour_contrast.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QMouseEvent>
@@ -543,8 +543,8 @@ void StatusHUDViewWidget::paintExpanded(QPainter& painter, const QRectF& card)
         const bool primary = action.role == StatusHUDController::Action::Role::primary;
         QColor foreground = values.textOnAccent;
         // The brand under the words on it, deepened where they read too faintly (the creative
-        // appearance's white on its blue) to its nearest shade under which they meet the floor.
-        QColor background = shown_window_check::meetingFloor(values.brand, foreground, shown_window_check::textFloor);
+        // appearance's white on its blue) towards black just until they meet the floor.
+        QColor background = colour_contrast::legibleOn(values.brand, foreground, colour_contrast::textFloor);
         if (!primary) {
             foreground = values.textPrimary;
             background = presentation.kind == StatusViewKind::error

@@ -343,7 +343,7 @@ TEST_F(CommonTextPalette, TheChipsWordsMeetTheContrastFloorOnTheirFill)
         const QImage copy = testing::finePicture(*view()->copyButton(0), ground);
         const int inset = int(CommonTextPaletteModel::controlRadius * copy.devicePixelRatio());
         EXPECT_GE(testing::pictureContrast(copy, copy.rect().adjusted(inset, inset, -inset, -inset)),
-            shown_window_check::textFloor)
+            colour_contrast::textFloor)
             << int(mode);
 
         // The pill: the one stretch of the chips' fill above the rows, and what is drawn on it.
@@ -358,7 +358,7 @@ TEST_F(CommonTextPalette, TheChipsWordsMeetTheContrastFloorOnTheirFill)
         }
         ASSERT_FALSE(pill.isEmpty()) << int(mode);
         EXPECT_GE(testing::pictureContrast(picture, pill.adjusted(inset, inset, -inset, -inset)),
-            shown_window_check::textFloor)
+            colour_contrast::textFloor)
             << int(mode);
         controller.hide();
     }

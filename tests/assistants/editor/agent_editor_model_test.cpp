@@ -971,7 +971,7 @@ TEST_F(AgentEditor, TheDefaultBadgeMeetsTheContrastFloorOnItsSheet)
         const QImage shot = chrome.grab().toImage();
         const qreal fine = shot.devicePixelRatio();
         const QRect area(badge->mapTo(&chrome, QPoint()) * fine, badge->size() * fine);
-        EXPECT_GE(testing::pictureContrast(shot, area.adjusted(4, 4, -4, -4)), shown_window_check::textFloor) << int(mode);
+        EXPECT_GE(testing::pictureContrast(shot, area.adjusted(4, 4, -4, -4)), colour_contrast::textFloor) << int(mode);
     }
     TarvoPalette::shared().apply(before);
 }
@@ -994,7 +994,7 @@ TEST_F(AgentEditor, TheWorkflowStepNumbersMeetTheContrastFloorOnTheirCard)
         const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
         const QColor card = composited(
             tokens.surfaceDefault, composited(tokens.surfaceSubtle, TarvoPalette::shared().current().content));
-        EXPECT_GE(testing::drawnContrast(*number, card), shown_window_check::textFloor) << int(mode);
+        EXPECT_GE(testing::drawnContrast(*number, card), colour_contrast::textFloor) << int(mode);
     }
     TarvoPalette::shared().apply(before);
 }

@@ -10,6 +10,7 @@
 #include "tests/home/home_test_entries.h"
 #include "tests/support/recording_analytics_service.h"
 #include "tests/support/widgets/colour_contrast.h"
+#include "ui-kit/colour_contrast.h"
 
 #include <QAbstractButton>
 
@@ -112,7 +113,7 @@ TEST_F(HomeActivityDetailSheet, ClearAllHistoryMeetsTheContrastFloorOnTheSheet)
         ASSERT_TRUE(clear);
         clear->resize(clear->sizeHint());
         EXPECT_GE(testing::drawnContrast(*clear, TarvoPalette::shared().current().content),
-            shown_window_check::textFloor)
+            colour_contrast::textFloor)
             << int(mode);
     }
     TarvoPalette::shared().apply(before);

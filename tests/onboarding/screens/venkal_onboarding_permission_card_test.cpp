@@ -7,6 +7,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "tests/app/design/design_test_resources.h"
 #include "tests/support/widgets/colour_contrast.h"
+#include "ui-kit/colour_contrast.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -177,7 +178,7 @@ TEST(OnboardingPermissionCards, ThePermissionSymbolsMeetTheContrastFloorOnTheirT
             ASSERT_TRUE(symbol) << card.systemImage.toStdString();
             const VenkalColorTokenSet& tokens = VenkalColorTokens::current();
             EXPECT_GE(testing::drawnContrast(*symbol, composited(tokens.surfaceSubtle, tokens.bgCanvas)),
-                shown_window_check::largeTextFloor)
+                colour_contrast::shapeFloor)
                 << card.systemImage.toStdString() << int(mode);
         }
     }

@@ -32,6 +32,7 @@
 #include "tests/onboarding/onboarding_windows_fixture.h"
 #include "tests/support/test_wait.h"
 #include "tests/support/widgets/colour_contrast.h"
+#include "ui-kit/colour_contrast.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QAbstractButton>
@@ -168,7 +169,7 @@ TEST_F(ExpressionOnboardingSheetWindow, ThePillarTitlesMeetTheContrastFloorInEve
         ASSERT_FALSE(titles.isEmpty());
         for (QWidget* title : titles) {
             const QRect area(title->mapTo(card, QPoint()) * shot.devicePixelRatio(), title->size() * shot.devicePixelRatio());
-            EXPECT_GE(testing::pictureContrast(shot, area), shown_window_check::textFloor) << int(mode);
+            EXPECT_GE(testing::pictureContrast(shot, area), colour_contrast::textFloor) << int(mode);
         }
         sheet()->close();
         ASSERT_TRUE(waitUntil([&] { return !sheet(); }, "the sheet closed"));

@@ -24,6 +24,7 @@
 
 #include "tests/support/test_wait.h"
 #include "tests/support/widgets/colour_contrast.h"
+#include "ui-kit/colour_contrast.h"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +131,7 @@ TEST(StatusHUDWidgetsTest, APrimaryActionsWordsMeetTheContrastFloorOnItsFill)
         // Inside the button's rounded corners.
         const QRectF inner = rects[0].adjusted(4, 4, -4, -4);
         const QRect area(QPointF(inner.topLeft() * fine).toPoint(), QPointF(inner.bottomRight() * fine).toPoint());
-        EXPECT_GE(testing::pictureContrast(picture, area), shown_window_check::textFloor) << int(mode);
+        EXPECT_GE(testing::pictureContrast(picture, area), colour_contrast::textFloor) << int(mode);
     }
     TarvoPalette::shared().apply(before);
 }

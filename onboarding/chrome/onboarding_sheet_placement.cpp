@@ -52,15 +52,6 @@ OnboardingSheetPlacement::OnboardingSheetPlacement(QWidget& sheet, QSize preferr
     , m_preferred(preferred)
 {
     sheet.installEventFilter(this);
-    if (QWidget* owner = ownerOf(sheet))
-        owner->installEventFilter(this);
-}
-
-bool OnboardingSheetPlacement::standsWherePlaced() const
-{
-    // The frame where it was asked to stand (the window manager frames a window around its
-    // client, so the client's own rectangle moves by the frame once it is framed).
-    return m_placed && m_sheet.frameGeometry().topLeft() == m_placed->frameTopLeft && m_sheet.size() == m_placed->size;
 }
 
 QMargins OnboardingSheetPlacement::frameNow() const
@@ -89,25 +80,13 @@ void OnboardingSheetPlacement::apply()
     m_sheet.resize(placed.size);
     m_sheet.move(placed.frameTopLeft);
     m_applying = false;
-    // Placed with the sheet's own frame, or with a stand-in for it: then again once it comes.
-    m_placedWith = framedBy(&m_sheet);
-    m_placed = placed;
+    m_placedWith = frame;
 }
 
 bool OnboardingSheetPlacement::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_applying)
+    if (watched != &m_sheet || m_applying)
         return false;
-    if (watched != &m_sheet) {
-        const QEvent::Type type = event->type();
-        // A framed sheet placed with a stand-in for its frame is placed again with its own (its
-        // client may not have moved, so no move of its own told it), else it goes along while it
-        // stands where it was placed.
-        if (watched == ownerOf(m_sheet) && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show)
-            && m_sheet.isVisible() && ((framedBy(&m_sheet) && m_placedWith != framedBy(&m_sheet)) || standsWherePlaced()))
-            apply();
-        return false;
-    }
     switch (event->type()) {
     case QEvent::Show:
         // Shown over the main window as it stands now (it may have moved since the sheet was
@@ -120,10 +99,6 @@ bool OnboardingSheetPlacement::eventFilter(QObject* watched, QEvent* event)
         // The window manager's frame arrived: placed again with it, once.
         if (const std::optional<QMargins> own = framedBy(&m_sheet); own && m_placedWith != own)
             apply();
-        else if (!standsWherePlaced())
-            // The person's own move or size, or the window manager's answer to ours: from now
-            // on the sheet stays where it is.
-            m_placed.reset();
         break;
     default:
         break;

@@ -18,10 +18,8 @@ namespace venkal {
 //
 // The frame is known only once the window manager has framed the window, after it is shown:
 // until then the owner's frame stands in for it (or an allowance for a title bar), and the
-// window is placed again, once, when its own frame becomes known. The owner placed or moved
-// after it (at a first start the window manager places the main window after the sheet showed)
-// takes the sheet along while the sheet stands where it was placed; a move or resize of the
-// person's own is left as it is.
+// window is placed again, once, when its own frame becomes known. A move or resize of the
+// person's own afterwards is left as it is.
 class OnboardingSheetPlacement final : public QObject {
 public:
     struct Placed {
@@ -50,12 +48,9 @@ private:
     OnboardingSheetPlacement(QWidget& sheet, QSize preferred);
     QMargins frameNow() const;
 
-    bool standsWherePlaced() const;
-
     QWidget& m_sheet;
     QSize m_preferred;
     std::optional<QMargins> m_placedWith;
-    std::optional<Placed> m_placed;
     bool m_applying = false;
 };
 

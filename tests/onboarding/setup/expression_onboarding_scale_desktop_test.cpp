@@ -20,7 +20,6 @@
 #include "tests/support/desktop/xcb_child_test.h"
 #include "tests/support/test_wait.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QScreen>
@@ -122,36 +121,7 @@ TEST_F(OnboardingAtScaleTwoDesktop, AtAFirstStartTheFirstRunWindowIsWholeOnTheSc
     root->presentOnboarding();
     ASSERT_NO_FATAL_FAILURE(showMainWindow());
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<VenkalOnboardingFlow*>(root->onboardingSheet()); }, "the first-run window"));
-    // The main window placed after the sheet showed takes the sheet along.
-    expectWholeAndOverTheMainWindow(*qobject_cast<QWidget*>(root->onboardingSheet()));
-}
-
-// At a first start the window manager places the main window after the sheet showed; a sheet
-// still where it was placed goes along, one the person moved stays.
-TEST_F(OnboardingAtScaleTwoDesktop, TheFirstRunWindowGoesAlongWithTheMainWindowUntilThePersonMovesIt)
-{
-    if (!testing::isXcbTestChild()) {
-        runOnDesktop();
-        return;
-    }
-    ASSERT_NO_FATAL_FAILURE(makeMainWindow());
-    root->presentOnboarding();
-    ASSERT_TRUE(waitUntil([&] { return qobject_cast<VenkalOnboardingFlow*>(root->onboardingSheet()); }, "the first-run window"));
-    QWidget& sheet = *qobject_cast<QWidget*>(root->onboardingSheet());
-    ASSERT_NO_FATAL_FAILURE(expectWholeAndOverTheMainWindow(sheet));
-
-    view->move(300, 160);
-    ASSERT_TRUE(waitUntil([&] { return view->frameGeometry().topLeft() == QPoint(300, 160); }, "the main window moved"));
-    ASSERT_NO_FATAL_FAILURE(expectWholeAndOverTheMainWindow(sheet));
-
-    sheet.move(0, 0);
-    ASSERT_TRUE(waitUntil([&] { return sheet.frameGeometry().topLeft() == QPoint(0, 0); }, "the person's move"));
-    view->move(100, 60);
-    ASSERT_TRUE(waitUntil([&] { return view->frameGeometry().topLeft() == QPoint(100, 60); }, "the main window moved again"));
-    // Nothing to wait for that would come: the main window's move has been delivered, and the
-    // sheet answered it (or not) in the same turn.
-    QCoreApplication::processEvents();
-    EXPECT_EQ(sheet.frameGeometry().topLeft(), QPoint(0, 0));
+    expectWholeAndOverTheMainWindow(*qobject_cast<QWidget*>(root->onboardingSheet()), false);
 }
 
 TEST_F(OnboardingAtScaleTwoDesktop, TheSetupSheetIsWholeOnTheScreen)

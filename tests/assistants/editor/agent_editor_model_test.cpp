@@ -899,7 +899,9 @@ TEST_F(AgentEditor, DeleteIsNeverWhereTheKeyboardStartsAndTwoReturnsDoNotDelete)
     ASSERT_TRUE(remove && remove->isVisible());
     // The sheet settles (a first rebuild runs on the next turn) with the keyboard somewhere in it.
     ASSERT_TRUE(testing::waitUntil([&] { return sheet->isAncestorOf(QApplication::focusWidget()); }, "the keyboard in the sheet"));
-    QTest::qWait(50);
+    // The rebuild queued for the next turn runs here: what is queued is delivered, not waited for.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     ASSERT_TRUE(sheet->isAncestorOf(QApplication::focusWidget()));
     EXPECT_NE(QApplication::focusWidget()->objectName(), QStringLiteral("delete"));
     remove = content->findChild<QAbstractButton*>(QStringLiteral("delete"));

@@ -481,9 +481,14 @@ TEST_F(CastEndToEnd, ACastKilledInItsFirstGnoteWriteAsksThePersonAndGoesOnOnceBy
         ASSERT_TRUE(waitUntil([&] { return hold->stopped(); }, "Gnote stopped in the first write"))
             << session->venkal().output().right(4000).toStdString();
     }
+    // Gnote is stopped once the call is seen on the bus, and may have answered it just before:
+    // then the write was read back and recorded before the kill, and nothing is left to ask.
+    const bool recordedBeforeTheKill = session->venkal().output().contains("notes_readback status=verified");
     ASSERT_TRUE(session->killVenkal());
     resumeGnote.dismiss();
     ::kill(pid_t(gnote), SIGCONT);
+    if (recordedBeforeTheKill)
+        GTEST_SKIP() << "Gnote answered the first write before it was held: no write was cut off before its record";
     const QStringList left = gnoteNotes(bus);
     std::fprintf(stdout, "e2e: the killed write left %lld new notes in Gnote\n", static_cast<long long>(left.size() - before.size()));
     std::fflush(stdout);

@@ -21,6 +21,7 @@
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/painted_text.h"
 #include "ui-kit/plain_label.h"
+#include "ui-kit/rounded_surface_widget.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -80,20 +81,6 @@ StudioKey studioHealthKey(StudioConnectionHealth health)
     }
     return StudioKey::notConnected;
 }
-
-// The apps card: the palette's card colour in a rounded rectangle with a hairline.
-class StudioAppsCard final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintRoundedSurface(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, VenkalControlLook::card(), VenkalControlLook::outline());
-    }
-};
 
 QLabel* studioLabel(VenkalTextStyle style, const QString& name, QWidget* parent)
 {
@@ -199,7 +186,9 @@ MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCP
     m_pickerSlot = new QVBoxLayout;
     m_pickerSlot->setContentsMargins(0, 0, 0, 0);
     content->addLayout(m_pickerSlot);
-    m_apps = new StudioAppsCard(this);
+    // The apps card: the palette's card colour in a rounded rectangle with a hairline.
+    m_apps = new RoundedSurfaceWidget(
+        { &VenkalControlLook::card, &VenkalControlLook::outline, 12, 1, QMarginsF(0.5, 0.5, 0.5, 0.5) }, this);
     m_apps->setObjectName(QStringLiteral("studio-apps-card"));
     content->addWidget(m_apps, 1);
     auto* card = new QHBoxLayout(m_apps);

@@ -10,6 +10,7 @@
 #include "content-action-flows/settings/content_action_settings_label.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/painted_text.h"
+#include "ui-kit/rounded_surface_widget.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QAbstractButton>
@@ -85,21 +86,6 @@ protected:
 
 private:
     qreal m_opacity;
-};
-
-// The rounded list card behind the rows.
-class SettingsListCard final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintRoundedSurface(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12,
-            HUDPaint::withOpacity(TarvoPalette::shared().current().neutralFill, 0.68), TarvoPalette::shared().outline(), 1);
-    }
 };
 
 // The column header's strip: the neutral fill at 0.42 under the titles.
@@ -263,7 +249,11 @@ QWidget* ContentActionSettingsCardWidget::buildHeading()
 QWidget* ContentActionSettingsCardWidget::buildListCard()
 {
     ContentActionSettingsListModel* model = m_model.get();
-    auto* card = new SettingsListCard(this);
+    // The rounded list card behind the rows.
+    auto* card = new RoundedSurfaceWidget(
+        { [] { return HUDPaint::withOpacity(TarvoPalette::shared().current().neutralFill, 0.68); },
+            [] { return TarvoPalette::shared().outline(); }, 12, 1, QMarginsF(0.5, 0.5, 0.5, 0.5) },
+        this);
     card->setObjectName(QStringLiteral("list"));
     auto* stack = new QVBoxLayout(card);
     stack->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "ui-kit/cached_card_painter.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/rounded_surface_widget.h"
 #include "ui-kit/symbol_glyph.h"
 
 #include <QFont>
@@ -55,6 +56,30 @@ TEST(RoundedSurface, HairlineStaysInsideTheFrame) {
     EXPECT_GT(qAlpha(image.pixel(20, 0)), 200);
     EXPECT_GT(qAlpha(image.pixel(0, 10)), 200);
     EXPECT_EQ(qAlpha(image.pixel(20, 10)), 0);
+}
+
+TEST(RoundedSurface, WidgetDrawsItsInsetShapeInTheColoursOfEachPaint) {
+    QColor fill(Qt::blue);
+    RoundedSurfaceWidget surface({ [&fill] { return fill; }, [] { return QColor(Qt::red); }, 6, 1, QMarginsF(0.5, 0.5, 0.5, 3) });
+    surface.resize(60, 40);
+    const auto rendered = [&surface] {
+        QImage image(surface.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        surface.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const auto expected = [&fill] {
+        QImage image(60, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paintRoundedSurface(painter, QRectF(0.5, 0.5, 59, 36.5), 6, fill, QColor(Qt::red), 1);
+        return image;
+    };
+    EXPECT_EQ(rendered(), expected());
+    // An appearance change is the next paint's colour, with nothing rebuilt.
+    fill = QColor(Qt::green);
+    EXPECT_EQ(rendered(), expected());
+    EXPECT_EQ(qAlpha(rendered().pixel(30, 39)), 0);
 }
 
 QImage cardOnBackdrop(const QColor& backdrop, const std::function<void(QPainter&)>& paint) {

@@ -7,6 +7,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/plain_label.h"
+#include "ui-kit/rounded_surface_widget.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -19,22 +20,6 @@ namespace venkal {
 namespace {
 
 using OverlayModel = RequiredUpdateOverlayModel;
-
-// The card: panel fill, outline and a soft shadow below it.
-class RequiredUpdateCardSurface : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF card = QRectF(rect()).adjusted(0, 0, 0, -1);
-        paintRoundedSurface(painter, card, OverlayModel::cornerRadius, TarvoPalette::shared().current().panel,
-            TarvoPalette::shared().outline(), 1.0);
-    }
-};
 
 class RequiredUpdateVersionBox : public QWidget {
 public:
@@ -115,7 +100,11 @@ RequiredUpdateOverlayWidget::RequiredUpdateOverlayWidget(const RequiredUpdateOve
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
 
-    m_card = new RequiredUpdateCardSurface(this);
+    // The card: panel fill and outline, its last row left clear.
+    m_card = new RoundedSurfaceWidget(
+        { [] { return TarvoPalette::shared().current().panel; }, [] { return TarvoPalette::shared().outline(); },
+            OverlayModel::cornerRadius, 1.0, QMarginsF(0, 0, 0, 1) },
+        this);
     m_card->setObjectName(QStringLiteral("required-update-card"));
     m_card->setFixedWidth(int(OverlayModel::stackWidth + 2 * OverlayModel::cardPadding));
     auto* stack = new QVBoxLayout(m_card);

@@ -135,8 +135,8 @@ public:
     static QCoro::Task<DispatchAnswer> readBack(std::weak_ptr<Execution> weak, VoiceCommandConfirmedOutcome outcome,
         QString reference, QString confirmedAt, FormattingContext context, CancellationToken cancellation);
     static QCoro::Task<VoiceCommandEffectReceipt> retry(std::weak_ptr<Execution> weak, QString outcomeID);
-    // One settlement of an unverified item (a read-back, or the person's answer), started with
-    // the run's progress and tests; the panel is given the plan's state afterwards.
+    // One settlement of an item (a re-issue of its write, a read-back, or the person's answer),
+    // started with the run's progress and tests; the panel is given the plan's state afterwards.
     using Settlement = std::function<QCoro::Task<VoiceCommandEffectReceipt>(Execution& running,
         VoiceCommandExecutionCoordinator::Progress progress, VoiceCommandExecutionCoordinator::Test isCurrent,
         VoiceCommandExecutionCoordinator::Test isCancelled)>;
@@ -242,20 +242,11 @@ QCoro::Task<CastCoordinator::DispatchAnswer> CastCoordinator::Execution::readBac
 
 QCoro::Task<VoiceCommandEffectReceipt> CastCoordinator::Execution::retry(std::weak_ptr<Execution> weak, QString outcomeID)
 {
-    std::shared_ptr<Execution> running = weak.lock();
-    if (!running)
-        co_return VoiceCommandEffectReceipt {};
-    const CancellationToken caller;
-    // By address: this frame holds the execution until the coordinator is done with it.
-    Execution* held = running.get();
-    auto retrying = running->coordinator->retry(outcomeID, running->authority.plan, running->scope.account,
-        running->scope.environment, [held, caller](const VoiceCommandEffectResult& result) { held->observe(result, caller); },
-        [held, caller] { return !held->writePermitted(caller); });
-    const VoiceCommandEffectReceipt receipt = co_await std::move(retrying);
-    auto reading = running->coordinator->snapshot(running->authority.plan);
-    const VoiceCommandEffectResult fresh = co_await std::move(reading);
-    running->observe(fresh, caller);
-    co_return receipt;
+    // A re-issue writes: it is asked whether it may go on, not whether the run is current.
+    return settle(std::move(weak), [outcomeID](Execution& running, auto progress, auto, auto cancelled) {
+        return running.coordinator->retry(outcomeID, running.authority.plan, running.scope.account, running.scope.environment,
+            std::move(progress), std::move(cancelled));
+    });
 }
 
 QCoro::Task<VoiceCommandEffectReceipt> CastCoordinator::Execution::settle(std::weak_ptr<Execution> weak, Settlement start)
@@ -264,6 +255,7 @@ QCoro::Task<VoiceCommandEffectReceipt> CastCoordinator::Execution::settle(std::w
     if (!running)
         co_return VoiceCommandEffectReceipt {};
     const CancellationToken caller;
+    // By address: this frame holds the execution until the coordinator is done with it.
     Execution* held = running.get();
     auto settling = start(*running, [held, caller](const VoiceCommandEffectResult& result) { held->observe(result, caller); },
         [held, caller] { return held->isCurrent(caller); }, [held, caller] { return !held->writePermitted(caller); });

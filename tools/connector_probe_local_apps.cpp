@@ -19,7 +19,7 @@
 #include "connectors/apple-notes/apple_notes_automation.h"
 #include "connectors/executor/mcp_client_manager.h"
 #include "platform/linux/desktop_stores.h"
-#include "platform/linux/maildir_drafts.h"
+#include "platform/linux/mail/maildir_drafts.h"
 #include "platform/system/app_folders.h"
 #include "platform/system/wait_for_result.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"

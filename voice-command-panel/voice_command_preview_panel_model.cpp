@@ -3,7 +3,7 @@
 #include "voice-command-panel/cards/voice_command_outcome_card_texts.h"
 #include "voice-command-panel/result/voice_command_mail_open_action.h"
 #include "voice-command-panel/editors/voice_command_cast_source_editor.h"
-#include "platform/linux/mail_draft_opening.h"
+#include "platform/linux/mail/mail_draft_opening.h"
 #include "platform/session/url_opener.h"
 
 #include "voice-command-panel/preview/voice_command_preview_footer.h"

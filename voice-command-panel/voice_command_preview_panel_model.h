@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/maildir_drafts.h"
+#include "platform/linux/mail/maildir_drafts.h"
 #include "voice-command-flow/voice_command_preview_hud_controller.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/cards/voice_command_app_picker.h"

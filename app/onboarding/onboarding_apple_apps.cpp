@@ -3,7 +3,7 @@
 #include "insertion/selection/bounded_input_read_coordinator.h"
 #include "platform/linux/desktop_stores.h"
 #include "platform/linux/gnote_note_store.h"
-#include "platform/linux/maildir_drafts.h"
+#include "platform/linux/mail/maildir_drafts.h"
 #include "platform/linux/session-bus/session_bus_ping.h"
 
 #include <QFileInfo>

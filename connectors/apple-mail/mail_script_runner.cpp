@@ -1,7 +1,7 @@
 #include "connectors/apple-mail/mail_script_runner.h"
 
 #include "connectors/apple-mail/apple_mail_automation.h"
-#include "platform/linux/maildir_drafts.h"
+#include "platform/linux/mail/maildir_drafts.h"
 #include "platform/system/app_folders.h"
 
 #include <QElapsedTimer>

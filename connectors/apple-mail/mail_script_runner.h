@@ -2,7 +2,7 @@
 
 #include "connectors/apple-mail/apple_mail_draft.h"
 #include "connectors/apple-mail/apple_mail_script_executor.h"
-#include "platform/linux/eds_mail_accounts.h"
+#include "platform/linux/mail/eds_mail_accounts.h"
 
 #include <QString>
 #include <QStringList>

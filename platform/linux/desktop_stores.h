@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/calendar/calendar_store.h"
-#include "platform/linux/eds_mail_accounts.h"
-#include "platform/linux/maildir_drafts.h"
+#include "platform/linux/mail/eds_mail_accounts.h"
+#include "platform/linux/mail/maildir_drafts.h"
 #include "platform/system/result.h"
 
 #include <QByteArray>

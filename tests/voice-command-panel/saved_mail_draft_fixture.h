@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/linux/maildir_drafts.h"
-#include "tests/support/desktop_default_application.h"
+#include "platform/linux/mail/maildir_drafts.h"
+#include "tests/support/desktop/desktop_default_application.h"
 
 #include <QString>
 

@@ -3,8 +3,8 @@
 // What the desktop stores' module is made of, behind its one entry point
 // (desktop_stores_module.cpp). Only the module's own files include this.
 
-#include "platform/linux/eds_mail_accounts.h"
-#include "platform/linux/maildir_drafts.h"
+#include "platform/linux/mail/eds_mail_accounts.h"
+#include "platform/linux/mail/maildir_drafts.h"
 #include "platform/system/result.h"
 
 #include <QByteArray>

@@ -4,8 +4,8 @@
 #include "connectors/apple-mail/apple_mail_automation.h"
 #include "connectors/apple-mail/apple_mail_script_executor.h"
 #include "connectors/apple-mail/mail_script_runner.h"
-#include "platform/linux/eds_mail_accounts.h"
-#include "platform/linux/maildir_drafts.h"
+#include "platform/linux/mail/eds_mail_accounts.h"
+#include "platform/linux/mail/maildir_drafts.h"
 #include "tests/support/services/private_evolution_data_server.h"
 #include "tests/support/test_wait.h"
 

@@ -4,7 +4,7 @@
 #include "connectors/apple-mail/apple_mail_automation.h"
 #include "connectors/apple-mail/apple_mail_script_executor.h"
 #include "connectors/apple-mail/mail_script_runner.h"
-#include "platform/linux/maildir_drafts.h"
+#include "platform/linux/mail/maildir_drafts.h"
 #include "tests/support/test_wait.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "platform/session/url_opener.h"
 #include "tests/connectors/providers/web/web_provider_fixture.h"
-#include "tests/support/desktop_default_application.h"
+#include "tests/support/desktop/desktop_default_application.h"
 
 #include <QDir>
 #include <QFile>

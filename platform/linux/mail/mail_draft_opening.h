@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/maildir_drafts.h"
+#include "platform/linux/mail/maildir_drafts.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/maildir_drafts.h"
+#include "platform/linux/mail/maildir_drafts.h"
 
 #include "platform/linux/desktop_stores.h"
 

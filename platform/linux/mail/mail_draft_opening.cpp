@@ -1,4 +1,4 @@
-#include "platform/linux/mail_draft_opening.h"
+#include "platform/linux/mail/mail_draft_opening.h"
 
 #include "platform/session/desktop_handlers.h"
 #include "platform/session/url_opener.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/eds_mail_accounts.h"
+#include "platform/linux/mail/eds_mail_accounts.h"
 
 #include "platform/linux/desktop_stores.h"
 

@@ -10,13 +10,12 @@
 #include "assistants/common-texts/common_text_body_editor.h"
 #include "assistants/common-texts/common_text_single_line_field.h"
 #include "learning/views/dictionary_view_parts.h"
-#include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
+#include "ui-kit/rounded_surface_widget.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QBoxLayout>
 #include <QEasingCurve>
-#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
@@ -35,25 +34,17 @@ std::function<QColor()> snippetSheetOutline()
 }
 
 // The rounded input surface an editor sits on, with its inset.
-class CommonTextEditorSurface final : public QWidget {
+class CommonTextEditorSurface final : public RoundedSurfaceWidget {
 public:
     CommonTextEditorSurface(QWidget* editor, int horizontal, int vertical, QWidget* parent)
-        : QWidget(parent)
+        : RoundedSurfaceWidget(
+            { &VenkalControlLook::inputSurface, &VenkalControlLook::inputOutline, 12, 1, QMarginsF(0.5, 0.5, 0.5, 0.5) }, parent)
     {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(horizontal, vertical, horizontal, vertical);
         editor->setParent(this);
         layout->addWidget(editor);
         setObjectName(editor->objectName() + QStringLiteral("-surface"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintRoundedSurface(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, VenkalControlLook::inputSurface(),
-            VenkalControlLook::inputOutline(), 1);
     }
 };
 

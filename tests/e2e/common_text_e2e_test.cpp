@@ -3,9 +3,14 @@
 // keyboard, a choice of the first row writes its body into that field and closes the palette,
 // and Alt+C with the palette open closes it again. A snippet longer than the field keeps is
 // never reported inserted: the program says so beside the field and offers the snippet to copy.
+// In a formatted field the snippet goes in at the caret or over the selection and its
+// neighbours keep their formatting.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/terminal_program.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace venkal::testing {
 namespace {
@@ -76,6 +81,95 @@ TEST_F(CommonTextEndToEnd, AChosenSnippetIsWrittenIntoTheFieldThePaletteWasOpene
     ASSERT_TRUE(openPalette());
     ASSERT_GE(session->pressKey(QStringLiteral("alt+c")), 0);
     EXPECT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kCommonTextPaletteRole); }, "the palette closed by the shortcut"));
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
+// The text of a formatted field's bold runs, in order, from the HTML it reported.
+QString boldTextOf(const QString& html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    QString bold;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            if (fragment.fragment().charFormat().fontWeight() >= QFont::Bold)
+                bold += fragment.fragment().text();
+        }
+    }
+    return bold;
+}
+
+// Into "I saw teh cat." with "saw" bold, the snippet written at the caret, or over the selected
+// word, is the field's own edit: the other text and its formatting stay, the snippet takes the
+// plain formatting around it, and the field's undo takes back the snippet alone.
+TEST_F(CommonTextEndToEnd, ASnippetInAFormattedFieldKeepsItsNeighboursFormattingAndUndoesAlone)
+{
+    const QString field = QStringLiteral("richText");
+    const QString html = QStringLiteral("I <b>saw</b> teh cat.");
+    const QString plain = QStringLiteral("I saw teh cat.");
+    struct Case {
+        const char* what;
+        int start;
+        int length;
+        QString snippet;
+        QString written;
+    };
+    const QList<Case> cases {
+        { "at the caret", 13, 0, QStringLiteral("s and dogs"), QStringLiteral("I saw teh cats and dogs.") },
+        { "over the selected word", 6, 3, QStringLiteral("the"), QStringLiteral("I saw the cat.") },
+    };
+    QList<std::pair<QString, QString>> snippets;
+    for (const Case& each : cases)
+        snippets.append({ QString::fromLatin1(each.what), each.snippet });
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.commonTexts = snippets;
+    const QString started = start(std::move(options));
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    TargetApp& target = session->target();
+    const auto formatted = [&] { return target.lastFieldState(field).value_or(QJsonObject {}).value("html").toString(); };
+    const auto insertionsReported = [&] {
+        qsizetype reported = 0;
+        for (const QString& line : QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n')))
+            reported += line.contains(QStringLiteral("venkal.analytics")) && line.contains(QStringLiteral("common_text_inserted")) ? 1 : 0;
+        return reported;
+    };
+    qsizetype inserted = 0;
+
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        ASSERT_TRUE(target.command({ { "command", "setHtml" }, { "field", field }, { "html", html } })) << target.errorText().toStdString();
+        const QString focused = session->focusTarget(field);
+        ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
+        ASSERT_TRUE(target.command({ { "command", "select" }, { "field", field }, { "start", each.start }, { "length", each.length } }));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QJsonObject state = target.lastFieldState(field).value_or(QJsonObject {});
+                return state.value("text") == plain && state.value("selectionStart") == each.start
+                    && state.value("selectionLength") == each.length;
+            },
+            "the caret or the selection in the formatted field"))
+            << target.transcript().right(2000).toStdString();
+        ASSERT_EQ(boldTextOf(formatted()), QStringLiteral("saw")) << formatted().toStdString();
+
+        ASSERT_TRUE(openPalette()) << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(chooseRow(QString::fromLatin1(each.what))) << session->venkal().output().right(4000).toStdString();
+        EXPECT_TRUE(target.waitForFieldText(field, each.written))
+            << target.transcript().right(3000).toStdString() << "\n"
+            << session->venkal().output().right(4000).toStdString();
+        EXPECT_EQ(boldTextOf(formatted()), QStringLiteral("saw")) << formatted().toStdString();
+        // The program reads the field back before it reports the snippet in: the undo waits for that.
+        ++inserted;
+        ASSERT_TRUE(waitUntil([&] { return insertionsReported() == inserted; }, "the insertion reported"))
+            << session->venkal().output().right(4000).toStdString();
+
+        ASSERT_GE(session->pressKey(QStringLiteral("ctrl+z")), 0);
+        EXPECT_TRUE(target.waitForFieldText(field, plain)) << target.transcript().right(3000).toStdString();
+        EXPECT_EQ(boldTextOf(formatted()), QStringLiteral("saw")) << formatted().toStdString();
+        if (HasFailure())
+            return;
+    }
+    EXPECT_FALSE(logged(QStringLiteral("common_text_copied")));
+    EXPECT_EQ(session->readClipboard(), std::optional<QString>(QStringLiteral("keep-me"))) << "the user's clipboard given back";
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
 }
 

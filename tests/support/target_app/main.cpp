@@ -10,7 +10,8 @@
 // Prints one JSON object per line on stdout:
 //   {"event":"ready","pid":N,"windowId":N,"accessibility":bool}
 //   {"event":"field","field":NAME,"text":T,"caret":N,"selectionStart":N,"selectionLength":N}
-//      (offsets in UTF-16 units; printed when the text, caret or selection changes)
+//      (offsets in UTF-16 units; printed when the text, caret or selection changes; the
+//      formatted field's line also has "html": its document as QTextEdit::toHtml() gives it)
 //   {"event":"focus","field":NAME}          (the focused widget's object name, "" for none)
 //   {"event":"key","type":"press"|"release","key":N,"keyName":S,"text":S,"keycode":N,
 //    "nativeModifiers":N,"modifiers":N,"autoRepeat":bool,"target":NAME}
@@ -61,6 +62,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <time.h>
 #include <unistd.h>
@@ -345,10 +347,13 @@ private:
         connect(line, &QLineEdit::selectionChanged, this, [this, line] { reportLine(line); });
     }
 
-    void report(const QString& name, const QString& text, int caret, int selectionStart, int selectionLength, bool always)
+    void report(const QString& name, const QString& text, int caret, int selectionStart, int selectionLength, bool always,
+        const std::optional<QString>& html = std::nullopt)
     {
-        const QJsonObject state { { "event", "field" }, { "field", name }, { "text", text }, { "caret", caret },
+        QJsonObject state { { "event", "field" }, { "field", name }, { "text", text }, { "caret", caret },
             { "selectionStart", selectionStart }, { "selectionLength", selectionLength } };
+        if (html)
+            state.insert("html", *html);
         if (!always && m_lastReported.value(name) == state)
             return;
         m_lastReported.insert(name, state);
@@ -373,7 +378,7 @@ private:
     {
         const QTextCursor cursor = m_rich->textCursor();
         report(m_rich->objectName(), m_rich->toPlainText(), cursor.position(), cursor.selectionStart(),
-            cursor.selectionEnd() - cursor.selectionStart(), always);
+            cursor.selectionEnd() - cursor.selectionStart(), always, m_rich->toHtml());
     }
 
     bool m_accessibility;

@@ -215,6 +215,57 @@ TEST_F(SmartActionsEndToEnd, TheWritingCheckReplacesUndoesAndReplacesAllInTheFie
     EXPECT_TRUE(focus.strays().isEmpty()) << focus.strays().join(QStringLiteral("; ")).toStdString();
 }
 
+// The same over a GTK 4 text view, whose accessible text this check writes through another
+// toolkit's answers: Replace on the first card either lands in the view, or, where the view
+// will not take the write, the panel says the replacement failed and offers it to copy. It
+// never files the view as changed while it still holds the checked text.
+TEST_F(SmartActionsEndToEnd, TheWritingCheckInAGtk4TextViewReplacesOrSaysTheWriteFailed)
+{
+    const QString program = TargetApp::gtk4Program();
+    if (program.isEmpty())
+        GTEST_SKIP() << "built without GTK 4";
+    ASSERT_NO_FATAL_FAILURE(
+        startWithOfficialAction(QStringLiteral("official.writing_check"), QStringLiteral("Writing check"), QStringLiteral("checkmark.seal")));
+    TargetApp view(session->desktop(), { .program = program });
+    ASSERT_TRUE(view.start()) << view.errorText().toStdString();
+    const QString field = QStringLiteral("textView");
+    const QString checked = QStringLiteral("I saw teh cat and teh dog.");
+    ASSERT_TRUE(view.setText(field, checked)) << view.errorText().toStdString();
+    const QString focused = session->focusTarget(view, field);
+    ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
+    ASSERT_TRUE(view.command({ { "command", "select" }, { "field", field }, { "start", 0 }, { "length", int(checked.size()) } }));
+    ASSERT_TRUE(waitUntil([&] { return view.lastFieldState(field).value_or(QJsonObject {}).value("selectionLength") == checked.size(); },
+        "the view's text selected"))
+        << view.transcript().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openAndSubmit());
+
+    ASSERT_TRUE(press(QStringLiteral("Replace"), "the first card's Replace")) << venkalNames();
+    const QString replaced = QStringLiteral("I saw the cat and teh dog.");
+    const auto viewText = [&] { return view.lastFieldState(field).value_or(QJsonObject {}).value("text").toString(); };
+    const auto shown = [&](const QString& name) { return !tree->findNamed(*venkal, name).isEmpty(); };
+    const QString failed = QStringLiteral("Couldn't replace. Copy the change instead.");
+    const QString changed = QStringLiteral("Text changed. Run Writing Check again.");
+    ASSERT_TRUE(waitUntil([&] { return viewText() == replaced || shown(failed) || shown(changed); }, "the replacement's end"))
+        << venkalNames() << "\n"
+        << session->venkal().output().right(4000).toStdString() << view.transcript().right(2000).toStdString();
+    ASSERT_FALSE(shown(changed)) << "the view holds " << viewText().toStdString();
+    if (viewText() == replaced) {
+        std::fprintf(stderr, "e2e: the GTK 4 text view took the replacement\n");
+    } else {
+        // GTK 4.8 answers the selection of the range as done and leaves a caret where it ends.
+        const QByteArray log = session->venkal().output();
+        const qsizetype refusal = log.indexOf("replacement refused:");
+        const QJsonObject state = view.lastFieldState(field).value_or(QJsonObject {});
+        std::fprintf(stderr,
+            "e2e: the GTK 4 text view refused the write (%s; the view's selection %d+%d): the panel said so and offered the copy\n",
+            refusal < 0 ? "no reason logged" : log.mid(refusal, log.indexOf('\n', refusal) - refusal).constData(),
+            state.value("selectionStart").toInt(), state.value("selectionLength").toInt());
+        EXPECT_EQ(viewText(), checked) << "a refused write leaves the view as it was";
+        ASSERT_TRUE(press(QStringLiteral("Copy replacement"), "the failed card's Copy replacement")) << venkalNames();
+        expectClipboard(QStringLiteral("the"), "the replacement on the CLIPBOARD");
+    }
+}
+
 // A session whose Smart Actions draft runs a create-in-app action of the user's own into the
 // desktop's Gnote, through a Notes connector.
 DictationSession::Options smartActionsE2eGnoteOptions()

@@ -1208,22 +1208,27 @@ QString DictationSession::launchVenkal(const QString& logName)
 
 QString DictationSession::focusTarget(const QString& field)
 {
+    return focusTarget(*m_target, field);
+}
+
+QString DictationSession::focusTarget(TargetApp& target, const QString& field)
+{
     // Venkal's window, mapped just before at its start, can take the focus back once more after
     // the target was made active: the target is brought to the front again until it keeps it.
-    const auto targetFocused = [&] { return m_windows->isWithin(m_windows->inputFocus(), m_target->windowId()); };
+    const auto targetFocused = [&] { return m_windows->isWithin(m_windows->inputFocus(), target.windowId()); };
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const DesktopToolRun activated = m_desktop->activateWindow(m_target->windowId());
+        const DesktopToolRun activated = m_desktop->activateWindow(target.windowId());
         if (!activated.succeeded())
             return QStringLiteral("cannot bring the target to the front: ") + activated.description;
-        if (!m_target->focus(field))
-            return QStringLiteral("cannot focus the target's field: ") + m_target->errorText();
+        if (!target.focus(field))
+            return QStringLiteral("cannot focus the target's field: ") + target.errorText();
         if (field == QLatin1String("singleLine")) {
             // The caret at the end of "Note: " (of a shorter text the field was given instead, at
             // its end).
-            const std::optional<QJsonObject> state = m_target->lastFieldState(field);
+            const std::optional<QJsonObject> state = target.lastFieldState(field);
             const qsizetype held = state ? state->value(QStringLiteral("text")).toString().size() : 6;
-            if (!m_target->command({ { "command", "select" }, { "field", field }, { "start", int(std::min<qsizetype>(6, held)) }, { "length", 0 } }))
-                return QStringLiteral("cannot place the caret: ") + m_target->errorText();
+            if (!target.command({ { "command", "select" }, { "field", field }, { "start", int(std::min<qsizetype>(6, held)) }, { "length", 0 } }))
+                return QStringLiteral("cannot place the caret: ") + target.errorText();
         }
         if (QTest::qWaitFor(targetFocused, 5000))
             return {};

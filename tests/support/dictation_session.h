@@ -417,6 +417,8 @@ public:
 
     // Activates the target's window and focuses a field; false with the reason.
     QString focusTarget(const QString& field);
+    // The same for another target program a test started on the session's desktop.
+    QString focusTarget(TargetApp& target, const QString& field);
     // Makes Venkal's main window (titled "Venkal") the active window, as a person who opens it
     // from the launcher has it; empty, else why not.
     QString activateVenkalWindow();

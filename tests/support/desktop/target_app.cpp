@@ -37,12 +37,21 @@ TargetApp::~TargetApp()
     }
 }
 
+QString TargetApp::gtk4Program()
+{
+#ifdef VENKAL_TEST_GTK4_TARGET
+    return QStringLiteral(VENKAL_TEST_GTK4_TARGET);
+#else
+    return {};
+#endif
+}
+
 bool TargetApp::start()
 {
     QStringList arguments = m_options.extraArguments;
     if (!m_options.accessibility)
         arguments.prepend(QStringLiteral("--no-accessibility"));
-    m_process.start(QStringLiteral(VENKAL_TEST_TARGET_APP), arguments);
+    m_process.start(m_options.program.isEmpty() ? QStringLiteral(VENKAL_TEST_TARGET_APP) : m_options.program, arguments);
     if (!m_process.waitForStarted(10000)) {
         m_error = QStringLiteral("the target application did not start: ") + m_process.errorString();
         return false;

@@ -23,6 +23,8 @@ public:
     struct Options {
         bool accessibility = true;
         QStringList extraArguments;
+        // Another program speaking the same lines (gtk4Program()); empty: the Qt application.
+        QString program;
     };
     using LinePredicate = std::function<bool(const QJsonObject&)>;
 
@@ -31,6 +33,10 @@ public:
     ~TargetApp();
     TargetApp(const TargetApp&) = delete;
     TargetApp& operator=(const TargetApp&) = delete;
+
+    // The GTK 4 text view (tests/support/gtk4_target/main.c, its one field "textView"); empty
+    // when the build found no GTK 4.
+    static QString gtk4Program();
 
     // Starts the application and waits for its "ready" line; false with errorText() if not.
     bool start();

@@ -76,8 +76,8 @@ function(venkal_drop_symbol_exports target)
   venkal_drop_interface_options(${target} INTERFACE_LINK_OPTIONS "--export-dynamic$")
 endfunction()
 
-# Removes what a pkg-config file asked of every user from its imported target: the options of
-# PROPERTY that match PATTERN.
+# Removes the options of PROPERTY that match PATTERN from a target: what a pkg-config file asked of
+# every user from its imported target, or what the whole build asked of a target that must not have it.
 function(venkal_drop_interface_options target property pattern)
   get_target_property(options ${target} ${property})
   if(options)

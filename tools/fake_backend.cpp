@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 using venkal::testing::FakeIdentityServer;
@@ -287,15 +288,25 @@ int main(int argc, char** argv)
     // How the next cast's planning is answered, while it runs: POST /__content_cast {"answer":
     // "unauthorized" | "access_denied" | "upgrade_required" | "rate_limited" | "unavailable" |
     // "held"} (FakeVoiceWorkflowPlan::castScriptNamed; a held one goes out at /__release_held).
-    // A cast's notes and reminders are those of /__create_preview, planned for its source.
-    backend.server().route("POST", "/__content_cast", [&plans, &out](const venkal::testing::LoopbackHttpRequest& request) {
-        const QString name = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("answer")).toString();
-        std::optional<venkal::testing::FakeVoiceWorkflowPlan::Script> script = venkal::testing::FakeVoiceWorkflowPlan::castScriptNamed(name);
-        if (!script)
-            return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"unknown answer"})");
-        plans.castScripts.push_back(std::move(*script));
-        out << "voice_workflow_plan: the next cast's planning answered " << name << Qt::endl;
-        return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
+    // A cast's notes and reminders are those of /__create_preview, planned for its source. The
+    // next recording's planning the same way: POST /__voice_command_planning {"answer": ...},
+    // in place of the plan of /__create_preview.
+    const auto routeNamedPlanningAnswer = [&backend, &out](const char* path, const char* whose,
+                                              std::function<void(venkal::testing::FakeVoiceWorkflowPlan::Script)> take) {
+        backend.server().route("POST", path, [whose, take, &out](const venkal::testing::LoopbackHttpRequest& request) {
+            const QString name = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("answer")).toString();
+            std::optional<venkal::testing::FakeVoiceWorkflowPlan::Script> script = venkal::testing::FakeVoiceWorkflowPlan::castScriptNamed(name);
+            if (!script)
+                return venkal::testing::LoopbackHttpResponse::json(400, R"({"error":"unknown answer"})");
+            take(std::move(*script));
+            out << "voice_workflow_plan: the next " << whose << " planning answered " << name << Qt::endl;
+            return venkal::testing::LoopbackHttpResponse::json(200, R"({"ok":true})");
+        });
+    };
+    routeNamedPlanningAnswer("/__content_cast", "cast's",
+        [&plans](venkal::testing::FakeVoiceWorkflowPlan::Script script) { plans.castScripts.push_back(std::move(script)); });
+    routeNamedPlanningAnswer("/__voice_command_planning", "recording's", [&plans](venkal::testing::FakeVoiceWorkflowPlan::Script script) {
+        plans.enqueue(QStringLiteral("create_preview"), std::move(script));
     });
     // The contract plan a quick command's planning request is answered with, while it runs:
     // POST /__workflow_plan {"scenario": "event_and_note"} (contract_workflow_plans; "" answers

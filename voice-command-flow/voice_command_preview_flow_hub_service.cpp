@@ -28,12 +28,12 @@ QString failureDetail(const VoiceCommandPreviewBackendFailure& failure)
     return QStringLiteral("The planning request failed.");
 }
 
-// The words of a plan that came but could not be used (too large, unreadable); the rest is
-// told as the network's.
+// The planning request's own failure in its words (a plan too large or unreadable, or none in
+// time: the network reached the planner, which is what failed); the rest is told as the network's.
 std::shared_ptr<const ReportableError> failureReason(const VoiceCommandPreviewBackendFailure& failure)
 {
     const std::optional<VoiceWorkflowPlanningTransferError> transfer = VoiceWorkflowPlanningTransferError::of(failure);
-    if (!transfer || transfer->errorCase == VoiceWorkflowPlanningTransferError::Case::noAnswerInTime)
+    if (!transfer)
         return nullptr;
     return std::make_shared<const VoiceWorkflowPlanningTransferError>(*transfer);
 }

@@ -432,6 +432,45 @@ TEST_F(VoiceCommandEndToEnd, AFiveHundredNotePlanIsShownInThePanel)
     EXPECT_TRUE(vaultFiles().isEmpty()) << vaultFiles().join(QLatin1Char(' ')).toStdString();
 }
 
+// A planner that takes the recording and never answers: past the program's planning deadline
+// (shortened for the test) the user reads the planner's own words, not the network's trouble.
+TEST_F(VoiceCommandEndToEnd, APlannerThatNeverAnswersIsToldAsThePlannersOwnTimeOut)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.environment.insert(QStringLiteral("VENKAL_TEST_PLANNING_TIMEOUT_MS"), QStringLiteral("4000"));
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("note the shopping list"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    ASSERT_TRUE(session->setCreatedPreview(e2eOneNotePlan())) << "the test backend did not take the plan";
+    ASSERT_TRUE(session->answerNextVoiceCommandPlanning(QStringLiteral("held"))) << "the test backend did not take the held answer";
+
+    const QString spoken = session->speakVoiceCommand(clip);
+    ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+    // The status HUD shows the failure's title over the words the error center keeps for it.
+    const QString errorCenter = session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"))
+        + QStringLiteral("/com.olvo.venkal.agent/Store/venkal.error-center.v1.json");
+    const auto told = [&] {
+        QFile file(errorCenter);
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).array() : QJsonArray();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !told().isEmpty(); }, "the failure kept in the error center"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_EQ(told().size(), 1) << QJsonDocument(told()).toJson().toStdString();
+    const QJsonObject failure = told().first().toObject();
+    EXPECT_EQ(failure.value(QStringLiteral("area")).toString(), QStringLiteral("voice_input"));
+    EXPECT_EQ(failure.value(QStringLiteral("detail")).toString(),
+        QStringLiteral("The Vozudi Ridi planning service did not answer in time. Please try again."));
+    EXPECT_TRUE(session->venkal().output().contains("show error title: Try again")) << session->venkal().output().right(4000).toStdString();
+    EXPECT_FALSE(session->venkal().output().contains("Network or service is temporarily unavailable"))
+        << session->venkal().output().right(4000).toStdString();
+    // The planner still holds the request: no plan came, so nothing was previewed.
+    EXPECT_EQ(backendRequests(QStringLiteral("create_preview")), 0) << session->backend().output().right(2000).toStdString();
+    EXPECT_FALSE(session->windowWithRoleShown(kVoiceCommandPreviewPanelRole));
+}
+
 // A voice-command effect ledger whose journal was overwritten in its middle while Venkal was
 // down: the next start keeps the store and its journal aside once and starts a new ledger, the
 // next confirmed command writes its note once into the vault, and the user is told once.

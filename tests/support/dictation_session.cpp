@@ -1413,6 +1413,12 @@ bool DictationSession::setCreatedVaultNotes(const QStringList& titles)
     return setCreatedPreview(QJsonObject { { QStringLiteral("vault_notes"), QJsonArray::fromStringList(titles) } });
 }
 
+bool DictationSession::answerNextVoiceCommandPlanning(const QString& answer)
+{
+    return postToBackend(QStringLiteral("/__voice_command_planning"), QJsonObject { { QStringLiteral("answer"), answer } },
+        "the test backend takes the next planning answer");
+}
+
 bool DictationSession::setContentActionPlan(const QString& scenario)
 {
     return postToBackend(QStringLiteral("/__content_action_plan"), QJsonObject { { QStringLiteral("scenario"), scenario } },

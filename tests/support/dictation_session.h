@@ -463,6 +463,9 @@ public:
     // The backend's "create_preview" plans one ready note per title into the vault the
     // recording's capability snapshot offers, and confirms exactly those notes.
     bool setCreatedVaultNotes(const QStringList& titles);
+    // How the backend answers the next recording's "create_preview" instead of with its plan,
+    // by name (FakeVoiceWorkflowPlan::castScriptNamed: "unavailable", "held", ...).
+    bool answerNextVoiceCommandPlanning(const QString& answer);
     // How the backend's planner answers a spoken instruction on selected content, and a
     // create request to a calendar, from now on (content_action_plans' scenarios: "note",
     // "timed_event", ...).

@@ -260,6 +260,18 @@ QString jsonFieldText(const QByteArray& bytes)
 
 } // namespace
 
+FirebaseVoiceWorkflowTimeouts FirebaseVoiceWorkflowTimeouts::effective(const std::optional<QString>& handedOrdinary, bool internalTestMode)
+{
+    FirebaseVoiceWorkflowTimeouts timeouts;
+    if (!handedOrdinary || !internalTestMode)
+        return timeouts;
+    bool number = false;
+    const qlonglong milliseconds = handedOrdinary->trimmed().toLongLong(&number);
+    if (number && milliseconds > 0 && milliseconds <= timeouts.ordinary.count())
+        timeouts.ordinary = std::chrono::milliseconds(milliseconds);
+    return timeouts;
+}
+
 FirebaseVoiceWorkflowService::ConfirmationTransport::ConfirmationTransport(const QNetworkAccessManager* shared)
     : m_session(std::make_unique<QNetworkAccessManager>())
 {

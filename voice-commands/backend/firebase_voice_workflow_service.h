@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -25,6 +26,12 @@ struct FirebaseVoiceWorkflowTimeouts {
     std::chrono::milliseconds ordinary { std::chrono::seconds(90) };
     // Both the time without progress and the whole transfer's.
     std::chrono::milliseconds confirmation { std::chrono::seconds(15) };
+
+    // An internal test run may shorten the ordinary transfer's time without progress, so that a
+    // planner that never answers is seen failing within a test's patience. Honoured only in
+    // internal test mode and only as a whole number of milliseconds from 1 to the default.
+    static constexpr const char* testOrdinaryVariable = "VENKAL_TEST_PLANNING_TIMEOUT_MS";
+    static FirebaseVoiceWorkflowTimeouts effective(const std::optional<QString>& handedOrdinary, bool internalTestMode);
 };
 
 // The client of the planning function "voice_workflow_plan". This holds its transport and its

@@ -1,5 +1,7 @@
 #include "voice-commands/backend/live_voice_command_backend_clients.h"
 
+#include "app/hub/venkal_runtime_features.h"
+#include "platform/system/environment.h"
 #include "platform/system/info_dictionary.h"
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
 
@@ -15,8 +17,10 @@ std::shared_ptr<FirebaseVoiceWorkflowService> liveVoiceWorkflowService(
     options.installationIdentifier = ingredients.installationIdentifier;
     // A session of its own for the confirmations, like the shared one (its proxy), 15 s in all.
     auto confirmation = std::make_shared<FirebaseVoiceWorkflowService::ConfirmationTransport>(ingredients.session);
+    const FirebaseVoiceWorkflowTimeouts timeouts = FirebaseVoiceWorkflowTimeouts::effective(
+        Environment::value(QLatin1String(FirebaseVoiceWorkflowTimeouts::testOrdinaryVariable)), VenkalRuntimeFeatures::internalTestMode());
     return std::make_shared<FirebaseVoiceWorkflowService>(
-        surface, ingredients.session, std::move(confirmation), ingredients.admission, std::move(options));
+        surface, ingredients.session, std::move(confirmation), ingredients.admission, std::move(options), timeouts);
 }
 
 } // namespace

@@ -135,7 +135,7 @@ public:
     // Answers the next casts' "create_preview" requests (JSON, entry point "content_cast") take,
     // in order, before the operation's own scripts; a recording's upload never takes one.
     std::deque<Script> castScripts;
-    // A cast's planning refusal as the service sends it, by name: "unauthorized" (401),
+    // A planning refusal as the service sends it (a cast's, or a recording's), by name: "unauthorized" (401),
     // "access_denied" (403), "upgrade_required" (426), "rate_limited" (429) and "unavailable"
     // (503), each with its service code; "held" holds the answer until released. None for
     // another name.

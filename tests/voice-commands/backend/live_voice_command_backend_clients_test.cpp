@@ -28,5 +28,32 @@ TEST(LiveVoiceCommandBackendClients, MakesTheVoiceSurfaceClientWithAConfirmation
     EXPECT_NE(second->confirmationTransport()->session(), client->confirmationTransport()->session());
 }
 
+TEST(LiveVoiceCommandBackendClients, AShorterPlanningDeadlineIsTakenOnlyInInternalTestModeAndOnlyAsMilliseconds)
+{
+    using std::chrono::milliseconds;
+    const milliseconds standard = FirebaseVoiceWorkflowTimeouts {}.ordinary;
+    const struct {
+        std::optional<QString> handed;
+        bool internalTestMode;
+        milliseconds ordinary;
+    } cases[] = {
+        { QStringLiteral("2500"), true, milliseconds(2500) },
+        { QStringLiteral(" 2500 "), true, milliseconds(2500) },
+        { QStringLiteral("2500"), false, standard },
+        { std::nullopt, true, standard },
+        { QStringLiteral(""), true, standard },
+        { QStringLiteral("2.5s"), true, standard },
+        { QStringLiteral("0"), true, standard },
+        { QStringLiteral("-1"), true, standard },
+        // Never longer than the program's own deadline.
+        { QString::number(standard.count() + 1), true, standard },
+    };
+    for (const auto& c : cases) {
+        const FirebaseVoiceWorkflowTimeouts timeouts = FirebaseVoiceWorkflowTimeouts::effective(c.handed, c.internalTestMode);
+        EXPECT_EQ(timeouts.ordinary, c.ordinary) << c.handed.value_or(QStringLiteral("(unset)")).toStdString() << " " << c.internalTestMode;
+        EXPECT_EQ(timeouts.confirmation, FirebaseVoiceWorkflowTimeouts {}.confirmation);
+    }
+}
+
 } // namespace
 } // namespace venkal

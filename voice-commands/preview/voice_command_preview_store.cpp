@@ -182,12 +182,16 @@ QList<VoiceCommandPreviewOutcome> VoiceCommandPreviewStore::scopeOutcomes() cons
 {
     if (!m_serverPlan)
         return {};
+    // Unchanged inputs compare equal at once: their lists still share the copies' data.
+    if (m_scopeReduction && m_scopeReduction->mutations == m_localMutations && m_scopeReduction->plan == *m_serverPlan)
+        return m_scopeReduction->outcomes;
     QList<VoiceCommandPreviewMutation> kept;
     for (const VoiceCommandPreviewMutation& mutation : m_localMutations) {
         if (mutation.operation != VoiceCommandPreviewOperation::removeOutcome)
             kept.append(mutation);
     }
-    return VoiceCommandPreviewReducer::reduce(*m_serverPlan, kept).outcomes;
+    m_scopeReduction = ScopeReduction { *m_serverPlan, m_localMutations, VoiceCommandPreviewReducer::reduce(*m_serverPlan, kept).outcomes };
+    return m_scopeReduction->outcomes;
 }
 
 bool VoiceCommandPreviewStore::hasMutationError(const QString& outcomeID) const

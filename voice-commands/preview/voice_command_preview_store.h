@@ -252,6 +252,7 @@ public:
     static QList<VoiceCommandConnectionRecoveryOption> connectionRecoveryOptions(const VozudiRidiConnectionRecoveryRequest& request);
 
     // The server plan with every local mutation but the removals: removed outcomes stay listed.
+    // Reduced once per change of the plan or the mutations; the views ask for it often.
     QList<VoiceCommandPreviewOutcome> scopeOutcomes() const;
     bool hasMutationError(const QString& outcomeID) const;
     bool isCast() const;
@@ -386,6 +387,14 @@ private:
     QUuid m_draftPersistenceRevision;
     QList<VoiceCommandSourceInput> m_retainedSourceInputs;
     std::optional<VozudiRidiConnectionRecoveryRequest> m_connectionRecoveryRequest;
+    // The last scope reduced and what it was reduced from. The copies share the store's data, so
+    // any change to the plan or the mutations detaches them and no longer compares shared.
+    struct ScopeReduction {
+        VoiceCommandPreviewPlan plan;
+        QList<VoiceCommandPreviewMutation> mutations;
+        QList<VoiceCommandPreviewOutcome> outcomes;
+    };
+    mutable std::optional<ScopeReduction> m_scopeReduction;
 };
 
 } // namespace venkal

@@ -55,6 +55,30 @@ protected:
     PreviewStore store { recovery };
 };
 
+// The scope is reduced once for each change, and every change shows in it: asked again with
+// nothing changed, the same reduction comes back (the views ask for it many times a change);
+// an edit, the edit that replaces it and a removal each show at once.
+TEST_F(VoiceCommandPreviewEditsTest, TheScopeIsReducedOncePerChangeAndShowsEveryChange)
+{
+    load(planOf({ readyOutcome("o1", VoiceCommandOutcomeKind::calendarEvent), readyOutcome("o2", VoiceCommandOutcomeKind::calendarEvent) }));
+    const QList<VoiceCommandPreviewOutcome> loaded = store.scopeOutcomes();
+    ASSERT_EQ(loaded.size(), 2);
+    EXPECT_EQ(store.scopeOutcomes().constData(), loaded.constData()) << "reduced again with nothing changed";
+
+    const auto subject = [&] { return store.scopeOutcomes().at(0).canonicalFields.value("subject").value; };
+    ASSERT_TRUE(store.acceptFieldEdit("o1", "subject", textValue("First")));
+    EXPECT_EQ(subject(), textValue("First"));
+    const QList<VoiceCommandPreviewOutcome> edited = store.scopeOutcomes();
+    EXPECT_EQ(store.scopeOutcomes().constData(), edited.constData());
+    ASSERT_TRUE(store.acceptFieldEdit("o1", "subject", textValue("Second")));
+    EXPECT_EQ(subject(), textValue("Second"));
+
+    ASSERT_TRUE(resultOf(store.removeOutcome(PreviewStore::RemovalDisposition::userExcluded, "o2")));
+    EXPECT_EQ(store.scopeOutcomes().size(), 2) << "a removed outcome stays listed";
+    EXPECT_EQ(store.plan()->outcomes.size(), 1);
+    EXPECT_EQ(subject(), textValue("Second"));
+}
+
 TEST_F(VoiceCommandPreviewEditsTest, AFieldEditReplacesTheEarlierOneAndUnknownNamesAreRefused)
 {
     load(planOf({ readyOutcome("o1", VoiceCommandOutcomeKind::calendarEvent) }));

@@ -353,6 +353,7 @@ VoiceCommandOutcomeCard::Inputs VoiceCommandPreviewPanelModel::cardInputsOf(
 void VoiceCommandPreviewPanelModel::fillCard(Row& row, const VoiceCommandPreviewOutcome& outcome, bool selected, bool readOnly) const
 {
     const VoiceCommandOutcomeCard::Inputs inputs = cardInputsOf(outcome, !selected, readOnly);
+    row.estimatedHeight = VoiceCommandPreviewHUDLayout::outcomeHeight(outcome, false, inputs.reservesStatus);
     row.checkbox = VoiceCommandOutcomeCard::checkbox(inputs);
     row.connection = VoiceCommandOutcomeCard::connectionButton(inputs);
     row.status = VoiceCommandOutcomeCard::status(inputs);

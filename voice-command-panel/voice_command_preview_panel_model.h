@@ -137,6 +137,9 @@ public:
         AppPicker appPicker;
         QString kindSymbol;
         QString cardName;
+        // The card's height as the preview's measures estimate it: its place in the list until
+        // the card is made.
+        int estimatedHeight = 0;
 
         bool operator==(const Row&) const = default;
     };

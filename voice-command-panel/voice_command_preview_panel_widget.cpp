@@ -9,6 +9,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
 #include "ui-kit/menu_rows.h"
 #include "ui-kit/painted_text.h"
 #include "ui-kit/symbol_glyph.h"
@@ -41,6 +42,8 @@
 #include <QFontMetricsF>
 #include <QToolButton>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QSet>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -144,7 +147,11 @@ struct VoiceCommandPreviewPanelWidget::RowView {
     std::optional<Model::Phase> shownPhase;
     Model::Row next;
 
+    // Its place in the list until the card is made, as high as the card is estimated.
+    QWidget* place = nullptr;
     QWidget* line = nullptr;
+    // What stands in the list for the row: the card, else its place.
+    QWidget* placed() const { return line ? line : place; }
     QLabel* title = nullptr;
     QLabel* kind = nullptr;
     QLabel* destination = nullptr;
@@ -215,7 +222,8 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     // the connect view back to its outcome's connect button, else, and from a connect button or
     // the create button itself, to the create button, or to the panel until that button can be
     // pressed again (refresh gives it the focus then). The field editors place their own focus.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+    m_focusFollower = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+        makeCardsAround(to);
         if (!from || !to || !isAncestorOf(from) || (to != this && !isAncestorOf(to)) || (from->isVisible() && from->isEnabled()))
             return;
         const bool connectButton = std::any_of(m_rowViews.cbegin(), m_rowViews.cend(),
@@ -253,7 +261,10 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeAppMenu(); });
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        makeCardsInView();
+        placeAppMenu();
+    });
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_list = new QWidget(m_scroll);
@@ -407,7 +418,12 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     refresh();
 }
 
-VoiceCommandPreviewPanelWidget::~VoiceCommandPreviewPanelWidget() = default;
+VoiceCommandPreviewPanelWidget::~VoiceCommandPreviewPanelWidget()
+{
+    // The focus leaves the controls while the widget base destroys them; by then this view's
+    // own members are gone.
+    disconnect(m_focusFollower);
+}
 
 void VoiceCommandPreviewPanelWidget::setCopyWriter(CopyWriter writer) { previewCopyWriter() = std::move(writer); }
 
@@ -431,10 +447,23 @@ int VoiceCommandPreviewPanelWidget::contentHeight() const
     return int(std::ceil(VoiceCommandPreviewMeasures::panelHeight(*m_model->store(), m_model->execution(), state, std::nullopt)));
 }
 
-VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView(const QString& outcomeID)
+std::unique_ptr<VoiceCommandPreviewPanelWidget::RowView> VoiceCommandPreviewPanelWidget::rowPlace(
+    int estimatedHeight, const QString& outcomeID)
 {
     auto view = std::make_unique<RowView>();
     view->outcomeID = outcomeID;
+    view->place = new QWidget(m_list);
+    view->place->setObjectName(QStringLiteral("voiceCommandPreview.outcomePlace"));
+    view->place->setFixedHeight(std::max(1, estimatedHeight));
+    return view;
+}
+
+void VoiceCommandPreviewPanelWidget::makeCard(RowView& made)
+{
+    if (made.line)
+        return;
+    RowView* const view = &made;
+    const QString outcomeID = made.outcomeID;
     // Every action names its outcome, and finds its row again when pressed.
     const QString id = outcomeID;
     const auto find = [this, id]() -> RowView* {
@@ -715,8 +744,101 @@ VoiceCommandPreviewPanelWidget::RowView& VoiceCommandPreviewPanelWidget::rowView
         if (m_model && row)
             m_model->openRequestEditor(row->outcomeID, std::nullopt);
     });
-    m_rowViews.push_back(std::move(view));
-    return *m_rowViews.back();
+
+    // In the place kept for it; it comes after the cards above it in the Tab chain (it joins
+    // the chain's end when made), so it follows the last card made before it among its siblings.
+    QWidget* const place = made.place;
+    made.place = nullptr;
+    if (QLayoutItem* replaced = m_rows->replaceWidget(place, made.line))
+        delete replaced;
+    place->hide();
+    place->deleteLater();
+    const auto at = std::find_if(m_rowViews.cbegin(), m_rowViews.cend(), [&](const std::unique_ptr<RowView>& each) { return each.get() == view; });
+    const auto later = at == m_rowViews.cend() ? m_rowViews.cend()
+        : std::find_if(at + 1, m_rowViews.cend(), [](const std::unique_ptr<RowView>& each) { return each->line != nullptr; });
+    if (later != m_rowViews.cend())
+        made.line->stackUnder((*later)->line);
+    made.line->show();
+    KeyboardFocus::takeReadingPlaceInChain(*made.line);
+    applyRow(made);
+    if (const std::shared_ptr<VoiceCommandPreviewStore>& store = m_model->store()) {
+        const QList<VoiceCommandPreviewOutcome> outcomes = store->scopeOutcomes();
+        const auto found = std::find_if(outcomes.cbegin(), outcomes.cend(),
+            [&](const VoiceCommandPreviewOutcome& outcome) { return outcome.outcomeID == outcomeID; });
+        applyCopy(made, found == outcomes.cend() ? nullptr : &*found);
+    }
+}
+
+void VoiceCommandPreviewPanelWidget::makeCardsInView()
+{
+    if (!m_model || m_rowViews.empty())
+        return;
+    // The room the list shows, and as much again above and below it, so cards are there before
+    // they scroll in.
+    const int room = std::max(m_scroll->viewport()->height(), int(VoiceCommandPreviewHUDLayout::maximumPanelHeight));
+    const int top = m_scroll->verticalScrollBar()->value() - room;
+    const int bottom = m_scroll->verticalScrollBar()->value() + 2 * room;
+    // Laid out once the list is on screen and its layout ran: the places stand where the list
+    // draws them. Before that they count from the top at their estimated heights.
+    const bool laidOut = m_list->isVisible()
+        && std::any_of(m_rowViews.cbegin(), m_rowViews.cend(), [](const std::unique_ptr<RowView>& view) { return view->line; });
+    int estimatedTop = 0;
+    std::vector<RowView*> wanted;
+    for (const std::unique_ptr<RowView>& view : m_rowViews) {
+        const QWidget* placed = view->placed();
+        const int height = view->line ? placed->height() : placed->minimumHeight();
+        const int rowTop = laidOut ? placed->y() : estimatedTop;
+        estimatedTop += height + m_rows->spacing();
+        // A place the layout has not reached yet stands at the top: the next layout places it.
+        const bool placedYet = !laidOut || view->line || rowTop > 0 || view == m_rowViews.front();
+        if (!view->line && placedYet && rowTop + height >= top && rowTop <= bottom)
+            wanted.push_back(view.get());
+        if (!laidOut && rowTop > bottom)
+            break;
+    }
+    // The last card too: Shift+Tab from the footer lands on it.
+    if (!m_rowViews.back()->line)
+        wanted.push_back(m_rowViews.back().get());
+    makeCards(wanted);
+}
+
+void VoiceCommandPreviewPanelWidget::makeCardsAround(const QWidget* focused)
+{
+    if (!focused || !m_list->isAncestorOf(focused))
+        return;
+    const auto at = std::find_if(m_rowViews.cbegin(), m_rowViews.cend(),
+        [focused](const std::unique_ptr<RowView>& view) { return view->line && view->line->isAncestorOf(focused); });
+    if (at == m_rowViews.cend())
+        return;
+    const std::ptrdiff_t index = at - m_rowViews.cbegin();
+    constexpr std::ptrdiff_t reach = 2;
+    std::vector<RowView*> wanted;
+    for (std::ptrdiff_t near = std::max<std::ptrdiff_t>(0, index - reach);
+         near <= std::min<std::ptrdiff_t>(std::ptrdiff_t(m_rowViews.size()) - 1, index + reach); ++near) {
+        if (!m_rowViews[std::size_t(near)]->line)
+            wanted.push_back(m_rowViews[std::size_t(near)].get());
+    }
+    makeCards(wanted);
+}
+
+void VoiceCommandPreviewPanelWidget::makeCards(const std::vector<RowView*>& views)
+{
+    if (views.empty())
+        return;
+    const int before = contentHeight();
+    for (RowView* view : views)
+        makeCard(*view);
+    updateViewState();
+    noteHeight(before);
+}
+
+void VoiceCommandPreviewPanelWidget::applyCopy(RowView& view, const VoiceCommandPreviewOutcome* outcome)
+{
+    if (!view.line)
+        return;
+    if (outcome)
+        view.copy->setContent({ *outcome }, {}, {}, false, m_model->language());
+    showIf(view.copy, m_model->phase() == Model::Phase::preview && outcome);
 }
 
 void VoiceCommandPreviewPanelWidget::makeEditorBoxes(RowView& view)
@@ -747,32 +869,41 @@ void VoiceCommandPreviewPanelWidget::refresh()
     const QList<Model::Row> rows = m_model->rows();
 
     // The rows of outcomes still listed keep their widgets, in the model's order; the others go.
+    // New ones get a place; their cards are made once the list shows them.
+    QHash<QString, std::size_t> listed;
+    for (std::size_t index = 0; index < m_rowViews.size(); ++index)
+        listed.insert(m_rowViews[index]->outcomeID, index);
     std::vector<std::unique_ptr<RowView>> kept;
     kept.reserve(std::size_t(rows.size()));
     for (const Model::Row& row : rows) {
-        auto found = std::find_if(m_rowViews.begin(), m_rowViews.end(),
-            [&](const std::unique_ptr<RowView>& view) { return view && view->outcomeID == row.outcomeID; });
-        if (found == m_rowViews.end()) {
-            rowView(row.outcomeID);
-            found = m_rowViews.end() - 1;
-        }
-        (*found)->next = row;
-        kept.push_back(std::move(*found));
+        std::unique_ptr<RowView> view;
+        if (const auto found = listed.constFind(row.outcomeID); found != listed.cend() && m_rowViews[*found])
+            view = std::move(m_rowViews[*found]);
+        else
+            view = rowPlace(row.estimatedHeight, row.outcomeID);
+        if (view->place && view->place->minimumHeight() != std::max(1, row.estimatedHeight))
+            view->place->setFixedHeight(std::max(1, row.estimatedHeight));
+        view->next = row;
+        kept.push_back(std::move(view));
     }
     for (std::unique_ptr<RowView>& gone : m_rowViews) {
         if (!gone)
             continue;
-        m_rows->removeWidget(gone->line);
-        gone->line->hide();
-        gone->line->deleteLater();
+        QWidget* const placed = gone->placed();
+        m_rows->removeWidget(placed);
+        placed->hide();
+        placed->deleteLater();
     }
     m_rowViews = std::move(kept);
     const QStringList order = m_model->listOrder();
     refreshRequests(order);
     m_order = order;
     placeRows();
-    for (const std::unique_ptr<RowView>& view : m_rowViews)
-        applyRow(*view);
+    for (const std::unique_ptr<RowView>& view : m_rowViews) {
+        if (view->line)
+            applyRow(*view);
+    }
+    makeCardsInView();
 
     updateAppMenu();
 
@@ -854,13 +985,11 @@ void VoiceCommandPreviewPanelWidget::refresh()
             m_originalInputPlaced = true;
         }
         m_originalInput->setInputs(previewing ? inputs : QList<VoiceCommandSourceInput> {}, m_model->language());
-        for (const std::unique_ptr<RowView>& view : m_rowViews) {
-            const auto found = std::find_if(outcomes.cbegin(), outcomes.cend(),
-                [&](const VoiceCommandPreviewOutcome& outcome) { return outcome.outcomeID == view->outcomeID; });
-            if (found != outcomes.cend())
-                view->copy->setContent({ *found }, {}, {}, false, m_model->language());
-            showIf(view->copy, previewing && found != outcomes.cend());
-        }
+        QHash<QString, const VoiceCommandPreviewOutcome*> byID;
+        for (const VoiceCommandPreviewOutcome& outcome : outcomes)
+            byID.insert(outcome.outcomeID, &outcome);
+        for (const std::unique_ptr<RowView>& view : m_rowViews)
+            applyCopy(*view, byID.value(view->outcomeID));
     }
     showIf(m_copyAll, m_model->phase() == Model::Phase::preview);
     const bool preview = m_model->phase() == Model::Phase::preview;
@@ -1078,6 +1207,8 @@ bool VoiceCommandPreviewPanelWidget::eventFilter(QObject* watched, QEvent* event
             const int before = contentHeight();
             updateViewState();
             noteHeight(before);
+            // The places now stand where the list draws them: the cards they show are made.
+            makeCardsInView();
             // The open menu follows its trigger to where the rows now put it.
             placeAppMenu();
         }, Qt::QueuedConnection);
@@ -1088,21 +1219,24 @@ bool VoiceCommandPreviewPanelWidget::eventFilter(QObject* watched, QEvent* event
 void VoiceCommandPreviewPanelWidget::placeRows()
 {
     std::vector<QWidget*> wanted { m_summary, m_readyOnly };
+    QHash<QString, QWidget*> outcomeRows;
+    for (const std::unique_ptr<RowView>& view : m_rowViews)
+        outcomeRows.insert(view->outcomeID, view->placed());
+    QSet<QWidget*> placed;
     for (const QString& id : m_order) {
         if (id.startsWith(QLatin1String("outcome:"))) {
-            const QString outcomeID = id.mid(8);
-            const auto found = std::find_if(m_rowViews.cbegin(), m_rowViews.cend(),
-                [&](const std::unique_ptr<RowView>& view) { return view->outcomeID == outcomeID; });
-            if (found != m_rowViews.cend())
-                wanted.push_back((*found)->line);
+            if (QWidget* row = outcomeRows.value(id.mid(8)); row && !placed.contains(row)) {
+                wanted.push_back(row);
+                placed.insert(row);
+            }
         } else if (VoiceCommandRequestRowView* request = requestView(id.mid(8))) {
             wanted.push_back(request);
         }
     }
     // Rows the order does not name (an outcome the model lists but does not place) follow.
     for (const std::unique_ptr<RowView>& view : m_rowViews) {
-        if (std::find(wanted.cbegin(), wanted.cend(), view->line) == wanted.cend())
-            wanted.push_back(view->line);
+        if (!placed.contains(view->placed()))
+            wanted.push_back(view->placed());
     }
     for (std::size_t index = 0; index < wanted.size(); ++index) {
         QWidget* line = wanted[index];
@@ -1581,7 +1715,7 @@ void VoiceCommandPreviewPanelWidget::setConnectionContent(QWidget* content)
 void VoiceCommandPreviewPanelWidget::returnFocusFromConnection()
 {
     for (const std::unique_ptr<RowView>& view : m_rowViews) {
-        if (view->outcomeID == m_connectionOutcomeID && view->recover->isVisibleTo(this) && view->recover->isEnabled()) {
+        if (view->outcomeID == m_connectionOutcomeID && view->recover && view->recover->isVisibleTo(this) && view->recover->isEnabled()) {
             view->recover->setFocus(Qt::OtherFocusReason);
             return;
         }

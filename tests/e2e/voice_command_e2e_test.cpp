@@ -412,9 +412,13 @@ TEST_F(VoiceCommandEndToEnd, AFiveHundredNotePlanIsShownInThePanel)
     ASSERT_TRUE(session->setCreatedVaultNotes(titles)) << "the test backend did not take the notes";
 
     ASSERT_NO_FATAL_FAILURE(speakAndAwaitOnePlannedPreview(clip));
+    QElapsedTimer appearing;
+    appearing.start();
     ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kVoiceCommandPreviewPanelRole); },
         "the preview panel (window role venkal-voice-command-preview-hud) is mapped"))
         << session->venkal().output().right(3000).toStdString();
+    std::fprintf(stdout, "e2e: the panel was mapped %lld ms after the plan was answered\n", static_cast<long long>(appearing.elapsed()));
+    std::fflush(stdout);
     EXPECT_EQ(analyticsEvents().filter(QRegularExpression(QStringLiteral("^vc_preview_shown .* ready_count=500"))).size(), 1)
         << analyticsEvents().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(waitUntil([&] { return accessibleNamed(titles.first()); }, "a preview row named after the first note"));

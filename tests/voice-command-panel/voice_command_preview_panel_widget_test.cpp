@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
+#include "voice-command-panel/preview/voice_command_preview_hud_layout.h"
 #include "voice-command-panel/editors/voice_command_field_editor.h"
 #include "voice-command-flow/voice_command_preview_flow_texts.h"
 #include "voice-commands/effects/file_voice_command_preview_effect_ledger.h"
@@ -476,6 +477,112 @@ TEST(VoiceCommandPreviewPanelWindow, TheFocusedControlOfALongPlanIsScrolledIntoV
     QTest::keyClick(first, Qt::Key_Space);
     ASSERT_TRUE(testing::waitUntil([&] { return !shown.rig.store->excludedOutcomes().isEmpty(); }, "the item unticked"));
     EXPECT_EQ(shown.rig.store->excludedOutcomes().first().outcomeID, QStringLiteral("o1"));
+    panel.dismiss();
+}
+
+// The outcome cards of a plan, found by their names.
+QList<QWidget*> outcomeCards(const QWidget& view)
+{
+    QList<QWidget*> cards;
+    for (QWidget* child : view.findChildren<QWidget*>()) {
+        if (child->objectName().startsWith(QLatin1String("voiceCommandPreview.outcome.")))
+            cards.append(child);
+    }
+    return cards;
+}
+
+// A plan of 500 items: the panel makes the cards the list shows (and a few around them), not
+// every card, yet the list scrolls over all of them from the start; cards come as it scrolls,
+// and one item's change leaves the other cards as they were.
+TEST(VoiceCommandPreviewPanelWindow, AFiveHundredItemPlanMakesTheCardsInViewAndTheRestAsTheListScrolls)
+{
+    QList<VoiceCommandPreviewOutcome> outcomes;
+    for (int index = 1; index <= 500; ++index)
+        outcomes.append(readyOutcome(QStringLiteral("o%1").arg(index)));
+    PreviewPanelOnScreen shown(planOf(outcomes));
+    VoiceCommandPreviewPanelController& panel = shown.panel;
+    ASSERT_TRUE(panel.window() && panel.view());
+    auto* area = panel.view()->findChild<QScrollArea*>(QStringLiteral("voiceCommandPreview.outcomes"));
+    ASSERT_TRUE(area);
+    QScrollBar* bar = area->verticalScrollBar();
+    const qsizetype made = outcomeCards(*panel.view()).size();
+    EXPECT_GE(made, 2);
+    EXPECT_LE(made, 40) << "cards made for a list that shows a few";
+    const int estimated = VoiceCommandPreviewHUDLayout::outcomeHeight(outcomes.first(), false, true);
+    EXPECT_GE(bar->maximum(), 480 * estimated) << "the list's height stands for every item";
+    const auto named = [&](const QString& name) { return panel.view()->findChild<QWidget*>(name); };
+    ASSERT_TRUE(named(QStringLiteral("voiceCommandPreview.outcome.o1")));
+
+    // Half way down: the cards there are made, those far below still are not.
+    bar->setValue(bar->maximum() / 2);
+    runPostedEvents();
+    const auto inView = [&](const QWidget* control) {
+        const QRect placed(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
+        return area->viewport()->rect().intersects(placed);
+    };
+    int inViewCount = 0;
+    for (QWidget* card : outcomeCards(*panel.view()))
+        inViewCount += card->isVisible() && inView(card) ? 1 : 0;
+    EXPECT_GE(inViewCount, 1) << "no card where the list is scrolled to";
+    EXPECT_LE(outcomeCards(*panel.view()).size(), 3 * made);
+    EXPECT_TRUE(named(QStringLiteral("voiceCommandPreview.outcome.o250")) || named(QStringLiteral("voiceCommandPreview.outcome.o249"))
+        || named(QStringLiteral("voiceCommandPreview.outcome.o251")));
+    EXPECT_FALSE(named(QStringLiteral("voiceCommandPreview.outcome.o400")));
+
+    // One item unticked: every card made stays the same widget, and no more are made.
+    const QList<QWidget*> before = outcomeCards(*panel.view());
+    panel.model()->toggleOutcome(QStringLiteral("o1"));
+    runPostedEvents();
+    ASSERT_EQ(shown.rig.store->excludedOutcomes().size(), 1);
+    EXPECT_EQ(outcomeCards(*panel.view()), before);
+    panel.dismiss();
+}
+
+// Tab through the cards of a plan longer than the cards made: each Tab lands on the next card's
+// control, made by then, and brings it into view.
+TEST(VoiceCommandPreviewPanelWindow, TabThroughTheCardsReachesOnesNotMadeAtFirstAndScrollsThemIntoView)
+{
+    QList<VoiceCommandPreviewOutcome> outcomes;
+    for (int index = 1; index <= 200; ++index)
+        outcomes.append(readyOutcome(QStringLiteral("o%1").arg(index)));
+    PreviewPanelOnScreen shown(planOf(outcomes));
+    VoiceCommandPreviewPanelController& panel = shown.panel;
+    ASSERT_TRUE(panel.window() && panel.view());
+    ASSERT_TRUE(testing::waitUntil([&] { return panel.window()->isActiveWindow(); }, "the panel to hold the keyboard"));
+    auto* area = panel.view()->findChild<QScrollArea*>(QStringLiteral("voiceCommandPreview.outcomes"));
+    ASSERT_TRUE(area);
+    const qsizetype made = outcomeCards(*panel.view()).size();
+    ASSERT_LT(made, 200);
+    const QString beyond = QStringLiteral("vozudi-ridi-select-o%1").arg(made + 5);
+    QWidget* first = panel.view()->findChild<QWidget*>(QStringLiteral("vozudi-ridi-select-o1"));
+    ASSERT_TRUE(first);
+    KeyboardFocus::giveFocus(*first, true);
+    runPostedEvents();
+    QWidget* reached = nullptr;
+    QStringList stops;
+    for (int step = 0; step < 40 * int(made + 5) && !reached; ++step) {
+        QWidget* const at = QApplication::focusWidget();
+        ASSERT_TRUE(at && area->widget()->isAncestorOf(at)) << "Tab left the list after " << stops.join(QStringLiteral(", ")).toStdString();
+        QTest::keyClick(at, Qt::Key_Tab);
+        runPostedEvents();
+        QWidget* const now = QApplication::focusWidget();
+        stops << (now ? now->objectName() : QStringLiteral("(none)"));
+        if (now && now->objectName() == beyond)
+            reached = now;
+    }
+    ASSERT_TRUE(reached) << "Tab never reached " << beyond.toStdString() << ": " << stops.join(QStringLiteral(", ")).toStdString();
+    const auto inView = [&](const QWidget* control) {
+        const QRect placed(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
+        return area->viewport()->rect().contains(placed);
+    };
+    EXPECT_TRUE(testing::waitUntil([&] { return inView(reached); }, "the card reached by Tab in view"));
+    // The card's check box is read by its item, like every other one.
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(reached);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->text(QAccessible::Name).isEmpty());
+    QTest::keyClick(reached, Qt::Key_Space);
+    ASSERT_TRUE(testing::waitUntil([&] { return !shown.rig.store->excludedOutcomes().isEmpty(); }, "the item unticked"));
+    EXPECT_EQ(shown.rig.store->excludedOutcomes().first().outcomeID, QStringLiteral("o%1").arg(made + 5));
     panel.dismiss();
 }
 

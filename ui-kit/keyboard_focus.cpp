@@ -201,32 +201,17 @@ void giveFirstControlFocus(QWidget& window)
     }
 }
 
-void takeReadingPlaceInChain(QWidget& part)
+namespace {
+
+// Moves the controls of `part` that Tab stops at to just after `previous` in the chain, in the
+// order the chain holds them now.
+void placeInChainAfter(QWidget& part, QWidget* previous)
 {
-    QWidget* parent = part.parentWidget();
-    if (!parent || part.isWindow())
-        return;
     QWidget* window = part.window();
-    // What comes before the part in its parent: the siblings made before it, whose controls the
-    // part's follow.
-    QList<const QWidget*> before;
-    for (const QObject* child : parent->children()) {
-        if (child == &part)
-            break;
-        if (const auto* sibling = qobject_cast<const QWidget*>(child))
-            before.append(sibling);
-    }
-    QWidget* previous = parent;
     QList<QWidget*> moved;
     for (QWidget* at = window->nextInFocusChain(); at && at != window; at = at->nextInFocusChain()) {
-        if (at == &part || part.isAncestorOf(at)) {
-            if ((at->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
-                moved.append(at);
-            continue;
-        }
-        if (std::any_of(before.cbegin(), before.cend(),
-                [at](const QWidget* sibling) { return at == sibling || sibling->isAncestorOf(at); }))
-            previous = at;
+        if ((at == &part || part.isAncestorOf(at)) && (at->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+            moved.append(at);
     }
     if (moved.isEmpty())
         return;
@@ -240,6 +225,52 @@ void takeReadingPlaceInChain(QWidget& part)
         previous = control;
     }
     start->setFocusPolicy(previousPolicy);
+}
+
+// The last widget of the chain that `holds` says is one of those the part follows; `fallback`
+// when there is none.
+template <typename Holds>
+QWidget* lastInChain(const QWidget& part, QWidget* fallback, Holds holds)
+{
+    QWidget* window = part.window();
+    QWidget* previous = fallback;
+    for (QWidget* at = window->nextInFocusChain(); at && at != window; at = at->nextInFocusChain()) {
+        if (at != &part && !part.isAncestorOf(at) && holds(at))
+            previous = at;
+    }
+    return previous;
+}
+
+} // namespace
+
+void takeReadingPlaceInChain(QWidget& part)
+{
+    QWidget* parent = part.parentWidget();
+    if (!parent || part.isWindow())
+        return;
+    // What comes before the part in its parent: the siblings made before it, whose controls the
+    // part's follow.
+    QList<const QWidget*> before;
+    for (const QObject* child : parent->children()) {
+        if (child == &part)
+            break;
+        if (const auto* sibling = qobject_cast<const QWidget*>(child))
+            before.append(sibling);
+    }
+    placeInChainAfter(part, lastInChain(part, parent, [&](const QWidget* at) {
+        return std::any_of(before.cbegin(), before.cend(), [at](const QWidget* sibling) { return at == sibling || sibling->isAncestorOf(at); });
+    }));
+}
+
+void takeChainPlaceAfter(QWidget& part, QWidget& before)
+{
+    if (part.isWindow() || part.window() != before.window() || &part == &before)
+        return;
+    // Only the controls Tab stops at: the rest of a part placed so (the part itself too) stays
+    // where it was made, which may be anywhere.
+    placeInChainAfter(part, lastInChain(part, &before, [&](const QWidget* at) {
+        return (at->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && (at == &before || before.isAncestorOf(at));
+    }));
 }
 
 void paintRing(QPainter& painter, const QPainterPath& shape, const QColor& colour)

@@ -54,6 +54,9 @@ void giveFirstControlFocus(QWidget& window);
 // such a window joins the chain at its end, so controls made again (a card whose buttons change,
 // a list whose rows arrive later) would otherwise be reached after everything drawn below them.
 void takeReadingPlaceInChain(QWidget& part);
+// The same after a widget of the same window that comes before the part where they are read,
+// whatever the order they were made in: the part's controls follow the last of `before`'s.
+void takeChainPlaceAfter(QWidget& part, QWidget& before);
 // Strokes the ring just inside `shape` (the control's own outline).
 void paintRing(QPainter& painter, const QPainterPath& shape, const QColor& colour);
 

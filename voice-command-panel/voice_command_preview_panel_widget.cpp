@@ -222,8 +222,7 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     // the connect view back to its outcome's connect button, else, and from a connect button or
     // the create button itself, to the create button, or to the panel until that button can be
     // pressed again (refresh gives it the focus then). The field editors place their own focus.
-    m_focusFollower = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
-        makeCardsAround(to);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
         if (!from || !to || !isAncestorOf(from) || (to != this && !isAncestorOf(to)) || (from->isVisible() && from->isEnabled()))
             return;
         const bool connectButton = std::any_of(m_rowViews.cbegin(), m_rowViews.cend(),
@@ -418,12 +417,7 @@ VoiceCommandPreviewPanelWidget::VoiceCommandPreviewPanelWidget(VoiceCommandPrevi
     refresh();
 }
 
-VoiceCommandPreviewPanelWidget::~VoiceCommandPreviewPanelWidget()
-{
-    // The focus leaves the controls while the widget base destroys them; by then this view's
-    // own members are gone.
-    disconnect(m_focusFollower);
-}
+VoiceCommandPreviewPanelWidget::~VoiceCommandPreviewPanelWidget() = default;
 
 void VoiceCommandPreviewPanelWidget::setCopyWriter(CopyWriter writer) { previewCopyWriter() = std::move(writer); }
 
@@ -745,21 +739,14 @@ void VoiceCommandPreviewPanelWidget::makeCard(RowView& made)
             m_model->openRequestEditor(row->outcomeID, std::nullopt);
     });
 
-    // In the place kept for it; it comes after the cards above it in the Tab chain (it joins
-    // the chain's end when made), so it follows the last card made before it among its siblings.
+    // In the place kept for it.
     QWidget* const place = made.place;
     made.place = nullptr;
     if (QLayoutItem* replaced = m_rows->replaceWidget(place, made.line))
         delete replaced;
     place->hide();
     place->deleteLater();
-    const auto at = std::find_if(m_rowViews.cbegin(), m_rowViews.cend(), [&](const std::unique_ptr<RowView>& each) { return each.get() == view; });
-    const auto later = at == m_rowViews.cend() ? m_rowViews.cend()
-        : std::find_if(at + 1, m_rowViews.cend(), [](const std::unique_ptr<RowView>& each) { return each->line != nullptr; });
-    if (later != m_rowViews.cend())
-        made.line->stackUnder((*later)->line);
     made.line->show();
-    KeyboardFocus::takeReadingPlaceInChain(*made.line);
     applyRow(made);
     if (const std::shared_ptr<VoiceCommandPreviewStore>& store = m_model->store()) {
         const QList<VoiceCommandPreviewOutcome> outcomes = store->scopeOutcomes();
@@ -767,6 +754,13 @@ void VoiceCommandPreviewPanelWidget::makeCard(RowView& made)
             [&](const VoiceCommandPreviewOutcome& outcome) { return outcome.outcomeID == outcomeID; });
         applyCopy(made, found == outcomes.cend() ? nullptr : &*found);
     }
+    // Once its rows are made too (its field rows come with its first update): after the card
+    // above it, which may have been made before the ones below it or after.
+    const auto at = std::find_if(m_rowViews.cbegin(), m_rowViews.cend(), [&](const std::unique_ptr<RowView>& each) { return each.get() == view; });
+    const auto above = std::find_if(std::make_reverse_iterator(at), m_rowViews.crend(),
+        [](const std::unique_ptr<RowView>& each) { return each->line != nullptr; });
+    if (above != m_rowViews.crend())
+        KeyboardFocus::takeChainPlaceAfter(*made.line, *(*above)->line);
 }
 
 void VoiceCommandPreviewPanelWidget::makeCardsInView()
@@ -799,25 +793,6 @@ void VoiceCommandPreviewPanelWidget::makeCardsInView()
     // The last card too: Shift+Tab from the footer lands on it.
     if (!m_rowViews.back()->line)
         wanted.push_back(m_rowViews.back().get());
-    makeCards(wanted);
-}
-
-void VoiceCommandPreviewPanelWidget::makeCardsAround(const QWidget* focused)
-{
-    if (!focused || !m_list->isAncestorOf(focused))
-        return;
-    const auto at = std::find_if(m_rowViews.cbegin(), m_rowViews.cend(),
-        [focused](const std::unique_ptr<RowView>& view) { return view->line && view->line->isAncestorOf(focused); });
-    if (at == m_rowViews.cend())
-        return;
-    const std::ptrdiff_t index = at - m_rowViews.cbegin();
-    constexpr std::ptrdiff_t reach = 2;
-    std::vector<RowView*> wanted;
-    for (std::ptrdiff_t near = std::max<std::ptrdiff_t>(0, index - reach);
-         near <= std::min<std::ptrdiff_t>(std::ptrdiff_t(m_rowViews.size()) - 1, index + reach); ++near) {
-        if (!m_rowViews[std::size_t(near)]->line)
-            wanted.push_back(m_rowViews[std::size_t(near)].get());
-    }
     makeCards(wanted);
 }
 

@@ -42,8 +42,9 @@ struct VoiceCommandPreviewOutcome;
 // request correction when opened. Above them the scope summary and "Select ready items only";
 // the parts of the request no outcome covers stand as boxed rows at their places among them. A change of the model updates what changed: a row whose
 // outcome stays keeps its widgets (and the keyboard focus in them); only rows of outcomes that
-// came or went are made or dropped. A card is made once the list shows its place, or the
-// keyboard comes next to it (and the last one at once, where Shift+Tab from the footer lands):
+// came or went are made or dropped. A card is made once the list shows its place or comes
+// near it (a control the keyboard reaches is scrolled into view), and the last one at once,
+// where Shift+Tab from the footer lands:
 // until then a place as high as the card is estimated stands for it, so a long plan opens at
 // once and scrolls over every item from the start. The panel's height is the measures' for the store, the
 // execution and what this view shows open. Escape closes the innermost thing open (the request
@@ -96,14 +97,12 @@ private:
     void refresh();
     // An outcome's row without its card: a place at the card's estimated height.
     std::unique_ptr<RowView> rowPlace(int estimatedHeight, const QString& outcomeID);
-    // The card of a row whose place the list shows (or the keyboard nears), made once and then
+    // The card of a row whose place the list shows (or comes near), made once and then
     // kept while its outcome is listed.
     void makeCard(RowView& view);
     // Makes the cards of the places in and near the list's view; the first ones and the last
     // before the list is laid out.
     void makeCardsInView();
-    // Makes the cards next to the one holding the keyboard, so Tab and Shift+Tab find them.
-    void makeCardsAround(const QWidget* focused);
     // Makes these cards, then measures the list again.
     void makeCards(const std::vector<RowView*>& views);
     // The card's copy button, with the outcome's content; hidden without it or once confirmed.
@@ -172,7 +171,6 @@ private:
     VoiceCommandAppMenu* m_appMenu = nullptr;
     QString m_appMenuOutcomeID;
     int m_appMenuOptionCount = 0;
-    QMetaObject::Connection m_focusFollower;
 };
 
 } // namespace venkal

@@ -558,8 +558,17 @@ TEST(VoiceCommandPreviewPanelWindow, TabThroughTheCardsReachesOnesNotMadeAtFirst
     ASSERT_TRUE(first);
     KeyboardFocus::giveFocus(*first, true);
     runPostedEvents();
+    // The number of the item whose card holds the control, 0 outside every card.
+    const auto cardOf = [](const QWidget* control) {
+        for (; control; control = control->parentWidget()) {
+            if (control->objectName().startsWith(QLatin1String("voiceCommandPreview.outcome.o")))
+                return control->objectName().mid(int(sizeof("voiceCommandPreview.outcome.o")) - 1).toInt();
+        }
+        return 0;
+    };
     QWidget* reached = nullptr;
     QStringList stops;
+    int card = 1;
     for (int step = 0; step < 40 * int(made + 5) && !reached; ++step) {
         QWidget* const at = QApplication::focusWidget();
         ASSERT_TRUE(at && area->widget()->isAncestorOf(at)) << "Tab left the list after " << stops.join(QStringLiteral(", ")).toStdString();
@@ -567,6 +576,11 @@ TEST(VoiceCommandPreviewPanelWindow, TabThroughTheCardsReachesOnesNotMadeAtFirst
         runPostedEvents();
         QWidget* const now = QApplication::focusWidget();
         stops << (now ? now->objectName() : QStringLiteral("(none)"));
+        // In reading order: within the card, or on to the next one, never past one.
+        const int next = cardOf(now);
+        ASSERT_TRUE(next == card || next == card + 1) << "Tab went from item " << card << " to " << next << ": "
+                                                      << stops.join(QStringLiteral(", ")).toStdString();
+        card = next;
         if (now && now->objectName() == beyond)
             reached = now;
     }

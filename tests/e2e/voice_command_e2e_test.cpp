@@ -126,15 +126,21 @@ protected:
         std::fflush(stdout);
     }
 
+    // The session with these options; its logs' folder printed.
+    void startPrintingTheLogs(const DictationSession::Options& options)
+    {
+        const QString started = start(options);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+        std::fflush(stdout);
+    }
+
     // The session with the profile's vault connector; its logs' folder printed.
     void startWithTheVault()
     {
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.vaultConnector = true;
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
-    std::fflush(stdout);
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.vaultConnector = true;
+        startPrintingTheLogs(options);
     }
 
     // Says the command and waits for its one "create_preview" request, answered with a plan.
@@ -442,10 +448,7 @@ TEST_F(VoiceCommandEndToEnd, APlannerThatNeverAnswersIsToldAsThePlannersOwnTimeO
 {
     DictationSession::Options options = e2eBuildSessionOptions();
     options.environment.insert(QStringLiteral("VENKAL_TEST_PLANNING_TIMEOUT_MS"), QStringLiteral("4000"));
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
-    std::fflush(stdout);
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(options));
     const SpokenClip clip = SpokenClip::make(QStringLiteral("note the shopping list"), session->logDirectory());
     ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
     ASSERT_TRUE(session->setCreatedPreview(e2eOneNotePlan())) << "the test backend did not take the plan";

@@ -491,24 +491,38 @@ QList<QWidget*> outcomeCards(const QWidget& view)
     return cards;
 }
 
+// A plan of `count` ready items on screen, and the list they scroll in.
+struct LongPlanOnScreen {
+    static VoiceCommandPreviewPlan plan(int count)
+    {
+        QList<VoiceCommandPreviewOutcome> outcomes;
+        for (int index = 1; index <= count; ++index)
+            outcomes.append(readyOutcome(QStringLiteral("o%1").arg(index)));
+        return planOf(outcomes);
+    }
+    explicit LongPlanOnScreen(int count)
+        : shown(plan(count))
+        , area(shown.panel.view() ? shown.panel.view()->findChild<QScrollArea*>(QStringLiteral("voiceCommandPreview.outcomes")) : nullptr)
+    { }
+
+    PreviewPanelOnScreen shown;
+    QScrollArea* area;
+};
+
 // A plan of 500 items: the panel makes the cards the list shows (and a few around them), not
 // every card, yet the list scrolls over all of them from the start; cards come as it scrolls,
 // and one item's change leaves the other cards as they were.
 TEST(VoiceCommandPreviewPanelWindow, AFiveHundredItemPlanMakesTheCardsInViewAndTheRestAsTheListScrolls)
 {
-    QList<VoiceCommandPreviewOutcome> outcomes;
-    for (int index = 1; index <= 500; ++index)
-        outcomes.append(readyOutcome(QStringLiteral("o%1").arg(index)));
-    PreviewPanelOnScreen shown(planOf(outcomes));
-    VoiceCommandPreviewPanelController& panel = shown.panel;
-    ASSERT_TRUE(panel.window() && panel.view());
-    auto* area = panel.view()->findChild<QScrollArea*>(QStringLiteral("voiceCommandPreview.outcomes"));
-    ASSERT_TRUE(area);
+    LongPlanOnScreen onScreen(500);
+    VoiceCommandPreviewPanelController& panel = onScreen.shown.panel;
+    QScrollArea* const area = onScreen.area;
+    ASSERT_TRUE(panel.window() && panel.view() && area);
     QScrollBar* bar = area->verticalScrollBar();
     const qsizetype made = outcomeCards(*panel.view()).size();
     EXPECT_GE(made, 2);
     EXPECT_LE(made, 40) << "cards made for a list that shows a few";
-    const int estimated = VoiceCommandPreviewHUDLayout::outcomeHeight(outcomes.first(), false, true);
+    const int estimated = VoiceCommandPreviewHUDLayout::outcomeHeight(readyOutcome(QStringLiteral("o1")), false, true);
     EXPECT_GE(bar->maximum(), 480 * estimated) << "the list's height stands for every item";
     const auto named = [&](const QString& name) { return panel.view()->findChild<QWidget*>(name); };
     ASSERT_TRUE(named(QStringLiteral("voiceCommandPreview.outcome.o1")));
@@ -533,7 +547,7 @@ TEST(VoiceCommandPreviewPanelWindow, AFiveHundredItemPlanMakesTheCardsInViewAndT
     const QList<QWidget*> before = outcomeCards(*panel.view());
     panel.model()->toggleOutcome(QStringLiteral("o1"));
     runPostedEvents();
-    ASSERT_EQ(shown.rig.store->excludedOutcomes().size(), 1);
+    ASSERT_EQ(onScreen.shown.rig.store->excludedOutcomes().size(), 1);
     EXPECT_EQ(outcomeCards(*panel.view()), before);
     panel.dismiss();
 }
@@ -542,15 +556,11 @@ TEST(VoiceCommandPreviewPanelWindow, AFiveHundredItemPlanMakesTheCardsInViewAndT
 // control, made by then, and brings it into view.
 TEST(VoiceCommandPreviewPanelWindow, TabThroughTheCardsReachesOnesNotMadeAtFirstAndScrollsThemIntoView)
 {
-    QList<VoiceCommandPreviewOutcome> outcomes;
-    for (int index = 1; index <= 200; ++index)
-        outcomes.append(readyOutcome(QStringLiteral("o%1").arg(index)));
-    PreviewPanelOnScreen shown(planOf(outcomes));
-    VoiceCommandPreviewPanelController& panel = shown.panel;
-    ASSERT_TRUE(panel.window() && panel.view());
+    LongPlanOnScreen onScreen(200);
+    VoiceCommandPreviewPanelController& panel = onScreen.shown.panel;
+    QScrollArea* const area = onScreen.area;
+    ASSERT_TRUE(panel.window() && panel.view() && area);
     ASSERT_TRUE(testing::waitUntil([&] { return panel.window()->isActiveWindow(); }, "the panel to hold the keyboard"));
-    auto* area = panel.view()->findChild<QScrollArea*>(QStringLiteral("voiceCommandPreview.outcomes"));
-    ASSERT_TRUE(area);
     const qsizetype made = outcomeCards(*panel.view()).size();
     ASSERT_LT(made, 200);
     const QString beyond = QStringLiteral("vozudi-ridi-select-o%1").arg(made + 5);
@@ -595,8 +605,8 @@ TEST(VoiceCommandPreviewPanelWindow, TabThroughTheCardsReachesOnesNotMadeAtFirst
     ASSERT_TRUE(read);
     EXPECT_FALSE(read->text(QAccessible::Name).isEmpty());
     QTest::keyClick(reached, Qt::Key_Space);
-    ASSERT_TRUE(testing::waitUntil([&] { return !shown.rig.store->excludedOutcomes().isEmpty(); }, "the item unticked"));
-    EXPECT_EQ(shown.rig.store->excludedOutcomes().first().outcomeID, QStringLiteral("o%1").arg(made + 5));
+    ASSERT_TRUE(testing::waitUntil([&] { return !onScreen.shown.rig.store->excludedOutcomes().isEmpty(); }, "the item unticked"));
+    EXPECT_EQ(onScreen.shown.rig.store->excludedOutcomes().first().outcomeID, QStringLiteral("o%1").arg(made + 5));
     panel.dismiss();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/system/reference_date.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QMap>
@@ -25,9 +26,19 @@ namespace venkal {
 // {"schemaVersion": 1, "unknownBefore": <seconds since 2001>, "records": {name: record}}, the
 // floor present only once the ledger was started again in place of a damaged file. Every
 // operation is one cycle under the file's lock: load (the same bytes are not decoded again),
-// expire, change, write atomically when changed. A file that does not decode is kept aside once
-// and a new ledger is started, which knows nothing requested before its start (`predates`); one
-// that cannot be read is never written over. The ledger's own record coding and rules sit on top.
+// expire, change, write when changed. A file that does not decode is kept aside once and a new
+// ledger is started, which knows nothing requested before its start (`predates`); one that
+// cannot be read is never written over. The ledger's own record coding and rules sit on top.
+//
+// Without a journal a change writes the store whole, atomically. With one (".journal" beside
+// it), a change appends one line, {"base": <digest of the store it extends>, "records": {name:
+// record}} with the records it changed, flushed before the answer, so that a change costs what
+// it changed and not the size of the ledger; once the journal outgrows the store (and a floor of
+// 64 KiB), or a change removes a record, the whole ledger is written into the store again and the
+// journal cut. Lines naming another store (left by a crash between the two) are already in it
+// and are skipped, and a last line without its line end is one a crash cut short: no record. A
+// whole line that does not decode is damage, as a store that does not decode. A store written
+// without a journal is read as one with an empty journal.
 template <class Record> class LockedFileRecords {
 public:
     using Records = QMap<QString, Record>;
@@ -43,11 +54,15 @@ public:
         double retentionSeconds = 0;
         // A failure other than a busy lock stops the ledger for the rest of the process.
         bool stopsOnFailure = false;
+        DurableLedgerFile::Journal journal = DurableLedgerFile::Journal::none;
     };
+
+    // The journal is written into the store again once it is larger than the store and this.
+    static constexpr qint64 journalFloorBytes = 64 * 1024;
 
     LockedFileRecords(QString filePath, Rules rules, std::function<QDateTime()> now, UnavailableReport report,
         DurableLedgerFile::KeptAsideReport keptAside, int lockWaitMilliseconds)
-        : m_file(std::move(filePath), DurableLedgerFile::Journal::none, std::move(keptAside))
+        : m_file(std::move(filePath), rules.journal, std::move(keptAside))
         , m_rules(rules)
         , m_now(now ? std::move(now) : std::function<QDateTime()>([] { return QDateTime::currentDateTimeUtc(); }))
         , m_report(std::move(report))
@@ -57,6 +72,7 @@ public:
 
     const QString& filePath() const { return m_file.filePath(); }
     QString lockFilePath() const { return m_file.lockFilePath(); }
+    QString journalPath() const { return m_file.journalPath(); }
     bool isAvailable() const { return m_available; }
     // The floor of the store the current (or last) cycle saw.
     std::optional<double> unknownBefore() const { return m_unknownBefore; }
@@ -100,6 +116,16 @@ public:
         return records;
     }
 
+    // The whole ledger of a store and the journal beside it (empty when there is none).
+    static JsonResult<Records> decodeStore(
+        const QByteArray& text, const QByteArray& journal, DecodeRecord decode, std::optional<double>* unknownBefore = nullptr)
+    {
+        VENKAL_JSON_TRY(records, decodeStore(text, decode, unknownBefore));
+        if (replayJournal(journal, 0, storeBase(text), decode, records).failed)
+            return Unexpected { json::dataCorrupted(QStringLiteral("journal"), QStringLiteral("a record does not decode")) };
+        return records;
+    }
+
     // One cycle: the body gets the records and the cycle's clock (seconds since 2001); no
     // answer on any failure, which is reported once per cause.
     template <class Body> auto withLockedStore(Body body) -> std::optional<decltype(body(std::declval<Records&>(), 0.0))>
@@ -113,26 +139,45 @@ public:
         if (!read)
             return fail(read.error());
         const OwnedFiles::Document& document = *read;
+        const bool journaled = m_rules.journal == DurableLedgerFile::Journal::beside;
         Records loaded;
         std::optional<double> loadedFloor;
         std::optional<double> floor;
         bool damaged = false;
         const QDateTime clock = m_now();
         if (document.state != OwnedFiles::DocumentState::regular) {
+            // Lines beside no store extend none: the next change starts the store afresh.
             m_known.reset();
-        } else if (m_known && m_known->bytes == document.bytes) {
+        } else if (m_known && m_known->bytes == document.bytes && (!journaled || catchUp(*m_known))) {
             loaded = m_known->records;
             loadedFloor = m_known->unknownBefore;
         } else {
             m_known.reset();
+            OwnedFiles::Document journal;
+            if (journaled) {
+                auto readJournal = m_file.readJournal();
+                if (!readJournal)
+                    return fail(readJournal.error());
+                journal = std::move(readJournal).value();
+            }
             auto decoded = decodeStore(document.bytes, m_rules.decode, &loadedFloor);
-            if (decoded) {
-                loaded = std::move(decoded).value();
-                m_known = Known { document.bytes, loaded, loadedFloor };
+            QString cause;
+            if (!decoded) {
+                cause = QStringLiteral("the file cannot be decoded: ") + decoded.error().description();
             } else {
+                Known known { document.bytes, std::move(decoded).value(), loadedFloor, journaled ? storeBase(document.bytes) : QByteArray(), 0 };
+                const JournalReplay replay = replayJournal(journal.bytes, 0, known.base, m_rules.decode, known.records);
+                if (replay.failed)
+                    cause = QStringLiteral("the journal cannot be decoded");
+                known.journalEnd = replay.end;
+                if (!replay.failed) {
+                    loaded = known.records;
+                    m_known = std::move(known);
+                }
+            }
+            if (!cause.isEmpty()) {
                 // Left as it is, a damaged file would refuse every later write for good.
-                const QString cause = QStringLiteral("the file cannot be decoded: ") + decoded.error().description();
-                auto kept = m_file.keepAside(cause, document, {}, clock);
+                auto kept = m_file.keepAside(cause, document, journal, clock);
                 if (!kept)
                     return fail(kept.error());
                 damaged = true;
@@ -152,13 +197,49 @@ public:
         Records changed = kept;
         m_unknownBefore = floor;
         auto result = body(changed, now);
-        if (damaged || changed != kept) {
-            m_known.reset();
-            QByteArray text = encodeStore(changed, m_rules.encode, floor);
-            if (auto written = m_file.writeStore(text); !written)
-                return fail(written.error());
-            m_known = Known { std::move(text), std::move(changed), floor };
+        // What the body changed, against the ledger as loaded (expiry is never written alone):
+        // both maps walked once in their key order.
+        Records changes;
+        bool removed = false;
+        if (!changed.isSharedWith(kept)) {
+            auto before = kept.cbegin();
+            for (auto entry = changed.cbegin(); entry != changed.cend(); ++entry) {
+                for (; before != kept.cend() && before.key() < entry.key(); ++before)
+                    removed = true;
+                if (before != kept.cend() && before.key() == entry.key()) {
+                    if (before.value() != entry.value())
+                        changes.insert(changes.cend(), entry.key(), entry.value());
+                    ++before;
+                } else {
+                    changes.insert(changes.cend(), entry.key(), entry.value());
+                }
+            }
+            removed = removed || before != kept.cend();
         }
+        if (!damaged && !removed && changes.isEmpty())
+            return result;
+        if (journaled && !damaged && !removed && m_known
+            && m_known->journalEnd <= std::max<qint64>(journalFloorBytes, m_known->bytes.size())) {
+            const QByteArray line = encodeJournalRecord(m_known->base, changes, m_rules.encode);
+            if (auto written = m_file.appendJournalRecord(m_known->journalEnd, line); !written) {
+                m_known.reset();
+                return fail(written.error());
+            }
+            m_known->records = std::move(changed);
+            m_known->journalEnd += line.size() + 1;
+            return result;
+        }
+        m_known.reset();
+        QByteArray text = encodeStore(changed, m_rules.encode, floor);
+        if (auto written = m_file.writeStore(text); !written)
+            return fail(written.error());
+        if (journaled) {
+            // Lines left behind name the store before and are skipped: the cut need not be flushed.
+            if (auto cut = m_file.cutJournal(); !cut)
+                return fail(cut.error());
+        }
+        QByteArray base = journaled ? storeBase(text) : QByteArray();
+        m_known = Known { std::move(text), std::move(changed), floor, std::move(base), 0 };
         if (damaged)
             m_file.reportKeptAside();
         return result;
@@ -166,10 +247,93 @@ public:
 
 private:
     struct Known {
-        QByteArray bytes;
-        Records records;
+        QByteArray bytes; // the store's
+        Records records; // with the journal's lines up to `journalEnd`
         std::optional<double> unknownBefore;
+        QByteArray base; // the store's digest, which the journal's lines name
+        qint64 journalEnd = 0;
     };
+
+    struct JournalReplay {
+        qint64 end = 0; // past the last whole line
+        bool failed = false; // a whole line that does not decode
+        bool stale = false; // a line that extends another store
+    };
+
+    static QByteArray storeBase(const QByteArray& store)
+    {
+        return QCryptographicHash::hash(store, QCryptographicHash::Sha256).toHex();
+    }
+
+    static QByteArray encodeJournalRecord(const QByteArray& base, const Records& changes, EncodeRecord encode)
+    {
+        OrderedJsonObject members;
+        for (auto entry = changes.constBegin(); entry != changes.constEnd(); ++entry)
+            members.insert(entry.key(), encode(entry.value()));
+        OrderedJsonObject line;
+        line.insert(QStringLiteral("base"), QString::fromLatin1(base));
+        line.insert(QStringLiteral("records"), std::move(members));
+        return line.toJson();
+    }
+
+    // Applies the journal's whole lines (`bytes`, read from `offset` on) that extend the store
+    // `base` to `records`.
+    static JournalReplay replayJournal(const QByteArray& bytes, qint64 offset, const QByteArray& base, DecodeRecord decode, Records& records)
+    {
+        JournalReplay replay { offset };
+        for (const QByteArray& line : DurableLedgerFile::journalRecords(bytes).records) {
+            JsonResult<QJsonObject> object = json::readObjectDocument(line);
+            JsonResult<QString> lineBase = object ? json::readRequired(*object, QStringLiteral("base"), QString(), json::readString)
+                                                  : JsonResult<QString> { Unexpected { object.error() } };
+            if (!lineBase) {
+                replay.failed = true;
+                return replay;
+            }
+            if (lineBase->toLatin1() != base) {
+                replay.stale = true;
+            } else {
+                JsonResult<QJsonObject> members = json::readRequired(*object, QStringLiteral("records"), QString(), json::readObject);
+                if (!members) {
+                    replay.failed = true;
+                    return replay;
+                }
+                for (auto entry = members->constBegin(); entry != members->constEnd(); ++entry) {
+                    JsonResult<Record> record = decode(entry.value(), json::joinPath(QStringLiteral("records"), entry.key()));
+                    if (!record) {
+                        replay.failed = true;
+                        return replay;
+                    }
+                    records.insert(entry.key(), std::move(record).value());
+                }
+            }
+            replay.end += line.size() + 1;
+        }
+        return replay;
+    }
+
+    // The known ledger brought up to date with what another copy appended since; false when
+    // the store must be read whole again (the journal was cut or does not follow on).
+    bool catchUp(Known& known) const
+    {
+        const std::optional<OwnedFiles::FileIdentity> journal = OwnedFiles::identify(m_file.journalPath());
+        const qint64 size = journal ? journal->size : 0;
+        if (size == known.journalEnd)
+            return true;
+        if (size < known.journalEnd)
+            return false;
+        const std::optional<QByteArray> tail = m_file.readJournal(known.journalEnd, size);
+        if (!tail)
+            return false;
+        // Read aside first, so that the known records (not shared between cycles) change in place.
+        Records appended;
+        const JournalReplay replay = replayJournal(*tail, known.journalEnd, known.base, m_rules.decode, appended);
+        if (replay.failed || replay.stale)
+            return false;
+        for (auto entry = appended.cbegin(); entry != appended.cend(); ++entry)
+            known.records.insert(entry.key(), entry.value());
+        known.journalEnd = replay.end;
+        return true;
+    }
 
     std::nullopt_t fail(const DurableLedgerFile::Failure& failure)
     {

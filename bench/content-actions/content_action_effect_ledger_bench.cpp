@@ -1,11 +1,11 @@
 // The content-action effect ledger at the size a long-used ledger reaches, on the GUI thread's
-// path: every operation takes the lock and reads the whole file; a change encodes and writes it
-// whole (atomically, flushed to the disk).
+// path: every operation takes the lock and reads the store; a change appends the records it
+// changed to the journal beside it (flushed to the disk), folded into the store once it outgrew it.
 //
 // BM_LookupOverTwoThousandRecords: a lookup on a ledger of 2,000 records. Budget 5 ms.
 // BM_LookupAfterAnotherCopyWrote: the same when another copy changed the file since (decoded again).
 // BM_BeginAndMarkTerminalOverTwoThousandRecords: a begin followed by its markTerminal, two
-//   atomic writes. Budget 20 ms each (median).
+//   flushed writes. Budget 20 ms each (median).
 //
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
 // -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_content_action_effect_ledger_bench.

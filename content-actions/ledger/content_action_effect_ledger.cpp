@@ -191,6 +191,12 @@ JsonResult<FileContentActionEffectLedger::Records> FileContentActionEffectLedger
     return LockedFileRecords<Record>::decodeStore(text, &decodeRecord, unknownBefore);
 }
 
+JsonResult<FileContentActionEffectLedger::Records> FileContentActionEffectLedger::decodeLedger(
+    const QByteArray& text, const QByteArray& journal)
+{
+    return LockedFileRecords<Record>::decodeStore(text, journal, &decodeRecord);
+}
+
 // --- Ledger -------------------------------------------------------------------------------------
 
 QString FileContentActionEffectLedger::defaultFilePath()
@@ -202,7 +208,7 @@ QString FileContentActionEffectLedger::defaultFilePath()
 // so a ledger that reads again (the user mended it, the other copy let go) is used.
 FileContentActionEffectLedger::FileContentActionEffectLedger(QString filePath, std::function<QDateTime()> now,
     UnavailableReport report, int lockWaitMilliseconds, DurableLedgerFile::KeptAsideReport keptAside)
-    : m_store(std::move(filePath), { &encodeRecord, &decodeRecord, &isSettled, terminalRetentionSeconds, false },
+    : m_store(std::move(filePath), { &encodeRecord, &decodeRecord, &isSettled, terminalRetentionSeconds, false, DurableLedgerFile::Journal::beside },
           std::move(now), std::move(report), std::move(keptAside), lockWaitMilliseconds)
 {
 }

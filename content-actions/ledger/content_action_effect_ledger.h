@@ -61,7 +61,8 @@ public:
 
 // The plain JSON ledger "content-action-effect-ledger-v1.json" that lets one reviewed
 // content-action write reach a connected application at most once, across crashes, relaunches
-// and a second running copy, over the durable file of every effect ledger (LockedFileRecords).
+// and a second running copy, over the durable file of every effect ledger (LockedFileRecords),
+// with a journal beside it, so that a change costs the records it changed and not the ledger's size.
 // Synchronous, on the GUI thread: the lock wait is bounded so the interface never hangs, and a
 // time-out answers like any other failure for that call alone. A file that cannot be read is
 // never written over, and every write stays refused until it reads again; one that does not
@@ -116,6 +117,7 @@ public:
 
     QString filePath() const { return m_store.filePath(); }
     QString lockFilePath() const { return m_store.lockFilePath(); }
+    QString journalPath() const { return m_store.journalPath(); }
 
     // Absent for a blank code, else trimmed and cut to its first 120 user-perceived characters.
     static std::optional<QString> normalizedErrorCode(const std::optional<QString>& code);
@@ -123,6 +125,8 @@ public:
     // The file's text for a store, and the store of a file's text; bad input is refused whole.
     static QByteArray encodeStore(const Records& records, std::optional<double> unknownBefore = std::nullopt);
     static JsonResult<Records> decodeStore(const QByteArray& text, std::optional<double>* unknownBefore = nullptr);
+    // The whole ledger: the store's text and its journal's (empty when there is none).
+    static JsonResult<Records> decodeLedger(const QByteArray& text, const QByteArray& journal);
 
 private:
     LockedFileRecords<Record> m_store;

@@ -5,6 +5,7 @@
 
 #include "tests/support/file_lock_holder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -70,23 +71,28 @@ struct LedgerRig {
         return QDir(QFileInfo(path()).absolutePath()).entryList({ QStringLiteral("*.corrupt-*") }, QDir::Files, QDir::Name);
     }
 
-    QByteArray bytes() const
+    QByteArray bytes() const { return read(path()); }
+    QByteArray journal() const { return read(path() + QStringLiteral(".journal")); }
+    // Both files, for what must leave them as they were.
+    QByteArray files() const { return bytes() + '\0' + journal(); }
+
+    static QByteArray read(const QString& path)
     {
-        QFile file(path());
+        QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    void write(const QByteArray& text) const
+    void write(const QByteArray& text, const QString& suffix = {}) const
     {
         QDir().mkpath(QFileInfo(path()).absolutePath());
-        QFile file(path());
+        QFile file(path() + suffix);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text);
     }
 
     FileContentActionEffectLedger::Records records() const
     {
-        auto decoded = FileContentActionEffectLedger::decodeStore(bytes());
+        auto decoded = FileContentActionEffectLedger::decodeLedger(bytes(), journal());
         return decoded ? *decoded : FileContentActionEffectLedger::Records {};
     }
 };
@@ -108,9 +114,9 @@ TEST(FileContentActionEffectLedger, IssuesOnceThenRecordsTheFirstOutcome)
     EXPECT_TRUE(ledger->markTerminal(Terminal::created, std::nullopt, key));
     EXPECT_EQ(ledger->begin(key, metadataAt(kStart)), terminal(Terminal::created));
     EXPECT_EQ(ledger->lookup(key), (ContentActionEffectLookup { LookupKind::terminal, Terminal::created }));
-    const QByteArray settled = rig.bytes();
+    const QByteArray settled = rig.files();
     EXPECT_FALSE(ledger->markTerminal(Terminal::unknown, QStringLiteral("late"), key));
-    EXPECT_EQ(rig.bytes(), settled);
+    EXPECT_EQ(rig.files(), settled);
 
     // A second ledger on the same file (another running copy) sees the same record.
     EXPECT_EQ(rig.make()->begin(key, metadataAt(kStart)), terminal(Terminal::created));
@@ -129,9 +135,16 @@ TEST(FileContentActionEffectLedger, TheFileHoldsTheDeclaredShape)
 
     const QJsonObject store = QJsonDocument::fromJson(rig.bytes()).object();
     EXPECT_EQ(store.value(QStringLiteral("schemaVersion")).toInt(), 1);
-    const QJsonObject records = store.value(QStringLiteral("records")).toObject();
-    ASSERT_EQ(records.keys(), QStringList { key.storageKey() });
+    ASSERT_EQ(store.value(QStringLiteral("records")).toObject().keys(), QStringList { key.storageKey() });
     EXPECT_TRUE(key.storageKey().contains(QStringLiteral(":abcdef01-2222-4ccc-8ddd-00000000000f:")));
+    // The outcome is one line of the journal, over the store it extends, its record as the store holds one.
+    ASSERT_TRUE(rig.journal().endsWith('\n'));
+    ASSERT_EQ(rig.journal().count('\n'), 1);
+    const QJsonObject line = QJsonDocument::fromJson(rig.journal()).object();
+    EXPECT_EQ(line.value(QStringLiteral("base")).toString().toLatin1(),
+        QCryptographicHash::hash(rig.bytes(), QCryptographicHash::Sha256).toHex());
+    const QJsonObject records = line.value(QStringLiteral("records")).toObject();
+    ASSERT_EQ(records.keys(), QStringList { key.storageKey() });
     const QJsonObject record = records.value(key.storageKey()).toObject();
     EXPECT_EQ(record.value(QStringLiteral("key")).toObject().value(QStringLiteral("runID")).toString(),
         QStringLiteral("ABCDEF01-2222-4CCC-8DDD-00000000000F"));
@@ -227,11 +240,11 @@ TEST(FileContentActionEffectLedger, TerminalRecordsExpireAfterThirtyOneDaysIssue
 
     // 31 days after the boundary record's change: it stays, the one a millisecond older is gone.
     rig.now = rig.now.addSecs(2'678'400);
-    const QByteArray before = rig.bytes();
+    const QByteArray before = rig.files();
     EXPECT_EQ(ledger->lookup(keyFor(expiring)).kind, LookupKind::missing);
     EXPECT_EQ(ledger->lookup(keyFor(boundary)).kind, LookupKind::terminal);
     // Pruning alone writes nothing.
-    EXPECT_EQ(rig.bytes(), before);
+    EXPECT_EQ(rig.files(), before);
     // The write in flight, a month and more later, is still refused and still owes its question.
     rig.now = rig.now.addDays(60);
     EXPECT_EQ(ledger->begin(keyFor(inFlight), metadataAt(kStart)), alreadyIssued);
@@ -262,9 +275,9 @@ TEST(FileContentActionEffectLedger, UnknownOutcomesAreListedAndResolvedOnceByThe
     EXPECT_TRUE(ledger->pendingUnknown(QStringLiteral("someone else")).isEmpty());
 
     // An import over any record leaves it as it was.
-    const QByteArray before = rig.bytes();
+    const QByteArray before = rig.files();
     EXPECT_TRUE(ledger->importLegacyUnknown(keyFor(legacyRun), metadataAt(kStart.addDays(1)), QStringLiteral("other")));
-    EXPECT_EQ(rig.bytes(), before);
+    EXPECT_EQ(rig.files(), before);
 
     EXPECT_FALSE(ledger->resolveUnknown(legacyRun, QStringLiteral("someone else"), true));
     EXPECT_FALSE(ledger->resolveUnknown(QUuid::createUuid(), QStringLiteral("account"), true));
@@ -352,6 +365,101 @@ TEST(FileContentActionEffectLedger, ADamagedOrForeignLedgerIsKeptAsideOnceAndThe
     EXPECT_EQ(ledger->begin(keyFor(QUuid::createUuid()), metadataAt(kStart)), issued);
 }
 
+TEST(FileContentActionEffectLedger, AStoreWrittenWholeIsReadAndChangesReachTheOtherCopyThroughTheJournalAndItsFolding)
+{
+    using Ledger = FileContentActionEffectLedger;
+    LedgerRig rig;
+    // A ledger as it was kept when every change wrote the store whole: no journal beside it.
+    const auto settled = keyFor(QUuid::createUuid());
+    const double at = 819374400.0 - 60;
+    Ledger::Records old;
+    old.insert(settled.storageKey(), Ledger::Record { settled, metadataAt(kStart), Ledger::State::terminal, Terminal::created,
+                                         std::nullopt, std::nullopt, at, at });
+    rig.write(Ledger::encodeStore(old));
+    const QByteArray store = rig.bytes();
+    auto first = rig.make();
+    auto second = rig.make();
+    EXPECT_EQ(first->begin(settled, metadataAt(kStart)), terminal(Terminal::created));
+
+    // A change is one line appended; the store stays as it was, and the copy that knew the
+    // ledger before reads the line.
+    const auto key = keyFor(QUuid::createUuid());
+    ASSERT_EQ(second->begin(key, metadataAt(kStart)), issued);
+    EXPECT_EQ(rig.bytes(), store);
+    EXPECT_EQ(rig.journal().count('\n'), 1);
+    EXPECT_EQ(first->begin(key, metadataAt(kStart)), alreadyIssued);
+    ASSERT_TRUE(first->markTerminal(Terminal::created, std::nullopt, key));
+    EXPECT_EQ(second->lookup(key), (ContentActionEffectLookup { LookupKind::terminal, Terminal::created }));
+
+    // Once the journal outgrows its floor, the whole ledger goes into the store and the
+    // journal is cut; the other copy reads the new store.
+    QList<ContentActionEffectKey> more;
+    while (rig.bytes() == store) {
+        ASSERT_LT(more.size(), 1000);
+        more.append(keyFor(QUuid::createUuid()));
+        ASSERT_EQ(second->begin(more.last(), metadataAt(kStart)), issued);
+    }
+    EXPECT_TRUE(rig.journal().isEmpty());
+    EXPECT_GT(more.size(), 20);
+    auto stored = Ledger::decodeStore(rig.bytes());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), more.size() + 2);
+    EXPECT_EQ(stored->value(key.storageKey()).terminal, Terminal::created);
+    EXPECT_EQ(first->lookup(settled).kind, LookupKind::terminal);
+    EXPECT_EQ(first->begin(more.last(), metadataAt(kStart)), alreadyIssued);
+    EXPECT_TRUE(rig.reports.isEmpty());
+    EXPECT_TRUE(rig.copies().isEmpty());
+}
+
+TEST(FileContentActionEffectLedger, AJournalLineCountsOnlyWholeAndOverItsOwnStoreAndOneThatDoesNotDecodeIsDamage)
+{
+    const auto key = keyFor(QUuid::createUuid());
+    QByteArray store, line;
+    {
+        LedgerRig source;
+        auto ledger = source.make();
+        ASSERT_EQ(ledger->begin(key, metadataAt(kStart)), issued);
+        store = source.bytes();
+        ASSERT_TRUE(ledger->markTerminal(Terminal::created, std::nullopt, key));
+        line = source.journal();
+    }
+    ASSERT_EQ(line.count('\n'), 1);
+    const QByteArray base = QCryptographicHash::hash(store, QCryptographicHash::Sha256).toHex();
+    QByteArray otherStore = line;
+    otherStore.replace(base, QByteArray(base.size(), '0'));
+    QByteArray undecodable = line;
+    undecodable.replace("\"created\"", "\"carrier_pigeon\"");
+    const struct {
+        const char* name;
+        QByteArray journal;
+        ContentActionEffectBeginResult answer;
+        int copies;
+    } cases[] {
+        { "the line", line, terminal(Terminal::created), 0 },
+        { "a line a crash cut short", line.left(line.size() - 1), alreadyIssued, 0 },
+        { "a line over another store", otherStore, alreadyIssued, 0 },
+        { "a whole line that does not decode, before a good one", undecodable + line, alreadyIssued, 2 },
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.journal, store) << c.name;
+        LedgerRig rig;
+        rig.write(store);
+        rig.write(c.journal, QStringLiteral(".journal"));
+        auto ledger = rig.make();
+        EXPECT_EQ(ledger->begin(key, metadataAt(kStart)), c.answer) << c.name;
+        EXPECT_EQ(rig.copies().size(), c.copies) << c.name;
+        EXPECT_EQ(rig.keptAside.size(), c.copies > 0 ? 1 : 0) << c.name;
+        if (c.copies > 0)
+            continue;
+        // What the line left issued settles now, over whatever of the line a crash left, and stays.
+        if (c.answer == alreadyIssued)
+            EXPECT_TRUE(ledger->markTerminal(Terminal::notCreated, std::nullopt, key)) << c.name;
+        const Terminal outcome = c.answer == alreadyIssued ? Terminal::notCreated : Terminal::created;
+        EXPECT_EQ(rig.make()->begin(key, metadataAt(kStart)), terminal(outcome)) << c.name;
+        EXPECT_TRUE(rig.reports.isEmpty()) << c.name;
+    }
+}
+
 TEST(FileContentActionEffectLedger, ALinkInTheLedgersPlaceIsNeitherFollowedNorReplaced)
 {
     LedgerRig rig;
@@ -371,7 +479,7 @@ TEST(FileContentActionEffectLedger, ALockHeldPastTheBoundAnswersUnavailableForTh
     LedgerRig rig;
     auto ledger = rig.make();
     ASSERT_EQ(ledger->begin(keyFor(QUuid::createUuid()), metadataAt(kStart)), issued);
-    const QByteArray before = rig.bytes();
+    const QByteArray before = rig.files();
     QProcess holder;
     // cat holds the lock until the test kills it: its input stays open.
     ASSERT_TRUE(holdLock(holder, ledger->lockFilePath(), QStringLiteral("cat")));
@@ -380,7 +488,7 @@ TEST(FileContentActionEffectLedger, ALockHeldPastTheBoundAnswersUnavailableForTh
     timed.start();
     EXPECT_EQ(ledger->begin(key, metadataAt(kStart)), unavailable);
     EXPECT_GE(timed.elapsed(), FileContentActionEffectLedger::defaultLockWaitMilliseconds);
-    EXPECT_EQ(rig.bytes(), before);
+    EXPECT_EQ(rig.files(), before);
     holder.kill();
     holder.waitForFinished();
     EXPECT_EQ(ledger->begin(key, metadataAt(kStart)), issued);

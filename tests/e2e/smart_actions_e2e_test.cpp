@@ -25,6 +25,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -37,6 +38,37 @@ namespace {
 // What the test backend's "smart_translate" answers by default.
 const QString kSmartActionsE2eAnswer = QStringLiteral("Translated by the test backend.");
 const QString kSmartActionsE2eSelection = QStringLiteral("Bonjour tout le monde");
+
+// The content-action ledger's records, as the program stored them: the store's, with what each
+// whole line of the journal beside it changed since.
+QList<QJsonObject> smartActionsE2eLedgerRecords(const QString& dataFolder)
+{
+    const QString path = dataFolder + QStringLiteral("/content-action-effect-ledger-v1.json");
+    const auto bytesOf = [](const QString& file) {
+        QFile opened(file);
+        return opened.open(QIODevice::ReadOnly) ? opened.readAll() : QByteArray();
+    };
+    QJsonObject records = QJsonDocument::fromJson(bytesOf(path)).object().value(QLatin1String("records")).toObject();
+    const QList<QByteArray> lines = bytesOf(path + QStringLiteral(".journal")).split('\n');
+    // The last piece is what follows the last line end: no line.
+    for (qsizetype index = 0; index + 1 < lines.size(); ++index) {
+        const QJsonObject changed = QJsonDocument::fromJson(lines.at(index)).object().value(QLatin1String("records")).toObject();
+        for (auto entry = changed.constBegin(); entry != changed.constEnd(); ++entry)
+            records.insert(entry.key(), entry.value());
+    }
+    QList<QJsonObject> found;
+    for (const QJsonValue& record : std::as_const(records))
+        found.append(record.toObject());
+    return found;
+}
+
+// How many of the ledger's records settled as created.
+qsizetype smartActionsE2eCreatedRecords(const QString& dataFolder)
+{
+    const QList<QJsonObject> records = smartActionsE2eLedgerRecords(dataFolder);
+    return std::count_if(records.cbegin(), records.cend(),
+        [](const QJsonObject& record) { return record.value(QLatin1String("terminal")).toString() == QLatin1String("created"); });
+}
 
 class SmartActionsEndToEnd : public E2eWindowTest {
 protected:
@@ -85,12 +117,7 @@ protected:
     // Whether the content-action ledger comes to hold one write settled as created.
     bool ledgerSaysCreated()
     {
-        const QString ledgerPath = session->venkalDataFolder() + QStringLiteral("/content-action-effect-ledger-v1.json");
-        return waitUntil(
-            [&] {
-                QFile ledger(ledgerPath);
-                return ledger.open(QIODevice::ReadOnly) && ledger.readAll().count("\"terminal\":\"created\"") == 1;
-            },
+        return waitUntil([&] { return smartActionsE2eCreatedRecords(session->venkalDataFolder()) == 1; },
             "the write settled as created in the content-action ledger");
     }
 
@@ -308,12 +335,7 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInNotesActionWritesTheSelectionIntoGno
     EXPECT_TRUE(text.contains(selection)) << text.toStdString();
 
     // The write went through the safe-write record, settled as created.
-    const QString ledgerPath = session->venkalDataFolder() + QStringLiteral("/content-action-effect-ledger-v1.json");
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            QFile ledger(ledgerPath);
-            return ledger.open(QIODevice::ReadOnly) && ledger.readAll().contains("\"terminal\":\"created\"");
-        },
+    EXPECT_TRUE(waitUntil([&] { return smartActionsE2eCreatedRecords(session->venkalDataFolder()) > 0; },
         "the write settled as created in the content-action ledger"));
 
     // A second Return once the run gave the submit key up writes nothing more: it reaches the
@@ -330,18 +352,6 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInNotesActionWritesTheSelectionIntoGno
     for (const QString& uri : e2eGnoteNotes(bus))
         fresh += before.contains(uri) ? 0 : 1;
     EXPECT_EQ(fresh, 1);
-}
-
-// The content-action ledger's records, as the program stored them.
-QList<QJsonObject> smartActionsE2eLedgerRecords(const QString& dataFolder)
-{
-    QList<QJsonObject> records;
-    QFile ledger(dataFolder + QStringLiteral("/content-action-effect-ledger-v1.json"));
-    if (!ledger.open(QIODevice::ReadOnly))
-        return records;
-    for (const QJsonValue& record : QJsonDocument::fromJson(ledger.readAll()).object().value(QLatin1String("records")).toObject())
-        records.append(record.toObject());
-    return records;
 }
 
 // Where the write into Gnote is held: right after the ledger's begin, before Gnote got the

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -32,10 +33,10 @@ namespace venkal {
 //
 // Without a journal a change writes the store whole, atomically. With one (".journal" beside
 // it), a change appends one line, {"base": <digest of the store it extends>, "records": {name:
-// record}} with the records it changed, flushed before the answer, so that a change costs what
-// it changed and not the size of the ledger; once the journal outgrows the store (and a floor of
-// 64 KiB), or a change removes a record, the whole ledger is written into the store again and the
-// journal cut. Lines naming another store (left by a crash between the two) are already in it
+// record}} with the records it changed (null for one taken off, an expired one among them),
+// flushed before the answer, so that a change costs what it changed and not the size of the
+// ledger; once the journal outgrows the store (and a floor of 64 KiB), the whole ledger is written
+// into the store again and the journal cut. Lines naming another store (left by a crash between the two) are already in it
 // and are skipped, and a last line without its line end is one a crash cut short: no record. A
 // whole line that does not decode is damage, as a store that does not decode. A store written
 // without a journal is read as one with an empty journal.
@@ -189,7 +190,7 @@ public:
             floor = loadedFloor;
         const double now = referenceDateSeconds(clock);
         // Shared with what was loaded, and copied only when a record expires or the body changes one.
-        Records kept = std::move(loaded);
+        Records kept = loaded;
         const double cutOff = now - m_rules.retentionSeconds;
         const auto expired = [this, cutOff](const Record& record) { return m_rules.settled(record) && record.updatedAt < cutOff; };
         if (std::any_of(kept.cbegin(), kept.cend(), expired))
@@ -197,30 +198,15 @@ public:
         Records changed = kept;
         m_unknownBefore = floor;
         auto result = body(changed, now);
-        // What the body changed, against the ledger as loaded (expiry is never written alone):
-        // both maps walked once in their key order.
-        Records changes;
-        bool removed = false;
-        if (!changed.isSharedWith(kept)) {
-            auto before = kept.cbegin();
-            for (auto entry = changed.cbegin(); entry != changed.cend(); ++entry) {
-                for (; before != kept.cend() && before.key() < entry.key(); ++before)
-                    removed = true;
-                if (before != kept.cend() && before.key() == entry.key()) {
-                    if (before.value() != entry.value())
-                        changes.insert(changes.cend(), entry.key(), entry.value());
-                    ++before;
-                } else {
-                    changes.insert(changes.cend(), entry.key(), entry.value());
-                }
-            }
-            removed = removed || before != kept.cend();
-        }
-        if (!damaged && !removed && changes.isEmpty())
+        // Expiry alone is never written.
+        const Difference made = changed.isSharedWith(kept) ? Difference {} : difference(kept, changed);
+        if (!damaged && made.isEmpty())
             return result;
-        if (journaled && !damaged && !removed && m_known
+        if (journaled && !damaged && m_known
             && m_known->journalEnd <= std::max<qint64>(journalFloorBytes, m_known->bytes.size())) {
-            const QByteArray line = encodeJournalRecord(m_known->base, changes, m_rules.encode);
+            // The line also takes off what expired since the ledger was written.
+            const QByteArray line = encodeJournalRecord(
+                m_known->base, kept.isSharedWith(loaded) ? made : difference(loaded, changed), m_rules.encode);
             if (auto written = m_file.appendJournalRecord(m_known->journalEnd, line); !written) {
                 m_known.reset();
                 return fail(written.error());
@@ -265,10 +251,41 @@ private:
         return QCryptographicHash::hash(store, QCryptographicHash::Sha256).toHex();
     }
 
-    static QByteArray encodeJournalRecord(const QByteArray& base, const Records& changes, EncodeRecord encode)
+    // What one ledger changed against another: records added or changed, and names taken off.
+    struct Difference {
+        Records changed;
+        QStringList removed;
+        bool isEmpty() const { return changed.isEmpty() && removed.isEmpty(); }
+    };
+
+    // Both maps walked once, in their key order.
+    static Difference difference(const Records& before, const Records& after)
+    {
+        Difference found;
+        auto old = before.cbegin();
+        for (auto entry = after.cbegin(); entry != after.cend(); ++entry) {
+            for (; old != before.cend() && old.key() < entry.key(); ++old)
+                found.removed.append(old.key());
+            if (old != before.cend() && old.key() == entry.key()) {
+                if (old.value() != entry.value())
+                    found.changed.insert(found.changed.cend(), entry.key(), entry.value());
+                ++old;
+            } else {
+                found.changed.insert(found.changed.cend(), entry.key(), entry.value());
+            }
+        }
+        for (; old != before.cend(); ++old)
+            found.removed.append(old.key());
+        return found;
+    }
+
+    // A name taken off is written as null.
+    static QByteArray encodeJournalRecord(const QByteArray& base, const Difference& changes, EncodeRecord encode)
     {
         OrderedJsonObject members;
-        for (auto entry = changes.constBegin(); entry != changes.constEnd(); ++entry)
+        for (const QString& name : changes.removed)
+            members.insert(name, QJsonValue(QJsonValue::Null));
+        for (auto entry = changes.changed.constBegin(); entry != changes.changed.constEnd(); ++entry)
             members.insert(entry.key(), encode(entry.value()));
         OrderedJsonObject line;
         line.insert(QStringLiteral("base"), QString::fromLatin1(base));
@@ -298,6 +315,10 @@ private:
                     return replay;
                 }
                 for (auto entry = members->constBegin(); entry != members->constEnd(); ++entry) {
+                    if (entry.value().isNull()) {
+                        records.remove(entry.key());
+                        continue;
+                    }
                     JsonResult<Record> record = decode(entry.value(), json::joinPath(QStringLiteral("records"), entry.key()));
                     if (!record) {
                         replay.failed = true;
@@ -324,13 +345,11 @@ private:
         const std::optional<QByteArray> tail = m_file.readJournal(known.journalEnd, size);
         if (!tail)
             return false;
-        // Read aside first, so that the known records (not shared between cycles) change in place.
-        Records appended;
-        const JournalReplay replay = replayJournal(*tail, known.journalEnd, known.base, m_rules.decode, appended);
+        // In place (the known records are not shared between cycles); on false the caller
+        // forgets them and reads the store whole.
+        const JournalReplay replay = replayJournal(*tail, known.journalEnd, known.base, m_rules.decode, known.records);
         if (replay.failed || replay.stale)
             return false;
-        for (auto entry = appended.cbegin(); entry != appended.cend(); ++entry)
-            known.records.insert(entry.key(), entry.value());
         known.journalEnd = replay.end;
         return true;
     }

@@ -71,6 +71,25 @@ struct LedgerRig {
     }
 
     QJsonObject store() const { return QJsonDocument::fromJson(bytes()).object(); }
+
+    // The ledger's records as its files hold them: the store's, with what each whole line of the
+    // journal beside it changed since (null: taken off).
+    QJsonObject records() const
+    {
+        QJsonObject records = store().value(QStringLiteral("records")).toObject();
+        QFile journal(path() + QStringLiteral(".journal"));
+        const QList<QByteArray> lines = journal.open(QIODevice::ReadOnly) ? journal.readAll().split('\n') : QList<QByteArray> {};
+        for (qsizetype index = 0; index + 1 < lines.size(); ++index) {
+            const QJsonObject changed = QJsonDocument::fromJson(lines.at(index)).object().value(QStringLiteral("records")).toObject();
+            for (auto entry = changed.constBegin(); entry != changed.constEnd(); ++entry) {
+                if (entry.value().isNull())
+                    records.remove(entry.key());
+                else
+                    records.insert(entry.key(), entry.value());
+            }
+        }
+        return records;
+    }
 };
 
 int fileMode(const QString& path)
@@ -162,7 +181,7 @@ TEST(FileVoiceCommandEffectLedgerTest, WhatAnotherCopyWroteInBetweenIsSeenAndKep
     EXPECT_EQ(second->begin(b), issued);
     EXPECT_EQ(first->begin(b), alreadyIssued) << "the other copy's record";
     EXPECT_TRUE(first->markTerminal(Terminal::created, a));
-    const QJsonObject records = rig.store().value(QStringLiteral("records")).toObject();
+    const QJsonObject records = rig.records();
     EXPECT_TRUE(records.contains(b.storageKey())) << "kept by the first copy's write";
     EXPECT_EQ(second->begin(a), (VoiceCommandEffectBeginResult { Kind::terminal, Terminal::created }));
     EXPECT_TRUE(second->markTerminal(Terminal::unknown, b));
@@ -247,7 +266,7 @@ TEST(FileVoiceCommandEffectLedgerTest, TerminalRecordsExpireAfterThirtyOneDaysIs
     EXPECT_EQ(ledger->begin(kept), (VoiceCommandEffectBeginResult { Kind::terminal, Terminal::created }));
     EXPECT_EQ(rig.bytes(), before); // expiry alone writes nothing
     EXPECT_EQ(ledger->begin(keyFor(QStringLiteral("new"))), issued);
-    const QJsonObject records = rig.store().value(QStringLiteral("records")).toObject();
+    const QJsonObject records = rig.records();
     EXPECT_FALSE(records.contains(expired.storageKey()));
     EXPECT_TRUE(records.contains(kept.storageKey()));
     EXPECT_TRUE(records.contains(stuck.storageKey()));

@@ -184,7 +184,7 @@ QString FileVoiceCommandEffectLedger::defaultFilePath()
 
 FileVoiceCommandEffectLedger::FileVoiceCommandEffectLedger(QString filePath, std::function<QDateTime()> now,
     UnavailableReport report, int lockWaitMilliseconds, DurableLedgerFile::KeptAsideReport keptAside)
-    : m_store(std::move(filePath), { &encodeRecord, &decodeRecord, &isSettled, terminalRetentionSeconds, true },
+    : m_store(std::move(filePath), { &encodeRecord, &decodeRecord, &isSettled, terminalRetentionSeconds, true, DurableLedgerFile::Journal::beside },
           std::move(now), std::move(report), std::move(keptAside), lockWaitMilliseconds)
 {
 }

@@ -28,7 +28,8 @@ QByteArray storedHistory()
     for (int index = 0; index < 240; ++index) {
         entries.append(QJsonObject { { "id", QUuid::createUuid().toString(QUuid::WithoutBraces) },
             { "createdAt", 800000000.0 + index }, { "transcript", "Ich habe es gesagt" },
-            { "outputText", target + QStringLiteral(" in the translation") }, { "learningCard", outcome } });
+            { "outputText", target + QStringLiteral(" in the translation") }, { "agentName", "Translate" },
+            { "recordingDurationSeconds", 2.5 }, { "characterCount", 120 }, { "learningCard", outcome } });
     }
     return QJsonDocument(entries).toJson(QJsonDocument::Compact);
 }

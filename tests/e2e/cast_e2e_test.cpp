@@ -225,6 +225,113 @@ protected:
         ASSERT_NO_FATAL_FAILURE(awaitTrayItem());
     }
 
+    // What a cast killed in its first Gnote write left: Gnote's notes before the cast and after
+    // the kill, and whether the write was recorded before the kill after all.
+    struct GnoteWriteKilled {
+        QString bus;
+        QStringList titles;
+        QStringList before;
+        QStringList left;
+        bool recordedBeforeTheKill = false;
+    };
+    enum class GnoteAfterTheKill { resumed, killed };
+
+    // On the profile a person has, a two-note cast into Gnote confirmed; Gnote stopped as the
+    // first note's write asks it for the note (the call seen on its way, so Gnote may or may not
+    // have made the note by then): the write waits for its answer, and Venkal is killed there.
+    // Gnote then goes on, or is killed while still stopped and started again.
+    void killInTheFirstGnoteWrite(GnoteAfterTheKill after, std::optional<GnoteWriteKilled>& killed)
+    {
+        DictationSession::Options options = castOptions();
+        options.notes = true;
+        options.connectors.append({ QStringLiteral("apple_notes"), QStringLiteral("Notes"), {}, std::nullopt });
+        ASSERT_NO_FATAL_FAILURE(startOnStoredGuest(std::move(options)));
+        GnoteWriteKilled result;
+        result.bus = session->desktop().dbusAddress();
+        result.before = gnoteNotes(result.bus);
+        result.titles = QStringList { QStringLiteral("Fix the gate"), QStringLiteral("Paint the shed") };
+        const qint64 gnote = session->busNameOwnerProcess(QStringLiteral("org.gnome.Gnote"));
+        ASSERT_GT(gnote, 0) << "no Gnote on the desktop's bus";
+        ASSERT_NO_FATAL_FAILURE(
+            castSelection(QStringLiteral("Fix the gate and paint the shed"), result.titles, QStringLiteral("app_notes")));
+
+        auto resumeGnote = qScopeGuard([&] { ::kill(pid_t(gnote), SIGCONT); });
+        {
+            const std::unique_ptr<StopProcessWhen> hold
+                = StopProcessWhen::called(result.bus, QStringLiteral("CreateNamedNote"), pid_t(gnote));
+            ASSERT_TRUE(waitUntil([&] { return hold->watching(); }, "the hold watching"));
+            ASSERT_NO_FATAL_FAILURE(pressCreate());
+            ASSERT_TRUE(waitUntil([&] { return hold->stopped(); }, "Gnote stopped in the first write"))
+                << session->venkal().output().right(4000).toStdString();
+        }
+        // Gnote is stopped once the call is seen on the bus, and may have answered it just before:
+        // then the write was read back and recorded before the kill, and nothing is left to ask.
+        result.recordedBeforeTheKill = session->venkal().output().contains("notes_readback status=verified");
+        ASSERT_TRUE(session->killVenkal());
+        resumeGnote.dismiss();
+        if (after == GnoteAfterTheKill::killed) {
+            const QString restarted = session->desktop().killAndRestartNotes();
+            ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
+        } else {
+            ::kill(pid_t(gnote), SIGCONT);
+        }
+        result.left = gnoteNotes(result.bus);
+        std::fprintf(stdout, "e2e: the killed write left %lld new notes in Gnote\n",
+            static_cast<long long>(result.left.size() - result.before.size()));
+        std::fflush(stdout);
+        ASSERT_LE(result.left.size(), result.before.size() + 1) << "more than the first note was written before the kill";
+        killed = std::move(result);
+    }
+
+    // Venkal started again after killInTheFirstGnoteWrite(): the parked cast resumed from the
+    // tray, its row asks whether the note was created and the note behind it waits; the person
+    // answers by keyboard what Gnote shows (`created`), the cast goes on, and each title is among
+    // Gnote's new notes once.
+    void answerTheResumedRowAndExpectEachNoteOnce(const GnoteWriteKilled& killed, bool created)
+    {
+        ASSERT_NO_FATAL_FAILURE(startAgain());
+        std::optional<DbusMenuNode> shown;
+        ASSERT_TRUE(pendingInTray(1, shown)) << session->venkal().output().right(4000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(resumeFromTray(*shown));
+        const QString createdAnswer = QStringLiteral("It was created");
+        ASSERT_TRUE(waitUntil([&] { return shownNamed(createdAnswer).size() == 1 && shownNamed(QStringLiteral("Not created")).size() == 1; },
+            "the row asking whether the note was created"))
+            << session->venkal().output().right(4000).toStdString();
+        EXPECT_TRUE(shownNamed(QStringLiteral("Check and continue")).isEmpty()) << "Gnote cannot be searched";
+        EXPECT_EQ(gnoteNotes(killed.bus).size(), killed.left.size()) << "the note behind it was written before the answer";
+
+        const QString answer = created ? createdAnswer : QStringLiteral("Not created");
+        ASSERT_NO_FATAL_FAILURE(
+            tabUntilFocused([&](const QString& name, const QString&) { return name == answer; }, "the answer", createdAnswer));
+        ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+        ASSERT_TRUE(waitUntil([&] { return gnoteNotes(killed.bus).size() == killed.before.size() + killed.titles.size(); },
+            "the cast gone on in Gnote"))
+            << session->venkal().output().right(4000).toStdString();
+        // Both rows say so, until a result with everything created leaves the screen by itself.
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return shownNamed(QStringLiteral("Created")).size() == killed.titles.size()
+                    || !session->windowWithRoleShown(kCastPreviewPanelRole);
+            },
+            "both rows created"))
+            << session->venkal().output().right(4000).toStdString();
+        EXPECT_TRUE(shownNamed(createdAnswer).isEmpty()) << "the row still asks";
+        EXPECT_TRUE(shownNamed(QStringLiteral("Not created")).isEmpty()) << "the row still asks";
+
+        // Each title once among the notes the cast made, and nothing more written afterwards.
+        QStringList made;
+        for (const QString& uri : gnoteNotes(killed.bus)) {
+            if (!killed.before.contains(uri))
+                made << gnoteNoteText(killed.bus, uri).section(QLatin1Char('\n'), 0, 0).trimmed();
+        }
+        made.sort();
+        QStringList expected = killed.titles;
+        expected.sort();
+        EXPECT_EQ(made, expected);
+        const QStringList critical = session->criticalLines();
+        EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
+    }
+
     // Every title of `titles` in the vault once, and nothing else there.
     void expectVaultHoldsOnce(const QStringList& titles)
     {
@@ -459,83 +566,31 @@ TEST_F(CastEndToEnd, ACastKilledMidWriteWritesItsUnwrittenNotesOnceWhenResumedAt
 // once.
 TEST_F(CastEndToEnd, ACastKilledInItsFirstGnoteWriteAsksThePersonAndGoesOnOnceByTheKeyboardAnswerAtTheNextStart)
 {
-    DictationSession::Options options = castOptions();
-    options.notes = true;
-    options.connectors.append({ QStringLiteral("apple_notes"), QStringLiteral("Notes"), {}, std::nullopt });
-    ASSERT_NO_FATAL_FAILURE(startOnStoredGuest(std::move(options)));
-    const QString bus = session->desktop().dbusAddress();
-    const QStringList before = gnoteNotes(bus);
-    const qint64 gnote = session->busNameOwnerProcess(QStringLiteral("org.gnome.Gnote"));
-    ASSERT_GT(gnote, 0) << "no Gnote on the desktop's bus";
-    const QStringList titles { QStringLiteral("Fix the gate"), QStringLiteral("Paint the shed") };
-    ASSERT_NO_FATAL_FAILURE(castSelection(QStringLiteral("Fix the gate and paint the shed"), titles, QStringLiteral("app_notes")));
-
-    // Gnote stopped as the first note's write asks it for the note (the call seen on its way, so
-    // Gnote may or may not have made the note by then): the write waits for its answer, and
-    // Venkal is killed there.
-    auto resumeGnote = qScopeGuard([&] { ::kill(pid_t(gnote), SIGCONT); });
-    {
-        const std::unique_ptr<StopProcessWhen> hold = StopProcessWhen::called(bus, QStringLiteral("CreateNamedNote"), pid_t(gnote));
-        ASSERT_TRUE(waitUntil([&] { return hold->watching(); }, "the hold watching"));
-        ASSERT_NO_FATAL_FAILURE(pressCreate());
-        ASSERT_TRUE(waitUntil([&] { return hold->stopped(); }, "Gnote stopped in the first write"))
-            << session->venkal().output().right(4000).toStdString();
-    }
-    // Gnote is stopped once the call is seen on the bus, and may have answered it just before:
-    // then the write was read back and recorded before the kill, and nothing is left to ask.
-    const bool recordedBeforeTheKill = session->venkal().output().contains("notes_readback status=verified");
-    ASSERT_TRUE(session->killVenkal());
-    resumeGnote.dismiss();
-    ::kill(pid_t(gnote), SIGCONT);
-    if (recordedBeforeTheKill)
+    std::optional<GnoteWriteKilled> killed;
+    ASSERT_NO_FATAL_FAILURE(killInTheFirstGnoteWrite(GnoteAfterTheKill::resumed, killed));
+    if (killed->recordedBeforeTheKill)
         GTEST_SKIP() << "Gnote answered the first write before it was held: no write was cut off before its record";
-    const QStringList left = gnoteNotes(bus);
-    std::fprintf(stdout, "e2e: the killed write left %lld new notes in Gnote\n", static_cast<long long>(left.size() - before.size()));
-    std::fflush(stdout);
-    ASSERT_LE(left.size(), before.size() + 1) << "more than the first note was written before the kill";
-    const bool created = left.size() > before.size();
+    ASSERT_NO_FATAL_FAILURE(answerTheResumedRowAndExpectEachNoteOnce(*killed, killed->left.size() > killed->before.size()));
+}
 
-    ASSERT_NO_FATAL_FAILURE(startAgain());
-    std::optional<DbusMenuNode> shown;
-    ASSERT_TRUE(pendingInTray(1, shown)) << session->venkal().output().right(4000).toStdString();
-    ASSERT_NO_FATAL_FAILURE(resumeFromTray(*shown));
-    // The row asks; the note behind it waits for the answer.
-    const QString createdAnswer = QStringLiteral("It was created");
-    ASSERT_TRUE(waitUntil([&] { return shownNamed(createdAnswer).size() == 1 && shownNamed(QStringLiteral("Not created")).size() == 1; },
-        "the row asking whether the note was created"))
-        << session->venkal().output().right(4000).toStdString();
-    EXPECT_TRUE(shownNamed(QStringLiteral("Check and continue")).isEmpty()) << "Gnote cannot be searched";
-    EXPECT_EQ(gnoteNotes(bus).size(), left.size()) << "the note behind it was written before the answer";
-
-    // The person looked into Gnote: Tab to the answer that says what is there, Space.
-    const QString answer = created ? createdAnswer : QStringLiteral("Not created");
-    ASSERT_NO_FATAL_FAILURE(
-        tabUntilFocused([&](const QString& name, const QString&) { return name == answer; }, "the answer", createdAnswer));
-    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
-    ASSERT_TRUE(waitUntil([&] { return gnoteNotes(bus).size() == before.size() + titles.size(); }, "the cast gone on in Gnote"))
-        << session->venkal().output().right(4000).toStdString();
-    // Both rows say so, until a result with everything created leaves the screen by itself.
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return shownNamed(QStringLiteral("Created")).size() == titles.size() || !session->windowWithRoleShown(kCastPreviewPanelRole);
-        },
-        "both rows created"))
-        << session->venkal().output().right(4000).toStdString();
-    EXPECT_TRUE(shownNamed(createdAnswer).isEmpty()) << "the row still asks";
-    EXPECT_TRUE(shownNamed(QStringLiteral("Not created")).isEmpty()) << "the row still asks";
-
-    // Each title once among the notes the cast made, and nothing more written afterwards.
-    QStringList made;
-    for (const QString& uri : gnoteNotes(bus)) {
-        if (!before.contains(uri))
-            made << gnoteNoteText(bus, uri).section(QLatin1Char('\n'), 0, 0).trimmed();
+// The same kill, and Gnote killed too while it still holds the write's call unread, so the note
+// is never made. The resumed row asks; the person, who finds nothing in Gnote, answers "Not
+// created" by keyboard: the note is written once in its place, the cast goes on with the rest,
+// and Gnote holds each note once.
+TEST_F(CastEndToEnd, ACastWhoseFirstGnoteNoteWasNeverMadeWritesItOnceWhenThePersonAnswersNotCreated)
+{
+    std::optional<GnoteWriteKilled> killed;
+    ASSERT_NO_FATAL_FAILURE(killInTheFirstGnoteWrite(GnoteAfterTheKill::killed, killed));
+    if (killed->recordedBeforeTheKill)
+        GTEST_SKIP() << "Gnote answered the first write before it was held: no write was cut off before its record";
+    // Gnote ended before it read the call, so the note is nowhere. The notes it keeps after its
+    // restart are those the cast's notes are counted against.
+    for (const QString& uri : killed->left) {
+        if (!killed->before.contains(uri))
+            GTEST_SKIP() << "Gnote made and kept the note before it was held: " << uri.toStdString();
     }
-    made.sort();
-    QStringList expected = titles;
-    expected.sort();
-    EXPECT_EQ(made, expected);
-    const QStringList critical = session->criticalLines();
-    EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
+    killed->before = killed->left;
+    ASSERT_NO_FATAL_FAILURE(answerTheResumedRowAndExpectEachNoteOnce(*killed, false));
 }
 
 // A parked cast whose file is damaged on disk before the user picks it from "Pending Zoze": it is

@@ -135,5 +135,83 @@ TEST_F(ConnectionsEndToEnd, TasksAndAVaultConnectedInTheSheetAreKeptAsLeftAcross
     EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
 }
 
+// With the keyring locked under an open sheet, on the profile a person has, Todoist's token cannot
+// be read and its field stays empty: the Enabled switch still saves, the stored token untouched.
+// The keyring unlocked while the sheet stays open and the person back in it, the switch saves
+// again without the sheet being closed and opened, and the token is still the one stored.
+TEST_F(ConnectionsEndToEnd, ATokenBearingConnectionSavesItsSwitchWhileTheKeyringIsLockedAndAfterItIsUnlocked)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    const QString token = QStringLiteral("e2e-todoist-token-7a2e");
+    options.todoistToken = token;
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    const QString todoist = session->connectorID(QStringLiteral("todoist_api"));
+    ASSERT_EQ(storedKinds(), (QMap<QString, bool> { { QStringLiteral("todoist_api"), true } }));
+
+    const QString activated = session->activateVenkalWindow();
+    ASSERT_TRUE(activated.isEmpty()) << activated.toStdString();
+    const std::optional<AccessibleTree::Node> sheet = openAppConnections();
+    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    const QString locked = session->desktop().lockKeyring();
+    ASSERT_TRUE(locked.isEmpty()) << locked.toStdString();
+    ASSERT_NO_FATAL_FAILURE(chooseAppConnection(*sheet, QStringLiteral("Todoist")));
+    ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*sheet, QStringLiteral("Save connection")).isEmpty(); }, "the saved editor"))
+        << describedNames(*sheet);
+    // The token field (named by its label, as the label is), a password field, gives out how
+    // much it holds, not what.
+    constexpr quint32 passwordTextRole = 40; // ATSPI_ROLE_PASSWORD_TEXT
+    const auto tokenFieldLength = [&]() -> qsizetype {
+        for (const AccessibleTree::Node& node : tree->findNamed(*sheet, QStringLiteral("Todoist API token"))) {
+            if (tree->role(node) == passwordTextRole)
+                return tree->characterCount(node).value_or(-1);
+        }
+        return -1;
+    };
+    ASSERT_TRUE(waitUntil([&] { return tokenFieldLength() >= 0; }, "the token field")) << describedNames(*sheet);
+    EXPECT_EQ(tokenFieldLength(), 0) << "the locked keyring's token was read";
+
+    // The switch flipped and saved, each time with Save on the screen able to take the press.
+    constexpr quint64 enabledState = quint64(1) << 8;
+    const auto saveEnabled = [&] {
+        const QList<AccessibleTree::Node> save = tree->findNamed(*sheet, QStringLiteral("Save connection"));
+        return !save.isEmpty() && (tree->states(save.first()) & enabledState);
+    };
+    const auto flipAndSave = [&](bool enabled) {
+        ASSERT_TRUE(press(*sheet, QStringLiteral("Enabled")));
+        ASSERT_TRUE(waitUntil(saveEnabled, "\"Save connection\" enabled by the switch")) << describedNames(*sheet);
+        ASSERT_TRUE(press(*sheet, QStringLiteral("Save connection")));
+        ASSERT_TRUE(waitUntil([&] { return storedKinds().value(QStringLiteral("todoist_api"), !enabled) == enabled; },
+            enabled ? "Todoist stored switched on" : "Todoist stored switched off"))
+            << describedNames(*sheet) << "\n" << session->venkal().output().right(3000).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !saveEnabled(); }, "the saved sheet with nothing left to save")) << describedNames(*sheet);
+    };
+    EXPECT_FALSE(saveEnabled()) << "nothing changed yet";
+    ASSERT_NO_FATAL_FAILURE(flipAndSave(false));
+    EXPECT_TRUE(rowSays(*sheet, QStringLiteral("Todoist"), QStringLiteral("Disabled")));
+
+    // Unlocked elsewhere, as the desktop's prompt does, in another window; the person comes back
+    // to the sheet.
+    ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
+    const QString unlocked = session->desktop().unlockKeyring();
+    ASSERT_TRUE(unlocked.isEmpty()) << unlocked.toStdString();
+    EXPECT_EQ(session->connectorToken(todoist), token) << "the save while locked changed the stored token";
+    const QString back = session->activateVenkalWindow(QStringLiteral("App Connections"));
+    ASSERT_TRUE(back.isEmpty()) << back.toStdString();
+    ASSERT_TRUE(appConnectionsWindow().has_value()) << "the sheet closed";
+    EXPECT_TRUE(waitUntil([&] { return tokenFieldLength() == token.size(); }, "the stored token read into the open sheet"))
+        << tokenFieldLength();
+    ASSERT_NO_FATAL_FAILURE(flipAndSave(true));
+    EXPECT_TRUE(appConnectionsWindow().has_value()) << "the sheet closed";
+    EXPECT_EQ(session->connectorToken(todoist), token);
+    EXPECT_TRUE(filesHolding(token).isEmpty()) << "the Todoist token is stored in a file";
+    const QStringList critical = session->criticalLines();
+    EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace
 } // namespace venkal::testing

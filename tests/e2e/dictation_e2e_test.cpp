@@ -803,7 +803,6 @@ TEST_F(DictationEndToEnd, ItsOwnMemoryCountsADictationAndKeepsTheVersionRefusal)
     ASSERT_TRUE(first.isEmpty()) << first.toStdString();
     const QProcessEnvironment environment = session->desktop().environment();
     const QString home = environment.value("HOME");
-    const QString stateHome = environment.value("XDG_STATE_HOME", home + QStringLiteral("/.local/state"));
     const auto filesHolding = [](const QString& folder, const QByteArray& text) {
         QStringList holding;
         QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -832,14 +831,8 @@ TEST_F(DictationEndToEnd, ItsOwnMemoryCountsADictationAndKeepsTheVersionRefusal)
         "the update state is in force"));
 
     const auto analyticsLog = [&] {
-        QByteArray all;
-        QDirIterator files(stateHome, { QStringLiteral("analytics.jsonl") }, QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            QFile file(files.next());
-            if (file.open(QIODevice::ReadOnly))
-                all += file.readAll();
-        }
-        return all;
+        QFile file(session->analyticsLogPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
     EXPECT_TRUE(waitUntil([&] {
         const QByteArray log = analyticsLog();
@@ -847,6 +840,66 @@ TEST_F(DictationEndToEnd, ItsOwnMemoryCountsADictationAndKeepsTheVersionRefusal)
             && log.contains(R"("event":"ai_flow_requested")") && log.contains(R"("event":"ai_flow_completed")");
     }, "the local analytics log holds the start and both AI-flow events"))
         << analyticsLog().right(2000).toStdString();
+}
+
+// SIGKILL on the profile a person has, its analytics log left torn inside its last line: the next
+// start appends from a line of its own, so its first record is whole and readable and the torn
+// line stays the only one that cannot be read.
+TEST_F(DictationEndToEnd, AfterAKillThatTornTheAnalyticsLogTheNextStartsRecordsAreLinesOfTheirOwn)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    const QString path = session->analyticsLogPath();
+    const auto logLines = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>();
+    };
+    const auto record = [](const QByteArray& line) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        return error.error == QJsonParseError::NoError && document.isObject() && document.object().contains(QStringLiteral("time"))
+            ? document.object()
+            : QJsonObject();
+    };
+    const auto opened = [&](const QList<QByteArray>& lines) {
+        return std::count_if(lines.begin(), lines.end(), [&](const QByteArray& line) { return record(line).value("event") == "app_open"; });
+    };
+    // Both starts have said so by now, each on its own line.
+    ASSERT_TRUE(waitUntil([&] { return opened(logLines()) >= 2; }, "both starts' app_open in the analytics log"))
+        << logLines().join('\n').right(3000).toStdString();
+    ASSERT_TRUE(session->killVenkal());
+
+    // A kill in the middle of a write leaves its line cut short with no line end: the file is cut
+    // here halfway into its last record, which is what such a kill leaves.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray whole = file.readAll();
+    if (whole.endsWith('\n'))
+        whole.chop(1);
+    const qsizetype lastLineStart = whole.lastIndexOf('\n') + 1;
+    const QByteArray lastRecord = whole.mid(lastLineStart);
+    ASSERT_GT(lastRecord.size(), 2) << whole.right(2000).toStdString();
+    const QByteArray torn = lastRecord.left(lastRecord.size() / 2);
+    ASSERT_TRUE(file.resize(lastLineStart + torn.size()));
+    file.close();
+    const qsizetype linesBefore = whole.left(lastLineStart).count('\n');
+    const qsizetype openedBefore = opened(logLines());
+
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(waitUntil([&] { return opened(logLines()) > openedBefore; }, "the next start's app_open in the analytics log"))
+        << logLines().join('\n').right(3000).toStdString();
+    const QList<QByteArray> lines = logLines();
+    ASSERT_GT(lines.size(), linesBefore + 1) << lines.join('\n').right(3000).toStdString();
+    EXPECT_EQ(lines.at(linesBefore), torn) << "the torn line took in what came after it";
+    EXPECT_FALSE(record(lines.at(linesBefore + 1)).isEmpty())
+        << "the next start's first record is not a whole line: " << lines.at(linesBefore + 1).toStdString();
+    for (qsizetype at = 0; at < lines.size(); ++at) {
+        // The file ends with a line end, so its last split piece is empty.
+        if (at == linesBefore || (at == lines.size() - 1 && lines.at(at).isEmpty()))
+            continue;
+        EXPECT_FALSE(record(lines.at(at)).isEmpty()) << "line " << at + 1 << " cannot be read: " << lines.at(at).toStdString();
+    }
 }
 
 // The backend and its identity service restart while Venkal runs and forget the guest's

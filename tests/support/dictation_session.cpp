@@ -44,6 +44,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 
 #include <fcntl.h>
@@ -642,6 +643,14 @@ QString DictationSession::venkalDataFolder() const
     return m_desktop->environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Venkal");
 }
 
+QString DictationSession::analyticsLogPath() const
+{
+    const QProcessEnvironment environment = m_desktop->environment();
+    const QString stateHome = environment.value(QStringLiteral("XDG_STATE_HOME"), environment.value(QStringLiteral("HOME")) + QStringLiteral("/.local/state"));
+    return stateHome + QLatin1Char('/') + InfoDictionary::main().bundleIdentifier().value_or(QStringLiteral("Venkal"))
+        + QStringLiteral("/logs/analytics.jsonl");
+}
+
 QString DictationSession::venkalConfigFolder() const
 {
     return m_desktop->environment().value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Venkal");
@@ -919,23 +928,45 @@ QString DictationSession::seedConnectors()
     return {};
 }
 
-QString DictationSession::saveConnectorToken(const QString& connectorID, const QString& token)
+namespace {
+
+// The program's own store of connector secrets, on a connection of the session's to the
+// desktop's bus, whose keyring the program then reads; `use` runs with it. Each connection has a
+// name of its own and is closed after: a name used again in this process would name a bus
+// already gone.
+QString withConnectorCredentials(const QString& busAddress, const std::function<QString(VoiceWorkflowCredentialStore&)>& use)
 {
-    // The program's own store of connector secrets, on a connection of the session's to the
-    // desktop's bus, whose keyring the program then reads. Each connection has a name of its own
-    // and is closed after: a name used again in this process would name a bus already gone.
     const QString name = QStringLiteral("venkal-e2e-keyring-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const auto close = qScopeGuard([&] { QDBusConnection::disconnectFromBus(name); });
-    QDBusConnection bus = QDBusConnection::connectToBus(m_desktop->dbusAddress(), name);
+    QDBusConnection bus = QDBusConnection::connectToBus(busAddress, name);
     if (!bus.isConnected())
         return QStringLiteral("cannot reach the desktop's keyring: ") + bus.lastError().message();
     VoiceWorkflowCredentialStore store(std::make_shared<SecretServiceSecretStore>(bus));
-    const QUuid id(connectorID);
-    if (!resultOf(store.saveSecret(id, token), "the keyring saves the connector's token"))
-        return QStringLiteral("the desktop's keyring refused the connector's token");
-    if (resultOf(store.loadSecret(id), "the keyring reads the connector's token back") != token)
-        return QStringLiteral("the desktop's keyring does not give the connector's token back");
-    return {};
+    return use(store);
+}
+
+} // namespace
+
+QString DictationSession::saveConnectorToken(const QString& connectorID, const QString& token)
+{
+    return withConnectorCredentials(m_desktop->dbusAddress(), [&](VoiceWorkflowCredentialStore& store) -> QString {
+        const QUuid id(connectorID);
+        if (!resultOf(store.saveSecret(id, token), "the keyring saves the connector's token"))
+            return QStringLiteral("the desktop's keyring refused the connector's token");
+        if (resultOf(store.loadSecret(id), "the keyring reads the connector's token back") != token)
+            return QStringLiteral("the desktop's keyring does not give the connector's token back");
+        return {};
+    });
+}
+
+std::optional<QString> DictationSession::connectorToken(const QString& connectorID) const
+{
+    std::optional<QString> token;
+    withConnectorCredentials(m_desktop->dbusAddress(), [&](VoiceWorkflowCredentialStore& store) -> QString {
+        token = resultOf(store.loadSecret(QUuid(connectorID)), "the keyring reads the connector's token");
+        return {};
+    });
+    return token;
 }
 
 QString DictationSession::seedDictionary()
@@ -1237,13 +1268,13 @@ QString DictationSession::focusTarget(TargetApp& target, const QString& field)
         .arg(m_windows->inputFocus(), 0, 16);
 }
 
-QString DictationSession::activateVenkalWindow()
+QString DictationSession::activateVenkalWindow(const QString& title)
 {
     const DesktopToolRun found = m_desktop->xdotool(
         { QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-            QString::number(m_venkal->pid()), QStringLiteral("--name"), QStringLiteral("^Venkal$") });
+            QString::number(m_venkal->pid()), QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$') });
     if (!found.succeeded())
-        return QStringLiteral("Venkal's main window is not on the screen: ") + found.description;
+        return QStringLiteral("Venkal's window \"%1\" is not on the screen: ").arg(title) + found.description;
     const quint64 window = found.standardOutput.split('\n').constFirst().trimmed().toULongLong();
     const DesktopToolRun activated = m_desktop->activateWindow(window);
     return activated.succeeded() ? QString() : activated.description;

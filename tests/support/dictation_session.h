@@ -357,6 +357,8 @@ public:
     // Venkal's data folder (XDG_DATA_HOME/Venkal), where the ledger and the history live.
     QString venkalDataFolder() const;
     QString venkalConfigFolder() const;
+    // The program's local analytics log (one JSON object a line) under the desktop's state folder.
+    QString analyticsLogPath() const;
     // The seeded vault's folder (Options::vaultConnector).
     QString vaultFolder() const { return m_home + QStringLiteral("/Vault"); }
     // The session's task lists (Options::remindersConnector), as EDS sources: the default one
@@ -367,6 +369,9 @@ public:
     // The stored connectors' identifiers, by kind ("obsidian_vault", "apple_reminders",
     // "apple_notes", "todoist_api").
     QString connectorID(const QString& kind) const { return m_connectorIDs.value(kind); }
+    // A connector's token as the keyring holds it, read the way the program reads it; none when
+    // there is none or the keyring cannot say (locked or gone).
+    std::optional<QString> connectorToken(const QString& connectorID) const;
     // Ends Venkal with SIGTERM and starts it again on the same folders and settings, its output
     // in a log of its own (venkal-restarted-N.log); empty once its window is on screen again and
     // the target is in front, else why not.
@@ -420,8 +425,9 @@ public:
     // The same for another target program a test started on the session's desktop.
     QString focusTarget(TargetApp& target, const QString& field);
     // Makes Venkal's main window (titled "Venkal") the active window, as a person who opens it
-    // from the launcher has it; empty, else why not.
-    QString activateVenkalWindow();
+    // from the launcher has it, or another window of Venkal's by its whole title (a plain text,
+    // used as a pattern), as a person who comes back to it; empty, else why not.
+    QString activateVenkalWindow(const QString& title = QStringLiteral("Venkal"));
     // The keys, through XTest as a person presses them: the base shortcut (a double tap of
     // Control) and one Control tap. Returns the CLOCK_MONOTONIC time of the last press, in
     // microseconds, or -1 when xdotool failed.

@@ -201,6 +201,16 @@ std::optional<QString> AccessibleTree::text(const Node& node)
     return reply.arguments().first().toString();
 }
 
+std::optional<int> AccessibleTree::characterCount(const Node& node)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(node.bus, node.path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get.setArguments({ kTextInterface, QStringLiteral("CharacterCount") });
+    const QDBusMessage reply = m_bus.call(get, QDBus::Block, kAccessibleCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return reply.arguments().first().value<QDBusVariant>().variant().toInt();
+}
+
 std::optional<std::pair<int, int>> AccessibleTree::textSelection(const Node& node)
 {
     const QDBusMessage count = m_bus.call(QDBusMessage::createMethodCall(node.bus, node.path, kTextInterface, QStringLiteral("GetNSelections")),

@@ -55,6 +55,9 @@ public:
 
     // The object's text (its Text interface); none when it has none or the call failed.
     std::optional<QString> text(const Node& node);
+    // How many characters the object's text holds, also where its text is not given out (a
+    // password field's); none when it has no Text interface or the call failed.
+    std::optional<int> characterCount(const Node& node);
     // The object's first text selection as character offsets [start, end); an empty range when
     // nothing is selected; none when it has no Text interface or the call failed.
     std::optional<std::pair<int, int>> textSelection(const Node& node);

@@ -2,13 +2,19 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QScopeGuard>
+#include <QUuid>
 
 namespace venkal::testing {
 namespace {
 
 QDBusMessage askGnote(const QString& busAddress, const QString& method, const QVariantList& arguments)
 {
-    QDBusConnection bus = QDBusConnection::connectToBus(busAddress, QStringLiteral("venkal-test-gnote-notes"));
+    // A connection of its own for each question, closed after: a name used again would stand for
+    // the bus of an earlier desktop of the same test program, long gone.
+    const QString name = QStringLiteral("venkal-test-gnote-notes-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const auto close = qScopeGuard([&] { QDBusConnection::disconnectFromBus(name); });
+    QDBusConnection bus = QDBusConnection::connectToBus(busAddress, name);
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Gnote"), QStringLiteral("/org/gnome/Gnote/RemoteControl"),
         QStringLiteral("org.gnome.Gnote.RemoteControl"), method);
     call.setArguments(arguments);

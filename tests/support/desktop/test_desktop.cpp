@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -19,6 +20,8 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -457,6 +460,80 @@ bool TestDesktop::startAccessibility()
     return true;
 }
 
+namespace {
+
+constexpr char kKeyringPassword[] = "throwaway test-desktop password";
+
+// The keyring's default collection on `bus`, and whether it is locked.
+std::optional<std::pair<QDBusObjectPath, bool>> defaultCollection(QDBusConnection& bus, QString& error)
+{
+    QDBusMessage alias = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
+    alias.setArguments({ QStringLiteral("default") });
+    const QDBusMessage reply = bus.call(alias, QDBus::Block, 5000);
+    const QDBusObjectPath path = reply.arguments().value(0).value<QDBusObjectPath>();
+    if (reply.type() != QDBusMessage::ReplyMessage || path.path() == QLatin1String("/")) {
+        error = QStringLiteral("the keyring has no default collection: ") + reply.errorMessage();
+        return std::nullopt;
+    }
+    QDBusMessage locked = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), path.path(),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    locked.setArguments({ QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Locked") });
+    const QDBusMessage state = bus.call(locked, QDBus::Block, 5000);
+    if (state.type() != QDBusMessage::ReplyMessage) {
+        error = QStringLiteral("the collection does not say whether it is locked: ") + state.errorMessage();
+        return std::nullopt;
+    }
+    return std::pair { path, state.arguments().value(0).value<QDBusVariant>().variant().toBool() };
+}
+
+} // namespace
+
+QString TestDesktop::lockKeyring()
+{
+    QDBusConnection bus = m_bus->connect(QStringLiteral("keyring-lock"));
+    QString error;
+    const auto collection = defaultCollection(bus, error);
+    if (!collection)
+        return error;
+    QDBusMessage lock = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
+    lock.setArguments({ QVariant::fromValue(QList<QDBusObjectPath> { collection->first }) });
+    if (const QDBusMessage reply = bus.call(lock, QDBus::Block, 5000); reply.type() != QDBusMessage::ReplyMessage)
+        return QStringLiteral("the keyring refused to lock: ") + reply.errorMessage();
+    const auto after = defaultCollection(bus, error);
+    return !after ? error : after->second ? QString() : QStringLiteral("the keyring's default collection is still unlocked");
+}
+
+QString TestDesktop::unlockKeyring()
+{
+    QDBusConnection bus = m_bus->connect(QStringLiteral("keyring-unlock"));
+    QString error;
+    const auto collection = defaultCollection(bus, error);
+    if (!collection)
+        return error;
+    // The password goes over a plain session: the daemon's own interface for a desktop's unlock
+    // prompt takes it without asking anyone.
+    QDBusMessage open = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("OpenSession"));
+    open.setArguments({ QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString())) });
+    const QDBusMessage opened = bus.call(open, QDBus::Block, 5000);
+    if (opened.type() != QDBusMessage::ReplyMessage)
+        return QStringLiteral("the keyring opened no session: ") + opened.errorMessage();
+    QDBusArgument secret;
+    secret.beginStructure();
+    secret << opened.arguments().value(1).value<QDBusObjectPath>() << QByteArray()
+           << QByteArray(kKeyringPassword, sizeof kKeyringPassword - 1) << QStringLiteral("text/plain");
+    secret.endStructure();
+    QDBusMessage unlock = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"), QStringLiteral("UnlockWithMasterPassword"));
+    unlock.setArguments({ QVariant::fromValue(collection->first), QVariant::fromValue(secret) });
+    if (const QDBusMessage reply = bus.call(unlock, QDBus::Block, 5000); reply.type() != QDBusMessage::ReplyMessage)
+        return QStringLiteral("the keyring refused its password: ") + reply.errorMessage();
+    const auto after = defaultCollection(bus, error);
+    return !after ? error : !after->second ? QString() : QStringLiteral("the keyring's default collection is still locked");
+}
+
 // The secret service a user's session has: gnome-keyring on the desktop's bus, the login
 // keyring made (or opened) with the password it reads from stdin, so it is unlocked. An empty
 // password is no good: the daemon then makes no login keyring, there is no default
@@ -468,8 +545,7 @@ bool TestDesktop::startKeyring()
         m_error = QStringLiteral("cannot make a pipe for gnome-keyring-daemon");
         return false;
     }
-    static constexpr char password[] = "throwaway test-desktop password";
-    const bool written = ::write(input[1], password, sizeof password - 1) == ssize_t(sizeof password - 1);
+    const bool written = ::write(input[1], kKeyringPassword, sizeof kKeyringPassword - 1) == ssize_t(sizeof kKeyringPassword - 1);
     ::close(input[1]);
     m_keyring = written ? spawn(QStringLiteral("gnome-keyring-daemon"),
                               { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") },
@@ -532,6 +608,27 @@ bool TestDesktop::startNotes()
     m_error = QStringLiteral("gnote gave the test session bus no note service (see %1)")
                   .arg(m_dir.filePath(QStringLiteral("gnote.log")));
     return false;
+}
+
+QString TestDesktop::killAndRestartNotes()
+{
+    if (m_notes <= 0)
+        return QStringLiteral("the desktop runs no note service");
+    // The group too: whatever Gnote started goes with it, and a stopped process ends on SIGKILL alone.
+    ::kill(-m_notes, SIGKILL);
+    ::kill(m_notes, SIGKILL);
+    ::waitpid(m_notes, nullptr, 0);
+    m_notes = -1;
+    // A new Gnote that finds the name still owned hands itself over to the old one and ends.
+    QDBusConnection bus = m_bus->connect(QStringLiteral("notes-restart"));
+    QElapsedTimer waited;
+    waited.start();
+    while (bus.interface()->isServiceRegistered(QStringLiteral("org.gnome.Gnote"))) {
+        if (waited.elapsed() > std::chrono::milliseconds(kDesktopStartTimeout).count())
+            return QStringLiteral("the killed Gnote's name stayed on the bus");
+        QThread::msleep(10);
+    }
+    return startNotes() ? QString() : m_error;
 }
 
 DesktopToolRun TestDesktop::run(

@@ -106,6 +106,16 @@ public:
     }
     DesktopToolRun setxkbmap(const QStringList& arguments) const { return run(QStringLiteral("setxkbmap"), arguments); }
 
+    // Ends the note service (Options::notes) with SIGKILL, as a crash ends it, also while it is
+    // stopped, and starts it again on the same notes once its name is free on the bus. Empty
+    // once it answers again, else why not.
+    QString killAndRestartNotes();
+    // The keyring's default collection (Options::keyring) locked, as a screen lock or a person
+    // locks it, and unlocked again with its password, as the desktop's unlock prompt does. Empty
+    // once the collection says so, else why not.
+    QString lockKeyring();
+    QString unlockKeyring();
+
     // The first of the programs that is not installed, empty when all are: for a loud
     // failure naming the Debian package.
     static QString missingProgram(const QStringList& programs);

@@ -891,7 +891,7 @@ TEST_F(DictationEndToEnd, AfterAKillThatTornTheAnalyticsLogTheNextStartsRecordsA
         << logLines().join('\n').right(3000).toStdString();
     const QList<QByteArray> lines = logLines();
     ASSERT_GT(lines.size(), linesBefore + 1) << lines.join('\n').right(3000).toStdString();
-    EXPECT_EQ(lines.at(linesBefore), torn) << "the torn line took in what came after it";
+    EXPECT_EQ(lines.at(linesBefore).toStdString(), torn.toStdString()) << "the torn line took in what came after it";
     EXPECT_FALSE(record(lines.at(linesBefore + 1)).isEmpty())
         << "the next start's first record is not a whole line: " << lines.at(linesBefore + 1).toStdString();
     for (qsizetype at = 0; at < lines.size(); ++at) {

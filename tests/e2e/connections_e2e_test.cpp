@@ -194,14 +194,19 @@ TEST_F(ConnectionsEndToEnd, ATokenBearingConnectionSavesItsSwitchWhileTheKeyring
     ASSERT_NO_FATAL_FAILURE(flipAndSave(false));
     EXPECT_TRUE(rowSays(*sheet, QStringLiteral("Todoist"), QStringLiteral("Disabled")));
 
-    // Unlocked elsewhere, as the desktop's prompt does, in another window; the person comes back
-    // to the sheet.
+    // The person goes to another window, unlocks the keyring there (as the desktop's prompt does)
+    // and comes back to the sheet. Venkal takes a window as left only a moment after the focus
+    // went (a focus back within it is no change to the toolkit): the sheet's own active state
+    // says when it did.
+    constexpr quint64 activeState = quint64(1) << 1;
     ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
+    ASSERT_TRUE(waitUntil([&] { return !(tree->states(*sheet) & activeState); }, "the sheet no longer active"));
     const QString unlocked = session->desktop().unlockKeyring();
     ASSERT_TRUE(unlocked.isEmpty()) << unlocked.toStdString();
     EXPECT_EQ(session->connectorToken(todoist), token) << "the save while locked changed the stored token";
     const QString back = session->activateVenkalWindow(QStringLiteral("App Connections"));
     ASSERT_TRUE(back.isEmpty()) << back.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return bool(tree->states(*sheet) & activeState); }, "the sheet active again"));
     ASSERT_TRUE(appConnectionsWindow().has_value()) << "the sheet closed";
     EXPECT_TRUE(waitUntil([&] { return tokenFieldLength() == token.size(); }, "the stored token read into the open sheet"))
         << tokenFieldLength();

@@ -5,15 +5,21 @@
 // were left, the stored list holds both, and no file holds a secret.
 // scripts/e2e-connections runs it for a person.
 #include "tests/e2e/e2e_session_options.h"
+#include "tests/support/desktop/stop_process_when.h"
 #include "tests/support/desktop/test_desktop.h"
+#include "tests/support/services/fake_todoist_server.h"
+#include "tests/support/services/loopback_http_server.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QScopeGuard>
 
+#include <csignal>
 #include <cstdio>
 
 namespace venkal::testing {
@@ -49,6 +55,18 @@ protected:
             }
         }
         return holding;
+    }
+
+    // How many characters Todoist's token field holds (a password field gives out how much, not
+    // what); -1 while it is not shown. It is named by its label, as the label is.
+    qsizetype todoistTokenLength(const AccessibleTree::Node& sheet)
+    {
+        constexpr quint32 passwordTextRole = 40; // ATSPI_ROLE_PASSWORD_TEXT
+        for (const AccessibleTree::Node& node : tree->findNamed(sheet, QStringLiteral("Todoist API token"))) {
+            if (tree->role(node) == passwordTextRole)
+                return tree->characterCount(node).value_or(-1);
+        }
+        return -1;
     }
 
     // The stored connectors by kind: whether each is switched on.
@@ -162,16 +180,7 @@ TEST_F(ConnectionsEndToEnd, ATokenBearingConnectionSavesItsSwitchWhileTheKeyring
     ASSERT_NO_FATAL_FAILURE(chooseAppConnection(*sheet, QStringLiteral("Todoist")));
     ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*sheet, QStringLiteral("Save connection")).isEmpty(); }, "the saved editor"))
         << describedNames(*sheet);
-    // The token field (named by its label, as the label is), a password field, gives out how
-    // much it holds, not what.
-    constexpr quint32 passwordTextRole = 40; // ATSPI_ROLE_PASSWORD_TEXT
-    const auto tokenFieldLength = [&]() -> qsizetype {
-        for (const AccessibleTree::Node& node : tree->findNamed(*sheet, QStringLiteral("Todoist API token"))) {
-            if (tree->role(node) == passwordTextRole)
-                return tree->characterCount(node).value_or(-1);
-        }
-        return -1;
-    };
+    const auto tokenFieldLength = [&] { return todoistTokenLength(*sheet); };
     ASSERT_TRUE(waitUntil([&] { return tokenFieldLength() >= 0; }, "the token field")) << describedNames(*sheet);
     EXPECT_EQ(tokenFieldLength(), 0) << "the locked keyring's token was read";
 
@@ -216,6 +225,100 @@ TEST_F(ConnectionsEndToEnd, ATokenBearingConnectionSavesItsSwitchWhileTheKeyring
     EXPECT_TRUE(filesHolding(token).isEmpty()) << "the Todoist token is stored in a file";
     const QStringList critical = session->criticalLines();
     EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
+}
+
+// The keyring's daemon killed the moment the sheet's save has written Todoist's new token (Venkal
+// stopped as it sends the write, the write seen in the keyring, the daemon killed, Venkal let go
+// to read the answer), and started again locked, as the session's bus starts it after a crash:
+// the settings and the keyring agree afterwards, and the sheet says what became of the save.
+TEST_F(ConnectionsEndToEnd, AKeyringKilledRightAfterTheSavesTokenWriteLeavesTheSettingsAndTheKeyringAgreeing)
+{
+    LoopbackHttpServer providers;
+    FakeTodoistServer todoistService(providers);
+    const QString before = QStringLiteral("e2e-todoist-token-before");
+    const QString changed = QStringLiteral("e2e-todoist-token-changed");
+    todoistService.token = changed;
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.todoistToken = before;
+    options.environment.insert(QStringLiteral("VENKAL_TEST_PROVIDER_ORIGIN"), providers.url(QString()).toString());
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    const QString todoist = session->connectorID(QStringLiteral("todoist_api"));
+    const auto storedTodoist = [&] {
+        for (const QJsonValue& value : session->storedConnectors()) {
+            if (value.toObject().value(QStringLiteral("kind")).toString() == QLatin1String("todoist_api"))
+                return value.toObject();
+        }
+        return QJsonObject();
+    };
+    const QJsonObject storedBefore = storedTodoist();
+
+    ASSERT_EQ(session->activateVenkalWindow(), QString());
+    const std::optional<AccessibleTree::Node> sheet = openAppConnections();
+    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+    ASSERT_NO_FATAL_FAILURE(chooseAppConnection(*sheet, QStringLiteral("Todoist")));
+    ASSERT_TRUE(waitUntil([&] { return todoistTokenLength(*sheet) == before.size(); }, "the stored token in its field"))
+        << describedNames(*sheet);
+    // The new token typed over the stored one.
+    ASSERT_NO_FATAL_FAILURE(clickOn(*sheet, [](const QString& name) { return name == QLatin1String("Todoist API token"); }, "the token field"));
+    ASSERT_GE(session->pressKey(QStringLiteral("ctrl+a")), 0);
+    ASSERT_TRUE(session->typeText(changed));
+    ASSERT_TRUE(waitUntil([&] { return todoistTokenLength(*sheet) == changed.size(); }, "the new token typed"))
+        << todoistTokenLength(*sheet);
+
+    const pid_t venkalProcess = pid_t(session->venkal().pid());
+    auto resumeVenkal = qScopeGuard([&] { ::kill(venkalProcess, SIGCONT); });
+    {
+        const std::unique_ptr<StopProcessWhen> hold
+            = StopProcessWhen::called(session->desktop().dbusAddress(), QStringLiteral("CreateItem"), venkalProcess);
+        ASSERT_TRUE(waitUntil([&] { return hold->watching(); }, "the hold watching"));
+        ASSERT_TRUE(press(*sheet, QStringLiteral("Save connection")));
+        ASSERT_TRUE(waitUntil([&] { return hold->stopped(); }, "Venkal stopped as it writes the token"))
+            << session->venkal().output().right(4000).toStdString();
+    }
+    // The daemon answers the write while Venkal is stopped; once the keyring holds the new token,
+    // the daemon dies before Venkal has read the answer.
+    ASSERT_TRUE(waitUntil([&] { return session->connectorToken(todoist) == changed; }, "the new token written"))
+        << session->connectorToken(todoist).value_or(QStringLiteral("(none)")).toStdString();
+    const QString restarted = session->desktop().killAndRestartKeyringLocked();
+    ASSERT_TRUE(restarted.isEmpty()) << restarted.toStdString();
+    resumeVenkal.dismiss();
+    ::kill(venkalProcess, SIGCONT);
+
+    // The save ends one way or the other: the sheet has nothing left to save, or it says why not.
+    const QString unconfirmed = QStringLiteral("\u201CTodoist\u201D may hold a secret that was never saved");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::string shown = describedNames(*sheet);
+            return shown.find("Saved") != std::string::npos || shown.find(unconfirmed.toStdString()) != std::string::npos
+                || shown.find("Couldn") != std::string::npos;
+        },
+        "the save's outcome in the sheet"))
+        << describedNames(*sheet) << "\n" << session->venkal().output().right(4000).toStdString();
+    std::fprintf(stdout, "e2e: after the keyring's death the sheet %s\n", describedNames(*sheet).c_str());
+    std::fflush(stdout);
+
+    ASSERT_EQ(session->desktop().unlockKeyring(), QString());
+    const std::optional<QString> held = session->connectorToken(todoist);
+    const QJsonObject storedAfter = storedTodoist();
+    const bool marked = storedAfter.contains(QStringLiteral("secretUnconfirmedAt"));
+    if (held == changed && !marked) {
+        // The write stood: the settings took the save, which the sheet says.
+        EXPECT_TRUE(waitUntil([&] { return storedTodoist() != storedBefore; }, "the settings taking the save"))
+            << "the settings did not take the save the keyring holds: "
+            << QJsonDocument(storedTodoist()).toJson(QJsonDocument::Compact).toStdString();
+        EXPECT_NE(describedNames(*sheet).find("Saved"), std::string::npos) << describedNames(*sheet);
+    } else {
+        // A save that did not stand: the old token is back, or the connection says it needs a look.
+        EXPECT_TRUE(held == before || marked) << "the keyring holds " << held.value_or(QStringLiteral("(none)")).toStdString()
+                                              << " for settings that never took it";
+        if (marked)
+            EXPECT_NE(describedNames(*sheet).find(unconfirmed.toStdString()), std::string::npos) << describedNames(*sheet);
+    }
 }
 
 } // namespace

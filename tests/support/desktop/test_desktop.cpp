@@ -534,6 +534,39 @@ QString TestDesktop::unlockKeyring()
     return !after ? error : !after->second ? QString() : QStringLiteral("the keyring's default collection is still locked");
 }
 
+QString TestDesktop::killAndRestartKeyringLocked()
+{
+    if (m_keyring <= 0)
+        return QStringLiteral("the desktop runs no keyring");
+    ::kill(-m_keyring, SIGKILL);
+    ::kill(m_keyring, SIGKILL);
+    ::waitpid(m_keyring, nullptr, 0);
+    m_keyring = -1;
+    QDBusConnection bus = m_bus->connect(QStringLiteral("keyring-restart"));
+    QElapsedTimer waited;
+    waited.start();
+    const auto inTime = [&] { return waited.elapsed() < std::chrono::milliseconds(kDesktopStartTimeout).count(); };
+    while (bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"))) {
+        if (!inTime())
+            return QStringLiteral("the killed keyring's name stayed on the bus");
+        QThread::msleep(10);
+    }
+    m_keyring = spawn(QStringLiteral("gnome-keyring-daemon"), { QStringLiteral("--foreground"), QStringLiteral("--components=secrets") });
+    if (m_keyring < 0)
+        return m_error;
+    QString error;
+    while (inTime()) {
+        if (const auto collection = defaultCollection(bus, error); collection && collection->second)
+            return {};
+        if (::waitpid(m_keyring, nullptr, WNOHANG) == m_keyring) {
+            m_keyring = -1;
+            return QStringLiteral("gnome-keyring-daemon ended as it started again (see its log)");
+        }
+        QThread::msleep(10);
+    }
+    return QStringLiteral("the restarted keyring gave no locked default collection: ") + error;
+}
+
 // The secret service a user's session has: gnome-keyring on the desktop's bus, the login
 // keyring made (or opened) with the password it reads from stdin, so it is unlocked. An empty
 // password is no good: the daemon then makes no login keyring, there is no default

@@ -115,6 +115,10 @@ public:
     // once the collection says so, else why not.
     QString lockKeyring();
     QString unlockKeyring();
+    // Ends the keyring's daemon with SIGKILL and starts it again on the same keyrings without
+    // their password, as the session's bus starts it again after a crash: its default
+    // collection locked. Empty once it answers so, else why not.
+    QString killAndRestartKeyringLocked();
 
     // The first of the programs that is not installed, empty when all are: for a loud
     // failure naming the Debian package.

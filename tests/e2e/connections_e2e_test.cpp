@@ -21,6 +21,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <utility>
 
 namespace venkal::testing {
 namespace {
@@ -55,6 +56,17 @@ protected:
             }
         }
         return holding;
+    }
+
+    // The profile a person has: the first start's guest stored, Venkal started again on it.
+    void startOnStoredGuest(DictationSession::Options options)
+    {
+        const QString started = start(std::move(options));
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+        std::fflush(stdout);
+        ASSERT_EQ(session->restartOnStoredGuest(), QString());
+        ASSERT_EQ(attachAccessibility(), QString());
     }
 
     // How many characters Todoist's token field holds (a password field gives out how much, not
@@ -162,12 +174,7 @@ TEST_F(ConnectionsEndToEnd, ATokenBearingConnectionSavesItsSwitchWhileTheKeyring
     DictationSession::Options options = e2eBuildSessionOptions();
     const QString token = QStringLiteral("e2e-todoist-token-7a2e");
     options.todoistToken = token;
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
-    std::fflush(stdout);
-    ASSERT_EQ(session->restartOnStoredGuest(), QString());
-    ASSERT_EQ(attachAccessibility(), QString());
+    ASSERT_NO_FATAL_FAILURE(startOnStoredGuest(std::move(options)));
     const QString todoist = session->connectorID(QStringLiteral("todoist_api"));
     ASSERT_EQ(storedKinds(), (QMap<QString, bool> { { QStringLiteral("todoist_api"), true } }));
 
@@ -241,12 +248,7 @@ TEST_F(ConnectionsEndToEnd, AKeyringKilledRightAfterTheSavesTokenWriteLeavesTheS
     DictationSession::Options options = e2eBuildSessionOptions();
     options.todoistToken = before;
     options.environment.insert(QStringLiteral("VENKAL_TEST_PROVIDER_ORIGIN"), providers.url(QString()).toString());
-    const QString started = start(options);
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
-    std::fflush(stdout);
-    ASSERT_EQ(session->restartOnStoredGuest(), QString());
-    ASSERT_EQ(attachAccessibility(), QString());
+    ASSERT_NO_FATAL_FAILURE(startOnStoredGuest(std::move(options)));
     const QString todoist = session->connectorID(QStringLiteral("todoist_api"));
     const auto storedTodoist = [&] {
         for (const QJsonValue& value : session->storedConnectors()) {

@@ -538,19 +538,12 @@ QString TestDesktop::killAndRestartKeyringLocked()
 {
     if (m_keyring <= 0)
         return QStringLiteral("the desktop runs no keyring");
-    ::kill(-m_keyring, SIGKILL);
-    ::kill(m_keyring, SIGKILL);
-    ::waitpid(m_keyring, nullptr, 0);
-    m_keyring = -1;
+    if (const QString gone = killUntilNameFree(m_keyring, QStringLiteral("org.freedesktop.secrets")); !gone.isEmpty())
+        return gone;
     QDBusConnection bus = m_bus->connect(QStringLiteral("keyring-restart"));
     QElapsedTimer waited;
     waited.start();
     const auto inTime = [&] { return waited.elapsed() < std::chrono::milliseconds(kDesktopStartTimeout).count(); };
-    while (bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"))) {
-        if (!inTime())
-            return QStringLiteral("the killed keyring's name stayed on the bus");
-        QThread::msleep(10);
-    }
     m_keyring = spawn(QStringLiteral("gnome-keyring-daemon"), { QStringLiteral("--foreground"), QStringLiteral("--components=secrets") });
     if (m_keyring < 0)
         return m_error;
@@ -647,21 +640,28 @@ QString TestDesktop::killAndRestartNotes()
 {
     if (m_notes <= 0)
         return QStringLiteral("the desktop runs no note service");
-    // The group too: whatever Gnote started goes with it, and a stopped process ends on SIGKILL alone.
-    ::kill(-m_notes, SIGKILL);
-    ::kill(m_notes, SIGKILL);
-    ::waitpid(m_notes, nullptr, 0);
-    m_notes = -1;
     // A new Gnote that finds the name still owned hands itself over to the old one and ends.
-    QDBusConnection bus = m_bus->connect(QStringLiteral("notes-restart"));
+    if (const QString gone = killUntilNameFree(m_notes, QStringLiteral("org.gnome.Gnote")); !gone.isEmpty())
+        return gone;
+    return startNotes() ? QString() : m_error;
+}
+
+QString TestDesktop::killUntilNameFree(pid_t& pid, const QString& name)
+{
+    // The group too: whatever the child started goes with it, and a stopped process ends on SIGKILL alone.
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+    QDBusConnection bus = m_bus->connect(QStringLiteral("name-freed"));
     QElapsedTimer waited;
     waited.start();
-    while (bus.interface()->isServiceRegistered(QStringLiteral("org.gnome.Gnote"))) {
+    while (bus.interface()->isServiceRegistered(name)) {
         if (waited.elapsed() > std::chrono::milliseconds(kDesktopStartTimeout).count())
-            return QStringLiteral("the killed Gnote's name stayed on the bus");
+            return QStringLiteral("the killed owner of %1 stayed on the bus").arg(name);
         QThread::msleep(10);
     }
-    return startNotes() ? QString() : m_error;
+    return {};
 }
 
 DesktopToolRun TestDesktop::run(

@@ -133,6 +133,9 @@ private:
     // passFd becomes the child's descriptor 3; inputFd its standard input (else /dev/null).
     pid_t spawn(const QString& program, const QStringList& arguments, int passFd = -1, int inputFd = -1);
     void stopChild(pid_t& pid);
+    // Ends the child and its group with SIGKILL and waits until `name` has no owner on the bus;
+    // empty then, else why not.
+    QString killUntilNameFree(pid_t& pid, const QString& name);
 
     QTemporaryDir m_dir;
     QByteArray m_displayName;

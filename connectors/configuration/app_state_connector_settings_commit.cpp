@@ -12,6 +12,7 @@
 #include "app/workflows/voice_command_preview_records.h"
 #include "app/workflows/voice_workflow_connector_settings_mutation.h"
 #include "platform/session/screen_environment.h"
+#include "platform/system/secret_store.h"
 #include "connector-errors/connector_failure.h"
 #include "connectors/configuration/voice_workflow_connector_persist_queue.h"
 #include "connectors/configuration/voice_workflow_connector_settings_commit_boundary.h"
@@ -175,10 +176,11 @@ QCoro::Task<bool> AppState::commitVoiceWorkflowConnectorSettings(QList<VoiceWork
                 co_return Unexpected { CommitBoundary::Failure<CaughtError> { CaughtError(held.error()) } };
             snapshot.insert(id, held.value());
         }
-        // A failed write leaves its item as it was (the keyring's store-or-replace); the items
-        // written before it are put back, newest first. One that cannot be put back (a keyring
-        // that died or came back locked) holds a secret the saved list never took: its
-        // connector is marked in the list, so that every later look at it says so.
+        // A refused write leaves its item as it was (the keyring's store-or-replace); the items
+        // written before it are put back, newest first, and so is a write the keyring stopped
+        // answering (it may have stored it before it died). One that cannot be put back (a
+        // keyring that died or came back locked) may hold a secret the saved list never took:
+        // its connector is marked in the list, so that every later look at it says so.
         QList<QUuid> written;
         for (const auto& [id, secret] : std::as_const(writes)) {
             auto writing = writeSecret(credentials, id, secret);
@@ -188,8 +190,12 @@ QCoro::Task<bool> AppState::commitVoiceWorkflowConnectorSettings(QList<VoiceWork
                     written.append(id);
                 continue;
             }
+            QList<QUuid> putBack = written;
+            if (wrote.error().status == secretStoreStatus(SecretStoreError { SecretStoreError::Kind::unavailable, {} })
+                && !putBack.contains(id))
+                putBack.append(id);
             QSet<QUuid> unsettled;
-            for (auto restored = written.crbegin(); restored != written.crend(); ++restored) {
+            for (auto restored = putBack.crbegin(); restored != putBack.crend(); ++restored) {
                 auto restoring = writeSecret(credentials, *restored, snapshot.value(*restored).value_or(QString()));
                 if (!co_await std::move(restoring))
                     unsettled.insert(*restored);

@@ -269,14 +269,19 @@ TEST(AppStateConnectorSettingsCommit, AKeyringThatDiesMidCommitMarksTheConnectio
     const QList<VoiceWorkflowConnectorConfig> marked = rig.saved();
     ASSERT_EQ(idsOf(marked), (QList<QUuid> { todoist.id, notion.id })) << "the commit's changes are not saved";
     EXPECT_TRUE(marked.at(0).secretUnconfirmedAt);
-    EXPECT_FALSE(marked.at(1).secretUnconfirmedAt) << "a write that failed left its secret as it was";
-    VoiceWorkflowConnectorConfig unmarked = marked.at(0);
-    unmarked.secretUnconfirmedAt.reset();
-    EXPECT_EQ(unmarked, todoist) << "nothing but the mark changed";
+    // The keyring died without answering the second write: it may have stored it, so that
+    // connection is marked as well.
+    EXPECT_TRUE(marked.at(1).secretUnconfirmedAt) << "a write the keyring never answered may have been stored";
+    for (qsizetype index = 0; index < marked.size(); ++index) {
+        VoiceWorkflowConnectorConfig unmarked = marked.at(index);
+        unmarked.secretUnconfirmedAt.reset();
+        EXPECT_EQ(unmarked, index == 0 ? todoist : notion) << "nothing but the mark changed";
+    }
     EXPECT_EQ(rig.stored(), marked) << "the mark is kept with the saved list";
     EXPECT_EQ(rig.state->voiceWorkflowStatusKind(), ToastKind::error);
-    EXPECT_TRUE(rig.status().contains(QStringLiteral("\u201CTodoist\u201D could not be put back"))) << rig.status().toStdString();
-    EXPECT_FALSE(rig.status().contains(QStringLiteral("Notion")));
+    EXPECT_TRUE(rig.status().contains(QStringLiteral("\u201CTodoist\u201D"))) << rig.status().toStdString();
+    EXPECT_TRUE(rig.status().contains(QStringLiteral("\u201CNotion\u201D"))) << rig.status().toStdString();
+    EXPECT_TRUE(rig.status().contains(QStringLiteral("could not be put back"))) << rig.status().toStdString();
 
     // The keyring is back: the connection's test says what is wrong rather than trying the
     // secret that was never saved.

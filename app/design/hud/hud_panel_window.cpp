@@ -110,6 +110,19 @@ void HUDPanelWindow::setFocusWhenBroughtForward(bool takes, std::shared_ptr<HUDF
     m_focusReturn = takes ? std::move(focusReturn) : nullptr;
 }
 
+void HUDPanelWindow::setListedAsWindow(bool listed)
+{
+    if (!windowHandle())
+        create();
+    QWindow* window = windowHandle();
+    if (!window)
+        return;
+    const Qt::WindowFlags type = listed ? Qt::Window : Qt::Tool;
+    // A type set again is sent to the window manager again: only a change is.
+    if ((window->flags() & Qt::WindowType_Mask) != type)
+        window->setFlags((window->flags() & ~Qt::WindowType_Mask) | type);
+}
+
 void HUDPanelWindow::orderFront()
 {
     if (!isVisible()) {

@@ -57,6 +57,12 @@ public:
     // keyboard, the first of them showing the focus ring, and when the panel goes while it has
     // the keyboard, `focusReturn` (if any) gives it back to the application that had it.
     void setFocusWhenBroughtForward(bool takes, std::shared_ptr<HUDFocusReturn> focusReturn);
+    // A panel that asks a question the person must answer is a window of the program's own: the
+    // window manager lists it where it lists windows (Alt+Tab, a taskbar), so the keyboard can
+    // always come back to it. Other panels are utility windows, which a window manager passes
+    // over as helpers of the program's main window. Set on the native window, which is not
+    // re-made (making it again loses what is set on it and moves its content under the pointer).
+    void setListedAsWindow(bool listed);
     // In front, without activating anything.
     void orderFront();
     // In front and focused: it takes the keys.

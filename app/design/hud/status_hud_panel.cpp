@@ -90,6 +90,7 @@ void StatusHUDPanel::render(const StatusHUDController::Presentation& presentatio
             });
     }
     m_panel->setTitle(presentation.title);
+    m_panel->setListedAsWindow(request.ordering == StatusHUDRenderRequest::Ordering::makeKeyAndOrderFront);
     StatusHUDViewModel model;
     model.presentation = presentation;
     model.panelSize = request.panelSize;

@@ -111,6 +111,23 @@ quint64 hudTargetWindow()
     return qEnvironmentVariable(kHudDesktopTargetVariable).toULongLong();
 }
 
+// The question only the person can answer (a key-window presentation with actions): whether a
+// write whose outcome is unknown was created. Each answer is appended to `answers`.
+StatusHUDController::Presentation unknownOutcomeQuestion(QStringList& answers)
+{
+    StatusHUDController::Presentation question;
+    question.kind = StatusHUDController::Kind::error;
+    question.title = QStringLiteral("Previous write needs confirmation");
+    question.detail = QStringLiteral("Check Notes, then tell us whether it was created.");
+    question.showsDetail = true;
+    question.requestsKeyWindow = true;
+    question.actions = {
+        { QUuid::createUuid(), QStringLiteral("It was created"), StatusHUDController::Action::Role::secondary, [&answers] { answers << QStringLiteral("created"); } },
+        { QUuid::createUuid(), QStringLiteral("Not created"), StatusHUDController::Action::Role::primary, [&answers] { answers << QStringLiteral("not created"); } },
+    };
+    return question;
+}
+
 // The status HUD over this desktop's screens, with its panel host.
 struct StatusOnDesktop {
     StatusOnDesktop()
@@ -385,17 +402,7 @@ TEST_F(HUDPanelDesktop, AQuestionTakesTheKeyboardAsItAppears)
     StatusHUDController& status = desktop.status;
     StatusHUDPanel* host = desktop.host;
     QStringList answers;
-    StatusHUDController::Presentation question;
-    question.kind = StatusHUDController::Kind::error;
-    question.title = QStringLiteral("Previous write needs confirmation");
-    question.detail = QStringLiteral("Check Notes, then tell us whether it was created.");
-    question.showsDetail = true;
-    question.requestsKeyWindow = true;
-    question.actions = {
-        { QUuid::createUuid(), QStringLiteral("It was created"), StatusHUDController::Action::Role::secondary, [&] { answers << QStringLiteral("created"); } },
-        { QUuid::createUuid(), QStringLiteral("Not created"), StatusHUDController::Action::Role::primary, [&] { answers << QStringLiteral("not created"); } },
-    };
-    status.show(question);
+    status.show(unknownOutcomeQuestion(answers));
     ASSERT_NE(host->panel(), nullptr);
     const quint64 panelWindow = host->panel()->winId();
     ASSERT_TRUE(testing::waitUntil([&] { return hudInputFocus() == panelWindow; }, "the question to take the X focus"));
@@ -415,6 +422,59 @@ TEST_F(HUDPanelDesktop, AQuestionTakesTheKeyboardAsItAppears)
     ASSERT_TRUE(testing::waitUntil([&] { return !answers.isEmpty(); }, "Space to answer"));
     EXPECT_EQ(answers, QStringList { chosen == QLatin1String("It was created") ? QStringLiteral("created") : QStringLiteral("not created") });
     status.hide(StatusHUDController::DismissReason::manual);
+}
+
+// A question the person went away from is found again where windows are found: the window
+// manager lists it (not as a helper of the program's main window, which Alt+Tab would reach in
+// its place), Alt+Tab from another application brings it back with the focus, and a click on an
+// answer where the screen shows it presses it.
+TEST_F(HUDPanelDesktop, AQuestionIsReachedAgainByAltTabAndAnsweredByAClick)
+{
+    if (!testing::isXcbTestChild()) {
+        runBesideTarget();
+        return;
+    }
+    ASSERT_TRUE(targetIsFocused());
+    // The program's main window, in the same window group as its panels.
+    QWidget mainWindow;
+    mainWindow.setWindowTitle(QStringLiteral("Main window"));
+    mainWindow.resize(400, 300);
+    mainWindow.show();
+    ASSERT_TRUE(hudManagedByWindowManager(mainWindow));
+    ASSERT_TRUE(hudXdotool({ QStringLiteral("windowactivate"), QString::number(hudTargetWindow()) }));
+    ASSERT_TRUE(targetIsFocused());
+
+    StatusOnDesktop desktop;
+    QStringList answers;
+    desktop.status.show(unknownOutcomeQuestion(answers));
+    HUDPanelWindow* panel = desktop.host->panel();
+    ASSERT_NE(panel, nullptr);
+    const quint64 panelWindow = panel->winId();
+    ASSERT_TRUE(testing::waitUntil([&] { return hudInputFocus() == panelWindow; }, "the question to take the X focus"));
+    const QString states = hudWindowProperties(panelWindow, { QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("_NET_WM_STATE") });
+    EXPECT_FALSE(states.contains(QLatin1String("_NET_WM_WINDOW_TYPE_UTILITY"))) << states.toStdString();
+    EXPECT_FALSE(states.contains(QLatin1String("SKIP_TASKBAR"))) << states.toStdString();
+    const QString listed = QString::fromUtf8(hudDesktopTool(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST") }).value_or(QByteArray()));
+    EXPECT_TRUE(listed.contains(QStringLiteral("0x%1").arg(panelWindow, 0, 16))) << listed.toStdString();
+
+    // The person goes to another application, then comes back by Alt+Tab.
+    ASSERT_TRUE(hudXdotool({ QStringLiteral("windowactivate"), QString::number(hudTargetWindow()) }));
+    ASSERT_TRUE(targetIsFocused());
+    ASSERT_TRUE(hudXdotool({ QStringLiteral("key"), QStringLiteral("alt+Tab") }));
+    ASSERT_TRUE(testing::waitUntil([&] { return hudInputFocus() == panelWindow; }, "Alt+Tab to bring the question back"))
+        << "the focus is on " << hudInputFocus();
+
+    QAbstractButton* answer = nullptr;
+    for (QAbstractButton* button : panel->findChildren<QAbstractButton*>()) {
+        if (button->text() == QLatin1String("It was created"))
+            answer = button;
+    }
+    ASSERT_NE(answer, nullptr);
+    const QPoint at = answer->mapToGlobal(answer->rect().center());
+    ASSERT_TRUE(hudXdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1") }));
+    ASSERT_TRUE(testing::waitUntil([&] { return !answers.isEmpty(); }, "the click to answer"));
+    EXPECT_EQ(answers, QStringList { QStringLiteral("created") });
+    desktop.status.hide(StatusHUDController::DismissReason::manual);
 }
 
 // The retry card of the status HUD and the insertion-fallback panel appear without taking the

@@ -346,6 +346,7 @@ struct DesktopWindows::Impl {
     xcb_window_t root = XCB_WINDOW_NONE;
     QRect screen;
     xcb_atom_t roleAtom = XCB_ATOM_NONE;
+    xcb_atom_t pidAtom = XCB_ATOM_NONE;
 };
 
 DesktopWindows::DesktopWindows(const QByteArray& displayName)
@@ -358,6 +359,7 @@ DesktopWindows::DesktopWindows(const QByteArray& displayName)
     d->root = screen->root;
     d->screen = QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
     d->roleAtom = sessionAtom(d->connection, "WM_WINDOW_ROLE");
+    d->pidAtom = sessionAtom(d->connection, "_NET_WM_PID");
 }
 
 DesktopWindows::~DesktopWindows()
@@ -424,6 +426,26 @@ bool DesktopWindows::isWithin(quint32 window, quint32 ancestor)
         std::free(tree);
     }
     return false;
+}
+
+std::optional<qint64> DesktopWindows::focusedProcess()
+{
+    xcb_window_t window = inputFocus();
+    for (int depth = 0; window != XCB_WINDOW_NONE && window != d->root && depth < 32; ++depth) {
+        xcb_get_property_reply_t* property = xcb_get_property_reply(d->connection,
+            xcb_get_property(d->connection, 0, window, d->pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        const bool named = property && property->type == XCB_ATOM_CARDINAL && xcb_get_property_value_length(property) == 4;
+        const qint64 pid = named ? qint64(*static_cast<const quint32*>(xcb_get_property_value(property))) : 0;
+        std::free(property);
+        if (named)
+            return pid;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(d->connection, xcb_query_tree(d->connection, window), nullptr);
+        if (!tree)
+            return std::nullopt;
+        window = tree->parent;
+        std::free(tree);
+    }
+    return std::nullopt;
 }
 
 QList<DesktopWindows::Placement> DesktopWindows::windowsWhere(const std::function<bool(quint32 window)>& matches)
@@ -1234,6 +1256,12 @@ QString DictationSession::launchVenkal(const QString& logName)
     if (!shown.succeeded())
         return QStringLiteral("Venkal showed no window within 180 s (%1); its log: %2")
             .arg(shown.description, QString::fromUtf8(m_venkal->output().right(4000)));
+    // Its window asks the window manager to make it active only once it is exposed, which on a
+    // busy machine can reach the manager after a test brought the target forward and take the
+    // keyboard from it: that activation is let through first. A window the manager does not make
+    // active lets the start go on when the wait ends; bringing the target forward works either way.
+    [[maybe_unused]] const bool activated
+        = QTest::qWaitFor([this] { return m_windows->focusedProcess() == m_venkal->pid(); }, 10000);
     return {};
 }
 

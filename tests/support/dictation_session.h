@@ -150,6 +150,9 @@ public:
     QList<Placement> popupMenus();
     // Whether `window` is `ancestor` or below it.
     bool isWithin(quint32 window, quint32 ancestor);
+    // The process (_NET_WM_PID) of the window that holds the input focus, or of the nearest
+    // window above it that names one.
+    std::optional<qint64> focusedProcess();
     QRect screen() const;
     // What the screen shows in `area` (clipped to the screen), as a PNG at `path`; false when
     // the server gave no image or the file could not be written.

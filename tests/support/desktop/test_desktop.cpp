@@ -9,13 +9,17 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 
@@ -464,6 +468,27 @@ namespace {
 
 constexpr char kKeyringPassword[] = "throwaway test-desktop password";
 
+// Whether `name` comes to be owned on `bus` (`owned`) or free within `within`, told by the bus's
+// own notice of the change.
+bool waitForBusName(QDBusConnection& bus, const QString& name, bool owned, std::chrono::milliseconds within)
+{
+    QDBusServiceWatcher watcher(
+        name, bus, owned ? QDBusServiceWatcher::WatchForRegistration : QDBusServiceWatcher::WatchForUnregistration);
+    QEventLoop loop;
+    QObject::connect(&watcher, owned ? &QDBusServiceWatcher::serviceRegistered : &QDBusServiceWatcher::serviceUnregistered,
+        &loop, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // Asked once the watcher stands, so a change in between is not missed.
+    const auto reached = [&] { return bus.interface()->isServiceRegistered(name).value() == owned; };
+    if (reached())
+        return true;
+    deadline.start(within);
+    loop.exec();
+    return reached();
+}
+
 // The keyring's default collection on `bus`, and whether it is locked.
 std::optional<std::pair<QDBusObjectPath, bool>> defaultCollection(QDBusConnection& bus, QString& error)
 {
@@ -541,22 +566,24 @@ QString TestDesktop::killAndRestartKeyringLocked()
     if (const QString gone = killUntilNameFree(m_keyring, QStringLiteral("org.freedesktop.secrets")); !gone.isEmpty())
         return gone;
     QDBusConnection bus = m_bus->connect(QStringLiteral("keyring-restart"));
-    QElapsedTimer waited;
-    waited.start();
-    const auto inTime = [&] { return waited.elapsed() < std::chrono::milliseconds(kDesktopStartTimeout).count(); };
     m_keyring = spawn(QStringLiteral("gnome-keyring-daemon"), { QStringLiteral("--foreground"), QStringLiteral("--components=secrets") });
     if (m_keyring < 0)
         return m_error;
-    QString error;
-    while (inTime()) {
-        if (const auto collection = defaultCollection(bus, error); collection && collection->second)
-            return {};
-        if (::waitpid(m_keyring, nullptr, WNOHANG) == m_keyring) {
-            m_keyring = -1;
-            return QStringLiteral("gnome-keyring-daemon ended as it started again (see its log)");
-        }
-        QThread::msleep(10);
+    const bool serving = waitForBusName(bus, QStringLiteral("org.freedesktop.secrets"), true, kDesktopStartTimeout);
+    if (::waitpid(m_keyring, nullptr, WNOHANG) == m_keyring) {
+        m_keyring = -1;
+        return QStringLiteral("gnome-keyring-daemon ended as it started again (see its log)");
     }
+    if (!serving)
+        return QStringLiteral("the restarted keyring never took its name on the bus");
+    // The login keyring on disk comes back as its default collection, locked.
+    QString error;
+    const auto lockedCollection = [&] {
+        const auto collection = defaultCollection(bus, error);
+        return collection && collection->second;
+    };
+    if (QTest::qWaitFor(lockedCollection, int(std::chrono::milliseconds(kDesktopStartTimeout).count())))
+        return {};
     return QStringLiteral("the restarted keyring gave no locked default collection: ") + error;
 }
 
@@ -654,13 +681,8 @@ QString TestDesktop::killUntilNameFree(pid_t& pid, const QString& name)
     ::waitpid(pid, nullptr, 0);
     pid = -1;
     QDBusConnection bus = m_bus->connect(QStringLiteral("name-freed"));
-    QElapsedTimer waited;
-    waited.start();
-    while (bus.interface()->isServiceRegistered(name)) {
-        if (waited.elapsed() > std::chrono::milliseconds(kDesktopStartTimeout).count())
-            return QStringLiteral("the killed owner of %1 stayed on the bus").arg(name);
-        QThread::msleep(10);
-    }
+    if (!waitForBusName(bus, name, false, kDesktopStartTimeout))
+        return QStringLiteral("the killed owner of %1 stayed on the bus").arg(name);
     return {};
 }
 

@@ -358,20 +358,30 @@ TEST_F(SmartActionsEndToEnd, ASeededCreateInNotesActionWritesTheSelectionIntoGno
 // request that creates the note; or once Gnote created it, while the write still fills it in.
 enum class GnoteHold { beforeTheNote, afterTheNote };
 
-class SmartActionsAcrossAKill : public SmartActionsEndToEnd, public ::testing::WithParamInterface<GnoteHold> {};
+// The hold, and the account whose session is stored: the guest's, or a signed-in one.
+struct KilledGnoteWrite {
+    GnoteHold hold = GnoteHold::beforeTheNote;
+    bool signedIn = false;
+};
+
+class SmartActionsAcrossAKill : public SmartActionsEndToEnd, public ::testing::WithParamInterface<KilledGnoteWrite> {};
 
 // A write into Gnote held by stopping Gnote (so that the write waits for an answer) and Venkal
-// killed there, on the profile a person has (the guest's session stored in the keyring). The next
-// start asks "Previous write needs confirmation" and keeps asking once the guest's session is
-// back; the answer a person gives after looking into Gnote settles the record, and nothing is
-// written again.
+// killed there, on the profile a person has (the guest's or a signed-in account's session stored
+// in the keyring). The next start asks "Previous write needs confirmation" and keeps asking once
+// the account's session is back; the answer a person gives after looking into Gnote settles the
+// record, and nothing is written again.
 TEST_P(SmartActionsAcrossAKill, AGnoteWriteCutOffByAKillIsAskedAboutAtTheNextStartAndSettledByTheAnswer)
 {
-    const QString started = start(smartActionsE2eGnoteOptions());
+    DictationSession::Options options = smartActionsE2eGnoteOptions();
+    if (GetParam().signedIn)
+        options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("uid-ana") };
+    const QString started = start(options);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
     std::fflush(stdout);
-    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    if (!GetParam().signedIn)
+        ASSERT_EQ(session->restartOnStoredGuest(), QString());
     ASSERT_EQ(attachAccessibility(), QString());
     const QString bus = session->desktop().dbusAddress();
     const QStringList before = e2eGnoteNotes(bus);
@@ -387,7 +397,7 @@ TEST_P(SmartActionsAcrossAKill, AGnoteWriteCutOffByAKillIsAskedAboutAtTheNextSta
         return records.size() == 1 && records.first().value(QLatin1String("state")).toString() == QLatin1String("effect_issued");
     };
     {
-        const std::unique_ptr<StopProcessWhen> hold = GetParam() == GnoteHold::beforeTheNote
+        const std::unique_ptr<StopProcessWhen> hold = GetParam().hold == GnoteHold::beforeTheNote
             ? StopProcessWhen::fileHolds(session->venkalDataFolder() + QStringLiteral("/content-action-effect-ledger-v1.json"),
                   QByteArrayLiteral("\"state\":\"effect_issued\""), pid_t(gnote))
             : StopProcessWhen::called(bus, QStringLiteral("SetNoteContents"), pid_t(gnote));
@@ -409,7 +419,7 @@ TEST_P(SmartActionsAcrossAKill, AGnoteWriteCutOffByAKillIsAskedAboutAtTheNextSta
     std::fflush(stdout);
     // Held at the begin, the stop can still land after Gnote made the note: the person answers
     // by what is there.
-    if (GetParam() == GnoteHold::afterTheNote)
+    if (GetParam().hold == GnoteHold::afterTheNote)
         EXPECT_TRUE(created) << "Gnote was stopped before it made the note";
 
     const auto backendListings = [&] {
@@ -429,9 +439,9 @@ TEST_P(SmartActionsAcrossAKill, AGnoteWriteCutOffByAKillIsAskedAboutAtTheNextSta
     const qsizetype shownAt = log.indexOf(QString::fromUtf8(question));
     const QString lifecycle = log.mid(shownAt, log.indexOf(QLatin1Char('\n'), shownAt) - shownAt).section(QLatin1Char(' '), -1).trimmed();
     ASSERT_TRUE(lifecycle.startsWith(QLatin1String("content_action_restarted_outcome_unknown_"))) << lifecycle.toStdString();
-    // The guest's session back and at work (this start's listing of its assistants at the
+    // The account's session back and at work (this start's listing of its assistants at the
     // backend): the question is still up.
-    ASSERT_TRUE(waitUntil([&] { return backendListings() > listingsBefore; }, "the guest's session at work again"))
+    ASSERT_TRUE(waitUntil([&] { return backendListings() > listingsBefore; }, "the account's session at work again"))
         << session->venkal().output().right(4000).toStdString();
     const QRegularExpression hidden(QStringLiteral("hide \\S+ reason: \\S+ lifecycle: ") + QRegularExpression::escape(lifecycle));
     EXPECT_FALSE(QString::fromUtf8(session->venkal().output()).contains(hidden))
@@ -460,9 +470,12 @@ TEST_P(SmartActionsAcrossAKill, AGnoteWriteCutOffByAKillIsAskedAboutAtTheNextSta
     EXPECT_LE(left.size(), before.size() + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(GnoteHolds, SmartActionsAcrossAKill, ::testing::Values(GnoteHold::beforeTheNote, GnoteHold::afterTheNote),
-    [](const ::testing::TestParamInfo<GnoteHold>& info) {
-        return std::string(info.param == GnoteHold::beforeTheNote ? "BeforeTheNote" : "AfterTheNote");
+INSTANTIATE_TEST_SUITE_P(GnoteHolds, SmartActionsAcrossAKill,
+    ::testing::Values(KilledGnoteWrite { GnoteHold::beforeTheNote, false }, KilledGnoteWrite { GnoteHold::afterTheNote, false },
+        KilledGnoteWrite { GnoteHold::beforeTheNote, true }),
+    [](const ::testing::TestParamInfo<KilledGnoteWrite>& info) {
+        return std::string(info.param.hold == GnoteHold::beforeTheNote ? "BeforeTheNote" : "AfterTheNote")
+            + (info.param.signedIn ? "SignedIn" : "");
     });
 
 namespace plans = content_action_plans;

@@ -1,7 +1,9 @@
 #include "onboarding/chrome/onboarding_sheet_placement.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -25,6 +27,46 @@ std::optional<QMargins> framedBy(const QWidget* window)
     return frame.isNull() ? std::nullopt : std::optional(frame);
 }
 
+// Opens a sheet once its owner is on the screen, or hidden again without having been.
+class OpenOnceOwnerShows final : public QObject {
+public:
+    OpenOnceOwnerShows(QDialog& sheet, QWidget& owner, QWindow& ownerWindow)
+        : QObject(&sheet)
+        , m_sheet(&sheet)
+        , m_owner(&owner)
+        , m_ownerWindow(&ownerWindow)
+    {
+        owner.installEventFilter(this);
+        ownerWindow.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool shows = watched == m_ownerWindow && event->type() == QEvent::Expose && m_ownerWindow->isExposed();
+        const bool hides = watched == m_owner && event->type() == QEvent::Hide;
+        if (!shows && !hides)
+            return false;
+        m_owner->removeEventFilter(this);
+        m_ownerWindow->removeEventFilter(this);
+        // Queued: the owner's expose is painted first, and the sheet is not shown from inside it.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_sheet && !m_sheet->isVisible())
+                    m_sheet->open();
+                deleteLater();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QPointer<QDialog> m_sheet;
+    QPointer<QWidget> m_owner;
+    QPointer<QWindow> m_ownerWindow;
+};
+
 } // namespace
 
 OnboardingSheetPlacement::Placed OnboardingSheetPlacement::place(
@@ -44,6 +86,19 @@ OnboardingSheetPlacement* OnboardingSheetPlacement::follow(QWidget& sheet, QSize
     auto* placement = new OnboardingSheetPlacement(sheet, preferred);
     placement->apply();
     return placement;
+}
+
+void OnboardingSheetPlacement::open(QDialog& sheet)
+{
+    // The window manager places a window as it maps it, and the expose follows: until then the
+    // owner's geometry is the one it asked for, not where it will stand.
+    QWidget* owner = ownerOf(sheet);
+    QWindow* ownerWindow = owner && owner->isVisible() ? owner->windowHandle() : nullptr;
+    if (ownerWindow && !ownerWindow->isExposed()) {
+        new OpenOnceOwnerShows(sheet, *owner, *ownerWindow);
+        return;
+    }
+    sheet.open();
 }
 
 OnboardingSheetPlacement::OnboardingSheetPlacement(QWidget& sheet, QSize preferred)
@@ -77,8 +132,10 @@ void OnboardingSheetPlacement::apply()
         ownerShown ? std::optional(owner->frameGeometry()) : std::nullopt);
     m_applying = true;
     m_sheet.setMinimumSize(m_sheet.minimumSize().boundedTo(placed.size));
-    m_sheet.resize(placed.size);
-    m_sheet.move(placed.frameTopLeft);
+    // The client's own rectangle, not the frame's: a move to a frame position before the frame
+    // is known is taken by the window manager as the client's, and the sheet stood a title bar's
+    // height off. Placed as the client, it stands right as soon as the frame is what was allowed.
+    m_sheet.setGeometry(QRect(placed.frameTopLeft + QPoint(frame.left(), frame.top()), placed.size));
     m_applying = false;
     m_placedWith = frame;
 }

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 namespace venkal {
@@ -20,6 +21,11 @@ namespace venkal {
 // until then the owner's frame stands in for it (or an allowance for a title bar), and the
 // window is placed again, once, when its own frame becomes known. A move or resize of the
 // person's own afterwards is left as it is.
+//
+// The owner must stand where the window manager put it before the window shows over it: a main
+// window shown in the same turn (at a first start the sheet opens from its show) is placed only
+// once the manager maps it, and a sheet already on the screen by then, moved after it, was left
+// unpainted. So the sheet opens once the owner is on the screen, placed once, before it maps.
 class OnboardingSheetPlacement final : public QObject {
 public:
     struct Placed {
@@ -38,6 +44,9 @@ public:
 
     // Places `sheet` now and whenever it shows or its frame becomes known; lives as its child.
     static OnboardingSheetPlacement* follow(QWidget& sheet, QSize preferred);
+
+    // Opens `sheet` (window-modal) now, or once its owner, shown but not on the screen yet, is.
+    static void open(QDialog& sheet);
 
     void apply();
 

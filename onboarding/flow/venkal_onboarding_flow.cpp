@@ -90,7 +90,7 @@ private:
 QWidget* VenkalOnboardingFlow::present(TarvoRootViewModel& root, QWidget* window)
 {
     auto* flow = new VenkalOnboardingFlow(root, window);
-    flow->open();
+    OnboardingSheetPlacement::open(*flow);
     if (window)
         new FrontWhileShown(flow, window);
     return flow;

@@ -38,7 +38,7 @@ ExpressionOnboardingSheetModel::EntryMode sheetEntryMode(const TarvoRootViewMode
 QWidget* ExpressionOnboardingSheet::present(TarvoRootViewModel& root, QWidget* window)
 {
     auto* sheet = new ExpressionOnboardingSheet(root, sheetEntryMode(root), window);
-    sheet->open();
+    OnboardingSheetPlacement::open(*sheet);
     return sheet;
 }
 

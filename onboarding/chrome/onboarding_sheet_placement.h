@@ -24,8 +24,9 @@ namespace venkal {
 //
 // The owner must stand where the window manager put it before the window shows over it: a main
 // window shown in the same turn (at a first start the sheet opens from its show) is placed only
-// once the manager maps it, and a sheet already on the screen by then, moved after it, was left
-// unpainted. So the sheet opens once the owner is on the screen, placed once, before it maps.
+// once the manager maps it, until then standing at the rectangle it asked for, and a sheet
+// mapped by then stands over a place the owner is not. So the sheet opens once the owner is on
+// the screen, placed once, before it maps.
 class OnboardingSheetPlacement final : public QObject {
 public:
     struct Placed {

@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -411,6 +412,45 @@ TEST_F(OnboardingEndToEnd, AFirstRunClosedAtTheSecondStepIsRecordedAsDismissed)
         << session->venkal().output().right(4000).toStdString();
     EXPECT_TRUE(waitUntil([&] { return storedFlag(QStringLiteral("hasDismissedOnboarding")); }, "the dismissal stored"));
     EXPECT_FALSE(storedFlag(QStringLiteral("hasCompletedOnboarding")));
+}
+
+// At a first start the onboarding opens with the main window, which the window manager places
+// only as it maps it: the onboarding stands over where the main window ended, not where the
+// manager would put a window of its own, and the screen shows its content.
+TEST_F(OnboardingEndToEnd, AtAFirstStartTheOnboardingStandsCentredOverTheMainWindowWithItsContentShown)
+{
+    const QString started = startFirstRun();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(stepShown(QStringLiteral("welcome"))) << session->venkal().output().right(4000).toStdString();
+    DesktopWindows::Placement sheet;
+    std::optional<DesktopWindows::Placement> owner;
+    const auto offCentre = [&] {
+        for (const DesktopWindows::Placement& placement : session->windows().windowsWithRole(kOnboardingRole)) {
+            if (placement.viewable)
+                sheet = placement;
+        }
+        owner = sheet.window ? session->windows().ownerOf(sheet.window) : std::nullopt;
+        // Both framed alike by the window manager: their clients' centres stand where their frames' do.
+        return owner && owner->viewable ? (sheet.frame.center() - owner->frame.center()).manhattanLength() : -1;
+    };
+    EXPECT_TRUE(waitUntil([&] { const int off = offCentre(); return off >= 0 && off <= 4; }, "the onboarding centred over the main window"))
+        << "onboarding at " << sheet.frame.x() << "," << sheet.frame.y() << " " << sheet.frame.width() << "x" << sheet.frame.height()
+        << (owner ? QStringLiteral(", main window at %1,%2 %3x%4").arg(owner->frame.x()).arg(owner->frame.y()).arg(owner->frame.width()).arg(owner->frame.height())
+                  : QStringLiteral(", no main window it belongs to")).toStdString();
+    // A window the screen never got the content of is black there; the welcome step is a light page.
+    const auto blackShare = [&] {
+        const std::optional<QImage> shown = session->windows().picture(sheet.frame);
+        if (!shown || shown->isNull())
+            return 1.0;
+        const QImage pixels = shown->convertToFormat(QImage::Format_RGB32);
+        qsizetype black = 0;
+        for (int y = 0; y < pixels.height(); ++y) {
+            for (int x = 0; x < pixels.width(); ++x)
+                black += qGray(pixels.pixel(x, y)) < 16 ? 1 : 0;
+        }
+        return double(black) / double(pixels.width() * pixels.height());
+    };
+    EXPECT_TRUE(waitUntil([&] { return blackShare() < 0.5; }, "the onboarding's content on the screen")) << blackShare() << " of it black";
 }
 
 TEST_F(OnboardingEndToEnd, AFirstRunWalkedThroughEveryStepIsRecordedAsCompleted)

@@ -52,6 +52,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -137,6 +138,28 @@ using voice_command_panel_controls::setColour;
 using voice_command_panel_controls::takeAppearanceColours;
 using voice_command_panel_controls::showIf;
 
+// The room of a card not made yet: held in the list's layout without a widget, so the
+// accessibility tree meets nothing for it until the card is made. Not empty to the layout: the
+// list's spacing comes before it as before the card it stands for, and the list is as high.
+class CardPlace final : public QSpacerItem {
+public:
+    explicit CardPlace(int estimatedHeight)
+        : QSpacerItem(0, 0)
+    {
+        setHeight(estimatedHeight);
+    }
+    bool isEmpty() const override { return false; }
+    // Whether the height changed; the layout holding it is then to be invalidated.
+    bool setHeight(int estimatedHeight)
+    {
+        const int height = std::max(1, estimatedHeight);
+        if (sizeHint().height() == height)
+            return false;
+        changeSize(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        return true;
+    }
+};
+
 } // namespace
 
 // The widgets of one outcome's row, made once for the outcome and kept while it is listed.
@@ -147,11 +170,13 @@ struct VoiceCommandPreviewPanelWidget::RowView {
     std::optional<Model::Phase> shownPhase;
     Model::Row next;
 
-    // Its place in the list until the card is made, as high as the card is estimated.
-    QWidget* place = nullptr;
+    // Its place in the list's layout until the card is made, as high as the card is estimated;
+    // the layout owns it while it holds it.
+    CardPlace* place = nullptr;
     QWidget* line = nullptr;
-    // What stands in the list for the row: the card, else its place.
-    QWidget* placed() const { return line ? line : place; }
+    // Where the list lays out what stands for the row: the card, else its place (at the top
+    // until the layout has placed it).
+    QRect placedGeometry() const { return line ? line->geometry() : place->geometry(); }
     QLabel* title = nullptr;
     QLabel* kind = nullptr;
     QLabel* destination = nullptr;
@@ -446,9 +471,7 @@ std::unique_ptr<VoiceCommandPreviewPanelWidget::RowView> VoiceCommandPreviewPane
 {
     auto view = std::make_unique<RowView>();
     view->outcomeID = outcomeID;
-    view->place = new QWidget(m_list);
-    view->place->setObjectName(QStringLiteral("voiceCommandPreview.outcomePlace"));
-    view->place->setFixedHeight(std::max(1, estimatedHeight));
+    view->place = new CardPlace(estimatedHeight);
     return view;
 }
 
@@ -740,12 +763,13 @@ void VoiceCommandPreviewPanelWidget::makeCard(RowView& made)
     });
 
     // In the place kept for it.
-    QWidget* const place = made.place;
+    CardPlace* const place = made.place;
     made.place = nullptr;
-    if (QLayoutItem* replaced = m_rows->replaceWidget(place, made.line))
-        delete replaced;
-    place->hide();
-    place->deleteLater();
+    if (const int at = m_rows->indexOf(place); at >= 0) {
+        m_rows->takeAt(at);
+        m_rows->insertWidget(at, made.line);
+    }
+    delete place;
     made.line->show();
     applyRow(made);
     if (const std::shared_ptr<VoiceCommandPreviewStore>& store = m_model->store()) {
@@ -779,9 +803,8 @@ void VoiceCommandPreviewPanelWidget::makeCardsInView()
     int estimatedTop = 0;
     std::vector<RowView*> wanted;
     for (const std::unique_ptr<RowView>& view : m_rowViews) {
-        const QWidget* placed = view->placed();
-        const int height = view->line ? placed->height() : placed->minimumHeight();
-        const int rowTop = laidOut ? placed->y() : estimatedTop;
+        const int height = view->line ? view->line->height() : view->place->sizeHint().height();
+        const int rowTop = laidOut ? view->placedGeometry().y() : estimatedTop;
         estimatedTop += height + m_rows->spacing();
         // A place the layout has not reached yet stands at the top: the next layout places it.
         const bool placedYet = !laidOut || view->line || rowTop > 0 || view == m_rowViews.front();
@@ -856,18 +879,22 @@ void VoiceCommandPreviewPanelWidget::refresh()
             view = std::move(m_rowViews[*found]);
         else
             view = rowPlace(row.estimatedHeight, row.outcomeID);
-        if (view->place && view->place->minimumHeight() != std::max(1, row.estimatedHeight))
-            view->place->setFixedHeight(std::max(1, row.estimatedHeight));
+        if (view->place && view->place->setHeight(row.estimatedHeight))
+            m_rows->invalidate();
         view->next = row;
         kept.push_back(std::move(view));
     }
     for (std::unique_ptr<RowView>& gone : m_rowViews) {
         if (!gone)
             continue;
-        QWidget* const placed = gone->placed();
-        m_rows->removeWidget(placed);
-        placed->hide();
-        placed->deleteLater();
+        if (gone->line) {
+            m_rows->removeWidget(gone->line);
+            gone->line->hide();
+            gone->line->deleteLater();
+        } else {
+            m_rows->removeItem(gone->place);
+            delete gone->place;
+        }
     }
     m_rowViews = std::move(kept);
     const QStringList order = m_model->listOrder();
@@ -1193,31 +1220,44 @@ bool VoiceCommandPreviewPanelWidget::eventFilter(QObject* watched, QEvent* event
 
 void VoiceCommandPreviewPanelWidget::placeRows()
 {
-    std::vector<QWidget*> wanted { m_summary, m_readyOnly };
-    QHash<QString, QWidget*> outcomeRows;
+    // A widget of the list, or the place of a card not made yet.
+    struct Placed {
+        QWidget* widget = nullptr;
+        CardPlace* place = nullptr;
+        bool standsAt(const QLayoutItem* item) const { return item && (widget ? item->widget() == widget : item == place); }
+    };
+    const auto placedOf = [](const RowView& view) { return view.line ? Placed { view.line, nullptr } : Placed { nullptr, view.place }; };
+    std::vector<Placed> wanted { { m_summary }, { m_readyOnly } };
+    QHash<QString, const RowView*> outcomeRows;
     for (const std::unique_ptr<RowView>& view : m_rowViews)
-        outcomeRows.insert(view->outcomeID, view->placed());
-    QSet<QWidget*> placed;
+        outcomeRows.insert(view->outcomeID, view.get());
+    QSet<const RowView*> placed;
     for (const QString& id : m_order) {
         if (id.startsWith(QLatin1String("outcome:"))) {
-            if (QWidget* row = outcomeRows.value(id.mid(8)); row && !placed.contains(row)) {
-                wanted.push_back(row);
+            if (const RowView* row = outcomeRows.value(id.mid(8)); row && !placed.contains(row)) {
+                wanted.push_back(placedOf(*row));
                 placed.insert(row);
             }
         } else if (VoiceCommandRequestRowView* request = requestView(id.mid(8))) {
-            wanted.push_back(request);
+            wanted.push_back({ request });
         }
     }
     // Rows the order does not name (an outcome the model lists but does not place) follow.
     for (const std::unique_ptr<RowView>& view : m_rowViews) {
-        if (!placed.contains(view->placed()))
-            wanted.push_back(view->placed());
+        if (!placed.contains(view.get()))
+            wanted.push_back(placedOf(*view));
     }
     for (std::size_t index = 0; index < wanted.size(); ++index) {
-        QWidget* line = wanted[index];
-        const QLayoutItem* at = m_rows->itemAt(int(index));
-        if (at && at->widget() == line)
+        const Placed& row = wanted[index];
+        if (row.standsAt(m_rows->itemAt(int(index))))
             continue;
+        if (row.place) {
+            if (const int was = m_rows->indexOf(row.place); was >= 0)
+                m_rows->takeAt(was);
+            m_rows->insertItem(int(index), row.place);
+            continue;
+        }
+        QWidget* line = row.widget;
         const bool placedBefore = m_rows->indexOf(line) >= 0;
         m_rows->removeWidget(line);
         m_rows->insertWidget(int(index), line);

@@ -31,6 +31,7 @@
 #include <QMap>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -509,9 +510,40 @@ struct LongPlanOnScreen {
     QScrollArea* area;
 };
 
+// What a screen reader meets in the list besides its made cards: every object under the list
+// that is neither a card nor one of the list's own rows (its summary, the ready-only and source
+// buttons, the request's words), with the number of cards it reaches.
+struct ListReading {
+    int cards = 0;
+    QStringList strays;
+};
+
+ListReading readList(const QWidget& list)
+{
+    static const QSet<QString> ownRows { QStringLiteral("voiceCommandPreview.scopeSummary"),
+        QStringLiteral("vozudi-ridi-select-ready-only"), QStringLiteral("vozudi-ridi-cast-edit-source"),
+        QStringLiteral("vozudi-ridi-original-input") };
+    ListReading reading;
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(&list));
+    if (!read) {
+        reading.strays << QStringLiteral("(the list is not read)");
+        return reading;
+    }
+    for (int index = 0; index < read->childCount(); ++index) {
+        const QAccessibleInterface* child = read->child(index);
+        const QString name = child && child->object() ? child->object()->objectName() : QString();
+        if (name.startsWith(QLatin1String("voiceCommandPreview.outcome.")))
+            ++reading.cards;
+        else if (!ownRows.contains(name))
+            reading.strays << QStringLiteral("%1 (role %2, named \"%3\")").arg(name).arg(int(child ? child->role() : QAccessible::NoRole)).arg(child ? child->text(QAccessible::Name) : QString());
+    }
+    return reading;
+}
+
 // A plan of 500 items: the panel makes the cards the list shows (and a few around them), not
 // every card, yet the list scrolls over all of them from the start; cards come as it scrolls,
-// and one item's change leaves the other cards as they were.
+// and one item's change leaves the other cards as they were. A row whose card is not made yet
+// is nothing a screen reader meets: the list reads as its made cards and its own rows.
 TEST(VoiceCommandPreviewPanelWindow, AFiveHundredItemPlanMakesTheCardsInViewAndTheRestAsTheListScrolls)
 {
     LongPlanOnScreen onScreen(500);
@@ -522,10 +554,33 @@ TEST(VoiceCommandPreviewPanelWindow, AFiveHundredItemPlanMakesTheCardsInViewAndT
     const qsizetype made = outcomeCards(*panel.view()).size();
     EXPECT_GE(made, 2);
     EXPECT_LE(made, 40) << "cards made for a list that shows a few";
+    const auto expectReadAsMadeCards = [&](const char* where) {
+        SCOPED_TRACE(where);
+        const ListReading reading = readList(*area->widget());
+        EXPECT_EQ(reading.cards, outcomeCards(*panel.view()).size()) << "made cards the accessibility tree does not reach";
+        EXPECT_TRUE(reading.strays.isEmpty()) << reading.strays.size() << " objects that are no card: "
+                                              << reading.strays.mid(0, 5).join(QStringLiteral("; ")).toStdString();
+    };
+    expectReadAsMadeCards("shown");
     const int estimated = VoiceCommandPreviewHUDLayout::outcomeHeight(readyOutcome(QStringLiteral("o1")), false, true);
     EXPECT_GE(bar->maximum(), 480 * estimated) << "the list's height stands for every item";
     const auto named = [&](const QString& name) { return panel.view()->findChild<QWidget*>(name); };
     ASSERT_TRUE(named(QStringLiteral("voiceCommandPreview.outcome.o1")));
+    // From the first card to the last (made at once), the rows stand as their cards will: the
+    // made ones at their height, the others at their estimate, each with the list's spacing.
+    {
+        const QWidget* first = named(QStringLiteral("voiceCommandPreview.outcome.o1"));
+        const QWidget* second = named(QStringLiteral("voiceCommandPreview.outcome.o2"));
+        const QWidget* last = named(QStringLiteral("voiceCommandPreview.outcome.o500"));
+        ASSERT_TRUE(second && last);
+        ASSERT_TRUE(testing::waitUntil([&] { return last->y() > 0; }, "the list laid out"));
+        const int spacing = second->y() - (first->y() + first->height());
+        int standing = 0;
+        for (const QWidget* card : outcomeCards(*panel.view()))
+            standing += card->height() + spacing;
+        standing += int(500 - made) * (estimated + spacing) - spacing;
+        EXPECT_NEAR(last->y() + last->height() - first->y(), standing, 500) << "spacing between the cards: " << spacing;
+    }
 
     // Half way down: the cards there are made, those far below still are not.
     bar->setValue(bar->maximum() / 2);
@@ -542,6 +597,7 @@ TEST(VoiceCommandPreviewPanelWindow, AFiveHundredItemPlanMakesTheCardsInViewAndT
     EXPECT_TRUE(named(QStringLiteral("voiceCommandPreview.outcome.o250")) || named(QStringLiteral("voiceCommandPreview.outcome.o249"))
         || named(QStringLiteral("voiceCommandPreview.outcome.o251")));
     EXPECT_FALSE(named(QStringLiteral("voiceCommandPreview.outcome.o400")));
+    expectReadAsMadeCards("scrolled half way");
 
     // One item unticked: every card made stays the same widget, and no more are made.
     const QList<QWidget*> before = outcomeCards(*panel.view());

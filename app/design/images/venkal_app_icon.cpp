@@ -11,6 +11,8 @@
 #include <QStyleOption>
 
 #include <map>
+#include <memory>
+#include <utility>
 
 namespace venkal::VenkalAppIcon {
 
@@ -20,6 +22,10 @@ namespace {
 // every picture when a file is added and keeps them for the icon's life, which for the
 // application's icon is the process's: 350 KB for pictures the X server already holds as the
 // windows' icon property once a window is made, and that nothing draws otherwise.
+//
+// A window being made asks for every size twice in a row (its native window, then the widget's
+// own icon): what was read is kept until the event loop next turns, so one window reads each
+// file once, and nothing stays held after it.
 class PictureFilesIconEngine final : public QIconEngine {
 public:
     explicit PictureFilesIconEngine(std::map<int, QString> files) : m_files(std::move(files)) {}
@@ -31,11 +37,20 @@ public:
         const QString file = fileFor(wanted);
         if (file.isEmpty() || wanted.isEmpty())
             return {};
-        QImageReader reader(file);
+        const std::pair key(wanted.width(), wanted.height());
+        if (mode == QIcon::Normal) {
+            if (const auto held = m_recent->find(key); held != m_recent->end())
+                return held->second;
+        }
+        // The files are the bundle's own PNG pictures: no probing of every image plugin first.
+        QImageReader reader(file, "png");
+        reader.setAutoDetectImageFormat(false);
         const QSize stored = reader.size();
         if (stored.isValid() && stored != wanted)
             reader.setScaledSize(stored.scaled(wanted, Qt::KeepAspectRatio));
         QPixmap picture = QPixmap::fromImage(reader.read());
+        if (mode == QIcon::Normal && !picture.isNull())
+            holdUntilTheLoopTurns(key, picture);
         if (mode != QIcon::Normal && !picture.isNull()) {
             if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
                 QStyleOption option;
@@ -75,6 +90,25 @@ public:
     bool isNull() override { return m_files.empty(); }
 
 private:
+    using Held = std::map<std::pair<int, int>, QPixmap>;
+
+    void holdUntilTheLoopTurns(const std::pair<int, int>& key, const QPixmap& picture)
+    {
+        QCoreApplication* const application = QCoreApplication::instance();
+        if (!application)
+            return;
+        if (m_recent->empty()) {
+            QMetaObject::invokeMethod(
+                application,
+                [recent = std::weak_ptr<Held>(m_recent)] {
+                    if (const std::shared_ptr<Held> held = recent.lock())
+                        held->clear();
+                },
+                Qt::QueuedConnection);
+        }
+        m_recent->insert_or_assign(key, picture);
+    }
+
     // The smallest picture at least as large as asked for, else the largest.
     QString fileFor(const QSize& size) const
     {
@@ -85,6 +119,7 @@ private:
     }
 
     std::map<int, QString> m_files;
+    std::shared_ptr<Held> m_recent = std::make_shared<Held>();
 };
 
 }  // namespace

@@ -96,6 +96,25 @@ TEST_F(ImageAssetsFixture, WindowIconPicturesComeFromTheirOwnFiles)
     EXPECT_EQ(copy.pixmap(QSize(20, 20)).toImage().pixelColor(10, 10), QColor(Qt::green));
 }
 
+// A window being made asks for each size twice in a row: the second ask reads no file, and once
+// the event loop has turned nothing of it is held (the file gone, the size has no picture).
+TEST_F(ImageAssetsFixture, AWindowIconPictureIsReadOnceAsAWindowIsMadeAndNotHeldAfter)
+{
+    writePicture(VenkalAppIcon::resourceName(16) + QStringLiteral(".png"), QSize(16, 16), Qt::red);
+    writePicture(VenkalAppIcon::resourceName(48) + QStringLiteral(".png"), QSize(48, 48), Qt::green);
+    const QIcon icon = VenkalAppIcon::icon(QStringLiteral("venkal-test-no-such-theme-icon"));
+    ASSERT_EQ(icon.pixmap(QSize(16, 16)).toImage().pixelColor(8, 8), QColor(Qt::red));
+    ASSERT_TRUE(QFile::remove(path(VenkalAppIcon::resourceName(16) + QStringLiteral(".png"))));
+
+    EXPECT_EQ(icon.pixmap(QSize(16, 16)).toImage().pixelColor(8, 8), QColor(Qt::red));
+    // Another size, and a disabled look of the held one, are read as asked.
+    EXPECT_EQ(icon.pixmap(QSize(48, 48)).toImage().pixelColor(24, 24), QColor(Qt::green));
+    EXPECT_TRUE(icon.pixmap(QSize(16, 16), QIcon::Disabled).isNull());
+
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(icon.pixmap(QSize(16, 16)).isNull());
+}
+
 TEST_F(ImageAssetsFixture, WindowIconWithoutPicturesIsNull)
 {
     EXPECT_TRUE(VenkalAppIcon::icon(QStringLiteral("venkal-test-no-such-theme-icon")).isNull());

@@ -69,7 +69,10 @@ int removeOrphanedRecordings(const QString& directory, const QString& bundleIden
         return 0;
     const QString start = prefix(bundleIdentifier);
     int removed = 0;
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    // Named ours before anything is asked of a file: the temporary folder is shared, often with
+    // thousands of others' files, and this runs before the main window shows.
+    const QStringList names = dir.entryList(
+        QStringList { start + QLatin1Char('*') }, QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QString& name : names) {
         if (!name.startsWith(start))
             continue;

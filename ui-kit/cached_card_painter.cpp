@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -17,8 +18,9 @@ namespace venkal {
 
 namespace {
 
-void drawCardPicture(QPainter& into, const QRectF& shape, const CachedCardLook& look, bool paintFill, bool paintStroke)
+void drawCardPicture(QPainter& into, const QRectF& bounds, const CachedCardLook& look, bool paintFill, bool paintStroke)
 {
+    const QRectF shape = bounds.marginsRemoved(look.inset);
     into.setRenderHint(QPainter::Antialiasing);
     if (look.corners == CardCornerShape::continuous) {
         paintRoundedSurface(into, shape, look.radius, paintFill ? look.fill : QColor(), paintStroke ? look.stroke : QColor(),
@@ -40,7 +42,7 @@ QSize pixelsHolding(const QSizeF& size)
 
 QString cardPictureKey(const QSizeF& size, const CachedCardLook& look, bool paintFill, bool paintStroke, qreal ratio)
 {
-    return QStringLiteral("venkal-card:%1x%2:%3:%4:%5:%6:%7:%8")
+    return QStringLiteral("venkal-card:%1x%2:%3:%4:%5:%6:%7:%8:%9,%10,%11,%12")
         .arg(size.width())
         .arg(size.height())
         .arg(look.radius)
@@ -48,7 +50,11 @@ QString cardPictureKey(const QSizeF& size, const CachedCardLook& look, bool pain
         .arg(paintStroke ? look.stroke.rgba() : 0u, 0, 16)
         .arg(paintStroke ? look.lineWidth : 0.0)
         .arg(int(look.corners))
-        .arg(ratio);
+        .arg(ratio)
+        .arg(look.inset.left())
+        .arg(look.inset.top())
+        .arg(look.inset.right())
+        .arg(look.inset.bottom());
 }
 
 QPixmap cardPicture(const QSizeF& size, const CachedCardLook& look, bool paintFill, bool paintStroke, qreal ratio)
@@ -72,7 +78,8 @@ QPixmap cardPicture(const QSizeF& size, const CachedCardLook& look, bool paintFi
 int cardCornerMargin(const CachedCardLook& look, bool paintStroke, qreal ratio)
 {
     const qreal corner = look.corners == CardCornerShape::continuous ? look.radius * continuousCornerExtent : look.radius;
-    return int(std::ceil((corner + (paintStroke ? look.lineWidth : 0.0)) * ratio)) + 2;
+    const qreal inset = std::max({ look.inset.left(), look.inset.top(), look.inset.right(), look.inset.bottom(), 0.0 });
+    return int(std::ceil((inset + corner + (paintStroke ? look.lineWidth : 0.0)) * ratio)) + 2;
 }
 
 } // namespace

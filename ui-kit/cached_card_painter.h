@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QMarginsF>
 #include <QSize>
 
 class QPainter;
@@ -20,6 +21,9 @@ struct CachedCardLook {
     QColor stroke;
     qreal lineWidth = 1.0;
     CardCornerShape corners = CardCornerShape::circular;
+    // How far the shape lies inside the bounds (a hairline set half a pixel in, say); the
+    // bounds themselves, not the shape, decide whether the picture is sliced.
+    QMarginsF inset;
 };
 
 // The picture kept for a card whose bounds start at `deviceBounds` (device pixels): the card

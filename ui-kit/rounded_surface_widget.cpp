@@ -1,6 +1,6 @@
 #include "ui-kit/rounded_surface_widget.h"
 
-#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/cached_card_painter.h"
 
 #include <QPainter>
 
@@ -13,8 +13,11 @@ RoundedSurfaceWidget::RoundedSurfaceWidget(Look look, QWidget* parent) : QWidget
 void RoundedSurfaceWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintRoundedSurface(painter, QRectF(rect()).marginsRemoved(m_look.inset), m_look.radius,
-        m_look.fill ? m_look.fill() : QColor(), m_look.stroke ? m_look.stroke() : QColor(), m_look.lineWidth);
+    // Through the kept picture: a tall surface's anti-aliased fill is handed to the raster
+    // engine's thread pool and waited for at every paint.
+    paintCachedCard(painter, QRectF(rect()),
+        CachedCardLook { m_look.radius, m_look.fill ? m_look.fill() : QColor(), m_look.stroke ? m_look.stroke() : QColor(),
+            m_look.lineWidth, CardCornerShape::continuous, m_look.inset });
 }
 
 } // namespace venkal

@@ -9,8 +9,9 @@
 namespace venkal {
 
 // A widget drawn as a rounded surface behind its children: the fill, then a hairline lying
-// inside the shape (paintRoundedSurface). Its colours are asked for at every paint, so an
-// appearance change shows at the next repaint without the widget being built again.
+// inside the shape (as paintRoundedSurface draws it; blitted from the picture paintCachedCard
+// keeps). Its colours are asked for at every paint, so an appearance change shows at the next
+// repaint without the widget being built again.
 class RoundedSurfaceWidget : public QWidget {
     Q_OBJECT
 public:

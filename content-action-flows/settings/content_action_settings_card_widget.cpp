@@ -8,7 +8,7 @@
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "content-action-flows/settings/content_action_settings_label.h"
-#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/cached_card_painter.h"
 #include "ui-kit/painted_text.h"
 #include "ui-kit/rounded_surface_widget.h"
 #include "ui-kit/tracked_text.h"
@@ -518,9 +518,9 @@ void ContentActionSettingsCardWidget::syncSheets()
 void ContentActionSettingsCardWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintRoundedSurface(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, TarvoPalette::shared().current().panel,
-        TarvoPalette::shared().outline(), 1);
+    paintCachedCard(painter, QRectF(rect()),
+        CachedCardLook { 12, TarvoPalette::shared().current().panel, TarvoPalette::shared().outline(), 1,
+            CardCornerShape::continuous, QMarginsF(0.5, 0.5, 0.5, 0.5) });
 }
 
 } // namespace venkal

@@ -172,7 +172,7 @@ TEST(CachedCard, ACardTooLargeToKeepIsTheCardDrawnDirectly) {
 TEST(CachedCard, ALargeCardKeepsItsCornersAndStretchesItsMiddle) {
     // The picture kept holds the corners and one column and row of the straight middle; the
     // card drawn from it must be the card drawn directly, at every pixel ratio, fractional
-    // size, corner shape and outline width.
+    // size, corner shape, outline width and inset.
     const QColor backdrop(200, 210, 220);
     const QColor fill(40, 90, 160, 230);
     const QColor stroke(250, 20, 20, 120);
@@ -190,6 +190,10 @@ TEST(CachedCard, ALargeCardKeepsItsCornersAndStretchesItsMiddle) {
         { "continuous outline 2.5 wide", QRectF(4, 4, 110, 70), 1.0,
             { 8, QColor(), stroke, 2.5, CardCornerShape::continuous } },
         { "wide and short", QRectF(2, 30, 116, 24), 1.0, { 10, fill, stroke, 1.0, CardCornerShape::continuous } },
+        { "continuous, set half a pixel in", QRectF(10, 6, 100, 64), 1.0,
+            { 12, fill, stroke, 1.0, CardCornerShape::continuous, QMarginsF(0.5, 0.5, 0.5, 0.5) } },
+        { "circular, set in unevenly, twice the pixels", QRectF(10, 6, 100, 64), 2.0,
+            { 12, fill, stroke, 1.0, CardCornerShape::circular, QMarginsF(0.5, 1, 2, 0.5) } },
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -203,16 +207,17 @@ TEST(CachedCard, ALargeCardKeepsItsCornersAndStretchesItsMiddle) {
             return image;
         };
         const CachedCardLook& look = row.look;
+        const QRectF shape = row.bounds.marginsRemoved(look.inset);
         const QImage direct = onBackdrop([&](QPainter& p) {
             if (look.corners == CardCornerShape::continuous) {
-                paintRoundedSurface(p, row.bounds, look.radius, look.fill, look.stroke, look.lineWidth);
+                paintRoundedSurface(p, shape, look.radius, look.fill, look.stroke, look.lineWidth);
                 return;
             }
             const qreal half = look.lineWidth / 2;
             p.setRenderHint(QPainter::Antialiasing);
             p.setPen(QPen(look.stroke, look.lineWidth));
             p.setBrush(look.fill);
-            p.drawRoundedRect(row.bounds.adjusted(half, half, -half, -half), look.radius, look.radius);
+            p.drawRoundedRect(shape.adjusted(half, half, -half, -half), look.radius, look.radius);
         });
         QPixmapCache::clear();
         const QImage cached = onBackdrop([&](QPainter& p) { paintCachedCard(p, row.bounds, look); });

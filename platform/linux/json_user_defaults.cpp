@@ -160,13 +160,56 @@ std::optional<QVariant> decode(const QJsonValue& value)
     return std::nullopt;
 }
 
-QByteArray encodeDocument(const QVariantMap& values)
+// One value's text as Qt's JSON writer makes it.
+QByteArray compactJson(const QJsonValue& value)
 {
-    QJsonObject encodedValues;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        encodedValues.insert(it.key(), encode(it.value()));
-    const QJsonObject document { { formatKey, JsonUserDefaults::formatVersion }, { valuesKey, encodedValues } };
-    return QJsonDocument(document).toJson(QJsonDocument::Indented);
+    const QByteArray text = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
+    return text.sliced(1, text.size() - 2);
+}
+
+// As QByteArray::toBase64 writes it, straight into `out`: no copy of a large value in between.
+void appendBase64(QByteArray& out, const QByteArray& bytes)
+{
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const qsizetype start = out.size();
+    out.resize(start + (bytes.size() + 2) / 3 * 4);
+    char* at = out.data() + start;
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    qsizetype i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const unsigned triple = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8 | unsigned(in[i + 2]);
+        *at++ = alphabet[triple >> 18 & 63];
+        *at++ = alphabet[triple >> 12 & 63];
+        *at++ = alphabet[triple >> 6 & 63];
+        *at++ = alphabet[triple & 63];
+    }
+    if (const qsizetype left = bytes.size() - i; left > 0) {
+        const unsigned triple = unsigned(in[i]) << 16 | (left == 2 ? unsigned(in[i + 1]) << 8 : 0u);
+        *at++ = alphabet[triple >> 18 & 63];
+        *at++ = alphabet[triple >> 12 & 63];
+        *at++ = left == 2 ? alphabet[triple >> 6 & 63] : '=';
+        *at++ = '=';
+    }
+}
+
+// `"key": value`, the value already normalized. A data value's base64 goes into the text as it
+// is made (ASCII: nothing to escape): through a QString and Qt's JSON writer, a ledger of a few
+// hundred kilobytes made most of the cost of every flush, and a synchronized write waits for it.
+QByteArray encodeMember(const QString& key, const QVariant& value)
+{
+    QByteArray member = compactJson(key);
+    member.append(": ");
+    if (value.typeId() != QMetaType::QByteArray) {
+        member.append(compactJson(encode(value)));
+        return member;
+    }
+    const QByteArray bytes = value.toByteArray();
+    const QByteArray tag = compactJson(dataTag);
+    member.reserve(member.size() + tag.size() + (bytes.size() + 2) / 3 * 4 + 8);
+    member.append('{').append(tag).append(": \"");
+    appendBase64(member, bytes);
+    member.append("\"}");
+    return member;
 }
 
 // The envelope of a document cut short (a full disk, a copy or an older writer interrupted):
@@ -416,6 +459,35 @@ void JsonUserDefaults::runWorker()
         flush();
         lock.lock();
     }
+}
+
+QByteArray JsonUserDefaults::encodeDocument(const QVariantMap& values)
+{
+    QHash<QString, WrittenMember> written;
+    written.reserve(values.size());
+    qsizetype size = 64;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        const auto earlier = m_writtenMembers.constFind(it.key());
+        if (earlier != m_writtenMembers.constEnd() && earlier->value.typeId() == it->typeId() && earlier->value == *it) {
+            written.insert(it.key(), *earlier);
+        } else {
+            QByteArray text = encodeMember(it.key(), *it);
+            written.insert(it.key(), WrittenMember { *it, std::move(text) });
+        }
+        size += written.value(it.key()).text.size() + 12;
+    }
+    QByteArray document;
+    document.reserve(size);
+    document.append("{\n    ").append(compactJson(formatKey)).append(": ");
+    document.append(QByteArray::number(formatVersion)).append(",\n    ").append(compactJson(valuesKey)).append(": {");
+    bool first = true;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        document.append(first ? "\n        " : ",\n        ").append(written.value(it.key()).text);
+        first = false;
+    }
+    document.append(first ? "}\n}\n" : "\n    }\n}\n");
+    m_writtenMembers = std::move(written);
+    return document;
 }
 
 void JsonUserDefaults::flush()

@@ -2,6 +2,7 @@
 
 #include "platform/system/user_defaults.h"
 
+#include <QHash>
 #include <QList>
 #include <QVariantMap>
 
@@ -59,6 +60,8 @@ private:
     void setAside(const QByteArray& bytes, const QString& reason, const QString& toldReason = {});
     void tell(StorageProblem problem);
     void flush();
+    // The document of these values; under m_fileLock.
+    QByteArray encodeDocument(const QVariantMap& values);
     void runWorker();
     void markDirtyLocked();
 
@@ -80,6 +83,14 @@ private:
     // snapshots were taken. Taken before m_lock, never after it.
     std::mutex m_fileLock;
     bool m_lastWriteFailed = false;
+    // Each value's member text as the last flush made it, with the value it encodes: a flush
+    // encodes only the values changed since (a large ledger among them is the cost), whether or
+    // not the last one reached the disk. Under m_fileLock.
+    struct WrittenMember {
+        QVariant value;
+        QByteArray text;
+    };
+    QHash<QString, WrittenMember> m_writtenMembers;
     // Set when a damaged document could not be kept aside: the file is then never
     // replaced, so its bytes survive for a later look.
     bool m_writeBlocked = false;

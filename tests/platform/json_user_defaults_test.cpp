@@ -158,6 +158,55 @@ TEST_F(JsonUserDefaultsTest, DocumentFormatIsTheDocumentedOne)
     EXPECT_EQ(values.value(QStringLiteral("when")).toObject().value(QStringLiteral("$date")).toDouble(), 1.5);
 }
 
+TEST_F(JsonUserDefaultsTest, EachWriteHoldsTheValuesAsTheyAreThen)
+{
+    // Data of each length modulo three and of every byte value, changed in place, kept, given
+    // another type and removed between writes: the document read afresh after each write holds
+    // the values of that moment, data as its base64.
+    QByteArray everyByte;
+    for (int byte = 0; byte < 256; ++byte)
+        everyByte.append(char(byte));
+    struct Step {
+        const char* name;
+        QVariantMap set;
+        QStringList removed;
+    };
+    const Step steps[] {
+        { "first values", { { QStringLiteral("ledger"), everyByte }, { QStringLiteral("other"), everyByte.left(255) },
+                              { QStringLiteral("text"), QStringLiteral("one") } },
+            {} },
+        { "one changed in place, the others kept", { { QStringLiteral("ledger"), everyByte.left(254) } }, {} },
+        { "data given another type", { { QStringLiteral("ledger"), QStringLiteral("now text") } }, {} },
+        { "one removed", {}, { QStringLiteral("other") } },
+    };
+    auto defaults = open();
+    QVariantMap expected;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        for (auto it = step.set.constBegin(); it != step.set.constEnd(); ++it) {
+            defaults->set(it.key(), it.value());
+            expected.insert(it.key(), it.value());
+        }
+        for (const QString& key : step.removed) {
+            defaults->remove(key);
+            expected.remove(key);
+        }
+        defaults->synchronize();
+        const QJsonObject stored
+            = QJsonDocument::fromJson(readFile(documentPath())).object().value(QStringLiteral("values")).toObject();
+        const auto reread = open();
+        EXPECT_EQ(reread->keys(), expected.keys());
+        for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
+            EXPECT_EQ(reread->object(it.key()), it.value()) << it.key().toStdString();
+            if (it->typeId() == QMetaType::QByteArray) {
+                EXPECT_EQ(stored.value(it.key()).toObject().value(QStringLiteral("$data")).toString(),
+                    QString::fromLatin1(it->toByteArray().toBase64()))
+                    << it.key().toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(JsonUserDefaultsTest, RemovingAndUnsupportedValues)
 {
     {

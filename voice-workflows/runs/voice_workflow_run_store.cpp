@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -50,10 +51,18 @@ std::optional<QList<QByteArray>> arrayElementTexts(const QByteArray& bytes, qsiz
         for (; at < size; ++at) {
             const char c = data[at];
             if (inString) {
-                if (c == '\\')
-                    ++at;
-                else if (c == '"')
+                // Most of a ledger's bytes are inside strings: the next quote or backslash is
+                // looked for by memchr rather than byte by byte (a launch's first write
+                // spent a tenth of its time here).
+                const auto* quote = static_cast<const char*>(std::memchr(data + at, '"', size_t(size - at)));
+                const qsizetype end = quote ? quote - data : size;
+                const auto* escape = static_cast<const char*>(std::memchr(data + at, '\\', size_t(end - at)));
+                if (escape) {
+                    at = escape - data + 1;
+                } else {
+                    at = end;
                     inString = false;
+                }
             } else if (c == '"') {
                 inString = true;
             } else if (c == '{' || c == '[') {

@@ -146,20 +146,29 @@ quint64 hudTargetWindow()
     return qEnvironmentVariable(kHudDesktopTargetVariable).toULongLong();
 }
 
+// An error card with its detail shown and the answers it offers.
+StatusHUDController::Presentation errorCard(const QString& title, const QString& detail, QList<StatusHUDController::Action> actions)
+{
+    StatusHUDController::Presentation card;
+    card.kind = StatusHUDController::Kind::error;
+    card.title = title;
+    card.detail = detail;
+    card.showsDetail = true;
+    card.actions = std::move(actions);
+    return card;
+}
+
 // The question only the person can answer (a key-window presentation with actions): whether a
 // write whose outcome is unknown was created. Each answer is appended to `answers`.
 StatusHUDController::Presentation unknownOutcomeQuestion(QStringList& answers)
 {
-    StatusHUDController::Presentation question;
-    question.kind = StatusHUDController::Kind::error;
-    question.title = QStringLiteral("Previous write needs confirmation");
-    question.detail = QStringLiteral("Check Notes, then tell us whether it was created.");
-    question.showsDetail = true;
+    StatusHUDController::Presentation question = errorCard(QStringLiteral("Previous write needs confirmation"),
+        QStringLiteral("Check Notes, then tell us whether it was created."),
+        {
+            { QUuid::createUuid(), QStringLiteral("It was created"), StatusHUDController::Action::Role::secondary, [&answers] { answers << QStringLiteral("created"); } },
+            { QUuid::createUuid(), QStringLiteral("Not created"), StatusHUDController::Action::Role::primary, [&answers] { answers << QStringLiteral("not created"); } },
+        });
     question.requestsKeyWindow = true;
-    question.actions = {
-        { QUuid::createUuid(), QStringLiteral("It was created"), StatusHUDController::Action::Role::secondary, [&answers] { answers << QStringLiteral("created"); } },
-        { QUuid::createUuid(), QStringLiteral("Not created"), StatusHUDController::Action::Role::primary, [&answers] { answers << QStringLiteral("not created"); } },
-    };
     return question;
 }
 
@@ -167,15 +176,10 @@ StatusHUDController::Presentation unknownOutcomeQuestion(QStringList& answers)
 // forward only by the person. Each press is appended to `pressed`.
 StatusHUDController::Presentation partlyCompletedCard(QStringList& pressed)
 {
-    StatusHUDController::Presentation card;
-    card.kind = StatusHUDController::Kind::error;
-    card.title = QStringLiteral("Partly completed");
-    card.detail = QStringLiteral("2 actions completed.");
-    card.showsDetail = true;
-    card.actions = {
-        { QUuid::createUuid(), QStringLiteral("Retry unfinished only"), StatusHUDController::Action::Role::primary, [&pressed] { pressed << QStringLiteral("retry"); } },
-    };
-    return card;
+    return errorCard(QStringLiteral("Partly completed"), QStringLiteral("2 actions completed."),
+        {
+            { QUuid::createUuid(), QStringLiteral("Retry unfinished only"), StatusHUDController::Action::Role::primary, [&pressed] { pressed << QStringLiteral("retry"); } },
+        });
 }
 
 // The status HUD over this desktop's screens, with its panel host.
@@ -221,13 +225,22 @@ protected:
         ASSERT_TRUE(target->focus(QStringLiteral("singleLine"))) << target->errorText().toStdString();
     }
 
-    // Parent: runs the test beside the target (as `runBesideTarget`), whose window no key may
-    // reach; true there, false in the child.
-    bool besideTargetThatSeesNoKeys()
+    // Parent: runs the test beside the target (as `runBesideTarget`); true there, false in the
+    // child, which goes on with the test.
+    bool besideTarget()
     {
         if (testing::isXcbTestChild())
             return false;
         runBesideTarget();
+        return true;
+    }
+
+    // Parent: runs the test beside the target (as `besideTarget`), whose window no key may
+    // reach; true there, false in the child.
+    bool besideTargetThatSeesNoKeys()
+    {
+        if (!besideTarget())
+            return false;
         if (target) {
             EXPECT_TRUE(target->keyLinesSinceMark().isEmpty()) << "keys reached the target:\n" << target->transcript().toStdString();
         }
@@ -292,10 +305,8 @@ protected:
 
 TEST_F(HUDPanelDesktop, PanelsStayOnEveryDesktopAcrossShowsAndLeaveTheFocusOnTheTarget)
 {
-    if (!testing::isXcbTestChild()) {
-        runBesideTarget();
+    if (besideTarget())
         return;
-    }
     ASSERT_TRUE(targetIsFocused());
     QtScreenEnvironment screens;
 
@@ -523,10 +534,8 @@ TEST_F(HUDPanelDesktop, AQuestionTakesTheKeyboardAsItAppears)
 // answer where the screen shows it presses it.
 TEST_F(HUDPanelDesktop, AQuestionIsReachedAgainByAltTabAndAnsweredByAClick)
 {
-    if (!testing::isXcbTestChild()) {
-        runBesideTarget();
+    if (besideTarget())
         return;
-    }
     QWidget mainWindow;
     ASSERT_TRUE(showMainWindowBehindTheTarget(mainWindow));
 
@@ -562,10 +571,8 @@ TEST_F(HUDPanelDesktop, AQuestionIsReachedAgainByAltTabAndAnsweredByAClick)
 // manager may read a window's type only as it takes the window on, not while it is shown.
 TEST_F(HUDPanelDesktop, APanelOnTheScreenTurnsBetweenACardAndAListedQuestion)
 {
-    if (!testing::isXcbTestChild()) {
-        runBesideTarget();
+    if (besideTarget())
         return;
-    }
     QWidget mainWindow;
     ASSERT_TRUE(showMainWindowBehindTheTarget(mainWindow));
     struct TurnCase {
@@ -625,8 +632,7 @@ TEST_F(HUDPanelDesktop, APanelOnTheScreenTurnsBetweenACardAndAListedQuestion)
 // when the panel goes the keyboard is back in the application that had it.
 TEST_F(HUDPanelDesktop, RetryAndFallbackPanelsAppearWithoutTheFocusAndWorkByKeyboardOnceBroughtForward)
 {
-    if (!testing::isXcbTestChild()) {
-        runBesideTarget();
+    if (besideTarget()) {
         if (target) {
             // The release of the Escape that closed a panel lands where the keyboard went back to.
             QList<QJsonObject> presses = target->keyLinesSinceMark();
@@ -745,10 +751,8 @@ TEST_F(HUDPanelDesktop, RetryAndFallbackPanelsAppearWithoutTheFocusAndWorkByKeyb
 // clipboard helper's read hands the same source over again with its HTML.
 TEST_F(HUDPanelDesktop, PasteFromTheClipboardReachesTheFieldWithItsFormats)
 {
-    if (!testing::isXcbTestChild()) {
-        runBesideTarget();
+    if (besideTarget())
         return;
-    }
     const QString text = QStringLiteral("h\u00e9llo from the clipboard");
     const QByteArray html = QStringLiteral("<b>h\u00e9llo</b> from the clipboard").toUtf8();
     testing::ClipboardOwnerProcess owner({QStringLiteral("--text"), text, QStringLiteral("--html"), QString::fromUtf8(html)},
@@ -788,10 +792,8 @@ TEST_F(HUDPanelDesktop, PasteFromTheClipboardReachesTheFieldWithItsFormats)
 // takes the mouse keeps the click.
 TEST_F(HUDPanelDesktop, ClicksPassThroughAPanelThatIgnoresTheMouse)
 {
-    if (!testing::isXcbTestChild()) {
-        runBesideTarget();
+    if (besideTarget())
         return;
-    }
     ASSERT_TRUE(targetIsFocused());
     const std::optional<QRect> geometry = hudWindowGeometry(hudTargetWindow());
     ASSERT_TRUE(geometry);

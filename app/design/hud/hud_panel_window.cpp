@@ -119,8 +119,18 @@ void HUDPanelWindow::setListedAsWindow(bool listed)
         return;
     const Qt::WindowFlags type = listed ? Qt::Window : Qt::Tool;
     // A type set again is sent to the window manager again: only a change is.
-    if ((window->flags() & Qt::WindowType_Mask) != type)
-        window->setFlags((window->flags() & ~Qt::WindowType_Mask) | type);
+    if ((window->flags() & Qt::WindowType_Mask) == type)
+        return;
+    // A window manager reads the type as it takes a window on and may never again (openbox
+    // keeps the first one): a shown panel is withdrawn, retyped and shown again where it is,
+    // still the same native window. A panel maps without activation, so the caller activates a
+    // question, and a card leaves the keyboard where the window manager put it as the panel went.
+    const bool shown = isVisible();
+    if (shown)
+        hide();
+    window->setFlags((window->flags() & ~Qt::WindowType_Mask) | type);
+    if (shown)
+        show();
 }
 
 void HUDPanelWindow::orderFront()

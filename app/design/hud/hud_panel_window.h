@@ -61,7 +61,8 @@ public:
     // window manager lists it where it lists windows (Alt+Tab, a taskbar), so the keyboard can
     // always come back to it. Other panels are utility windows, which a window manager passes
     // over as helpers of the program's main window. Set on the native window, which is not
-    // re-made (making it again loses what is set on it and moves its content under the pointer).
+    // re-made (making it again loses what is set on it and moves its content under the pointer);
+    // a shown panel is shown again in place, for the window manager to take the new type.
     void setListedAsWindow(bool listed);
     // In front, without activating anything.
     void orderFront();

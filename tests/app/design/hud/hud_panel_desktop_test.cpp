@@ -96,6 +96,41 @@ QString hudWindowProperties(quint64 window, const QStringList& names)
     return out ? QString::fromUtf8(*out) : QString();
 }
 
+// What openbox made of a window's type as it took the window on ("normal", "utility", ...).
+QString hudOpenboxType(quint64 window)
+{
+    const QString line = hudWindowProperties(window, {QStringLiteral("_OB_APP_TYPE")});
+    const qsizetype open = line.indexOf(QLatin1Char('"'));
+    const qsizetype close = line.lastIndexOf(QLatin1Char('"'));
+    return open >= 0 && close > open ? line.mid(open + 1, close - open - 1) : QString();
+}
+
+::testing::AssertionResult hudTypedByOpenboxAs(quint64 window, const QString& type)
+{
+    if (testing::waitUntil([&] { return hudOpenboxType(window) == type; }, "openbox to type the panel"))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "openbox types the panel \"" << hudOpenboxType(window).toStdString() << "\", not \""
+                                         << type.toStdString() << "\"; the window asks for "
+                                         << hudWindowProperties(window, {QStringLiteral("_NET_WM_WINDOW_TYPE")}).toStdString();
+}
+
+// Where the X server has a window, on the screen.
+std::optional<QRect> hudWindowGeometry(quint64 window)
+{
+    const std::optional<QByteArray> geometry = hudDesktopTool(
+        QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window)});
+    if (!geometry)
+        return std::nullopt;
+    QHash<QString, int> values;
+    for (const QByteArray& line : geometry->split('\n')) {
+        const QList<QByteArray> pair = line.trimmed().split('=');
+        if (pair.size() == 2)
+            values.insert(QString::fromLatin1(pair[0]), pair[1].toInt());
+    }
+    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
+        values.value(QStringLiteral("HEIGHT")));
+}
+
 // openbox sets the allowed actions once it manages a window: after that it has also decided
 // whether the window gets the focus.
 ::testing::AssertionResult hudManagedByWindowManager(const QWidget& panel)
@@ -111,21 +146,40 @@ quint64 hudTargetWindow()
     return qEnvironmentVariable(kHudDesktopTargetVariable).toULongLong();
 }
 
+// An error card with its detail shown and the answers it offers.
+StatusHUDController::Presentation errorCard(const QString& title, const QString& detail, QList<StatusHUDController::Action> actions)
+{
+    StatusHUDController::Presentation card;
+    card.kind = StatusHUDController::Kind::error;
+    card.title = title;
+    card.detail = detail;
+    card.showsDetail = true;
+    card.actions = std::move(actions);
+    return card;
+}
+
 // The question only the person can answer (a key-window presentation with actions): whether a
 // write whose outcome is unknown was created. Each answer is appended to `answers`.
 StatusHUDController::Presentation unknownOutcomeQuestion(QStringList& answers)
 {
-    StatusHUDController::Presentation question;
-    question.kind = StatusHUDController::Kind::error;
-    question.title = QStringLiteral("Previous write needs confirmation");
-    question.detail = QStringLiteral("Check Notes, then tell us whether it was created.");
-    question.showsDetail = true;
+    StatusHUDController::Presentation question = errorCard(QStringLiteral("Previous write needs confirmation"),
+        QStringLiteral("Check Notes, then tell us whether it was created."),
+        {
+            { QUuid::createUuid(), QStringLiteral("It was created"), StatusHUDController::Action::Role::secondary, [&answers] { answers << QStringLiteral("created"); } },
+            { QUuid::createUuid(), QStringLiteral("Not created"), StatusHUDController::Action::Role::primary, [&answers] { answers << QStringLiteral("not created"); } },
+        });
     question.requestsKeyWindow = true;
-    question.actions = {
-        { QUuid::createUuid(), QStringLiteral("It was created"), StatusHUDController::Action::Role::secondary, [&answers] { answers << QStringLiteral("created"); } },
-        { QUuid::createUuid(), QStringLiteral("Not created"), StatusHUDController::Action::Role::primary, [&answers] { answers << QStringLiteral("not created"); } },
-    };
     return question;
+}
+
+// A card with an answer of its own that it does not ask for: shown without the keyboard, taken
+// forward only by the person. Each press is appended to `pressed`.
+StatusHUDController::Presentation partlyCompletedCard(QStringList& pressed)
+{
+    return errorCard(QStringLiteral("Partly completed"), QStringLiteral("2 actions completed."),
+        {
+            { QUuid::createUuid(), QStringLiteral("Retry unfinished only"), StatusHUDController::Action::Role::primary, [&pressed] { pressed << QStringLiteral("retry"); } },
+        });
 }
 
 // The status HUD over this desktop's screens, with its panel host.
@@ -171,13 +225,22 @@ protected:
         ASSERT_TRUE(target->focus(QStringLiteral("singleLine"))) << target->errorText().toStdString();
     }
 
-    // Parent: runs the test beside the target (as `runBesideTarget`), whose window no key may
-    // reach; true there, false in the child.
-    bool besideTargetThatSeesNoKeys()
+    // Parent: runs the test beside the target (as `runBesideTarget`); true there, false in the
+    // child, which goes on with the test.
+    bool besideTarget()
     {
         if (testing::isXcbTestChild())
             return false;
         runBesideTarget();
+        return true;
+    }
+
+    // Parent: runs the test beside the target (as `besideTarget`), whose window no key may
+    // reach; true there, false in the child.
+    bool besideTargetThatSeesNoKeys()
+    {
+        if (!besideTarget())
+            return false;
         if (target) {
             EXPECT_TRUE(target->keyLinesSinceMark().isEmpty()) << "keys reached the target:\n" << target->transcript().toStdString();
         }
@@ -194,15 +257,56 @@ protected:
         return testing::waitUntil([] { return hudInputFocus() == hudTargetWindow(); }, "the target to have the focus");
     }
 
+    // Child: the program's main window is shown, in the same window group as its panels (a
+    // window manager passes over a group's helpers in favour of it), and the target has the
+    // focus again.
+    ::testing::AssertionResult showMainWindowBehindTheTarget(QWidget& mainWindow)
+    {
+        if (::testing::AssertionResult focused = targetIsFocused(); !focused)
+            return focused;
+        mainWindow.setWindowTitle(QStringLiteral("Main window"));
+        mainWindow.resize(400, 300);
+        mainWindow.show();
+        if (::testing::AssertionResult managed = hudManagedByWindowManager(mainWindow); !managed)
+            return managed;
+        return focusTheTarget();
+    }
+
+    // Child: the person goes to the target.
+    ::testing::AssertionResult focusTheTarget()
+    {
+        if (::testing::AssertionResult activated = hudXdotool({QStringLiteral("windowactivate"), QString::number(hudTargetWindow())}); !activated)
+            return activated;
+        return targetIsFocused();
+    }
+
+    // Child: the person goes to the target, then presses Alt+Tab there.
+    ::testing::AssertionResult altTabFromTheTarget()
+    {
+        if (::testing::AssertionResult focused = focusTheTarget(); !focused)
+            return focused;
+        return hudXdotool({QStringLiteral("key"), QStringLiteral("alt+Tab")});
+    }
+
+    // Child: a click where the screen shows the panel's answer titled `title`.
+    static ::testing::AssertionResult clickAnswer(const HUDPanelWindow& panel, const QString& title)
+    {
+        for (const QAbstractButton* button : panel.findChildren<QAbstractButton*>()) {
+            if (button->text() != title)
+                continue;
+            const QPoint at = button->mapToGlobal(button->rect().center());
+            return hudXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+        }
+        return ::testing::AssertionFailure() << "no answer \"" << title.toStdString() << "\" in the panel";
+    }
+
     std::unique_ptr<testing::TargetApp> target;
 };
 
 TEST_F(HUDPanelDesktop, PanelsStayOnEveryDesktopAcrossShowsAndLeaveTheFocusOnTheTarget)
 {
-    if (!testing::isXcbTestChild()) {
-        runBesideTarget();
+    if (besideTarget())
         return;
-    }
     ASSERT_TRUE(targetIsFocused());
     QtScreenEnvironment screens;
 
@@ -430,19 +534,10 @@ TEST_F(HUDPanelDesktop, AQuestionTakesTheKeyboardAsItAppears)
 // answer where the screen shows it presses it.
 TEST_F(HUDPanelDesktop, AQuestionIsReachedAgainByAltTabAndAnsweredByAClick)
 {
-    if (!testing::isXcbTestChild()) {
-        runBesideTarget();
+    if (besideTarget())
         return;
-    }
-    ASSERT_TRUE(targetIsFocused());
-    // The program's main window, in the same window group as its panels.
     QWidget mainWindow;
-    mainWindow.setWindowTitle(QStringLiteral("Main window"));
-    mainWindow.resize(400, 300);
-    mainWindow.show();
-    ASSERT_TRUE(hudManagedByWindowManager(mainWindow));
-    ASSERT_TRUE(hudXdotool({ QStringLiteral("windowactivate"), QString::number(hudTargetWindow()) }));
-    ASSERT_TRUE(targetIsFocused());
+    ASSERT_TRUE(showMainWindowBehindTheTarget(mainWindow));
 
     StatusOnDesktop desktop;
     QStringList answers;
@@ -458,23 +553,76 @@ TEST_F(HUDPanelDesktop, AQuestionIsReachedAgainByAltTabAndAnsweredByAClick)
     EXPECT_TRUE(listed.contains(QStringLiteral("0x%1").arg(panelWindow, 0, 16))) << listed.toStdString();
 
     // The person goes to another application, then comes back by Alt+Tab.
-    ASSERT_TRUE(hudXdotool({ QStringLiteral("windowactivate"), QString::number(hudTargetWindow()) }));
-    ASSERT_TRUE(targetIsFocused());
-    ASSERT_TRUE(hudXdotool({ QStringLiteral("key"), QStringLiteral("alt+Tab") }));
+    ASSERT_TRUE(altTabFromTheTarget());
     ASSERT_TRUE(testing::waitUntil([&] { return hudInputFocus() == panelWindow; }, "Alt+Tab to bring the question back"))
         << "the focus is on " << hudInputFocus();
 
-    QAbstractButton* answer = nullptr;
-    for (QAbstractButton* button : panel->findChildren<QAbstractButton*>()) {
-        if (button->text() == QLatin1String("It was created"))
-            answer = button;
-    }
-    ASSERT_NE(answer, nullptr);
-    const QPoint at = answer->mapToGlobal(answer->rect().center());
-    ASSERT_TRUE(hudXdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1") }));
+    ASSERT_TRUE(clickAnswer(*panel, QStringLiteral("It was created")));
     ASSERT_TRUE(testing::waitUntil([&] { return !answers.isEmpty(); }, "the click to answer"));
     EXPECT_EQ(answers, QStringList { QStringLiteral("created") });
     desktop.status.hide(StatusHUDController::DismissReason::manual);
+}
+
+// The status HUD turns the panel it shows from one presentation to the next, in place. A card on
+// the screen that becomes a question is a listed window from then on: the window manager takes
+// it for a normal window, it has the keyboard, Alt+Tab from another application comes back to
+// it and a click lands on its answer. A question that becomes a card is a helper again, which
+// Alt+Tab passes over for the main window, and its own answer still takes a click. A window
+// manager may read a window's type only as it takes the window on, not while it is shown.
+TEST_F(HUDPanelDesktop, APanelOnTheScreenTurnsBetweenACardAndAListedQuestion)
+{
+    if (besideTarget())
+        return;
+    QWidget mainWindow;
+    ASSERT_TRUE(showMainWindowBehindTheTarget(mainWindow));
+    struct TurnCase {
+        const char* name;
+        bool startsAsQuestion;
+    };
+    const TurnCase rows[] = {
+        {"a card turns into a question and back", false},
+        {"a question turns into a card and back", true},
+    };
+    for (const TurnCase& row : rows) {
+        SCOPED_TRACE(row.name);
+        StatusOnDesktop desktop;
+        QStringList pressed;
+        quint64 panelWindow = 0;
+        for (int step = 0; step < 3; ++step) {
+            const bool question = (step % 2 == 0) == row.startsAsQuestion;
+            SCOPED_TRACE(question ? "as a question" : "as a card");
+            pressed.clear();
+            desktop.status.show(question ? unknownOutcomeQuestion(pressed) : partlyCompletedCard(pressed));
+            HUDPanelWindow* panel = desktop.host->panel();
+            ASSERT_NE(panel, nullptr);
+            ASSERT_TRUE(panel->isVisible());
+            if (step == 0)
+                panelWindow = panel->winId();
+            EXPECT_EQ(panel->winId(), panelWindow) << "the native window was made again";
+            // Where the status HUD put the panel, before the window manager had a say.
+            const QRect placed = panel->geometry();
+            if (question)
+                ASSERT_TRUE(testing::waitUntil([&] { return hudInputFocus() == panelWindow; }, "the question to take the X focus"));
+            ASSERT_TRUE(hudManagedByWindowManager(*panel));
+            EXPECT_TRUE(hudTypedByOpenboxAs(panelWindow, question ? QStringLiteral("normal") : QStringLiteral("utility")));
+            if (!question)
+                EXPECT_NE(hudInputFocus(), panelWindow) << "the card took the keyboard";
+            EXPECT_TRUE(testing::waitUntil([&] { return hudWindowGeometry(panelWindow) == placed; }, "the panel where it was placed"))
+                << "on the screen at " << hudWindowGeometry(panelWindow).value_or(QRect()).x() << ","
+                << hudWindowGeometry(panelWindow).value_or(QRect()).y() << ", placed at " << placed.x() << "," << placed.y();
+
+            // The panel had the keyboard last (a question) or never (a card): Alt+Tab from the
+            // target finds the question, or passes over the card for the main window.
+            ASSERT_TRUE(altTabFromTheTarget());
+            const quint64 reached = question ? panelWindow : quint64(mainWindow.winId());
+            EXPECT_TRUE(testing::waitUntil([&] { return hudInputFocus() == reached; }, "Alt+Tab to reach its window"))
+                << "the focus is on " << hudInputFocus() << "; the panel is " << panelWindow << ", the main window " << mainWindow.winId();
+            ASSERT_TRUE(clickAnswer(*panel, question ? QStringLiteral("Not created") : QStringLiteral("Retry unfinished only")));
+            ASSERT_TRUE(testing::waitUntil([&] { return !pressed.isEmpty(); }, "the click to answer"));
+            EXPECT_EQ(pressed, QStringList { question ? QStringLiteral("not created") : QStringLiteral("retry") });
+        }
+        desktop.status.hide(StatusHUDController::DismissReason::manual);
+    }
 }
 
 // The retry card of the status HUD and the insertion-fallback panel appear without taking the
@@ -484,8 +632,7 @@ TEST_F(HUDPanelDesktop, AQuestionIsReachedAgainByAltTabAndAnsweredByAClick)
 // when the panel goes the keyboard is back in the application that had it.
 TEST_F(HUDPanelDesktop, RetryAndFallbackPanelsAppearWithoutTheFocusAndWorkByKeyboardOnceBroughtForward)
 {
-    if (!testing::isXcbTestChild()) {
-        runBesideTarget();
+    if (besideTarget()) {
         if (target) {
             // The release of the Escape that closed a panel lands where the keyboard went back to.
             QList<QJsonObject> presses = target->keyLinesSinceMark();
@@ -604,10 +751,8 @@ TEST_F(HUDPanelDesktop, RetryAndFallbackPanelsAppearWithoutTheFocusAndWorkByKeyb
 // clipboard helper's read hands the same source over again with its HTML.
 TEST_F(HUDPanelDesktop, PasteFromTheClipboardReachesTheFieldWithItsFormats)
 {
-    if (!testing::isXcbTestChild()) {
-        runBesideTarget();
+    if (besideTarget())
         return;
-    }
     const QString text = QStringLiteral("h\u00e9llo from the clipboard");
     const QByteArray html = QStringLiteral("<b>h\u00e9llo</b> from the clipboard").toUtf8();
     testing::ClipboardOwnerProcess owner({QStringLiteral("--text"), text, QStringLiteral("--html"), QString::fromUtf8(html)},
@@ -647,24 +792,14 @@ TEST_F(HUDPanelDesktop, PasteFromTheClipboardReachesTheFieldWithItsFormats)
 // takes the mouse keeps the click.
 TEST_F(HUDPanelDesktop, ClicksPassThroughAPanelThatIgnoresTheMouse)
 {
-    if (!testing::isXcbTestChild()) {
-        runBesideTarget();
+    if (besideTarget())
         return;
-    }
     ASSERT_TRUE(targetIsFocused());
-    const std::optional<QByteArray> geometry = hudDesktopTool(
-        QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(hudTargetWindow())});
+    const std::optional<QRect> geometry = hudWindowGeometry(hudTargetWindow());
     ASSERT_TRUE(geometry);
-    QHash<QString, int> values;
-    for (const QByteArray& line : geometry->split('\n')) {
-        const QList<QByteArray> pair = line.trimmed().split('=');
-        if (pair.size() == 2)
-            values.insert(QString::fromLatin1(pair[0]), pair[1].toInt());
-    }
-    const QRect targetRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
-        values.value(QStringLiteral("HEIGHT")));
-    ASSERT_GE(targetRect.width(), 240) << geometry->toStdString();
-    ASSERT_GE(targetRect.height(), 100) << geometry->toStdString();
+    const QRect targetRect = *geometry;
+    ASSERT_GE(targetRect.width(), 240);
+    ASSERT_GE(targetRect.height(), 100);
 
     struct ClickCase {
         const char* name;

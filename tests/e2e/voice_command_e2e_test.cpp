@@ -478,15 +478,26 @@ TEST_F(VoiceCommandEndToEnd, APlannerThatNeverAnswersIsToldAsThePlannersOwnTimeO
     EXPECT_FALSE(session->windowWithRoleShown(kVoiceCommandPreviewPanelRole));
 }
 
+// The account whose session the profile stores: the guest's, or a signed-in one.
+class VoiceCommandLedgerAcrossAKill : public VoiceCommandEndToEnd, public ::testing::WithParamInterface<bool> {};
+
 // A voice-command effect ledger whose journal was overwritten in its middle while Venkal was
-// down: the next start keeps the store and its journal aside once and starts a new ledger, the
-// next confirmed command writes its note once into the vault, and the user is told once.
-TEST_F(VoiceCommandEndToEnd, ADamagedLedgerJournalIsKeptAsideAndTheNextConfirmedNoteIsWrittenOnce)
+// down, on the profile a person has (its account's session stored in the keyring): the next
+// start keeps the store and its journal aside once and starts a new ledger, the next confirmed
+// command writes its note once into the vault, and the user is told once.
+TEST_P(VoiceCommandLedgerAcrossAKill, ADamagedLedgerJournalIsKeptAsideAndTheNextConfirmedNoteIsWrittenOnce)
 {
+    const bool signedIn = GetParam();
     DictationSession::Options options = e2eBuildSessionOptions();
     options.vaultConnector = true;
+    if (signedIn)
+        options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("uid-ana") };
     const QString started = start(options);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    if (!signedIn) {
+        ASSERT_EQ(session->restartOnStoredGuest(), QString());
+        ASSERT_EQ(attachAccessibility(), QString());
+    }
     std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
     std::fflush(stdout);
     const auto confirmNote = [&](const QString& title, qsizetype previews) {
@@ -555,6 +566,9 @@ TEST_F(VoiceCommandEndToEnd, ADamagedLedgerJournalIsKeptAsideAndTheNextConfirmed
     std::fprintf(stdout, "e2e: kept aside %s\n", qPrintable(copies.join(QStringLiteral(", "))));
     std::fflush(stdout);
 }
+
+INSTANTIATE_TEST_SUITE_P(StoredSessions, VoiceCommandLedgerAcrossAKill, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool>& info) { return std::string(info.param ? "SignedIn" : "StoredGuest"); });
 
 // The spoken reminder and note: the session's Reminders connector (the desktop's default task
 // list), vault and Todoist connector (its token in the keyring) go out in the recording's

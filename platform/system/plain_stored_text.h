@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace venkal {
+
+// Text from outside (a server's plan, a reviewed action, a selection) as a store keeps it: every
+// store we write (XML notes, Markdown files with YAML front matter, iCalendar, mail drafts) can
+// hold only characters that its format allows, and a reader that meets one it does not drops the
+// field or the whole file. One cleaning for every writer, so what each writes and what its
+// read-back expects are the same text:
+//   - line ends of every kind (CR LF, CR, vertical tab, form feed, next line, the Unicode line and
+//     paragraph separators) become one line feed, as a word processor's soft line break is meant;
+//   - a tab stays;
+//   - every other C0 and C1 control character, DEL, a lone surrogate and the noncharacters U+FFFE
+//     and U+FFFF are dropped.
+// Pure; safe on any thread.
+namespace PlainStoredText {
+
+QString cleaned(const QString& text);
+// Whether `cleaned` would change the text.
+bool needsCleaning(const QString& text);
+
+} // namespace PlainStoredText
+
+} // namespace venkal

@@ -2,6 +2,8 @@
 
 #include "connector-errors/connector_failure.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <utility>
 
@@ -221,6 +223,15 @@ MCPClientManagerError MCPClientManagerError::connectorHTTPError(int status, QStr
     return error;
 }
 
+MCPClientManagerError MCPClientManagerError::refusedBeforeWrite(Refusal refusal, QString detail, int limit)
+{
+    MCPClientManagerError error(Case::refusedBeforeWrite);
+    error.m_refusal = refusal;
+    error.m_text = std::move(detail);
+    error.m_listedToolCount = limit;
+    return error;
+}
+
 MCPClientManagerError MCPClientManagerError::plain(Case errorCase)
 {
     return MCPClientManagerError(errorCase);
@@ -229,7 +240,8 @@ MCPClientManagerError MCPClientManagerError::plain(Case errorCase)
 bool MCPClientManagerError::operator==(const MCPClientManagerError& other) const
 {
     if (m_case != other.m_case || m_text != other.m_text || m_status != other.m_status || m_body != other.m_body
-        || m_connectorKind != other.m_connectorKind || m_listedToolCount != other.m_listedToolCount)
+        || m_connectorKind != other.m_connectorKind || m_listedToolCount != other.m_listedToolCount
+        || m_refusal != other.m_refusal)
         return false;
     if (!m_wrapped || !other.m_wrapped)
         return !m_wrapped && !other.m_wrapped;
@@ -443,6 +455,83 @@ QString MCPClientManagerError::message(InterfaceLanguage language) const
                 "Content を有効にしてください。",
                 "원인: Token은 유효하지만 Notion이 Venkal에 쓸 수 있는 페이지/DB를 승인하지 않았습니다. 대상을 공유하고 "
                 "Insert Content를 켜세요." });
+    case Case::refusedBeforeWrite:
+        return refusalMessage(language);
+    }
+    return inRow(language, kInvalidResponse);
+}
+
+QString MCPClientManagerError::refusalMessage(InterfaceLanguage language) const
+{
+    const QString number = QLocale(interface_language::regionDefaultLocale(language)).toString(m_listedToolCount);
+    switch (m_refusal.value_or(Refusal::vaultInboxIsALink)) {
+    case Refusal::vaultInboxIsALink:
+        return inRow(language,
+            { "Nothing was written: the vault's \"Venkal Inbox\" folder is a link to another place. Make it a folder "
+              "inside the vault, then try again.",
+                "No se escribió nada: la carpeta \"Venkal Inbox\" del vault es un enlace a otro lugar. Conviértela en "
+                "una carpeta dentro del vault y vuelve a intentarlo.",
+                "Nichts wurde geschrieben: Der Ordner „Venkal Inbox“ des Vaults ist ein Verweis auf einen anderen Ort. "
+                "Mache ihn zu einem Ordner im Vault und versuche es erneut.",
+                "Rien n'a été écrit : le dossier « Venkal Inbox » du coffre est un lien vers un autre endroit. Faites-en "
+                "un dossier dans le coffre, puis réessayez.",
+                "Nada foi gravado: a pasta \"Venkal Inbox\" do cofre é um link para outro lugar. Transforme-a em uma "
+                "pasta dentro do cofre e tente novamente.",
+                "未写入任何内容：库中的“Venkal Inbox”文件夹是指向其他位置的链接。请将其改为库内的文件夹后重试。",
+                "何も書き込まれていません。保管庫の「Venkal Inbox」フォルダが別の場所へのリンクです。保管庫内のフォルダにしてから、もう一度お試しください。",
+                "아무것도 쓰지 않았습니다. 보관함의 \"Venkal Inbox\" 폴더가 다른 위치로 연결된 링크입니다. 보관함 안의 폴더로 바꾼 뒤 다시 시도하세요." });
+    case Refusal::noteTooLarge:
+        return inRowNamed(language,
+            { "Nothing was written: the note is larger than a vault note may be ({0} bytes at most). Shorten it, then "
+              "try again.",
+                "No se escribió nada: la nota es más grande de lo que puede ser una nota del vault ({0} bytes como "
+                "máximo). Acórtala y vuelve a intentarlo.",
+                "Nichts wurde geschrieben: Die Notiz ist größer, als eine Vault-Notiz sein darf (höchstens {0} Byte). "
+                "Kürze sie und versuche es erneut.",
+                "Rien n'a été écrit : la note dépasse la taille permise pour une note du coffre ({0} octets au "
+                "maximum). Raccourcissez-la, puis réessayez.",
+                "Nada foi gravado: a nota é maior do que uma nota do cofre pode ser (no máximo {0} bytes). Encurte-a e "
+                "tente novamente.",
+                "未写入任何内容：笔记超过了库笔记的大小上限（最多 {0} 字节）。请缩短后重试。",
+                "何も書き込まれていません。ノートが保管庫のノートの上限（最大 {0} バイト）を超えています。短くしてから、もう一度お試しください。",
+                "아무것도 쓰지 않았습니다. 노트가 보관함 노트의 최대 크기({0}바이트)를 넘습니다. 줄인 뒤 다시 시도하세요." },
+            QLocale(interface_language::regionDefaultLocale(language)).toString(m_text.toLongLong()));
+    case Refusal::textTooLong:
+        return inRowNamed(language,
+            { "Nothing was written: the text has {0} characters, more than this action takes. Select less text, then "
+              "try again.",
+                "No se escribió nada: el texto tiene {0} caracteres, más de los que admite esta acción. Selecciona "
+                "menos texto y vuelve a intentarlo.",
+                "Nichts wurde geschrieben: Der Text hat {0} Zeichen, mehr als diese Aktion annimmt. Wähle weniger Text "
+                "aus und versuche es erneut.",
+                "Rien n'a été écrit : le texte compte {0} caractères, plus que cette action n'en accepte. Sélectionnez "
+                "moins de texte, puis réessayez.",
+                "Nada foi gravado: o texto tem {0} caracteres, mais do que esta ação aceita. Selecione menos texto e "
+                "tente novamente.",
+                "未写入任何内容：文本有 {0} 个字符，超过了此操作可处理的长度。请少选一些文本后重试。",
+                "何も書き込まれていません。テキストが {0} 文字あり、この操作で扱える長さを超えています。選択範囲を減らしてから、もう一度お試しください。",
+                "아무것도 쓰지 않았습니다. 텍스트가 {0}자로 이 작업이 받을 수 있는 길이를 넘습니다. 더 적게 선택한 뒤 다시 시도하세요." },
+            QLocale(interface_language::regionDefaultLocale(language)).toString(m_text.toLongLong()))
+            + QLatin1Char(' ')
+            + inRowNamed(language,
+                { "At most {0}.", "Como máximo {0}.", "Höchstens {0}.", "{0} au maximum.", "No máximo {0}.", "最多 {0} 个。",
+                    "最大 {0} 文字です。", "최대 {0}자입니다." },
+                number);
+    case Refusal::dateOutOfRange:
+        return inRowNamed(language,
+            { "Nothing was written: the calendar cannot keep an item on {0}. Choose another date, then try again.",
+                "No se escribió nada: el calendario no puede guardar un elemento el {0}. Elige otra fecha y vuelve a "
+                "intentarlo.",
+                "Nichts wurde geschrieben: Der Kalender kann keinen Eintrag am {0} speichern. Wähle ein anderes Datum "
+                "und versuche es erneut.",
+                "Rien n'a été écrit : le calendrier ne peut pas garder d'élément le {0}. Choisissez une autre date, "
+                "puis réessayez.",
+                "Nada foi gravado: o calendário não consegue guardar um item em {0}. Escolha outra data e tente "
+                "novamente.",
+                "未写入任何内容：日历无法保存 {0} 的项目。请选择其他日期后重试。",
+                "何も書き込まれていません。カレンダーは {0} の項目を保存できません。別の日付を選んでから、もう一度お試しください。",
+                "아무것도 쓰지 않았습니다. 캘린더는 {0}의 항목을 저장할 수 없습니다. 다른 날짜를 고른 뒤 다시 시도하세요." },
+            m_text);
     }
     return inRow(language, kInvalidResponse);
 }
@@ -485,6 +574,8 @@ QString MCPClientManagerError::errorDescription() const
         return QStringLiteral("Notion Inbox is not configured.");
     case Case::notionNoWritableParent:
         return QStringLiteral("Notion has no authorized writable page or database.");
+    case Case::refusedBeforeWrite:
+        return refusalMessage(InterfaceLanguage::english);
     }
     return {};
 }
@@ -537,6 +628,8 @@ QString MCPClientManagerError::analyticsCode() const
         return QStringLiteral("connector_notion_parent_required");
     case Case::notionNoWritableParent:
         return QStringLiteral("connector_notion_parent_unavailable");
+    case Case::refusedBeforeWrite:
+        return QStringLiteral("connector_refused_before_write");
     }
     return {};
 }
@@ -551,6 +644,7 @@ std::optional<QString> MCPClientManagerError::serverDebugDetail() const
     case Case::missingConnector:
     case Case::notionParentRequired:
     case Case::notionNoWritableParent:
+    case Case::refusedBeforeWrite:
         return std::nullopt;
     case Case::invalidEndpoint:
     case Case::invalidResponse:

@@ -38,6 +38,18 @@ public:
         calendarTimeMissingOrAmbiguous,
         notionParentRequired,
         notionNoWritableParent,
+        // Refused before anything was written, for a reason the person can act on (`refusal`).
+        refusedBeforeWrite,
+    };
+    enum class Refusal {
+        // The vault's inbox folder is a link to another place.
+        vaultInboxIsALink,
+        // The note is larger than the vault's read-back bound (`text`: the bound in bytes).
+        noteTooLarge,
+        // The text is longer than the action takes (`text`: its character count, `limit`).
+        textTooLong,
+        // The calendar cannot keep an item on this date (`text`: the date as the person reads it).
+        dateOutOfRange,
     };
 
     // The capability name whose message says a confirmed Notes action lost its frozen formatting.
@@ -55,6 +67,8 @@ public:
     // `body` is the answer's first 300 bytes with secrets masked, as the thrower passes it.
     static MCPClientManagerError httpError(int status, QString body);
     static MCPClientManagerError connectorHTTPError(int status, QString body, VoiceWorkflowConnectorKind kind);
+    // `detail` as each refusal names it; `limit` for `textTooLong`.
+    static MCPClientManagerError refusedBeforeWrite(Refusal refusal, QString detail = {}, int limit = 0);
     // A case without payload; `errorCase` must be one of them.
     static MCPClientManagerError plain(Case errorCase);
 
@@ -69,6 +83,8 @@ public:
     std::optional<VoiceWorkflowConnectorKind> connectorKind() const { return m_connectorKind; }
     // Set for `remoteMCPNoTools`.
     int listedToolCount() const { return m_listedToolCount; }
+    // Set for `refusedBeforeWrite`.
+    std::optional<Refusal> refusal() const { return m_refusal; }
 
     // The user's text; the eight languages are carried here, nothing comes from the catalog.
     QString message(InterfaceLanguage language) const override;
@@ -82,6 +98,8 @@ public:
     bool operator==(const MCPClientManagerError& other) const;
 
 private:
+    QString refusalMessage(InterfaceLanguage language) const;
+
     explicit MCPClientManagerError(Case errorCase)
         : m_case(errorCase)
     {
@@ -94,6 +112,7 @@ private:
     QString m_body;
     std::optional<VoiceWorkflowConnectorKind> m_connectorKind;
     int m_listedToolCount = 0;
+    std::optional<Refusal> m_refusal;
 };
 
 } // namespace venkal

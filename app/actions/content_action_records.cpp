@@ -85,8 +85,7 @@ const QList<VoiceWorkflowConnectorKind>& ContentActionPreparedReview::allowedCon
 
 bool ContentActionPreparedReview::isValid() const
 {
-    // Characters as the person sees them, as every panel counts its limit: an emoji is one.
-    if (TextCharacters::count(payload) > 20000 || !allowedConnectorKinds().contains(connectorKind))
+    if (TextCharacters::count(payload) > maximumPayloadCharacters || !allowedConnectorKinds().contains(connectorKind))
         return false;
     switch (connectorKind) {
     case VoiceWorkflowConnectorKind::appleCalendar:

@@ -92,6 +92,9 @@ struct ContentActionNotionParent {
 // which trims the title; the fingerprint is computed from the fields that decide what is
 // written, so the gate and the effect ledger recognise the same write however often it comes.
 struct ContentActionPreparedReview {
+    // Characters as the person sees them, as every panel counts its limit: an emoji is one.
+    static constexpr qsizetype maximumPayloadCharacters = 20000;
+
     QUuid id;
     QString actionID;
     VoiceWorkflowConnectorKind connectorKind = VoiceWorkflowConnectorKind::obsidianVault;

@@ -5,10 +5,12 @@
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "connectors/apple-mail/apple_mail_automation.h"
 #include "connectors/executor/mcp_client_manager.h"
+#include "platform/system/plain_stored_text.h"
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 namespace venkal {
 
@@ -22,13 +24,65 @@ Unexpected<Failure> adapterError(AdapterCase errorCase, QString detail)
     return Unexpected { Failure(VoiceCommandEffectAdapterError { errorCase, std::move(detail) }) };
 }
 
+QString boundedFieldName(AppleMailBoundedField field)
+{
+    switch (field) {
+    case AppleMailBoundedField::subject:
+        return QStringLiteral("subject");
+    case AppleMailBoundedField::body:
+        return QStringLiteral("text");
+    case AppleMailBoundedField::recipient:
+        return QStringLiteral("recipient's address");
+    case AppleMailBoundedField::sender:
+        return QStringLiteral("sender's address");
+    case AppleMailBoundedField::accountID:
+    case AppleMailBoundedField::accountName:
+    case AppleMailBoundedField::accountAddress:
+        break;
+    }
+    return QStringLiteral("account");
+}
+
+// What was refused and what the person can do about it: a refusal that names nothing ("refused")
+// leaves them guessing which part of a long draft is the trouble.
+QString refusalText(const AppleMailPreparationError& error)
+{
+    using Case = AppleMailPreparationError::Case;
+    switch (error.errorCase) {
+    case Case::fieldTooLong:
+        return QStringLiteral("The draft's %1 is too long: a draft takes at most %2 characters there. Shorten it, then try again.")
+            .arg(boundedFieldName(error.field), QLocale::c().toString(error.maximum));
+    case Case::tooManyRecipients:
+        return QStringLiteral("The draft has too many recipients: at most %1. Remove some, then try again.")
+            .arg(error.maximum);
+    case Case::blankRecipient:
+        return QStringLiteral("One of the draft's recipients is empty. Fill it in or remove it, then try again.");
+    case Case::aggregatePayloadTooLarge:
+        return QStringLiteral("The draft is too large to save as a whole. Shorten it, then try again.");
+    case Case::blankSender:
+    case Case::senderNotConfiguredForSelectedAccount:
+        return QStringLiteral("The mail account has no sender address. Set one in the mail app, then try again.");
+    case Case::noEnabledAccounts:
+        return QStringLiteral("No mail account is set up. Add one in the mail app, then try again.");
+    case Case::accountSelectionRequired:
+    case Case::selectedAccountUnavailable:
+    case Case::tooManyAccounts:
+    case Case::tooManyAccountAddresses:
+    case Case::blankAccountAddress:
+        return QStringLiteral("The draft's mail account could not be chosen. Choose the account again, then try again.");
+    case Case::automationPermissionDenied:
+        break;
+    }
+    return QStringLiteral("Venkal may not write into the mail app's drafts. Check the mail connection, then try again.");
+}
+
 // The first row of the table that matches.
 Failure translated(const AppleMailFailure& failure)
 {
     if (std::holds_alternative<ConnectorCancelled>(failure))
         return ConnectorCancelled {};
-    if (std::holds_alternative<AppleMailPreparationError>(failure))
-        return VoiceCommandEffectAdapterError { AdapterCase::failedBeforeWrite, QStringLiteral("The draft request was refused.") };
+    if (const auto* refused = std::get_if<AppleMailPreparationError>(&failure))
+        return VoiceCommandEffectAdapterError { AdapterCase::failedBeforeWrite, refusalText(*refused) };
     const AppleMailNativeError& native = std::get<AppleMailNativeError>(failure);
     switch (native.errorCase()) {
     case AppleMailNativeError::Case::permissionDenied:
@@ -97,7 +151,10 @@ QCoro::Task<Result<MCPDispatchResult, AppleMailDispatchFailure>> MCPClientManage
             co_return adapterError(AdapterCase::failedBeforeWrite, QStringLiteral("The draft's subject is not a text."));
         subject = text->value;
     }
-    const AppleMailDraftRequest request { target->accountID, target->sender, {}, {}, {}, subject, bodyText->value };
+    // The plan's text is outside input: cleaned as every store's text is, so no control character
+    // reaches the draft's headers or body.
+    const AppleMailDraftRequest request { target->accountID, target->sender, {}, {}, {}, PlainStoredText::cleaned(subject),
+        PlainStoredText::cleaned(bodyText->value) };
     const std::shared_ptr<AppleMailAutomating> mail = m_appleMail;
     if (!mail)
         co_return adapterError(AdapterCase::failedBeforeWrite, QStringLiteral("No mail automation."));

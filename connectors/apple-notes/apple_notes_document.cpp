@@ -1,5 +1,8 @@
 #include "connectors/apple-notes/apple_notes_document.h"
 
+#include "platform/system/plain_stored_text.h"
+
+#include <QRegularExpression>
 #include <QTextDocument>
 
 namespace venkal {
@@ -79,12 +82,16 @@ QString AppleNotesCanonicalDocument::normalizedPlaintext(const QString& text)
 }
 
 Result<AppleNotesCanonicalDocument, ConnectorFailure> AppleNotesCanonicalDocument::make(
-    const QString& title, const QString& content)
+    QString title, const QString& content)
 {
     AppleNotesCanonicalDocument document;
-    document.m_title = title;
-    document.m_content = content;
-    document.m_htmlBody = htmlBodyOf(title, content);
+    // The note store keeps its notes as XML, which cannot hold most control characters: a note
+    // written with one is unreadable at the store's next start. A title is one line.
+    document.m_title = PlainStoredText::cleaned(title);
+    document.m_title.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));
+    document.m_content = PlainStoredText::cleaned(content);
+    title = document.m_title;
+    document.m_htmlBody = htmlBodyOf(document.m_title, document.m_content);
     // Qt's HTML import never refuses a body; the failure path stays for the callers' sake.
     document.m_expectedPlaintext = renderedPlaintext(document.m_htmlBody);
     return document;
@@ -101,7 +108,27 @@ bool AppleNotesCanonicalDocument::matches(
     if (!equal(note.noteID, id) || !equal(note.accountID, destination.accountID)
         || !equal(note.folderID, destination.folderID))
         return false;
-    return equal(normalizedPlaintext(note.plaintext), m_expectedPlaintext);
+    const QString read = normalizedPlaintext(note.plaintext);
+    if (equal(read, m_expectedPlaintext))
+        return true;
+    // A title the store holds already is written with a number of its own ("Groceries (2)"):
+    // the note is ours when only its first line carries that number.
+    const QString numbered = numberedTitleOf(note.title, m_title);
+    return !numbered.isEmpty() && m_expectedPlaintext.startsWith(m_title)
+        && equal(read, numbered + m_expectedPlaintext.mid(m_title.size()));
+}
+
+QString AppleNotesCanonicalDocument::numberedTitle(const QString& title, int number)
+{
+    return QStringLiteral("%1 (%2)").arg(title).arg(number);
+}
+
+QString AppleNotesCanonicalDocument::numberedTitleOf(const QString& storedTitle, const QString& title)
+{
+    if (title.isEmpty() || !storedTitle.startsWith(title + QStringLiteral(" (")))
+        return {};
+    static const QRegularExpression suffix(QStringLiteral("^ \\(([2-9]|[1-9][0-9]+)\\)$"));
+    return suffix.match(storedTitle.mid(title.size())).hasMatch() ? storedTitle : QString();
 }
 
 } // namespace venkal

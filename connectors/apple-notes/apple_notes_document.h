@@ -50,7 +50,9 @@ struct AppleNotesCreatedNote {
 class AppleNotesCanonicalDocument {
 public:
     // Fails only when the HTML cannot be rendered.
-    static Result<AppleNotesCanonicalDocument, ConnectorFailure> make(const QString& title, const QString& content);
+    // The title and content are cleaned of what the store's XML cannot hold first (a soft line
+    // break becomes a line break, a title one line), so the read-back expects what the store keeps.
+    static Result<AppleNotesCanonicalDocument, ConnectorFailure> make(QString title, const QString& content);
 
     const QString& title() const { return m_title; }
     const QString& content() const { return m_content; }
@@ -66,6 +68,10 @@ public:
     static QString renderedPlaintext(const QString& html);
     // The escaped pre-wrap blocks of the title and the content inside one "<div>".
     static QString htmlBodyOf(const QString& title, const QString& content);
+    // The title a note gets when the store holds `title` already: "title (number)".
+    static QString numberedTitle(const QString& title, int number);
+    // `storedTitle` when it is `title` with such a number, else empty.
+    static QString numberedTitleOf(const QString& storedTitle, const QString& title);
 
     bool operator==(const AppleNotesCanonicalDocument&) const = default;
 

@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kTimedOut = -1712;
 constexpr int kGenericError = -2700;
+// Past this many notes of one title the store's own name is taken.
+constexpr int kNumberedTitleLimit = 100;
 
 struct Script {
     enum class Kind { defaultDestination, createNote, readNote } kind;
@@ -166,14 +168,22 @@ private:
         if (auto error = findFolder())
             return error;
         m_writeIssued = true;
-        const QString text = AppleNotesCanonicalDocument::renderedPlaintext(m_script.value);
+        QString text = AppleNotesCanonicalDocument::renderedPlaintext(m_script.value);
         const QString title = text.section(QLatin1Char('\n'), 0, 0);
         QString uri;
-        // The store keeps titles unique: a taken title makes a note of the store's own title,
-        // whose text still reads back.
+        // The store keeps titles unique and names a note whose title is taken "New Note N",
+        // which says nothing of what it holds: a taken title gets a number of its own, and the
+        // note's first line, which the store reads as its title, says the same.
         if (!title.trimmed().isEmpty()) {
             if (auto error = take(m_store.createNamedNote(title, m_script.timeoutMs), uri))
                 return error;
+            for (int number = 2; uri.isEmpty() && number <= kNumberedTitleLimit; ++number) {
+                const QString numbered = AppleNotesCanonicalDocument::numberedTitle(title, number);
+                if (auto error = take(m_store.createNamedNote(numbered, m_script.timeoutMs), uri))
+                    return error;
+                if (!uri.isEmpty())
+                    text = numbered + text.mid(title.size());
+            }
         }
         if (uri.isEmpty()) {
             if (auto error = take(m_store.createNote(m_script.timeoutMs), uri))

@@ -3,6 +3,7 @@
 #include "connectors/executor/mcp_candidate_dispatch.h"
 #include "connectors/executor/mcp_client_manager.h"
 
+#include "app/localization/text_characters.h"
 #include "connectors/providers/flomo/flomo_connection.h"
 
 namespace venkal {
@@ -12,6 +13,11 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
     AuthorizeWrite authorizeWrite) const
 {
     const MCPClientManager self = *this;
+    // Said in the person's words: how long the text is and that it must be shorter.
+    if (const qsizetype characters = TextCharacters::count(review.payload); characters > ContentActionPreparedReview::maximumPayloadCharacters)
+        co_return Unexpected { ConnectorFailure(MCPClientManagerError::preflightFailure(ConnectorFailure(
+            MCPClientManagerError::refusedBeforeWrite(MCPClientManagerError::Refusal::textTooLong, QString::number(characters),
+                int(ContentActionPreparedReview::maximumPayloadCharacters))))) };
     // A review that no longer fits its connector is refused before any provider is contacted.
     const bool stillFits = review.isValid() && review.connectorID == connector.id && review.connectorKind == connector.kind
         && review.connectorUpdatedAt == connector.updatedAt && connector.isEnabled

@@ -5,6 +5,7 @@
 #include "app/actions/content_action_records.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "connectors/providers/calendars/calendar_store_session.h"
+#include "platform/system/plain_stored_text.h"
 #include "voice-workflows/payloads/voice_workflow_content_sanitizer.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 
@@ -21,6 +22,13 @@ using Error = MCPClientManagerError;
 ConnectorFailure invalidResponse(const char* detail)
 {
     return Error::invalidResponse(QString::fromLatin1(detail));
+}
+
+// iCalendar's TEXT values may hold no control characters: readers of the calendar other than
+// the store drop such a property or the whole item.
+std::optional<QString> cleanedText(const std::optional<QString>& text)
+{
+    return text ? std::optional(PlainStoredText::cleaned(*text)) : std::nullopt;
 }
 
 // The store keeps whole seconds.
@@ -115,8 +123,8 @@ CalendarReminder MCPClientManager::prepareAppleReminder(const QString& listIdent
     CalendarReminder reminder;
     reminder.calendarIdentifier = listIdentifier;
     const VoiceWorkflowTaskPayload payload = VoiceWorkflowContentSanitizer::taskPayload(candidate, QString(), defaultArtifactTitle);
-    reminder.title = payload.title;
-    reminder.notes = payload.notes;
+    reminder.title = PlainStoredText::cleaned(payload.title);
+    reminder.notes = cleanedText(payload.notes);
     reminder.due = parseDateComponents(firstArgument(candidate.arguments,
         { QStringLiteral("due_datetime"), QStringLiteral("dueDateTime"), QStringLiteral("due_date"),
             QStringLiteral("dueDate"), QStringLiteral("due"), QStringLiteral("due_at"), QStringLiteral("dueAt"),
@@ -144,9 +152,9 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
         const ContentActionCalendarEventPayload& payload = *review.calendarEvent;
         const QTimeZone zone(payload.timeZoneIdentifier.toUtf8());
         event.calendarIdentifier = calendar->identifier;
-        event.title = payload.title;
-        event.notes = payload.notes;
-        event.location = payload.location;
+        event.title = PlainStoredText::cleaned(payload.title);
+        event.notes = cleanedText(payload.notes);
+        event.location = cleanedText(payload.location);
         event.start = toWholeSeconds(payload.startDate);
         event.end = toWholeSeconds(payload.endDate);
         event.timeZone = QString::fromUtf8(zone.id());
@@ -176,9 +184,10 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
         return Unexpected { invalidResponse("An exact writable Calendar target is required.") };
     const VoiceWorkflowEventPayload payload = VoiceWorkflowContentSanitizer::eventPayload(candidate, QString(), defaultArtifactTitle);
     event.calendarIdentifier = calendar->identifier;
-    event.title = payload.title;
-    event.notes = payload.notes;
-    event.location = firstArgument(candidate.arguments, { QStringLiteral("location"), QStringLiteral("place"), QStringLiteral("where") });
+    event.title = PlainStoredText::cleaned(payload.title);
+    event.notes = cleanedText(payload.notes);
+    event.location = cleanedText(
+        firstArgument(candidate.arguments, { QStringLiteral("location"), QStringLiteral("place"), QStringLiteral("where") }));
     event.start = toWholeSeconds(write.startDate);
     event.end = toWholeSeconds(write.endDate);
     event.timeZone = QString::fromUtf8(write.timeZone.id());

@@ -3,6 +3,8 @@
 
 #include "connectors/executor/mcp_client_manager.h"
 
+#include "platform/system/plain_stored_text.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -60,7 +62,9 @@ QString obsidianFileName(const QString& title, const QDateTime& now, const QStri
 }
 
 // A JSON string as the note's front matter writes it: quotes, backslashes, control characters
-// and the forward slash escaped, other characters as they are.
+// and the forward slash escaped, other characters as they are. A JSON string is a YAML
+// double-quoted scalar that reads back as the same text, so no value can close its quotes or
+// start a line of its own.
 QString jsonText(const QJsonValue& value)
 {
     QString encoded = QString::fromUtf8(QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact));
@@ -68,13 +72,13 @@ QString jsonText(const QJsonValue& value)
     return encoded.replace(QLatin1Char('/'), QStringLiteral("\\/"));
 }
 
+// A YAML flow sequence of one-line values, each a JSON string as above (the separator as notes
+// written before have it).
 QString quotedList(const QStringList& values)
 {
     QStringList quoted;
-    for (QString value : values) {
-        value.replace(QLatin1Char('"'), QStringLiteral("\\\"")).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        quoted.append(QLatin1Char('"') + value + QLatin1Char('"'));
-    }
+    for (const QString& value : values)
+        quoted.append(jsonText(PlainStoredText::cleaned(value).replace(QLatin1Char('\n'), QLatin1Char(' '))));
     return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
@@ -111,13 +115,13 @@ QString MCPClientManager::obsidianStandaloneNote(const QString& title, const QSt
         if (shownTitle.isEmpty())
             shownTitle = QStringLiteral("Venkal");
     }
-    QStringList lines { QStringLiteral("---"), QStringLiteral("title: ") + jsonText(shownTitle),
+    QStringList lines { QStringLiteral("---"), QStringLiteral("title: ") + jsonText(PlainStoredText::cleaned(shownTitle)),
         QStringLiteral("created: ") + createdAt.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")),
         QStringLiteral("source: venkal-voice-workflow") };
     if (exactTags) {
         QJsonArray array;
         for (const QString& tag : *exactTags)
-            array.append(tag);
+            array.append(PlainStoredText::cleaned(tag));
         lines.append(QStringLiteral("tags: ")
             + QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)).replace(QLatin1Char('/'), QStringLiteral("\\/")));
     } else if (const std::optional<QStringList> names = normalizedTagNames(tags)) {
@@ -126,7 +130,8 @@ QString MCPClientManager::obsidianStandaloneNote(const QString& title, const QSt
     if (const QStringList values = normalizedListValues(aliases); !values.isEmpty())
         lines.append(QStringLiteral("aliases: ") + quotedList(values));
     lines.append(QStringLiteral("---"));
-    return lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + (preservesAuthoritativeContent ? content : content.trimmed())
+    const QString body = PlainStoredText::cleaned(content);
+    return lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + (preservesAuthoritativeContent ? body : body.trimmed())
         + QLatin1Char('\n');
 }
 

@@ -7,6 +7,7 @@
 #include "app/localization/interface_language.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "connectors/executor/mcp_connection_test_entry.h"
+#include "platform/system/plain_stored_text.h"
 #include "voice-workflows/payloads/voice_workflow_content_sanitizer.h"
 #include "voice-workflows/plan/voice_workflow_candidate.h"
 #include "voice-workflows/plan/voice_workflow_classification.h"
@@ -85,8 +86,13 @@ std::optional<QString> obsidianVaultPath(const VoiceWorkflowConnectorConfig& con
 std::optional<ConnectorFailure> createObsidianNote(
     const QString& vaultPath, const QString& fileName, const QByteArray& bytes)
 {
-    const ConnectorFailure moved(Error::preflightFailure(
-        ConnectorFailure(Error::invalidResponse(QStringLiteral("Obsidian target changed before creation.")))));
+    // The read-back reads at most its bound: a larger note would be written whole and then never
+    // proved, so it is refused before anything is made.
+    if (bytes.size() > MCPClientManager::obsidianReadBound)
+        return ConnectorFailure(Error::preflightFailure(ConnectorFailure(Error::refusedBeforeWrite(
+            Error::Refusal::noteTooLarge, QString::number(MCPClientManager::obsidianReadBound)))));
+    const ConnectorFailure moved(
+        Error::preflightFailure(ConnectorFailure(Error::refusedBeforeWrite(Error::Refusal::vaultInboxIsALink))));
     const QString vaultReal = QFileInfo(vaultPath).canonicalFilePath();
     const QString inboxPath = vaultPath + QLatin1Char('/') + MCPClientManager::obsidianInboxName();
     if (QFileInfo::exists(inboxPath)) {
@@ -125,7 +131,7 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
     if (reviewedContentAction) {
         title = reviewedContentAction->itemTitle && !reviewedContentAction->itemTitle->isEmpty() ? *reviewedContentAction->itemTitle
                                                                                                 : defaultArtifactTitle;
-        content = reviewedContentAction->payload;
+        content = PlainStoredText::cleaned(reviewedContentAction->payload);
     } else {
         const VoiceWorkflowNotePayload payload = VoiceWorkflowContentSanitizer::notePayload(
             candidate, classification ? classification->transcript : QString(), defaultArtifactTitle);

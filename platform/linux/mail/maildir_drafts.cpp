@@ -25,14 +25,30 @@ QString systemError(const char* what)
     return QString::fromUtf8(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
 }
 
-bool syncPath(const QString& path, int flags)
+struct Descriptor {
+    int fd = -1;
+    Descriptor() = default;
+    explicit Descriptor(int opened)
+        : fd(opened)
+    {
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// One of the drafts folder's own folders, opened without following a link: a "tmp" or "cur"
+// linked elsewhere would carry the person's draft out of the mail store.
+Descriptor openSubfolder(const QString& folder, const char* name)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
+    const Descriptor root(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (root.fd < 0)
+        return Descriptor();
+    return Descriptor(::openat(root.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 } // namespace
@@ -55,10 +71,14 @@ Result<bool, QString> MaildirDrafts::ensureWritable() const
     for (const char* sub : { "tmp", "cur", "new" }) {
         if (!root.mkpath(QString::fromLatin1(sub)))
             return Unexpected { QStringLiteral("The drafts folder %1 cannot be made.").arg(m_folder) };
+        const Descriptor opened = openSubfolder(m_folder, sub);
+        if (opened.fd < 0)
+            return Unexpected { errno == ELOOP || errno == ENOTDIR
+                    ? QStringLiteral("The drafts folder's %1 is not a folder of its own (a link to another place?).").arg(QString::fromLatin1(sub))
+                    : systemError("The drafts folder cannot be opened") };
+        if (std::strcmp(sub, "new") != 0 && ::faccessat(opened.fd, ".", W_OK, 0) != 0)
+            return Unexpected { systemError("The drafts folder cannot be written") };
     }
-    if (::access(QFile::encodeName(root.filePath(QStringLiteral("tmp"))).constData(), W_OK) != 0
-        || ::access(QFile::encodeName(root.filePath(QStringLiteral("cur"))).constData(), W_OK) != 0)
-        return Unexpected { systemError("The drafts folder cannot be written") };
     return true;
 }
 
@@ -103,7 +123,11 @@ Result<MaildirDrafts::Issued, QString> MaildirDrafts::issue(const MailDraftMessa
     const QString unique = QStringLiteral("%1.%2.venkal").arg(QDateTime::currentSecsSinceEpoch())
                                .arg(QUuid::createUuid().toString(QUuid::Id128));
     const QString path = QDir(m_folder).filePath(QStringLiteral("tmp/") + unique);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const Descriptor temporary = openSubfolder(m_folder, "tmp");
+    if (temporary.fd < 0)
+        return Unexpected { systemError("The drafts folder's tmp cannot be opened") };
+    const int fd = ::openat(temporary.fd, QFile::encodeName(unique).constData(),
+        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return Unexpected { systemError("The draft cannot be written") };
     qsizetype written = 0;
@@ -125,11 +149,17 @@ Result<MaildirDrafts::Issued, QString> MaildirDrafts::issue(const MailDraftMessa
 Result<QString, QString> MaildirDrafts::save(const Issued& issued) const
 {
     // The draft flag in the name: mail programs list it with the drafts, never as mail to send.
-    const QString target = QDir(m_folder).filePath(QStringLiteral("cur/") + issued.uniqueName + QStringLiteral(":2,D"));
-    if (::link(QFile::encodeName(issued.temporaryPath).constData(), QFile::encodeName(target).constData()) != 0)
+    const QString savedName = issued.uniqueName + QStringLiteral(":2,D");
+    const QString target = QDir(m_folder).filePath(QStringLiteral("cur/") + savedName);
+    const Descriptor temporary = openSubfolder(m_folder, "tmp");
+    const Descriptor current = openSubfolder(m_folder, "cur");
+    if (temporary.fd < 0 || current.fd < 0)
+        return Unexpected { systemError("The drafts folder cannot be opened") };
+    const QByteArray temporaryName = QFile::encodeName(issued.uniqueName);
+    if (::linkat(temporary.fd, temporaryName.constData(), current.fd, QFile::encodeName(savedName).constData(), 0) != 0)
         return Unexpected { systemError("The draft cannot be saved") };
-    ::unlink(QFile::encodeName(issued.temporaryPath).constData());
-    if (!syncPath(QDir(m_folder).filePath(QStringLiteral("cur")), O_RDONLY | O_DIRECTORY))
+    ::unlinkat(temporary.fd, temporaryName.constData(), 0);
+    if (::fsync(current.fd) != 0)
         return Unexpected { systemError("The drafts folder cannot be synced") };
     return target;
 }

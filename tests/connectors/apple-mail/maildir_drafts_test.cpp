@@ -127,6 +127,49 @@ TEST_F(MaildirDraftsTest, TheHostRechecksTheAccountAndItsDeadline)
     EXPECT_EQ(std::get<AppleMailNativeError>(late.error()).errorCase(), AppleMailNativeError::Case::outcomeUnknown);
 }
 
+// A "cur" or "tmp" linked to another place would carry the draft out of the mail store: the
+// folders are opened without following a link, and a linked one is refused before anything is
+// written, wherever the link points (inside the drafts folder's parent too).
+TEST_F(MaildirDraftsTest, ALinkedCurOrTmpIsRefusedAndNothingIsWrittenAnywhere)
+{
+    const AppleMailDraftRequest request { QStringLiteral("acct-1"), QStringLiteral("me@example.com"), {}, {}, {},
+        QStringLiteral("S"), QStringLiteral("B") };
+    for (const char* linked : { "cur", "tmp" }) {
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("Drafts"));
+        const QString outside = root.filePath(QStringLiteral("outside"));
+        ASSERT_TRUE(QDir().mkpath(outside));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::link(outside, folder + QLatin1Char('/') + QLatin1String(linked)));
+        drafts = std::make_shared<MaildirDrafts>(folder, root.filePath(QStringLiteral("state/outgoing-id")));
+        EXPECT_FALSE(drafts->ensureWritable().hasValue()) << linked;
+        auto mail = automation();
+        const auto refused = resultOf(mail.createDraft(request, QStringLiteral("linked-") + QLatin1String(linked)));
+        ASSERT_FALSE(refused.hasValue()) << linked;
+        EXPECT_EQ(std::get<AppleMailNativeError>(refused.error()).errorCase(), AppleMailNativeError::Case::unavailable) << linked;
+        EXPECT_TRUE(QDir(outside).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) << linked;
+
+        // The link swapped in after the check: the write through the folders' own descriptors
+        // fails rather than follow it.
+        ASSERT_TRUE(QFile::remove(folder + QLatin1Char('/') + QLatin1String(linked)));
+        ASSERT_TRUE(drafts->ensureWritable().hasValue()) << linked;
+        const MailDraftMessage message { QStringLiteral("swap@localhost"), QStringLiteral("me@example.com"), {}, {}, {},
+            QStringLiteral("S"), QStringLiteral("B") };
+        std::optional<MaildirDrafts::Issued> issued;
+        if (QLatin1String(linked) == QLatin1String("cur")) {
+            issued = drafts->issue(message).value();
+            ASSERT_TRUE(QDir(folder).rmdir(QStringLiteral("cur")));
+            ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/cur")));
+            EXPECT_FALSE(drafts->save(*issued).hasValue());
+        } else {
+            ASSERT_TRUE(QDir(folder).rmdir(QStringLiteral("tmp")));
+            ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/tmp")));
+            EXPECT_FALSE(drafts->issue(message).hasValue());
+        }
+        EXPECT_TRUE(QDir(outside).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) << linked;
+    }
+}
+
 TEST_F(MaildirDraftsTest, TheOpenDraftsScriptOpensTheMailApplication)
 {
     SystemAppleMailScriptExecutor executor(desktopMailScriptRunner(host()), 15);

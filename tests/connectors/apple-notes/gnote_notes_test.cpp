@@ -14,6 +14,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QFile>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -74,14 +76,77 @@ TEST_F(GnoteNotes, ANoteIsCreatedInTheUnfiledNotesAndReadBackExactly)
     EXPECT_TRUE(document.matches(*created, created->noteID, *destination));
     EXPECT_EQ(store->noteContents(created->noteID, 2000).value(), QStringLiteral("Shopping list 7f3c\n") + content);
 
-    // A taken title: the note keeps the store's own title, its text still reads back.
-    const auto again = resultOf(automation.createNote(document, *destination));
-    ASSERT_TRUE(again.hasValue()) << again.error().description().toStdString();
-    EXPECT_NE(again->noteID, created->noteID);
-    EXPECT_TRUE(again->title.startsWith(QStringLiteral("New Note")));
+    // A taken title: the note gets the title with a number of its own (never the store's
+    // "New Note N"), its first line says the same, and it is verified and reported so.
+    for (int number = 2; number <= 3; ++number) {
+        const auto again = resultOf(automation.createNote(document, *destination));
+        ASSERT_TRUE(again.hasValue()) << again.error().description().toStdString();
+        EXPECT_NE(again->noteID, created->noteID);
+        const QString numbered = QStringLiteral("Shopping list 7f3c (%1)").arg(number);
+        EXPECT_EQ(again->title, numbered);
+        EXPECT_EQ(store->noteTitle(again->noteID, 2000).value(), numbered);
+        EXPECT_EQ(store->noteContents(again->noteID, 2000).value(), numbered + QLatin1Char('\n') + content);
+        EXPECT_TRUE(document.matches(*again, again->noteID, *destination));
+    }
+    // Another note's numbered title is not this one's.
+    AppleNotesCreatedNote foreign = *created;
+    foreign.title = QStringLiteral("Shopping list 7f3c (x)");
+    foreign.plaintext = QStringLiteral("Shopping list 7f3c (x)\n") + content;
+    EXPECT_FALSE(document.matches(foreign, foreign.noteID, *destination));
 
     const auto verified = resultOf(automation.verifyNote(created->noteID, document, *destination));
     ASSERT_TRUE(verified.hasValue());
+}
+
+// Gnote keeps each note as an XML file, which cannot hold most control characters: written raw,
+// the file is broken and the store loses the note's text at its next start.
+TEST_F(GnoteNotes, TextTheStoresXmlCannotHoldIsCleanedSoTheNoteSurvivesTheStoresRestart)
+{
+    auto automation = automationOn(store);
+    const auto destination = resultOf(automation.defaultDestination());
+    ASSERT_TRUE(destination.hasValue()) << destination.error().description().toStdString();
+    struct Case {
+        QString title;
+        QString content;
+        QString storedTitle;
+        QString storedContent;
+    };
+    const QString nul(QChar(0));
+    const std::vector<Case> cases {
+        { QStringLiteral("Ctl\u0001A\u0002 title 1"), QStringLiteral("one\u0001two\u001bthree\u007f"),
+            QStringLiteral("CtlA title 1"), QStringLiteral("onetwothree") },
+        // A word processor's soft line break (vertical tab) and a form feed are line breaks.
+        { QStringLiteral("Soft\u000bbreak 2"), QStringLiteral("line\u000bnext\u000cpage\r\nend"),
+            QStringLiteral("Soft break 2"), QStringLiteral("line\nnext\npage\nend") },
+        { QStringLiteral("Nul") + nul + QStringLiteral(" title 3"), QStringLiteral("before") + nul + QStringLiteral("after"),
+            QStringLiteral("Nul title 3"), QStringLiteral("beforeafter") },
+    };
+    const QString folder = desktop->environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/gnote");
+    std::vector<QString> ids;
+    for (const Case& item : cases) {
+        const auto document = AppleNotesCanonicalDocument::make(item.title, item.content).value();
+        const auto created = resultOf(automation.createNote(document, *destination));
+        ASSERT_TRUE(created.hasValue()) << item.storedTitle.toStdString() << ": " << created.error().description().toStdString();
+        EXPECT_EQ(created->title, item.storedTitle);
+        ids.push_back(created->noteID);
+        // The store's own file is well-formed XML that holds the text.
+        const QString file = folder + QLatin1Char('/') + created->noteID.section(QLatin1Char('/'), -1) + QStringLiteral(".note");
+        QByteArray xml;
+        ASSERT_TRUE(testing::waitUntil([&] {
+            QFile note(file);
+            xml = note.open(QIODevice::ReadOnly) ? note.readAll() : QByteArray();
+            return xml.contains(item.storedContent.section(QLatin1Char('\n'), -1).toUtf8());
+        }, "the note's file")) << file.toStdString();
+        QXmlStreamReader reader(xml);
+        while (!reader.atEnd())
+            reader.readNext();
+        EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString() << " in " << xml.toStdString();
+    }
+    ASSERT_EQ(desktop->killAndRestartNotes(), QString());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(store->noteTitle(ids[i], 5000).value(), cases[i].storedTitle);
+        EXPECT_EQ(store->noteContents(ids[i], 5000).value(), cases[i].storedTitle + QLatin1Char('\n') + cases[i].storedContent);
+    }
 }
 
 TEST_F(GnoteNotes, NotebooksAreFoldersAndANoteIsFoundOnlyInItsOwn)

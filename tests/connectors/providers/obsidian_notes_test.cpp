@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <yaml.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,6 +94,129 @@ TEST(ObsidianNoteText, FrontMatterByteForByte)
     EXPECT_FALSE(M::obsidianStandaloneNote(QStringLiteral("t"), QStringLiteral("c"), std::nullopt, std::nullopt, std::nullopt, false,
                      false, created)
                      .contains(QStringLiteral("tags:")));
+}
+
+// The note's front matter as a YAML reader sees it: each top-level key with its scalar or its
+// list of scalars, or why it is not one mapping of those.
+struct FrontMatter {
+    QMap<QString, QStringList> values;
+    QString error;
+};
+
+FrontMatter readFrontMatter(const QString& note)
+{
+    FrontMatter read;
+    if (!note.startsWith(QStringLiteral("---\n"))) {
+        read.error = QStringLiteral("no front matter");
+        return read;
+    }
+    const qsizetype end = note.indexOf(QStringLiteral("\n---\n"), 4);
+    const QByteArray yaml = note.mid(4, end - 4).toUtf8();
+    yaml_parser_t parser;
+    yaml_parser_initialize(&parser);
+    yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(yaml.constData()), size_t(yaml.size()));
+    int depth = 0;
+    QString key;
+    bool inList = false;
+    for (bool done = false; !done;) {
+        yaml_event_t event;
+        if (!yaml_parser_parse(&parser, &event)) {
+            read.error = QString::fromUtf8(parser.problem ? parser.problem : "unreadable");
+            break;
+        }
+        const QString scalar = event.type == YAML_SCALAR_EVENT
+            ? QString::fromUtf8(reinterpret_cast<const char*>(event.data.scalar.value), qsizetype(event.data.scalar.length))
+            : QString();
+        switch (event.type) {
+        case YAML_MAPPING_START_EVENT:
+            if (++depth != 1)
+                read.error = QStringLiteral("a nested mapping");
+            break;
+        case YAML_SEQUENCE_START_EVENT:
+            if (key.isEmpty() || inList)
+                read.error = QStringLiteral("a list in the wrong place");
+            inList = true;
+            read.values[key];
+            break;
+        case YAML_SEQUENCE_END_EVENT:
+            inList = false;
+            key.clear();
+            break;
+        case YAML_SCALAR_EVENT:
+            if (inList) {
+                read.values[key].append(scalar);
+            } else if (key.isEmpty()) {
+                if (read.values.contains(scalar))
+                    read.error = QStringLiteral("a key twice: ") + scalar;
+                key = scalar;
+            } else {
+                read.values[key] = QStringList { scalar };
+                key.clear();
+            }
+            break;
+        case YAML_STREAM_END_EVENT:
+            done = true;
+            break;
+        default:
+            break;
+        }
+        yaml_event_delete(&event);
+    }
+    yaml_parser_delete(&parser);
+    return read;
+}
+
+// Every value of the front matter is a YAML string that reads back as the text it was: a tag or
+// alias with a backslash, a quote, a bracket or a carriage return can neither end its list nor
+// start a key of its own, and what no store may hold is gone.
+TEST(ObsidianNoteText, EveryFrontMatterValueReadsBackAsTheTextItWas)
+{
+    const QDateTime created(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone::utc());
+    struct Case {
+        const char* name;
+        QString title;
+        QString tags;
+        std::optional<QStringList> exactTags;
+        QString aliases;
+        QString readTitle;
+        QStringList readTags;
+        QStringList readAliases;
+    };
+    const std::vector<Case> cases {
+        { "a trailing backslash and a carriage return that starts a key", QStringLiteral("T"),
+            QStringLiteral("a\\ ]\revil:\tpwned"), std::nullopt, QStringLiteral("x\\,\"]\rbad: 1"), QStringLiteral("T"),
+            { QStringLiteral("a\\"), QStringLiteral("]\nevil:\tpwned").replace(QLatin1Char('\n'), QLatin1Char(' ')) },
+            { QStringLiteral("x\\"), QStringLiteral("\"]\nbad:").replace(QLatin1Char('\n'), QLatin1Char(' ')), QStringLiteral("1") } },
+        { "escaped quotes that would end the string", QStringLiteral("Title \\\" x\""), QStringLiteral("a\\\"b x\""),
+            std::nullopt, QStringLiteral("y\\\""), QStringLiteral("Title \\\" x\""), { QStringLiteral("a\\\"b"), QStringLiteral("x\"") },
+            { QStringLiteral("y\\\"") } },
+        { "YAML's own marks", QStringLiteral("--- &a *a !t {k: v} [1] # c"), QStringLiteral("#tag: 'q' {x}"), std::nullopt,
+            QStringLiteral("- item"), QStringLiteral("--- &a *a !t {k: v} [1] # c"), { QStringLiteral("tag:"), QStringLiteral("'q'"), QStringLiteral("{x}") },
+            { QStringLiteral("-"), QStringLiteral("item") } },
+        { "control characters and line separators", QString::fromUtf8("a\u0001b\u007f\u2028c"), QString(),
+            QStringList { QString::fromUtf8("t\u001b[31m"), QStringLiteral("n\u000bl") }, QString(), QStringLiteral("ab\nc"),
+            { QStringLiteral("t[31m"), QStringLiteral("n\nl") }, {} },
+    };
+    for (const Case& c : cases) {
+        const QString note = M::obsidianStandaloneNote(c.title, QStringLiteral("body"), c.tags.isEmpty() ? std::nullopt : std::optional(c.tags),
+            c.exactTags, c.aliases.isEmpty() ? std::nullopt : std::optional(c.aliases), true, false, created);
+        const FrontMatter read = readFrontMatter(note);
+        ASSERT_EQ(read.error, QString()) << c.name << "\n" << note.toStdString();
+        QStringList keys { QStringLiteral("created"), QStringLiteral("source"), QStringLiteral("title") };
+        if (!c.readTags.isEmpty())
+            keys << QStringLiteral("tags");
+        if (!c.readAliases.isEmpty())
+            keys << QStringLiteral("aliases");
+        keys.sort();
+        QStringList found = read.values.keys();
+        found.sort();
+        EXPECT_EQ(found, keys) << c.name << "\n" << note.toStdString();
+        EXPECT_EQ(read.values.value(QStringLiteral("title")), QStringList { c.readTitle }) << c.name;
+        EXPECT_EQ(read.values.value(QStringLiteral("tags")), c.readTags) << c.name << "\n" << note.toStdString();
+        EXPECT_EQ(read.values.value(QStringLiteral("aliases")), c.readAliases) << c.name << "\n" << note.toStdString();
+        EXPECT_FALSE(note.contains(QChar(0x01)) || note.contains(QChar(0x1b)) || note.contains(QChar(0x7f)) || note.contains(QLatin1Char('\r')))
+            << c.name;
+    }
 }
 
 class ObsidianVault : public ::testing::Test {

@@ -2,6 +2,7 @@
 // notes provider: which connector takes the write, every refusal before the one authorisation,
 // the inline note, draft and event writes, and what a caller sees of a failure.
 
+#include "connectors/executor/connected_app_receipt_classifier.h"
 #include "connectors/executor/mcp_candidate_dispatch.h"
 
 #include "connectors/executor/mcp_client_manager.h"
@@ -423,6 +424,16 @@ TEST_F(CandidateDispatch, AContentActionReviewMustStillFitItsConnector)
         ASSERT_EQ(errorCase(refused), Case::unsupportedWorkflowCapability);
         EXPECT_EQ(error(refused)->text(), QStringLiteral("content_action_review"));
     }
+    // A text over the action's bound says how long it is and what is taken, never an internal
+    // name; an emoji is one character.
+    ContentActionPreparedReview tooLong = review;
+    tooLong.payload = QString(19'999, u'x') + QStringLiteral("\U0001F600\U0001F600");
+    const auto refused = resultOf(manager.dispatchContentAction(tooLong, vault, InterfaceLanguage::english, {}));
+    ASSERT_NE(error(refused), nullptr);
+    EXPECT_EQ(error(refused)->message(InterfaceLanguage::english),
+        QStringLiteral("Nothing was written: the text has 20,001 characters, more than this action takes. Select less "
+                       "text, then try again. At most 20,000."));
+    EXPECT_EQ(ConnectedAppReceiptClassifier::classify(refused.error(), false).terminal, ConnectedAppDispatchTerminal::failedBeforeWrite);
     EXPECT_EQ(authorizations, 0);
     EXPECT_TRUE(google.server.requests().isEmpty());
 }

@@ -33,6 +33,9 @@ namespace {
 using M = MCPClientManager;
 using Error = MCPClientManagerError;
 
+const QString kLinkedInbox = QStringLiteral("Nothing was written: the vault's \"Venkal Inbox\" folder is a link to another "
+                                            "place. Make it a folder inside the vault, then try again.");
+
 const QDateTime kNoon(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::LocalTime);
 
 QString titlePart(const QString& name)
@@ -261,7 +264,8 @@ protected:
         if (!refusal || refusal->errorCase() != Error::Case::preflightFailure || !refusal->wrapped())
             return QStringLiteral("not a failure before the write");
         const auto* inner = refusal->wrapped()->template as<MCPClientManagerError>();
-        return inner && inner->errorCase() == Error::Case::invalidResponse ? inner->text() : QStringLiteral("no detail");
+        return inner && inner->errorCase() == Error::Case::refusedBeforeWrite ? inner->message(InterfaceLanguage::english)
+                                                                               : QStringLiteral("no detail");
     }
 
     QByteArray onlyInboxFile() const
@@ -352,7 +356,7 @@ TEST_F(ObsidianVault, RefusalsBeforeTheWriteLeaveNothing)
     ASSERT_TRUE(QFile::link(outside, inbox()));
     const auto moved = write({});
     ASSERT_NE(error(moved), nullptr);
-    EXPECT_EQ(movedDetail(moved), QStringLiteral("Obsidian target changed before creation."));
+    EXPECT_EQ(movedDetail(moved), kLinkedInbox);
     EXPECT_TRUE(QDir(outside).isEmpty());
     // Authorised, yet nothing can have been written: a definite failure, which may be tried again.
     ASSERT_TRUE(phase->authorizationGranted());
@@ -371,7 +375,7 @@ TEST_F(ObsidianVault, ALinkedInboxInsideTheVaultIsRefusedToo)
     ASSERT_TRUE(QFile::link(vault + QStringLiteral("/Other/Venkal Inbox"), inbox()));
     const auto outcome = write({});
     ASSERT_NE(error(outcome), nullptr);
-    EXPECT_EQ(movedDetail(outcome), QStringLiteral("Obsidian target changed before creation."));
+    EXPECT_EQ(movedDetail(outcome), kLinkedInbox);
     EXPECT_TRUE(QDir(vault + QStringLiteral("/Other/Venkal Inbox")).isEmpty());
 }
 
@@ -425,15 +429,41 @@ TEST_F(ObsidianVault, ReadBackRefusals)
     EXPECT_EQ(refusal(inbox() + QStringLiteral("/empty.md")), QStringLiteral("Obsidian readback exceeds the content bound."));
 }
 
-TEST_F(ObsidianVault, ANoteTooLargeToReadBackIsAnUnknownOutcomeWithItsPath)
+// The read-back reads at most 2,000,000 bytes: a note up to that is written and proved, a larger
+// one (counted in bytes, so three-byte characters reach it sooner) is refused before anything is
+// made, in words, as a failure that can be tried again.
+TEST_F(ObsidianVault, ANoteIsWrittenUpToTheReadBackBoundAndRefusedBeyondItBeforeAnythingIsMade)
 {
-    ContentActionPreparedReview review;
-    review.payload = QString(2'000'001, u'x');
-    const auto outcome = write({}, review);
-    ASSERT_NE(error(outcome), nullptr);
-    EXPECT_EQ(error(outcome)->errorCase(), Error::Case::outcomeUnknownWithReference);
-    ASSERT_EQ(inboxFiles().size(), 1);
-    EXPECT_EQ(error(outcome)->text(), inbox() + QLatin1Char('/') + inboxFiles().first());
+    struct Case {
+        const char* name;
+        QString payload;
+        bool written;
+    };
+    const QString han(QChar(0x4E2D));
+    const Case cases[] {
+        { "exactly the bound", QString(2'000'000, u'x'), true },
+        { "one byte over", QString(2'000'001, u'x'), false },
+        { "three-byte characters over it", QString(666'667, han.at(0)), false },
+    };
+    for (const Case& c : cases) {
+        for (const QString& name : inboxFiles())
+            ASSERT_TRUE(QFile::remove(inbox() + QLatin1Char('/') + name));
+        ContentActionPreparedReview review;
+        review.payload = c.payload;
+        const auto outcome = write({}, review);
+        if (c.written) {
+            ASSERT_TRUE(outcome) << c.name << ": " << outcome.error().description().toStdString();
+            EXPECT_EQ(inboxFiles().size(), 1) << c.name;
+            continue;
+        }
+        ASSERT_NE(error(outcome), nullptr) << c.name;
+        EXPECT_TRUE(inboxFiles().isEmpty()) << c.name;
+        EXPECT_EQ(movedDetail(outcome), QStringLiteral("Nothing was written: the note is larger than a vault note may be "
+                                                       "(2,000,000 bytes at most). Shorten it, then try again."))
+            << c.name;
+        const ConnectedAppDispatchReceipt receipt = ConnectedAppReceiptClassifier::classify(outcome.error(), true);
+        EXPECT_EQ(receipt.terminal, ConnectedAppDispatchTerminal::failedBeforeWrite) << c.name;
+    }
 }
 
 TEST_F(ObsidianVault, TheTranscriptIsTheNoteTextOnlyWhenTheCandidateGivesNone)
@@ -513,7 +543,7 @@ TEST_F(ObsidianVault, TheConnectionTestsRefusalsWriteNothing)
         { "blank path", QStringLiteral("  \n"), false, QStringLiteral("Obsidian vault") },
         { "missing folder", vault + QStringLiteral("/missing"), false, QStringLiteral("Obsidian vault") },
         { "plain file", plain.fileName(), false, QStringLiteral("Obsidian vault") },
-        { "inbox linked out of the vault", vault, true, QStringLiteral("Obsidian target changed before creation.") },
+        { "inbox linked out of the vault", vault, true, kLinkedInbox },
     };
     for (const Case& c : cases) {
         connector.endpointURLString = c.endpoint;

@@ -87,8 +87,7 @@ Result<AppleNotesCanonicalDocument, ConnectorFailure> AppleNotesCanonicalDocumen
     AppleNotesCanonicalDocument document;
     // The note store keeps its notes as XML, which cannot hold most control characters: a note
     // written with one is unreadable at the store's next start. A title is one line.
-    document.m_title = PlainStoredText::cleaned(title);
-    document.m_title.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));
+    document.m_title = PlainStoredText::cleanedLine(title);
     document.m_content = PlainStoredText::cleaned(content);
     title = document.m_title;
     document.m_htmlBody = htmlBodyOf(document.m_title, document.m_content);

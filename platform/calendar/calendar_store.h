@@ -94,6 +94,14 @@ class CalendarStore {
 public:
     virtual ~CalendarStore() = default;
 
+    // The years whose dates and times the desktop's store keeps as written: its iCalendar reader
+    // drops a DTSTART past the year 3000 (the event is saved with no start), and past 2582 its
+    // time zones no longer follow their rules, so a time reads back an hour apart. An item outside
+    // them is refused before it is written.
+    static constexpr int firstKeptYear = 1900;
+    static constexpr int lastKeptYear = 2582;
+    static bool keepsYear(int year) { return year >= firstKeptYear && year <= lastKeptYear; }
+
     // Whether the store already holds full access for the kind, without asking.
     virtual bool hasFullAccess(CalendarEntityType type) = 0;
     // Asks for full access; blocks until the store answers (which it may never do).

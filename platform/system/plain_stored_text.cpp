@@ -71,4 +71,14 @@ QString cleaned(const QString& text)
     return out;
 }
 
+QString cleanedLine(const QString& text)
+{
+    QString line = cleaned(text);
+    for (QChar& c : line) {
+        if (c == u'\n' || c == u'\t')
+            c = u' ';
+    }
+    return line;
+}
+
 } // namespace venkal::PlainStoredText

@@ -18,6 +18,8 @@ namespace venkal {
 namespace PlainStoredText {
 
 QString cleaned(const QString& text);
+// The same for a text that is one line (a title, a tag): its line ends and tabs become spaces.
+QString cleanedLine(const QString& text);
 // Whether `cleaned` would change the text.
 bool needsCleaning(const QString& text);
 

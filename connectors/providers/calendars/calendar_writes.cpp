@@ -48,6 +48,17 @@ void makeAllDay(CalendarEvent& event, const QTimeZone& zone)
     event.timeZone.reset();
 }
 
+// The first date of the item the store cannot keep, refused in words before any write.
+std::optional<ConnectorFailure> dateOutOfRange(const QList<QDate>& dates)
+{
+    for (const QDate& date : dates) {
+        if (date.isValid() && !CalendarStore::keepsYear(date.year()))
+            return ConnectorFailure(Error::preflightFailure(ConnectorFailure(
+                Error::refusedBeforeWrite(Error::Refusal::dateOutOfRange, date.toString(Qt::ISODate)))));
+    }
+    return std::nullopt;
+}
+
 std::optional<ConnectorFailure> authorize(
     const MCPClientManager::AuthorizeWrite& authorizeWrite, const std::shared_ptr<MCPDispatchWritePhase>& writePhase)
 {
@@ -96,6 +107,10 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
 
     const CalendarReminder reminder = prepareAppleReminder(list->identifier, item, defaultArtifactTitle, frozenDueDateComponents);
     const ConnectedAppReminderReadback expected = ConnectedAppReminderReadback::of(reminder);
+    if (reminder.due) {
+        if (std::optional<ConnectorFailure> refused = dateOutOfRange({ QDate(reminder.due->year, reminder.due->month, reminder.due->day) }))
+            co_return Unexpected { std::move(*refused) };
+    }
 
     if (std::optional<ConnectorFailure> refused = authorize(authorizeWrite, writePhase))
         co_return Unexpected { std::move(*refused) };
@@ -123,7 +138,7 @@ CalendarReminder MCPClientManager::prepareAppleReminder(const QString& listIdent
     CalendarReminder reminder;
     reminder.calendarIdentifier = listIdentifier;
     const VoiceWorkflowTaskPayload payload = VoiceWorkflowContentSanitizer::taskPayload(candidate, QString(), defaultArtifactTitle);
-    reminder.title = PlainStoredText::cleaned(payload.title);
+    reminder.title = PlainStoredText::cleanedLine(payload.title);
     reminder.notes = cleanedText(payload.notes);
     reminder.due = parseDateComponents(firstArgument(candidate.arguments,
         { QStringLiteral("due_datetime"), QStringLiteral("dueDateTime"), QStringLiteral("due_date"),
@@ -152,7 +167,7 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
         const ContentActionCalendarEventPayload& payload = *review.calendarEvent;
         const QTimeZone zone(payload.timeZoneIdentifier.toUtf8());
         event.calendarIdentifier = calendar->identifier;
-        event.title = PlainStoredText::cleaned(payload.title);
+        event.title = PlainStoredText::cleanedLine(payload.title);
         event.notes = cleanedText(payload.notes);
         event.location = cleanedText(payload.location);
         event.start = toWholeSeconds(payload.startDate);
@@ -184,7 +199,7 @@ MCPClientManager::Outcome<CalendarEvent> MCPClientManager::prepareAppleCalendarE
         return Unexpected { invalidResponse("An exact writable Calendar target is required.") };
     const VoiceWorkflowEventPayload payload = VoiceWorkflowContentSanitizer::eventPayload(candidate, QString(), defaultArtifactTitle);
     event.calendarIdentifier = calendar->identifier;
-    event.title = PlainStoredText::cleaned(payload.title);
+    event.title = PlainStoredText::cleanedLine(payload.title);
     event.notes = cleanedText(payload.notes);
     event.location = cleanedText(
         firstArgument(candidate.arguments, { QStringLiteral("location"), QStringLiteral("place"), QStringLiteral("where") }));
@@ -220,6 +235,8 @@ QCoro::Task<MCPClientManager::Outcome<MCPDispatchResult>> MCPClientManager::disp
     if (!event)
         co_return Unexpected { event.error() };
     const ConnectedAppCalendarReadback expected = ConnectedAppCalendarReadback::of(event.value());
+    if (std::optional<ConnectorFailure> refused = dateOutOfRange({ event->start.date(), event->end.date() }))
+        co_return Unexpected { std::move(*refused) };
 
     if (std::optional<ConnectorFailure> refused = authorize(authorizeWrite, writePhase))
         co_return Unexpected { std::move(*refused) };

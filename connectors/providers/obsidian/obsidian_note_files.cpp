@@ -78,7 +78,7 @@ QString quotedList(const QStringList& values)
 {
     QStringList quoted;
     for (const QString& value : values)
-        quoted.append(jsonText(PlainStoredText::cleaned(value).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        quoted.append(jsonText(PlainStoredText::cleanedLine(value)));
     return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 

@@ -3,6 +3,7 @@
 // session bus it first connected to.
 
 #include "app/actions/content_action_records.h"
+#include "app/localization/interface_language.h"
 #include "app/workflows/voice_workflow_connector_config.h"
 #include "connectors/executor/connector_capability_presentation.h"
 #include "connectors/executor/mcp_client_manager.h"
@@ -136,6 +137,53 @@ TEST_F(EdsCalendarWritesOwnProcess, AnEventCarriesItsZoneAndAlarm)
     // 09:00 UTC is 18:00 in Tokyo.
     EXPECT_TRUE(text.contains(QStringLiteral("Asia/Tokyo:20260305T180000")));
     EXPECT_TRUE(text.contains(QStringLiteral("LOCATION:Main St 1")));
+}
+
+// The store keeps an event's time as written only within its years (its reader drops a start past
+// 3000 and its zones stop following their rules past 2582): an event on the last kept year is
+// stored and verified, one past it is refused before anything is written, naming the date. Text
+// with control characters, which iCalendar forbids, is stored without them and verified so.
+TEST_F(EdsCalendarWritesOwnProcess, AnEventIsStoredAsWrittenWithinTheStoresYearsAndRefusedOutsideThem)
+{
+    Server server({ { QStringLiteral("work-calendar"), QStringLiteral("Work"), Server::SourceKind::calendar } });
+    ASSERT_TRUE(server.isRunning()) << server.errorText().toStdString();
+    MCPClientManager manager(nullptr, nullptr, edsStores());
+    const VoiceWorkflowConnectorConfig connector = connectorOf(VoiceWorkflowConnectorKind::appleCalendar);
+    const QString token = VoiceCommandCalendarContract::targetToken(connector.id.toString(QUuid::WithoutBraces), QStringLiteral("work-calendar"));
+    const QString ics = Server::icsFile(QStringLiteral("work-calendar"), Server::SourceKind::calendar);
+    const auto event = [&](const QString& title, const QString& year) {
+        return candidateWith(QStringLiteral("apple_calendar.create_event"),
+            { { QStringLiteral("title"), title }, { QStringLiteral("location"), QStringLiteral("Room\u0001 4\u001b[2J") },
+                { QStringLiteral("calendar_target_token"), token },
+                { QStringLiteral("start_date"), year + QStringLiteral("-06-01T07:00:00Z") },
+                { QStringLiteral("end_date"), year + QStringLiteral("-06-01T08:00:00Z") },
+                { QStringLiteral("time_zone"), QStringLiteral("Europe/Berlin") } });
+    };
+
+    auto kept = manager.dispatchAppleCalendar(connector, event(QStringLiteral("Far\u0002 off\u000bplan"), QStringLiteral("2582")),
+        std::nullopt, QStringLiteral("Venkal"), allowed());
+    const auto stored = testing::resultOf(kept);
+    ASSERT_TRUE(stored) << stored.error().description().toStdString();
+    EXPECT_EQ(stored->outcome, MCPDispatchResult::Outcome::createdVerified);
+    const QString uid = stored->createdEvidence->objectID;
+    ASSERT_TRUE(testing::waitUntil([&] { return unfolded(fileText(ics)).contains(uid); }, "the event in calendar.ics"));
+    const QString text = unfolded(fileText(ics));
+    EXPECT_TRUE(text.contains(QStringLiteral("Europe/Berlin:25820601T090000"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("SUMMARY:Far off plan"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("LOCATION:Room 4[2J"))) << text.toStdString();
+    for (const QChar c : text)
+        EXPECT_FALSE(c.unicode() < 0x20 && c != u'\n' && c != u'\r' && c != u'\t') << "control character " << int(c.unicode());
+
+    for (const char* year : { "2583", "3000", "5000", "9999" }) {
+        auto late = manager.dispatchAppleCalendar(connector, event(QStringLiteral("Too late %1").arg(QLatin1String(year)), QLatin1String(year)),
+            std::nullopt, QStringLiteral("Venkal"), allowed());
+        const auto refused = testing::resultOf(late);
+        ASSERT_FALSE(refused) << year;
+        EXPECT_EQ(refused.error().as<MCPClientManagerError>()->message(InterfaceLanguage::english),
+            QStringLiteral("Nothing was written: the calendar cannot keep an item on %1-06-01. Choose another date, then try again.")
+                .arg(QLatin1String(year)));
+        EXPECT_FALSE(fileText(ics).contains(QStringLiteral("Too late"))) << year;
+    }
 }
 
 TEST_F(EdsCalendarWritesOwnProcess, CalendarsOfOneTitleAndAccountAreNumbered)

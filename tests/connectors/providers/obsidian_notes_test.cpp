@@ -188,8 +188,7 @@ TEST(ObsidianNoteText, EveryFrontMatterValueReadsBackAsTheTextItWas)
     const std::vector<Case> cases {
         { "a trailing backslash and a carriage return that starts a key", QStringLiteral("T"),
             QStringLiteral("a\\ ]\revil:\tpwned"), std::nullopt, QStringLiteral("x\\,\"]\rbad: 1"), QStringLiteral("T"),
-            { QStringLiteral("a\\"), QStringLiteral("]\nevil:\tpwned").replace(QLatin1Char('\n'), QLatin1Char(' ')) },
-            { QStringLiteral("x\\"), QStringLiteral("\"]\nbad:").replace(QLatin1Char('\n'), QLatin1Char(' ')), QStringLiteral("1") } },
+            { QStringLiteral("a\\"), QStringLiteral("] evil: pwned") }, { QStringLiteral("x\\"), QStringLiteral("\"] bad:"), QStringLiteral("1") } },
         { "escaped quotes that would end the string", QStringLiteral("Title \\\" x\""), QStringLiteral("a\\\"b x\""),
             std::nullopt, QStringLiteral("y\\\""), QStringLiteral("Title \\\" x\""), { QStringLiteral("a\\\"b"), QStringLiteral("x\"") },
             { QStringLiteral("y\\\"") } },

@@ -540,6 +540,10 @@ QString MCPClientManagerError::errorDescription() const
 {
     switch (m_case) {
     case Case::preflightFailure:
+        // A refusal in the person's words stays that, wherever only the description is carried.
+        if (const auto* inner = m_wrapped ? m_wrapped->as<MCPClientManagerError>() : nullptr;
+            inner && inner->errorCase() == Case::refusedBeforeWrite)
+            return inner->errorDescription();
         return QStringLiteral("Connector preflight failed before creation.");
     case Case::outcomeUnknownWithReference:
         return QStringLiteral("The created object could not be verified.");

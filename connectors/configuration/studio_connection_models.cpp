@@ -168,6 +168,7 @@ StudioConnectionTestFailure classifyStudioConnectionTestFailure(const ConnectorF
         case Case::missingCredential:
             return StudioFailure::credentials;
         case Case::invalidEndpoint:
+        case Case::refusedBeforeWrite:
             return StudioFailure::configuration;
         case Case::httpError:
         case Case::connectorHTTPError:

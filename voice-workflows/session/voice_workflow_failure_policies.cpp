@@ -158,6 +158,7 @@ VoiceWorkflowExecutionFailureDisposition VoiceWorkflowConnectorFailurePolicy::di
         return { Kind::connectorUnavailable, false };
     case Case::unsupportedWorkflowCapability:
     case Case::calendarTimeMissingOrAmbiguous:
+    case Case::refusedBeforeWrite:
         return { Kind::policyBlocked, false };
     case Case::localCalendarPermissionDenied:
     case Case::localRemindersPermissionDenied:

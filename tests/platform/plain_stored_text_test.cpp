@@ -1,0 +1,37 @@
+#include "platform/system/plain_stored_text.h"
+
+#include <gtest/gtest.h>
+
+namespace venkal {
+namespace {
+
+TEST(PlainStoredText, OnlyWhatEveryStoreCanHoldIsKept)
+{
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    struct Case {
+        const char* name;
+        QString text;
+        QString cleaned;
+        QString line;
+    };
+    const Case cases[] {
+        { "plain text is kept as it is", QStringLiteral("caf\u00e9 \u4e2d\tx"), QStringLiteral("caf\u00e9 \u4e2d\tx"),
+            QStringLiteral("caf\u00e9 \u4e2d x") },
+        { "every kind of line end is one line feed", QStringLiteral("a\r\nb\rc\u000bd\u000ce\u0085f\u2028g\u2029h"),
+            QStringLiteral("a\nb\nc\nd\ne\nf\ng\nh"), QStringLiteral("a b c d e f g h") },
+        { "other controls and DEL are gone", QStringLiteral("a\u0001\u0002\u001b[1m\u007f\u0090b") + QChar(0) + QStringLiteral("c"),
+            QStringLiteral("a[1mbc"), QStringLiteral("a[1mbc") },
+        { "a pair stays, a lone half and the noncharacters go",
+            QString(high) + low + QStringLiteral("|") + high + QStringLiteral("|") + low + QStringLiteral("|\uFFFE\uFFFF|"),
+            QString(high) + low + QStringLiteral("||||"), QString(high) + low + QStringLiteral("||||") },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlainStoredText::cleaned(c.text), c.cleaned) << c.name;
+        EXPECT_EQ(PlainStoredText::cleanedLine(c.text), c.line) << c.name;
+        EXPECT_EQ(PlainStoredText::needsCleaning(c.text), c.text != c.cleaned) << c.name;
+    }
+}
+
+} // namespace
+} // namespace venkal

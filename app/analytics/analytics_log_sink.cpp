@@ -1,4 +1,5 @@
 #include "app/analytics/analytics_log_sink.h"
+#include "platform/system/thread_name.h"
 
 #include "platform/system/app_folders.h"
 #include "platform/system/owned_files.h"
@@ -18,7 +19,6 @@
 #include <variant>
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,7 +134,7 @@ struct AnalyticsLogSink::Worker {
 
     void run()
     {
-        pthread_setname_np(pthread_self(), "venkal.analytics");
+        nameThisThread("analytics");
         std::unique_lock guard(lock);
         for (;;) {
             wake.wait(guard, [&] { return stopping || !queue.empty(); });

@@ -1,4 +1,5 @@
 #include "app/storage/background_file_store.h"
+#include "platform/system/thread_name.h"
 
 #include "app/localization/character_classes.h"
 
@@ -26,7 +27,6 @@
 #include <thread>
 #include <vector>
 
-#include <pthread.h>
 
 namespace venkal {
 
@@ -42,8 +42,8 @@ public:
         QString threadName = label;
         if (threadName.startsWith(QStringLiteral("com.venkal.")))
             threadName = threadName.mid(11);
-        m_thread = std::thread([this, name = threadName.toUtf8().left(15)] {
-            pthread_setname_np(pthread_self(), name.constData());
+        m_thread = std::thread([this, name = threadName.toUtf8()] {
+            nameThisThread(name);
             run();
         });
     }

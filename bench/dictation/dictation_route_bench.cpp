@@ -251,8 +251,11 @@ void routeBench(benchmark::State& state, RouteBenchPart part)
         QCoreApplication::processEvents();
     }
 }
-BENCHMARK_CAPTURE(routeBench, before_upload, RouteBenchPart::beforeUpload)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(routeBench, after_answer, RouteBenchPart::afterAnswer)->UseManualTime()->Unit(benchmark::kMillisecond);
+// A fixed count: the timed part is a small share of each iteration (the route's set-up, the
+// recording, the event loop), and with manual time the library would run as many iterations as
+// fill its minimum time with the timed part alone (tens of thousands at 17 µs, minutes of set-up).
+BENCHMARK_CAPTURE(routeBench, before_upload, RouteBenchPart::beforeUpload)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(routeBench, after_answer, RouteBenchPart::afterAnswer)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

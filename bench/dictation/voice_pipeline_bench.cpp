@@ -158,7 +158,9 @@ void BM_AnswerToTextHandedToDelivery(benchmark::State& state)
     for (auto _ : state)
         state.SetIterationTime(runOnce(source, folder.filePath(QStringLiteral("run.wav"))).answerToDelivery);
 }
-BENCHMARK(BM_AnswerToTextHandedToDelivery)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// A fixed count: each iteration runs a whole dictation through the pipeline, of which the timed
+// part is under a millisecond; the library would otherwise run thousands of them.
+BENCHMARK(BM_AnswerToTextHandedToDelivery)->UseManualTime()->Iterations(50)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "platform/linux/json_user_defaults.h"
+#include "platform/system/thread_name.h"
 
 #include "platform/system/app_folders.h"
 #include "platform/system/info_dictionary.h"
@@ -292,7 +293,10 @@ JsonUserDefaults::JsonUserDefaults(QString domain, QString folder, std::chrono::
       m_flushDelay(flushDelay)
 {
     load();
-    m_worker = std::thread([this] { runWorker(); });
+    m_worker = std::thread([this] {
+        nameThisThread("settings-writer");
+        runWorker();
+    });
 }
 
 JsonUserDefaults::~JsonUserDefaults()

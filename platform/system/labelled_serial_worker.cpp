@@ -1,6 +1,6 @@
 #include "platform/system/labelled_serial_worker.h"
+#include "platform/system/thread_name.h"
 
-#include <pthread.h>
 
 #include <condition_variable>
 #include <deque>
@@ -108,8 +108,8 @@ void LabelledSerialWorker::submit(std::function<void()> job)
         m_thread->jobs.push_back(std::move(job));
         if (!m_thread->thread.joinable()) {
             // Named by itself before its first job: the job is queued already and may ask.
-            m_thread->thread = std::thread([thread = m_thread, name = m_label.toUtf8().left(15)] {
-                pthread_setname_np(pthread_self(), name.constData());
+            m_thread->thread = std::thread([thread = m_thread, name = m_label.toUtf8()] {
+                nameThisThread(name);
                 thread->loop();
             });
         }

@@ -1,4 +1,5 @@
 #include "platform/system/labelled_serial_worker.h"
+#include "platform/system/thread_name.h"
 
 #include "tests/support/test_wait.h"
 
@@ -123,6 +124,21 @@ TEST(LabelledSerialWorker, StartsItsThreadWithTheFirstJob)
         ASSERT_TRUE(testing::waitUntil([&] { return trace->finished.load() == 1; }, "the job's end"));
     }
     EXPECT_TRUE(testing::waitUntil([&] { return threadsNamed(name) == 0; }, "the thread's end"));
+}
+
+// The kernel refuses a thread name over 15 bytes whole and the thread keeps the program's name,
+// so a long label left a worker that no thread list could tell apart: it is cut to fit.
+TEST(ThreadName, ANameLongerThanTheKernelKeepsIsCutNotRefused)
+{
+    for (const QByteArray& name : { QByteArray("analytics"), QByteArray("fifteen-bytes.x"), QByteArray("venkal.analytics.sink") }) {
+        std::promise<QByteArray> shown;
+        std::thread([&] {
+            nameThisThread(name);
+            QFile comm(QStringLiteral("/proc/thread-self/comm"));
+            shown.set_value(comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray());
+        }).join();
+        EXPECT_EQ(shown.get_future().get(), name.left(15)) << name.constData();
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/linux/x11/x_raw_input_stream.h"
+#include "platform/system/thread_name.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>
@@ -231,6 +232,7 @@ void XRawInputStream::Impl::wake() const
 
 void XRawInputStream::Impl::run()
 {
+    nameThisThread("raw-input");
     const int xFd = xcb_get_file_descriptor(connection);
     while (!stopping.load()) {
         pollfd fds[2] = { { xFd, POLLIN, 0 }, { wakeFd, POLLIN, 0 } };

@@ -1,4 +1,5 @@
 #include "platform/linux/x11/xkb_keymap.h"
+#include "platform/system/thread_name.h"
 
 #include "platform/linux/x11/x_display_shared.h"
 #include "platform/linux/x11/xcb_basics.h"
@@ -247,6 +248,7 @@ bool XkbKeymap::Impl::drainEvents(XcbEventWait& events)
 
 void XkbKeymap::Impl::run()
 {
+    nameThisThread("xkb-keymap");
     // Reloading the map takes round trips: what the server tells meanwhile is queued, and
     // only the wait's look at the queue finds it.
     XcbEventWait events(connection, wakeFd);

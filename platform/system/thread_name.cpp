@@ -2,13 +2,15 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 #include <pthread.h>
 
 namespace venkal {
 
 void nameThisThread(QByteArrayView name)
 {
-    const QByteArray cut = name.left(15).toByteArray();
+    const QByteArray cut(name.data(), std::min<qsizetype>(name.size(), 15));
     pthread_setname_np(pthread_self(), cut.constData());
 }
 

@@ -610,6 +610,10 @@ void VenkalApp::showMainWindow()
 {
     if (!m_mainWindow)
         m_mainWindow = std::make_unique<MainWindow>(*m_appState, QString::fromLatin1(kMainWindowIdentifier), true, m_sheets);
+    // Whatever state the person left it in: a second start or the tray brings a minimized window
+    // back, which on a desktop without a tray is otherwise hard to find. A maximized one stays so.
+    if (m_mainWindow->isMinimized())
+        m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
     m_mainWindow->show();
     m_mainWindow->raise();
     m_mainWindow->activateWindow();

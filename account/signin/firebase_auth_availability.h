@@ -8,10 +8,14 @@ namespace venkal {
 struct FirebaseAuthAvailability {
     enum class Kind { invalidConfiguration, configured, missingConfiguration };
     Kind kind = Kind::missingConfiguration;
-    QString reason;  // only for invalidConfiguration
+    // Why the configuration is invalid; for a missing one, the places it was looked for.
+    QString reason;
 
     static FirebaseAuthAvailability configured() { return { Kind::configured, {} }; }
-    static FirebaseAuthAvailability missingConfiguration() { return { Kind::missingConfiguration, {} }; }
+    static FirebaseAuthAvailability missingConfiguration(QString searchedPlaces = {})
+    {
+        return { Kind::missingConfiguration, std::move(searchedPlaces) };
+    }
     static FirebaseAuthAvailability invalidConfiguration(QString why) { return { Kind::invalidConfiguration, std::move(why) }; }
 
     bool isConfigured() const { return kind == Kind::configured; }

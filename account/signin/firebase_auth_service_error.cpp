@@ -38,6 +38,12 @@ Texts texts(const FirebaseAuthServiceError& error)
         case FirebaseAuthAvailability::Kind::configured:
             return { QStringLiteral("Firebase 登录当前不可用。"), QStringLiteral("Firebase sign-in is currently unavailable.") };
         case FirebaseAuthAvailability::Kind::missingConfiguration:
+            // Where it was looked for, so that the person knows where to put it.
+            if (const QString& searched = error.availability().reason; !searched.isEmpty())
+                return { QStringLiteral("没有找到 Firebase 登录配置文件。Venkal 查找过 GoogleService-Info.plist 的位置：") + searched,
+                    QStringLiteral("The Firebase sign-in configuration file is missing. Venkal looked for GoogleService-Info.plist "
+                                   "at: ")
+                        + searched };
             return { QStringLiteral("没有找到 Firebase 登录配置文件。"),
                 QStringLiteral("The Firebase sign-in configuration file is missing.") };
         case FirebaseAuthAvailability::Kind::invalidConfiguration:

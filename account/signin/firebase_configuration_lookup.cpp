@@ -28,33 +28,35 @@ FirebaseConfigurationLookup FirebaseConfigurationLookup::standard()
     return lookup;
 }
 
-std::optional<QString> FirebaseConfigurationLookup::configurationFilePath() const
+QStringList FirebaseConfigurationLookup::searchedPaths() const
 {
-    for (const QString& directory : resourceDirectories) {
-        const QString path = QDir(directory).filePath(fileName());
-        if (QFileInfo(path).isFile())
-            return QFileInfo(path).absoluteFilePath();
-    }
+    QStringList paths;
+    for (const QString& directory : resourceDirectories)
+        paths.append(QFileInfo(QDir(directory).filePath(fileName())).absoluteFilePath());
     if (!internalTestMode)
-        return std::nullopt;
-
+        return paths;
     if (environment) {
         if (auto value = environment(QStringLiteral("VENKAL_FIREBASE_CONFIG_PATH"))) {
             const QString trimmed = value->trimmed();
-            if (!trimmed.isEmpty()) {
-                const QString path = QDir(currentDirectory).filePath(trimmed);
-                if (QFileInfo::exists(path))
-                    return path;
-            }
+            if (!trimmed.isEmpty())
+                paths.append(QDir(currentDirectory).filePath(trimmed));
         }
     }
     static const QStringList relative = { QStringLiteral("config.GoogleService-Info.plist"),
         QStringLiteral("../config/macos/GoogleService-Info.plist"),
         QStringLiteral("../../config/macos/GoogleService-Info.plist") };
-    for (const QString& candidate : relative) {
-        const QString path = QDir(currentDirectory).filePath(candidate);
-        if (QFileInfo::exists(path))
-            return path;
+    for (const QString& candidate : relative)
+        paths.append(QDir(currentDirectory).filePath(candidate));
+    return paths;
+}
+
+std::optional<QString> FirebaseConfigurationLookup::configurationFilePath() const
+{
+    const QStringList paths = searchedPaths();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        // The installed resources must be files; a path of the test mode may be anything there.
+        if (i < resourceDirectories.size() ? QFileInfo(paths.at(i)).isFile() : QFileInfo::exists(paths.at(i)))
+            return paths.at(i);
     }
     return std::nullopt;
 }

@@ -32,6 +32,9 @@ struct FirebaseConfigurationLookup {
     static FirebaseConfigurationLookup standard();
 
     std::optional<QString> configurationFilePath() const;
+    // Every path `configurationFilePath` looks at, in its order: what a person is told when the
+    // file is not found, so they know where to put it.
+    QStringList searchedPaths() const;
 
     // The options of a configuration file: nothing when the file cannot be read or is not
     // a property-list dictionary. Missing keys read as empty texts.

@@ -18,7 +18,7 @@ struct RestOnlyClient {
     {
         const auto path = lookup.configurationFilePath();
         if (!path)
-            return FirebaseAuthAvailability::missingConfiguration();
+            return FirebaseAuthAvailability::missingConfiguration(lookup.searchedPaths().join(QStringLiteral(", ")));
         options = FirebaseConfigurationLookup::readOptions(*path);
         if (!options)
             return FirebaseAuthAvailability::invalidConfiguration(QStringLiteral("GoogleService-Info.plist could not be parsed."));

@@ -124,6 +124,30 @@ TEST(VenkalApp, StartupSweepsOrphanedRecordingsAndReportsAMissingTray)
     qInstallMessageHandler(previous);
 }
 
+// A second start asks the first to show its window: a window the person minimized comes back
+// (on a desktop without a tray it is otherwise hard to find), a maximized one stays maximized.
+TEST(VenkalAppOwnProcess, ASecondStartBringsBackAMinimizedMainWindow)
+{
+    SingleInstance instance;
+    ASSERT_TRUE(instance.claim());
+    VenkalApp app(instance, {});
+    QCoreApplication::sendPostedEvents();
+    QWidget* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String(VenkalApp::kMainWindowIdentifier))
+            window = widget;
+    }
+    ASSERT_NE(window, nullptr);
+    for (const Qt::WindowStates before : { Qt::WindowStates(Qt::WindowMinimized), Qt::WindowMinimized | Qt::WindowMaximized }) {
+        window->setWindowState(before);
+        ASSERT_TRUE(window->isMinimized());
+        emit instance.showRequested();
+        EXPECT_FALSE(window->isMinimized());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->isMaximized(), before.testFlag(Qt::WindowMaximized));
+    }
+}
+
 // The program's paste receiver: the hub has its injector and both recording-start captures,
 // and the pipeline's delivery slot gives a coordinator that writes through that injector, so
 // a result is written into the focused field rather than offered in the fallback panel.

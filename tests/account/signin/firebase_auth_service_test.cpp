@@ -1,6 +1,8 @@
 #include "tests/account/account_log_capture.h"
 #include "tests/account/firebase_auth_service_fixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
@@ -46,7 +48,12 @@ TEST(FirebaseAuthService, WithoutConfigurationNothingTouchesTheClient)
     EXPECT_TRUE(token.error().isServiceError(Kind::unavailable));
     const auto guest = resultOf(service.signInAnonymouslyIfNeeded());
     ASSERT_FALSE(guest.hasValue());
-    EXPECT_EQ(guest.error().serviceError()->message({}), QStringLiteral("The Firebase sign-in configuration file is missing."));
+    // The message names the file and every place it was looked for, so the person knows where to put it.
+    const QString expected = QStringLiteral("The Firebase sign-in configuration file is missing. Venkal looked for "
+                                            "GoogleService-Info.plist at: ")
+        + QDir(empty.path()).absoluteFilePath(QStringLiteral("GoogleService-Info.plist"));
+    EXPECT_EQ(guest.error().serviceError()->message({}), expected);
+    EXPECT_EQ(service.availability().reason, QDir(empty.path()).absoluteFilePath(QStringLiteral("GoogleService-Info.plist")));
     EXPECT_FALSE(service.signOut().hasValue());
     EXPECT_TRUE(f.server.requests().isEmpty());
 

@@ -227,11 +227,11 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
         co_return Unexpected(std::move(failure));
     if (!generationHolds())
         co_return Unexpected(stoppedSync());
-    if (!neverReachedBackend(agent.remoteSyncState)) {
-        // It was on the backend and is gone there: it goes here too.
-        hub->removeRemoteUnavailableExpressionAgentsFromWorkspace({ agent.id });
-        co_return Unexpected(std::move(failure));
-    }
+    // The backend does not hold it: never reached it, or another device removed it there. The
+    // person has just saved this copy, so it is made again from it; removing it here would throw
+    // away what they wrote.
+    if (!neverReachedBackend(agent.remoteSyncState))
+        qCInfo(lcAgentSync) << "custom_agent_sync_recreated reason=update_not_found";
     auto creating = calls->createAgent(*token, agent);
     Result<FirebaseRemoteAgentRecord, FirebaseAgentServiceFailure> created = co_await std::move(creating);
     if (!created)

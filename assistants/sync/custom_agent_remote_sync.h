@@ -81,8 +81,8 @@ public:
     // Passes ended, whichever way (at once, silently, or reconciled).
     int finishedPassCount() const { return *m_finishedPasses; }
 
-    // Writes one assistant: an update first; a 404 creates an assistant that never reached the
-    // backend and removes one that did (it is gone there).
+    // Writes one assistant: an update first; a 404 creates it from this copy, whether it never
+    // reached the backend or was removed there by another device since.
     QCoro::Task<Result<Persisted, CustomAgentSyncFailure>> persistCustomExpressionAgentToFirebase(
         ExpressionAgent agent, QUuid accountGeneration);
 

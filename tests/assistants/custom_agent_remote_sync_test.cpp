@@ -174,7 +174,6 @@ TEST_F(CustomAgentRemoteSyncTest, FailedUploadsLeaveTheirStateAndSayWhy)
         { "create refused after a 404", State::localOnly, { "agent_create_with_pending_files:empty_502" },
             State::failedCreate, true },
         { "update unreadable", State::synced, { "agent_update:not_json" }, State::failedUpdate, true },
-        { "gone from the backend", State::synced, { "agent_update:not_found" }, std::nullopt, false },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -208,6 +207,28 @@ TEST_F(CustomAgentRemoteSyncTest, FailedUploadsLeaveTheirStateAndSayWhy)
             EXPECT_FALSE(t.eventNames().contains(QStringLiteral("custom_agent_save_failed")));
         }
     }
+}
+
+// Another device removed the assistant on the backend; the person saves it here: the update meets
+// 404 and the assistant is made again from this copy, with what was just written, never removed.
+TEST_F(CustomAgentRemoteSyncTest, AnAssistantRemovedElsewhereIsMadeAgainFromThisCopyWhenSaved)
+{
+    ExpressionAgent agent = testing::customAgent(QStringLiteral("Weekly notes"));
+    agent.remoteSyncState = State::synced;
+    storeLocally(agent);
+    agent.instructions = QStringLiteral("Written just now.");
+    t.analytics->events.clear();
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+    ASSERT_TRUE(testing::waitUntil([&] { return !t.hub->remoteCustomAgentSyncTask(agent.id) && sync->runningTaskCount() == 0; },
+        "the upload"));
+    EXPECT_EQ(writeLog().first(), "agent_update " + testing::wireID(agent.id) + " -> 404");
+    EXPECT_EQ(agents.createCount(testing::wireID(agent.id)), 1);
+    ASSERT_TRUE(local(agent.id));
+    EXPECT_EQ(local(agent.id)->instructions, QStringLiteral("Written just now."));
+    EXPECT_EQ(local(agent.id)->remoteSyncState, State::synced);
+    ASSERT_EQ(remoteRecords().size(), 1);
+    EXPECT_TRUE(QJsonDocument(remoteRecords().first()).toJson().contains("Written just now."));
+    EXPECT_TRUE(t.eventNames().contains(QStringLiteral("custom_agent_sync_done")));
 }
 
 TEST_F(CustomAgentRemoteSyncTest, AnUpdateAnsweredWithAnInactiveRecordIsAFailure)

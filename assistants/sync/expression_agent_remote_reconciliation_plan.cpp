@@ -9,12 +9,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 
 #include <algorithm>
 
 namespace venkal {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcAgentReconciliation, "venkal.assistants.reconciliation")
 
 using SyncState = ExpressionAgentRemoteSyncState;
 
@@ -59,6 +63,15 @@ private:
 QString remoteStatusWord(const FirebaseRemoteAgentRecord& record)
 {
     return record.status.trimmed().toLower();
+}
+
+// A server's word as a log line may hold it: a short word of letters, else what kind it is.
+QString loggedStatus(const QString& status)
+{
+    if (status.isEmpty())
+        return QStringLiteral("none");
+    static const QRegularExpression word(QStringLiteral("^[a-z_]{1,32}$"));
+    return word.match(status).hasMatch() ? status : QStringLiteral("other");
 }
 
 bool isEligibleLocalAgent(const ExpressionAgent& agent)
@@ -107,13 +120,13 @@ ExpressionAgentRemoteReconciliationPlan ExpressionAgentRemoteReconciliationPlan:
     QSet<QUuid> terminal;
 
     for (const FirebaseRemoteAgentRecord& record : activeRemoteAgents) {
-        if (remoteStatusWord(record) != QLatin1String("active"))
-            continue;
         const std::optional<QUuid> id = firebaseUUID(record.agentID);
         if (!id)
             continue;
+        // Listed, so the backend holds it, whatever its status says.
         known.note(*id, record);
-        active.note(*id, record);
+        if (remoteStatusWord(record) == QLatin1String("active"))
+            active.note(*id, record);
     }
     for (const FirebaseRemoteAgentRecord& record : lifecycleRemoteAgents) {
         const std::optional<QUuid> id = firebaseUUID(record.agentID);
@@ -127,12 +140,16 @@ ExpressionAgentRemoteReconciliationPlan ExpressionAgentRemoteReconciliationPlan:
             active.note(*id, record);
             continue;
         }
+        // Only a record that says it was deleted takes the assistant away here: a status this
+        // client does not know, or none, may be a server's new word for one that is still in
+        // use, and reading it as gone would delete what the person made.
+        if (status != QLatin1String("deleted")) {
+            qCInfo(lcAgentReconciliation).noquote() << QStringLiteral("agent_lifecycle_status_unknown status=%1 kept").arg(loggedStatus(status));
+            continue;
+        }
         unavailable.insert(*id);
         active.remove(*id);
-        if (status == QLatin1String("deleted"))
-            terminal.insert(*id);
-        else
-            terminal.remove(*id);
+        terminal.insert(*id);
     }
 
     ExpressionAgentRemoteReconciliationPlan plan;

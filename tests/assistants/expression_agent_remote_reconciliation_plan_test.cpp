@@ -61,16 +61,18 @@ TEST(ExpressionAgentRemoteReconciliation, StatusesAcrossTheTwoListings)
             remoteRecord(revived, QStringLiteral("active"), QStringLiteral("second")) },
         false);
 
-    EXPECT_EQ(plan.knownRemoteAgentIDs, (QSet<QUuid> { spaced, laterDeleted, hyphenatedID, archived, revived }));
+    EXPECT_EQ(plan.knownRemoteAgentIDs, (QSet<QUuid> { spaced, deletedInActiveListing, laterDeleted, hyphenatedID, archived, revived }));
     EXPECT_EQ(plan.activeRemoteAgentIDs, (QSet<QUuid> { spaced, hyphenatedID, revived }));
-    EXPECT_EQ(plan.unavailableRemoteAgentIDs, (QSet<QUuid> { laterDeleted, archived }));
+    // Only a record that says deleted makes an assistant unavailable; "archived" is not a word
+    // this client knows, so it changes nothing.
+    EXPECT_EQ(plan.unavailableRemoteAgentIDs, (QSet<QUuid> { laterDeleted }));
     EXPECT_EQ(plan.terminalRemoteAgentIDs, (QSet<QUuid> { laterDeleted }));
     QStringList merged;
     for (const FirebaseRemoteAgentRecord& record : plan.mergedActiveRemoteAgents)
         merged.append(record.agentID);
     EXPECT_EQ(merged,
         (QStringList { firebase_agent_wire::agentID(spaced), hyphenated.agentID, firebase_agent_wire::agentID(revived) }));
-    ASSERT_EQ(plan.remoteAgentsForDeleteRetry.size(), 5);
+    ASSERT_EQ(plan.remoteAgentsForDeleteRetry.size(), 6);
     // The revived id keeps its first place with its last record.
     EXPECT_EQ(plan.remoteAgentsForDeleteRetry.last().name, QStringLiteral("second"));
     EXPECT_EQ(plan.mergedActiveRemoteAgents.last().name, QStringLiteral("second"));
@@ -131,6 +133,29 @@ TEST(ExpressionAgentRemoteReconciliation, LocalAssistantsByStateAndCompleteness)
     EXPECT_EQ(complete.resolvedPendingRemoteDeleteAgentIDs({ neverSeen }), QSet<QUuid> { neverSeen });
     const auto incomplete = ExpressionAgentRemoteReconciliationPlan::make({}, {}, {}, false);
     EXPECT_TRUE(incomplete.resolvedPendingRemoteDeleteAgentIDs({ neverSeen }).isEmpty());
+}
+
+// A listing this client does not fully understand never deletes the person's assistants: a
+// status it does not know, or none, keeps the local copy; only "deleted" (or absence from a
+// complete listing) removes it.
+TEST(ExpressionAgentRemoteReconciliation, AnUnknownOrMissingStatusNeverRemovesALocalAssistant)
+{
+    struct Case {
+        const char* status;
+        bool removed;
+    };
+    const Case cases[] { { "archived", false }, { "", false }, { "Disabled", false }, { "active", false }, { "deleted", true },
+        { " DELETED ", true } };
+    for (const Case& c : cases) {
+        ExpressionAgent agent = localAgentIn(State::synced);
+        const FirebaseRemoteAgentRecord record = remoteRecord(agent.id, QString::fromLatin1(c.status));
+        for (const bool complete : { false, true }) {
+            const auto listedBoth = ExpressionAgentRemoteReconciliationPlan::make({ agent }, { record }, { record }, complete);
+            EXPECT_EQ(listedBoth.localAgentIDsToRemove.contains(agent.id), c.removed) << c.status << " complete " << complete;
+            const auto lifecycleOnly = ExpressionAgentRemoteReconciliationPlan::make({ agent }, {}, { record }, complete);
+            EXPECT_EQ(lifecycleOnly.localAgentIDsToRemove.contains(agent.id), c.removed) << c.status << " complete " << complete;
+        }
+    }
 }
 
 TEST(ExpressionAgentDeleteFailure, PermanentOnlyForManualInterventionOrAPermanentCode)

@@ -145,8 +145,24 @@ bool CustomAgentSyncFailure::isNotFound() const
 }
 
 CustomAgentRemoteSync::CustomAgentRemoteSync(Dependencies dependencies)
-    : m_calls(std::move(dependencies.calls)), m_idToken(std::move(dependencies.idToken))
+    : m_calls(std::move(dependencies.calls))
+    , m_idToken(std::move(dependencies.idToken))
+    , m_firstRetryDelay(dependencies.firstRetryDelay)
+    , m_retryDelay(dependencies.firstRetryDelay)
 {
+    m_retry.setSingleShot(true);
+    QObject::connect(&m_retry, &QTimer::timeout, [this] {
+        if (m_hub && m_hub->account().hasFirebaseSession())
+            m_hub->scheduleRemoteAgentSync();
+    });
+}
+
+void CustomAgentRemoteSync::scheduleRetryPass()
+{
+    if (m_retry.isActive())
+        return;
+    m_retry.start(m_retryDelay);
+    m_retryDelay = std::min(m_retryDelay * 2, std::chrono::milliseconds(longestRetryDelay));
 }
 
 void CustomAgentRemoteSync::attach(AppState& hub)
@@ -255,6 +271,7 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentSync(
         && hub->userData().customAgentRemoteSyncRevision(agent.id) == revision;
     if (!task.isCancelled() && current) {
         if (outcome) {
+            m_retryDelay = m_firstRetryDelay;
             ExpressionAgent confirmed = outcome->agent;
             confirmed.remoteSyncState = SyncState::synced;
             confirmed = confirmed.preservingCustomWorkflowAppAccess(agent);
@@ -266,6 +283,7 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentSync(
             hub->analytics().logEvent(QStringLiteral("custom_agent_sync_done"), parameters);
         } else if (!outcome.error().isSilent()) {
             reportUploadFailure(agent, saveMode, outcome.error());
+            scheduleRetryPass();
         }
     }
     if (current && hub->remoteCustomAgentSyncTask(agent.id) == task)
@@ -476,11 +494,14 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
     const QList<ExpressionAgent> customAgents = hub->userData().workspace().userCustomAgents();
     if (!customAgents.isEmpty()) {
         for (const ExpressionAgent& agent : customAgents) {
-            const bool pendingUpload
-                = agent.remoteSyncState == SyncState::pendingCreate || agent.remoteSyncState == SyncState::pendingUpdate;
-            if (isUploadableCustomAgent(agent) && pendingUpload && !hub->remoteCustomAgentSyncTask(agent.id))
+            // A change whose upload failed is owed as much as one never sent: the person saved
+            // it, and nothing else sends it again.
+            const SyncState state = agent.remoteSyncState;
+            const bool owedUpload = state == SyncState::pendingCreate || state == SyncState::pendingUpdate
+                || state == SyncState::failedCreate || state == SyncState::failedUpdate;
+            if (isUploadableCustomAgent(agent) && owedUpload && !hub->remoteCustomAgentSyncTask(agent.id))
                 hub->enqueueRemoteCustomAgentSync(agent,
-                    agent.remoteSyncState == SyncState::pendingUpdate ? QStringLiteral("update") : QStringLiteral("create"));
+                    neverReachedBackend(state) ? QStringLiteral("create") : QStringLiteral("update"));
         }
     } else if (!importable.isEmpty()) {
         // Only a computer without custom assistants of its own takes the backend's.

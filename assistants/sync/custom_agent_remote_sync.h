@@ -5,11 +5,13 @@
 #include "assistants/sync/firebase_agent_service.h"
 
 #include <QList>
+#include <QTimer>
 #include <QString>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,7 +53,11 @@ public:
         std::shared_ptr<FirebaseAgentCalls> calls;
         // The account's ID token; the hub's own (no forced refresh) when none is given.
         TokenRequest idToken;
+        // How long after a failed upload the first pass tries the owed changes again; each
+        // further failure doubles it, up to `longestRetryDelay`, and a success starts it over.
+        std::chrono::milliseconds firstRetryDelay = std::chrono::seconds(30);
     };
+    static constexpr std::chrono::milliseconds longestRetryDelay = std::chrono::minutes(15);
 
     // The page size of both listings of a pass: the first 200 records only.
     static constexpr int listingPageSize = 200;
@@ -98,6 +104,9 @@ private:
     void reportUploadFailure(const ExpressionAgent& agent, const QString& saveMode, const CustomAgentSyncFailure& failure);
     void reportDeleteFailure(const ExpressionAgent& agent, bool hardDelete, const CustomAgentSyncFailure& failure);
     void insertPendingRemoteDelete(const QUuid& agentID);
+    // A pass a while after a failed upload: the network or the backend may be back by then, and
+    // nothing else sends a failed change again before the next start.
+    void scheduleRetryPass();
 
     // Held by every task's frame, so that a task ending after the service still counts safely.
     std::shared_ptr<int> m_running = std::make_shared<int>(0);
@@ -105,6 +114,9 @@ private:
     AppState* m_hub = nullptr;
     std::shared_ptr<FirebaseAgentCalls> m_calls;
     TokenRequest m_idToken;
+    std::chrono::milliseconds m_firstRetryDelay;
+    std::chrono::milliseconds m_retryDelay;
+    QTimer m_retry;
 };
 
 } // namespace venkal

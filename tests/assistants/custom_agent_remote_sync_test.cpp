@@ -231,6 +231,40 @@ TEST_F(CustomAgentRemoteSyncTest, AnAssistantRemovedElsewhereIsMadeAgainFromThis
     EXPECT_TRUE(t.eventNames().contains(QStringLiteral("custom_agent_sync_done")));
 }
 
+// A change whose upload failed (the network or the backend down) is still owed: the next pass,
+// which a later moment or the next start runs, sends it again without the person saving again.
+TEST_F(CustomAgentRemoteSyncTest, AFailedUploadIsSentAgainByTheNextPass)
+{
+    struct Case {
+        const char* name;
+        State stored;
+        QString operation;
+        State failed;
+    };
+    const Case cases[] { { "an update", State::synced, QStringLiteral("agent_update"), State::failedUpdate },
+        { "a create", State::localOnly, QStringLiteral("agent_create_with_pending_files"), State::failedCreate } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpressionAgent agent = testing::customAgent(QString::fromLatin1(c.name));
+        agent.remoteSyncState = c.stored;
+        if (c.stored == State::synced)
+            putRemote(testing::remoteRecord(agent, QStringLiteral("active")));
+        storeLocally(agent);
+        agent.instructions = QStringLiteral("Saved while offline: %1.").arg(QString::fromLatin1(c.name));
+        agents.scriptNext(c.operation, Fault::emptyBadGateway);
+        ASSERT_TRUE(t.hub->upsertExpressionAgent(agent));
+        ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == c.failed; }, "the failed upload"));
+
+        runPass();
+        ASSERT_TRUE(testing::waitUntil([&] { return local(agent.id)->remoteSyncState == State::synced; }, "sent again"));
+        bool onBackend = false;
+        for (const QJsonObject& record : remoteRecords())
+            onBackend = onBackend || QJsonDocument(record).toJson().contains(agent.instructions.toUtf8());
+        EXPECT_TRUE(onBackend);
+        EXPECT_EQ(local(agent.id)->instructions, agent.instructions);
+    }
+}
+
 TEST_F(CustomAgentRemoteSyncTest, AnUpdateAnsweredWithAnInactiveRecordIsAFailure)
 {
     ExpressionAgent agent = testing::customAgent(QStringLiteral("Suspended"));

@@ -144,6 +144,11 @@ bool CustomAgentSyncFailure::isNotFound() const
         && service->server()->statusCode == 404;
 }
 
+CustomAgentRemoteSync::CustomAgentRemoteSync()
+    : CustomAgentRemoteSync(Dependencies {})
+{
+}
+
 CustomAgentRemoteSync::CustomAgentRemoteSync(Dependencies dependencies)
     : m_calls(std::move(dependencies.calls))
     , m_idToken(std::move(dependencies.idToken))

@@ -62,7 +62,8 @@ public:
     // The page size of both listings of a pass: the first 200 records only.
     static constexpr int listingPageSize = 200;
 
-    explicit CustomAgentRemoteSync(Dependencies dependencies = {});
+    CustomAgentRemoteSync();
+    explicit CustomAgentRemoteSync(Dependencies dependencies);
 
     // Once the hub is made, before its first queued task runs.
     void attach(AppState& hub);

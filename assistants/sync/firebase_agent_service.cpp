@@ -290,7 +290,12 @@ auto FirebaseAgentService::listAgentsPage(QString idToken, bool includeDeleted, 
     std::optional<QList<FirebaseRemoteAgentRecord>> records;
     if (payload && payload->value(QLatin1String("agents")).isArray()) {
         records.emplace();
-        for (const QJsonValue& element : payload->value(QLatin1String("agents")).toArray()) {
+        const QJsonArray listed = payload->value(QLatin1String("agents")).toArray();
+        for (const QJsonValue& element : listed) {
+            // No more than asked: a longer answer is the server's fault, and taking it whole
+            // would import without bound.
+            if (records->size() == clamped)
+                break;
             std::optional<FirebaseRemoteAgentRecord> record
                 = element.isObject() ? FirebaseRemoteAgentRecord::fromJson(element.toObject()) : std::nullopt;
             if (!record) {
@@ -310,7 +315,9 @@ auto FirebaseAgentService::listAgentsPage(QString idToken, bool includeDeleted, 
     page.requestedPageSize = clamped;
     const QJsonValue complete = payload->value(QLatin1String("complete"));
     // Without the backend's word, a full page may have more behind it.
-    page.isComplete = complete.isBool() ? complete.toBool() : page.agents.size() < clamped;
+    // A page longer than asked is not all there is, whatever it says.
+    const bool overlong = payload->value(QLatin1String("agents")).toArray().size() > clamped;
+    page.isComplete = !overlong && (complete.isBool() ? complete.toBool() : page.agents.size() < clamped);
     co_return page;
 }
 

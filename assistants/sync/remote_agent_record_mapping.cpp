@@ -1,11 +1,24 @@
 #include "assistants/sync/remote_agent_record_mapping.h"
 
 #include "account/backend/backend_value_readers.h"
+#include "account/backend/grapheme_text.h"
 #include "app/storage/raw_value_enum.h"
+#include "platform/system/plain_stored_text.h"
 
 namespace venkal::remote_agent_mapping {
 
 namespace {
+
+// Embeddings, overrides and isolates: in a one-line name from outside they only make it read as
+// something else ("name\u202eevil" shows as "namelive").
+QString withoutDirectionOverrides(QString text)
+{
+    text.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    });
+    return text;
+}
 
 QString remoteWord(const QString& text)
 {
@@ -125,11 +138,18 @@ std::optional<ExpressionAgent> localExpressionAgentRecord(const FirebaseRemoteAg
     const std::optional<ExpressionAgentMode> mode = localMode(record.agentType);
     if (!id || !mode)
         return std::nullopt;
+    // What a listing brings is bounded and cleaned as the editor bounds what a person types: the
+    // name one line of at most the editor's characters, no direction overrides that would show
+    // it other than it is, the instructions within the editor's limit. A record with no name
+    // left would be a blank card: it is not taken.
+    const QString name = GraphemeText::prefix(withoutDirectionOverrides(PlainStoredText::cleanedLine(record.name)), importedNameLimit);
+    if (name.trimmed().isEmpty())
+        return std::nullopt;
     ExpressionAgent agent;
     agent.id = *id;
-    agent.name = record.name;
-    agent.summary = record.summary;
-    agent.instructions = record.instruction;
+    agent.name = name;
+    agent.summary = GraphemeText::prefix(withoutDirectionOverrides(PlainStoredText::cleanedLine(record.summary)), importedSummaryLimit);
+    agent.instructions = GraphemeText::prefix(PlainStoredText::cleaned(record.instruction), importedInstructionLimit);
     agent.shortcut = Hotkey::off();
     agent.mode = *mode;
     agent.translationTargetLanguage = localTranslationLanguage(record.outputLanguage);

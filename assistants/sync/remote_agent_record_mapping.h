@@ -28,8 +28,14 @@ std::optional<TranslationTargetLanguage> localTranslationLanguage(const QString&
 // Automatic for "auto", blank and anything not recognised.
 ExpressionInputLanguage localInputLanguage(const QString& remoteInputLanguage);
 
-// The record as a synced custom assistant without shortcut, its texts as received; none when
-// its id or its type cannot be read. `now` is the creation time of a record that has none.
+// The record as a synced custom assistant without shortcut, its texts cleaned of control
+// characters and direction overrides and bounded as above; none when its id or its type cannot
+// be read, or no name is left. `now` is the creation time of a record that has none.
+// The bounds of what a listing brings, as the assistant editor bounds what a person types.
+inline constexpr int importedNameLimit = 20;
+inline constexpr int importedSummaryLimit = 200;
+inline constexpr int importedInstructionLimit = 1000;
+
 std::optional<ExpressionAgent> localExpressionAgentRecord(
     const FirebaseRemoteAgentRecord& record, const QDateTime& now = QDateTime::currentDateTimeUtc());
 

@@ -575,5 +575,39 @@ TEST(RemoteAgentMapping, ARecordBecomesASyncedCustomAssistantWithoutShortcut)
     EXPECT_FALSE(remote_agent_mapping::localExpressionAgentRecord(record, now));
 }
 
+// A listing's texts are outside input: bounded and cleaned as the editor bounds what a person
+// types, and a record with no name left is not taken (it would be a blank card).
+TEST(RemoteAgentRecordMapping, AListingsTextsAreBoundedAndCleanedAsTheEditorBoundsThem)
+{
+    FirebaseRemoteAgentRecord record;
+    record.agentID = QStringLiteral("ABCDEFAB-CDEF-4BCD-AEFA-BCDEFABCDEFA");
+    record.agentType = QStringLiteral("polish");
+    struct Case {
+        const char* what;
+        QString name;
+        QString instruction;
+        std::optional<QString> readName;
+        qsizetype instructionLength;
+    };
+    const Case cases[] {
+        { "a long name and instructions are cut", QString(100'000, u'n'), QString(100'000, u'i'), QString(20, u'n'), 1000 },
+        { "control characters go, a line break in the name is a space", QStringLiteral("Tab\u0001le\nname"),
+            QStringLiteral("Line one\nline\u001b two"), QStringLiteral("Table name"), 17 },
+        { "a direction override cannot turn the name around", QStringLiteral("name\u202eevil"), QStringLiteral("x"),
+            QStringLiteral("nameevil"), 1 },
+        { "no name left is not taken", QStringLiteral(" \u0002\u202e "), QStringLiteral("x"), std::nullopt, 0 },
+    };
+    for (const Case& c : cases) {
+        record.name = c.name;
+        record.instruction = c.instruction;
+        const std::optional<ExpressionAgent> agent = remote_agent_mapping::localExpressionAgentRecord(record);
+        ASSERT_EQ(agent.has_value(), c.readName.has_value()) << c.what;
+        if (!agent)
+            continue;
+        EXPECT_EQ(agent->name, *c.readName) << c.what;
+        EXPECT_EQ(agent->instructions.size(), c.instructionLength) << c.what;
+    }
+}
+
 } // namespace
 } // namespace venkal

@@ -185,6 +185,8 @@ TEST_F(FirebaseAgentServiceTest, ListPagesAreClampedAndTheirCompletenessRead)
         { "agents null", 5, R"({"agents":null})", 5, std::nullopt },
         { "a key of the wrong type", 5, R"({"agents":[],"complete":"yes"})", 5, std::nullopt },
         { "a record of the wrong type", 5, R"({"agents":[{"agent_id":7}]})", 5, std::nullopt },
+        // An answer longer than asked is taken no further than asked, and is not all there is.
+        { "more than asked", 1, R"({"agents":[{"agent_id":"a"},{"agent_id":"b"},{"agent_id":"c"}],"complete":true})", 1, false },
     };
     FirebaseAgentService client = service("scripted");
     for (const Case& c : cases) {
@@ -200,6 +202,7 @@ TEST_F(FirebaseAgentServiceTest, ListPagesAreClampedAndTheirCompletenessRead)
         ASSERT_TRUE(page) << c.what;
         EXPECT_EQ(page->isComplete, *c.complete) << c.what;
         EXPECT_EQ(page->requestedPageSize, c.sentSize) << c.what;
+        EXPECT_LE(page->agents.size(), c.sentSize) << c.what;
     }
 }
 

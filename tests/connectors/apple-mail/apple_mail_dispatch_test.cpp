@@ -126,6 +126,46 @@ TEST_F(AppleMailDispatch, CreationErrorsFollowTheTable)
     EXPECT_TRUE(std::holds_alternative<ConnectorCancelled>(cancelled.error()));
 }
 
+// A draft the mail app's rules refuse says what was refused and what the person can do, never
+// a bare "refused"; and the plan's text reaches the draft without control characters.
+TEST_F(AppleMailDispatch, ARefusedDraftSaysWhatWasRefusedAndThePlansTextIsCleaned)
+{
+    using Preparation = AppleMailPreparationError;
+    const struct {
+        AppleMailFailure failure;
+        QString detail;
+    } cases[] = {
+        { Preparation::tooLong(AppleMailBoundedField::subject, 8000),
+            QStringLiteral("The draft's subject is too long: a draft takes at most 8,000 characters there. Shorten it, then try again.") },
+        { Preparation::tooLong(AppleMailBoundedField::body, 8000),
+            QStringLiteral("The draft's text is too long: a draft takes at most 8,000 characters there. Shorten it, then try again.") },
+        { Preparation::plain(Preparation::Case::noEnabledAccounts),
+            QStringLiteral("No mail account is set up. Add one in the mail app, then try again.") },
+    };
+    int key = 0;
+    for (const auto& c : cases) {
+        mail->failure = c.failure;
+        VoiceCommandConfirmedOutcome outcome = draftOutcome();
+        outcome.effectKey = QStringLiteral("refused-%1").arg(key++);
+        const auto refused = dispatch(outcome);
+        ASSERT_FALSE(refused.hasValue());
+        const auto* error = std::get_if<VoiceCommandEffectAdapterError>(&refused.error());
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->errorCase, AdapterCase::failedBeforeWrite);
+        EXPECT_EQ(error->detail, c.detail);
+    }
+    mail->failure.reset();
+    VoiceCommandConfirmedOutcome outcome = draftOutcome();
+    outcome.effectKey = QStringLiteral("cleaned");
+    outcome.projectedFields.insert(QStringLiteral("subject"),
+        VoiceCommandFieldValue { VoiceCommandFieldValue::Text { QStringLiteral("Plan\u0001\r\nBcc: x@example.com") } });
+    outcome.projectedFields.insert(QStringLiteral("body"), VoiceCommandFieldValue { VoiceCommandFieldValue::Text { QStringLiteral("a") + QChar(0) + QStringLiteral("b\u001bc") } });
+    ASSERT_TRUE(dispatch(outcome).hasValue());
+    ASSERT_FALSE(mail->requests.isEmpty());
+    EXPECT_EQ(mail->requests.last().subject, QStringLiteral("Plan\nBcc: x@example.com"));
+    EXPECT_EQ(mail->requests.last().body, QStringLiteral("abc"));
+}
+
 TEST_F(AppleMailDispatch, TheTargetEncodesItsTwoKeys)
 {
     const AppleMailTarget target { QStringLiteral("acct-1"), QStringLiteral("me@example.com") };

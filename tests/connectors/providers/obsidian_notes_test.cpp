@@ -219,6 +219,10 @@ TEST(ObsidianNoteText, EveryFrontMatterValueReadsBackAsTheTextItWas)
         EXPECT_FALSE(note.contains(QChar(0x01)) || note.contains(QChar(0x1b)) || note.contains(QChar(0x7f)) || note.contains(QLatin1Char('\r')))
             << c.name;
     }
+    // The body too: a NUL or an escape never reaches the Markdown file.
+    const QString body = M::obsidianStandaloneNote(QStringLiteral("t"), QStringLiteral("a") + QChar(0) + QStringLiteral("b\u001b[1mc"),
+        std::nullopt, std::nullopt, std::nullopt, false, false, created);
+    EXPECT_TRUE(body.endsWith(QStringLiteral("\n\nab[1mc\n"))) << body.toStdString();
 }
 
 class ObsidianVault : public ::testing::Test {

@@ -83,6 +83,23 @@ protected:
         return -1;
     }
 
+    // Venkal's window in front, App Connections opened on Todoist with its stored token in the
+    // field, and `typed` typed over it, not saved; `sheet` is the sheet.
+    void typeOverTodoistToken(std::optional<AccessibleTree::Node>& sheet, const QString& stored, const QString& typed)
+    {
+        ASSERT_EQ(session->activateVenkalWindow(), QString());
+        sheet = openAppConnections();
+        ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(chooseAppConnection(*sheet, QStringLiteral("Todoist")));
+        ASSERT_TRUE(waitUntil([&] { return todoistTokenLength(*sheet) == stored.size(); }, "the stored token in its field"))
+            << describedNames(*sheet);
+        ASSERT_NO_FATAL_FAILURE(clickOn(*sheet, [](const QString& name) { return name == QLatin1String("Todoist API token"); }, "the token field"));
+        ASSERT_GE(session->pressKey(QStringLiteral("ctrl+a")), 0);
+        ASSERT_TRUE(session->typeText(typed));
+        ASSERT_TRUE(waitUntil([&] { return todoistTokenLength(*sheet) == typed.size(); }, "the new token typed"))
+            << todoistTokenLength(*sheet);
+    }
+
     // The stored connectors by kind: whether each is switched on.
     QMap<QString, bool> storedKinds()
     {
@@ -261,18 +278,8 @@ TEST_F(ConnectionsEndToEnd, AKeyringKilledRightAfterTheSavesTokenWriteLeavesTheS
     };
     const QJsonObject storedBefore = storedTodoist();
 
-    ASSERT_EQ(session->activateVenkalWindow(), QString());
-    const std::optional<AccessibleTree::Node> sheet = openAppConnections();
-    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
-    ASSERT_NO_FATAL_FAILURE(chooseAppConnection(*sheet, QStringLiteral("Todoist")));
-    ASSERT_TRUE(waitUntil([&] { return todoistTokenLength(*sheet) == before.size(); }, "the stored token in its field"))
-        << describedNames(*sheet);
-    // The new token typed over the stored one.
-    ASSERT_NO_FATAL_FAILURE(clickOn(*sheet, [](const QString& name) { return name == QLatin1String("Todoist API token"); }, "the token field"));
-    ASSERT_GE(session->pressKey(QStringLiteral("ctrl+a")), 0);
-    ASSERT_TRUE(session->typeText(changed));
-    ASSERT_TRUE(waitUntil([&] { return todoistTokenLength(*sheet) == changed.size(); }, "the new token typed"))
-        << todoistTokenLength(*sheet);
+    std::optional<AccessibleTree::Node> sheet;
+    ASSERT_NO_FATAL_FAILURE(typeOverTodoistToken(sheet, before, changed));
 
     const pid_t venkalProcess = pid_t(session->venkal().pid());
     auto resumeVenkal = qScopeGuard([&] { ::kill(venkalProcess, SIGCONT); });
@@ -340,17 +347,8 @@ TEST_F(ConnectionsEndToEnd, ATerminationSignalWhileTheSheetAsksAboutAnUnsavedTok
 
     for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP }) {
         SCOPED_TRACE(signalNumber);
-        ASSERT_EQ(session->activateVenkalWindow(), QString());
-        const std::optional<AccessibleTree::Node> sheet = openAppConnections();
-        ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
-        ASSERT_NO_FATAL_FAILURE(chooseAppConnection(*sheet, QStringLiteral("Todoist")));
-        ASSERT_TRUE(waitUntil([&] { return todoistTokenLength(*sheet) == before.size(); }, "the stored token in its field"))
-            << describedNames(*sheet);
-        ASSERT_NO_FATAL_FAILURE(clickOn(*sheet, [](const QString& name) { return name == QLatin1String("Todoist API token"); }, "the token field"));
-        ASSERT_GE(session->pressKey(QStringLiteral("ctrl+a")), 0);
-        ASSERT_TRUE(session->typeText(typed));
-        ASSERT_TRUE(waitUntil([&] { return todoistTokenLength(*sheet) == typed.size(); }, "the new token typed"))
-            << todoistTokenLength(*sheet);
+        std::optional<AccessibleTree::Node> sheet;
+        ASSERT_NO_FATAL_FAILURE(typeOverTodoistToken(sheet, before, typed));
         // The person closes the sheet, which asks first.
         ASSERT_TRUE(press(*sheet, QStringLiteral("Close")));
         ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*venkal, QStringLiteral("Save changes?")).isEmpty(); }, "the sheet's question"))

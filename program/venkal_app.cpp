@@ -155,7 +155,10 @@ VenkalApp::VenkalApp(SingleInstance& instance, TarvoSheetFactories sheets, QObje
     , m_auth(std::make_unique<FirebaseAuthService>(std::nullopt, nullptr, std::function<double()> {}, identityServiceTransport()))
     , m_delegate(std::make_unique<VenkalAppDelegate>())
 {
-    m_lifecycle->installTerminationSignalHandlers();
+    // A session that ends (a logout, a shutdown) waits for its programs: past this, whatever of
+    // the way out still runs is cut short, as a kill would cut it, so that the process is gone
+    // within two seconds of the signal.
+    m_lifecycle->installTerminationSignalHandlers(std::chrono::milliseconds(1500));
     // What moves a learning card's place: desktop switches, sleep, locks, screens.
     LearningCardDisplayEnvironment::setSharedSources([sleep = QPointer<MachineSleepNotices>(m_sleep.get())] {
         return LearningCardDisplayEnvironment::Sources { sleep.data(), WorkspaceNotices::system(), ScreenEnvironment::system() };

@@ -240,4 +240,20 @@ void ExpressionHistoryStore::save(const QList<ExpressionHistoryEntry>& entries)
     m_known = { storageKey, bounded, std::nullopt, true };
 }
 
+void ExpressionHistoryStore::afterWriting(std::function<void(bool written)> done)
+{
+    const QString storageKey = m_storage.currentStorageKey(m_key);
+    if (m_protected.protects(storageKey)) {
+        done(false);
+        return;
+    }
+    m_storage.files().afterWriting(storageKey, std::move(done));
+}
+
+bool ExpressionHistoryStore::writeNow()
+{
+    const QString storageKey = m_storage.currentStorageKey(m_key);
+    return !m_protected.protects(storageKey) && m_storage.files().writeNow(storageKey);
+}
+
 } // namespace venkal

@@ -6,6 +6,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,6 +49,12 @@ public:
     // read, or as last saved). Refused while the document under that key cannot be read, or
     // could not be kept aside.
     void save(const QList<ExpressionHistoryEntry>& entries);
+    // Writes a waiting save of the current key now, on the file store's thread, then calls
+    // `done` there with whether the document under that key holds the last saved entries on
+    // disk; false at once when saves are refused in this run. Never blocks the caller.
+    void afterWriting(std::function<void(bool written)> done);
+    // The same, waited for. Blocks the caller.
+    bool writeNow();
 
 private:
     // What the document under a storage key holds, as far as this store knows: the entries

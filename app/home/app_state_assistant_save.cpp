@@ -15,13 +15,10 @@
 #include "app/home/custom_assistant_save.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/settings/settings_model.h"
+#include "app/storage/file_store_written.h"
 #include "app/shell/runtime_status_model.h"
 
-#include <QFuture>
 #include <QPointer>
-#include <QPromise>
-
-#include <qcoro/qcorofuture.h>
 
 namespace venkal {
 
@@ -223,15 +220,8 @@ void AppState::enqueueRemoteCustomAgentDelete(const ExpressionAgent& agent, bool
 
 QCoro::Task<bool> AppState::workspaceWritten()
 {
-    // The file store answers on its own thread; the promise hands the answer back to this one.
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> written = promise->future();
-    promise->start();
-    m_workspaceStore->afterWriting([promise](bool done) {
-        promise->addResult(done);
-        promise->finish();
-    });
-    co_return co_await written;
+    auto writing = writtenToDisk([store = m_workspaceStore.get()](std::function<void(bool)> done) { store->afterWriting(std::move(done)); });
+    co_return co_await std::move(writing);
 }
 
 QString AppState::customAgentPendingSyncStatusMessage(const ExpressionAgent& agent) const

@@ -401,6 +401,7 @@ void AppState::runTerminationSequence()
 
 void AppState::runTerminationSequenceAfterFlush()
 {
+    claimDeliveredHistoryOnTheWayOut();
     if (m_services.recordingControl)
         m_services.recordingControl->endRecordingForTermination();
     if (m_services.diagnostics)

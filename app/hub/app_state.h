@@ -606,7 +606,8 @@ public:
     // fails visibly.
     void recordExpressionHistory(const ExpressionHistoryRecord& record);
     // A dictation's accounting is done: what the writeback ledger kept with its write for its
-    // history entry (DeliveredHistoryRecord) is dropped, so no later start makes the entry again.
+    // history entry (DeliveredHistoryRecord) is dropped once the history document is on disk,
+    // so no later start makes the entry again, and a kill before that write loses nothing.
     void claimDeliveredHistory(const QUuid& completionID);
     // The dictionary entries with the usage the learning state recorded for their terms.
     QList<PersonalDictionaryEntry> applyingDictionaryUsage(const QList<PersonalDictionaryEntry>& entries) const;
@@ -995,6 +996,10 @@ private:
     // accounted for (killed just after the paste) gets the history entry its ledger record
     // kept, once, when it belongs to the current account; then the record is claimed.
     void recoverDeliveredHistory(const QDateTime& runStartedAt);
+    // Claims the sessions' kept history records once the history document is on disk.
+    void claimDeliveredHistoryOnceWritten(const QList<QUuid>& sessionIDs);
+    void claimDeliveredHistoryOnTheWayOut();
+    QSet<QUuid> m_historyClaimsAwaitingTheirWrite;
     void makeTextInjectors();
     void errorLogLoaded();
     // The dictionary store, registered as a scoped store; the learning feature loads it.

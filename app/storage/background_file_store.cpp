@@ -414,12 +414,22 @@ void BackgroundFileStore::flushPending(const std::optional<QString>& key)
 void BackgroundFileStore::afterWriting(const QString& key, std::function<void(bool written)> done)
 {
     auto shared = std::make_shared<std::function<void(bool)>>(std::move(done));
-    const bool accepted = m_queue->async([this, key, shared] {
-        flushPending(key);
-        (*shared)(!m_heldKeys.contains(key) && !m_failingKeys.contains(key));
-    });
+    const bool accepted = m_queue->async([this, key, shared] { (*shared)(writePendingOf(key)); });
     if (!accepted)
         (*shared)(false);
+}
+
+bool BackgroundFileStore::writeNow(const QString& key)
+{
+    bool written = false;
+    m_queue->sync([&] { written = writePendingOf(key); });
+    return written;
+}
+
+bool BackgroundFileStore::writePendingOf(const QString& key)
+{
+    flushPending(key);
+    return !m_heldKeys.contains(key) && !m_failingKeys.contains(key);
 }
 
 void BackgroundFileStore::setWriteProblemObserver(WriteProblemObserver observer)

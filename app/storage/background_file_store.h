@@ -152,6 +152,9 @@ public:
     // write failed or the store is stopping). Never blocks the caller; `done` must return
     // quickly and never call the store.
     void afterWriting(const QString& key, std::function<void(bool written)> done);
+    // The same, waited for: whether the key's latest document is on disk once a waiting write
+    // of it is written. Blocks the caller.
+    bool writeNow(const QString& key);
 
     // Told on the store's queue, with the storage key, when a write of a key fails (once,
     // until a write of that key succeeds again); the store has logged it already. The
@@ -182,6 +185,8 @@ private:
     void delayedFlush();
     void tidyFolder();
     void flushPending(const std::optional<QString>& key);
+    // On the queue: a waiting write of the key written, and whether its latest document is on disk.
+    bool writePendingOf(const QString& key);
     Result<Done, QString> writeFile(const QByteArray& bytes, const QString& key);
 
     const QString m_directory;

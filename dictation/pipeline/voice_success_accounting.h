@@ -47,7 +47,8 @@ struct VoiceSuccessSinks {
         recordWorkflowActivity;
     std::function<void(const std::optional<QUuid>& agentID)> incrementAgentUsageCount;
     // The run is accounted for (recorded, a repeat, or another account's): what the writeback
-    // ledger kept with its write for a run that might end first is no longer needed.
+    // ledger kept with its write for a run that might end first is no longer needed once the
+    // history is on disk (the sink waits for that write before it drops the record).
     std::function<void(const QUuid& completionID)> claimDeliveredHistory;
 };
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -34,6 +35,24 @@ extern "C" void onSignal(int number)
     // A full pipe already holds a wake-up; losing this byte loses nothing.
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
     errno = savedErrno;
+}
+
+// Past the deadline the process is still on its way out (a flush, a thread or a window that
+// hangs): it ends by the signal it was sent, as if it had not handled it. Only async-signal
+// safe calls after the wait: the rest of the process may be tearing itself down.
+void endProcessAfter(std::chrono::milliseconds deadline, int signalNumber)
+{
+    std::thread([deadline, signalNumber] {
+        std::this_thread::sleep_for(deadline);
+        static const char line[] = "venkal.lifecycle: the quit did not end in time; the process ends now\n";
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, sizeof line - 1);
+        struct sigaction standard = {};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        ::sigaction(signalNumber, &standard, nullptr);
+        ::kill(::getpid(), signalNumber);
+        ::_exit(128 + signalNumber);
+    }).detach();
 }
 
 } // namespace
@@ -72,10 +91,11 @@ void SystemLifecycleNotices::onApplicationStateChanged(Qt::ApplicationState stat
         emit didResignActive();
 }
 
-bool SystemLifecycleNotices::installTerminationSignalHandlers()
+bool SystemLifecycleNotices::installTerminationSignalHandlers(std::optional<std::chrono::milliseconds> quitDeadline)
 {
     if (m_handlersInstalled)
         return true;
+    m_quitDeadline = quitDeadline;
     bool expected = false;
     if (!handlersTaken.compare_exchange_strong(expected, true)) {
         qCWarning(lcLifecycle) << "The termination signal handlers are already held by another object";
@@ -109,11 +129,17 @@ void SystemLifecycleNotices::onTerminationSignal()
         lastSignal = buffer[count - 1];
     if (lastSignal == 0)
         return;
-    qCInfo(lcLifecycle) << "Quitting on signal" << lastSignal;
     // A second signal while the quit runs ends the process the default way: the user
     // or the session asked twice.
     restoreSignalHandlers();
-    QCoreApplication::quit();
+    if (m_quitDeadline)
+        endProcessAfter(*m_quitDeadline, lastSignal);
+    qCInfo(lcLifecycle) << "Quitting on signal" << lastSignal;
+    // Not quit(): in Qt 6 it first asks every window to close and gives up when one ignores
+    // its close, as a sheet with unsaved changes does while it asks what to do with them. The
+    // session asked this process to end; exit() leaves every event loop, nested ones too, and
+    // the way out (aboutToQuit, where pending writes are flushed) runs as after a quit.
+    QCoreApplication::exit(0);
 }
 
 void SystemLifecycleNotices::restoreSignalHandlers()

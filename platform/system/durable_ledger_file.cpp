@@ -41,6 +41,12 @@ bool writeAt(int fd, qint64 at, const QByteArray& bytes)
     return true;
 }
 
+DurableLedgerFile::JournalDiskCalls& journalDiskCalls()
+{
+    static DurableLedgerFile::JournalDiskCalls calls = DurableLedgerFile::standardJournalDiskCalls();
+    return calls;
+}
+
 void syncFolderOf(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -121,6 +127,16 @@ Result<Done, DurableLedgerFile::Failure> DurableLedgerFile::writeStore(const QBy
     return Done {};
 }
 
+DurableLedgerFile::JournalDiskCalls DurableLedgerFile::standardJournalDiskCalls()
+{
+    return { writeAt, [](int fd) { return ::fdatasync(fd) == 0; } };
+}
+
+DurableLedgerFile::JournalDiskCalls DurableLedgerFile::replaceJournalDiskCalls(JournalDiskCalls calls)
+{
+    return std::exchange(journalDiskCalls(), std::move(calls));
+}
+
 DurableLedgerFile::JournalRecords DurableLedgerFile::journalRecords(const QByteArray& bytes)
 {
     JournalRecords found;
@@ -162,7 +178,8 @@ Result<Done, DurableLedgerFile::Failure> DurableLedgerFile::appendJournalRecord(
     const int fd = openRegular(journalPath(), O_WRONLY | O_CREAT);
     if (fd < 0)
         return Unexpected { Failure { QStringLiteral("the journal cannot be opened") } };
-    bool ok = ::ftruncate(fd, off_t(at)) == 0 && writeAt(fd, at, record + '\n') && ::fdatasync(fd) == 0;
+    const JournalDiskCalls& disk = journalDiskCalls();
+    bool ok = ::ftruncate(fd, off_t(at)) == 0 && disk.write(fd, at, record + '\n') && disk.syncData(fd);
     ok = ::close(fd) == 0 && ok;
     if (!ok)
         return Unexpected { Failure { QStringLiteral("the journal cannot be written") } };

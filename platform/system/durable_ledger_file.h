@@ -94,6 +94,18 @@ public:
     // Empties the journal (a missing one stays missing).
     Result<Done, Failure> cutJournal() const;
 
+    // The two steps that put a journal record on the disk, in their order: the write at its
+    // place, then the sync of the file's data, so that a record (an effect's begin) is durable
+    // before its append answers and the effect goes out. Both answer whether they succeeded.
+    // A test puts calls of its own in to see the order; the answer is the calls replaced,
+    // which it puts back. Not for concurrent use with appends.
+    struct JournalDiskCalls {
+        std::function<bool(int fd, qint64 at, const QByteArray& bytes)> write;
+        std::function<bool(int fd)> syncData;
+    };
+    static JournalDiskCalls standardJournalDiskCalls();
+    static JournalDiskCalls replaceJournalDiskCalls(JournalDiskCalls calls);
+
     // The ledger read `store` and `journal` (as the operation read them; a missing one is left
     // out) and they did not decode: their bytes are kept aside once. The answer is the moment
     // from which the new ledger knows its records: the damaged files' last change (nothing asked

@@ -12,11 +12,13 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QProcess>
 #include <QScopeGuard>
 
 #include <csignal>
@@ -79,6 +81,23 @@ protected:
                 return tree->characterCount(node).value_or(-1);
         }
         return -1;
+    }
+
+    // Venkal's window in front, App Connections opened on Todoist with its stored token in the
+    // field, and `typed` typed over it, not saved; `sheet` is the sheet.
+    void typeOverTodoistToken(std::optional<AccessibleTree::Node>& sheet, const QString& stored, const QString& typed)
+    {
+        ASSERT_EQ(session->activateVenkalWindow(), QString());
+        sheet = openAppConnections();
+        ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
+        ASSERT_NO_FATAL_FAILURE(chooseAppConnection(*sheet, QStringLiteral("Todoist")));
+        ASSERT_TRUE(waitUntil([&] { return todoistTokenLength(*sheet) == stored.size(); }, "the stored token in its field"))
+            << describedNames(*sheet);
+        ASSERT_NO_FATAL_FAILURE(clickOn(*sheet, [](const QString& name) { return name == QLatin1String("Todoist API token"); }, "the token field"));
+        ASSERT_GE(session->pressKey(QStringLiteral("ctrl+a")), 0);
+        ASSERT_TRUE(session->typeText(typed));
+        ASSERT_TRUE(waitUntil([&] { return todoistTokenLength(*sheet) == typed.size(); }, "the new token typed"))
+            << todoistTokenLength(*sheet);
     }
 
     // The stored connectors by kind: whether each is switched on.
@@ -259,18 +278,8 @@ TEST_F(ConnectionsEndToEnd, AKeyringKilledRightAfterTheSavesTokenWriteLeavesTheS
     };
     const QJsonObject storedBefore = storedTodoist();
 
-    ASSERT_EQ(session->activateVenkalWindow(), QString());
-    const std::optional<AccessibleTree::Node> sheet = openAppConnections();
-    ASSERT_TRUE(sheet) << session->venkal().output().right(3000).toStdString();
-    ASSERT_NO_FATAL_FAILURE(chooseAppConnection(*sheet, QStringLiteral("Todoist")));
-    ASSERT_TRUE(waitUntil([&] { return todoistTokenLength(*sheet) == before.size(); }, "the stored token in its field"))
-        << describedNames(*sheet);
-    // The new token typed over the stored one.
-    ASSERT_NO_FATAL_FAILURE(clickOn(*sheet, [](const QString& name) { return name == QLatin1String("Todoist API token"); }, "the token field"));
-    ASSERT_GE(session->pressKey(QStringLiteral("ctrl+a")), 0);
-    ASSERT_TRUE(session->typeText(changed));
-    ASSERT_TRUE(waitUntil([&] { return todoistTokenLength(*sheet) == changed.size(); }, "the new token typed"))
-        << todoistTokenLength(*sheet);
+    std::optional<AccessibleTree::Node> sheet;
+    ASSERT_NO_FATAL_FAILURE(typeOverTodoistToken(sheet, before, changed));
 
     const pid_t venkalProcess = pid_t(session->venkal().pid());
     auto resumeVenkal = qScopeGuard([&] { ::kill(venkalProcess, SIGCONT); });
@@ -320,6 +329,45 @@ TEST_F(ConnectionsEndToEnd, AKeyringKilledRightAfterTheSavesTokenWriteLeavesTheS
                                               << " for settings that never took it";
         if (marked)
             EXPECT_NE(describedNames(*sheet).find(unconfirmed.toStdString()), std::string::npos) << describedNames(*sheet);
+    }
+}
+
+// A termination signal while the sheet asks "Save changes?" about a token typed and never saved:
+// the sheet ignores its close while it asks, which must not keep the program alive. Each of
+// SIGTERM, SIGINT and SIGHUP ends it within two seconds, the log says "Quitting" on the way
+// out, the keyring keeps the stored token, and the next start opens as any start does.
+TEST_F(ConnectionsEndToEnd, ATerminationSignalWhileTheSheetAsksAboutAnUnsavedTokenEndsTheProgramWithinTwoSeconds)
+{
+    const QString before = QStringLiteral("e2e-todoist-token-kept");
+    const QString typed = QStringLiteral("e2e-todoist-token-never-saved");
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.todoistToken = before;
+    ASSERT_NO_FATAL_FAILURE(startOnStoredGuest(std::move(options)));
+    const QString todoist = session->connectorID(QStringLiteral("todoist_api"));
+
+    for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP }) {
+        SCOPED_TRACE(signalNumber);
+        std::optional<AccessibleTree::Node> sheet;
+        ASSERT_NO_FATAL_FAILURE(typeOverTodoistToken(sheet, before, typed));
+        // The person closes the sheet, which asks first.
+        ASSERT_TRUE(press(*sheet, QStringLiteral("Close")));
+        ASSERT_TRUE(waitUntil([&] { return !tree->findNamed(*venkal, QStringLiteral("Save changes?")).isEmpty(); }, "the sheet's question"))
+            << describedNames(*sheet);
+
+        const qsizetype logged = session->venkal().output().size();
+        QElapsedTimer sinceTheSignal;
+        sinceTheSignal.start();
+        ASSERT_EQ(::kill(pid_t(session->venkal().pid()), signalNumber), 0);
+        ASSERT_TRUE(waitUntil([&] { return !session->venkal().isRunning(); }, "Venkal's end after the signal"))
+            << session->venkal().output().mid(logged).toStdString();
+        EXPECT_LE(sinceTheSignal.elapsed(), 2000) << "the signal took " << sinceTheSignal.elapsed() << " ms to end the program";
+        EXPECT_EQ(session->venkal().exitStatus(), QProcess::NormalExit) << "the way out was cut short";
+        const QByteArray lastLines = session->venkal().output().mid(logged);
+        EXPECT_TRUE(lastLines.contains("Quitting on signal " + QByteArray::number(signalNumber))) << lastLines.toStdString();
+        EXPECT_EQ(session->connectorToken(todoist), before) << "the unsaved token was stored";
+
+        ASSERT_EQ(session->restartVenkal(), QString());
+        ASSERT_EQ(attachAccessibility(), QString());
     }
 }
 

@@ -3,12 +3,15 @@
 // accessibility bus as a screen reader drives it.
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/desktop/accessible_tree.h"
+#include "tests/support/desktop/stop_process_when.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -161,7 +167,8 @@ TEST_F(HomeHistoryEndToEnd, TwoDictationsAreListedOnTheDashboardAndInTheFullHist
 // in the keyring, or an account signed in with a provider, stored the same way.
 enum class StoredAccount { guest, signedIn };
 
-class HomeHistoryAcrossAKill : public HomeHistoryEndToEnd, public ::testing::WithParamInterface<StoredAccount> {
+// A dictation whose program is killed after its paste, and what the next start keeps of it.
+class HomeHistoryKillTest : public HomeHistoryEndToEnd {
 protected:
     // The entries of the account's stored history document (its own scope, not the key a start
     // without an account reads) whose output is `text`.
@@ -183,6 +190,8 @@ protected:
         return field && field->value(QLatin1String("text")).toString() == text;
     }
 };
+
+class HomeHistoryAcrossAKill : public HomeHistoryKillTest, public ::testing::WithParamInterface<StoredAccount> { };
 
 // Killed with SIGKILL as soon as the paste reached the field, before the run accounted for it:
 // the text stays in the field, and the next start on the same profile (the account's session
@@ -253,6 +262,230 @@ TEST_P(HomeHistoryAcrossAKill, ADictationKilledJustAfterItsPasteIsInTheHistoryOn
 INSTANTIATE_TEST_SUITE_P(StoredAccounts, HomeHistoryAcrossAKill, ::testing::Values(StoredAccount::guest, StoredAccount::signedIn),
     [](const ::testing::TestParamInfo<StoredAccount>& info) {
         return std::string(info.param == StoredAccount::guest ? "StoredGuest" : "SignedIn");
+    });
+
+enum class CorrectionLearning { off, on };
+
+// The kills of a dictation's run across the whole moment after its paste in which it writes:
+// at the paste itself, at writes the run made after it (as a first, unkilled run of the same
+// profile showed them), and once the run has written all it writes for the dictation.
+class HomeHistoryAcrossTheClaimWindow : public HomeHistoryKillTest, public ::testing::WithParamInterface<CorrectionLearning> {
+protected:
+    using FolderWrite = StopProcessWhen::FolderWrite;
+
+    // Where a run writes what it keeps of a dictation: the file store (the history), the data
+    // folder (the writeback ledger) and the settings (the defaults documents).
+    QStringList watchedFolders() const
+    {
+        QStringList folders { QFileInfo(session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"))).absolutePath(),
+            session->venkalDataFolder(), session->venkalConfigFolder() };
+        folders.removeDuplicates();
+        return folders;
+    }
+
+    // Whether the writeback ledger still keeps the history record of the dictation of `text`.
+    bool ledgerKeeps(const QString& text) const
+    {
+        QFile ledger(session->venkalDataFolder() + QStringLiteral("/writeback-effect-ledger-v1.json"));
+        return ledger.open(QIODevice::ReadOnly) && ledger.readAll().contains(text.toUtf8());
+    }
+
+    // The run is done with the dictation: its entry is in the stored history once, the ledger's
+    // record of it is claimed and the HUD is gone.
+    bool settled(const QString& text)
+    {
+        return storedEntries(text).size() == 1 && !ledgerKeeps(text) && !session->statusHudShown();
+    }
+
+    // When the target's field came to hold `text` (CLOCK_MONOTONIC microseconds); 0 when it does not.
+    qint64 pastedAt(const QString& text) const
+    {
+        for (qsizetype i = session->target().lines().size() - 1; i >= 0; --i) {
+            const QJsonObject& line = session->target().lines().at(i);
+            if (line.value("event").toString() == QLatin1String("field") && line.value("field").toString() == QLatin1String("singleLine")
+                && line.value("text").toString() == text)
+                return line.value("monotonicMicroseconds").toVariant().toLongLong();
+        }
+        return 0;
+    }
+
+    struct Round {
+        // The paste reached the field; otherwise the delivery was lost to the clock (nothing
+        // was written), and the round proves nothing.
+        bool pasted = false;
+        qint64 pasteAt = 0;
+        std::unique_ptr<StopProcessWhen> watch;
+        // Why the round could not be dictated; empty when it was.
+        QString error;
+    };
+
+    // One dictation of `text` into the target's field, its run's writes watched from before the
+    // dictation and the program stopped at the first that `stopAt` holds for.
+    Round dictateWatched(const SpokenClip& clip, const QString& text, std::function<bool(const FolderWrite&)> stopAt)
+    {
+        Round round;
+        const QString expected = QStringLiteral("Note: ") + text;
+        if (!session->setBackendScenario(QStringLiteral("ok"), text) || !session->target().setText(QStringLiteral("singleLine"), QStringLiteral("Note: "))) {
+            round.error = QStringLiteral("the backend or the target's field refused the round's text");
+            return round;
+        }
+        if (const QString focused = session->focusTarget(QStringLiteral("singleLine")); !focused.isEmpty()) {
+            round.error = focused;
+            return round;
+        }
+        const qsizetype receipts = e2eReceipts(session->venkal().output()).size();
+        // The stop counts the writes from the paste on (as the test sees it: a moment after it),
+        // so that what the start before wrote meanwhile does not move it.
+        const auto pasted = std::make_shared<std::atomic<bool>>(false);
+        std::function<bool(const FolderWrite&)> fromThePaste;
+        if (stopAt) {
+            fromThePaste = [pasted, stopAt = std::move(stopAt), counted = QHash<QString, int>()](const FolderWrite& write) mutable {
+                if (!*pasted)
+                    return false;
+                FolderWrite sincePaste = write;
+                sincePaste.occurrence = counted[write.name + QLatin1Char('/') + write.what]++;
+                return stopAt(sincePaste);
+            };
+        }
+        round.watch = StopProcessWhen::writeInFolders(watchedFolders(), pid_t(session->venkal().pid()), std::move(fromThePaste));
+        if (const QString dictated = session->dictate(clip); !dictated.isEmpty()) {
+            round.error = dictated;
+            return round;
+        }
+        if (!waitUntil(
+                [&] {
+                    if (fieldHolds(expected))
+                        *pasted = true;
+                    return *pasted || e2eReceipts(session->venkal().output()).size() > receipts;
+                },
+                "the paste in the field or the run's receipt")) {
+            round.error = QStringLiteral("neither the paste nor the run's receipt came");
+            return round;
+        }
+        if (!*pasted) {
+            // A delivery lost to the clock: not a paste whose run ends, so not one to kill.
+            waitUntil([&] { return !session->statusHudShown(); }, "the HUD gone");
+            return round;
+        }
+        round.pasted = true;
+        round.pasteAt = pastedAt(expected);
+        return round;
+    }
+
+    static QString describe(const FolderWrite& write, qint64 pasteAt)
+    {
+        return QStringLiteral("%1 %2 #%3 at +%4 ms").arg(write.name, write.what).arg(write.occurrence + 1).arg((write.atMicroseconds - pasteAt) / 1000);
+    }
+};
+
+// A dictation's run is killed (SIGKILL, as a crash or a power cut ends it) at every moment of
+// its writes after the paste, on the profile a person has (a stored guest), with correction
+// learning off and on: at the paste itself, at writes it made (a first run, not killed, shows
+// which and when: the history document's own write, the ledger's claim, the settings'), and
+// once it has written everything. After each kill the next start has the dictation in History
+// exactly once, and the dictations of the earlier rounds stay there once each.
+TEST_P(HomeHistoryAcrossTheClaimWindow, ADictationKilledAnywhereInTheWritesAfterItsPasteIsInTheHistoryOnceAtTheNextStart)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    if (GetParam() == CorrectionLearning::on)
+        options.correctionLearningConsent = QStringLiteral("enabled");
+    const QString started = start(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+
+    // The run's writes from its paste until it settled, unkilled. A delivery lost to the clock
+    // is dictated again.
+    QList<FolderWrite> afterThePaste;
+    for (int attempt = 1; attempt <= kAttemptsAgainstTheClock && afterThePaste.isEmpty(); ++attempt) {
+        const QString text = QStringLiteral("Dictation %1 watched to its end.").arg(attempt);
+        const Round round = dictateWatched(clip, text, {});
+        ASSERT_TRUE(round.error.isEmpty()) << round.error.toStdString();
+        if (!round.pasted)
+            continue;
+        ASSERT_TRUE(waitUntil([&] { return settled(text); }, "the run settled")) << session->venkal().output().right(4000).toStdString();
+        QHash<QString, int> counted;
+        for (FolderWrite write : round.watch->writes()) {
+            if (write.atMicroseconds < round.pasteAt)
+                continue;
+            write.occurrence = counted[write.name + QLatin1Char('/') + write.what]++;
+            afterThePaste.append(write);
+            std::fprintf(stdout, "e2e: the run wrote %s\n", qPrintable(describe(write, round.pasteAt)));
+        }
+        std::fflush(stdout);
+    }
+    ASSERT_FALSE(afterThePaste.isEmpty()) << "no run wrote anything after its paste";
+
+    // At most ten of its writes, spread over them, then the paste itself and the settled run.
+    QList<std::optional<FolderWrite>> killPoints { std::nullopt };
+    const qsizetype chosen = std::min<qsizetype>(afterThePaste.size(), 10);
+    for (qsizetype i = 0; i < chosen; ++i) {
+        const FolderWrite& write = afterThePaste.at(chosen == 1 ? 0 : i * (afterThePaste.size() - 1) / (chosen - 1));
+        if (!killPoints.contains(write))
+            killPoints.append(write);
+    }
+    const std::optional<FolderWrite> whenSettled = FolderWrite { QStringLiteral("(settled)"), QString(), 0, 0 };
+    killPoints.append(whenSettled);
+
+    QStringList killedTexts;
+    int round = 0;
+    for (const std::optional<FolderWrite>& point : std::as_const(killPoints)) {
+        const QString label = !point ? QStringLiteral("the paste") : point == whenSettled ? QStringLiteral("the settled run") : point->name + QLatin1Char(' ') + point->what + QStringLiteral(" #") + QString::number(point->occurrence + 1);
+        bool killed = false;
+        for (int attempt = 1; attempt <= kAttemptsAgainstTheClock && !killed; ++attempt) {
+            const QString text = QStringLiteral("Dictation %1 killed at its %2.").arg(++round).arg(attempt);
+            std::function<bool(const FolderWrite&)> stopAt;
+            if (point && point != whenSettled)
+                stopAt = [write = *point](const FolderWrite& seen) { return seen == write; };
+            Round dictated = dictateWatched(clip, text, stopAt);
+            ASSERT_TRUE(dictated.error.isEmpty()) << dictated.error.toStdString();
+            if (!dictated.pasted)
+                continue;
+            const pid_t venkalProcess = pid_t(session->venkal().pid());
+            if (!point) {
+                ::kill(venkalProcess, SIGSTOP);
+            } else if (point == whenSettled) {
+                ASSERT_TRUE(waitUntil([&] { return settled(text); }, "the run settled"));
+                ::kill(venkalProcess, SIGSTOP);
+            } else if (!waitUntil([&] { return dictated.watch->stopped() || settled(text); }, "the write or the settled run")) {
+                FAIL() << "the run neither wrote " << label.toStdString() << " nor settled";
+            }
+            // A round whose write never came was killed settled, which is the last kill point's case.
+            const bool stoppedThere = !point || point == whenSettled || dictated.watch->stopped();
+            ASSERT_TRUE(session->killVenkal());
+            // A kill in the middle of the paste's chord leaves its keys down on the display, where
+            // they would hold the next shortcut: lifted, as a person's hands would be.
+            const DesktopToolRun lifted = session->desktop().xdotool(
+                { QStringLiteral("keyup"), QStringLiteral("Control_L"), QStringLiteral("Control_R"), QStringLiteral("Shift_L"), QStringLiteral("v") });
+            ASSERT_TRUE(lifted.succeeded()) << lifted.description.toStdString();
+            const QList<FolderWrite> writes = dictated.watch->writes();
+            const QString moment = !point || point == whenSettled || writes.isEmpty()
+                ? QString()
+                : QStringLiteral(" (+%1 ms)").arg((writes.last().atMicroseconds - dictated.pasteAt) / 1000);
+            std::fprintf(stdout, "e2e: round %d: killed at %s%s%s\n", round, qPrintable(label), qPrintable(moment),
+                stoppedThere ? "" : ", which never came (killed settled)");
+            std::fflush(stdout);
+            ASSERT_EQ(session->restartVenkal(), QString());
+            ASSERT_EQ(attachAccessibility(), QString());
+            killed = true;
+            killedTexts.append(text);
+            EXPECT_TRUE(waitUntil([&] { return !storedEntries(text).isEmpty() && !ledgerKeeps(text); },
+                "the killed dictation in the stored history, its record claimed"))
+                << label.toStdString() << "\n" << session->venkal().output().right(4000).toStdString();
+            for (const QString& earlier : std::as_const(killedTexts))
+                EXPECT_EQ(storedEntries(earlier).size(), 1) << earlier.toStdString() << ", after the kill at " << label.toStdString();
+        }
+        ASSERT_TRUE(killed) << "no dictation was pasted to be killed at " << label.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CorrectionLearning, HomeHistoryAcrossTheClaimWindow, ::testing::Values(CorrectionLearning::off, CorrectionLearning::on),
+    [](const ::testing::TestParamInfo<CorrectionLearning>& info) {
+        return std::string(info.param == CorrectionLearning::off ? "Off" : "On");
     });
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/system/bounded_file_lock.h"
 #include "tests/support/file_permissions.h"
+#include "tests/support/recorded_journal_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace venkal {
 namespace {
@@ -217,6 +219,43 @@ TEST(DurableLedgerFileTest, TheNewLedgerKnowsNothingBeforeTheDamagedFilesLastCha
     EXPECT_TRUE(DurableLedgerFile::predates(floor, QDateTime())) << "an unknown time may be anything";
     EXPECT_FALSE(DurableLedgerFile::predates(floor, floor));
     EXPECT_FALSE(DurableLedgerFile::predates(floor, floor.addSecs(1)));
+}
+
+// A journal record (an effect's begin) is on the disk before its append answers, so before
+// the effect it records goes out: its write, then the sync of that same file, nothing after
+// them. A sync that fails fails the append, and the standard sync reaches the system (a
+// descriptor that cannot be synced is told as such).
+TEST(DurableLedgerFileTest, AJournalRecordIsSyncedToDiskBeforeItsAppendAnswers)
+{
+    JournaledLedger ledger;
+    ASSERT_TRUE(ledger.file.lock(0));
+    {
+        testing::RecordedJournalDisk disk;
+        ASSERT_TRUE(ledger.file.appendJournalRecord(0, R"({"a":1})"));
+        ASSERT_TRUE(ledger.file.appendJournalRecord(8, R"({"b":2})"));
+        EXPECT_EQ(disk.calls, (QStringList { R"(write 0 {"a":1})", "sync", R"(write 8 {"b":2})", "sync" }));
+        ASSERT_EQ(disk.descriptors.size(), 4);
+        EXPECT_EQ(disk.descriptors[0], disk.descriptors[1]) << "the journal's own descriptor is synced";
+        EXPECT_EQ(disk.descriptors[2], disk.descriptors[3]);
+        EXPECT_EQ(test::readFile(ledger.file.journalPath()), QByteArray("{\"a\":1}\n{\"b\":2}\n"));
+
+        disk.syncFails = true;
+        disk.calls.clear();
+        const auto unsynced = ledger.file.appendJournalRecord(16, R"({"c":3})");
+        ASSERT_FALSE(unsynced);
+        EXPECT_EQ(unsynced.error().cause, QStringLiteral("the journal cannot be written"));
+        EXPECT_EQ(disk.calls, (QStringList { R"(write 16 {"c":3})", "sync" }));
+    }
+
+    const DurableLedgerFile::JournalDiskCalls standard = DurableLedgerFile::standardJournalDiskCalls();
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    EXPECT_FALSE(standard.syncData(pipeEnds[1])) << "a pipe cannot be synced: the call must reach the system";
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    QFile regular(ledger.file.journalPath());
+    ASSERT_TRUE(regular.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(standard.syncData(regular.handle()));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "platform/linux/system_lifecycle_notices.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -8,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <thread>
 
 namespace venkal {
 namespace {
@@ -41,6 +46,60 @@ TEST(SystemLifecycleNotices, TerminationSignalQuitsThroughTheNormalPath)
         QApplication::exec();
         EXPECT_EQ(terminations.size(), 1);
     }
+}
+
+// A window that ignores its close (a sheet asking whether to save its changes) refuses a quit,
+// never a termination signal: the event loop ends, nested ones too, and the window is left as
+// it was. A way out that hangs past the deadline ends the process by the signal it was sent.
+// Each in a process of its own: a shown window leaves this one's application active.
+TEST(SystemLifecycleNotices, ATerminationSignalEndsTheProgramWhateverIsOpen)
+{
+    class RefusingWindow final : public QWidget {
+    protected:
+        void closeEvent(QCloseEvent* event) override { event->ignore(); }
+    };
+    // 0 once the signal ended the event loop with the window still open, else why not.
+    const auto quitsWithARefusingWindow = [](bool nested) {
+        SystemLifecycleNotices notices;
+        if (!notices.installTerminationSignalHandlers())
+            return 2;
+        QSignalSpy terminations(&notices, &LifecycleNotices::willTerminate);
+        RefusingWindow window;
+        window.show();
+        bool nestedEnded = false;
+        QTimer::singleShot(0, [&] {
+            if (!nested) {
+                ::raise(SIGTERM);
+                return;
+            }
+            // A question asked in a loop of its own, as a modal dialog's exec() runs.
+            QEventLoop question;
+            QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+            question.exec();
+            nestedEnded = true;
+        });
+        // Only a guard against a hang: the signal was lost while the window refused its close.
+        QTimer::singleShot(30000, [] { QCoreApplication::exit(3); });
+        if (const int ended = QApplication::exec(); ended != 0)
+            return ended;
+        if (terminations.size() != 1 || nestedEnded != nested || !window.isVisible())
+            return 4;
+        return 0;
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(quitsWithARefusingWindow(false)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(quitsWithARefusingWindow(true)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            SystemLifecycleNotices notices;
+            notices.installTerminationSignalHandlers(std::chrono::milliseconds(200));
+            // A step of the way out that never ends.
+            QObject::connect(&notices, &LifecycleNotices::willTerminate, [] { std::this_thread::sleep_for(std::chrono::minutes(5)); });
+            QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+            QApplication::exec();
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "the quit did not end in time");
 }
 
 TEST(SystemLifecycleNotices, OnlyOneObjectHoldsTheSignalHandlers)

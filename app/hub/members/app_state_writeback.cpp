@@ -6,6 +6,7 @@
 #include "app/home/home_workflow_activity_projection_scope.h"
 #include "app/localization/venkal_copy.h"
 #include "app/settings/settings_model.h"
+#include "app/storage/file_store_written.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "insertion/writeback/ledger/file_writeback_effect_ledger.h"
 
@@ -18,6 +19,8 @@
 #include <QSet>
 #include <QThreadPool>
 #include <QUuid>
+
+#include <qcoro/qcorotask.h>
 
 Q_LOGGING_CATEGORY(lcWritebackHistory, "venkal.writeback.history")
 
@@ -87,9 +90,45 @@ void AppState::makeExpressionWritebackEffectLedger()
 
 void AppState::claimDeliveredHistory(const QUuid& completionID)
 {
-    // A claim that cannot be stored leaves the record: the next start finds the entry already
-    // in the history and claims it then.
-    m_expressionWritebackEffectLedger->claimEffects(completionID);
+    claimDeliveredHistoryOnceWritten({ completionID });
+}
+
+void AppState::claimDeliveredHistoryOnceWritten(const QList<QUuid>& sessionIDs)
+{
+    if (sessionIDs.isEmpty())
+        return;
+    // The ledger's kept record is all that brings the entry back after a kill until the
+    // history document holding it is on disk (the file store writes it a moment later, on
+    // its own thread): the record goes only after that write. A history that could not be
+    // written leaves the records, and so does a run that ends first; a later start finds
+    // them, makes the entries it does not have, and claims them then. A claim that cannot
+    // be stored leaves the record the same way.
+    for (const QUuid& sessionID : sessionIDs)
+        m_historyClaimsAwaitingTheirWrite.insert(sessionID);
+    auto writing = writtenToDisk([store = m_historyStore.get()](std::function<void(bool)> done) {
+        store->afterWriting(std::move(done));
+    });
+    QCoro::connect(std::move(writing), this, [this, sessionIDs](bool written) {
+        if (!written)
+            qCWarning(lcWritebackHistory) << "the history was not written; the ledger keeps" << sessionIDs.size()
+                                          << "dictations' history records for a later start";
+        for (const QUuid& sessionID : sessionIDs) {
+            // Claimed on the way out already, or left for a later start.
+            if (m_historyClaimsAwaitingTheirWrite.remove(sessionID) && written)
+                m_expressionWritebackEffectLedger->claimEffects(sessionID);
+        }
+    });
+}
+
+void AppState::claimDeliveredHistoryOnTheWayOut()
+{
+    // The quit wrote the history already: the claims still waiting for its answer are made
+    // now, so that an entry removed just before the quit does not come back at the next start.
+    if (m_historyClaimsAwaitingTheirWrite.isEmpty() || !m_historyStore->writeNow())
+        return;
+    for (const QUuid& sessionID : std::as_const(m_historyClaimsAwaitingTheirWrite))
+        m_expressionWritebackEffectLedger->claimEffects(sessionID);
+    m_historyClaimsAwaitingTheirWrite.clear();
 }
 
 void AppState::recoverDeliveredHistory(const QDateTime& runStartedAt)
@@ -121,12 +160,11 @@ void AppState::recoverDeliveredHistory(const QDateTime& runStartedAt)
         }
         claimed.append(effect.key.sessionID);
     }
-    // The entries first, then the claims: a run that ends between the two finds the entries
-    // at its next start and only claims them then.
+    // The entries first, then the claims once they are on disk: a run that ends between the
+    // two finds the entries at its next start and only claims them then.
     if (added)
         storeRecentExpressions(ExpressionHistoryStore::boundedEntries(history));
-    for (const QUuid& sessionID : std::as_const(claimed))
-        m_expressionWritebackEffectLedger->claimEffects(sessionID);
+    claimDeliveredHistoryOnceWritten(claimed);
 }
 
 } // namespace venkal

@@ -901,7 +901,9 @@ TEST_F(AppStateWiringTest, TheStoredAccountReadAfterTheWindowRunsTheStartUpsAcco
     ASSERT_FALSE(state.recentExpressions().isEmpty());
     EXPECT_EQ(state.recentExpressions().first().id, delivered.entry.id);
     EXPECT_EQ(state.recentExpressions().first().outputText, delivered.entry.outputText);
-    EXPECT_TRUE(state.expressionWritebackEffectLedger()->unclaimedEffects(environment().now()).isEmpty());
+    // Claimed once the entry is written.
+    EXPECT_TRUE(testing::waitUntil([&] { return state.expressionWritebackEffectLedger()->unclaimedEffects(environment().now()).isEmpty(); },
+        "the record claimed"));
 
     // Signing out later is a change of account: the guest's work is ended as before.
     recorded->calls.clear();

@@ -19,6 +19,7 @@
 #include "tests/support/scripted_hub_services.h"
 #include "tests/support/test_wait.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,9 @@ protected:
     {
         log = {};
         AppState::Environment env = testing::hubTestEnvironment(defaults, storeDir.path(), lifecycle);
+        if (storeTimer)
+            env.files = std::make_shared<BackgroundFileStore>(
+                storeDir.path(), BackgroundFileStore::standardCoalescingDelay, QStringLiteral("test-store"), storeTimer);
         files = env.files;
         clock = env.now;
         HubServices services;
@@ -169,6 +173,15 @@ protected:
         VoiceSuccessAccounting::recordSuccessfulVoiceInput(record, hubVoiceSuccessSinks(*hub, record));
     }
 
+    // Whether the writeback ledger still keeps the history record of a run's write.
+    bool keptByTheLedger(const QUuid& completionID) const
+    {
+        FileWritebackEffectLedger reader(FileWritebackEffectLedger::defaultFilePath(), clock);
+        const auto effects = reader.unclaimedEffects(clock().addYears(1));
+        return std::any_of(effects.cbegin(), effects.cend(),
+            [&](const FileWritebackEffectLedger::UnclaimedEffect& effect) { return effect.key.sessionID == completionID; });
+    }
+
     qint64 agentUsage(const QUuid& id) const
     {
         for (const ExpressionAgent& agent : hub->userData().workspace().agents) {
@@ -181,6 +194,8 @@ protected:
     QTemporaryDir storeDir;
     std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
     LifecycleNotices lifecycle;
+    // The file store's coalescing timer, when a test holds it; the store's own otherwise.
+    BackgroundFileStore::TimerRequest storeTimer;
     std::shared_ptr<BackgroundFileStore> files;
     std::function<QDateTime()> clock;
     SinksFeatureLog log;
@@ -302,6 +317,7 @@ TEST_F(HubVoiceSuccessSinksTest, ADictationKilledAfterItsPasteGetsItsHistoryEntr
         WritebackEffectStartResult::Kind::started);
     recordSuccess(accounted);
     ASSERT_EQ(historyEntryIDs(hub->recentExpressions()), QSet<QUuid> { accounted.completionID });
+    ASSERT_TRUE(testing::waitUntil([&] { return !keptByTheLedger(accounted.completionID); }, "the run's claim of its record"));
     hub->storeRecentExpressions({});
 
     const auto entry = [&](const QUuid& id) -> std::optional<ExpressionHistoryEntry> {
@@ -338,6 +354,38 @@ TEST_F(HubVoiceSuccessSinksTest, ADictationKilledAfterItsPasteGetsItsHistoryEntr
     ASSERT_EQ(unclaimed.size(), 1);
     EXPECT_EQ(unclaimed.first().key.sessionID, elsewhere);
     EXPECT_TRUE(earlierRun.claimEffects(elsewhere));
+}
+
+// Until the history document holds a delivered dictation's entry on disk, the ledger's kept
+// record is all a kill would leave of it: the record is claimed only after that write. Here the
+// file store's coalesced write never comes due, so only the entry's own write can put it there.
+TEST_F(HubVoiceSuccessSinksTest, TheLedgersRecordOfADictationIsClaimedOnlyOnceItsHistoryEntryIsOnDisk)
+{
+    auto heldFlushes = std::make_shared<QList<std::function<void()>>>();
+    storeTimer = [heldFlushes](BackgroundFileStore::Clock::duration, std::function<void()> fire) {
+        heldFlushes->append(std::move(fire));
+    };
+    restart();
+    const QString historyFile = files->fileURL(hub->historyStore().storage().currentStorageKey(ExpressionHistoryStore::storageKey()));
+    const auto onDisk = [&](const QUuid& id) {
+        QFile file(historyFile);
+        return file.open(QIODevice::ReadOnly)
+            && file.readAll().toLower().contains(id.toString(QUuid::WithoutBraces).toLower().toUtf8());
+    };
+
+    for (const bool repeat : { false, true }) {
+        const VoiceSuccessRecord record = delivered(kSinksDictationAgentID, QStringLiteral("Written, then accounted."));
+        FileWritebackEffectLedger run(FileWritebackEffectLedger::defaultFilePath(), clock);
+        ASSERT_EQ(run.beginEffect({ record.completionID, 1 },
+                          { clock(), VoiceSuccessAccounting::deliveredHistoryRecord(record, clock(), QStringLiteral("AI Voice Input")) })
+                      .kind,
+            WritebackEffectStartResult::Kind::started);
+        recordSuccess(record);
+        if (repeat)
+            recordSuccess(record);
+        ASSERT_TRUE(testing::waitUntil([&] { return !keptByTheLedger(record.completionID); }, "the claim of the record"));
+        EXPECT_TRUE(onDisk(record.completionID)) << "the record was claimed before the history entry was written";
+    }
 }
 
 } // namespace

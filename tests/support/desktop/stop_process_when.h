@@ -3,18 +3,24 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace venkal::testing {
@@ -38,6 +44,72 @@ public:
             });
         });
         return stop;
+    }
+
+    // One write seen in a watched folder: the file's name (a temporary file's random ending cut
+    // to ".tmp"), what was done ("made", "written", "renamed in") and when (CLOCK_MONOTONIC, in
+    // microseconds), with how many writes of that name and kind came before it since the watch began.
+    struct FolderWrite {
+        QString name;
+        QString what;
+        int occurrence = 0;
+        qint64 atMicroseconds = 0;
+        bool operator==(const FolderWrite& other) const { return name == other.name && what == other.what && occurrence == other.occurrence; }
+    };
+
+    // Keeps every write seen in the folders (their files, not below them; lock files left out),
+    // and stops the process at the first write that `stopAt` holds for (never, without one).
+    static std::unique_ptr<StopProcessWhen> writeInFolders(
+        const QStringList& folders, pid_t process, std::function<bool(const FolderWrite&)> stopAt = {})
+    {
+        std::unique_ptr<StopProcessWhen> stop(new StopProcessWhen(process));
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        for (const QString& folder : folders)
+            ::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO);
+        stop->m_watching = true;
+        stop->m_thread = std::thread([stop = stop.get(), watch, stopAt = std::move(stopAt)] {
+            qsizetype parsed = 0;
+            QHash<QString, int> seen;
+            stop->watch(watch, [&](const QByteArray& events) {
+                bool stopping = false;
+                while (parsed + qsizetype(sizeof(inotify_event)) <= events.size()) {
+                    inotify_event event;
+                    std::memcpy(&event, events.constData() + parsed, sizeof event);
+                    const qsizetype nameAt = parsed + qsizetype(sizeof(inotify_event));
+                    if (nameAt + qsizetype(event.len) > events.size())
+                        break;
+                    QString name = QFile::decodeName(QByteArray(events.constData() + nameAt, int(event.len)).constData());
+                    parsed = nameAt + event.len;
+                    if (name.isEmpty() || name.endsWith(QLatin1String(".lock")))
+                        continue;
+                    if (const qsizetype marker = name.lastIndexOf(QLatin1String(".tmp-")); marker >= 0)
+                        name = name.left(marker) + QStringLiteral(".tmp");
+                    const QString what = (event.mask & IN_MOVED_TO) ? QStringLiteral("renamed in")
+                        : (event.mask & IN_CREATE)                ? QStringLiteral("made")
+                                                                  : QStringLiteral("written");
+                    timespec now {};
+                    ::clock_gettime(CLOCK_MONOTONIC, &now);
+                    const FolderWrite write { name, what, seen[name + QLatin1Char('/') + what]++,
+                        qint64(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000 };
+                    {
+                        std::lock_guard guard(stop->m_writesLock);
+                        stop->m_writes.append(write);
+                    }
+                    stopping = stopping || (stopAt && stopAt(write));
+                    if (stopping)
+                        return true;
+                }
+                return stopping;
+            });
+        });
+        return stop;
+    }
+
+    // The writes seen so far, oldest first.
+    QList<FolderWrite> writes() const
+    {
+        std::lock_guard guard(m_writesLock);
+        return m_writes;
     }
 
     static std::unique_ptr<StopProcessWhen> called(const QString& busAddress, const QString& member, pid_t process)
@@ -115,6 +187,8 @@ private:
     std::atomic<bool> m_quit { false };
     std::atomic<bool> m_watching { false };
     std::atomic<bool> m_stopped { false };
+    mutable std::mutex m_writesLock;
+    QList<FolderWrite> m_writes;
     std::thread m_thread;
 };
 

@@ -2,6 +2,7 @@
 
 #include "tests/support/file_lock_holder.h"
 #include "tests/support/file_permissions.h"
+#include "tests/support/recorded_journal_disk.h"
 #include "tests/support/test_wait.h"
 #include "voice-commands/recovery/voice_command_preview_cipher_envelope.h"
 #include "voice-commands/recovery/voice_command_preview_recovery_key_provider.h"
@@ -160,6 +161,29 @@ TEST(FileVoiceCommandPreviewEffectLedgerTest, AFailedBeforeWriteEffectIsIssuedAg
     ASSERT_TRUE(retried);
     EXPECT_EQ(*retried, (VoiceCommandEffectReceipt { "k1", failed.outcomeID, EffectState::dispatching, VoiceCommandAdapterFactCode::notIssued,
                             QStringLiteral("ref-old"), "not_issued", 2, false, "2026-12-19T12:00:00Z" }));
+}
+
+// An effect goes out only once its begin is on the disk: the begin's journal record is synced
+// before the begin answers, and a begin whose sync fails is never issued.
+TEST(FileVoiceCommandPreviewEffectLedgerTest, AnEffectIsIssuedOnlyOnceItsBeginIsSyncedToDisk)
+{
+    for (const bool syncFails : { false, true }) {
+        PreviewLedgerRig rig;
+        auto ledger = rig.make();
+        ASSERT_TRUE(resultOf(ledger->prepare("k1", "o1")));
+        testing::RecordedJournalDisk disk;
+        disk.syncFails = syncFails;
+        if (syncFails) {
+            EXPECT_EQ(resultOf(ledger->begin("k1", false)), PreviewBegin::unavailable());
+            EXPECT_TRUE(disk.calls.contains(QStringLiteral("sync"))) << disk.calls.join(QStringLiteral("; ")).toStdString();
+            continue;
+        }
+        EXPECT_EQ(resultOf(ledger->begin("k1", false)), PreviewBegin::issued(1));
+        ASSERT_GE(disk.calls.size(), 2) << "the begin is appended to the journal";
+        EXPECT_TRUE(disk.calls[disk.calls.size() - 2].startsWith(QStringLiteral("write "))) << disk.calls.join(QStringLiteral("; ")).toStdString();
+        EXPECT_EQ(disk.calls.last(), QStringLiteral("sync")) << "nothing of the begin is left unsynced when it answers";
+        EXPECT_EQ(disk.descriptors.last(), disk.descriptors[disk.descriptors.size() - 2]);
+    }
 }
 
 TEST(FileVoiceCommandPreviewEffectLedgerTest, AnInterruptedDispatchBecomesUnknownAtTheFirstLoadAndCannotBeReconciled)

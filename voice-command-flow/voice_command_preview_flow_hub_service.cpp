@@ -1,6 +1,7 @@
 #include "voice-command-flow/voice_command_preview_flow_hub_service.h"
 
 #include "app/recording/recording_session.h"
+#include "voice-commands/backend/voice_workflow_planning_refusal.h"
 #include "voice-commands/backend/voice_workflow_planning_transfer_error.h"
 #include "voice-command-flow/voice_command_preview_flow.h"
 
@@ -28,14 +29,16 @@ QString failureDetail(const VoiceCommandPreviewBackendFailure& failure)
     return QStringLiteral("The planning request failed.");
 }
 
-// The planning request's own failure in its words (a plan too large or unreadable, or none in
-// time: the network reached the planner, which is what failed); the rest is told as the network's.
+// The planning request's own failure in its words: a plan too large or unreadable, or none in
+// time, or the planner's refusal with the reason it named (the network reached the planner,
+// which is what failed). Only the rest is told as the network's.
 std::shared_ptr<const ReportableError> failureReason(const VoiceCommandPreviewBackendFailure& failure)
 {
-    const std::optional<VoiceWorkflowPlanningTransferError> transfer = VoiceWorkflowPlanningTransferError::of(failure);
-    if (!transfer)
-        return nullptr;
-    return std::make_shared<const VoiceWorkflowPlanningTransferError>(*transfer);
+    if (const std::optional<VoiceWorkflowPlanningTransferError> transfer = VoiceWorkflowPlanningTransferError::of(failure))
+        return std::make_shared<const VoiceWorkflowPlanningTransferError>(*transfer);
+    if (const std::optional<VoiceWorkflowPlanningRefusal> refusal = VoiceWorkflowPlanningRefusal::of(failure))
+        return std::make_shared<const VoiceWorkflowPlanningRefusal>(*refusal);
+    return nullptr;
 }
 
 } // namespace

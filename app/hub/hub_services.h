@@ -499,8 +499,8 @@ class VoiceCommandPreviewHubService {
 public:
     // Why a run showed no preview: it went stale (a newer recording, an account change, a
     // cancel), or a step failed; `detail` is English, for diagnostics. `reason` is the failure
-    // in its own words where it has some (a plan that could not be read); without one the
-    // failure is told as the network's.
+    // in its own words where it has some (a plan that could not be read, the planner's
+    // refusal with its reason); without one the failure is told as the network's.
     struct RunFailure {
         bool cancelled = false;
         QString detail;

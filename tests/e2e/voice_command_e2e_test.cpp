@@ -478,6 +478,61 @@ TEST_F(VoiceCommandEndToEnd, APlannerThatNeverAnswersIsToldAsThePlannersOwnTimeO
     EXPECT_FALSE(session->windowWithRoleShown(kVoiceCommandPreviewPanelRole));
 }
 
+// Each refusal the planner names is told in its own words and recorded under its code, never
+// as the network's trouble, one command after another in one run: the planner unavailable
+// (503), then no notes app to take the note (422).
+TEST_F(VoiceCommandEndToEnd, APlannersRefusalIsToldByItsReasonNotAsTheNetworks)
+{
+    ASSERT_NO_FATAL_FAILURE(startPrintingTheLogs(e2eBuildSessionOptions()));
+    const QString errorCenter = session->desktop().environment().value(QStringLiteral("XDG_DATA_HOME"))
+        + QStringLiteral("/com.olvo.venkal.agent/Store/venkal.error-center.v1.json");
+    const auto told = [&] {
+        QFile file(errorCenter);
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).array() : QJsonArray();
+    };
+    const auto failureCodes = [&] {
+        QStringList codes;
+        const QRegularExpression done(QStringLiteral("^voice_process_done .*error_code=(\\S+)"));
+        for (const QString& event : analyticsEvents()) {
+            if (const QRegularExpressionMatch match = done.match(event); match.hasMatch())
+                codes.append(match.captured(1));
+        }
+        return codes;
+    };
+    const struct {
+        const char* answer;
+        const char* detail;
+        const char* code;
+    } cases[] = {
+        { "unavailable",
+            "The Vozudi Ridi planning service is temporarily unavailable. Your instruction is not missing information; run Vozudi Ridi again.",
+            "voice_command_preview_unavailable" },
+        { "no_notes_app", "No notes app is ready for Vozudi Ridi. Start Gnote once, then run Vozudi Ridi again.", "no_ready_notes_app" },
+    };
+    const SpokenClip clip = SpokenClip::make(QStringLiteral("note the shopping list"), session->logDirectory());
+    ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
+    qsizetype spokenSoFar = 0;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.answer);
+        ASSERT_TRUE(session->answerNextVoiceCommandPlanning(QLatin1String(each.answer))) << "the test backend did not take the answer";
+        const QString spoken = session->speakVoiceCommand(clip);
+        ASSERT_TRUE(spoken.isEmpty()) << spoken.toStdString();
+        ++spokenSoFar;
+        ASSERT_TRUE(waitUntil([&] { return told().size() == spokenSoFar && failureCodes().size() == spokenSoFar; },
+            "the failure kept in the error center and counted"))
+            << QJsonDocument(told()).toJson().toStdString() << session->venkal().output().right(4000).toStdString();
+        // The error center keeps the newest first.
+        const QJsonObject failure = told().first().toObject();
+        EXPECT_EQ(failure.value(QStringLiteral("area")).toString(), QStringLiteral("voice_input"));
+        EXPECT_EQ(failure.value(QStringLiteral("detail")).toString(), QLatin1String(each.detail));
+        EXPECT_EQ(failureCodes().last(), QLatin1String(each.code)) << analyticsEvents().join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(backendRequests(QStringLiteral("create_preview"), QStringLiteral("200")), 0);
+    EXPECT_FALSE(session->venkal().output().contains("Network or service is temporarily unavailable"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_FALSE(session->windowWithRoleShown(kVoiceCommandPreviewPanelRole));
+}
+
 // The account whose session the profile stores: the guest's, or a signed-in one.
 class VoiceCommandLedgerAcrossAKill : public VoiceCommandEndToEnd, public ::testing::WithParamInterface<bool> {};
 

@@ -136,9 +136,9 @@ public:
     // in order, before the operation's own scripts; a recording's upload never takes one.
     std::deque<Script> castScripts;
     // A planning refusal as the service sends it (a cast's, or a recording's), by name: "unauthorized" (401),
-    // "access_denied" (403), "upgrade_required" (426), "rate_limited" (429) and "unavailable"
-    // (503), each with its service code; "held" holds the answer until released. None for
-    // another name.
+    // "access_denied" (403), "upgrade_required" (426), "rate_limited" (429), "unavailable"
+    // (503) and "no_notes_app" (422 "no_ready_notes_app"), each with its service code; "held"
+    // holds the answer until released. None for another name.
     static std::optional<Script> castScriptNamed(const QString& name);
 
     // Outcomes of every confirmed plan, in the confirmed plan's wire form.

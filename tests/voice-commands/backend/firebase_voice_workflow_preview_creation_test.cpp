@@ -1,4 +1,5 @@
 #include "voice-commands/backend/firebase_voice_workflow_service.h"
+#include "voice-commands/backend/voice_workflow_planning_refusal.h"
 #include "voice-commands/backend/voice_workflow_planning_transfer_error.h"
 #include "voice-commands/preview/voice_command_preview_reducer.h"
 
@@ -481,6 +482,45 @@ TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, ARefusedCreationIsThePlanServic
     ASSERT_TRUE(invalid.error().as<FirebaseAuthenticatedServiceError>());
     EXPECT_EQ(invalid.error().as<FirebaseAuthenticatedServiceError>()->errorCase(), ServiceCase::invalidResponse);
     EXPECT_TRUE(leftBodies().isEmpty());
+}
+
+// The planner's refusal of a recording is told in the planner's words for the reason it named,
+// and recorded under its code: never as the network's trouble. A transfer with no answer is no refusal.
+TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, APlannersRefusalIsToldByItsReason)
+{
+    const QString planningUnavailable = QStringLiteral(
+        "The Vozudi Ridi planning service is temporarily unavailable. Your instruction is not missing information; run Vozudi Ridi again.");
+    const struct {
+        const char* what;
+        Script script;
+        QString english;
+        QString analytics;
+    } cases[] = {
+        { "the planner unavailable", Script::error(503, "voice_command_preview_unavailable"), planningUnavailable,
+            "voice_command_preview_unavailable" },
+        { "no notes app in the snapshot", Script::error(422, "no_ready_notes_app", "The capability snapshot offers no ready notes app."),
+            "No notes app is ready for Vozudi Ridi. Start Gnote once, then run Vozudi Ridi again.", "no_ready_notes_app" },
+        { "an overloaded model", Script::error(500, "model_overloaded"), planningUnavailable, "model_overloaded" },
+        { "rate limited", Script::error(429, "voice_workflow_rate_limited"), "Too many requests were made. Wait a moment and retry.",
+            "voice_workflow_rate_limited" },
+        { "signed out", Script::error(401, "unauthorized"), "Your sign-in has expired. Sign in again and retry.", "unauthorized" },
+        { "an unknown refusal", Script::error(400, "teapot"), "Vozudi Ridi could not continue. Please try again.", "teapot" },
+    };
+    auto service = client();
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        plans.enqueue("create_preview", each.script);
+        const auto result = create(*service);
+        ASSERT_FALSE(result);
+        const std::optional<VoiceWorkflowPlanningRefusal> refusal = VoiceWorkflowPlanningRefusal::of(result.error());
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->message(InterfaceLanguage::english), each.english);
+        EXPECT_EQ(refusal->analyticsCode(), each.analytics);
+        EXPECT_NE(refusal->message(InterfaceLanguage::german), each.english) << "the German text is missing";
+    }
+    // A failure that got no answer from the planner is none.
+    EXPECT_FALSE(VoiceWorkflowPlanningRefusal::of(
+        VoiceCommandPreviewBackendFailure { BackendTransportError { BackendTransportError::Kind::network, QString() } }));
 }
 
 // A plan over the decoder's bounds, or one that is no plan, is said as a plan that could not be

@@ -2,6 +2,7 @@
 
 #include "app/design/theme/venkal_theme_background_widget.h"
 #include "app/hub/app_state.h"
+#include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/permissions/permissions_manager.h"
 #include "app/settings/settings_model.h"
@@ -130,6 +131,12 @@ VenkalOnboardingFlow::VenkalOnboardingFlow(TarvoRootViewModel& root, QWidget* wi
     connect(&state.userData(), &HubUserDataState::onboardingSmartActionsHUDPhaseChanged, this, [this] {
         if (m_root)
             m_model->smartActionsPanelPhaseChanged(m_root->state().userData().onboardingSmartActionsHUDPhase());
+    });
+    connect(&state.panels(), &HubPanelState::smartTranslateDraftChanged, this, [this] {
+        if (!m_root)
+            return;
+        const std::optional<SmartTranslateDraftState>& draft = m_root->state().panels().smartTranslateDraft();
+        m_model->smartActionsPanelTextChanged(draft && !draft->sourceText.trimmed().isEmpty());
     });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
         if (appState == Qt::ApplicationActive)

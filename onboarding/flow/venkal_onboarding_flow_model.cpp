@@ -471,6 +471,11 @@ void VenkalOnboardingFlowModel::smartActionsPanelPhaseChanged(const std::optiona
 {
     if (m_step != Step::textActionsDemo || !phase)
         return;
+    m_smartActionsPanelPhase = phase;
+    // An open panel with nothing to act on shows no action at work: the step still asks for a
+    // selection and the shortcut until the panel holds the text.
+    if (*phase != SmartTranslateHUDPresentationPhase::hidden && !m_smartActionsPanelHoldsText)
+        return;
     SmartPhase next = m_smartActionsPhase;
     switch (*phase) {
     case SmartTranslateHUDPresentationPhase::choosingAction:
@@ -507,6 +512,24 @@ void VenkalOnboardingFlowModel::sampleNoteSelectionChanged(const QString& select
     // Only the demo on screen hands its selection to the shortcut.
     if (m_onScreen && m_step == Step::textActionsDemo)
         SelectedTextReader::selfSelection = selected;
+}
+
+void VenkalOnboardingFlowModel::sampleNoteProgrammaticSelectionChanged(const QString& selected)
+{
+    // The sentence the loop shows selected is what the shortcut acts on, as a person sees it;
+    // only while the flow lets the shortcut read this window.
+    if (SelectedTextReader::allowsSelfSelection && m_onScreen && m_step == Step::textActionsDemo)
+        SelectedTextReader::selfSelection = selected;
+}
+
+void VenkalOnboardingFlowModel::smartActionsPanelTextChanged(bool holdsText)
+{
+    if (m_step != Step::textActionsDemo || holdsText == m_smartActionsPanelHoldsText)
+        return;
+    m_smartActionsPanelHoldsText = holdsText;
+    // The text came after the panel showed: the phase it shows now counts from here.
+    if (holdsText && m_smartActionsPanelPhase)
+        smartActionsPanelPhaseChanged(m_smartActionsPanelPhase);
 }
 
 void VenkalOnboardingFlowModel::syncVozudiRidiDemo()

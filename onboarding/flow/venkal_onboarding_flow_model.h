@@ -128,11 +128,16 @@ public:
     void disappear();
     void vozudiRidiPhaseChanged();
     void smartActionsPanelPhaseChanged(const std::optional<SmartTranslateHUDPresentationPhase>& phase);
+    // Whether the smart-actions panel's draft holds text to act on. The demo follows the panel
+    // only while it does: a panel opened empty (nothing was read) is no demo seen.
+    void smartActionsPanelTextChanged(bool holdsText);
 
     // The sample note of the smart-actions demo.
     bool hasInteractedWithSampleNote() const { return m_smartActionsPhase != SmartActionsPhase::watching; }
     void setInteractedWithSampleNote(bool value);
     void sampleNoteSelectionChanged(const QString& selected);
+    // A selection the note's own loop made.
+    void sampleNoteProgrammaticSelectionChanged(const QString& selected);
 
     // The step's actions, also reachable from the action bar.
     void advance();
@@ -170,6 +175,8 @@ private:
     bool m_hasWatchedSmartActionsPreview = false;
     std::optional<CancellationToken> m_previewWatch;
     QString m_smartActionsSelection;
+    bool m_smartActionsPanelHoldsText = false;
+    std::optional<SmartTranslateHUDPresentationPhase> m_smartActionsPanelPhase;
     std::optional<QDateTime> m_funnelStartedAt;
     QDateTime m_stepEnteredAt;
     bool m_passedRecap = false;

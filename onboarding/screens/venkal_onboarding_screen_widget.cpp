@@ -357,6 +357,9 @@ void VenkalOnboardingScreenWidget::buildSmartActionsDemo()
     screen.binding.hasUserInteracted = [this] { return m_flow.hasInteractedWithSampleNote(); };
     screen.binding.setHasUserInteracted = [this](bool value) { m_flow.setInteractedWithSampleNote(value); };
     screen.binding.onSelectionChange = [this](const QString& selected) { m_flow.sampleNoteSelectionChanged(selected); };
+    screen.binding.onProgrammaticSelectionChange = [this](const QString& selected) {
+        m_flow.sampleNoteProgrammaticSelectionChanged(selected);
+    };
     screen.headline = m_flow.smartActionsHeadline();
     screen.detail = m_flow.smartActionsDetail();
     VenkalOnboardingKeyCaps::Group group = onboardingKeyCapGroup(m_host.smartActionsShortcut(), QString());

@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QPoint>
 #include <QRect>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -598,6 +599,57 @@ TEST_F(OnboardingEndToEnd, TheSampleNoteSelectsItselfUntilAClickAndADragSelectsW
 }
 
 
+// The Smart Actions shortcut acts on what the note shows selected: first on the sentence its
+// own loop selected, before anyone touched it, then on two words dragged over; each time the
+// panel holds that text, and the step's tick comes only after a panel that held it closed.
+TEST_F(OnboardingEndToEnd, TheSmartActionsShortcutTakesTheNotesOwnSelectionAndADraggedOne)
+{
+    const QString started = startFirstRun();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_NO_FATAL_FAILURE(walkToTheSmartActionsStep());
+    const std::optional<AccessibleTree::Node> note = sampleNoteText();
+    ASSERT_TRUE(note) << "no object of the program holds the sample note's sentence";
+    const auto readsOf = [&](qsizetype length) {
+        return session->venkal().output().count(QStringLiteral("read: allowed=true suppliedLength=%1\n").arg(length).toUtf8());
+    };
+    // The shortcut over the note's selection of `length` characters: the panel opens holding it.
+    const auto openThePanelOver = [&](qsizetype length) {
+        const qsizetype before = readsOf(length);
+        ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
+        ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kSmartActionsPanelRole); },
+            "the Smart Actions panel (window role venkal-smart-actions-hud) is mapped"))
+            << session->venkal().output().right(4000).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return readsOf(length) > before; }, "the panel to read the note's selection"))
+            << session->venkal().output().right(4000).toStdString();
+        EXPECT_TRUE(shows(QStringLiteral("Pick an action to try")));
+        EXPECT_FALSE(session->venkal().output().contains("supplied=false sourceApp=Venkal"))
+            << session->venkal().output().right(4000).toStdString();
+        ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+        ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown(kSmartActionsPanelRole); }, "Escape to close the panel"));
+        EXPECT_TRUE(shows(QStringLiteral("✓ You just saw Smart Actions in action")));
+    };
+
+    // The loop's own selection of the whole sentence, nothing pressed in the note.
+    const std::pair<int, int> whole { 0, int(kSampleSentence.size()) };
+    ASSERT_TRUE(waitUntil([&] { return tree->textSelection(*note) == whole; }, "the note to select its whole sentence"));
+    ASSERT_NO_FATAL_FAILURE(openThePanelOver(kSampleSentence.size()));
+
+    // A drag from the start of "design" to the end of "review".
+    const int from = int(kSampleSentence.indexOf(QStringLiteral("design review")));
+    const int to = from + int(QStringLiteral("design review").size());
+    const std::optional<QRect> start = tree->characterExtents(*note, from);
+    const std::optional<QRect> end = tree->characterExtents(*note, to - 1);
+    ASSERT_TRUE(start && end);
+    const auto at = [](const QPoint& point) { return QStringList { QString::number(point.x()), QString::number(point.y()) }; };
+    ASSERT_TRUE(session->desktop().xdotool(QStringList { QStringLiteral("mousemove"), QStringLiteral("--sync") } + at(QPoint(start->left() + 1, start->center().y()))).succeeded());
+    ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("mousedown"), QStringLiteral("1") }).succeeded());
+    ASSERT_TRUE(session->desktop().xdotool(QStringList { QStringLiteral("mousemove"), QStringLiteral("--sync") } + at(QPoint(end->center().x(), end->center().y()))).succeeded());
+    ASSERT_TRUE(session->desktop().xdotool(QStringList { QStringLiteral("mousemove"), QStringLiteral("--sync") } + at(QPoint(end->right(), end->center().y()))).succeeded());
+    ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") }).succeeded());
+    ASSERT_TRUE(waitUntil([&] { return tree->textSelection(*note) == std::pair { from, to }; }, "the drag to select \"design review\""));
+    ASSERT_NO_FATAL_FAILURE(openThePanelOver(to - from));
+}
+
 // The setup sheet from the Home page, as a person who skipped the first run's voice walkthrough
 // takes it: the practice through the real pipeline (the base shortcut around espeak-ng's words,
 // the test backend's result written into the sheet's own editor; then the translation mode on
@@ -659,6 +711,15 @@ TEST_F(OnboardingEndToEnd, TheSetupSheetPractisesDictationAndTranslationAndIsRec
     session->pause();
     ASSERT_TRUE(press(QStringLiteral("Set it later"))) << namesShown();
     ASSERT_TRUE(stepShown(QStringLiteral("profile")));
+    // Each step viewed is numbered as the sheet shows it ("5 / 5" on the last), never past the total.
+    const QRegularExpression viewed(QStringLiteral("onboarding_step_viewed .*step_name=\"(\\w+)\".*step_number=(\\d+) .*total_steps=(\\d+)"));
+    QStringList numbered;
+    for (QRegularExpressionMatchIterator it = viewed.globalMatch(QString::fromUtf8(session->venkal().output())); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        numbered.append(match.captured(1) + QLatin1Char(' ') + match.captured(2) + QLatin1Char('/') + match.captured(3));
+    }
+    EXPECT_EQ(numbered.filter(QStringLiteral("profile ")), QStringList { QStringLiteral("profile 5/5") }) << numbered.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(numbered.contains(QStringLiteral("ai_input_flow 3/5"))) << numbered.join(QStringLiteral(", ")).toStdString();
 
     // The name field has the keyboard on the profile step.
     ASSERT_TRUE(session->typeText(QStringLiteral("Ada")));

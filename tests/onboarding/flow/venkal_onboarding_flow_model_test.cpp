@@ -457,6 +457,7 @@ TEST_F(OnboardingFlow, ThePanelPhaseMovesTheSmartActionsDemo)
         primary(flow);
         primary(flow);
         flow.setInteractedWithSampleNote(true);
+        flow.smartActionsPanelTextChanged(true);
         for (const auto& phase : c.phases)
             flow.smartActionsPanelPhaseChanged(phase);
         EXPECT_EQ(flow.smartActionsPhase(), c.end);
@@ -659,6 +660,7 @@ TEST_F(OnboardingFlow, SmartActionsDemoLinesFollowItsPhase)
     };
     EXPECT_EQ(flow.smartActionsHeadline(), QStringLiteral("Watch, or try it yourself"));
     EXPECT_EQ(flow.smartActionsDetail(), QStringLiteral("Select the sentence, then press the shortcut below"));
+    flow.smartActionsPanelTextChanged(true);
     for (const Case& c : { Case { std::nullopt, "Nice. Now press the shortcut", nullptr },
              Case { Panel::choosingAction, "Pick an action to try", "Translate, Summarize, Rewrite, or Explain" },
              Case { Panel::choosingOptions, "Pick an option, then press Enter ↵", nullptr },
@@ -673,6 +675,38 @@ TEST_F(OnboardingFlow, SmartActionsDemoLinesFollowItsPhase)
             EXPECT_EQ(*flow.smartActionsDetail(), QString::fromUtf8(c.detail));
         }
     }
+}
+
+// A panel that opened with nothing to act on is no demo seen: the step keeps asking for the
+// selection and the shortcut, and closing it gives no tick. Text that comes after the panel
+// showed counts from then on; the note's own selection reaches the shortcut on this step only.
+TEST_F(OnboardingFlow, TheSmartActionsTickWaitsForAPanelThatHeldTheText)
+{
+    Flow flow(host, progress);
+    flow.appear();
+    primary(flow);
+    flow.actions().secondary->perform();
+    primary(flow);
+    flow.sampleNoteProgrammaticSelectionChanged(QStringLiteral("too early"));
+    EXPECT_FALSE(SelectedTextReader::selfSelection.has_value()) << "the note's loop handed text over before its step";
+    primary(flow);
+    ASSERT_EQ(flow.step(), Step::textActionsDemo);
+    flow.sampleNoteProgrammaticSelectionChanged(QStringLiteral("Can we move"));
+    EXPECT_EQ(SelectedTextReader::selfSelection, QStringLiteral("Can we move"));
+
+    using Panel = SmartTranslateHUDPresentationPhase;
+    flow.setInteractedWithSampleNote(true);
+    for (const Panel shown : { Panel::choosingAction, Panel::choosingOptions, Panel::result, Panel::hidden }) {
+        flow.smartActionsPanelPhaseChanged(shown);
+        EXPECT_EQ(flow.smartActionsHeadline(), QStringLiteral("Nice. Now press the shortcut")) << int(shown);
+    }
+    // The text read a moment after the panel showed.
+    flow.smartActionsPanelPhaseChanged(Panel::choosingAction);
+    flow.smartActionsPanelTextChanged(true);
+    EXPECT_EQ(flow.smartActionsHeadline(), QStringLiteral("Pick an action to try"));
+    flow.smartActionsPanelTextChanged(false);
+    flow.smartActionsPanelPhaseChanged(Panel::hidden);
+    EXPECT_EQ(flow.smartActionsHeadline(), QStringLiteral("✓ You just saw Smart Actions in action"));
 }
 
 TEST_F(OnboardingFlow, TheSmartActionsPreviewTranslatesTheSampleIntoSpanishFromEnglishAndIntoEnglishFromTheRest)

@@ -5,6 +5,7 @@
 
 #include "app/actions/smart_translate_hud_presentation_phase.h"
 #include "app/hub/app_state.h"
+#include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/onboarding/onboarding_vozudi_ridi_lifecycle.h"
 #include "app/shell/root/tarvo_root_view_model.h"
@@ -386,6 +387,10 @@ TEST_F(OnboardingKeyboardDesktop, TheFocusComesBackToTheStepsActionNeverToTheClo
     ASSERT_TRUE(testing::desktopToolOutput(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QString::number(panel.winId()) }));
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &panel; }, "the panel to take the keyboard"));
     userData.setOnboardingSmartActionsHUDPhase(SmartTranslateHUDPresentationPhase::choosingAction);
+    // The panel holds the sample note's text.
+    SmartTranslateDraftState draft;
+    draft.sourceText = model.smartActionsSampleText();
+    hub.state->panels().setSmartTranslateDraft(draft);
     userData.setOnboardingSmartActionsHUDPhase(SmartTranslateHUDPresentationPhase::result);
     userData.setOnboardingSmartActionsHUDPhase(SmartTranslateHUDPresentationPhase::hidden);
     ASSERT_EQ(model.smartActionsPhase(), VenkalOnboardingFlowModel::SmartActionsPhase::finished);

@@ -30,7 +30,13 @@ struct VoiceCaptureFeedbackEvent {
     struct WriteUnverified {
         bool operator==(const WriteUnverified&) const = default;
     };
-    using Kind = std::variant<ManualCopy, Failed, Delivered, WriteUnverified>;
+    // The take was cancelled (at its start, while recording or while processing): nothing
+    // comes of it. Its operation is not known at every cancel: a reader goes by the take it
+    // follows, not by `operation`.
+    struct Cancelled {
+        bool operator==(const Cancelled&) const = default;
+    };
+    using Kind = std::variant<ManualCopy, Failed, Delivered, WriteUnverified, Cancelled>;
 
     // Fresh for every event, so that two equal outcomes in a row are told apart.
     QUuid token;

@@ -9,6 +9,8 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_services.h"
+#include "app/hub/hub_user_data_state.h"
+#include "app/recording/voice_capture_feedback_event.h"
 #include "app/recording/recording_session.h"
 #include "app/shell/runtime_status_model.h"
 #include "app/shortcuts/hotkey_center.h"
@@ -132,6 +134,12 @@ void RecordingControlService::presentInputCancelledHUD(const std::optional<QStri
     const QString id = lifecycleID.value_or(inputCancelledLifecycleID(QUuid::createUuid()));
     if (!m_hub->recording().shouldPresentInputCancelledHUD(id))
         return;
+    // Whoever follows the takes (the setup sheet's practice) learns that this one ended with
+    // nothing to come, once per cancellation.
+    VoiceCaptureFeedbackEvent cancelled;
+    cancelled.token = QUuid::createUuid();
+    cancelled.kind = VoiceCaptureFeedbackEvent::Cancelled {};
+    m_hub->userData().setLastVoiceCaptureFeedback(cancelled);
     const QString title = recording_texts::inputCanceled(language());
     setStatusMessage(title);
     StatusHUDController::Presentation presentation;

@@ -102,6 +102,7 @@ PracticeRailRow practiceRailRow(const Sheet::DemoInteractionState& state)
         return { 4, 4, false };
     case FailureKind::noAudio:
     case FailureKind::wrongShortcut:
+    case FailureKind::cancelled:
         break;
     }
     return { 0, 0, true };
@@ -261,8 +262,18 @@ std::optional<Page::Status> Page::statusMessage(const ExpressionOnboardingSheetM
     case StateKind::failed:
         break;
     }
+    static const expression_onboarding_text::LanguageRow cancelled { "Cancelled. Nothing was written; take it again when you are ready.",
+        "Cancelado. No se escribió nada; vuelve a intentarlo cuando quieras.",
+        "Abgebrochen. Es wurde nichts eingefügt; versuche es erneut, wenn du bereit bist.",
+        "Annulé. Rien n'a été écrit ; recommencez quand vous êtes prêt.",
+        "Cancelado. Nada foi escrito; tente de novo quando estiver pronto.",
+        "已取消，没有写入任何内容。准备好后再试一次。",
+        "キャンセルしました。何も書き込まれていません。準備ができたらもう一度どうぞ。",
+        "취소했습니다. 아무것도 쓰지 않았습니다. 준비되면 다시 시도하세요." };
     const Sheet::DemoFailure failure = state.failure.value_or(Sheet::DemoFailure {});
     switch (failure.kind) {
+    case FailureKind::cancelled:
+        return secondary(expression_onboarding_text::inLanguage(cancelled, language));
     case FailureKind::noAudio:
     case FailureKind::processing:
         return secondary(failure.message);

@@ -583,10 +583,11 @@ ExpressionOnboardingPracticePageWidget::ExpressionOnboardingPracticePageWidget(
     m_actions = new QWidget(inner);
     auto* actions = new QHBoxLayout(m_actions);
     actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(10);
     actions->addStretch(1);
-    m_copy = new ExpressionOnboardingSecondaryTextButton(QString(), m_actions);
+    m_copy = new ExpressionOnboardingSecondaryActionButton(QString(), m_actions);
     m_copy->setObjectName(QStringLiteral("expression-onboarding-copy-result"));
-    m_retry = new ExpressionOnboardingSecondaryTextButton(QString(), m_actions);
+    m_retry = new ExpressionOnboardingSecondaryActionButton(QString(), m_actions);
     m_retry->setObjectName(QStringLiteral("expression-onboarding-retry"));
     connect(m_copy, &QAbstractButton::clicked, this, [this] { m_sheet.copyDemoResult(m_shown.practice); });
     connect(m_retry, &QAbstractButton::clicked, this, [this] { m_sheet.retryDemo(m_shown.practice); });

@@ -280,6 +280,20 @@ void ExpressionOnboardingSheetModel::handleVoiceCaptureFeedbackChanged(const std
 {
     if (!event || m_mode == EntryMode::preview)
         return;
+    if (std::holds_alternative<VoiceCaptureFeedbackEvent::Cancelled>(event->kind)) {
+        // Only one take runs at a time: a cancel ends the active practice's take if one runs.
+        const std::optional<Step> active = currentLiveDemoStep();
+        if (!active)
+            return;
+        const DemoInteractionState::Kind now = practice(*active).interaction.kind;
+        if (now != DemoInteractionState::Kind::arming && now != DemoInteractionState::Kind::recording
+            && now != DemoInteractionState::Kind::processing)
+            return;
+        setInteraction(*active, DemoInteractionState::failedWith({ DemoFailure::Kind::cancelled, {}, {}, false }));
+        m_host.trackDemoFailed(practiceStepName(*active), setupProgressIndex(*active), QStringLiteral("cancelled"));
+        rearmShortcutHint();
+        return;
+    }
     std::optional<Step> named;
     if (event->operation.kind() == VoiceCaptureOperation::Kind::aiVoiceInput)
         named = Step::voiceDemo;

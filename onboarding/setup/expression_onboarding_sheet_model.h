@@ -121,7 +121,7 @@ public:
     };
     // How the last attempt of a practice failed.
     struct DemoFailure {
-        enum class Kind { noAudio, processing, writeback, wrongShortcut };
+        enum class Kind { noAudio, processing, writeback, wrongShortcut, cancelled };
         Kind kind = Kind::wrongShortcut;
         QString message;
         // A write-back failure's result and whether it is on the clipboard.

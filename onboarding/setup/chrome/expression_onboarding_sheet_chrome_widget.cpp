@@ -308,6 +308,48 @@ void ExpressionOnboardingSecondaryTextButton::paintEvent(QPaintEvent*)
     }
 }
 
+ExpressionOnboardingSecondaryActionButton::ExpressionOnboardingSecondaryActionButton(QString title, QWidget* parent)
+    : QAbstractButton(parent)
+{
+    setText(std::move(title));
+    setAccessibleName(text());
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(32);
+    KeyboardFocus::enable(*this);
+}
+
+QSize ExpressionOnboardingSecondaryActionButton::sizeHint() const
+{
+    const QFontMetricsF metrics(figtree(13.5, QFont::DemiBold));
+    return { int(std::ceil(metrics.horizontalAdvance(text()))) + 2 * 18, 32 };
+}
+
+void ExpressionOnboardingSecondaryActionButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
+    painter.fillPath(shape, isDown() ? withOpacity(sheetPalette().subtleSurface, 0.7) : sheetPalette().subtleSurface);
+    const QColor outline = TarvoPalette::shared().outline();
+    if (outline.alpha() > 0) {
+        painter.setPen(QPen(outline, 1.0));
+        painter.drawPath(shape);
+    }
+    TrackedTextStyle style;
+    style.font = figtree(13.5, QFont::DemiBold);
+    style.maxLines = 1;
+    style.minimumScale = 0.78;
+    style.alignment = Qt::AlignCenter;
+    const TrackedTextLayout title(text(), style);
+    const TrackedTextLayout::Result laid = title.layout(std::max(0.0, width() - 2.0 * 18));
+    title.draw(painter, QRectF((width() - laid.size.width()) / 2, (height() - laid.size.height()) / 2, laid.size.width(), laid.size.height()),
+        sheetPalette().textPrimary);
+    if (hasFocus()) {
+        painter.setPen(QPen(withOpacity(sheetPalette().textPrimary, 0.4), 1.0));
+        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 11));
+    }
+}
+
 ExpressionOnboardingCardSurface::ExpressionOnboardingCardSurface(
     std::function<QColor()> fill, std::function<QColor()> outline, qreal radius, QWidget* parent, qreal rimWidth)
     : QWidget(parent)

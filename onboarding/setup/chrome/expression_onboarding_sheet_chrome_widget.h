@@ -107,6 +107,19 @@ private:
     qreal m_pixelSize = 13.0;
 };
 
+// A small button of a failed practice's actions ("Copy result", "Try again"): its title in
+// Figtree semibold 13.5, in the palette's primary text colour, on a rounded capsule of the
+// subtle surface with the palette's outline, 32 high and 18 wide on each side of the title.
+class ExpressionOnboardingSecondaryActionButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit ExpressionOnboardingSecondaryActionButton(QString title, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // A rounded card that paints a fill and a rim (none while the rim's colour is clear), both
 // chosen at paint time.
 class ExpressionOnboardingCardSurface : public QWidget {

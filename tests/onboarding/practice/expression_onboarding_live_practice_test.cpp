@@ -213,6 +213,44 @@ TEST_F(ExpressionOnboardingLivePractice, FailuresKeepTheResultWhereItCanBeCopied
         << "an issued write says so whatever the practice";
 }
 
+// A take cancelled at any moment of its run (armed, recording, processing) ends as a cancelled
+// failure, counted once, with the retry; a cancel while no take runs changes nothing.
+TEST_F(ExpressionOnboardingLivePractice, ACancelledTakeSaysSoAndCanBeTakenAgain)
+{
+    auto sheet = onPractice();
+    const PracticeFeedback cancelled { QUuid::createUuid(), VoiceCaptureOperation::voiceWorkflow(), std::nullopt, PracticeFeedback::Cancelled {} };
+    sheet->handleVoiceCaptureFeedbackChanged(cancelled);
+    EXPECT_EQ(voice(*sheet), PracticeStateKind::idle) << "no take ran";
+    const std::function<void()> runs[] = {
+        [&] { sheet->handleHotkeyInvocationChanged(practicePress(HotkeyInvocation::Kind::base())); },
+        [&] {
+            sheet->handleHotkeyInvocationChanged(practicePress(HotkeyInvocation::Kind::base()));
+            host.recording = true;
+            sheet->handleRecordingStateChanged(true);
+        },
+        [&] {
+            sheet->handleHotkeyInvocationChanged(practicePress(HotkeyInvocation::Kind::base()));
+            host.recording = true;
+            sheet->handleRecordingStateChanged(true);
+            host.recording = false;
+            sheet->handleRecordingStateChanged(false);
+        },
+    };
+    const PracticeStateKind before[] = { PracticeStateKind::arming, PracticeStateKind::recording, PracticeStateKind::processing };
+    for (int index = 0; index < 3; ++index) {
+        SCOPED_TRACE(index);
+        runs[index]();
+        ASSERT_EQ(voice(*sheet), before[index]);
+        host.recording = false;
+        sheet->handleVoiceCaptureFeedbackChanged(practiceOutcome(cancelled.operation, std::nullopt, PracticeFeedback::Cancelled {}));
+        const PracticeState state = sheet->practiceState(PracticeStep::voiceDemo).interaction;
+        EXPECT_TRUE(state.isFailure(PracticeFailure::Kind::cancelled));
+        EXPECT_EQ(host.demoEvents.count(QStringLiteral("failed ai_input_flow cancelled")), index + 1);
+        sheet->retryDemo(PracticeStep::voiceDemo);
+        EXPECT_EQ(voice(*sheet), PracticeStateKind::idle);
+    }
+}
+
 TEST_F(ExpressionOnboardingLivePractice, AWrongShortcutFailsOnceFromIdleAndNudgesAtOnce)
 {
     auto sheet = onPractice();

@@ -290,6 +290,25 @@ TEST_F(ExpressionOnboardingSheetWindow, ReturnOnAFocusedButtonPressesThatButtonN
     EXPECT_EQ(eventCount(QStringLiteral("onboarding_step_completed"), QStringLiteral("continue")), 0);
 }
 
+// The sheet's own Return (one a focused control left to its window) presses the focused
+// button too, never the page's primary behind it: "Set it later" still skips.
+TEST_F(ExpressionOnboardingSheetWindow, ReturnLeftToTheSheetPressesItsFocusedButton)
+{
+    resumeOn(Step::voiceWorkflow);
+    auto* workflow = page<ExpressionOnboardingVoiceWorkflowPageWidget>();
+    ASSERT_NE(workflow, nullptr);
+    sheet()->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return sheet()->isActiveWindow(); }, "the sheet active"));
+    workflow->skipButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(workflow->skipButton()->hasFocus());
+    // To the sheet itself, past the button's own key handling.
+    QTest::keyClick(sheet(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return sheet()->model().currentStep() == Step::profile; }, "the skip"));
+    EXPECT_FALSE(sheet()->model().appleApps().isConnecting()) << "the page's primary button was pressed";
+    EXPECT_EQ(eventCount(QStringLiteral("onboarding_step_completed"), QStringLiteral("voice_workflow_skipped")), 1);
+    EXPECT_EQ(eventCount(QStringLiteral("onboarding_step_completed"), QStringLiteral("continue")), 0);
+}
+
 // The result editor is a field, not a document: Tab goes on to the next control and types no
 // tab character.
 TEST_F(ExpressionOnboardingSheetWindow, TabLeavesThePracticeEditorForTheNextControl)

@@ -73,6 +73,19 @@ bool holdsAsProven(const ReplaceInput& in, const AccessibilityAttributedString& 
         && reader.sameTarget(in.identity.element, in.identity.window);
 }
 
+// A write that failed leaves the field's text as it was: its selection goes back to where the
+// person had it, under the authority (an invalidated target touches the field no more).
+void restoreSelection(const ReplaceInput& in, const std::optional<AccessibilityRange>& before)
+{
+    const WritingCheckAXReader& reader = *in.reader;
+    if (!before || reader.selection(in.identity.element) == before)
+        return;
+    in.authority->whileValid([&] {
+        reader.client().setAttributeValue(
+            in.identity.element, QStringLiteral("AXSelectedTextRange"), *before, WritingCheckAXReader::messagingTimeout);
+    });
+}
+
 // The field is the captured one, focused, with the expected selection holding the source.
 bool selectionStands(
     const WritingCheckAXReader& reader, const WritingCheckIdentity& identity, AccessibilityRange expected, const QString& source)
@@ -90,6 +103,8 @@ enum class WritingCheckWriteRoad { accessibility, typing, paste };
 struct SelectedForWrite {
     AccessibilityAttributedString first;
     AccessibilityAttributedString expected;
+    // The person's selection (or caret) as the field had it before the range was selected.
+    std::optional<AccessibilityRange> before;
     AccessibilityRange selected;
     QString written;
     WritingCheckWriteRoad road = WritingCheckWriteRoad::accessibility;
@@ -109,8 +124,9 @@ std::variant<ReplaceAnswer, SelectedForWrite> selectReplacedRange(const ReplaceI
         return refused(Outcome::stale, "the field changed");
     if (!proven())
         return refused(Outcome::stale, "the focus moved");
-    if (reader.selection(element) != std::optional<AccessibilityRange>(in.expectedSelection))
-        return refused(Outcome::stale, "the selection moved");
+    // The text proves the field as it was checked; where its caret or selection went since (End
+    // pressed, a click) changes nothing of it, and the write selects its own range.
+    const std::optional<AccessibilityRange> before = reader.selection(element);
     if (!WritingCheckAXReader::validRange(in.sourceRange, first->text)
         || first->text.mid(in.sourceRange.location, in.sourceRange.length) != in.source)
         return refused(Outcome::stale, "the checked text is not where it was");
@@ -133,7 +149,7 @@ std::variant<ReplaceAnswer, SelectedForWrite> selectReplacedRange(const ReplaceI
         if (!beside || beside->attributes != attributes)
             return refused(Outcome::unsupported, "a deletion beside other formatting");
     }
-    SelectedForWrite selected { *first, first->replacing(absolute, in.replacement, attributes), absolute, in.replacement };
+    SelectedForWrite selected { *first, first->replacing(absolute, in.replacement, attributes), before, absolute, in.replacement };
     if (selected.expected.text.size() > WritingCheckAXReader::maximumLength)
         return refused(Outcome::unsupported, "the field would grow too long");
     // The field's own text editing where it has it, else the layer's keyboard roads over the
@@ -169,11 +185,15 @@ std::variant<ReplaceAnswer, SelectedForWrite> selectReplacedRange(const ReplaceI
         }))
         return refused(Outcome::stale, "invalidated");
     // A field that will not select the range, read back unchanged, refused the write: it did
-    // not change under the check.
-    if (status != AccessibilityStatus::success)
-        return refused(holdsAsProven(in, *first) ? Outcome::failed : Outcome::stale, "the range could not be selected");
-    if (reader.selection(element) != std::optional<AccessibilityRange>(selected.selected))
-        return refused(holdsAsProven(in, *first) ? Outcome::failed : Outcome::stale, "the range did not take");
+    // not change under the check, and gets the person's selection back (a field may clear it
+    // on the failed attempt).
+    if (status != AccessibilityStatus::success || reader.selection(element) != std::optional<AccessibilityRange>(selected.selected)) {
+        const char* why = status != AccessibilityStatus::success ? "the range could not be selected" : "the range did not take";
+        if (!holdsAsProven(in, *first))
+            return refused(Outcome::stale, why);
+        restoreSelection(in, before);
+        return refused(Outcome::failed, why);
+    }
     if (reader.snapshot(element) != first || !proven())
         return refused(Outcome::stale, "the field changed while the range was selected");
     return selected;
@@ -212,8 +232,10 @@ ReplaceAnswer writeOverSelectedRange(const ReplaceInput& in, const SelectedForWr
     // read until it shows the expected text or the wait is over.
     // A text edit the field refused, its text read back as it was, wrote nothing (an edit that
     // put the new text in and then failed to take the old out reads back as both: unknown).
-    if (!keys && status != AccessibilityStatus::success && holdsAsProven(in, selected.first))
+    if (!keys && status != AccessibilityStatus::success && holdsAsProven(in, selected.first)) {
+        restoreSelection(in, selected.before);
         return refused(Outcome::failed, "the field refused the text");
+    }
     std::optional<AccessibilityAttributedString> third = reader.snapshot(element);
     if (keys && status == AccessibilityStatus::success) {
         const auto until = std::chrono::steady_clock::now() + kTypedEffectWait;

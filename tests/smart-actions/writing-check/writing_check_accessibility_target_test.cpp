@@ -406,7 +406,9 @@ TEST(WritingCheckTarget, EveryChangeOfTheFieldAfterThePreparationIsStaleButASpel
              bolder.runs = { Span { { 0, 2 }, {} }, Span { { 2, 3 }, bold }, Span { { 5, 1 }, {} }, Span { { 6, 3 }, bold },
                  Span { { 9, 17 }, {} } };
              f.client->setTextField(f.element, bolder, { 0, 26 }); }, Outcome::stale },
-        { "the selection moved", [](Field& f) { f.client->setTextField(f.element, withBoldSaw(), { 2, 3 }); }, Outcome::stale },
+        // The caret moved (End pressed), the text as it was: the text proves the field.
+        { "only the caret moved", [](Field& f) { f.client->setTextField(f.element, withBoldSaw(), { 26, 0 }); }, Outcome::confirmed },
+        { "only the selection moved", [](Field& f) { f.client->setTextField(f.element, withBoldSaw(), { 2, 3 }); }, Outcome::confirmed },
         { "another application focused", [](Field& f) { f.focused = 9; }, Outcome::stale },
         { "another application frontmost", [](Field& f) { f.frontmost = 9; }, Outcome::stale },
         { "another field focused", [](Field& f) {
@@ -459,6 +461,15 @@ TEST(WritingCheckTarget, AWriteTheFieldDoesNotTakeFailedOnlyWhileTheFieldStillHo
                 return isWrite(m, "AXSelectedTextRange") ? Answer(AccessibilityStatus::failure) : std::nullopt;
             },
             Outcome::failed, 0 },
+        // As a GTK 4 entry does: the failed attempt clears the selection.
+        { "the range cannot be selected and the selection is cleared",
+            [attempts = std::make_shared<int>(0)](Field& f, const Message& m) -> Answer {
+                if (!isWrite(m, "AXSelectedTextRange") || ++*attempts > 1)
+                    return std::nullopt;
+                f.client->setTextField(f.element, withBoldSaw(), { 0, 0 });
+                return AccessibilityStatus::failure;
+            },
+            Outcome::failed, 0 },
         { "the range does not take and a character was typed meanwhile",
             [](Field& f, const Message& m) -> Answer {
                 if (!isWrite(m, "AXSelectedTextRange"))
@@ -492,8 +503,10 @@ TEST(WritingCheckTarget, AWriteTheFieldDoesNotTakeFailedOnlyWhileTheFieldStillHo
         field.client->onWrite = [&](const Message& m, const AccessibilityValue&) { return c.write(field, m); };
         EXPECT_EQ(resultOf(target->replace(text, { 6, 3 }, QStringLiteral("the"))), c.outcome);
         EXPECT_EQ(field.textWrites(), c.textWrites);
-        if (c.outcome == Outcome::failed)
+        if (c.outcome == Outcome::failed) {
             EXPECT_EQ(field.text(), withBoldSaw()) << "the field holds its text";
+            EXPECT_EQ(field.selection(), (AccessibilityRange { 0, 26 })) << "the person's selection given back";
+        }
         field.client->onWrite = nullptr;
         EXPECT_FALSE(target->isValid() && resultOf(target->prepare(text)));
         EXPECT_EQ(resultOf(target->replace(field.text().text, { 6, 3 }, QStringLiteral("the"))), Outcome::stale)

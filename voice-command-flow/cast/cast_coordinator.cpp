@@ -289,7 +289,9 @@ QCoro::Task<void> CastCoordinator::Execution::run(std::shared_ptr<Execution> exe
     InterfaceLanguage language)
 {
     const VoiceCommandConfirmedPlan plan = execution->authority.plan;
-    auto reading = execution->coordinator->snapshot(plan);
+    // The first read and the run are one operation: a held ledger lock is waited for once.
+    const VoiceCommandPreviewLedgerWait wait = VoiceCommandPreviewLedgerWait::forOneOperation();
+    auto reading = execution->coordinator->snapshot(plan, wait);
     const VoiceCommandEffectResult known = co_await std::move(reading);
     if (!execution->isCurrent(execution->task)) {
         execution->ended = true;
@@ -303,7 +305,7 @@ QCoro::Task<void> CastCoordinator::Execution::run(std::shared_ptr<Execution> exe
     Execution* held = execution.get();
     auto executing = execution->coordinator->execute(plan, execution->scope.account, execution->scope.environment,
         [held](const VoiceCommandEffectResult& result) { held->observe(result, held->task); }, {},
-        [held] { return !held->writePermitted(held->task); }, execution->task);
+        [held] { return !held->writePermitted(held->task); }, execution->task, wait);
     const VoiceCommandEffectResult result = co_await std::move(executing);
     execution->observe(result, execution->task);
     execution->ended = true;

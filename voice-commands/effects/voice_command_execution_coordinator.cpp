@@ -263,12 +263,13 @@ QCoro::Task<std::optional<VoiceCommandExecutionCoordinator::HeldOutcome>> VoiceC
 }
 
 QCoro::Task<VoiceCommandEffectResult> VoiceCommandExecutionCoordinator::execute(VoiceCommandConfirmedPlan plan, QString accountScope,
-    QString environment, Progress onProgress, Evidence cancellationEvidence, Test isCancelled, CancellationToken task)
+    QString environment, Progress onProgress, Evidence cancellationEvidence, Test isCancelled, CancellationToken task,
+    std::optional<VoiceCommandPreviewLedgerWait> operationWait)
 {
     const auto self = shared_from_this();
     if (!cancellationEvidence)
         cancellationEvidence = [] { return cancelledBeforeIssue; };
-    const auto wait = VoiceCommandPreviewLedgerWait::forOneOperation();
+    const VoiceCommandPreviewLedgerWait wait = operationWait.value_or(VoiceCommandPreviewLedgerWait::forOneOperation());
 
     // Before anything is written, every outcome has a receipt on disk.
     for (const VoiceCommandConfirmedOutcome& outcome : plan.outcomes) {

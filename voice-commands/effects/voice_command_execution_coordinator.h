@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 namespace venkal {
@@ -47,8 +48,11 @@ public:
         std::shared_ptr<VoiceCommandPreviewTargetPreferenceRecording> targetPreferences, ReadBackOffered readBackOffered,
         std::function<QDateTime()> now = {});
 
+    // `wait`: the ledger's wait of the operation this run belongs to, when the caller already
+    // read the ledger for it (one lock deadline per operation); else a budget of its own.
     QCoro::Task<VoiceCommandEffectResult> execute(VoiceCommandConfirmedPlan plan, QString accountScope, QString environment,
-        Progress onProgress = {}, Evidence cancellationEvidence = {}, Test isCancelled = {}, CancellationToken task = {});
+        Progress onProgress = {}, Evidence cancellationEvidence = {}, Test isCancelled = {}, CancellationToken task = {},
+        std::optional<VoiceCommandPreviewLedgerWait> wait = std::nullopt);
     QCoro::Task<VoiceCommandEffectReceipt> retry(QString outcomeID, VoiceCommandConfirmedPlan plan, QString accountScope,
         QString environment, Progress onProgress = {}, Test isCancelled = {}, CancellationToken task = {});
     // The result over what the ledger holds for the plan's outcomes (one read, within the wait of

@@ -673,12 +673,20 @@ TEST(VoiceCommandExecutionCoordinatorTest, ALedgerLockHeldElsewhereCostsOneOpera
     EXPECT_EQ(retriedWhileHeld.evidenceKind, "ledger_unavailable");
     EXPECT_EQ(ledger->lockWaitsGivenUp(), 2);
     EXPECT_TRUE(adapter->creates.isEmpty());
+    // A caller that reads the ledger before the run of the same operation (a cast shows what
+    // the ledger holds, then writes) hands its wait on: the two wait once together.
+    const VoiceCommandPreviewLedgerWait operation = VoiceCommandPreviewLedgerWait::forOneOperation();
+    resultOf(coordinator->snapshot(plan, operation));
+    EXPECT_EQ(statesOf(resultOf(coordinator->execute(plan, "account-a", "live", {}, {}, {}, {}, operation))),
+        (QList<ExecState> { ExecState::failedBeforeWrite, ExecState::failedBeforeWrite, ExecState::failedBeforeWrite }));
+    EXPECT_EQ(ledger->lockWaitsGivenUp(), 3) << "the read and the run share one wait";
+    EXPECT_TRUE(adapter->creates.isEmpty());
 
     // Once the other copy lets go, the ledger works again for the next operation.
     ::close(held);
     EXPECT_EQ(statesOf(resultOf(coordinator->execute(plan, "account-a", "live"))),
         (QList<ExecState> { ExecState::created, ExecState::created, ExecState::created }));
-    EXPECT_EQ(ledger->lockWaitsGivenUp(), 2);
+    EXPECT_EQ(ledger->lockWaitsGivenUp(), 3);
 }
 
 TEST(VoiceCommandExecutionCoordinatorTest, AnUnavailableLedgerIssuesNothing)

@@ -75,8 +75,8 @@ void AppState::tellEffectLedgerKeptAside(EffectLedgerKind kind, const DurableLed
         break;
     }
     if (consequence.isEmpty())
-        consequence = QStringLiteral("items confirmed before the new ledger are never created again and show as unknown: "
-                                     "check in the connected application whether they were created.");
+        consequence = QStringLiteral("items confirmed before the new ledger are never created again, and whether they were "
+                                     "created is no longer known: the person is asked to check in the connected application.");
     const QString title = QStringLiteral("The %1 effect ledger was damaged and started again").arg(ledger);
     const QString detail = QStringLiteral("%1: %2. Its bytes are kept in %3; %4")
                                .arg(name, kept.cause, asideNames.join(QStringLiteral(", ")), consequence);
@@ -94,10 +94,13 @@ void AppState::tellEffectLedgerKeptAside(EffectLedgerKind kind, const DurableLed
                                "are not entered twice."));
         } else {
             notice.title = copy.text(QStringLiteral("Venkal 已修复创建记录"), QStringLiteral("Venkal repaired its record of created items"));
-            notice.detail = copy.text(QStringLiteral("该记录已损坏，已另存一份副本。现在可以再次创建项目；之前的项目不会重复创建，"
-                                                     "显示为结果未知：请在对应的应用中确认它们是否已创建。"),
-                QStringLiteral("The record was damaged; a copy was kept. New items can be created again. Earlier items are "
-                               "not created twice and show as unknown: check in the connected app whether they were created."));
+            // The damaged record no longer tells which earlier items were created, so nothing in
+            // Venkal can list them: the person is told where to look instead.
+            notice.detail = copy.text(QStringLiteral("该记录已损坏，已另存一份副本。现在可以再次创建项目。之前确认的项目不会重复创建，"
+                                                     "但 Venkal 已无法判断它们是否已创建：再次请求之前，请在对应的应用中确认。"),
+                QStringLiteral("The record was damaged; a copy was kept. New items can be created again. Items confirmed earlier "
+                               "are not created twice, but Venkal can no longer tell whether they were created: check in the "
+                               "connected app before asking for them again."));
         }
         notice.showsDetail = true;
         statusHUD().show(std::move(notice), 6.0);

@@ -1247,6 +1247,8 @@ TEST_F(AppStateWiringTest, ADamagedVoiceCommandLedgerIsKeptAsideStartedAgainAndT
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->title, QStringLiteral("Venkal repaired its record of created items"));
     EXPECT_TRUE(notice->detail.contains(QStringLiteral("check in the connected app"))) << notice->detail.toStdString();
+    // Nothing in Venkal lists the earlier items once their record is gone: the notice points nowhere else.
+    EXPECT_FALSE(notice->detail.contains(QStringLiteral("show as unknown"))) << notice->detail.toStdString();
     const QList<AppErrorLogEntry>& entries = state.errorCenter().appErrorLogEntries();
     const auto entry = std::find_if(entries.cbegin(), entries.cend(), [](const AppErrorLogEntry& e) {
         return e.title == QLatin1String("The voice-command effect ledger was damaged and started again");

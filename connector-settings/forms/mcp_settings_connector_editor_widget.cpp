@@ -279,8 +279,7 @@ void MCPSettingsConnectorEditorWidget::rebuild()
             }
             const MCPSettingsViewModel::ClipboardText pasted = m_model.trimmedClipboardText();
             if (!pasted.text) {
-                m_model.operations().setStatusMessage(
-                    m_model.localized(QStringLiteral("剪贴板里没有可用文本。"), QStringLiteral("No usable text on the clipboard.")));
+                m_model.operations().setStatusMessage(m_model.clipboardRefusal(pasted));
                 m_model.stateChanged();
                 answerPaste(false);
                 return;

@@ -16,7 +16,7 @@ struct MCPSettingsOwnTextRow {
     std::array<const char*, 6> others;
 };
 
-constexpr std::array<MCPSettingsOwnTextRow, 20> mcpSettingsOwnRows { {
+constexpr std::array<MCPSettingsOwnTextRow, 21> mcpSettingsOwnRows { {
     { "App", { "App", "App", "App", "App", "アプリ", "앱" } },
     { "Name", { "Nombre", "Name", "Nom", "Nome", "名前", "이름" } },
     { "Enabled", { "Conexión activada", "Verbindung aktiviert", "Connexion activée", "Conexão ativada", "接続を有効化", "연결 활성화" } },
@@ -36,6 +36,13 @@ constexpr std::array<MCPSettingsOwnTextRow, 20> mcpSettingsOwnRows { {
         { "Pegar endpoint", "Endpunkt einfügen", "Coller l'endpoint", "Colar endpoint", "Endpoint を貼り付け", "Endpoint 붙여넣기" } },
     { "Paste path", { "Pegar ruta", "Pfad einfügen", "Coller le chemin", "Colar caminho", "パスを貼り付け", "경로 붙여넣기" } },
     { "Paste", { "Pegar", "Einfügen", "Coller", "Colar", "貼り付け", "붙여넣기" } },
+    { "The clipboard holds too much text to paste here. Copy a shorter text and try again.",
+        { "El portapapeles tiene demasiado texto para pegarlo aquí. Copia un texto más corto e inténtalo de nuevo.",
+            "Die Zwischenablage enthält zu viel Text, um ihn hier einzufügen. Kopiere einen kürzeren Text und versuche es erneut.",
+            "Le presse-papiers contient trop de texte pour le coller ici. Copiez un texte plus court et réessayez.",
+            "A área de transferência tem texto demais para colar aqui. Copie um texto mais curto e tente novamente.",
+            "クリップボードのテキストが長すぎるため、ここには貼り付けられません。短いテキストをコピーしてもう一度お試しください。",
+            "클립보드의 텍스트가 너무 길어 여기에 붙여넣을 수 없습니다. 더 짧은 텍스트를 복사한 뒤 다시 시도하세요." } },
     { "No usable text on the clipboard.",
         { "No hay texto utilizable en el portapapeles.", "Keine verwendbare Zwischenablage.",
             "Aucun texte utilisable dans le presse-papiers.", "Não há texto utilizável na área de transferência.",

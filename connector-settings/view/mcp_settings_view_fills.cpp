@@ -66,6 +66,14 @@ MCPSettingsViewModel::ClipboardText MCPSettingsViewModel::trimmedClipboardText()
     return ClipboardText { trimmed, false };
 }
 
+QString MCPSettingsViewModel::clipboardRefusal(const ClipboardText& pasted) const
+{
+    if (pasted.tooLarge)
+        return localized(QStringLiteral("剪贴板里的文本太长，无法在这里粘贴。请复制较短的文本后重试。"),
+            QStringLiteral("The clipboard holds too much text to paste here. Copy a shorter text and try again."));
+    return localized(QStringLiteral("剪贴板里没有可用文本。"), QStringLiteral("No usable text on the clipboard."));
+}
+
 bool MCPSettingsViewModel::startNotionInboxLookup(const VoiceWorkflowConnectorConfig& connector)
 {
     if (m_state.isLoadingNotionInboxes)
@@ -198,7 +206,8 @@ bool MCPSettingsViewModel::pasteBearerTokenFromClipboard()
 {
     const ClipboardText pasted = trimmedClipboardText();
     if (!pasted.text) {
-        setStatus(QStringLiteral("剪贴板里没有可用文本。"), QStringLiteral("No usable text on the clipboard."));
+        m_operations.setStatusMessage(clipboardRefusal(pasted));
+        emit changed();
         return false;
     }
     m_state.bearerToken = *pasted.text;
@@ -214,7 +223,8 @@ QCoro::Task<void> MCPSettingsViewModel::smartPasteFromClipboard()
 {
     const ClipboardText pasted = trimmedClipboardText();
     if (!pasted.text) {
-        setStatus(QStringLiteral("剪贴板里没有可用文本。"), QStringLiteral("No usable text on the clipboard."));
+        m_operations.setStatusMessage(clipboardRefusal(pasted));
+        emit changed();
         co_return;
     }
     const std::optional<VoiceWorkflowSmartPasteSuggestion> suggestion = VoiceWorkflowConnectorSmartPasteDetector::suggestion(*pasted.text);
@@ -234,11 +244,13 @@ QCoro::Task<void> MCPSettingsViewModel::importMCPServersJSONFromClipboard()
         m_state.mcpServerImportCandidates.clear();
         m_state.mcpServerImportSkipped = { VoiceWorkflowMCPServerImportSkip {
             QStringLiteral("mcpServers"), VoiceWorkflowMCPServerImportSkip::Reason::invalidJSON } };
-        setStatus(QStringLiteral("没有找到可导入的 HTTP MCP Server。"), QStringLiteral("No importable HTTP MCP servers found."));
+        m_operations.setStatusMessage(clipboardRefusal(pasted));
+        emit changed();
         co_return;
     }
     if (!pasted.text) {
-        setStatus(QStringLiteral("剪贴板里没有可用文本。"), QStringLiteral("No usable text on the clipboard."));
+        m_operations.setStatusMessage(clipboardRefusal(pasted));
+        emit changed();
         co_return;
     }
     m_state.mcpServerImportText = *pasted.text;

@@ -134,6 +134,9 @@ public:
         bool tooLarge = false;
     };
     ClipboardText trimmedClipboardText() const;
+    // What a paste that found nothing to take says: the clipboard held more than a paste takes
+    // in, or no text at all.
+    QString clipboardRefusal(const ClipboardText& pasted) const;
     // Starts the lookup of the parents the editor's Notion connector reaches; false when one
     // runs or the recovery is no longer served. The task keeps its generation; a late answer
     // changes nothing the current lookup owns.

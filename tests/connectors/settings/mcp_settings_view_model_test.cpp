@@ -671,7 +671,8 @@ TEST(MCPSettingsViewFills, ClipboardTokenAndSmartPaste)
 
     clipboard = QString(300 * 1024, QLatin1Char('a'));
     rig.model->pasteBearerTokenFromClipboard();
-    EXPECT_EQ(rig.operations.status, QStringLiteral("No usable text on the clipboard.")) << "more than any paste takes";
+    EXPECT_EQ(rig.operations.status, QStringLiteral("The clipboard holds too much text to paste here. Copy a shorter text and try again."))
+        << "more than any paste takes";
     EXPECT_TRUE(rig.model->state().bearerToken.isEmpty());
 }
 

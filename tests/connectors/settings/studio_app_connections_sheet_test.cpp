@@ -252,7 +252,7 @@ TEST(MCPSettingsStudioWidget, APasteTheClipboardCannotServeIsAnsweredOverTheShee
     paste();
     const VenkalToastWidget* toast = VenkalToastPresenter::shown(*rig.window);
     ASSERT_NE(toast, nullptr);
-    EXPECT_EQ(toast->model().message, QStringLiteral("No usable text on the clipboard."));
+    EXPECT_EQ(toast->model().message, QStringLiteral("The clipboard holds too much text to paste here. Copy a shorter text and try again."));
     EXPECT_EQ(toast->model().kind, VenkalToastModel::Kind::error);
     EXPECT_TRUE(rig.view->state().bearerToken.isEmpty());
 

@@ -34,8 +34,10 @@ public:
         naturalPhrasing,
         structure,
         wordChoice,
+        // Read-aloud without the desktop's speech service: no voice of any language is there.
+        noSpeechService,
     };
-    static constexpr int keyCount = 23;
+    static constexpr int keyCount = 24;
 
     explicit LearningCardSelectiveCopy(QString languageCode) : m_languageCode(std::move(languageCode)) { }
 

@@ -103,6 +103,8 @@ LearningCardSpeech::Availability LearningCardSpeech::availability(const std::opt
     const std::optional<LearningCardVoice> found = voice(language);
     if (!m_voices)
         return Availability::loading;
+    if (m_voices->isEmpty())
+        return Availability::noService;
     return found ? Availability::available : Availability::unavailable;
 }
 

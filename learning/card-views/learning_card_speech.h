@@ -45,7 +45,9 @@ signals:
 class LearningCardSpeech final : public QObject {
     Q_OBJECT
 public:
-    enum class Availability { loading, available, unavailable };
+    // `noService`: the desktop's speech service lists no voice at all (it is not running, or
+    // not installed), whatever the language; `unavailable`: it has none for this language.
+    enum class Availability { loading, available, unavailable, noService };
 
     // Where voices come from (called off the GUI thread) and how a reading is made for one
     // (none when the service cannot); making one never waits on the service.

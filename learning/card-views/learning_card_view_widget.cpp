@@ -344,11 +344,13 @@ private:
         if (!m_speech)
             return;
         const Copy copy(m_copyCode);
-        const bool unavailable = m_speech->availability(m_language) == LearningCardSpeech::Availability::unavailable;
+        const LearningCardSpeech::Availability availability = m_speech->availability(m_language);
+        const bool noService = availability == LearningCardSpeech::Availability::noService;
+        const bool unavailable = noService || availability == LearningCardSpeech::Availability::unavailable;
         setEnabled(!unavailable);
         const QString label = copy.text(isPlaying() ? Copy::Key::stopReading : Copy::Key::readAloud);
         setAccessibleName(label);
-        setToolTip(unavailable ? copy.text(Copy::Key::noLocalVoice) : label);
+        setToolTip(noService ? copy.text(Copy::Key::noSpeechService) : unavailable ? copy.text(Copy::Key::noLocalVoice) : label);
         update();
     }
 

@@ -68,7 +68,8 @@ TEST(LearningCardDesktopSpeech, WithoutTheServiceThereAreNoVoicesAndNothingToRea
     ASSERT_TRUE(testing::waitUntil([&] { return speech.voices().has_value(); }, "the empty voice list"));
     EXPECT_TRUE(speech.voices()->isEmpty());
     EXPECT_FALSE(QFileInfo::exists(run.filePath(QStringLiteral("absent.sock")))) << "no service was started for us";
-    EXPECT_EQ(speech.availability(TranslationTargetLanguage::english), LearningCardSpeech::Availability::unavailable);
+    EXPECT_EQ(speech.availability(TranslationTargetLanguage::english), LearningCardSpeech::Availability::noService)
+        << "the service is missing, not a voice of one language";
     EXPECT_FALSE(speech.toggle(QUuid::createUuid(), QStringLiteral("Hello"), TranslationTargetLanguage::english));
     EXPECT_FALSE(speech.activeID());
 

@@ -255,13 +255,21 @@ TEST(LearningCardViews, ReadingLabelsFollowTheSpokenLanguage)
 
 TEST(LearningCardViews, TheReadAloudButtonWithoutAndWithAVoice)
 {
-    LearningCardSpeech silent(viewSpeechEngine({}));
+    // The service lists voices, none of them Swiss German.
+    LearningCardSpeech silent(viewSpeechEngine({ { QStringLiteral("Anna"), QStringLiteral("de_DE") } }));
     auto host = std::make_unique<QWidget>();
     auto* none = qobject_cast<QAbstractButton*>(learning_card_views::makeSpeechButton(
         QStringLiteral("Hallo"), TranslationTargetLanguage::swissGerman, QStringLiteral("en"), {}, host.get(), &silent));
     ASSERT_NE(none, nullptr);
     ASSERT_TRUE(testing::waitUntil([&] { return !none->isEnabled(); }, "the list loaded"));
     EXPECT_EQ(none->toolTip(), QStringLiteral("No local voice is available for this translation language."));
+    // No voice at all: the speech service is not there, which no language choice mends.
+    LearningCardSpeech absent(viewSpeechEngine({}));
+    auto* unserved = qobject_cast<QAbstractButton*>(learning_card_views::makeSpeechButton(
+        QStringLiteral("Hello"), TranslationTargetLanguage::english, QStringLiteral("en"), {}, host.get(), &absent));
+    ASSERT_NE(unserved, nullptr);
+    ASSERT_TRUE(testing::waitUntil([&] { return !unserved->isEnabled(); }, "the empty list loaded"));
+    EXPECT_EQ(unserved->toolTip(), QStringLiteral("The speech service is not running, so nothing can be read aloud."));
 
     LearningCardSpeech speaking(viewSpeechEngine({ { QStringLiteral("Anna"), QStringLiteral("de_DE") },
         { QStringLiteral("Ruedi"), QStringLiteral("de_CH") } }));

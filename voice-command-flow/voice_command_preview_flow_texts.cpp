@@ -60,4 +60,11 @@ QString executionEnd(const VoiceCommandEffectResult& result, InterfaceLanguage l
     return Copy::text(Copy::Key::failedBeforeWrite, language);
 }
 
+QString executionEndWithReason(const QString& end, const QString& reason, InterfaceLanguage language)
+{
+    // The full-width colon where the language writes one.
+    const bool wide = language == InterfaceLanguage::chinese || language == InterfaceLanguage::japanese;
+    return end + (wide ? QStringLiteral("：") : QStringLiteral(": ")) + reason;
+}
+
 } // namespace venkal::voice_command_flow_texts

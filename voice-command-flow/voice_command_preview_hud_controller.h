@@ -87,6 +87,14 @@ public:
     // Called when another HUD takes the screen from the panel while it was on screen (a cast
     // marks itself yielded then); never when the panel was hidden already.
     virtual void setOnYield(std::function<void()> onYield) { (void)onYield; }
+    // Why the shown run's write of an outcome failed, in the person's words (none: it went
+    // through since); a panel that shows no result of the plan ignores it.
+    virtual void setWriteFailureReason(const VoiceCommandConfirmedPlan& plan, const QString& outcomeID, const std::optional<QString>& reason)
+    {
+        (void)plan;
+        (void)outcomeID;
+        (void)reason;
+    }
 
     // The result shown before anything was issued: every outcome prepared, evidence "not_issued".
     static VoiceCommandEffectResult pendingResult(const VoiceCommandConfirmedPlan& plan)

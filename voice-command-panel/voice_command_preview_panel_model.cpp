@@ -860,6 +860,16 @@ QString VoiceCommandPreviewPanelModel::statusText() const
             return QString();
         const QString summary = isRunning(*m_result) ? Copy::text(Key::creating, m_language)
                                                      : voice_command_flow_texts::executionEnd(*m_result, m_language);
+        // A write that failed says why, where its run learned it.
+        if (!isRunning(*m_result) && m_resultStore) {
+            for (const VoiceCommandEffectReceipt& receipt : m_result->receipts) {
+                const bool failed = receipt.state == VoiceCommandEffectState::failedBeforeWrite
+                    || receipt.state == VoiceCommandEffectState::failed;
+                const auto reason = m_resultStore->writeFailureReasons().constFind(receipt.outcomeID);
+                if (failed && reason != m_resultStore->writeFailureReasons().constEnd())
+                    return voice_command_flow_texts::executionEndWithReason(summary, *reason, m_language);
+            }
+        }
         // A summary every row already states ("Created" beside each created outcome) is said
         // once, by the rows.
         const QList<Row> shown = rows();

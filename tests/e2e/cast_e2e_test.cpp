@@ -429,6 +429,63 @@ TEST_F(CastEndToEnd, ACastWhoseLedgerIsHeldElsewhereShowsItsNotesNotCreatedAndRe
     EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
 }
 
+// A cast whose writes fail (the vault's folder gone, a file in its place, after the preview was
+// planned): each note "Not created" with its Retry, and the panel's status line says why, in
+// the words the vault's write failed with; with the folder back, each Retry writes its note.
+TEST_F(CastEndToEnd, ACastWhoseWritesFailSaysWhyBesideItsRetry)
+{
+    const QString started = start(castOptions());
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
+    std::fflush(stdout);
+    const QStringList titles { QStringLiteral("Fix the gate"), QStringLiteral("Paint the shed") };
+    ASSERT_NO_FATAL_FAILURE(castSelection(QStringLiteral("Fix the gate and paint the shed"), titles));
+    const QString vault = session->vaultFolder();
+    ASSERT_TRUE(QDir().rename(vault, vault + QStringLiteral(".away")));
+    {
+        QFile blocking(vault);
+        ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+    }
+    ASSERT_NO_FATAL_FAILURE(pressCreate());
+    EXPECT_TRUE(waitUntil([&] { return shownNamed(QStringLiteral("Not created")).size() == 2; }, "both notes shown not created"))
+        << session->venkal().output().right(4000).toStdString();
+    QString why;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const AccessibleTree::Node& node :
+                tree->findNamed(*venkal, [](const QString& name) { return name.startsWith(QLatin1String("Not created: ")); })) {
+                why = tree->name(node);
+                return true;
+            }
+            return false;
+        },
+        "the panel saying why the notes were not created"))
+        << session->venkal().output().right(4000).toStdString();
+    std::fprintf(stdout, "e2e: the panel says \"%s\"\n", qPrintable(why));
+    std::fflush(stdout);
+    EXPECT_GT(why.size(), QStringLiteral("Not created: ").size());
+    ASSERT_TRUE(waitUntil([&] { return shownNamed(QStringLiteral("Retry")).size() == 2; }, "a Retry beside each note"))
+        << session->venkal().output().right(4000).toStdString();
+
+    ASSERT_TRUE(QFile::remove(vault));
+    ASSERT_TRUE(QDir().rename(vault + QStringLiteral(".away"), vault));
+    for (int written = 1; written <= 2; ++written) {
+        const QList<AccessibleTree::Node> retry = shownNamed(QStringLiteral("Retry"));
+        ASSERT_FALSE(retry.isEmpty());
+        ASSERT_TRUE(tree->doAction(retry.first(), { QStringLiteral("Press") }));
+        ASSERT_TRUE(waitUntil([&] { return vaultFiles().size() == written; }, "the retried note in the vault"))
+            << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return shownNamed(QStringLiteral("Retry")).size() == 2 - written; }, "its Retry gone"))
+            << session->venkal().output().right(4000).toStdString();
+    }
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return tree->findNamed(*venkal, [](const QString& name) { return name.startsWith(QLatin1String("Not created: ")); }).isEmpty();
+        },
+        "the reason gone with the failed writes"));
+    ASSERT_NO_FATAL_FAILURE(expectNotesOnce(titles));
+}
+
 // A shown preview steps aside for the Smart Actions panel: it is parked (nothing written), the
 // tray lists it under "Pending Zoze", and its entry there brings the same preview back, which
 // then confirms as ever.

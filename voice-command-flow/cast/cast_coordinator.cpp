@@ -1,6 +1,9 @@
 #include "voice-command-flow/cast/cast_coordinator.h"
 
 #include "platform/system/app_folders.h"
+#include "app/errors/caught_error.h"
+#include "app/errors/localized_error_message.h"
+#include "connector-errors/connector_failure.h"
 #include "connector-errors/mcp_client_manager_error.h"
 #include "voice-command-flow/voice_command_preview_flow.h"
 #include "voice-command-flow/voice_command_preview_hud_controller.h"
@@ -107,6 +110,8 @@ public:
     QSet<QString> reported;
     // The run's last result was observed (or it was no longer current).
     bool ended = false;
+    // The language the run's panel speaks (a failed write's reason is told in it).
+    InterfaceLanguage language = InterfaceLanguage::english;
 
     bool isCurrent(const CancellationToken& caller) const
     {
@@ -210,9 +215,20 @@ QCoro::Task<CastCoordinator::DispatchAnswer> CastCoordinator::Execution::write(s
     };
     auto dispatch = running->owner->m_parts.dispatch;
     running.reset();
+    const QString outcomeID = outcome.outcomeID;
     auto writing
         = dispatch(std::move(outcome), std::move(confirmedAt), std::move(context), std::move(authorize), std::move(cancellation));
     DispatchAnswer answer = co_await std::move(writing);
+    // The panel says why the write failed, as the app's connection answered; a write that went
+    // through (a retry) takes the reason back.
+    if (std::shared_ptr<Execution> held = weak.lock(); held && held->owner && held->owner->m_hud && !*refused) {
+        std::optional<QString> reason;
+        if (!answer && !isCastCancellation(answer.error())) {
+            if (const auto* connector = std::get_if<ConnectorFailure>(&answer.error()))
+                reason = error_texts::localizedErrorMessage(caughtConnectorFailure(*connector), held->language, {});
+        }
+        held->owner->m_hud->setWriteFailureReason(held->authority.plan, outcomeID, reason);
+    }
     if (*refused)
         co_return Unexpected { castAdapterFailure(
             VoiceCommandEffectAdapterError::Case::failedBeforeWrite, "The write was refused before it was sent.") };
@@ -289,6 +305,7 @@ QCoro::Task<void> CastCoordinator::Execution::run(std::shared_ptr<Execution> exe
     InterfaceLanguage language)
 {
     const VoiceCommandConfirmedPlan plan = execution->authority.plan;
+    execution->language = language;
     // The first read and the run are one operation: a held ledger lock is waited for once.
     const VoiceCommandPreviewLedgerWait wait = VoiceCommandPreviewLedgerWait::forOneOperation();
     auto reading = execution->coordinator->snapshot(plan, wait);

@@ -264,6 +264,13 @@ void VoiceCommandPreviewPanelController::applyResult(const VoiceCommandEffectRes
     updateResultAutoDismiss(isComplete(m_resultStore->result().receipts, plan));
 }
 
+void VoiceCommandPreviewPanelController::setWriteFailureReason(
+    const VoiceCommandConfirmedPlan& plan, const QString& outcomeID, const std::optional<QString>& reason)
+{
+    if (m_resultStore && m_resultStore->belongs(plan))
+        m_resultStore->setWriteFailureReason(outcomeID, reason);
+}
+
 int VoiceCommandPreviewPanelController::resultHeight(const QList<VoiceCommandEffectReceipt>& receipts, const VoiceCommandConfirmedPlan& plan) const
 {
     const int rows = int(receipts.size() + m_resultNotCreatedOutcomes.size() + m_resultNotCreatedAttentionItems.size());

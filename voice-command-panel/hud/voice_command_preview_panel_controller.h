@@ -67,6 +67,8 @@ public:
     void yieldConnectionToSettings() override;
     void resumeAfterConnectionRecovery(const VozudiRidiConnectionRecoveryRequest& request) override;
     void setOnYield(std::function<void()> onYield) override { m_onYield = std::move(onYield); }
+    void setWriteFailureReason(
+        const VoiceCommandConfirmedPlan& plan, const QString& outcomeID, const std::optional<QString>& reason) override;
     // The application lifted for an offered recovery: the panel, while it shows a preview, in
     // front and holding the keyboard, so that its connect view takes input.
     void activate();

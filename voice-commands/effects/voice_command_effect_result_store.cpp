@@ -215,6 +215,19 @@ void VoiceCommandEffectResultStore::setActions(Action onRetry, Action onReconcil
     m_onReconcile = std::move(onReconcile);
 }
 
+void VoiceCommandEffectResultStore::setWriteFailureReason(const QString& outcomeID, const std::optional<QString>& reason)
+{
+    if (m_retired || m_writeFailureReasons.value(outcomeID) == reason.value_or(QString()))
+        return;
+    emit aboutToChange();
+    if (reason && !reason->isEmpty())
+        m_writeFailureReasons.insert(outcomeID, *reason);
+    else
+        m_writeFailureReasons.remove(outcomeID);
+    ++m_revision;
+    emit changed();
+}
+
 void VoiceCommandEffectResultStore::retire()
 {
     m_retired = true;

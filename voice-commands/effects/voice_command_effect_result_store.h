@@ -3,6 +3,7 @@
 #include "voice-commands/models/confirmation/voice_command_confirmed_plan.h"
 #include "voice-commands/models/effects/voice_command_effect_receipt.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <qcoro/qcorotask.h>
@@ -51,6 +52,10 @@ public:
     // panel goes away (from then on every input is ignored).
     void setActions(Action onRetry, Action onReconcile);
     void retire();
+    // Why an outcome's write failed, in the person's words, as its run learned it (none once a
+    // write of it went through); kept only while the panel shows the run.
+    const QHash<QString, QString>& writeFailureReasons() const { return m_writeFailureReasons; }
+    void setWriteFailureReason(const QString& outcomeID, const std::optional<QString>& reason);
 
     // The step rule: whether a candidate receipt may replace the current one.
     static bool canAdvance(const VoiceCommandEffectReceipt& from, const VoiceCommandEffectReceipt& to);
@@ -78,6 +83,7 @@ private:
     bool m_retired = false;
     Action m_onRetry;
     Action m_onReconcile;
+    QHash<QString, QString> m_writeFailureReasons;
 };
 
 } // namespace venkal

@@ -613,7 +613,7 @@ TEST_F(OnboardingEndToEnd, TheSmartActionsShortcutTakesTheNotesOwnSelectionAndAD
         return session->venkal().output().count(QStringLiteral("read: allowed=true suppliedLength=%1\n").arg(length).toUtf8());
     };
     // The shortcut over the note's selection of `length` characters: the panel opens holding it.
-    const auto openThePanelOver = [&](qsizetype length) {
+    const auto openThePanelOver = [&](qsizetype length, bool first) {
         const qsizetype before = readsOf(length);
         ASSERT_GE(session->pressKey(QStringLiteral("Super_L+Shift_L")), 0);
         ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kSmartActionsPanelRole); },
@@ -621,7 +621,10 @@ TEST_F(OnboardingEndToEnd, TheSmartActionsShortcutTakesTheNotesOwnSelectionAndAD
             << session->venkal().output().right(4000).toStdString();
         EXPECT_TRUE(waitUntil([&] { return readsOf(length) > before; }, "the panel to read the note's selection"))
             << session->venkal().output().right(4000).toStdString();
-        EXPECT_TRUE(shows(QStringLiteral("Pick an action to try")));
+        // The step's headline follows the panel until its first tick, which stays.
+        if (first) {
+            EXPECT_TRUE(shows(QStringLiteral("Pick an action to try")));
+        }
         EXPECT_FALSE(session->venkal().output().contains("supplied=false sourceApp=Venkal"))
             << session->venkal().output().right(4000).toStdString();
         ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
@@ -632,9 +635,19 @@ TEST_F(OnboardingEndToEnd, TheSmartActionsShortcutTakesTheNotesOwnSelectionAndAD
     // The loop's own selection of the whole sentence, nothing pressed in the note.
     const std::pair<int, int> whole { 0, int(kSampleSentence.size()) };
     ASSERT_TRUE(waitUntil([&] { return tree->textSelection(*note) == whole; }, "the note to select its whole sentence"));
-    ASSERT_NO_FATAL_FAILURE(openThePanelOver(kSampleSentence.size()));
+    ASSERT_NO_FATAL_FAILURE(openThePanelOver(kSampleSentence.size(), true));
 
-    // A drag from the start of "design" to the end of "review".
+    // A click in the note (the window takes the keyboard back from the closed panel), then a
+    // drag from the start of "design" to the end of "review".
+    const std::optional<QRect> first = tree->characterExtents(*note, 0);
+    ASSERT_TRUE(first) << "the note's first character has no place on the screen";
+    ASSERT_TRUE(clickAt(first->center()));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::optional<std::pair<int, int>> selected = tree->textSelection(*note);
+            return selected && selected->first == selected->second;
+        },
+        "the click to leave no selection"));
     const int from = int(kSampleSentence.indexOf(QStringLiteral("design review")));
     const int to = from + int(QStringLiteral("design review").size());
     const std::optional<QRect> start = tree->characterExtents(*note, from);
@@ -646,8 +659,10 @@ TEST_F(OnboardingEndToEnd, TheSmartActionsShortcutTakesTheNotesOwnSelectionAndAD
     ASSERT_TRUE(session->desktop().xdotool(QStringList { QStringLiteral("mousemove"), QStringLiteral("--sync") } + at(QPoint(end->center().x(), end->center().y()))).succeeded());
     ASSERT_TRUE(session->desktop().xdotool(QStringList { QStringLiteral("mousemove"), QStringLiteral("--sync") } + at(QPoint(end->right(), end->center().y()))).succeeded());
     ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") }).succeeded());
-    ASSERT_TRUE(waitUntil([&] { return tree->textSelection(*note) == std::pair { from, to }; }, "the drag to select \"design review\""));
-    ASSERT_NO_FATAL_FAILURE(openThePanelOver(to - from));
+    ASSERT_TRUE(waitUntil([&] { return tree->textSelection(*note) == std::pair { from, to }; }, "the drag to select \"design review\""))
+        << "selected: " << (tree->textSelection(*note) ? tree->textSelection(*note)->first : -1) << ".."
+        << (tree->textSelection(*note) ? tree->textSelection(*note)->second : -1);
+    ASSERT_NO_FATAL_FAILURE(openThePanelOver(to - from, false));
 }
 
 // The setup sheet from the Home page, as a person who skipped the first run's voice walkthrough
@@ -750,6 +765,29 @@ TEST_F(OnboardingEndToEnd, ThePracticeShowsAServersRefusalWithRetryAndCountsIt)
     EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("onboarding_demo_failed"); }, "the failure counted"))
         << session->venkal().output().right(3000).toStdString();
     EXPECT_TRUE(session->venkal().output().contains("reason=\"processing\"")) << session->venkal().output().right(3000).toStdString();
+    EXPECT_TRUE(tree->findNamed(*venkal, QStringLiteral("Preparing the result…")).isEmpty()) << namesShown();
+    ASSERT_TRUE(press(QStringLiteral("Try again"))) << namesShown();
+    EXPECT_TRUE(shows(QStringLiteral("Double-tap Ctrl to start"))) << namesShown();
+}
+
+// A practice take cancelled with Escape while it records: the sheet says so, counts it as a
+// failed demo, and its Retry waits for the shortcut again, where a new take starts.
+TEST_F(OnboardingEndToEnd, APracticeTakeCancelledWithEscapeSaysSoAndCanBeTakenAgain)
+{
+    const QString started = start(e2eBuildSessionOptions());
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_NO_FATAL_FAILURE(openTheSetupSheet());
+    ASSERT_NO_FATAL_FAILURE(walkToTheVoiceStep());
+    ASSERT_TRUE(shows(QStringLiteral("Double-tap Ctrl to start"))) << namesShown();
+
+    ASSERT_GE(session->doubleTapControl(), 0);
+    ASSERT_TRUE(waitUntil([&] { return session->statusHudShown(); }, "the recording to run")) << session->venkal().output().right(3000).toStdString();
+    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+    EXPECT_TRUE(shows(QStringLiteral("Cancelled. Nothing was written; take it again when you are ready."))) << namesShown();
+    EXPECT_TRUE(waitUntil([&] {
+        const QByteArray output = session->venkal().output();
+        return output.contains("onboarding_demo_failed") && output.contains("reason=\"cancelled\"");
+    }, "the cancelled take counted")) << session->venkal().output().right(3000).toStdString();
     EXPECT_TRUE(tree->findNamed(*venkal, QStringLiteral("Preparing the result…")).isEmpty()) << namesShown();
     ASSERT_TRUE(press(QStringLiteral("Try again"))) << namesShown();
     EXPECT_TRUE(shows(QStringLiteral("Double-tap Ctrl to start"))) << namesShown();

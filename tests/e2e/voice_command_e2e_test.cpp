@@ -525,7 +525,9 @@ TEST_F(VoiceCommandEndToEnd, APlannersRefusalIsToldByItsReasonNotAsTheNetworks)
         const QJsonObject failure = told().first().toObject();
         EXPECT_EQ(failure.value(QStringLiteral("area")).toString(), QStringLiteral("voice_input"));
         EXPECT_EQ(failure.value(QStringLiteral("detail")).toString(), QLatin1String(each.detail));
-        EXPECT_EQ(failureCodes().last(), QLatin1String(each.code)) << analyticsEvents().join(QLatin1Char('\n')).toStdString();
+        // Text values are logged quoted.
+        EXPECT_EQ(failureCodes().last(), QStringLiteral("\"%1\"").arg(QLatin1String(each.code)))
+            << analyticsEvents().join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_EQ(backendRequests(QStringLiteral("create_preview"), QStringLiteral("200")), 0);
     EXPECT_FALSE(session->venkal().output().contains("Network or service is temporarily unavailable"))

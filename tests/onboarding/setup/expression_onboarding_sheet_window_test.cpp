@@ -37,6 +37,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -243,10 +244,31 @@ TEST_F(ExpressionOnboardingSheetWindow, AFailedRunOfTheHubsPipelineShowsItsCause
         ASSERT_TRUE(waitUntil([&] { return practice->statusLine()->text() == c.message; }, "the failure line")) << c.what;
         EXPECT_TRUE(practice->retryButton()->isVisibleTo(practice)) << c.what;
         EXPECT_EQ(eventCount(QStringLiteral("onboarding_demo_failed"), c.reason), 1) << c.what;
+        // Retry is drawn as a button: its capsule fills its edge beside the title, which plain
+        // text leaves clear.
+        QAbstractButton* retry = practice->retryButton();
+        retry->resize(retry->sizeHint());
+        QImage drawn(retry->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        retry->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_GT(qAlpha(drawn.pixel(4, drawn.height() / 2)), 0) << c.what << ": Retry has no button look";
         click(practice->retryButton());
         EXPECT_EQ(practice->statusLine()->text(), idle) << c.what;
         EXPECT_FALSE(practice->retryButton()->isVisibleTo(practice)) << c.what;
     }
+    // A take cancelled while it ran says so, is counted, and Retry waits for the shortcut again.
+    hub.state->userData().setLastHotkeyInvocation(HotkeyInvocation { QUuid::createUuid(), HotkeyInvocation::Kind::base() });
+    hub.state->setIsRecording(true);
+    hub.state->setIsRecording(false);
+    ASSERT_EQ(practice->statusLine()->text(), QStringLiteral("Preparing the result…"));
+    hub.state->userData().setLastVoiceCaptureFeedback(VoiceCaptureFeedbackEvent { QUuid::createUuid(),
+        VoiceCaptureOperation::voiceWorkflow(), std::nullopt, VoiceCaptureFeedbackEvent::Cancelled {} });
+    ASSERT_TRUE(waitUntil([&] {
+        return practice->statusLine()->text() == QStringLiteral("Cancelled. Nothing was written; take it again when you are ready.");
+    }, "the cancelled line"));
+    EXPECT_EQ(eventCount(QStringLiteral("onboarding_demo_failed"), QStringLiteral("cancelled")), 1);
+    click(practice->retryButton());
+    EXPECT_EQ(practice->statusLine()->text(), idle);
 }
 
 // Without the guest session the practice cannot run: the shortcut's press is still recorded (it

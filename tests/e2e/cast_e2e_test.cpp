@@ -332,6 +332,21 @@ protected:
         EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
     }
 
+    // Each of the `count` notes shown not created written by its Retry, one after another: its
+    // note in the vault and its Retry gone.
+    void retryEachNote(int count)
+    {
+        for (int written = 1; written <= count; ++written) {
+            const QList<AccessibleTree::Node> retry = shownNamed(QStringLiteral("Retry"));
+            ASSERT_FALSE(retry.isEmpty());
+            ASSERT_TRUE(tree->doAction(retry.first(), { QStringLiteral("Press") }));
+            ASSERT_TRUE(waitUntil([&] { return vaultFiles().size() == written; }, "the retried note in the vault"))
+                << session->venkal().output().right(4000).toStdString();
+            ASSERT_TRUE(waitUntil([&] { return shownNamed(QStringLiteral("Retry")).size() == count - written; }, "its Retry gone"))
+                << session->venkal().output().right(4000).toStdString();
+        }
+    }
+
     // Every title of `titles` in the vault once, and nothing else there.
     void expectVaultHoldsOnce(const QStringList& titles)
     {
@@ -415,15 +430,7 @@ TEST_F(CastEndToEnd, ACastWhoseLedgerIsHeldElsewhereShowsItsNotesNotCreatedAndRe
     EXPECT_TRUE(vaultFiles().isEmpty()) << "nothing was sent";
 
     held.release();
-    for (int written = 1; written <= 2; ++written) {
-        const QList<AccessibleTree::Node> retry = shownNamed(QStringLiteral("Retry"));
-        ASSERT_FALSE(retry.isEmpty());
-        ASSERT_TRUE(tree->doAction(retry.first(), { QStringLiteral("Press") }));
-        ASSERT_TRUE(waitUntil([&] { return vaultFiles().size() == written; }, "the retried note in the vault"))
-            << session->venkal().output().right(4000).toStdString();
-        ASSERT_TRUE(waitUntil([&] { return shownNamed(QStringLiteral("Retry")).size() == 2 - written; }, "its Retry gone"))
-            << session->venkal().output().right(4000).toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(retryEachNote(2));
     ASSERT_NO_FATAL_FAILURE(expectNotesOnce(titles));
     const QStringList critical = session->criticalLines();
     EXPECT_TRUE(critical.isEmpty()) << "Venkal logged: " << critical.join(QLatin1Char('\n')).toStdString();
@@ -469,15 +476,7 @@ TEST_F(CastEndToEnd, ACastWhoseWritesFailSaysWhyBesideItsRetry)
 
     ASSERT_TRUE(QFile::remove(vault));
     ASSERT_TRUE(QDir().rename(vault + QStringLiteral(".away"), vault));
-    for (int written = 1; written <= 2; ++written) {
-        const QList<AccessibleTree::Node> retry = shownNamed(QStringLiteral("Retry"));
-        ASSERT_FALSE(retry.isEmpty());
-        ASSERT_TRUE(tree->doAction(retry.first(), { QStringLiteral("Press") }));
-        ASSERT_TRUE(waitUntil([&] { return vaultFiles().size() == written; }, "the retried note in the vault"))
-            << session->venkal().output().right(4000).toStdString();
-        ASSERT_TRUE(waitUntil([&] { return shownNamed(QStringLiteral("Retry")).size() == 2 - written; }, "its Retry gone"))
-            << session->venkal().output().right(4000).toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(retryEachNote(2));
     EXPECT_TRUE(waitUntil(
         [&] {
             return tree->findNamed(*venkal, [](const QString& name) { return name.startsWith(QLatin1String("Not created: ")); }).isEmpty();

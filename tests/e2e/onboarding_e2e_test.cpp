@@ -385,6 +385,41 @@ protected:
 
     QByteArray primarySelection() { return session->desktop().xclip({ QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary") }).standardOutput; }
 
+    // A click on the sample note's first character, which leaves it with no selection.
+    void clickTheNotesFirstCharacter(const AccessibleTree::Node& note)
+    {
+        const std::optional<QRect> first = tree->characterExtents(note, 0);
+        ASSERT_TRUE(first) << "the note's first character has no place on the screen";
+        ASSERT_TRUE(clickAt(first->center()));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const std::optional<std::pair<int, int>> selected = tree->textSelection(note);
+                return selected && selected->first == selected->second;
+            },
+            "the click to leave no selection"));
+    }
+
+    // A drag through the pointer from the start of "design" to the end of "review" in the
+    // sample note, which then has those words selected.
+    void dragOverDesignReview(const AccessibleTree::Node& note)
+    {
+        const int from = int(kSampleSentence.indexOf(QStringLiteral("design review")));
+        const int to = from + int(QStringLiteral("design review").size());
+        const std::optional<QRect> start = tree->characterExtents(note, from);
+        const std::optional<QRect> end = tree->characterExtents(note, to - 1);
+        ASSERT_TRUE(start && end);
+        const auto at = [](const QPoint& point) { return QStringList { QString::number(point.x()), QString::number(point.y()) }; };
+        const QStringList move { QStringLiteral("mousemove"), QStringLiteral("--sync") };
+        ASSERT_TRUE(session->desktop().xdotool(move + at(QPoint(start->left() + 1, start->center().y()))).succeeded());
+        ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("mousedown"), QStringLiteral("1") }).succeeded());
+        ASSERT_TRUE(session->desktop().xdotool(move + at(QPoint(end->center().x(), end->center().y()))).succeeded());
+        ASSERT_TRUE(session->desktop().xdotool(move + at(QPoint(end->right(), end->center().y()))).succeeded());
+        ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") }).succeeded());
+        EXPECT_TRUE(waitUntil([&] { return tree->textSelection(note) == std::pair { from, to }; }, "the drag to select \"design review\""))
+            << "selected: " << (tree->textSelection(note) ? tree->textSelection(note)->first : -1) << ".."
+            << (tree->textSelection(note) ? tree->textSelection(note)->second : -1);
+    }
+
     // From the welcome to the Smart Actions step of a first run, the connecting skipped and the
     // voice-command demo passed by.
     void walkToTheSmartActionsStep()
@@ -561,15 +596,7 @@ TEST_F(OnboardingEndToEnd, TheSampleNoteSelectsItselfUntilAClickAndADragSelectsW
     session->pause();
 
     // A click in the note ends the loop: for the next twelve seconds it selects nothing itself.
-    const std::optional<QRect> first = tree->characterExtents(*note, 0);
-    ASSERT_TRUE(first) << "the note's first character has no place on the screen";
-    ASSERT_TRUE(clickAt(first->center()));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const std::optional<std::pair<int, int>> selected = tree->textSelection(*note);
-            return selected && selected->first == selected->second;
-        },
-        "the click to leave no selection"));
+    ASSERT_NO_FATAL_FAILURE(clickTheNotesFirstCharacter(*note));
     QElapsedTimer watched;
     watched.start();
     while (watched.elapsed() < 12000) {
@@ -581,20 +608,7 @@ TEST_F(OnboardingEndToEnd, TheSampleNoteSelectsItselfUntilAClickAndADragSelectsW
     }
 
     // A drag from the start of "design" to the end of "review" selects those words.
-    const int from = int(kSampleSentence.indexOf(QStringLiteral("design review")));
-    const int to = from + int(QStringLiteral("design review").size());
-    const std::optional<QRect> start = tree->characterExtents(*note, from);
-    const std::optional<QRect> end = tree->characterExtents(*note, to - 1);
-    ASSERT_TRUE(start && end);
-    const auto at = [](const QPoint& point) { return QStringList { QString::number(point.x()), QString::number(point.y()) }; };
-    ASSERT_TRUE(session->desktop().xdotool(QStringList { QStringLiteral("mousemove"), QStringLiteral("--sync") } + at(QPoint(start->left() + 1, start->center().y()))).succeeded());
-    ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("mousedown"), QStringLiteral("1") }).succeeded());
-    ASSERT_TRUE(session->desktop().xdotool(QStringList { QStringLiteral("mousemove"), QStringLiteral("--sync") } + at(QPoint(end->center().x(), end->center().y()))).succeeded());
-    ASSERT_TRUE(session->desktop().xdotool(QStringList { QStringLiteral("mousemove"), QStringLiteral("--sync") } + at(QPoint(end->right(), end->center().y()))).succeeded());
-    ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") }).succeeded());
-    EXPECT_TRUE(waitUntil([&] { return tree->textSelection(*note) == std::pair { from, to }; }, "the drag to select \"design review\""))
-        << "selected: " << (tree->textSelection(*note) ? tree->textSelection(*note)->first : -1) << ".."
-        << (tree->textSelection(*note) ? tree->textSelection(*note)->second : -1);
+    ASSERT_NO_FATAL_FAILURE(dragOverDesignReview(*note));
     EXPECT_TRUE(shows(QStringLiteral("Nice. Now press the shortcut"))) << session->venkal().output().right(4000).toStdString();
 }
 
@@ -638,31 +652,10 @@ TEST_F(OnboardingEndToEnd, TheSmartActionsShortcutTakesTheNotesOwnSelectionAndAD
     ASSERT_NO_FATAL_FAILURE(openThePanelOver(kSampleSentence.size(), true));
 
     // A click in the note (the window takes the keyboard back from the closed panel), then a
-    // drag from the start of "design" to the end of "review".
-    const std::optional<QRect> first = tree->characterExtents(*note, 0);
-    ASSERT_TRUE(first) << "the note's first character has no place on the screen";
-    ASSERT_TRUE(clickAt(first->center()));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const std::optional<std::pair<int, int>> selected = tree->textSelection(*note);
-            return selected && selected->first == selected->second;
-        },
-        "the click to leave no selection"));
-    const int from = int(kSampleSentence.indexOf(QStringLiteral("design review")));
-    const int to = from + int(QStringLiteral("design review").size());
-    const std::optional<QRect> start = tree->characterExtents(*note, from);
-    const std::optional<QRect> end = tree->characterExtents(*note, to - 1);
-    ASSERT_TRUE(start && end);
-    const auto at = [](const QPoint& point) { return QStringList { QString::number(point.x()), QString::number(point.y()) }; };
-    ASSERT_TRUE(session->desktop().xdotool(QStringList { QStringLiteral("mousemove"), QStringLiteral("--sync") } + at(QPoint(start->left() + 1, start->center().y()))).succeeded());
-    ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("mousedown"), QStringLiteral("1") }).succeeded());
-    ASSERT_TRUE(session->desktop().xdotool(QStringList { QStringLiteral("mousemove"), QStringLiteral("--sync") } + at(QPoint(end->center().x(), end->center().y()))).succeeded());
-    ASSERT_TRUE(session->desktop().xdotool(QStringList { QStringLiteral("mousemove"), QStringLiteral("--sync") } + at(QPoint(end->right(), end->center().y()))).succeeded());
-    ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") }).succeeded());
-    ASSERT_TRUE(waitUntil([&] { return tree->textSelection(*note) == std::pair { from, to }; }, "the drag to select \"design review\""))
-        << "selected: " << (tree->textSelection(*note) ? tree->textSelection(*note)->first : -1) << ".."
-        << (tree->textSelection(*note) ? tree->textSelection(*note)->second : -1);
-    ASSERT_NO_FATAL_FAILURE(openThePanelOver(to - from, false));
+    // drag over "design review".
+    ASSERT_NO_FATAL_FAILURE(clickTheNotesFirstCharacter(*note));
+    ASSERT_NO_FATAL_FAILURE(dragOverDesignReview(*note));
+    ASSERT_NO_FATAL_FAILURE(openThePanelOver(QStringLiteral("design review").size(), false));
 }
 
 // The setup sheet from the Home page, as a person who skipped the first run's voice walkthrough

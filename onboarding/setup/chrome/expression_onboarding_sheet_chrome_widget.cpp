@@ -308,16 +308,6 @@ void ExpressionOnboardingSecondaryTextButton::paintEvent(QPaintEvent*)
     }
 }
 
-ExpressionOnboardingSecondaryActionButton::ExpressionOnboardingSecondaryActionButton(QString title, QWidget* parent)
-    : QAbstractButton(parent)
-{
-    setText(std::move(title));
-    setAccessibleName(text());
-    setCursor(Qt::PointingHandCursor);
-    setFixedHeight(32);
-    KeyboardFocus::enable(*this);
-}
-
 QSize ExpressionOnboardingSecondaryActionButton::sizeHint() const
 {
     const QFontMetricsF metrics(figtree(13.5, QFont::DemiBold));

@@ -110,10 +110,10 @@ private:
 // A small button of a failed practice's actions ("Copy result", "Try again"): its title in
 // Figtree semibold 13.5, in the palette's primary text colour, on a rounded capsule of the
 // subtle surface with the palette's outline, 32 high and 18 wide on each side of the title.
-class ExpressionOnboardingSecondaryActionButton : public QAbstractButton {
+class ExpressionOnboardingSecondaryActionButton : public ExpressionOnboardingSecondaryTextButton {
     Q_OBJECT
 public:
-    explicit ExpressionOnboardingSecondaryActionButton(QString title, QWidget* parent = nullptr);
+    using ExpressionOnboardingSecondaryTextButton::ExpressionOnboardingSecondaryTextButton;
     QSize sizeHint() const override;
 
 protected:

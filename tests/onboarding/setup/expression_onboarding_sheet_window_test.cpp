@@ -44,6 +44,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace venkal {
 namespace {
 
@@ -112,6 +114,26 @@ protected:
         for (qsizetype at = 0; at < hub.analytics->events.size(); ++at)
             count += hub.analytics->events.at(at).name == name && hub.textParameter(at, QStringLiteral("reason")) == reason;
         return count;
+    }
+
+    // The desktop apps' page with "Set it later" focused, Return sent by `send` (to the button
+    // or to the sheet): the page is skipped, nothing connects.
+    void returnOnTheFocusedSkipSkips(const std::function<void(QAbstractButton* skip, QWidget* sheet)>& send)
+    {
+        resumeOn(Step::voiceWorkflow);
+        auto* workflow = page<ExpressionOnboardingVoiceWorkflowPageWidget>();
+        ASSERT_NE(workflow, nullptr);
+        sheet()->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return sheet()->isActiveWindow(); }, "the sheet active"));
+        workflow->skipButton()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(workflow->skipButton()->hasFocus());
+        send(workflow->skipButton(), sheet());
+        ASSERT_TRUE(waitUntil([&] { return sheet()->model().currentStep() == Step::profile; }, "the skip"));
+        EXPECT_FALSE(sheet()->model().appleApps().isConnecting()) << "the page's primary button was pressed";
+        for (const VoiceWorkflowConnectorKind kind : OnboardingAppleApps::kinds)
+            EXPECT_NE(sheet()->model().appleApps().state(kind), OnboardingAppleApps::ConnectionState::connecting) << int(kind);
+        EXPECT_EQ(eventCount(QStringLiteral("onboarding_step_completed"), QStringLiteral("voice_workflow_skipped")), 1);
+        EXPECT_EQ(eventCount(QStringLiteral("onboarding_step_completed"), QStringLiteral("continue")), 0);
     }
 
     // With the hub's shortcut registrar, whose decisions a practice's gate sets.
@@ -293,42 +315,17 @@ TEST_F(ExpressionOnboardingSheetWindow, ABlockedPracticeHoldsItsShortcutFromStar
 }
 
 // Return presses the focused button, as Space does: "Set it later" skips the desktop apps and
-// connects none; Return elsewhere is the page's primary button.
+// connects none; Return elsewhere is the page's primary button. The key comes to the button
+// itself, or is left by it to the sheet, whose handler presses the focused button too, never
+// the page's primary behind it.
 TEST_F(ExpressionOnboardingSheetWindow, ReturnOnAFocusedButtonPressesThatButtonNotThePagesPrimary)
 {
-    resumeOn(Step::voiceWorkflow);
-    auto* workflow = page<ExpressionOnboardingVoiceWorkflowPageWidget>();
-    ASSERT_NE(workflow, nullptr);
-    sheet()->activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return sheet()->isActiveWindow(); }, "the sheet active"));
-    workflow->skipButton()->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(workflow->skipButton()->hasFocus());
-    QTest::keyClick(workflow->skipButton(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return sheet()->model().currentStep() == Step::profile; }, "the skip"));
-    EXPECT_FALSE(sheet()->model().appleApps().isConnecting());
-    for (const VoiceWorkflowConnectorKind kind : OnboardingAppleApps::kinds)
-        EXPECT_NE(sheet()->model().appleApps().state(kind), OnboardingAppleApps::ConnectionState::connecting) << int(kind);
-    EXPECT_EQ(eventCount(QStringLiteral("onboarding_step_completed"), QStringLiteral("voice_workflow_skipped")), 1);
-    EXPECT_EQ(eventCount(QStringLiteral("onboarding_step_completed"), QStringLiteral("continue")), 0);
+    ASSERT_NO_FATAL_FAILURE(returnOnTheFocusedSkipSkips([](QAbstractButton* skip, QWidget*) { QTest::keyClick(skip, Qt::Key_Return); }));
 }
 
-// The sheet's own Return (one a focused control left to its window) presses the focused
-// button too, never the page's primary behind it: "Set it later" still skips.
 TEST_F(ExpressionOnboardingSheetWindow, ReturnLeftToTheSheetPressesItsFocusedButton)
 {
-    resumeOn(Step::voiceWorkflow);
-    auto* workflow = page<ExpressionOnboardingVoiceWorkflowPageWidget>();
-    ASSERT_NE(workflow, nullptr);
-    sheet()->activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return sheet()->isActiveWindow(); }, "the sheet active"));
-    workflow->skipButton()->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(workflow->skipButton()->hasFocus());
-    // To the sheet itself, past the button's own key handling.
-    QTest::keyClick(sheet(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return sheet()->model().currentStep() == Step::profile; }, "the skip"));
-    EXPECT_FALSE(sheet()->model().appleApps().isConnecting()) << "the page's primary button was pressed";
-    EXPECT_EQ(eventCount(QStringLiteral("onboarding_step_completed"), QStringLiteral("voice_workflow_skipped")), 1);
-    EXPECT_EQ(eventCount(QStringLiteral("onboarding_step_completed"), QStringLiteral("continue")), 0);
+    ASSERT_NO_FATAL_FAILURE(returnOnTheFocusedSkipSkips([](QAbstractButton*, QWidget* sheet) { QTest::keyClick(sheet, Qt::Key_Return); }));
 }
 
 // The result editor is a field, not a document: Tab goes on to the next control and types no

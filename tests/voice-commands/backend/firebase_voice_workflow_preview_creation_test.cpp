@@ -448,19 +448,35 @@ TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, AReminderWhoseDayWasNotSaidIsCo
     }
 }
 
+// A refused creation is the plan service's structured error, told to the user in the
+// planner's words for the reason it named and recorded under its code: never as the network's
+// trouble. A transfer that got no answer is no refusal.
 TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, ARefusedCreationIsThePlanServicesStructuredError)
 {
+    const char* const planningUnavailable
+        = "The Vozudi Ridi planning service is temporarily unavailable. Your instruction is not missing information; run Vozudi Ridi again.";
+    const char* const couldNotContinue = "Vozudi Ridi could not continue. Please try again.";
     const struct {
         const char* what;
         Script script;
         QString code;
         int status;
         bool retryable;
+        const char* english;
     } cases[] = {
-        { "422 with only an error", Script::raw(422, R"({"error":"audio_too_short"})"), "audio_too_short", 422, false },
-        { "422 without a body", Script::raw(422, {}), "voice_command_preview_failed", 422, false },
-        { "503 without a flag", Script::error(503, "busy"), "busy", 503, true },
-        { "503 that says not retryable", Script::raw(503, R"({"error_code":"busy","retryable":false})"), "busy", 503, false },
+        { "422 with only an error", Script::raw(422, R"({"error":"audio_too_short"})"), "audio_too_short", 422, false, couldNotContinue },
+        { "422 without a body", Script::raw(422, {}), "voice_command_preview_failed", 422, false, couldNotContinue },
+        { "503 without a flag", Script::error(503, "busy"), "busy", 503, true, planningUnavailable },
+        { "503 that says not retryable", Script::raw(503, R"({"error_code":"busy","retryable":false})"), "busy", 503, false,
+            planningUnavailable },
+        { "the planner unavailable", Script::error(503, "voice_command_preview_unavailable"), "voice_command_preview_unavailable", 503,
+            true, planningUnavailable },
+        { "no notes app in the snapshot", Script::error(422, "no_ready_notes_app", "The capability snapshot offers no ready notes app."),
+            "no_ready_notes_app", 422, false, "No notes app is ready for Vozudi Ridi. Start Gnote once, then run Vozudi Ridi again." },
+        { "an overloaded model", Script::error(500, "model_overloaded"), "model_overloaded", 500, true, planningUnavailable },
+        { "rate limited", Script::error(429, "voice_workflow_rate_limited"), "voice_workflow_rate_limited", 429, false,
+            "Too many requests were made. Wait a moment and retry." },
+        { "signed out", Script::error(401, "unauthorized"), "unauthorized", 401, false, "Your sign-in has expired. Sign in again and retry." },
     };
     auto service = client();
     for (const auto& each : cases) {
@@ -474,7 +490,14 @@ TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, ARefusedCreationIsThePlanServic
         EXPECT_EQ(refusal->statusCode, each.status);
         EXPECT_EQ(refusal->retryable, each.retryable);
         EXPECT_TRUE(leftBodies().isEmpty());
+        const std::optional<VoiceWorkflowPlanningRefusal> told = VoiceWorkflowPlanningRefusal::of(result.error());
+        ASSERT_TRUE(told);
+        EXPECT_EQ(told->message(InterfaceLanguage::english), QLatin1String(each.english));
+        EXPECT_EQ(told->analyticsCode(), each.code);
+        EXPECT_NE(told->message(InterfaceLanguage::german), QLatin1String(each.english)) << "the German text is missing";
     }
+    EXPECT_FALSE(VoiceWorkflowPlanningRefusal::of(
+        VoiceCommandPreviewBackendFailure { BackendTransportError { BackendTransportError::Kind::network, QString() } }));
     // A success that is no plan.
     plans.enqueue("create_preview", Script::raw(200, R"({"plan":1})"));
     const auto invalid = create(*service);
@@ -482,45 +505,6 @@ TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, ARefusedCreationIsThePlanServic
     ASSERT_TRUE(invalid.error().as<FirebaseAuthenticatedServiceError>());
     EXPECT_EQ(invalid.error().as<FirebaseAuthenticatedServiceError>()->errorCase(), ServiceCase::invalidResponse);
     EXPECT_TRUE(leftBodies().isEmpty());
-}
-
-// The planner's refusal of a recording is told in the planner's words for the reason it named,
-// and recorded under its code: never as the network's trouble. A transfer with no answer is no refusal.
-TEST_F(FirebaseVoiceWorkflowPreviewCreationTest, APlannersRefusalIsToldByItsReason)
-{
-    const QString planningUnavailable = QStringLiteral(
-        "The Vozudi Ridi planning service is temporarily unavailable. Your instruction is not missing information; run Vozudi Ridi again.");
-    const struct {
-        const char* what;
-        Script script;
-        QString english;
-        QString analytics;
-    } cases[] = {
-        { "the planner unavailable", Script::error(503, "voice_command_preview_unavailable"), planningUnavailable,
-            "voice_command_preview_unavailable" },
-        { "no notes app in the snapshot", Script::error(422, "no_ready_notes_app", "The capability snapshot offers no ready notes app."),
-            "No notes app is ready for Vozudi Ridi. Start Gnote once, then run Vozudi Ridi again.", "no_ready_notes_app" },
-        { "an overloaded model", Script::error(500, "model_overloaded"), planningUnavailable, "model_overloaded" },
-        { "rate limited", Script::error(429, "voice_workflow_rate_limited"), "Too many requests were made. Wait a moment and retry.",
-            "voice_workflow_rate_limited" },
-        { "signed out", Script::error(401, "unauthorized"), "Your sign-in has expired. Sign in again and retry.", "unauthorized" },
-        { "an unknown refusal", Script::error(400, "teapot"), "Vozudi Ridi could not continue. Please try again.", "teapot" },
-    };
-    auto service = client();
-    for (const auto& each : cases) {
-        SCOPED_TRACE(each.what);
-        plans.enqueue("create_preview", each.script);
-        const auto result = create(*service);
-        ASSERT_FALSE(result);
-        const std::optional<VoiceWorkflowPlanningRefusal> refusal = VoiceWorkflowPlanningRefusal::of(result.error());
-        ASSERT_TRUE(refusal);
-        EXPECT_EQ(refusal->message(InterfaceLanguage::english), each.english);
-        EXPECT_EQ(refusal->analyticsCode(), each.analytics);
-        EXPECT_NE(refusal->message(InterfaceLanguage::german), each.english) << "the German text is missing";
-    }
-    // A failure that got no answer from the planner is none.
-    EXPECT_FALSE(VoiceWorkflowPlanningRefusal::of(
-        VoiceCommandPreviewBackendFailure { BackendTransportError { BackendTransportError::Kind::network, QString() } }));
 }
 
 // A plan over the decoder's bounds, or one that is no plan, is said as a plan that could not be

@@ -51,7 +51,7 @@ QString refusalText(const AppleMailPreparationError& error)
     switch (error.errorCase) {
     case Case::fieldTooLong:
         return QStringLiteral("The draft's %1 is too long: a draft takes at most %2 characters there. Shorten it, then try again.")
-            .arg(boundedFieldName(error.field), QLocale::c().toString(error.maximum));
+            .arg(boundedFieldName(error.field), QLocale(QLocale::English, QLocale::UnitedStates).toString(error.maximum));
     case Case::tooManyRecipients:
         return QStringLiteral("The draft has too many recipients: at most %1. Remove some, then try again.")
             .arg(error.maximum);

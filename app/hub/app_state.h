@@ -478,6 +478,8 @@ public:
     QCoro::Task<Result<QString, IdentityOperationError>> refreshRejectedFirebaseIDToken(QString rejected);
     // A recording starts or runs, or its processing does.
     bool isDictationUnderway() const;
+    // Tells the person, where they are, of a keyring that holds their session back or keeps none.
+    void connectKeyringNotices(FirebaseAuthService& auth);
     // The token front, for the recording start and the recording's upload.
     HubIDTokenFront& idTokenFront() const { return *m_idTokenFront; }
 

@@ -165,7 +165,7 @@ public:
     // every later call of it ends at once the same way.
     void close();
 
-    QCoro::Task<SecretStore::ReadResult> read(QString service, QString account);
+    QCoro::Task<SecretStore::ReadResult> read(QString service, QString account, bool mayPrompt);
     QCoro::Task<SecretStore::WriteResult> write(QString service, QString account, QByteArray secret);
     QCoro::Task<SecretStore::WriteResult> remove(QString service, QString account);
 
@@ -423,7 +423,7 @@ QCoro::Task<Step<std::pair<Paths, Paths>>> SecretServiceClient::search(
     co_return std::pair { qdbus_cast<Paths>(reply.arguments().at(0)), qdbus_cast<Paths>(reply.arguments().at(1)) };
 }
 
-QCoro::Task<SecretStore::ReadResult> SecretServiceClient::read(QString service, QString account)
+QCoro::Task<SecretStore::ReadResult> SecretServiceClient::read(QString service, QString account, bool mayPrompt)
 {
     const char* const operation = "read";
     const auto found = co_await search(service, account, operation);
@@ -432,6 +432,8 @@ QCoro::Task<SecretStore::ReadResult> SecretServiceClient::read(QString service, 
     auto [unlocked, locked] = *found;
     if (unlocked.isEmpty() && locked.isEmpty())
         co_return std::optional<QByteArray>();
+    if (unlocked.isEmpty() && !mayPrompt)
+        co_return Unexpected { failure(Kind::denied, operation, QString::fromLatin1("the keyring is locked")) };
     if (unlocked.isEmpty()) {
         auto openedTask = unlock(locked, operation);
         const Step<Paths> opened = co_await std::move(openedTask);
@@ -638,7 +640,12 @@ QCoro::Task<T> SecretServiceSecretStore::submit(Call call)
 
 QCoro::Task<SecretStore::ReadResult> SecretServiceSecretStore::read(const QString& service, const QString& account)
 {
-    return submit<ReadResult>([service, account](SecretServiceClient& client) { return client.read(service, account); });
+    return submit<ReadResult>([service, account](SecretServiceClient& client) { return client.read(service, account, true); });
+}
+
+QCoro::Task<SecretStore::ReadResult> SecretServiceSecretStore::readIfUnlocked(const QString& service, const QString& account)
+{
+    return submit<ReadResult>([service, account](SecretServiceClient& client) { return client.read(service, account, false); });
 }
 
 QCoro::Task<SecretStore::WriteResult> SecretServiceSecretStore::write(

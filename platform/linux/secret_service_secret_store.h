@@ -34,6 +34,7 @@ public:
     SecretServiceSecretStore& operator=(const SecretServiceSecretStore&) = delete;
 
     QCoro::Task<ReadResult> read(const QString& service, const QString& account) override;
+    QCoro::Task<ReadResult> readIfUnlocked(const QString& service, const QString& account) override;
     QCoro::Task<WriteResult> write(const QString& service, const QString& account, const QByteArray& secret) override;
     QCoro::Task<WriteResult> remove(const QString& service, const QString& account) override;
 

@@ -281,6 +281,12 @@ void AppState::bindAccountDataScope()
         m_accountChangeHost->detachTakenOverAssistantsFromLostAccount();
 }
 
+std::optional<QString> AppState::guestPredecessorDataNamespace() const
+{
+    return m_accountChangeHost ? m_accountChangeHost->guestPredecessorNamespace(m_account->firebaseAuthenticatedUser())
+                               : std::nullopt;
+}
+
 void AppState::handleFirebaseSessionChange(const std::optional<FirebaseAuthenticatedUser>& user)
 {
     // The stored session read after the window came up is the account this run started with:

@@ -126,7 +126,8 @@ QCoro::Task<HubIDTokenFront::TokenResult> HubIDTokenFront::refreshRejected(
         // A guest whose session the backend no longer knows is renewed by the sign-in service:
         // the request that met the refusal goes again once, with the new session's token.
         const std::optional<FirebaseAuthenticatedUser> current = self->m_host.currentUser();
-        if (!account->isAnonymous || token.error().isCancellation() || (current && current->uid == account->uid))
+        // (The refusal's end of the session also ends the request for its token as cancelled.)
+        if (!account->isAnonymous || cancellation.isCancelled() || (current && current->uid == account->uid))
             co_return token;
         auto renewing = self->m_host.signInAnonymouslyIfNeeded(cancellation);
         const UserResult renewed = co_await renewing;

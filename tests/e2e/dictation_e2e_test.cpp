@@ -1163,9 +1163,17 @@ TEST_F(AccountSessionEndToEnd, WithoutASecretServiceThePersonsDataStaysAcrossSta
     EXPECT_EQ(lastPersonalTerms(), QJsonArray { QStringLiteral("GitHub") }) << "the dictionary stayed with the person";
     EXPECT_TRUE(session->venkal().output().contains("takes over the local data of the guest before it"));
     EXPECT_FALSE(session->venkal().output().contains("keyring notice: No keyring is running")) << "told once";
-    ASSERT_TRUE(waitUntil([&] { return historyTexts(historyPathOf(*session, QStringLiteral("guest-2"))).size() == 2; },
-        "both dictations in the second start's History"))
-        << historyTexts(historyPathOf(*session, QStringLiteral("guest-2"))).join(u'|').toStdString();
+    // The second start's guest: the only account besides the first with a History of its own.
+    const auto secondHistory = [&] {
+        const QFileInfo first(session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1")));
+        for (const QFileInfo& file : first.dir().entryInfoList({ QStringLiteral("venkal.expression-history.v1.session.*.json") })) {
+            if (file.fileName() != first.fileName())
+                return historyTexts(file.filePath());
+        }
+        return QStringList();
+    };
+    ASSERT_TRUE(waitUntil([&] { return secondHistory().size() == 2; }, "both dictations in the second start's History"))
+        << secondHistory().join(u'|').toStdString();
     e2eSay(QStringLiteral("PASSED without a keyring the data stayed across the start"));
 }
 

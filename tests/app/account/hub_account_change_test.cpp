@@ -146,9 +146,8 @@ public:
     {
         return user && user->isAnonymous ? predecessorNamespace : std::nullopt;
     }
-    bool noteAdoptedAccount(const std::optional<FirebaseAuthenticatedUser>& user) override
+    bool noteAdoptedAccount(const std::optional<FirebaseAuthenticatedUser>&) override
     {
-        m_log << QStringLiteral("succession.note:") + (user ? user->uid : QStringLiteral("-"));
         return std::exchange(takesOverGuestData, false);
     }
     void detachTakenOverAssistantsFromLostAccount() override { m_log << QStringLiteral("assistants.detach"); }

@@ -454,9 +454,15 @@ TEST_F(AppStateWiringTest, AStoredSessionTheBackendRefusesIsAnsweredBySigningInA
     const auto refused = dictationAdmission();
     ASSERT_FALSE(refused);
     EXPECT_EQ(auth.server.requestCount(tokenPath), 1) << "the refused token was never refreshed";
+    // A guest has nothing to sign in again with: a new guest session takes its place at once.
     ASSERT_TRUE(testing::waitUntil(
-        [&] { return !state.account().firebaseAuthenticatedUser(); }, "the refused stored session to end"));
-    EXPECT_EQ(testing::resultOf(auth.store->load()), std::nullopt);
+        [&] {
+            const auto& held = state.account().firebaseAuthenticatedUser();
+            return held && held->uid != stored.uid;
+        },
+        "the refused stored session renewed"));
+    const auto kept = testing::resultOf(auth.store->load());
+    EXPECT_TRUE(!kept || kept->uid != stored.uid);
 
     const auto token = testing::resultOf(state.currentFirebaseIDToken(false));
     ASSERT_TRUE(token.hasValue()) << qPrintable(token.error().localizedDescription());

@@ -505,21 +505,18 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
         endPass();
         co_return;
     }
-    // Both listings; one page each, the first 200 records. A refused session is renewed before
-    // the second listing is asked for.
-    QString session = *token;
+    // Both listings at once; one page each, the first 200 records. A refused session is renewed.
+    QString activeSession = *token;
+    QString lifecycleSession = *token;
     bool accountRenewed = false;
-    auto activeListing = withRenewedSession<FirebaseRemoteAgentListPage>(hub, m_renewRejectedToken, session,
+    auto activeListing = withRenewedSession<FirebaseRemoteAgentListPage>(hub, m_renewRejectedToken, activeSession,
         [calls](QString used) { return calls->listAgentsPage(std::move(used), false, listingPageSize); }, &accountRenewed);
+    auto lifecycleListing = withRenewedSession<FirebaseRemoteAgentListPage>(hub, m_renewRejectedToken, lifecycleSession,
+        [calls](QString used) { return calls->listAgentsPage(std::move(used), true, listingPageSize); }, &accountRenewed);
     Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> active = co_await std::move(activeListing);
-    std::optional<Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure>> lifecycle;
-    if (active && hub) {
-        auto lifecycleListing = withRenewedSession<FirebaseRemoteAgentListPage>(hub, m_renewRejectedToken, session,
-            [calls](QString used) { return calls->listAgentsPage(std::move(used), true, listingPageSize); }, &accountRenewed);
-        lifecycle = co_await std::move(lifecycleListing);
-    }
-    if (!hub || pass.isCancelled() || hub->account().agentAccountGeneration() != generation || !active || !*lifecycle) {
-        if (!active || !lifecycle || !*lifecycle)
+    Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> lifecycle = co_await std::move(lifecycleListing);
+    if (!hub || pass.isCancelled() || hub->account().agentAccountGeneration() != generation || !active || !lifecycle) {
+        if (!active || !lifecycle)
             qCInfo(lcAgentSync) << "custom_agent_sync_pass_ended reason=listing_failed";
         endPass();
         // A new guest took the lost one's place meanwhile: its own pass, which its arrival asked
@@ -530,7 +527,7 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
     }
 
     const ExpressionAgentRemoteReconciliationPlan plan = ExpressionAgentRemoteReconciliationPlan::make(
-        hub->userData().workspace().userCustomAgents(), active->agents, (*lifecycle)->agents, (*lifecycle)->isComplete);
+        hub->userData().workspace().userCustomAgents(), active->agents, lifecycle->agents, lifecycle->isComplete);
     QList<ExpressionAgent> importable;
     for (const FirebaseRemoteAgentRecord& record : plan.mergedActiveRemoteAgents) {
         if (!isActiveStatus(record.status))

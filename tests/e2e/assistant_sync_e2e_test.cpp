@@ -119,7 +119,8 @@ TEST_F(AssistantSyncEndToEnd, APassThatMeetsADeadSessionRenewsItAndKeepsThePerso
     ASSERT_TRUE(waitUntil([&] { return session->backendAgents()->value(QStringLiteral("creates")).toObject().value(wireID(seeded)).toInt() == 2; },
         "the assistant created on the renewed guest's backend"))
         << session->venkal().output().right(4000).toStdString();
-    EXPECT_NE(session->storedSessionAccount(), first);
+    ASSERT_TRUE(waitUntil([&] { return !session->storedSessionAccount().isEmpty() && session->storedSessionAccount() != first; },
+        "the renewed session stored"));
     EXPECT_TRUE(session->venkal().output().contains("custom_agent_sync_session_refused"));
     // The renewed guest's own workspace holds it, synced.
     const QString renewedWorkspace = session->workspaceDocumentPath().replace(

@@ -176,10 +176,10 @@ void AppState::makeSignInServices()
                 hub->reportStorageProblem(QString(), problem);
         });
         connectKeyringNotices(*auth);
-        // The service has already signed the account out; a guest simply carries on as a new
-        // guest, but whoever had signed in is told. The end of the session is a change of
-        // account, which ends a dictation underway: the person who was dictating reads why,
-        // in place of a cancel nobody made.
+        // The service has already ended the refused session. A guest's is renewed at once and
+        // what was underway goes on under the new one; should it still end (the renewal failed),
+        // the person who was dictating reads why, in place of a cancel nobody made. Whoever had
+        // signed in is asked to sign in again, on screen: their data waits under their account.
         const auto dictating = std::make_shared<bool>(false);
         connect(auth, &FirebaseAuthService::refusedSessionEnding, this,
             [this, dictating](const FirebaseAuthenticatedUser&) { *dictating = isDictationUnderway(); });
@@ -190,9 +190,15 @@ void AppState::makeSignInServices()
                       QStringLiteral("The server no longer knew your session, so a new one was started. Dictate again."))
                 : copy.text(QStringLiteral("登录状态已失效。请重新登录后再试。"),
                       QStringLiteral("Your sign-in has expired. Sign in again and retry."));
-            if (!ended.isAnonymous)
+            const bool wasDictating = std::exchange(*dictating, false);
+            if (!ended.isAnonymous) {
+                // Asked where the person is, dictating or not: their data stays under the account
+                // and comes back with the next sign-in to it.
                 m_runtimeStatus->setStatusMessage(detail);
-            if (!std::exchange(*dictating, false) || isDictationUnderway())
+                m_errorCenter->recordAppError(copy.text(QStringLiteral("登录已失效"), QStringLiteral("Sign-in expired")), detail,
+                    QStringLiteral("auth"), std::nullopt, {});
+            }
+            if (ended.isAnonymous && (!wasDictating || isDictationUnderway()))
                 return;
             m_runtimeStatus->setStatusMessage(detail);
             StatusHUDController::Presentation presentation;

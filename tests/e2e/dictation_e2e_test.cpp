@@ -1141,6 +1141,38 @@ TEST_F(AccountSessionEndToEnd, ARenewedGuestKeepsThePersonsDataAndTheDictationTh
     e2eSay(QStringLiteral("PASSED the renewed guest %1 kept the data of %2").arg(renewed, first));
 }
 
+// A signed-in account whose session the backend and its identity service forget: the person is
+// asked, on screen, to sign in again, and the account's data stays under it for that sign-in;
+// no guest takes it over.
+TEST_F(AccountSessionEndToEnd, ASignedInAccountWhoseRefreshIsRefusedKeepsItsDataAndAsksToSignInAgain)
+{
+    DictationSession::Options options = e2eSessionOptions();
+    options.dictionaryEntries = { { QStringLiteral("GitHub"), {} } };
+    options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("person-1") };
+    const QString started = startSessionWithClip(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString dictated = dictateIntoTheField();
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    const QString history = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
+    ASSERT_TRUE(waitUntil([&] { return historyTexts(history).size() == 1; }, "the account's History"));
+
+    ASSERT_TRUE(session->forgetBackendSessions());
+    const qsizetype logFrom = session->venkal().output().size();
+    TargetApp& target = session->target();
+    ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), kE2eFieldBefore));
+    ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
+    ASSERT_EQ(session->dictate(clip), QString());
+    const auto told = [&] { return session->venkal().output().mid(logFrom); };
+    ASSERT_TRUE(waitUntil([&] { return told().contains("title: Sign-in expired"); }, "the person asked to sign in again"))
+        << told().right(4000).toStdString();
+    EXPECT_TRUE(told().contains("stored session refused (INVALID_REFRESH_TOKEN): signed out"));
+    EXPECT_FALSE(told().contains("takes over the local data")) << "no guest takes the account's data";
+    EXPECT_EQ(historyTexts(history).size(), 1) << "the account's History stays under it";
+    EXPECT_FALSE(session->storedAccountDocument(QStringLiteral("venkal.personal-dictionary.v1")).isNull())
+        << "the account's dictionary stays under it";
+    e2eSay(QStringLiteral("PASSED the signed-in account was asked to sign in again and kept its data"));
+}
+
 // A desktop without a secret service: each start signs a new guest up, and the person's data
 // goes with them from one start to the next; they are told once that no keyring runs.
 TEST_F(AccountSessionEndToEnd, WithoutASecretServiceThePersonsDataStaysAcrossStartsAndTheyAreToldOnce)

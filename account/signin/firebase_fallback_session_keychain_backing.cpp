@@ -53,7 +53,7 @@ QCoro::Task<FirebaseFallbackSessionSecretLoadResult> FirebaseFallbackSessionKeyc
 
 QCoro::Task<int> FirebaseFallbackSessionKeychainBacking::save(const QByteArray& data)
 {
-    auto writing = m_store->write(m_service, m_account, data);
+    auto writing = m_store->write(m_service, m_account, data, itemLabel());
     const auto result = co_await std::move(writing);
     if (!result) {
         const int code = status(result.error());

@@ -166,7 +166,7 @@ public:
     void close();
 
     QCoro::Task<SecretStore::ReadResult> read(QString service, QString account, bool mayPrompt);
-    QCoro::Task<SecretStore::WriteResult> write(QString service, QString account, QByteArray secret);
+    QCoro::Task<SecretStore::WriteResult> write(QString service, QString account, QByteArray secret, QString label);
     QCoro::Task<SecretStore::WriteResult> remove(QString service, QString account);
 
 private slots:
@@ -470,7 +470,7 @@ QCoro::Task<SecretStore::ReadResult> SecretServiceClient::read(QString service, 
     co_return std::optional<QByteArray>(std::move(value));
 }
 
-QCoro::Task<SecretStore::WriteResult> SecretServiceClient::write(QString service, QString account, QByteArray secret)
+QCoro::Task<SecretStore::WriteResult> SecretServiceClient::write(QString service, QString account, QByteArray secret, QString label)
 {
     const char* const operation = "write";
     const Step<QDBusObjectPath> collection = co_await defaultCollection(operation);
@@ -488,7 +488,8 @@ QCoro::Task<SecretStore::WriteResult> SecretServiceClient::write(QString service
         co_return Unexpected { session.error() };
 
     const QVariantMap properties {
-        { QString::fromLatin1("org.freedesktop.Secret.Item.Label"), QString::fromLatin1("%1 (%2)").arg(service, account) },
+        { QString::fromLatin1("org.freedesktop.Secret.Item.Label"),
+            label.isEmpty() ? QString::fromLatin1("Venkal: %1 (%2)").arg(service, account) : label },
         { QString::fromLatin1("org.freedesktop.Secret.Item.Attributes"),
             QVariant::fromValue(attributesFor(m_queue->schemaName, service, account)) },
     };
@@ -649,10 +650,11 @@ QCoro::Task<SecretStore::ReadResult> SecretServiceSecretStore::readIfUnlocked(co
 }
 
 QCoro::Task<SecretStore::WriteResult> SecretServiceSecretStore::write(
-    const QString& service, const QString& account, const QByteArray& secret)
+    const QString& service, const QString& account, const QByteArray& secret, const QString& label)
 {
-    return submit<WriteResult>(
-        [service, account, secret](SecretServiceClient& client) { return client.write(service, account, secret); });
+    return submit<WriteResult>([service, account, secret, label](SecretServiceClient& client) {
+        return client.write(service, account, secret, label);
+    });
 }
 
 QCoro::Task<SecretStore::WriteResult> SecretServiceSecretStore::remove(const QString& service, const QString& account)

@@ -60,7 +60,11 @@ public:
     {
         return read(service, account);
     }
-    virtual QCoro::Task<WriteResult> write(const QString& service, const QString& account, const QByteArray& secret) = 0;
+    // `label` is the name a keyring manager shows for the item: what it holds, in the person's
+    // words ("Venkal: Notion, Team wiki"); items are found by service and account alone, never
+    // by it. Without one the item is named after Venkal, the service and the account.
+    virtual QCoro::Task<WriteResult> write(
+        const QString& service, const QString& account, const QByteArray& secret, const QString& label = {}) = 0;
     // Removing an item that does not exist succeeds.
     virtual QCoro::Task<WriteResult> remove(const QString& service, const QString& account) = 0;
 

@@ -23,11 +23,11 @@ const QString account = FirebaseFallbackSessionStore::standardAccount();
 class WriteRefusingSecretStore final : public SecretStore {
 public:
     QCoro::Task<ReadResult> read(const QString& s, const QString& a) override { return inner.read(s, a); }
-    QCoro::Task<WriteResult> write(const QString& s, const QString& a, const QByteArray& secret) override
+    QCoro::Task<WriteResult> write(const QString& s, const QString& a, const QByteArray& secret, const QString& label = {}) override
     {
         if (refuseWrites)
             return refused();
-        return inner.write(s, a, secret);
+        return inner.write(s, a, secret, label);
     }
     QCoro::Task<WriteResult> remove(const QString& s, const QString& a) override { return inner.remove(s, a); }
     static QCoro::Task<WriteResult> refused()
@@ -95,6 +95,8 @@ TEST(FirebaseFallbackSessionStore, SavesSplitAndLoadsWithoutEmailOrName)
     const QJsonObject tokens = QJsonDocument::fromJson(f.storedSecret().value()).object();
     EXPECT_EQ(tokens.value("idToken").toString(), record.idToken);
     EXPECT_EQ(tokens.value("refreshToken").toString(), record.refreshToken);
+    // Told apart from the person's other items in a keyring manager.
+    EXPECT_EQ(f.secrets->inner.label(service, account), QStringLiteral("Venkal: sign-in session"));
 
     record.email.reset();
     record.displayName.reset();

@@ -1007,6 +1007,23 @@ protected:
     }
     // The personal terms of the last polish request.
     QJsonArray lastPersonalTerms() { return e2ePolishRequests(*session).last().value("personal_terms").toArray(); }
+    // A session whose account is stored in the keyring, with the dictionary's "GitHub": a guest
+    // the first start signed up and a clean restart stored, or a signed-in account. Empty, else
+    // why not.
+    QString startOnTheProfileAPersonHas(bool signedIn)
+    {
+        DictationSession::Options options = e2eSessionOptions();
+        options.dictionaryEntries = { { QStringLiteral("GitHub"), {} } };
+        if (signedIn)
+            options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("person-1") };
+        if (const QString started = startSessionWithClip(options); !started.isEmpty())
+            return started;
+        if (!signedIn)
+            return session->restartOnStoredGuest();
+        return waitUntil([&] { return session->storedSessionAccount() == QLatin1String("person-1"); }, "the stored account")
+            ? QString()
+            : QStringLiteral("the signed-in account was never stored");
+    }
 };
 
 // The keyring is locked when Venkal starts, with the stored account of a guest, and once of a
@@ -1016,16 +1033,8 @@ TEST_F(AccountSessionEndToEnd, AStoredAccountBehindALockedKeyringIsWaitedForAndC
 {
     for (const bool signedIn : { false, true }) {
         SCOPED_TRACE(signedIn ? "a signed-in account" : "a stored guest");
-        DictationSession::Options options = e2eSessionOptions();
-        options.dictionaryEntries = { { QStringLiteral("GitHub"), {} } };
-        if (signedIn)
-            options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("person-1") };
-        const QString started = startSessionWithClip(options);
+        const QString started = startOnTheProfileAPersonHas(signedIn);
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-        if (signedIn)
-            ASSERT_TRUE(waitUntil([&] { return session->storedSessionAccount() == QLatin1String("person-1"); }, "the stored account"));
-        else
-            ASSERT_EQ(session->restartOnStoredGuest(), QString());
         const QString account = session->storedSessionAccount();
 
         ASSERT_EQ(session->desktop().lockKeyring(), QString());
@@ -1058,16 +1067,8 @@ TEST_F(AccountSessionEndToEnd, ADictationMadeWhileTheKeyringIsSlowAtTheStartLand
 {
     for (const bool signedIn : { false, true }) {
         SCOPED_TRACE(signedIn ? "a signed-in account" : "a stored guest");
-        DictationSession::Options options = e2eSessionOptions();
-        options.dictionaryEntries = { { QStringLiteral("GitHub"), {} } };
-        if (signedIn)
-            options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("person-1") };
-        const QString started = startSessionWithClip(options);
+        const QString started = startOnTheProfileAPersonHas(signedIn);
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-        if (signedIn)
-            ASSERT_TRUE(waitUntil([&] { return session->storedSessionAccount() == QLatin1String("person-1"); }, "the stored account"));
-        else
-            ASSERT_EQ(session->restartOnStoredGuest(), QString());
         const QString account = session->storedSessionAccount();
 
         ASSERT_EQ(session->desktop().holdKeyring(), QString());

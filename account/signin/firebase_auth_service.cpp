@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 
@@ -73,6 +74,10 @@ FirebaseAuthService::FirebaseAuthService(std::optional<IdentityBoundary> identit
     m_network = m_transport.network ? m_transport.network : new QNetworkAccessManager(this);
 
     m_availability = m_identityBoundary.availability();
+    m_fallbackSessionStore->setSaveObserver([self = Self(this)](int status) {
+        if (self)
+            emit self->sessionSaveAnswered(status);
+    });
     restorePersistedFallbackSession();
     if (m_availability.isConfigured()) {
         const Self self(this);
@@ -196,11 +201,35 @@ QCoro::Task<> FirebaseAuthService::restorePersistedFallbackSession()
     const Self self(this);
     const QUuid generation = m_sessionGeneration;
     m_restoringPersistedSession = true;
-    auto loading = m_fallbackSessionStore->load();
-    const auto record = co_await std::move(loading);
+    auto loading = m_fallbackSessionStore->loadOutcome(true);
+    FirebaseFallbackSessionStore::LoadOutcome outcome = co_await std::move(loading);
+    // A stored session whose secret cannot be read yet (a locked keyring, a secret service that
+    // does not answer) is waited for: it is never replaced by a new guest nor deleted, and the
+    // account comes back once the keyring is unlocked. Asked again without raising the unlock
+    // prompt each time; a keyring that stays unreachable (not locked) is given up on after a while.
+    int attempts = 0;
+    while (self && outcome.secretUnreadable && self->m_sessionGeneration == generation && !self->m_fallbackSession) {
+        if (!outcome.locked && ++attempts > storedSessionUnreachableAttempts)
+            break;
+        if (self->m_storedSessionWaitTold != outcome.locked) {
+            self->m_storedSessionWaitTold = outcome.locked;
+            qCWarning(lcAccount).noquote() << (outcome.locked ? QStringLiteral("the stored session waits for the keyring to be unlocked")
+                                                              : QStringLiteral("the stored session waits for the secret service to answer"));
+            emit self->storedSessionWaiting(outcome.locked);
+        }
+        auto pausing = QCoro::sleepFor(storedSessionRetryInterval);
+        co_await std::move(pausing);
+        if (!self)
+            co_return;
+        auto again = self->m_fallbackSessionStore->loadOutcome(false);
+        outcome = co_await std::move(again);
+    }
     if (!self)
         co_return;
+    const FirebaseFallbackSessionStore::LoadOutcome& found = outcome;
+    const std::optional<FirebaseFallbackSessionRecord>& record = found.record;
     self->m_restoringPersistedSession = false;
+    const bool waited = self->m_storedSessionWaitTold.has_value();
     // A sign-in or sign-out while the secret service answered is newer than the stored session.
     if (record && !self->m_fallbackSession && self->m_sessionGeneration == generation) {
         self->m_fallbackSession
@@ -208,11 +237,17 @@ QCoro::Task<> FirebaseAuthService::restorePersistedFallbackSession()
         self->m_fallbackIDToken = record->idToken;
         self->m_fallbackRefreshToken = record->refreshToken;
         self->m_fallbackTokenExpiresAt = record->expiresAt;
+        if (waited)
+            qCInfo(lcAccount) << "the stored session was read after the wait";
         // Read before anyone listened, the session is simply current; read later, the
         // subscriber learns of it as of any change of account.
         if (self->m_onSessionChange)
             self->publishSessionChange(self->currentUser());
+    } else if (waited && found.secretUnreadable) {
+        qCWarning(lcAccount) << "the secret service never answered for the stored session; going on without it";
     }
+    if (waited)
+        emit self->storedSessionWaitEnded(record.has_value());
     emit self->persistedSessionRestored();
 }
 

@@ -158,13 +158,28 @@ public:
     // Whether the persisted fallback session is still being read from the secret service.
     bool isRestoringPersistedSession() const { return m_restoringPersistedSession; }
 
+    // How often a stored session behind a locked or silent keyring is asked for again, and how
+    // many times a keyring that is not locked but does not answer is asked before going on.
+    static constexpr std::chrono::milliseconds storedSessionRetryInterval { 2'000 };
+    static constexpr int storedSessionUnreachableAttempts = 10;
+
 signals:
     // The persisted fallback session was read (and applied, when nothing newer took its place).
     void persistedSessionRestored();
+    // A session is stored, and its secret cannot be read now: the keyring is locked (`locked`)
+    // or the secret service does not answer. Nothing signs in meanwhile; the session is asked
+    // for again until it comes (told again only when the reason changes).
+    void storedSessionWaiting(bool locked);
+    // The wait above is over: the stored account is back (`restored`), or it could not be had.
+    void storedSessionWaitEnded(bool restored);
+    // The secret store's answer to a save of the session: 0 when it keeps it, else the
+    // failure's status (-25291 when no secret service runs: the session lasts this run only).
+    void sessionSaveAnswered(int status);
 
 signals:
     // The identity service refused the stored session's refresh token for good (the account was
-    // deleted or disabled, the token revoked): the session has ended as a sign-out would.
+    // deleted or disabled, the token revoked): the session has ended as a sign-out would; a
+    // guest's is renewed at once (a new guest session, published when it is there).
     void refusedSessionEnded(const venkal::FirebaseAuthenticatedUser& account);
     // The same session, just before it ends: what still runs for it is the hub's to note.
     void refusedSessionEnding(const venkal::FirebaseAuthenticatedUser& account);
@@ -217,6 +232,7 @@ private:
     static QCoro::Task<TokenResult> fallbackTokenOperation(Self self, QString uid, bool force, CancellationToken cancel);
     static QCoro::Task<TokenResult> refreshFallbackToken(Self self, QString uid, CancellationToken cancel);
     void endRefusedFallbackSession(const QString& uid, const QString& code);
+    static QCoro::Task<void> renewRefusedGuestSession(Self self);
     void applyRefreshedFallbackPayload(const QString& idToken, const std::optional<QString>& refreshToken,
         const QString& expiresIn);
 
@@ -262,6 +278,8 @@ private:
     std::optional<QString> m_fallbackRefreshToken;
     std::optional<QDateTime> m_fallbackTokenExpiresAt;
     bool m_restoringPersistedSession = false;
+    // Whether the wait for a locked keyring (true) or a silent one (false) was told.
+    std::optional<bool> m_storedSessionWaitTold;
     FirebaseTokenRequestCoordinator m_tokenRequests;
     std::shared_ptr<FirebaseFallbackSessionStore> m_fallbackSessionStore;
     IdentityBoundary m_identityBoundary;

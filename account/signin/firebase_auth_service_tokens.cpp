@@ -187,7 +187,13 @@ QCoro::Task<FirebaseAuthService::TokenResult> FirebaseAuthService::currentIDToke
     co_await std::move(restored);
     if (!m_availability.isConfigured())
         co_return Unexpected { Error::service(FirebaseAuthServiceError::unavailable(m_availability)) };
-    const auto account = currentUser();
+    auto account = currentUser();
+    if (!account && m_anonymousFlight) {
+        // A guest session on its way (the renewal of a refused one): its token is the answer.
+        auto joining = signInAnonymouslyIfNeeded(cancellation);
+        (void)co_await std::move(joining);
+        account = currentUser();
+    }
     if (!account)
         co_return Unexpected { Error::service(FirebaseAuthServiceError::plain(FirebaseAuthServiceError::Kind::notSignedIn)) };
     m_tokenRequests.bind(account->uid);
@@ -313,7 +319,7 @@ void FirebaseAuthService::endRefusedFallbackSession(const QString& uid, const QS
         return;
     const FirebaseAuthenticatedUser ended = *account;
     qCWarning(lcAccount).noquote()
-        << QStringLiteral("stored session refused (%1): signed out").arg(code);
+        << QStringLiteral("stored session refused (%1): %2").arg(code, ended.isAnonymous ? QStringLiteral("renewing the guest session") : QStringLiteral("signed out"));
     emit refusedSessionEnding(ended);
     // As a sign-out: waiting requests end, a guest in preparation is dropped, nothing of the
     // session stays stored, and the next request for a token starts from nobody.
@@ -321,8 +327,28 @@ void FirebaseAuthService::endRefusedFallbackSession(const QString& uid, const QS
     m_tokenRequests.reset();
     if (m_googleSignOut)
         m_googleSignOut();
-    clearFallbackSession(true);
+    // A guest has nothing to sign in again with: a new guest session takes its place at once,
+    // and the subscriber hears of it with no moment of nobody in between, so that what the
+    // person was doing can go on under it.
+    const bool renews = ended.isAnonymous && m_availability.isConfigured();
+    clearFallbackSession(!renews);
+    if (renews)
+        renewRefusedGuestSession(Self(this));
     emit refusedSessionEnded(ended);
+}
+
+QCoro::Task<void> FirebaseAuthService::renewRefusedGuestSession(Self self)
+{
+    auto signIn = self->signInAnonymouslyIfNeeded();
+    const UserResult renewed = co_await signIn;
+    if (!self || renewed)
+        co_return;
+    // No new session to be had now: the subscriber learns that nobody is signed in, and the
+    // next request for a token tries again.
+    qCWarning(lcAccount).noquote() << QStringLiteral("guest session renewal failed: %1 %2")
+                                          .arg(renewed.error().domain())
+                                          .arg(renewed.error().code());
+    self->publishSessionChange(self->currentUser());
 }
 
 void FirebaseAuthService::applyRefreshedFallbackPayload(

@@ -23,13 +23,13 @@ int FirebaseFallbackSessionKeychainBacking::status(const SecretStoreError& error
     return secretStoreStatus(error);
 }
 
-// Nothing of the backing is used once the secret store has answered, so a task may outlive it.
-QCoro::Task<FirebaseFallbackSessionSecretLoadResult> FirebaseFallbackSessionKeychainBacking::load()
+namespace {
+
+QCoro::Task<FirebaseFallbackSessionSecretLoadResult> loaded(QCoro::Task<SecretStore::ReadResult> reading)
 {
-    auto reading = m_store->read(m_service, m_account);
     const auto result = co_await std::move(reading);
     if (!result) {
-        const int code = status(result.error());
+        const int code = secretStoreStatus(result.error());
         qCCritical(lcBacking, "keychain_load_failed status=%d", code);
         co_return FirebaseFallbackSessionSecretLoadResult::failed(code);
     }
@@ -38,15 +38,29 @@ QCoro::Task<FirebaseFallbackSessionSecretLoadResult> FirebaseFallbackSessionKeyc
     co_return FirebaseFallbackSessionSecretLoadResult::found(*result.value());
 }
 
-QCoro::Task<bool> FirebaseFallbackSessionKeychainBacking::save(const QByteArray& data)
+} // namespace
+
+// Nothing of the backing is used once the secret store has answered, so a task may outlive it.
+QCoro::Task<FirebaseFallbackSessionSecretLoadResult> FirebaseFallbackSessionKeychainBacking::load()
 {
-    auto writing = m_store->write(m_service, m_account, data);
+    return loaded(m_store->read(m_service, m_account));
+}
+
+QCoro::Task<FirebaseFallbackSessionSecretLoadResult> FirebaseFallbackSessionKeychainBacking::loadIfUnlocked()
+{
+    return loaded(m_store->readIfUnlocked(m_service, m_account));
+}
+
+QCoro::Task<int> FirebaseFallbackSessionKeychainBacking::save(const QByteArray& data)
+{
+    auto writing = m_store->write(m_service, m_account, data, itemLabel());
     const auto result = co_await std::move(writing);
     if (!result) {
-        qCCritical(lcBacking, "keychain_save_failed status=%d phase=update", status(result.error()));
-        co_return false;
+        const int code = status(result.error());
+        qCCritical(lcBacking, "keychain_save_failed status=%d phase=update", code);
+        co_return code == 0 ? -26276 : code;
     }
-    co_return true;
+    co_return 0;
 }
 
 QCoro::Task<> FirebaseFallbackSessionKeychainBacking::clear()

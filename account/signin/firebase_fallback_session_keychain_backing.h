@@ -18,7 +18,10 @@ public:
     FirebaseFallbackSessionKeychainBacking(QString service, QString account, std::shared_ptr<SecretStore> store = nullptr);
 
     QCoro::Task<FirebaseFallbackSessionSecretLoadResult> load() override;
-    QCoro::Task<bool> save(const QByteArray& data) override;
+    QCoro::Task<FirebaseFallbackSessionSecretLoadResult> loadIfUnlocked() override;
+    QCoro::Task<int> save(const QByteArray& data) override;
+    // What a keyring manager shows for the item.
+    static QString itemLabel() { return QStringLiteral("Venkal: sign-in session"); }
     QCoro::Task<> clear() override;
 
     const QString& service() const { return m_service; }

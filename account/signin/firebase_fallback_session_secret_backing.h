@@ -26,9 +26,11 @@ class FirebaseFallbackSessionSecretBacking {
 public:
     virtual ~FirebaseFallbackSessionSecretBacking() = default;
     virtual QCoro::Task<FirebaseFallbackSessionSecretLoadResult> load() = 0;
-    // Whether the secret store confirmed the write: the store replaces what it already holds
-    // only after that confirmation.
-    virtual QCoro::Task<bool> save(const QByteArray& data) = 0;
+    // As load(), without asking the user to unlock a locked keyring (a failure at once).
+    virtual QCoro::Task<FirebaseFallbackSessionSecretLoadResult> loadIfUnlocked() { return load(); }
+    // 0 when the secret store confirmed the write, else the failure's status: the store
+    // replaces what it already holds only after that confirmation.
+    virtual QCoro::Task<int> save(const QByteArray& data) = 0;
     virtual QCoro::Task<> clear() = 0;
 };
 

@@ -154,6 +154,8 @@ std::optional<FirebaseFallbackSessionRecord> decodeLegacy(const QByteArray& data
 }
 
 constexpr int decodeFailedStatus = -26275;
+// The secret store's refusal: the keyring that holds the item is locked.
+constexpr int lockedStatus = -25293;
 
 }  // namespace
 
@@ -169,6 +171,7 @@ struct FirebaseFallbackSessionStore::State {
     std::function<void()> onSettled;
     ProblemObserver observer;
     QList<StorageProblem> untold;
+    std::function<void(int status)> onSaveAnswered;
 
     // Says that the stored record's `damaged` members were read as absent (logged by name,
     // never by value) and keeps its bytes aside, once per content.
@@ -252,7 +255,7 @@ QCoro::Task<std::optional<FirebaseFallbackSessionRecord>> migrateLegacyRecordIfN
     // The legacy value is the only copy of the tokens: it is replaced only once the secret
     // store has confirmed that it holds them. Until then it stays, and the next start tries again.
     auto saving = state->secretBacking->save(FirebaseFallbackSessionStore::encodeTokens(*legacy));
-    const bool saved = co_await std::move(saving);
+    const bool saved = co_await std::move(saving) == 0;
     // A save or clear since then replaced the legacy value itself.
     if (saved && state->defaults->dataValue(state->defaultsKey) == stored)
         state->defaults->set(state->defaultsKey, FirebaseFallbackSessionStore::encodeMetadata(*legacy));
@@ -261,28 +264,30 @@ QCoro::Task<std::optional<FirebaseFallbackSessionRecord>> migrateLegacyRecordIfN
     co_return legacy;
 }
 
-QCoro::Task<std::optional<FirebaseFallbackSessionRecord>> loadRecord(std::shared_ptr<State> state)
+using LoadOutcome = FirebaseFallbackSessionStore::LoadOutcome;
+
+QCoro::Task<LoadOutcome> loadRecord(std::shared_ptr<State> state, bool mayPrompt)
 {
     auto migrating = migrateLegacyRecordIfNeeded(state);
     if (auto migrated = co_await std::move(migrating))
-        co_return migrated;
+        co_return LoadOutcome { migrated };
 
     const auto stored = state->defaults->dataValue(state->defaultsKey);
     if (!stored) {
         if (state->defaults->contains(state->defaultsKey))
             qCWarning(lcStore, "stored_session_unreadable reason=not_data; starting signed out");
-        co_return std::nullopt;
+        co_return LoadOutcome {};
     }
     QStringList damaged;
     const auto metadata = decodeMetadata(*stored, &damaged);
     if (!metadata) {
         qCWarning(lcStore, "stored_session_unreadable reason=no_account; starting signed out");
-        co_return std::nullopt;
+        co_return LoadOutcome {};
     }
     state->reportDamage("metadata", *stored, damaged);
 
     const quint64 generation = state->generation;
-    auto loading = state->secretBacking->load();
+    auto loading = mayPrompt ? state->secretBacking->load() : state->secretBacking->loadIfUnlocked();
     const auto loaded = co_await std::move(loading);
     switch (loaded.kind) {
     case FirebaseFallbackSessionSecretLoadResult::Kind::notFound:
@@ -293,17 +298,17 @@ QCoro::Task<std::optional<FirebaseFallbackSessionRecord>> loadRecord(std::shared
             auto clearing = state->secretBacking->clear();
             co_await std::move(clearing);
         }
-        co_return std::nullopt;
+        co_return LoadOutcome {};
     case FirebaseFallbackSessionSecretLoadResult::Kind::failed:
         qCCritical(lcStore, "keychain_load_failed status=%d reason=backing_failed", loaded.status);
-        co_return std::nullopt;
+        co_return LoadOutcome { std::nullopt, true, loaded.status == lockedStatus };
     case FirebaseFallbackSessionSecretLoadResult::Kind::found:
         break;
     }
     const auto tokens = decodeTokens(loaded.data);
     if (!tokens) {
         qCCritical(lcStore, "keychain_load_failed status=%d reason=decode_failed", decodeFailedStatus);
-        co_return std::nullopt;
+        co_return LoadOutcome {};
     }
     FirebaseFallbackSessionRecord record;
     record.uid = metadata->uid;
@@ -311,7 +316,7 @@ QCoro::Task<std::optional<FirebaseFallbackSessionRecord>> loadRecord(std::shared
     record.expiresAt = metadata->expiresAt;
     record.idToken = tokens->idToken;
     record.refreshToken = tokens->refreshToken;
-    co_return record;
+    co_return LoadOutcome { record };
 }
 
 // Counts a write from its start until its secret half is answered, however it ends.
@@ -338,7 +343,10 @@ QCoro::Task<> saveRecord(std::shared_ptr<State> state, FirebaseFallbackSessionRe
     // The secret half goes first and the metadata follows only once the secret store holds
     // it, so the two stored halves always belong to one session.
     auto saving = state->secretBacking->save(FirebaseFallbackSessionStore::encodeTokens(record));
-    const bool saved = co_await std::move(saving);
+    const int status = co_await std::move(saving);
+    const bool saved = status == 0;
+    if (state->onSaveAnswered)
+        state->onSaveAnswered(status);
     if (state->generation != generation)
         co_return;  // a later save or clear decides what the metadata says
     if (saved) {
@@ -356,9 +364,23 @@ QCoro::Task<> saveRecord(std::shared_ptr<State> state, FirebaseFallbackSessionRe
 
 }  // namespace
 
+namespace {
+
+QCoro::Task<std::optional<FirebaseFallbackSessionRecord>> recordOf(QCoro::Task<LoadOutcome> loading)
+{
+    co_return (co_await std::move(loading)).record;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<FirebaseFallbackSessionRecord>> FirebaseFallbackSessionStore::load()
 {
-    return loadRecord(m_state);
+    return recordOf(loadRecord(m_state, true));
+}
+
+QCoro::Task<FirebaseFallbackSessionStore::LoadOutcome> FirebaseFallbackSessionStore::loadOutcome(bool mayPrompt)
+{
+    return loadRecord(m_state, mayPrompt);
 }
 
 void FirebaseFallbackSessionStore::save(const FirebaseFallbackSessionRecord& record)
@@ -373,6 +395,11 @@ void FirebaseFallbackSessionStore::setProblemObserver(ProblemObserver observer)
         return;
     for (const StorageProblem& problem : std::exchange(m_state->untold, {}))
         m_state->observer(problem);
+}
+
+void FirebaseFallbackSessionStore::setSaveObserver(std::function<void(int status)> observer)
+{
+    m_state->onSaveAnswered = std::move(observer);
 }
 
 void FirebaseFallbackSessionStore::clear()

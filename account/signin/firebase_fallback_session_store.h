@@ -39,7 +39,20 @@ public:
         QString account, std::shared_ptr<FirebaseFallbackSessionSecretBacking> secretBacking = nullptr,
         std::shared_ptr<SecretStore> secretStore = nullptr);
 
+    // What a read of the stored session found.
+    struct LoadOutcome {
+        std::optional<FirebaseFallbackSessionRecord> record;
+        // A session is stored and its secret half could not be read now: the keyring is locked
+        // (`locked`), or the secret service failed or did not answer. Nothing was removed; a
+        // later read may find it.
+        bool secretUnreadable = false;
+        bool locked = false;
+    };
+
     QCoro::Task<std::optional<FirebaseFallbackSessionRecord>> load();
+    // The stored session, saying why none could be had. Without `mayPrompt`, a locked keyring
+    // is left locked (no unlock prompt): for asking again while the user has not unlocked it.
+    QCoro::Task<LoadOutcome> loadOutcome(bool mayPrompt = true);
     void save(const FirebaseFallbackSessionRecord& record);
     void clear();
     // Whether a save or clear still waits for the secret service.
@@ -55,6 +68,10 @@ public:
     // told when it is set. GUI thread.
     using ProblemObserver = std::function<void(const StorageProblem& problem)>;
     void setProblemObserver(ProblemObserver observer);
+
+    // Told each session save's answer from the secret store: 0 when it keeps the session, else
+    // the failure's status (-25291: no secret service runs). GUI thread.
+    void setSaveObserver(std::function<void(int status)> observer);
 
     // JSON of the stored pieces (dates as seconds since 2001-01-01 UTC).
     static QByteArray encodeMetadata(const FirebaseFallbackSessionRecord& record);

@@ -96,7 +96,7 @@ QCoro::Task<QString> InstallationIdentityStore::synchronize() const
     const QString identifier
         = InstallationIdentityStore(defaults, defaultsKey, service, account, secrets).mirroredOrCreated();
     // A failed read counts as missing; a failed write is not reported.
-    auto writing = secrets->write(service, account, identifier.toUtf8());
+    auto writing = secrets->write(service, account, identifier.toUtf8(), QStringLiteral("Venkal: installation identity"));
     co_await std::move(writing);
     co_return identifier;
 }

@@ -206,7 +206,7 @@ void OAuthGoogleSignInClient::keepRefreshToken(const QString& refreshToken)
     if (!m_secrets)
         return;
     [](std::shared_ptr<SecretStore> store, QByteArray secret) -> QCoro::Task<> {
-        auto writing = store->write(refreshTokenService(), refreshTokenAccount(), secret);
+        auto writing = store->write(refreshTokenService(), refreshTokenAccount(), secret, QStringLiteral("Venkal: Google sign-in"));
         (void)co_await std::move(writing);
     }(m_secrets, refreshToken.toUtf8());
 }

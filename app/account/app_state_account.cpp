@@ -11,6 +11,7 @@
 #include "app/assistants/expression_workspace_store.h"
 #include "app/storage/firebase_local_data_scope.h"
 #include "app/shortcuts/hotkey_center.h"
+#include "app/account/guest_data_succession.h"
 #include "app/account/hub_account_change.h"
 #include "app/account/hub_account_state.h"
 #include "app/account/hub_id_token_front.h"
@@ -44,8 +45,11 @@ class AppState::AccountChangeHost final : public HubAccountChange::Host {
 public:
     explicit AccountChangeHost(AppState& hub)
         : m_hub(hub)
+        , m_succession(hub.m_environment.defaults)
     {
     }
+
+    const GuestDataSuccession& succession() const { return m_succession; }
 
     FirebaseLocalDataEnvironment firebaseLocalDataEnvironment() const override { return currentDataEnvironment(); }
     std::optional<QString> firebaseDataNamespace() const override { return m_hub.firebaseDataNamespace(); }
@@ -188,10 +192,39 @@ public:
             contentActions->refreshPendingCastTasks();
     }
 
+    std::optional<QString> guestPredecessorNamespace(const std::optional<FirebaseAuthenticatedUser>& user) const override
+    {
+        if (!user || !user->isAnonymous)
+            return std::nullopt;
+        const std::optional<QString> before = m_succession.predecessor(user->uid);
+        return before ? FirebaseLocalDataScope::resolve(*before, currentDataEnvironment()).currentNamespace : std::nullopt;
+    }
+    bool noteAdoptedAccount(const std::optional<FirebaseAuthenticatedUser>& user) override
+    {
+        return m_succession.noteAdopted(user);
+    }
+    void detachTakenOverAssistantsFromLostAccount() override
+    {
+        ExpressionWorkspace workspace = m_hub.m_userData->workspace();
+        bool changed = !workspace.pendingRemoteDeletedAgentIDs.isEmpty();
+        // Removals owed to the lost session's backend can never be made there.
+        workspace.pendingRemoteDeletedAgentIDs.clear();
+        for (ExpressionAgent& agent : workspace.agents) {
+            if (agent.isBuiltIn || agent.origin == ExpressionAgentOrigin::officialAgent
+                || agent.remoteSyncState == ExpressionAgentRemoteSyncState::localOnly)
+                continue;
+            agent.remoteSyncState = ExpressionAgentRemoteSyncState::localOnly;
+            changed = true;
+        }
+        if (changed)
+            m_hub.m_userData->setWorkspace(workspace);
+    }
+
 private:
     HubServices& services() { return m_hub.m_services; }
 
     AppState& m_hub;
+    GuestDataSuccession m_succession;
 };
 
 void AppState::AccountChangeHostDeleter::operator()(AccountChangeHost* host) const
@@ -239,11 +272,19 @@ void AppState::bindAccountDataScope()
     }
     // 21: the scope of the account already signed in, before any change can arrive.
     const std::optional<FirebaseAuthenticatedUser>& user = m_account->firebaseAuthenticatedUser();
-    const FirebaseLocalDataScope scope
-        = FirebaseLocalDataScope::resolve(user ? std::optional(user->uid) : std::nullopt, currentDataEnvironment());
+    const bool tookOverGuestData = m_accountChangeHost->noteAdoptedAccount(user);
+    const FirebaseLocalDataScope scope = m_accountChangeHost->succession().scope(user, currentDataEnvironment());
     setFirebaseDataNamespace(scope.currentNamespace);
     applyScopedFirebaseDataScope(scope);
     reloadScopedUserData(m_userData->workspace());
+    if (tookOverGuestData)
+        m_accountChangeHost->detachTakenOverAssistantsFromLostAccount();
+}
+
+std::optional<QString> AppState::guestPredecessorDataNamespace() const
+{
+    return m_accountChangeHost ? m_accountChangeHost->guestPredecessorNamespace(m_account->firebaseAuthenticatedUser())
+                               : std::nullopt;
 }
 
 void AppState::handleFirebaseSessionChange(const std::optional<FirebaseAuthenticatedUser>& user)

@@ -20,7 +20,10 @@
 #include "app/shell/runtime_status_model.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "platform/system/owned_files.h"
+#include "platform/system/secret_store.h"
+#include "platform/system/user_defaults.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <memory>
@@ -29,6 +32,8 @@
 namespace venkal {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcKeyringNotice, "venkal.account")
 
 IdentityOperationError unavailableService()
 {
@@ -170,10 +175,11 @@ void AppState::makeSignInServices()
             if (hub)
                 hub->reportStorageProblem(QString(), problem);
         });
-        // The service has already signed the account out; a guest simply carries on as a new
-        // guest, but whoever had signed in is told. The end of the session is a change of
-        // account, which ends a dictation underway: the person who was dictating reads why,
-        // in place of a cancel nobody made.
+        connectKeyringNotices(*auth);
+        // The service has already ended the refused session. A guest's is renewed at once and
+        // what was underway goes on under the new one; should it still end (the renewal failed),
+        // the person who was dictating reads why, in place of a cancel nobody made. Whoever had
+        // signed in is asked to sign in again, on screen: their data waits under their account.
         const auto dictating = std::make_shared<bool>(false);
         connect(auth, &FirebaseAuthService::refusedSessionEnding, this,
             [this, dictating](const FirebaseAuthenticatedUser&) { *dictating = isDictationUnderway(); });
@@ -184,9 +190,15 @@ void AppState::makeSignInServices()
                       QStringLiteral("The server no longer knew your session, so a new one was started. Dictate again."))
                 : copy.text(QStringLiteral("登录状态已失效。请重新登录后再试。"),
                       QStringLiteral("Your sign-in has expired. Sign in again and retry."));
-            if (!ended.isAnonymous)
+            const bool wasDictating = std::exchange(*dictating, false);
+            if (!ended.isAnonymous) {
+                // Asked where the person is, dictating or not: their data stays under the account
+                // and comes back with the next sign-in to it.
                 m_runtimeStatus->setStatusMessage(detail);
-            if (!std::exchange(*dictating, false) || isDictationUnderway())
+                m_errorCenter->recordAppError(copy.text(QStringLiteral("登录已失效"), QStringLiteral("Sign-in expired")), detail,
+                    QStringLiteral("auth"), std::nullopt, {});
+            }
+            if (ended.isAnonymous && (!wasDictating || isDictationUnderway()))
                 return;
             m_runtimeStatus->setStatusMessage(detail);
             StatusHUDController::Presentation presentation;
@@ -198,6 +210,67 @@ void AppState::makeSignInServices()
             statusHUD().show(std::move(presentation), 4.0);
         });
     }
+}
+
+// What the person is told about the keyring that keeps their session: on screen (the HUD, which
+// shows wherever they are), in the status line and in the error center.
+void AppState::connectKeyringNotices(FirebaseAuthService& auth)
+{
+    const auto tell = [this](const QString& title, const QString& detail, bool asError) {
+        m_runtimeStatus->setStatusMessage(detail);
+        if (asError)
+            m_errorCenter->recordAppError(title, detail, QStringLiteral("auth"), std::nullopt, {});
+        StatusHUDController::Presentation presentation;
+        presentation.kind = StatusHUDController::Kind::error;
+        presentation.title = title;
+        presentation.detail = detail;
+        presentation.showsDetail = true;
+        statusHUD().show(std::move(presentation), 8.0);
+        qCInfo(lcKeyringNotice).noquote() << "keyring notice:" << title;
+    };
+    connect(&auth, &FirebaseAuthService::storedSessionWaiting, this, [this, tell](bool locked) {
+        const VenkalCopy copy(m_settingsModel->value().interfaceLanguage);
+        if (locked)
+            tell(copy.text(QStringLiteral("钥匙串已锁定"), QStringLiteral("Keyring locked")),
+                copy.text(QStringLiteral("你的账号保存在钥匙串中。解锁钥匙串后 Venkal 会恢复你的账号，其间不会丢失任何内容。"),
+                    QStringLiteral("Your account is kept in the keyring. Unlock the keyring and Venkal gets your account back; "
+                                   "nothing is lost meanwhile.")),
+                true);
+        else
+            tell(copy.text(QStringLiteral("钥匙串没有响应"), QStringLiteral("Keyring not answering")),
+                copy.text(QStringLiteral("Venkal 正在等待钥匙串，以恢复你的账号。"),
+                    QStringLiteral("Venkal is waiting for the keyring to get your account back.")),
+                true);
+    });
+    connect(&auth, &FirebaseAuthService::storedSessionWaitEnded, this, [this](bool restored) {
+        const VenkalCopy copy(m_settingsModel->value().interfaceLanguage);
+        if (restored) {
+            m_runtimeStatus->setStatusMessage(copy.text(QStringLiteral("你的账号已恢复。"), QStringLiteral("Your account is back.")));
+            // The card that asked for the unlock has done its work.
+            const std::optional<StatusHUDController::Presentation>& shown = statusHUD().currentPresentation();
+            if (shown && shown->title == copy.text(QStringLiteral("钥匙串已锁定"), QStringLiteral("Keyring locked")))
+                statusHUD().hide(StatusHUDController::DismissReason::replaced);
+        }
+    });
+    // Once, until a keyring keeps the session again: without a secret service every start
+    // begins a new guest session (the person's data goes with it, see GuestDataSuccession).
+    const QString toldKey = QStringLiteral("venkal.account.no-keyring-notice.v1");
+    connect(&auth, &FirebaseAuthService::sessionSaveAnswered, this, [this, tell, toldKey](int status) {
+        const std::shared_ptr<UserDefaults>& defaults = m_environment.defaults;
+        if (status == 0) {
+            defaults->remove(toldKey);
+            return;
+        }
+        if (status != kSecretStoreUnavailableStatus || defaults->boolValue(toldKey))
+            return;
+        defaults->set(toldKey, true);
+        const VenkalCopy copy(m_settingsModel->value().interfaceLanguage);
+        tell(copy.text(QStringLiteral("没有运行中的钥匙串"), QStringLiteral("No keyring is running")),
+            copy.text(QStringLiteral("Venkal 无法在两次启动之间保留你的会话。你的历史记录、词典和助手仍保留在这台电脑上。"),
+                QStringLiteral("Venkal cannot keep your session from one start to the next. Your history, dictionary and "
+                               "assistants stay with you on this computer.")),
+            true);
+    });
 }
 
 bool AppState::isDictationUnderway() const

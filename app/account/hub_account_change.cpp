@@ -14,7 +14,8 @@ HubAccountChange::HubAccountChange(HubAccountState& account, HubUserDataState& u
 { }
 
 HubAccountChange::Decision HubAccountChange::decide(const std::optional<FirebaseAuthenticatedUser>& user,
-    const std::optional<QString>& currentNamespace, FirebaseLocalDataEnvironment environment)
+    const std::optional<QString>& currentNamespace, FirebaseLocalDataEnvironment environment,
+    const std::optional<QString>& predecessorNamespace)
 {
     Decision decision;
     decision.scope = FirebaseLocalDataScope::resolve(user ? std::optional(user->uid) : std::nullopt, environment);
@@ -22,12 +23,23 @@ HubAccountChange::Decision HubAccountChange::decide(const std::optional<Firebase
     // a guest linked to a provider keeps its uid and so keeps its data.
     decision.isFirstGuestAdoption = !currentNamespace && user && user->isAnonymous;
     decision.namespaceChanges = decision.scope.currentNamespace != currentNamespace;
+    if (predecessorNamespace && decision.scope.currentNamespace && user && user->isAnonymous) {
+        decision.scope.migrationSourceNamespace = predecessorNamespace;
+        decision.isGuestRenewal = currentNamespace == predecessorNamespace;
+    }
     return decision;
+}
+
+HubAccountChange::Decision HubAccountChange::decideFor(const std::optional<FirebaseAuthenticatedUser>& user) const
+{
+    return decide(user, m_host.firebaseDataNamespace(), m_host.firebaseLocalDataEnvironment(),
+        m_host.guestPredecessorNamespace(user));
 }
 
 void HubAccountChange::handleFirebaseSessionChange(const std::optional<FirebaseAuthenticatedUser>& user)
 {
-    const Decision decision = decide(user, m_host.firebaseDataNamespace(), m_host.firebaseLocalDataEnvironment());
+    const bool tookOverGuestData = m_host.noteAdoptedAccount(user);
+    const Decision decision = decideFor(user);
     if (decision.namespaceChanges)
         endOldAccountWork(decision);
     adoptAccount(user, decision);
@@ -35,18 +47,21 @@ void HubAccountChange::handleFirebaseSessionChange(const std::optional<FirebaseA
         restartBackgroundSynchronisation();
         return;
     }
-    switchAccountData(decision);
+    switchAccountData(decision, tookOverGuestData);
 }
 
 void HubAccountChange::adoptStartupAccount(const std::optional<FirebaseAuthenticatedUser>& user)
 {
-    const Decision decision = decide(user, m_host.firebaseDataNamespace(), m_host.firebaseLocalDataEnvironment());
+    const bool tookOverGuestData = m_host.noteAdoptedAccount(user);
+    const Decision decision = decideFor(user);
     adoptAccount(user, decision);
     if (decision.namespaceChanges) {
         m_host.applyScopedFirebaseDataScope(decision.scope);
         // The signed-out workspace the start read meanwhile was nobody's: its onboarding decision
         // is not carried over, which would end the setup the account's own workspace has open.
         m_host.reloadScopedUserData(std::nullopt);
+        if (tookOverGuestData)
+            m_host.detachTakenOverAssistantsFromLostAccount();
         m_host.configureHotkeys(false);
     }
     restartBackgroundSynchronisation();
@@ -57,10 +72,13 @@ void HubAccountChange::endOldAccountWork(const Decision& decision)
     m_host.stopLearningCardSpeech();
     m_host.invalidateLearningCardRequests();
 
-    if (!decision.isFirstGuestAdoption) {
+    if (!decision.keepsWorkInProgress()) {
         m_account.renewAgentAccountGeneration();
         m_recording.clearAgentTextBusyOwner();
         (void)m_host.cancelHUDProcessingCancellationScopeIfNeeded();
+        cancelCustomAgentRemoteWorkForAccountChange();
+    } else if (decision.isGuestRenewal) {
+        // What was on its way to the lost session's backend is not the new session's to finish.
         cancelCustomAgentRemoteWorkForAccountChange();
     }
 
@@ -75,8 +93,8 @@ void HubAccountChange::endOldAccountWork(const Decision& decision)
     // A recording that already runs is the old account's as much as one still starting: left
     // alone, it would be processed and delivered under the new account. On a first guest
     // adoption there was no old account: the recording in progress is the one whose token
-    // request made the guest, and it goes on under it.
-    const bool keepsRecordingInProgress = decision.isFirstGuestAdoption;
+    // request made the guest, and it goes on under it; a renewed guest is the same person.
+    const bool keepsRecordingInProgress = decision.keepsWorkInProgress();
     if (!keepsRecordingInProgress) {
         if (m_recording.recordingStartupID() || m_recording.session() || m_host.isRecording())
             m_host.cancelRecording();
@@ -142,13 +160,13 @@ void HubAccountChange::adoptAccount(const std::optional<FirebaseAuthenticatedUse
     admission->refreshAuthorityInBackground();
 }
 
-void HubAccountChange::switchAccountData(const Decision& decision)
+void HubAccountChange::switchAccountData(const Decision& decision, bool tookOverGuestData)
 {
-    if (!decision.isFirstGuestAdoption)
+    if (!decision.keepsWorkInProgress())
         m_panel.emptyHomeWorkflowActivityProjectionTracker();
 
     // The first guest's own dictation keeps its processing and delivery (see above).
-    const bool keepsRecordingInProgress = decision.isFirstGuestAdoption;
+    const bool keepsRecordingInProgress = decision.keepsWorkInProgress();
     if (!keepsRecordingInProgress) {
         if (const std::optional<RecordingSession>& delivery = m_recording.pendingVoiceDeliverySession())
             m_host.cancelResultTimeWritebackIfNeeded(delivery->id, delivery->writebackGeneration);
@@ -169,6 +187,8 @@ void HubAccountChange::switchAccountData(const Decision& decision)
     const ExpressionWorkspace previous = m_userData.workspace();
     m_host.applyScopedFirebaseDataScope(decision.scope);
     m_host.reloadScopedUserData(previous);
+    if (tookOverGuestData)
+        m_host.detachTakenOverAssistantsFromLostAccount();
 
     m_host.configureHotkeys(false);
     m_host.restoreRestartedContentActionUnknownOutcomeIfNeeded();

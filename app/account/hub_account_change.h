@@ -91,6 +91,20 @@ public:
         virtual void restoreRestartedContentActionUnknownOutcomeIfNeeded() = 0;
         virtual void refreshPendingVozudiRidiTasks() = 0;
         virtual void refreshPendingCastTasks() = 0;
+
+        // ---- A guest in the place of a lost guest session
+        // The data namespace of the guest whose data `user` took over (see GuestDataSuccession);
+        // none for every other account.
+        virtual std::optional<QString> guestPredecessorNamespace(const std::optional<FirebaseAuthenticatedUser>&) const
+        {
+            return std::nullopt;
+        }
+        // Notes the account now worked for; true when it is a guest that has just taken over
+        // the data of the guest before it.
+        virtual bool noteAdoptedAccount(const std::optional<FirebaseAuthenticatedUser>&) { return false; }
+        // The assistants taken over from the lost guest are not on the new guest's backend: they
+        // are uploaded as new there, never updated, deleted or removed here for being absent.
+        virtual void detachTakenOverAssistantsFromLostAccount() { }
     };
 
     // The two decisions every account change is made of, taken before anything changes.
@@ -102,6 +116,13 @@ public:
         bool isFirstGuestAdoption = false;
         // The new account's namespace differs from the current one (two absent ones are equal).
         bool namespaceChanges = false;
+        // A guest in the place of the guest the hub worked for, whose session was lost: the
+        // same person, so the work under way goes on (the dictation that met the refusal is
+        // sent again under the new session) and the data scope reads the old one's forward.
+        bool isGuestRenewal = false;
+
+        // Nothing of another person can be running: the work under way is kept.
+        bool keepsWorkInProgress() const { return isFirstGuestAdoption || isGuestRenewal; }
     };
 
     HubAccountChange(HubAccountState& account, HubUserDataState& userData, HubRecordingState& recording,
@@ -110,8 +131,10 @@ public:
     HubAccountChange(const HubAccountChange&) = delete;
     HubAccountChange& operator=(const HubAccountChange&) = delete;
 
+    // `predecessorNamespace`: the namespace of the guest whose data `user` takes over, if any.
     static Decision decide(const std::optional<FirebaseAuthenticatedUser>& user,
-        const std::optional<QString>& currentNamespace, FirebaseLocalDataEnvironment environment);
+        const std::optional<QString>& currentNamespace, FirebaseLocalDataEnvironment environment,
+        const std::optional<QString>& predecessorNamespace = std::nullopt);
 
     // Adopts the account (none when signed out). Applying the account the hub already works
     // for again, or a guest account linked to a provider that keeps its uid, only rebinds the
@@ -133,7 +156,8 @@ public:
 private:
     void endOldAccountWork(const Decision& decision);
     void adoptAccount(const std::optional<FirebaseAuthenticatedUser>& user, const Decision& decision);
-    void switchAccountData(const Decision& decision);
+    void switchAccountData(const Decision& decision, bool tookOverGuestData);
+    Decision decideFor(const std::optional<FirebaseAuthenticatedUser>& user) const;
     void restartBackgroundSynchronisation();
 
     HubAccountState& m_account;

@@ -7,11 +7,14 @@
 #include "platform/system/monotonic_clock.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QThread>
 
 namespace venkal {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcIDTokenFront, "venkal.account")
 
 Unexpected<IdentityOperationError> cancelledError()
 {
@@ -117,9 +120,39 @@ QCoro::Task<HubIDTokenFront::TokenResult> HubIDTokenFront::refreshRejected(
     self->m_host.rejectIDToken(rejected, account->uid);
     auto fetch = fetchToken(self, true, cancellation);
     TokenResult token = co_await fetch;
-    if (!token)
-        co_return token;
-    if (!self || self->m_account.agentAccountGeneration() != generation)
+    if (!self)
+        co_return cancelledError();
+    if (!token) {
+        // A guest whose session the backend no longer knows is renewed by the sign-in service:
+        // the request that met the refusal goes again once, with the new session's token.
+        const std::optional<FirebaseAuthenticatedUser> current = self->m_host.currentUser();
+        // (The refusal's end of the session also ends the request for its token as cancelled.)
+        if (!account->isAnonymous || cancellation.isCancelled() || (current && current->uid == account->uid))
+            co_return token;
+        auto renewing = self->m_host.signInAnonymouslyIfNeeded(cancellation);
+        const UserResult renewed = co_await renewing;
+        if (!self)
+            co_return cancelledError();
+        if (!renewed || !renewed->isAnonymous)
+            co_return token;
+        if (self->m_account.agentAccountGeneration() != generation)
+            co_return cancelledError();
+        const std::optional<FirebaseAuthenticatedUser>& held = self->m_account.firebaseAuthenticatedUser();
+        if (!held || held->uid != renewed->uid)
+            self->m_host.handleFirebaseSessionChange(*renewed);
+        auto renewedFetch = fetchToken(self, false, cancellation);
+        TokenResult renewedToken = co_await renewedFetch;
+        if (!renewedToken)
+            co_return renewedToken;
+        if (!self || self->m_account.agentAccountGeneration() != generation)
+            co_return cancelledError();
+        const std::optional<FirebaseAuthenticatedUser> now = self->m_host.currentUser();
+        if (!now || now->uid != renewed->uid)
+            co_return cancelledError();
+        qCInfo(lcIDTokenFront) << "the refused guest session was renewed; the request goes again with the new session";
+        co_return renewedToken;
+    }
+    if (self->m_account.agentAccountGeneration() != generation)
         co_return cancelledError();
     const std::optional<FirebaseAuthenticatedUser> now = self->m_host.currentUser();
     if (!now || now->uid != account->uid)

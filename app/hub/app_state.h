@@ -478,6 +478,11 @@ public:
     QCoro::Task<Result<QString, IdentityOperationError>> refreshRejectedFirebaseIDToken(QString rejected);
     // A recording starts or runs, or its processing does.
     bool isDictationUnderway() const;
+    // The data namespace of the lost guest session whose data the current guest took over (see
+    // GuestDataSuccession); none for every other account.
+    std::optional<QString> guestPredecessorDataNamespace() const;
+    // Tells the person, where they are, of a keyring that holds their session back or keeps none.
+    void connectKeyringNotices(FirebaseAuthService& auth);
     // The token front, for the recording start and the recording's upload.
     HubIDTokenFront& idTokenFront() const { return *m_idTokenFront; }
 

@@ -133,6 +133,51 @@ QString lowerHyphenatedID(const QUuid& id)
     return id.toString(QUuid::WithoutBraces).toLower();
 }
 
+bool isRefusedSession(const FirebaseAgentServiceFailure& failure)
+{
+    const auto* service = std::get_if<FirebaseAuthenticatedServiceError>(&failure);
+    return service && service->errorCase() == FirebaseAuthenticatedServiceError::Case::serverError && service->server()
+        && service->server()->statusCode == 401;
+}
+
+std::optional<QString> accountUID(const QPointer<AppState>& hub)
+{
+    if (!hub || !hub->account().firebaseAuthenticatedUser())
+        return std::nullopt;
+    return hub->account().firebaseAuthenticatedUser()->uid;
+}
+
+// The answer to a call made with the account's token. A token the backend refuses (its session
+// is gone) is renewed once, as the dictation's requests renew it, and the call is made again
+// with the fresh token while the account is the one the call was for. When the renewal brought
+// a new guest in place of a lost one, the call is not made for it: the assistants it took over
+// go to its backend as new ones with the pass that its arrival starts. `token` ends as the one
+// the last call used.
+template <class T>
+QCoro::Task<Result<T, FirebaseAgentServiceFailure>> withRenewedSession(QPointer<AppState> hub,
+    CustomAgentRemoteSync::TokenRenewal renew, QString& token,
+    std::function<QCoro::Task<Result<T, FirebaseAgentServiceFailure>>(QString)> call, bool* accountRenewed = nullptr)
+{
+    const std::optional<QString> account = accountUID(hub);
+    auto first = call(token);
+    Result<T, FirebaseAgentServiceFailure> answer = co_await std::move(first);
+    if (answer || !renew || !isRefusedSession(answer.error()))
+        co_return answer;
+    qCInfo(lcAgentSync) << "custom_agent_sync_session_refused; renewing the session";
+    auto renewing = renew(token);
+    const Result<QString, IdentityOperationError> renewed = co_await std::move(renewing);
+    if (!renewed || !hub)
+        co_return answer;
+    if (accountUID(hub) != account) {
+        if (accountRenewed)
+            *accountRenewed = true;
+        co_return answer;
+    }
+    token = *renewed;
+    auto again = call(token);
+    co_return co_await std::move(again);
+}
+
 } // namespace
 
 bool CustomAgentSyncFailure::isNotFound() const
@@ -152,6 +197,7 @@ CustomAgentRemoteSync::CustomAgentRemoteSync()
 CustomAgentRemoteSync::CustomAgentRemoteSync(Dependencies dependencies)
     : m_calls(std::move(dependencies.calls))
     , m_idToken(std::move(dependencies.idToken))
+    , m_renewRejectedToken(std::move(dependencies.renewRejectedToken))
     , m_firstRetryDelay(dependencies.firstRetryDelay)
     , m_retryDelay(dependencies.firstRetryDelay)
 {
@@ -177,6 +223,8 @@ void CustomAgentRemoteSync::attach(AppState& hub)
         m_calls = std::make_shared<FirebaseAgentService>(hub.sharedNetworkSession());
     if (!m_idToken)
         m_idToken = [&hub] { return hub.currentFirebaseIDToken(false); };
+    if (!m_renewRejectedToken)
+        m_renewRejectedToken = [&hub](QString rejected) { return hub.refreshRejectedFirebaseIDToken(std::move(rejected)); };
 }
 
 void CustomAgentRemoteSync::syncCustomAgent(const ExpressionAgent& agent, const QString& saveMode, int revision,
@@ -233,7 +281,9 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
     Result<QString, IdentityOperationError> token = co_await std::move(asking);
     if (!token)
         co_return Unexpected(CustomAgentSyncFailure { CustomAgentSyncFailure::Kind::token, token.error(), std::nullopt });
-    auto updating = calls->updateAgent(*token, agent);
+    QString session = *token;
+    auto updating = withRenewedSession<FirebaseRemoteAgentRecord>(hub, m_renewRejectedToken, session,
+        [calls, agent](QString used) { return calls->updateAgent(std::move(used), agent); });
     Result<FirebaseRemoteAgentRecord, FirebaseAgentServiceFailure> updated = co_await std::move(updating);
     if (updated) {
         if (!generationHolds())
@@ -253,7 +303,8 @@ CustomAgentRemoteSync::persistCustomExpressionAgentToFirebase(ExpressionAgent ag
     // away what they wrote.
     if (!neverReachedBackend(agent.remoteSyncState))
         qCInfo(lcAgentSync) << "custom_agent_sync_recreated reason=update_not_found";
-    auto creating = calls->createAgent(*token, agent);
+    auto creating = withRenewedSession<FirebaseRemoteAgentRecord>(hub, m_renewRejectedToken, session,
+        [calls, agent](QString used) { return calls->createAgent(std::move(used), agent); });
     Result<FirebaseRemoteAgentRecord, FirebaseAgentServiceFailure> created = co_await std::move(creating);
     if (!created)
         co_return Unexpected(serviceFailure(created.error()));
@@ -357,7 +408,9 @@ QCoro::Task<void> CustomAgentRemoteSync::performRemoteCustomAgentDelete(
             if (!token) {
                 failure = CustomAgentSyncFailure { CustomAgentSyncFailure::Kind::token, token.error(), std::nullopt };
             } else {
-                auto deleting = calls->deleteAgent(*token, agent.id, hardDelete);
+                QString session = *token;
+                auto deleting = withRenewedSession<FirebaseAgentDeleteOutcome>(hub, m_renewRejectedToken, session,
+                    [calls, id = agent.id, hardDelete](QString used) { return calls->deleteAgent(std::move(used), id, hardDelete); });
                 Result<FirebaseAgentDeleteOutcome, FirebaseAgentServiceFailure> deleted = co_await std::move(deleting);
                 if (deleted)
                     answer = *deleted;
@@ -452,15 +505,24 @@ QCoro::Task<void> CustomAgentRemoteSync::synchronizeRemoteCustomAgentsIfNeeded(
         endPass();
         co_return;
     }
-    // Both listings at once; one page each, the first 200 records.
-    auto activeListing = calls->listAgentsPage(*token, false, listingPageSize);
-    auto lifecycleListing = calls->listAgentsPage(*token, true, listingPageSize);
+    // Both listings at once; one page each, the first 200 records. A refused session is renewed.
+    QString activeSession = *token;
+    QString lifecycleSession = *token;
+    bool accountRenewed = false;
+    auto activeListing = withRenewedSession<FirebaseRemoteAgentListPage>(hub, m_renewRejectedToken, activeSession,
+        [calls](QString used) { return calls->listAgentsPage(std::move(used), false, listingPageSize); }, &accountRenewed);
+    auto lifecycleListing = withRenewedSession<FirebaseRemoteAgentListPage>(hub, m_renewRejectedToken, lifecycleSession,
+        [calls](QString used) { return calls->listAgentsPage(std::move(used), true, listingPageSize); }, &accountRenewed);
     Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> active = co_await std::move(activeListing);
     Result<FirebaseRemoteAgentListPage, FirebaseAgentServiceFailure> lifecycle = co_await std::move(lifecycleListing);
     if (!hub || pass.isCancelled() || hub->account().agentAccountGeneration() != generation || !active || !lifecycle) {
         if (!active || !lifecycle)
             qCInfo(lcAgentSync) << "custom_agent_sync_pass_ended reason=listing_failed";
         endPass();
+        // A new guest took the lost one's place meanwhile: its own pass, which its arrival asked
+        // for while this one still ran, runs now.
+        if (accountRenewed && hub)
+            hub->scheduleRemoteAgentSync();
         co_return;
     }
 

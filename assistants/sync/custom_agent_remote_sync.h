@@ -48,6 +48,7 @@ struct CustomAgentSyncFailure {
 class CustomAgentRemoteSync final : public AssistantHubService {
 public:
     using TokenRequest = std::function<QCoro::Task<Result<QString, IdentityOperationError>>()>;
+    using TokenRenewal = std::function<QCoro::Task<Result<QString, IdentityOperationError>>(QString rejected)>;
     struct Dependencies {
         // The backend client over the hub's network session when none is given.
         std::shared_ptr<FirebaseAgentCalls> calls;
@@ -56,6 +57,9 @@ public:
         // How long after a failed upload the first pass tries the owed changes again; each
         // further failure doubles it, up to `longestRetryDelay`, and a success starts it over.
         std::chrono::milliseconds firstRetryDelay = std::chrono::seconds(30);
+        // A fresh token in place of one the backend refused, the session renewed where it is
+        // lost (a guest's); the hub's own, as the dictation asks for it, when none is given.
+        TokenRenewal renewRejectedToken;
     };
     static constexpr std::chrono::milliseconds longestRetryDelay = std::chrono::minutes(15);
 
@@ -115,6 +119,7 @@ private:
     AppState* m_hub = nullptr;
     std::shared_ptr<FirebaseAgentCalls> m_calls;
     TokenRequest m_idToken;
+    TokenRenewal m_renewRejectedToken;
     std::chrono::milliseconds m_firstRetryDelay;
     std::chrono::milliseconds m_retryDelay;
     QTimer m_retry;

@@ -133,7 +133,7 @@ QCoro::Task<bool> AppState::saveVoiceWorkflowConnector(VoiceWorkflowConnectorKin
     const std::shared_ptr<VoiceWorkflowCredentialStore> credentials = voiceWorkflowConnectorCredentials(m_services, m_environment.secrets);
     // An empty token leaves a stored secret as it is.
     if (!secret.isEmpty()) {
-        auto saving = credentials->saveSecret(connector.id, secret);
+        auto saving = credentials->saveSecret(connector.id, secret, VoiceWorkflowCredentialStore::label(connector));
         const VoiceWorkflowCredentialStore::WriteResult saved = co_await std::move(saving);
         if (!self)
             co_return false;

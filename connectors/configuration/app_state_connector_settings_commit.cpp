@@ -58,10 +58,10 @@ std::optional<QString> secretWrite(const VoiceWorkflowConnectorSettingsMutation&
 }
 
 QCoro::Task<VoiceWorkflowCredentialStore::WriteResult> writeSecret(
-    std::shared_ptr<VoiceWorkflowCredentialStore> credentials, QUuid id, std::optional<QString> secret)
+    std::shared_ptr<VoiceWorkflowCredentialStore> credentials, QUuid id, std::optional<QString> secret, QString label)
 {
     if (secret && !secret->isEmpty()) {
-        auto saving = credentials->saveSecret(id, *secret);
+        auto saving = credentials->saveSecret(id, *secret, std::move(label));
         co_return co_await std::move(saving);
     }
     auto removing = credentials->deleteSecret(id);
@@ -162,9 +162,12 @@ QCoro::Task<bool> AppState::commitVoiceWorkflowConnectorSettings(QList<VoiceWork
         // The secrets to write, and what each of them holds now. A keyring that cannot say
         // what it holds ends the commit before anything is written.
         QList<std::pair<QUuid, std::optional<QString>>> writes;
+        QHash<QUuid, QString> labels;
         for (const VoiceWorkflowConnectorSettingsMutation& mutation : std::as_const(committed)) {
-            if (const std::optional<QString> secret = secretWrite(mutation))
+            if (const std::optional<QString> secret = secretWrite(mutation)) {
                 writes.append({ mutation.connector.id, secret });
+                labels.insert(mutation.connector.id, VoiceWorkflowCredentialStore::label(mutation.connector));
+            }
         }
         QHash<QUuid, std::optional<QString>> snapshot;
         for (const auto& [id, secret] : std::as_const(writes)) {
@@ -183,7 +186,7 @@ QCoro::Task<bool> AppState::commitVoiceWorkflowConnectorSettings(QList<VoiceWork
         // its connector is marked in the list, so that every later look at it says so.
         QList<QUuid> written;
         for (const auto& [id, secret] : std::as_const(writes)) {
-            auto writing = writeSecret(credentials, id, secret);
+            auto writing = writeSecret(credentials, id, secret, labels.value(id));
             const VoiceWorkflowCredentialStore::WriteResult wrote = co_await std::move(writing);
             if (wrote) {
                 if (!written.contains(id))
@@ -196,7 +199,8 @@ QCoro::Task<bool> AppState::commitVoiceWorkflowConnectorSettings(QList<VoiceWork
                 putBack.append(id);
             QSet<QUuid> unsettled;
             for (auto restored = putBack.crbegin(); restored != putBack.crend(); ++restored) {
-                auto restoring = writeSecret(credentials, *restored, snapshot.value(*restored).value_or(QString()));
+                auto restoring
+                    = writeSecret(credentials, *restored, snapshot.value(*restored).value_or(QString()), labels.value(*restored));
                 if (!co_await std::move(restoring))
                     unsettled.insert(*restored);
             }

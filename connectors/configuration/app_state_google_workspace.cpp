@@ -167,7 +167,7 @@ QCoro::Task<bool> AppState::connectGoogleWorkspaceConnector(GoogleWorkspaceConne
         co_return false;
     auto* workflows = dynamic_cast<LiveVoiceWorkflowHubService*>(m_services.voiceWorkflows.get());
     const std::shared_ptr<VoiceWorkflowCredentialStore> credentials = voiceWorkflowConnectorCredentials(m_services, m_environment.secrets);
-    auto saving = credentials->saveSecret(connector.id, secret);
+    auto saving = credentials->saveSecret(connector.id, secret, VoiceWorkflowCredentialStore::label(connector));
     const VoiceWorkflowCredentialStore::WriteResult saved = co_await std::move(saving);
     if (!self)
         co_return false;

@@ -16,7 +16,13 @@ VoiceSuccessSinks hubVoiceSuccessSinks(AppState& hub, const VoiceSuccessRecord& 
     VoiceSuccessSinks sinks;
     AppState* state = &hub;
     const HomeWorkflowActivityProjectionScope scope = record.accountingScope;
-    sinks.currentDataNamespace = [state] { return state->firebaseDataNamespace(); };
+    sinks.currentDataNamespace = [state, scope] {
+        // A dictation that met a lost guest session and went on under the renewed one is the
+        // renewed guest's: it took the lost one's data over.
+        if (scope.firebaseDataNamespace && scope.firebaseDataNamespace == state->guestPredecessorDataNamespace())
+            return scope.firebaseDataNamespace;
+        return state->firebaseDataNamespace();
+    };
     sinks.currentUser = [state]() -> std::optional<FirebaseAuthenticatedUser> {
         return state->account().firebaseAuthenticatedUser();
     };

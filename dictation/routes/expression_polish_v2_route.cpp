@@ -147,6 +147,11 @@ QCoro::Task<Result<Done, VoiceRouteError>> polishRouteAdmitAndSend(PolishRouteRu
     auto token = co_await fetching;
     if (!token)
         co_return Unexpected(token.error());
+    // The account the token is for is the one the request goes with: one still being read
+    // from the keyring when the recording began (a slow keyring at the start) arrives with
+    // it, in the same account period, and is no reason to end the dictation.
+    if (run.admission && host.agentAccountGeneration() == run.accountGeneration)
+        run.admissionGeneration = run.admission->identityGeneration();
 
     if (run.inlinePath) {
         const auto clock = host.admissionClock();
@@ -233,12 +238,19 @@ QCoro::Task<Result<Done, VoiceRouteError>> polishRouteAdmitAndSend(PolishRouteRu
     if (!answer && voiceRouteError(answer.error()).isBearerRejection() && !input.cancellation.isCancelled()) {
         auto refreshing = host.refreshRejectedIDToken(request.idToken);
         const auto fresh = co_await refreshing;
-        const bool accountMoved = host.agentAccountGeneration() != run.accountGeneration
-            || (run.admission && run.admissionGeneration && run.admission->identityGeneration() != *run.admissionGeneration);
+        const bool accountMoved = host.agentAccountGeneration() != run.accountGeneration;
+        const bool admissionMoved
+            = run.admission && run.admissionGeneration && run.admission->identityGeneration() != *run.admissionGeneration;
         if (input.cancellation.isCancelled() || accountMoved || (!fresh && fresh.error().isCancellation()))
             co_return Unexpected(VoiceRouteError::cancelled());
         if (fresh && *fresh != request.idToken) {
             request.idToken = *fresh;
+            // A guest session renewed in place of the refused one: the same person's account
+            // period goes on, and the request is admitted anew for the new session.
+            if (admissionMoved) {
+                request.admissionGeneration = run.admission->identityGeneration();
+                request.authorityCachedOnly = false;
+            }
             auto resending = host.polishAudio(request);
             answer = co_await resending;
         }

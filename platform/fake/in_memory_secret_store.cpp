@@ -23,9 +23,10 @@ QCoro::Task<SecretStore::ReadResult> InMemorySecretStore::read(const QString& se
 }
 
 QCoro::Task<SecretStore::WriteResult> InMemorySecretStore::write(
-    const QString& service, const QString& account, const QByteArray& secret)
+    const QString& service, const QString& account, const QByteArray& secret, const QString& label)
 {
-    return afterHold<WriteResult>([this, service, account, secret] { return writeNow(service, account, secret); });
+    return afterHold<WriteResult>(
+        [this, service, account, secret, label] { return writeNow(service, account, secret, label); });
 }
 
 QCoro::Task<SecretStore::WriteResult> InMemorySecretStore::remove(const QString& service, const QString& account)
@@ -45,13 +46,22 @@ SecretStore::ReadResult InMemorySecretStore::readNow(const QString& service, con
 }
 
 SecretStore::WriteResult InMemorySecretStore::writeNow(
-    const QString& service, const QString& account, const QByteArray& secret)
+    const QString& service, const QString& account, const QByteArray& secret, const QString& label)
 {
     std::lock_guard guard(m_lock);
     if (const std::optional<SecretStoreError> failure = failureOf(Operation::write, account))
         return Unexpected { *failure };
     m_items.insert({ service, account }, secret);
+    m_labels.insert({ service, account }, label);
     return Done {};
+}
+
+std::optional<QString> InMemorySecretStore::label(const QString& service, const QString& account) const
+{
+    std::lock_guard guard(m_lock);
+    if (!m_items.contains({ service, account }))
+        return std::nullopt;
+    return m_labels.value({ service, account });
 }
 
 SecretStore::WriteResult InMemorySecretStore::removeNow(const QString& service, const QString& account)

@@ -22,7 +22,8 @@ namespace venkal {
 class InMemorySecretStore final : public SecretStore {
 public:
     QCoro::Task<ReadResult> read(const QString& service, const QString& account) override;
-    QCoro::Task<WriteResult> write(const QString& service, const QString& account, const QByteArray& secret) override;
+    QCoro::Task<WriteResult> write(
+        const QString& service, const QString& account, const QByteArray& secret, const QString& label = {}) override;
     QCoro::Task<WriteResult> remove(const QString& service, const QString& account) override;
 
     enum class Operation { read, write, remove };
@@ -39,6 +40,8 @@ public:
     // The stored bytes, read directly for a test's checks.
     std::optional<QByteArray> item(const QString& service, const QString& account) const;
     void setItem(const QString& service, const QString& account, const QByteArray& secret);
+    // The label the item's last write gave (empty for none); none when there is no such item.
+    std::optional<QString> label(const QString& service, const QString& account) const;
 
     // While holding, operations wait unanswered (and have not happened yet); releasing
     // carries out and answers the waiting ones in the order they were called, before it
@@ -53,11 +56,12 @@ private:
     template <class R>
     QCoro::Task<R> afterHold(std::function<R()> operation);
     ReadResult readNow(const QString& service, const QString& account);
-    WriteResult writeNow(const QString& service, const QString& account, const QByteArray& secret);
+    WriteResult writeNow(const QString& service, const QString& account, const QByteArray& secret, const QString& label);
     WriteResult removeNow(const QString& service, const QString& account);
 
     mutable std::mutex m_lock;
     QHash<QPair<QString, QString>, QByteArray> m_items;
+    QHash<QPair<QString, QString>, QString> m_labels;
     std::optional<SecretStoreError> failureOf(Operation operation, const QString& account);
 
     std::optional<SecretStoreError> m_failure;

@@ -165,8 +165,8 @@ public:
     // every later call of it ends at once the same way.
     void close();
 
-    QCoro::Task<SecretStore::ReadResult> read(QString service, QString account);
-    QCoro::Task<SecretStore::WriteResult> write(QString service, QString account, QByteArray secret);
+    QCoro::Task<SecretStore::ReadResult> read(QString service, QString account, bool mayPrompt);
+    QCoro::Task<SecretStore::WriteResult> write(QString service, QString account, QByteArray secret, QString label);
     QCoro::Task<SecretStore::WriteResult> remove(QString service, QString account);
 
 private slots:
@@ -423,7 +423,7 @@ QCoro::Task<Step<std::pair<Paths, Paths>>> SecretServiceClient::search(
     co_return std::pair { qdbus_cast<Paths>(reply.arguments().at(0)), qdbus_cast<Paths>(reply.arguments().at(1)) };
 }
 
-QCoro::Task<SecretStore::ReadResult> SecretServiceClient::read(QString service, QString account)
+QCoro::Task<SecretStore::ReadResult> SecretServiceClient::read(QString service, QString account, bool mayPrompt)
 {
     const char* const operation = "read";
     const auto found = co_await search(service, account, operation);
@@ -432,6 +432,8 @@ QCoro::Task<SecretStore::ReadResult> SecretServiceClient::read(QString service, 
     auto [unlocked, locked] = *found;
     if (unlocked.isEmpty() && locked.isEmpty())
         co_return std::optional<QByteArray>();
+    if (unlocked.isEmpty() && !mayPrompt)
+        co_return Unexpected { failure(Kind::denied, operation, QString::fromLatin1("the keyring is locked")) };
     if (unlocked.isEmpty()) {
         auto openedTask = unlock(locked, operation);
         const Step<Paths> opened = co_await std::move(openedTask);
@@ -468,7 +470,7 @@ QCoro::Task<SecretStore::ReadResult> SecretServiceClient::read(QString service, 
     co_return std::optional<QByteArray>(std::move(value));
 }
 
-QCoro::Task<SecretStore::WriteResult> SecretServiceClient::write(QString service, QString account, QByteArray secret)
+QCoro::Task<SecretStore::WriteResult> SecretServiceClient::write(QString service, QString account, QByteArray secret, QString label)
 {
     const char* const operation = "write";
     const Step<QDBusObjectPath> collection = co_await defaultCollection(operation);
@@ -486,7 +488,8 @@ QCoro::Task<SecretStore::WriteResult> SecretServiceClient::write(QString service
         co_return Unexpected { session.error() };
 
     const QVariantMap properties {
-        { QString::fromLatin1("org.freedesktop.Secret.Item.Label"), QString::fromLatin1("%1 (%2)").arg(service, account) },
+        { QString::fromLatin1("org.freedesktop.Secret.Item.Label"),
+            label.isEmpty() ? QString::fromLatin1("Venkal: %1 (%2)").arg(service, account) : label },
         { QString::fromLatin1("org.freedesktop.Secret.Item.Attributes"),
             QVariant::fromValue(attributesFor(m_queue->schemaName, service, account)) },
     };
@@ -638,14 +641,20 @@ QCoro::Task<T> SecretServiceSecretStore::submit(Call call)
 
 QCoro::Task<SecretStore::ReadResult> SecretServiceSecretStore::read(const QString& service, const QString& account)
 {
-    return submit<ReadResult>([service, account](SecretServiceClient& client) { return client.read(service, account); });
+    return submit<ReadResult>([service, account](SecretServiceClient& client) { return client.read(service, account, true); });
+}
+
+QCoro::Task<SecretStore::ReadResult> SecretServiceSecretStore::readIfUnlocked(const QString& service, const QString& account)
+{
+    return submit<ReadResult>([service, account](SecretServiceClient& client) { return client.read(service, account, false); });
 }
 
 QCoro::Task<SecretStore::WriteResult> SecretServiceSecretStore::write(
-    const QString& service, const QString& account, const QByteArray& secret)
+    const QString& service, const QString& account, const QByteArray& secret, const QString& label)
 {
-    return submit<WriteResult>(
-        [service, account, secret](SecretServiceClient& client) { return client.write(service, account, secret); });
+    return submit<WriteResult>([service, account, secret, label](SecretServiceClient& client) {
+        return client.write(service, account, secret, label);
+    });
 }
 
 QCoro::Task<SecretStore::WriteResult> SecretServiceSecretStore::remove(const QString& service, const QString& account)

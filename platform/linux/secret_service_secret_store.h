@@ -18,7 +18,8 @@ class SecretServiceClient;
 // as long as the service takes (the D-Bus timeout when it does not answer, or for as long as
 // an unlock prompt is open), and the answers come back to the caller's thread.
 // Items carry the attributes "service" and "account" and the schema's name (the bundle
-// identifier) as "xdg:schema", and are labelled "<service> (<account>)" in the user's keyring:
+// identifier) as "xdg:schema", and are labelled as their writer says (else "Venkal: <service>
+// (<account>)"), so that a keyring manager tells them apart; in the user's keyring
 // the items that earlier versions stored through libsecret's schema are found as they are.
 //
 // Destroying the store answers every outstanding operation with `unavailable` at once and
@@ -34,7 +35,9 @@ public:
     SecretServiceSecretStore& operator=(const SecretServiceSecretStore&) = delete;
 
     QCoro::Task<ReadResult> read(const QString& service, const QString& account) override;
-    QCoro::Task<WriteResult> write(const QString& service, const QString& account, const QByteArray& secret) override;
+    QCoro::Task<ReadResult> readIfUnlocked(const QString& service, const QString& account) override;
+    QCoro::Task<WriteResult> write(
+        const QString& service, const QString& account, const QByteArray& secret, const QString& label = {}) override;
     QCoro::Task<WriteResult> remove(const QString& service, const QString& account) override;
 
     QString schemaName() const;

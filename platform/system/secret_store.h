@@ -21,11 +21,12 @@ struct SecretStoreError {
 // Status codes of secret-store answers, in the keychain numbering that stored logs and the
 // credential messages have always shown: the one mapping of every store error to a code.
 inline constexpr int kSecretStoreItemNotFoundStatus = -25300;
+inline constexpr int kSecretStoreUnavailableStatus = -25291;
 inline int secretStoreStatus(const SecretStoreError& error)
 {
     switch (error.kind) {
     case SecretStoreError::Kind::unavailable:
-        return -25291;  // not available
+        return kSecretStoreUnavailableStatus;  // not available
     case SecretStoreError::Kind::denied:
         return -25293;  // authorization refused
     case SecretStoreError::Kind::failed:
@@ -52,7 +53,18 @@ public:
 
     // The item's bytes, nothing when there is no such item, or the store's error.
     virtual QCoro::Task<ReadResult> read(const QString& service, const QString& account) = 0;
-    virtual QCoro::Task<WriteResult> write(const QString& service, const QString& account, const QByteArray& secret) = 0;
+    // As read(), but an item behind a locked keyring is answered with `denied` at once instead
+    // of asking the user to unlock it: for asking again, while waiting for the user to unlock
+    // the keyring, without raising the unlock prompt over and over.
+    virtual QCoro::Task<ReadResult> readIfUnlocked(const QString& service, const QString& account)
+    {
+        return read(service, account);
+    }
+    // `label` is the name a keyring manager shows for the item: what it holds, in the person's
+    // words ("Venkal: Notion, Team wiki"); items are found by service and account alone, never
+    // by it. Without one the item is named after Venkal, the service and the account.
+    virtual QCoro::Task<WriteResult> write(
+        const QString& service, const QString& account, const QByteArray& secret, const QString& label = {}) = 0;
     // Removing an item that does not exist succeeds.
     virtual QCoro::Task<WriteResult> remove(const QString& service, const QString& account) = 0;
 

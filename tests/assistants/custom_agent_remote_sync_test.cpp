@@ -139,6 +139,30 @@ TEST_F(CustomAgentRemoteSyncTest, ASavedAssistantIsOnDiskBeforeTheBackendHearsOf
     EXPECT_FALSE(t.hub->remoteCustomAgentSyncTask(edited.id));
 }
 
+// The backend forgot the session (as after its restart): an upload and a pass that meet 401
+// renew the session, as a dictation's request renews it, and go on once with the fresh token for
+// the same account; the assistant is kept and synced.
+TEST_F(CustomAgentRemoteSyncTest, ARefusedSessionIsRenewedAndTheSyncGoesOnWithTheFreshToken)
+{
+    backend.forgetSessions();
+    backend.acceptIDToken(testing::renewedAgentToken(), QStringLiteral("account-1"));
+    const ExpressionAgent kept = testing::customAgent(QStringLiteral("Weekly report"));
+    ASSERT_TRUE(t.hub->upsertExpressionAgent(kept));
+    ASSERT_TRUE(testing::waitUntil([&] { return local(kept.id)->remoteSyncState == State::synced; }, "synced"));
+    EXPECT_EQ(writeLog(),
+        QStringList({ "agent_update -> 401", "agent_update " + testing::wireID(kept.id) + " -> 404",
+            "agent_create_with_pending_files " + testing::wireID(kept.id) + " -> 200" }));
+    EXPECT_EQ(agents.createCount(testing::wireID(kept.id)), 1);
+
+    const qsizetype listedBefore = agents.log().filter(QStringLiteral("agent_list")).size();
+    runPass();
+    const QStringList listed = agents.log().filter(QStringLiteral("agent_list")).mid(listedBefore);
+    EXPECT_EQ(listed.filter(QStringLiteral(" -> 401")).size(), 2) << listed.join(u'|').toStdString();
+    EXPECT_EQ(listed.filter(QStringLiteral("agent_list 200 -> 200")).size(), 2) << listed.join(u'|').toStdString();
+    ASSERT_TRUE(local(kept.id));
+    EXPECT_EQ(local(kept.id)->remoteSyncState, State::synced);
+}
+
 TEST_F(CustomAgentRemoteSyncTest, OnlyTheNewestSaveOfAnAssistantIsApplied)
 {
     ExpressionAgent edited = testing::customAgent(QStringLiteral("Release notes"));

@@ -15,6 +15,11 @@ namespace venkal::testing {
 
 // The assistant sync against a test backend's assistant functions (`functionURL` gives a
 // function's address), with the ID token "agent-token".
+inline QString renewedAgentToken()
+{
+    return QStringLiteral("agent-token-renewed");
+}
+
 inline std::unique_ptr<CustomAgentRemoteSync> makeAgentSync(
     QNetworkAccessManager& network, std::function<QString(const QString& function)> functionURL)
 {
@@ -30,6 +35,10 @@ inline std::unique_ptr<CustomAgentRemoteSync> makeAgentSync(
     dependencies.calls = std::make_shared<FirebaseAgentService>(&network, options);
     dependencies.idToken = []() -> QCoro::Task<Result<QString, IdentityOperationError>> {
         co_return QStringLiteral("agent-token");
+    };
+    // The session renewed as the hub renews it: the same account with a fresh token.
+    dependencies.renewRejectedToken = [](QString) -> QCoro::Task<Result<QString, IdentityOperationError>> {
+        co_return renewedAgentToken();
     };
     return std::make_unique<CustomAgentRemoteSync>(std::move(dependencies));
 }

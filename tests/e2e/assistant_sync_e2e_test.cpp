@@ -93,6 +93,48 @@ TEST_F(AssistantSyncEndToEnd, AKillWhileTheFirstUploadIsHeldCreatesOnceAndTheRes
     EXPECT_EQ(session->backendAgents()->value(QStringLiteral("creates")).toObject().value(wireID(seeded)).toInt(), 1);
 }
 
+// The backend forgets the guest's session: the next start's pass meets 401, renews the session
+// as a dictation does, and the person's assistant goes with them: kept here, and created on the
+// renewed guest's backend, never removed for being absent from the new account's listing.
+TEST_F(AssistantSyncEndToEnd, APassThatMeetsADeadSessionRenewsItAndKeepsThePersonsAssistants)
+{
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.customAssistant = DictationSession::Options::CustomAssistant { QStringLiteral("Standup notes"),
+        QStringLiteral("Keep standup notes to three lines."), 4294967294u, 0, QString() };
+    session = std::make_unique<DictationSession>(options);
+    ASSERT_EQ(session->start(), QString());
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    const QString first = session->storedSessionAccount();
+    const auto synced = [&] {
+        const QList<QJsonObject> stored = storedCustomAssistants();
+        return stored.size() == 1 && stored.first().value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("synced");
+    };
+    ASSERT_TRUE(waitUntil(synced, "the assistant synced for the first guest"));
+    const QJsonObject seeded = storedCustomAssistants().first();
+    ASSERT_EQ(session->backendAgents()->value(QStringLiteral("creates")).toObject().value(wireID(seeded)).toInt(), 1);
+
+    ASSERT_TRUE(session->forgetBackendSessions());
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(waitUntil([&] { return !backendLog(QStringLiteral("agent_list -> 401")).isEmpty(); }, "the pass met the dead session"));
+    ASSERT_TRUE(waitUntil([&] { return session->backendAgents()->value(QStringLiteral("creates")).toObject().value(wireID(seeded)).toInt() == 2; },
+        "the assistant created on the renewed guest's backend"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !session->storedSessionAccount().isEmpty() && session->storedSessionAccount() != first; },
+        "the renewed session stored"));
+    EXPECT_TRUE(session->venkal().output().contains("custom_agent_sync_session_refused"));
+    // The renewed guest's own workspace holds it, synced.
+    const QString renewedWorkspace = session->workspaceDocumentPath().replace(
+        QStringLiteral(".session.firebase.") + first + QLatin1Char('.'), QStringLiteral(".session.firebase.") + session->storedSessionAccount() + QLatin1Char('.'));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QJsonValue& value : e2eJsonDocument(renewedWorkspace).value(QStringLiteral("agents")).toArray()) {
+            const QJsonObject agent = value.toObject();
+            if (agent.value(QStringLiteral("name")).toString() == QLatin1String("Standup notes"))
+                return agent.value(QStringLiteral("remoteSyncState")).toString() == QLatin1String("synced");
+        }
+        return false;
+    }, "the assistant kept, synced, in the renewed guest's workspace"));
+}
+
 TEST_F(AssistantSyncEndToEnd, AComputerWithoutAssistantsOfItsOwnTakesTheBackends)
 {
     DictationSession::Options options = e2eBuildSessionOptions();

@@ -964,5 +964,251 @@ TEST_F(DictationEndToEnd, ASessionTheBackendForgetsWhileVenkalRunsIsRecoveredAnd
     e2eSay(QStringLiteral("PASSED the text landed after the backend forgot the session: ") + expected);
 }
 
+
+// The history document of an account the test backend signed up after the first guest, beside
+// the first guest's.
+QString historyPathOf(const DictationSession& session, const QString& uid)
+{
+    QString path = session.storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
+    return path.replace(QStringLiteral(".session.firebase.guest-1."), QStringLiteral(".session.firebase.%1.").arg(uid));
+}
+
+// The output texts of a history document's entries.
+QStringList historyTexts(const QString& path)
+{
+    QStringList texts;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return texts;
+    for (const QJsonValue& entry : QJsonDocument::fromJson(file.readAll()).array())
+        texts.append(entry.toObject().value(QStringLiteral("outputText")).toString());
+    return texts;
+}
+
+class AccountSessionEndToEnd : public DictationEndToEnd {
+protected:
+    // A dictation into the target's emptied field that lands; empty, else why not.
+    QString dictateIntoTheField()
+    {
+        TargetApp& target = session->target();
+        if (!target.setText(QStringLiteral("singleLine"), kE2eFieldBefore))
+            return QStringLiteral("the field: ") + target.errorText();
+        if (const QString focused = session->focusTarget(QStringLiteral("singleLine")); !focused.isEmpty())
+            return focused;
+        if (!target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", kE2eFieldBefore.size() }, { "length", 0 } }))
+            return QStringLiteral("cannot place the caret: ") + target.errorText();
+        QJsonObject receipt;
+        if (const QString dictated = dictateAgainstTheClock([&] { return session->dictate(clip); }, E2eDelivery::written, &receipt);
+            !dictated.isEmpty())
+            return dictated;
+        if (!target.waitForFieldText(QStringLiteral("singleLine"), kE2eFieldBefore + kE2eTranscript))
+            return QStringLiteral("the text never arrived in the field");
+        return waitUntil([&] { return !session->statusHudShown(); }, "the HUD gone") ? QString() : QStringLiteral("the HUD stayed");
+    }
+    // The personal terms of the last polish request.
+    QJsonArray lastPersonalTerms() { return e2ePolishRequests(*session).last().value("personal_terms").toArray(); }
+    // A session whose account is stored in the keyring, with the dictionary's "GitHub": a guest
+    // the first start signed up and a clean restart stored, or a signed-in account. Empty, else
+    // why not.
+    QString startOnTheProfileAPersonHas(bool signedIn)
+    {
+        DictationSession::Options options = e2eSessionOptions();
+        options.dictionaryEntries = { { QStringLiteral("GitHub"), {} } };
+        if (signedIn)
+            options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("person-1") };
+        if (const QString started = startSessionWithClip(options); !started.isEmpty())
+            return started;
+        if (!signedIn)
+            return session->restartOnStoredGuest();
+        return waitUntil([&] { return session->storedSessionAccount() == QLatin1String("person-1"); }, "the stored account")
+            ? QString()
+            : QStringLiteral("the signed-in account was never stored");
+    }
+};
+
+// The keyring is locked when Venkal starts, with the stored account of a guest, and once of a
+// signed-in account, in it: the person is told on screen, nothing signs a new guest up and the
+// stored session stays; once the keyring is unlocked the account comes back, with its data.
+TEST_F(AccountSessionEndToEnd, AStoredAccountBehindALockedKeyringIsWaitedForAndComesBackAfterTheUnlock)
+{
+    for (const bool signedIn : { false, true }) {
+        SCOPED_TRACE(signedIn ? "a signed-in account" : "a stored guest");
+        const QString started = startOnTheProfileAPersonHas(signedIn);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        const QString account = session->storedSessionAccount();
+
+        ASSERT_EQ(session->desktop().lockKeyring(), QString());
+        ASSERT_EQ(session->restartVenkal(), QString());
+        const auto log = [&] { return session->venkal().output(); };
+        ASSERT_TRUE(waitUntil([&] { return log().contains("keyring notice: Keyring locked"); }, "the person told the keyring is locked"))
+            << log().right(4000).toStdString();
+        EXPECT_TRUE(log().contains("title: Keyring locked")) << "shown in the HUD";
+        EXPECT_EQ(session->storedSessionAccount(), account) << "the stored session stays while it cannot be read";
+        EXPECT_FALSE(log().contains("start-up steps run now")) << "nothing goes on without the account";
+        e2eSay(QStringLiteral("the keyring is locked; the person was told and the stored session stays"));
+
+        ASSERT_EQ(session->desktop().unlockKeyring(), QString());
+        ASSERT_TRUE(waitUntil([&] { return log().contains("the stored session was read after the wait"); }, "the account read after the unlock"))
+            << log().right(4000).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return log().contains("start-up steps run now (with an account)"); }, "the account's start-up steps"));
+        const QString dictated = dictateIntoTheField();
+        ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString() << "\n" << log().right(4000).toStdString();
+        EXPECT_EQ(lastPersonalTerms(), QJsonArray { QStringLiteral("GitHub") }) << "the account's own dictionary";
+        EXPECT_EQ(session->storedSessionAccount(), account) << "the same account, no new guest";
+        e2eSay(QStringLiteral("PASSED the stored account came back after the unlock: ") + account);
+        session.reset();
+    }
+}
+
+// The keyring answers late at the start (its daemon held until a dictation made meanwhile waits
+// on "Processing" for the stored session): the dictation lands once the session is there, with
+// no cancel nobody asked for, for a stored guest and for a signed-in account.
+TEST_F(AccountSessionEndToEnd, ADictationMadeWhileTheKeyringIsSlowAtTheStartLandsOnceTheSessionIsThere)
+{
+    for (const bool signedIn : { false, true }) {
+        SCOPED_TRACE(signedIn ? "a signed-in account" : "a stored guest");
+        const QString started = startOnTheProfileAPersonHas(signedIn);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        const QString account = session->storedSessionAccount();
+
+        ASSERT_EQ(session->desktop().holdKeyring(), QString());
+        auto released = qScopeGuard([&] { session->desktop().releaseKeyring(); });
+        ASSERT_EQ(session->restartVenkal(), QString());
+        const auto log = [&] { return session->venkal().output(); };
+        ASSERT_TRUE(log().contains("the stored session is still being read")) << log().right(3000).toStdString();
+        TargetApp& target = session->target();
+        ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), kE2eFieldBefore));
+        ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
+        ASSERT_TRUE(target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", kE2eFieldBefore.size() }, { "length", 0 } }));
+        const qsizetype receiptsBefore = e2eReceipts(log()).size();
+        const QString dictated = session->dictate(clip);
+        ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+        ASSERT_TRUE(session->statusHudShown()) << "the dictation waits on Processing";
+        EXPECT_FALSE(log().contains("the stored session was read")) << "the keyring was still held";
+        ASSERT_EQ(session->desktop().releaseKeyring(), QString());
+        released.dismiss();
+        ASSERT_TRUE(waitUntil([&] { return e2eReceipts(log()).size() > receiptsBefore || log().contains("title: Input canceled."); },
+            "the dictation's end"))
+            << log().right(4000).toStdString();
+        EXPECT_FALSE(log().contains("title: Input canceled.")) << log().right(4000).toStdString();
+        ASSERT_TRUE(target.waitForFieldText(QStringLiteral("singleLine"), kE2eFieldBefore + kE2eTranscript))
+            << log().right(4000).toStdString();
+        EXPECT_EQ(lastPersonalTerms(), QJsonArray { QStringLiteral("GitHub") }) << "sent with the account's own dictionary";
+        EXPECT_EQ(session->storedSessionAccount(), account);
+        e2eSay(QStringLiteral("PASSED the dictation made while the keyring was held landed"));
+        session.reset();
+    }
+}
+
+// A stored guest whose session the backend forgets: the renewed guest takes the person's data
+// over (the dictionary, the History, also after a restart), and the dictation that met the
+// refusal lands under the renewed session, with no cancel nobody asked for.
+TEST_F(AccountSessionEndToEnd, ARenewedGuestKeepsThePersonsDataAndTheDictationThatMetTheRefusalLands)
+{
+    DictationSession::Options options = e2eSessionOptions();
+    options.dictionaryEntries = { { QStringLiteral("GitHub"), {} } };
+    const QString started = startSessionWithClip(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    const QString first = session->storedSessionAccount();
+    const QString dictatedBefore = dictateIntoTheField();
+    ASSERT_TRUE(dictatedBefore.isEmpty()) << dictatedBefore.toStdString();
+    ASSERT_EQ(lastPersonalTerms(), QJsonArray { QStringLiteral("GitHub") });
+
+    ASSERT_TRUE(session->forgetBackendSessions());
+    const qsizetype logFrom = session->venkal().output().size();
+    const qsizetype receiptsBefore = e2eReceipts(session->venkal().output()).size();
+    const QString met = dictateIntoTheField();
+    const QByteArray told = session->venkal().output().mid(logFrom);
+    ASSERT_TRUE(met.isEmpty()) << met.toStdString() << "\n" << told.right(4000).toStdString();
+    EXPECT_EQ(e2eReceipts(session->venkal().output()).size(), receiptsBefore + 1) << "the dictation that met the refusal landed";
+    EXPECT_TRUE(told.contains("token refresh refused")) << "the backend forgot the session";
+    EXPECT_TRUE(told.contains("the refused guest session was renewed")) << told.right(4000).toStdString();
+    EXPECT_FALSE(told.contains("title: Input canceled."));
+    EXPECT_EQ(lastPersonalTerms(), QJsonArray { QStringLiteral("GitHub") }) << "the dictionary went with the person";
+
+    ASSERT_TRUE(waitUntil([&] { return !session->storedSessionAccount().isEmpty() && session->storedSessionAccount() != first; },
+        "the renewed session stored"));
+    const QString renewed = session->storedSessionAccount();
+    const QString history = historyPathOf(*session, renewed);
+    ASSERT_TRUE(waitUntil([&] { return historyTexts(history).size() == 2; }, "both dictations in the renewed guest's History"))
+        << historyTexts(history).join(u'|').toStdString();
+    ASSERT_EQ(session->restartVenkal(), QString());
+    EXPECT_EQ(session->storedSessionAccount(), renewed);
+    EXPECT_EQ(historyTexts(history).size(), 2) << "after a restart too";
+    const QString dictatedAfter = dictateIntoTheField();
+    ASSERT_TRUE(dictatedAfter.isEmpty()) << dictatedAfter.toStdString();
+    EXPECT_EQ(lastPersonalTerms(), QJsonArray { QStringLiteral("GitHub") });
+    e2eSay(QStringLiteral("PASSED the renewed guest %1 kept the data of %2").arg(renewed, first));
+}
+
+// A signed-in account whose session the backend and its identity service forget: the person is
+// asked, on screen, to sign in again, and the account's data stays under it for that sign-in;
+// no guest takes it over.
+TEST_F(AccountSessionEndToEnd, ASignedInAccountWhoseRefreshIsRefusedKeepsItsDataAndAsksToSignInAgain)
+{
+    DictationSession::Options options = e2eSessionOptions();
+    options.dictionaryEntries = { { QStringLiteral("GitHub"), {} } };
+    options.signedInAccount = DictationSession::Options::SignedInAccount { QStringLiteral("person-1") };
+    const QString started = startSessionWithClip(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString dictated = dictateIntoTheField();
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    const QString history = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
+    ASSERT_TRUE(waitUntil([&] { return historyTexts(history).size() == 1; }, "the account's History"));
+
+    ASSERT_TRUE(session->forgetBackendSessions());
+    const qsizetype logFrom = session->venkal().output().size();
+    TargetApp& target = session->target();
+    ASSERT_TRUE(target.setText(QStringLiteral("singleLine"), kE2eFieldBefore));
+    ASSERT_EQ(session->focusTarget(QStringLiteral("singleLine")), QString());
+    ASSERT_EQ(session->dictate(clip), QString());
+    const auto told = [&] { return session->venkal().output().mid(logFrom); };
+    ASSERT_TRUE(waitUntil([&] { return told().contains("title: Sign-in expired"); }, "the person asked to sign in again"))
+        << told().right(4000).toStdString();
+    EXPECT_TRUE(told().contains("stored session refused (INVALID_REFRESH_TOKEN): signed out"));
+    EXPECT_FALSE(told().contains("takes over the local data")) << "no guest takes the account's data";
+    EXPECT_EQ(historyTexts(history).size(), 1) << "the account's History stays under it";
+    EXPECT_FALSE(session->storedAccountDocument(QStringLiteral("venkal.personal-dictionary.v1")).isNull())
+        << "the account's dictionary stays under it";
+    e2eSay(QStringLiteral("PASSED the signed-in account was asked to sign in again and kept its data"));
+}
+
+// A desktop without a secret service: each start signs a new guest up, and the person's data
+// goes with them from one start to the next; they are told once that no keyring runs.
+TEST_F(AccountSessionEndToEnd, WithoutASecretServiceThePersonsDataStaysAcrossStartsAndTheyAreToldOnce)
+{
+    DictationSession::Options options = e2eSessionOptions();
+    options.dictionaryEntries = { { QStringLiteral("GitHub"), {} } };
+    options.secretService = false;
+    const QString started = startSessionWithClip(options);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString firstRun = dictateIntoTheField();
+    ASSERT_TRUE(firstRun.isEmpty()) << firstRun.toStdString();
+    EXPECT_EQ(lastPersonalTerms(), QJsonArray { QStringLiteral("GitHub") });
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("keyring notice: No keyring is running"); },
+        "the person told no keyring runs"))
+        << session->venkal().output().right(4000).toStdString();
+
+    ASSERT_EQ(session->restartVenkal(), QString());
+    const QString secondRun = dictateIntoTheField();
+    ASSERT_TRUE(secondRun.isEmpty()) << secondRun.toStdString();
+    EXPECT_EQ(lastPersonalTerms(), QJsonArray { QStringLiteral("GitHub") }) << "the dictionary stayed with the person";
+    EXPECT_TRUE(session->venkal().output().contains("takes over the local data of the guest before it"));
+    EXPECT_FALSE(session->venkal().output().contains("keyring notice: No keyring is running")) << "told once";
+    // The second start's guest: the only account besides the first with a History of its own.
+    const auto secondHistory = [&] {
+        const QFileInfo first(session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1")));
+        for (const QFileInfo& file : first.dir().entryInfoList({ QStringLiteral("venkal.expression-history.v1.session.*.json") })) {
+            if (file.fileName() != first.fileName())
+                return historyTexts(file.filePath());
+        }
+        return QStringList();
+    };
+    ASSERT_TRUE(waitUntil([&] { return secondHistory().size() == 2; }, "both dictations in the second start's History"))
+        << secondHistory().join(u'|').toStdString();
+    e2eSay(QStringLiteral("PASSED without a keyring the data stayed across the start"));
+}
+
 } // namespace
 } // namespace venkal::testing

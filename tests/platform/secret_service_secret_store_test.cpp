@@ -151,12 +151,13 @@ TEST_F(SecretServiceTest, ItemsAreWrittenReadReplacedAndRemoved)
     EXPECT_EQ(answer(store.read(service, QStringLiteral("bob"))).valueOr(std::nullopt), QByteArray("bob's secret"));
     EXPECT_EQ(answer(store.read(QStringLiteral("other.service"), QStringLiteral("alice"))).valueOr(QByteArray("x")),
         std::nullopt);
-    EXPECT_EQ(itemLabel(service, QStringLiteral("alice")), service + QStringLiteral(" (alice)"));
+    // Named after Venkal in a keyring manager, the service and account when the writer names nothing.
+    EXPECT_EQ(itemLabel(service, QStringLiteral("alice")), QStringLiteral("Venkal: ") + service + QStringLiteral(" (alice)"));
 
-    // Writing again replaces the item rather than adding a second one.
-    ASSERT_TRUE(answer(store.write(service, QStringLiteral("alice"), "rotated")).hasValue());
+    // Writing again replaces the item rather than adding a second one, with the writer's label.
+    ASSERT_TRUE(answer(store.write(service, QStringLiteral("alice"), "rotated", QStringLiteral("Venkal: Notion, Team wiki"))).hasValue());
     EXPECT_EQ(answer(store.read(service, QStringLiteral("alice"))).valueOr(std::nullopt), QByteArray("rotated"));
-    EXPECT_EQ(itemLabel(service, QStringLiteral("alice")), service + QStringLiteral(" (alice)"));
+    EXPECT_EQ(itemLabel(service, QStringLiteral("alice")), QStringLiteral("Venkal: Notion, Team wiki"));
 
     ASSERT_TRUE(answer(store.remove(service, QStringLiteral("alice"))).hasValue());
     EXPECT_EQ(answer(store.read(service, QStringLiteral("alice"))).valueOr(QByteArray("x")), std::nullopt);
@@ -388,6 +389,25 @@ TEST_F(PromptingServiceTest, DismissedUnlockPromptIsDenied)
     EXPECT_EQ(removed.error().kind, SecretStoreError::Kind::denied) << removed.error().message.toStdString();
     EXPECT_EQ(fake.calls().count(QStringLiteral("Prompt")), 3) << fake.calls().join(u' ').toStdString();
     EXPECT_FALSE(fake.calls().contains(QStringLiteral("CreateItem"))) << "wrote into a keyring left locked";
+}
+
+// Asked again while the keyring stays locked, a read raises no unlock prompt: it answers as the
+// refusal it is, at once, and the item is read once the keyring is open.
+TEST_F(PromptingServiceTest, AReadIfUnlockedNeverPromptsAndAnswersALockedKeyringAsDenied)
+{
+    PromptingSecretService fake(PromptingSecretService::Answer::accept);
+    if (!offer(fake))
+        return;
+    SecretServiceSecretStore store(storeBus());
+    const auto locked = answer(store.readIfUnlocked(QStringLiteral("service"), QStringLiteral("account")));
+    ASSERT_FALSE(locked.hasValue());
+    EXPECT_EQ(locked.error().kind, SecretStoreError::Kind::denied) << locked.error().message.toStdString();
+    EXPECT_EQ(fake.calls().count(QStringLiteral("Prompt")), 0) << fake.calls().join(u' ').toStdString();
+    ASSERT_TRUE(answer(store.read(QStringLiteral("service"), QStringLiteral("account"))).hasValue());
+    const auto open = answer(store.readIfUnlocked(QStringLiteral("service"), QStringLiteral("account")));
+    ASSERT_TRUE(open.hasValue()) << open.error().message.toStdString();
+    EXPECT_EQ(*open, QByteArray("kept\0key", 8));
+    EXPECT_EQ(fake.calls().count(QStringLiteral("Prompt")), 1);
 }
 
 TEST_F(PromptingServiceTest, AcceptedUnlockPromptGoesOnWithTheOperation)

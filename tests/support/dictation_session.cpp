@@ -718,7 +718,7 @@ QString DictationSession::start()
     desktopOptions.width = m_options.screen.width();
     desktopOptions.height = m_options.screen.height();
     desktopOptions.nested = m_options.nested;
-    desktopOptions.keyring = true;
+    desktopOptions.keyring = m_options.secretService;
     desktopOptions.notes = m_options.notes || m_options.notesConnector;
     m_desktop = std::make_unique<TestDesktop>(desktopOptions);
     if (!m_desktop->isRunning())

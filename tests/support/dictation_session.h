@@ -293,6 +293,9 @@ public:
             std::optional<QString> token;
         };
         QList<Connector> connectors;
+        // The desktop runs no secret service (no keyring on its bus): the program keeps no
+        // session from one start to the next.
+        bool secretService = true;
         // An account signed in earlier that is not a guest (a provider's sign-in): its session
         // stored before Venkal starts through the program's own session store (the metadata in
         // the defaults document, the tokens in the session's keyring), its ID token expired, so

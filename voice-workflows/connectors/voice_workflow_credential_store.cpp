@@ -1,5 +1,7 @@
 #include "voice-workflows/connectors/voice_workflow_credential_store.h"
 
+#include "app/localization/interface_language.h"
+#include "app/workflows/voice_workflow_connector_kind.h"
 #include "platform/system/secret_store.h"
 
 #include <QStringDecoder>
@@ -29,13 +31,24 @@ std::shared_ptr<SecretStore> VoiceWorkflowCredentialStore::store() const
     return m_store ? m_store : SecretStore::system();
 }
 
+QString VoiceWorkflowCredentialStore::label(const VoiceWorkflowConnectorConfig& connector)
+{
+    // Names in English: a keyring manager is read outside Venkal, in any language.
+    const QString application = voiceWorkflowTitle(connector.kind, InterfaceLanguage::english);
+    const QString name = connector.displayName.simplified();
+    if (name.isEmpty() || name.compare(application, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Venkal: %1").arg(application);
+    return QStringLiteral("Venkal: %1, %2").arg(application, name);
+}
+
 // Each task keeps the secret store alive itself: it may outlive the credential store.
-QCoro::Task<VoiceWorkflowCredentialStore::WriteResult> VoiceWorkflowCredentialStore::saveSecret(QUuid connectorID, QString secret)
+QCoro::Task<VoiceWorkflowCredentialStore::WriteResult> VoiceWorkflowCredentialStore::saveSecret(
+    QUuid connectorID, QString secret, QString label)
 {
     const std::shared_ptr<SecretStore> keyring = store();
     if (!keyring)
         co_return Unexpected { VoiceWorkflowCredentialError::saveFailed(secretStoreStatus(SecretStoreError { SecretStoreError::Kind::unavailable, {} })) };
-    auto write = keyring->write(service(), account(connectorID), secret.toUtf8());
+    auto write = keyring->write(service(), account(connectorID), secret.toUtf8(), label);
     const SecretStore::WriteResult written = co_await write;
     if (!written)
         co_return Unexpected { VoiceWorkflowCredentialError::saveFailed(secretStoreStatus(written.error())) };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/workflows/voice_workflow_connector_config.h"
 #include "app/workflows/voice_workflow_credential_error.h"
 #include "platform/system/result.h"
 #include "voice-workflows/connectors/connected_app_credential_reading.h"
@@ -29,8 +30,11 @@ public:
     explicit VoiceWorkflowCredentialStore(std::shared_ptr<SecretStore> store = {});
 
     // An empty secret is stored like any other. A keyring failure gives saveFailed with the
-    // store's status code.
-    QCoro::Task<WriteResult> saveSecret(QUuid connectorID, QString secret);
+    // store's status code. `label` names the item in a keyring manager (see label()).
+    QCoro::Task<WriteResult> saveSecret(QUuid connectorID, QString secret, QString label = {});
+    // The item's name in a keyring manager: Venkal, the application and the connection's own
+    // name ("Venkal: Notion, Team wiki"); the item is still found by the connector's id alone.
+    static QString label(const VoiceWorkflowConnectorConfig& connector);
     // The stored secret. An item that is not UTF-8, a missing item and a store that fails all
     // give none; a read never reports.
     QCoro::Task<std::optional<QString>> loadSecret(QUuid connectorID) override;

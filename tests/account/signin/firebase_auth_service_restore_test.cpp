@@ -1,3 +1,4 @@
+#include "tests/account/account_log_capture.h"
 #include "tests/account/firebase_auth_service_fixture.h"
 
 namespace venkal {
@@ -39,6 +40,59 @@ TEST(FirebaseAuthService, StoredSessionReadLateIsAppliedAndNoGuestIsMadeMeanwhil
     ASSERT_TRUE(tokenResult.hasValue());
     EXPECT_EQ(tokenResult.value(), storedToken);
     EXPECT_EQ(f.server.requests().size(), requestsBefore) << "no new guest was signed up";
+}
+
+// The keyring is locked at the start (its unlock prompt refused, or no prompt could be shown):
+// the stored session is waited for, the wait is told once, and it is asked for again without
+// prompting; nothing signs a new guest up or deletes what is stored. Once the keyring is
+// unlocked the stored account comes back, with the callers that waited for it.
+TEST(FirebaseAuthService, AStoredSessionBehindALockedKeyringIsWaitedForAndComesBackAfterTheUnlock)
+{
+    for (const bool signedIn : { false, true }) {
+        SCOPED_TRACE(signedIn ? "a signed-in account" : "a guest");
+        AuthServiceFixture f;
+        f.start();
+        FirebaseAuthenticatedUser stored;
+        if (signedIn) {
+            stored = { QStringLiteral("person-1"), std::nullopt, std::nullopt, false };
+            f.store->save({ stored.uid, std::nullopt, std::nullopt, false, QStringLiteral("id-1"),
+                f.server.issueAccount(stored.uid, false), f.clock.addSecs(3600) });
+        } else {
+            stored = f.signInGuest();
+        }
+        const int signUps = f.server.requestCount(FakeIdentityServer::signUpPath);
+        const QByteArray metadata = f.defaults->dataValue(FirebaseFallbackSessionStore::standardDefaultsKey()).value_or(QByteArray());
+        ASSERT_FALSE(metadata.isEmpty());
+
+        testing::AccountLogCapture log;
+        f.secrets->setFailure(SecretStoreError { SecretStoreError::Kind::denied, QStringLiteral("the keyring stayed locked") },
+            InMemorySecretStore::Operation::read);
+        f.published.clear();
+        f.start();
+        auto guest = f.service->signInAnonymouslyIfNeeded();
+        auto token = f.service->currentIDToken(false);
+        const auto reads = [&] { return f.secrets->operations().filter(QStringLiteral("read ")).size(); };
+        const qsizetype readsBefore = reads();
+        // Asked again while locked: still nothing signed up, nothing removed.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reads() > readsBefore + 1; }, 15000));
+        EXPECT_TRUE(f.service->isRestoringPersistedSession());
+        EXPECT_FALSE(guest.isReady());
+        EXPECT_FALSE(token.isReady());
+        EXPECT_EQ(f.server.requestCount(FakeIdentityServer::signUpPath), signUps);
+        EXPECT_EQ(f.defaults->dataValue(FirebaseFallbackSessionStore::standardDefaultsKey()), metadata);
+        EXPECT_EQ(f.secrets->itemCount(), 1);
+        EXPECT_EQ(log.lines().filter(QStringLiteral("waits for the keyring to be unlocked")).size(), 1) << "told once";
+
+        f.secrets->setFailure(std::nullopt);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.service->isRestoringPersistedSession(); }, 15000));
+        EXPECT_EQ(f.service->currentUser(), stored);
+        EXPECT_EQ(f.published, (std::vector<std::optional<FirebaseAuthenticatedUser>> { stored }));
+        const auto guestResult = resultOf(guest);
+        ASSERT_TRUE(guestResult.hasValue());
+        EXPECT_EQ(guestResult.value(), stored);
+        EXPECT_TRUE(resultOf(token).hasValue());
+        EXPECT_EQ(f.server.requestCount(FakeIdentityServer::signUpPath), signUps) << "no new guest was signed up";
+    }
 }
 
 // A sign-out while the stored session is still being read is newer than that session.

@@ -278,7 +278,7 @@ TEST(FirebaseAuthService, UnusableRefreshRepliesChangeNothing)
     }
 }
 
-TEST(FirebaseAuthService, ARefreshRefusedForGoodEndsTheStoredSessionAndTheNextRequestMakesAGuest)
+TEST(FirebaseAuthService, ARefreshRefusedForGoodEndsTheGuestsSessionAndANewGuestTakesItsPlaceAtOnce)
 {
     struct Case {
         const char* name;
@@ -304,6 +304,7 @@ TEST(FirebaseAuthService, ARefreshRefusedForGoodEndsTheStoredSessionAndTheNextRe
         ASSERT_TRUE(stored.has_value());
         f.published.clear();
         testing::AccountLogCapture log;
+        const int signUpsBefore = f.server.requestCount(FakeIdentityServer::signUpPath);
 
         FakeIdentityServer::Reply refused;
         refused.status = c.status;
@@ -323,15 +324,19 @@ TEST(FirebaseAuthService, ARefreshRefusedForGoodEndsTheStoredSessionAndTheNextRe
             EXPECT_TRUE(f.published.empty());
             continue;
         }
-        // Ended as a sign-out ends it: nothing current, nothing stored, the change published.
-        EXPECT_EQ(f.service->currentUser(), std::nullopt);
-        EXPECT_EQ(testing::resultOf(f.store->load()), std::nullopt);
-        EXPECT_EQ(f.secrets->itemCount(), 0);
-        EXPECT_EQ(f.published, (std::vector<std::optional<FirebaseAuthenticatedUser>> { std::nullopt }));
-        EXPECT_EQ(f.service->tokenRequests().identity(), std::nullopt);
-
+        // A guest has nothing to sign in again with: its session ends as a sign-out ends it and a
+        // new guest session takes its place at once (one sign-up, which a caller joins), published
+        // with no moment of nobody before it, so that what the person was doing can go on.
+        EXPECT_NE(f.service->currentUser(), guest);
         const auto next = f.signInGuest();
         EXPECT_NE(next.uid, guest.uid);
+        EXPECT_EQ(f.server.requestCount(FakeIdentityServer::signUpPath), signUpsBefore + 1);
+        EXPECT_EQ(f.published, (std::vector<std::optional<FirebaseAuthenticatedUser>> { next }));
+        EXPECT_EQ(f.service->tokenRequests().identity(), next.uid);
+        const auto renewedStored = testing::resultOf(f.store->load());
+        ASSERT_TRUE(renewedStored.has_value());
+        EXPECT_EQ(renewedStored->uid, next.uid);
+        EXPECT_EQ(f.secrets->itemCount(), 1);
         EXPECT_TRUE(f.token().hasValue());
         // A restart finds the new guest, never the refused one.
         const int refreshes = f.server.requestCount(FakeIdentityServer::tokenPath);

@@ -23,11 +23,11 @@ const QString account = FirebaseFallbackSessionStore::standardAccount();
 class WriteRefusingSecretStore final : public SecretStore {
 public:
     QCoro::Task<ReadResult> read(const QString& s, const QString& a) override { return inner.read(s, a); }
-    QCoro::Task<WriteResult> write(const QString& s, const QString& a, const QByteArray& secret) override
+    QCoro::Task<WriteResult> write(const QString& s, const QString& a, const QByteArray& secret, const QString& label = {}) override
     {
         if (refuseWrites)
             return refused();
-        return inner.write(s, a, secret);
+        return inner.write(s, a, secret, label);
     }
     QCoro::Task<WriteResult> remove(const QString& s, const QString& a) override { return inner.remove(s, a); }
     static QCoro::Task<WriteResult> refused()
@@ -95,6 +95,8 @@ TEST(FirebaseFallbackSessionStore, SavesSplitAndLoadsWithoutEmailOrName)
     const QJsonObject tokens = QJsonDocument::fromJson(f.storedSecret().value()).object();
     EXPECT_EQ(tokens.value("idToken").toString(), record.idToken);
     EXPECT_EQ(tokens.value("refreshToken").toString(), record.refreshToken);
+    // Told apart from the person's other items in a keyring manager.
+    EXPECT_EQ(f.secrets->inner.label(service, account), QStringLiteral("Venkal: sign-in session"));
 
     record.email.reset();
     record.displayName.reset();
@@ -199,6 +201,43 @@ TEST(FirebaseFallbackSessionStore, UnreadableSecretKeepsBothPieces)
     EXPECT_EQ(f.load(), std::nullopt);
     f.secrets->inner.setFailure(std::nullopt);
     EXPECT_EQ(f.load()->uid, QStringLiteral("uid-1"));
+}
+
+// A secret that cannot be read now is told apart from none: the keyring locked, or the secret
+// service failing; both stored pieces stay either way, and a later read finds the session.
+TEST(FirebaseFallbackSessionStore, ASecretThatCannotBeReadNowSaysWhyAndKeepsBothPieces)
+{
+    struct Case {
+        const char* name;
+        SecretStoreError::Kind kind;
+        bool locked;
+    };
+    for (const Case& c : { Case { "locked", SecretStoreError::Kind::denied, true },
+             Case { "no answer", SecretStoreError::Kind::unavailable, false },
+             Case { "failed", SecretStoreError::Kind::failed, false } }) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.store.save(fullRecord());
+        f.secrets->inner.setFailure(SecretStoreError { c.kind, {} });
+        for (const bool mayPrompt : { true, false }) {
+            const auto outcome = testing::resultOf(f.store.loadOutcome(mayPrompt));
+            EXPECT_EQ(outcome.record, std::nullopt);
+            EXPECT_TRUE(outcome.secretUnreadable);
+            EXPECT_EQ(outcome.locked, c.locked);
+        }
+        EXPECT_TRUE(f.defaults->contains(key));
+        f.secrets->inner.setFailure(std::nullopt);
+        EXPECT_EQ(f.storedSecret(), FirebaseFallbackSessionStore::encodeTokens(fullRecord()));
+        const auto later = testing::resultOf(f.store.loadOutcome(false));
+        EXPECT_EQ(later.record, fullRecord());
+        EXPECT_FALSE(later.secretUnreadable);
+    }
+    // Nothing stored, or a secret that is gone, is no wait.
+    Fixture f;
+    EXPECT_FALSE(testing::resultOf(f.store.loadOutcome()).secretUnreadable);
+    f.store.save(fullRecord());
+    ASSERT_TRUE(testing::resultOf(f.secrets->inner.remove(service, account)));
+    EXPECT_FALSE(testing::resultOf(f.store.loadOutcome()).secretUnreadable);
 }
 
 TEST(FirebaseFallbackSessionStore, MetadataWithoutAnAccountLoadsNothingKeepsBothPiecesAndSaysSo)

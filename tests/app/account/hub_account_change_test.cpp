@@ -142,6 +142,20 @@ public:
     void refreshPendingVozudiRidiTasks() override { m_log << QStringLiteral("vozudiRidi.refresh"); }
     void refreshPendingCastTasks() override { m_log << QStringLiteral("castTasks.refresh"); }
 
+    std::optional<QString> guestPredecessorNamespace(const std::optional<FirebaseAuthenticatedUser>& user) const override
+    {
+        return user && user->isAnonymous ? predecessorNamespace : std::nullopt;
+    }
+    bool noteAdoptedAccount(const std::optional<FirebaseAuthenticatedUser>&) override
+    {
+        return std::exchange(takesOverGuestData, false);
+    }
+    void detachTakenOverAssistantsFromLostAccount() override { m_log << QStringLiteral("assistants.detach"); }
+
+    // The guest whose data the next guest takes over, and whether the next note says it just did.
+    std::optional<QString> predecessorNamespace;
+    bool takesOverGuestData = false;
+
 private:
     QStringList& m_log;
 };
@@ -539,6 +553,50 @@ TEST_F(HubAccountChangeTest, TheFirstGuestKeepsWhatNoOtherAccountCanOwn)
     EXPECT_FALSE(log.contains(QStringLiteral("recording.cancel")));
     EXPECT_TRUE(recording.voiceProcessingTaskID());
     EXPECT_EQ(host.reloadedFrom.size(), 1u);
+}
+
+// A guest in the place of a lost guest session (the backend forgot it, or no keyring kept it) is
+// the same person: the account period, the recording and its processing go on, the lost
+// session's assistant work ends, the data scope reads the lost guest's values forward and the
+// assistants taken over are detached from the lost account's backend. A guest after anyone else
+// takes nothing over.
+TEST_F(HubAccountChangeTest, ARenewedGuestGoesOnWithTheWorkUnderWayAndTakesTheLostGuestsDataOver)
+{
+    const QString lost = QStringLiteral("firebase.lost-guest.live");
+    signIn(makeUser("lost-guest", true), lost);
+    giveOldAccountWork();
+    const Generations before = generations();
+    host.predecessorNamespace = lost;
+    host.takesOverGuestData = true;
+
+    change.handleFirebaseSessionChange(makeUser("renewed-guest", true));
+
+    EXPECT_EQ(account.agentAccountGeneration(), before.agent);
+    EXPECT_FALSE(log.contains(QStringLiteral("recording.cancel")));
+    EXPECT_TRUE(recording.voiceProcessingTaskID());
+    EXPECT_FALSE(idToken1.isCancelled());
+    EXPECT_TRUE(agentSync.isCancelled()) << "the lost session's uploads are not the new one's";
+    EXPECT_TRUE(agentDelete.isCancelled());
+    EXPECT_EQ(host.dataNamespace, QStringLiteral("firebase.renewed-guest.live"));
+    ASSERT_TRUE(host.appliedScope.has_value());
+    EXPECT_EQ(host.appliedScope->migrationSourceNamespace, lost);
+    const qsizetype reloaded = log.indexOf(QStringLiteral("reload"));
+    const qsizetype detached = log.indexOf(QStringLiteral("assistants.detach"));
+    ASSERT_GE(reloaded, 0);
+    EXPECT_GT(detached, reloaded) << "the taken-over workspace is detached once it is loaded";
+
+    // The same guest arriving again takes nothing over a second time; a guest after a signed-in
+    // account is another person's and ends the old account's work.
+    log.clear();
+    change.handleFirebaseSessionChange(makeUser("renewed-guest", true));
+    EXPECT_FALSE(log.contains(QStringLiteral("assistants.detach")));
+    signIn(makeUser("person"), QStringLiteral("firebase.person.live"));
+    giveOldAccountWork();
+    const Generations signedIn = generations();
+    host.predecessorNamespace.reset();
+    change.handleFirebaseSessionChange(makeUser("next-guest", true));
+    EXPECT_NE(account.agentAccountGeneration(), signedIn.agent);
+    EXPECT_EQ(host.appliedScope->migrationSourceNamespace, QStringLiteral("firebase.next-guest"));
 }
 
 // The account the program started with, read back from the secret service after the start-up

@@ -340,8 +340,11 @@ TEST_F(AppStateWiringTest, AStoredSessionTheServiceRefusesEndsAndTheNextTokenCom
 
         EXPECT_FALSE(testing::resultOf(state.currentFirebaseIDToken(false)).hasValue());
         EXPECT_EQ(auth.server.requestCount(QString::fromLatin1(testing::FakeIdentityServer::tokenPath)), 1);
-        EXPECT_EQ(state.account().firebaseAuthenticatedUser(), std::nullopt);
-        EXPECT_EQ(testing::resultOf(auth.store->load()), std::nullopt);
+        // A signed-in account is signed out; a guest's session is renewed at once (below).
+        if (signedIn)
+            EXPECT_EQ(state.account().firebaseAuthenticatedUser(), std::nullopt);
+        const auto left = testing::resultOf(auth.store->load());
+        EXPECT_TRUE(!left || left->uid != dead.uid);
         EXPECT_TRUE(log.all().contains(QStringLiteral("INVALID_REFRESH_TOKEN"))) << log.all().toStdString();
         // Whoever had signed in is told; a guest simply carries on.
         EXPECT_EQ(state.runtimeStatus().statusMessage() == expiredNotice, signedIn)
@@ -365,7 +368,7 @@ TEST_F(AppStateWiringTest, AStoredSessionTheServiceRefusesEndsAndTheNextTokenCom
 
 // The end of a refused session is a change of account, which ends the dictation underway: the
 // person dictating reads that the session was renewed (or the sign-in expired), not a cancel.
-TEST_F(AppStateWiringTest, ADictationEndedByARefusedSessionSaysWhyInsteadOfACancel)
+TEST_F(AppStateWiringTest, ADictationMetByARefusedSessionGoesOnForAGuestAndSaysWhyForASignedInAccount)
 {
     for (const bool signedIn : { false, true }) {
         SCOPED_TRACE(signedIn ? "a Google account" : "a guest");
@@ -378,6 +381,19 @@ TEST_F(AppStateWiringTest, ADictationEndedByARefusedSessionSaysWhyInsteadOfACanc
         // A dictation's processing runs when its token is refused.
         state.recording().setVoiceProcessingTaskID(QUuid::createUuid());
         EXPECT_FALSE(testing::resultOf(state.currentFirebaseIDToken(false)).hasValue());
+        if (!signedIn) {
+            // A renewed guest is the same person: the hub takes the new session over and the
+            // dictation goes on under it, with nothing to explain.
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                const auto& held = state.account().firebaseAuthenticatedUser();
+                return held && held->uid != dead.uid;
+            }));
+            EXPECT_TRUE(state.account().firebaseAuthenticatedUser()->isAnonymous);
+            EXPECT_TRUE(state.isDictationUnderway()) << "the renewal went on with the dictation";
+            const std::optional<StatusHUDController::Presentation>& shown = state.statusHUD().currentPresentation();
+            EXPECT_TRUE(!shown || shown->title != QStringLiteral("Session renewed"));
+            continue;
+        }
         EXPECT_FALSE(state.isDictationUnderway()) << "the change of account ended it";
         const std::optional<StatusHUDController::Presentation>& shown = state.statusHUD().currentPresentation();
         ASSERT_TRUE(shown.has_value());
@@ -438,9 +454,15 @@ TEST_F(AppStateWiringTest, AStoredSessionTheBackendRefusesIsAnsweredBySigningInA
     const auto refused = dictationAdmission();
     ASSERT_FALSE(refused);
     EXPECT_EQ(auth.server.requestCount(tokenPath), 1) << "the refused token was never refreshed";
+    // A guest has nothing to sign in again with: a new guest session takes its place at once.
     ASSERT_TRUE(testing::waitUntil(
-        [&] { return !state.account().firebaseAuthenticatedUser(); }, "the refused stored session to end"));
-    EXPECT_EQ(testing::resultOf(auth.store->load()), std::nullopt);
+        [&] {
+            const auto& held = state.account().firebaseAuthenticatedUser();
+            return held && held->uid != stored.uid;
+        },
+        "the refused stored session renewed"));
+    const auto kept = testing::resultOf(auth.store->load());
+    EXPECT_TRUE(!kept || kept->uid != stored.uid);
 
     const auto token = testing::resultOf(state.currentFirebaseIDToken(false));
     ASSERT_TRUE(token.hasValue()) << qPrintable(token.error().localizedDescription());

@@ -260,8 +260,13 @@ TEST_F(ExpressionPolishV2RouteTest, EveryFailureAfterTheWaitsBeganPublishesOneDe
             ErrorKind::identity, 1 },
         { "account changed after the token",
             [](auto& t) { t.host.onRecordingToken = [&t] { t.host.accountGeneration = QUuid::createUuid(); }; }, ErrorKind::cancelled, 1 },
-        { "admission identity changed after the token",
-            [](auto& t) { t.host.onRecordingToken = [&t] { t.admission.generation = QUuid::createUuid(); }; },
+        { "admission identity changed after the token was taken",
+            [](auto& t) {
+                t.admission.onJoinPreparedAuthority = [&t](const QUrl&, const QString&) {
+                    t.admission.generation = QUuid::createUuid();
+                    return AgentRuntimeAdmission::DoneResult(Done {});
+                };
+            },
             ErrorKind::cancelled, 1 },
         { "join refused",
             [](auto& t) {
@@ -303,6 +308,47 @@ TEST_F(ExpressionPolishV2RouteTest, EveryFailureAfterTheWaitsBeganPublishesOneDe
         }
         EXPECT_TRUE(testing::waitUntil(&EndlessPolishRouteAnalysis::allEnded, "the estimate is cancelled"));
     }
+}
+
+// The account the program started with, still being read from a slow keyring when the recording
+// began, arrives while the token is fetched: the admission's identity moves in the same account
+// period, to the account the token is for, and the request goes with it instead of ending.
+TEST_F(ExpressionPolishV2RouteTest, AnIdentityThatArrivesWithTheTokenInTheSameAccountPeriodGoesOn)
+{
+    PolishRouteBench t;
+    QUuid arrived;
+    t.host.onRecordingToken = [&] { arrived = t.admission.generation = QUuid::createUuid(); };
+    const auto result = t.run();
+    ASSERT_TRUE(result) << "ended as " << int(result.error().kind());
+    ASSERT_EQ(t.host.polishRequests.size(), 1);
+    EXPECT_EQ(t.host.polishRequests.first().admissionGeneration, arrived);
+}
+
+// The refused token was a lost guest session's, renewed in its place: the account period goes
+// on and the admission's identity is the new session's. The recording goes once more, admitted
+// anew for that identity (not from the old session's cache).
+TEST_F(ExpressionPolishV2RouteTest, ARecordingRefusedForALostGuestSessionGoesOnceMoreUnderTheRenewedOne)
+{
+    PolishRouteBench t;
+    t.host.polish = [&t](const FirebaseExpressionPolishV2Request&) {
+        if (t.host.polishRequests.size() > 1)
+            return FirebaseExpressionPolishV2Service::PolishResult(polishRouteEligibleAnswer());
+        return FirebaseExpressionPolishV2Service::PolishResult(Unexpected(FirebaseExpressionPolishFailure::serviceError(
+            FirebaseBuiltinAgentServiceError::serverError(
+                FirebaseBuiltinAgentServiceKind::expressionPolish, 401, u"unauthorized"_qs, std::nullopt))));
+    };
+    QUuid renewed;
+    t.host.refreshRejected = [&](const QString& rejected) -> Result<QString, VoiceRouteError> {
+        renewed = t.admission.generation = QUuid::createUuid();
+        return rejected + u"-renewed"_qs;
+    };
+    const auto result = t.run();
+    ASSERT_TRUE(result) << result.error().message(InterfaceLanguage::english).toStdString();
+    ASSERT_EQ(t.host.polishRequests.size(), 2);
+    EXPECT_TRUE(t.host.polishRequests.first().authorityCachedOnly);
+    EXPECT_EQ(t.host.polishRequests.last().idToken, t.host.polishRequests.first().idToken + u"-renewed"_qs);
+    EXPECT_EQ(t.host.polishRequests.last().admissionGeneration, renewed);
+    EXPECT_FALSE(t.host.polishRequests.last().authorityCachedOnly);
 }
 
 TEST_F(ExpressionPolishV2RouteTest, LanguageContractRefusalIsThe422WithItsDetail)

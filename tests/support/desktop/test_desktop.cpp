@@ -587,6 +587,25 @@ QString TestDesktop::killAndRestartKeyringLocked()
     return QStringLiteral("the restarted keyring gave no locked default collection: ") + error;
 }
 
+QString TestDesktop::holdKeyring()
+{
+    if (m_keyring <= 0)
+        return QStringLiteral("the desktop runs no keyring");
+    if (::kill(m_keyring, SIGSTOP) != 0)
+        return QStringLiteral("cannot stop gnome-keyring-daemon");
+    // Stopped once /proc says so: a request sent after this waits for the release.
+    return QTest::qWaitFor([this] { return processStateLetter(m_keyring) == 'T'; }, 10000)
+        ? QString()
+        : QStringLiteral("gnome-keyring-daemon never stopped");
+}
+
+QString TestDesktop::releaseKeyring()
+{
+    if (m_keyring <= 0)
+        return QStringLiteral("the desktop runs no keyring");
+    return ::kill(m_keyring, SIGCONT) == 0 ? QString() : QStringLiteral("cannot let gnome-keyring-daemon go on");
+}
+
 // The secret service a user's session has: gnome-keyring on the desktop's bus, the login
 // keyring made (or opened) with the password it reads from stdin, so it is unlocked. An empty
 // password is no good: the daemon then makes no login keyring, there is no default

@@ -119,6 +119,11 @@ public:
     // their password, as the session's bus starts it again after a crash: its default
     // collection locked. Empty once it answers so, else why not.
     QString killAndRestartKeyringLocked();
+    // The keyring's daemon stopped (SIGSTOP), as a loaded machine or a slow disk holds it, and
+    // let go again (SIGCONT): what is asked of it meanwhile is answered once it goes on. Empty,
+    // else why not.
+    QString holdKeyring();
+    QString releaseKeyring();
 
     // The first of the programs that is not installed, empty when all are: for a loud
     // failure naming the Debian package.

@@ -33,6 +33,35 @@ TEST(VoiceWorkflowCredentialStore, ReadsTheConnectorsItemAndNothingElse)
     EXPECT_EQ(testing::resultOf(failing), std::nullopt);
 }
 
+// Told apart in a keyring manager: each item names Venkal, the application and the connection,
+// and is still found under the connector's id alone.
+TEST(VoiceWorkflowCredentialStore, EachItemIsNamedForVenkalTheApplicationAndTheConnection)
+{
+    struct Row {
+        VoiceWorkflowConnectorKind kind;
+        const char* name;
+        const char* label;
+    };
+    const Row rows[] = {
+        { VoiceWorkflowConnectorKind::notionAPI, "Team wiki", "Venkal: Notion, Team wiki" },
+        { VoiceWorkflowConnectorKind::notionAPI, "  notion ", "Venkal: Notion" },
+        { VoiceWorkflowConnectorKind::remoteMCP, "", "Venkal: Remote MCP" },
+    };
+    auto keyring = std::make_shared<InMemorySecretStore>();
+    VoiceWorkflowCredentialStore store(keyring);
+    for (const Row& row : rows) {
+        VoiceWorkflowConnectorConfig connector;
+        connector.id = QUuid::createUuid();
+        connector.kind = row.kind;
+        connector.displayName = QString::fromUtf8(row.name);
+        const QString label = VoiceWorkflowCredentialStore::label(connector);
+        EXPECT_EQ(label, QString::fromUtf8(row.label));
+        ASSERT_TRUE(testing::resultOf(store.saveSecret(connector.id, QStringLiteral("token"), label)));
+        EXPECT_EQ(keyring->label(VoiceWorkflowCredentialStore::service(), VoiceWorkflowCredentialStore::account(connector.id)), label);
+        EXPECT_EQ(testing::resultOf(store.loadSecret(connector.id)), QStringLiteral("token"));
+    }
+}
+
 TEST(VoiceWorkflowConnectorConfig, EffectiveDisplayName)
 {
     VoiceWorkflowConnectorConfig connector;

@@ -1,5 +1,7 @@
 #include "platform/linux/x11/xtest_synthetic_keyboard.h"
 
+#include "platform/linux/x11/synthetic_keymap_emergency.h"
+#include "platform/linux/x11/synthetic_keymap_journal.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xkb_typing_plan.h"
 
@@ -11,8 +13,11 @@
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -41,6 +46,26 @@ const char* syntheticModifierName(SyntheticModifier modifier)
     return XKB_MOD_NAME_CTRL;
 }
 
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply
+        = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return atom;
+}
+
+// What a ClientMessage event carries, as the wire has it.
+struct PingMessage {
+    std::uint8_t responseType;
+    std::uint8_t format;
+    std::uint16_t sequence;
+    std::uint32_t window;
+    std::uint32_t type;
+    std::uint32_t data[5];
+};
+static_assert(sizeof(PingMessage) == 32);
+
 } // namespace
 
 XTestSyntheticKeyboard::Registration XTestSyntheticKeyboard::registrationWith(std::shared_ptr<XRawInputStream> stream)
@@ -60,6 +85,7 @@ XTestSyntheticKeyboard::XTestSyntheticKeyboard(Registration registration, const 
 XTestSyntheticKeyboard::XTestSyntheticKeyboard(Registration registration, const QByteArray& displayName, Options options)
     : m_registration(std::move(registration))
     , m_options(options)
+    , m_displayName(displayName)
 {
     m_connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), nullptr);
     if (!m_connection || xcb_connection_has_error(m_connection)) {
@@ -86,7 +112,12 @@ XTestSyntheticKeyboard::XTestSyntheticKeyboard(Registration registration, const 
         XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, 0,
         XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, 0xFF, 0xFF, nullptr);
     xcb_flush(m_connection);
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    m_wmProtocolsAtom = internAtom(m_connection, "WM_PROTOCOLS");
+    m_pingAtom = internAtom(m_connection, "_NET_WM_PING");
+    m_journal = std::make_unique<SyntheticKeymapJournal>(displayName, m_options.journalFolder);
     m_available = true;
+    putBackAbandonedRemaps();
 }
 
 XTestSyntheticKeyboard::~XTestSyntheticKeyboard()
@@ -99,10 +130,20 @@ XTestSyntheticKeyboard::~XTestSyntheticKeyboard()
     if (m_restorer.joinable())
         m_restorer.join();
     {
-        // What a run left mapped goes back now, after the rest of its hold.
+        // What a run left mapped goes back now, once the client has the keys typed through it.
         std::unique_lock lock(m_mutex);
         restoreHeldRemapsLocked(lock);
+        if (!m_remapped.empty() && m_available) {
+            std::vector<std::uint16_t> left;
+            for (const auto& [keyCode, keysym] : m_remapped)
+                left.push_back(keyCode);
+            putBackKeysLocked(left);
+        }
     }
+    if (m_emergencySlot >= 0)
+        SyntheticKeymapEmergency::detach(m_emergencySlot);
+    if (m_emergencyConnection)
+        xcb_disconnect(m_emergencyConnection);
     if (m_keymap)
         xkb_keymap_unref(m_keymap);
     if (m_context)
@@ -117,7 +158,8 @@ bool XTestSyntheticKeyboard::syncLocked()
     // the keymap changes it made are queued on this connection before the reply.
     if (xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr))
         std::free(reply);
-    bool failed = false;
+    bool failed = m_errorSeen;
+    m_errorSeen = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         const std::uint8_t type = event->response_type & 0x7F;
         if (event->response_type == 0)
@@ -241,14 +283,225 @@ std::vector<std::uint16_t> XTestSyntheticKeyboard::spareKeyCodesLocked()
 
 bool XTestSyntheticKeyboard::setSpareSymbolsLocked(std::uint16_t keyCode, std::uint32_t keysym)
 {
-    // Both levels the same, so Shift held by the user changes nothing.
+    // Both levels the same, so Shift held by the user changes nothing. Unchecked: the caller's
+    // round trip after a batch of them tells whether one was refused.
     const xcb_keysym_t symbols[2] = {keysym, keysym};
-    const xcb_void_cookie_t changed = xcb_change_keyboard_mapping_checked(m_connection, 1, std::uint8_t(keyCode), 2, symbols);
-    if (xcb_generic_error_t* error = xcb_request_check(m_connection, changed)) {
-        std::free(error);
+    xcb_change_keyboard_mapping(m_connection, 1, std::uint8_t(keyCode), 2, symbols);
+    return !xcb_connection_has_error(m_connection);
+}
+
+bool XTestSyntheticKeyboard::remapKeysLocked(const std::vector<std::pair<std::uint16_t, std::uint32_t>>& remaps)
+{
+    if (!m_available || !m_journal)
         return false;
+    std::map<std::uint16_t, std::uint32_t> next = m_remapped;
+    for (const auto& [keyCode, keysym] : remaps)
+        next[keyCode] = keysym;
+    std::vector<SyntheticKeymapJournal::Remap> record;
+    for (const auto& [keyCode, keysym] : next)
+        record.push_back({keyCode, keysym});
+    // On the disk before the server has it: a kill after this line leaves a record.
+    if (!m_journal->record(record))
+        return false;
+    if (m_emergencySlot < 0) {
+        if (!m_emergencyConnection)
+            m_emergencyConnection = xcb_connect(m_displayName.isEmpty() ? nullptr : m_displayName.constData(), nullptr);
+        m_emergencySlot = SyntheticKeymapEmergency::attach(m_emergencyConnection);
     }
-    return true;
+    for (const auto& [keyCode, keysym] : remaps)
+        SyntheticKeymapEmergency::noteRemapped(m_emergencySlot, keyCode, true);
+    m_remapped = std::move(next);
+    bool sent = true;
+    for (const auto& [keyCode, keysym] : remaps)
+        sent = setSpareSymbolsLocked(keyCode, keysym) && sent;
+    return syncLocked() && sent;
+}
+
+void XTestSyntheticKeyboard::putBackKeysLocked(const std::vector<std::uint16_t>& keyCodes)
+{
+    if (keyCodes.empty() || !m_available)
+        return;
+    for (std::uint16_t keyCode : keyCodes)
+        setSpareSymbolsLocked(keyCode, XCB_NO_SYMBOL);
+    syncLocked();
+    for (std::uint16_t keyCode : keyCodes) {
+        m_remapped.erase(keyCode);
+        SyntheticKeymapEmergency::noteRemapped(m_emergencySlot, keyCode, false);
+    }
+    std::vector<SyntheticKeymapJournal::Remap> record;
+    for (const auto& [keyCode, keysym] : m_remapped)
+        record.push_back({keyCode, keysym});
+    if (m_journal)
+        m_journal->record(record);
+}
+
+int XTestSyntheticKeyboard::putBackAbandonedRemaps()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_available || !m_journal)
+        return 0;
+    int putBack = 0;
+    for (const SyntheticKeymapJournal::Abandoned& record : m_journal->abandoned()) {
+        if (!record.remaps.empty()) {
+            const xcb_setup_t* setup = xcb_get_setup(m_connection);
+            const std::uint8_t first = setup->min_keycode;
+            const std::uint8_t count = std::uint8_t(setup->max_keycode - setup->min_keycode + 1);
+            xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
+                m_connection, xcb_get_keyboard_mapping(m_connection, first, count), nullptr);
+            if (!mapping)
+                return putBack;
+            const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
+            const int perKey = mapping->keysyms_per_keycode;
+            for (const SyntheticKeymapJournal::Remap& remap : record.remaps) {
+                if (remap.keyCode < first || remap.keyCode > setup->max_keycode)
+                    continue;
+                // Only a key that still gives exactly what was put on it: one the layout has
+                // given a symbol of its own since (setxkbmap) stays as it is.
+                const xcb_keysym_t* row = keysyms + (remap.keyCode - first) * perKey;
+                const bool ours = perKey > 0 && row[0] == remap.keysym
+                    && std::all_of(row, row + perKey, [&](xcb_keysym_t keysym) { return keysym == remap.keysym || keysym == XCB_NO_SYMBOL; });
+                if (!ours)
+                    continue;
+                setSpareSymbolsLocked(remap.keyCode, XCB_NO_SYMBOL);
+                ++putBack;
+            }
+            std::free(mapping);
+            if (!syncLocked())
+                return putBack;
+        }
+        SyntheticKeymapJournal::forget(record);
+    }
+    if (putBack > 0)
+        qCInfo(lcSyntheticKeys) << "Put back" << putBack << "keys an ended process had left remapped";
+    return putBack;
+}
+
+std::optional<bool> XTestSyntheticKeyboard::personModifiersHeldLocked()
+{
+    xcb_xkb_get_state_reply_t* state = xcb_xkb_get_state_reply(m_connection, xcb_xkb_get_state(m_connection, XCB_XKB_ID_USE_CORE_KBD), nullptr);
+    if (!state)
+        return std::nullopt;
+    // Caps Lock and Num Lock are locked, not held: typing unlocks Caps Lock itself.
+    const bool held = ((state->baseMods | state->latchedMods) & ~std::uint8_t(XCB_MOD_MASK_LOCK)) != 0 || state->baseGroup != 0
+        || state->latchedGroup != 0;
+    std::free(state);
+    return held;
+}
+
+bool XTestSyntheticKeyboard::awaitPersonModifiersUpLocked()
+{
+    const auto deadline = std::chrono::steady_clock::now() + m_options.modifierWait;
+    for (;;) {
+        const std::optional<bool> held = personModifiersHeldLocked();
+        if (!held || !*held)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            qCInfo(lcSyntheticKeys) << "The person's modifier keys stayed down: nothing more is typed";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool XTestSyntheticKeyboard::pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline)
+{
+    if (!m_pingAtom || !m_wmProtocolsAtom)
+        return false;
+    xcb_window_t focus = XCB_NONE;
+    if (xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)) {
+        focus = reply->focus;
+        std::free(reply);
+    }
+    // No focus window, or the keys follow the pointer: no one client to ask.
+    if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == m_root)
+        return false;
+    if (focus != m_pingFocus) {
+        m_pingFocus = focus;
+        m_pingWindow = XCB_NONE;
+        // The top-level window above the focus that names its protocols: it takes the ping
+        // when it lists _NET_WM_PING.
+        xcb_window_t window = focus;
+        for (int depth = 0; window != XCB_NONE && window != m_root && depth < 16; ++depth) {
+            xcb_get_property_reply_t* protocols = xcb_get_property_reply(m_connection,
+                xcb_get_property(m_connection, 0, window, m_wmProtocolsAtom, XCB_ATOM_ATOM, 0, 64), nullptr);
+            if (protocols && protocols->type == XCB_ATOM_ATOM && protocols->format == 32) {
+                const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(protocols));
+                const int length = xcb_get_property_value_length(protocols) / 4;
+                if (std::find(atoms, atoms + length, m_pingAtom) != atoms + length)
+                    m_pingWindow = window;
+                std::free(protocols);
+                break;
+            }
+            std::free(protocols);
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
+            window = tree ? tree->parent : XCB_NONE;
+            std::free(tree);
+        }
+    }
+    if (m_pingWindow == XCB_NONE)
+        return false;
+    if (!m_listeningOnRoot) {
+        // The answer goes to the root window for whoever listens to it or to its children
+        // (toolkits differ in which of the two they name).
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        m_listeningOnRoot = true;
+    }
+    const std::uint32_t serial = ++m_pingSerial;
+    PingMessage message {};
+    message.responseType = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = m_pingWindow;
+    message.type = m_wmProtocolsAtom;
+    message.data[0] = m_pingAtom;
+    message.data[1] = serial;
+    message.data[2] = m_pingWindow;
+    xcb_send_event(m_connection, 0, m_pingWindow, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(m_connection);
+    for (;;) {
+        bool answered = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            const std::uint8_t type = event->response_type & 0x7F;
+            if (event->response_type == 0) {
+                // The window went away under the ping: asked again from the focus next time.
+                if (reinterpret_cast<xcb_generic_error_t*>(event)->major_code == XCB_SEND_EVENT)
+                    m_pingFocus = m_pingWindow = XCB_NONE;
+                else
+                    m_errorSeen = true;
+            } else if (type == XCB_CLIENT_MESSAGE) {
+                const auto* answer = reinterpret_cast<const PingMessage*>(event);
+                answered = answered || (answer->type == m_wmProtocolsAtom && answer->data[0] == m_pingAtom && answer->data[1] == serial);
+            } else if (type == XCB_MAPPING_NOTIFY || type == m_xkbFirstEvent) {
+                m_keymapStale = true;
+            }
+            std::free(event);
+        }
+        if (answered)
+            return true;
+        if (xcb_connection_has_error(m_connection) || m_pingWindow == XCB_NONE)
+            return false;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd descriptor {xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        ::poll(&descriptor, 1, int(left.count()));
+    }
+}
+
+void XTestSyntheticKeyboard::awaitTypedKeysHandledLocked()
+{
+    const auto holdEnd = m_lastRemappedKeyAt + m_options.remapHold;
+    if (std::chrono::steady_clock::now() >= holdEnd || pingFocusedClientLocked(holdEnd))
+        return;
+    std::this_thread::sleep_until(holdEnd);
+}
+
+void XTestSyntheticKeyboard::awaitRemapHandledLocked()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (pingFocusedClientLocked(now + m_options.remapHold))
+        return;
+    std::this_thread::sleep_until(now + m_options.remapSettle);
 }
 
 void XTestSyntheticKeyboard::beginTypingRun()
@@ -279,12 +532,14 @@ void XTestSyntheticKeyboard::restorerLoop()
             m_restorerWake.wait(lock);
             continue;
         }
-        const auto due = m_heldSince + m_options.remapHold;
-        if (std::chrono::steady_clock::now() < due) {
+        // Back as soon as the client has the characters typed through them.
+        const auto due = m_lastRemappedKeyAt + m_options.remapHold;
+        if (std::chrono::steady_clock::now() < due && !pingFocusedClientLocked(due)) {
             m_restorerWake.wait_until(lock, due);
             continue;
         }
-        restoreHeldRemapsLocked(lock);
+        putBackKeysLocked(m_heldRemaps);
+        m_heldRemaps.clear();
     }
 }
 
@@ -292,14 +547,9 @@ void XTestSyntheticKeyboard::restoreHeldRemapsLocked(std::unique_lock<std::recur
 {
     if (m_heldRemaps.empty() || !m_available)
         return;
-    // Keys typed through the mapping are left time to be handled before it goes.
-    const auto due = m_heldSince + m_options.remapHold;
-    if (std::chrono::steady_clock::now() < due)
-        std::this_thread::sleep_until(due);
-    for (std::uint16_t keyCode : m_heldRemaps)
-        setSpareSymbolsLocked(keyCode, XCB_NO_SYMBOL);
+    awaitTypedKeysHandledLocked();
+    putBackKeysLocked(m_heldRemaps);
     m_heldRemaps.clear();
-    syncLocked();
 }
 
 Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& text)
@@ -307,6 +557,12 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& 
     std::lock_guard lock(m_mutex);
     if (!m_available)
         return Unexpected{SyntheticKeyError::unavailable};
+    if (SyntheticKeymapEmergency::terminationRequested())
+        return Unexpected{SyntheticKeyError::interrupted};
+    // With the person's Shift, Ctrl, Alt or AltGr down every key would be another character or
+    // a shortcut, and the level keys typed here would release theirs: nothing is typed then.
+    if (!awaitPersonModifiersUpLocked())
+        return Unexpected{SyntheticKeyError::modifiersHeld};
     xkb_keymap* keymap = currentKeymapLocked();
     if (!keymap)
         return Unexpected{SyntheticKeyError::unavailable};
@@ -353,43 +609,61 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& 
     if (capsLocked)
         setCapsLock(false);
 
+    // The keys this call remapped; they go back as soon as the client has what was typed
+    // through them (within a run, once the run is over).
     std::vector<std::uint16_t> remapped;
     auto restoreMappings = [&] {
         if (remapped.empty())
             return;
-        // Keys typed through the mapping are left time to be handled before it goes.
-        std::this_thread::sleep_for(m_options.remapHold);
-        for (std::uint16_t keyCode : remapped)
-            setSpareSymbolsLocked(keyCode, XCB_NO_SYMBOL);
+        awaitTypedKeysHandledLocked();
+        putBackKeysLocked(remapped);
         remapped.clear();
     };
 
     Result<Done, SyntheticKeyError> outcome = Done{};
+    bool firstSegment = true;
     for (const TypingSegment& segment : plan.segments) {
-        if (!segment.remaps.empty()) {
-            restoreMappings();
-            bool applied = true;
-            for (const SpareKeyRemap& remap : segment.remaps) {
-                remapped.push_back(remap.keyCode);
-                applied = applied && setSpareSymbolsLocked(remap.keyCode, remap.keysym);
+        if (!firstSegment) {
+            if (SyntheticKeymapEmergency::terminationRequested()) {
+                outcome = Unexpected{SyntheticKeyError::interrupted};
+                break;
             }
-            if (!applied) {
+            if (!awaitPersonModifiersUpLocked()) {
+                outcome = Unexpected{SyntheticKeyError::modifiersHeld};
+                break;
+            }
+        }
+        firstSegment = false;
+        if (!segment.remaps.empty()) {
+            // The spare keys get other characters: the client must have handled the keys typed
+            // through them before, or it reads the new characters for them.
+            if (!remapped.empty())
+                awaitTypedKeysHandledLocked();
+            std::vector<std::pair<std::uint16_t, std::uint32_t>> changes;
+            for (const SpareKeyRemap& remap : segment.remaps) {
+                changes.emplace_back(remap.keyCode, remap.keysym);
+                if (std::find(remapped.begin(), remapped.end(), remap.keyCode) == remapped.end())
+                    remapped.push_back(remap.keyCode);
+            }
+            if (!remapKeysLocked(changes)) {
                 outcome = Unexpected{SyntheticKeyError::remapFailed};
                 break;
             }
-            std::this_thread::sleep_for(m_options.remapSettle);
+            awaitRemapHandledLocked();
         }
         // The keys of a segment go out in one stream and are checked with one round trip:
         // the server keeps them in order, and a check per key made typing a round trip per
         // event. Every press has its release right behind it, so nothing stays down even
         // when one of them is refused.
         std::vector<std::uint16_t> posted;
+        bool throughRemapped = false;
         for (const TypingStroke& stroke : segment.strokes) {
             const auto valid = [](std::uint16_t keyCode) { return keyCode >= 8 && keyCode <= 255; };
             if (!valid(stroke.keyCode) || !std::all_of(stroke.modifierKeyCodes.begin(), stroke.modifierKeyCodes.end(), valid)) {
                 outcome = Unexpected{SyntheticKeyError::postFailed};
                 break;
             }
+            throughRemapped = throughRemapped || m_remapped.count(stroke.keyCode) > 0;
             for (std::uint16_t modifier : stroke.modifierKeyCodes)
                 postUncheckedLocked(modifier, true);
             postUncheckedLocked(stroke.keyCode, true);
@@ -412,17 +686,20 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& 
             if (outcome)
                 outcome = Unexpected{xcb_connection_has_error(m_connection) ? SyntheticKeyError::unavailable : SyntheticKeyError::postFailed};
         }
+        if (throughRemapped)
+            m_lastRemappedKeyAt = std::chrono::steady_clock::now();
         if (!outcome)
             break;
     }
     if (m_runDepth > 0 && outcome) {
         // Within a run the next piece may type through the same keys (the keymap it reads has
-        // them): they stay, and the hold counts from now.
-        m_heldRemaps.insert(m_heldRemaps.end(), remapped.begin(), remapped.end());
+        // them): they stay until the run is over.
+        for (std::uint16_t keyCode : remapped) {
+            if (std::find(m_heldRemaps.begin(), m_heldRemaps.end(), keyCode) == m_heldRemaps.end())
+                m_heldRemaps.push_back(keyCode);
+        }
         remapped.clear();
     }
-    if (!m_heldRemaps.empty())
-        m_heldSince = std::chrono::steady_clock::now();
     restoreMappings();
     if (capsLocked)
         setCapsLock(true);

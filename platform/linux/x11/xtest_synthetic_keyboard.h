@@ -3,6 +3,7 @@
 #include "platform/input/synthetic_keyboard.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -19,9 +21,22 @@ struct xkb_keymap;
 
 namespace venkal {
 
+class SyntheticKeymapJournal;
 class XRawInputStream;
 
 // Synthetic keys through XTest on an X connection of its own, with XKB keycodes.
+//
+// A character the layout lacks is typed through a spare keycode (one without any symbol)
+// remapped for the while. Every remapping is recorded on the disk before it is made
+// (SyntheticKeymapJournal) and noted for the signal handlers (SyntheticKeymapEmergency), so a
+// kill leaves nothing remapped for good: a caught signal puts the keys back on its way out,
+// and a keyboard made after a SIGKILL puts back what the killed process left on its display.
+//
+// A key is mapped to another character only once the focused client has handled the keys
+// typed through it, since a client reads the keymap when it handles the change notice (or at
+// its next key) and would read the new character for the old key. A client that answers the
+// window manager's ping (_NET_WM_PING, most toolkits) is asked: its answer comes after it
+// handled every event before the ping. Another client gets `remapHold`.
 class XTestSyntheticKeyboard final : public SyntheticKeyboard {
 public:
     // Called with each event just before it is posted (press or release, keycode): the raw
@@ -29,14 +44,19 @@ public:
     using Registration = std::function<void(bool press, std::uint16_t keyCode)>;
 
     struct Options {
-        // How long a changed mapping is left to reach the other clients before a key is typed
-        // through it.
+        // How long a changed mapping is left to reach a client that does not answer a ping
+        // before a key is typed through it.
         std::chrono::milliseconds remapSettle{60};
-        // How long typed keys keep their mapping before it changes again or is put back: a
-        // client re-reads the keymap when it handles the change notice, which comes to it in
-        // order with the keys but is handled whenever the client gets to it, and a busy client
-        // that reads it after the mapping was put back loses the characters.
+        // How long typed keys keep their mapping, for a client that does not answer a ping,
+        // before it changes again or is put back (and the longest wait for an answer): a client
+        // re-reads the keymap when it handles the change notice, which comes to it in order with
+        // the keys but is handled whenever the client gets to it, and a busy client that reads it
+        // after the mapping changed reads the wrong characters.
         std::chrono::milliseconds remapHold{500};
+        // How long typing waits for the person's modifier keys to come up.
+        std::chrono::milliseconds modifierWait{400};
+        // Where the remappings are recorded; empty: SyntheticKeymapJournal::defaultFolder().
+        QString journalFolder;
         // Between the keys of a typed text: none, the server queues them in order for the
         // focused client.
         std::chrono::milliseconds keyInterval{0};
@@ -63,7 +83,30 @@ public:
     // Keycodes without any symbol that typing may remap, highest first.
     std::vector<std::uint16_t> spareKeyCodes();
 
+    // Puts back what keyboards of ended processes left remapped on this display (their
+    // records); done when the keyboard is made. The number of keys put back.
+    int putBackAbandonedRemaps();
+
 private:
+    // Changes the keys' symbols, recorded first; false (nothing changed) when the record or
+    // the change failed.
+    bool remapKeysLocked(const std::vector<std::pair<std::uint16_t, std::uint32_t>>& remaps);
+    // Back to no symbol, then out of the record.
+    void putBackKeysLocked(const std::vector<std::uint16_t>& keyCodes);
+    // Returns once the focused client has handled every key sent so far through remapped keys
+    // (its answer to a ping, or the hold since the last of them).
+    void awaitTypedKeysHandledLocked();
+    // Returns once the focused client has handled the last keymap change (its answer to a
+    // ping, or the settle time).
+    void awaitRemapHandledLocked();
+    // Pings the client of the focused window and waits for its answer until the deadline;
+    // false when it cannot be asked or did not answer.
+    bool pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline);
+    // The person's modifiers held now (XKB base and latched modifiers but Lock, or a group
+    // shift), read in one round trip; none when the server did not answer.
+    std::optional<bool> personModifiersHeldLocked();
+    // Waits up to `modifierWait` for them to come up.
+    bool awaitPersonModifiersUpLocked();
     Result<Done, SyntheticKeyError> postKeyLocked(std::uint16_t keyCode, bool press);
     // Registers and sends one event without waiting for the server; syncLocked() checks it.
     void postUncheckedLocked(std::uint16_t keyCode, bool press);
@@ -79,6 +122,7 @@ private:
 
     Registration m_registration;
     Options m_options;
+    QByteArray m_displayName;
     std::recursive_mutex m_mutex;
     xcb_connection_t* m_connection = nullptr;
     xkb_context* m_context = nullptr;
@@ -88,16 +132,34 @@ private:
     std::int32_t m_deviceId = -1;
     // A keymap change was seen since m_keymap was read.
     bool m_keymapStale = false;
+    // An error event read while waiting for something else: the next syncLocked() reports it.
+    bool m_errorSeen = false;
     // Typing runs open now, the spare keys a run left remapped and when a key last went
     // through them; the restorer thread puts them back once no run is open and the hold is over.
     int m_runDepth = 0;
     std::vector<std::uint16_t> m_heldRemaps;
-    std::chrono::steady_clock::time_point m_heldSince;
     std::condition_variable_any m_restorerWake;
     bool m_stopping = false;
     std::thread m_restorer;
     std::uint8_t m_xkbFirstEvent = 0;
     bool m_available = false;
+    // Every key remapped now and its keysym, as recorded; the connection and slot the signal
+    // handlers put them back through.
+    std::map<std::uint16_t, std::uint32_t> m_remapped;
+    std::unique_ptr<SyntheticKeymapJournal> m_journal;
+    xcb_connection_t* m_emergencyConnection = nullptr;
+    int m_emergencySlot = -1;
+    // When a key last went through a remapped key.
+    std::chrono::steady_clock::time_point m_lastRemappedKeyAt;
+    // The ping: atoms, the window asked (cached for the focus window it was found from), its
+    // serial, and the root window whose client messages this connection hears.
+    std::uint32_t m_wmProtocolsAtom = 0;
+    std::uint32_t m_pingAtom = 0;
+    std::uint32_t m_pingFocus = 0;
+    std::uint32_t m_pingWindow = 0;
+    std::uint32_t m_pingSerial = 0;
+    std::uint32_t m_root = 0;
+    bool m_listeningOnRoot = false;
 };
 
 } // namespace venkal

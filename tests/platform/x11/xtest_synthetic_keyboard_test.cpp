@@ -1,12 +1,18 @@
 #include "platform/linux/x11/xtest_synthetic_keyboard.h"
 
+#include "platform/linux/x11/synthetic_keymap_journal.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
+#include "tests/support/build_tree.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/test_wait.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QProcess>
+
+#include <signal.h>
 
 #include <xcb/xcb.h>
 #include "platform/linux/x11/xcb_xkb.h"
@@ -38,6 +44,8 @@ auto runKeysOffGuiThread(Work work)
 struct HeldKeysState {
     int keysDown = -1;
     bool capsLocked = false;
+    // The modifiers held (XKB base modifiers).
+    std::uint8_t heldModifiers = 0;
 };
 
 HeldKeysState heldKeysOnDisplay(const QByteArray& display)
@@ -57,10 +65,48 @@ HeldKeysState heldKeysOnDisplay(const QByteArray& display)
     std::free(xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr));
     if (xcb_xkb_get_state_reply_t* state = xcb_xkb_get_state_reply(connection, xcb_xkb_get_state(connection, XCB_XKB_ID_USE_CORE_KBD), nullptr)) {
         held.capsLocked = state->lockedMods & XCB_MOD_MASK_LOCK;
+        held.heldModifiers = state->baseMods;
         std::free(state);
     }
     xcb_disconnect(connection);
     return held;
+}
+
+// Every keycode's keysyms as the core protocol gives them (what `xmodmap -pke` prints).
+std::vector<std::uint32_t> keyboardMappingOnDisplay(const QByteArray& display)
+{
+    std::vector<std::uint32_t> keysyms;
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        if (xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(connection,
+                xcb_get_keyboard_mapping(connection, setup->min_keycode, std::uint8_t(setup->max_keycode - setup->min_keycode + 1)), nullptr)) {
+            const xcb_keysym_t* first = xcb_get_keyboard_mapping_keysyms(mapping);
+            keysyms.assign(first, first + xcb_get_keyboard_mapping_keysyms_length(mapping));
+            std::free(mapping);
+        }
+    }
+    xcb_disconnect(connection);
+    return keysyms;
+}
+
+// A text of `count` characters of many scripts, most of them missing from a US layout and
+// hundreds of them different, so typing it remaps the spare keys again and again.
+QString mixedScriptText(int count)
+{
+    static const QString pieces[] = {QStringLiteral("Привет, "), QStringLiteral("日本語の"), QStringLiteral("שלום "),
+        QStringLiteral("مرحبا "), QStringLiteral("Grüße ß "), QStringLiteral("café "), QStringLiteral("ελληνικά "),
+        QStringLiteral("한국어 "), QStringLiteral("😀👍 ")};
+    QString text;
+    int round = 0;
+    while (text.toStdU32String().size() < std::size_t(count)) {
+        text += pieces[round % std::size(pieces)];
+        // And a CJK character of its own each round.
+        text += QString::fromUcs4(std::u32string(1, char32_t(0x4E00 + round * 7)).c_str(), 1);
+        ++round;
+    }
+    const std::u32string characters = text.toStdU32String();
+    return QString::fromStdU32String(characters.substr(0, std::size_t(count)));
 }
 
 // One desktop for the suite; each test starts the target app afresh on the US layout.
@@ -202,6 +248,113 @@ TEST_F(XTestSyntheticKeyboardTest, ARunKeepsItsRemapsFromPieceToPieceAndPutsThem
     EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), pieces.join(QString()))) << app->transcript().toStdString();
     EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
     EXPECT_TRUE(testing::waitUntil([&] { return keyboard.spareKeyCodes() == sparesBefore; }, "the spare keys back after the hold"));
+}
+
+// A modifier the person holds: nothing is typed while it is down, the key is still down after
+// a typing that gave up, and once it comes up the text arrives as it is (no capitals from a
+// held Shift, no shortcuts from a held Ctrl).
+TEST_F(XTestSyntheticKeyboardTest, APersonsHeldModifierHoldsTheTypingAndStaysDown)
+{
+    struct Row {
+        const char* key;
+        std::uint8_t mask;
+    };
+    for (const Row& row : {Row {"shift", XCB_MOD_MASK_SHIFT}, Row {"ctrl", XCB_MOD_MASK_CONTROL}}) {
+        SCOPED_TRACE(row.key);
+        ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+        ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("keydown"), QString::fromLatin1(row.key)}).succeeded());
+        ASSERT_TRUE(heldKeysOnDisplay(display()).heldModifiers & row.mask);
+
+        XTestSyntheticKeyboard::Options brief;
+        brief.modifierWait = std::chrono::milliseconds(200);
+        XTestSyntheticKeyboard giving(nullptr, display(), brief);
+        const auto refused = runKeysOffGuiThread([&] { return giving.typeText(QStringLiteral("hold é")); });
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), SyntheticKeyError::modifiersHeld);
+        EXPECT_TRUE(heldKeysOnDisplay(display()).heldModifiers & row.mask) << "the person's key was released";
+
+        // Waiting long enough, the typing goes on once the key is up.
+        XTestSyntheticKeyboard::Options patient;
+        patient.modifierWait = std::chrono::seconds(60);
+        XTestSyntheticKeyboard waiting(nullptr, display(), patient);
+        auto typing = std::async(std::launch::async, [&] { return waiting.typeText(QStringLiteral("Hello World")); });
+        ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("keyup"), QString::fromLatin1(row.key)}).succeeded());
+        EXPECT_TRUE(testing::waitUntil([&] { return typing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            "the typing after the key came up"));
+        EXPECT_TRUE(typing.get());
+        // Nothing of the refused typing, and the letters as they are.
+        EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("Hello World"))) << app->transcript().toStdString();
+        EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+    }
+}
+
+// Many more characters the layout lacks than there are spare keys, typed in pieces as a
+// delivery types them: the keys are mapped again and again, each only once the target has
+// read what went through it, and every character arrives as it is.
+TEST_F(XTestSyntheticKeyboardTest, AMixedTextLongerThanTheSpareKeysArrivesExactly)
+{
+    XTestSyntheticKeyboard keyboard(nullptr, display());
+    const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
+    const QString text = mixedScriptText(400);
+    // Pieces of about 20 UTF-16 units, as a delivery cuts them.
+    QStringList pieces {QString()};
+    for (const char32_t character : text.toStdU32String()) {
+        if (pieces.last().size() >= 20)
+            pieces.append(QString());
+        pieces.last() += QString::fromUcs4(&character, 1);
+    }
+    const bool typed = runKeysOffGuiThread([&] {
+        SyntheticTypingRun run(keyboard);
+        for (const QString& piece : pieces) {
+            if (!keyboard.typeText(piece))
+                return false;
+        }
+        return true;
+    });
+    ASSERT_TRUE(typed);
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), text)) << app->transcript().toStdString();
+    EXPECT_TRUE(testing::waitUntil([&] { return keyboardMappingOnDisplay(display()) == mappingBefore; }, "the keymap as it was"));
+}
+
+// A typist killed while it types: a caught signal puts the keys back on its way out, and after
+// SIGKILL the next keyboard on the display puts back what the record of the killed one names.
+// Either way the keymap is exactly as before, and no record is left.
+TEST_F(XTestSyntheticKeyboardTest, ATypistKilledWhileItTypesLeavesTheKeymapAsItWas)
+{
+    const QString probe = testing::buildTreePath(QStringLiteral(VENKAL_DESKTOP_PROBE));
+    const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
+    ASSERT_FALSE(mappingBefore.empty());
+    const QString records = SyntheticKeymapJournal::defaultFolder();
+    const auto recordsLeft = [&] {
+        return QDir(records).entryList({QStringLiteral("*.json")}, QDir::Files);
+    };
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGKILL");
+        ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+        QProcess typist;
+        QProcessEnvironment environment = syntheticKeysDesktop->environment();
+        // Its records where this test's next keyboard looks for them.
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        typist.setProcessEnvironment(environment);
+        typist.start(probe, {QStringLiteral("type"), mixedScriptText(6000)});
+        ASSERT_TRUE(typist.waitForStarted());
+        // Mid-run: the keymap has keys of the typist's.
+        ASSERT_TRUE(testing::waitUntil([&] { return keyboardMappingOnDisplay(display()) != mappingBefore; }, "a key remapped"));
+        ::kill(pid_t(typist.processId()), signal);
+        ASSERT_TRUE(testing::waitUntil([&] { return typist.state() == QProcess::NotRunning || typist.waitForFinished(10); },
+            "the typist's end"));
+        EXPECT_EQ(typist.exitStatus(), QProcess::CrashExit);
+        if (signal == SIGTERM) {
+            EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore) << "not put back on the way out";
+        } else {
+            EXPECT_FALSE(recordsLeft().isEmpty()) << "no record of what was remapped";
+        }
+        // The next start.
+        XTestSyntheticKeyboard next(nullptr, display());
+        ASSERT_TRUE(next.isAvailable());
+        EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore);
+        EXPECT_TRUE(recordsLeft().isEmpty()) << recordsLeft().join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 TEST(XTestSyntheticKeyboard, WithoutADisplayNothingIsPosted)

@@ -311,10 +311,73 @@ bool XTestSyntheticKeyboard::remapKeysLocked(const std::vector<std::pair<std::ui
     for (const auto& [keyCode, keysym] : remaps)
         SyntheticKeymapEmergency::noteRemapped(m_emergencySlot, keyCode, true);
     m_remapped = std::move(next);
+    if (remaps.size() > 1 && setSymbolsInOneChangeLocked(remaps))
+        return syncLocked();
     bool sent = true;
     for (const auto& [keyCode, keysym] : remaps)
         sent = setSpareSymbolsLocked(keyCode, keysym) && sent;
     return syncLocked() && sent;
+}
+
+bool XTestSyntheticKeyboard::setSymbolsInOneChangeLocked(const std::vector<std::pair<std::uint16_t, std::uint32_t>>& remaps)
+{
+    // XKB's own request changes a range of keys at once: one change notice for all of them
+    // instead of one per key (the core request's range would rewrite the keys between from
+    // their core symbols, which loses their XKB levels). The keys in between are given back
+    // exactly as the server has them.
+    std::uint16_t first = 255;
+    std::uint16_t last = 0;
+    for (const auto& [keyCode, keysym] : remaps) {
+        first = std::min(first, keyCode);
+        last = std::max(last, keyCode);
+    }
+    const std::uint8_t count = std::uint8_t(last - first + 1);
+    xcb_xkb_get_map_reply_t* current = xcb_xkb_get_map_reply(m_connection,
+        xcb_xkb_get_map(m_connection, XCB_XKB_ID_USE_CORE_KBD, 0, XCB_XKB_MAP_PART_KEY_SYMS, 0, 0, std::uint8_t(first), count, 0, 0,
+            0, 0, 0, 0, 0, 0, 0, 0, 0),
+        nullptr);
+    if (!current)
+        return false;
+    std::unique_ptr<xcb_xkb_get_map_reply_t, decltype(&std::free)> held(current, &std::free);
+    if (current->present != XCB_XKB_MAP_PART_KEY_SYMS || current->firstKeySym != first || current->nKeySyms != count)
+        return false;
+    // The reply's map is the list of key symbol maps alone: per key a head of 8 bytes (four
+    // type indexes, the group info, the width, the number of symbols) and its symbols.
+    const auto* in = static_cast<const std::uint8_t*>(xcb_xkb_get_map_map(current));
+    const std::uint8_t* end = reinterpret_cast<const std::uint8_t*>(current) + 32 + std::size_t(current->length) * 4;
+    std::vector<std::uint8_t> out;
+    std::uint16_t totalSymbols = 0;
+    for (std::uint16_t key = first; key <= last; ++key) {
+        if (in + 8 > end)
+            return false;
+        std::uint16_t symbols = 0;
+        std::memcpy(&symbols, in + 6, 2);
+        if (in + 8 + std::size_t(symbols) * 4 > end)
+            return false;
+        const auto change = std::find_if(remaps.begin(), remaps.end(), [&](const auto& remap) { return remap.first == key; });
+        if (change == remaps.end()) {
+            out.insert(out.end(), in, in + 8 + std::size_t(symbols) * 4);
+            totalSymbols = std::uint16_t(totalSymbols + symbols);
+        } else {
+            // One group of the one-level type (type 0 in every XKB keymap): the character
+            // whatever the modifiers.
+            const std::uint8_t head[8] = {0, 0, 0, 0, 1, 1, 1, 0};
+            out.insert(out.end(), head, head + 8);
+            const std::uint32_t keysym = change->second;
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(&keysym);
+            out.insert(out.end(), bytes, bytes + 4);
+            ++totalSymbols;
+        }
+        in += 8 + std::size_t(symbols) * 4;
+    }
+    const xcb_void_cookie_t set = xcb_xkb_set_map_checked(m_connection, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_MAP_PART_KEY_SYMS, 0,
+        current->minKeyCode, current->maxKeyCode, 0, 0, std::uint8_t(first), count, totalSymbols, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, out.data());
+    if (xcb_generic_error_t* error = xcb_request_check(m_connection, set)) {
+        std::free(error);
+        return false;
+    }
+    return true;
 }
 
 void XTestSyntheticKeyboard::putBackKeysLocked(const std::vector<std::uint16_t>& keyCodes)
@@ -326,6 +389,7 @@ void XTestSyntheticKeyboard::putBackKeysLocked(const std::vector<std::uint16_t>&
     syncLocked();
     for (std::uint16_t keyCode : keyCodes) {
         m_remapped.erase(keyCode);
+        m_heldRemaps.erase(std::remove(m_heldRemaps.begin(), m_heldRemaps.end(), keyCode), m_heldRemaps.end());
         SyntheticKeymapEmergency::noteRemapped(m_emergencySlot, keyCode, false);
     }
     std::vector<SyntheticKeymapJournal::Remap> record;
@@ -581,17 +645,13 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& 
         plan = XkbTypingPlan::make(keymap, group, characters, spares);
     }
     if (!plan.complete && !m_heldRemaps.empty()) {
-        // The keys an earlier piece of the run kept are needed for other characters.
-        std::unique_lock relock(m_mutex);
-        restoreHeldRemapsLocked(relock);
-        keymap = currentKeymapLocked();
-        if (!keymap)
-            return Unexpected{SyntheticKeyError::unavailable};
-        plan = XkbTypingPlan::make(keymap, group, characters, {});
-        if (!plan.complete) {
-            spares = spareKeyCodesLocked();
-            plan = XkbTypingPlan::make(keymap, group, characters, spares);
-        }
+        // The keys an earlier piece of the run kept are mapped again for this piece's
+        // characters (each once the target has what went through it, below), rather than
+        // put back and taken anew: every change of the keymap has each client read it again.
+        std::vector<std::uint16_t> candidates = m_heldRemaps;
+        candidates.insert(candidates.end(), spares.begin(), spares.end());
+        plan = XkbTypingPlan::make(keymap, group, characters, candidates, m_heldRemaps);
+        spares = std::move(candidates);
     }
     if (!plan.complete)
         return Unexpected{spares.empty() ? SyntheticKeyError::remapFailed : SyntheticKeyError::keyUnavailable};
@@ -637,7 +697,8 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& 
         if (!segment.remaps.empty()) {
             // The spare keys get other characters: the client must have handled the keys typed
             // through them before, or it reads the new characters for them.
-            if (!remapped.empty())
+            if (std::any_of(segment.remaps.begin(), segment.remaps.end(),
+                    [&](const SpareKeyRemap& remap) { return m_remapped.count(remap.keyCode) > 0; }))
                 awaitTypedKeysHandledLocked();
             std::vector<std::pair<std::uint16_t, std::uint32_t>> changes;
             for (const SpareKeyRemap& remap : segment.remaps) {

@@ -116,6 +116,9 @@ private:
     xkb_keymap* currentKeymapLocked();
     std::vector<std::uint16_t> spareKeyCodesLocked();
     bool setSpareSymbolsLocked(std::uint16_t keyCode, std::uint32_t keysym);
+    // The keys' symbols changed in one XKB request; false (nothing changed) when the server
+    // refused it or did not describe the keys as expected.
+    bool setSymbolsInOneChangeLocked(const std::vector<std::pair<std::uint16_t, std::uint32_t>>& remaps);
     // Puts back the remappings a run kept, once their hold is over (waiting for the rest of it).
     void restoreHeldRemapsLocked(std::unique_lock<std::recursive_mutex>& lock);
     void restorerLoop();

@@ -329,7 +329,6 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledWhileItTypesLeavesTheKeymapAsItW
         return QDir(records).entryList({QStringLiteral("*.json")}, QDir::Files);
     };
     for (const int signal : {SIGTERM, SIGKILL}) {
-        fprintf(stderr, "TIMING loop %lld\n", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGKILL");
         ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
         QProcess typist;
@@ -339,14 +338,11 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledWhileItTypesLeavesTheKeymapAsItW
         typist.setProcessEnvironment(environment);
         typist.start(probe, {QStringLiteral("type"), mixedScriptText(6000)});
         ASSERT_TRUE(typist.waitForStarted());
-        fprintf(stderr, "TIMING started %lld\n", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
         // Mid-run: the keymap has keys of the typist's.
         ASSERT_TRUE(testing::waitUntil([&] { return keyboardMappingOnDisplay(display()) != mappingBefore; }, "a key remapped"));
-        fprintf(stderr, "TIMING remapped seen %lld\n", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
         ::kill(pid_t(typist.processId()), signal);
         ASSERT_TRUE(testing::waitUntil([&] { return typist.state() == QProcess::NotRunning || typist.waitForFinished(10); },
             "the typist's end"));
-        fprintf(stderr, "TIMING ended %lld\n", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
         EXPECT_EQ(typist.exitStatus(), QProcess::CrashExit);
         if (signal == SIGTERM) {
             EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore) << "not put back on the way out";
@@ -354,9 +350,7 @@ TEST_F(XTestSyntheticKeyboardTest, ATypistKilledWhileItTypesLeavesTheKeymapAsItW
             EXPECT_FALSE(recordsLeft().isEmpty()) << "no record of what was remapped";
         }
         // The next start.
-        fprintf(stderr, "TIMING next %lld\n", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
         XTestSyntheticKeyboard next(nullptr, display());
-        fprintf(stderr, "TIMING made %lld\n", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
         ASSERT_TRUE(next.isAvailable());
         EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore);
         EXPECT_TRUE(recordsLeft().isEmpty()) << recordsLeft().join(QLatin1Char(' ')).toStdString();

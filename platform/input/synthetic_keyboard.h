@@ -48,7 +48,8 @@ public:
 
     // Types `text` character by character: characters of the current layout by key and
     // level, the others through spare keycodes remapped for the while. Every key pressed is
-    // released and every remapping undone, on every path. Stops at the first failure; a
+    // released, on every path, and every remapping undone once the target has what was typed
+    // through it (off the caller's thread, without the caller waiting for it). Stops at the first failure; a
     // character that no key can give fails with keyUnavailable before anything is typed.
     // Waits (briefly) for the person's modifier keys to come up before it types, and again
     // between remappings; while they stay down it types nothing more (modifiersHeld), so the

@@ -380,8 +380,9 @@ bool XTestSyntheticKeyboard::setSymbolsInOneChangeLocked(const std::vector<std::
     return true;
 }
 
-void XTestSyntheticKeyboard::putBackKeysLocked(const std::vector<std::uint16_t>& keyCodes)
+void XTestSyntheticKeyboard::putBackKeysLocked(std::vector<std::uint16_t> keyCodes)
 {
+    // A copy: the caller may hand in the held keys, which this empties.
     if (keyCodes.empty() || !m_available)
         return;
     for (std::uint16_t keyCode : keyCodes)
@@ -554,8 +555,11 @@ bool XTestSyntheticKeyboard::pingFocusedClientLocked(std::chrono::steady_clock::
 
 void XTestSyntheticKeyboard::awaitTypedKeysHandledLocked()
 {
+    const auto now = std::chrono::steady_clock::now();
     const auto holdEnd = m_lastRemappedKeyAt + m_options.remapHold;
-    if (std::chrono::steady_clock::now() >= holdEnd || pingFocusedClientLocked(holdEnd))
+    // A client that takes pings and has not answered is still busy with what came before:
+    // it gets `pingPatience`, since mapping the keys anew now would change what it reads.
+    if (now >= holdEnd || pingFocusedClientLocked(std::max(holdEnd, now + m_options.pingPatience)))
         return;
     std::this_thread::sleep_until(holdEnd);
 }
@@ -563,7 +567,7 @@ void XTestSyntheticKeyboard::awaitTypedKeysHandledLocked()
 void XTestSyntheticKeyboard::awaitRemapHandledLocked()
 {
     const auto now = std::chrono::steady_clock::now();
-    if (pingFocusedClientLocked(now + m_options.remapHold))
+    if (pingFocusedClientLocked(now + m_options.pingPatience))
         return;
     std::this_thread::sleep_until(now + m_options.remapSettle);
 }
@@ -580,6 +584,8 @@ void XTestSyntheticKeyboard::endTypingRun()
         std::lock_guard lock(m_mutex);
         if (m_runDepth > 0)
             --m_runDepth;
+        if (m_runDepth == 0)
+            m_runGaveUp.reset();
         if (m_runDepth > 0 || m_heldRemaps.empty() || !m_available)
             return;
         if (!m_restorer.joinable())
@@ -623,10 +629,17 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& 
         return Unexpected{SyntheticKeyError::unavailable};
     if (SyntheticKeymapEmergency::terminationRequested())
         return Unexpected{SyntheticKeyError::interrupted};
+    // A run that gave up goes no further: the rest would come after a gap, and each piece
+    // would wait for the keys again.
+    if (m_runDepth > 0 && m_runGaveUp)
+        return Unexpected{*m_runGaveUp};
     // With the person's Shift, Ctrl, Alt or AltGr down every key would be another character or
     // a shortcut, and the level keys typed here would release theirs: nothing is typed then.
-    if (!awaitPersonModifiersUpLocked())
+    if (!awaitPersonModifiersUpLocked()) {
+        if (m_runDepth > 0)
+            m_runGaveUp = SyntheticKeyError::modifiersHeld;
         return Unexpected{SyntheticKeyError::modifiersHeld};
+    }
     xkb_keymap* keymap = currentKeymapLocked();
     if (!keymap)
         return Unexpected{SyntheticKeyError::unavailable};
@@ -672,13 +685,6 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& 
     // The keys this call remapped; they go back as soon as the client has what was typed
     // through them (within a run, once the run is over).
     std::vector<std::uint16_t> remapped;
-    auto restoreMappings = [&] {
-        if (remapped.empty())
-            return;
-        awaitTypedKeysHandledLocked();
-        putBackKeysLocked(remapped);
-        remapped.clear();
-    };
 
     Result<Done, SyntheticKeyError> outcome = Done{};
     bool firstSegment = true;
@@ -752,16 +758,22 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& 
         if (!outcome)
             break;
     }
-    if (m_runDepth > 0 && outcome) {
-        // Within a run the next piece may type through the same keys (the keymap it reads has
-        // them): they stay until the run is over.
-        for (std::uint16_t keyCode : remapped) {
-            if (std::find(m_heldRemaps.begin(), m_heldRemaps.end(), keyCode) == m_heldRemaps.end())
-                m_heldRemaps.push_back(keyCode);
-        }
-        remapped.clear();
+    if (!outcome && m_runDepth > 0
+        && (outcome.error() == SyntheticKeyError::modifiersHeld || outcome.error() == SyntheticKeyError::interrupted))
+        m_runGaveUp = outcome.error();
+    // Within a run the next piece may type through the same keys (the keymap it reads has
+    // them): they stay until the run is over. Either way the restorer puts them back once the
+    // client has what went through them, on its own thread: waiting for that here would hold
+    // the keyboard's lock, and with it every caller (a chord from the GUI thread), for as long.
+    for (std::uint16_t keyCode : remapped) {
+        if (std::find(m_heldRemaps.begin(), m_heldRemaps.end(), keyCode) == m_heldRemaps.end())
+            m_heldRemaps.push_back(keyCode);
     }
-    restoreMappings();
+    if (m_runDepth == 0 && !m_heldRemaps.empty()) {
+        if (!m_restorer.joinable())
+            m_restorer = std::thread([this] { restorerLoop(); });
+        m_restorerWake.notify_all();
+    }
     if (capsLocked)
         setCapsLock(true);
     return outcome;

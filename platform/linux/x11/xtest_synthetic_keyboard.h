@@ -53,6 +53,9 @@ public:
         // the keys but is handled whenever the client gets to it, and a busy client that reads it
         // after the mapping changed reads the wrong characters.
         std::chrono::milliseconds remapHold{500};
+        // How long a client that takes pings is given to answer one (it is busy with the
+        // events before it) before its keys are mapped again all the same.
+        std::chrono::milliseconds pingPatience{2000};
         // How long typing waits for the person's modifier keys to come up.
         std::chrono::milliseconds modifierWait{400};
         // Where the remappings are recorded; empty: SyntheticKeymapJournal::defaultFolder().
@@ -92,7 +95,7 @@ private:
     // the change failed.
     bool remapKeysLocked(const std::vector<std::pair<std::uint16_t, std::uint32_t>>& remaps);
     // Back to no symbol, then out of the record.
-    void putBackKeysLocked(const std::vector<std::uint16_t>& keyCodes);
+    void putBackKeysLocked(std::vector<std::uint16_t> keyCodes);
     // Returns once the focused client has handled every key sent so far through remapped keys
     // (its answer to a ping, or the hold since the last of them).
     void awaitTypedKeysHandledLocked();
@@ -140,6 +143,8 @@ private:
     // Typing runs open now, the spare keys a run left remapped and when a key last went
     // through them; the restorer thread puts them back once no run is open and the hold is over.
     int m_runDepth = 0;
+    // Why the open run stopped typing (the person's keys stayed down, or the process ends).
+    std::optional<SyntheticKeyError> m_runGaveUp;
     std::vector<std::uint16_t> m_heldRemaps;
     std::condition_variable_any m_restorerWake;
     bool m_stopping = false;

@@ -5,6 +5,7 @@
 #include "tests/support/build_tree.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
+#include "tests/support/mixed_script_text.h"
 #include "tests/support/test_wait.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@
 namespace venkal {
 namespace {
 
+using testing::mixedScriptText;
 using testing::TargetApp;
 using testing::TestDesktop;
 
@@ -90,25 +92,6 @@ std::vector<std::uint32_t> keyboardMappingOnDisplay(const QByteArray& display)
     return keysyms;
 }
 
-// A text of `count` characters of many scripts, most of them missing from a US layout and
-// hundreds of them different, so typing it remaps the spare keys again and again.
-QString mixedScriptText(int count)
-{
-    static const QString pieces[] = {QStringLiteral("Привет, "), QStringLiteral("日本語の"), QStringLiteral("שלום "),
-        QStringLiteral("مرحبا "), QStringLiteral("Grüße ß "), QStringLiteral("café "), QStringLiteral("ελληνικά "),
-        QStringLiteral("한국어 "), QStringLiteral("😀👍 ")};
-    QString text;
-    int round = 0;
-    while (text.toStdU32String().size() < std::size_t(count)) {
-        text += pieces[round % std::size(pieces)];
-        // And a CJK character of its own each round.
-        text += QString::fromUcs4(std::u32string(1, char32_t(0x4E00 + round * 7)).c_str(), 1);
-        ++round;
-    }
-    const std::u32string characters = text.toStdU32String();
-    return QString::fromStdU32String(characters.substr(0, std::size_t(count)));
-}
-
 // One desktop for the suite; each test starts the target app afresh on the US layout.
 class XTestSyntheticKeyboardTest : public ::testing::Test {
 protected:
@@ -166,7 +149,8 @@ TEST_F(XTestSyntheticKeyboardTest, TypesLatinNonLatinAndEmojiAsOurOwnInputAndPut
     ASSERT_TRUE(typed);
     EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), text)) << app->transcript().toStdString();
 
-    EXPECT_EQ(keyboard.spareKeyCodes(), sparesBefore);
+    // The spare keys go back once the field has the characters typed through them.
+    EXPECT_TRUE(testing::waitUntil([&] { return keyboard.spareKeyCodes() == sparesBefore; }, "the spare keys back"));
     EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
     // None of it counts as the user's: every event was registered before it was posted.
     const std::optional<RawInputCounters> countersAfter = stream->syncedCounters();
@@ -272,6 +256,18 @@ TEST_F(XTestSyntheticKeyboardTest, APersonsHeldModifierHoldsTheTypingAndStaysDow
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error(), SyntheticKeyError::modifiersHeld);
         EXPECT_TRUE(heldKeysOnDisplay(display()).heldModifiers & row.mask) << "the person's key was released";
+
+        // A text in pieces that gave up types none of its later pieces, the key up or not:
+        // they would come after a gap.
+        {
+            SyntheticTypingRun run(giving);
+            EXPECT_EQ(runKeysOffGuiThread([&] { return giving.typeText(QStringLiteral("first ")); }).error(),
+                SyntheticKeyError::modifiersHeld);
+            ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("keyup"), QString::fromLatin1(row.key)}).succeeded());
+            EXPECT_EQ(runKeysOffGuiThread([&] { return giving.typeText(QStringLiteral("second")); }).error(),
+                SyntheticKeyError::modifiersHeld);
+        }
+        ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("keydown"), QString::fromLatin1(row.key)}).succeeded());
 
         // Waiting long enough, the typing goes on once the key is up.
         XTestSyntheticKeyboard::Options patient;

@@ -22,30 +22,49 @@ namespace {
 
 struct TypingBenchDesktop {
     std::unique_ptr<venkal::testing::TestDesktop> desktop;
+    // The Qt target app with its field focused, where the keys go to a client.
+    std::unique_ptr<venkal::testing::TargetApp> app;
     std::unique_ptr<venkal::XTestSyntheticKeyboard> keyboard;
     QString error;
 };
 
+// A desktop on the US layout and the session's keyboard; with a target, a window manager and
+// the target app's focused field too.
+TypingBenchDesktop makeTypingBenchDesktop(bool withTarget)
+{
+    TypingBenchDesktop bench;
+    bench.desktop = std::make_unique<venkal::testing::TestDesktop>(
+        venkal::testing::TestDesktop::Options { .windowManager = withTarget, .accessibility = false });
+    if (!bench.desktop->isRunning()) {
+        bench.error = bench.desktop->errorText();
+        return bench;
+    }
+    if (const auto layout = bench.desktop->setxkbmap({ QStringLiteral("us") }); !layout.succeeded()) {
+        bench.error = layout.description;
+        return bench;
+    }
+    if (withTarget) {
+        bench.app = std::make_unique<venkal::testing::TargetApp>(*bench.desktop, venkal::testing::TargetApp::Options { .accessibility = false });
+        if (!bench.app->start() || !bench.app->focus(QStringLiteral("singleLine"))) {
+            bench.error = bench.app->errorText();
+            return bench;
+        }
+    }
+    const QByteArray display = bench.desktop->displayName();
+    bench.keyboard = std::make_unique<venkal::XTestSyntheticKeyboard>(
+        venkal::XTestSyntheticKeyboard::registrationWith(venkal::XRawInputStream::shared(display)), display);
+    return bench;
+}
+
 TypingBenchDesktop& typingBenchDesktop()
 {
-    static TypingBenchDesktop made = [] {
-        TypingBenchDesktop bench;
-        bench.desktop = std::make_unique<venkal::testing::TestDesktop>(
-            venkal::testing::TestDesktop::Options { .windowManager = false, .accessibility = false });
-        if (!bench.desktop->isRunning()) {
-            bench.error = bench.desktop->errorText();
-            return bench;
-        }
-        const auto layout = bench.desktop->setxkbmap({ QStringLiteral("us") });
-        if (!layout.succeeded()) {
-            bench.error = layout.description;
-            return bench;
-        }
-        const QByteArray display = bench.desktop->displayName();
-        bench.keyboard = std::make_unique<venkal::XTestSyntheticKeyboard>(
-            venkal::XTestSyntheticKeyboard::registrationWith(venkal::XRawInputStream::shared(display)), display);
-        return bench;
-    }();
+    static TypingBenchDesktop made = makeTypingBenchDesktop(false);
+    return made;
+}
+
+TypingBenchDesktop& mixedTypingBenchDesktop()
+{
+    static TypingBenchDesktop made = makeTypingBenchDesktop(true);
     return made;
 }
 
@@ -75,45 +94,11 @@ void BM_TypeThreeHundredUnitsWithRemaps(benchmark::State& state)
 }
 BENCHMARK(BM_TypeThreeHundredUnitsWithRemaps)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-struct MixedTypingBenchDesktop {
-    std::unique_ptr<venkal::testing::TestDesktop> desktop;
-    std::unique_ptr<venkal::testing::TargetApp> app;
-    std::unique_ptr<venkal::XTestSyntheticKeyboard> keyboard;
-    QString error;
-};
-
-MixedTypingBenchDesktop& mixedTypingBenchDesktop()
-{
-    static MixedTypingBenchDesktop made = [] {
-        MixedTypingBenchDesktop bench;
-        bench.desktop = std::make_unique<venkal::testing::TestDesktop>(venkal::testing::TestDesktop::Options { .accessibility = false });
-        if (!bench.desktop->isRunning()) {
-            bench.error = bench.desktop->errorText();
-            return bench;
-        }
-        if (const auto layout = bench.desktop->setxkbmap({ QStringLiteral("us") }); !layout.succeeded()) {
-            bench.error = layout.description;
-            return bench;
-        }
-        bench.app = std::make_unique<venkal::testing::TargetApp>(
-            *bench.desktop, venkal::testing::TargetApp::Options { .accessibility = false });
-        if (!bench.app->start() || !bench.app->focus(QStringLiteral("singleLine"))) {
-            bench.error = bench.app->errorText();
-            return bench;
-        }
-        const QByteArray display = bench.desktop->displayName();
-        bench.keyboard = std::make_unique<venkal::XTestSyntheticKeyboard>(
-            venkal::XTestSyntheticKeyboard::registrationWith(venkal::XRawInputStream::shared(display)), display);
-        return bench;
-    }();
-    return made;
-}
-
 // 1,000 characters of nine scripts and emoji, hundreds of them different: the spare keys are
 // mapped again some sixty times. Timed until the target's field holds the whole text.
 void BM_TypeThousandMixedCharacters(benchmark::State& state)
 {
-    MixedTypingBenchDesktop& bench = mixedTypingBenchDesktop();
+    TypingBenchDesktop& bench = mixedTypingBenchDesktop();
     if (!bench.keyboard) {
         state.SkipWithError(bench.error.toUtf8().constData());
         return;
@@ -151,7 +136,7 @@ int main(int argc, char** argv)
     TypingBenchDesktop& bench = typingBenchDesktop();
     bench.keyboard.reset();
     bench.desktop.reset();
-    MixedTypingBenchDesktop& mixed = mixedTypingBenchDesktop();
+    TypingBenchDesktop& mixed = mixedTypingBenchDesktop();
     mixed.keyboard.reset();
     mixed.app.reset();
     mixed.desktop.reset();

@@ -263,13 +263,17 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     // The user's own modifiers first, or the target sees Shift+Ctrl+V (and typed letters
     // become capitals or shortcuts). Still down after the wait: nothing is written, and the
     // text is offered by the fallback panel instead.
+    // Each look is a round trip to the server inside the commit lease: none held (as almost
+    // always), the wait is not entered.
     const std::function<quint64()> heldFlags = m_dependencies.heldModifierFlags;
-    {
+    bool modifiersHeld = ShortcutModifierSettlePolicy::held(heldFlags);
+    if (modifiersHeld) {
         auto settling = ShortcutModifierSettlePolicy::waitForRelease(
             pasteModifierSettleAllowance(limit, injector.uptimeNanoseconds()), heldFlags);
         co_await settling;
+        modifiersHeld = ShortcutModifierSettlePolicy::held(heldFlags);
     }
-    if (ShortcutModifierSettlePolicy::held(heldFlags)) {
+    if (modifiersHeld) {
         qCInfo(lcPasteWrite) << "the person's modifier keys stayed down: nothing is written";
         auto abandoning = abandonRead();
         co_await abandoning;

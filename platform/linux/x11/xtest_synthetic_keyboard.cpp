@@ -256,28 +256,40 @@ std::vector<std::uint16_t> XTestSyntheticKeyboard::spareKeyCodes()
     return spareKeyCodesLocked();
 }
 
+std::optional<XTestSyntheticKeyboard::CoreMapping> XTestSyntheticKeyboard::coreMappingLocked()
+{
+    const xcb_setup_t* setup = xcb_get_setup(m_connection);
+    CoreMapping mapping;
+    mapping.first = setup->min_keycode;
+    mapping.last = setup->max_keycode;
+    xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(m_connection,
+        xcb_get_keyboard_mapping(m_connection, setup->min_keycode, std::uint8_t(setup->max_keycode - setup->min_keycode + 1)), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(reply);
+    mapping.perKey = reply->keysyms_per_keycode;
+    mapping.keysyms.assign(keysyms, keysyms + xcb_get_keyboard_mapping_keysyms_length(reply));
+    std::free(reply);
+    if (mapping.perKey <= 0 || mapping.keysyms.size() < std::size_t(mapping.last - mapping.first + 1) * std::size_t(mapping.perKey))
+        return std::nullopt;
+    return mapping;
+}
+
 std::vector<std::uint16_t> XTestSyntheticKeyboard::spareKeyCodesLocked()
 {
     std::vector<std::uint16_t> spare;
     if (!m_available)
         return spare;
-    const xcb_setup_t* setup = xcb_get_setup(m_connection);
-    const std::uint8_t first = setup->min_keycode;
-    const std::uint8_t count = std::uint8_t(setup->max_keycode - setup->min_keycode + 1);
-    xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
-        m_connection, xcb_get_keyboard_mapping(m_connection, first, count), nullptr);
+    const std::optional<CoreMapping> mapping = coreMappingLocked();
     if (!mapping)
         return spare;
-    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
-    const int perKey = mapping->keysyms_per_keycode;
-    for (int key = setup->max_keycode; key >= first; --key) {
-        const xcb_keysym_t* row = keysyms + (key - first) * perKey;
-        if (std::all_of(row, row + perKey, [](xcb_keysym_t keysym) { return keysym == XCB_NO_SYMBOL; }))
+    for (int key = mapping->last; key >= mapping->first; --key) {
+        const std::vector<std::uint32_t> row = mapping->row(std::uint16_t(key));
+        if (std::all_of(row.begin(), row.end(), [](std::uint32_t keysym) { return keysym == XCB_NO_SYMBOL; }))
             spare.push_back(std::uint16_t(key));
         if (int(spare.size()) == m_options.maxSpareKeyCodes)
             break;
     }
-    std::free(mapping);
     return spare;
 }
 
@@ -408,29 +420,22 @@ int XTestSyntheticKeyboard::putBackAbandonedRemaps()
     int putBack = 0;
     for (const SyntheticKeymapJournal::Abandoned& record : m_journal->abandoned()) {
         if (!record.remaps.empty()) {
-            const xcb_setup_t* setup = xcb_get_setup(m_connection);
-            const std::uint8_t first = setup->min_keycode;
-            const std::uint8_t count = std::uint8_t(setup->max_keycode - setup->min_keycode + 1);
-            xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
-                m_connection, xcb_get_keyboard_mapping(m_connection, first, count), nullptr);
+            const std::optional<CoreMapping> mapping = coreMappingLocked();
             if (!mapping)
                 return putBack;
-            const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
-            const int perKey = mapping->keysyms_per_keycode;
             for (const SyntheticKeymapJournal::Remap& remap : record.remaps) {
-                if (remap.keyCode < first || remap.keyCode > setup->max_keycode)
+                if (remap.keyCode < mapping->first || remap.keyCode > mapping->last)
                     continue;
                 // Only a key that still gives exactly what was put on it: one the layout has
                 // given a symbol of its own since (setxkbmap) stays as it is.
-                const xcb_keysym_t* row = keysyms + (remap.keyCode - first) * perKey;
-                const bool ours = perKey > 0 && row[0] == remap.keysym
-                    && std::all_of(row, row + perKey, [&](xcb_keysym_t keysym) { return keysym == remap.keysym || keysym == XCB_NO_SYMBOL; });
+                const std::vector<std::uint32_t> row = mapping->row(remap.keyCode);
+                const bool ours = row.front() == remap.keysym
+                    && std::all_of(row.begin(), row.end(), [&](std::uint32_t keysym) { return keysym == remap.keysym || keysym == XCB_NO_SYMBOL; });
                 if (!ours)
                     continue;
                 setSpareSymbolsLocked(remap.keyCode, XCB_NO_SYMBOL);
                 ++putBack;
             }
-            std::free(mapping);
             if (!syncLocked())
                 return putBack;
         }

@@ -117,6 +117,19 @@ private:
     // Notes keymap changes on the way.
     bool syncLocked();
     xkb_keymap* currentKeymapLocked();
+    // Every keycode's core keysyms, as the server has them now.
+    struct CoreMapping {
+        std::uint16_t first = 0;
+        std::uint16_t last = 0;
+        int perKey = 0;
+        std::vector<std::uint32_t> keysyms;
+        std::vector<std::uint32_t> row(std::uint16_t keyCode) const
+        {
+            const auto start = keysyms.begin() + std::ptrdiff_t(keyCode - first) * perKey;
+            return {start, start + perKey};
+        }
+    };
+    std::optional<CoreMapping> coreMappingLocked();
     std::vector<std::uint16_t> spareKeyCodesLocked();
     bool setSpareSymbolsLocked(std::uint16_t keyCode, std::uint32_t keysym);
     // The keys' symbols changed in one XKB request; false (nothing changed) when the server

@@ -239,6 +239,13 @@ struct PasteDesk {
         return injector->requestRecords().pendingExpressionNativePasteSettlements.value(id);
     }
     QByteArray clipboardText() { return pasteboard->readAsOtherApplication(QStringLiteral("text/plain")); }
+    // Another application frontmost, its field the target.
+    void makeFrontmost(const QString& bundle)
+    {
+        workspace->setFrontmost(RunningApplication { 812, bundle, {}, bundle });
+        target.appBundleIdentifier = bundle;
+        target.snapshot.appBundleIdentifier = bundle;
+    }
     NativePasteWriterDiagnostics diagnostics(const QUuid& id) const
     {
         return injector->requestRecords().nativePasteWriterDiagnostics.value(id);
@@ -370,15 +377,13 @@ TEST(NativePasteWrite, ThePersonsHeldModifiersHoldTheWriteAndStillDownRefuseIt)
         { "held throughout a paste", "org.example.Editor", kNever, kNever, NativePasteWriterRejectionPoint::effectPreparation },
         { "held throughout a typing", "XTerm", kNever, kNever, NativePasteWriterRejectionPoint::effectPreparation },
         { "released during the wait", "org.example.Editor", 3, kNever, std::nullopt },
-        { "pressed again before the chord", "org.example.Editor", 0, 2, NativePasteWriterRejectionPoint::effectPrecondition },
-        { "pressed again before the typing", "XTerm", 0, 2, NativePasteWriterRejectionPoint::typingPrecondition },
+        { "pressed again before the chord", "org.example.Editor", 0, 1, NativePasteWriterRejectionPoint::effectPrecondition },
+        { "pressed again before the typing", "XTerm", 0, 1, NativePasteWriterRejectionPoint::typingPrecondition },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PasteDesk desk;
-        desk.workspace->setFrontmost(RunningApplication { 812, QString::fromLatin1(c.bundle), {}, QString::fromLatin1(c.bundle) });
-        desk.target.appBundleIdentifier = QString::fromLatin1(c.bundle);
-        desk.target.snapshot.appBundleIdentifier = desk.target.appBundleIdentifier;
+        desk.makeFrontmost(QString::fromLatin1(c.bundle));
         int looks = 0;
         desk.heldFlags = [&] {
             const int look = looks++;
@@ -429,9 +434,7 @@ TEST(NativePasteWrite, TheChordFollowsTheApplicationAndXtermIsTypedTo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bundle);
         PasteDesk desk;
-        desk.workspace->setFrontmost(RunningApplication { 812, QString::fromLatin1(c.bundle), {}, QString::fromLatin1(c.bundle) });
-        desk.target.appBundleIdentifier = QString::fromLatin1(c.bundle);
-        desk.target.snapshot.appBundleIdentifier = desk.target.appBundleIdentifier;
+        desk.makeFrontmost(QString::fromLatin1(c.bundle));
         const std::int64_t count = desk.pasteboard->changeCount();
         const WritePlan plan = desk.plan();
         const auto gate = desk.gate();

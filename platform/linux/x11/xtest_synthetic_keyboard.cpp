@@ -4,6 +4,7 @@
 #include "platform/linux/x11/synthetic_keymap_journal.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xkb_typing_plan.h"
+#include "platform/system/thread_name.h"
 
 #include <QLoggingCategory>
 
@@ -601,6 +602,7 @@ void XTestSyntheticKeyboard::endTypingRun()
 
 void XTestSyntheticKeyboard::restorerLoop()
 {
+    nameThisThread("keymap-restore");
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
         if (m_heldRemaps.empty() || m_runDepth > 0) {

@@ -3,6 +3,7 @@
 #include "platform/linux/x11/synthetic_keymap_emergency.h"
 #include "platform/linux/x11/synthetic_keymap_journal.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
+#include "platform/linux/x11/xcb_basics.h"
 #include "platform/linux/x11/xkb_typing_plan.h"
 #include "platform/system/thread_name.h"
 
@@ -45,15 +46,6 @@ const char* syntheticModifierName(SyntheticModifier modifier)
         return XKB_MOD_NAME_LOGO;
     }
     return XKB_MOD_NAME_CTRL;
-}
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply
-        = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
-    std::free(reply);
-    return atom;
 }
 
 // What a ClientMessage event carries, as the wire has it.
@@ -114,8 +106,8 @@ XTestSyntheticKeyboard::XTestSyntheticKeyboard(Registration registration, const 
         XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, 0xFF, 0xFF, nullptr);
     xcb_flush(m_connection);
     m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-    m_wmProtocolsAtom = internAtom(m_connection, "WM_PROTOCOLS");
-    m_pingAtom = internAtom(m_connection, "_NET_WM_PING");
+    m_wmProtocolsAtom = xcbAtom(m_connection, "WM_PROTOCOLS");
+    m_pingAtom = xcbAtom(m_connection, "_NET_WM_PING");
     m_journal = std::make_unique<SyntheticKeymapJournal>(displayName, m_options.journalFolder);
     m_available = true;
     putBackAbandonedRemaps();

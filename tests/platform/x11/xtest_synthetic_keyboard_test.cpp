@@ -42,6 +42,20 @@ auto runKeysOffGuiThread(Work work)
     return future.get();
 }
 
+// Types the pieces one after another within one typing run, off the GUI thread; false at the
+// first piece refused.
+bool typeInOneRun(XTestSyntheticKeyboard& keyboard, const QStringList& pieces)
+{
+    return runKeysOffGuiThread([&] {
+        SyntheticTypingRun run(keyboard);
+        for (const QString& piece : pieces) {
+            if (!keyboard.typeText(piece))
+                return false;
+        }
+        return true;
+    });
+}
+
 // Keys the server holds down right now, and whether Caps Lock is locked.
 struct HeldKeysState {
     int keysDown = -1;
@@ -217,14 +231,7 @@ TEST_F(XTestSyntheticKeyboardTest, ARunKeepsItsRemapsFromPieceToPieceAndPutsThem
     const QStringList pieces {QStringLiteral("café "), QStringLiteral("crème é "), QStringLiteral("déjà")};
     QElapsedTimer elapsed;
     elapsed.start();
-    const bool typed = runKeysOffGuiThread([&] {
-        SyntheticTypingRun run(keyboard);
-        for (const QString& piece : pieces) {
-            if (!keyboard.typeText(piece))
-                return false;
-        }
-        return true;
-    });
+    const bool typed = typeInOneRun(keyboard, pieces);
     const qint64 took = elapsed.elapsed();
     ASSERT_TRUE(typed);
     // Putting the mappings back between pieces would have held each piece for 2 s.
@@ -299,14 +306,7 @@ TEST_F(XTestSyntheticKeyboardTest, AMixedTextLongerThanTheSpareKeysArrivesExactl
             pieces.append(QString());
         pieces.last() += QString::fromUcs4(&character, 1);
     }
-    const bool typed = runKeysOffGuiThread([&] {
-        SyntheticTypingRun run(keyboard);
-        for (const QString& piece : pieces) {
-            if (!keyboard.typeText(piece))
-                return false;
-        }
-        return true;
-    });
+    const bool typed = typeInOneRun(keyboard, pieces);
     ASSERT_TRUE(typed);
     EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), text)) << app->transcript().toStdString();
     EXPECT_TRUE(testing::waitUntil([&] { return keyboardMappingOnDisplay(display()) == mappingBefore; }, "the keymap as it was"));

@@ -106,8 +106,6 @@ XTestSyntheticKeyboard::XTestSyntheticKeyboard(Registration registration, const 
         XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, 0xFF, 0xFF, nullptr);
     xcb_flush(m_connection);
     m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-    m_wmProtocolsAtom = xcbAtom(m_connection, "WM_PROTOCOLS");
-    m_pingAtom = xcbAtom(m_connection, "_NET_WM_PING");
     m_journal = std::make_unique<SyntheticKeymapJournal>(displayName, m_options.journalFolder);
     m_available = true;
     putBackAbandonedRemaps();
@@ -468,6 +466,12 @@ bool XTestSyntheticKeyboard::awaitPersonModifiersUpLocked()
 
 bool XTestSyntheticKeyboard::pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline)
 {
+    if (!m_pingAtomsAsked) {
+        // Asked on the first remapping, not at the start: most typing needs none.
+        m_pingAtomsAsked = true;
+        m_wmProtocolsAtom = xcbAtom(m_connection, "WM_PROTOCOLS");
+        m_pingAtom = xcbAtom(m_connection, "_NET_WM_PING");
+    }
     if (!m_pingAtom || !m_wmProtocolsAtom)
         return false;
     xcb_window_t focus = XCB_NONE;

@@ -176,6 +176,7 @@ private:
     // serial, and the root window whose client messages this connection hears.
     std::uint32_t m_wmProtocolsAtom = 0;
     std::uint32_t m_pingAtom = 0;
+    bool m_pingAtomsAsked = false;
     std::uint32_t m_pingFocus = 0;
     std::uint32_t m_pingWindow = 0;
     std::uint32_t m_pingSerial = 0;

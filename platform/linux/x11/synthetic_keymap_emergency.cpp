@@ -22,6 +22,9 @@ struct Slot {
     std::atomic<int> descriptor { -1 };
     // One bit per keycode: remapped now.
     std::array<std::atomic<std::uint64_t>, 4> keys {};
+    // Per keycode the request that puts it back, written before its bit is set.
+    unsigned char requests[256][48] {};
+    std::atomic<std::uint8_t> lengths[256] {};
 };
 
 Slot keymapSlots[kKeymapSlots];
@@ -79,7 +82,11 @@ void putBackEverything()
             while (bits != 0) {
                 const int bit = __builtin_ctzll(bits);
                 bits &= bits - 1;
-                putBackKey(descriptor, std::uint8_t(word * 64 + bit));
+                const int keyCode = word * 64 + bit;
+                if (const std::uint8_t length = slot.lengths[keyCode].load())
+                    writeAll(descriptor, slot.requests[keyCode], length);
+                else
+                    putBackKey(descriptor, std::uint8_t(keyCode));
             }
         }
     }
@@ -153,15 +160,22 @@ void detach(int slot)
     keymapSlots[slot].taken.store(false);
 }
 
-void noteRemapped(int slot, std::uint16_t keyCode, bool remapped)
+void noteRemapped(int slot, std::uint16_t keyCode, const std::vector<std::uint8_t>& putBackRequest)
 {
     if (slot < 0 || slot >= kKeymapSlots || keyCode > 255)
         return;
-    const std::uint64_t bit = std::uint64_t(1) << (keyCode % 64);
-    if (remapped)
-        keymapSlots[slot].keys[keyCode / 64].fetch_or(bit);
-    else
-        keymapSlots[slot].keys[keyCode / 64].fetch_and(~bit);
+    Slot& into = keymapSlots[slot];
+    const std::size_t length = putBackRequest.size() <= sizeof into.requests[0] ? putBackRequest.size() : 0;
+    std::memcpy(into.requests[keyCode], putBackRequest.data(), length);
+    into.lengths[keyCode].store(std::uint8_t(length));
+    into.keys[keyCode / 64].fetch_or(std::uint64_t(1) << (keyCode % 64));
+}
+
+void noteBack(int slot, std::uint16_t keyCode)
+{
+    if (slot < 0 || slot >= kKeymapSlots || keyCode > 255)
+        return;
+    keymapSlots[slot].keys[keyCode / 64].fetch_and(~(std::uint64_t(1) << (keyCode % 64)));
 }
 
 bool terminationRequested()

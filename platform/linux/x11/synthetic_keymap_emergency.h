@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -21,8 +22,11 @@ namespace SyntheticKeymapEmergency {
 // is free. The connection stays the caller's and must outlive the slot.
 int attach(xcb_connection_t* connection);
 void detach(int slot);
-// Notes a key remapped (before the change is sent) or back to no symbol (after it was).
-void noteRemapped(int slot, std::uint16_t keyCode, bool remapped);
+// Notes a key remapped (before the change is sent), with the request that puts it back as it
+// was (at most 48 bytes, in the connection's byte order; none: a core change to no symbol), or
+// back (after it was).
+void noteRemapped(int slot, std::uint16_t keyCode, const std::vector<std::uint8_t>& putBackRequest);
+void noteBack(int slot, std::uint16_t keyCode);
 
 bool terminationRequested();
 

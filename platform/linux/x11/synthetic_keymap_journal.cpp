@@ -104,7 +104,8 @@ bool SyntheticKeymapJournal::record(const std::vector<Remap>& remaps)
     const qint64 pid = ::getpid();
     QJsonArray keys;
     for (const Remap& remap : remaps)
-        keys.append(QJsonObject { { "keyCode", int(remap.keyCode) }, { "keysym", qint64(remap.keysym) } });
+        keys.append(QJsonObject { { "keyCode", int(remap.keyCode) }, { "keysym", qint64(remap.keysym) },
+            { "original", QString::fromLatin1(remap.original.toHex()) } });
     const QJsonObject document { { "pid", pid }, { "started", QString::number(processStart(pid).ticks) },
         { "display", QString::fromLocal8Bit(m_display) }, { "keys", keys } };
     if (const auto written = OwnedFiles::replaceAtomically(m_path, QJsonDocument(document).toJson(QJsonDocument::Compact)); !written) {
@@ -141,8 +142,9 @@ std::vector<SyntheticKeymapJournal::Abandoned> SyntheticKeymapJournal::abandoned
         for (const QJsonValue& key : object.value(QStringLiteral("keys")).toArray()) {
             const int keyCode = key.toObject().value(QStringLiteral("keyCode")).toInt(-1);
             const qint64 keysym = key.toObject().value(QStringLiteral("keysym")).toInteger(-1);
+            const QByteArray original = QByteArray::fromHex(key.toObject().value(QStringLiteral("original")).toString().toLatin1());
             if (keyCode >= 8 && keyCode <= 255 && keysym > 0 && keysym <= 0x1FFFFFFF)
-                record.remaps.push_back(Remap { std::uint16_t(keyCode), std::uint32_t(keysym) });
+                record.remaps.push_back(Remap { std::uint16_t(keyCode), std::uint32_t(keysym), original });
         }
         found.push_back(std::move(record));
     }

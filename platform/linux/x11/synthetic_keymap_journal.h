@@ -19,6 +19,8 @@ public:
     struct Remap {
         std::uint16_t keyCode = 0;
         std::uint32_t keysym = 0;
+        // The key's XKB symbol map before (as XkbGetMap gives it); empty when not known.
+        QByteArray original;
         friend bool operator==(const Remap&, const Remap&) = default;
     };
     // A record of a process that has ended.

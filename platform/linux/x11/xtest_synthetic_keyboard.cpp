@@ -293,89 +293,82 @@ bool XTestSyntheticKeyboard::setSpareSymbolsLocked(std::uint16_t keyCode, std::u
     return !xcb_connection_has_error(m_connection);
 }
 
-bool XTestSyntheticKeyboard::remapKeysLocked(const std::vector<std::pair<std::uint16_t, std::uint32_t>>& remaps)
+namespace {
+
+// An XKB symbol map of one key: four type indexes, the group info, the width, the number of
+// symbols (16 bits), then the symbols.
+std::uint16_t symbolMapSymbolCount(const QByteArray& map)
 {
-    if (!m_available || !m_journal)
-        return false;
-    std::map<std::uint16_t, std::uint32_t> next = m_remapped;
-    for (const auto& [keyCode, keysym] : remaps)
-        next[keyCode] = keysym;
-    std::vector<SyntheticKeymapJournal::Remap> record;
-    for (const auto& [keyCode, keysym] : next)
-        record.push_back({keyCode, keysym});
-    // On the disk before the server has it: a kill after this line leaves a record.
-    if (!m_journal->record(record))
-        return false;
-    if (m_emergencySlot < 0) {
-        if (!m_emergencyConnection)
-            m_emergencyConnection = xcb_connect(m_displayName.isEmpty() ? nullptr : m_displayName.constData(), nullptr);
-        m_emergencySlot = SyntheticKeymapEmergency::attach(m_emergencyConnection);
-    }
-    for (const auto& [keyCode, keysym] : remaps)
-        SyntheticKeymapEmergency::noteRemapped(m_emergencySlot, keyCode, true);
-    m_remapped = std::move(next);
-    if (remaps.size() > 1 && setSymbolsInOneChangeLocked(remaps))
-        return syncLocked();
-    bool sent = true;
-    for (const auto& [keyCode, keysym] : remaps)
-        sent = setSpareSymbolsLocked(keyCode, keysym) && sent;
-    return syncLocked() && sent;
+    std::uint16_t symbols = 0;
+    if (map.size() >= 8)
+        std::memcpy(&symbols, map.constData() + 6, 2);
+    return symbols;
 }
 
-bool XTestSyntheticKeyboard::setSymbolsInOneChangeLocked(const std::vector<std::pair<std::uint16_t, std::uint32_t>>& remaps)
+// One group of the one-level type (type 0 in every XKB keymap): the character whatever the
+// modifiers.
+QByteArray oneLevelSymbolMap(std::uint32_t keysym)
+{
+    QByteArray map("\0\0\0\0\1\1\1\0", 8);
+    map.append(reinterpret_cast<const char*>(&keysym), 4);
+    return map;
+}
+
+} // namespace
+
+std::optional<std::map<std::uint16_t, QByteArray>> XTestSyntheticKeyboard::readSymbolMapsLocked(std::uint16_t first, std::uint16_t last)
+{
+    const std::uint8_t count = std::uint8_t(last - first + 1);
+    xcb_xkb_get_map_reply_t* reply = xcb_xkb_get_map_reply(m_connection,
+        xcb_xkb_get_map(m_connection, XCB_XKB_ID_USE_CORE_KBD, 0, XCB_XKB_MAP_PART_KEY_SYMS, 0, 0, std::uint8_t(first), count, 0, 0, 0,
+            0, 0, 0, 0, 0, 0, 0, 0),
+        nullptr);
+    if (!reply)
+        return std::nullopt;
+    std::unique_ptr<xcb_xkb_get_map_reply_t, decltype(&std::free)> held(reply, &std::free);
+    if (reply->present != XCB_XKB_MAP_PART_KEY_SYMS || reply->firstKeySym != first || reply->nKeySyms != count)
+        return std::nullopt;
+    m_xkbMinKeyCode = reply->minKeyCode;
+    m_xkbMaxKeyCode = reply->maxKeyCode;
+    // The reply's map is the list of the keys' symbol maps alone.
+    const auto* in = static_cast<const std::uint8_t*>(xcb_xkb_get_map_map(reply));
+    const std::uint8_t* end = reinterpret_cast<const std::uint8_t*>(reply) + 32 + std::size_t(reply->length) * 4;
+    std::map<std::uint16_t, QByteArray> maps;
+    for (std::uint16_t key = first; key <= last; ++key) {
+        if (in + 8 > end)
+            return std::nullopt;
+        std::uint16_t symbols = 0;
+        std::memcpy(&symbols, in + 6, 2);
+        const std::size_t size = 8 + std::size_t(symbols) * 4;
+        if (in + size > end)
+            return std::nullopt;
+        maps[key] = QByteArray(reinterpret_cast<const char*>(in), qsizetype(size));
+        in += size;
+    }
+    return maps;
+}
+
+bool XTestSyntheticKeyboard::writeSymbolMapsLocked(const std::map<std::uint16_t, QByteArray>& maps)
 {
     // XKB's own request changes a range of keys at once: one change notice for all of them
     // instead of one per key (the core request's range would rewrite the keys between from
-    // their core symbols, which loses their XKB levels). The keys in between are given back
-    // exactly as the server has them.
-    std::uint16_t first = 255;
-    std::uint16_t last = 0;
-    for (const auto& [keyCode, keysym] : remaps) {
-        first = std::min(first, keyCode);
-        last = std::max(last, keyCode);
-    }
-    const std::uint8_t count = std::uint8_t(last - first + 1);
-    xcb_xkb_get_map_reply_t* current = xcb_xkb_get_map_reply(m_connection,
-        xcb_xkb_get_map(m_connection, XCB_XKB_ID_USE_CORE_KBD, 0, XCB_XKB_MAP_PART_KEY_SYMS, 0, 0, std::uint8_t(first), count, 0, 0,
-            0, 0, 0, 0, 0, 0, 0, 0, 0),
-        nullptr);
-    if (!current)
+    // their core symbols, which loses their XKB levels). The caller gives every key of the
+    // range, those between as the server has them.
+    if (maps.empty())
         return false;
-    std::unique_ptr<xcb_xkb_get_map_reply_t, decltype(&std::free)> held(current, &std::free);
-    if (current->present != XCB_XKB_MAP_PART_KEY_SYMS || current->firstKeySym != first || current->nKeySyms != count)
+    const std::uint16_t first = maps.begin()->first;
+    const std::uint16_t last = maps.rbegin()->first;
+    if (std::size_t(last - first + 1) != maps.size())
         return false;
-    // The reply's map is the list of key symbol maps alone: per key a head of 8 bytes (four
-    // type indexes, the group info, the width, the number of symbols) and its symbols.
-    const auto* in = static_cast<const std::uint8_t*>(xcb_xkb_get_map_map(current));
-    const std::uint8_t* end = reinterpret_cast<const std::uint8_t*>(current) + 32 + std::size_t(current->length) * 4;
-    std::vector<std::uint8_t> out;
+    QByteArray out;
     std::uint16_t totalSymbols = 0;
-    for (std::uint16_t key = first; key <= last; ++key) {
-        if (in + 8 > end)
-            return false;
-        std::uint16_t symbols = 0;
-        std::memcpy(&symbols, in + 6, 2);
-        if (in + 8 + std::size_t(symbols) * 4 > end)
-            return false;
-        const auto change = std::find_if(remaps.begin(), remaps.end(), [&](const auto& remap) { return remap.first == key; });
-        if (change == remaps.end()) {
-            out.insert(out.end(), in, in + 8 + std::size_t(symbols) * 4);
-            totalSymbols = std::uint16_t(totalSymbols + symbols);
-        } else {
-            // One group of the one-level type (type 0 in every XKB keymap): the character
-            // whatever the modifiers.
-            const std::uint8_t head[8] = {0, 0, 0, 0, 1, 1, 1, 0};
-            out.insert(out.end(), head, head + 8);
-            const std::uint32_t keysym = change->second;
-            const auto* bytes = reinterpret_cast<const std::uint8_t*>(&keysym);
-            out.insert(out.end(), bytes, bytes + 4);
-            ++totalSymbols;
-        }
-        in += 8 + std::size_t(symbols) * 4;
+    for (const auto& [key, map] : maps) {
+        out += map;
+        totalSymbols = std::uint16_t(totalSymbols + symbolMapSymbolCount(map));
     }
     const xcb_void_cookie_t set = xcb_xkb_set_map_checked(m_connection, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_MAP_PART_KEY_SYMS, 0,
-        current->minKeyCode, current->maxKeyCode, 0, 0, std::uint8_t(first), count, totalSymbols, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0, 0, 0, 0, out.data());
+        m_xkbMinKeyCode, m_xkbMaxKeyCode, 0, 0, std::uint8_t(first), std::uint8_t(maps.size()), totalSymbols, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, out.constData());
     if (xcb_generic_error_t* error = xcb_request_check(m_connection, set)) {
         std::free(error);
         return false;
@@ -383,24 +376,118 @@ bool XTestSyntheticKeyboard::setSymbolsInOneChangeLocked(const std::vector<std::
     return true;
 }
 
+bool XTestSyntheticKeyboard::changeSymbolMapsLocked(const std::map<std::uint16_t, QByteArray>& changes)
+{
+    if (changes.empty())
+        return true;
+    std::optional<std::map<std::uint16_t, QByteArray>> maps = readSymbolMapsLocked(changes.begin()->first, changes.rbegin()->first);
+    if (!maps)
+        return false;
+    for (const auto& [key, map] : changes)
+        (*maps)[key] = map;
+    return writeSymbolMapsLocked(*maps);
+}
+
+std::vector<std::uint8_t> XTestSyntheticKeyboard::putBackRequest(std::uint16_t keyCode) const
+{
+    // The XKB request that gives the key its symbol map back, for the signal handlers; a map
+    // with symbols (no spare key has any) leaves them the core change to no symbol.
+    const auto original = m_originalSymbolMaps.find(keyCode);
+    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(m_connection, &xcb_xkb_id);
+    if (original == m_originalSymbolMaps.end() || symbolMapSymbolCount(original->second) != 0 || original->second.size() != 8 || !xkb
+        || !xkb->present)
+        return {};
+    xcb_xkb_set_map_request_t request {};
+    request.major_opcode = xkb->major_opcode;
+    request.minor_opcode = XCB_XKB_SET_MAP;
+    request.length = std::uint16_t((sizeof request + 8) / 4);
+    request.deviceSpec = XCB_XKB_ID_USE_CORE_KBD;
+    request.present = XCB_XKB_MAP_PART_KEY_SYMS;
+    request.minKeyCode = m_xkbMinKeyCode;
+    request.maxKeyCode = m_xkbMaxKeyCode;
+    request.firstKeySym = std::uint8_t(keyCode);
+    request.nKeySyms = 1;
+    std::vector<std::uint8_t> bytes(sizeof request + 8);
+    std::memcpy(bytes.data(), &request, sizeof request);
+    std::memcpy(bytes.data() + sizeof request, original->second.constData(), 8);
+    return bytes;
+}
+
+bool XTestSyntheticKeyboard::recordRemapsLocked(const std::map<std::uint16_t, std::uint32_t>& remapped)
+{
+    std::vector<SyntheticKeymapJournal::Remap> record;
+    for (const auto& [keyCode, keysym] : remapped)
+        record.push_back({keyCode, keysym, m_originalSymbolMaps.count(keyCode) ? m_originalSymbolMaps.at(keyCode) : QByteArray()});
+    return m_journal && m_journal->record(record);
+}
+
+bool XTestSyntheticKeyboard::remapKeysLocked(const std::vector<std::pair<std::uint16_t, std::uint32_t>>& remaps)
+{
+    if (!m_available || !m_journal || remaps.empty())
+        return false;
+    std::map<std::uint16_t, std::uint32_t> next = m_remapped;
+    std::map<std::uint16_t, QByteArray> changes;
+    for (const auto& [keyCode, keysym] : remaps) {
+        next[keyCode] = keysym;
+        changes[keyCode] = oneLevelSymbolMap(keysym);
+    }
+    // The keys' symbol maps as they are, before they are first taken: what goes back.
+    std::optional<std::map<std::uint16_t, QByteArray>> maps = readSymbolMapsLocked(changes.begin()->first, changes.rbegin()->first);
+    if (maps) {
+        for (const auto& [keyCode, keysym] : remaps)
+            m_originalSymbolMaps.try_emplace(keyCode, (*maps)[keyCode]);
+    }
+    // On the disk before the server has it: a kill after this line leaves a record.
+    if (!recordRemapsLocked(next))
+        return false;
+    if (m_emergencySlot < 0) {
+        if (!m_emergencyConnection) {
+            m_emergencyConnection = xcb_connect(m_displayName.isEmpty() ? nullptr : m_displayName.constData(), nullptr);
+            // XKB answers a client's requests only once it asked to use the extension.
+            std::free(xcb_xkb_use_extension_reply(
+                m_emergencyConnection, xcb_xkb_use_extension(m_emergencyConnection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
+        }
+        m_emergencySlot = SyntheticKeymapEmergency::attach(m_emergencyConnection);
+    }
+    for (const auto& [keyCode, keysym] : remaps)
+        SyntheticKeymapEmergency::noteRemapped(m_emergencySlot, keyCode, putBackRequest(keyCode));
+    m_remapped = std::move(next);
+    if (maps) {
+        for (const auto& [key, map] : changes)
+            (*maps)[key] = map;
+        if (writeSymbolMapsLocked(*maps))
+            return syncLocked();
+    }
+    bool sent = true;
+    for (const auto& [keyCode, keysym] : remaps)
+        sent = setSpareSymbolsLocked(keyCode, keysym) && sent;
+    return syncLocked() && sent;
+}
+
 void XTestSyntheticKeyboard::putBackKeysLocked(std::vector<std::uint16_t> keyCodes)
 {
     // A copy: the caller may hand in the held keys, which this empties.
     if (keyCodes.empty() || !m_available)
         return;
-    for (std::uint16_t keyCode : keyCodes)
-        setSpareSymbolsLocked(keyCode, XCB_NO_SYMBOL);
+    // Each key's symbol map as it was before it was taken (exactly, XKB's levels and all);
+    // without it, no symbol through the core request.
+    std::map<std::uint16_t, QByteArray> originals;
+    for (std::uint16_t keyCode : keyCodes) {
+        if (const auto original = m_originalSymbolMaps.find(keyCode); original != m_originalSymbolMaps.end())
+            originals[keyCode] = original->second;
+    }
+    if (originals.size() != keyCodes.size() || !changeSymbolMapsLocked(originals)) {
+        for (std::uint16_t keyCode : keyCodes)
+            setSpareSymbolsLocked(keyCode, XCB_NO_SYMBOL);
+    }
     syncLocked();
     for (std::uint16_t keyCode : keyCodes) {
         m_remapped.erase(keyCode);
+        m_originalSymbolMaps.erase(keyCode);
         m_heldRemaps.erase(std::remove(m_heldRemaps.begin(), m_heldRemaps.end(), keyCode), m_heldRemaps.end());
-        SyntheticKeymapEmergency::noteRemapped(m_emergencySlot, keyCode, false);
+        SyntheticKeymapEmergency::noteBack(m_emergencySlot, keyCode);
     }
-    std::vector<SyntheticKeymapJournal::Remap> record;
-    for (const auto& [keyCode, keysym] : m_remapped)
-        record.push_back({keyCode, keysym});
-    if (m_journal)
-        m_journal->record(record);
+    recordRemapsLocked(m_remapped);
 }
 
 int XTestSyntheticKeyboard::putBackAbandonedRemaps()
@@ -414,6 +501,8 @@ int XTestSyntheticKeyboard::putBackAbandonedRemaps()
             const std::optional<CoreMapping> mapping = coreMappingLocked();
             if (!mapping)
                 return putBack;
+            std::map<std::uint16_t, QByteArray> originals;
+            std::vector<std::uint16_t> withoutOriginal;
             for (const SyntheticKeymapJournal::Remap& remap : record.remaps) {
                 if (remap.keyCode < mapping->first || remap.keyCode > mapping->last)
                     continue;
@@ -424,10 +513,22 @@ int XTestSyntheticKeyboard::putBackAbandonedRemaps()
                     && std::all_of(row.begin(), row.end(), [&](std::uint32_t keysym) { return keysym == remap.keysym || keysym == XCB_NO_SYMBOL; });
                 if (!ours)
                     continue;
-                setSpareSymbolsLocked(remap.keyCode, XCB_NO_SYMBOL);
+                if (remap.original.size() >= 8 && std::size_t(remap.original.size()) == 8 + std::size_t(symbolMapSymbolCount(remap.original)) * 4)
+                    originals[remap.keyCode] = remap.original;
+                else
+                    withoutOriginal.push_back(remap.keyCode);
                 ++putBack;
             }
-            if (!syncLocked())
+            if (!changeSymbolMapsLocked(originals)) {
+                for (const auto& [keyCode, original] : originals)
+                    withoutOriginal.push_back(keyCode);
+            }
+            for (std::uint16_t keyCode : withoutOriginal)
+                setSpareSymbolsLocked(keyCode, XCB_NO_SYMBOL);
+            // A refused request (another error of this connection's reads the same) leaves
+            // the record as done: trying it at every start would change nothing.
+            syncLocked();
+            if (xcb_connection_has_error(m_connection))
                 return putBack;
         }
         SyntheticKeymapJournal::forget(record);

@@ -132,9 +132,17 @@ private:
     std::optional<CoreMapping> coreMappingLocked();
     std::vector<std::uint16_t> spareKeyCodesLocked();
     bool setSpareSymbolsLocked(std::uint16_t keyCode, std::uint32_t keysym);
-    // The keys' symbols changed in one XKB request; false (nothing changed) when the server
-    // refused it or did not describe the keys as expected.
-    bool setSymbolsInOneChangeLocked(const std::vector<std::pair<std::uint16_t, std::uint32_t>>& remaps);
+    // XKB's symbol maps of the keys first ... last, as the server has them.
+    std::optional<std::map<std::uint16_t, QByteArray>> readSymbolMapsLocked(std::uint16_t first, std::uint16_t last);
+    // Sets the symbol maps of a whole range of keys in one XKB request; false (nothing
+    // changed) when the server refused it.
+    bool writeSymbolMapsLocked(const std::map<std::uint16_t, QByteArray>& maps);
+    // Sets these keys' symbol maps in one request, the keys between them as they are.
+    bool changeSymbolMapsLocked(const std::map<std::uint16_t, QByteArray>& changes);
+    // The request that gives a key its symbol map back, for the signal handlers.
+    std::vector<std::uint8_t> putBackRequest(std::uint16_t keyCode) const;
+    // Records what is remapped now with each key's symbol map before.
+    bool recordRemapsLocked(const std::map<std::uint16_t, std::uint32_t>& remapped);
     // Puts back the remappings a run kept, once their hold is over (waiting for the rest of it).
     void restoreHeldRemapsLocked(std::unique_lock<std::recursive_mutex>& lock);
     void restorerLoop();
@@ -167,6 +175,10 @@ private:
     // Every key remapped now and its keysym, as recorded; the connection and slot the signal
     // handlers put them back through.
     std::map<std::uint16_t, std::uint32_t> m_remapped;
+    // Their XKB symbol maps before they were taken, and the range of keycodes XKB's requests name.
+    std::map<std::uint16_t, QByteArray> m_originalSymbolMaps;
+    std::uint8_t m_xkbMinKeyCode = 8;
+    std::uint8_t m_xkbMaxKeyCode = 255;
     std::unique_ptr<SyntheticKeymapJournal> m_journal;
     xcb_connection_t* m_emergencyConnection = nullptr;
     int m_emergencySlot = -1;

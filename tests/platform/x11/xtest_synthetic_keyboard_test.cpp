@@ -88,18 +88,30 @@ HeldKeysState heldKeysOnDisplay(const QByteArray& display)
     return held;
 }
 
-// Every keycode's keysyms as the core protocol gives them (what `xmodmap -pke` prints).
+// Every keycode's keysyms as the core protocol gives them (what `xmodmap -pke` prints), then
+// XKB's symbol maps of every key (types, groups, width, symbols, as XkbGetMap gives them).
 std::vector<std::uint32_t> keyboardMappingOnDisplay(const QByteArray& display)
 {
     std::vector<std::uint32_t> keysyms;
     xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
     if (!xcb_connection_has_error(connection)) {
         const xcb_setup_t* setup = xcb_get_setup(connection);
+        const std::uint8_t count = std::uint8_t(setup->max_keycode - setup->min_keycode + 1);
         if (xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(connection,
-                xcb_get_keyboard_mapping(connection, setup->min_keycode, std::uint8_t(setup->max_keycode - setup->min_keycode + 1)), nullptr)) {
+                xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr)) {
             const xcb_keysym_t* first = xcb_get_keyboard_mapping_keysyms(mapping);
             keysyms.assign(first, first + xcb_get_keyboard_mapping_keysyms_length(mapping));
             std::free(mapping);
+        }
+        std::free(xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr));
+        if (xcb_xkb_get_map_reply_t* map = xcb_xkb_get_map_reply(connection,
+                xcb_xkb_get_map(connection, XCB_XKB_ID_USE_CORE_KBD, 0, XCB_XKB_MAP_PART_KEY_SYMS, 0, 0, setup->min_keycode, count,
+                    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+                nullptr)) {
+            const auto* words = static_cast<const std::uint32_t*>(xcb_xkb_get_map_map(map));
+            const std::size_t length = (32 + std::size_t(map->length) * 4 - sizeof(*map)) / 4;
+            keysyms.insert(keysyms.end(), words, words + length);
+            std::free(map);
         }
     }
     xcb_disconnect(connection);

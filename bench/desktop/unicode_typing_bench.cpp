@@ -1,46 +1,70 @@
 // Typing a 300-unit result (15 pieces of 20 UTF-16 units, 3 ms apart) with the session's XTest
 // keyboard on a test desktop of its own, the US layout, keymap remaps for the letters it lacks
-// included. Target: the whole typing ends inside the writer's 340 ms phase. Needs Xvfb; says so
-// and measures nothing without it.
+// included. Target: the whole typing ends inside the writer's 340 ms phase. And 1,000 mixed
+// characters, most of them missing from the layout, typed into the Qt target application on a
+// desktop with a window manager, until the field holds them all. Target: under 2 s. Needs
+// Xvfb; says so and measures nothing without it.
 #include "insertion/writer/unicode_typing.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xtest_synthetic_keyboard.h"
+#include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
+#include "tests/support/mixed_script_text.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
+#include <future>
 #include <memory>
 
 namespace {
 
 struct TypingBenchDesktop {
     std::unique_ptr<venkal::testing::TestDesktop> desktop;
+    // The Qt target app with its field focused, where the keys go to a client.
+    std::unique_ptr<venkal::testing::TargetApp> app;
     std::unique_ptr<venkal::XTestSyntheticKeyboard> keyboard;
     QString error;
 };
 
+// A desktop on the US layout and the session's keyboard; with a target, a window manager and
+// the target app's focused field too.
+TypingBenchDesktop makeTypingBenchDesktop(bool withTarget)
+{
+    TypingBenchDesktop bench;
+    bench.desktop = std::make_unique<venkal::testing::TestDesktop>(
+        venkal::testing::TestDesktop::Options { .windowManager = withTarget, .accessibility = false });
+    if (!bench.desktop->isRunning()) {
+        bench.error = bench.desktop->errorText();
+        return bench;
+    }
+    if (const auto layout = bench.desktop->setxkbmap({ QStringLiteral("us") }); !layout.succeeded()) {
+        bench.error = layout.description;
+        return bench;
+    }
+    if (withTarget) {
+        bench.app = std::make_unique<venkal::testing::TargetApp>(*bench.desktop, venkal::testing::TargetApp::Options { .accessibility = false });
+        if (!bench.app->start() || !bench.app->focus(QStringLiteral("singleLine"))) {
+            bench.error = bench.app->errorText();
+            return bench;
+        }
+    }
+    const QByteArray display = bench.desktop->displayName();
+    bench.keyboard = std::make_unique<venkal::XTestSyntheticKeyboard>(
+        venkal::XTestSyntheticKeyboard::registrationWith(venkal::XRawInputStream::shared(display)), display);
+    return bench;
+}
+
 TypingBenchDesktop& typingBenchDesktop()
 {
-    static TypingBenchDesktop made = [] {
-        TypingBenchDesktop bench;
-        bench.desktop = std::make_unique<venkal::testing::TestDesktop>(
-            venkal::testing::TestDesktop::Options { .windowManager = false, .accessibility = false });
-        if (!bench.desktop->isRunning()) {
-            bench.error = bench.desktop->errorText();
-            return bench;
-        }
-        const auto layout = bench.desktop->setxkbmap({ QStringLiteral("us") });
-        if (!layout.succeeded()) {
-            bench.error = layout.description;
-            return bench;
-        }
-        const QByteArray display = bench.desktop->displayName();
-        bench.keyboard = std::make_unique<venkal::XTestSyntheticKeyboard>(
-            venkal::XTestSyntheticKeyboard::registrationWith(venkal::XRawInputStream::shared(display)), display);
-        return bench;
-    }();
+    static TypingBenchDesktop made = makeTypingBenchDesktop(false);
+    return made;
+}
+
+TypingBenchDesktop& mixedTypingBenchDesktop()
+{
+    static TypingBenchDesktop made = makeTypingBenchDesktop(true);
     return made;
 }
 
@@ -70,6 +94,37 @@ void BM_TypeThreeHundredUnitsWithRemaps(benchmark::State& state)
 }
 BENCHMARK(BM_TypeThreeHundredUnitsWithRemaps)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// 1,000 characters of nine scripts and emoji, hundreds of them different: the spare keys are
+// mapped again some sixty times. Timed until the target's field holds the whole text.
+void BM_TypeThousandMixedCharacters(benchmark::State& state)
+{
+    TypingBenchDesktop& bench = mixedTypingBenchDesktop();
+    if (!bench.keyboard) {
+        state.SkipWithError(bench.error.toUtf8().constData());
+        return;
+    }
+    const QString text = venkal::testing::mixedScriptText(1000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!bench.app->setText(QStringLiteral("singleLine"), QString())) {
+            state.SkipWithError("the field could not be emptied");
+            return;
+        }
+        state.ResumeTiming();
+        // Off the main thread, as the writer types: the main thread reads the target's lines
+        // meanwhile (a target whose output pipe is full stops reading its keys).
+        auto typing = std::async(std::launch::async, [&] { return venkal::typeUnicode(*bench.keyboard, text); });
+        while (typing.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!typing.get() || !bench.app->waitForFieldText(QStringLiteral("singleLine"), text)) {
+            state.SkipWithError("the text did not arrive whole");
+            return;
+        }
+    }
+    state.counters["characters"] = 1000;
+}
+BENCHMARK(BM_TypeThousandMixedCharacters)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -81,5 +136,9 @@ int main(int argc, char** argv)
     TypingBenchDesktop& bench = typingBenchDesktop();
     bench.keyboard.reset();
     bench.desktop.reset();
+    TypingBenchDesktop& mixed = mixedTypingBenchDesktop();
+    mixed.keyboard.reset();
+    mixed.app.reset();
+    mixed.desktop.reset();
     return 0;
 }

@@ -20,6 +20,11 @@ QCoro::Task<void> ShortcutModifierSettlePolicy::waitForRelease(
     }
 }
 
+bool ShortcutModifierSettlePolicy::held(const std::function<quint64()>& currentFlags)
+{
+    return currentFlags && (currentFlags() & heldModifierMask) != 0;
+}
+
 std::function<quint64()> ShortcutModifierSettlePolicy::sessionFlags(DesktopSession& session)
 {
     return [&session]() -> quint64 { return session.heldModifierFlags().value_or(0); };

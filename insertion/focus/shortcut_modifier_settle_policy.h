@@ -21,6 +21,9 @@ struct ShortcutModifierSettlePolicy {
     static QCoro::Task<void> waitForRelease(
         int maximumMilliseconds, std::function<quint64()> currentFlags, CancellationToken token = {});
 
+    // Whether any of the four is held in the flags the source gives now (none: nothing held).
+    static bool held(const std::function<quint64()>& currentFlags);
+
     // The default source of the flags: the session's combined modifier state. A session that
     // cannot tell reads as nothing held, so the paste is never held up by an unknown.
     static std::function<quint64()> sessionFlags(DesktopSession& session);

@@ -27,6 +27,7 @@
 #include <thread>
 
 Q_LOGGING_CATEGORY(lcPasteWitness, "venkal.writeback.witness")
+Q_LOGGING_CATEGORY(lcPasteWrite, "venkal.writeback.paste")
 
 namespace venkal {
 
@@ -259,14 +260,26 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
     const quint64 lastCheckRoom = saturatingUptimeSum(fieldCheckCost, kPasteReadMargin);
     const quint64 lastCheckEnd = checksLimit > lastCheckRoom ? checksLimit - lastCheckRoom : 0;
 
-    // The user's own modifiers first, or the target sees Shift+Ctrl+V.
-    {
-        std::function<quint64()> flags = m_dependencies.heldModifierFlags;
-        if (!flags)
-            flags = [] { return quint64(0); };
+    // The user's own modifiers first, or the target sees Shift+Ctrl+V (and typed letters
+    // become capitals or shortcuts). Still down after the wait: nothing is written, and the
+    // text is offered by the fallback panel instead.
+    // Each look is a round trip to the server inside the commit lease: none held (as almost
+    // always), the wait is not entered.
+    const std::function<quint64()> heldFlags = m_dependencies.heldModifierFlags;
+    bool modifiersHeld = ShortcutModifierSettlePolicy::held(heldFlags);
+    if (modifiersHeld) {
         auto settling = ShortcutModifierSettlePolicy::waitForRelease(
-            pasteModifierSettleAllowance(limit, injector.uptimeNanoseconds()), flags);
+            pasteModifierSettleAllowance(limit, injector.uptimeNanoseconds()), heldFlags);
         co_await settling;
+        modifiersHeld = ShortcutModifierSettlePolicy::held(heldFlags);
+    }
+    if (modifiersHeld) {
+        qCInfo(lcPasteWrite) << "the person's modifier keys stayed down: nothing is written";
+        auto abandoning = abandonRead();
+        co_await abandoning;
+        storeNativePasteRecord(planCopy, WriterResult::of(WriterResult::Kind::rejected), false, false, std::nullopt, true,
+            { ConfirmationNegativeSignal::writerRejected }, DeliveryClipboardDisposition::notApplicable, std::nullopt);
+        co_return receipt(nativePasteRejection(planCopy, NativePasteWriterRejectionPoint::effectPreparation, std::nullopt));
     }
 
     // An application that pastes nothing from the clipboard on any chord gets the text typed:
@@ -522,6 +535,9 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::executeExpressionNativePaste(c
             if (!stillOwned())
                 return 0;
             finalTarget = current;
+            // A modifier pressed since the wait would join the chord.
+            if (ShortcutModifierSettlePolicy::held(heldFlags))
+                return 0;
             if (!gate->issueAuthorized())
                 return 0;
             if (!gate->issueExternally(WriteStrategy::nativePaste, injector.currentDate(), injector.uptimeNanoseconds()))

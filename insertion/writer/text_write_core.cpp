@@ -3,6 +3,7 @@
 #include "insertion/focus/expression_protection_assessor.h"
 #include "insertion/focus/focus_target_search.h"
 #include "insertion/focus/focus_workspace.h"
+#include "insertion/focus/shortcut_modifier_settle_policy.h"
 #include "insertion/focus/target_identity_tokens.h"
 #include "insertion/focus/voice_selection_replacement_intent.h"
 #include "insertion/focus/write_policies.h"
@@ -392,6 +393,12 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(
             }
             if (onEffectTarget)
                 onEffectTarget(secondTarget);
+            // The person's modifiers down now would turn the typed letters into other
+            // characters or shortcuts (the paste road waited for them already).
+            if (ShortcutModifierSettlePolicy::held(m_dependencies.heldModifierFlags)) {
+                failure = Failure { NativePasteWriterRejectionPoint::typingPrecondition, std::nullopt };
+                return;
+            }
             if (!gate->issueAuthorized()
                 || !gate->issueExternally(WriteStrategy::keyboardTyping, attemptDate, injector.uptimeNanoseconds())) {
                 failure = Failure { NativePasteWriterRejectionPoint::typingPrecondition, std::nullopt };

@@ -69,7 +69,8 @@ public:
         std::shared_ptr<PasteShortcutKeyResolving> pasteKeyResolver;
         // The out-of-process read of the user's clipboard; empty: the helper beside the program.
         PasteboardSnapshot::ReadOperation clipboardRead;
-        // The user's held modifiers in the stored masks; empty: nothing held.
+        // The user's held modifiers in the stored masks; empty: nothing held. A write waits
+        // briefly for them to come up and is refused before its effect while they stay down.
         std::function<quint64()> heldModifierFlags;
         // The pause between the chord's events, on the calling thread; empty: a real sleep.
         std::function<void(std::chrono::milliseconds)> chordPause;

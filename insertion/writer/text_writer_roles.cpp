@@ -8,6 +8,7 @@
 #include "platform/linux/x11/x11_pasteboard.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "platform/linux/x11/xkb_keymap.h"
+#include "platform/linux/x11/xkb_modifier_state.h"
 
 #include <QGuiApplication>
 
@@ -64,6 +65,10 @@ void addX11PasteRoad(TextWriteCore::Dependencies& dependencies, const TextInject
     // or as soon as the writer stops waiting for it: a large clipboard was otherwise copied on
     // into a buffer nobody reads, beside the checks of the field that the writer makes then.
     dependencies.clipboardRead = PasteboardSnapshot::inProcessReadOperation(display, false);
+    // The person's own modifiers, which the write waits out (and refuses while they stay down).
+    dependencies.heldModifierFlags = [modifiers = std::make_shared<XkbModifierState>(display)]() -> quint64 {
+        return modifiers->heldModifierFlags().value_or(0);
+    };
     dependencies.makeInputTap = [display](const WritebackEffectKey& key, qint64 tag, quint16 keyCode) {
         return PassivePasteInputTap::overStream(XRawInputStream::shared(display), key, tag, keyCode);
     };

@@ -23,8 +23,13 @@ enum class SyntheticKeyError {
     // The layout has no key for the modifier or character asked for.
     keyUnavailable,
     // A character needed a spare keycode and the keyboard has none, or the remapping did not
-    // reach the display in time.
+    // reach the display in time (or could not be recorded first).
     remapFailed,
+    // Modifier keys of the person (Shift, Ctrl, Alt, AltGr, a group key) stayed down past the
+    // wait: keys typed now would come out as other characters or as shortcuts.
+    modifiersHeld,
+    // The process was asked to end while it typed: the rest is not typed.
+    interrupted,
 };
 
 // Keys posted into whatever window has the keyboard focus, as Venkal's own input (each event
@@ -43,8 +48,12 @@ public:
 
     // Types `text` character by character: characters of the current layout by key and
     // level, the others through spare keycodes remapped for the while. Every key pressed is
-    // released and every remapping undone, on every path. Stops at the first failure; a
+    // released, on every path, and every remapping undone once the target has what was typed
+    // through it (off the caller's thread, without the caller waiting for it). Stops at the first failure; a
     // character that no key can give fails with keyUnavailable before anything is typed.
+    // Waits (briefly) for the person's modifier keys to come up before it types, and again
+    // between remappings; while they stay down it types nothing more (modifiersHeld), so the
+    // person's keys are never pressed over or released by it.
     virtual Result<Done, SyntheticKeyError> typeText(const QString& text) = 0;
 
     // One text typed in pieces (typeText per piece) between these two calls: a remapping made

@@ -53,6 +53,13 @@ QString defaultsFolder()
            + bundleFolderName();
 }
 
+QString runtimeState()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString root = !runtime.isEmpty() && QDir::isAbsolutePath(runtime) ? QDir::cleanPath(runtime) : stateHome();
+    return root + QLatin1Char('/') + bundleFolderName();
+}
+
 QString temporary()
 {
     return QDir::tempPath();

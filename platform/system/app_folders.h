@@ -15,6 +15,9 @@ QString applicationSupport();
 QString libraryLogs();
 // The user's configuration root where defaults domains live (XDG config home + bundle id).
 QString defaultsFolder();
+// State that lasts as long as the user's session (XDG runtime dir + bundle id, else the XDG
+// state home's folder of the bundle when the session has no runtime dir).
+QString runtimeState();
 // The temporary directory of this user.
 QString temporary();
 // Where an effect ledger lives: `relativePath` under the data root; without one, under the

@@ -28,7 +28,7 @@ std::uint64_t XkbModifierState::flagsFromXkbModifiers(std::uint16_t mods)
         flags |= 0x20000;
     if (mods & XCB_MOD_MASK_4)
         flags |= 0x40000;
-    if (mods & XCB_MOD_MASK_1)
+    if (mods & (XCB_MOD_MASK_1 | XCB_MOD_MASK_5))
         flags |= 0x80000;
     if (mods & XCB_MOD_MASK_CONTROL)
         flags |= 0x100000;

@@ -24,7 +24,8 @@ public:
 
     // The held modifiers in the stored masks (Shift 0x20000, Control 0x40000, Option 0x80000,
     // Command 0x100000), after Qt's mapping: the X Control key is Command, Super is Control,
-    // Alt (Mod1) is Option. None when the server cannot be asked or did not answer in time.
+    // Alt (Mod1) is Option, and so is AltGr (Mod5, the third level's key), which like Option
+    // gives other characters. None when the server cannot be asked or did not answer in time.
     std::optional<std::uint64_t> heldModifierFlags(std::chrono::milliseconds timeout = std::chrono::milliseconds(50));
 
     // The stored masks of an XKB modifier state (the core mask bits).

@@ -2,6 +2,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,7 +46,7 @@ struct LayoutKey {
 
 class TypingLayoutIndex {
 public:
-    TypingLayoutIndex(xkb_keymap* keymap, std::uint32_t group)
+    TypingLayoutIndex(xkb_keymap* keymap, std::uint32_t group, const std::vector<std::uint16_t>& ignored)
         : m_keymap(keymap)
         , m_group(group)
         , m_modifierKeys(typingModifierKeys(keymap, group))
@@ -55,7 +56,8 @@ public:
         m_lockMask = lock == XKB_MOD_INVALID ? 0 : (xkb_mod_mask_t(1) << lock);
         const xkb_keycode_t last = xkb_keymap_max_keycode(keymap);
         for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= last && key <= 0xFFFF; ++key) {
-            if (group >= xkb_keymap_num_layouts_for_key(keymap, key))
+            if (group >= xkb_keymap_num_layouts_for_key(keymap, key)
+                || std::find(ignored.begin(), ignored.end(), key) != ignored.end())
                 continue;
             const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap, key, group);
             for (xkb_level_index_t level = 0; level < levels; ++level) {
@@ -126,14 +128,14 @@ std::uint32_t typingKeysymForCharacter(char32_t character)
 }
 
 XkbTypingPlan XkbTypingPlan::make(xkb_keymap* keymap, std::uint32_t group, const std::u32string& text,
-    const std::vector<std::uint16_t>& spareKeyCodes)
+    const std::vector<std::uint16_t>& spareKeyCodes, const std::vector<std::uint16_t>& reassignableKeyCodes)
 {
     XkbTypingPlan plan;
     if (!keymap) {
         plan.complete = text.empty();
         return plan;
     }
-    TypingLayoutIndex layout(keymap, group);
+    TypingLayoutIndex layout(keymap, group, reassignableKeyCodes);
     TypingSegment segment;
     std::map<std::uint32_t, std::uint16_t> remapped;
     auto finishSegment = [&] {

@@ -39,10 +39,12 @@ struct XkbTypingPlan {
     // A character could not be typed at all (no spare keycode, or none can give it).
     bool complete = true;
 
-    // `spareKeyCodes`: keycodes without any symbol, free to remap, in the order to use them.
+    // `spareKeyCodes`: keycodes free to remap, in the order to use them: keys without any
+    // symbol, and keys the typist remapped itself and may map again (`reassignableKeyCodes`,
+    // whose present symbols the plan does not type with).
     // Lock modifiers are taken as released (the typist unlocks them while it types).
     static XkbTypingPlan make(xkb_keymap* keymap, std::uint32_t group, const std::u32string& text,
-        const std::vector<std::uint16_t>& spareKeyCodes);
+        const std::vector<std::uint16_t>& spareKeyCodes, const std::vector<std::uint16_t>& reassignableKeyCodes = {});
 };
 
 // The keysym a character is typed with: line breaks and tabs as the Return and Tab keys.

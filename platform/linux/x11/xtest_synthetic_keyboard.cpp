@@ -1,7 +1,11 @@
 #include "platform/linux/x11/xtest_synthetic_keyboard.h"
 
+#include "platform/linux/x11/synthetic_keymap_emergency.h"
+#include "platform/linux/x11/synthetic_keymap_journal.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
+#include "platform/linux/x11/xcb_basics.h"
 #include "platform/linux/x11/xkb_typing_plan.h"
+#include "platform/system/thread_name.h"
 
 #include <QLoggingCategory>
 
@@ -11,8 +15,11 @@
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -41,6 +48,17 @@ const char* syntheticModifierName(SyntheticModifier modifier)
     return XKB_MOD_NAME_CTRL;
 }
 
+// What a ClientMessage event carries, as the wire has it.
+struct PingMessage {
+    std::uint8_t responseType;
+    std::uint8_t format;
+    std::uint16_t sequence;
+    std::uint32_t window;
+    std::uint32_t type;
+    std::uint32_t data[5];
+};
+static_assert(sizeof(PingMessage) == 32);
+
 } // namespace
 
 XTestSyntheticKeyboard::Registration XTestSyntheticKeyboard::registrationWith(std::shared_ptr<XRawInputStream> stream)
@@ -60,6 +78,7 @@ XTestSyntheticKeyboard::XTestSyntheticKeyboard(Registration registration, const 
 XTestSyntheticKeyboard::XTestSyntheticKeyboard(Registration registration, const QByteArray& displayName, Options options)
     : m_registration(std::move(registration))
     , m_options(options)
+    , m_displayName(displayName)
 {
     m_connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), nullptr);
     if (!m_connection || xcb_connection_has_error(m_connection)) {
@@ -86,7 +105,10 @@ XTestSyntheticKeyboard::XTestSyntheticKeyboard(Registration registration, const 
         XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, 0,
         XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, 0xFF, 0xFF, nullptr);
     xcb_flush(m_connection);
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    m_journal = std::make_unique<SyntheticKeymapJournal>(displayName, m_options.journalFolder);
     m_available = true;
+    putBackAbandonedRemaps();
 }
 
 XTestSyntheticKeyboard::~XTestSyntheticKeyboard()
@@ -99,10 +121,20 @@ XTestSyntheticKeyboard::~XTestSyntheticKeyboard()
     if (m_restorer.joinable())
         m_restorer.join();
     {
-        // What a run left mapped goes back now, after the rest of its hold.
+        // What a run left mapped goes back now, once the client has the keys typed through it.
         std::unique_lock lock(m_mutex);
         restoreHeldRemapsLocked(lock);
+        if (!m_remapped.empty() && m_available) {
+            std::vector<std::uint16_t> left;
+            for (const auto& [keyCode, keysym] : m_remapped)
+                left.push_back(keyCode);
+            putBackKeysLocked(left);
+        }
     }
+    if (m_emergencySlot >= 0)
+        SyntheticKeymapEmergency::detach(m_emergencySlot);
+    if (m_emergencyConnection)
+        xcb_disconnect(m_emergencyConnection);
     if (m_keymap)
         xkb_keymap_unref(m_keymap);
     if (m_context)
@@ -117,7 +149,8 @@ bool XTestSyntheticKeyboard::syncLocked()
     // the keymap changes it made are queued on this connection before the reply.
     if (xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr))
         std::free(reply);
-    bool failed = false;
+    bool failed = m_errorSeen;
+    m_errorSeen = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         const std::uint8_t type = event->response_type & 0x7F;
         if (event->response_type == 0)
@@ -214,41 +247,432 @@ std::vector<std::uint16_t> XTestSyntheticKeyboard::spareKeyCodes()
     return spareKeyCodesLocked();
 }
 
+std::optional<XTestSyntheticKeyboard::CoreMapping> XTestSyntheticKeyboard::coreMappingLocked()
+{
+    const xcb_setup_t* setup = xcb_get_setup(m_connection);
+    CoreMapping mapping;
+    mapping.first = setup->min_keycode;
+    mapping.last = setup->max_keycode;
+    xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(m_connection,
+        xcb_get_keyboard_mapping(m_connection, setup->min_keycode, std::uint8_t(setup->max_keycode - setup->min_keycode + 1)), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(reply);
+    mapping.perKey = reply->keysyms_per_keycode;
+    mapping.keysyms.assign(keysyms, keysyms + xcb_get_keyboard_mapping_keysyms_length(reply));
+    std::free(reply);
+    if (mapping.perKey <= 0 || mapping.keysyms.size() < std::size_t(mapping.last - mapping.first + 1) * std::size_t(mapping.perKey))
+        return std::nullopt;
+    return mapping;
+}
+
 std::vector<std::uint16_t> XTestSyntheticKeyboard::spareKeyCodesLocked()
 {
     std::vector<std::uint16_t> spare;
     if (!m_available)
         return spare;
-    const xcb_setup_t* setup = xcb_get_setup(m_connection);
-    const std::uint8_t first = setup->min_keycode;
-    const std::uint8_t count = std::uint8_t(setup->max_keycode - setup->min_keycode + 1);
-    xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
-        m_connection, xcb_get_keyboard_mapping(m_connection, first, count), nullptr);
+    const std::optional<CoreMapping> mapping = coreMappingLocked();
     if (!mapping)
         return spare;
-    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
-    const int perKey = mapping->keysyms_per_keycode;
-    for (int key = setup->max_keycode; key >= first; --key) {
-        const xcb_keysym_t* row = keysyms + (key - first) * perKey;
-        if (std::all_of(row, row + perKey, [](xcb_keysym_t keysym) { return keysym == XCB_NO_SYMBOL; }))
+    for (int key = mapping->last; key >= mapping->first; --key) {
+        const std::vector<std::uint32_t> row = mapping->row(std::uint16_t(key));
+        if (std::all_of(row.begin(), row.end(), [](std::uint32_t keysym) { return keysym == XCB_NO_SYMBOL; }))
             spare.push_back(std::uint16_t(key));
         if (int(spare.size()) == m_options.maxSpareKeyCodes)
             break;
     }
-    std::free(mapping);
     return spare;
 }
 
 bool XTestSyntheticKeyboard::setSpareSymbolsLocked(std::uint16_t keyCode, std::uint32_t keysym)
 {
-    // Both levels the same, so Shift held by the user changes nothing.
+    // Both levels the same, so Shift held by the user changes nothing. Unchecked: the caller's
+    // round trip after a batch of them tells whether one was refused.
     const xcb_keysym_t symbols[2] = {keysym, keysym};
-    const xcb_void_cookie_t changed = xcb_change_keyboard_mapping_checked(m_connection, 1, std::uint8_t(keyCode), 2, symbols);
-    if (xcb_generic_error_t* error = xcb_request_check(m_connection, changed)) {
+    xcb_change_keyboard_mapping(m_connection, 1, std::uint8_t(keyCode), 2, symbols);
+    return !xcb_connection_has_error(m_connection);
+}
+
+namespace {
+
+// An XKB symbol map of one key: four type indexes, the group info, the width, the number of
+// symbols (16 bits), then the symbols.
+std::uint16_t symbolMapSymbolCount(const QByteArray& map)
+{
+    std::uint16_t symbols = 0;
+    if (map.size() >= 8)
+        std::memcpy(&symbols, map.constData() + 6, 2);
+    return symbols;
+}
+
+// One group of the one-level type (type 0 in every XKB keymap): the character whatever the
+// modifiers.
+QByteArray oneLevelSymbolMap(std::uint32_t keysym)
+{
+    QByteArray map("\0\0\0\0\1\1\1\0", 8);
+    map.append(reinterpret_cast<const char*>(&keysym), 4);
+    return map;
+}
+
+} // namespace
+
+std::optional<std::map<std::uint16_t, QByteArray>> XTestSyntheticKeyboard::readSymbolMapsLocked(std::uint16_t first, std::uint16_t last)
+{
+    const std::uint8_t count = std::uint8_t(last - first + 1);
+    xcb_xkb_get_map_reply_t* reply = xcb_xkb_get_map_reply(m_connection,
+        xcb_xkb_get_map(m_connection, XCB_XKB_ID_USE_CORE_KBD, 0, XCB_XKB_MAP_PART_KEY_SYMS, 0, 0, std::uint8_t(first), count, 0, 0, 0,
+            0, 0, 0, 0, 0, 0, 0, 0),
+        nullptr);
+    if (!reply)
+        return std::nullopt;
+    std::unique_ptr<xcb_xkb_get_map_reply_t, decltype(&std::free)> held(reply, &std::free);
+    if (reply->present != XCB_XKB_MAP_PART_KEY_SYMS || reply->firstKeySym != first || reply->nKeySyms != count)
+        return std::nullopt;
+    m_xkbMinKeyCode = reply->minKeyCode;
+    m_xkbMaxKeyCode = reply->maxKeyCode;
+    // The reply's map is the list of the keys' symbol maps alone.
+    const auto* in = static_cast<const std::uint8_t*>(xcb_xkb_get_map_map(reply));
+    const std::uint8_t* end = reinterpret_cast<const std::uint8_t*>(reply) + 32 + std::size_t(reply->length) * 4;
+    std::map<std::uint16_t, QByteArray> maps;
+    for (std::uint16_t key = first; key <= last; ++key) {
+        if (in + 8 > end)
+            return std::nullopt;
+        std::uint16_t symbols = 0;
+        std::memcpy(&symbols, in + 6, 2);
+        const std::size_t size = 8 + std::size_t(symbols) * 4;
+        if (in + size > end)
+            return std::nullopt;
+        maps[key] = QByteArray(reinterpret_cast<const char*>(in), qsizetype(size));
+        in += size;
+    }
+    return maps;
+}
+
+bool XTestSyntheticKeyboard::writeSymbolMapsLocked(const std::map<std::uint16_t, QByteArray>& maps)
+{
+    // XKB's own request changes a range of keys at once: one change notice for all of them
+    // instead of one per key (the core request's range would rewrite the keys between from
+    // their core symbols, which loses their XKB levels). The caller gives every key of the
+    // range, those between as the server has them.
+    if (maps.empty())
+        return false;
+    const std::uint16_t first = maps.begin()->first;
+    const std::uint16_t last = maps.rbegin()->first;
+    if (std::size_t(last - first + 1) != maps.size())
+        return false;
+    QByteArray out;
+    std::uint16_t totalSymbols = 0;
+    for (const auto& [key, map] : maps) {
+        out += map;
+        totalSymbols = std::uint16_t(totalSymbols + symbolMapSymbolCount(map));
+    }
+    const xcb_void_cookie_t set = xcb_xkb_set_map_checked(m_connection, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_MAP_PART_KEY_SYMS, 0,
+        m_xkbMinKeyCode, m_xkbMaxKeyCode, 0, 0, std::uint8_t(first), std::uint8_t(maps.size()), totalSymbols, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, out.constData());
+    if (xcb_generic_error_t* error = xcb_request_check(m_connection, set)) {
         std::free(error);
         return false;
     }
     return true;
+}
+
+bool XTestSyntheticKeyboard::changeSymbolMapsLocked(const std::map<std::uint16_t, QByteArray>& changes)
+{
+    if (changes.empty())
+        return true;
+    std::optional<std::map<std::uint16_t, QByteArray>> maps = readSymbolMapsLocked(changes.begin()->first, changes.rbegin()->first);
+    if (!maps)
+        return false;
+    for (const auto& [key, map] : changes)
+        (*maps)[key] = map;
+    return writeSymbolMapsLocked(*maps);
+}
+
+std::vector<std::uint8_t> XTestSyntheticKeyboard::putBackRequest(std::uint16_t keyCode) const
+{
+    // The XKB request that gives the key its symbol map back, for the signal handlers; a map
+    // with symbols (no spare key has any) leaves them the core change to no symbol.
+    const auto original = m_originalSymbolMaps.find(keyCode);
+    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(m_connection, &xcb_xkb_id);
+    if (original == m_originalSymbolMaps.end() || symbolMapSymbolCount(original->second) != 0 || original->second.size() != 8 || !xkb
+        || !xkb->present)
+        return {};
+    xcb_xkb_set_map_request_t request {};
+    request.major_opcode = xkb->major_opcode;
+    request.minor_opcode = XCB_XKB_SET_MAP;
+    request.length = std::uint16_t((sizeof request + 8) / 4);
+    request.deviceSpec = XCB_XKB_ID_USE_CORE_KBD;
+    request.present = XCB_XKB_MAP_PART_KEY_SYMS;
+    request.minKeyCode = m_xkbMinKeyCode;
+    request.maxKeyCode = m_xkbMaxKeyCode;
+    request.firstKeySym = std::uint8_t(keyCode);
+    request.nKeySyms = 1;
+    std::vector<std::uint8_t> bytes(sizeof request + 8);
+    std::memcpy(bytes.data(), &request, sizeof request);
+    std::memcpy(bytes.data() + sizeof request, original->second.constData(), 8);
+    return bytes;
+}
+
+bool XTestSyntheticKeyboard::recordRemapsLocked(const std::map<std::uint16_t, std::uint32_t>& remapped)
+{
+    std::vector<SyntheticKeymapJournal::Remap> record;
+    for (const auto& [keyCode, keysym] : remapped)
+        record.push_back({keyCode, keysym, m_originalSymbolMaps.count(keyCode) ? m_originalSymbolMaps.at(keyCode) : QByteArray()});
+    return m_journal && m_journal->record(record);
+}
+
+bool XTestSyntheticKeyboard::remapKeysLocked(const std::vector<std::pair<std::uint16_t, std::uint32_t>>& remaps)
+{
+    if (!m_available || !m_journal || remaps.empty())
+        return false;
+    std::map<std::uint16_t, std::uint32_t> next = m_remapped;
+    std::map<std::uint16_t, QByteArray> changes;
+    for (const auto& [keyCode, keysym] : remaps) {
+        next[keyCode] = keysym;
+        changes[keyCode] = oneLevelSymbolMap(keysym);
+    }
+    // The keys' symbol maps as they are, before they are first taken: what goes back.
+    std::optional<std::map<std::uint16_t, QByteArray>> maps = readSymbolMapsLocked(changes.begin()->first, changes.rbegin()->first);
+    if (maps) {
+        for (const auto& [keyCode, keysym] : remaps)
+            m_originalSymbolMaps.try_emplace(keyCode, (*maps)[keyCode]);
+    }
+    // On the disk before the server has it: a kill after this line leaves a record.
+    if (!recordRemapsLocked(next))
+        return false;
+    if (m_emergencySlot < 0) {
+        if (!m_emergencyConnection) {
+            m_emergencyConnection = xcb_connect(m_displayName.isEmpty() ? nullptr : m_displayName.constData(), nullptr);
+            // XKB answers a client's requests only once it asked to use the extension.
+            std::free(xcb_xkb_use_extension_reply(
+                m_emergencyConnection, xcb_xkb_use_extension(m_emergencyConnection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
+        }
+        m_emergencySlot = SyntheticKeymapEmergency::attach(m_emergencyConnection);
+    }
+    for (const auto& [keyCode, keysym] : remaps)
+        SyntheticKeymapEmergency::noteRemapped(m_emergencySlot, keyCode, putBackRequest(keyCode));
+    m_remapped = std::move(next);
+    if (maps) {
+        for (const auto& [key, map] : changes)
+            (*maps)[key] = map;
+        if (writeSymbolMapsLocked(*maps))
+            return syncLocked();
+    }
+    bool sent = true;
+    for (const auto& [keyCode, keysym] : remaps)
+        sent = setSpareSymbolsLocked(keyCode, keysym) && sent;
+    return syncLocked() && sent;
+}
+
+void XTestSyntheticKeyboard::putBackKeysLocked(std::vector<std::uint16_t> keyCodes)
+{
+    // A copy: the caller may hand in the held keys, which this empties.
+    if (keyCodes.empty() || !m_available)
+        return;
+    // Each key's symbol map as it was before it was taken (exactly, XKB's levels and all);
+    // without it, no symbol through the core request.
+    std::map<std::uint16_t, QByteArray> originals;
+    for (std::uint16_t keyCode : keyCodes) {
+        if (const auto original = m_originalSymbolMaps.find(keyCode); original != m_originalSymbolMaps.end())
+            originals[keyCode] = original->second;
+    }
+    if (originals.size() != keyCodes.size() || !changeSymbolMapsLocked(originals)) {
+        for (std::uint16_t keyCode : keyCodes)
+            setSpareSymbolsLocked(keyCode, XCB_NO_SYMBOL);
+    }
+    syncLocked();
+    for (std::uint16_t keyCode : keyCodes) {
+        m_remapped.erase(keyCode);
+        m_originalSymbolMaps.erase(keyCode);
+        m_heldRemaps.erase(std::remove(m_heldRemaps.begin(), m_heldRemaps.end(), keyCode), m_heldRemaps.end());
+        SyntheticKeymapEmergency::noteBack(m_emergencySlot, keyCode);
+    }
+    recordRemapsLocked(m_remapped);
+}
+
+int XTestSyntheticKeyboard::putBackAbandonedRemaps()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_available || !m_journal)
+        return 0;
+    int putBack = 0;
+    for (const SyntheticKeymapJournal::Abandoned& record : m_journal->abandoned()) {
+        if (!record.remaps.empty()) {
+            const std::optional<CoreMapping> mapping = coreMappingLocked();
+            if (!mapping)
+                return putBack;
+            std::map<std::uint16_t, QByteArray> originals;
+            std::vector<std::uint16_t> withoutOriginal;
+            for (const SyntheticKeymapJournal::Remap& remap : record.remaps) {
+                if (remap.keyCode < mapping->first || remap.keyCode > mapping->last)
+                    continue;
+                // Only a key that still gives exactly what was put on it: one the layout has
+                // given a symbol of its own since (setxkbmap) stays as it is.
+                const std::vector<std::uint32_t> row = mapping->row(remap.keyCode);
+                const bool ours = row.front() == remap.keysym
+                    && std::all_of(row.begin(), row.end(), [&](std::uint32_t keysym) { return keysym == remap.keysym || keysym == XCB_NO_SYMBOL; });
+                if (!ours)
+                    continue;
+                if (remap.original.size() >= 8 && std::size_t(remap.original.size()) == 8 + std::size_t(symbolMapSymbolCount(remap.original)) * 4)
+                    originals[remap.keyCode] = remap.original;
+                else
+                    withoutOriginal.push_back(remap.keyCode);
+                ++putBack;
+            }
+            if (!changeSymbolMapsLocked(originals)) {
+                for (const auto& [keyCode, original] : originals)
+                    withoutOriginal.push_back(keyCode);
+            }
+            for (std::uint16_t keyCode : withoutOriginal)
+                setSpareSymbolsLocked(keyCode, XCB_NO_SYMBOL);
+            // A refused request (another error of this connection's reads the same) leaves
+            // the record as done: trying it at every start would change nothing.
+            syncLocked();
+            if (xcb_connection_has_error(m_connection))
+                return putBack;
+        }
+        SyntheticKeymapJournal::forget(record);
+    }
+    if (putBack > 0)
+        qCInfo(lcSyntheticKeys) << "Put back" << putBack << "keys an ended process had left remapped";
+    return putBack;
+}
+
+std::optional<bool> XTestSyntheticKeyboard::personModifiersHeldLocked()
+{
+    xcb_xkb_get_state_reply_t* state = xcb_xkb_get_state_reply(m_connection, xcb_xkb_get_state(m_connection, XCB_XKB_ID_USE_CORE_KBD), nullptr);
+    if (!state)
+        return std::nullopt;
+    // Caps Lock and Num Lock are locked, not held: typing unlocks Caps Lock itself.
+    const bool held = ((state->baseMods | state->latchedMods) & ~std::uint8_t(XCB_MOD_MASK_LOCK)) != 0 || state->baseGroup != 0
+        || state->latchedGroup != 0;
+    std::free(state);
+    return held;
+}
+
+bool XTestSyntheticKeyboard::awaitPersonModifiersUpLocked()
+{
+    const auto deadline = std::chrono::steady_clock::now() + m_options.modifierWait;
+    for (;;) {
+        const std::optional<bool> held = personModifiersHeldLocked();
+        if (!held || !*held)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            qCInfo(lcSyntheticKeys) << "The person's modifier keys stayed down: nothing more is typed";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool XTestSyntheticKeyboard::pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline)
+{
+    if (!m_pingAtomsAsked) {
+        // Asked on the first remapping, not at the start: most typing needs none.
+        m_pingAtomsAsked = true;
+        m_wmProtocolsAtom = xcbAtom(m_connection, "WM_PROTOCOLS");
+        m_pingAtom = xcbAtom(m_connection, "_NET_WM_PING");
+    }
+    if (!m_pingAtom || !m_wmProtocolsAtom)
+        return false;
+    xcb_window_t focus = XCB_NONE;
+    if (xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)) {
+        focus = reply->focus;
+        std::free(reply);
+    }
+    // No focus window, or the keys follow the pointer: no one client to ask.
+    if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == m_root)
+        return false;
+    if (focus != m_pingFocus) {
+        m_pingFocus = focus;
+        m_pingWindow = XCB_NONE;
+        // The top-level window above the focus that names its protocols: it takes the ping
+        // when it lists _NET_WM_PING.
+        xcb_window_t window = focus;
+        for (int depth = 0; window != XCB_NONE && window != m_root && depth < 16; ++depth) {
+            xcb_get_property_reply_t* protocols = xcb_get_property_reply(m_connection,
+                xcb_get_property(m_connection, 0, window, m_wmProtocolsAtom, XCB_ATOM_ATOM, 0, 64), nullptr);
+            if (protocols && protocols->type == XCB_ATOM_ATOM && protocols->format == 32) {
+                const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(protocols));
+                const int length = xcb_get_property_value_length(protocols) / 4;
+                if (std::find(atoms, atoms + length, m_pingAtom) != atoms + length)
+                    m_pingWindow = window;
+                std::free(protocols);
+                break;
+            }
+            std::free(protocols);
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
+            window = tree ? tree->parent : XCB_NONE;
+            std::free(tree);
+        }
+    }
+    if (m_pingWindow == XCB_NONE)
+        return false;
+    if (!m_listeningOnRoot) {
+        // The answer goes to the root window for whoever listens to it or to its children
+        // (toolkits differ in which of the two they name).
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        m_listeningOnRoot = true;
+    }
+    const std::uint32_t serial = ++m_pingSerial;
+    PingMessage message {};
+    message.responseType = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = m_pingWindow;
+    message.type = m_wmProtocolsAtom;
+    message.data[0] = m_pingAtom;
+    message.data[1] = serial;
+    message.data[2] = m_pingWindow;
+    xcb_send_event(m_connection, 0, m_pingWindow, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(m_connection);
+    for (;;) {
+        bool answered = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            const std::uint8_t type = event->response_type & 0x7F;
+            if (event->response_type == 0) {
+                // The window went away under the ping: asked again from the focus next time.
+                if (reinterpret_cast<xcb_generic_error_t*>(event)->major_code == XCB_SEND_EVENT)
+                    m_pingFocus = m_pingWindow = XCB_NONE;
+                else
+                    m_errorSeen = true;
+            } else if (type == XCB_CLIENT_MESSAGE) {
+                const auto* answer = reinterpret_cast<const PingMessage*>(event);
+                answered = answered || (answer->type == m_wmProtocolsAtom && answer->data[0] == m_pingAtom && answer->data[1] == serial);
+            } else if (type == XCB_MAPPING_NOTIFY || type == m_xkbFirstEvent) {
+                m_keymapStale = true;
+            }
+            std::free(event);
+        }
+        if (answered)
+            return true;
+        if (xcb_connection_has_error(m_connection) || m_pingWindow == XCB_NONE)
+            return false;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd descriptor {xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        ::poll(&descriptor, 1, int(left.count()));
+    }
+}
+
+void XTestSyntheticKeyboard::awaitTypedKeysHandledLocked()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const auto holdEnd = m_lastRemappedKeyAt + m_options.remapHold;
+    // A client that takes pings and has not answered is still busy with what came before:
+    // it gets `pingPatience`, since mapping the keys anew now would change what it reads.
+    if (now >= holdEnd || pingFocusedClientLocked(std::max(holdEnd, now + m_options.pingPatience)))
+        return;
+    std::this_thread::sleep_until(holdEnd);
+}
+
+void XTestSyntheticKeyboard::awaitRemapHandledLocked()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (pingFocusedClientLocked(now + m_options.pingPatience))
+        return;
+    std::this_thread::sleep_until(now + m_options.remapSettle);
 }
 
 void XTestSyntheticKeyboard::beginTypingRun()
@@ -263,6 +687,8 @@ void XTestSyntheticKeyboard::endTypingRun()
         std::lock_guard lock(m_mutex);
         if (m_runDepth > 0)
             --m_runDepth;
+        if (m_runDepth == 0)
+            m_runGaveUp.reset();
         if (m_runDepth > 0 || m_heldRemaps.empty() || !m_available)
             return;
         if (!m_restorer.joinable())
@@ -273,18 +699,21 @@ void XTestSyntheticKeyboard::endTypingRun()
 
 void XTestSyntheticKeyboard::restorerLoop()
 {
+    nameThisThread("keymap-restore");
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
         if (m_heldRemaps.empty() || m_runDepth > 0) {
             m_restorerWake.wait(lock);
             continue;
         }
-        const auto due = m_heldSince + m_options.remapHold;
-        if (std::chrono::steady_clock::now() < due) {
+        // Back as soon as the client has the characters typed through them.
+        const auto due = m_lastRemappedKeyAt + m_options.remapHold;
+        if (std::chrono::steady_clock::now() < due && !pingFocusedClientLocked(due)) {
             m_restorerWake.wait_until(lock, due);
             continue;
         }
-        restoreHeldRemapsLocked(lock);
+        putBackKeysLocked(m_heldRemaps);
+        m_heldRemaps.clear();
     }
 }
 
@@ -292,14 +721,9 @@ void XTestSyntheticKeyboard::restoreHeldRemapsLocked(std::unique_lock<std::recur
 {
     if (m_heldRemaps.empty() || !m_available)
         return;
-    // Keys typed through the mapping are left time to be handled before it goes.
-    const auto due = m_heldSince + m_options.remapHold;
-    if (std::chrono::steady_clock::now() < due)
-        std::this_thread::sleep_until(due);
-    for (std::uint16_t keyCode : m_heldRemaps)
-        setSpareSymbolsLocked(keyCode, XCB_NO_SYMBOL);
+    awaitTypedKeysHandledLocked();
+    putBackKeysLocked(m_heldRemaps);
     m_heldRemaps.clear();
-    syncLocked();
 }
 
 Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& text)
@@ -307,6 +731,19 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& 
     std::lock_guard lock(m_mutex);
     if (!m_available)
         return Unexpected{SyntheticKeyError::unavailable};
+    if (SyntheticKeymapEmergency::terminationRequested())
+        return Unexpected{SyntheticKeyError::interrupted};
+    // A run that gave up goes no further: the rest would come after a gap, and each piece
+    // would wait for the keys again.
+    if (m_runDepth > 0 && m_runGaveUp)
+        return Unexpected{*m_runGaveUp};
+    // With the person's Shift, Ctrl, Alt or AltGr down every key would be another character or
+    // a shortcut, and the level keys typed here would release theirs: nothing is typed then.
+    if (!awaitPersonModifiersUpLocked()) {
+        if (m_runDepth > 0)
+            m_runGaveUp = SyntheticKeyError::modifiersHeld;
+        return Unexpected{SyntheticKeyError::modifiersHeld};
+    }
     xkb_keymap* keymap = currentKeymapLocked();
     if (!keymap)
         return Unexpected{SyntheticKeyError::unavailable};
@@ -325,17 +762,13 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& 
         plan = XkbTypingPlan::make(keymap, group, characters, spares);
     }
     if (!plan.complete && !m_heldRemaps.empty()) {
-        // The keys an earlier piece of the run kept are needed for other characters.
-        std::unique_lock relock(m_mutex);
-        restoreHeldRemapsLocked(relock);
-        keymap = currentKeymapLocked();
-        if (!keymap)
-            return Unexpected{SyntheticKeyError::unavailable};
-        plan = XkbTypingPlan::make(keymap, group, characters, {});
-        if (!plan.complete) {
-            spares = spareKeyCodesLocked();
-            plan = XkbTypingPlan::make(keymap, group, characters, spares);
-        }
+        // The keys an earlier piece of the run kept are mapped again for this piece's
+        // characters (each once the target has what went through it, below), rather than
+        // put back and taken anew: every change of the keymap has each client read it again.
+        std::vector<std::uint16_t> candidates = m_heldRemaps;
+        candidates.insert(candidates.end(), spares.begin(), spares.end());
+        plan = XkbTypingPlan::make(keymap, group, characters, candidates, m_heldRemaps);
+        spares = std::move(candidates);
     }
     if (!plan.complete)
         return Unexpected{spares.empty() ? SyntheticKeyError::remapFailed : SyntheticKeyError::keyUnavailable};
@@ -353,43 +786,55 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& 
     if (capsLocked)
         setCapsLock(false);
 
+    // The keys this call remapped; they go back as soon as the client has what was typed
+    // through them (within a run, once the run is over).
     std::vector<std::uint16_t> remapped;
-    auto restoreMappings = [&] {
-        if (remapped.empty())
-            return;
-        // Keys typed through the mapping are left time to be handled before it goes.
-        std::this_thread::sleep_for(m_options.remapHold);
-        for (std::uint16_t keyCode : remapped)
-            setSpareSymbolsLocked(keyCode, XCB_NO_SYMBOL);
-        remapped.clear();
-    };
 
     Result<Done, SyntheticKeyError> outcome = Done{};
+    bool firstSegment = true;
     for (const TypingSegment& segment : plan.segments) {
-        if (!segment.remaps.empty()) {
-            restoreMappings();
-            bool applied = true;
-            for (const SpareKeyRemap& remap : segment.remaps) {
-                remapped.push_back(remap.keyCode);
-                applied = applied && setSpareSymbolsLocked(remap.keyCode, remap.keysym);
+        if (!firstSegment) {
+            if (SyntheticKeymapEmergency::terminationRequested()) {
+                outcome = Unexpected{SyntheticKeyError::interrupted};
+                break;
             }
-            if (!applied) {
+            if (!awaitPersonModifiersUpLocked()) {
+                outcome = Unexpected{SyntheticKeyError::modifiersHeld};
+                break;
+            }
+        }
+        firstSegment = false;
+        if (!segment.remaps.empty()) {
+            // The spare keys get other characters: the client must have handled the keys typed
+            // through them before, or it reads the new characters for them.
+            if (std::any_of(segment.remaps.begin(), segment.remaps.end(),
+                    [&](const SpareKeyRemap& remap) { return m_remapped.count(remap.keyCode) > 0; }))
+                awaitTypedKeysHandledLocked();
+            std::vector<std::pair<std::uint16_t, std::uint32_t>> changes;
+            for (const SpareKeyRemap& remap : segment.remaps) {
+                changes.emplace_back(remap.keyCode, remap.keysym);
+                if (std::find(remapped.begin(), remapped.end(), remap.keyCode) == remapped.end())
+                    remapped.push_back(remap.keyCode);
+            }
+            if (!remapKeysLocked(changes)) {
                 outcome = Unexpected{SyntheticKeyError::remapFailed};
                 break;
             }
-            std::this_thread::sleep_for(m_options.remapSettle);
+            awaitRemapHandledLocked();
         }
         // The keys of a segment go out in one stream and are checked with one round trip:
         // the server keeps them in order, and a check per key made typing a round trip per
         // event. Every press has its release right behind it, so nothing stays down even
         // when one of them is refused.
         std::vector<std::uint16_t> posted;
+        bool throughRemapped = false;
         for (const TypingStroke& stroke : segment.strokes) {
             const auto valid = [](std::uint16_t keyCode) { return keyCode >= 8 && keyCode <= 255; };
             if (!valid(stroke.keyCode) || !std::all_of(stroke.modifierKeyCodes.begin(), stroke.modifierKeyCodes.end(), valid)) {
                 outcome = Unexpected{SyntheticKeyError::postFailed};
                 break;
             }
+            throughRemapped = throughRemapped || m_remapped.count(stroke.keyCode) > 0;
             for (std::uint16_t modifier : stroke.modifierKeyCodes)
                 postUncheckedLocked(modifier, true);
             postUncheckedLocked(stroke.keyCode, true);
@@ -412,18 +857,27 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& 
             if (outcome)
                 outcome = Unexpected{xcb_connection_has_error(m_connection) ? SyntheticKeyError::unavailable : SyntheticKeyError::postFailed};
         }
+        if (throughRemapped)
+            m_lastRemappedKeyAt = std::chrono::steady_clock::now();
         if (!outcome)
             break;
     }
-    if (m_runDepth > 0 && outcome) {
-        // Within a run the next piece may type through the same keys (the keymap it reads has
-        // them): they stay, and the hold counts from now.
-        m_heldRemaps.insert(m_heldRemaps.end(), remapped.begin(), remapped.end());
-        remapped.clear();
+    if (!outcome && m_runDepth > 0
+        && (outcome.error() == SyntheticKeyError::modifiersHeld || outcome.error() == SyntheticKeyError::interrupted))
+        m_runGaveUp = outcome.error();
+    // Within a run the next piece may type through the same keys (the keymap it reads has
+    // them): they stay until the run is over. Either way the restorer puts them back once the
+    // client has what went through them, on its own thread: waiting for that here would hold
+    // the keyboard's lock, and with it every caller (a chord from the GUI thread), for as long.
+    for (std::uint16_t keyCode : remapped) {
+        if (std::find(m_heldRemaps.begin(), m_heldRemaps.end(), keyCode) == m_heldRemaps.end())
+            m_heldRemaps.push_back(keyCode);
     }
-    if (!m_heldRemaps.empty())
-        m_heldSince = std::chrono::steady_clock::now();
-    restoreMappings();
+    if (m_runDepth == 0 && !m_heldRemaps.empty()) {
+        if (!m_restorer.joinable())
+            m_restorer = std::thread([this] { restorerLoop(); });
+        m_restorerWake.notify_all();
+    }
     if (capsLocked)
         setCapsLock(true);
     return outcome;

@@ -3,6 +3,7 @@
 #include "platform/input/synthetic_keyboard.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -19,9 +21,22 @@ struct xkb_keymap;
 
 namespace venkal {
 
+class SyntheticKeymapJournal;
 class XRawInputStream;
 
 // Synthetic keys through XTest on an X connection of its own, with XKB keycodes.
+//
+// A character the layout lacks is typed through a spare keycode (one without any symbol)
+// remapped for the while. Every remapping is recorded on the disk before it is made
+// (SyntheticKeymapJournal) and noted for the signal handlers (SyntheticKeymapEmergency), so a
+// kill leaves nothing remapped for good: a caught signal puts the keys back on its way out,
+// and a keyboard made after a SIGKILL puts back what the killed process left on its display.
+//
+// A key is mapped to another character only once the focused client has handled the keys
+// typed through it, since a client reads the keymap when it handles the change notice (or at
+// its next key) and would read the new character for the old key. A client that answers the
+// window manager's ping (_NET_WM_PING, most toolkits) is asked: its answer comes after it
+// handled every event before the ping. Another client gets `remapHold`.
 class XTestSyntheticKeyboard final : public SyntheticKeyboard {
 public:
     // Called with each event just before it is posted (press or release, keycode): the raw
@@ -29,14 +44,22 @@ public:
     using Registration = std::function<void(bool press, std::uint16_t keyCode)>;
 
     struct Options {
-        // How long a changed mapping is left to reach the other clients before a key is typed
-        // through it.
+        // How long a changed mapping is left to reach a client that does not answer a ping
+        // before a key is typed through it.
         std::chrono::milliseconds remapSettle{60};
-        // How long typed keys keep their mapping before it changes again or is put back: a
-        // client re-reads the keymap when it handles the change notice, which comes to it in
-        // order with the keys but is handled whenever the client gets to it, and a busy client
-        // that reads it after the mapping was put back loses the characters.
+        // How long typed keys keep their mapping, for a client that does not answer a ping,
+        // before it changes again or is put back (and the longest wait for an answer): a client
+        // re-reads the keymap when it handles the change notice, which comes to it in order with
+        // the keys but is handled whenever the client gets to it, and a busy client that reads it
+        // after the mapping changed reads the wrong characters.
         std::chrono::milliseconds remapHold{500};
+        // How long a client that takes pings is given to answer one (it is busy with the
+        // events before it) before its keys are mapped again all the same.
+        std::chrono::milliseconds pingPatience{2000};
+        // How long typing waits for the person's modifier keys to come up.
+        std::chrono::milliseconds modifierWait{400};
+        // Where the remappings are recorded; empty: SyntheticKeymapJournal::defaultFolder().
+        QString journalFolder;
         // Between the keys of a typed text: none, the server queues them in order for the
         // focused client.
         std::chrono::milliseconds keyInterval{0};
@@ -63,7 +86,30 @@ public:
     // Keycodes without any symbol that typing may remap, highest first.
     std::vector<std::uint16_t> spareKeyCodes();
 
+    // Puts back what keyboards of ended processes left remapped on this display (their
+    // records); done when the keyboard is made. The number of keys put back.
+    int putBackAbandonedRemaps();
+
 private:
+    // Changes the keys' symbols, recorded first; false (nothing changed) when the record or
+    // the change failed.
+    bool remapKeysLocked(const std::vector<std::pair<std::uint16_t, std::uint32_t>>& remaps);
+    // Back to no symbol, then out of the record.
+    void putBackKeysLocked(std::vector<std::uint16_t> keyCodes);
+    // Returns once the focused client has handled every key sent so far through remapped keys
+    // (its answer to a ping, or the hold since the last of them).
+    void awaitTypedKeysHandledLocked();
+    // Returns once the focused client has handled the last keymap change (its answer to a
+    // ping, or the settle time).
+    void awaitRemapHandledLocked();
+    // Pings the client of the focused window and waits for its answer until the deadline;
+    // false when it cannot be asked or did not answer.
+    bool pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline);
+    // The person's modifiers held now (XKB base and latched modifiers but Lock, or a group
+    // shift), read in one round trip; none when the server did not answer.
+    std::optional<bool> personModifiersHeldLocked();
+    // Waits up to `modifierWait` for them to come up.
+    bool awaitPersonModifiersUpLocked();
     Result<Done, SyntheticKeyError> postKeyLocked(std::uint16_t keyCode, bool press);
     // Registers and sends one event without waiting for the server; syncLocked() checks it.
     void postUncheckedLocked(std::uint16_t keyCode, bool press);
@@ -71,14 +117,39 @@ private:
     // Notes keymap changes on the way.
     bool syncLocked();
     xkb_keymap* currentKeymapLocked();
+    // Every keycode's core keysyms, as the server has them now.
+    struct CoreMapping {
+        std::uint16_t first = 0;
+        std::uint16_t last = 0;
+        int perKey = 0;
+        std::vector<std::uint32_t> keysyms;
+        std::vector<std::uint32_t> row(std::uint16_t keyCode) const
+        {
+            const auto start = keysyms.begin() + std::ptrdiff_t(keyCode - first) * perKey;
+            return {start, start + perKey};
+        }
+    };
+    std::optional<CoreMapping> coreMappingLocked();
     std::vector<std::uint16_t> spareKeyCodesLocked();
     bool setSpareSymbolsLocked(std::uint16_t keyCode, std::uint32_t keysym);
+    // XKB's symbol maps of the keys first ... last, as the server has them.
+    std::optional<std::map<std::uint16_t, QByteArray>> readSymbolMapsLocked(std::uint16_t first, std::uint16_t last);
+    // Sets the symbol maps of a whole range of keys in one XKB request; false (nothing
+    // changed) when the server refused it.
+    bool writeSymbolMapsLocked(const std::map<std::uint16_t, QByteArray>& maps);
+    // Sets these keys' symbol maps in one request, the keys between them as they are.
+    bool changeSymbolMapsLocked(const std::map<std::uint16_t, QByteArray>& changes);
+    // The request that gives a key its symbol map back, for the signal handlers.
+    std::vector<std::uint8_t> putBackRequest(std::uint16_t keyCode) const;
+    // Records what is remapped now with each key's symbol map before.
+    bool recordRemapsLocked(const std::map<std::uint16_t, std::uint32_t>& remapped);
     // Puts back the remappings a run kept, once their hold is over (waiting for the rest of it).
     void restoreHeldRemapsLocked(std::unique_lock<std::recursive_mutex>& lock);
     void restorerLoop();
 
     Registration m_registration;
     Options m_options;
+    QByteArray m_displayName;
     std::recursive_mutex m_mutex;
     xcb_connection_t* m_connection = nullptr;
     xkb_context* m_context = nullptr;
@@ -88,16 +159,41 @@ private:
     std::int32_t m_deviceId = -1;
     // A keymap change was seen since m_keymap was read.
     bool m_keymapStale = false;
+    // An error event read while waiting for something else: the next syncLocked() reports it.
+    bool m_errorSeen = false;
     // Typing runs open now, the spare keys a run left remapped and when a key last went
     // through them; the restorer thread puts them back once no run is open and the hold is over.
     int m_runDepth = 0;
+    // Why the open run stopped typing (the person's keys stayed down, or the process ends).
+    std::optional<SyntheticKeyError> m_runGaveUp;
     std::vector<std::uint16_t> m_heldRemaps;
-    std::chrono::steady_clock::time_point m_heldSince;
     std::condition_variable_any m_restorerWake;
     bool m_stopping = false;
     std::thread m_restorer;
     std::uint8_t m_xkbFirstEvent = 0;
     bool m_available = false;
+    // Every key remapped now and its keysym, as recorded; the connection and slot the signal
+    // handlers put them back through.
+    std::map<std::uint16_t, std::uint32_t> m_remapped;
+    // Their XKB symbol maps before they were taken, and the range of keycodes XKB's requests name.
+    std::map<std::uint16_t, QByteArray> m_originalSymbolMaps;
+    std::uint8_t m_xkbMinKeyCode = 8;
+    std::uint8_t m_xkbMaxKeyCode = 255;
+    std::unique_ptr<SyntheticKeymapJournal> m_journal;
+    xcb_connection_t* m_emergencyConnection = nullptr;
+    int m_emergencySlot = -1;
+    // When a key last went through a remapped key.
+    std::chrono::steady_clock::time_point m_lastRemappedKeyAt;
+    // The ping: atoms, the window asked (cached for the focus window it was found from), its
+    // serial, and the root window whose client messages this connection hears.
+    std::uint32_t m_wmProtocolsAtom = 0;
+    std::uint32_t m_pingAtom = 0;
+    bool m_pingAtomsAsked = false;
+    std::uint32_t m_pingFocus = 0;
+    std::uint32_t m_pingWindow = 0;
+    std::uint32_t m_pingSerial = 0;
+    std::uint32_t m_root = 0;
+    bool m_listeningOnRoot = false;
 };
 
 } // namespace venkal

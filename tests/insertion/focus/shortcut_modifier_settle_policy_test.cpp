@@ -68,7 +68,9 @@ TEST(ShortcutModifierSettleDesktop, TheSessionsHeldModifiersHoldTheWaitUntilRele
         const char* key;
         std::uint64_t flag;
     };
-    for (const Held held : { Held { "shift", 0x20000 }, Held { "ctrl", 0x100000 }, Held { "alt", 0x80000 }, Held { "super", 0x40000 } }) {
+    for (const Held held : { Held { "shift", 0x20000 }, Held { "ctrl", 0x100000 }, Held { "alt", 0x80000 }, Held { "super", 0x40000 },
+             // AltGr gives other characters, as Option does.
+             Held { "ISO_Level3_Shift", 0x80000 } }) {
         SCOPED_TRACE(held.key);
         ASSERT_TRUE(desktop.xdotool({ QStringLiteral("keydown"), QString::fromLatin1(held.key) }).succeeded());
         EXPECT_EQ(session.heldModifierFlags(), std::optional<std::uint64_t>(held.flag));

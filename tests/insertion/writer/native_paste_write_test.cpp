@@ -121,6 +121,8 @@ struct PasteDesk {
     bool targetStillThere = true;
     QString readByTarget;
     quint64 pauseAdvances = 0;
+    // The person's held modifiers in the stored masks, asked each time the writer looks.
+    std::function<quint64()> heldFlags;
     std::unique_ptr<TextWriteCore> core;
 
     PasteDesk()
@@ -189,6 +191,7 @@ struct PasteDesk {
             return targetStillThere;
         };
         dependencies.waitUntilUptime = [n = now, living = alive](quint64 at) { return pasteTestWait(n, living, at); };
+        dependencies.heldModifierFlags = [this] { return heldFlags ? heldFlags() : quint64(0); };
         core = std::make_unique<TextWriteCore>(std::move(dependencies));
     }
     ~PasteDesk()
@@ -236,6 +239,13 @@ struct PasteDesk {
         return injector->requestRecords().pendingExpressionNativePasteSettlements.value(id);
     }
     QByteArray clipboardText() { return pasteboard->readAsOtherApplication(QStringLiteral("text/plain")); }
+    // Another application frontmost, its field the target.
+    void makeFrontmost(const QString& bundle)
+    {
+        workspace->setFrontmost(RunningApplication { 812, bundle, {}, bundle });
+        target.appBundleIdentifier = bundle;
+        target.snapshot.appBundleIdentifier = bundle;
+    }
     NativePasteWriterDiagnostics diagnostics(const QUuid& id) const
     {
         return injector->requestRecords().nativePasteWriterDiagnostics.value(id);
@@ -348,6 +358,60 @@ TEST(NativePasteWrite, RefusalsBeforeTheChordPostNothingAndGiveTheClipboardBack)
     EXPECT_EQ(unreadable.diagnostics(plan.requestID).clipboardSnapshot, NativePasteClipboardSnapshotOutcome::unavailable);
 }
 
+// The person's own modifier keys: the write waits briefly for them to come up. Still down, or
+// down again right before the issue, nothing is pasted or typed and the write is refused
+// before its effect (the fallback panel offers the text); up in time, it goes in as ever.
+TEST(NativePasteWrite, ThePersonsHeldModifiersHoldTheWriteAndStillDownRefuseIt)
+{
+    constexpr quint64 kShift = 0x20000;
+    constexpr int kNever = 1'000'000;
+    struct Case {
+        const char* name;
+        const char* bundle;
+        // Shift is down for the first `upAfter` looks, and again from look `downAgainAt` on.
+        int upAfter;
+        int downAgainAt;
+        std::optional<NativePasteWriterRejectionPoint> refusedAt;
+    };
+    const std::vector<Case> cases {
+        { "held throughout a paste", "org.example.Editor", kNever, kNever, NativePasteWriterRejectionPoint::effectPreparation },
+        { "held throughout a typing", "XTerm", kNever, kNever, NativePasteWriterRejectionPoint::effectPreparation },
+        { "released during the wait", "org.example.Editor", 3, kNever, std::nullopt },
+        { "pressed again before the chord", "org.example.Editor", 0, 1, NativePasteWriterRejectionPoint::effectPrecondition },
+        { "pressed again before the typing", "XTerm", 0, 1, NativePasteWriterRejectionPoint::typingPrecondition },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PasteDesk desk;
+        desk.makeFrontmost(QString::fromLatin1(c.bundle));
+        int looks = 0;
+        desk.heldFlags = [&] {
+            const int look = looks++;
+            return look < c.upAfter || look >= c.downAgainAt ? kShift : quint64(0);
+        };
+        const std::int64_t count = desk.pasteboard->changeCount();
+        const WritePlan plan = desk.plan();
+        const auto gate = desk.gate();
+        const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+        if (!c.refusedAt) {
+            EXPECT_EQ(receipt.effectCommitState, WriteEffectCommitState::committed);
+            EXPECT_EQ(desk.readByTarget, plan.resultText);
+            continue;
+        }
+        EXPECT_EQ(receipt.writerResult, WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::writerRejected));
+        EXPECT_EQ(receipt.effectCommitState, WriteEffectCommitState::notCommitted);
+        EXPECT_EQ(gate->state().kind, WriteAttemptState::Kind::notIssued);
+        EXPECT_TRUE(desk.keyboard->events.empty());
+        EXPECT_TRUE(desk.keyboard->typed.isEmpty());
+        EXPECT_EQ(desk.diagnostics(plan.requestID).rejectionPoint, *c.refusedAt);
+        EXPECT_EQ(desk.clipboardText(), QByteArrayLiteral("keep-me"));
+        EXPECT_FALSE(desk.pending(plan.requestID));
+        EXPECT_FALSE(desk.transport->state().activeRequestID);
+        if (c.refusedAt == NativePasteWriterRejectionPoint::effectPreparation)
+            EXPECT_EQ(desk.pasteboard->changeCount(), count) << "the clipboard was written for a paste that never came";
+    }
+}
+
 // The chord follows the frontmost application: Ctrl+V, Ctrl+Shift+V for a terminal that
 // keeps Ctrl+V for its program, and no chord at all for xterm, whose bindings paste the
 // primary selection (a Ctrl+V would reach its shell as a control character): it is typed to,
@@ -370,9 +434,7 @@ TEST(NativePasteWrite, TheChordFollowsTheApplicationAndXtermIsTypedTo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bundle);
         PasteDesk desk;
-        desk.workspace->setFrontmost(RunningApplication { 812, QString::fromLatin1(c.bundle), {}, QString::fromLatin1(c.bundle) });
-        desk.target.appBundleIdentifier = QString::fromLatin1(c.bundle);
-        desk.target.snapshot.appBundleIdentifier = desk.target.appBundleIdentifier;
+        desk.makeFrontmost(QString::fromLatin1(c.bundle));
         const std::int64_t count = desk.pasteboard->changeCount();
         const WritePlan plan = desk.plan();
         const auto gate = desk.gate();

@@ -1,3 +1,4 @@
+#include "platform/linux/x11/xkb_modifier_state.h"
 #include "tests/support/build_tree.h"
 #include "tests/support/desktop/accessibility_desktop_client.h"
 #include "tests/support/desktop/clipboard_owner_process.h"
@@ -130,6 +131,42 @@ TEST(WritebackOnDesktop, OneResultLandsOnceInTheFocusedField)
     const QJsonObject again = desk.deliver(text, session, 1);
     EXPECT_NE(again.value("writeCount").toInt(-1), 1) << QJsonDocument(again).toJson().toStdString();
     EXPECT_EQ(desk.app->lastFieldState(QStringLiteral("singleLine"))->value("text").toString(), QStringLiteral("Dear ") + text);
+}
+
+// A modifier key the person holds (xdotool holds it, as a hand would): the delivery waits a
+// moment for it, and while it stays down nothing is pasted or typed (Shift+Ctrl+V pastes
+// nothing in Qt, Ctrl+letters are shortcuts), the result waits for the fallback panel, and
+// the key is still down afterwards. Once it is up, the same text lands as ever.
+TEST(WritebackOnDesktop, AModifierThePersonHoldsKeepsTheWriteOutAndStaysDown)
+{
+    WritebackDesk desk;
+    const QString failure = desk.start();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(desk.app->focus(QStringLiteral("singleLine")));
+    venkal::XkbModifierState modifiers(desk.desktop.displayName());
+    struct Held {
+        const char* key;
+        std::uint64_t flag;
+    };
+    for (const Held held : { Held { "shift", 0x20000 }, Held { "ctrl", 0x100000 } }) {
+        SCOPED_TRACE(held.key);
+        const QString text = QStringLiteral("held ünïcode %1").arg(QString::fromLatin1(held.key));
+        ASSERT_TRUE(desk.app->setText(QStringLiteral("singleLine"), QString()));
+        ASSERT_TRUE(desk.desktop.xdotool({ QStringLiteral("keydown"), QString::fromLatin1(held.key) }).succeeded());
+        const QJsonObject refused = desk.deliverUntilTimely(text);
+        const std::string shown = QJsonDocument(refused).toJson().toStdString();
+        EXPECT_EQ(refused.value("writeState").toString(), QStringLiteral("not_issued")) << shown;
+        EXPECT_EQ(refused.value("transportState").toString(), QStringLiteral("rejected_before_effect")) << shown;
+        EXPECT_FALSE(manualCopyReason(refused).isEmpty()) << shown;
+        EXPECT_EQ(modifiers.heldModifierFlags(std::chrono::seconds(5)), std::optional<std::uint64_t>(held.flag))
+            << "the person's key was released";
+        EXPECT_EQ(desk.app->lastFieldState(QStringLiteral("singleLine"))->value("text").toString(), QString());
+
+        ASSERT_TRUE(desk.desktop.xdotool({ QStringLiteral("keyup"), QString::fromLatin1(held.key) }).succeeded());
+        const QJsonObject landed = desk.deliverUntilTimely(text);
+        EXPECT_EQ(landed.value("writeCount").toInt(-1), 1) << QJsonDocument(landed).toJson().toStdString();
+        EXPECT_TRUE(desk.app->waitForFieldText(QStringLiteral("singleLine"), text)) << desk.app->transcript().toStdString();
+    }
 }
 
 // The user copied "keep-me" in another application; a result is pasted into the Qt field.

@@ -109,6 +109,22 @@ TEST(XkbTypingPlan, SegmentsWhenTheSpareKeysRunOutAndReusesAKeyWithinASegment)
     EXPECT_EQ(replayTypingPlan(compiled.keymap.get(), 0, plan), expectedTypingKeysyms(text));
 }
 
+// A key the typist remapped itself may be mapped again: its present symbol is not typed with,
+// or the segment that maps it anew would type the new character in its place.
+TEST(XkbTypingPlan, AKeyToBeMappedAgainIsNotTypedWithAsItIs)
+{
+    const TypingKeymap compiled = compileTypingKeymap("us");
+    ASSERT_TRUE(compiled.keymap);
+    constexpr std::uint16_t kKeyA = 38;
+    const std::u32string text = U"aé";
+    const XkbTypingPlan plan = XkbTypingPlan::make(compiled.keymap.get(), 0, text, {kKeyA, 200}, {kKeyA});
+    ASSERT_TRUE(plan.complete);
+    ASSERT_EQ(plan.segments.size(), 1u);
+    const std::vector<SpareKeyRemap> remaps{{kKeyA, typingKeysymForCharacter(U'a')}, {200, typingKeysymForCharacter(U'é')}};
+    EXPECT_EQ(plan.segments[0].remaps, remaps);
+    EXPECT_EQ(replayTypingPlan(compiled.keymap.get(), 0, plan), expectedTypingKeysyms(text));
+}
+
 TEST(XkbTypingPlan, LineBreaksAndWhatCannotBeTyped)
 {
     const TypingKeymap compiled = compileTypingKeymap("us");

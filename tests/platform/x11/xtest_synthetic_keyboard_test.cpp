@@ -1,12 +1,19 @@
 #include "platform/linux/x11/xtest_synthetic_keyboard.h"
 
+#include "platform/linux/x11/synthetic_keymap_journal.h"
 #include "platform/linux/x11/x_raw_input_stream.h"
+#include "tests/support/build_tree.h"
 #include "tests/support/desktop/target_app.h"
 #include "tests/support/desktop/test_desktop.h"
+#include "tests/support/mixed_script_text.h"
 #include "tests/support/test_wait.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QProcess>
+
+#include <signal.h>
 
 #include <xcb/xcb.h>
 #include "platform/linux/x11/xcb_xkb.h"
@@ -19,6 +26,7 @@
 namespace venkal {
 namespace {
 
+using testing::mixedScriptText;
 using testing::TargetApp;
 using testing::TestDesktop;
 
@@ -34,10 +42,26 @@ auto runKeysOffGuiThread(Work work)
     return future.get();
 }
 
+// Types the pieces one after another within one typing run, off the GUI thread; false at the
+// first piece refused.
+bool typeInOneRun(XTestSyntheticKeyboard& keyboard, const QStringList& pieces)
+{
+    return runKeysOffGuiThread([&] {
+        SyntheticTypingRun run(keyboard);
+        for (const QString& piece : pieces) {
+            if (!keyboard.typeText(piece))
+                return false;
+        }
+        return true;
+    });
+}
+
 // Keys the server holds down right now, and whether Caps Lock is locked.
 struct HeldKeysState {
     int keysDown = -1;
     bool capsLocked = false;
+    // The modifiers held (XKB base modifiers).
+    std::uint8_t heldModifiers = 0;
 };
 
 HeldKeysState heldKeysOnDisplay(const QByteArray& display)
@@ -57,10 +81,41 @@ HeldKeysState heldKeysOnDisplay(const QByteArray& display)
     std::free(xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr));
     if (xcb_xkb_get_state_reply_t* state = xcb_xkb_get_state_reply(connection, xcb_xkb_get_state(connection, XCB_XKB_ID_USE_CORE_KBD), nullptr)) {
         held.capsLocked = state->lockedMods & XCB_MOD_MASK_LOCK;
+        held.heldModifiers = state->baseMods;
         std::free(state);
     }
     xcb_disconnect(connection);
     return held;
+}
+
+// Every keycode's keysyms as the core protocol gives them (what `xmodmap -pke` prints), then
+// XKB's symbol maps of every key (types, groups, width, symbols, as XkbGetMap gives them).
+std::vector<std::uint32_t> keyboardMappingOnDisplay(const QByteArray& display)
+{
+    std::vector<std::uint32_t> keysyms;
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        const std::uint8_t count = std::uint8_t(setup->max_keycode - setup->min_keycode + 1);
+        if (xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(connection,
+                xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr)) {
+            const xcb_keysym_t* first = xcb_get_keyboard_mapping_keysyms(mapping);
+            keysyms.assign(first, first + xcb_get_keyboard_mapping_keysyms_length(mapping));
+            std::free(mapping);
+        }
+        std::free(xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr));
+        if (xcb_xkb_get_map_reply_t* map = xcb_xkb_get_map_reply(connection,
+                xcb_xkb_get_map(connection, XCB_XKB_ID_USE_CORE_KBD, 0, XCB_XKB_MAP_PART_KEY_SYMS, 0, 0, setup->min_keycode, count,
+                    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+                nullptr)) {
+            const auto* words = static_cast<const std::uint32_t*>(xcb_xkb_get_map_map(map));
+            const std::size_t length = (32 + std::size_t(map->length) * 4 - sizeof(*map)) / 4;
+            keysyms.insert(keysyms.end(), words, words + length);
+            std::free(map);
+        }
+    }
+    xcb_disconnect(connection);
+    return keysyms;
 }
 
 // One desktop for the suite; each test starts the target app afresh on the US layout.
@@ -120,7 +175,8 @@ TEST_F(XTestSyntheticKeyboardTest, TypesLatinNonLatinAndEmojiAsOurOwnInputAndPut
     ASSERT_TRUE(typed);
     EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), text)) << app->transcript().toStdString();
 
-    EXPECT_EQ(keyboard.spareKeyCodes(), sparesBefore);
+    // The spare keys go back once the field has the characters typed through them.
+    EXPECT_TRUE(testing::waitUntil([&] { return keyboard.spareKeyCodes() == sparesBefore; }, "the spare keys back"));
     EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
     // None of it counts as the user's: every event was registered before it was posted.
     const std::optional<RawInputCounters> countersAfter = stream->syncedCounters();
@@ -187,14 +243,7 @@ TEST_F(XTestSyntheticKeyboardTest, ARunKeepsItsRemapsFromPieceToPieceAndPutsThem
     const QStringList pieces {QStringLiteral("café "), QStringLiteral("crème é "), QStringLiteral("déjà")};
     QElapsedTimer elapsed;
     elapsed.start();
-    const bool typed = runKeysOffGuiThread([&] {
-        SyntheticTypingRun run(keyboard);
-        for (const QString& piece : pieces) {
-            if (!keyboard.typeText(piece))
-                return false;
-        }
-        return true;
-    });
+    const bool typed = typeInOneRun(keyboard, pieces);
     const qint64 took = elapsed.elapsed();
     ASSERT_TRUE(typed);
     // Putting the mappings back between pieces would have held each piece for 2 s.
@@ -202,6 +251,118 @@ TEST_F(XTestSyntheticKeyboardTest, ARunKeepsItsRemapsFromPieceToPieceAndPutsThem
     EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), pieces.join(QString()))) << app->transcript().toStdString();
     EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
     EXPECT_TRUE(testing::waitUntil([&] { return keyboard.spareKeyCodes() == sparesBefore; }, "the spare keys back after the hold"));
+}
+
+// A modifier the person holds: nothing is typed while it is down, the key is still down after
+// a typing that gave up, and once it comes up the text arrives as it is (no capitals from a
+// held Shift, no shortcuts from a held Ctrl).
+TEST_F(XTestSyntheticKeyboardTest, APersonsHeldModifierHoldsTheTypingAndStaysDown)
+{
+    struct Row {
+        const char* key;
+        std::uint8_t mask;
+    };
+    for (const Row& row : {Row {"shift", XCB_MOD_MASK_SHIFT}, Row {"ctrl", XCB_MOD_MASK_CONTROL}}) {
+        SCOPED_TRACE(row.key);
+        ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+        ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("keydown"), QString::fromLatin1(row.key)}).succeeded());
+        ASSERT_TRUE(heldKeysOnDisplay(display()).heldModifiers & row.mask);
+
+        XTestSyntheticKeyboard::Options brief;
+        brief.modifierWait = std::chrono::milliseconds(200);
+        XTestSyntheticKeyboard giving(nullptr, display(), brief);
+        const auto refused = runKeysOffGuiThread([&] { return giving.typeText(QStringLiteral("hold é")); });
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), SyntheticKeyError::modifiersHeld);
+        EXPECT_TRUE(heldKeysOnDisplay(display()).heldModifiers & row.mask) << "the person's key was released";
+
+        // A text in pieces that gave up types none of its later pieces, the key up or not:
+        // they would come after a gap.
+        {
+            SyntheticTypingRun run(giving);
+            EXPECT_EQ(runKeysOffGuiThread([&] { return giving.typeText(QStringLiteral("first ")); }).error(),
+                SyntheticKeyError::modifiersHeld);
+            ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("keyup"), QString::fromLatin1(row.key)}).succeeded());
+            EXPECT_EQ(runKeysOffGuiThread([&] { return giving.typeText(QStringLiteral("second")); }).error(),
+                SyntheticKeyError::modifiersHeld);
+        }
+        ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("keydown"), QString::fromLatin1(row.key)}).succeeded());
+
+        // Waiting long enough, the typing goes on once the key is up.
+        XTestSyntheticKeyboard::Options patient;
+        patient.modifierWait = std::chrono::seconds(60);
+        XTestSyntheticKeyboard waiting(nullptr, display(), patient);
+        auto typing = std::async(std::launch::async, [&] { return waiting.typeText(QStringLiteral("Hello World")); });
+        ASSERT_TRUE(syntheticKeysDesktop->xdotool({QStringLiteral("keyup"), QString::fromLatin1(row.key)}).succeeded());
+        EXPECT_TRUE(testing::waitUntil([&] { return typing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            "the typing after the key came up"));
+        EXPECT_TRUE(typing.get());
+        // Nothing of the refused typing, and the letters as they are.
+        EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("Hello World"))) << app->transcript().toStdString();
+        EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
+    }
+}
+
+// Many more characters the layout lacks than there are spare keys, typed in pieces as a
+// delivery types them: the keys are mapped again and again, each only once the target has
+// read what went through it, and every character arrives as it is.
+TEST_F(XTestSyntheticKeyboardTest, AMixedTextLongerThanTheSpareKeysArrivesExactly)
+{
+    XTestSyntheticKeyboard keyboard(nullptr, display());
+    const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
+    const QString text = mixedScriptText(400);
+    // Pieces of about 20 UTF-16 units, as a delivery cuts them.
+    QStringList pieces {QString()};
+    for (const char32_t character : text.toStdU32String()) {
+        if (pieces.last().size() >= 20)
+            pieces.append(QString());
+        pieces.last() += QString::fromUcs4(&character, 1);
+    }
+    const bool typed = typeInOneRun(keyboard, pieces);
+    ASSERT_TRUE(typed);
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), text)) << app->transcript().toStdString();
+    EXPECT_TRUE(testing::waitUntil([&] { return keyboardMappingOnDisplay(display()) == mappingBefore; }, "the keymap as it was"));
+}
+
+// A typist killed while it types: a caught signal puts the keys back on its way out, and after
+// SIGKILL the next keyboard on the display puts back what the record of the killed one names.
+// Either way the keymap is exactly as before, and no record is left.
+TEST_F(XTestSyntheticKeyboardTest, ATypistKilledWhileItTypesLeavesTheKeymapAsItWas)
+{
+    const QString probe = testing::buildTreePath(QStringLiteral(VENKAL_DESKTOP_PROBE));
+    const std::vector<std::uint32_t> mappingBefore = keyboardMappingOnDisplay(display());
+    ASSERT_FALSE(mappingBefore.empty());
+    const QString records = SyntheticKeymapJournal::defaultFolder();
+    const auto recordsLeft = [&] {
+        return QDir(records).entryList({QStringLiteral("*.json")}, QDir::Files);
+    };
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGKILL");
+        ASSERT_TRUE(app->setText(QStringLiteral("singleLine"), QString()));
+        QProcess typist;
+        QProcessEnvironment environment = syntheticKeysDesktop->environment();
+        // Its records where this test's next keyboard looks for them.
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        typist.setProcessEnvironment(environment);
+        typist.start(probe, {QStringLiteral("type"), mixedScriptText(6000)});
+        ASSERT_TRUE(typist.waitForStarted());
+        // Mid-run: the keymap has keys of the typist's.
+        ASSERT_TRUE(testing::waitUntil([&] { return keyboardMappingOnDisplay(display()) != mappingBefore; }, "a key remapped"));
+        ::kill(pid_t(typist.processId()), signal);
+        ASSERT_TRUE(testing::waitUntil([&] { return typist.state() == QProcess::NotRunning || typist.waitForFinished(10); },
+            "the typist's end"));
+        EXPECT_EQ(typist.exitStatus(), QProcess::CrashExit);
+        if (signal == SIGTERM) {
+            EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore) << "not put back on the way out";
+        } else {
+            EXPECT_FALSE(recordsLeft().isEmpty()) << "no record of what was remapped";
+        }
+        // The next start.
+        XTestSyntheticKeyboard next(nullptr, display());
+        ASSERT_TRUE(next.isAvailable());
+        EXPECT_EQ(keyboardMappingOnDisplay(display()), mappingBefore);
+        EXPECT_TRUE(recordsLeft().isEmpty()) << recordsLeft().join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 TEST(XTestSyntheticKeyboard, WithoutADisplayNothingIsPosted)

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace venkal {
+
+// Puts the keys the synthetic keyboards of this process have remapped back to no symbol from
+// inside a signal handler, on the way out of every signal that can be caught (termination and
+// crash signals alike), then lets the signal do what it did before: the handler the process had
+// runs, or the default action ends the process. Each keyboard gives it an X connection used
+// for nothing else, so the handler writes the requests straight to that connection's socket
+// (write(2) is all it calls) without taking a lock another thread may hold.
+//
+// A termination signal also tells the keyboards to stop typing (`terminationRequested`): the
+// keys are back, and a typing that went on would remap them again on the way to the quit.
+namespace SyntheticKeymapEmergency {
+
+// Takes a slot for a keyboard's connection (installs the handlers on first use); -1 when none
+// is free. The connection stays the caller's and must outlive the slot.
+int attach(xcb_connection_t* connection);
+void detach(int slot);
+// Notes a key remapped (before the change is sent), with the request that puts it back as it
+// was (at most 48 bytes, in the connection's byte order; none: a core change to no symbol), or
+// back (after it was).
+void noteRemapped(int slot, std::uint16_t keyCode, const std::vector<std::uint8_t>& putBackRequest);
+void noteBack(int slot, std::uint16_t keyCode);
+
+bool terminationRequested();
+
+} // namespace SyntheticKeymapEmergency
+
+} // namespace venkal

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace venkal {
+
+// What one synthetic keyboard has remapped on a display, kept in a file of its own before each
+// change of the keymap: a process that is killed while it types (SIGKILL cannot be caught)
+// leaves the record behind, and the next keyboard on that display puts those keys back. The
+// file names the process (its pid and start time, so a reused pid is not mistaken for it);
+// it is written whole each time (temporary file, flush, rename) and removed once nothing of
+// ours is left in the keymap. One object per keyboard; not thread-safe (the keyboard's lock).
+class SyntheticKeymapJournal {
+public:
+    struct Remap {
+        std::uint16_t keyCode = 0;
+        std::uint32_t keysym = 0;
+        // The key's XKB symbol map before (as XkbGetMap gives it); empty when not known.
+        QByteArray original;
+        friend bool operator==(const Remap&, const Remap&) = default;
+    };
+    // A record of a process that has ended.
+    struct Abandoned {
+        QString path;
+        std::vector<Remap> remaps;
+    };
+
+    // `folder` empty: defaultFolder(). `display` as the keyboard was given it (empty: $DISPLAY).
+    SyntheticKeymapJournal(QByteArray display, QString folder = {});
+    ~SyntheticKeymapJournal();
+    SyntheticKeymapJournal(const SyntheticKeymapJournal&) = delete;
+    SyntheticKeymapJournal& operator=(const SyntheticKeymapJournal&) = delete;
+
+    // The runtime state folder's "synthetic-keymap": it lasts as long as the session, as the
+    // server's keymap does.
+    static QString defaultFolder();
+
+    // Records `remaps` as everything this keyboard has remapped now, on the disk before the
+    // call returns. False when it could not be written: then the keymap must not change.
+    bool record(const std::vector<Remap>& remaps);
+
+    // The records of ended processes for this display (a damaged record counts as empty).
+    std::vector<Abandoned> abandoned() const;
+    // Removes an ended process's record once its keys are back.
+    static void forget(const Abandoned& record);
+
+    QString path() const { return m_path; }
+
+private:
+    QString m_folder;
+    QByteArray m_display;
+    QString m_path;
+    bool m_written = false;
+};
+
+} // namespace venkal

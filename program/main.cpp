@@ -12,6 +12,7 @@
 #include "onboarding/flow/venkal_onboarding_flow.h"
 #include "onboarding/profile/starter_pack_regeneration_sheet.h"
 #include "onboarding/setup/expression_onboarding_sheet.h"
+#include "platform/system/core_dump_guard.h"
 #include "platform/system/heap_release.h"
 #include "platform/system/load_time_pages.h"
 #include "platform/system/info_dictionary.h"
@@ -105,6 +106,11 @@ int main(int argc, char** argv)
 
 #ifdef NDEBUG
     constexpr bool releaseBuild = true;
+    // Before any token, secret or dictated text is in memory: a crash writes no core file
+    // holding them, and no other process of the user reads them out of this one. A debugging
+    // build keeps its core files and its debugger.
+    if (!venkal::CoreDumpGuard::forbidCoreDumps())
+        std::fputs("Venkal: cannot keep this process out of core files\n", stderr);
 #else
     constexpr bool releaseBuild = false;
 #endif

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -288,6 +291,70 @@ TEST_F(SingleInstanceTest, MalformedRequestsAreRefused)
     }
     EXPECT_EQ(urls.size(), 0);
     EXPECT_EQ(shows.size(), 0);
+}
+
+// What a client running as the given user hears when it sends a show request to the server
+// at the path: 'A' acknowledged, 'R' refused, 'C' closed unanswered, 'E' no connection.
+// Forked, so only async-signal-safe calls in the child; the parent keeps serving meanwhile.
+char showRequestAnswerAsUser(const QString& serverName, uid_t uid)
+{
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC | O_NONBLOCK) != 0)
+        return 'E';
+    const QByteArray path = QFile::encodeName(serverName);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        char answer = 'E';
+        if (::setgid(uid) == 0 && ::setuid(uid) == 0) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, path.constData(), std::min(size_t(path.size()), sizeof address.sun_path - 1));
+            const timeval deadline { 20, 0 };
+            if (fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &deadline, sizeof deadline) == 0
+                && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                static const char request[] = "VENKAL/1 show\n";
+                char reply[16] = {};
+                if (::write(fd, request, sizeof request - 1) == ssize_t(sizeof request - 1)) {
+                    const ssize_t got = ::read(fd, reply, sizeof reply - 1);
+                    answer = got <= 0 ? 'C' : (reply[0] == 'O' ? 'A' : 'R');
+                }
+            }
+        }
+        [[maybe_unused]] const ssize_t written = ::write(report[1], &answer, 1);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    char answer = 0;
+    const bool reported = QTest::qWaitFor([&] { return ::read(report[0], &answer, 1) == 1; }, 30000);
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return reported ? answer : 'E';
+}
+
+// The server's folder and socket opened to everyone, as a careless runtime folder would leave
+// them: only the check of the peer's user stands between another account and the primary.
+TEST_F(SingleInstanceTest, AConnectionFromAnotherUserIsClosedUnansweredAndDeliversNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a client of another user needs a test run as root (it switches a child to user 65534)";
+    // Under the shared temporary folder: the test's own is private to it, all the way up.
+    QTemporaryDir open(QStringLiteral("/tmp/venkal-foreign-peer-XXXXXX"));
+    ASSERT_TRUE(open.isValid());
+    const SingleInstance::Location reachable { open.filePath(QStringLiteral("app.lock")), open.filePath(QStringLiteral("app.socket")) };
+    SingleInstance primary(reachable);
+    ASSERT_EQ(primary.claim().valueOr(Role::secondary), Role::primary);
+    ASSERT_EQ(::chmod(QFile::encodeName(open.path()).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(reachable.serverName).constData(), 0777), 0);
+    QSignalSpy shows(&primary, &SingleInstance::showRequested);
+
+    EXPECT_EQ(showRequestAnswerAsUser(reachable.serverName, 65534), 'C');
+    EXPECT_EQ(shows.size(), 0);
+    // The same request from this user is served, so the refusal above was the server's.
+    EXPECT_EQ(showRequestAnswerAsUser(reachable.serverName, ::getuid()), 'A');
+    EXPECT_EQ(shows.size(), 1);
 }
 
 // Two launches started together meet between the first one's lock and its server: the second

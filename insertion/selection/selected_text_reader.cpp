@@ -417,7 +417,10 @@ QCoro::Task<std::optional<ContentActionSourceRepresentation>> SelectedTextReader
         if (pasteboard->changeCount() != before || before == std::numeric_limits<std::int64_t>::max())
             co_return std::nullopt;
         const std::int64_t expected = before + 1;
-        const bool written = pasteboard->writeItem({ { QStringLiteral("text/plain"), sentinel.toUtf8() } }).has_value();
+        // Marked as the paste's own content is, so no clipboard history keeps the placeholder.
+        QList<QPair<QString, QByteArray>> sentinelItem { { QStringLiteral("text/plain"), sentinel.toUtf8() } };
+        sentinelItem.append(PasteboardPromiseTransport::clipboardHistoryMarks());
+        const bool written = pasteboard->writeItem(sentinelItem).has_value();
         const PasteboardStringObservation observation = PasteboardStringObservation::capture(*pasteboard);
         if (!observation.representationsAreComplete || observation.captureStartChangeCount != expected
             || observation.captureEndChangeCount != expected)

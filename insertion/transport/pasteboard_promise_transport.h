@@ -70,6 +70,10 @@ public:
     // TEXT too), then the markers clipboard managers read, the concealed one also as KDE's.
     static QStringList promiseTypes();
     static bool isTextType(const QString& type);
+    // The markers alone, with the data each one carries: whatever Venkal puts on the
+    // clipboard for a moment of its own (a promise, a placeholder) carries them, so clipboard
+    // histories neither keep nor show it.
+    static QList<QPair<QString, QByteArray>> clipboardHistoryMarks();
 
     static PasteboardPromisePublication publish(const QString& text, SystemPasteboard& pasteboard, const PasteboardSnapshot& replacing);
     static std::optional<PasteboardPromiseOwnership> republishIfMaterialized(

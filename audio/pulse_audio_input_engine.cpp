@@ -108,17 +108,8 @@ Result<Done, AudioRecordingFailure> PulseAudioInputEngine::start()
     pa.stream_set_read_callback(m_stream, &PulseAudioInputEngine::streamRead, this);
     pa.stream_set_state_callback(m_stream, &PulseAudioInputEngine::streamStateChanged, this);
 
-    // Watch the default source: the recording belongs to the device it started on.
-    pa.context_set_subscribe_callback(
-        m_connection->context(),
-        [](pa_context*, pa_subscription_event_type_t type, uint32_t, void* userdata) {
-            const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
-            if (facility == PA_SUBSCRIPTION_EVENT_SERVER)
-                static_cast<PulseAudioInputEngine*>(userdata)->checkDefaultSource();
-        },
-        this);
-    if (pa_operation* op = pa.context_subscribe(m_connection->context(), PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr))
-        pa.operation_unref(op);
+    // The stream is tied to the source it started on (no move): a default source switched
+    // meanwhile leaves the take where it is; only that source going away ends it.
 
     pa_buffer_attr attributes;
     attributes.maxlength = uint32_t(-1);
@@ -157,7 +148,6 @@ void PulseAudioInputEngine::stop()
         return;
     PulseConnection::Lock lock(*m_connection);
     const PulseClientLibrary& pa = m_connection->pa();
-    pa.context_set_subscribe_callback(m_connection->context(), nullptr, nullptr);
     if (m_stream) {
         pa.stream_set_read_callback(m_stream, nullptr, nullptr);
         pa.stream_set_state_callback(m_stream, nullptr, nullptr);
@@ -219,21 +209,6 @@ void PulseAudioInputEngine::streamStateChanged(pa_stream* stream, void* userdata
     self->m_connection->signal();
     if (self->m_started && (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED))
         self->reportConfigurationChange();
-}
-
-void PulseAudioInputEngine::checkDefaultSource()
-{
-    auto callback = [](pa_context*, const pa_server_info* info, void* userdata) {
-        auto* self = static_cast<PulseAudioInputEngine*>(userdata);
-        if (!info || !self->m_started)
-            return;
-        const QString current = QString::fromUtf8(info->default_source_name ? info->default_source_name : "");
-        if (current != self->m_sourceName)
-            self->reportConfigurationChange();
-    };
-    const PulseClientLibrary& pa = m_connection->pa();
-    if (pa_operation* op = pa.context_get_server_info(m_connection->context(), callback, this))
-        pa.operation_unref(op);
 }
 
 void PulseAudioInputEngine::reportConfigurationChange()

@@ -39,7 +39,6 @@ private:
     static void streamStateChanged(pa_stream* stream, void* userdata);
     void deliver(const float* samples, size_t frames);
     void reportConfigurationChange();
-    void checkDefaultSource();
 
     std::unique_ptr<PulseConnection> m_connection;
     // Why the sound server's client library could not be loaded; empty when it was.

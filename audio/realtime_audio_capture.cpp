@@ -116,23 +116,27 @@ void RealtimeAudioCapture::receive(const AudioTapBuffer& buffer)
     guard.unlock();
 
     m_queue.async([this, copy, frames] {
-        bool failed;
+        // Buffers queued before the input ended are still what the person said: only a
+        // broken file stops the writing.
+        bool broken;
         {
             std::lock_guard lock(m_lock);
-            failed = m_failed;
+            broken = m_fileBroken;
         }
-        if (!failed && m_writer) {
+        if (!broken && m_writer) {
             if (!m_writer->append(copy->data(), frames))
-                fail();
+                fail(Ending::fileBroken);
         }
         m_slots.release();
     });
 }
 
-void RealtimeAudioCapture::fail()
+void RealtimeAudioCapture::fail(Ending ending)
 {
     {
         std::lock_guard guard(m_lock);
+        if (ending == Ending::fileBroken)
+            m_fileBroken = true;
         if (m_failed)
             return;
         m_accepting = false;
@@ -140,6 +144,12 @@ void RealtimeAudioCapture::fail()
     }
     if (m_onFailure)
         m_onFailure();
+}
+
+bool RealtimeAudioCapture::hasEnded() const
+{
+    std::lock_guard guard(m_lock);
+    return m_failed;
 }
 
 bool RealtimeAudioCapture::stop()
@@ -159,16 +169,16 @@ bool RealtimeAudioCapture::stop()
     m_queue.sync([this] {
         if (m_writer) {
             if (!m_writer->finish())
-                fail();
+                fail(Ending::fileBroken);
             m_writer.reset();
         }
     });
-    bool failed;
+    bool broken;
     {
         std::lock_guard guard(m_lock);
-        failed = m_failed;
+        broken = m_fileBroken;
     }
-    if (failed) {
+    if (broken) {
         QFile::remove(m_filePath);
         return false;
     }

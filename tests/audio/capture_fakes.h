@@ -126,9 +126,9 @@ private:
                 offset += size;
             }
             // As a sound server does, the next buffer comes once this one's audio has been heard.
-            // Fed faster, a conversion held up for a few tens of milliseconds by a busy machine
-            // meets the capture's backlog bound of eight buffers and fails a test that wants no
-            // backlog; in time, the bound means what it means to the product (170 ms of audio).
+            // Fed faster, the feed outruns any conversion and only the capture's backlog bound
+            // stands between it and the end of the take; in time, the bound means what it means
+            // to the product (about half a minute of audio).
             if (!burstWithoutPause)
                 waitOneBuffer(size);
         }

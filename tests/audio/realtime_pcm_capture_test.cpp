@@ -5,6 +5,7 @@
 #include "tests/audio/capture_fixtures.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -171,7 +172,9 @@ TEST(RealtimeAudioCaptureTest, RecordsTheFedFileAndStopsIntoACompleteWav)
     EXPECT_EQ(wavData(path), sink.all());
 }
 
-TEST(RealtimeAudioCaptureTest, FailuresEndTheCaptureOnceAndDiscardTheFile)
+// Every trouble ends the capture once. What the person said before the input went away,
+// or before the queue overflowed, stays a complete file; a failed write or sink discards it.
+TEST(RealtimeAudioCaptureTest, FailuresEndTheCaptureOnceAndKeepWhatCameBeforeUnlessTheFileBroke)
 {
     enum class Trouble { configurationChange, oversizedBuffer, backlog, failingSink };
     for (Trouble trouble : { Trouble::configurationChange, Trouble::oversizedBuffer, Trouble::backlog, Trouble::failingSink }) {
@@ -180,7 +183,8 @@ TEST(RealtimeAudioCaptureTest, FailuresEndTheCaptureOnceAndDiscardTheFile)
         SoundFile file;
         file.sampleRate = 48000;
         file.channels = 1;
-        file.samples = sineTone(48000, 1, 1.0);
+        // The backlog needs more audio than the queue holds: 40 s against about 32 s.
+        file.samples = sineTone(48000, 1, trouble == Trouble::backlog ? 40.0 : 1.0);
         auto engine = std::make_unique<FileFedInputEngine>(file);
         auto* feeder = engine.get();
         std::atomic<bool> release { false };
@@ -207,13 +211,57 @@ TEST(RealtimeAudioCaptureTest, FailuresEndTheCaptureOnceAndDiscardTheFile)
             feeder->changeConfiguration();
         ASSERT_TRUE(eventually([&] { return failures > 0 || feeder->finishedFeeding(); }));
         release = true;
-        EXPECT_FALSE((*capture)->stop());
+        EXPECT_TRUE((*capture)->hasEnded());
+        const bool kept = (*capture)->stop();
         EXPECT_EQ(failures, 1);
-        EXPECT_FALSE(QFile::exists(path));
         if (trouble == Trouble::failingSink) {
+            EXPECT_FALSE(kept);
+            EXPECT_FALSE(QFile::exists(path));
             EXPECT_EQ(sinkCalls, 1);
+            continue;
+        }
+        EXPECT_TRUE(kept);
+        ASSERT_TRUE(QFile::exists(path));
+        const auto header = readWavHeader(path);
+        EXPECT_EQ(qint64(header.dataSize) + 44, QFileInfo(path).size()) << "a complete file of what came before";
+        if (trouble == Trouble::backlog) {
+            // Every buffer the queue took is in the file: about 32 s of the 40 at 16 kHz.
+            const double seconds = double(header.dataSize) / 2 / 16000;
+            EXPECT_GT(seconds, 30.0);
+            EXPECT_LT(seconds, 40.0);
         }
     }
+}
+
+// A program stopped for seconds gets the sound server's backlog in one burst when it runs
+// again: the writer, held as long as the burst lasts, catches up and the take goes on whole.
+TEST(RealtimeAudioCaptureTest, AWriterHeldThroughAFiveSecondBurstCatchesUpAndKeepsEveryFrame)
+{
+    QTemporaryDir dir;
+    SoundFile file;
+    file.sampleRate = 48000;
+    file.channels = 2;
+    file.samples = sineTone(48000, 2, 5.0);
+    auto engine = std::make_unique<FileFedInputEngine>(file);
+    auto* feeder = engine.get();
+    feeder->burstWithoutPause = true;
+    std::atomic<bool> release { false };
+    RealtimePCMSink sink = [&](const QByteArray&) -> Result<Done, AudioRecordingFailure> {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return Done {};
+    };
+    std::atomic<int> failures { 0 };
+    const QString path = dir.filePath(QStringLiteral("rec.wav"));
+    auto capture = RealtimeAudioCapture::create(std::move(engine), path, sink, [&] { ++failures; });
+    ASSERT_TRUE(capture);
+    ASSERT_TRUE((*capture)->start());
+    ASSERT_TRUE(eventually([&] { return failures > 0 || feeder->finishedFeeding(); }));
+    release = true;
+    EXPECT_TRUE((*capture)->stop());
+    EXPECT_EQ(failures, 0);
+    EXPECT_FALSE((*capture)->hasEnded());
+    EXPECT_NEAR(double(readWavHeader(path).dataSize) / 2, 5.0 * 16000, 16);
 }
 
 TEST(RealtimeAudioCaptureTest, LargestTapBufferIsAcceptedAndImmediateStopGivesAnEmptyWav)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -239,15 +240,21 @@ TEST_F(DriverTest, FailedStartsLeaveNoFileAndNoOverride)
     EXPECT_FALSE(defaults->contains(SystemAudioRecordingDriver::kPendingOverrideKey));
 }
 
-TEST_F(DriverTest, DeviceChangeMidRecordingEndsItWithoutAFile)
+// The input going away mid-recording ends it, and what was recorded until then goes to the
+// interruption handler as a complete file: it is the person's speech.
+TEST_F(DriverTest, TheInputGoingAwayMidRecordingHandsWhatCameBeforeToTheInterruption)
 {
     std::promise<std::optional<QString>> interrupted;
     queue.sync([&] { driver->setOnInterrupted([&](std::optional<QString> file) { interrupted.set_value(file); }); });
-    ASSERT_TRUE(start(*driver, std::nullopt));
+    const auto started = start(*driver, std::nullopt);
+    ASSERT_TRUE(started);
     static_cast<FileFedInputEngine*>(devices->lastEngine)->changeConfiguration();
     auto future = interrupted.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    EXPECT_EQ(future.get(), std::nullopt);
-    EXPECT_TRUE(filesInTemp().isEmpty());
+    const std::optional<QString> file = future.get();
+    ASSERT_TRUE(file);
+    EXPECT_EQ(*file, started->fileURL);
+    ASSERT_TRUE(QFile::exists(*file));
+    EXPECT_EQ(qint64(readWavHeader(*file).dataSize) + 44, QFileInfo(*file).size());
     EXPECT_EQ(stop(*driver), std::nullopt);  // already idle
 }

@@ -202,10 +202,9 @@ public:
     // --- Recorder and audio ---------------------------------------------------------------------
     QCoro::Task<std::optional<QString>> stopRecorder() override
     {
-        AudioRecorder* recorder = m_control ? m_control->recorder() : nullptr;
-        if (!recorder)
+        if (!m_control || !m_control->recorder())
             co_return std::nullopt;
-        QCoro::Task<std::optional<QString>> stopping = recorder->stop();
+        QCoro::Task<std::optional<QString>> stopping = m_control->stopRecorderForProcessing();
         co_return co_await std::move(stopping);
     }
     std::optional<AudioInputDeviceInfo> lastRecordedInputDevice() const override

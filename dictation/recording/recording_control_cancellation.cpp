@@ -23,6 +23,8 @@
 #include <QLoggingCategory>
 #include <QUrl>
 
+#include <utility>
+
 Q_DECLARE_LOGGING_CATEGORY(lcRecordingControl)
 
 namespace venkal {
@@ -30,6 +32,8 @@ namespace venkal {
 namespace {
 
 constexpr quint32 kEscapeKeyCode = 53;
+// Long enough to be read on a processing HUD that may give way to the result soon after.
+constexpr double kEndedTakeToastSeconds = 4.0;
 
 QString inputCancelledLifecycleID(const QUuid& id)
 {
@@ -319,9 +323,7 @@ bool RecordingControlService::dismissActiveHUDViaEscape()
 
 void RecordingControlService::handleRecordingInterruption(const std::optional<QString>& fileURL)
 {
-    // The recorder hands us the partial file and we own it now: whatever happens below, a
-    // recording that ended without being asked (the microphone unplugged, the sound server
-    // moved the stream to another device) is never processed, so its file goes.
+    // The recorder hands us the partial file and we own it now.
     const auto discardFile = [&fileURL] {
         if (!fileURL)
             return;
@@ -333,6 +335,19 @@ void RecordingControlService::handleRecordingInterruption(const std::optional<QS
         return;
     }
     HubRecordingState& recording = m_hub->recording();
+    // A recording that ended without being asked (the microphone unplugged, the sound server
+    // gone) holds what the person said until then: it is processed as if they had stopped
+    // there, and they are told so where they look.
+    if (fileURL && recording.session()) {
+        m_endedTakeFile = fileURL;
+        if (startVoiceProcessingTask(m_clock->now(), m_clock->uptime())) {
+            m_hub->analytics().logEvent(QStringLiteral("voice_capture_interrupted"), {});
+            setStatusMessage(recording_texts::recordingInterruptedKept(language()));
+            qCInfo(lcRecordingControl) << "the recorder ended the recording by itself; what it holds is processed";
+            return;
+        }
+        m_endedTakeFile.reset();
+    }
     const std::optional<QUuid> id = recording.session() ? std::optional(recording.session()->id) : std::nullopt;
     const quint64 generation = recording.session() ? recording.session()->writebackGeneration : 0;
     if (id)
@@ -353,6 +368,17 @@ void RecordingControlService::handleRecordingInterruption(const std::optional<QS
     statusHUD().hide(StatusHUDController::DismissReason::manual);
     m_hub->analytics().logEvent(QStringLiteral("voice_capture_interrupted"), {});
     qCInfo(lcRecordingControl) << "the recorder ended the recording by itself";
+}
+
+QCoro::Task<std::optional<QString>> RecordingControlService::stopRecorderForProcessing()
+{
+    if (std::optional<QString> ended = std::exchange(m_endedTakeFile, std::nullopt)) {
+        // On the processing HUD just shown: the recording did not end as the person asked.
+        statusHUD().showToast(recording_texts::recordingInterruptedKept(language()), kEndedTakeToastSeconds);
+        co_return ended;
+    }
+    QCoro::Task<std::optional<QString>> stopping = m_recorder->stop();
+    co_return co_await std::move(stopping);
 }
 
 } // namespace venkal

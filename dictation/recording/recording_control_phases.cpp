@@ -29,6 +29,7 @@ namespace {
 
 constexpr std::chrono::seconds kTimeLimitWarningAfter { 225 };
 constexpr std::chrono::seconds kTimeLimitAfterWarning { 15 };
+constexpr double kTimeLimitToastSeconds = 2.5;
 constexpr std::chrono::milliseconds kNoSpeechPollInterval { 100 };
 constexpr std::chrono::milliseconds kMeterInterval { 55 };
 // A refused time-limit stop asks again this often.
@@ -126,6 +127,15 @@ QCoro::Task<void> RecordingControlService::meterLoop(HubTaskHandle handle)
 
 // --- Time limit ------------------------------------------------------------------------------
 
+void RecordingControlService::showRecordingToast(const QString& message)
+{
+    StatusHUDController& hud = statusHUD();
+    if (!hud.currentPresentation() || hud.currentPresentation()->kind != StatusHUDController::Kind::recording)
+        return;
+    // Up past the next second's text, so the countdown never blinks off between two.
+    hud.showToast(message, kTimeLimitToastSeconds);
+}
+
 void RecordingControlService::scheduleRecordingAutoStop(const QUuid& recordingID)
 {
     HubRecordingState& recording = m_hub->recording();
@@ -148,8 +158,22 @@ QCoro::Task<void> RecordingControlService::timeLimitBody(QUuid recordingID, HubT
     m_hub->analytics().logEvent(QStringLiteral("voice_capture_duration_warning"),
         { { QStringLiteral("warning_at_secs"), AnalyticsValue(qint64(225)) },
             { QStringLiteral("limit_secs"), AnalyticsValue(qint64(240)) } });
-    QCoro::Task<bool> second = clock->sleep(kTimeLimitAfterWarning, handle.token());
-    co_await std::move(second);
+    // The person looks at the recording HUD, not at the tray: the warning shows there, then
+    // the seconds left, each second until the stop.
+    // Each second is counted from the warning, so a late wake-up never pushes the stop back.
+    showRecordingToast(recording_texts::timeLimitWarning(language()));
+    const double warnedAt = clock->uptime();
+    const int secondsAfterWarning = int(kTimeLimitAfterWarning.count());
+    for (int elapsed = 1; elapsed <= secondsAfterWarning; ++elapsed) {
+        const double wait = std::max(0.0, warnedAt + elapsed - clock->uptime());
+        QCoro::Task<bool> second = clock->sleep(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(wait)), handle.token());
+        co_await std::move(second);
+        if (!self || !m_hub || handle.isCancelled() || !isRecordingSession(*m_hub, recordingID))
+            co_return;
+        if (elapsed < secondsAfterWarning)
+            showRecordingToast(recording_texts::timeLimitSecondsLeft(language(), secondsAfterWarning - elapsed));
+    }
     // The stop is asked for until a tracked task accepts it or the recording is over: a
     // stop that met a running task would otherwise leave the recording without its limit.
     while (self && m_hub && !handle.isCancelled() && isRecordingSession(*m_hub, recordingID)) {

@@ -176,7 +176,7 @@ QCoro::Task<void> RecordingControlService::stopRecordingAndProcess(
         }
     });
 
-    QCoro::Task<std::optional<QString>> stopping = m_recorder->stop();
+    QCoro::Task<std::optional<QString>> stopping = stopRecorderForProcessing();
     const std::optional<QString> file = co_await std::move(stopping);
     if (!self || !m_hub)
         co_return;

@@ -227,6 +227,13 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
             presentErrorHUD(toast, status, true, 3.0);
         co_return;
     }
+    // A press while the last recording is processed (its recorder may still be stopping) is
+    // told, on the processing HUD the person is looking at.
+    if (!recording.recordingStartupID() && !m_hub->isRecording() && (recording.voiceProcessingTask() || recording.isBusy())) {
+        setStatusMessage(recording_texts::waitForCurrentOperation(language()));
+        presentBusyInterruptionToast();
+        co_return;
+    }
     const auto idle = AudioRecorder::LifecycleState::idle;
     if (recording.recordingStartupID() || m_recorder->lifecycleState() != idle || recording.benchmarkStartupID()
         || (m_benchmarkRecorder && m_benchmarkRecorder->lifecycleState() != idle) || recording.voiceProcessingTask())

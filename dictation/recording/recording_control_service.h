@@ -181,8 +181,13 @@ public:
     bool cancelActiveVoiceOperationViaEscape(const QString& source);
     bool dismissActiveHUDViaEscape();
 
-    // The recording's interruption: the recorder ended it without being asked.
+    // The recording's interruption: the recorder ended it without being asked. What it
+    // recorded up to then is processed as if the person had stopped there, and the person is
+    // told on the processing HUD; without a file (or with a task running) it is cancelled.
     void handleRecordingInterruption(const std::optional<QString>& fileURL);
+    // The stop of the processing task: the file of a recording that ended by itself, else
+    // the recorder's stop.
+    QCoro::Task<std::optional<QString>> stopRecorderForProcessing();
 
 private:
     // Hands one event to the onboarding demo's lifecycle, which ignores what is not its own.
@@ -195,6 +200,8 @@ private:
     void presentErrorHUD(const QString& title, const QString& detail, bool showsDetail, double autoHideAfter);
     void runTimeLimitStop(QUuid recordingID);
     QCoro::Task<void> timeLimitBody(QUuid recordingID, HubTaskHandle handle);
+    // A toast on the recording HUD, while it shows.
+    void showRecordingToast(const QString& message);
     QCoro::Task<void> silenceMonitorBody(QUuid recordingID, std::shared_ptr<VoiceActivitySession> activity,
         HubTaskHandle handle);
     QCoro::Task<void> meterLoop(HubTaskHandle handle);
@@ -219,6 +226,8 @@ private:
     AppState* m_hub = nullptr;
     VoiceProcessingCancellationOwner m_cancellations;
     QString m_recordingLifecycleID;
+    // The file of a recording that ended by itself, until its processing task takes it.
+    std::optional<QString> m_endedTakeFile;
 };
 
 } // namespace venkal

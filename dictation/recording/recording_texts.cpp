@@ -75,6 +75,15 @@ QString timeLimitWarning(InterfaceLanguage language)
             "녹음이 15초 후 종료되고 처리가 시작됩니다." });
 }
 
+QString timeLimitSecondsLeft(InterfaceLanguage language, int seconds)
+{
+    return textInRow(language,
+        { "Recording stops in %1 s", "La grabación se detiene en %1 s", "Die Aufnahme endet in %1 s",
+            "L’enregistrement s’arrête dans %1 s", "A gravação termina em %1 s", "录音将在 %1 秒后结束",
+            "録音はあと %1 秒で終了します", "녹음이 %1초 후 종료됩니다" })
+        .arg(seconds);
+}
+
 QString timeLimitReached(InterfaceLanguage language)
 {
     return localized(language, QStringLiteral("录音达到时长上限，已自动开始处理。"),
@@ -130,6 +139,19 @@ QString recordingInterrupted(InterfaceLanguage language)
 {
     return localized(language, QStringLiteral("录音被系统中断，本次录音已取消。"),
         QStringLiteral("Recording was interrupted by the system and has been canceled."));
+}
+
+QString recordingInterruptedKept(InterfaceLanguage language)
+{
+    return textInRow(language,
+        { "The microphone stopped. What you said until then is being processed.",
+            "El micrófono se detuvo. Lo que dijiste hasta entonces se está procesando.",
+            "Das Mikrofon ist ausgefallen. Was du bis dahin gesagt hast, wird verarbeitet.",
+            "Le micro s’est arrêté. Ce que vous avez dit jusque-là est en cours de traitement.",
+            "O microfone parou. O que você disse até então está sendo processado.",
+            "麦克风已中断，中断前所说的内容正在处理。",
+            "マイクが停止しました。それまでに話した内容を処理しています。",
+            "마이크가 중단되었습니다. 그때까지 말한 내용을 처리하고 있습니다." });
 }
 
 QString builtInAgentUnavailable(InterfaceLanguage language, int kind)

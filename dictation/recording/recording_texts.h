@@ -24,6 +24,8 @@ QString recordingStatusMessage(InterfaceLanguage language, bool voiceWorkflow);
 QString recordingHUDTitle(InterfaceLanguage language, bool voiceWorkflow);
 
 QString timeLimitWarning(InterfaceLanguage language);
+// The recording HUD's countdown to the time limit, from the warning on.
+QString timeLimitSecondsLeft(InterfaceLanguage language, int seconds);
 QString timeLimitReached(InterfaceLanguage language);
 QString noSpeechWarningTitle(InterfaceLanguage language);
 QString noSpeechWarningDetail(InterfaceLanguage language);
@@ -31,6 +33,8 @@ QString keepRecording(InterfaceLanguage language);
 QString noSpeechStopped(InterfaceLanguage language);
 QString noSpeechTitle(InterfaceLanguage language);
 
+// The recording ended by itself and what it holds is processed.
+QString recordingInterruptedKept(InterfaceLanguage language);
 QString recordingInterrupted(InterfaceLanguage language);
 // The status when a built-in assistant is missing and cannot be restored; `kind` is the
 // built-in kind (0 dictation, 1 voice translation, 3 smart actions).

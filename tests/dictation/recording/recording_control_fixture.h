@@ -96,11 +96,16 @@ public:
     }
     std::optional<AudioMeterLevels> currentMeterLevels() override { return AudioMeterLevels { 0.5, level }; }
 
-    // The sound server ends the recording by itself (its device went away or changed): the
-    // partial file goes to the interruption handler, as the real driver hands it over.
-    void interrupt()
+    // The sound server ends the recording by itself (its device went away): the partial
+    // file goes to the interruption handler, as the real driver hands it over; a recording
+    // whose file broke hands over none.
+    void interrupt(bool withFile = true)
     {
-        const std::optional<QString> file = stop();
+        std::optional<QString> file = stop();
+        if (!withFile && file) {
+            QFile::remove(*file);
+            file.reset();
+        }
         if (m_onInterrupted)
             m_onInterrupted(file);
     }

@@ -214,12 +214,35 @@ TEST_F(RecordingTogglesTest, ADeletedBuiltInIsRestoredAndRecords)
     EXPECT_TRUE(hub->expressionAgent(dictation));
 }
 
-TEST_F(RecordingTogglesTest, TheSystemEndingTheRecordingCancelsItAndDiscardsItsFile)
+// The microphone going away mid-recording leaves what was said until then: it is processed
+// as if the person had stopped there, and the processing HUD says why it stopped.
+TEST_F(RecordingTogglesTest, TheSystemEndingTheRecordingProcessesWhatItRecordedAndSaysSoOnTheHUD)
+{
+    startRecording();
+    const QString file = *driver->currentFile();
+    StatusHUDController::Presentation processing;
+    QObject::connect(&hud(), &StatusHUDController::presentationChanged, [&] {
+        const auto& shown = hud().currentPresentation();
+        if (shown && shown->toast)
+            processing = *shown;
+    });
+    driver->interrupt();
+    ASSERT_TRUE(waitUntil([&] { return !takenFiles.isEmpty(); }, "the interrupted recording to be processed"));
+    EXPECT_EQ(takenFiles, QStringList { file });
+    EXPECT_TRUE(statusHistory.contains(QStringLiteral("The microphone stopped. What you said until then is being processed.")));
+    ASSERT_TRUE(processing.toast) << "the person is told on screen, not only in the tray";
+    EXPECT_EQ(processing.toast->message, QStringLiteral("The microphone stopped. What you said until then is being processed."));
+    EXPECT_FALSE(statusHistory.contains(QStringLiteral("Recording was interrupted by the system and has been canceled.")));
+    EXPECT_EQ(eventCount(QStringLiteral("voice_capture_interrupted")), 1);
+    ASSERT_TRUE(waitUntil([&] { return !hub->isRecording() && !recording().voiceProcessingTask(); }, "the processing to end"));
+}
+
+TEST_F(RecordingTogglesTest, TheSystemEndingTheRecordingWithoutAFileCancelsIt)
 {
     startRecording();
     const QString file = *driver->currentFile();
     recording().setLastTranscript(QStringLiteral("earlier words"));
-    driver->interrupt();
+    driver->interrupt(false);
     ASSERT_TRUE(waitUntil([&] { return !hub->isRecording(); }, "the interruption to reach the hub"));
     EXPECT_FALSE(QFile::exists(file)) << "a recording cut off by the system must not stay on disk";
     EXPECT_TRUE(takenFiles.isEmpty());
@@ -233,7 +256,7 @@ TEST_F(RecordingTogglesTest, TheSystemEndingTheRecordingCancelsItAndDiscardsItsF
     EXPECT_EQ(eventCount(QStringLiteral("voice_capture_interrupted")), 1);
 
     // A late second report of the same ending changes nothing.
-    driver->interrupt();
+    driver->interrupt(false);
     ManualRecordingClock::settle();
     EXPECT_EQ(eventCount(QStringLiteral("voice_capture_interrupted")), 1);
 }

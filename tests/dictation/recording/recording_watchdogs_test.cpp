@@ -42,7 +42,20 @@ TEST_F(RecordingWatchdogsTest, TheTimeLimitWarnsAt225SecondsAndStopsAt240)
     EXPECT_TRUE(statusHistory.contains(QStringLiteral("Recording will stop and start processing in 15 seconds.")));
     EXPECT_EQ(eventCount(QStringLiteral("voice_capture_duration_warning")), 1);
     EXPECT_TRUE(hub->isRecording());
-    record(14.8, true);
+    // The warning and then the seconds left show on the recording HUD itself, not only in
+    // the tray's status line.
+    const auto shownToast = [&]() -> QString {
+        const auto& shown = hud().currentPresentation();
+        return shown && shown->kind == Kind::recording && shown->toast ? shown->toast->message : QString();
+    };
+    EXPECT_EQ(shownToast(), QStringLiteral("Recording will stop and start processing in 15 seconds."));
+    record(1.0, true);
+    EXPECT_EQ(shownToast(), QStringLiteral("Recording stops in 14 s"));
+    record(12.0, true);
+    EXPECT_EQ(shownToast(), QStringLiteral("Recording stops in 2 s"));
+    record(1.0, true);
+    EXPECT_EQ(shownToast(), QStringLiteral("Recording stops in 1 s"));
+    record(0.8, true);
     EXPECT_TRUE(hub->isRecording());
     record(0.2, true);
     ASSERT_TRUE(waitUntil([&] { return !takenFiles.isEmpty(); }, "the time-limit stop"));
@@ -79,6 +92,28 @@ TEST_F(RecordingWatchdogsTest, AStopPressMeetingARunningTaskIsToldAndTheRecordin
     ASSERT_TRUE(hud().currentPresentation());
     ASSERT_TRUE(hud().currentPresentation()->toast);
     EXPECT_EQ(hud().currentPresentation()->toast->message, QStringLiteral("Wait for the current task to finish"));
+    release->resolve(true);
+}
+
+// A press while the last dictation is processed starts nothing and says so on the
+// processing HUD, whether or not its recorder is still stopping.
+TEST_F(RecordingWatchdogsTest, APressWhileProcessingShowsTheBusyToastOnTheProcessingHUD)
+{
+    StatusHUDController::Presentation processing;
+    processing.kind = Kind::transcribing;
+    processing.title = QStringLiteral("Processing...");
+    hud().show(processing);
+    const auto release = holdTrackedSlot(true);
+    ASSERT_TRUE(recording().isBusy());
+    control->toggleBaseRecording();
+    ManualRecordingClock::settle();
+    EXPECT_FALSE(hub->isRecording());
+    EXPECT_FALSE(recording().recordingStartupID());
+    ASSERT_TRUE(hud().currentPresentation());
+    EXPECT_EQ(hud().currentPresentation()->kind, Kind::transcribing);
+    ASSERT_TRUE(hud().currentPresentation()->toast);
+    EXPECT_EQ(hud().currentPresentation()->toast->message, QStringLiteral("Wait for the current task to finish"));
+    EXPECT_EQ(status(), QStringLiteral("Please wait for the current operation to finish."));
     release->resolve(true);
 }
 

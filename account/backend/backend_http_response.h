@@ -30,6 +30,9 @@ struct BackendTransportError {
     };
     Kind kind = Kind::network;
     QString description;
+    // The connection closed with no answer after the body went out: the server may have acted
+    // on the request, and the network layer did not send it again.
+    bool closedUnanswered = false;
 };
 
 } // namespace venkal

@@ -3,6 +3,7 @@
 #include "account/backend/network_reply_handling.h"
 #include "account/backend/server_display_text.h"
 #include "platform/system/capped_reply_body.h"
+#include "platform/system/single_send_body.h"
 
 #include <QFile>
 #include <QMetaEnum>
@@ -23,6 +24,7 @@ PolishFailure polishTransportFailure(PolishFailure::Kind kind, const QString& ad
 {
     PolishFailure failure;
     failure.kind = kind;
+    failure.closedUnanswered = endedUnansweredOnAClosedConnection(error);
     failure.description = QStringLiteral("The request to %1 failed (%2).")
                               .arg(address,
                                   QString::fromLatin1(
@@ -56,10 +58,14 @@ QCoro::Task<Result<BackendHttpResponse, FirebaseExpressionPolishFailure>> Fireba
     request.setTransferTimeout(0);
 
     std::unique_ptr<QNetworkReply, NetworkReplyDisposer> reply;
+    // A POST goes out once: the network layer never sends it again by itself.
     if (verb == "POST" && upload.bodyPath.isEmpty()) {
-        reply.reset(network->post(request, upload.body));
+        auto* body = new SingleSendBytesBody(upload.body);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+        reply.reset(network->post(request, body));
+        body->setParent(reply.get());
     } else if (verb == "POST") {
-        auto* file = new QFile(upload.bodyPath);
+        auto* file = new SingleSendFileBody(upload.bodyPath);
         if (!file->open(QIODevice::ReadOnly)) {
             delete file;
             PolishFailure failure;

@@ -361,53 +361,67 @@ QCoro::Task<FirebaseExpressionPolishV2Service::PolishResult> FirebaseExpressionP
         }
     }
 
+    // A connection that closed with no answer once the body went out is sent again once, by
+    // this decision and never by the network layer, with the same request identifier, so the
+    // backend can tell the second from a new recording. Never a third attempt.
     std::optional<BackendHttpResponse> response;
-    if (throughBroker) {
-        request.setTransferTimeout(int(idleTimeout.count()));
-        RuntimeAdmissionExchange exchange { request, QByteArrayLiteral("POST"), QByteArray(), body.path() };
-        auto performing = r.inlineAdmission->perform(std::move(exchange), shared->session, r.admissionGeneration,
-            nullptr, cachedOnly, r.admissionPreparationDeadline, {}, polishAdmittedDiagnostics(r.preparationDiagnostics),
-            r.cancellation);
-        auto answer = co_await std::move(performing);
-        if (!answer) {
+    for (int attempt = 1; !response; ++attempt) {
+        std::optional<Failure> failed;
+        if (throughBroker) {
+            request.setTransferTimeout(int(idleTimeout.count()));
+            RuntimeAdmissionExchange exchange { request, QByteArrayLiteral("POST"), QByteArray(), body.path() };
+            auto performing = r.inlineAdmission->perform(std::move(exchange), shared->session, r.admissionGeneration,
+                nullptr, cachedOnly, r.admissionPreparationDeadline, {}, polishAdmittedDiagnostics(r.preparationDiagnostics),
+                r.cancellation);
+            auto answer = co_await std::move(performing);
+            if (answer) {
+                response = std::move(*answer);
+                break;
+            }
             Failure failure;
             failure.kind = answer.error().kind() == RuntimeAdmissionServiceError::Kind::cancelled ? Failure::Kind::cancelled
                                                                                                  : Failure::Kind::admission;
             failure.admission = answer.error();
+            failure.closedUnanswered = answer.error().transportError() && answer.error().transportError()->closedUnanswered;
             failure.description = QStringLiteral("The admission broker failed the request.");
-            co_return Unexpected { failure };
-        }
-        response = std::move(*answer);
-    } else {
-        FirebaseExpressionPolishUpload upload { request, body.path(), idleTimeout, r.cancellation };
-        auto first = options.transport(upload);
-        auto answer = co_await std::move(first);
-        if (!answer && answer.error().kind == Failure::Kind::hostNotFound) {
-            // One more try after a short pause: a resolver that just woke up often fails the
-            // first lookup. Never a third attempt.
-            if (r.cancellation.isCancelled())
-                co_return Unexpected { Failure::cancellation() };
-            const auto pause = std::chrono::nanoseconds(shared->retryDelayNanoseconds);
-            const auto pauseEnd = std::chrono::steady_clock::now() + pause;
-            while (std::chrono::steady_clock::now() < pauseEnd) {
+            failed = failure;
+        } else {
+            FirebaseExpressionPolishUpload upload { request, body.path(), idleTimeout, r.cancellation };
+            auto first = options.transport(upload);
+            auto answer = co_await std::move(first);
+            if (!answer && answer.error().kind == Failure::Kind::hostNotFound && attempt == 1) {
+                // One more try after a short pause: a resolver that just woke up often fails the
+                // first lookup. Never a third attempt.
                 if (r.cancellation.isCancelled())
                     co_return Unexpected { Failure::cancellation() };
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    pauseEnd - std::chrono::steady_clock::now());
-                const auto step = std::clamp(left, std::chrono::milliseconds(1), std::chrono::milliseconds(20));
-                co_await QCoro::sleepFor(step);
+                const auto pause = std::chrono::nanoseconds(shared->retryDelayNanoseconds);
+                const auto pauseEnd = std::chrono::steady_clock::now() + pause;
+                while (std::chrono::steady_clock::now() < pauseEnd) {
+                    if (r.cancellation.isCancelled())
+                        co_return Unexpected { Failure::cancellation() };
+                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        pauseEnd - std::chrono::steady_clock::now());
+                    const auto step = std::clamp(left, std::chrono::milliseconds(1), std::chrono::milliseconds(20));
+                    co_await QCoro::sleepFor(step);
+                }
+                if (r.cancellation.isCancelled())
+                    co_return Unexpected { Failure::cancellation() };
+                qCInfo(polishV2Log).noquote() << QStringLiteral("retry_after_host_not_found");
+                auto second = options.transport(upload);
+                answer = co_await std::move(second);
+                ++attempt;
             }
-            if (r.cancellation.isCancelled())
-                co_return Unexpected { Failure::cancellation() };
-            qCInfo(polishV2Log).noquote() << QStringLiteral("retry_after_host_not_found");
-            auto second = options.transport(upload);
-            answer = co_await std::move(second);
+            if (answer) {
+                response = std::move(*answer);
+                break;
+            }
+            failed = answer.error();
         }
-        if (!answer) {
-            qCInfo(polishV2Log).noquote() << QStringLiteral("request_failed code=%1").arg(polishFailureCode(answer.error()));
-            co_return Unexpected { answer.error() };
+        if (!failed->closedUnanswered || attempt >= 2 || r.cancellation.isCancelled()) {
+            qCInfo(polishV2Log).noquote() << QStringLiteral("request_failed code=%1").arg(polishFailureCode(*failed));
+            co_return Unexpected { *failed };
         }
-        response = std::move(*answer);
+        qCInfo(polishV2Log).noquote() << QStringLiteral("retry_after_closed_connection");
     }
 
     const double responseReceived = options.uptime();

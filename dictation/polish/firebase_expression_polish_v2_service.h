@@ -61,6 +61,9 @@ struct FirebaseExpressionPolishFailure {
     std::optional<RuntimeAdmissionServiceError> admission;
     // Safe for logs: no header, token, permit or body.
     QString description;
+    // The connection closed with no answer once the body had gone out (directly or through
+    // the broker): the backend may or may not have the recording.
+    bool closedUnanswered = false;
 
     static FirebaseExpressionPolishFailure serviceError(FirebaseBuiltinAgentServiceError error);
     static FirebaseExpressionPolishFailure cancellation();

@@ -1,6 +1,7 @@
 #include "dictation/routes/translation_learning_network_stream.h"
 
 #include "learning/cards/translation_learning_outcome.h"
+#include "platform/system/single_send_body.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -96,7 +97,8 @@ QCoro::Task<TranslationLearningStream::SendResult> TranslationLearningNetworkStr
         http.setTransferTimeout(int(timeout.count()));
     QNetworkReply* reply = nullptr;
     if (request.uploadFile) {
-        auto* body = new QFile(*request.uploadFile);
+        // Once: the network layer never sends the upload again by itself.
+        auto* body = new SingleSendFileBody(*request.uploadFile);
         if (!body->open(QIODevice::ReadOnly)) {
             delete body;
             m_transportFailure

@@ -3,6 +3,7 @@
 #include "account/backend/network_reply_handling.h"
 #include "account/backend/server_display_text.h"
 #include "platform/system/capped_reply_body.h"
+#include "platform/system/single_send_body.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -55,7 +56,8 @@ QCoro::Task<Result<BackendHttpResponse, RuntimeAdmissionServiceError>> RuntimeAd
 
     std::unique_ptr<QNetworkReply, NetworkReplyDisposer> reply;
     if (exchange.uploadFile) {
-        auto* file = new QFile(*exchange.uploadFile);
+        // Once: the network layer never sends the upload again by itself.
+        auto* file = new SingleSendFileBody(*exchange.uploadFile);
         if (!file->open(QIODevice::ReadOnly)) {
             delete file;
             co_return Unexpected { Error::transport(BackendTransportError { BackendTransportError::Kind::bodyUnavailable,
@@ -114,6 +116,7 @@ QCoro::Task<Result<BackendHttpResponse, RuntimeAdmissionServiceError>> RuntimeAd
     // cancellation, which was handled above.
     if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
         failure.kind = BackendTransportError::Kind::timedOut;
+    failure.closedUnanswered = endedUnansweredOnAClosedConnection(error);
     failure.description = QStringLiteral("The request to %1 failed (%2).").arg(address, admissionErrorName(error));
     qCWarning(admissionExchangeLog).noquote()
         << QStringLiteral("admission_exchange_failed url=%1 error=%2").arg(address, admissionErrorName(error));

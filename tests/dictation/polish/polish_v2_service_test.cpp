@@ -480,6 +480,43 @@ TEST_F(PolishV2ServiceTest, RetriesOnceAfterAnUnknownHostOnly)
     EXPECT_EQ(*calls, 1);
 }
 
+// The backend takes the whole upload and closes the connection without an answer (it may have
+// transcribed, and billed, the recording). The network layer never sends it again by itself
+// (it would, twice, for a body it can rewind); the service decides once to send it again, with
+// the same request identifier, and never a third time: two uploads in all.
+TEST_F(PolishV2ServiceTest, AnUploadClosedUnansweredIsSentAgainOnceByTheServiceAndNeverByTheNetworkLayer)
+{
+    if (external())
+        GTEST_SKIP() << "counts the uploads in the in-process backend";
+    setScenario(QStringLiteral("drop"));
+    const auto polishUploads = [&] {
+        QList<FakePolishFunctions::LoggedRequest> uploads;
+        for (const auto& request : functions.requests()) {
+            if (request.method == "POST")
+                uploads << request;
+        }
+        return uploads;
+    };
+
+    // The first upload and its one resend, both with the request's identifier and the audio.
+    auto service = makeService();
+    const FirebaseExpressionPolishV2Request request = plainRequest();
+    const auto answer = polish(*service, request);
+    ASSERT_FALSE(answer);
+    EXPECT_TRUE(answer.error().closedUnanswered);
+    const auto uploads = polishUploads();
+    ASSERT_EQ(uploads.size(), 2);
+    for (const auto& sent : uploads) {
+        QByteArray identifier;
+        for (const auto& [name, value] : sent.headers) {
+            if (name.compare("X-Venkal-Request-ID", Qt::CaseInsensitive) == 0)
+                identifier = value;
+        }
+        EXPECT_EQ(identifier, request.requestID.toUtf8());
+        EXPECT_EQ(sent.audioSHA256, audioDigest);
+    }
+}
+
 TEST_F(PolishV2ServiceTest, BodyFileIsGoneWhenTheTaskIsDropped)
 {
     setScenario(QStringLiteral("hang"));

@@ -1,5 +1,6 @@
 #include "dictation/pipeline/voice_pipeline_driver.h"
 
+#include "account/admission/values/runtime_admission_service_error.h"
 #include "account/backend/firebase_builtin_agent_service_error.h"
 #include "app/analytics/analytics_values.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
@@ -193,7 +194,12 @@ QString failureTitle(const VoicePipelineError& error, InterfaceLanguage language
         return localized(language, QStringLiteral("没有录到麦克风声音"), QStringLiteral("No microphone audio captured"));
     case VoicePipelineError::Kind::route:
         if (const FirebaseBuiltinAgentServiceError* backend = error.backendError()) {
-            return VoiceProcessingFailureTexts::specificVoiceProcessingTitle(*backend, language).value_or(generic);
+            if (std::optional<QString> specific = VoiceProcessingFailureTexts::specificVoiceProcessingTitle(*backend, language))
+                return *specific;
+            // Nothing was heard: an answer without a transcript, or the backend's own "no speech".
+            if (VoiceProcessingFailureTexts::saysNothingWasHeard(*backend))
+                return localized(language, QStringLiteral("未识别到语音"), QStringLiteral("No speech detected"));
+            return generic;
         }
         if (error.routeError()->kind() == VoiceRouteError::Kind::emptyOutput)
             return localized(language, QStringLiteral("未识别到语音"), QStringLiteral("No speech detected"));
@@ -205,6 +211,12 @@ QString failureTitle(const VoicePipelineError& error, InterfaceLanguage language
     return generic;
 }
 
+QString networkOrServiceUnavailable(InterfaceLanguage language)
+{
+    return localized(language, QStringLiteral("网络或服务暂时不可用，请稍后重试。"),
+        QStringLiteral("Network or service is temporarily unavailable. Please try again in a moment."));
+}
+
 QString failureMessage(const VoicePipelineError& error, InterfaceLanguage language)
 {
     if (const FirebaseBuiltinAgentServiceError* backend = error.backendError()) {
@@ -214,13 +226,32 @@ QString failureMessage(const VoicePipelineError& error, InterfaceLanguage langua
         // trouble: trying again cannot help, so the user reads what is missing.
         if (!VoiceProcessingFailureTexts::builtinAgentCloudRequestStarted(*backend))
             return backend->message(language);
+        // The backend was reached and heard nothing: no network trouble to tell.
+        if (VoiceProcessingFailureTexts::saysNothingWasHeard(*backend))
+            return interface_language::textInRow(language,
+                { "No speech was heard in this recording. Check the microphone and speak again.",
+                    "No se oyó voz en esta grabación. Revisa el micrófono y vuelve a hablar.",
+                    "In dieser Aufnahme war keine Sprache zu hören. Prüfe das Mikrofon und sprich erneut.",
+                    "Aucune voix n’a été entendue dans cet enregistrement. Vérifiez le micro et parlez à nouveau.",
+                    "Nenhuma fala foi ouvida nesta gravação. Verifique o microfone e fale novamente.",
+                    "这段录音中没有听到语音。请检查麦克风后重新说话。",
+                    "この録音では音声が聞き取れませんでした。マイクを確認して、もう一度話してください。",
+                    "이 녹음에서 음성이 들리지 않았습니다. 마이크를 확인하고 다시 말해 주세요." });
         // The backend answered: the network did its part, the service is what is down.
         if (backend->isServiceUnavailable())
             return localized(language, QStringLiteral("Venkal 服务暂时不可用。请稍后重试。"),
                 QStringLiteral("Venkal is temporarily unavailable. Please try again later."));
-        return localized(language, QStringLiteral("网络或服务暂时不可用，请稍后重试。"),
-            QStringLiteral("Network or service is temporarily unavailable. Please try again in a moment."));
+        if (backend->errorCase() == FirebaseBuiltinAgentServiceError::Case::serverError && backend->server()
+            && backend->server()->statusCode == 429)
+            return localized(language, QStringLiteral("请求过于频繁。请稍等片刻再试。"),
+                QStringLiteral("Too many requests were made. Wait a moment and retry."));
+        return networkOrServiceUnavailable(language);
     }
+    // The admission's exchange never got an answer (refused, closed, past its deadline): the
+    // network or the service is out of reach, which no preparation on this side would mend.
+    if (const std::optional<VoiceRouteError>& route = error.routeError(); route && route->admissionError()
+        && route->admissionError()->kind() == RuntimeAdmissionServiceError::Kind::transport)
+        return networkOrServiceUnavailable(language);
     // No token: the sign-in service's own text (no configuration, nobody signed in, ...).
     if (error.routeError() && error.routeError()->identityError())
         return error_texts::localizedErrorMessage(CaughtError(*error.routeError()->identityError()), language, {});
@@ -916,6 +947,8 @@ QCoro::Task<void> VoicePipelineDriver::run(std::weak_ptr<VoicePipelineHost> weak
         deleteRecordedFile(run.filePath);
         host->setStatusMessage(QString());
         finishPipelineRun(*host, run);
+        qCDebug(lcVoicePipeline).noquote() << "voice run" << session.id.toString(QUuid::WithoutBraces)
+                                           << (doubleTapDiscard ? "discarded: a double tap's moment" : "discarded: silent");
         co_return;
     }
 

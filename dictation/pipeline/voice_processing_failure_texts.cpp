@@ -95,6 +95,14 @@ bool serverFailureSaysNoSpeech(const std::optional<QString>& detail, const QStri
     return detail.value_or(QString()).toLower().contains(needle) || message.toLower().contains(needle);
 }
 
+bool saysNothingWasHeard(const FirebaseBuiltinAgentServiceError& error)
+{
+    if (error.errorCase() == FirebaseBuiltinAgentServiceError::Case::emptyField)
+        return error.field() == QLatin1String("transcript");
+    return error.errorCase() == FirebaseBuiltinAgentServiceError::Case::serverError && error.server()
+        && error.server()->statusCode == 422 && serverFailureSaysNoSpeech(error.serverDetail(), error.message(InterfaceLanguage::english));
+}
+
 bool shouldPreserveExpressionPolishV2AudioForDebug(const FirebaseBuiltinAgentServiceError& error)
 {
     if (error.errorCase() != FirebaseBuiltinAgentServiceError::Case::serverError || !error.server())

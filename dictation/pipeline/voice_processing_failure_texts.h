@@ -31,6 +31,10 @@ bool builtinAgentCloudRequestStarted(const FirebaseBuiltinAgentServiceError& err
 // Whether a 422 names "no speech detected" in its detail, or else in its message.
 bool serverFailureSaysNoSpeech(const std::optional<QString>& detail, const QString& message);
 
+// Whether the failure says nothing was heard: an answer without a transcript, or a 422 that
+// names "no speech detected".
+bool saysNothingWasHeard(const FirebaseBuiltinAgentServiceError& error);
+
 } // namespace VoiceProcessingFailureTexts
 
 } // namespace venkal

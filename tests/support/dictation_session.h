@@ -89,6 +89,9 @@ public:
     bool heardThrough(std::chrono::milliseconds tail = std::chrono::milliseconds(100)) const;
     // Whether the pipe could be opened, once a clip played.
     bool connected() const { return m_connected; }
+    // How many times a write found the pipe full for 200 ms: the sound server stopped reading
+    // it (its client stopped taking the sound).
+    int stalledPolls() const { return m_stalledPolls.load(); }
     // "N of M samples written, ..." for a failure message.
     QString status() const;
 
@@ -356,6 +359,7 @@ public:
     TargetApp& target() { return *m_target; }
     DesktopWindows& windows() { return *m_windows; }
     MicrophoneFeed& microphone() { return *m_microphone; }
+    PrivatePulseServer& pulse() { return *m_pulse; }
     ClipboardOwnerProcess& clipboardOwner() { return *m_clipboardOwner; }
     LoggedChild& venkal() { return *m_venkal; }
     LoggedChild& backend() { return *m_backend; }

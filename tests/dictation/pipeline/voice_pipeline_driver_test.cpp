@@ -411,8 +411,27 @@ TEST_F(VoicePipelineDriverTest, AFailedDictationNamesItsCause)
         VoiceRouteError error;
         const char* shown;
         const char* code;
+        const char* title = "Try again";
     };
     const Case cases[] = {
+        // The network or the service out of reach before any answer: never a preparation of
+        // this side that failed.
+        { "the admission's exchange refused or closed",
+            VoiceRouteError::admission(RuntimeAdmissionServiceError::transport(BackendTransportError {
+                BackendTransportError::Kind::network, QStringLiteral("closed"), true })),
+            "Network or service is temporarily unavailable. Please try again in a moment.", "runtime_admission_failed" },
+        { "the admission's exchange past its deadline", VoiceRouteError::admission(RuntimeAdmissionServiceError::timedOut()),
+            "Network or service is temporarily unavailable. Please try again in a moment.", nullptr },
+        // One title for several causes names the cause where the causes differ.
+        { "an answer without a transcript",
+            VoiceRouteError::backend(FirebaseBuiltinAgentServiceError::emptyField(
+                FirebaseBuiltinAgentServiceKind::expressionPolish, QStringLiteral("transcript"))),
+            "No speech was heard in this recording. Check the microphone and speak again.", nullptr, "No speech detected" },
+        { "the backend heard no speech",
+            serverError(422, "no speech detected", QStringLiteral(R"({"error_code":"no_speech_detected","message":"no speech detected"})")),
+            "No speech was heard in this recording. Check the microphone and speak again.", nullptr, "No speech detected" },
+        { "too many requests", serverError(429, "rate limited", QStringLiteral(R"({"error_code":"rate_limited"})")),
+            "Too many requests were made. Wait a moment and retry.", nullptr },
         { "a failure in its own words", VoiceRouteError::reported(std::make_shared<const OwnWordsError>(), QStringLiteral("diagnostics")),
             "The plan could not be read.", "plan_unreadable" },
         { "no sign-in configuration",
@@ -435,6 +454,7 @@ TEST_F(VoicePipelineDriverTest, AFailedDictationNamesItsCause)
         run();
         ASSERT_EQ(host->failureHUDMessages.size(), 1);
         EXPECT_EQ(host->failureHUDMessages.first().toStdString(), c.shown);
+        EXPECT_EQ(host->failureHUDs.first().toStdString(), c.title);
         EXPECT_EQ(host->statusMessages.value(host->statusMessages.size() - 1).toStdString(), c.shown);
         ASSERT_EQ(host->errors.size(), 1u);
         EXPECT_EQ(host->errors[0].detail.toStdString(), c.shown);

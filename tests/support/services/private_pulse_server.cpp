@@ -31,6 +31,21 @@ QString PrivatePulseServer::serverAddress() const
     return QStringLiteral("unix:%1").arg(m_socket);
 }
 
+QString PrivatePulseServer::pactl(const QStringList& arguments) const
+{
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PULSE_SERVER"), serverAddress());
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral("pactl"), arguments);
+    if (!tool.waitForFinished(20000))
+        return QStringLiteral("pactl %1 did not finish").arg(arguments.join(QLatin1Char(' ')));
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return QStringLiteral("pactl %1: %2").arg(arguments.join(QLatin1Char(' ')),
+            QString::fromLocal8Bit(tool.readAllStandardError() + tool.readAllStandardOutput()).trimmed());
+    return {};
+}
+
 // The server serves clients only once its whole configuration ran, so a client that sees the
 // virtual microphone sees a finished server.
 bool PrivatePulseServer::answers() const

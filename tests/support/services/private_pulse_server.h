@@ -27,6 +27,9 @@ public:
     // "unix:<socket>", the value of PULSE_SERVER for this server.
     QString serverAddress() const;
     const QString& fifo() const { return m_fifo; }
+    // Runs pactl against this server, as a person's sound settings change the desktop's
+    // devices ("unload-module", "module-pipe-source"); empty on success, else what it said.
+    QString pactl(const QStringList& arguments) const;
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
 private:

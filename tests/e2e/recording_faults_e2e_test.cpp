@@ -1,0 +1,224 @@
+// What the person said survives the faults of sound and time around a recording, with the real
+// program on a private desktop: the program itself stopped for seconds mid-sentence, the
+// microphone's source removed, the default source switched, a stop pressed at once after the
+// start. Each dictation is checked where the person looks (the field, the HUD) and by what
+// reached the backend.
+#include "tests/e2e/e2e_session_options.h"
+#include "tests/support/desktop/target_app.h"
+#include "tests/support/dictation_session.h"
+#include "tests/support/services/private_pulse_server.h"
+#include "tests/support/test_wait.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+
+namespace venkal::testing {
+namespace {
+
+const QString kFaultTranscript = QStringLiteral("Hello from Venkal.");
+const QString kFaultFieldBefore = QStringLiteral("Note: ");
+
+void faultSay(const QString& line)
+{
+    std::fprintf(stdout, "e2e: %s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+class RecordingFaultsEndToEnd : public E2eSessionTest {
+protected:
+    QString startSessionWithClip(std::optional<DictationSession::Options::CustomAssistant> assistant = std::nullopt)
+    {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.transcript = kFaultTranscript;
+        options.customAssistant = assistant;
+        session = std::make_unique<DictationSession>(options);
+        if (const QString started = session->start(); !started.isEmpty())
+            return started;
+        clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
+        return clip.error;
+    }
+
+    // The target's single-line field holding "Note: " with the caret at its end and the focus.
+    QString intoTheField()
+    {
+        TargetApp& target = session->target();
+        if (!target.setText(QStringLiteral("singleLine"), kFaultFieldBefore))
+            return QStringLiteral("the field: ") + target.errorText();
+        if (const QString focused = session->focusTarget(QStringLiteral("singleLine")); !focused.isEmpty())
+            return focused;
+        if (!target.command({ { "command", "select" }, { "field", "singleLine" }, { "start", kFaultFieldBefore.size() },
+                { "length", 0 } }))
+            return QStringLiteral("cannot place the caret: ") + target.errorText();
+        return {};
+    }
+
+    // The double tap, and the recording HUD up; empty, else why not.
+    QString startRecording()
+    {
+        if (session->doubleTapControl() < 0)
+            return QStringLiteral("xdotool could not press the shortcut");
+        if (!waitUntil([&] { return session->statusHudShown(); }, "the recording to run after the start"))
+            return QStringLiteral("no recording; Venkal's log:\n") + QString::fromUtf8(session->venkal().output().right(3000));
+        return {};
+    }
+
+    // The text in the field, and the words' length in the one upload of this test.
+    void expectTheWordsLanded(double atLeastSeconds)
+    {
+        const QString expected = kFaultFieldBefore + kFaultTranscript;
+        EXPECT_TRUE(session->target().waitForFieldText(QStringLiteral("singleLine"), expected))
+            << "the words never arrived; Venkal's log:\n" << session->venkal().output().right(4000).toStdString();
+        const QList<QJsonObject> polish = e2ePolishRequests(*session);
+        ASSERT_EQ(polish.size(), 1) << "one upload of the recording";
+        const double uploaded = e2eSpeechSeconds(polish.last().value("audio_path").toString());
+        faultSay(QStringLiteral("words uploaded %1 s, at least %2 s expected").arg(uploaded, 0, 'f', 2).arg(atLeastSeconds, 0, 'f', 2));
+        EXPECT_GE(uploaded, atLeastSeconds) << "the upload lost words the person said";
+    }
+
+    bool signalVenkal(int signal) { return ::kill(pid_t(session->venkal().pid()), signal) == 0; }
+
+    SpokenClip clip;
+};
+
+// A busy or swapping machine, or a resume, stops the program for seconds while the sound server
+// keeps the microphone's sound; when it runs again the backlog arrives at once. The take goes
+// on, with the words from before, during and after the stall.
+TEST_F(RecordingFaultsEndToEnd, AProgramStoppedForSecondsMidSentenceKeepsTheWholeTake)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(intoTheField().isEmpty());
+    const QString recording = startRecording();
+    ASSERT_TRUE(recording.isEmpty()) << recording.toStdString();
+    const double spoken = e2eSpeechSeconds(clip.wavPath);
+    ASSERT_GT(spoken, 0.5) << "sox could not measure the spoken clip";
+
+    session->microphone().play(clip.samples);
+    ASSERT_TRUE(signalVenkal(SIGSTOP));
+    // Stopped mid-sentence for two seconds of the microphone's time: either the sound server
+    // kept reading and holds the words and two seconds of silence for its stopped client, or
+    // it left the microphone's pipe full for two seconds. Either way the backlog comes as one
+    // burst once Venkal runs again, as a device's does after a stall.
+    const int stalledBefore = session->microphone().stalledPolls();
+    const bool stalled = waitUntil([&] {
+        return session->microphone().stalledPolls() >= stalledBefore + 10
+            || session->microphone().heardThrough(std::chrono::milliseconds(2000));
+    }, "two seconds of the microphone's time while Venkal is stopped");
+    ASSERT_TRUE(signalVenkal(SIGCONT));
+    ASSERT_TRUE(stalled) << session->microphone().status().toStdString();
+    faultSay(QStringLiteral("Venkal ran again after two seconds stopped (%1)").arg(session->microphone().status()));
+    // More words once it runs: by the time they are read, the backlog went through.
+    session->microphone().play(clip.samples);
+    ASSERT_TRUE(waitUntil([&] { return session->microphone().heardThrough(); }, "the second words read"));
+    ASSERT_GE(session->tapControl(), 0);
+    session->microphone().release();
+
+    // Both clips, the words held up by the stall among them.
+    expectTheWordsLanded(2 * spoken);
+    EXPECT_FALSE(session->venkal().output().contains("the recorder ended the recording by itself"));
+}
+
+// The microphone's source goes away mid-take (unplugged): what was said until then is
+// processed and lands, and the HUD says why the recording stopped.
+TEST_F(RecordingFaultsEndToEnd, TheMicrophoneRemovedMidTakeKeepsWhatWasSaidAndTellsItOnTheHUD)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(intoTheField().isEmpty());
+    const QString recording = startRecording();
+    ASSERT_TRUE(recording.isEmpty()) << recording.toStdString();
+    const double spoken = e2eSpeechSeconds(clip.wavPath);
+    ASSERT_GT(spoken, 0.5) << "sox could not measure the spoken clip";
+    session->microphone().play(clip.samples);
+    ASSERT_TRUE(waitUntil([&] { return session->microphone().heardThrough(); }, "the words read"));
+    session->microphone().release();
+    const QString removed = session->pulse().pactl({ QStringLiteral("unload-module"), QStringLiteral("module-pipe-source") });
+    ASSERT_TRUE(removed.isEmpty()) << removed.toStdString();
+    faultSay(QStringLiteral("the microphone's source was removed mid-take"));
+
+    EXPECT_TRUE(session->venkal().waitForOutput("toast The microphone stopped. What you said until then is being processed."))
+        << "the HUD never said why the recording stopped";
+    expectTheWordsLanded(spoken - 0.3);
+    EXPECT_FALSE(session->venkal().output().contains("Recording was interrupted by the system and has been canceled."));
+}
+
+// The person picks another default input mid-take: the take stays on the microphone it began
+// with, whole.
+TEST_F(RecordingFaultsEndToEnd, ADefaultSourceSwitchedMidTakeLeavesTheTakeOnItsMicrophone)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(intoTheField().isEmpty());
+    const QString recording = startRecording();
+    ASSERT_TRUE(recording.isEmpty()) << recording.toStdString();
+    const double spoken = e2eSpeechSeconds(clip.wavPath);
+    ASSERT_GT(spoken, 0.5) << "sox could not measure the spoken clip";
+    session->microphone().play(clip.samples);
+    const QString switched = session->pulse().pactl({ QStringLiteral("set-default-source"), QStringLiteral("speaker.monitor") });
+    ASSERT_TRUE(switched.isEmpty()) << switched.toStdString();
+    faultSay(QStringLiteral("the default source was switched mid-take"));
+    ASSERT_TRUE(waitUntil([&] { return session->microphone().heardThrough(); }, "the words read"));
+    ASSERT_GE(session->tapControl(), 0);
+    session->microphone().release();
+
+    expectTheWordsLanded(spoken - 0.3);
+    EXPECT_FALSE(session->venkal().output().contains("the recorder ended the recording by itself"));
+}
+
+// A stop pressed right after the start, while the start is in flight or a moment after the
+// recording began: never told as the system's interruption, and the next dictation goes as
+// usual. An assistant's own chord has no guard after its press (the base shortcut's double tap
+// ignores a tap in the 350 ms after it, so it is pressed later).
+TEST_F(RecordingFaultsEndToEnd, AStopPressedRightAfterTheStartIsNeverAnInterruptionByTheSystem)
+{
+    DictationSession::Options::CustomAssistant assistant;
+    assistant.name = QStringLiteral("Plain notes");
+    assistant.instructions = QStringLiteral("Keep my words; mend the punctuation only.");
+    assistant.keyCode = 40;
+    assistant.modifiers = 0x800;
+    assistant.keys = QStringLiteral("alt+k");
+    const QString started = startSessionWithClip(assistant);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(intoTheField().isEmpty());
+    struct QuickStop {
+        bool baseShortcut;
+        int afterMilliseconds;
+    };
+    // The stop's moment after the start is what this test varies: a person's quick second press.
+    for (const QuickStop quick : { QuickStop { false, 100 }, QuickStop { false, 200 }, QuickStop { false, 300 },
+             QuickStop { false, 0 }, QuickStop { true, 400 }, QuickStop { true, 500 } }) {
+        SCOPED_TRACE(quick.afterMilliseconds);
+        SCOPED_TRACE(quick.baseShortcut ? "the base shortcut" : "the assistant's chord");
+        const qsizetype logFrom = session->venkal().output().size();
+        ASSERT_GE(quick.baseShortcut ? session->doubleTapControl() : session->pressKey(assistant.keys), 0);
+        QTest::qWait(quick.afterMilliseconds);
+        ASSERT_GE(quick.baseShortcut ? session->tapControl() : session->pressKey(assistant.keys), 0);
+        // Whatever the press met (the start in flight, a recording of a moment), it is over
+        // once the start was cancelled or the recording's run ended, and nothing is on screen.
+        ASSERT_TRUE(waitUntil([&] {
+            const QByteArray since = session->venkal().output().mid(logFrom);
+            return (since.contains("venkal.pipeline debug: voice run") || since.contains("title: Input canceled."))
+                && !session->statusHudShown();
+        }, "the quick press to settle")) << session->venkal().output().mid(logFrom).right(3000).toStdString();
+        const QByteArray since = session->venkal().output().mid(logFrom);
+        EXPECT_FALSE(since.contains("Recording was interrupted by the system")) << since.right(3000).toStdString();
+        EXPECT_FALSE(since.contains("the recorder ended the recording by itself")) << since.right(3000).toStdString();
+        faultSay(QStringLiteral("a stop %1 ms after the start: %2")
+                     .arg(quick.afterMilliseconds)
+                     .arg(since.contains("voice_capture_stop") ? QStringLiteral("stopped") : QStringLiteral("the start cancelled")));
+    }
+    ASSERT_TRUE(intoTheField().isEmpty());
+    const QString dictated = session->dictate(clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    EXPECT_TRUE(session->target().waitForFieldText(QStringLiteral("singleLine"), kFaultFieldBefore + kFaultTranscript))
+        << session->venkal().output().right(4000).toStdString();
+}
+
+} // namespace
+} // namespace venkal::testing

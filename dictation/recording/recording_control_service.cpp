@@ -53,6 +53,13 @@ Q_LOGGING_CATEGORY(lcRecordingControl, "venkal.recording")
 
 namespace venkal {
 
+namespace {
+
+// Up for most of a dictation: the person reads it while speaking.
+constexpr double kCannotBeProcessedToastSeconds = 12.0;
+
+} // namespace
+
 RecordingControlService::RecordingControlService(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_dependencies(std::move(dependencies))
@@ -482,6 +489,7 @@ QCoro::Task<void> RecordingControlService::startAdmittedRecording(VoiceCaptureOp
     setStatusMessage(recordingStatusMessage(operation, agentID));
     m_recordingLifecycleID = lifecycleID;
     startRecordingHUD(recordingHUDTitle(operation, agentID), QString(), lifecycleID);
+    QCoro::connect(warnWhenTheRecordingCannotBeProcessed(recordingID), this, [] { });
     if (analyticsSurface == QStringLiteral("home_dashboard")) {
         if (analyticsEntrySource == QStringLiteral("home_input_card"))
             recording.setHomeFlowRecordingStart(HomeFlowRecordingStart { QUuid::createUuid(), AgentFlowKind::input });
@@ -555,6 +563,28 @@ void RecordingControlService::reportToOnboardingDemo(const std::function<void(On
 {
     if (m_hub)
         m_hub->userData().reportOnboardingVozudiRidiEvent(event);
+}
+
+// The sign-in the upload will need is asked for as the recording starts. When it fails (no
+// network, no service, no account), the person learns it while speaking, on the recording HUD,
+// instead of after minutes of speech.
+QCoro::Task<void> RecordingControlService::warnWhenTheRecordingCannotBeProcessed(QUuid recordingID)
+{
+    QPointer<RecordingControlService> self(this);
+    std::shared_ptr<SharedIDTokenFlight> flight;
+    if (const auto it = m_hub->recording().recordingIDTokenTasks().constFind(recordingID);
+        it != m_hub->recording().recordingIDTokenTasks().constEnd())
+        flight = it->outcome;
+    if (!flight)
+        co_return;
+    const SharedIDTokenFlight::TokenResult token = co_await flight->result();
+    if (!self || !m_hub || token || token.error().isCancellation() || !m_hub->isRecording() || !m_hub->recording().session()
+        || m_hub->recording().session()->id != recordingID)
+        co_return;
+    const QString notice = recording_texts::recordingCannotBeProcessed(language(), recording_texts::isNoAccountFailure(token.error()));
+    m_hub->recording().setPendingRecordingHUDToast(notice);
+    statusHUD().showToast(notice, kCannotBeProcessedToastSeconds);
+    qCInfo(lcRecordingControl) << "the recording cannot be processed now: its sign-in failed";
 }
 
 } // namespace venkal

@@ -202,6 +202,7 @@ private:
     QCoro::Task<void> timeLimitBody(QUuid recordingID, HubTaskHandle handle);
     // A toast on the recording HUD, while it shows.
     void showRecordingToast(const QString& message);
+    QCoro::Task<void> warnWhenTheRecordingCannotBeProcessed(QUuid recordingID);
     QCoro::Task<void> silenceMonitorBody(QUuid recordingID, std::shared_ptr<VoiceActivitySession> activity,
         HubTaskHandle handle);
     QCoro::Task<void> meterLoop(HubTaskHandle handle);

@@ -1,5 +1,6 @@
 #include "dictation/recording/recording_texts.h"
 
+#include "account/signin/identity_operation_error.h"
 #include "app/localization/interface_language.h"
 
 namespace venkal::recording_texts {
@@ -139,6 +140,35 @@ QString recordingInterrupted(InterfaceLanguage language)
 {
     return localized(language, QStringLiteral("录音被系统中断，本次录音已取消。"),
         QStringLiteral("Recording was interrupted by the system and has been canceled."));
+}
+
+QString recordingCannotBeProcessed(InterfaceLanguage language, bool noAccount)
+{
+    if (noAccount)
+        return textInRow(language,
+            { "This dictation can't be processed now: no account is signed in.",
+                "Este dictado no se puede procesar ahora: no hay ninguna cuenta con la sesión iniciada.",
+                "Dieses Diktat kann gerade nicht verarbeitet werden: Es ist kein Konto angemeldet.",
+                "Cette dictée ne peut pas être traitée pour l’instant : aucun compte n’est connecté.",
+                "Este ditado não pode ser processado agora: nenhuma conta está conectada.",
+                "暂时无法处理这段听写：没有登录账户。",
+                "この音声入力は今は処理できません。アカウントにサインインしていません。",
+                "지금은 이 받아쓰기를 처리할 수 없습니다. 로그인된 계정이 없습니다." });
+    return textInRow(language,
+        { "This dictation can't be processed now: the network or Venkal's service can't be reached.",
+            "Este dictado no se puede procesar ahora: no se puede acceder a la red ni al servicio de Venkal.",
+            "Dieses Diktat kann gerade nicht verarbeitet werden: Netzwerk oder Venkal-Dienst sind nicht erreichbar.",
+            "Cette dictée ne peut pas être traitée pour l’instant : le réseau ou le service Venkal est injoignable.",
+            "Este ditado não pode ser processado agora: a rede ou o serviço do Venkal não está acessível.",
+            "暂时无法处理这段听写：无法连接网络或 Venkal 服务。",
+            "この音声入力は今は処理できません。ネットワークまたは Venkal のサービスに接続できません。",
+            "지금은 이 받아쓰기를 처리할 수 없습니다. 네트워크 또는 Venkal 서비스에 연결할 수 없습니다." });
+}
+
+bool isNoAccountFailure(const IdentityOperationError& error)
+{
+    return error.isServiceError(FirebaseAuthServiceError::Kind::unavailable)
+        || error.isServiceError(FirebaseAuthServiceError::Kind::notSignedIn);
 }
 
 QString recordingInterruptedKept(InterfaceLanguage language)

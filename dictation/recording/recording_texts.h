@@ -5,6 +5,7 @@
 namespace venkal {
 
 enum class InterfaceLanguage;
+class IdentityOperationError;
 
 // The user-visible texts of a recording's start, phases, watchdogs and cancellation. Texts
 // written out for all eight languages are taken as they stand; the others are a Chinese and
@@ -33,6 +34,12 @@ QString keepRecording(InterfaceLanguage language);
 QString noSpeechStopped(InterfaceLanguage language);
 QString noSpeechTitle(InterfaceLanguage language);
 
+// Said as a recording starts whose sign-in failed: the dictation cannot be sent now, because
+// the service cannot be reached or because no account is signed in.
+QString recordingCannotBeProcessed(InterfaceLanguage language, bool noAccount);
+// Whether a sign-in failure means that no account can be had here (no sign-in configuration,
+// nobody signed in), rather than the network or the service out of reach.
+bool isNoAccountFailure(const IdentityOperationError& error);
 // The recording ended by itself and what it holds is processed.
 QString recordingInterruptedKept(InterfaceLanguage language);
 QString recordingInterrupted(InterfaceLanguage language);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <optional>
 
@@ -32,11 +33,13 @@ void faultSay(const QString& line)
 
 class RecordingFaultsEndToEnd : public E2eSessionTest {
 protected:
-    QString startSessionWithClip(std::optional<DictationSession::Options::CustomAssistant> assistant = std::nullopt)
+    QString startSessionWithClip(std::optional<DictationSession::Options::CustomAssistant> assistant = std::nullopt,
+        std::function<QString()> beforeVenkal = {})
     {
         DictationSession::Options options = e2eBuildSessionOptions();
         options.transcript = kFaultTranscript;
         options.customAssistant = assistant;
+        options.beforeVenkal = std::move(beforeVenkal);
         session = std::make_unique<DictationSession>(options);
         if (const QString started = session->start(); !started.isEmpty())
             return started;
@@ -218,6 +221,29 @@ TEST_F(RecordingFaultsEndToEnd, AStopPressedRightAfterTheStartIsNeverAnInterrupt
     ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
     EXPECT_TRUE(session->target().waitForFieldText(QStringLiteral("singleLine"), kFaultFieldBefore + kFaultTranscript))
         << session->venkal().output().right(4000).toStdString();
+}
+
+// No backend to reach from the start (the machine offline, the service gone): the person is
+// told on the recording HUD as the recording starts that it cannot be processed now, and why,
+// instead of after the whole dictation.
+TEST_F(RecordingFaultsEndToEnd, ARecordingThatCannotBeSentSaysSoOnItsHUDAsItStarts)
+{
+    const QString started = startSessionWithClip(std::nullopt, [this]() -> QString {
+        return session->backend().terminate(std::chrono::seconds(10)) ? QString()
+                                                                        : QStringLiteral("the test backend did not end");
+    });
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(intoTheField().isEmpty());
+    const qsizetype logFrom = session->venkal().output().size();
+    const QString recording = startRecording();
+    ASSERT_TRUE(recording.isEmpty()) << recording.toStdString();
+    EXPECT_TRUE(session->venkal().waitForOutput("toast This dictation can't be processed now:"))
+        << session->venkal().output().mid(logFrom).right(3000).toStdString();
+    EXPECT_TRUE(session->statusHudShown()) << "the recording goes on: the person may finish speaking";
+    const QByteArray since = session->venkal().output().mid(logFrom);
+    const bool saysWhy = since.contains("the network or Venkal's service can't be reached") || since.contains("no account is signed in");
+    EXPECT_TRUE(saysWhy) << since.right(3000).toStdString();
+    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
 }
 
 } // namespace

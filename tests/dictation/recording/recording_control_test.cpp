@@ -14,6 +14,20 @@ using Kind = StatusHUDController::Kind;
 
 class RecordingControlTest : public RecordingControlFixture { };
 
+// The fixture's hub has no sign-in: the token the upload will need fails as the recording
+// starts, and the recording HUD says so while the person speaks, not minutes later.
+TEST_F(RecordingControlTest, ARecordingWhoseSignInFailsSaysAtOnceOnItsHUDThatItCannotBeProcessed)
+{
+    startRecording();
+    const QString notice = QStringLiteral("This dictation can't be processed now: no account is signed in.");
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& shown = hud().currentPresentation();
+        return shown && shown->kind == Kind::recording && shown->toast && shown->toast->message == notice;
+    }, "the notice on the recording HUD"));
+    EXPECT_TRUE(hub->isRecording()) << "the person may still finish speaking";
+    stopRecording();
+}
+
 TEST_F(RecordingControlTest, ShortcutStartsARecordingAndTheSecondPressHandsItsFileOn)
 {
     startRecording();

@@ -16,6 +16,7 @@
 #include "app/hub/hub_services.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/venkal_runtime_features.h"
+#include "dictation/pipeline/failed_recording_store.h"
 #include "dictation/pipeline/failed_voice_input_audio_directory.h"
 #include "dictation/recording/voice_processing_cancellation_owner.h"
 #include "app/settings/settings_model.h"
@@ -46,18 +47,25 @@
 #include "insertion/writer/unicode_typing.h"
 #include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
 #include "learning/dictionary/personal_dictionary_engine.h"
+#include "platform/system/app_folders.h"
 #include "platform/system/monotonic_clock.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QRegularExpression>
 
 Q_DECLARE_LOGGING_CATEGORY(lcVoicePipeline)
 
 namespace venkal {
 
+using interface_language::localized;
+
 namespace {
 
 constexpr auto kHubVoicePipelineObjectName = "venkalHubVoicePipeline";
+// The offer of a kept recording stays long enough to be read and answered; the recording
+// stays kept after it (bounded in count and age).
+constexpr double kKeptRecordingOfferSeconds = 30.0;
 constexpr auto kHubVoiceInstructionRouteObjectName = "venkalHubVoiceInstructionRoute";
 
 // The installed spoken-instruction route, a child of the hub of its own so it can be set before
@@ -416,6 +424,52 @@ public:
         // in the words the tray menu and the error center use.
         showErrorPresentation(title, message, true);
     }
+    std::optional<QString> keepFailedRecording(const QString& filePath, const RecordingSession& session) override
+    {
+        return failedRecordings().keep(filePath, session.id, now());
+    }
+    void removeFailedRecording(const RecordingSession& session) override { failedRecordings().remove(session.id); }
+    void presentKeptRecordingFailureHUD(const QString& title, const QString& message, const RecordingSession& session) override
+    {
+        StatusHUDController::Presentation presentation;
+        presentation.kind = StatusHUDController::Kind::error;
+        presentation.title = title;
+        presentation.detail = message;
+        presentation.showsDetail = !message.isEmpty() && message != title;
+        presentation.progressStartedAt = now();
+        presentation.entrance = StatusHUDController::Entrance::animated;
+        const InterfaceLanguage language = interfaceLanguage();
+        QPointer<RecordingControlService> control = m_control;
+        std::weak_ptr<HubVoicePipelineHost> weak = self;
+        StatusHUDController::Action sendAgain;
+        sendAgain.title = localized(language, QStringLiteral("重新发送"), QStringLiteral("Send again"));
+        sendAgain.handler = [control, session] {
+            if (control)
+                control->resendFailedRecording(session);
+        };
+        StatusHUDController::Action discard;
+        discard.title = localized(language, QStringLiteral("丢弃"), QStringLiteral("Discard"));
+        discard.role = StatusHUDController::Action::Role::secondary;
+        discard.handler = [weak, session] {
+            if (auto host = weak.lock()) {
+                host->removeFailedRecording(session);
+                host->m_hub.statusHUD().hide(StatusHUDController::DismissReason::manual);
+            }
+        };
+        presentation.actions = { sendAgain, discard };
+        qCInfo(lcVoicePipeline).noquote() << "the recording of" << session.id.toString(QUuid::WithoutBraces)
+                                             << "is kept and offered: Send again, Discard";
+        m_hub.statusHUD().show(std::move(presentation), kKeptRecordingOfferSeconds, true);
+    }
+    // The account's own folder of kept recordings ("local" before any account).
+    FailedRecordingStore failedRecordings() const
+    {
+        QString scope = m_hub.firebaseDataNamespace().value_or(QStringLiteral("local"));
+        scope.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+        if (scope.isEmpty() || scope.startsWith(QLatin1Char('.')))
+            scope.prepend(QStringLiteral("account"));
+        return FailedRecordingStore(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/") + scope);
+    }
     void presentInputCancelledHUD(const QString& lifecycleID) override
     {
         if (m_control)
@@ -694,6 +748,24 @@ QCoro::Task<void> runHubVoicePipeline(AppState& hub, RecordingControlService& co
     std::weak_ptr<VoicePipelineHost> weak = std::static_pointer_cast<VoicePipelineHost>(holder->host());
     QCoro::Task<void> running = VoicePipelineDriver::run(weak, taskID, stopRequestedAt, stopRequestedUptime, cancellation);
     co_await std::move(running);
+}
+
+QCoro::Task<void> resendHubFailedRecording(AppState& hub, RecordingControlService& control,
+    VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors, QUuid taskID,
+    RecordingSession session, CancellationToken cancellation)
+{
+    HubVoicePipelineHolder* holder = findHubVoicePipeline(hub);
+    if (!holder) {
+        auto host = std::make_shared<HubVoicePipelineHost>(hub, control, cancellations, interactionAnchors);
+        host->self = host;
+        holder = new HubVoicePipelineHolder(hub, host);
+    }
+    const std::optional<QString> kept = holder->host()->failedRecordings().recording(session.id);
+    if (!kept)
+        co_return;
+    std::weak_ptr<VoicePipelineHost> weak = std::static_pointer_cast<VoicePipelineHost>(holder->host());
+    QCoro::Task<void> sending = VoicePipelineDriver::resend(weak, taskID, std::move(session), *kept, cancellation);
+    co_await std::move(sending);
 }
 
 void setHubVoiceInstructionRoute(AppState& hub, HubVoiceInstructionRoute route)

@@ -45,6 +45,10 @@ void setHubVoiceInstructionRoute(AppState& hub, HubVoiceInstructionRoute route);
 QCoro::Task<void> runHubVoicePipeline(AppState& hub, RecordingControlService& control,
     VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors, QUuid taskID,
     QDateTime stopRequestedAt, double stopRequestedUptime, CancellationToken cancellation);
+// The kept recording of a failed dictation sent again, as the tracked processing task's work.
+QCoro::Task<void> resendHubFailedRecording(AppState& hub, RecordingControlService& control,
+    VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors, QUuid taskID,
+    RecordingSession session, CancellationToken cancellation);
 
 // The cancel of a result-time writeback reaches the coordinator, when the hub has made one.
 void cancelHubExpressionWriteback(AppState& hub, const QUuid& sessionID, quint64 generation);

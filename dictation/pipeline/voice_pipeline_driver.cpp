@@ -389,6 +389,10 @@ void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const
     QMap<QString, QString> localContext;
     if (const std::optional<QString> kept = VoicePipelineDriver::preserveFailedAudio(host, run.filePath, error))
         localContext.insert(QStringLiteral("preserved_audio_path"), *kept);
+    // The person's words outlive the failed request: the recording is kept for them to send
+    // again or discard.
+    const bool keptForThePerson = VoicePipelineDriver::keepsRecordingOf(error, session)
+        && host.keepFailedRecording(run.filePath, session).has_value();
 
     AnalyticsParameters parameters;
     parameters.insert_or_assign(QStringLiteral("operation"), textValue(VoicePipelineDriver::operationName(session.operation)));
@@ -425,7 +429,10 @@ void reportPipelineFailure(VoicePipelineHost& host, PipelineRunState& run, const
         host.setFailureFeedback(session, message, silentAudio);
         host.setStatusMessage(message);
         host.recordAppError(title, message, QStringLiteral("voice_input"), context, localContext, serviceError);
-        host.presentVoiceFailureHUD(title, message);
+        if (keptForThePerson)
+            host.presentKeptRecordingFailureHUD(title, message, session);
+        else
+            host.presentVoiceFailureHUD(title, message);
     } else {
         // Not shown (a newer run, another account): the error center still keeps it.
         host.recordAppError(title, message, QStringLiteral("voice_input"), context, localContext, serviceError);
@@ -1023,6 +1030,90 @@ QCoro::Task<void> VoicePipelineDriver::run(std::weak_ptr<VoicePipelineHost> weak
     qCDebug(lcVoicePipeline).noquote() << "voice run" << session.id.toString(QUuid::WithoutBraces)
                                        << (failure ? QStringLiteral("ended: %1").arg(failure->error.analyticsCode())
                                                    : QStringLiteral("delivered"));
+}
+
+bool VoicePipelineDriver::keepsRecordingOf(const VoicePipelineError& error, const RecordingSession& session)
+{
+    if (error.kind() != VoicePipelineError::Kind::route || session.operation.isVoiceWorkflow())
+        return false;
+    const std::optional<VoiceRouteError>& route = error.routeError();
+    if (!route)
+        return false;
+    // A request this build cannot make at all (no endpoint, no address) would fail again.
+    if (const FirebaseBuiltinAgentServiceError* backend = error.backendError())
+        return VoiceProcessingFailureTexts::builtinAgentCloudRequestStarted(*backend);
+    return route->admissionError() || route->identityError();
+}
+
+QCoro::Task<void> VoicePipelineDriver::resend(std::weak_ptr<VoicePipelineHost> weakHost, QUuid taskID,
+    RecordingSession session, QString keptRecording, CancellationToken cancellation)
+{
+    std::shared_ptr<VoicePipelineHost> host = weakHost.lock();
+    if (!host)
+        co_return;
+    PipelineRunState run;
+    run.taskID = taskID;
+    run.stopRequestedAt = host->now();
+    run.stopRequestedUptime = host->uptimeSeconds();
+    run.cancellation = cancellation;
+    run.session = session;
+    // The pipeline removes the file it works on; the kept one stays until the words arrived.
+    const QFileInfo kept(keptRecording);
+    run.filePath = kept.dir().filePath(QStringLiteral(".sending-") + kept.fileName());
+    QFile::remove(run.filePath);
+    if (!QFile::copy(keptRecording, run.filePath)) {
+        finishPipelineRun(*host, run);
+        co_return;
+    }
+    host->voiceProcessingCancellations().bind(session.id, taskID);
+    host->beginTrackedVoiceProcessingBusy(taskID);
+    host->installVoiceCancellationHotkeyIfNeeded();
+    host->setStatusMessage(processingStatusMessage(*host, session.operation, session.agentID));
+    host->presentProcessingHUD(session);
+    run.pipelineStartedAt = host->now();
+    run.recordedDevice = chooseRecordedDevice(*host, session);
+    qCDebug(lcVoicePipeline).noquote() << "voice run" << session.id.toString(QUuid::WithoutBraces) << "sent again";
+
+    QCoro::Task<VoiceInputAudioDiagnostics> measuring = host->captureAudioDiagnostics(run.filePath, run.recordedDevice);
+    VoiceInputAudioDiagnostics measured = co_await std::move(measuring);
+    host = weakHost.lock();
+    if (!host) {
+        deleteRecordedFile(run.filePath);
+        co_return;
+    }
+    run.diagnostics = measured;
+    run.diagnosticsDoneUptime = host->uptimeSeconds();
+    std::optional<StagedFailure> failure;
+    if (run.cancellation.isCancelled()) {
+        failure = StagedFailure { VoicePipelineError::cancelled(), VoiceCancelStage::preparing };
+    } else {
+        QCoro::Task<AudioBoundaryTrimResult> preparing = host->prepareAudio(run.filePath);
+        AudioBoundaryTrimResult trimmed = co_await std::move(preparing);
+        run.trim = std::move(trimmed);
+        host = weakHost.lock();
+        if (!host) {
+            run.trim->cleanup();
+            deleteRecordedFile(run.filePath);
+            co_return;
+        }
+        QCoro::Task<std::optional<StagedFailure>> finishing = routeAndFinish(weakHost, run);
+        failure = co_await std::move(finishing);
+        host = weakHost.lock();
+        if (!host) {
+            run.trim->cleanup();
+            deleteRecordedFile(run.filePath);
+            co_return;
+        }
+    }
+    if (failure)
+        reportPipelineFailure(*host, run, *failure);
+    else
+        host->removeFailedRecording(session);
+    releasePreparedCapture(*host, run);
+    finishPipelineRun(*host, run);
+    qCDebug(lcVoicePipeline).noquote() << "voice run" << session.id.toString(QUuid::WithoutBraces)
+                                       << (failure ? QStringLiteral("ended again: %1").arg(failure->error.analyticsCode())
+                                                   : QStringLiteral("delivered after sending again"));
 }
 
 // Without the voice-command features a voice command has nowhere to go.

@@ -42,6 +42,13 @@ public:
     // The host is held weakly: once it is gone the run stops at its next step.
     static QCoro::Task<void> run(std::weak_ptr<VoicePipelineHost> host, QUuid taskID, QDateTime stopRequestedAt,
         double stopRequestedUptime, CancellationToken cancellation);
+    // A kept recording of a failed dictation sent again: the same dictation (its session and
+    // its field), from a copy of the kept file, which stays kept until the result is delivered.
+    static QCoro::Task<void> resend(std::weak_ptr<VoicePipelineHost> host, QUuid taskID, RecordingSession session,
+        QString keptRecording, CancellationToken cancellation);
+    // Whether a failure keeps its recording for the person: a dictation's recognition that
+    // failed (the service, the network, the sign-in), never a cancel or a silent recording.
+    static bool keepsRecordingOf(const VoicePipelineError& error, const RecordingSession& session);
 
     static QString operationName(const VoiceCaptureOperation& operation);
     static QString processingStatusMessage(

@@ -194,6 +194,24 @@ public:
     // The failure presentation of a voice run: error kind, detail hidden, 2.6 s.
     virtual void presentVoiceFailureHUD(const QString& title, const QString& message) = 0;
     virtual void presentInputCancelledHUD(const QString& lifecycleID) = 0;
+    // A failed dictation's recording, kept for the person (the account's own folder) until it
+    // is sent again or discarded; where it is kept, none when it could not be (or this host
+    // keeps none). The recording is moved, not copied.
+    virtual std::optional<QString> keepFailedRecording(const QString& filePath, const RecordingSession& session)
+    {
+        Q_UNUSED(filePath);
+        Q_UNUSED(session);
+        return std::nullopt;
+    }
+    // A kept recording sent again and delivered: it goes.
+    virtual void removeFailedRecording(const RecordingSession& session) { Q_UNUSED(session); }
+    // The failure presentation of a run whose recording is kept: the cause, with "Send again"
+    // (the same dictation, for the same field) and "Discard".
+    virtual void presentKeptRecordingFailureHUD(const QString& title, const QString& message, const RecordingSession& session)
+    {
+        Q_UNUSED(session);
+        presentVoiceFailureHUD(title, message);
+    }
     virtual void setFailureFeedback(const RecordingSession& session, const QString& message, bool silentAudio) = 0;
 
     // --- Analytics and the error center --------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include "dictation/recording/recording_control_service.h"
 
+#include "app/account/hub_id_token_front.h"
+
 #include "app/account/hub_account_state.h"
 #include "app/assistants/built_in_expression_agent_kind.h"
 #include "app/assistants/expression_agent.h"
@@ -89,6 +91,29 @@ bool RecordingControlService::startVoiceProcessingTask(const QDateTime& stopRequ
             return self ? self->stopRecordingAndProcess(taskID, stopRequestedAt, stopRequestedUptime, cancellation)
                         : noTrackedWork();
         });
+}
+
+void RecordingControlService::resendFailedRecording(const RecordingSession& session)
+{
+    if (!m_hub)
+        return;
+    HubRecordingState& recording = m_hub->recording();
+    if (m_hub->isRecording() || recording.voiceProcessingTask() || recording.isBusy()) {
+        refuseBusyStop();
+        return;
+    }
+    // What the upload waits for was let go with the first run: a sign-in token and the
+    // admission of this dictation, prepared again as a recording's start prepares them.
+    recording.modifyRecordingIDTokenTasks([&](HubRecordingState::IDTokenPreparationMap& tasks) {
+        tasks.insert(session.id, m_hub->idTokenFront().startRecordingIDTokenPreparation(session.id));
+    });
+    m_hub->beginRuntimeAdmissionPreparation(session);
+    QPointer<RecordingControlService> self(this);
+    startTrackedVoiceProcessingTask(false, [self, session](QUuid taskID, CancellationToken cancellation) {
+        return self && self->m_hub ? resendHubFailedRecording(*self->m_hub, *self, self->m_cancellations,
+                                         self->m_dependencies.interactionAnchors, taskID, session, cancellation)
+                                   : noTrackedWork();
+    });
 }
 
 void RecordingControlService::beginTrackedVoiceProcessingBusy(const QUuid& taskID)

@@ -185,6 +185,9 @@ public:
     // recorded up to then is processed as if the person had stopped there, and the person is
     // told on the processing HUD; without a file (or with a task running) it is cancelled.
     void handleRecordingInterruption(const std::optional<QString>& fileURL);
+    // "Send again" on a kept recording: the same dictation processed again as the tracked
+    // task; refused (and said so) while another task runs.
+    void resendFailedRecording(const RecordingSession& session);
     // The stop of the processing task: the file of a recording that ended by itself, else
     // the recorder's stop.
     QCoro::Task<std::optional<QString>> stopRecorderForProcessing();

@@ -286,7 +286,9 @@ ExpressionPolishV2Route::Plan ExpressionPolishV2Route::plan(
     Plan planned;
     auto& request = planned.request;
     request.filePath = input.filePath;
-    request.requestID = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    // The dictation's own identifier: a recording sent again after a failure is the same
+    // request to the backend, never a second one.
+    request.requestID = input.session.id.toString(QUuid::WithoutBraces).toLower();
     request.resultUsage = input.resultUsage;
     request.timeoutInterval = 90;
     planned.preferredInputLanguage = agent ? agent->inputLanguage : m_host.workspaceInputLanguage();

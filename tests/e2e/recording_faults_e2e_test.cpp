@@ -9,7 +9,12 @@
 #include "tests/support/services/private_pulse_server.h"
 #include "tests/support/test_wait.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -244,6 +249,58 @@ TEST_F(RecordingFaultsEndToEnd, ARecordingThatCannotBeSentSaysSoOnItsHUDAsItStar
     const bool saysWhy = since.contains("the network or Venkal's service can't be reached") || since.contains("no account is signed in");
     EXPECT_TRUE(saysWhy) << since.right(3000).toStdString();
     ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+}
+
+// The backend fails the recognition (500): the recording is kept in the account's own folder,
+// readable by the person alone, and the failure HUD offers it; "Send again" once the backend
+// answers sends the same request (the same identifier) and the words arrive in the fallback
+// panel; the kept recording then goes.
+TEST_F(RecordingFaultsEndToEnd, AFailedRecognitionKeepsTheRecordingAndSendAgainBringsTheWordsBack)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(intoTheField().isEmpty());
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("error_json")));
+    const QString dictated = session->dictate(clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    ASSERT_TRUE(session->venkal().waitForOutput("is kept and offered: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+
+    const QString keptFolder = session->venkalDataFolder() + QStringLiteral("/FailedRecordings");
+    QStringList kept;
+    for (QDirIterator it(keptFolder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        kept << it.next();
+    ASSERT_EQ(kept.size(), 1) << "one kept recording under " << keptFolder.toStdString();
+    EXPECT_EQ(QFileInfo(kept.first()).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(QFileInfo(QFileInfo(kept.first()).path()).permissions() & 0x0777,
+        QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    const double spoken = e2eSpeechSeconds(clip.wavPath);
+    EXPECT_NEAR(e2eSpeechSeconds(kept.first()), spoken, 0.3) << "the kept recording holds the words";
+
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    const QString clicked = clickStatusPanelAction(QStringLiteral("Send again"));
+    ASSERT_TRUE(clicked.isEmpty()) << clicked.toStdString();
+    // The words arrive; the field's own delivery ended with the failed run, so they wait in the
+    // insertion fallback panel, with re-insert and copy, for the person to put where they want.
+    EXPECT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-insert-fallback-hud"); },
+        "the words offered in the fallback panel"));
+    EXPECT_TRUE(session->venkal().output().contains("fallback offer:")) << session->venkal().output().right(3000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.first()); }, "the kept recording gone once sent"));
+
+    const QList<QJsonObject> polish = e2ePolishRequests(*session);
+    ASSERT_EQ(polish.size(), 2) << "the failed request and the one sent again";
+    const auto requestID = [](const QJsonObject& request) {
+        const QJsonObject headers = request.value("headers").toObject();
+        for (auto it = headers.begin(); it != headers.end(); ++it) {
+            if (it.key().compare(QLatin1String("X-Venkal-Request-ID"), Qt::CaseInsensitive) == 0)
+                return it.value().toString();
+        }
+        return QString();
+    };
+    EXPECT_FALSE(requestID(polish[0]).isEmpty()) << QJsonDocument(polish[0]).toJson().toStdString();
+    EXPECT_EQ(requestID(polish[0]), requestID(polish[1])) << "sent again as the same request";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/assistants/expression_agent.h"
 #include "dictation/recording/voice_processing_cancellation_owner.h"
 #include "app/errors/caught_error.h"
+#include "dictation/pipeline/failed_recording_store.h"
 #include "dictation/pipeline/voice_pipeline_host.h"
 #include "dictation/pipeline/voice_reinsert_typing.h"
 #include "dictation/pipeline/voice_result_delivery.h"
@@ -63,6 +64,8 @@ public:
     bool internalEditorAccepts = true;
     std::shared_ptr<ExpressionWritebackCoordinating> coordinator;
     std::optional<QString> failedAudioFolder;
+    // Where failed dictations' recordings are kept for the person; none: this host keeps none.
+    std::optional<QString> keptRecordingsFolder;
 
     // --- Record -----------------------------------------------------------------------------------
     std::vector<LoggedEvent> events;
@@ -72,6 +75,9 @@ public:
     bool requiresUpdate = false;
     QStringList failureHUDs;
     QStringList failureHUDMessages;
+    // Kept recordings offered with "Send again" and "Discard" (their dictations), and those sent.
+    QList<QUuid> keptRecordingOffers;
+    QList<QUuid> removedKeptRecordings;
     QStringList cancelledHUDs;
     QStringList errorHUDs;
     QStringList statusMessages;
@@ -249,6 +255,23 @@ public:
         failureHUDMessages << message;
     }
     void presentInputCancelledHUD(const QString& lifecycleID) override { cancelledHUDs << lifecycleID; }
+    std::optional<QString> keepFailedRecording(const QString& filePath, const RecordingSession& session) override
+    {
+        if (!keptRecordingsFolder)
+            return std::nullopt;
+        return FailedRecordingStore(*keptRecordingsFolder).keep(filePath, session.id, now());
+    }
+    void removeFailedRecording(const RecordingSession& session) override
+    {
+        removedKeptRecordings << session.id;
+        if (keptRecordingsFolder)
+            FailedRecordingStore(*keptRecordingsFolder).remove(session.id);
+    }
+    void presentKeptRecordingFailureHUD(const QString& title, const QString& message, const RecordingSession& session) override
+    {
+        presentVoiceFailureHUD(title, message);
+        keptRecordingOffers << session.id;
+    }
     void setFailureFeedback(const RecordingSession& session, const QString& message, bool silentAudio) override
     {
         VoiceCaptureFeedbackEvent event;

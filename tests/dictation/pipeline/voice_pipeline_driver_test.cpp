@@ -600,5 +600,59 @@ TEST_F(VoicePipelineDriverTest, KeptFailedRecordingsArePrivate)
     EXPECT_FALSE(VoicePipelineDriver::preserveFailedAudio(*host, recordingFile, VoicePipelineError::emptyOutput()));
 }
 
+// A recognition that failed keeps the person's recording and offers it: "Send again" sends
+// the same dictation, from the kept file, to the same field; once delivered it is gone. A
+// cancel or a silent recording keeps nothing.
+TEST_F(VoicePipelineDriverTest, AFailedRecognitionKeepsTheRecordingAndSendingItAgainDeliversTheWords)
+{
+    const QString kept = folder.filePath(QStringLiteral("FailedRecordings/guest-1"));
+    host->keptRecordingsFolder = kept;
+    const RecordingSession session = *host->currentSession;
+    host->processed = Result<ProcessedCapturedAudioResult, VoiceRouteError>(Unexpected { VoiceRouteError::backend(
+        FirebaseBuiltinAgentServiceError::serverError(FirebaseBuiltinAgentServiceKind::expressionPolish, 502, QStringLiteral("bad gateway"), std::nullopt)) });
+    run();
+    ASSERT_EQ(host->keptRecordingOffers, QList<QUuid> { session.id });
+    const std::optional<QString> keptFile = FailedRecordingStore(kept).recording(session.id);
+    ASSERT_TRUE(keptFile) << "the recording of the failed dictation is kept";
+    QFile keptBytes(*keptFile);
+    ASSERT_TRUE(keptBytes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptBytes.readAll(), QByteArray("RIFF"));
+    keptBytes.close();
+
+    // Sent again while the backend still fails: offered again, still kept.
+    host->keptRecordingOffers.clear();
+    const QUuid secondTask = QUuid::createUuid();
+    host->taskID = secondTask;
+    host->cancellations.registerTask(secondTask, host->accountGeneration);
+    host->currentSession.reset();
+    testing::resultOf(VoicePipelineDriver::resend(host, secondTask, session, *keptFile, CancellationToken()));
+    EXPECT_EQ(host->keptRecordingOffers, QList<QUuid> { session.id });
+    EXPECT_TRUE(FailedRecordingStore(kept).recording(session.id));
+
+    // Sent again once the backend answers: the words are delivered, the recording goes.
+    host->processed = result(QStringLiteral("The words said."));
+    const QUuid thirdTask = QUuid::createUuid();
+    host->taskID = thirdTask;
+    host->cancellations.registerTask(thirdTask, host->accountGeneration);
+    const int processedBefore = host->processCalls;
+    testing::resultOf(VoicePipelineDriver::resend(host, thirdTask, session, *keptFile, CancellationToken()));
+    EXPECT_EQ(host->processCalls, processedBefore + 1);
+    ASSERT_EQ(host->manualCopies.size(), 1u) << "the same field: this dictation's had none, so its words wait in the panel";
+    EXPECT_EQ(host->manualCopies[0].text, QStringLiteral("The words said."));
+    EXPECT_EQ(host->removedKeptRecordings, QList<QUuid> { session.id });
+    EXPECT_FALSE(FailedRecordingStore(kept).recording(session.id));
+    EXPECT_TRUE(QDir(kept).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no copy of the voice is left behind";
+}
+
+TEST_F(VoicePipelineDriverTest, ACancelOrASilentRecordingKeepsNothing)
+{
+    const RecordingSession session = *host->currentSession;
+    EXPECT_FALSE(VoicePipelineDriver::keepsRecordingOf(VoicePipelineError::cancelled(), session));
+    EXPECT_FALSE(VoicePipelineDriver::keepsRecordingOf(VoicePipelineError::silentCapturedAudio(std::nullopt), session));
+    EXPECT_FALSE(VoicePipelineDriver::keepsRecordingOf(VoicePipelineError::emptyOutput(), session));
+    EXPECT_TRUE(VoicePipelineDriver::keepsRecordingOf(
+        VoicePipelineError::route(VoiceRouteError::admission(RuntimeAdmissionServiceError::timedOut())), session));
+}
+
 } // namespace
 } // namespace venkal

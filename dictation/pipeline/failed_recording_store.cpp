@@ -1,0 +1,104 @@
+#include "dictation/pipeline/failed_recording_store.h"
+
+#include "platform/system/owned_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace venkal {
+namespace {
+
+QString idText(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toLower();
+}
+
+} // namespace
+
+FailedRecordingStore::FailedRecordingStore(QString folder)
+    : m_folder(std::move(folder))
+{
+}
+
+std::optional<QString> FailedRecordingStore::keep(const QString& recordingPath, const QUuid& dictationID, const QDateTime& now)
+{
+    if (m_folder.isEmpty() || dictationID.isNull() || !QFileInfo(recordingPath).isFile())
+        return std::nullopt;
+    if (!OwnedFiles::makePrivateFolder(m_folder))
+        return std::nullopt;
+    const QString suffix = QFileInfo(recordingPath).suffix().isEmpty() ? QStringLiteral("wav") : QFileInfo(recordingPath).suffix();
+    const QString kept = QDir(m_folder).filePath(idText(dictationID) + QLatin1Char('.') + suffix);
+    if (QFileInfo(kept).absoluteFilePath() == QFileInfo(recordingPath).absoluteFilePath())
+        return kept;
+    prune(kMaximumRecordings - 1, now);
+    QFile::remove(kept);
+    if (!QFile::rename(recordingPath, kept)) {
+        if (!QFile::copy(recordingPath, kept))
+            return std::nullopt;
+        QFile::remove(recordingPath);
+    }
+    // The person's voice: readable by the owner alone, whatever the umask made of the copy.
+    if (::chmod(QFile::encodeName(kept).constData(), 0600) != 0) {
+        QFile::remove(kept);
+        return std::nullopt;
+    }
+    QFile file(kept);
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(now, QFileDevice::FileModificationTime);
+    prune(kMaximumRecordings, now);
+    return QFileInfo::exists(kept) ? std::optional(kept) : std::nullopt;
+}
+
+std::optional<QString> FailedRecordingStore::recording(const QUuid& dictationID) const
+{
+    const QString prefix = idText(dictationID) + QLatin1Char('.');
+    for (const QString& path : recordings()) {
+        if (QFileInfo(path).fileName().startsWith(prefix))
+            return path;
+    }
+    return std::nullopt;
+}
+
+bool FailedRecordingStore::remove(const QUuid& dictationID)
+{
+    const std::optional<QString> path = recording(dictationID);
+    return path && QFile::remove(*path);
+}
+
+QStringList FailedRecordingStore::recordings() const
+{
+    QFileInfoList files = QDir(m_folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+    // Only the names this store gives count: "<uuid>.<ext>".
+    files.erase(std::remove_if(files.begin(), files.end(),
+                    [](const QFileInfo& file) { return QUuid::fromString(file.completeBaseName()).isNull(); }),
+        files.end());
+    std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        const QDateTime left = a.lastModified();
+        const QDateTime right = b.lastModified();
+        return left != right ? left > right : a.fileName() > b.fileName();
+    });
+    QStringList paths;
+    for (const QFileInfo& file : files)
+        paths << file.absoluteFilePath();
+    return paths;
+}
+
+void FailedRecordingStore::prune(int keepAtMost, const QDateTime& now)
+{
+    const QDateTime cutoff = now.addSecs(-kMaximumAgeSeconds);
+    int kept = 0;
+    for (const QString& path : recordings()) {
+        const QDateTime modified = QFileInfo(path).lastModified();
+        if (!modified.isValid() || modified < cutoff || kept >= std::max(0, keepAtMost))
+            QFile::remove(path);
+        else
+            ++kept;
+    }
+}
+
+} // namespace venkal

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+namespace venkal {
+
+// The recordings of dictations whose recognition failed, kept in the account's own folder
+// until they are sent again or discarded: the person's words are never lost to a failed
+// request. The folder is the owner's alone and each recording readable by the owner alone;
+// it holds at most eight recordings, none older than a week (older ones and those past the
+// count go first, oldest first). A recording is named by its dictation ("<id>.<ext>").
+class FailedRecordingStore {
+public:
+    static constexpr int kMaximumRecordings = 8;
+    static constexpr qint64 kMaximumAgeSeconds = 7 * 24 * 3600;
+
+    explicit FailedRecordingStore(QString folder);
+
+    // Moves the recording into the folder (a copy when it cannot be moved; the source then
+    // goes) and answers where it is kept; none when it could not be kept. A recording that is
+    // already the kept one stays as it is.
+    std::optional<QString> keep(const QString& recordingPath, const QUuid& dictationID, const QDateTime& now);
+    // The kept recording of a dictation; none when there is none.
+    std::optional<QString> recording(const QUuid& dictationID) const;
+    // Removes a dictation's recording (sent, or discarded by the person); true when one went.
+    bool remove(const QUuid& dictationID);
+    // Every kept recording, newest first.
+    QStringList recordings() const;
+
+    const QString& folder() const { return m_folder; }
+
+private:
+    void prune(int keepAtMost, const QDateTime& now);
+
+    QString m_folder;
+};
+
+} // namespace venkal

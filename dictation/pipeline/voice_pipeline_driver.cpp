@@ -842,6 +842,56 @@ std::optional<QString> VoicePipelineDriver::preserveFailedAudio(
     return kept;
 }
 
+namespace {
+
+// The measured capture prepared, routed and finished: the failure for the failure path, none
+// when the run ended normally. When the host went meanwhile the capture's files are removed and
+// there is nothing more to do.
+struct FinishedRun {
+    std::optional<StagedFailure> failure;
+    bool hostGone = false;
+};
+
+QCoro::Task<FinishedRun> prepareRouteAndFinish(std::weak_ptr<VoicePipelineHost> weakHost, PipelineRunState& run)
+{
+    FinishedRun finished;
+    if (run.cancellation.isCancelled()) {
+        finished.failure = StagedFailure { VoicePipelineError::cancelled(), VoiceCancelStage::preparing };
+        co_return finished;
+    }
+    if (run.diagnostics && run.diagnostics->hasNoSignal()) {
+        finished.failure = StagedFailure { VoicePipelineError::silentCapturedAudio(run.diagnostics->defaultInputDeviceName),
+            VoiceCancelStage::preparing };
+        co_return finished;
+    }
+    std::shared_ptr<VoicePipelineHost> host = weakHost.lock();
+    if (!host) {
+        deleteRecordedFile(run.filePath);
+        finished.hostGone = true;
+        co_return finished;
+    }
+    QCoro::Task<AudioBoundaryTrimResult> preparing = host->prepareAudio(run.filePath);
+    host.reset();
+    AudioBoundaryTrimResult trimmed = co_await std::move(preparing);
+    run.trim = std::move(trimmed);
+    const auto gone = [&] {
+        if (weakHost.lock())
+            return false;
+        run.trim->cleanup();
+        deleteRecordedFile(run.filePath);
+        finished.hostGone = true;
+        return true;
+    };
+    if (gone())
+        co_return finished;
+    QCoro::Task<std::optional<StagedFailure>> routing = routeAndFinish(weakHost, run);
+    finished.failure = co_await std::move(routing);
+    gone();
+    co_return finished;
+}
+
+} // namespace
+
 QCoro::Task<void> VoicePipelineDriver::run(std::weak_ptr<VoicePipelineHost> weakHost, QUuid taskID,
     QDateTime stopRequestedAt, double stopRequestedUptime, CancellationToken cancellation)
 {
@@ -998,31 +1048,12 @@ QCoro::Task<void> VoicePipelineDriver::run(std::weak_ptr<VoicePipelineHost> weak
     run.diagnosticsDoneUptime = host->uptimeSeconds();
 
     // From here on every exit first releases the prepared capture.
-    std::optional<StagedFailure> failure;
-    if (run.cancellation.isCancelled()) {
-        failure = StagedFailure { VoicePipelineError::cancelled(), VoiceCancelStage::preparing };
-    } else if (run.diagnostics->hasNoSignal()) {
-        failure = StagedFailure { VoicePipelineError::silentCapturedAudio(run.diagnostics->defaultInputDeviceName),
-            VoiceCancelStage::preparing };
-    } else {
-        QCoro::Task<AudioBoundaryTrimResult> preparing = host->prepareAudio(run.filePath);
-        AudioBoundaryTrimResult trimmed = co_await std::move(preparing);
-        run.trim = std::move(trimmed);
-        host = weakHost.lock();
-        if (!host) {
-            run.trim->cleanup();
-            deleteRecordedFile(run.filePath);
-            co_return;
-        }
-        QCoro::Task<std::optional<StagedFailure>> finishing = routeAndFinish(weakHost, run);
-        failure = co_await std::move(finishing);
-        host = weakHost.lock();
-        if (!host) {
-            run.trim->cleanup();
-            deleteRecordedFile(run.filePath);
-            co_return;
-        }
-    }
+    QCoro::Task<FinishedRun> finishing = prepareRouteAndFinish(weakHost, run);
+    const FinishedRun finished = co_await std::move(finishing);
+    host = weakHost.lock();
+    if (!host || finished.hostGone)
+        co_return;
+    const std::optional<StagedFailure>& failure = finished.failure;
     if (failure)
         reportPipelineFailure(*host, run, *failure);
     releasePreparedCapture(*host, run);
@@ -1083,28 +1114,12 @@ QCoro::Task<void> VoicePipelineDriver::resend(std::weak_ptr<VoicePipelineHost> w
     }
     run.diagnostics = measured;
     run.diagnosticsDoneUptime = host->uptimeSeconds();
-    std::optional<StagedFailure> failure;
-    if (run.cancellation.isCancelled()) {
-        failure = StagedFailure { VoicePipelineError::cancelled(), VoiceCancelStage::preparing };
-    } else {
-        QCoro::Task<AudioBoundaryTrimResult> preparing = host->prepareAudio(run.filePath);
-        AudioBoundaryTrimResult trimmed = co_await std::move(preparing);
-        run.trim = std::move(trimmed);
-        host = weakHost.lock();
-        if (!host) {
-            run.trim->cleanup();
-            deleteRecordedFile(run.filePath);
-            co_return;
-        }
-        QCoro::Task<std::optional<StagedFailure>> finishing = routeAndFinish(weakHost, run);
-        failure = co_await std::move(finishing);
-        host = weakHost.lock();
-        if (!host) {
-            run.trim->cleanup();
-            deleteRecordedFile(run.filePath);
-            co_return;
-        }
-    }
+    QCoro::Task<FinishedRun> finishing = prepareRouteAndFinish(weakHost, run);
+    const FinishedRun finished = co_await std::move(finishing);
+    host = weakHost.lock();
+    if (!host || finished.hostGone)
+        co_return;
+    const std::optional<StagedFailure>& failure = finished.failure;
     if (failure)
         reportPipelineFailure(*host, run, *failure);
     else

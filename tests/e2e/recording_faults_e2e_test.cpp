@@ -207,12 +207,12 @@ TEST_F(RecordingFaultsEndToEnd, AStopPressedRightAfterTheStartIsNeverAnInterrupt
         ASSERT_GE(quick.baseShortcut ? session->doubleTapControl() : session->pressKey(assistant.keys), 0);
         QTest::qWait(quick.afterMilliseconds);
         ASSERT_GE(quick.baseShortcut ? session->tapControl() : session->pressKey(assistant.keys), 0);
-        // Whatever the press met (the start in flight, a recording of a moment), it is over
-        // once the start was cancelled or the recording's run ended, and nothing is on screen.
+        // Whatever the press met (the start in flight, a recording of a moment), it is over once
+        // nothing starts, records or processes any more (the Escape grab of the operation is
+        // let go then) and nothing is on screen.
         ASSERT_TRUE(waitUntil([&] {
             const QByteArray since = session->venkal().output().mid(logFrom);
-            return (since.contains("venkal.pipeline debug: voice run") || since.contains("title: Input canceled."))
-                && !session->statusHudShown();
+            return since.contains("debug: ungrab keycode 9 ") && !session->statusHudShown();
         }, "the quick press to settle")) << session->venkal().output().mid(logFrom).right(3000).toStdString();
         const QByteArray since = session->venkal().output().mid(logFrom);
         EXPECT_FALSE(since.contains("Recording was interrupted by the system")) << since.right(3000).toStdString();

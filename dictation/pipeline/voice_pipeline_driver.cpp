@@ -890,6 +890,24 @@ QCoro::Task<FinishedRun> prepareRouteAndFinish(std::weak_ptr<VoicePipelineHost> 
     co_return finished;
 }
 
+// The rest of a measured run: prepared, routed and finished, its failure told, its capture
+// released and the run closed (none of it when the host went meanwhile).
+QCoro::Task<FinishedRun> completeRun(std::weak_ptr<VoicePipelineHost> weakHost, PipelineRunState& run)
+{
+    QCoro::Task<FinishedRun> finishing = prepareRouteAndFinish(weakHost, run);
+    FinishedRun finished = co_await std::move(finishing);
+    std::shared_ptr<VoicePipelineHost> host = weakHost.lock();
+    if (!host || finished.hostGone) {
+        finished.hostGone = true;
+        co_return finished;
+    }
+    if (finished.failure)
+        reportPipelineFailure(*host, run, *finished.failure);
+    releasePreparedCapture(*host, run);
+    finishPipelineRun(*host, run);
+    co_return finished;
+}
+
 } // namespace
 
 QCoro::Task<void> VoicePipelineDriver::run(std::weak_ptr<VoicePipelineHost> weakHost, QUuid taskID,
@@ -1048,16 +1066,11 @@ QCoro::Task<void> VoicePipelineDriver::run(std::weak_ptr<VoicePipelineHost> weak
     run.diagnosticsDoneUptime = host->uptimeSeconds();
 
     // From here on every exit first releases the prepared capture.
-    QCoro::Task<FinishedRun> finishing = prepareRouteAndFinish(weakHost, run);
+    QCoro::Task<FinishedRun> finishing = completeRun(weakHost, run);
     const FinishedRun finished = co_await std::move(finishing);
-    host = weakHost.lock();
-    if (!host || finished.hostGone)
+    if (finished.hostGone)
         co_return;
     const std::optional<StagedFailure>& failure = finished.failure;
-    if (failure)
-        reportPipelineFailure(*host, run, *failure);
-    releasePreparedCapture(*host, run);
-    finishPipelineRun(*host, run);
     qCDebug(lcVoicePipeline).noquote() << "voice run" << session.id.toString(QUuid::WithoutBraces)
                                        << (failure ? QStringLiteral("ended: %1").arg(failure->error.analyticsCode())
                                                    : QStringLiteral("delivered"));
@@ -1114,18 +1127,14 @@ QCoro::Task<void> VoicePipelineDriver::resend(std::weak_ptr<VoicePipelineHost> w
     }
     run.diagnostics = measured;
     run.diagnosticsDoneUptime = host->uptimeSeconds();
-    QCoro::Task<FinishedRun> finishing = prepareRouteAndFinish(weakHost, run);
+    QCoro::Task<FinishedRun> finishing = completeRun(weakHost, run);
     const FinishedRun finished = co_await std::move(finishing);
-    host = weakHost.lock();
-    if (!host || finished.hostGone)
+    if (finished.hostGone)
         co_return;
     const std::optional<StagedFailure>& failure = finished.failure;
-    if (failure)
-        reportPipelineFailure(*host, run, *failure);
-    else
+    host = weakHost.lock();
+    if (host && !failure)
         host->removeFailedRecording(session);
-    releasePreparedCapture(*host, run);
-    finishPipelineRun(*host, run);
     qCDebug(lcVoicePipeline).noquote() << "voice run" << session.id.toString(QUuid::WithoutBraces)
                                        << (failure ? QStringLiteral("ended again: %1").arg(failure->error.analyticsCode())
                                                    : QStringLiteral("delivered after sending again"));

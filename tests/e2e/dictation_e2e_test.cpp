@@ -76,19 +76,6 @@ DictationSession::Options e2eWatchedSessionOptions()
     return options;
 }
 
-// An assistant of the user's own on Alt+K (the K key, 40 in the program's key numbering, with
-// Alt, its option bit), in polish mode with instructions of its own.
-DictationSession::Options::CustomAssistant plainNotesAssistant()
-{
-    DictationSession::Options::CustomAssistant assistant;
-    assistant.name = QStringLiteral("Plain notes");
-    assistant.instructions = QStringLiteral("Keep my words; mend the punctuation only.");
-    assistant.keyCode = 40;
-    assistant.modifiers = 0x800;
-    assistant.keys = QStringLiteral("alt+k");
-    return assistant;
-}
-
 // Lines for a person (the script prints them): "e2e: ...".
 void e2eSay(const QString& line)
 {
@@ -525,7 +512,7 @@ TEST_F(DictationEndToEnd, ACustomAssistantsAnswerArrivesWithTheDictionaryAliasCo
     DictationSession::Options options = e2eSessionOptions();
     options.transcript = QStringLiteral("Hello from Venkul.");
     options.dictionaryEntries = { { QStringLiteral("Venkal"), { QStringLiteral("Venkul") } } };
-    options.customAssistant = plainNotesAssistant();
+    options.customAssistant = e2ePlainNotesAssistant();
     session = std::make_unique<DictationSession>(options);
     const QString started = session->start();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
@@ -683,7 +670,7 @@ TEST_F(DictationEndToEnd, ACorrectionMadeInTheFieldTwiceAndRememberedMendsTheNex
 {
     DictationSession::Options options = e2eWatchedSessionOptions();
     options.transcript = QStringLiteral("Hello from Venkul.");
-    options.customAssistant = plainNotesAssistant();
+    options.customAssistant = e2ePlainNotesAssistant();
     session = std::make_unique<DictationSession>(options);
     const QString started = session->start();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();

@@ -52,6 +52,19 @@ inline DictationSession::Options e2eBuildSessionOptions()
     return options;
 }
 
+// An assistant of the user's own on Alt+K (the K key, 40 in the program's key numbering, with
+// Alt, its option bit), in polish mode with instructions of its own.
+inline DictationSession::Options::CustomAssistant e2ePlainNotesAssistant()
+{
+    DictationSession::Options::CustomAssistant assistant;
+    assistant.name = QStringLiteral("Plain notes");
+    assistant.instructions = QStringLiteral("Keep my words; mend the punctuation only.");
+    assistant.keyCode = 40;
+    assistant.modifiers = 0x800;
+    assistant.keys = QStringLiteral("alt+k");
+    return assistant;
+}
+
 // The length of the sound in a file, silence at both ends cut off (sox, 1% threshold): the
 // uploaded recording holds the silence before and after the words that the test's own pauses
 // put there, the spoken clip espeak-ng's padding; the words must be as long in both.

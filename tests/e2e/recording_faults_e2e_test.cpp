@@ -76,6 +76,19 @@ protected:
         return {};
     }
 
+    // A fresh session, its recording running into the field, and the clip's words measured.
+    QString recordingIntoTheField(double& spoken)
+    {
+        if (const QString started = startSessionWithClip(); !started.isEmpty())
+            return started;
+        if (const QString field = intoTheField(); !field.isEmpty())
+            return field;
+        if (const QString recording = startRecording(); !recording.isEmpty())
+            return recording;
+        spoken = e2eSpeechSeconds(clip.wavPath);
+        return spoken > 0.5 ? QString() : QStringLiteral("sox could not measure the spoken clip");
+    }
+
     // The text in the field, and the words' length in the one upload of this test.
     void expectTheWordsLanded(double atLeastSeconds)
     {
@@ -99,13 +112,9 @@ protected:
 // on, with the words from before, during and after the stall.
 TEST_F(RecordingFaultsEndToEnd, AProgramStoppedForSecondsMidSentenceKeepsTheWholeTake)
 {
-    const QString started = startSessionWithClip();
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_TRUE(intoTheField().isEmpty());
-    const QString recording = startRecording();
+    double spoken = 0;
+    const QString recording = recordingIntoTheField(spoken);
     ASSERT_TRUE(recording.isEmpty()) << recording.toStdString();
-    const double spoken = e2eSpeechSeconds(clip.wavPath);
-    ASSERT_GT(spoken, 0.5) << "sox could not measure the spoken clip";
 
     session->microphone().play(clip.samples);
     ASSERT_TRUE(signalVenkal(SIGSTOP));
@@ -136,13 +145,9 @@ TEST_F(RecordingFaultsEndToEnd, AProgramStoppedForSecondsMidSentenceKeepsTheWhol
 // processed and lands, and the HUD says why the recording stopped.
 TEST_F(RecordingFaultsEndToEnd, TheMicrophoneRemovedMidTakeKeepsWhatWasSaidAndTellsItOnTheHUD)
 {
-    const QString started = startSessionWithClip();
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_TRUE(intoTheField().isEmpty());
-    const QString recording = startRecording();
+    double spoken = 0;
+    const QString recording = recordingIntoTheField(spoken);
     ASSERT_TRUE(recording.isEmpty()) << recording.toStdString();
-    const double spoken = e2eSpeechSeconds(clip.wavPath);
-    ASSERT_GT(spoken, 0.5) << "sox could not measure the spoken clip";
     session->microphone().play(clip.samples);
     ASSERT_TRUE(waitUntil([&] { return session->microphone().heardThrough(); }, "the words read"));
     session->microphone().release();
@@ -160,13 +165,9 @@ TEST_F(RecordingFaultsEndToEnd, TheMicrophoneRemovedMidTakeKeepsWhatWasSaidAndTe
 // with, whole.
 TEST_F(RecordingFaultsEndToEnd, ADefaultSourceSwitchedMidTakeLeavesTheTakeOnItsMicrophone)
 {
-    const QString started = startSessionWithClip();
-    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    ASSERT_TRUE(intoTheField().isEmpty());
-    const QString recording = startRecording();
+    double spoken = 0;
+    const QString recording = recordingIntoTheField(spoken);
     ASSERT_TRUE(recording.isEmpty()) << recording.toStdString();
-    const double spoken = e2eSpeechSeconds(clip.wavPath);
-    ASSERT_GT(spoken, 0.5) << "sox could not measure the spoken clip";
     session->microphone().play(clip.samples);
     const QString switched = session->pulse().pactl({ QStringLiteral("set-default-source"), QStringLiteral("speaker.monitor") });
     ASSERT_TRUE(switched.isEmpty()) << switched.toStdString();
@@ -185,12 +186,7 @@ TEST_F(RecordingFaultsEndToEnd, ADefaultSourceSwitchedMidTakeLeavesTheTakeOnItsM
 // ignores a tap in the 350 ms after it, so it is pressed later).
 TEST_F(RecordingFaultsEndToEnd, AStopPressedRightAfterTheStartIsNeverAnInterruptionByTheSystem)
 {
-    DictationSession::Options::CustomAssistant assistant;
-    assistant.name = QStringLiteral("Plain notes");
-    assistant.instructions = QStringLiteral("Keep my words; mend the punctuation only.");
-    assistant.keyCode = 40;
-    assistant.modifiers = 0x800;
-    assistant.keys = QStringLiteral("alt+k");
+    const DictationSession::Options::CustomAssistant assistant = e2ePlainNotesAssistant();
     const QString started = startSessionWithClip(assistant);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     ASSERT_TRUE(intoTheField().isEmpty());

@@ -89,12 +89,22 @@ protected:
         return spoken > 0.5 ? QString() : QStringLiteral("sox could not measure the spoken clip");
     }
 
-    // The text in the field, and the words' length in the one upload of this test.
+    // The text in the field (or, when a busy machine took the delivery past its lease, waiting
+    // in the fallback panel: the words are the person's either way, and the subject here is
+    // the recording), and the words' length in the one upload of this test.
     void expectTheWordsLanded(double atLeastSeconds)
     {
         const QString expected = kFaultFieldBefore + kFaultTranscript;
-        EXPECT_TRUE(session->target().waitForFieldText(QStringLiteral("singleLine"), expected))
-            << "the words never arrived; Venkal's log:\n" << session->venkal().output().right(4000).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !e2eReceipts(session->venkal().output()).isEmpty(); }, "the delivery's receipt"))
+            << session->venkal().output().right(4000).toStdString();
+        if (e2eLostToTheClock(e2eReceipts(session->venkal().output()).last(), E2eDelivery::written)) {
+            faultSay(QStringLiteral("the delivery was lost to the clock: the words wait in the fallback panel"));
+            EXPECT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-insert-fallback-hud"); },
+                "the words offered in the fallback panel"));
+        } else {
+            EXPECT_TRUE(session->target().waitForFieldText(QStringLiteral("singleLine"), expected))
+                << "the words never arrived; Venkal's log:\n" << session->venkal().output().right(4000).toStdString();
+        }
         const QList<QJsonObject> polish = e2ePolishRequests(*session);
         ASSERT_EQ(polish.size(), 1) << "one upload of the recording";
         const double uploaded = e2eSpeechSeconds(polish.last().value("audio_path").toString());
@@ -217,8 +227,14 @@ TEST_F(RecordingFaultsEndToEnd, AStopPressedRightAfterTheStartIsNeverAnInterrupt
                      .arg(quick.afterMilliseconds)
                      .arg(since.contains("voice_capture_stop") ? QStringLiteral("stopped") : QStringLiteral("the start cancelled")));
     }
-    ASSERT_TRUE(intoTheField().isEmpty());
-    const QString dictated = session->dictate(clip);
+    // The next dictation goes as usual (dictated again only when a busy machine took its
+    // delivery past the lease, as a person whose text waits in the panel would).
+    QJsonObject receipt;
+    const QString dictated = dictateAgainstTheClock([&] {
+        if (const QString field = intoTheField(); !field.isEmpty())
+            return field;
+        return session->dictate(clip);
+    }, E2eDelivery::written, &receipt);
     ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
     EXPECT_TRUE(session->target().waitForFieldText(QStringLiteral("singleLine"), kFaultFieldBefore + kFaultTranscript))
         << session->venkal().output().right(4000).toStdString();

@@ -56,6 +56,7 @@ struct PersonalDictionaryEntry;
 struct PersonalTermSelectionContext;
 enum class ExpressionInputLanguage;
 struct SuggestedDictionaryEntry;
+struct VoiceDeliveryFeedbackPresentation;
 struct SuggestedExpressionAgentBlueprint;
 struct DeliveryReceipt;
 template <class Receipt> class BasicExpressionWritebackFinalizationRegistry;
@@ -969,7 +970,8 @@ private:
     // A snippet that may be in its field whole, in part or not at all (the field did not read
     // it back, the writer could not tell): said beside the field, with the snippet to compare
     // and copy.
-    void offerUnconfirmedCommonText(const QString& text);
+    // The snippet in the fallback panel with the whole of it to copy, under what the person is told.
+    void offerCommonTextInPanel(const QString& text, const VoiceDeliveryFeedbackPresentation& told);
     static QCoro::Task<void> captureCommonTextSource(QPointer<AppState> self, QUuid captureID, HubTaskHandle handle);
     // The snippet goes in by the dictation's writer: at the caret or over the selection, by
     // the road the application's profile gives (paste with the clipboard given back, typing,

@@ -16,6 +16,7 @@
 #include "dictation/pipeline/voice_processing_failure_texts.h"
 #include "dictation/pipeline/voice_success_accounting.h"
 #include "dictation/recording/voice_processing_cancellation_owner.h"
+#include "insertion/writer/delivered_text_cleaning.h"
 #include "insertion/writeback/outcome/expression_polish_v2_delivery_gate.h"
 
 #include <QDir>
@@ -515,6 +516,9 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
             host->recordAppliedDictionaryCorrections(outputCorrection.corrections);
     }
 
+    // The server's text may hold control characters; what the person gets, sees in History and
+    // copies holds none.
+    finalText = DeliveredTextCleaning::withoutControlCharacters(finalText);
     if (finalText.trimmed().isEmpty()) {
         consumeLearning();
         co_return StagedFailure { VoicePipelineError::emptyOutput(), VoiceCancelStage::delivering };

@@ -158,6 +158,8 @@ ManualCopyReason manualCopyReason(const std::optional<DeliveryTargetRejection>& 
     case DeliveryTargetRejection::focusObservationTimedOut:
     case DeliveryTargetRejection::writebackDeadlineExceeded:
         return ManualCopyReason::deliveryTimedOut;
+    case DeliveryTargetRejection::terminalLineBreak:
+        return ManualCopyReason::terminalLineBreak;
     }
     return ManualCopyReason::insertionNotConfirmed;
 }
@@ -214,6 +216,15 @@ void applyOwnedUnifiedDeliveryReceipt(WeakHost weakHost, const DeliveryReceipt& 
     }
 
     const InterfaceLanguage language = host->interfaceLanguage();
+    // Only the start went in (the typing stopped when another window came forward): how much,
+    // and the whole text to copy; never a re-insert, which would write that start twice.
+    if (receipt.partialWrite) {
+        const VoiceDeliveryFeedbackPresentation partial = VoiceDeliveryFeedback::partial(*receipt.partialWrite, language);
+        host->setStatusMessage(partial.statusMessage);
+        presentVoiceInsertFallbackHUD(weakHost, text, partial.title, partial.detail, ManualCopyReason::insertionNotConfirmed,
+            nullptr, true, false, receipt.requestKey, entrySource, surface);
+        return;
+    }
     switch (route) {
     case VoiceDeliveryTerminalHUDRoute::inputComplete:
         presentVoiceDeliveryStatusHUD(weakHost, deliveryInputCompleteTitle(language));
@@ -231,7 +242,8 @@ void applyOwnedUnifiedDeliveryReceipt(WeakHost weakHost, const DeliveryReceipt& 
         if (receipt.writeState == DeliveryWriteState::notIssued) {
             title = deliveryCouldNotEnterTitle(language);
             detail = VoiceDeliveryFeedback::failureDetail(offered, language);
-            reinsert = true;
+            // A re-insert would type the same line breaks into the same terminal.
+            reinsert = offered != ManualCopyReason::terminalLineBreak;
         } else {
             // The text may already be in the field: no re-insert, and the whole text to compare.
             const VoiceDeliveryFeedbackPresentation unconfirmed = VoiceDeliveryFeedback::unconfirmed(language);

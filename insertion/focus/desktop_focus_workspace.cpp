@@ -25,6 +25,17 @@ std::optional<RunningApplication> DesktopFocusWorkspace::frontmostApplication()
     return m_lookup->frontmostApplication();
 }
 
+std::optional<quint32> DesktopFocusWorkspace::frontmostWindowIdentifier()
+{
+    std::lock_guard lock(m_lookupMutex);
+    if (!m_lookup)
+        m_lookup = std::make_unique<XFrontmostApplicationLookup>(m_options.displayName);
+    if (!m_lookup->isAvailable())
+        return std::nullopt;
+    const std::optional<XFrontmostApplicationLookup::Window> window = m_lookup->frontmostWindow();
+    return window ? std::optional<quint32>(window->id) : std::nullopt;
+}
+
 std::optional<RunningApplication> DesktopFocusWorkspace::runningApplication(qint64 processIdentifier)
 {
     if (processIdentifier < 1)

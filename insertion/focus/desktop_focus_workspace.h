@@ -34,6 +34,7 @@ public:
     bool isAccessibilityTrusted() override;
     bool isSecureEventInputEnabled() override;
     std::optional<PhysicalInputCounters> physicalInputCounters() override;
+    std::optional<quint32> frontmostWindowIdentifier() override;
 
 private:
     Options m_options;

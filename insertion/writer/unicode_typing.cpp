@@ -3,6 +3,8 @@
 #include "insertion/focus/focus_target_search.h"
 #include "insertion/focus/focus_workspace.h"
 #include "insertion/injector/system_paste_focus_capture.h"
+#include "insertion/selection/selected_text_reader.h"
+#include "insertion/writer/delivered_text_cleaning.h"
 #include "insertion/writer/thread_of_its_own.h"
 #include "insertion/writer/venkal_key_focus_release.h"
 #include "platform/input/synthetic_keyboard.h"
@@ -78,6 +80,42 @@ bool typeUnicode(SyntheticKeyboard& keyboard, const QString& text, const std::fu
     return !failed;
 }
 
+TypingReport typeUnicodeWhileFocusHolds(SyntheticKeyboard& keyboard, const QString& text, const std::function<bool()>& focusHolds,
+    const std::function<void(std::chrono::milliseconds)>& pause)
+{
+    const std::vector<QString> segments = unicodeTypingSegments(text);
+    TypingReport report;
+    std::size_t next = 0;
+    const bool typed = typeUnicode(keyboard, text, pause, [&](const std::function<void()>& typePiece) {
+        if (focusHolds && !focusHolds()) {
+            report.focusLeft = true;
+            return false;
+        }
+        typePiece();
+        report.typedUnits += segments.at(next++).size();
+        return true;
+    });
+    report.complete = typed && !report.focusLeft;
+    return report;
+}
+
+std::function<bool()> frontmostWindowHolds(const std::shared_ptr<FocusWorkspace>& workspace)
+{
+    if (!workspace)
+        return {};
+    const std::optional<quint32> window = workspace->frontmostWindowIdentifier();
+    const std::optional<RunningApplication> application = window ? std::nullopt : workspace->frontmostApplication();
+    if (!window && !application)
+        return {};
+    const qint64 process = application ? application->processIdentifier : 0;
+    return [workspace, window, process] {
+        if (window)
+            return workspace->frontmostWindowIdentifier() == window;
+        const std::optional<RunningApplication> now = workspace->frontmostApplication();
+        return now && now->processIdentifier == process;
+    };
+}
+
 QString rawText(TextInjectorError error)
 {
     switch (error) {
@@ -87,6 +125,10 @@ QString rawText(TextInjectorError error)
         return QStringLiteral("pasteboardWriteFailed");
     case TextInjectorError::keyboardEventUnavailable:
         return QStringLiteral("keyboardEventUnavailable");
+    case TextInjectorError::focusLeft:
+        return QStringLiteral("focusLeft");
+    case TextInjectorError::terminalLineBreak:
+        return QStringLiteral("terminalLineBreak");
     }
     return {};
 }
@@ -129,6 +171,7 @@ QCoro::Task<bool> UnicodeTypingWriter::awaitExternalKeyboardFocus(int timeoutMil
 QCoro::Task<Result<Done, TextInjectorError>> UnicodeTypingWriter::simulateTyping(QString text)
 {
     using Answer = Result<Done, TextInjectorError>;
+    text = DeliveredTextCleaning::withoutControlCharacters(text);
     if (text.isEmpty())
         co_return Answer(Done {});
     FocusWorkspace& workspace = *m_dependencies.workspace;
@@ -152,6 +195,13 @@ QCoro::Task<Result<Done, TextInjectorError>> UnicodeTypingWriter::simulateTyping
         co_return Answer(Unexpected { TextInjectorError::accessibilityDenied });
     if (!m_dependencies.keyboard)
         co_return Answer(Unexpected { TextInjectorError::keyboardEventUnavailable });
+    if (TerminalClipboardChordPolicy::isTerminal(frontmost->bundleIdentifier)) {
+        text = DeliveredTextCleaning::forTypingIntoTerminal(text);
+        if (DeliveredTextCleaning::holdsLineBreak(text))
+            co_return Answer(Unexpected { TextInjectorError::terminalLineBreak });
+        if (text.isEmpty())
+            co_return Answer(Done {});
+    }
 
     // Another delivery may be holding Control for its paste: typing into that turns letters
     // into shortcuts, so the keys wait for the transport, but not for ever.
@@ -167,12 +217,17 @@ QCoro::Task<Result<Done, TextInjectorError>> UnicodeTypingWriter::simulateTyping
     }
     InputTransportLeaseGuard guard = lease ? InputTransportLeaseGuard(m_dependencies.inputTransport, *lease) : InputTransportLeaseGuard();
 
-    auto typed = std::make_shared<bool>(false);
+    auto report = std::make_shared<TypingReport>();
     std::shared_ptr<SyntheticKeyboard> keyboard = m_dependencies.keyboard;
-    auto typing = runOnThreadOfItsOwn([keyboard, text, typed] { *typed = typeUnicode(*keyboard, text); });
+    // Not owned: the workspace outlives the typing, which is awaited here.
+    const std::function<bool()> holds
+        = frontmostWindowHolds(std::shared_ptr<FocusWorkspace>(std::shared_ptr<void> {}, m_dependencies.workspace));
+    auto typing = runOnThreadOfItsOwn([keyboard, text, holds, report] { *report = typeUnicodeWhileFocusHolds(*keyboard, text, holds); });
     co_await typing;
     guard.release();
-    if (!*typed)
+    if (report->focusLeft)
+        co_return Answer(Unexpected { TextInjectorError::focusLeft });
+    if (!report->complete)
         co_return Answer(Unexpected { TextInjectorError::keyboardEventUnavailable });
     co_return Answer(Done {});
 }

@@ -31,7 +31,32 @@ bool typeUnicode(SyntheticKeyboard& keyboard, const QString& text,
     const std::function<void(std::chrono::milliseconds)>& pause = {},
     const std::function<bool(const std::function<void()>& typePiece)>& eachPiece = {});
 
-enum class TextInjectorError { accessibilityDenied, pasteboardWriteFailed, keyboardEventUnavailable };
+// How a typing that watches its window went: the UTF-16 units of the text posted, from its
+// start, whether every piece was typed, and whether it stopped because the keyboard focus left
+// the window it began in (what was typed until then stays; nothing more goes anywhere).
+struct TypingReport {
+    qsizetype typedUnits = 0;
+    bool complete = false;
+    bool focusLeft = false;
+
+    bool operator==(const TypingReport&) const = default;
+};
+
+// Types as typeUnicode does, but asks `focusHolds` before every piece (the first one too) and
+// stops at the first no: a long text typed at a few thousand characters a second must not go
+// on into the window the person switched to. Blocks: never on the GUI thread.
+TypingReport typeUnicodeWhileFocusHolds(SyntheticKeyboard& keyboard, const QString& text, const std::function<bool()>& focusHolds,
+    const std::function<void(std::chrono::milliseconds)>& pause = {});
+
+// The check for typeUnicodeWhileFocusHolds: the window frontmost now (read through the
+// workspace, from any thread) must be the one frontmost when it was made; where the desktop
+// names no window, the application must be. Holds when neither can be read at the start.
+std::function<bool()> frontmostWindowHolds(const std::shared_ptr<FocusWorkspace>& workspace);
+
+// A refusal or failure of the typing outside the writeback; the last two: the keys stopped when
+// another window came forward (what was typed stays), and a text with a line break refused for
+// a terminal, where each typed line break would run a command.
+enum class TextInjectorError { accessibilityDenied, pasteboardWriteFailed, keyboardEventUnavailable, focusLeft, terminalLineBreak };
 QString rawText(TextInjectorError error);
 
 // Typing outside the writeback: the fallback panel's re-insert waits until another
@@ -63,6 +88,8 @@ public:
     // Types the text into the frontmost other application's focused field. Refuses, before a
     // key is posted, anything but a trusted, non-secure, ordinary field of another
     // application holding its own focus. Waits for the keyboard behind any other delivery.
+    // The text is cleaned as every road cleans it (a terminal gets no tab, and no line break
+    // at all); the keys stop once another window comes forward.
     QCoro::Task<Result<Done, TextInjectorError>> simulateTyping(QString text);
 
 private:

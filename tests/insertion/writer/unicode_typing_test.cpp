@@ -95,6 +95,100 @@ TEST(SimulateTyping, TypesEverySegmentIntoAnotherApplicationsField)
     EXPECT_TRUE(empty.keyboard->typedTexts().isEmpty());
 }
 
+// A keyboard that brings another window forward once it has typed `switchAfter` pieces, as a
+// person does a few seconds into a long typing.
+class WindowSwitchingKeyboard final : public SyntheticKeyboard {
+public:
+    WindowSwitchingKeyboard(venkal::testing::ScriptedFocusWorkspace& workspace, int switchAfter)
+        : m_workspace(workspace), m_switchAfter(switchAfter) { }
+    std::optional<std::uint16_t> modifierKeyCode(SyntheticModifier) override { return std::nullopt; }
+    Result<Done, SyntheticKeyError> postKey(std::uint16_t, bool) override { return Done {}; }
+    Result<Done, SyntheticKeyError> typeText(const QString& text) override
+    {
+        typed.append(text);
+        if (typed.size() == m_switchAfter)
+            m_workspace.setFrontmostWindow(0x2200007);
+        return Done {};
+    }
+    QStringList typed;
+
+private:
+    venkal::testing::ScriptedFocusWorkspace& m_workspace;
+    int m_switchAfter;
+};
+
+// The window frontmost at the start is asked before every piece: once another comes forward,
+// not one more piece goes out, and the report says how much went in.
+TEST(TypeUnicodeWhileFocusHolds, StopsBeforeThePieceAfterTheWindowChanged)
+{
+    const QString text = QString(95, QLatin1Char('x'));
+    struct Case {
+        const char* name;
+        std::optional<quint32> window;
+        int switchAfter;
+        TypingReport report;
+        int pieces;
+    };
+    const std::vector<Case> cases {
+        { "the window holds", 0x1A00003, 99, { 95, true, false }, 5 },
+        { "another window after two pieces", 0x1A00003, 2, { 40, false, true }, 2 },
+        { "no window known: the application is watched", std::nullopt, 2, { 95, true, false }, 5 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto workspace = std::make_shared<venkal::testing::ScriptedFocusWorkspace>();
+        workspace->setFrontmost(RunningApplication { 812, QStringLiteral("xterm"), {}, QStringLiteral("XTerm") });
+        workspace->setFrontmostWindow(c.window);
+        WindowSwitchingKeyboard keyboard(*workspace, c.switchAfter);
+        const std::function<bool()> holds = frontmostWindowHolds(workspace);
+        ASSERT_TRUE(holds);
+        const TypingReport report = typeUnicodeWhileFocusHolds(keyboard, text, holds, [](std::chrono::milliseconds) { });
+        EXPECT_EQ(report, c.report);
+        EXPECT_EQ(keyboard.typed.size(), c.pieces);
+    }
+
+    // The application watched where no window is known: another one frontmost stops it.
+    auto workspace = std::make_shared<venkal::testing::ScriptedFocusWorkspace>();
+    workspace->setFrontmost(RunningApplication { 812, QStringLiteral("xterm"), {}, QStringLiteral("XTerm") });
+    const std::function<bool()> holds = frontmostWindowHolds(workspace);
+    workspace->setFrontmost(RunningApplication { 900, QStringLiteral("org.example.Other"), {}, QStringLiteral("Other") });
+    RecordingSyntheticKeyboard keyboard;
+    EXPECT_EQ(typeUnicodeWhileFocusHolds(keyboard, text, holds, [](std::chrono::milliseconds) { }), (TypingReport { 0, false, true }));
+    EXPECT_TRUE(keyboard.typedTexts().isEmpty());
+}
+
+// The re-insert types what every road writes: no control character, and into a terminal no
+// tab and no line break at all.
+TEST(SimulateTyping, TypesTheCleanedTextAndNoLineBreakIntoATerminal)
+{
+    struct Case {
+        const char* name;
+        QString application;
+        QString text;
+        QString typed;
+        std::optional<TextInjectorError> refusal;
+    };
+    const std::vector<Case> cases {
+        { "an editor", QStringLiteral("org.example.Editor"), QStringLiteral("a\x03" "b\tc\r\nd"), QStringLiteral("ab\tc\nd"),
+            std::nullopt },
+        { "xterm, one line", QStringLiteral("xterm"), QStringLiteral("echo\ta\x1B"), QStringLiteral("echoa"), std::nullopt },
+        { "xterm, two lines", QStringLiteral("xterm"), QStringLiteral("ls\nrm x"), QString(), TextInjectorError::terminalLineBreak },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TypingDesk desk;
+        desk.workspace.setFrontmost(RunningApplication { 812, c.application, {}, QStringLiteral("App") });
+        const auto answer = desk.type(c.text);
+        EXPECT_EQ(desk.keyboard->typedTexts().join(QString()), c.typed);
+        if (c.refusal) {
+            ASSERT_FALSE(answer);
+            EXPECT_EQ(answer.error(), *c.refusal);
+        } else {
+            EXPECT_TRUE(answer);
+        }
+    }
+}
+
 TEST(SimulateTyping, RefusesBeforeAnyKeyIsPosted)
 {
     struct Case {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace venkal {
+
+// A write of which only the start reached the field: how much, of how much, and why it ended
+// there. Counted in UTF-16 units of the text as delivered (after its cleaning). Never stored.
+struct DeliveryPartialWrite {
+    enum class Cause {
+        // Typing stopped because the keyboard focus left the window the typing began in.
+        focusLeft,
+        // The person stopped the typing.
+        stopped,
+        // The field took the whole write and kept only its start (a line edit's length limit).
+        fieldKept,
+    };
+    Cause cause = Cause::focusLeft;
+    qsizetype deliveredUnits = 0;
+    qsizetype totalUnits = 0;
+
+    bool operator==(const DeliveryPartialWrite&) const = default;
+};
+
+} // namespace venkal

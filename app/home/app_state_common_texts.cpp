@@ -417,6 +417,11 @@ QCoro::Task<void> AppState::insertCommonTextIntoSource(
     // Only the start is in the field: how much, and the whole snippet to copy (never written
     // again, which would put its start there twice).
     case CommonTextInsertionAttempt::Kind::partial:
+        qCInfo(lcCommonTexts).noquote() << "snippet partial:"
+                                        << (attempt.partial->cause == DeliveryPartialWrite::Cause::fieldKept ? "field_kept"
+                                                : attempt.partial->cause == DeliveryPartialWrite::Cause::focusLeft ? "focus_left"
+                                                                                                                  : "stopped")
+                                        << attempt.partial->deliveredUnits << "of" << attempt.partial->totalUnits;
         self->offerCommonTextInPanel(
             text, VoiceDeliveryFeedback::partial(*attempt.partial, self->m_settingsModel->value().interfaceLanguage));
         break;

@@ -32,6 +32,10 @@ std::optional<quint32> DesktopFocusWorkspace::frontmostWindowIdentifier()
         m_lookup = std::make_unique<XFrontmostApplicationLookup>(m_options.displayName);
     if (!m_lookup->isAvailable())
         return std::nullopt;
+    // Where the keys go, which changes the moment the window manager moves the focus (the
+    // active window's property follows a moment later); the active window where none is named.
+    if (const std::optional<std::uint32_t> focus = m_lookup->inputFocusWindow())
+        return quint32(*focus);
     const std::optional<XFrontmostApplicationLookup::Window> window = m_lookup->frontmostWindow();
     return window ? std::optional<quint32>(window->id) : std::nullopt;
 }

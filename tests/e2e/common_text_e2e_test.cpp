@@ -191,6 +191,10 @@ TEST_F(CommonTextEndToEnd, ASnippetTheFieldCutsIsNeverReportedInsertedAndIsOffer
         << fieldText().size() << "\n"
         << session->venkal().output().right(4000).toStdString();
     EXPECT_EQ(fieldText().size(), 32'767) << "the field kept what its limit lets in";
+    // Told how much the field kept ("Note: " and the snippet's first 32,761 characters), of how much.
+    EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("snippet partial: field_kept 32761 of 107999"); },
+        "the cut told with what the field kept"))
+        << session->venkal().output().right(4000).toStdString();
     EXPECT_FALSE(logged(QStringLiteral("common_text_inserted")));
     EXPECT_FALSE(logged(QStringLiteral("common_text_copied"))) << "nothing copied before the person asks";
     EXPECT_EQ(session->readClipboard(), std::optional<QString>(QStringLiteral("keep-me")));
@@ -247,6 +251,99 @@ TEST_F(CommonTextEndToEnd, ASnippetOverATerminalReachesItsProgramAndTheClipboard
             return;
         session.reset();
     }
+}
+
+// In xterm only typing reaches the shell: a snippet whose text holds control characters and a
+// tab arrives as its plain characters (no Ctrl+C, no escape sequence, no completion), and one
+// with a line break is not typed at all (each Return would run a line in bash) but offered
+// beside the terminal, whose Copy puts the whole of it on the clipboard.
+TEST_F(CommonTextEndToEnd, ControlCharactersATabAndLineBreaksNeverRunAnythingInATerminal)
+{
+    const QString controls = QStringLiteral("echo one") + QChar(0x03) + QStringLiteral("\tTWO") + QChar(0x1B) + QStringLiteral("[2J");
+    const QString twoLines = QStringLiteral("echo first\necho second");
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.commonTexts = { { QStringLiteral("Controls"), controls }, { QStringLiteral("Two lines"), twoLines } };
+    const QString started = start(std::move(options));
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    TerminalProgram terminal(session->desktop(), TerminalProgram::Kind::xterm);
+    ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
+    DesktopWindows& windows = session->windows();
+    ASSERT_TRUE(waitUntil([&] { return windows.isWithin(windows.inputFocus(), terminal.windowId()); },
+        "the terminal's window has the input focus"));
+
+    ASSERT_TRUE(openPalette()) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(chooseRow(QStringLiteral("Controls"))) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("snippet delivery:"); }, "the first delivery's end"))
+        << session->venkal().output().right(4000).toStdString();
+    if (session->venkal().output().contains("snippet delivery: manualCopyReady not_issued writeback_deadline_exceeded"))
+        GTEST_SKIP() << "the machine was too busy for the write's window";
+    // A letter typed after the receipt reaches the program after anything Venkal sent it.
+    ASSERT_TRUE(session->typeText(QStringLiteral("z")));
+    EXPECT_TRUE(terminal.waitForReceived(QByteArrayLiteral("echo oneTWO[2Jz")))
+        << "the terminal's program received: " << terminal.received().toHex(' ').toStdString();
+
+    ASSERT_TRUE(openPalette()) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(chooseRow(QStringLiteral("Two lines"))) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kInsertFallbackRole); }, "the offer beside the terminal"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(session->venkal().output().contains("snippet delivery: manualCopyReady not_issued terminal_line_break"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(terminal.focus()) << terminal.errorText().toStdString();
+    ASSERT_TRUE(session->typeText(QStringLiteral("y")));
+    EXPECT_TRUE(terminal.waitForReceived(QByteArrayLiteral("echo oneTWO[2Jzy")))
+        << "nothing of the two lines: " << terminal.received().toHex(' ').toStdString();
+    EXPECT_EQ(session->readClipboard(), std::optional<QString>(QStringLiteral("keep-me"))) << "nothing copied unasked";
+    ASSERT_TRUE(press(QStringLiteral("Copy"), "the offer's Copy")) << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return session->readClipboard() == std::optional<QString>(twoLines); }, "the snippet copied"));
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
+// A long snippet typed into xterm (about ten seconds of keys) while the person brings the
+// target's window forward: the keys stop there, the target's field gets none of them, and the
+// person is told how much reached the terminal, with the whole snippet to copy.
+TEST_F(CommonTextEndToEnd, ALongTypingStopsWhenAnotherWindowComesForwardAndThatWindowGetsNothing)
+{
+    QString body;
+    while (body.size() < 30'000)
+        body += QStringLiteral("word ");
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.commonTexts = { { QStringLiteral("Long"), body } };
+    const QString started = start(std::move(options));
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    TerminalProgram terminal(session->desktop(), TerminalProgram::Kind::xterm);
+    ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
+    DesktopWindows& windows = session->windows();
+    ASSERT_TRUE(waitUntil([&] { return windows.isWithin(windows.inputFocus(), terminal.windowId()); },
+        "the terminal's window has the input focus"));
+
+    ASSERT_TRUE(openPalette()) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(chooseRow(QStringLiteral("Long"))) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return terminal.received().size() >= 200 || session->venkal().output().contains("snippet delivery:"); },
+        "the typing under way"))
+        << session->venkal().output().right(4000).toStdString();
+    if (session->venkal().output().contains("snippet delivery: manualCopyReady not_issued writeback_deadline_exceeded"))
+        GTEST_SKIP() << "the machine was too busy for the write's window";
+    ASSERT_FALSE(session->venkal().output().contains("snippet delivery:")) << "typed whole before the switch";
+    const QString focused = session->focusTarget(QStringLiteral("singleLine"));
+    ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("snippet partial: focus_left"); }, "the stop told"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kInsertFallbackRole); }, "the offer with the whole snippet"));
+    const qsizetype reached = terminal.received().size();
+    EXPECT_LT(reached, body.size());
+    // A letter typed now reaches the field after anything Venkal sent it. The window is checked
+    // before each piece of 20 characters: only a piece already on its way as the focus moved
+    // can be there, never the typing going on.
+    ASSERT_TRUE(session->typeText(QStringLiteral("q")));
+    ASSERT_TRUE(waitUntil([&] { return fieldText().endsWith(QLatin1Char('q')); }, "the person's letter in the field"))
+        << "the field holds " << fieldText().left(200).toStdString();
+    // "Note: " and the letter are the field's own.
+    const QString arrived = fieldText().size() > 7 ? fieldText().mid(7) : QString();
+    std::fprintf(stderr, "e2e: %lld characters reached the terminal; the field got %lld of the snippet\n", qlonglong(reached),
+        qlonglong(arrived.size()));
+    EXPECT_LE(arrived.size(), 20) << "the field holds " << fieldText().left(200).toStdString();
+    EXPECT_EQ(terminal.received().size(), reached) << "nothing more went to the terminal";
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -37,6 +37,9 @@ public:
     std::optional<quint32> frontmostWindowIdentifier() override;
 
 private:
+    // The lookup, made on first use; none when the display cannot be reached. Under m_lookupMutex.
+    XFrontmostApplicationLookup* lookupLocked();
+
     Options m_options;
     std::mutex m_lookupMutex;
     std::unique_ptr<XFrontmostApplicationLookup> m_lookup;

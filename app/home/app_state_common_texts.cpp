@@ -418,9 +418,7 @@ QCoro::Task<void> AppState::insertCommonTextIntoSource(
     // again, which would put its start there twice).
     case CommonTextInsertionAttempt::Kind::partial:
         qCInfo(lcCommonTexts).noquote() << "snippet partial:"
-                                        << (attempt.partial->cause == DeliveryPartialWrite::Cause::fieldKept ? "field_kept"
-                                                : attempt.partial->cause == DeliveryPartialWrite::Cause::focusLeft ? "focus_left"
-                                                                                                                  : "stopped")
+                                        << attempt.partial->causeName()
                                         << attempt.partial->deliveredUnits << "of" << attempt.partial->totalUnits;
         self->offerCommonTextInPanel(
             text, VoiceDeliveryFeedback::partial(*attempt.partial, self->m_settingsModel->value().interfaceLanguage));

@@ -673,6 +673,8 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
                 result.expressionPolishPersonalVocabularyCount, result.expressionPolishContextIncluded);
         }
         if (receipt) {
+            if (receipt->partialWrite)
+                record.arrivedText = finalText.left(receipt->partialWrite->deliveredUnits);
             record.confirmedInsertion = receipt->isConfirmedInsertion() || receipt->outcome.isInserted();
             if (receipt->isConfirmedInsertion())
                 record.deliveryAppIdentifier = receipt->destinationAppIdentifier;

@@ -23,6 +23,9 @@ QString VoiceReinsertTyping::failureDescription(TextInjectorError error, Interfa
     case TextInjectorError::focusLeft:
         return interface_language::localized(language, QStringLiteral("切换窗口时输入已停止。可复制完整文本。"),
             QStringLiteral("Typing stopped when you switched windows. Copy the whole text instead."));
+    case TextInjectorError::stopped:
+        return interface_language::localized(
+            language, QStringLiteral("已停止输入。可复制完整文本。"), QStringLiteral("Typing stopped. Copy the whole text instead."));
     case TextInjectorError::terminalLineBreak:
         return VoiceDeliveryFeedback::failureDetail(ManualCopyReason::terminalLineBreak, language);
     case TextInjectorError::accessibilityDenied:

@@ -13,7 +13,6 @@
 #include "insertion/writeback/outcome/write_attempt_gate.h"
 #include "insertion/selection/selected_text_reader.h"
 #include "insertion/writer/delivered_text_cleaning.h"
-#include "insertion/writer/thread_of_its_own.h"
 #include "insertion/writer/unicode_typing.h"
 #include "platform/input/synthetic_keyboard.h"
 
@@ -78,15 +77,10 @@ TextWriteCore::TextWriteCore(Dependencies dependencies) : m_dependencies(std::mo
         std::shared_ptr<SyntheticKeyboard> keyboard = m_dependencies.keyboard;
         TextInjector* injector = m_dependencies.injector;
         m_dependencies.type = [keyboard, injector](QString text) -> QCoro::Task<TypingReport> {
-            if (!keyboard)
-                co_return TypingReport {};
             // The window the keys go to now: the typing stops once another one comes forward.
-            std::function<bool()> holds = injector ? frontmostWindowHolds(injector->sharedWorkspace()) : std::function<bool()> {};
-            auto report = std::make_shared<TypingReport>();
-            auto typing = runOnThreadOfItsOwn(
-                [keyboard, text, holds, report] { *report = typeUnicodeWhileFocusHolds(*keyboard, text, holds); });
-            co_await typing;
-            co_return *report;
+            auto typing = typeUnicodeOnWorker(
+                keyboard, std::move(text), injector ? frontmostWindowHolds(injector->sharedWorkspace()) : std::function<bool()> {});
+            co_return co_await typing;
         };
     }
     // At quit Qt offers the clipboard to a clipboard manager when the application object
@@ -454,6 +448,8 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(
     if (report.focusLeft) {
         record.negativeSignals.insert(ConfirmationNegativeSignal::targetChanged);
         record.partialWrite = DeliveryPartialWrite { DeliveryPartialWrite::Cause::focusLeft, report.typedUnits, typedText.size() };
+    } else if (report.stopped) {
+        record.partialWrite = DeliveryPartialWrite { DeliveryPartialWrite::Cause::stopped, report.typedUnits, typedText.size() };
     }
     record.clipboardDisposition = DeliveryClipboardDisposition::unchanged;
     storeRecord(plan.requestID, record);

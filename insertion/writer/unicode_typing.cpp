@@ -6,6 +6,7 @@
 #include "insertion/selection/selected_text_reader.h"
 #include "insertion/writer/delivered_text_cleaning.h"
 #include "insertion/writer/thread_of_its_own.h"
+#include "insertion/writer/typing_runs.h"
 #include "insertion/writer/venkal_key_focus_release.h"
 #include "platform/input/synthetic_keyboard.h"
 
@@ -81,22 +82,44 @@ bool typeUnicode(SyntheticKeyboard& keyboard, const QString& text, const std::fu
 }
 
 TypingReport typeUnicodeWhileFocusHolds(SyntheticKeyboard& keyboard, const QString& text, const std::function<bool()>& focusHolds,
-    const std::function<void(std::chrono::milliseconds)>& pause)
+    const std::function<void(std::chrono::milliseconds)>& pause, TypingRun* run)
 {
     const std::vector<QString> segments = unicodeTypingSegments(text);
     TypingReport report;
     std::size_t next = 0;
     const bool typed = typeUnicode(keyboard, text, pause, [&](const std::function<void()>& typePiece) {
+        if (run && run->stopRequested()) {
+            report.stopped = true;
+            return false;
+        }
         if (focusHolds && !focusHolds()) {
             report.focusLeft = true;
             return false;
         }
         typePiece();
-        report.typedUnits += segments.at(next++).size();
+        const qsizetype units = segments.at(next++).size();
+        report.typedUnits += units;
+        if (run)
+            run->addTyped(units);
         return true;
     });
-    report.complete = typed && !report.focusLeft;
+    report.complete = typed && !report.focusLeft && !report.stopped;
     return report;
+}
+
+QCoro::Task<TypingReport> typeUnicodeOnWorker(
+    std::shared_ptr<SyntheticKeyboard> keyboard, QString text, std::function<bool()> focusHolds)
+{
+    if (!keyboard)
+        co_return TypingReport {};
+    const std::shared_ptr<TypingRun> run = TypingRuns::instance().begin(text.size());
+    auto report = std::make_shared<TypingReport>();
+    auto typing = runOnThreadOfItsOwn([keyboard, text, focusHolds, report, run] {
+        *report = typeUnicodeWhileFocusHolds(*keyboard, text, focusHolds, {}, run.get());
+    });
+    co_await typing;
+    TypingRuns::instance().end(run);
+    co_return *report;
 }
 
 std::function<bool()> frontmostWindowHolds(const std::shared_ptr<FocusWorkspace>& workspace)
@@ -129,6 +152,8 @@ QString rawText(TextInjectorError error)
         return QStringLiteral("focusLeft");
     case TextInjectorError::terminalLineBreak:
         return QStringLiteral("terminalLineBreak");
+    case TextInjectorError::stopped:
+        return QStringLiteral("stopped");
     }
     return {};
 }
@@ -217,17 +242,16 @@ QCoro::Task<Result<Done, TextInjectorError>> UnicodeTypingWriter::simulateTyping
     }
     InputTransportLeaseGuard guard = lease ? InputTransportLeaseGuard(m_dependencies.inputTransport, *lease) : InputTransportLeaseGuard();
 
-    auto report = std::make_shared<TypingReport>();
-    std::shared_ptr<SyntheticKeyboard> keyboard = m_dependencies.keyboard;
     // Not owned: the workspace outlives the typing, which is awaited here.
-    const std::function<bool()> holds
-        = frontmostWindowHolds(std::shared_ptr<FocusWorkspace>(std::shared_ptr<void> {}, m_dependencies.workspace));
-    auto typing = runOnThreadOfItsOwn([keyboard, text, holds, report] { *report = typeUnicodeWhileFocusHolds(*keyboard, text, holds); });
-    co_await typing;
+    auto typing = typeUnicodeOnWorker(m_dependencies.keyboard, text,
+        frontmostWindowHolds(std::shared_ptr<FocusWorkspace>(std::shared_ptr<void> {}, m_dependencies.workspace)));
+    const TypingReport report = co_await typing;
     guard.release();
-    if (report->focusLeft)
+    if (report.focusLeft)
         co_return Answer(Unexpected { TextInjectorError::focusLeft });
-    if (!report->complete)
+    if (report.stopped)
+        co_return Answer(Unexpected { TextInjectorError::stopped });
+    if (!report.complete)
         co_return Answer(Unexpected { TextInjectorError::keyboardEventUnavailable });
     co_return Answer(Done {});
 }

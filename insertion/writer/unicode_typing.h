@@ -15,6 +15,7 @@
 namespace venkal {
 
 class FocusTargetSearch;
+class TypingRun;
 class FocusWorkspace;
 class SyntheticKeyboard;
 
@@ -38,25 +39,33 @@ struct TypingReport {
     qsizetype typedUnits = 0;
     bool complete = false;
     bool focusLeft = false;
+    // Stopped before the end because the person asked (Escape).
+    bool stopped = false;
 
     bool operator==(const TypingReport&) const = default;
 };
 
 // Types as typeUnicode does, but asks `focusHolds` before every piece (the first one too) and
 // stops at the first no: a long text typed at a few thousand characters a second must not go
-// on into the window the person switched to. Blocks: never on the GUI thread.
+// on into the window the person switched to. With a run, counts each piece there and stops
+// once the person asked. Blocks: never on the GUI thread.
 TypingReport typeUnicodeWhileFocusHolds(SyntheticKeyboard& keyboard, const QString& text, const std::function<bool()>& focusHolds,
-    const std::function<void(std::chrono::milliseconds)>& pause = {});
+    const std::function<void(std::chrono::milliseconds)>& pause = {}, TypingRun* run = nullptr);
+
+// The same on a worker thread of its own, registered with TypingRuns for the while, so that a
+// long typing shows its progress and Escape stops it. GUI thread.
+QCoro::Task<TypingReport> typeUnicodeOnWorker(
+    std::shared_ptr<SyntheticKeyboard> keyboard, QString text, std::function<bool()> focusHolds);
 
 // The check for typeUnicodeWhileFocusHolds: the window frontmost now (read through the
 // workspace, from any thread) must be the one frontmost when it was made; where the desktop
 // names no window, the application must be. Holds when neither can be read at the start.
 std::function<bool()> frontmostWindowHolds(const std::shared_ptr<FocusWorkspace>& workspace);
 
-// A refusal or failure of the typing outside the writeback; the last two: the keys stopped when
-// another window came forward (what was typed stays), and a text with a line break refused for
-// a terminal, where each typed line break would run a command.
-enum class TextInjectorError { accessibilityDenied, pasteboardWriteFailed, keyboardEventUnavailable, focusLeft, terminalLineBreak };
+// A refusal or failure of the typing outside the writeback; the last three: the keys stopped
+// when another window came forward (what was typed stays), a text with a line break refused
+// for a terminal, where each typed line break would run a command, and the person's stop.
+enum class TextInjectorError { accessibilityDenied, pasteboardWriteFailed, keyboardEventUnavailable, focusLeft, terminalLineBreak, stopped };
 QString rawText(TextInjectorError error);
 
 // Typing outside the writeback: the fallback panel's re-insert waits until another

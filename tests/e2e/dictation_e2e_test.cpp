@@ -576,6 +576,34 @@ TEST_F(DictationEndToEnd, ACustomAssistantsAnswerArrivesWithTheDictionaryAliasCo
 // as Ctrl+Shift+V, xterm (whose bindings paste the primary selection) gets the text typed. Its
 // program receives the text exactly once and nothing else; the user's clipboard is the user's
 // afterwards; whatever the receipt can tell, the text is in the history.
+// A result longer than the field keeps (the target's line edit keeps 32,767 characters): the
+// paste lands and the field keeps its start, read back, the person is told how much went in and
+// the whole result waits in the fallback panel, whose Copy puts it on the CLIPBOARD.
+TEST_F(DictationEndToEnd, AResultTheFieldCutsIsToldWithWhatItKeptAndOfferedWhole)
+{
+    QString answer;
+    while (answer.size() < 40'000)
+        answer += QStringLiteral("Sentence %1 of a long result.").arg(answer.size(), 5, 10, QLatin1Char('0')) + QLatin1Char(' ');
+    answer = answer.trimmed();
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok"), answer));
+    QJsonObject receipt;
+    const QString dictated = dictateAgainstTheClock([&] { return session->dictate(clip); }, E2eDelivery::written, &receipt);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("delivery partial: field_kept 32761 of "); },
+        "the cut told with what the field kept"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return e2eFallbackPanelShown(*session); }, "the whole result in the fallback panel"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(session->target().lastFieldState(QStringLiteral("singleLine")).value_or(QJsonObject()).value("text").toString().size(),
+        32'767);
+    const QByteArray log = session->venkal().output();
+    EXPECT_TRUE(log.contains("venkal.hud.fallback info: show") && log.contains("reinsert: false"))
+        << "a re-insert would write the kept start twice";
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(DictationEndToEnd, ADictationIntoATerminalReachesItsProgramOnce)
 {
     for (const TerminalProgram::Kind kind : { TerminalProgram::Kind::xterm, TerminalProgram::Kind::lxterminal }) {

@@ -20,6 +20,20 @@ struct DeliveryPartialWrite {
     qsizetype totalUnits = 0;
 
     bool operator==(const DeliveryPartialWrite&) const = default;
+
+    // The cause as the log names it: "focus_left", "stopped", "field_kept".
+    const char* causeName() const
+    {
+        switch (cause) {
+        case Cause::focusLeft:
+            return "focus_left";
+        case Cause::stopped:
+            return "stopped";
+        case Cause::fieldKept:
+            return "field_kept";
+        }
+        return "field_kept";
+    }
 };
 
 } // namespace venkal

@@ -68,6 +68,31 @@ protected:
     RecordingSession session;
 };
 
+// A field that kept only the start of a long result reads as that start; anything else says
+// nothing of a cut.
+TEST(VoiceResultDeliveryCut, TheFieldsKeptStartIsFoundOnlyForALongStart)
+{
+    QString text;
+    while (text.size() < 40'000)
+        text += QStringLiteral("Sentence %1 of a long result. ").arg(text.size());
+    struct Case {
+        const char* name;
+        QString field;
+        std::optional<qsizetype> kept;
+    };
+    const std::vector<Case> cases {
+        { "a line edit's limit after Note: ", (QStringLiteral("Note: ") + text).left(32'767), 32'761 },
+        { "cut with text after the caret", QStringLiteral("Note: ") + text.left(10'000) + QStringLiteral(" (draft)"), 10'000 },
+        { "all of it", QStringLiteral("Note: ") + text, std::nullopt },
+        { "nothing of it", QStringLiteral("Note: "), std::nullopt },
+        { "a short start alone", QStringLiteral("Note: ") + text.left(40), std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VoiceResultDelivery::keptStartOf(text, c.field), c.kept);
+    }
+}
+
 TEST_F(VoiceResultDeliveryTest, AnEmptyDeliveryPortOffersTheTextInTheFallbackPanel)
 {
     const DeliveryReceipt receipt = testing::resultOf(deliver());

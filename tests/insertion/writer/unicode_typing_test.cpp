@@ -1,6 +1,7 @@
 #include "insertion/writer/unicode_typing.h"
 
 #include "insertion/focus/focus_target_search.h"
+#include "insertion/writer/typing_runs.h"
 #include "platform/fake/recording_synthetic_keyboard.h"
 #include "platform/fake/scripted_accessibility_client.h"
 #include "tests/support/scripted_focus_workspace.h"
@@ -145,6 +146,23 @@ TEST(TypeUnicodeWhileFocusHolds, StopsBeforeThePieceAfterTheWindowChanged)
         const TypingReport report = typeUnicodeWhileFocusHolds(keyboard, text, holds, [](std::chrono::milliseconds) { });
         EXPECT_EQ(report, c.report);
         EXPECT_EQ(keyboard.typed.size(), c.pieces);
+    }
+
+    // The person's stop (Escape) ends it before the next piece; the run counts what went out.
+    {
+        TypingRun run(text.size());
+        RecordingSyntheticKeyboard keyboard;
+        int pieces = 0;
+        const TypingReport report = typeUnicodeWhileFocusHolds(
+            keyboard, text, [&] {
+                if (++pieces == 4)
+                    run.requestStop();
+                return true;
+            },
+            [](std::chrono::milliseconds) { }, &run);
+        // Asked during the fourth piece's check: that piece goes out, the fifth never does.
+        EXPECT_EQ(report, (TypingReport { 80, false, false, true }));
+        EXPECT_EQ(run.typedUnits(), 80);
     }
 
     // The application watched where no window is known: another one frontmost stops it.

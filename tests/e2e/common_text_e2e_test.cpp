@@ -346,5 +346,48 @@ TEST_F(CommonTextEndToEnd, ALongTypingStopsWhenAnotherWindowComesForwardAndThatW
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
 }
 
+// The same long typing, left alone: after a moment the status HUD shows how far it got, and
+// Escape (held from the terminal) stops it; the terminal has exactly what the program says was
+// typed, and nothing more comes.
+TEST_F(CommonTextEndToEnd, ALongTypingShowsItsProgressAndEscapeStopsIt)
+{
+    QString body;
+    while (body.size() < 30'000)
+        body += QStringLiteral("word ");
+    body = body.trimmed();
+    DictationSession::Options options = e2eBuildSessionOptions();
+    options.commonTexts = { { QStringLiteral("Long"), body } };
+    const QString started = start(std::move(options));
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    TerminalProgram terminal(session->desktop(), TerminalProgram::Kind::xterm);
+    ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
+    DesktopWindows& windows = session->windows();
+    ASSERT_TRUE(waitUntil([&] { return windows.isWithin(windows.inputFocus(), terminal.windowId()); },
+        "the terminal's window has the input focus"));
+
+    ASSERT_TRUE(openPalette()) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(chooseRow(QStringLiteral("Long"))) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->statusHudShown() || session->venkal().output().contains("snippet delivery:"); },
+        "the typing's progress on screen"))
+        << session->venkal().output().right(4000).toStdString();
+    if (session->venkal().output().contains("snippet delivery: manualCopyReady not_issued writeback_deadline_exceeded"))
+        GTEST_SKIP() << "the machine was too busy for the write's window";
+    ASSERT_FALSE(session->venkal().output().contains("snippet delivery:")) << "typed whole before its progress showed";
+    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("snippet partial: stopped"); }, "the stop told"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kInsertFallbackRole); }, "the offer with the whole snippet"));
+    const QByteArray log = session->venkal().output();
+    const qsizetype at = log.indexOf("snippet partial: stopped ") + qsizetype(qstrlen("snippet partial: stopped "));
+    const qsizetype typed = log.mid(at, log.indexOf(' ', at) - at).toLongLong();
+    EXPECT_GT(typed, 0);
+    EXPECT_LT(typed, body.size());
+    // A letter typed now reaches the program after anything Venkal sent it; Escape never did.
+    ASSERT_TRUE(session->typeText(QStringLiteral("q")));
+    EXPECT_TRUE(terminal.waitForReceived(body.left(typed).toUtf8() + "q"))
+        << terminal.received().size() << " bytes, ending " << terminal.received().right(40).toStdString();
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace
 } // namespace venkal::testing

@@ -342,7 +342,13 @@ TEST_F(CommonTextEndToEnd, ALongTypingStopsWhenAnotherWindowComesForwardAndThatW
     std::fprintf(stderr, "e2e: %lld characters reached the terminal; the field got %lld of the snippet\n", qlonglong(reached),
         qlonglong(arrived.size()));
     EXPECT_LE(arrived.size(), 20) << "the field holds " << fieldText().left(200).toStdString();
-    EXPECT_EQ(terminal.received().size(), reached) << "nothing more went to the terminal";
+    // Every character the program says it typed went to the terminal or, in that one piece, to
+    // the field: none after the stop.
+    const QByteArray log = session->venkal().output();
+    const qsizetype at = log.indexOf("snippet partial: focus_left ") + qsizetype(qstrlen("snippet partial: focus_left "));
+    const qsizetype typed = log.mid(at, log.indexOf(' ', at) - at).toLongLong();
+    EXPECT_TRUE(waitUntil([&] { return terminal.received().size() + arrived.size() == typed; }, "the typed characters accounted for"))
+        << typed << " typed, " << terminal.received().size() << " in the terminal, " << arrived.size() << " in the field";
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
 }
 

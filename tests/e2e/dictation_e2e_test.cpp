@@ -650,6 +650,47 @@ TEST_F(DictationEndToEnd, ADictationIntoATerminalReachesItsProgramOnce)
     }
 }
 
+// The server's answer holds control characters and a tab: into xterm (typed) and lxterminal
+// (pasted) alike the program receives none of them as keys (no Ctrl+C, no escape sequence, no
+// BackSpace, no completion), only the answer's plain characters.
+TEST_F(DictationEndToEnd, AnAnswersControlCharactersNeverReachATerminalAsKeys)
+{
+    const QString answer = QStringLiteral("echo one") + QChar(0x03) + QStringLiteral(" two") + QChar(0x1B) + QStringLiteral("[2J")
+        + QChar(0x08) + QChar(0x7F) + QStringLiteral(" three\tfour.");
+    for (const TerminalProgram::Kind kind : { TerminalProgram::Kind::xterm, TerminalProgram::Kind::lxterminal }) {
+        const QString started = startSessionWithClip();
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok"), answer));
+        TerminalProgram terminal(session->desktop(), kind);
+        SCOPED_TRACE(terminal.programName().toStdString());
+        ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
+        DesktopWindows& windows = session->windows();
+        ASSERT_TRUE(waitUntil([&] { return windows.isWithin(windows.inputFocus(), terminal.windowId()); },
+            "the terminal's window has the input focus"));
+        QJsonObject receipt;
+        const QString dictated = dictateAgainstTheClock([&] { return session->dictate(clip); }, E2eDelivery::written, &receipt);
+        ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+        ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("key"), QStringLiteral("z") }).succeeded());
+        ASSERT_TRUE(waitUntil([&] { return terminal.received().endsWith('z'); }, "the program receives the key typed after the receipt"))
+            << terminal.received().toHex(' ').toStdString();
+        const QByteArray received = terminal.received();
+        e2eSay(terminal.programName() + QStringLiteral(" received ") + QString::fromLatin1(received.toHex(' ')));
+        // The paste's own brackets (ESC [200~ ... ESC [201~) are the terminal's, around the text.
+        QByteArray text = received;
+        text.replace("\x1b[200~", "").replace("\x1b[201~", "");
+        for (const char byte : text) {
+            EXPECT_TRUE(byte >= 0x20 && byte != 0x7F || byte == '\t')
+                << "a control byte reached the program: " << received.toHex(' ').toStdString();
+        }
+        EXPECT_TRUE(text.startsWith("echo one two[2J three")) << text.toStdString();
+        // Pasted, the tab is text (bracketed paste holds it); typed into xterm it is not sent.
+        EXPECT_EQ(text.contains('\t'), kind == TerminalProgram::Kind::lxterminal) << received.toHex(' ').toStdString();
+        if (HasFailure())
+            return;
+        session.reset();
+    }
+}
+
 // A modal message box over the field, or the target's Edit menu open, when the result comes:
 // the keys would go to the box or the menu. Nothing is posted to the target at all, its field
 // keeps its text, and the result waits in the fallback panel with re-insert offered.

@@ -16,8 +16,8 @@
 #include "dictation/pipeline/voice_processing_failure_texts.h"
 #include "dictation/pipeline/voice_success_accounting.h"
 #include "dictation/recording/voice_processing_cancellation_owner.h"
-#include "insertion/writer/delivered_text_cleaning.h"
 #include "insertion/writeback/outcome/expression_polish_v2_delivery_gate.h"
+#include "platform/system/plain_stored_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -518,7 +518,7 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
 
     // The server's text may hold control characters; what the person gets, sees in History and
     // copies holds none.
-    finalText = DeliveredTextCleaning::withoutControlCharacters(finalText);
+    finalText = PlainStoredText::cleaned(finalText);
     if (finalText.trimmed().isEmpty()) {
         consumeLearning();
         co_return StagedFailure { VoicePipelineError::emptyOutput(), VoiceCancelStage::delivering };

@@ -2,7 +2,7 @@
 
 #include "insertion/injector/current_frontmost_paste_receiver_safety.h"
 #include "insertion/writeback/outcome/delivery_receipt.h"
-#include "insertion/writer/delivered_text_cleaning.h"
+#include "platform/system/plain_stored_text.h"
 
 #include <qcoro/qcorotimer.h>
 
@@ -47,7 +47,7 @@ QCoro::Task<CommonTextInsertionAttempt> CommonTextInserter::insertCommonText(
     QString text, std::optional<CommonTextSourceBinding> binding, Deliver deliver)
 {
     using Attempt = CommonTextInsertionAttempt;
-    const QString trimmed = DeliveredTextCleaning::withoutControlCharacters(text).trimmed();
+    const QString trimmed = PlainStoredText::cleaned(text).trimmed();
     if (trimmed.isEmpty())
         co_return Attempt { Attempt::Kind::emptyText, ManualCopyReason::noFocusedEditableElement };
     // The field as it is right before the write: the one the palette was bound to, and what

@@ -9,6 +9,7 @@
 #include "insertion/writer/typing_runs.h"
 #include "insertion/writer/venkal_key_focus_release.h"
 #include "platform/input/synthetic_keyboard.h"
+#include "platform/system/plain_stored_text.h"
 
 #include <QTimer>
 #include <qcoro/qcorotimer.h>
@@ -196,7 +197,7 @@ QCoro::Task<bool> UnicodeTypingWriter::awaitExternalKeyboardFocus(int timeoutMil
 QCoro::Task<Result<Done, TextInjectorError>> UnicodeTypingWriter::simulateTyping(QString text)
 {
     using Answer = Result<Done, TextInjectorError>;
-    text = DeliveredTextCleaning::withoutControlCharacters(text);
+    text = PlainStoredText::cleaned(text);
     if (text.isEmpty())
         co_return Answer(Done {});
     FocusWorkspace& workspace = *m_dependencies.workspace;

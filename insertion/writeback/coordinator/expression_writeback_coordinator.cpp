@@ -2,7 +2,7 @@
 
 #include "insertion/writeback/outcome/write_attempt_gate.h"
 #include "insertion/writeback/ledger/writeback_effect_ledger.h"
-#include "insertion/writer/delivered_text_cleaning.h"
+#include "platform/system/plain_stored_text.h"
 
 #include <coroutine>
 #include <vector>
@@ -339,7 +339,7 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
     plan.requestID = request.sessionID;
     plan.sourceFlow = request.invocationContext;
     // Whatever road writes it, the text holds no control character: typed, each would be a key.
-    plan.resultText = DeliveredTextCleaning::withoutControlCharacters(request.resultText);
+    plan.resultText = PlainStoredText::cleaned(request.resultText);
     plan.targetToken = token;
     plan.capability = capability;
     plan.strategy = *capability.writeStrategy;

@@ -19,7 +19,8 @@ TEST(DeliveredTextCleaning, NoControlCharacterReachesARoad)
     };
     const std::vector<Case> cases {
         { "Ctrl+C and ESC", QStringLiteral("ls\x03 x\x1B" "[2J"), QStringLiteral("ls x[2J"), QStringLiteral("ls x[2J") },
-        { "BackSpace, Delete, raw bytes", QStringLiteral("a\x08" "b\x7F" "c\x01\x0B" "d"), QStringLiteral("abcd"), QStringLiteral("abcd") },
+        { "BackSpace, Delete, raw bytes", QStringLiteral("a\x08" "b\x7F" "c\x01" "d"), QStringLiteral("abcd"), QStringLiteral("abcd") },
+        { "a vertical tab is a line end", QStringLiteral("c\x0B" "d"), QStringLiteral("c\nd"), QStringLiteral("c\nd") },
         { "C1 controls and NUL", (QStringLiteral("a") + QChar(0x9B) + QStringLiteral("b") + QChar(0x90) + QStringLiteral("c")) + QChar(u'\0') + QStringLiteral("d"), QStringLiteral("abcd"),
             QStringLiteral("abcd") },
         { "line breaks and tabs kept as text", QStringLiteral("one\r\ntwo\rthree\nfour\tfive"),

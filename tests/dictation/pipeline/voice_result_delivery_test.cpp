@@ -368,7 +368,11 @@ TEST(VoiceSuccessAccountingTest, OneCompletionIsCountedOnceAndOnlyForItsAccount)
     };
     sinks.recordUsageStats = [&](const QString&, double) { ++usage; };
     sinks.recordPipelineStats = [&](const std::optional<QUuid>&, const PipelineTimingSnapshot&) { ++pipelineStats; };
-    sinks.recordDictationSavings = [&](const QUuid&, const QString&, const QString&, const QString&, std::optional<double>) { ++savings; };
+    QString savedText;
+    sinks.recordDictationSavings = [&](const QUuid&, const QString&, const QString&, const QString& text, std::optional<double>) {
+        ++savings;
+        savedText = text;
+    };
     sinks.historyEntries = [&] { return history; };
     sinks.setHistoryEntries = [&](const QList<ExpressionHistoryEntry>& entries) { history = entries; };
 
@@ -392,11 +396,25 @@ TEST(VoiceSuccessAccountingTest, OneCompletionIsCountedOnceAndOnlyForItsAccount)
     // Its size as the savings count it: one word and two CJK characters, not eight characters.
     EXPECT_EQ(history[0].characterCount, 3);
 
+    EXPECT_EQ(savedText, record.insertedText);
+
+    // A field that kept only the start: the time saved counts what arrived, History the whole.
+    VoiceSuccessRecord cut = record;
+    cut.completionID = QUuid::createUuid();
+    cut.arrivedText = QStringLiteral("Done");
+    VoiceSuccessAccounting::recordSuccessfulVoiceInput(cut, sinks);
+    EXPECT_EQ(savings, 2);
+    EXPECT_EQ(savedText, QStringLiteral("Done"));
+    ASSERT_EQ(history.size(), 2);
+    EXPECT_EQ(history[0].outputText, record.insertedText);
+    history.removeFirst();
+
     // Another account by now: nothing at all.
+    const int usageBefore = usage;
     record.completionID = QUuid::createUuid();
     dataNamespace = QStringLiteral("user-b");
     VoiceSuccessAccounting::recordSuccessfulVoiceInput(record, sinks);
-    EXPECT_EQ(usage, 1);
+    EXPECT_EQ(usage, usageBefore);
     EXPECT_EQ(history.size(), 1);
 
     // Recorded before any account, counted for a guest signed in since, not for a named account.

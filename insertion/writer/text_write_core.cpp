@@ -77,9 +77,12 @@ TextWriteCore::TextWriteCore(Dependencies dependencies) : m_dependencies(std::mo
         std::shared_ptr<SyntheticKeyboard> keyboard = m_dependencies.keyboard;
         TextInjector* injector = m_dependencies.injector;
         m_dependencies.type = [keyboard, injector](QString text) -> QCoro::Task<TypingReport> {
-            // The window the keys go to now: the typing stops once another one comes forward.
-            auto typing = typeUnicodeOnWorker(
-                keyboard, std::move(text), injector ? frontmostWindowHolds(injector->sharedWorkspace()) : std::function<bool()> {});
+            // The window the keys go to now and the field focused in it: the typing stops once
+            // another window comes forward or another field of it takes the focus.
+            auto typing = injector
+                ? typeUnicodeOnWorker(keyboard, std::move(text), frontmostWindowHolds(injector->sharedWorkspace()),
+                      focusedElementHolds(injector->search(), injector->workspace()))
+                : typeUnicodeOnWorker(keyboard, std::move(text), {});
             co_return co_await typing;
         };
     }

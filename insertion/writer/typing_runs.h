@@ -19,12 +19,16 @@ public:
     void addTyped(qsizetype units) { m_typedUnits += units; }
     void requestStop() { m_stopRequested = true; }
     bool stopRequested() const { return m_stopRequested.load(); }
+    // The field the typing began in no longer has the focus (seen on the GUI thread).
+    void markFocusLeft() { m_focusLeft = true; }
+    bool focusLeft() const { return m_focusLeft.load(); }
     std::chrono::steady_clock::time_point startedAt() const { return m_startedAt; }
 
 private:
     const qsizetype m_totalUnits;
     std::atomic<qsizetype> m_typedUnits { 0 };
     std::atomic<bool> m_stopRequested { false };
+    std::atomic<bool> m_focusLeft { false };
     const std::chrono::steady_clock::time_point m_startedAt = std::chrono::steady_clock::now();
 };
 

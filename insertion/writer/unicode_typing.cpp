@@ -93,7 +93,7 @@ TypingReport typeUnicodeWhileFocusHolds(SyntheticKeyboard& keyboard, const QStri
             report.stopped = true;
             return false;
         }
-        if (focusHolds && !focusHolds()) {
+        if ((run && run->focusLeft()) || (focusHolds && !focusHolds())) {
             report.focusLeft = true;
             return false;
         }
@@ -108,19 +108,49 @@ TypingReport typeUnicodeWhileFocusHolds(SyntheticKeyboard& keyboard, const QStri
     return report;
 }
 
-QCoro::Task<TypingReport> typeUnicodeOnWorker(
-    std::shared_ptr<SyntheticKeyboard> keyboard, QString text, std::function<bool()> focusHolds)
+QCoro::Task<TypingReport> typeUnicodeOnWorker(std::shared_ptr<SyntheticKeyboard> keyboard, QString text,
+    std::function<bool()> focusHolds, std::function<bool()> fieldHolds)
 {
     if (!keyboard)
         co_return TypingReport {};
     const std::shared_ptr<TypingRun> run = TypingRuns::instance().begin(text.size());
+    std::optional<QTimer> fieldCheck;
+    if (fieldHolds) {
+        fieldCheck.emplace();
+        fieldCheck->setInterval(fieldCheckInterval);
+        QObject::connect(&*fieldCheck, &QTimer::timeout, [run, fieldHolds, timer = &*fieldCheck] {
+            if (!fieldHolds()) {
+                run->markFocusLeft();
+                timer->stop();
+            }
+        });
+        fieldCheck->start();
+    }
     auto report = std::make_shared<TypingReport>();
     auto typing = runOnThreadOfItsOwn([keyboard, text, focusHolds, report, run] {
         *report = typeUnicodeWhileFocusHolds(*keyboard, text, focusHolds, {}, run.get());
     });
     co_await typing;
+    fieldCheck.reset();
     TypingRuns::instance().end(run);
     co_return *report;
+}
+
+std::function<bool()> focusedElementHolds(FocusTargetSearch& search, FocusWorkspace& workspace)
+{
+    const std::optional<RunningApplication> frontmost = workspace.frontmostApplication();
+    if (!frontmost || frontmost->processIdentifier < 1)
+        return {};
+    const qint64 process = frontmost->processIdentifier;
+    const SystemPasteFocusRead start = search.systemPasteFocusRead(process);
+    if (start.owner != SystemPasteFocusOwner::frontmostProcess || !start.element)
+        return {};
+    // Only another field of the same application counts here: another application, or a
+    // focus that cannot be read, is the window check's to tell.
+    return [&search, process, field = *start.element] {
+        const SystemPasteFocusRead now = search.systemPasteFocusRead(process);
+        return now.owner != SystemPasteFocusOwner::frontmostProcess || !now.element || *now.element == field;
+    };
 }
 
 std::function<bool()> frontmostWindowHolds(const std::shared_ptr<FocusWorkspace>& workspace)
@@ -245,7 +275,8 @@ QCoro::Task<Result<Done, TextInjectorError>> UnicodeTypingWriter::simulateTyping
 
     // Not owned: the workspace outlives the typing, which is awaited here.
     auto typing = typeUnicodeOnWorker(m_dependencies.keyboard, text,
-        frontmostWindowHolds(std::shared_ptr<FocusWorkspace>(std::shared_ptr<void> {}, m_dependencies.workspace)));
+        frontmostWindowHolds(std::shared_ptr<FocusWorkspace>(std::shared_ptr<void> {}, m_dependencies.workspace)),
+        focusedElementHolds(*m_dependencies.search, *m_dependencies.workspace));
     const TypingReport report = co_await typing;
     guard.release();
     if (report.focusLeft)

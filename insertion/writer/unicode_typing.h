@@ -53,9 +53,19 @@ TypingReport typeUnicodeWhileFocusHolds(SyntheticKeyboard& keyboard, const QStri
     const std::function<void(std::chrono::milliseconds)>& pause = {}, TypingRun* run = nullptr);
 
 // The same on a worker thread of its own, registered with TypingRuns for the while, so that a
-// long typing shows its progress and Escape stops it. GUI thread.
-QCoro::Task<TypingReport> typeUnicodeOnWorker(
-    std::shared_ptr<SyntheticKeyboard> keyboard, QString text, std::function<bool()> focusHolds);
+// long typing shows its progress and Escape stops it. `fieldHolds`, where given, is asked on
+// the GUI thread every `fieldCheckInterval` while the keys go out (another field of the same
+// window has no window of its own to tell it by): its first no stops the typing as the window
+// check does. GUI thread.
+inline constexpr std::chrono::milliseconds fieldCheckInterval { 200 };
+QCoro::Task<TypingReport> typeUnicodeOnWorker(std::shared_ptr<SyntheticKeyboard> keyboard, QString text,
+    std::function<bool()> focusHolds, std::function<bool()> fieldHolds = {});
+
+// The check for `fieldHolds`: the frontmost application's focused element, read now, is the one
+// focused when the check was made; holds while another application has the focus or it cannot
+// be read (the window check tells those). Empty where the frontmost application shows no focused
+// element at the start. GUI thread; both outlive the check.
+std::function<bool()> focusedElementHolds(FocusTargetSearch& search, FocusWorkspace& workspace);
 
 // The check for typeUnicodeWhileFocusHolds: the window frontmost now (read through the
 // workspace, from any thread) must be the one frontmost when it was made; where the desktop

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace venkal;
 
 namespace {
@@ -173,6 +175,66 @@ TEST(TypeUnicodeWhileFocusHolds, StopsBeforeThePieceAfterTheWindowChanged)
     RecordingSyntheticKeyboard keyboard;
     EXPECT_EQ(typeUnicodeWhileFocusHolds(keyboard, text, holds, [](std::chrono::milliseconds) { }), (TypingReport { 0, false, true }));
     EXPECT_TRUE(keyboard.typedTexts().isEmpty());
+}
+
+// A keyboard whose second piece waits until the typing under way is marked as having lost its
+// field, as the GUI thread's check marks it while the keys go out.
+class FieldCheckedKeyboard final : public SyntheticKeyboard {
+public:
+    std::optional<std::uint16_t> modifierKeyCode(SyntheticModifier) override { return std::nullopt; }
+    Result<Done, SyntheticKeyError> postKey(std::uint16_t, bool) override { return Done {}; }
+    Result<Done, SyntheticKeyError> typeText(const QString& text) override
+    {
+        typed.append(text);
+        if (typed.size() == 2) {
+            const std::shared_ptr<TypingRun> run = TypingRuns::instance().current();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (run && !run->focusLeft() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return Done {};
+    }
+    QStringList typed;
+};
+
+// Another field of the same window takes the focus: the window is the same, so only the field
+// check on the GUI thread can tell, and its first no stops the keys before the next piece.
+TEST(TypeUnicodeOnWorker, AnotherFieldOfTheWindowFocusedStopsTheTyping)
+{
+    auto keyboard = std::make_shared<FieldCheckedKeyboard>();
+    int checks = 0;
+    const TypingReport report = venkal::testing::resultOf(typeUnicodeOnWorker(keyboard, QString(200, QLatin1Char('x')),
+        [] { return true; }, [&] {
+            ++checks;
+            return false;
+        }));
+    EXPECT_EQ(report, (TypingReport { 40, false, true, false }));
+    EXPECT_EQ(keyboard->typed.size(), 2);
+    EXPECT_EQ(checks, 1) << "the check stops once it said no";
+    EXPECT_FALSE(TypingRuns::instance().current()) << "the run ended with the typing";
+}
+
+// The field check reads the frontmost application's focused element: another field of it stops
+// the typing; the same field, or another application's focus, does not.
+TEST(FocusedElementHolds, OnlyAnotherFieldOfTheSameApplicationSaysNo)
+{
+    TypingDesk desk;
+    const std::function<bool()> holds = focusedElementHolds(desk.search, desk.workspace);
+    ASSERT_TRUE(holds);
+    EXPECT_TRUE(holds());
+    const AccessibilityElement other = typingElement("/other");
+    desk.client->setValue(other, QStringLiteral("AXRole"), QStringLiteral("AXTextField"));
+    desk.client->setValue(AccessibilityElement::systemWide(), QStringLiteral("AXFocusedUIElement"), other);
+    EXPECT_FALSE(holds()) << "another field of the editor";
+    const AccessibilityElement elsewhere { QStringLiteral(":1.77"), QStringLiteral("/field") };
+    desk.client->setProcess(QStringLiteral(":1.77"), 900);
+    desk.client->setValue(elsewhere, QStringLiteral("AXRole"), QStringLiteral("AXTextField"));
+    desk.client->setValue(AccessibilityElement::systemWide(), QStringLiteral("AXFocusedUIElement"), elsewhere);
+    EXPECT_TRUE(holds()) << "another application's focus is the window check's";
+
+    TypingDesk unfocused;
+    unfocused.client->setProcess(QStringLiteral(":1.61"), 900);
+    EXPECT_FALSE(focusedElementHolds(unfocused.search, unfocused.workspace)) << "no field of the frontmost application to watch";
 }
 
 // The re-insert types what every road writes: no control character, and into a terminal no

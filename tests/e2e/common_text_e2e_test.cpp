@@ -47,6 +47,51 @@ protected:
         return session->pressKey(QStringLiteral("alt+c")) >= 0
             && waitUntil([&] { return session->windowWithRoleShown(kCommonTextPaletteRole); }, "the palette on screen");
     }
+    // The session with these snippets and xterm in front with the input focus; empty on success.
+    QString startOverXterm(QList<std::pair<QString, QString>> snippets)
+    {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.commonTexts = std::move(snippets);
+        if (const QString started = start(std::move(options)); !started.isEmpty())
+            return started;
+        xterm = std::make_unique<TerminalProgram>(session->desktop(), TerminalProgram::Kind::xterm);
+        if (!xterm->start())
+            return xterm->errorText();
+        DesktopWindows& windows = session->windows();
+        if (!waitUntil([&] { return windows.isWithin(windows.inputFocus(), xterm->windowId()); },
+                "the terminal's window has the input focus"))
+            return QStringLiteral("xterm never had the input focus");
+        return {};
+    }
+    // The snippet of this title chosen from the palette over whatever has the focus.
+    bool chooseSnippet(const QString& title) { return openPalette() && chooseRow(title); }
+    // The snippet's writer gave up before writing, for want of time on a busy machine.
+    bool deliveryLostToTheClock()
+    {
+        return session->venkal().output().contains("snippet delivery: manualCopyReady not_issued writeback_deadline_exceeded");
+    }
+    // How much the log says went in of a snippet written in part, for this cause.
+    qsizetype loggedPartialUnits(const QByteArray& cause)
+    {
+        const QByteArray log = session->venkal().output();
+        const QByteArray mark = "snippet partial: " + cause + ' ';
+        const qsizetype at = log.indexOf(mark);
+        if (at < 0)
+            return -1;
+        const qsizetype from = at + mark.size();
+        return log.mid(from, log.indexOf(' ', from) - from).toLongLong();
+    }
+    // A snippet of plain words that takes xterm about ten seconds to be typed.
+    static QString longWords()
+    {
+        QString body;
+        while (body.size() < 30'000)
+            body += QStringLiteral("word ");
+        return body.trimmed();
+    }
+
+    std::unique_ptr<TerminalProgram> xterm;
+
     bool logged(const QString& event)
     {
         for (const QString& line : QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n'))) {
@@ -261,29 +306,22 @@ TEST_F(CommonTextEndToEnd, ControlCharactersATabAndLineBreaksNeverRunAnythingInA
 {
     const QString controls = QStringLiteral("echo one") + QChar(0x03) + QStringLiteral("\tTWO") + QChar(0x1B) + QStringLiteral("[2J");
     const QString twoLines = QStringLiteral("echo first\necho second");
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.commonTexts = { { QStringLiteral("Controls"), controls }, { QStringLiteral("Two lines"), twoLines } };
-    const QString started = start(std::move(options));
+    const QString started
+        = startOverXterm({ { QStringLiteral("Controls"), controls }, { QStringLiteral("Two lines"), twoLines } });
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    TerminalProgram terminal(session->desktop(), TerminalProgram::Kind::xterm);
-    ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
-    DesktopWindows& windows = session->windows();
-    ASSERT_TRUE(waitUntil([&] { return windows.isWithin(windows.inputFocus(), terminal.windowId()); },
-        "the terminal's window has the input focus"));
+    TerminalProgram& terminal = *xterm;
 
-    ASSERT_TRUE(openPalette()) << session->venkal().output().right(4000).toStdString();
-    ASSERT_TRUE(chooseRow(QStringLiteral("Controls"))) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(chooseSnippet(QStringLiteral("Controls"))) << session->venkal().output().right(4000).toStdString();
     ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("snippet delivery:"); }, "the first delivery's end"))
         << session->venkal().output().right(4000).toStdString();
-    if (session->venkal().output().contains("snippet delivery: manualCopyReady not_issued writeback_deadline_exceeded"))
+    if (deliveryLostToTheClock())
         GTEST_SKIP() << "the machine was too busy for the write's window";
     // A letter typed after the receipt reaches the program after anything Venkal sent it.
     ASSERT_TRUE(session->typeText(QStringLiteral("z")));
     EXPECT_TRUE(terminal.waitForReceived(QByteArrayLiteral("echo oneTWO[2Jz")))
         << "the terminal's program received: " << terminal.received().toHex(' ').toStdString();
 
-    ASSERT_TRUE(openPalette()) << session->venkal().output().right(4000).toStdString();
-    ASSERT_TRUE(chooseRow(QStringLiteral("Two lines"))) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(chooseSnippet(QStringLiteral("Two lines"))) << session->venkal().output().right(4000).toStdString();
     ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kInsertFallbackRole); }, "the offer beside the terminal"))
         << session->venkal().output().right(4000).toStdString();
     EXPECT_TRUE(session->venkal().output().contains("snippet delivery: manualCopyReady not_issued terminal_line_break"))
@@ -303,25 +341,16 @@ TEST_F(CommonTextEndToEnd, ControlCharactersATabAndLineBreaksNeverRunAnythingInA
 // person is told how much reached the terminal, with the whole snippet to copy.
 TEST_F(CommonTextEndToEnd, ALongTypingStopsWhenAnotherWindowComesForwardAndThatWindowGetsNothing)
 {
-    QString body;
-    while (body.size() < 30'000)
-        body += QStringLiteral("word ");
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.commonTexts = { { QStringLiteral("Long"), body } };
-    const QString started = start(std::move(options));
+    const QString body = longWords();
+    const QString started = startOverXterm({ { QStringLiteral("Long"), body } });
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    TerminalProgram terminal(session->desktop(), TerminalProgram::Kind::xterm);
-    ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
-    DesktopWindows& windows = session->windows();
-    ASSERT_TRUE(waitUntil([&] { return windows.isWithin(windows.inputFocus(), terminal.windowId()); },
-        "the terminal's window has the input focus"));
+    TerminalProgram& terminal = *xterm;
 
-    ASSERT_TRUE(openPalette()) << session->venkal().output().right(4000).toStdString();
-    ASSERT_TRUE(chooseRow(QStringLiteral("Long"))) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(chooseSnippet(QStringLiteral("Long"))) << session->venkal().output().right(4000).toStdString();
     ASSERT_TRUE(waitUntil([&] { return terminal.received().size() >= 200 || session->venkal().output().contains("snippet delivery:"); },
         "the typing under way"))
         << session->venkal().output().right(4000).toStdString();
-    if (session->venkal().output().contains("snippet delivery: manualCopyReady not_issued writeback_deadline_exceeded"))
+    if (deliveryLostToTheClock())
         GTEST_SKIP() << "the machine was too busy for the write's window";
     ASSERT_FALSE(session->venkal().output().contains("snippet delivery:")) << "typed whole before the switch";
     const QString focused = session->focusTarget(QStringLiteral("singleLine"));
@@ -344,9 +373,7 @@ TEST_F(CommonTextEndToEnd, ALongTypingStopsWhenAnotherWindowComesForwardAndThatW
     EXPECT_LE(arrived.size(), 20) << "the field holds " << fieldText().left(200).toStdString();
     // Every character the program says it typed went to the terminal or, in that one piece, to
     // the field: none after the stop.
-    const QByteArray log = session->venkal().output();
-    const qsizetype at = log.indexOf("snippet partial: focus_left ") + qsizetype(qstrlen("snippet partial: focus_left "));
-    const qsizetype typed = log.mid(at, log.indexOf(' ', at) - at).toLongLong();
+    const qsizetype typed = loggedPartialUnits("focus_left");
     EXPECT_TRUE(waitUntil([&] { return terminal.received().size() + arrived.size() == typed; }, "the typed characters accounted for"))
         << typed << " typed, " << terminal.received().size() << " in the terminal, " << arrived.size() << " in the field";
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
@@ -357,35 +384,23 @@ TEST_F(CommonTextEndToEnd, ALongTypingStopsWhenAnotherWindowComesForwardAndThatW
 // typed, and nothing more comes.
 TEST_F(CommonTextEndToEnd, ALongTypingShowsItsProgressAndEscapeStopsIt)
 {
-    QString body;
-    while (body.size() < 30'000)
-        body += QStringLiteral("word ");
-    body = body.trimmed();
-    DictationSession::Options options = e2eBuildSessionOptions();
-    options.commonTexts = { { QStringLiteral("Long"), body } };
-    const QString started = start(std::move(options));
+    const QString body = longWords();
+    const QString started = startOverXterm({ { QStringLiteral("Long"), body } });
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
-    TerminalProgram terminal(session->desktop(), TerminalProgram::Kind::xterm);
-    ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
-    DesktopWindows& windows = session->windows();
-    ASSERT_TRUE(waitUntil([&] { return windows.isWithin(windows.inputFocus(), terminal.windowId()); },
-        "the terminal's window has the input focus"));
+    TerminalProgram& terminal = *xterm;
 
-    ASSERT_TRUE(openPalette()) << session->venkal().output().right(4000).toStdString();
-    ASSERT_TRUE(chooseRow(QStringLiteral("Long"))) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(chooseSnippet(QStringLiteral("Long"))) << session->venkal().output().right(4000).toStdString();
     ASSERT_TRUE(waitUntil([&] { return session->statusHudShown() || session->venkal().output().contains("snippet delivery:"); },
         "the typing's progress on screen"))
         << session->venkal().output().right(4000).toStdString();
-    if (session->venkal().output().contains("snippet delivery: manualCopyReady not_issued writeback_deadline_exceeded"))
+    if (deliveryLostToTheClock())
         GTEST_SKIP() << "the machine was too busy for the write's window";
     ASSERT_FALSE(session->venkal().output().contains("snippet delivery:")) << "typed whole before its progress showed";
     ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
     ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("snippet partial: stopped"); }, "the stop told"))
         << session->venkal().output().right(4000).toStdString();
     EXPECT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kInsertFallbackRole); }, "the offer with the whole snippet"));
-    const QByteArray log = session->venkal().output();
-    const qsizetype at = log.indexOf("snippet partial: stopped ") + qsizetype(qstrlen("snippet partial: stopped "));
-    const qsizetype typed = log.mid(at, log.indexOf(' ', at) - at).toLongLong();
+    const qsizetype typed = loggedPartialUnits("stopped");
     EXPECT_GT(typed, 0);
     EXPECT_LT(typed, body.size());
     // A letter typed now reaches the program after anything Venkal sent it; Escape never did.

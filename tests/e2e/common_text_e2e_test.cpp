@@ -55,13 +55,7 @@ protected:
         if (const QString started = start(std::move(options)); !started.isEmpty())
             return started;
         xterm = std::make_unique<TerminalProgram>(session->desktop(), TerminalProgram::Kind::xterm);
-        if (!xterm->start())
-            return xterm->errorText();
-        DesktopWindows& windows = session->windows();
-        if (!waitUntil([&] { return windows.isWithin(windows.inputFocus(), xterm->windowId()); },
-                "the terminal's window has the input focus"))
-            return QStringLiteral("xterm never had the input focus");
-        return {};
+        return startTerminalWithFocus(*xterm);
     }
     // The snippet of this title chosen from the palette over whatever has the focus.
     bool chooseSnippet(const QString& title) { return openPalette() && chooseRow(title); }

@@ -663,10 +663,8 @@ TEST_F(DictationEndToEnd, AnAnswersControlCharactersNeverReachATerminalAsKeys)
         ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok"), answer));
         TerminalProgram terminal(session->desktop(), kind);
         SCOPED_TRACE(terminal.programName().toStdString());
-        ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
-        DesktopWindows& windows = session->windows();
-        ASSERT_TRUE(waitUntil([&] { return windows.isWithin(windows.inputFocus(), terminal.windowId()); },
-            "the terminal's window has the input focus"));
+        const QString terminalStarted = startTerminalWithFocus(terminal);
+        ASSERT_TRUE(terminalStarted.isEmpty()) << terminalStarted.toStdString();
         QJsonObject receipt;
         const QString dictated = dictateAgainstTheClock([&] { return session->dictate(clip); }, E2eDelivery::written, &receipt);
         ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();

@@ -168,6 +168,17 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::execute(const WritePlan& plan,
     if (planCopy.operation != TextInsertionOperation::insertAtCaretOrReplaceSelection)
         co_return answer(nativePasteRejection(planCopy, NativePasteWriterRejectionPoint::unsupportedOperation, std::nullopt));
 
+    // A terminal whose bindings paste nothing from the clipboard is only reached by typing, and a
+    // typed line break is Return: a text of several lines is never written there, whatever the
+    // focus does meanwhile, and the person is told why.
+    if (planCopy.strategy == WriteStrategy::nativePaste && DeliveredTextCleaning::holdsLineBreak(planCopy.resultText)
+        && TerminalClipboardChordPolicy::isTerminal(planCopy.targetToken.processIdentity.bundleIdentifier)
+        && TerminalClipboardChordPolicy::pasteChord(planCopy.targetToken.processIdentity.bundleIdentifier)
+            == TerminalClipboardChordPolicy::PasteChord::none) {
+        storeRecord(planCopy.requestID, refusalRecord(std::nullopt, DeliveryClipboardDisposition::unchanged));
+        co_return answer(WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::terminalLineBreak));
+    }
+
     std::shared_ptr<InputTransportTransactionCoordinator> transport = m_dependencies.injector->dependencies().inputTransport;
     if (!transport)
         transport = InputTransportTransactionCoordinator::shared();

@@ -588,9 +588,15 @@ TEST_F(DictationEndToEnd, AResultTheFieldCutsIsToldWithWhatItKeptAndOfferedWhole
     const QString started = startSessionWithClip();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok"), answer));
+    // The field has the keyboard when the person dictates (the program's own window, shown at its
+    // start, may have taken it meanwhile).
+    const QString focused = session->focusTarget(QStringLiteral("singleLine"));
+    ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
     QJsonObject receipt;
     const QString dictated = dictateAgainstTheClock([&] { return session->dictate(clip); }, E2eDelivery::written, &receipt);
     ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    ASSERT_EQ(receipt.value("writeState").toString(), QStringLiteral("issued"))
+        << "no paste to read back: " << QJsonDocument(receipt).toJson(QJsonDocument::Compact).toStdString();
     ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("delivery partial: field_kept 32761 of "); },
         "the cut told with what the field kept"))
         << session->venkal().output().right(4000).toStdString();

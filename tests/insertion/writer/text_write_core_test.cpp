@@ -250,6 +250,18 @@ TEST(TextWriteCore, ATerminalIsTypedNoTabAndNoLineBreak)
         { "a line break into an editor", QStringLiteral("org.example.Editor"), QStringLiteral("one\ntwo\tthree"),
             { QStringLiteral("one\ntwo\tthree") }, std::nullopt },
     };
+    // Told from the target the text was for, before any look at the focus: a busy desktop whose
+    // focus is not found in time still hears why a text of lines is not typed there.
+    {
+        CoreDesk desk;
+        desk.targetRejection = DeliveryTargetRejection::targetChangedBeforeCommit;
+        WritePlan plan = desk.plan(WriteStrategy::nativePaste);
+        plan.resultText = QStringLiteral("ls\nrm -rf x");
+        plan.targetToken.processIdentity.bundleIdentifier = QStringLiteral("xterm");
+        const WriteExecutionReceipt receipt = desk.execute(plan, desk.gate());
+        EXPECT_EQ(receipt.writerResult, WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::terminalLineBreak));
+        EXPECT_TRUE(desk.typed.isEmpty());
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CoreDesk desk;
@@ -257,6 +269,7 @@ TEST(TextWriteCore, ATerminalIsTypedNoTabAndNoLineBreak)
         desk.target.snapshot.appBundleIdentifier = c.application;
         WritePlan plan = desk.plan(WriteStrategy::nativePaste);
         plan.resultText = c.text;
+        plan.targetToken.processIdentity.bundleIdentifier = c.application;
         const auto gate = desk.gate();
         const WriteExecutionReceipt receipt = desk.execute(plan, gate);
         EXPECT_EQ(desk.typed, c.typed);

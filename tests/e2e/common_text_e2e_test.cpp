@@ -59,10 +59,13 @@ protected:
     }
     // The snippet of this title chosen from the palette over whatever has the focus.
     bool chooseSnippet(const QString& title) { return openPalette() && chooseRow(title); }
-    // The snippet's writer gave up before writing, for want of time on a busy machine.
+    // The snippet's writer gave up before writing, for want of time on a busy machine: its commit
+    // lease or its window ran out (as a dictation's delivery lost to the clock).
     bool deliveryLostToTheClock()
     {
-        return session->venkal().output().contains("snippet delivery: manualCopyReady not_issued writeback_deadline_exceeded");
+        const QByteArray log = session->venkal().output();
+        return log.contains("snippet delivery: manualCopyReady not_issued writeback_deadline_exceeded")
+            || log.contains("snippet delivery: manualCopyReady not_issued target_changed_before_commit");
     }
     // How much the log says went in of a snippet written in part, for this cause.
     qsizetype loggedPartialUnits(const QByteArray& cause)

@@ -361,10 +361,14 @@ TEST_F(CommonTextEndToEnd, ALongTypingStopsWhenAnotherWindowComesForwardAndThatW
     // before each piece of 20 characters: only a piece already on its way as the focus moved
     // can be there, never the typing going on.
     ASSERT_TRUE(session->typeText(QStringLiteral("q")));
-    ASSERT_TRUE(waitUntil([&] { return fieldText().endsWith(QLatin1Char('q')); }, "the person's letter in the field"))
+    ASSERT_TRUE(waitUntil([&] { return fieldText().contains(QLatin1Char('q')); }, "the person's letter in the field"))
         << "the field holds " << fieldText().left(200).toStdString();
-    // "Note: " and the letter are the field's own.
-    const QString arrived = fieldText().size() > 7 ? fieldText().mid(7) : QString();
+    // "Note: " and the letter are the field's own (the letter goes in at the caret the focusing
+    // put back after "Note: ", so a piece on its way may stand after it).
+    QString arrived = fieldText();
+    if (arrived.startsWith(QStringLiteral("Note: ")))
+        arrived.remove(0, 6);
+    arrived.remove(QLatin1Char('q'));
     std::fprintf(stderr, "e2e: %lld characters reached the terminal; the field got %lld of the snippet\n", qlonglong(reached),
         qlonglong(arrived.size()));
     EXPECT_LE(arrived.size(), 20) << "the field holds " << fieldText().left(200).toStdString();

@@ -219,6 +219,8 @@ QString analyticsManualCopyReason(ManualCopyReason reason)
         return QStringLiteral("canceled_after_long_wait_raw_transcript");
     case ManualCopyReason::transcriptionConflict:
         return QStringLiteral("transcription_conflict");
+    case ManualCopyReason::terminalLineBreak:
+        return QStringLiteral("terminal_line_break");
     }
     return QString();
 }

@@ -412,9 +412,25 @@ QCoro::Task<void> AppState::insertCommonTextIntoSource(
     // The text may be in the field, whole or in part: never copied over the user's clipboard
     // unasked.
     case CommonTextInsertionAttempt::Kind::unconfirmed:
-        self->offerUnconfirmedCommonText(text);
+        self->offerCommonTextInPanel(text, VoiceDeliveryFeedback::unconfirmed(self->m_settingsModel->value().interfaceLanguage));
+        break;
+    // Only the start is in the field: how much, and the whole snippet to copy (never written
+    // again, which would put its start there twice).
+    case CommonTextInsertionAttempt::Kind::partial:
+        qCInfo(lcCommonTexts).noquote() << "snippet partial:"
+                                        << attempt.partial->causeName()
+                                        << attempt.partial->deliveredUnits << "of" << attempt.partial->totalUnits;
+        self->offerCommonTextInPanel(
+            text, VoiceDeliveryFeedback::partial(*attempt.partial, self->m_settingsModel->value().interfaceLanguage));
         break;
     case CommonTextInsertionAttempt::Kind::fallback:
+        // Typed into a terminal, its line breaks would run commands: the person is told why,
+        // and copies it when they choose.
+        if (attempt.reason == ManualCopyReason::terminalLineBreak) {
+            self->offerCommonTextInPanel(
+                text, VoiceDeliveryFeedback::terminalLineBreak(self->m_settingsModel->value().interfaceLanguage));
+            break;
+        }
         self->copyCommonTextToPasteboard(text);
         break;
     // Sent where nothing can be read back (a terminal): as a dictation there, no claim either
@@ -480,11 +496,10 @@ QCoro::Task<DeliveryReceipt> AppState::deliverCommonText(QPointer<AppState> self
     co_return receipt;
 }
 
-void AppState::offerUnconfirmedCommonText(const QString& text)
+void AppState::offerCommonTextInPanel(const QString& text, const VoiceDeliveryFeedbackPresentation& told)
 {
     const InterfaceLanguage language = m_settingsModel->value().interfaceLanguage;
-    const VoiceDeliveryFeedbackPresentation unconfirmed = VoiceDeliveryFeedback::unconfirmed(language);
-    m_runtimeStatus->setStatusMessage(unconfirmed.statusMessage);
+    m_runtimeStatus->setStatusMessage(told.statusMessage);
     // Each action runs a loop turn later, out of the panel's own click.
     const QPointer<AppState> self(this);
     const auto later = [self](std::function<void(AppState&)> action) {
@@ -497,8 +512,8 @@ void AppState::offerUnconfirmedCommonText(const QString& text)
     };
     VoiceInsertFallbackHUDController::Presentation presentation;
     presentation.interfaceLanguage = language;
-    presentation.title = unconfirmed.title;
-    presentation.detail = unconfirmed.detail;
+    presentation.title = told.title;
+    presentation.detail = told.detail;
     presentation.text = text;
     // The field may hold part of the snippet: the whole of it, to compare.
     presentation.showsExpandedPreview = true;

@@ -112,6 +112,7 @@ AppState::AppState(Environment environment, HubServices services, QObject* paren
     wireStorageProblemReports();
     makeExpressionWritebackEffectLedger();
     makeTextInjectors();
+    watchTypingProgress();
     makeHotkeyRegistrar();
     makeSignInServices();
     makeAccountServices();

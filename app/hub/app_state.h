@@ -43,6 +43,8 @@
 
 class QNetworkAccessManager;
 
+class QTimer;
+
 namespace venkal {
 
 class AccessibilityObservers;
@@ -56,6 +58,7 @@ struct PersonalDictionaryEntry;
 struct PersonalTermSelectionContext;
 enum class ExpressionInputLanguage;
 struct SuggestedDictionaryEntry;
+struct VoiceDeliveryFeedbackPresentation;
 struct SuggestedExpressionAgentBlueprint;
 struct DeliveryReceipt;
 template <class Receipt> class BasicExpressionWritebackFinalizationRegistry;
@@ -306,6 +309,8 @@ public:
     // The one selection reader and common-text reader of the process; null when none was given.
     SelectedTextReader* selectedTextReader() const { return m_environment.selectedTextReader.get(); }
     CommonTextReader* commonTextReader() const { return m_environment.commonTextReader.get(); }
+    // The same, for a read that may outlive the call.
+    std::shared_ptr<CommonTextReader> sharedCommonTextReader() const { return m_environment.commonTextReader; }
     const std::shared_ptr<SystemPasteboard>& pasteboard() const { return m_environment.pasteboard; }
     // Opens web pages and mail addresses: the environment's opener, else the desktop's.
     std::shared_ptr<UrlOpener> urlOpener() const;
@@ -969,7 +974,15 @@ private:
     // A snippet that may be in its field whole, in part or not at all (the field did not read
     // it back, the writer could not tell): said beside the field, with the snippet to compare
     // and copy.
-    void offerUnconfirmedCommonText(const QString& text);
+    // A typing longer than a moment shows its progress in the status HUD and Escape stops it.
+    void watchTypingProgress();
+    void showTypingProgress();
+    void endTypingProgress();
+    QTimer* m_typingProgressTimer = nullptr;
+    std::optional<quint32> m_typingEscapeHotkey;
+    bool m_typingProgressShown = false;
+    // The snippet in the fallback panel with the whole of it to copy, under what the person is told.
+    void offerCommonTextInPanel(const QString& text, const VoiceDeliveryFeedbackPresentation& told);
     static QCoro::Task<void> captureCommonTextSource(QPointer<AppState> self, QUuid captureID, HubTaskHandle handle);
     // The snippet goes in by the dictation's writer: at the caret or over the selection, by
     // the road the application's profile gives (paste with the clipboard given back, typing,

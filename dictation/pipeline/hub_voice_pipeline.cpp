@@ -39,6 +39,7 @@
 #include "dictation/writeback/expression_writeback_interaction_revision_tracker.h"
 #include "dictation/writeback/handled_interaction_wait.h"
 #include "dictation/writeback/interaction_anchor_recording_service.h"
+#include "insertion/focus/common_text_reader.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
 #include "insertion/injector/text_injector.h"
@@ -677,6 +678,19 @@ public:
         auto writer = std::make_shared<UnicodeTypingWriter>(std::move(typing));
         QCoro::Task<std::optional<VoiceReinsertFailure>> typed = VoiceReinsertTyping::type(*writer, std::move(text));
         co_return co_await std::move(typed);
+    }
+    QCoro::Task<std::optional<QString>> focusedFieldText() override
+    {
+        const std::shared_ptr<CommonTextReader> reader = m_hub.sharedCommonTextReader();
+        if (!reader)
+            co_return std::nullopt;
+        auto admitting = reader->captureCommonTextReadAdmission();
+        const std::optional<CommonTextReadAdmission> admission = co_await std::move(admitting);
+        auto reading = reader->readCommonTextObservation(admission);
+        const std::optional<CommonTextObservation> observation = co_await std::move(reading);
+        if (!observation)
+            co_return std::nullopt;
+        co_return observation->direct.currentValue;
     }
     QCoro::Task<bool> copyTextToClipboard(QString text) override
     {

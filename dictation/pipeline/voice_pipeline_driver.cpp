@@ -18,6 +18,7 @@
 #include "dictation/pipeline/voice_success_accounting.h"
 #include "dictation/recording/voice_processing_cancellation_owner.h"
 #include "insertion/writeback/outcome/expression_polish_v2_delivery_gate.h"
+#include "platform/system/plain_stored_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -553,6 +554,9 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
             host->recordAppliedDictionaryCorrections(outputCorrection.corrections);
     }
 
+    // The server's text may hold control characters; what the person gets, sees in History and
+    // copies holds none.
+    finalText = PlainStoredText::cleaned(finalText);
     if (finalText.trimmed().isEmpty()) {
         consumeLearning();
         co_return StagedFailure { VoicePipelineError::emptyOutput(), VoiceCancelStage::delivering };
@@ -707,6 +711,8 @@ QCoro::Task<std::optional<StagedFailure>> routeAndFinish(std::weak_ptr<VoicePipe
                 result.expressionPolishPersonalVocabularyCount, result.expressionPolishContextIncluded);
         }
         if (receipt) {
+            if (receipt->partialWrite)
+                record.arrivedText = finalText.left(receipt->partialWrite->deliveredUnits);
             record.confirmedInsertion = receipt->isConfirmedInsertion() || receipt->outcome.isInserted();
             if (receipt->isConfirmedInsertion())
                 record.deliveryAppIdentifier = receipt->destinationAppIdentifier;

@@ -48,6 +48,9 @@ struct VoiceSuccessRecord {
     QString transcript;
     double recordingDuration = 0;
     QString insertedText;
+    // What reached the field when only the start of insertedText did (a field that cut it):
+    // the time saved counts this.
+    std::optional<QString> arrivedText;
     std::optional<QUuid> agentID;
     std::optional<PipelineTimingSnapshot> pipelineTiming;
     std::optional<AudioProcessingDuration> audioProcessingDuration;

@@ -1,6 +1,8 @@
 #include "dictation/pipeline/voice_reinsert_typing.h"
 
 #include "app/localization/interface_language.h"
+#include "insertion/focus/manual_copy_reason.h"
+#include "insertion/writeback/outcome/voice_delivery_feedback.h"
 #include "insertion/writer/unicode_typing.h"
 
 #include <QLoggingCategory>
@@ -18,6 +20,14 @@ QString VoiceReinsertTyping::failureDescription(TextInjectorError error, Interfa
     case TextInjectorError::keyboardEventUnavailable:
         return interface_language::localized(language, QStringLiteral("无法创建用于输入文本的键盘事件。"),
             QStringLiteral("Failed to create a keyboard event for text insertion."));
+    case TextInjectorError::focusLeft:
+        return interface_language::localized(language, QStringLiteral("切换窗口时输入已停止。可复制完整文本。"),
+            QStringLiteral("Typing stopped when you switched windows. Copy the whole text instead."));
+    case TextInjectorError::stopped:
+        return interface_language::localized(
+            language, QStringLiteral("已停止输入。可复制完整文本。"), QStringLiteral("Typing stopped. Copy the whole text instead."));
+    case TextInjectorError::terminalLineBreak:
+        return VoiceDeliveryFeedback::failureDetail(ManualCopyReason::terminalLineBreak, language);
     case TextInjectorError::accessibilityDenied:
         break;
     }

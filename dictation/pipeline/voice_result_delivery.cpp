@@ -12,10 +12,13 @@
 #include "insertion/writeback/outcome/voice_delivery_outcome_disposition.h"
 #include "insertion/writer/unicode_typing.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
+
+Q_DECLARE_LOGGING_CATEGORY(lcVoicePipeline)
 
 namespace venkal {
 
@@ -124,6 +127,25 @@ DeliveryReceipt unifiedDeliveryDisabledReceipt(const ExpressionWritebackRequest&
     return receipt;
 }
 
+std::optional<qsizetype> keptStartOf(const QString& text, const QString& field)
+{
+    if (text.isEmpty() || field.contains(text))
+        return std::nullopt;
+    // The longest start of the text the field holds: a start held means each shorter one is.
+    qsizetype held = 0;
+    qsizetype missing = text.size();
+    while (missing - held > 1) {
+        const qsizetype middle = held + (missing - held) / 2;
+        if (field.contains(QStringView(text).left(middle)))
+            held = middle;
+        else
+            missing = middle;
+    }
+    if (held < cutCheckMinimumCharacters / 2)
+        return std::nullopt;
+    return held;
+}
+
 ManualCopyReason manualCopyReason(const std::optional<DeliveryTargetRejection>& rejection)
 {
     if (!rejection)
@@ -158,6 +180,8 @@ ManualCopyReason manualCopyReason(const std::optional<DeliveryTargetRejection>& 
     case DeliveryTargetRejection::focusObservationTimedOut:
     case DeliveryTargetRejection::writebackDeadlineExceeded:
         return ManualCopyReason::deliveryTimedOut;
+    case DeliveryTargetRejection::terminalLineBreak:
+        return ManualCopyReason::terminalLineBreak;
     }
     return ManualCopyReason::insertionNotConfirmed;
 }
@@ -214,6 +238,18 @@ void applyOwnedUnifiedDeliveryReceipt(WeakHost weakHost, const DeliveryReceipt& 
     }
 
     const InterfaceLanguage language = host->interfaceLanguage();
+    // Only the start went in (the typing stopped when another window came forward): how much,
+    // and the whole text to copy; never a re-insert, which would write that start twice.
+    if (receipt.partialWrite) {
+        qCInfo(lcVoicePipeline).noquote() << "delivery partial:"
+                                          << receipt.partialWrite->causeName()
+                                          << receipt.partialWrite->deliveredUnits << "of" << receipt.partialWrite->totalUnits;
+        const VoiceDeliveryFeedbackPresentation partial = VoiceDeliveryFeedback::partial(*receipt.partialWrite, language);
+        host->setStatusMessage(partial.statusMessage);
+        presentVoiceInsertFallbackHUD(weakHost, text, partial.title, partial.detail, ManualCopyReason::insertionNotConfirmed,
+            nullptr, true, false, receipt.requestKey, entrySource, surface);
+        return;
+    }
     switch (route) {
     case VoiceDeliveryTerminalHUDRoute::inputComplete:
         presentVoiceDeliveryStatusHUD(weakHost, deliveryInputCompleteTitle(language));
@@ -231,7 +267,8 @@ void applyOwnedUnifiedDeliveryReceipt(WeakHost weakHost, const DeliveryReceipt& 
         if (receipt.writeState == DeliveryWriteState::notIssued) {
             title = deliveryCouldNotEnterTitle(language);
             detail = VoiceDeliveryFeedback::failureDetail(offered, language);
-            reinsert = true;
+            // A re-insert would type the same line breaks into the same terminal.
+            reinsert = offered != ManualCopyReason::terminalLineBreak;
         } else {
             // The text may already be in the field: no re-insert, and the whole text to compare.
             const VoiceDeliveryFeedbackPresentation unconfirmed = VoiceDeliveryFeedback::unconfirmed(language);
@@ -310,6 +347,21 @@ QCoro::Task<DeliveryReceipt> performAdmittedResultTimeExpressionWriteback(WeakHo
             co_return receipt;
     } else {
         receipt = unifiedDeliveryDisabledReceipt(request);
+    }
+    // A field may take a long paste and keep only its start (a line edit keeps 32,767
+    // characters): read back, a cut is told with how much went in, and the whole text offered.
+    if (receipt.outcome.kind == DeliveryOutcome::Kind::writeUnverified && !receipt.partialWrite
+        && text.size() >= VoiceResultDelivery::cutCheckMinimumCharacters) {
+        QCoro::Task<std::optional<QString>> reading = host->focusedFieldText();
+        host.reset();
+        const std::optional<QString> field = co_await std::move(reading);
+        host = weakHost.lock();
+        if (!host)
+            co_return receipt;
+        if (field) {
+            if (const std::optional<qsizetype> kept = VoiceResultDelivery::keptStartOf(text, *field))
+                receipt.partialWrite = DeliveryPartialWrite { DeliveryPartialWrite::Cause::fieldKept, *kept, text.size() };
+        }
     }
     ExpressionWritebackFinalizationRegistry& registry = host->expressionWritebackFinalizationRegistry();
     if (active) {
@@ -569,6 +621,11 @@ void presentVoiceDeliveryStatusHUD(WeakHost weakHost, const QString& title)
 }
 
 } // namespace VoiceResultDelivery
+
+QCoro::Task<std::optional<QString>> VoiceResultDeliveryHost::focusedFieldText()
+{
+    co_return std::nullopt;
+}
 
 // A host without a way to type into other applications never sees another application take
 // the keyboard: the offer comes back with its re-insert action.

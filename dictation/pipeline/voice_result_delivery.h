@@ -104,6 +104,9 @@ public:
     // "received", "not_observed" or "unavailable"; none when unknown.
     virtual std::optional<QString> pasteReceiptState(const QUuid& requestID) const { Q_UNUSED(requestID); return std::nullopt; }
 
+    // The text of the field that has the keyboard focus now, read through the accessibility
+    // bus within its bounded read; none when there is none or it cannot be read.
+    virtual QCoro::Task<std::optional<QString>> focusedFieldText();
     // Writes the text as the clipboard's only content; true when it verifiably got there.
     virtual QCoro::Task<bool> copyTextToClipboard(QString text) = 0;
     // Waits up to 300 ms for another application's keyboard focus, then types the text.
@@ -130,6 +133,14 @@ DeliveryReceipt canceledReceipt(const WritebackEffectKey& key, std::optional<Exp
 // The answer of an empty delivery port: nothing written, rejected before any effect.
 DeliveryReceipt unifiedDeliveryDisabledReceipt(const ExpressionWritebackRequest& request);
 ManualCopyReason manualCopyReason(const std::optional<DeliveryTargetRejection>& rejection);
+
+// A result this long is read back from its field after an unconfirmed write, for a field that
+// kept only its start; shorter ones go below every field limit a desktop has.
+inline constexpr qsizetype cutCheckMinimumCharacters = 4'096;
+// How much of the text's start the field holds when it holds only a start of it, at least half
+// the length above (a shorter match says nothing of a cut); none when it holds all or no such
+// start.
+std::optional<qsizetype> keptStartOf(const QString& text, const QString& field);
 void applyOwnedUnifiedDeliveryReceipt(WeakHost host, const DeliveryReceipt& receipt, const QString& text,
     const RecordingSession& session, const AnalyticsParameters& successParameters);
 void acknowledgePerformedWritebackEffect(VoiceResultDeliveryHost& host, const WritebackEffectKey& key);

@@ -115,7 +115,7 @@ void recordSuccessfulVoiceInput(const VoiceSuccessRecord& record, const VoiceSuc
         && sinks.recordDictationSavings) {
         sinks.recordDictationSavings(record.completionID,
             builtIn == BuiltInExpressionAgentKind::crossLanguage ? QStringLiteral("voiceTranslation") : QStringLiteral("aiDictation"),
-            record.transcript, record.insertedText, dictationObservedSeconds(record));
+            record.transcript, record.arrivedText.value_or(record.insertedText), dictationObservedSeconds(record));
     }
 
     const QString agentName = historyAgentName(agent, sinks.language);

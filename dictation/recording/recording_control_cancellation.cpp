@@ -18,6 +18,7 @@
 #include "dictation/pipeline/hub_voice_pipeline.h"
 #include "dictation/recording/recording_clock.h"
 #include "dictation/recording/recording_texts.h"
+#include "insertion/writer/typing_runs.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -223,6 +224,10 @@ bool RecordingControlService::cancelActiveVoiceOperationViaEscape(const QString&
 {
     if (!m_hub)
         return false;
+    // A result being typed: Escape stops the keys (what is typed stays and the rest is offered
+    // to copy); cancelling the run instead would leave the typing going.
+    if (TypingRuns::instance().stopCurrent())
+        return true;
     HubRecordingState& recording = m_hub->recording();
     const QDateTime now = m_clock->now();
     auto logStage = [&](const QString& stage) {

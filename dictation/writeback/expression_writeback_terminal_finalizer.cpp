@@ -78,7 +78,9 @@ bool ExpressionWritebackTerminalFinalizer::askingOpportunity(const DeliveryRecei
     // the question would hold its learning card back, and the user's dictations ask soon enough.
     static const QSet<ConfirmationNegativeSignal> onlyUnobserved { ConfirmationNegativeSignal::observerUnavailable,
         ConfirmationNegativeSignal::accessibilityUnavailable };
-    return route == VoiceDeliveryTerminalHUDRoute::silentDismiss
+    // A write of which only the start went in shows the rest to copy: a question over it would
+    // take that offer off the screen.
+    return route == VoiceDeliveryTerminalHUDRoute::silentDismiss && !receipt.partialWrite
         && receipt.sourceFlow == ExpressionWritebackInvocationContext::builtInExpressionPolishMicrophone
         && receipt.outcome.kind == DeliveryOutcome::Kind::writeUnverified
         && receipt.transportState == DeliveryTransportState::effectCommitted && receipt.writeState == DeliveryWriteState::issued

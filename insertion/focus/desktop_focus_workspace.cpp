@@ -13,16 +13,34 @@ DesktopFocusWorkspace::DesktopFocusWorkspace(Options options)
 
 DesktopFocusWorkspace::~DesktopFocusWorkspace() = default;
 
-std::optional<RunningApplication> DesktopFocusWorkspace::frontmostApplication()
+XFrontmostApplicationLookup* DesktopFocusWorkspace::lookupLocked()
 {
-    std::lock_guard lock(m_lookupMutex);
     // Its X connection is opened by the first lookup, on the reading thread: the application
     // makes its workspaces on the GUI thread at start-up.
     if (!m_lookup)
         m_lookup = std::make_unique<XFrontmostApplicationLookup>(m_options.displayName);
-    if (!m_lookup->isAvailable())
+    return m_lookup->isAvailable() ? m_lookup.get() : nullptr;
+}
+
+std::optional<RunningApplication> DesktopFocusWorkspace::frontmostApplication()
+{
+    std::lock_guard lock(m_lookupMutex);
+    XFrontmostApplicationLookup* lookup = lookupLocked();
+    return lookup ? lookup->frontmostApplication() : std::nullopt;
+}
+
+std::optional<quint32> DesktopFocusWorkspace::frontmostWindowIdentifier()
+{
+    std::lock_guard lock(m_lookupMutex);
+    XFrontmostApplicationLookup* lookup = lookupLocked();
+    if (!lookup)
         return std::nullopt;
-    return m_lookup->frontmostApplication();
+    // Where the keys go, which changes the moment the window manager moves the focus (the
+    // active window's property follows a moment later); the active window where none is named.
+    if (const std::optional<std::uint32_t> focus = lookup->inputFocusWindow())
+        return quint32(*focus);
+    const std::optional<XFrontmostApplicationLookup::Window> window = lookup->frontmostWindow();
+    return window ? std::optional<quint32>(window->id) : std::nullopt;
 }
 
 std::optional<RunningApplication> DesktopFocusWorkspace::runningApplication(qint64 processIdentifier)

@@ -34,8 +34,12 @@ public:
     bool isAccessibilityTrusted() override;
     bool isSecureEventInputEnabled() override;
     std::optional<PhysicalInputCounters> physicalInputCounters() override;
+    std::optional<quint32> frontmostWindowIdentifier() override;
 
 private:
+    // The lookup, made on first use; none when the display cannot be reached. Under m_lookupMutex.
+    XFrontmostApplicationLookup* lookupLocked();
+
     Options m_options;
     std::mutex m_lookupMutex;
     std::unique_ptr<XFrontmostApplicationLookup> m_lookup;

@@ -23,6 +23,10 @@ public:
     virtual bool isSecureEventInputEnabled() = 0;
     virtual std::optional<PhysicalInputCounters> physicalInputCounters() = 0;
     virtual qint64 ownProcessIdentifier() const;
+    // The window the keys go to now (the input focus, else the window manager's active one),
+    // by the desktop's own id; empty where none is known. Cheap enough to ask between two
+    // pieces of a typing.
+    virtual std::optional<quint32> frontmostWindowIdentifier() { return std::nullopt; }
 };
 
 } // namespace venkal

@@ -20,6 +20,8 @@ enum class ManualCopyReason {
     serviceUnavailableRawTranscript,
     canceledAfterLongWaitRawTranscript,
     transcriptionConflict,
+    // Typed into a terminal, the text's line breaks would run its lines as commands.
+    terminalLineBreak,
 };
 
 } // namespace venkal

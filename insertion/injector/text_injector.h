@@ -91,6 +91,8 @@ public:
     AccessibilityReader& reader() { return *m_reader; }
     FocusTargetSearch& search() { return *m_search; }
     FocusWorkspace& workspace() const { return *m_dependencies.workspace; }
+    // The same, for work that may outlive the call (a typing on its worker thread).
+    const std::shared_ptr<FocusWorkspace>& sharedWorkspace() const { return m_dependencies.workspace; }
     const TextInjectorConfiguration& configuration() const { return m_configuration; }
     std::optional<float> accessibilityMessagingTimeout() const { return m_reader->accessibilityMessagingTimeout; }
     uint64_t uptimeNanoseconds() const { return m_reader->uptimeNanoseconds(); }

@@ -2,6 +2,7 @@
 
 #include "insertion/focus/common_text_reader.h"
 #include "insertion/focus/manual_copy_reason.h"
+#include "insertion/writeback/outcome/delivery_partial_write.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -17,11 +18,13 @@ struct DeliveryReceipt;
 // What became of a snippet: written into its field and read back there, nothing to write,
 // left for the clipboard with the reason, written without the field reading back the whole
 // snippet (it may hold part of it), sent to an application that offers no field to read it
-// back from (a terminal), or given up for a newer choice.
+// back from (a terminal), given up for a newer choice, or known to be in the field only in
+// part (`partial` says how much: the field kept only its start, or the typing stopped).
 struct CommonTextInsertionAttempt {
-    enum class Kind { inserted, emptyText, fallback, unconfirmed, sentUnverified, canceled };
+    enum class Kind { inserted, emptyText, fallback, unconfirmed, sentUnverified, canceled, partial };
     Kind kind = Kind::fallback;
     ManualCopyReason reason = ManualCopyReason::noFocusedEditableElement;
+    std::optional<DeliveryPartialWrite> partial;
 
     bool operator==(const CommonTextInsertionAttempt&) const = default;
 };

@@ -24,6 +24,7 @@ struct ExpressionWritebackExecutionRecord {
     QSet<ConfirmationNegativeSignal> negativeSignals;
     DeliveryClipboardDisposition clipboardDisposition = DeliveryClipboardDisposition::notApplicable;
     std::optional<ExpressionNativePasteDispatchMode> nativePasteDispatchMode;
+    std::optional<DeliveryPartialWrite> partialWrite;
 
     bool operator==(const ExpressionWritebackExecutionRecord&) const = default;
 };

@@ -9,9 +9,10 @@
 #include "insertion/focus/write_policies.h"
 #include "insertion/injector/text_injector.h"
 #include "insertion/selection/pasteboard_snapshot.h"
+#include "insertion/selection/selected_text_reader.h"
 #include "insertion/transport/input_transport_transaction_coordinator.h"
 #include "insertion/writeback/outcome/write_attempt_gate.h"
-#include "insertion/writer/thread_of_its_own.h"
+#include "insertion/writer/delivered_text_cleaning.h"
 #include "insertion/writer/unicode_typing.h"
 #include "platform/input/synthetic_keyboard.h"
 
@@ -74,13 +75,15 @@ TextWriteCore::TextWriteCore(Dependencies dependencies) : m_dependencies(std::mo
     }
     if (!m_dependencies.type) {
         std::shared_ptr<SyntheticKeyboard> keyboard = m_dependencies.keyboard;
-        m_dependencies.type = [keyboard](QString text) -> QCoro::Task<bool> {
-            if (!keyboard)
-                co_return false;
-            auto typed = std::make_shared<bool>(false);
-            auto typing = runOnThreadOfItsOwn([keyboard, text, typed] { *typed = typeUnicode(*keyboard, text); });
-            co_await typing;
-            co_return *typed;
+        TextInjector* injector = m_dependencies.injector;
+        m_dependencies.type = [keyboard, injector](QString text) -> QCoro::Task<TypingReport> {
+            // The window the keys go to now and the field focused in it: the typing stops once
+            // another window comes forward or another field of it takes the focus.
+            auto typing = injector
+                ? typeUnicodeOnWorker(keyboard, std::move(text), frontmostWindowHolds(injector->sharedWorkspace()),
+                      focusedElementHolds(injector->search(), injector->workspace()))
+                : typeUnicodeOnWorker(keyboard, std::move(text), {});
+            co_return co_await typing;
         };
     }
     // At quit Qt offers the clipboard to a clipboard manager when the application object
@@ -164,6 +167,17 @@ QCoro::Task<WriteExecutionReceipt> TextWriteCore::execute(const WritePlan& plan,
         co_return answer(WriterResult::of(WriterResult::Kind::rejected));
     if (planCopy.operation != TextInsertionOperation::insertAtCaretOrReplaceSelection)
         co_return answer(nativePasteRejection(planCopy, NativePasteWriterRejectionPoint::unsupportedOperation, std::nullopt));
+
+    // A terminal whose bindings paste nothing from the clipboard is only reached by typing, and a
+    // typed line break is Return: a text of several lines is never written there, whatever the
+    // focus does meanwhile, and the person is told why.
+    if (planCopy.strategy == WriteStrategy::nativePaste && DeliveredTextCleaning::holdsLineBreak(planCopy.resultText)
+        && TerminalClipboardChordPolicy::isTerminal(planCopy.targetToken.processIdentity.bundleIdentifier)
+        && TerminalClipboardChordPolicy::pasteChord(planCopy.targetToken.processIdentity.bundleIdentifier)
+            == TerminalClipboardChordPolicy::PasteChord::none) {
+        storeRecord(planCopy.requestID, refusalRecord(std::nullopt, DeliveryClipboardDisposition::unchanged));
+        co_return answer(WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::terminalLineBreak));
+    }
 
     std::shared_ptr<InputTransportTransactionCoordinator> transport = m_dependencies.injector->dependencies().inputTransport;
     if (!transport)
@@ -356,7 +370,8 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(
     };
     std::optional<Failure> failure;
     bool issued = false;
-    bool typed = false;
+    // What the keys carry: the delivered text, without what a terminal would take as a key.
+    QString typedText = plan.resultText;
     if (injector.uptimeNanoseconds() >= budget) {
         failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, std::nullopt };
     } else {
@@ -376,6 +391,20 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(
             if (!frontmostMatches(firstTarget)) {
                 failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, DeliveryTargetRejection::targetChangedBeforeCommit };
                 return;
+            }
+            // Typed into a terminal, a tab is the Tab key (the shell completes a name) and a
+            // line break is Return (the shell runs the line): the tab is left out, and a text
+            // with a line break is not typed at all but offered to the person.
+            if (TerminalClipboardChordPolicy::isTerminal(firstTarget.appBundleIdentifier)) {
+                typedText = DeliveredTextCleaning::forTypingIntoTerminal(plan.resultText);
+                if (DeliveredTextCleaning::holdsLineBreak(typedText)) {
+                    failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, DeliveryTargetRejection::terminalLineBreak };
+                    return;
+                }
+                if (typedText.isEmpty()) {
+                    failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, std::nullopt };
+                    return;
+                }
             }
             if (!gate->preparationAuthorized()) {
                 failure = Failure { NativePasteWriterRejectionPoint::typingPreparation, std::nullopt };
@@ -408,26 +437,34 @@ QCoro::Task<WriterResult> TextWriteCore::executeExpressionTypingFallback(
         }();
         reader.activeExpressionFocusObservationBudget = savedBudget;
     }
+    TypingReport report;
     if (issued) {
-        auto typing = m_dependencies.type(plan.resultText);
-        typed = co_await typing;
+        auto typing = m_dependencies.type(typedText);
+        report = co_await typing;
         gate->announceEffectPerformed(WriteStrategy::keyboardTyping);
-        // Typed keys landed even when late: the gate says committed, the answer says too late.
-        if (injector.uptimeNanoseconds() >= budget)
-            failure = Failure { NativePasteWriterRejectionPoint::typingPrecondition, std::nullopt };
+        // A long text takes longer than the writer's phase to type: it is reported once it is
+        // all typed, as typed. Told as refused instead, it would be offered for a second write.
     }
 
     injector.requestRecords().expressionNativePasteDispatchModes.remove(plan.requestID);
     if (failure) {
         storeRecord(plan.requestID, refusalRecord(std::nullopt, DeliveryClipboardDisposition::unchanged));
+        if (failure->rejection == DeliveryTargetRejection::terminalLineBreak)
+            co_return WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::terminalLineBreak);
         co_return nativePasteRejection(plan, failure->point, failure->rejection);
     }
     ExpressionWritebackExecutionRecord record;
-    record.writerResult = WriterResult::of(typed ? WriterResult::Kind::accepted : WriterResult::Kind::effectAcceptedUnconfirmed);
-    record.sameTarget = true;
-    record.targetIdentityResult = ConfirmationTargetIdentityResult::matched;
-    if (!typed)
+    record.writerResult = WriterResult::of(report.complete ? WriterResult::Kind::accepted : WriterResult::Kind::effectAcceptedUnconfirmed);
+    record.sameTarget = !report.focusLeft;
+    record.targetIdentityResult = report.focusLeft ? ConfirmationTargetIdentityResult::mismatched : ConfirmationTargetIdentityResult::matched;
+    if (!report.complete)
         record.negativeSignals = { ConfirmationNegativeSignal::writerRejected };
+    if (report.focusLeft) {
+        record.negativeSignals.insert(ConfirmationNegativeSignal::targetChanged);
+        record.partialWrite = DeliveryPartialWrite { DeliveryPartialWrite::Cause::focusLeft, report.typedUnits, typedText.size() };
+    } else if (report.stopped) {
+        record.partialWrite = DeliveryPartialWrite { DeliveryPartialWrite::Cause::stopped, report.typedUnits, typedText.size() };
+    }
     record.clipboardDisposition = DeliveryClipboardDisposition::unchanged;
     storeRecord(plan.requestID, record);
     co_return record.writerResult;
@@ -455,6 +492,7 @@ QCoro::Task<ConfirmationEvidence> TextWriteCore::confirmation(
         evidence.clipboardDisposition = record->clipboardDisposition;
         evidence.nativePasteDispatchMode = record->nativePasteDispatchMode;
         evidence.targetIdentityResult = record->targetIdentityResult;
+        evidence.partialWrite = record->partialWrite;
     } else {
         evidence.sameTargetAtConfirmation = false;
         evidence.clipboardDisposition = DeliveryClipboardDisposition::notApplicable;

@@ -7,6 +7,7 @@
 #include "insertion/writeback/coordinator/expression_writeback_coordinator_dependencies.h"
 #include "insertion/writer/expression_writeback_execution_record.h"
 #include "insertion/writer/selected_text_ax_write_target.h"
+#include "insertion/writer/unicode_typing.h"
 
 #include <functional>
 #include <memory>
@@ -59,8 +60,9 @@ public:
         // Trust, no secure input and the request's recorded focus authority; by default the
         // injector's.
         std::function<bool(const QUuid& requestID, const FocusedExternalTarget&)> recordedWriteAuthorityPermits;
-        // Posts the pieces of a typed text; by default typeUnicode on a worker thread.
-        std::function<QCoro::Task<bool>(QString text)> type;
+        // Posts the pieces of a typed text and says how far it got; by default
+        // typeUnicodeWhileFocusHolds on a worker thread, watching the window frontmost at its start.
+        std::function<QCoro::Task<TypingReport>(QString text)> type;
 
         // The paste road. Without a clipboard a paste plan types, recorded as a snapshot that
         // could not be taken.

@@ -3,9 +3,13 @@
 #include "insertion/focus/focus_target_search.h"
 #include "insertion/focus/focus_workspace.h"
 #include "insertion/injector/system_paste_focus_capture.h"
+#include "insertion/selection/selected_text_reader.h"
+#include "insertion/writer/delivered_text_cleaning.h"
 #include "insertion/writer/thread_of_its_own.h"
+#include "insertion/writer/typing_runs.h"
 #include "insertion/writer/venkal_key_focus_release.h"
 #include "platform/input/synthetic_keyboard.h"
+#include "platform/system/plain_stored_text.h"
 
 #include <QTimer>
 #include <qcoro/qcorotimer.h>
@@ -78,6 +82,94 @@ bool typeUnicode(SyntheticKeyboard& keyboard, const QString& text, const std::fu
     return !failed;
 }
 
+TypingReport typeUnicodeWhileFocusHolds(SyntheticKeyboard& keyboard, const QString& text, const std::function<bool()>& focusHolds,
+    const std::function<void(std::chrono::milliseconds)>& pause, TypingRun* run)
+{
+    const std::vector<QString> segments = unicodeTypingSegments(text);
+    TypingReport report;
+    std::size_t next = 0;
+    const bool typed = typeUnicode(keyboard, text, pause, [&](const std::function<void()>& typePiece) {
+        if (run && run->stopRequested()) {
+            report.stopped = true;
+            return false;
+        }
+        if ((run && run->focusLeft()) || (focusHolds && !focusHolds())) {
+            report.focusLeft = true;
+            return false;
+        }
+        typePiece();
+        const qsizetype units = segments.at(next++).size();
+        report.typedUnits += units;
+        if (run)
+            run->addTyped(units);
+        return true;
+    });
+    report.complete = typed && !report.focusLeft && !report.stopped;
+    return report;
+}
+
+QCoro::Task<TypingReport> typeUnicodeOnWorker(std::shared_ptr<SyntheticKeyboard> keyboard, QString text,
+    std::function<bool()> focusHolds, std::function<bool()> fieldHolds)
+{
+    if (!keyboard)
+        co_return TypingReport {};
+    const std::shared_ptr<TypingRun> run = TypingRuns::instance().begin(text.size());
+    std::optional<QTimer> fieldCheck;
+    if (fieldHolds) {
+        fieldCheck.emplace();
+        fieldCheck->setInterval(fieldCheckInterval);
+        QObject::connect(&*fieldCheck, &QTimer::timeout, [run, fieldHolds, timer = &*fieldCheck] {
+            if (!fieldHolds()) {
+                run->markFocusLeft();
+                timer->stop();
+            }
+        });
+        fieldCheck->start();
+    }
+    auto report = std::make_shared<TypingReport>();
+    auto typing = runOnThreadOfItsOwn([keyboard, text, focusHolds, report, run] {
+        *report = typeUnicodeWhileFocusHolds(*keyboard, text, focusHolds, {}, run.get());
+    });
+    co_await typing;
+    fieldCheck.reset();
+    TypingRuns::instance().end(run);
+    co_return *report;
+}
+
+std::function<bool()> focusedElementHolds(FocusTargetSearch& search, FocusWorkspace& workspace)
+{
+    const std::optional<RunningApplication> frontmost = workspace.frontmostApplication();
+    if (!frontmost || frontmost->processIdentifier < 1)
+        return {};
+    const qint64 process = frontmost->processIdentifier;
+    const SystemPasteFocusRead start = search.systemPasteFocusRead(process);
+    if (start.owner != SystemPasteFocusOwner::frontmostProcess || !start.element)
+        return {};
+    // Only another field of the same application counts here: another application, or a
+    // focus that cannot be read, is the window check's to tell.
+    return [&search, process, field = *start.element] {
+        const SystemPasteFocusRead now = search.systemPasteFocusRead(process);
+        return now.owner != SystemPasteFocusOwner::frontmostProcess || !now.element || *now.element == field;
+    };
+}
+
+std::function<bool()> frontmostWindowHolds(const std::shared_ptr<FocusWorkspace>& workspace)
+{
+    if (!workspace)
+        return {};
+    const std::optional<quint32> window = workspace->frontmostWindowIdentifier();
+    const std::optional<RunningApplication> application = window ? std::nullopt : workspace->frontmostApplication();
+    if (!window && !application)
+        return {};
+    const qint64 process = application ? application->processIdentifier : 0;
+    return [workspace, window, process] {
+        if (window)
+            return workspace->frontmostWindowIdentifier() == window;
+        const std::optional<RunningApplication> now = workspace->frontmostApplication();
+        return now && now->processIdentifier == process;
+    };
+}
+
 QString rawText(TextInjectorError error)
 {
     switch (error) {
@@ -87,6 +179,12 @@ QString rawText(TextInjectorError error)
         return QStringLiteral("pasteboardWriteFailed");
     case TextInjectorError::keyboardEventUnavailable:
         return QStringLiteral("keyboardEventUnavailable");
+    case TextInjectorError::focusLeft:
+        return QStringLiteral("focusLeft");
+    case TextInjectorError::terminalLineBreak:
+        return QStringLiteral("terminalLineBreak");
+    case TextInjectorError::stopped:
+        return QStringLiteral("stopped");
     }
     return {};
 }
@@ -129,6 +227,7 @@ QCoro::Task<bool> UnicodeTypingWriter::awaitExternalKeyboardFocus(int timeoutMil
 QCoro::Task<Result<Done, TextInjectorError>> UnicodeTypingWriter::simulateTyping(QString text)
 {
     using Answer = Result<Done, TextInjectorError>;
+    text = PlainStoredText::cleaned(text);
     if (text.isEmpty())
         co_return Answer(Done {});
     FocusWorkspace& workspace = *m_dependencies.workspace;
@@ -152,6 +251,13 @@ QCoro::Task<Result<Done, TextInjectorError>> UnicodeTypingWriter::simulateTyping
         co_return Answer(Unexpected { TextInjectorError::accessibilityDenied });
     if (!m_dependencies.keyboard)
         co_return Answer(Unexpected { TextInjectorError::keyboardEventUnavailable });
+    if (TerminalClipboardChordPolicy::isTerminal(frontmost->bundleIdentifier)) {
+        text = DeliveredTextCleaning::forTypingIntoTerminal(text);
+        if (DeliveredTextCleaning::holdsLineBreak(text))
+            co_return Answer(Unexpected { TextInjectorError::terminalLineBreak });
+        if (text.isEmpty())
+            co_return Answer(Done {});
+    }
 
     // Another delivery may be holding Control for its paste: typing into that turns letters
     // into shortcuts, so the keys wait for the transport, but not for ever.
@@ -167,12 +273,17 @@ QCoro::Task<Result<Done, TextInjectorError>> UnicodeTypingWriter::simulateTyping
     }
     InputTransportLeaseGuard guard = lease ? InputTransportLeaseGuard(m_dependencies.inputTransport, *lease) : InputTransportLeaseGuard();
 
-    auto typed = std::make_shared<bool>(false);
-    std::shared_ptr<SyntheticKeyboard> keyboard = m_dependencies.keyboard;
-    auto typing = runOnThreadOfItsOwn([keyboard, text, typed] { *typed = typeUnicode(*keyboard, text); });
-    co_await typing;
+    // Not owned: the workspace outlives the typing, which is awaited here.
+    auto typing = typeUnicodeOnWorker(m_dependencies.keyboard, text,
+        frontmostWindowHolds(std::shared_ptr<FocusWorkspace>(std::shared_ptr<void> {}, m_dependencies.workspace)),
+        focusedElementHolds(*m_dependencies.search, *m_dependencies.workspace));
+    const TypingReport report = co_await typing;
     guard.release();
-    if (!*typed)
+    if (report.focusLeft)
+        co_return Answer(Unexpected { TextInjectorError::focusLeft });
+    if (report.stopped)
+        co_return Answer(Unexpected { TextInjectorError::stopped });
+    if (!report.complete)
         co_return Answer(Unexpected { TextInjectorError::keyboardEventUnavailable });
     co_return Answer(Done {});
 }

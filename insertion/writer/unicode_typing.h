@@ -15,6 +15,7 @@
 namespace venkal {
 
 class FocusTargetSearch;
+class TypingRun;
 class FocusWorkspace;
 class SyntheticKeyboard;
 
@@ -31,7 +32,50 @@ bool typeUnicode(SyntheticKeyboard& keyboard, const QString& text,
     const std::function<void(std::chrono::milliseconds)>& pause = {},
     const std::function<bool(const std::function<void()>& typePiece)>& eachPiece = {});
 
-enum class TextInjectorError { accessibilityDenied, pasteboardWriteFailed, keyboardEventUnavailable };
+// How a typing that watches its window went: the UTF-16 units of the text posted, from its
+// start, whether every piece was typed, and whether it stopped because the keyboard focus left
+// the window it began in (what was typed until then stays; nothing more goes anywhere).
+struct TypingReport {
+    qsizetype typedUnits = 0;
+    bool complete = false;
+    bool focusLeft = false;
+    // Stopped before the end because the person asked (Escape).
+    bool stopped = false;
+
+    bool operator==(const TypingReport&) const = default;
+};
+
+// Types as typeUnicode does, but asks `focusHolds` before every piece (the first one too) and
+// stops at the first no: a long text typed at a few thousand characters a second must not go
+// on into the window the person switched to. With a run, counts each piece there and stops
+// once the person asked. Blocks: never on the GUI thread.
+TypingReport typeUnicodeWhileFocusHolds(SyntheticKeyboard& keyboard, const QString& text, const std::function<bool()>& focusHolds,
+    const std::function<void(std::chrono::milliseconds)>& pause = {}, TypingRun* run = nullptr);
+
+// The same on a worker thread of its own, registered with TypingRuns for the while, so that a
+// long typing shows its progress and Escape stops it. `fieldHolds`, where given, is asked on
+// the GUI thread every `fieldCheckInterval` while the keys go out (another field of the same
+// window has no window of its own to tell it by): its first no stops the typing as the window
+// check does. GUI thread.
+inline constexpr std::chrono::milliseconds fieldCheckInterval { 200 };
+QCoro::Task<TypingReport> typeUnicodeOnWorker(std::shared_ptr<SyntheticKeyboard> keyboard, QString text,
+    std::function<bool()> focusHolds, std::function<bool()> fieldHolds = {});
+
+// The check for `fieldHolds`: the frontmost application's focused element, read now, is the one
+// focused when the check was made; holds while another application has the focus or it cannot
+// be read (the window check tells those). Empty where the frontmost application shows no focused
+// element at the start. GUI thread; both outlive the check.
+std::function<bool()> focusedElementHolds(FocusTargetSearch& search, FocusWorkspace& workspace);
+
+// The check for typeUnicodeWhileFocusHolds: the window frontmost now (read through the
+// workspace, from any thread) must be the one frontmost when it was made; where the desktop
+// names no window, the application must be. Holds when neither can be read at the start.
+std::function<bool()> frontmostWindowHolds(const std::shared_ptr<FocusWorkspace>& workspace);
+
+// A refusal or failure of the typing outside the writeback; the last three: the keys stopped
+// when another window came forward (what was typed stays), a text with a line break refused
+// for a terminal, where each typed line break would run a command, and the person's stop.
+enum class TextInjectorError { accessibilityDenied, pasteboardWriteFailed, keyboardEventUnavailable, focusLeft, terminalLineBreak, stopped };
 QString rawText(TextInjectorError error);
 
 // Typing outside the writeback: the fallback panel's re-insert waits until another
@@ -63,6 +107,8 @@ public:
     // Types the text into the frontmost other application's focused field. Refuses, before a
     // key is posted, anything but a trusted, non-secure, ordinary field of another
     // application holding its own focus. Waits for the keyboard behind any other delivery.
+    // The text is cleaned as every road cleans it (a terminal gets no tab, and no line break
+    // at all); the keys stop once another window comes forward or another field takes the focus.
     QCoro::Task<Result<Done, TextInjectorError>> simulateTyping(QString text);
 
 private:

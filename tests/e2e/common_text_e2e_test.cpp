@@ -47,6 +47,48 @@ protected:
         return session->pressKey(QStringLiteral("alt+c")) >= 0
             && waitUntil([&] { return session->windowWithRoleShown(kCommonTextPaletteRole); }, "the palette on screen");
     }
+    // The session with these snippets and xterm in front with the input focus; empty on success.
+    QString startOverXterm(QList<std::pair<QString, QString>> snippets)
+    {
+        DictationSession::Options options = e2eBuildSessionOptions();
+        options.commonTexts = std::move(snippets);
+        if (const QString started = start(std::move(options)); !started.isEmpty())
+            return started;
+        xterm = std::make_unique<TerminalProgram>(session->desktop(), TerminalProgram::Kind::xterm);
+        return startTerminalWithFocus(*xterm);
+    }
+    // The snippet of this title chosen from the palette over whatever has the focus.
+    bool chooseSnippet(const QString& title) { return openPalette() && chooseRow(title); }
+    // The snippet's writer gave up before writing, for want of time on a busy machine: its commit
+    // lease or its window ran out (as a dictation's delivery lost to the clock).
+    bool deliveryLostToTheClock()
+    {
+        const QByteArray log = session->venkal().output();
+        return log.contains("snippet delivery: manualCopyReady not_issued writeback_deadline_exceeded")
+            || log.contains("snippet delivery: manualCopyReady not_issued target_changed_before_commit");
+    }
+    // How much the log says went in of a snippet written in part, for this cause.
+    qsizetype loggedPartialUnits(const QByteArray& cause)
+    {
+        const QByteArray log = session->venkal().output();
+        const QByteArray mark = "snippet partial: " + cause + ' ';
+        const qsizetype at = log.indexOf(mark);
+        if (at < 0)
+            return -1;
+        const qsizetype from = at + mark.size();
+        return log.mid(from, log.indexOf(' ', from) - from).toLongLong();
+    }
+    // A snippet of plain words that takes xterm about ten seconds to be typed.
+    static QString longWords()
+    {
+        QString body;
+        while (body.size() < 30'000)
+            body += QStringLiteral("word ");
+        return body.trimmed();
+    }
+
+    std::unique_ptr<TerminalProgram> xterm;
+
     bool logged(const QString& event)
     {
         for (const QString& line : QString::fromUtf8(session->venkal().output()).split(QLatin1Char('\n'))) {
@@ -191,6 +233,10 @@ TEST_F(CommonTextEndToEnd, ASnippetTheFieldCutsIsNeverReportedInsertedAndIsOffer
         << fieldText().size() << "\n"
         << session->venkal().output().right(4000).toStdString();
     EXPECT_EQ(fieldText().size(), 32'767) << "the field kept what its limit lets in";
+    // Told how much the field kept ("Note: " and the snippet's first 32,761 characters), of how much.
+    EXPECT_TRUE(waitUntil([&] { return session->venkal().output().contains("snippet partial: field_kept 32761 of 107999"); },
+        "the cut told with what the field kept"))
+        << session->venkal().output().right(4000).toStdString();
     EXPECT_FALSE(logged(QStringLiteral("common_text_inserted")));
     EXPECT_FALSE(logged(QStringLiteral("common_text_copied"))) << "nothing copied before the person asks";
     EXPECT_EQ(session->readClipboard(), std::optional<QString>(QStringLiteral("keep-me")));
@@ -247,6 +293,128 @@ TEST_F(CommonTextEndToEnd, ASnippetOverATerminalReachesItsProgramAndTheClipboard
             return;
         session.reset();
     }
+}
+
+// In xterm only typing reaches the shell: a snippet whose text holds control characters and a
+// tab arrives as its plain characters (no Ctrl+C, no escape sequence, no completion), and one
+// with a line break is not typed at all (each Return would run a line in bash) but offered
+// beside the terminal, whose Copy puts the whole of it on the clipboard.
+TEST_F(CommonTextEndToEnd, ControlCharactersATabAndLineBreaksNeverRunAnythingInATerminal)
+{
+    const QString controls = QStringLiteral("echo one") + QChar(0x03) + QStringLiteral("\tTWO") + QChar(0x1B) + QStringLiteral("[2J");
+    const QString twoLines = QStringLiteral("echo first\necho second");
+    const QString started
+        = startOverXterm({ { QStringLiteral("Controls"), controls }, { QStringLiteral("Two lines"), twoLines } });
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    TerminalProgram& terminal = *xterm;
+
+    ASSERT_TRUE(chooseSnippet(QStringLiteral("Controls"))) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("snippet delivery:"); }, "the first delivery's end"))
+        << session->venkal().output().right(4000).toStdString();
+    if (deliveryLostToTheClock())
+        GTEST_SKIP() << "the machine was too busy for the write's window";
+    // A letter typed after the receipt reaches the program after anything Venkal sent it.
+    ASSERT_TRUE(session->typeText(QStringLiteral("z")));
+    EXPECT_TRUE(terminal.waitForReceived(QByteArrayLiteral("echo oneTWO[2Jz")))
+        << "the terminal's program received: " << terminal.received().toHex(' ').toStdString();
+
+    ASSERT_TRUE(chooseSnippet(QStringLiteral("Two lines"))) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kInsertFallbackRole); }, "the offer beside the terminal"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(session->venkal().output().contains("snippet delivery: manualCopyReady not_issued terminal_line_break"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(terminal.focus()) << terminal.errorText().toStdString();
+    ASSERT_TRUE(session->typeText(QStringLiteral("y")));
+    EXPECT_TRUE(terminal.waitForReceived(QByteArrayLiteral("echo oneTWO[2Jzy")))
+        << "nothing of the two lines: " << terminal.received().toHex(' ').toStdString();
+    EXPECT_EQ(session->readClipboard(), std::optional<QString>(QStringLiteral("keep-me"))) << "nothing copied unasked";
+    ASSERT_TRUE(press(QStringLiteral("Copy"), "the offer's Copy")) << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return session->readClipboard() == std::optional<QString>(twoLines); }, "the snippet copied"));
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
+// A long snippet typed into xterm (about ten seconds of keys) while the person brings the
+// target's window forward: the keys stop there, the target's field gets none of them, and the
+// person is told how much reached the terminal, with the whole snippet to copy.
+TEST_F(CommonTextEndToEnd, ALongTypingStopsWhenAnotherWindowComesForwardAndThatWindowGetsNothing)
+{
+    const QString body = longWords();
+    const QString started = startOverXterm({ { QStringLiteral("Long"), body } });
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    TerminalProgram& terminal = *xterm;
+
+    ASSERT_TRUE(chooseSnippet(QStringLiteral("Long"))) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return terminal.received().size() >= 200 || session->venkal().output().contains("snippet delivery:"); },
+        "the typing under way"))
+        << session->venkal().output().right(4000).toStdString();
+    if (deliveryLostToTheClock())
+        GTEST_SKIP() << "the machine was too busy for the write's window";
+    ASSERT_FALSE(session->venkal().output().contains("snippet delivery:")) << "typed whole before the switch";
+    const QString focused = session->focusTarget(QStringLiteral("singleLine"));
+    ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("snippet partial: focus_left"); }, "the stop told"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kInsertFallbackRole); }, "the offer with the whole snippet"));
+    const qsizetype reached = terminal.received().size();
+    EXPECT_LT(reached, body.size());
+    // A letter typed now reaches the field after anything Venkal sent it. The window is checked
+    // before each piece of 20 characters: only a piece already on its way as the focus moved
+    // can be there, never the typing going on.
+    ASSERT_TRUE(session->typeText(QStringLiteral("q")));
+    ASSERT_TRUE(waitUntil([&] { return fieldText().contains(QLatin1Char('q')); }, "the person's letter in the field"))
+        << "the field holds " << fieldText().left(200).toStdString();
+    // "Note: " and the letter are the field's own (the letter goes in at the caret the focusing
+    // put back after "Note: ", so a piece on its way may stand after it).
+    QString arrived = fieldText();
+    if (arrived.startsWith(QStringLiteral("Note: ")))
+        arrived.remove(0, 6);
+    arrived.remove(QLatin1Char('q'));
+    std::fprintf(stderr, "e2e: %lld characters reached the terminal; the field got %lld of the snippet\n", qlonglong(reached),
+        qlonglong(arrived.size()));
+    EXPECT_LE(arrived.size(), 20) << "the field holds " << fieldText().left(200).toStdString();
+    // Every character the program says it typed went to the terminal or, in that one piece, to
+    // the field: none after the stop.
+    const qsizetype typed = loggedPartialUnits("focus_left");
+    EXPECT_TRUE(waitUntil([&] { return terminal.received().size() + arrived.size() == typed; }, "the typed characters accounted for"))
+        << typed << " typed, " << terminal.received().size() << " in the terminal, " << arrived.size() << " in the field";
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
+// The same long typing, left alone: after a moment the status HUD shows how far it got, and
+// Escape (held from the terminal) stops it; the terminal has exactly what the program says was
+// typed, and nothing more comes.
+TEST_F(CommonTextEndToEnd, ALongTypingShowsItsProgressAndEscapeStopsIt)
+{
+    const QString body = longWords();
+    const QString started = startOverXterm({ { QStringLiteral("Long"), body } });
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    TerminalProgram& terminal = *xterm;
+
+    ASSERT_TRUE(chooseSnippet(QStringLiteral("Long"))) << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->statusHudShown() || session->venkal().output().contains("snippet delivery:"); },
+        "the typing's progress on screen"))
+        << session->venkal().output().right(4000).toStdString();
+    if (deliveryLostToTheClock())
+        GTEST_SKIP() << "the machine was too busy for the write's window";
+    ASSERT_FALSE(session->venkal().output().contains("snippet delivery:")) << "typed whole before its progress showed";
+    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("snippet partial: stopped"); }, "the stop told"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kInsertFallbackRole); }, "the offer with the whole snippet"));
+    const qsizetype typed = loggedPartialUnits("stopped");
+    EXPECT_GT(typed, 0);
+    EXPECT_LT(typed, body.size());
+    // A letter typed now reaches the program after anything Venkal sent it; Escape never did.
+    // While Escape is down the keyboard is Venkal's (its grab), so the piece posted then may
+    // reach no window: the terminal has the snippet's start up to the last piece, no more.
+    ASSERT_TRUE(session->typeText(QStringLiteral("q")));
+    ASSERT_TRUE(waitUntil([&] { return terminal.received().endsWith('q'); }, "the person's letter in the terminal"))
+        << terminal.received().size() << " bytes, ending " << terminal.received().right(40).toStdString();
+    const QByteArray received = terminal.received().chopped(1);
+    EXPECT_TRUE(body.toUtf8().startsWith(received)) << "ending " << received.right(40).toStdString();
+    EXPECT_GE(received.size(), typed - 20);
+    EXPECT_LE(received.size(), typed);
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -563,6 +563,40 @@ TEST_F(DictationEndToEnd, ACustomAssistantsAnswerArrivesWithTheDictionaryAliasCo
 // as Ctrl+Shift+V, xterm (whose bindings paste the primary selection) gets the text typed. Its
 // program receives the text exactly once and nothing else; the user's clipboard is the user's
 // afterwards; whatever the receipt can tell, the text is in the history.
+// A result longer than the field keeps (the target's line edit keeps 32,767 characters): the
+// paste lands and the field keeps its start, read back, the person is told how much went in and
+// the whole result waits in the fallback panel, whose Copy puts it on the CLIPBOARD.
+TEST_F(DictationEndToEnd, AResultTheFieldCutsIsToldWithWhatItKeptAndOfferedWhole)
+{
+    QString answer;
+    while (answer.size() < 40'000)
+        answer += QStringLiteral("Sentence %1 of a long result.").arg(answer.size(), 5, 10, QLatin1Char('0')) + QLatin1Char(' ');
+    answer = answer.trimmed();
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok"), answer));
+    // The field has the keyboard when the person dictates (the program's own window, shown at its
+    // start, may have taken it meanwhile).
+    const QString focused = session->focusTarget(QStringLiteral("singleLine"));
+    ASSERT_TRUE(focused.isEmpty()) << focused.toStdString();
+    QJsonObject receipt;
+    const QString dictated = dictateAgainstTheClock([&] { return session->dictate(clip); }, E2eDelivery::written, &receipt);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    ASSERT_EQ(receipt.value("writeState").toString(), QStringLiteral("issued"))
+        << "no paste to read back: " << QJsonDocument(receipt).toJson(QJsonDocument::Compact).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->venkal().output().contains("delivery partial: field_kept 32761 of "); },
+        "the cut told with what the field kept"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return e2eFallbackPanelShown(*session); }, "the whole result in the fallback panel"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_EQ(session->target().lastFieldState(QStringLiteral("singleLine")).value_or(QJsonObject()).value("text").toString().size(),
+        32'767);
+    const QByteArray log = session->venkal().output();
+    EXPECT_TRUE(log.contains("venkal.hud.fallback info: show") && log.contains("reinsert: false"))
+        << "a re-insert would write the kept start twice";
+    EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(DictationEndToEnd, ADictationIntoATerminalReachesItsProgramOnce)
 {
     for (const TerminalProgram::Kind kind : { TerminalProgram::Kind::xterm, TerminalProgram::Kind::lxterminal }) {
@@ -605,6 +639,45 @@ TEST_F(DictationEndToEnd, ADictationIntoATerminalReachesItsProgramOnce)
         if (HasFailure())
             return;
         e2eSay(QStringLiteral("PASSED a dictation into ") + terminal.programName());
+        session.reset();
+    }
+}
+
+// The server's answer holds control characters and a tab: into xterm (typed) and lxterminal
+// (pasted) alike the program receives none of them as keys (no Ctrl+C, no escape sequence, no
+// BackSpace, no completion), only the answer's plain characters.
+TEST_F(DictationEndToEnd, AnAnswersControlCharactersNeverReachATerminalAsKeys)
+{
+    const QString answer = QStringLiteral("echo one") + QChar(0x03) + QStringLiteral(" two") + QChar(0x1B) + QStringLiteral("[2J")
+        + QChar(0x08) + QChar(0x7F) + QStringLiteral(" three\tfour.");
+    for (const TerminalProgram::Kind kind : { TerminalProgram::Kind::xterm, TerminalProgram::Kind::lxterminal }) {
+        const QString started = startSessionWithClip();
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok"), answer));
+        TerminalProgram terminal(session->desktop(), kind);
+        SCOPED_TRACE(terminal.programName().toStdString());
+        const QString terminalStarted = startTerminalWithFocus(terminal);
+        ASSERT_TRUE(terminalStarted.isEmpty()) << terminalStarted.toStdString();
+        QJsonObject receipt;
+        const QString dictated = dictateAgainstTheClock([&] { return session->dictate(clip); }, E2eDelivery::written, &receipt);
+        ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+        ASSERT_TRUE(session->desktop().xdotool({ QStringLiteral("key"), QStringLiteral("z") }).succeeded());
+        ASSERT_TRUE(waitUntil([&] { return terminal.received().endsWith('z'); }, "the program receives the key typed after the receipt"))
+            << terminal.received().toHex(' ').toStdString();
+        const QByteArray received = terminal.received();
+        e2eSay(terminal.programName() + QStringLiteral(" received ") + QString::fromLatin1(received.toHex(' ')));
+        // The paste's own brackets (ESC [200~ ... ESC [201~) are the terminal's, around the text.
+        QByteArray text = received;
+        text.replace("\x1b[200~", "").replace("\x1b[201~", "");
+        for (const char byte : text) {
+            EXPECT_TRUE(byte >= 0x20 && byte != 0x7F || byte == '\t')
+                << "a control byte reached the program: " << received.toHex(' ').toStdString();
+        }
+        EXPECT_TRUE(text.startsWith("echo one two[2J three")) << text.toStdString();
+        // Pasted, the tab is text (bracketed paste holds it); typed into xterm it is not sent.
+        EXPECT_EQ(text.contains('\t'), kind == TerminalProgram::Kind::lxterminal) << received.toHex(' ').toStdString();
+        if (HasFailure())
+            return;
         session.reset();
     }
 }

@@ -3,6 +3,7 @@
 #include "tests/support/build_tree.h"
 #include "tests/support/desktop/accessible_tree.h"
 #include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/terminal_program.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/qt_test_printing.h"
@@ -330,6 +331,20 @@ protected:
     // checks of the field past the commit lease (CI once lost five attempts in a row), so the
     // attempts are spread out.
     static constexpr int kAttemptsAgainstTheClock = 6;
+
+    // Starts the terminal and waits until its window has the input focus (the window manager hands
+    // it over on its own time), as a person's would before dictating or choosing a snippet there;
+    // empty, else why not.
+    QString startTerminalWithFocus(TerminalProgram& terminal)
+    {
+        if (!terminal.start())
+            return terminal.errorText();
+        DesktopWindows& windows = session->windows();
+        if (!waitUntil([&] { return windows.isWithin(windows.inputFocus(), terminal.windowId()); },
+                "the terminal's window has the input focus"))
+            return QStringLiteral("the terminal's window never had the input focus");
+        return {};
+    }
 
     // Runs `dictateOnce` (the target prepared, one dictation) until its delivery is not lost to
     // the clock, as a user whose text waits in the panel would dictate again. Empty on success,

@@ -32,6 +32,16 @@ public:
         return m_counters;
     }
     qint64 ownProcessIdentifier() const override { return ownProcess; }
+    std::optional<quint32> frontmostWindowIdentifier() override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_window;
+    }
+    void setFrontmostWindow(std::optional<quint32> window)
+    {
+        std::lock_guard lock(m_mutex);
+        m_window = window;
+    }
 
     void setFrontmost(std::optional<RunningApplication> application)
     {
@@ -68,6 +78,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::optional<RunningApplication> m_frontmost;
+    std::optional<quint32> m_window;
     QHash<qint64, RunningApplication> m_running;
     PhysicalInputCounters m_counters;
     int m_frontmostReads = 0;

@@ -2,6 +2,7 @@
 
 #include "insertion/writeback/outcome/write_attempt_gate.h"
 #include "insertion/writeback/ledger/writeback_effect_ledger.h"
+#include "platform/system/plain_stored_text.h"
 
 #include <coroutine>
 #include <vector>
@@ -337,7 +338,8 @@ QCoro::Task<DeliveryReceipt> ExpressionWritebackCoordinator::performDelivery(
     WritePlan plan;
     plan.requestID = request.sessionID;
     plan.sourceFlow = request.invocationContext;
-    plan.resultText = request.resultText;
+    // Whatever road writes it, the text holds no control character: typed, each would be a key.
+    plan.resultText = PlainStoredText::cleaned(request.resultText);
     plan.targetToken = token;
     plan.capability = capability;
     plan.strategy = *capability.writeStrategy;

@@ -155,8 +155,10 @@ DeliveryReceipt ExpressionWritebackCoordinator::shapeReceipt(DeliveryOutcome out
         if (!trimmed.isEmpty())
             destination = trimmed;
     }
-    if (trace.confirmation)
+    if (trace.confirmation) {
         receipt.confirmationNegativeSignals = trace.confirmation->negativeSignals;
+        receipt.partialWrite = trace.confirmation->partialWrite;
+    }
     if (outcome.isInserted() && (!destination || !receipt.confirmationNegativeSignals.isEmpty()))
         outcome = DeliveryOutcome::writeUnverified();
     const auto [truth, transport] = DeliveryReceipt::canonicalTruth(outcome, transportState);

@@ -30,10 +30,13 @@ enum class DeliveryTargetRejection {
     recordingTargetUnavailable,
     windowReadUnavailable,
     writerRejected,
+    // Only typing reaches the terminal, and a typed line break is Return: the shell would run
+    // each line as a command.
+    terminalLineBreak,
 };
 
 template <> struct WritebackRawValues<DeliveryTargetRejection> {
-    static constexpr std::array<const char*, 21> names {
+    static constexpr std::array<const char*, 22> names {
         "session_inactive",
         "no_external_focus",
         "venkal_owned_focus",
@@ -55,6 +58,7 @@ template <> struct WritebackRawValues<DeliveryTargetRejection> {
         "recording_target_unavailable",
         "window_read_unavailable",
         "writer_rejected",
+        "terminal_line_break",
     };
 };
 

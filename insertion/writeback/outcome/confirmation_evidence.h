@@ -1,5 +1,7 @@
 #pragma once
 
+#include "insertion/writeback/outcome/delivery_partial_write.h"
+
 #include "insertion/writeback/outcome/capability_descriptor.h"
 #include "insertion/writeback/outcome/delivery_outcome.h"
 
@@ -38,6 +40,8 @@ struct ConfirmationEvidence {
     DeliveryClipboardDisposition clipboardDisposition = DeliveryClipboardDisposition::notApplicable;
     std::optional<ExpressionNativePasteDispatchMode> nativePasteDispatchMode;
     ConfirmationTargetIdentityResult targetIdentityResult = ConfirmationTargetIdentityResult::budgetExhausted;
+    // The writer knows that only the start of the text went in.
+    std::optional<DeliveryPartialWrite> partialWrite;
 
     bool operator==(const ConfirmationEvidence&) const = default;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "insertion/writeback/outcome/delivery_outcome.h"
+#include "insertion/writeback/outcome/delivery_partial_write.h"
 #include "insertion/writeback/coordinator/delivery_transport_state.h"
 #include "insertion/writeback/identity/expression_writeback_invocation_context.h"
 #include "insertion/writeback/target/learning_card_delivery_target.h"
@@ -35,6 +36,9 @@ struct DeliveryReceipt {
     // The owner may set or clear these two later.
     std::optional<WritebackDiagnosticContext> diagnosticContext;
     std::optional<LearningCardDeliveryTarget> learningCardTarget;
+    // Only the start of the text went in (the writer knows how much): the rest is the person's
+    // to copy, never written again.
+    std::optional<DeliveryPartialWrite> partialWrite;
 
     // Only a confirmed single write that the transport proved consumed, with no negative signal,
     // into an attributed application counts.

@@ -2,6 +2,8 @@
 
 #include "insertion/focus/manual_copy_reason.h"
 
+#include <QLocale>
+
 #include <array>
 
 namespace venkal {
@@ -33,10 +35,67 @@ constexpr FeedbackTextRow kFeedbackReviewTranscript { "Review transcript", "Revi
     "Transkript prüfen", "Vérifier la transcription", "Revisar transcrição", "转写待确认", "文字起こしを確認",
     "전사본 확인" };
 
+constexpr FeedbackTextRow kFeedbackTerminalLineBreak {
+    "Typed into this terminal, each line break would run a command. Copy the text and paste it there.",
+    "Escrito en esta terminal, cada salto de línea ejecutaría un comando. Copia el texto y pégalo allí.",
+    "In dieses Terminal getippt, würde jeder Zeilenumbruch einen Befehl ausführen. Kopiere den Text und füge ihn dort ein.",
+    "Saisi dans ce terminal, chaque saut de ligne lancerait une commande. Copiez le texte et collez-le dans le terminal.",
+    "Digitado neste terminal, cada quebra de linha executaria um comando. Copie o texto e cole-o lá.",
+    "在这个终端里逐字输入时，每个换行都会执行一条命令。请复制文本后粘贴到终端。",
+    "このターミナルに入力すると、改行ごとにコマンドが実行されます。テキストをコピーして貼り付けてください。",
+    "이 터미널에 입력하면 줄바꿈마다 명령이 실행됩니다. 텍스트를 복사해 붙여 넣으세요.",
+};
+constexpr FeedbackTextRow kFeedbackNotTypedIntoTerminal { "Not typed into the terminal", "No se escribió en la terminal",
+    "Nicht ins Terminal getippt", "Non saisi dans le terminal", "Não digitado no terminal", "未输入到终端",
+    "ターミナルには入力していません", "터미널에 입력하지 않았습니다" };
+constexpr FeedbackTextRow kFeedbackPartialTitle { "Only part of the text went in", "Solo se introdujo una parte del texto",
+    "Nur ein Teil des Textes wurde eingegeben", "Seule une partie du texte a été saisie", "Só parte do texto foi inserida",
+    "只输入了部分文本", "テキストの一部だけが入力されました", "텍스트의 일부만 입력되었습니다" };
+// %1 what went in, %2 the whole, both in characters.
+constexpr FeedbackTextRow kFeedbackFieldKept {
+    "The field kept %1 of %2 characters. Copy the whole text below.",
+    "El campo conservó %1 de %2 caracteres. Copia el texto completo de abajo.",
+    "Das Feld hat %1 von %2 Zeichen behalten. Kopiere unten den ganzen Text.",
+    "Le champ a gardé %1 caractères sur %2. Copiez le texte entier ci-dessous.",
+    "O campo manteve %1 de %2 caracteres. Copie o texto completo abaixo.",
+    "输入框只保留了 %2 个字符中的 %1 个。可复制下方的完整文本。",
+    "入力欄には %2 文字のうち %1 文字だけが残りました。下の全文をコピーしてください。",
+    "입력란에 %2자 중 %1자만 남았습니다. 아래에서 전체 텍스트를 복사하세요.",
+};
+constexpr FeedbackTextRow kFeedbackFocusLeft {
+    "Typing stopped when you switched windows: %1 of %2 characters were typed. Copy the whole text below.",
+    "La escritura se detuvo al cambiar de ventana: se escribieron %1 de %2 caracteres. Copia el texto completo de abajo.",
+    "Das Tippen hat beim Fensterwechsel aufgehört: %1 von %2 Zeichen wurden getippt. Kopiere unten den ganzen Text.",
+    "La saisie s’est arrêtée au changement de fenêtre : %1 caractères sur %2 ont été saisis. Copiez le texte entier ci-dessous.",
+    "A digitação parou quando você trocou de janela: %1 de %2 caracteres foram digitados. Copie o texto completo abaixo.",
+    "切换窗口时输入已停止：%2 个字符中已输入 %1 个。可复制下方的完整文本。",
+    "ウィンドウを切り替えたため入力を止めました：%2 文字のうち %1 文字を入力しました。下の全文をコピーしてください。",
+    "창을 전환해서 입력을 멈췄습니다: %2자 중 %1자를 입력했습니다. 아래에서 전체 텍스트를 복사하세요.",
+};
+constexpr FeedbackTextRow kFeedbackTypingStopped {
+    "Typing stopped: %1 of %2 characters were typed. Copy the whole text below.",
+    "Escritura detenida: se escribieron %1 de %2 caracteres. Copia el texto completo de abajo.",
+    "Tippen gestoppt: %1 von %2 Zeichen wurden getippt. Kopiere unten den ganzen Text.",
+    "Saisie arrêtée : %1 caractères sur %2 ont été saisis. Copiez le texte entier ci-dessous.",
+    "Digitação interrompida: %1 de %2 caracteres foram digitados. Copie o texto completo abaixo.",
+    "已停止输入：%2 个字符中已输入 %1 个。可复制下方的完整文本。",
+    "入力を止めました：%2 文字のうち %1 文字を入力しました。下の全文をコピーしてください。",
+    "입력을 멈췄습니다: %2자 중 %1자를 입력했습니다. 아래에서 전체 텍스트를 복사하세요.",
+};
+
 QString feedbackText(const FeedbackTextRow& row, InterfaceLanguage language)
 {
     const auto index = static_cast<std::size_t>(language);
     return QString::fromUtf8(row.at(index < row.size() ? index : 0));
+}
+
+// The interface language's own digit grouping ("32,767", "32.767", "32 767").
+QLocale interfaceLocale(InterfaceLanguage language)
+{
+    static const std::array<QLocale::Language, 8> languages { QLocale::English, QLocale::Spanish, QLocale::German,
+        QLocale::French, QLocale::Portuguese, QLocale::Chinese, QLocale::Japanese, QLocale::Korean };
+    const auto index = static_cast<std::size_t>(language);
+    return QLocale(languages.at(index < languages.size() ? index : 0));
 }
 
 } // namespace
@@ -53,6 +112,33 @@ VoiceDeliveryFeedbackPresentation VoiceDeliveryFeedback::unconfirmed(InterfaceLa
     return { title, feedbackText(kFeedbackCheckField, language), title, title };
 }
 
+VoiceDeliveryFeedbackPresentation VoiceDeliveryFeedback::partial(const DeliveryPartialWrite& partial, InterfaceLanguage language)
+{
+    const QString title = feedbackText(kFeedbackPartialTitle, language);
+    const FeedbackTextRow* row = &kFeedbackFieldKept;
+    switch (partial.cause) {
+    case DeliveryPartialWrite::Cause::fieldKept:
+        row = &kFeedbackFieldKept;
+        break;
+    case DeliveryPartialWrite::Cause::focusLeft:
+        row = &kFeedbackFocusLeft;
+        break;
+    case DeliveryPartialWrite::Cause::stopped:
+        row = &kFeedbackTypingStopped;
+        break;
+    }
+    const QLocale locale = interfaceLocale(language);
+    const QString detail = feedbackText(*row, language)
+                               .arg(locale.toString(qlonglong(partial.deliveredUnits)), locale.toString(qlonglong(partial.totalUnits)));
+    return { title, detail, title, title };
+}
+
+VoiceDeliveryFeedbackPresentation VoiceDeliveryFeedback::terminalLineBreak(InterfaceLanguage language)
+{
+    const QString title = feedbackText(kFeedbackNotTypedIntoTerminal, language);
+    return { title, feedbackText(kFeedbackTerminalLineBreak, language), title, title };
+}
+
 QString VoiceDeliveryFeedback::failureDetail(ManualCopyReason reason, InterfaceLanguage language)
 {
     switch (reason) {
@@ -61,6 +147,8 @@ QString VoiceDeliveryFeedback::failureDetail(ManualCopyReason reason, InterfaceL
         return feedbackText(kFeedbackRawTranscript, language);
     case ManualCopyReason::transcriptionConflict:
         return feedbackText(kFeedbackReviewTranscript, language);
+    case ManualCopyReason::terminalLineBreak:
+        return feedbackText(kFeedbackTerminalLineBreak, language);
     default:
         return QString();
     }

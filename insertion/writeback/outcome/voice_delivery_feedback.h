@@ -1,5 +1,7 @@
 #pragma once
 
+#include "insertion/writeback/outcome/delivery_partial_write.h"
+
 #include <QString>
 
 #include <optional>
@@ -30,8 +32,12 @@ struct VoiceDeliveryFeedback {
     static VoiceDeliveryFeedbackPresentation autoInserted(InterfaceLanguage language);
     // "Insertion not confirmed" with the advice to check the field before copying.
     static VoiceDeliveryFeedbackPresentation unconfirmed(InterfaceLanguage language);
-    // The detail line of a delivery that ended in manual copy: only the raw-transcript and
-    // transcription-conflict reasons have one; every other reason gives "".
+    // "Only part of the text went in", with how much of how much and why it stopped there.
+    static VoiceDeliveryFeedbackPresentation partial(const DeliveryPartialWrite& partial, InterfaceLanguage language);
+    // "Not typed into the terminal", with why: each typed line break would run a command.
+    static VoiceDeliveryFeedbackPresentation terminalLineBreak(InterfaceLanguage language);
+    // The detail line of a delivery that ended in manual copy: only the raw-transcript,
+    // transcription-conflict and terminal line-break reasons have one; every other gives "".
     static QString failureDetail(ManualCopyReason reason, InterfaceLanguage language);
 };
 

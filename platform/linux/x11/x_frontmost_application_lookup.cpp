@@ -133,6 +133,19 @@ std::optional<std::uint32_t> XFrontmostApplicationLookup::clientWindowOf(std::ui
     return current;
 }
 
+std::optional<std::uint32_t> XFrontmostApplicationLookup::inputFocusWindow()
+{
+    if (!m_connection)
+        return std::nullopt;
+    FreeingReply<xcb_get_input_focus_reply_t> focus {
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)
+    };
+    // None and PointerRoot (1) name no window.
+    if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return std::nullopt;
+    return focus->focus;
+}
+
 std::optional<XFrontmostApplicationLookup::Window> XFrontmostApplicationLookup::frontmostWindow()
 {
     if (!m_connection)

@@ -44,6 +44,8 @@ public:
     std::optional<RunningApplication> frontmostApplication();
     // The frontmost client window; empty when none has the focus.
     std::optional<Window> frontmostWindow();
+    // The window holding the keyboard input focus now (where keys go); empty for none.
+    std::optional<std::uint32_t> inputFocusWindow();
     // The application that owns the client window.
     std::optional<RunningApplication> applicationOfWindow(std::uint32_t window);
     // Asks the window manager to activate the application's topmost client window: an EWMH

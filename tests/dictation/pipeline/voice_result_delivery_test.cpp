@@ -68,6 +68,31 @@ protected:
     RecordingSession session;
 };
 
+// A field that kept only the start of a long result reads as that start; anything else says
+// nothing of a cut.
+TEST(VoiceResultDeliveryCut, TheFieldsKeptStartIsFoundOnlyForALongStart)
+{
+    QString text;
+    while (text.size() < 40'000)
+        text += QStringLiteral("Sentence %1 of a long result. ").arg(text.size());
+    struct Case {
+        const char* name;
+        QString field;
+        std::optional<qsizetype> kept;
+    };
+    const std::vector<Case> cases {
+        { "a line edit's limit after Note: ", (QStringLiteral("Note: ") + text).left(32'767), 32'761 },
+        { "cut with text after the caret", QStringLiteral("Note: ") + text.left(10'000) + QStringLiteral(" (draft)"), 10'000 },
+        { "all of it", QStringLiteral("Note: ") + text, std::nullopt },
+        { "nothing of it", QStringLiteral("Note: "), std::nullopt },
+        { "a short start alone", QStringLiteral("Note: ") + text.left(40), std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VoiceResultDelivery::keptStartOf(text, c.field), c.kept);
+    }
+}
+
 TEST_F(VoiceResultDeliveryTest, AnEmptyDeliveryPortOffersTheTextInTheFallbackPanel)
 {
     const DeliveryReceipt receipt = testing::resultOf(deliver());
@@ -343,7 +368,11 @@ TEST(VoiceSuccessAccountingTest, OneCompletionIsCountedOnceAndOnlyForItsAccount)
     };
     sinks.recordUsageStats = [&](const QString&, double) { ++usage; };
     sinks.recordPipelineStats = [&](const std::optional<QUuid>&, const PipelineTimingSnapshot&) { ++pipelineStats; };
-    sinks.recordDictationSavings = [&](const QUuid&, const QString&, const QString&, const QString&, std::optional<double>) { ++savings; };
+    QString savedText;
+    sinks.recordDictationSavings = [&](const QUuid&, const QString&, const QString&, const QString& text, std::optional<double>) {
+        ++savings;
+        savedText = text;
+    };
     sinks.historyEntries = [&] { return history; };
     sinks.setHistoryEntries = [&](const QList<ExpressionHistoryEntry>& entries) { history = entries; };
 
@@ -367,11 +396,25 @@ TEST(VoiceSuccessAccountingTest, OneCompletionIsCountedOnceAndOnlyForItsAccount)
     // Its size as the savings count it: one word and two CJK characters, not eight characters.
     EXPECT_EQ(history[0].characterCount, 3);
 
+    EXPECT_EQ(savedText, record.insertedText);
+
+    // A field that kept only the start: the time saved counts what arrived, History the whole.
+    VoiceSuccessRecord cut = record;
+    cut.completionID = QUuid::createUuid();
+    cut.arrivedText = QStringLiteral("Done");
+    VoiceSuccessAccounting::recordSuccessfulVoiceInput(cut, sinks);
+    EXPECT_EQ(savings, 2);
+    EXPECT_EQ(savedText, QStringLiteral("Done"));
+    ASSERT_EQ(history.size(), 2);
+    EXPECT_EQ(history[0].outputText, record.insertedText);
+    history.removeFirst();
+
     // Another account by now: nothing at all.
+    const int usageBefore = usage;
     record.completionID = QUuid::createUuid();
     dataNamespace = QStringLiteral("user-b");
     VoiceSuccessAccounting::recordSuccessfulVoiceInput(record, sinks);
-    EXPECT_EQ(usage, 1);
+    EXPECT_EQ(usage, usageBefore);
     EXPECT_EQ(history.size(), 1);
 
     // Recorded before any account, counted for a guest signed in since, not for a named account.

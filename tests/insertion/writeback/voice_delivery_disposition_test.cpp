@@ -174,6 +174,41 @@ TEST(VoiceDeliveryDispositionTest, FeedbackTextsInEveryLanguage)
     }
 }
 
+// A write of which only the start went in says how much of how much, in the person's own
+// digits, and why it ended there.
+TEST(VoiceDeliveryDispositionTest, APartialWriteSaysHowMuchWentInAndWhy)
+{
+    using Cause = DeliveryPartialWrite::Cause;
+    struct Row {
+        int language;
+        Cause cause;
+        const char* title;
+        const char* detail;
+    };
+    const std::vector<Row> rows {
+        { 0, Cause::fieldKept, "Only part of the text went in",
+            "The field kept 32,761 of 107,999 characters. Copy the whole text below." },
+        { 0, Cause::focusLeft, "Only part of the text went in",
+            "Typing stopped when you switched windows: 32,761 of 107,999 characters were typed. Copy the whole text below." },
+        { 0, Cause::stopped, "Only part of the text went in",
+            "Typing stopped: 32,761 of 107,999 characters were typed. Copy the whole text below." },
+        { 2, Cause::fieldKept, "Nur ein Teil des Textes wurde eingegeben",
+            "Das Feld hat 32.761 von 107.999 Zeichen behalten. Kopiere unten den ganzen Text." },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.detail);
+        const auto told = VoiceDeliveryFeedback::partial(DeliveryPartialWrite { row.cause, 32'761, 107'999 },
+            dispositionLanguage(row.language));
+        EXPECT_EQ(told.title, QString::fromUtf8(row.title));
+        EXPECT_EQ(told.detail, QString::fromUtf8(row.detail));
+        EXPECT_EQ(told.fallbackTitle, std::optional(told.title));
+    }
+    const auto terminal = VoiceDeliveryFeedback::terminalLineBreak(dispositionLanguage(0));
+    EXPECT_EQ(terminal.title, QStringLiteral("Not typed into the terminal"));
+    EXPECT_EQ(terminal.detail, VoiceDeliveryFeedback::failureDetail(ManualCopyReason::terminalLineBreak, dispositionLanguage(0)));
+    EXPECT_FALSE(terminal.detail.isEmpty());
+}
+
 TEST(VoiceDeliveryDispositionTest, RecoveryCopyOutcomeRawValues)
 {
     EXPECT_EQ(writebackRawValue(RecoveryCopyOutcome::copySucceeded), QStringLiteral("copy_succeeded"));

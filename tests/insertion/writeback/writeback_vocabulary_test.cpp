@@ -102,7 +102,7 @@ TEST(WritebackVocabularyTest, RejectionsRoundTripAndUnknownTextsHaveNoCase)
         seen.insert(text);
         EXPECT_EQ(writebackFromRawValue<DeliveryTargetRejection>(text), rejection);
     }
-    EXPECT_EQ(seen.size(), 21);
+    EXPECT_EQ(seen.size(), 22);
     EXPECT_EQ(writebackRawValue(DeliveryTargetRejection::writerRejected), QStringLiteral("writer_rejected"));
     EXPECT_FALSE(writebackFromRawValue<DeliveryTargetRejection>(u"Writer_Rejected"));
     EXPECT_FALSE(writeback_json::readRawValue<DeliveryTargetRejection>(QJsonValue(QStringLiteral("nope")), {}));

@@ -174,7 +174,14 @@ TEST(CommonTextInsertion, AnUnconfirmedWriteCountsOnlyWhenTheFieldReadsBackTheSn
             { 5, 4 }, true, Kind::unconfirmed },
         { "cut to the field's limit", longSnippet, DeliveryOutcome::writeUnverified(),
             [](const QString& before, const QString& snippet) { return (before + snippet).left(32'767); }, { 10, 0 }, true,
+            Kind::partial },
+        // As long as the snippet in place, but not the snippet: a field that took other
+        // characters (a keymap that typed the wrong ones) has not got the snippet.
+        { "as long, other characters", QStringLiteral("Best, Ana"), DeliveryOutcome::writeUnverified(),
+            [](const QString& before, const QString& snippet) { return before + snippet.toUpper(); }, { 10, 0 }, true,
             Kind::unconfirmed },
+        { "as long over the selection, other characters", QStringLiteral("all"), DeliveryOutcome::writeUnverified(),
+            [](const QString&, const QString&) { return QStringLiteral("Dear ALL,"); }, { 5, 4 }, true, Kind::unconfirmed },
         { "the field as it was", QStringLiteral("Best, Ana"), DeliveryOutcome::writeUnverified(), {}, { 10, 0 }, true,
             Kind::unconfirmed },
         { "the writer cannot tell", QStringLiteral("Best, Ana"), DeliveryOutcome::outcomeUnknown(), atTheCaret, { 10, 0 }, true,
@@ -197,8 +204,56 @@ TEST(CommonTextInsertion, AnUnconfirmedWriteCountsOnlyWhenTheFieldReadsBackTheSn
         ASSERT_EQ(b.has_value(), c.bound);
         const CommonTextInsertionAttempt attempt = desk.insert(c.snippet, b);
         EXPECT_EQ(attempt.kind, c.kind);
+        EXPECT_EQ(attempt.partial.has_value(), c.kind == Kind::partial);
         EXPECT_EQ(desk.delivered.size(), 1);
     }
+}
+
+// What the field kept of a cut snippet, and what the writer said of a typing it stopped, are
+// told as they are: how much of how much.
+TEST(CommonTextInsertion, APartialWriteSaysHowMuchWentIn)
+{
+    SnippetDesk cut;
+    cut.effect = [](const QString& before, const QString& snippet) { return (before + snippet).left(32'767); };
+    const CommonTextInsertionAttempt kept = cut.insert(QString(107'999, QLatin1Char('x')), cut.binding());
+    EXPECT_EQ(kept.kind, Kind::partial);
+    EXPECT_EQ(kept.partial, (DeliveryPartialWrite { DeliveryPartialWrite::Cause::fieldKept, 32'757, 107'999 }));
+
+    // Before the snippet, a caret inside the text: the rest of the field stays after it.
+    SnippetDesk inside;
+    inside.client->setValue(inside.field, QStringLiteral("AXSelectedTextRange"), AccessibilityRange { 4, 0 });
+    inside.effect = [](const QString& before, const QString& snippet) { return before.left(4) + snippet.left(3) + before.mid(4); };
+    const CommonTextInsertionAttempt middle = inside.insert(QStringLiteral("Best, Ana"), inside.binding());
+    EXPECT_EQ(middle.partial, (DeliveryPartialWrite { DeliveryPartialWrite::Cause::fieldKept, 3, 9 }));
+
+    SnippetDesk typed;
+    const DeliveryPartialWrite stopped { DeliveryPartialWrite::Cause::focusLeft, 21'880, 107'999 };
+    typed.outcome = DeliveryOutcome::writeUnverified();
+    const CommonTextInsertionAttempt told = venkal::testing::resultOf(typed.inserter->insertCommonText(
+        QStringLiteral("ls"), std::nullopt, [stopped](QString) -> QCoro::Task<DeliveryReceipt> {
+            DeliveryReceipt receipt;
+            receipt.outcome = DeliveryOutcome::writeUnverified();
+            receipt.partialWrite = stopped;
+            co_return receipt;
+        }));
+    EXPECT_EQ(told.kind, Kind::partial);
+    EXPECT_EQ(told.partial, stopped);
+
+    // A terminal that only typing reaches, and a snippet of two lines: not written, and why.
+    const CommonTextInsertionAttempt refused = venkal::testing::resultOf(typed.inserter->insertCommonText(
+        QStringLiteral("ls\nrm x"), std::nullopt, [](QString) -> QCoro::Task<DeliveryReceipt> {
+            DeliveryReceipt receipt;
+            receipt.outcome = DeliveryOutcome::manualCopyReady(DeliveryTargetRejection::terminalLineBreak);
+            co_return receipt;
+        }));
+    EXPECT_EQ(refused.kind, Kind::fallback);
+    EXPECT_EQ(refused.reason, ManualCopyReason::terminalLineBreak);
+
+    // Control characters never reach the writer.
+    SnippetDesk control;
+    control.outcome = DeliveryOutcome::insertedStrong();
+    control.insert(QStringLiteral("a\x03" "b\x1B" "c"), control.binding());
+    EXPECT_EQ(control.delivered, QStringList { QStringLiteral("abc") });
 }
 
 } // namespace

@@ -77,6 +77,8 @@ struct CoreDesk {
     std::function<void()> beforeResolve;
     QStringList typed;
     quint64 typingTakes = 0;
+    // Where the focus leaves the window during the typing, in UTF-16 units of the text.
+    std::optional<qsizetype> focusLeavesAfter;
     std::unique_ptr<TextWriteCore> core;
 
     CoreDesk()
@@ -130,10 +132,12 @@ struct CoreDesk {
             reply.start = reply.end = clipboard->changeCount();
             return reply;
         };
-        dependencies.type = [this](QString text) -> QCoro::Task<bool> {
+        dependencies.type = [this](QString text) -> QCoro::Task<TypingReport> {
             typed << text;
             *now += typingTakes;
-            co_return true;
+            if (focusLeavesAfter)
+                co_return TypingReport { *focusLeavesAfter, false, true };
+            co_return TypingReport { text.size(), true, false };
         };
         core = std::make_unique<TextWriteCore>(std::move(dependencies));
     }
@@ -193,18 +197,89 @@ TEST(TextWriteCore, ThePasteRoadTypesTheTextOnceThroughTheGate)
     EXPECT_TRUE(desk.typed.isEmpty());
 }
 
-TEST(TextWriteCore, TypingThatEndsPastItsBudgetFailsButStaysCommitted)
+// A long text takes longer to type than the writer's phase: told as refused, it would be
+// offered for a second write over the first. It is told as typed once it is all typed.
+TEST(TextWriteCore, TypingThatEndsPastItsBudgetIsReportedAsTyped)
 {
     CoreDesk desk;
     desk.typingTakes = 400 * kCoreMs;
     const WritePlan plan = desk.plan(WriteStrategy::nativePaste);
     const auto gate = desk.gate();
     const WriteExecutionReceipt receipt = desk.execute(plan, gate);
-    EXPECT_EQ(receipt.writerResult, WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::writebackDeadlineExceeded));
-    // Keys were posted: whatever the writer says, the commit state is the gate's.
+    EXPECT_EQ(receipt.writerResult, WriterResult::of(WriterResult::Kind::accepted));
     EXPECT_EQ(receipt.effectCommitState, WriteEffectCommitState::committed);
-    EXPECT_EQ(desk.injector->requestRecords().nativePasteWriterDiagnostics.value(plan.requestID).rejectionPoint,
-        NativePasteWriterRejectionPoint::typingPrecondition);
+    EXPECT_FALSE(desk.injector->requestRecords().nativePasteWriterDiagnostics.value(plan.requestID).rejectionPoint);
+    const ConfirmationEvidence evidence = venkal::testing::resultOf(desk.core->confirmation(plan, receipt.writerResult, gate));
+    EXPECT_TRUE(evidence.negativeSignals.isEmpty());
+    EXPECT_FALSE(evidence.partialWrite);
+}
+
+// The keys stop once another window comes forward: what went in is said, of how much, and the
+// write stays committed (never offered again).
+TEST(TextWriteCore, TypingStoppedByTheFocusLeavingSaysHowMuchWentIn)
+{
+    CoreDesk desk;
+    desk.focusLeavesAfter = 2;
+    const WritePlan plan = desk.plan(WriteStrategy::nativePaste);
+    const auto gate = desk.gate();
+    const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+    EXPECT_EQ(receipt.writerResult, WriterResult::of(WriterResult::Kind::effectAcceptedUnconfirmed));
+    EXPECT_EQ(receipt.effectCommitState, WriteEffectCommitState::committed);
+    const ConfirmationEvidence evidence = venkal::testing::resultOf(desk.core->confirmation(plan, receipt.writerResult, gate));
+    EXPECT_EQ(evidence.partialWrite,
+        (DeliveryPartialWrite { DeliveryPartialWrite::Cause::focusLeft, 2, plan.resultText.size() }));
+    EXPECT_TRUE(evidence.negativeSignals.contains(ConfirmationNegativeSignal::targetChanged));
+    EXPECT_FALSE(evidence.sameTargetAtConfirmation);
+}
+
+// Typed into a terminal, a tab is the Tab key (the shell completes) and a line break is Return
+// (the shell runs the line): the tab is left out, and a text with a line break is not typed.
+TEST(TextWriteCore, ATerminalIsTypedNoTabAndNoLineBreak)
+{
+    struct Case {
+        const char* name;
+        QString application;
+        QString text;
+        QStringList typed;
+        std::optional<DeliveryTargetRejection> refusal;
+    };
+    const std::vector<Case> cases {
+        { "a tab into xterm", QStringLiteral("xterm"), QStringLiteral("echo a\tb"), { QStringLiteral("echo ab") }, std::nullopt },
+        { "a line break into xterm", QStringLiteral("XTerm"), QStringLiteral("ls\nrm -rf x"), {},
+            DeliveryTargetRejection::terminalLineBreak },
+        { "a line break into an editor", QStringLiteral("org.example.Editor"), QStringLiteral("one\ntwo\tthree"),
+            { QStringLiteral("one\ntwo\tthree") }, std::nullopt },
+    };
+    // Told from the target the text was for, before any look at the focus: a busy desktop whose
+    // focus is not found in time still hears why a text of lines is not typed there.
+    {
+        CoreDesk desk;
+        desk.targetRejection = DeliveryTargetRejection::targetChangedBeforeCommit;
+        WritePlan plan = desk.plan(WriteStrategy::nativePaste);
+        plan.resultText = QStringLiteral("ls\nrm -rf x");
+        plan.targetToken.processIdentity.bundleIdentifier = QStringLiteral("xterm");
+        const WriteExecutionReceipt receipt = desk.execute(plan, desk.gate());
+        EXPECT_EQ(receipt.writerResult, WriterResult::rejectedBeforeEffect(DeliveryTargetRejection::terminalLineBreak));
+        EXPECT_TRUE(desk.typed.isEmpty());
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoreDesk desk;
+        desk.target.appBundleIdentifier = c.application;
+        desk.target.snapshot.appBundleIdentifier = c.application;
+        WritePlan plan = desk.plan(WriteStrategy::nativePaste);
+        plan.resultText = c.text;
+        plan.targetToken.processIdentity.bundleIdentifier = c.application;
+        const auto gate = desk.gate();
+        const WriteExecutionReceipt receipt = desk.execute(plan, gate);
+        EXPECT_EQ(desk.typed, c.typed);
+        if (c.refusal) {
+            EXPECT_EQ(receipt.writerResult, WriterResult::rejectedBeforeEffect(*c.refusal));
+            EXPECT_EQ(gate->state().kind, WriteAttemptState::Kind::notIssued);
+        } else {
+            EXPECT_EQ(receipt.writerResult, WriterResult::of(WriterResult::Kind::accepted));
+        }
+    }
 }
 
 TEST(TextWriteCore, RefusalsBeforeAnyEffectLeaveTheGateOpenAndTypeNothing)

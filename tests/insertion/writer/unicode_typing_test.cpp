@@ -1,12 +1,15 @@
 #include "insertion/writer/unicode_typing.h"
 
 #include "insertion/focus/focus_target_search.h"
+#include "insertion/writer/typing_runs.h"
 #include "platform/fake/recording_synthetic_keyboard.h"
 #include "platform/fake/scripted_accessibility_client.h"
 #include "tests/support/scripted_focus_workspace.h"
 #include "tests/support/test_wait.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace venkal;
 
@@ -93,6 +96,177 @@ TEST(SimulateTyping, TypesEverySegmentIntoAnotherApplicationsField)
     TypingDesk empty;
     EXPECT_TRUE(empty.type(QString()));
     EXPECT_TRUE(empty.keyboard->typedTexts().isEmpty());
+}
+
+// A keyboard that brings another window forward once it has typed `switchAfter` pieces, as a
+// person does a few seconds into a long typing.
+class WindowSwitchingKeyboard final : public SyntheticKeyboard {
+public:
+    WindowSwitchingKeyboard(venkal::testing::ScriptedFocusWorkspace& workspace, int switchAfter)
+        : m_workspace(workspace), m_switchAfter(switchAfter) { }
+    std::optional<std::uint16_t> modifierKeyCode(SyntheticModifier) override { return std::nullopt; }
+    Result<Done, SyntheticKeyError> postKey(std::uint16_t, bool) override { return Done {}; }
+    Result<Done, SyntheticKeyError> typeText(const QString& text) override
+    {
+        typed.append(text);
+        if (typed.size() == m_switchAfter)
+            m_workspace.setFrontmostWindow(0x2200007);
+        return Done {};
+    }
+    QStringList typed;
+
+private:
+    venkal::testing::ScriptedFocusWorkspace& m_workspace;
+    int m_switchAfter;
+};
+
+// The window frontmost at the start is asked before every piece: once another comes forward,
+// not one more piece goes out, and the report says how much went in.
+TEST(TypeUnicodeWhileFocusHolds, StopsBeforeThePieceAfterTheWindowChanged)
+{
+    const QString text = QString(95, QLatin1Char('x'));
+    struct Case {
+        const char* name;
+        std::optional<quint32> window;
+        int switchAfter;
+        TypingReport report;
+        int pieces;
+    };
+    const std::vector<Case> cases {
+        { "the window holds", 0x1A00003, 99, { 95, true, false }, 5 },
+        { "another window after two pieces", 0x1A00003, 2, { 40, false, true }, 2 },
+        { "no window known: the application is watched", std::nullopt, 2, { 95, true, false }, 5 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto workspace = std::make_shared<venkal::testing::ScriptedFocusWorkspace>();
+        workspace->setFrontmost(RunningApplication { 812, QStringLiteral("xterm"), {}, QStringLiteral("XTerm") });
+        workspace->setFrontmostWindow(c.window);
+        WindowSwitchingKeyboard keyboard(*workspace, c.switchAfter);
+        const std::function<bool()> holds = frontmostWindowHolds(workspace);
+        ASSERT_TRUE(holds);
+        const TypingReport report = typeUnicodeWhileFocusHolds(keyboard, text, holds, [](std::chrono::milliseconds) { });
+        EXPECT_EQ(report, c.report);
+        EXPECT_EQ(keyboard.typed.size(), c.pieces);
+    }
+
+    // The person's stop (Escape) ends it before the next piece; the run counts what went out.
+    {
+        TypingRun run(text.size());
+        RecordingSyntheticKeyboard keyboard;
+        int pieces = 0;
+        const TypingReport report = typeUnicodeWhileFocusHolds(
+            keyboard, text, [&] {
+                if (++pieces == 4)
+                    run.requestStop();
+                return true;
+            },
+            [](std::chrono::milliseconds) { }, &run);
+        // Asked during the fourth piece's check: that piece goes out, the fifth never does.
+        EXPECT_EQ(report, (TypingReport { 80, false, false, true }));
+        EXPECT_EQ(run.typedUnits(), 80);
+    }
+
+    // The application watched where no window is known: another one frontmost stops it.
+    auto workspace = std::make_shared<venkal::testing::ScriptedFocusWorkspace>();
+    workspace->setFrontmost(RunningApplication { 812, QStringLiteral("xterm"), {}, QStringLiteral("XTerm") });
+    const std::function<bool()> holds = frontmostWindowHolds(workspace);
+    workspace->setFrontmost(RunningApplication { 900, QStringLiteral("org.example.Other"), {}, QStringLiteral("Other") });
+    RecordingSyntheticKeyboard keyboard;
+    EXPECT_EQ(typeUnicodeWhileFocusHolds(keyboard, text, holds, [](std::chrono::milliseconds) { }), (TypingReport { 0, false, true }));
+    EXPECT_TRUE(keyboard.typedTexts().isEmpty());
+}
+
+// A keyboard whose second piece waits until the typing under way is marked as having lost its
+// field, as the GUI thread's check marks it while the keys go out.
+class FieldCheckedKeyboard final : public SyntheticKeyboard {
+public:
+    std::optional<std::uint16_t> modifierKeyCode(SyntheticModifier) override { return std::nullopt; }
+    Result<Done, SyntheticKeyError> postKey(std::uint16_t, bool) override { return Done {}; }
+    Result<Done, SyntheticKeyError> typeText(const QString& text) override
+    {
+        typed.append(text);
+        if (typed.size() == 2) {
+            const std::shared_ptr<TypingRun> run = TypingRuns::instance().current();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (run && !run->focusLeft() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return Done {};
+    }
+    QStringList typed;
+};
+
+// Another field of the same window takes the focus: the window is the same, so only the field
+// check on the GUI thread can tell, and its first no stops the keys before the next piece.
+TEST(TypeUnicodeOnWorker, AnotherFieldOfTheWindowFocusedStopsTheTyping)
+{
+    auto keyboard = std::make_shared<FieldCheckedKeyboard>();
+    int checks = 0;
+    const TypingReport report = venkal::testing::resultOf(typeUnicodeOnWorker(keyboard, QString(200, QLatin1Char('x')),
+        [] { return true; }, [&] {
+            ++checks;
+            return false;
+        }));
+    EXPECT_EQ(report, (TypingReport { 40, false, true, false }));
+    EXPECT_EQ(keyboard->typed.size(), 2);
+    EXPECT_EQ(checks, 1) << "the check stops once it said no";
+    EXPECT_FALSE(TypingRuns::instance().current()) << "the run ended with the typing";
+}
+
+// The field check reads the frontmost application's focused element: another field of it stops
+// the typing; the same field, or another application's focus, does not.
+TEST(FocusedElementHolds, OnlyAnotherFieldOfTheSameApplicationSaysNo)
+{
+    TypingDesk desk;
+    const std::function<bool()> holds = focusedElementHolds(desk.search, desk.workspace);
+    ASSERT_TRUE(holds);
+    EXPECT_TRUE(holds());
+    const AccessibilityElement other = typingElement("/other");
+    desk.client->setValue(other, QStringLiteral("AXRole"), QStringLiteral("AXTextField"));
+    desk.client->setValue(AccessibilityElement::systemWide(), QStringLiteral("AXFocusedUIElement"), other);
+    EXPECT_FALSE(holds()) << "another field of the editor";
+    const AccessibilityElement elsewhere { QStringLiteral(":1.77"), QStringLiteral("/field") };
+    desk.client->setProcess(QStringLiteral(":1.77"), 900);
+    desk.client->setValue(elsewhere, QStringLiteral("AXRole"), QStringLiteral("AXTextField"));
+    desk.client->setValue(AccessibilityElement::systemWide(), QStringLiteral("AXFocusedUIElement"), elsewhere);
+    EXPECT_TRUE(holds()) << "another application's focus is the window check's";
+
+    TypingDesk unfocused;
+    unfocused.client->setProcess(QStringLiteral(":1.61"), 900);
+    EXPECT_FALSE(focusedElementHolds(unfocused.search, unfocused.workspace)) << "no field of the frontmost application to watch";
+}
+
+// The re-insert types what every road writes: no control character, and into a terminal no
+// tab and no line break at all.
+TEST(SimulateTyping, TypesTheCleanedTextAndNoLineBreakIntoATerminal)
+{
+    struct Case {
+        const char* name;
+        QString application;
+        QString text;
+        QString typed;
+        std::optional<TextInjectorError> refusal;
+    };
+    const std::vector<Case> cases {
+        { "an editor", QStringLiteral("org.example.Editor"), QStringLiteral("a\x03" "b\tc\r\nd"), QStringLiteral("ab\tc\nd"),
+            std::nullopt },
+        { "xterm, one line", QStringLiteral("xterm"), QStringLiteral("echo\ta\x1B"), QStringLiteral("echoa"), std::nullopt },
+        { "xterm, two lines", QStringLiteral("xterm"), QStringLiteral("ls\nrm x"), QString(), TextInjectorError::terminalLineBreak },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TypingDesk desk;
+        desk.workspace.setFrontmost(RunningApplication { 812, c.application, {}, QStringLiteral("App") });
+        const auto answer = desk.type(c.text);
+        EXPECT_EQ(desk.keyboard->typedTexts().join(QString()), c.typed);
+        if (c.refusal) {
+            ASSERT_FALSE(answer);
+            EXPECT_EQ(answer.error(), *c.refusal);
+        } else {
+            EXPECT_TRUE(answer);
+        }
+    }
 }
 
 TEST(SimulateTyping, RefusesBeforeAnyKeyIsPosted)

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace venkal {
+
+// A write of which only the start reached the field: how much, of how much, and why it ended
+// there. Counted in UTF-16 units of the text as delivered (after its cleaning). Never stored.
+struct DeliveryPartialWrite {
+    enum class Cause {
+        // Typing stopped because the keyboard focus left the window the typing began in.
+        focusLeft,
+        // The person stopped the typing.
+        stopped,
+        // The field took the whole write and kept only its start (a line edit's length limit).
+        fieldKept,
+    };
+    Cause cause = Cause::focusLeft;
+    qsizetype deliveredUnits = 0;
+    qsizetype totalUnits = 0;
+
+    bool operator==(const DeliveryPartialWrite&) const = default;
+
+    // The cause as the log names it: "focus_left", "stopped", "field_kept".
+    const char* causeName() const
+    {
+        switch (cause) {
+        case Cause::focusLeft:
+            return "focus_left";
+        case Cause::stopped:
+            return "stopped";
+        case Cause::fieldKept:
+            return "field_kept";
+        }
+        return "field_kept";
+    }
+};
+
+} // namespace venkal

@@ -1,0 +1,23 @@
+#include "insertion/writer/delivered_text_cleaning.h"
+
+#include "platform/system/plain_stored_text.h"
+
+namespace venkal {
+
+namespace DeliveredTextCleaning {
+
+bool holdsLineBreak(const QString& text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+QString forTypingIntoTerminal(const QString& text)
+{
+    QString typed = PlainStoredText::cleaned(text);
+    typed.remove(QLatin1Char('\t'));
+    return typed;
+}
+
+} // namespace DeliveredTextCleaning
+
+} // namespace venkal

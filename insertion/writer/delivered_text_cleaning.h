@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace venkal {
+
+// What typing into a terminal may send. Every road first cleans a text as a store does
+// (PlainStoredText::cleaned: no control character but the line break and the tab); typed into a
+// terminal, even those two are keys. Pure; any thread.
+namespace DeliveredTextCleaning {
+
+// Whether the text holds a line break (a typed one is Return: the shell runs the line).
+bool holdsLineBreak(const QString& text);
+
+// The cleaned text without its tabs: a typed tab is the Tab key, which the shell takes for
+// completion, so a tab goes as text (inside a paste) or not at all. The line breaks stay: the
+// caller decides whether they may be typed.
+QString forTypingIntoTerminal(const QString& text);
+
+} // namespace DeliveredTextCleaning
+
+} // namespace venkal

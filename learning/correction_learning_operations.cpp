@@ -1028,6 +1028,50 @@ void CorrectionLearningOperations::removePersonalDictionaryEntry(const QUuid& id
     setStatus(interfaceText(QStringLiteral("个性化词典词条已删除。"), QStringLiteral("Personal dictionary entry removed.")));
 }
 
+bool CorrectionLearningOperations::restorePersonalDictionaryEntry(
+    const PersonalDictionaryEntry& entry, const QList<CorrectionLearningRecord>& evidence, const QString&)
+{
+    HubUserDataState& userData = m_hub.userData();
+    const QList<PersonalDictionaryEntry> current = userData.personalDictionaryEntries();
+    if (findEntry(current, entry.id))
+        return false;
+    // Back as it was stored, not merged anew: only a term listed again since stands in its way.
+    const QString term = PersonalDictionaryEntry::termKey(entry.preferred);
+    if (std::any_of(current.cbegin(), current.cend(),
+            [&](const PersonalDictionaryEntry& listed) { return PersonalDictionaryEntry::termKey(listed.preferred) == term; })) {
+        setStatus(interfaceText(QStringLiteral("无法恢复这条词典记录。"), QStringLiteral("The dictionary entry could not be restored.")));
+        return false;
+    }
+    QList<PersonalDictionaryEntry> entries = current;
+    entries.append(entry);
+    entries = CorrectionLearningLocalMutationCoordinator::sorted(entries);
+    const CorrectionLearningSnapshot before = userData.correctionLearningSnapshot();
+    CorrectionLearningSnapshot kept = before;
+    if (!evidence.isEmpty()) {
+        if (before.revision == std::numeric_limits<quint64>::max()) {
+            showOutcomeUnknown();
+            return false;
+        }
+        kept.records.append(evidence);
+        kept.revision = before.revision + 1;
+    }
+    const CorrectionLearningPromotionCommit saved = correctionLearningMutationCoordinator().saveTogether(entries, kept, current);
+    if (const auto* unknown = std::get_if<CorrectionLearningUnknownOutcome>(&saved)) {
+        installUnknownOutcome(*unknown);
+        showOutcomeUnknown();
+        return false;
+    }
+    if (std::holds_alternative<CorrectionLearningFailed>(saved)) {
+        setStatus(VenkalCopy(m_hub.settingsModel().value().interfaceLanguage).correctionLearningSaveFailed());
+        return false;
+    }
+    installMutation(entries, kept);
+    // Its deletion told the suggestions never to offer a learned term again: taken back too.
+    m_learning.mutate(m_hub.currentTime(), [&](DictionaryLearningState& state) { state.clearSuggestionSuppressions(entry.preferred); });
+    setStatus(interfaceText(QStringLiteral("个性化词典词条已恢复。"), QStringLiteral("Personal dictionary entry restored.")));
+    return true;
+}
+
 void CorrectionLearningOperations::removePersonalDictionaryEntries(const QSet<QUuid>& ids, const QString& surface)
 {
     QList<PersonalDictionaryEntry> removed;

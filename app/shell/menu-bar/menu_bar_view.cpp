@@ -69,29 +69,29 @@ void MenuBarView::setLocale(const QLocale& locale)
     refresh();
 }
 
-MenuBarViewInputs MenuBarView::inputs() const
+MenuBarViewInputs MenuBarView::inputsOf(AppState& state)
 {
     MenuBarViewInputs in;
-    in.language = m_state.settingsModel().value().interfaceLanguage;
-    const ExpressionWorkspace& workspace = m_state.userData().workspace();
-    if (const auto selected = m_state.expressionAgent(workspace.selectedAgentID))
+    in.language = state.settingsModel().value().interfaceLanguage;
+    const ExpressionWorkspace& workspace = state.userData().workspace();
+    if (const auto selected = state.expressionAgent(workspace.selectedAgentID))
         in.selectedAgentName = selected->name;
-    in.statusMessage = m_state.runtimeStatus().statusMessage();
-    in.lastOutput = m_state.recording().lastOutput();
-    in.isRecording = m_state.isRecording();
-    in.isBusy = m_state.recording().isBusy();
+    in.statusMessage = state.runtimeStatus().statusMessage();
+    in.lastOutput = state.recording().lastOutput();
+    in.isRecording = state.isRecording();
+    in.isBusy = state.recording().isBusy();
     for (const ExpressionAgent& agent : workspace.orderedAgents())
         in.agents << MenuBarAgentEntry {agent.id, agent.name, agent.shortcut};
-    in.pendingVozudiRidiTasks = m_state.panels().pendingVozudiRidiTasks();
-    in.pendingVozudiRidiRecoveryReadFailed = m_state.panels().pendingVozudiRidiRecoveryReadFailed();
+    in.pendingVozudiRidiTasks = state.panels().pendingVozudiRidiTasks();
+    in.pendingVozudiRidiRecoveryReadFailed = state.panels().pendingVozudiRidiRecoveryReadFailed();
     // What the hub holds of the conditions under which a parked task may be resumed, and the
     // voice-command feature's own rule, which also holds a pick back while its store holds a plan:
     // an entry that looks enabled must do something when picked.
-    const ContentActionHubService* contentActions = m_state.services().contentActions.get();
+    const ContentActionHubService* contentActions = state.services().contentActions.get();
     in.canResumePendingVozudiRidi = !in.isRecording && !in.isBusy
-        && !m_state.recording().voiceProcessingTask().has_value()
-        && !m_state.panels().isRestoringVoiceCommandPreview()
-        && !m_state.panels().activeVoiceCommandPreviewExecutionTask().has_value()
+        && !state.recording().voiceProcessingTask().has_value()
+        && !state.panels().isRestoringVoiceCommandPreview()
+        && !state.panels().activeVoiceCommandPreviewExecutionTask().has_value()
         && (!contentActions || contentActions->canResumePendingVoiceCommandTask());
     // The parked casts, read again on every redraw that the cast's revision asks for.
     in.pendingCastTasks = contentActions ? contentActions->pendingCastTasks() : QList<VoiceCommandPreviewPendingEntry> {};
@@ -107,6 +107,34 @@ void MenuBarView::refresh()
     MenuBarMenuBuilder::apply(*m_menu, items, m_textPath, perform);
     if (m_popupMenu)
         MenuBarMenuBuilder::apply(*m_popupMenu, items, MenuTextPath::widgets, perform);
+}
+
+void MenuBarView::performParkedTaskAction(AppState& state, MenuBarAction action, std::optional<QUuid> target)
+{
+    HubServices& services = state.services();
+    switch (action) {
+    case MenuBarAction::refreshPendingVozudiRidi:
+        if (services.contentActions && inputsOf(state).canResumePendingVozudiRidi)
+            services.contentActions->refreshPendingVoiceCommandTasks();
+        return;
+    case MenuBarAction::resumePendingVozudiRidi:
+        if (services.contentActions && target)
+            services.contentActions->resumePendingVoiceCommandTask(*target);
+        return;
+    case MenuBarAction::refreshPendingCast:
+        if (services.contentActions)
+            services.contentActions->refreshPendingCastTasks();
+        return;
+    case MenuBarAction::resumePendingCast:
+        if (services.learning)
+            services.learning->stopLearningCardSpeech();
+        state.panels().cancelSmartReplyIntent();
+        if (services.contentActions && target)
+            services.contentActions->resumePendingCastTask(*target);
+        return;
+    default:
+        return;
+    }
 }
 
 void MenuBarView::perform(MenuBarAction action, std::optional<QUuid> target)
@@ -127,23 +155,10 @@ void MenuBarView::perform(MenuBarAction action, std::optional<QUuid> target)
         }
         return;
     case MenuBarAction::refreshPendingVozudiRidi:
-        if (services.contentActions && inputs().canResumePendingVozudiRidi)
-            services.contentActions->refreshPendingVoiceCommandTasks();
-        return;
     case MenuBarAction::resumePendingVozudiRidi:
-        if (services.contentActions && target)
-            services.contentActions->resumePendingVoiceCommandTask(*target);
-        return;
     case MenuBarAction::refreshPendingCast:
-        if (services.contentActions)
-            services.contentActions->refreshPendingCastTasks();
-        return;
     case MenuBarAction::resumePendingCast:
-        if (services.learning)
-            services.learning->stopLearningCardSpeech();
-        m_state.panels().cancelSmartReplyIntent();
-        if (services.contentActions && target)
-            services.contentActions->resumePendingCastTask(*target);
+        performParkedTaskAction(m_state, action, target);
         return;
     case MenuBarAction::openSettings:
         if (m_state.userData().selectedTarvoPage() != TarvoPage::input)

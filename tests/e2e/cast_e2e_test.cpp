@@ -589,13 +589,14 @@ TEST_F(CastEndToEnd, WithoutATrayAParkedCastIsOfferedOnTheHomePageAndResumesFrom
         },
         "the parked cast offered on the Home page by what it holds"))
         << session->venkal().output().right(4000).toStdString();
-    std::fprintf(stdout, "e2e: the Home page offers \"%s\"\n", qPrintable(tree->name(found.first())));
+    const QString offeredName = tree->name(found.first());
+    std::fprintf(stdout, "e2e: the Home page offers \"%s\"\n", qPrintable(offeredName));
     std::fflush(stdout);
     ASSERT_TRUE(tree->doAction(found.first(), { QStringLiteral("Press") }));
     ASSERT_NO_FATAL_FAILURE(awaitPreview(titles));
     ASSERT_NO_FATAL_FAILURE(confirmWithSpace());
     ASSERT_NO_FATAL_FAILURE(expectNotesOnce(titles));
-    EXPECT_TRUE(waitUntil([&] { return !accessibleNamed(tree->name(found.first())); }, "the resumed cast no longer offered"));
+    EXPECT_TRUE(waitUntil([&] { return !accessibleNamed(offeredName); }, "the resumed cast no longer offered"));
 }
 
 // SIGKILL while a confirmed cast writes its notes, on the profile a person has: the next start

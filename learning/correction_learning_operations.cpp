@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace venkal {
 
@@ -977,12 +978,20 @@ bool CorrectionLearningOperations::deletePersonalDictionaryEntriesAndEvidence(co
         if (!ids.contains(record.entryID))
             kept.records.append(record);
     }
-    if (kept.records.size() != evidence.records.size()) {
-        if (evidence.revision == std::numeric_limits<quint64>::max()) {
+    return saveEntriesAndEvidence(entries, std::move(kept), evidence, current);
+}
+
+bool CorrectionLearningOperations::saveEntriesAndEvidence(const QList<PersonalDictionaryEntry>& entries,
+    CorrectionLearningSnapshot kept, const CorrectionLearningSnapshot& before, const QList<PersonalDictionaryEntry>& current)
+{
+    // Changed evidence is a new revision of it; one past the last the store can count leaves
+    // the outcome unknown.
+    if (kept.records != before.records) {
+        if (before.revision == std::numeric_limits<quint64>::max()) {
             showOutcomeUnknown();
             return false;
         }
-        kept.revision = evidence.revision + 1;
+        kept.revision = before.revision + 1;
     }
     const CorrectionLearningPromotionCommit saved = correctionLearningMutationCoordinator().saveTogether(entries, kept, current);
     if (const auto* unknown = std::get_if<CorrectionLearningUnknownOutcome>(&saved)) {
@@ -1047,25 +1056,9 @@ bool CorrectionLearningOperations::restorePersonalDictionaryEntry(
     entries = CorrectionLearningLocalMutationCoordinator::sorted(entries);
     const CorrectionLearningSnapshot before = userData.correctionLearningSnapshot();
     CorrectionLearningSnapshot kept = before;
-    if (!evidence.isEmpty()) {
-        if (before.revision == std::numeric_limits<quint64>::max()) {
-            showOutcomeUnknown();
-            return false;
-        }
-        kept.records.append(evidence);
-        kept.revision = before.revision + 1;
-    }
-    const CorrectionLearningPromotionCommit saved = correctionLearningMutationCoordinator().saveTogether(entries, kept, current);
-    if (const auto* unknown = std::get_if<CorrectionLearningUnknownOutcome>(&saved)) {
-        installUnknownOutcome(*unknown);
-        showOutcomeUnknown();
+    kept.records.append(evidence);
+    if (!saveEntriesAndEvidence(entries, std::move(kept), before, current))
         return false;
-    }
-    if (std::holds_alternative<CorrectionLearningFailed>(saved)) {
-        setStatus(VenkalCopy(m_hub.settingsModel().value().interfaceLanguage).correctionLearningSaveFailed());
-        return false;
-    }
-    installMutation(entries, kept);
     // Its deletion told the suggestions never to offer a learned term again: taken back too.
     m_learning.mutate(m_hub.currentTime(), [&](DictionaryLearningState& state) { state.clearSuggestionSuppressions(entry.preferred); });
     setStatus(interfaceText(QStringLiteral("个性化词典词条已恢复。"), QStringLiteral("Personal dictionary entry restored.")));

@@ -122,6 +122,10 @@ public:
     bool restorePersonalDictionaryEntry(
         const PersonalDictionaryEntry& entry, const QList<CorrectionLearningRecord>& evidence, const QString& surface);
     bool deletePersonalDictionaryEntriesAndEvidence(const QSet<QUuid>& ids);
+    // Stores the entries and the evidence together (the evidence a new revision when it changed
+    // from `before`) and installs them; false, said, when the outcome is unknown or it failed.
+    bool saveEntriesAndEvidence(const QList<PersonalDictionaryEntry>& entries, CorrectionLearningSnapshot kept,
+        const CorrectionLearningSnapshot& before, const QList<PersonalDictionaryEntry>& current);
     void suppressDeletedLearnedTerms(const QList<PersonalDictionaryEntry>& deleted);
     void resetCorrectionLearningEvidence();
     void rememberPendingDictionaryItem(const QUuid& id);

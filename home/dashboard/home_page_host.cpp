@@ -78,15 +78,24 @@ HomePageHostModel::HomePageHostModel(TarvoRootViewModel& root, Hooks hooks, QObj
     connect(&hub.userData(), &HubUserDataState::homeWorkflowActivitySnapshotChanged, this, &HomePageHostModel::changed);
     connect(&hub, &AppState::homeSavingsRevisionChanged, this, &HomePageHostModel::changed);
     connect(&root, &TarvoRootViewModel::stateChanged, this, &HomePageHostModel::rootChanged);
-    // What the parked tasks' section shows, as the tray's menu follows it.
-    connect(&hub, &AppState::isRecordingChanged, this, &HomePageHostModel::changed);
-    connect(&hub, &AppState::castRevisionChanged, this, &HomePageHostModel::changed);
-    connect(&hub, &AppState::vozudiRidiStoreRevisionChanged, this, &HomePageHostModel::changed);
-    connect(&hub.recording(), &HubRecordingState::isBusyChanged, this, &HomePageHostModel::changed);
-    connect(&hub.recording(), &HubRecordingState::voiceProcessingTaskChanged, this, &HomePageHostModel::changed);
-    connect(&hub.panels(), &HubPanelState::pendingVozudiRidiTasksChanged, this, &HomePageHostModel::changed);
-    connect(&hub.panels(), &HubPanelState::isRestoringVoiceCommandPreviewChanged, this, &HomePageHostModel::changed);
-    connect(&hub.panels(), &HubPanelState::activeVoiceCommandPreviewExecutionTaskChanged, this, &HomePageHostModel::changed);
+    // What the parked tasks' section shows, as the tray's menu follows it; the page is drawn
+    // again only when the section changes (a dictation's start and end leave it as it was).
+    m_lastParkedWork = parkedWork();
+    const auto parkedWorkMayHaveChanged = [this] {
+        QList<HomeParkedWorkCard::Section> now = parkedWork();
+        if (now == m_lastParkedWork)
+            return;
+        m_lastParkedWork = std::move(now);
+        emit changed();
+    };
+    connect(&hub, &AppState::isRecordingChanged, this, parkedWorkMayHaveChanged);
+    connect(&hub, &AppState::castRevisionChanged, this, parkedWorkMayHaveChanged);
+    connect(&hub, &AppState::vozudiRidiStoreRevisionChanged, this, parkedWorkMayHaveChanged);
+    connect(&hub.recording(), &HubRecordingState::isBusyChanged, this, parkedWorkMayHaveChanged);
+    connect(&hub.recording(), &HubRecordingState::voiceProcessingTaskChanged, this, parkedWorkMayHaveChanged);
+    connect(&hub.panels(), &HubPanelState::pendingVozudiRidiTasksChanged, this, parkedWorkMayHaveChanged);
+    connect(&hub.panels(), &HubPanelState::isRestoringVoiceCommandPreviewChanged, this, parkedWorkMayHaveChanged);
+    connect(&hub.panels(), &HubPanelState::activeVoiceCommandPreviewExecutionTaskChanged, this, parkedWorkMayHaveChanged);
     VenkalOnboardingProgress& progress = root.onboardingProgress();
     connect(&progress, &VenkalOnboardingProgress::tutorialCardDismissedChanged, this, &HomePageHostModel::changed);
     connect(&progress, &VenkalOnboardingProgress::vozudiRidiDemoCompletedChanged, this, &HomePageHostModel::changed);

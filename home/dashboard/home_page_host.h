@@ -100,6 +100,7 @@ private:
     // What of the root view the page shows, to ignore the root's other changes.
     TarvoTrendWindow m_lastTrendWindow;
     std::optional<QString> m_lastToast;
+    QList<HomeParkedWorkCard::Section> m_lastParkedWork;
     QUuid m_lastToastID;
 };
 

@@ -20,12 +20,14 @@ public:
         QUuid id;
         QString title;
         bool enabled = true;
+        bool operator==(const Entry&) const = default;
     };
     struct Section {
         // "voice-command" or "cast": the object names of its parts follow it.
         QString kind;
         QString title;
         QList<Entry> entries;
+        bool operator==(const Section&) const = default;
     };
 
     // `resume` gets the section's kind and the entry's id of a pressed button.

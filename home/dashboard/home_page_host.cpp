@@ -16,8 +16,6 @@
 #include "app/onboarding/venkal_onboarding_progress.h"
 #include "app/settings/settings_model.h"
 #include "app/settings/translation_target_language.h"
-#include "app/hub/hub_panel_state.h"
-#include "app/hub/hub_recording_state.h"
 #include "app/shell/menu-bar/menu_bar_view.h"
 #include "app/shell/menu-bar/menu_bar_view_model.h"
 #include "app/shell/root/tarvo_root_view_model.h"
@@ -88,14 +86,7 @@ HomePageHostModel::HomePageHostModel(TarvoRootViewModel& root, Hooks hooks, QObj
         m_lastParkedWork = std::move(now);
         emit changed();
     };
-    connect(&hub, &AppState::isRecordingChanged, this, parkedWorkMayHaveChanged);
-    connect(&hub, &AppState::castRevisionChanged, this, parkedWorkMayHaveChanged);
-    connect(&hub, &AppState::vozudiRidiStoreRevisionChanged, this, parkedWorkMayHaveChanged);
-    connect(&hub.recording(), &HubRecordingState::isBusyChanged, this, parkedWorkMayHaveChanged);
-    connect(&hub.recording(), &HubRecordingState::voiceProcessingTaskChanged, this, parkedWorkMayHaveChanged);
-    connect(&hub.panels(), &HubPanelState::pendingVozudiRidiTasksChanged, this, parkedWorkMayHaveChanged);
-    connect(&hub.panels(), &HubPanelState::isRestoringVoiceCommandPreviewChanged, this, parkedWorkMayHaveChanged);
-    connect(&hub.panels(), &HubPanelState::activeVoiceCommandPreviewExecutionTaskChanged, this, parkedWorkMayHaveChanged);
+    MenuBarView::onParkedTaskChanges(hub, this, parkedWorkMayHaveChanged);
     VenkalOnboardingProgress& progress = root.onboardingProgress();
     connect(&progress, &VenkalOnboardingProgress::tutorialCardDismissedChanged, this, &HomePageHostModel::changed);
     connect(&progress, &VenkalOnboardingProgress::vozudiRidiDemoCompletedChanged, this, &HomePageHostModel::changed);

@@ -35,18 +35,23 @@ void MenuBarView::connectHub()
 {
     const auto again = [this] { refresh(); };
     connect(&m_state.settingsModel(), &SettingsModel::valueChanged, this, again);
-    connect(&m_state, &AppState::isRecordingChanged, this, again);
-    connect(&m_state, &AppState::castRevisionChanged, this, again);
-    connect(&m_state, &AppState::vozudiRidiStoreRevisionChanged, this, again);
     connect(&m_state.runtimeStatus(), &RuntimeStatusModel::statusMessageChanged, this, again);
-    connect(&m_state.recording(), &HubRecordingState::isBusyChanged, this, again);
     connect(&m_state.recording(), &HubRecordingState::lastOutputChanged, this, again);
-    connect(&m_state.recording(), &HubRecordingState::voiceProcessingTaskChanged, this, again);
     connect(&m_state.userData(), &HubUserDataState::workspaceChanged, this, again);
-    connect(&m_state.panels(), &HubPanelState::pendingVozudiRidiTasksChanged, this, again);
-    connect(&m_state.panels(), &HubPanelState::pendingVozudiRidiRecoveryReadFailedChanged, this, again);
-    connect(&m_state.panels(), &HubPanelState::isRestoringVoiceCommandPreviewChanged, this, again);
-    connect(&m_state.panels(), &HubPanelState::activeVoiceCommandPreviewExecutionTaskChanged, this, again);
+    onParkedTaskChanges(m_state, this, again);
+}
+
+void MenuBarView::onParkedTaskChanges(AppState& state, QObject* context, const std::function<void()>& changed)
+{
+    connect(&state, &AppState::isRecordingChanged, context, changed);
+    connect(&state, &AppState::castRevisionChanged, context, changed);
+    connect(&state, &AppState::vozudiRidiStoreRevisionChanged, context, changed);
+    connect(&state.recording(), &HubRecordingState::isBusyChanged, context, changed);
+    connect(&state.recording(), &HubRecordingState::voiceProcessingTaskChanged, context, changed);
+    connect(&state.panels(), &HubPanelState::pendingVozudiRidiTasksChanged, context, changed);
+    connect(&state.panels(), &HubPanelState::pendingVozudiRidiRecoveryReadFailedChanged, context, changed);
+    connect(&state.panels(), &HubPanelState::isRestoringVoiceCommandPreviewChanged, context, changed);
+    connect(&state.panels(), &HubPanelState::activeVoiceCommandPreviewExecutionTaskChanged, context, changed);
 }
 
 void MenuBarView::attach(TrayItem& tray)

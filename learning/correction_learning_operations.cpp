@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace venkal {
 
@@ -977,12 +978,20 @@ bool CorrectionLearningOperations::deletePersonalDictionaryEntriesAndEvidence(co
         if (!ids.contains(record.entryID))
             kept.records.append(record);
     }
-    if (kept.records.size() != evidence.records.size()) {
-        if (evidence.revision == std::numeric_limits<quint64>::max()) {
+    return saveEntriesAndEvidence(entries, std::move(kept), evidence, current);
+}
+
+bool CorrectionLearningOperations::saveEntriesAndEvidence(const QList<PersonalDictionaryEntry>& entries,
+    CorrectionLearningSnapshot kept, const CorrectionLearningSnapshot& before, const QList<PersonalDictionaryEntry>& current)
+{
+    // Changed evidence is a new revision of it; one past the last the store can count leaves
+    // the outcome unknown.
+    if (kept.records != before.records) {
+        if (before.revision == std::numeric_limits<quint64>::max()) {
             showOutcomeUnknown();
             return false;
         }
-        kept.revision = evidence.revision + 1;
+        kept.revision = before.revision + 1;
     }
     const CorrectionLearningPromotionCommit saved = correctionLearningMutationCoordinator().saveTogether(entries, kept, current);
     if (const auto* unknown = std::get_if<CorrectionLearningUnknownOutcome>(&saved)) {
@@ -1026,6 +1035,34 @@ void CorrectionLearningOperations::removePersonalDictionaryEntry(const QUuid& id
     m_hub.analyticsTrackers().trackDictionaryEntryDeleted(
         isLearned(removed) ? QStringLiteral("correction_rule") : QStringLiteral("preferred_term"), surface, 1);
     setStatus(interfaceText(QStringLiteral("个性化词典词条已删除。"), QStringLiteral("Personal dictionary entry removed.")));
+}
+
+bool CorrectionLearningOperations::restorePersonalDictionaryEntry(
+    const PersonalDictionaryEntry& entry, const QList<CorrectionLearningRecord>& evidence, const QString&)
+{
+    HubUserDataState& userData = m_hub.userData();
+    const QList<PersonalDictionaryEntry> current = userData.personalDictionaryEntries();
+    if (findEntry(current, entry.id))
+        return false;
+    // Back as it was stored, not merged anew: only a term listed again since stands in its way.
+    const QString term = PersonalDictionaryEntry::termKey(entry.preferred);
+    if (std::any_of(current.cbegin(), current.cend(),
+            [&](const PersonalDictionaryEntry& listed) { return PersonalDictionaryEntry::termKey(listed.preferred) == term; })) {
+        setStatus(interfaceText(QStringLiteral("无法恢复这条词典记录。"), QStringLiteral("The dictionary entry could not be restored.")));
+        return false;
+    }
+    QList<PersonalDictionaryEntry> entries = current;
+    entries.append(entry);
+    entries = CorrectionLearningLocalMutationCoordinator::sorted(entries);
+    const CorrectionLearningSnapshot before = userData.correctionLearningSnapshot();
+    CorrectionLearningSnapshot kept = before;
+    kept.records.append(evidence);
+    if (!saveEntriesAndEvidence(entries, std::move(kept), before, current))
+        return false;
+    // Its deletion told the suggestions never to offer a learned term again: taken back too.
+    m_learning.mutate(m_hub.currentTime(), [&](DictionaryLearningState& state) { state.clearSuggestionSuppressions(entry.preferred); });
+    setStatus(interfaceText(QStringLiteral("个性化词典词条已恢复。"), QStringLiteral("Personal dictionary entry restored.")));
+    return true;
 }
 
 void CorrectionLearningOperations::removePersonalDictionaryEntries(const QSet<QUuid>& ids, const QString& surface)

@@ -116,7 +116,16 @@ public:
     // The delete button of one entry row ("dictionary_manager_sheet").
     void removePersonalDictionaryEntry(const QUuid& id, const QString& surface);
     void removePersonalDictionaryEntries(const QSet<QUuid>& ids, const QString& surface);
+    // The row's Undo: the deleted entry back as it was (its id, source and mode), with the
+    // evidence deleted with it, and a learned term suggested again. False when it could not be
+    // stored, or an entry of that id or term is listed again by then.
+    bool restorePersonalDictionaryEntry(
+        const PersonalDictionaryEntry& entry, const QList<CorrectionLearningRecord>& evidence, const QString& surface);
     bool deletePersonalDictionaryEntriesAndEvidence(const QSet<QUuid>& ids);
+    // Stores the entries and the evidence together (the evidence a new revision when it changed
+    // from `before`) and installs them; false, said, when the outcome is unknown or it failed.
+    bool saveEntriesAndEvidence(const QList<PersonalDictionaryEntry>& entries, CorrectionLearningSnapshot kept,
+        const CorrectionLearningSnapshot& before, const QList<PersonalDictionaryEntry>& current);
     void suppressDeletedLearnedTerms(const QList<PersonalDictionaryEntry>& deleted);
     void resetCorrectionLearningEvidence();
     void rememberPendingDictionaryItem(const QUuid& id);

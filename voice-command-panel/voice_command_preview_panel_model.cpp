@@ -33,29 +33,6 @@ namespace {
 using Copy = VoiceCommandPreviewCopy;
 using Key = Copy::Key;
 
-// The title of an outcome is the first text among these fields it carries.
-constexpr const char* kTitleFields[] = { "title", "subject", "item", "body" };
-
-std::optional<QString> textField(const QMap<QString, VoiceCommandCanonicalField>& fields, const QString& name)
-{
-    const auto found = fields.constFind(name);
-    if (found == fields.constEnd())
-        return std::nullopt;
-    if (const auto* text = std::get_if<VoiceCommandFieldValue::Text>(&found->value.value); text && !text->value.trimmed().isEmpty())
-        return text->value;
-    return std::nullopt;
-}
-
-std::optional<QString> projectedText(const QMap<QString, VoiceCommandFieldValue>& fields, const QString& name)
-{
-    const auto found = fields.constFind(name);
-    if (found == fields.constEnd())
-        return std::nullopt;
-    if (const auto* text = std::get_if<VoiceCommandFieldValue::Text>(&found->value); text && !text->value.trimmed().isEmpty())
-        return text->value;
-    return std::nullopt;
-}
-
 std::optional<Key> recoveryKey(VoiceCommandCapabilityAvailability availability)
 {
     switch (availability) {
@@ -189,14 +166,8 @@ QString VoiceCommandPreviewPanelModel::outcomeTitle(const VoiceCommandPreviewOut
     // The kind's own fields first, which hold the user's edits: the app's projection was made
     // from the plan as planned (a reminder's "item" is written as the app's "title", which keeps
     // the planned words until the plan is confirmed).
-    for (const char* name : kTitleFields) {
-        if (const std::optional<QString> text = textField(outcome.canonicalFields, QString::fromLatin1(name)))
-            return *text;
-    }
-    for (const char* name : kTitleFields) {
-        if (const std::optional<QString> text = projectedText(outcome.projectedFields, QString::fromLatin1(name)))
-            return *text;
-    }
+    if (const std::optional<QString> headline = outcome.headline())
+        return *headline;
     return Copy::outcomeType(outcome.kind, m_language);
 }
 

@@ -999,13 +999,22 @@ void VoiceCommandPreviewPanelWidget::refresh()
     showIf(m_cancel, preview);
     const bool mailFooter = m_model->showsMailFooter();
     showIf(m_footerMail, mailFooter);
+    if (!mailFooter)
+        m_footerMailAttemptsBefore.reset();
     if (mailFooter) {
         const VoiceCommandMailOpenAction* opening = m_model->mailOpenAction();
-        setText(m_footerMail, Copy::text(opening && opening->isOpening() ? Key::openingAppleMail : Key::openAppleMail, m_model->language()));
+        if (!m_footerMailAttemptsBefore)
+            m_footerMailAttemptsBefore = opening ? opening->attempts() : 0;
+        // A failed open of this button says so on the button itself, as a draft's own line does,
+        // and the button stays to try again.
+        const bool failedHere = opening && opening->failed() && opening->attempts() > *m_footerMailAttemptsBefore;
+        const Key shown = opening && opening->isOpening() ? Key::openingAppleMail
+            : failedHere                                   ? Key::openMailFailed
+                                                           : Key::openAppleMail;
+        setText(m_footerMail, Copy::text(shown, m_model->language()));
         m_footerMail->setAccessibleName(m_footerMail->text());
         m_footerMail->setEnabled(!(opening && opening->isOpening()));
-        // A failed open says so where the button is.
-        m_footerMail->setToolTip(opening && opening->failed() ? Copy::text(Key::openMailFailed, m_model->language()) : QString());
+        m_footerMail->setToolTip(failedHere ? Copy::text(Key::openMailFailed, m_model->language()) : QString());
     }
     if (m_confirm->text() != m_model->confirmTitle()) {
         m_confirm->setText(m_model->confirmTitle());

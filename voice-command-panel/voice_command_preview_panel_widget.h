@@ -160,6 +160,9 @@ private:
     VoiceCommandCastSourceEditor* m_castEditor = nullptr;
     QPushButton* m_editSource = nullptr;
     QPushButton* m_footerMail = nullptr;
+    // The opens started before the footer's button appeared (a draft line's own failure is
+    // said on that line).
+    std::optional<int> m_footerMailAttemptsBefore;
     std::optional<QUuid> m_shownRequestScope;
     QPointer<QWidget> m_connectionContent;
     // The outcome whose connect button offered the shown connect view.

@@ -173,7 +173,7 @@ ExpressionWorkspace ExpressionWorkspace::defaultWorkspace(InterfaceLanguage lang
 }
 
 JsonResult<ExpressionWorkspace> ExpressionWorkspace::decode(
-    const QJsonValue& value, const QString& path, const QDateTime& decodedAt, QStringList* skippedAgents)
+    const QJsonValue& value, const QString& path, const QDateTime& decodedAt, QStringList* skippedAgents, QStringList* leftOut)
 {
     using namespace json;
     VENKAL_JSON_TRY(object, readObject(value, path));
@@ -235,7 +235,7 @@ JsonResult<ExpressionWorkspace> ExpressionWorkspace::decode(
         }
     }
     if (const auto v = presentValue(object, discoverKey)) {
-        VENKAL_JSON_TRY(discover, DiscoverState::decode(*v, joinPath(path, discoverKey)));
+        VENKAL_JSON_TRY(discover, DiscoverState::decode(*v, joinPath(path, discoverKey), leftOut));
         workspace.discover = discover;
     }
 
@@ -266,7 +266,7 @@ JsonResult<ExpressionWorkspace> ExpressionWorkspace::decode(
     return workspace;
 }
 
-JsonResult<ExpressionWorkspace> ExpressionWorkspace::decode(const QByteArray& document, QStringList* skippedAgents)
+JsonResult<ExpressionWorkspace> ExpressionWorkspace::decode(const QByteArray& document, QStringList* skippedAgents, QStringList* leftOut)
 {
     QJsonParseError error;
     const QJsonDocument parsed = QJsonDocument::fromJson(document, &error);
@@ -275,7 +275,7 @@ JsonResult<ExpressionWorkspace> ExpressionWorkspace::decode(const QByteArray& do
             {}, QStringLiteral("The given data was not valid JSON. (%1)").arg(error.errorString())) };
     if (!parsed.isObject())
         return Unexpected { json::typeMismatch({}, "Dictionary") };
-    return decode(QJsonValue(parsed.object()), {}, QDateTime::currentDateTimeUtc(), skippedAgents);
+    return decode(QJsonValue(parsed.object()), {}, QDateTime::currentDateTimeUtc(), skippedAgents, leftOut);
 }
 
 QJsonObject ExpressionWorkspace::toJson() const

@@ -69,9 +69,12 @@ struct ExpressionWorkspace {
     // Every key is optional: a missing or null key takes its default ("agents" the default
     // built-ins). A present value of the wrong shape fails the whole workspace; an assistant
     // that does not decode goes to `unreadAgents` and the reason is appended to `skippedAgents`.
+    // Parts of a member dropped on their own (the Discover cache) are said in `leftOut`.
     static JsonResult<ExpressionWorkspace> decode(const QJsonValue& value, const QString& path = {},
-        const QDateTime& decodedAt = QDateTime::currentDateTimeUtc(), QStringList* skippedAgents = nullptr);
-    static JsonResult<ExpressionWorkspace> decode(const QByteArray& document, QStringList* skippedAgents = nullptr);
+        const QDateTime& decodedAt = QDateTime::currentDateTimeUtc(), QStringList* skippedAgents = nullptr,
+        QStringList* leftOut = nullptr);
+    static JsonResult<ExpressionWorkspace> decode(
+        const QByteArray& document, QStringList* skippedAgents = nullptr, QStringList* leftOut = nullptr);
     QJsonObject toJson() const;
 
     // The assistants sorted stably by ascending `sortOrder`, then `createdAt`, then name

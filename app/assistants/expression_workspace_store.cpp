@@ -41,7 +41,7 @@ ExpressionWorkspaceStore::ExpressionWorkspaceStore(
     : m_storage(std::move(defaults), std::move(files))
 { }
 
-std::optional<ExpressionWorkspace> ExpressionWorkspaceStore::loadRaw()
+std::optional<ExpressionWorkspace> ExpressionWorkspaceStore::loadRaw(InterfaceLanguage language)
 {
     const QString storageKey = m_storage.currentStorageKey(m_key);
     ScopedFileDataStore::ReadResult read = m_storage.read(m_key);
@@ -58,8 +58,9 @@ std::optional<ExpressionWorkspace> ExpressionWorkspaceStore::loadRaw()
     const QByteArray& bytes = *read.bytes;
 
     QStringList skippedAgents;
-    auto decoded = ExpressionWorkspace::decode(bytes, &skippedAgents);
-    if (decoded && skippedAgents.isEmpty()) {
+    QStringList leftOutParts;
+    auto decoded = ExpressionWorkspace::decode(bytes, &skippedAgents, &leftOutParts);
+    if (decoded && skippedAgents.isEmpty() && leftOutParts.isEmpty()) {
         m_protected.set(storageKey, false);
         return std::move(decoded).value();
     }
@@ -67,6 +68,9 @@ std::optional<ExpressionWorkspace> ExpressionWorkspaceStore::loadRaw()
     std::optional<ExpressionWorkspace> workspace;
     if (decoded) {
         workspace = std::move(decoded).value();
+        if (!leftOutParts.isEmpty())
+            qCWarning(lcWorkspaceStore).noquote()
+                << "Expression workspace read in part; left out:" << leftOutParts.join(QStringLiteral("; "));
     } else {
         qCWarning(lcWorkspaceStore).noquote()
             << "Failed to decode expression workspace:" << decoded.error().description();
@@ -83,7 +87,13 @@ std::optional<ExpressionWorkspace> ExpressionWorkspaceStore::loadRaw()
             << "stored assistants could not be read and are kept as stored:" << skippedAgents.join(QStringLiteral("; "));
     }
     // The whole original goes aside before anything is written over it.
-    m_protected.set(storageKey, !m_storage.keepUnreadableAside(m_key, bytes));
+    m_protected.set(storageKey, !m_storage.keepUnreadableAside(m_key, bytes, !workspace));
+    // A workspace was stored, so the person went through the first run: nothing read of it
+    // does not make this a first start.
+    if (!workspace) {
+        workspace = ExpressionWorkspace::defaultWorkspace(language);
+        workspace->hasCompletedOnboarding = true;
+    }
     return workspace;
 }
 

@@ -32,13 +32,15 @@ public:
     // and the reason, is kept aside beside the original (once: the same bytes are not copied
     // again; the next save replaces the original, and the storage's problem reporter hears of
     // the copy), and gives what it could read: each top-level member of the wrong shape takes
-    // its default, the others (the onboarding decision above all) are kept; nothing for a
-    // document that is not a JSON object. Assistants that do not decode stay in the workspace
+    // its default, the others (the onboarding decision above all) are kept. A document of
+    // which nothing decodes (not even a JSON object) gives the default workspace in `language`
+    // with the first run counted as done, since a workspace was stored; the report says it
+    // could not be read at all. Assistants that do not decode stay in the workspace
     // as stored (`unreadAgents`, written back by every save); the document is kept aside the
     // same way all the same.
     // A document that cannot be read at all gives nothing and is never written over in this
     // run (the storage's problem reporter says so).
-    std::optional<ExpressionWorkspace> loadRaw();
+    std::optional<ExpressionWorkspace> loadRaw(InterfaceLanguage language = InterfaceLanguage::chinese);
 
     // Normalizes the workspace and schedules its document under the current scoped key.
     // Refused while the document under that key cannot be read, or could not be kept aside:

@@ -5,6 +5,8 @@
 #include "app/learning/cards/learning_card_format.h"
 #include "app/settings/translation_target_language.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMutex>
 #include <QSet>
 
@@ -101,7 +103,7 @@ QJsonObject RetiredOfficialItemNotice::toJson() const
     return QJsonObject { { discoverOfficialIDKey, officialID }, { discoverNameKey, name } };
 }
 
-JsonResult<DiscoverState> DiscoverState::decode(const QJsonValue& value, const QString& path)
+JsonResult<DiscoverState> DiscoverState::decode(const QJsonValue& value, const QString& path, QStringList* leftOut)
 {
     VENKAL_JSON_TRY(object, json::readObject(value, path));
     DiscoverState state;
@@ -112,8 +114,26 @@ JsonResult<DiscoverState> DiscoverState::decode(const QJsonValue& value, const Q
                 state.added.insert(it.key(), std::move(*item));
     }
     if (const auto catalog = json::presentValue(object, discoverCachedCatalogKey)) {
-        if (auto read = OfficialCatalog::decode(*catalog, json::joinPath(path, discoverCachedCatalogKey)))
+        const QString catalogPath = json::joinPath(path, discoverCachedCatalogKey);
+        if (auto read = OfficialCatalog::decode(*catalog, catalogPath)) {
             state.cachedCatalog = std::make_shared<const OfficialCatalog>(std::move(*read));
+        } else {
+            if (leftOut)
+                leftOut->append(read.error().description());
+            // The cache must go, not what the person added: their items' entries are read on
+            // their own, so the added items keep their names and chips until a refresh.
+            QJsonObject kept = catalog->toObject();
+            QJsonArray entries;
+            for (const QJsonValue& entry : kept.value(QStringLiteral("entries")).toArray()) {
+                if (state.added.contains(entry.toObject().value(QStringLiteral("id")).toString()))
+                    entries.append(entry);
+            }
+            kept.insert(QStringLiteral("entries"), entries);
+            if (!entries.isEmpty()) {
+                if (auto pruned = OfficialCatalog::decode(kept, catalogPath))
+                    state.cachedCatalog = std::make_shared<const OfficialCatalog>(std::move(*pruned));
+            }
+        }
     }
     if (const auto at = json::presentValue(object, discoverCachedCatalogAtKey)) {
         if (auto read = expression_json::readDate(*at, json::joinPath(path, discoverCachedCatalogAtKey)))

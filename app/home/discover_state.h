@@ -58,8 +58,11 @@ struct DiscoverState {
 
     static DiscoverState empty() { return {}; }
 
-    // Only a value that is not an object fails; every damaged member is dropped on its own.
-    static JsonResult<DiscoverState> decode(const QJsonValue& value, const QString& path);
+    // Only a value that is not an object fails; every damaged member is dropped on its own. A
+    // cached catalog that does not read (one longer than this build accepts) keeps the entries of
+    // the added items, so that they keep their names and chips until the next refresh; what was
+    // left out is said in `leftOut`, for the store to keep the document aside and say so.
+    static JsonResult<DiscoverState> decode(const QJsonValue& value, const QString& path, QStringList* leftOut = nullptr);
     QJsonObject toJson() const;
 
     // Added and not waiting to be added again.

@@ -181,6 +181,9 @@ void AppState::reportStorageProblem(const QString& key, const StorageProblem& pr
     case StorageProblem::Kind::keptAside:
         title = QStringLiteral("A stored document could be read only in part");
         break;
+    case StorageProblem::Kind::keptAsideUnread:
+        title = QStringLiteral("A stored document could not be read and was kept aside");
+        break;
     case StorageProblem::Kind::notWritten:
         title = QStringLiteral("A stored document could not be written");
         break;

@@ -49,7 +49,7 @@ ScopedFileDataStore::ReadResult ScopedFileDataStore::read(const QString& key)
     return {};
 }
 
-std::optional<QString> ScopedFileDataStore::keepUnreadableAside(const QString& key, const QByteArray& bytes)
+std::optional<QString> ScopedFileDataStore::keepUnreadableAside(const QString& key, const QByteArray& bytes, bool nothingRead)
 {
     const QString current = currentStorageKey(key);
     bool alreadyKept = false;
@@ -59,7 +59,10 @@ std::optional<QString> ScopedFileDataStore::keepUnreadableAside(const QString& k
     // change) were told when they were first kept.
     if (m_reportProblem && !alreadyKept) {
         const QString fileName = BackgroundFileStore::fileName(current);
-        if (aside)
+        if (aside && nothingRead)
+            m_reportProblem(key, StorageProblem { StorageProblem::Kind::keptAsideUnread, fileName,
+                                     QFileInfo(*aside).fileName(), QStringLiteral("it does not decode") });
+        else if (aside)
             m_reportProblem(key, StorageProblem { StorageProblem::Kind::keptAside, fileName,
                                      QFileInfo(*aside).fileName(), QStringLiteral("part of it does not decode") });
         else

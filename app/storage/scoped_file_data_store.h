@@ -84,9 +84,9 @@ public:
     // For a feature store that could not decode the bytes data() gave it: keeps them beside
     // the current key's file as "<file>.corrupt-<UTC time>". The copy's path, or nothing
     // when it could not be written (then the store should not save over the document). A new
-    // copy (not the same bytes again) is told to the problem reporter: read only in part, or
-    // unreadable when no copy could be kept.
-    std::optional<QString> keepUnreadableAside(const QString& key, const QByteArray& bytes);
+    // copy (not the same bytes again) is told to the problem reporter: read only in part (not
+    // at all when `nothingRead`), or unreadable when no copy could be kept.
+    std::optional<QString> keepUnreadableAside(const QString& key, const QByteArray& bytes, bool nothingRead = false);
 
 private:
     std::shared_ptr<UserDefaults> m_defaults;

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <QVariant>
 
@@ -13,6 +14,9 @@ namespace venkal {
 struct VoiceCommandPreviewPendingEntry {
     QUuid id;
     QDateTime createdAt;
+    // What it holds: the headline of each item it would create (text from the plan, shown as
+    // plain text).
+    QStringList headlines;
 
     bool operator==(const VoiceCommandPreviewPendingEntry&) const = default;
 };

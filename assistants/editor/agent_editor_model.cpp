@@ -7,6 +7,8 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/venkal_runtime_features.h"
+#include "app/analytics/analytics_values.h"
+#include "app/home/custom_assistant_save.h"
 #include "app/localization/venkal_copy.h"
 #include "app/localization/vocabulary_titles.h"
 #include "app/settings/dictation_mode_texts.h"
@@ -71,11 +73,14 @@ AgentEditorModel::AgentEditorModel(AppState& state, ExpressionAgent draft, std::
     , m_shownLanguage(language())
 {
     relocalize();
+    m_openedDraft = m_draft;
     m_structure = structure();
     connect(&state.settingsModel(), &SettingsModel::valueChanged, this, [this] {
         if (language() != m_shownLanguage) {
             m_shownLanguage = language();
             relocalize();
+            if (m_openedDraft.isBuiltIn)
+                m_openedDraft = m_openedDraft.applyingBuiltInDefinition(language());
             // Every title of the sheet is in the new language at once.
             m_structure = structure();
             emit structureChanged();
@@ -196,6 +201,8 @@ QList<ExpressionAgentMode> AgentEditorModel::workflowCustomModes() const
 }
 
 QString AgentEditorModel::closeLabel() const { return text(QStringLiteral("关闭"), QStringLiteral("Close")); }
+QString AgentEditorModel::unsavedChangesTitle() const { return text(QStringLiteral("保存更改？"), QStringLiteral("Save changes?")); }
+QString AgentEditorModel::discardChangesTitle() const { return text(QStringLiteral("放弃更改"), QStringLiteral("Discard")); }
 
 void AgentEditorModel::appeared()
 {
@@ -1140,7 +1147,17 @@ void AgentEditorModel::saveCurrentDraft()
         self->answer(mark, saved.has_value());
         if (saved)
             self->dismiss();
+        else
+            emit self->mendRequested(self->controlToMend());
     });
+}
+
+QString AgentEditorModel::controlToMend() const
+{
+    // The save's own rules, in its order: the name, then the instructions (missing or too long).
+    if (m_draft.name.trimmed().isEmpty())
+        return QStringLiteral("name");
+    return QStringLiteral("instructions");
 }
 
 void AgentEditorModel::answer(quint64 mark, bool succeeded)
@@ -1155,6 +1172,24 @@ void AgentEditorModel::duplicateCurrentDraft()
     if (isBusy())
         return;
     const ExpressionAgent source = m_draft;
+    // A copy is an assistant of the person's own, whose instructions a save keeps within its
+    // limit: a built-in whose written-out instructions are longer cannot become one, and the
+    // person is told so in words that say what to do instead of the save's refusal of a text
+    // this sheet neither shows nor lets them edit.
+    if (source.isBuiltIn) {
+        const QString written = source.normalized().applyingBuiltInDefinition(language()).instructions.trimmed();
+        if (analyticsCharacterCount(written) > custom_assistant_save::maximumInstructionCharacters) {
+            const quint64 mark = m_state.runtimeStatus().writeMark();
+            m_state.runtimeStatus().setStatusMessage(VenkalCopy(language()).templateText(
+                QStringLiteral("“{0}”的内置说明超过自定义助手的 1000 字上限，无法复制。请新建助手并写下它要做的事。"),
+                QStringLiteral("“{0}” has built-in instructions longer than an assistant of your own may have (1000 "
+                               "characters), so it cannot be copied. Create an assistant and describe what it should do."),
+                { source.name.trimmed() }));
+            answer(mark, false);
+            emit mendRequested(QStringLiteral("duplicate"));
+            return;
+        }
+    }
     m_isDuplicating = true;
     publish();
     AppState* state = &m_state;
@@ -1169,6 +1204,8 @@ void AgentEditorModel::duplicateCurrentDraft()
         self->answer(mark, succeeded);
         if (succeeded)
             self->dismiss();
+        else
+            emit self->mendRequested(QStringLiteral("duplicate"));
     });
 }
 

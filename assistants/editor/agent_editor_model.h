@@ -225,6 +225,10 @@ public:
     bool isDeleting() const { return m_isDeleting; }
     bool isDuplicating() const { return m_isDuplicating; }
     bool isBusy() const { return m_isSaving || m_isDeleting || m_isDuplicating; }
+    // The draft differs from the assistant as the sheet opened it: a close asks first.
+    bool hasUnsavedChanges() const { return m_draft != m_openedDraft; }
+    QString unsavedChangesTitle() const;
+    QString discardChangesTitle() const;
     QList<FooterItem> footerItems() const;
     QString footerTitle(FooterItem item) const;
     ExpressionAgent preparedDraftForSave() const;
@@ -248,6 +252,9 @@ signals:
     // What the hub answered a save or a duplicate, to be shown where the person pressed it (on
     // the window under the sheet when the sheet closes with it).
     void answered(const VenkalToastModel& answer, bool sheetCloses);
+    // A save or a duplicate was refused: the keyboard goes to what must be mended, the sheet's
+    // control of this object name ("name", "instructions", or the pressed "duplicate").
+    void mendRequested(const QString& control);
 
 private:
     struct Structure {
@@ -266,9 +273,13 @@ private:
     void answer(quint64 mark, bool succeeded);
     void relocalize();
     void dismiss();
+    // What a refused save asks the person to mend in this draft.
+    QString controlToMend() const;
 
     AppState& m_state;
     ExpressionAgent m_draft;
+    // The assistant as the sheet opened it (in the interface language, for a built-in).
+    ExpressionAgent m_openedDraft;
     std::function<void()> m_dismiss;
     InterfaceLanguage m_shownLanguage;
     Structure m_structure;

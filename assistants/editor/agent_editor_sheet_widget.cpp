@@ -31,6 +31,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -306,6 +307,93 @@ AgentEditorSheetWidget::AgentEditorSheetWidget(
         QWidget* under = window()->parentWidget();
         VenkalToastPresenter::present(sheetCloses && under ? *under : *this, answer);
     });
+    // A refusal leaves the keyboard on what must be mended, never on a control whose next key
+    // would close the sheet or change something else (the busy footer handed it down the chain).
+    connect(m_model.get(), &AgentEditorModel::mendRequested, this, [this](const QString& control) {
+        QWidget* target = nullptr;
+        for (QWidget* candidate : findChildren<QWidget*>(control)) {
+            if (candidate->isVisibleTo(this) && candidate->isEnabled() && candidate->focusPolicy() != Qt::NoFocus) {
+                target = candidate;
+                break;
+            }
+        }
+        if (!target)
+            target = findChild<QWidget*>(QStringLiteral("save"));
+        if (target)
+            target->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+VenkalChoiceDialogWidget* AgentEditorSheetWidget::unsavedChangesQuestion() const { return m_unsavedQuestion; }
+
+void AgentEditorSheetWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Escape reaches the sheet's window once no control took it.
+    if (QWidget* sheet = window(); sheet && sheet != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = sheet;
+        sheet->installEventFilter(this);
+    }
+}
+
+bool AgentEditorSheetWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !(m_unsavedQuestion && m_unsavedQuestion->isVisible())
+        && !(m_deleteConfirmation && m_deleteConfirmation->isVisible())) {
+        requestClose();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AgentEditorSheetWidget::requestClose()
+{
+    if (m_model->hasUnsavedChanges() && !m_model->isBusy()) {
+        askBeforeClosing();
+        return;
+    }
+    if (window())
+        window()->close();
+}
+
+void AgentEditorSheetWidget::askBeforeClosing()
+{
+    using Choice = VenkalChoiceDialogWidget::Choice;
+    using Role = VenkalChoiceDialogWidget::Role;
+    QPointer<AgentEditorSheetWidget> self(this);
+    const auto takeDown = [self] {
+        if (self && self->m_unsavedQuestion) {
+            self->m_unsavedQuestion->hide();
+            self->m_unsavedQuestion->deleteLater();
+        }
+    };
+    const QList<Choice> choices {
+        // Saved, the sheet closes as its Save closes it; refused, it stays with the keyboard on
+        // what must be mended.
+        Choice { m_model->footerTitle(AgentEditorSheetModel::FooterItem::save), Role::primary,
+            [self, takeDown] {
+                takeDown();
+                if (self)
+                    self->m_model->saveCurrentDraft();
+            },
+            QStringLiteral("agent-editor-unsaved-save") },
+        Choice { m_model->discardChangesTitle(), Role::secondary,
+            [self, takeDown] {
+                takeDown();
+                if (self && self->window())
+                    self->window()->close();
+            },
+            QStringLiteral("agent-editor-unsaved-discard") },
+        Choice { m_model->cancelTitle(), Role::cancel, [takeDown] { takeDown(); }, QStringLiteral("agent-editor-unsaved-cancel") },
+    };
+    if (m_unsavedQuestion)
+        m_unsavedQuestion->deleteLater();
+    m_unsavedQuestion = new VenkalChoiceDialogWidget(m_model->unsavedChangesTitle(), QString(), choices, this);
+    m_unsavedQuestion->setObjectName(QStringLiteral("agent-editor-unsaved-dialog"));
+    m_unsavedQuestion->present();
 }
 
 AgentEditorSheetWidget::~AgentEditorSheetWidget()
@@ -568,10 +656,7 @@ QWidget* AgentEditorSheetWidget::builtInHeader()
     close->setSquare(30, &TarvoPaletteValues::neutralFill, 1);
     close->setToolTip(m_model->closeLabel());
     close->setAccessibleName(m_model->closeLabel());
-    connect(close, &QAbstractButton::clicked, this, [this] {
-        if (window())
-            window()->close();
-    });
+    connect(close, &QAbstractButton::clicked, this, [this] { requestClose(); });
     row->addWidget(close, 0, Qt::AlignTop);
     m_refreshers.push_back([this, name, keycap, summary, close] {
         name->setText(m_model->builtInDisplayName(m_model->displayKind()));
@@ -821,10 +906,7 @@ QWidget* AgentEditorSheetWidget::customHeader()
     holder->setObjectName(QStringLiteral("custom-header"));
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(24, 24, 24, 24);
-    layout->addWidget(new VenkalModalHeaderWidget(header, [this] {
-        if (window())
-            window()->close();
-    }));
+    layout->addWidget(new VenkalModalHeaderWidget(header, [this] { requestClose(); }));
     return holder;
 }
 

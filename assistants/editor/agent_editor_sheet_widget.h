@@ -39,8 +39,17 @@ public:
     // The instructions field; null while the body shows none.
     AgentMultilineEditor* instructionsField() const { return m_instructions; }
     HotkeyRecorderWidget* recorder() const { return m_recorder; }
+    // The question a close of a changed draft asks ("Save changes?"); null while none is shown.
+    VenkalChoiceDialogWidget* unsavedChangesQuestion() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The header's close and Escape: at once for an unchanged draft, else after the question.
+    void requestClose();
+    void askBeforeClosing();
     void rebuild();
     void refresh();
     void syncDeleteConfirmation();
@@ -82,6 +91,8 @@ private:
     AgentMultilineEditor* m_instructions = nullptr;
     HotkeyRecorderWidget* m_recorder = nullptr;
     QPointer<VenkalChoiceDialogWidget> m_deleteConfirmation;
+    QPointer<VenkalChoiceDialogWidget> m_unsavedQuestion;
+    QPointer<QWidget> m_watchedWindow;
     std::vector<std::function<void()>> m_refreshers;
     std::vector<std::function<void()>> m_footerRefreshers;
 };

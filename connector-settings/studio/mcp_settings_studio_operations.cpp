@@ -2,7 +2,6 @@
 
 #include "connector-settings/view/mcp_settings_view_model.h"
 #include "connectors/configuration/voice_workflow_connector_settings_merge.h"
-#include "platform/session/desktop_handlers.h"
 
 #include <QUuid>
 
@@ -32,13 +31,11 @@ MCPSettingsStudioOperations::MCPSettingsStudioOperations(MCPSettingsViewModel& v
     , m_view(&view)
     , m_check(std::move(check))
 {
-    // Things writes through its "things:" addresses: without an application for them on this
-    // desktop, connecting it could only fail.
-    QCoro::connect(desktop_handlers::hasDefaultFor(QStringLiteral("x-scheme-handler/things")), this, [this](bool registered) {
-        m_thingsHandler = registered;
-        if (m_view)
-            m_view->stateChanged();
-    });
+}
+
+std::optional<bool> MCPSettingsStudioOperations::thingsHandlerRegistered() const
+{
+    return m_view ? m_view->thingsHandlerRegistered() : std::nullopt;
 }
 
 StudioAppCategory MCPSettingsStudioOperations::category(Preset preset) { return studioAppCategory(mcp_settings_preset::kind(preset)); }
@@ -55,7 +52,7 @@ QList<MCPSettingsStudioOperations::Preset> MCPSettingsStudioOperations::studioPr
             continue;
         if (!search.isEmpty() && !studioSearchFolded(mcp_settings_preset::title(preset, m_view->language())).contains(search))
             continue;
-        if (preset == Preset::things && !m_thingsHandler.value_or(false) && studioConnections(preset).isEmpty())
+        if (!m_view->offersPreset(preset))
             continue;
         presets.append(preset);
     }

@@ -43,7 +43,7 @@ public:
     // where the desktop has an application for "things:" addresses (or one is saved already).
     QList<Preset> studioPresets() const;
     // Whether the desktop's answer about "things:" addresses came, and what it was.
-    std::optional<bool> thingsHandlerRegistered() const { return m_thingsHandler; }
+    std::optional<bool> thingsHandlerRegistered() const;
     // The saved connectors of the preset's kind, in list order; every remote server for the
     // custom one.
     QList<VoiceWorkflowConnectorConfig> studioConnections(Preset preset) const;
@@ -68,7 +68,6 @@ private:
     QPointer<MCPSettingsViewModel> m_view;
     ReadOnlyCheck m_check;
     // Asked once as the operations are made, off the GUI thread; none until it answers.
-    std::optional<bool> m_thingsHandler;
 };
 
 } // namespace venkal

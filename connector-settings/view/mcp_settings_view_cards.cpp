@@ -36,6 +36,8 @@ QString MCPSettingsViewModel::connectionSummaryText() const
 
 QCoro::Task<void> MCPSettingsViewModel::selectAppCard(Preset preset)
 {
+    if (!offersPreset(preset))
+        co_return;
     if (preset == Preset::flomo) {
         std::optional<ConnectedAppTransportKind> transport = m_operations.preferredFlomoTransport();
         if (!transport) {

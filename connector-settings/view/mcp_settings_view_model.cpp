@@ -4,6 +4,7 @@
 #include "connector-settings/view/mcp_settings_connector_operations.h"
 #include "connector-settings/view/mcp_settings_text_table.h"
 #include "connector-settings/view/starter_pack_settings_save_coordinator.h"
+#include "platform/session/desktop_handlers.h"
 
 #include <array>
 
@@ -66,8 +67,37 @@ bool MCPSettingsViewModel::isUnifiedSaveMode() const
     return m_inputs.saveCoordinator && m_inputs.presentation != Presentation::formSection;
 }
 
+void MCPSettingsViewModel::askForDesktopHandlers()
+{
+    // Asked each time the view appears: an application for "things:" installed while Venkal runs
+    // is offered the next time the person opens the view. The latest question's answer counts.
+    const int question = ++m_handlerQuestion;
+    QCoro::connect(desktop_handlers::hasDefaultFor(QStringLiteral("x-scheme-handler/things")), this, [this, question](bool registered) {
+        if (question != m_handlerQuestion)
+            return;
+        const bool changedAnswer = m_thingsHandler != registered;
+        m_thingsHandler = registered;
+        if (changedAnswer)
+            stateChanged();
+    });
+}
+
+bool MCPSettingsViewModel::offersPreset(Preset preset) const
+{
+    if (preset != Preset::things)
+        return true;
+    if (m_thingsHandler.value_or(false))
+        return true;
+    for (const VoiceWorkflowConnectorConfig& saved : m_operations.connectors()) {
+        if (saved.kind == VoiceWorkflowConnectorKind::thingsURLScheme)
+            return true;
+    }
+    return false;
+}
+
 void MCPSettingsViewModel::initializeSettingsView()
 {
+    askForDesktopHandlers();
     if (m_inputs.recoveryFocus) {
         const FocusOption& focus = *m_inputs.recoveryFocus;
         m_state.selectedPreset = mcp_settings_preset::presetForKind(focus.kind);
@@ -171,6 +201,8 @@ bool MCPSettingsViewModel::selectedDraftHasRequiredConfiguration() const
 
 bool MCPSettingsViewModel::canSaveSelectedConnector() const
 {
+    if (!offersPreset(m_state.selectedPreset))
+        return false;
     switch (mcpSettingsRequiredFieldOf(m_state.selectedPreset)) {
     case MCPSettingsRequiredField::bearerToken:
         // A saved connector whose stored secret the keyring would not give: the empty field

@@ -59,6 +59,14 @@ public:
 
     // The view appeared (run each time it is shown) or disappeared.
     void initializeSettingsView();
+
+    // Whether a view of these settings (Settings' grid, the studio's App Connections) offers the
+    // preset: Things only where the desktop has an application for its "things:" addresses, or
+    // where a Things connection is saved, which stays listed to be seen and removed. The desktop
+    // is asked each time the view appears; before its first answer Things is not offered.
+    bool offersPreset(Preset preset) const;
+    // The desktop's last answer about "things:" addresses; none before the first.
+    std::optional<bool> thingsHandlerRegistered() const { return m_thingsHandler; }
     void settingsViewDisappeared();
 
     // Derived from the editor.
@@ -236,6 +244,7 @@ signals:
     void changed();
 
 private:
+    void askForDesktopHandlers();
     void reactToChanges();
     void setSaving(bool value);
     void setTestingConnector(bool value);
@@ -253,6 +262,8 @@ private:
     std::optional<Draft> m_observedDraft;
     bool m_observedStudioHasChanges = false;
     int m_secretReads = 0;
+    std::optional<bool> m_thingsHandler;
+    int m_handlerQuestion = 0;
     bool m_refreshingUnreadSecret = false;
 };
 

@@ -146,19 +146,29 @@ void MCPSettingsViewWidget::layOutCards()
         return;
     const int available = std::max(width(), mcpSettingsCardMinimumWidth);
     const int columns = std::max(1, (available + mcpSettingsGridSpacing) / (mcpSettingsCardMinimumWidth + mcpSettingsGridSpacing));
-    if (columns == m_gridColumns)
+    // Only the offered apps take a place in the grid (the model decides, as for the studio).
+    QList<MCPSettingsAppCardWidget*> offered;
+    for (MCPSettingsAppCardWidget* card : std::as_const(m_cards)) {
+        if (m_model.offersPreset(card->preset()))
+            offered.append(card);
+    }
+    if (columns == m_gridColumns && offered == m_gridCards)
         return;
     m_gridColumns = columns;
-    for (MCPSettingsAppCardWidget* card : std::as_const(m_cards))
+    m_gridCards = offered;
+    for (MCPSettingsAppCardWidget* card : std::as_const(m_cards)) {
         m_gridLayout->removeWidget(card);
-    for (int index = 0; index < m_cards.size(); ++index)
-        m_gridLayout->addWidget(m_cards[index], index / columns, index % columns);
+        card->setVisible(offered.contains(card));
+    }
+    for (int index = 0; index < offered.size(); ++index)
+        m_gridLayout->addWidget(offered[index], index / columns, index % columns);
 }
 
 void MCPSettingsViewWidget::sync()
 {
     if (m_summary)
         m_summary->setText(m_model.connectionSummaryText());
+    layOutCards();
     for (MCPSettingsAppCardWidget* card : std::as_const(m_cards))
         card->refresh();
     if (m_hint) {

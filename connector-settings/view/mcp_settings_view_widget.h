@@ -50,6 +50,8 @@ private:
     QGridLayout* m_gridLayout = nullptr;
     QList<MCPSettingsAppCardWidget*> m_cards;
     int m_gridColumns = 0;
+    // The cards the grid holds now, in order.
+    QList<MCPSettingsAppCardWidget*> m_gridCards;
     MCPSettingsConnectorEditorWidget* m_editor = nullptr;
     QLabel* m_hint = nullptr;
     QPointer<QWidget> m_actions;

@@ -16,6 +16,8 @@
 #include "app/onboarding/venkal_onboarding_progress.h"
 #include "app/settings/settings_model.h"
 #include "app/settings/translation_target_language.h"
+#include "app/shell/menu-bar/menu_bar_view.h"
+#include "app/shell/menu-bar/menu_bar_view_model.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/tarvo_page.h"
 #include "home/dashboard/home_dashboard_widget.h"
@@ -74,6 +76,17 @@ HomePageHostModel::HomePageHostModel(TarvoRootViewModel& root, Hooks hooks, QObj
     connect(&hub.userData(), &HubUserDataState::homeWorkflowActivitySnapshotChanged, this, &HomePageHostModel::changed);
     connect(&hub, &AppState::homeSavingsRevisionChanged, this, &HomePageHostModel::changed);
     connect(&root, &TarvoRootViewModel::stateChanged, this, &HomePageHostModel::rootChanged);
+    // What the parked tasks' section shows, as the tray's menu follows it; the page is drawn
+    // again only when the section changes (a dictation's start and end leave it as it was).
+    m_lastParkedWork = parkedWork();
+    const auto parkedWorkMayHaveChanged = [this] {
+        QList<HomeParkedWorkCard::Section> now = parkedWork();
+        if (now == m_lastParkedWork)
+            return;
+        m_lastParkedWork = std::move(now);
+        emit changed();
+    };
+    MenuBarView::onParkedTaskChanges(hub, this, parkedWorkMayHaveChanged);
     VenkalOnboardingProgress& progress = root.onboardingProgress();
     connect(&progress, &VenkalOnboardingProgress::tutorialCardDismissedChanged, this, &HomePageHostModel::changed);
     connect(&progress, &VenkalOnboardingProgress::vozudiRidiDemoCompletedChanged, this, &HomePageHostModel::changed);
@@ -281,6 +294,35 @@ void HomePageHostModel::setDictationMode(DictationMode mode)
             { QStringLiteral("surface"), AnalyticsValue(QStringLiteral("home")) } });
 }
 
+QList<HomeParkedWorkCard::Section> HomePageHostModel::parkedWork() const
+{
+    const MenuBarViewInputs read = MenuBarView::inputsOf(state());
+    const QLocale locale;
+    const auto section = [&](const QString& kind, const QString& title, const QList<VoiceCommandPreviewPendingEntry>& tasks,
+                             bool enabled) {
+        HomeParkedWorkCard::Section made { kind, title, {} };
+        for (const VoiceCommandPreviewPendingEntry& task : tasks)
+            made.entries.append({ task.id, MenuBarViewModel::pendingEntryTitle(task, locale), enabled });
+        return made;
+    };
+    QList<HomeParkedWorkCard::Section> sections;
+    if (!read.pendingVozudiRidiTasks.isEmpty()) {
+        sections.append(section(QStringLiteral("voice-command"), MenuBarViewModel::pendingVozudiRidiTitle(read.language),
+            read.pendingVozudiRidiTasks, read.canResumePendingVozudiRidi));
+    }
+    if (!read.pendingCastTasks.isEmpty()) {
+        sections.append(section(QStringLiteral("cast"), MenuBarViewModel::pendingCastTitle(read.language), read.pendingCastTasks,
+            read.castCanResume && !read.isRecording));
+    }
+    return sections;
+}
+
+void HomePageHostModel::resumeParkedWork(const QString& kind, const QUuid& id)
+{
+    MenuBarView::performParkedTaskAction(state(),
+        kind == QLatin1String("cast") ? MenuBarAction::resumePendingCast : MenuBarAction::resumePendingVozudiRidi, id);
+}
+
 bool HomePageHostModel::showsTutorialCard() const
 {
     return m_root.onboardingProgress().showsTutorialCard(
@@ -423,6 +465,24 @@ void HomePageWidget::refresh()
         exposeTutorialCard(*m_tutorialCard, card);
         static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_tutorialCard);
         held.giveBack(m_tutorialCard);
+    }
+
+    // The parked tasks stand above everything else on the page: the way back to work that waits.
+    const QList<HomeParkedWorkCard::Section> parked = m_host.parkedWork();
+    const KeyboardFocus::HeldFocus heldParked(m_parkedWork, tutorialCardButtonPlace);
+    if (m_parkedWork) {
+        m_parkedWork->hide();
+        m_parkedWork->deleteLater();
+        m_parkedWork = nullptr;
+    }
+    if (!parked.isEmpty()) {
+        QPointer<HomePageHostModel> host(&m_host);
+        m_parkedWork = new HomeParkedWorkCard(parked, [host](const QString& kind, const QUuid& id) {
+            if (host)
+                host->resumeParkedWork(kind, id);
+        }, this);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_parkedWork);
+        heldParked.giveBack(m_parkedWork);
     }
 
     const std::optional<VenkalToastModel> toast = m_host.toast();

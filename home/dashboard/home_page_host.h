@@ -5,6 +5,7 @@
 #include "app/design/feedback/venkal_toast_widget.h"
 #include "app/shell/root/tarvo_sheet_factories.h"
 #include "home/dashboard/home_dashboard_view.h"
+#include "home/dashboard/home_parked_work_card.h"
 
 #include <QObject>
 #include <QPointer>
@@ -55,9 +56,15 @@ public:
     VenkalDashboardPromptCardModel tutorialCard();
     // The toast on screen, with its close action; none without a message.
     std::optional<VenkalToastModel> toast();
+    // The parked voice commands and casts, read as the tray's menu reads them (a desktop without
+    // a tray shows no menu): a section per kind that has any, each task named by what it holds
+    // and enabled when it may be resumed now.
+    QList<HomeParkedWorkCard::Section> parkedWork() const;
 
     // ---- The page's actions
 
+    // A parked task's button: resumed as the tray's entry resumes it.
+    void resumeParkedWork(const QString& kind, const QUuid& id);
     void acceptTutorial();
     void dismissTutorial();
     // Shows the message for three seconds; a newer toast replaces it and gets its own three.
@@ -93,6 +100,7 @@ private:
     // What of the root view the page shows, to ignore the root's other changes.
     TarvoTrendWindow m_lastTrendWindow;
     std::optional<QString> m_lastToast;
+    QList<HomeParkedWorkCard::Section> m_lastParkedWork;
     QUuid m_lastToastID;
 };
 
@@ -105,6 +113,7 @@ public:
 
     HomeDashboardWidget* dashboard() const { return m_dashboard; }
     VenkalDashboardPromptCardWidget* tutorialCard() const { return m_tutorialCard; }
+    HomeParkedWorkCard* parkedWorkCard() const { return m_parkedWork; }
     VenkalToastWidget* toast() const { return m_toast; }
     // Redraws now rather than on the next turn.
     void refresh();
@@ -119,6 +128,7 @@ private:
     HomePageHostModel& m_host;
     HomeDashboardWidget* m_dashboard = nullptr;
     QPointer<VenkalDashboardPromptCardWidget> m_tutorialCard;
+    QPointer<HomeParkedWorkCard> m_parkedWork;
     QPointer<VenkalToastWidget> m_toast;
     bool m_refreshQueued = false;
 };

@@ -13,7 +13,9 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace venkal {
 
@@ -124,7 +126,8 @@ bool PersonalDictionaryManagerModel::isOutcomeUnknown() const
 
 bool PersonalDictionaryManagerModel::showsList() const
 {
-    return entryCount() > 0 || !visiblePending().isEmpty();
+    // The last entry deleted: the list stays with the way back in its place.
+    return entryCount() > 0 || !visiblePending().isEmpty() || m_deleted.has_value();
 }
 
 void PersonalDictionaryManagerModel::setPreferred(const QString& value)
@@ -376,6 +379,7 @@ void PersonalDictionaryManagerModel::appeared()
 
 void PersonalDictionaryManagerModel::disappeared()
 {
+    m_deleted.reset();
     m_state.analyticsTrackers().trackModalClosed(QString::fromLatin1(surface), QStringLiteral("dismiss"));
 }
 
@@ -510,13 +514,57 @@ void PersonalDictionaryManagerModel::editorClosed()
 
 void PersonalDictionaryManagerModel::deleteEntry(const QUuid& entryID)
 {
-    if (m_actions.removeEntry)
-        m_actions.removeEntry(entryID, QString::fromLatin1(surface));
+    if (!m_actions.removeEntry)
+        return;
+    const QList<PersonalDictionaryEntry> shown = displayedEntries();
+    const auto found = std::find_if(shown.cbegin(), shown.cend(), [&](const PersonalDictionaryEntry& entry) { return entry.id == entryID; });
+    if (found == shown.cend())
+        return;
+    // What Undo needs is noted before the hub's change, which redraws the list.
+    DeletedEntry deleted { *found, {}, found - shown.cbegin() };
+    for (const PersonalDictionaryEntry& stored : storedEntries()) {
+        if (stored.id == entryID)
+            deleted.entry = stored;
+    }
+    for (const CorrectionLearningRecord& record : m_state.userData().correctionLearningSnapshot().records) {
+        if (record.entryID == entryID)
+            deleted.evidence.append(record);
+    }
+    const std::optional<DeletedEntry> before = std::exchange(m_deleted, deleted);
+    m_actions.removeEntry(entryID, QString::fromLatin1(surface));
+    // A deletion the hub refused leaves the entry listed: nothing to take back then.
+    const QSet<QUuid> existing = allEntryIDs();
+    if (existing.contains(entryID))
+        m_deleted = before && !existing.contains(before->entry.id) ? before : std::nullopt;
+    emit stateChanged();
+}
+
+void PersonalDictionaryManagerModel::undoDelete()
+{
+    if (!m_deleted || !m_actions.restoreEntry)
+        return;
+    const DeletedEntry deleted = *std::exchange(m_deleted, std::nullopt);
+    if (!m_actions.restoreEntry(deleted.entry, deleted.evidence, QString::fromLatin1(surface)))
+        m_deleted = deleted;
+    emit stateChanged();
+}
+
+QString PersonalDictionaryManagerModel::deletedNoticeText() const
+{
+    return text(QStringLiteral("词典词条已删除。"), QStringLiteral("Dictionary entry deleted."));
+}
+
+QString PersonalDictionaryManagerModel::undoTitle() const
+{
+    return text(QStringLiteral("撤销"), QStringLiteral("Undo"));
 }
 
 void PersonalDictionaryManagerModel::entriesChanged()
 {
     const QSet<QUuid> existing = allEntryIDs();
+    // A deleted entry back in the list by any way has nothing left to take back.
+    if (m_deleted && existing.contains(m_deleted->entry.id))
+        m_deleted.reset();
     m_selectedEntryIDs.intersect(existing);
     if (existing.isEmpty())
         m_isSelecting = false;

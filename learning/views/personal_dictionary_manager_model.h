@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/learning/correction_learning_record.h"
 #include "app/learning/dictionary_learning_state.h"
 #include "app/learning/personal_dictionary_entry.h"
 
@@ -32,6 +33,9 @@ struct PersonalDictionaryManagerActions {
         const QString&)>
         updateEntry;
     std::function<void(const QUuid&, const QString&)> removeEntry;
+    // A deleted entry put back with the evidence deleted with it, as the row's Undo asks; entry,
+    // its evidence, surface. True once it is stored again.
+    std::function<bool(const PersonalDictionaryEntry&, const QList<CorrectionLearningRecord>&, const QString&)> restoreEntry;
     std::function<void(const QSet<QUuid>&, const QString&)> removeEntries;
     std::function<void()> resetEvidence;
     std::function<void()> rememberAllPending;
@@ -79,7 +83,8 @@ public:
     QSet<QUuid> allEntryIDs() const;
     bool hasEvidence() const;
     bool isOutcomeUnknown() const;
-    // The list shows when there is an entry or a visible pending item; else the empty state.
+    // The list shows when there is an entry, a visible pending item or a deleted entry's way
+    // back; else the empty state.
     bool showsList() const;
 
     // ---- View state
@@ -158,7 +163,21 @@ public:
     // The edit button: the stored entry with the row's id, else the row's own copy.
     void editEntry(const PersonalDictionaryEntry& row);
     void editorClosed();
+    // Deletes the row's entry at once; the deletion can be taken back from where the row stood
+    // until another row is deleted or the sheet goes.
     void deleteEntry(const QUuid& entryID);
+    // The entry the row's delete removed, its evidence and its place among the shown entries,
+    // while it can come back.
+    struct DeletedEntry {
+        PersonalDictionaryEntry entry;
+        QList<CorrectionLearningRecord> evidence;
+        qsizetype position = 0;
+    };
+    const std::optional<DeletedEntry>& deletedEntry() const { return m_deleted; }
+    // Puts the deleted entry back through the hub.
+    void undoDelete();
+    QString deletedNoticeText() const;
+    QString undoTitle() const;
 
 signals:
     // Any input, view state or text may have changed.
@@ -185,6 +204,7 @@ private:
     QString m_domain;
     bool m_isPreferredFieldFocused = false;
     bool m_appeared = false;
+    std::optional<DeletedEntry> m_deleted;
 };
 
 } // namespace venkal

@@ -20,7 +20,9 @@
 #include <QScrollArea>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace venkal {
 
@@ -220,6 +222,9 @@ void PersonalDictionaryManagerWidget::rebuild()
         }
         m_entryList->placeFocusAfter(last);
     }
+    const std::optional<QUuid> shownBefore = std::exchange(
+        m_shownDeleted, m_model->deletedEntry() ? std::optional<QUuid>(m_model->deletedEntry()->entry.id) : std::nullopt);
+    focusAfterDeletion(shownBefore);
     revealComposer(m_model->isComposerVisible());
 }
 
@@ -359,15 +364,79 @@ void PersonalDictionaryManagerWidget::fillList()
     dictionary_view::paintScrollBar(*scroll);
     scroll->setAccessibleName(m_model->text(QStringLiteral("词典条目"), QStringLiteral("Dictionary entries")));
     const QList<DictionaryLearningPendingItem> pending = m_model->visiblePending();
-    const QList<PersonalDictionaryEntry> entries = m_model->displayedEntries();
+    QList<PersonalDictionaryEntry> entries = m_model->displayedEntries();
+    // The deleted entry's way back stands in its row's place.
+    qsizetype noticeAt = -1;
+    if (const auto& deleted = m_model->deletedEntry()) {
+        noticeAt = std::min<qsizetype>(deleted->position, entries.size());
+        entries.insert(noticeAt, deleted->entry);
+    }
     QList<QUuid> ids;
     ids.reserve(entries.size());
     for (const PersonalDictionaryEntry& entry : entries)
         ids.append(entry.id);
-    m_entryList->setItems(pending.isEmpty() ? nullptr : buildPendingSection(pending), ids,
-        [this, entries](int index) { return buildEntryRow(entries.at(index), index); },
-        [this, entries](int index) { return rowSignature(entries.at(index)); },
-        [](QWidget* row, int index) { row->setObjectName(QStringLiteral("entry-%1").arg(index)); });
+    m_entryList->setItems(
+        pending.isEmpty() ? nullptr : buildPendingSection(pending), ids,
+        [this, entries, noticeAt](int index) {
+            return index == noticeAt ? buildDeletedNotice(entries.at(index)) : buildEntryRow(entries.at(index), index);
+        },
+        [this, entries, noticeAt](int index) {
+            return index == noticeAt ? QStringLiteral("deleted\x1e%1").arg(static_cast<int>(m_model->language()))
+                                     : rowSignature(entries.at(index));
+        },
+        [noticeAt](QWidget* row, int index) {
+            if (index != noticeAt)
+                row->setObjectName(QStringLiteral("entry-%1").arg(index));
+        });
+}
+
+QWidget* PersonalDictionaryManagerWidget::buildDeletedNotice(const PersonalDictionaryEntry& entry)
+{
+    PersonalDictionaryManagerModel* model = m_model.get();
+    auto* card = new dictionary_view::CardFrame;
+    card->setObjectName(QStringLiteral("deleted-entry"));
+    card->setLook(&TarvoPaletteValues::card, managerOutline(), 1, 12, 12, 6);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(18, 18, 18, 24);
+    row->setSpacing(16);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    column->addWidget(dictionary_view::text(
+        card, QStringLiteral("deleted-preferred"), entry.preferred, VenkalTextStyle::cardTitle, &TarvoPaletteValues::textSecondary));
+    column->addWidget(dictionary_view::text(card, QStringLiteral("deleted-notice"), model->deletedNoticeText(),
+        VenkalTextStyle::body, &TarvoPaletteValues::textSecondary));
+    row->addLayout(column, 1);
+    auto* undo = dictionary_view::button(card, QStringLiteral("undo-delete"), model->undoTitle(), VenkalButtonKind::outline,
+        [model] {
+            // The notice goes with the way back: the restore runs after the click returns.
+            QTimer::singleShot(0, model, [model] { model->undoDelete(); });
+        },
+        QStringLiteral("arrow.uturn.backward"));
+    row->addWidget(undo, 0, Qt::AlignVCenter);
+    return card;
+}
+
+void PersonalDictionaryManagerWidget::focusAfterDeletion(const std::optional<QUuid>& before)
+{
+    if (!m_entryList || before == m_shownDeleted)
+        return;
+    // The row the person acted on is gone or back: the keyboard goes where the work is.
+    const char* control = m_shownDeleted ? "undo-delete" : "delete";
+    const QUuid id = m_shownDeleted ? *m_shownDeleted : before.value_or(QUuid());
+    QList<PersonalDictionaryEntry> entries = m_model->displayedEntries();
+    int index = -1;
+    if (const auto& deleted = m_model->deletedEntry())
+        entries.insert(std::min<qsizetype>(deleted->position, entries.size()), deleted->entry);
+    for (int at = 0; at < entries.size(); ++at) {
+        if (entries.at(at).id == id)
+            index = at;
+    }
+    if (index < 0)
+        return;
+    if (QWidget* row = m_entryList->revealRow(index)) {
+        if (auto* target = row->findChild<QWidget*>(QString::fromLatin1(control)))
+            target->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QString PersonalDictionaryManagerWidget::rowSignature(const PersonalDictionaryEntry& entry) const

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QLineEdit;
 class QScrollArea;
@@ -57,6 +58,10 @@ private:
     QString rowSignature(const PersonalDictionaryEntry& entry) const;
     QWidget* buildPendingSection(const QList<DictionaryLearningPendingItem>& items);
     QWidget* buildEntryRow(const PersonalDictionaryEntry& entry, int index);
+    QWidget* buildDeletedNotice(const PersonalDictionaryEntry& entry);
+    // A deletion leaves the keyboard on the way back in the row's place; that way taken, on the
+    // restored row's delete.
+    void focusAfterDeletion(const std::optional<QUuid>& before);
     QWidget* buildEmptyState();
     void syncEditor();
     // Eases the composer open or shut when the model shows or hides it.
@@ -79,6 +84,8 @@ private:
     InterfaceLanguage m_composerLanguage {};
     QPointer<QDialog> m_editor;
     bool m_rebuildQueued = false;
+    // The deleted entry whose way back the list shows.
+    std::optional<QUuid> m_shownDeleted;
 };
 
 } // namespace venkal

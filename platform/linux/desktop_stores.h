@@ -30,11 +30,12 @@ public:
     // A draft as an RFC 5322 message, and such a message read back (see MaildirDrafts).
     virtual QByteArray serializedMailDraft(const MailDraftMessage& draft) const = 0;
     virtual Result<MailDraftMessage, QString> parsedMailDraft(const QByteArray& data) const = 0;
-    // Whether the desktop has a default application for this MIME type ("message/rfc822",
-    // "x-scheme-handler/things"), as `xdg-mime query default` answers.
+    // Whether the desktop has an application registered for this MIME type itself
+    // ("message/rfc822", "x-scheme-handler/things"): one for a parent type only (the text
+    // editor for "text/plain" under "message/rfc822") does not count.
     virtual bool hasMimeTypeHandler(const QString& mimeType) const = 0;
-    // Opens the file URL with the default application for `mimeType`, whatever type its name or
-    // content suggest; false when there is none or it did not start.
+    // Opens the file URL with that application for `mimeType` (the default where it is one),
+    // whatever type its name or content suggest; false when there is none or it did not start.
     virtual bool openWithMimeTypeHandler(const QString& mimeType, const QByteArray& fileURL) const = 0;
 
     // The module's stores, loaded by the first caller on any thread, once per process; null

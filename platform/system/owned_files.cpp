@@ -402,6 +402,10 @@ QString StorageProblem::description() const
         return QStringLiteral("“%1” could be read only in part (%2). Its bytes are kept in “%3”; Venkal goes on "
                               "with what it could read.")
             .arg(fileName, reason, asideName);
+    case Kind::keptAsideUnread:
+        return QStringLiteral("“%1” could not be read at all (%2). Its bytes are kept in “%3”; Venkal starts from "
+                              "its defaults for it.")
+            .arg(fileName, reason, asideName);
     case Kind::notWritten:
         return QStringLiteral("“%1” could not be written. %2 The changes are kept in memory for this run, and the "
                               "next change tries again.")

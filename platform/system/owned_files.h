@@ -24,14 +24,17 @@ struct StorageProblem {
         // A document that could be read only in part: its bytes are kept aside whole, and
         // what could be read is used (and written over it).
         keptAside,
+        // A document of which nothing could be read: its bytes are kept aside whole, and the
+        // defaults take its place (and are written over it).
+        keptAsideUnread,
         // A write of the document failed; what it held stays in memory for this run, and
         // the next write tries again.
         notWritten,
     };
     Kind kind = Kind::unreadable;
     QString fileName; // the document's file name
-    QString asideName; // movedAside, keptAside: the name of the copy
-    QString reason; // unreadable, keptAside, notWritten: why, in the system's words
+    QString asideName; // movedAside, keptAside, keptAsideUnread: the name of the copy
+    QString reason; // unreadable, keptAside, keptAsideUnread, notWritten: why, in the system's words
 
     // One sentence for the log and the error center.
     QString description() const;

@@ -135,6 +135,28 @@ TEST_F(AssistantEditorEndToEnd, ARefusedSaveIsSaidInTheSheetOnADesktopWithoutATr
         "the refusal in the sheet"))
         << describedNames(*sheet);
     EXPECT_TRUE(windowWith(QStringLiteral("Record"))) << "a refused Save keeps the sheet";
+
+    // The same Save by the keyboard (Tab to it, Space): the refusal leaves the keyboard in the
+    // name field, so what the person types next is the name, and a Return closes nothing.
+    ASSERT_NO_FATAL_FAILURE(tabUntilFocused(
+        [](const QString& name, const QString&) { return name == QStringLiteral("Save"); }, "Save", QStringLiteral("Record")));
+    ASSERT_GE(session->pressKey(QStringLiteral("space")), 0);
+    std::optional<std::pair<AccessibleTree::Node, QString>> focus;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            focus = panelFocus(QStringLiteral("Record"));
+            return focus && focus->second != QStringLiteral("Save") && tree->characterCount(focus->first).has_value();
+        },
+        "the keyboard in a text field after the refusal"))
+        << (focus ? focus->second.toStdString() : std::string("nothing focused"));
+    std::fprintf(stdout, "e2e: after the refused Save the keyboard is in \"%s\"\n", qPrintable(focus->second));
+    std::fflush(stdout);
+    EXPECT_NE(focus->second, QStringLiteral("Close"));
+    ASSERT_TRUE(session->typeText(QStringLiteral("Draft helper")));
+    EXPECT_TRUE(waitUntil([&] { return tree->characterCount(focus->first) == 12; }, "the name typed into the field"));
+    ASSERT_GE(session->pressKey(QStringLiteral("Return")), 0);
+    ASSERT_GE(session->pressKey(QStringLiteral("Shift_L")), 0);
+    EXPECT_TRUE(windowWith(QStringLiteral("Record"))) << "a Return after the refusal closed the sheet";
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
 }
 

@@ -554,6 +554,51 @@ TEST_F(CastEndToEnd, APreviewEndedBySigtermIsKeptAndResumedFromTheTrayAtTheNextS
     ASSERT_NO_FATAL_FAILURE(expectNotesOnce(titles));
 }
 
+// A desktop without a tray (openbox, as GNOME without an extension), on the profile a person
+// has: a cast's preview ended by SIGTERM is offered at the next start on the main window's Home
+// page, named by what it holds; pressed there as a screen reader presses it, the preview shows
+// again and its confirmation writes its notes once.
+TEST_F(CastEndToEnd, WithoutATrayAParkedCastIsOfferedOnTheHomePageAndResumesFromIt)
+{
+    const QString started = start(castOptions());
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    const QStringList titles { QStringLiteral("Renew the lease"), QStringLiteral("Pay the deposit") };
+    ASSERT_NO_FATAL_FAILURE(castSelection(QStringLiteral("Renew the lease and pay the deposit"), titles));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(castRecoveryFile()); }, "the shown preview's saved state"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(session->venkal().terminate(std::chrono::seconds(20))) << "Venkal did not end on SIGTERM";
+
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_EQ(attachAccessibility(), QString());
+    const QString offered = QStringLiteral("Pending Zoze: Renew the lease +1 \u00b7 ");
+    QList<AccessibleTree::Node> found;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            found.clear();
+            if (!venkal)
+                return false;
+            for (const AccessibleTree::Node& node :
+                tree->findNamed(*venkal, [&](const QString& name) { return name.startsWith(offered); })) {
+                const std::optional<QRect> place = tree->extents(node);
+                if ((tree->states(node) & kShowingState) && place && place->width() > 0)
+                    found.append(node);
+            }
+            return found.size() == 1;
+        },
+        "the parked cast offered on the Home page by what it holds"))
+        << session->venkal().output().right(4000).toStdString();
+    const QString offeredName = tree->name(found.first());
+    std::fprintf(stdout, "e2e: the Home page offers \"%s\"\n", qPrintable(offeredName));
+    std::fflush(stdout);
+    ASSERT_TRUE(tree->doAction(found.first(), { QStringLiteral("Press") }));
+    ASSERT_NO_FATAL_FAILURE(awaitPreview(titles));
+    ASSERT_NO_FATAL_FAILURE(confirmWithSpace());
+    ASSERT_NO_FATAL_FAILURE(expectNotesOnce(titles));
+    EXPECT_TRUE(waitUntil([&] { return !accessibleNamed(offeredName); }, "the resumed cast no longer offered"));
+}
+
 // SIGKILL while a confirmed cast writes its notes, on the profile a person has: the next start
 // keeps what the cast had not written, lists it in the tray's "Pending Zoze", and resuming it
 // writes each unwritten note once; the notes written before the kill are not written again.

@@ -449,6 +449,43 @@ TEST_F(CorrectionLearningOperationsTest, RemovingALearnedEntryNeverSuggestsItsTe
     EXPECT_EQ(status(), QStringLiteral("Personal dictionary entry removed."));
 }
 
+// The manager's Undo puts a deleted learned entry back as it was, in both stores, with its
+// evidence, and its term may be suggested again; a second restore of it changes nothing.
+TEST_F(CorrectionLearningOperationsTest, ARestoredEntryComesBackWithItsEvidenceAndItsTermSuggestedAgain)
+{
+    enableLearning();
+    observe({ kIphone });
+    const PersonalDictionaryEntry entry = userData().personalDictionaryEntries().first();
+    const CorrectionLearningSnapshot before = service->evidenceStore().load();
+    const QList<PersonalDictionaryEntry> storedBefore = hub->personalDictionaryStore().load();
+    const QList<PersonalDictionaryEntry> listedBefore = userData().personalDictionaryEntries();
+    ASSERT_FALSE(before.records.isEmpty());
+    operations().removePersonalDictionaryEntry(entry.id, QStringLiteral("dictionary_manager_sheet"));
+    ASSERT_TRUE(hub->personalDictionaryStore().load().isEmpty());
+
+    ASSERT_TRUE(operations().restorePersonalDictionaryEntry(entry, before.records, QStringLiteral("dictionary_manager_sheet")));
+    const auto asStored = [](const QList<PersonalDictionaryEntry>& entries) {
+        std::string read;
+        for (const PersonalDictionaryEntry& stored : entries)
+            read += QStringList { stored.id.toString(), stored.preferred, stored.aliases.join(u'|'), stored.domain,
+                        QString::number(int(stored.source)), QString::number(int(stored.applicationMode)) }
+                        .join(u';')
+                        .toStdString()
+                 + "\n";
+        return read;
+    };
+    EXPECT_EQ(asStored(hub->personalDictionaryStore().load()), asStored(storedBefore));
+    EXPECT_EQ(asStored(userData().personalDictionaryEntries()), asStored(listedBefore));
+    EXPECT_EQ(service->evidenceStore().load().records, before.records);
+    EXPECT_EQ(userData().correctionLearningSnapshot().records, before.records);
+    EXPECT_FALSE(userData().dictionaryLearning().isSuppressed(kIphone));
+    EXPECT_EQ(status(), QStringLiteral("Personal dictionary entry restored."));
+
+    EXPECT_FALSE(operations().restorePersonalDictionaryEntry(entry, before.records, QStringLiteral("dictionary_manager_sheet")))
+        << "it is listed already";
+    EXPECT_EQ(service->evidenceStore().load().records, before.records);
+}
+
 TEST_F(CorrectionLearningOperationsTest, UpdatingALearnedEntryDropsItsEvidence)
 {
     enableLearning();

@@ -25,11 +25,21 @@ inline QString saveMailDraft(const QString& subject, const QString& body)
     return saved ? *saved : QString();
 }
 
-// The desktop's application for mail messages (GIO reads it once a process: the test runs in a
-// process of its own).
-inline void registerMailApplication()
+// The desktop's application for mail messages, which writes the file it got into
+// `testing::launchedApplications()` (GIO reads it once a process: the test runs in a process of
+// its own).
+inline const QString mailApplication = QStringLiteral("venkal-test-mail.desktop");
+inline void registerMailApplication(bool asDefault = true)
 {
-    testing::registerDefaultApplication(QStringLiteral("message/rfc822"), QStringLiteral("venkal-test-mail.desktop"), "true %u");
+    testing::registerRecordingApplication(QStringLiteral("message/rfc822"), mailApplication, asDefault);
+}
+
+// The desktop's default for plain text: a mail message is text too, so GIO offers it for a
+// draft where no application for mail messages is the default.
+inline const QString textEditor = QStringLiteral("venkal-test-editor.desktop");
+inline void registerTextEditor()
+{
+    testing::registerRecordingApplication(QStringLiteral("text/plain"), textEditor);
 }
 
 } // namespace venkal::voice_command_panel_test

@@ -1,6 +1,8 @@
 #include "voice-command-panel/result/voice_command_mail_open_action.h"
 
 #include "platform/fake/recording_url_opener.h"
+#include "platform/linux/mail/mail_draft_opening.h"
+#include "platform/session/url_opener.h"
 #include "tests/support/test_wait.h"
 #include "tests/voice-command-panel/saved_mail_draft_fixture.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
@@ -184,8 +186,16 @@ TEST(VoiceCommandMailOpenOwnProcess, ADraftsLineOpensTheSavedDraftWithTheApplica
     ASSERT_TRUE(footer->isVisibleTo(shown.panel.get()));
     EXPECT_EQ(footer->text(), QStringLiteral("Open draft"));
     EXPECT_FALSE(shown.mailButtonOf("d1")->isVisibleTo(shown.panel.get()));
+    // A failed open is said on the footer's button, on the screen, not only in its tooltip.
+    shown.opener->setResult(false);
+    shown.open(footer);
+    EXPECT_TRUE(footer->isVisibleTo(shown.panel.get()));
+    EXPECT_EQ(footer->text(), QStringLiteral("Could not open the draft"));
+    EXPECT_EQ(footer->accessibleName(), QStringLiteral("Could not open the draft"));
+    EXPECT_TRUE(footer->isEnabled()) << "it can be tried again";
+    shown.opener->setResult(true);
     footer->click();
-    ASSERT_TRUE(testing::waitUntil([&] { return shown.opener->openedUrls().size() == 3; }, "the footer's open"));
+    ASSERT_TRUE(testing::waitUntil([&] { return shown.opener->openedUrls().size() == 4; }, "the footer's open"));
     EXPECT_EQ(shown.opener->openedUrls().last(), QUrl::fromLocalFile(saved));
 }
 
@@ -200,6 +210,41 @@ TEST(VoiceCommandMailOpenOwnProcess, WithoutAnApplicationForMailMessagesTheDraft
     shown.open(shown.mailButtonOf("d1"));
     EXPECT_EQ(shown.mailButtonOf("d1")->text(), QStringLiteral("Could not open the draft"));
     EXPECT_TRUE(shown.opener->openedUrls().isEmpty());
+}
+
+// Opens the draft saved with this subject through the desktop, as "Open draft" does, and answers
+// whether it says it opened.
+bool openedThroughTheDesktop(const QString& subject)
+{
+    std::optional<bool> opened;
+    QCoro::connect(openSavedMailDraft(MailDraftMessage { {}, {}, {}, {}, {}, subject, QStringLiteral("Body") }, UrlOpener::system()),
+        qApp, [&](bool answer) { opened = answer; });
+    EXPECT_TRUE(testing::waitUntil([&] { return opened.has_value(); }, "the open's answer"));
+    return opened.value_or(false);
+}
+
+// On a desktop whose text editor is the default for plain text, and so for a mail message too
+// (a mail message is text), the draft goes to the application installed for mail messages, even
+// one never chosen as the default: the editor would show the raw, encoded file.
+TEST(MailDraftHandlerOwnProcess, TheDraftGoesToTheApplicationForMailMessagesNotToTheTextEditor)
+{
+    voice_command_panel_test::registerTextEditor();
+    voice_command_panel_test::registerMailApplication(false);
+    const QString saved = voice_command_panel_test::saveMailDraft(QStringLiteral("Lanterns & tea"), QStringLiteral("Body"));
+    ASSERT_FALSE(saved.isEmpty());
+    ASSERT_TRUE(openedThroughTheDesktop(QStringLiteral("Lanterns & tea")));
+    ASSERT_TRUE(testing::waitUntil([] { return !testing::launchedApplications().isEmpty(); }, "an application started"));
+    // GIO hands a local file over by its path.
+    EXPECT_EQ(testing::launchedApplications(), QStringList { voice_command_panel_test::mailApplication + QLatin1Char(' ') + saved });
+}
+
+// The text editor alone: the draft is not handed to it, and the open says it could not.
+TEST(MailDraftHandlerOwnProcess, WithTheTextEditorAloneTheDraftIsNotOpened)
+{
+    voice_command_panel_test::registerTextEditor();
+    ASSERT_FALSE(voice_command_panel_test::saveMailDraft(QStringLiteral("Lanterns & tea"), QStringLiteral("Body")).isEmpty());
+    EXPECT_FALSE(openedThroughTheDesktop(QStringLiteral("Lanterns & tea")));
+    EXPECT_TRUE(testing::launchedApplications().isEmpty());
 }
 
 } // namespace

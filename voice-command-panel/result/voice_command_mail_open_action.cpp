@@ -17,6 +17,7 @@ QCoro::Task<bool> VoiceCommandMailOpenAction::open()
         co_return false;
     m_isOpening = true;
     m_failed = false;
+    ++m_attempts;
     emit changed();
     QPointer<VoiceCommandMailOpenAction> self(this);
     bool activated = false;

@@ -22,6 +22,8 @@ public:
     QCoro::Task<bool> open();
     bool isOpening() const { return m_isOpening; }
     bool failed() const { return m_failed; }
+    // How many opens were started: a button that appeared after a failed one tells its own.
+    int attempts() const { return m_attempts; }
     // The failure was seen (its alert closed): the buttons read as before it.
     void clearFailure();
 
@@ -33,6 +35,7 @@ private:
     Navigate m_navigateToDrafts;
     bool m_isOpening = false;
     bool m_failed = false;
+    int m_attempts = 0;
 };
 
 } // namespace venkal

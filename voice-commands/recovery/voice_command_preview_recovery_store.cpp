@@ -93,6 +93,22 @@ VoiceCommandPreviewRecoveryContext contextOf(const VoiceCommandPreviewRecoverySn
 // What a sealed file holds for the scope, or none when it is unusable for it; `damaged` says
 // whether it is so because it does not open under the key or does not decode (rather than
 // belonging to another account, being too old or inconsistent).
+// What a parked snapshot holds, to name it where it is offered: each item's headline.
+QStringList parkedHeadlines(const VoiceCommandRecoveredPreview& preview)
+{
+    QStringList headlines;
+    if (const auto* shown = std::get_if<VoiceCommandRecoveredPreview::Preview>(&preview.state)) {
+        for (const VoiceCommandPreviewOutcome& outcome : shown->plan.outcomes)
+            if (const std::optional<QString> headline = outcome.headline())
+                headlines.append(*headline);
+    } else if (const auto* confirmed = std::get_if<VoiceCommandRecoveredPreview::Confirmed>(&preview.state)) {
+        for (const VoiceCommandConfirmedOutcome& outcome : confirmed->plan.outcomes)
+            if (const std::optional<QString> headline = VoiceCommandPreviewOutcome::headline({}, outcome.projectedFields))
+                headlines.append(*headline);
+    }
+    return headlines;
+}
+
 std::optional<VoiceCommandRecoveredPreview> recovered(
     const QByteArray& file, const QByteArray& key, const VoiceCommandPreviewRecoveryScope& scope, bool* damaged = nullptr)
 {
@@ -408,7 +424,7 @@ QCoro::Task<RecoveryStore::Outcome<QList<RecoveryStore::PendingEntry>>> FileVoic
                 removeUnusable(*files, path, *read.document, false, damaged, scope.now);
                 continue;
             }
-            entries.append({ id, preview->createdAt });
+            entries.append({ id, preview->createdAt, parkedHeadlines(*preview) });
         }
         std::sort(entries.begin(), entries.end(), [](const PendingEntry& left, const PendingEntry& right) {
             if (left.createdAt != right.createdAt)

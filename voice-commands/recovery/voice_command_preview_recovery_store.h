@@ -125,6 +125,8 @@ public:
     struct PendingEntry {
         QUuid id;
         QDateTime createdAt;
+        // What it holds: the headline of each item it would create, in the plan's order.
+        QStringList headlines;
         bool operator==(const PendingEntry&) const = default;
     };
 

@@ -49,7 +49,7 @@ void AppState::runStartupSequence()
     // comparison, not a search through every text they were ever shipped with.
     const InterfaceLanguage language = m_settingsModel->value().interfaceLanguage;
     const ExpressionWorkspace loadedWorkspace                                    // 2
-        = m_workspaceStore->loadRaw().value_or(ExpressionWorkspace::defaultWorkspace(language));
+        = m_workspaceStore->loadRaw(language).value_or(ExpressionWorkspace::defaultWorkspace(language));
     m_userData->setWorkspace(refreshedBuiltInWorkspace(loadedWorkspace, language));
     presentOfficialAgentMigrationNoticeIfNeeded(loadedWorkspace);
     if (m_services.diagnostics) {                                                // 3, 4

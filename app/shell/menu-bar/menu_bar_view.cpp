@@ -35,18 +35,23 @@ void MenuBarView::connectHub()
 {
     const auto again = [this] { refresh(); };
     connect(&m_state.settingsModel(), &SettingsModel::valueChanged, this, again);
-    connect(&m_state, &AppState::isRecordingChanged, this, again);
-    connect(&m_state, &AppState::castRevisionChanged, this, again);
-    connect(&m_state, &AppState::vozudiRidiStoreRevisionChanged, this, again);
     connect(&m_state.runtimeStatus(), &RuntimeStatusModel::statusMessageChanged, this, again);
-    connect(&m_state.recording(), &HubRecordingState::isBusyChanged, this, again);
     connect(&m_state.recording(), &HubRecordingState::lastOutputChanged, this, again);
-    connect(&m_state.recording(), &HubRecordingState::voiceProcessingTaskChanged, this, again);
     connect(&m_state.userData(), &HubUserDataState::workspaceChanged, this, again);
-    connect(&m_state.panels(), &HubPanelState::pendingVozudiRidiTasksChanged, this, again);
-    connect(&m_state.panels(), &HubPanelState::pendingVozudiRidiRecoveryReadFailedChanged, this, again);
-    connect(&m_state.panels(), &HubPanelState::isRestoringVoiceCommandPreviewChanged, this, again);
-    connect(&m_state.panels(), &HubPanelState::activeVoiceCommandPreviewExecutionTaskChanged, this, again);
+    onParkedTaskChanges(m_state, this, again);
+}
+
+void MenuBarView::onParkedTaskChanges(AppState& state, QObject* context, const std::function<void()>& changed)
+{
+    connect(&state, &AppState::isRecordingChanged, context, changed);
+    connect(&state, &AppState::castRevisionChanged, context, changed);
+    connect(&state, &AppState::vozudiRidiStoreRevisionChanged, context, changed);
+    connect(&state.recording(), &HubRecordingState::isBusyChanged, context, changed);
+    connect(&state.recording(), &HubRecordingState::voiceProcessingTaskChanged, context, changed);
+    connect(&state.panels(), &HubPanelState::pendingVozudiRidiTasksChanged, context, changed);
+    connect(&state.panels(), &HubPanelState::pendingVozudiRidiRecoveryReadFailedChanged, context, changed);
+    connect(&state.panels(), &HubPanelState::isRestoringVoiceCommandPreviewChanged, context, changed);
+    connect(&state.panels(), &HubPanelState::activeVoiceCommandPreviewExecutionTaskChanged, context, changed);
 }
 
 void MenuBarView::attach(TrayItem& tray)
@@ -69,29 +74,29 @@ void MenuBarView::setLocale(const QLocale& locale)
     refresh();
 }
 
-MenuBarViewInputs MenuBarView::inputs() const
+MenuBarViewInputs MenuBarView::inputsOf(AppState& state)
 {
     MenuBarViewInputs in;
-    in.language = m_state.settingsModel().value().interfaceLanguage;
-    const ExpressionWorkspace& workspace = m_state.userData().workspace();
-    if (const auto selected = m_state.expressionAgent(workspace.selectedAgentID))
+    in.language = state.settingsModel().value().interfaceLanguage;
+    const ExpressionWorkspace& workspace = state.userData().workspace();
+    if (const auto selected = state.expressionAgent(workspace.selectedAgentID))
         in.selectedAgentName = selected->name;
-    in.statusMessage = m_state.runtimeStatus().statusMessage();
-    in.lastOutput = m_state.recording().lastOutput();
-    in.isRecording = m_state.isRecording();
-    in.isBusy = m_state.recording().isBusy();
+    in.statusMessage = state.runtimeStatus().statusMessage();
+    in.lastOutput = state.recording().lastOutput();
+    in.isRecording = state.isRecording();
+    in.isBusy = state.recording().isBusy();
     for (const ExpressionAgent& agent : workspace.orderedAgents())
         in.agents << MenuBarAgentEntry {agent.id, agent.name, agent.shortcut};
-    in.pendingVozudiRidiTasks = m_state.panels().pendingVozudiRidiTasks();
-    in.pendingVozudiRidiRecoveryReadFailed = m_state.panels().pendingVozudiRidiRecoveryReadFailed();
+    in.pendingVozudiRidiTasks = state.panels().pendingVozudiRidiTasks();
+    in.pendingVozudiRidiRecoveryReadFailed = state.panels().pendingVozudiRidiRecoveryReadFailed();
     // What the hub holds of the conditions under which a parked task may be resumed, and the
     // voice-command feature's own rule, which also holds a pick back while its store holds a plan:
     // an entry that looks enabled must do something when picked.
-    const ContentActionHubService* contentActions = m_state.services().contentActions.get();
+    const ContentActionHubService* contentActions = state.services().contentActions.get();
     in.canResumePendingVozudiRidi = !in.isRecording && !in.isBusy
-        && !m_state.recording().voiceProcessingTask().has_value()
-        && !m_state.panels().isRestoringVoiceCommandPreview()
-        && !m_state.panels().activeVoiceCommandPreviewExecutionTask().has_value()
+        && !state.recording().voiceProcessingTask().has_value()
+        && !state.panels().isRestoringVoiceCommandPreview()
+        && !state.panels().activeVoiceCommandPreviewExecutionTask().has_value()
         && (!contentActions || contentActions->canResumePendingVoiceCommandTask());
     // The parked casts, read again on every redraw that the cast's revision asks for.
     in.pendingCastTasks = contentActions ? contentActions->pendingCastTasks() : QList<VoiceCommandPreviewPendingEntry> {};
@@ -107,6 +112,34 @@ void MenuBarView::refresh()
     MenuBarMenuBuilder::apply(*m_menu, items, m_textPath, perform);
     if (m_popupMenu)
         MenuBarMenuBuilder::apply(*m_popupMenu, items, MenuTextPath::widgets, perform);
+}
+
+void MenuBarView::performParkedTaskAction(AppState& state, MenuBarAction action, std::optional<QUuid> target)
+{
+    HubServices& services = state.services();
+    switch (action) {
+    case MenuBarAction::refreshPendingVozudiRidi:
+        if (services.contentActions && inputsOf(state).canResumePendingVozudiRidi)
+            services.contentActions->refreshPendingVoiceCommandTasks();
+        return;
+    case MenuBarAction::resumePendingVozudiRidi:
+        if (services.contentActions && target)
+            services.contentActions->resumePendingVoiceCommandTask(*target);
+        return;
+    case MenuBarAction::refreshPendingCast:
+        if (services.contentActions)
+            services.contentActions->refreshPendingCastTasks();
+        return;
+    case MenuBarAction::resumePendingCast:
+        if (services.learning)
+            services.learning->stopLearningCardSpeech();
+        state.panels().cancelSmartReplyIntent();
+        if (services.contentActions && target)
+            services.contentActions->resumePendingCastTask(*target);
+        return;
+    default:
+        return;
+    }
 }
 
 void MenuBarView::perform(MenuBarAction action, std::optional<QUuid> target)
@@ -127,23 +160,10 @@ void MenuBarView::perform(MenuBarAction action, std::optional<QUuid> target)
         }
         return;
     case MenuBarAction::refreshPendingVozudiRidi:
-        if (services.contentActions && inputs().canResumePendingVozudiRidi)
-            services.contentActions->refreshPendingVoiceCommandTasks();
-        return;
     case MenuBarAction::resumePendingVozudiRidi:
-        if (services.contentActions && target)
-            services.contentActions->resumePendingVoiceCommandTask(*target);
-        return;
     case MenuBarAction::refreshPendingCast:
-        if (services.contentActions)
-            services.contentActions->refreshPendingCastTasks();
-        return;
     case MenuBarAction::resumePendingCast:
-        if (services.learning)
-            services.learning->stopLearningCardSpeech();
-        m_state.panels().cancelSmartReplyIntent();
-        if (services.contentActions && target)
-            services.contentActions->resumePendingCastTask(*target);
+        performParkedTaskAction(m_state, action, target);
         return;
     case MenuBarAction::openSettings:
         if (m_state.userData().selectedTarvoPage() != TarvoPage::input)

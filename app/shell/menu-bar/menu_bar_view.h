@@ -51,7 +51,15 @@ public:
     // Dates of parked tasks use this locale (the system's by default).
     void setLocale(const QLocale& locale);
 
-    MenuBarViewInputs inputs() const;
+    MenuBarViewInputs inputs() const { return inputsOf(m_state); }
+    // What the hub holds for the menu, read now; the main window's Home page offers the parked
+    // tasks from the same reading, as a desktop without a tray shows no menu.
+    static MenuBarViewInputs inputsOf(AppState& state);
+    // Calls `changed` (in `context`) on every change of the hub that may change what is parked or
+    // whether it may be resumed.
+    static void onParkedTaskChanges(AppState& state, QObject* context, const std::function<void()>& changed);
+    // Resumes or lists again a parked task (the four parked-task actions; others do nothing).
+    static void performParkedTaskAction(AppState& state, MenuBarAction action, std::optional<QUuid> target);
     // Rebuilds the menu from the hub now. Every change the menu shows calls it.
     void refresh();
     // Runs an item's action.

@@ -116,6 +116,17 @@ QString pendingEntryTitle(const QDateTime& createdAt, const QLocale& locale)
         + locale.toString(local.time(), standardTimeFormat(locale));
 }
 
+QString pendingEntryTitle(const VoiceCommandPreviewPendingEntry& entry, const QLocale& locale)
+{
+    const QString created = pendingEntryTitle(entry.createdAt, locale);
+    if (entry.headlines.isEmpty())
+        return created;
+    QString headline = wrappedRows(entry.headlines.first(), pendingHeadlineColumns, 1).value(0);
+    if (entry.headlines.size() > 1)
+        headline += QStringLiteral(" +%1").arg(entry.headlines.size() - 1);
+    return headline + QStringLiteral(" \u00b7 ") + created;
+}
+
 QList<MenuBarItem> items(const MenuBarViewInputs& inputs, const QLocale& locale)
 {
     const VenkalCopy copy(inputs.language);
@@ -172,7 +183,7 @@ QList<MenuBarItem> items(const MenuBarViewInputs& inputs, const QLocale& locale)
         for (const VoiceCommandPreviewPendingEntry& entry : entries) {
             submenu.children << MenuBarItem {MenuBarItemKind::action,
                                              identifier + QLatin1Char('-') + entry.id.toString(QUuid::WithoutBraces),
-                                             pendingEntryTitle(entry.createdAt, locale), true, resume, entry.id, {}};
+                                             pendingEntryTitle(entry, locale), true, resume, entry.id, {}};
         }
         return submenu;
     };

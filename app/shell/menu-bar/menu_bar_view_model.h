@@ -75,6 +75,8 @@ namespace MenuBarViewModel {
 
 // Longest header row, in characters, before a text wraps onto the next row.
 inline constexpr int headerWrapColumns = 48;
+// A parked task's headline in its menu entry, cut to one row of this many characters.
+inline constexpr int pendingHeadlineColumns = 40;
 inline constexpr int lastOutputRowLimit = 3;
 
 QList<MenuBarItem> items(const MenuBarViewInputs& inputs, const QLocale& locale);
@@ -88,6 +90,9 @@ QString pendingVozudiRidiTitle(InterfaceLanguage language);
 QString pendingCastTitle(InterfaceLanguage language);
 // A parked task: its creation in the locale's abbreviated date and standard time.
 QString pendingEntryTitle(const QDateTime& createdAt, const QLocale& locale);
+// A parked task named by what it holds: its first item's headline (cut to a menu row), "+N" for
+// the items after it, then its creation as above; the creation alone when nothing names it.
+QString pendingEntryTitle(const VoiceCommandPreviewPendingEntry& entry, const QLocale& locale);
 // The date and time patterns of the two styles: "MMM d, yyyy" and "h:mm:ss AP" in English.
 QString abbreviatedDateFormat(const QLocale& locale);
 QString standardTimeFormat(const QLocale& locale);

@@ -3,6 +3,7 @@
 #include "app/assistants/expression_history_store.h"
 #include "app/assistants/expression_text_metrics.h"
 #include "app/assistants/expression_workspace.h"
+#include "app/catalog/official_catalog.h"
 #include "app/assistants/expression_workspace_store.h"
 #include "app/learning/cards/learning_card_history.h"
 #include "app/settings/translation_target_language.h"
@@ -664,13 +665,23 @@ TEST_F(ExpressionStoresTest, DamagedWorkspaceKeepsWhatDecodesAndIsKeptAsideOnceB
         QByteArray stored;
         std::optional<qsizetype> loadedAgents; // nothing: the whole workspace failed
         const char* logged;
+        StorageProblem::Kind reported = StorageProblem::Kind::keptAside;
     };
+    // The cached catalog of an earlier build, longer than this one reads: left out, the
+    // document kept aside whole all the same.
+    QByteArray longCatalog = R"({"agents":[],"discover":{"added":{},"cachedCatalog":{"catalog_version":4,"entries":[)";
+    for (qsizetype index = 0; index <= OfficialCatalog::maximumEntries; ++index)
+        longCatalog += (index ? "," : "") + QStringLiteral(R"({"id":"official.filler.%1"})").arg(index).toUtf8();
+    longCatalog += "]}}}";
     const Case cases[] = {
+        { "a cached catalog over the bound", longCatalog, 0,
+            "venkal.assistants.workspace-store Expression workspace read in part; left out: " },
         // The member takes its default; the rest of the workspace is kept.
         { "a field of the wrong type", R"({"hasCompletedOnboarding":1,"agents":[]})", 0,
             "venkal.assistants.workspace-store Failed to decode expression workspace: " },
+        // Nothing read: the default workspace, told as not read at all, and no first run again.
         { "not a JSON object", R"(["agents"])", std::nullopt,
-            "venkal.assistants.workspace-store Failed to decode expression workspace: " },
+            "venkal.assistants.workspace-store Failed to decode expression workspace: ", StorageProblem::Kind::keptAsideUnread },
         { "one bad assistant of two",
             R"({"agents":[{"id":"A1E00001-4D2B-4A00-9000-000000000001","origin":"auto"},)"
             R"({"id":"A1E00001-4D2B-4A00-9000-000000000002","name":"mine"}]})",
@@ -691,9 +702,12 @@ TEST_F(ExpressionStoresTest, DamagedWorkspaceKeepsWhatDecodesAndIsKeptAsideOnceB
             ::testing::internal::CaptureStdout();
             const std::optional<ExpressionWorkspace> loaded = store.loadRaw();
             EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.what;
-            EXPECT_EQ(loaded.has_value(), c.loadedAgents.has_value()) << c.what;
-            if (loaded && c.loadedAgents) {
+            ASSERT_TRUE(loaded.has_value()) << c.what;
+            if (c.loadedAgents) {
                 EXPECT_EQ(loaded->agents.size(), *c.loadedAgents) << c.what;
+            } else {
+                EXPECT_EQ(loaded->agents, ExpressionWorkspace::defaultWorkspace().agents) << c.what;
+                EXPECT_TRUE(loaded->hasCompletedOnboarding) << c.what << ": a workspace was stored, the first run was made";
             }
             ASSERT_FALSE(test::WarningLog::lines().isEmpty()) << c.what;
             EXPECT_TRUE(test::WarningLog::lines().first().startsWith(QString::fromUtf8(c.logged)))
@@ -702,7 +716,7 @@ TEST_F(ExpressionStoresTest, DamagedWorkspaceKeepsWhatDecodesAndIsKeptAsideOnceB
         const QStringList copies = asideCopies();
         ASSERT_EQ(copies.size(), 1) << c.what;
         EXPECT_EQ(readAside(copies.first()), c.stored) << c.what << ": the whole original";
-        EXPECT_EQ(reports.kinds, QList { StorageProblem::Kind::keptAside }) << c.what;
+        EXPECT_EQ(reports.kinds, QList { c.reported }) << c.what;
         EXPECT_EQ(reports.keys, QStringList { QStringLiteral("venkal.expression-workspace.v1") }) << c.what;
         EXPECT_EQ(reports.asideNames, copies) << c.what;
 

@@ -94,6 +94,44 @@ TEST(DiscoverStateReading, ItemFieldsTheirDefaultsAndTheLearningExplanation)
     EXPECT_FALSE(state.cachedCatalogAt);
 }
 
+// A cached catalog longer than this build reads (the previous one took 10,000 entries) must go,
+// but not what the person added: the added items' entries are kept, with their names and
+// parameters, and what was left out is said once, for the store to keep the document aside.
+TEST(DiscoverStateReading, ACachedCatalogOverTheBoundKeepsTheAddedItemsEntries)
+{
+    QJsonArray entries;
+    for (qsizetype index = 0; index <= OfficialCatalog::maximumEntries; ++index)
+        entries.append(catalogEntryJson(QStringLiteral("official.filler.%1").arg(index)));
+    entries.append(catalogEntryJson(QStringLiteral("official.writing_check")));
+    entries.append(catalogEntryJson(QStringLiteral("official.draft_email")));
+    const QJsonObject stored { { "added",
+                                   QJsonObject {
+                                       { "official.writing_check",
+                                           QJsonObject { { "officialID", "official.writing_check" }, { "parameters", QJsonObject() }, { "addedAt", 1 } } },
+                                       { "official.draft_email",
+                                           QJsonObject { { "officialID", "official.draft_email" }, { "parameters", QJsonObject() }, { "addedAt", 2 } } },
+                                   } },
+        { "cachedCatalog", QJsonObject { { "catalog_version", 12 }, { "entries", entries } } }, { "cachedCatalogAt", 700000000 } };
+    QStringList leftOut;
+    const auto read = DiscoverState::decode(stored, QStringLiteral("discover"), &leftOut);
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->cachedCatalog) << "the added items' entries stay";
+    QStringList kept;
+    for (const OfficialCatalogEntry& entry : read->cachedCatalog->entries)
+        kept << entry.id;
+    EXPECT_EQ(kept, (QStringList { QStringLiteral("official.writing_check"), QStringLiteral("official.draft_email") }));
+    EXPECT_EQ(read->cachedCatalog->catalogVersion, 12);
+    EXPECT_EQ(read->added.size(), 2);
+    ASSERT_EQ(leftOut.size(), 1);
+    EXPECT_TRUE(leftOut.first().contains(QStringLiteral("More than 1000 entries"))) << leftOut.first().toStdString();
+
+    // A catalog that reads says nothing.
+    QStringList nothing;
+    const QJsonObject small { { "cachedCatalog", QJsonObject { { "catalog_version", 3 }, { "entries", QJsonArray { catalogEntryJson("official.a") } } } } };
+    ASSERT_TRUE(DiscoverState::decode(small, QString(), &nothing));
+    EXPECT_TRUE(nothing.isEmpty());
+}
+
 TEST(DiscoverStateWriting, TheWrittenFormReadsBackEqualButUnconfirmed)
 {
     DiscoverState state;

@@ -659,6 +659,42 @@ TEST_F(AppStateWiringTest, StorageProblemsFoundAtStartUpReachTheErrorCenterAfter
     EXPECT_EQ(entries[1].title, QStringLiteral("Earlier")) << "the stored log is kept, not replaced";
 }
 
+// A workspace of which nothing can be read: told in true words (not read at all, the defaults
+// taken), kept aside once, and the person who made it is not sent back to the first run, at
+// this start nor at the next.
+TEST_F(AppStateWiringTest, AWorkspaceOfWhichNothingReadsIsToldSoAndNeverStartsTheFirstRunAgain)
+{
+    {
+        QFile file(storeDir.path() + QStringLiteral("/venkal.expression-workspace.v1.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\x8b\x08 not json at all");
+    }
+    const auto reports = [](const AppState& state) {
+        const QList<AppErrorLogEntry>& entries = state.errorCenter().appErrorLogEntries();
+        return std::count_if(entries.cbegin(), entries.cend(), [](const AppErrorLogEntry& entry) {
+            return entry.title == QStringLiteral("A stored document could not be read and was kept aside")
+                && entry.detail.startsWith(QStringLiteral("“venkal.expression-workspace.v1.json” could not be read at all"))
+                && entry.detail.contains(QStringLiteral("Venkal starts from its defaults for it."));
+        });
+    };
+    const auto partReports = [](const AppState& state) {
+        const QList<AppErrorLogEntry>& entries = state.errorCenter().appErrorLogEntries();
+        return std::count_if(entries.cbegin(), entries.cend(),
+            [](const AppErrorLogEntry& entry) { return entry.detail.contains(QStringLiteral("could be read only in part")); });
+    };
+    for (int launch = 0; launch < 2; ++launch) {
+        SCOPED_TRACE(launch);
+        AppState state(environment(), HubServices {});
+        EXPECT_TRUE(state.userData().workspace().hasCompletedOnboarding);
+        EXPECT_FALSE(state.shouldShowOnboarding());
+        ASSERT_TRUE(testing::waitUntil([&] { return reports(state) >= 1; }, "the unreadable workspace reported"));
+        EXPECT_EQ(reports(state), 1) << "told once";
+        EXPECT_EQ(partReports(state), 0) << "nothing of it was read";
+        state.runTerminationSequence();
+    }
+    EXPECT_EQ(QDir(storeDir.path()).entryList({ QStringLiteral("venkal.expression-workspace.v1.json.corrupt-*") }).size(), 1);
+}
+
 // A workspace with one damaged member: the rest is kept (the onboarding is not shown again),
 // the original goes aside, and the error center says so once, not at every launch.
 TEST_F(AppStateWiringTest, ADamagedWorkspaceKeepsWhatItCanReadAndIsReportedOnce)

@@ -508,6 +508,79 @@ TEST_F(AgentEditor, FooterActionsSaveDuplicateRestoreAndDelete)
     EXPECT_EQ(hub.state->userData().workspace().agents.constLast().instructions, QStringLiteral("Keep it short."));
 }
 
+// A refusal by the keyboard leaves the keyboard on what must be mended, so the next key never
+// closes the sheet (and its draft) or flips a switch: a nameless assistant's Save on its name, a
+// named one without instructions on its instructions; AI Dictation's Duplicate, which cannot be
+// made from instructions longer than an assistant's may be, says why in words the person can act
+// on and keeps the keyboard on Duplicate.
+TEST_F(AgentEditor, ARefusalByTheKeyboardLeavesTheKeyboardOnWhatMustBeMended)
+{
+    const auto pressAndWaitForTheAnswer = [](AgentEditorSheetWidget& sheet, const char* control, const Model& model) {
+        auto* button = sheet.findChild<QWidget*>(QString::fromLatin1(control));
+        ASSERT_TRUE(button) << control;
+        KeyboardFocus::giveFocus(*button, true);
+        QTest::keyClick(button, Qt::Key_Space);
+        ASSERT_TRUE(testing::waitUntil([&] { return !model.isBusy(); }, "the answer"));
+        QCoreApplication::processEvents();
+    };
+    const auto focusedName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    ExpressionAgent nameless = custom(AgentMode::write, QString());
+    nameless.instructions.clear();
+    auto owned = open(nameless);
+    Model* model = owned.get();
+    AgentEditorSheetWidget sheet(std::move(owned), {});
+    sheet.resize(720, 900);
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+
+    pressAndWaitForTheAnswer(sheet, "save", *model);
+    EXPECT_EQ(focusedName(), QStringLiteral("name")) << "not the sheet's Close";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Draft helper"));
+    EXPECT_EQ(model->draft().name, QStringLiteral("Draft helper"));
+    pressAndWaitForTheAnswer(sheet, "save", *model);
+    EXPECT_EQ(dismissals, 0);
+    EXPECT_EQ(focusedName(), QStringLiteral("instructions"));
+    EXPECT_EQ(hub.state->runtimeStatus().statusMessage(),
+        QStringLiteral("Add a name and describe what this assistant should do before saving."));
+
+    // Closing the changed draft asks first: Cancel keeps the sheet and what was typed, Discard
+    // closes it.
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    ASSERT_TRUE(sheet.unsavedChangesQuestion() && sheet.unsavedChangesQuestion()->isVisible());
+    EXPECT_EQ(sheet.unsavedChangesQuestion()->title(), QStringLiteral("Save changes?"));
+    EXPECT_TRUE(sheet.isVisible());
+    sheet.findChild<QAbstractButton*>(QStringLiteral("agent-editor-unsaved-cancel"))->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return !sheet.unsavedChangesQuestion(); }, "the question gone"));
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(model->draft().name, QStringLiteral("Draft helper"));
+    sheet.findChild<QAbstractButton*>(QStringLiteral("modal-close-button"))->click();
+    ASSERT_TRUE(sheet.unsavedChangesQuestion() && sheet.unsavedChangesQuestion()->isVisible()) << "the header's close asks too";
+    sheet.findChild<QAbstractButton*>(QStringLiteral("agent-editor-unsaved-discard"))->click();
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(dismissals, 0) << "nothing saved";
+
+    auto dictationOwned = open(builtIn(Kind::messagePolish));
+    Model* dictation = dictationOwned.get();
+    AgentEditorSheetWidget dictationSheet(std::move(dictationOwned), {});
+    dictationSheet.resize(720, 900);
+    dictationSheet.show();
+    QApplication::setActiveWindow(&dictationSheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dictationSheet));
+    const qsizetype before = hub.state->userData().workspace().agents.size();
+    const bool enhanced = dictation->isDictationEnhanced();
+    pressAndWaitForTheAnswer(dictationSheet, "duplicate", *dictation);
+    EXPECT_EQ(focusedName(), QStringLiteral("duplicate"));
+    EXPECT_EQ(hub.state->runtimeStatus().statusMessage(),
+        QStringLiteral("“AI Dictation” has built-in instructions longer than an assistant of your own may have (1000 characters), "
+                       "so it cannot be copied. Create an assistant and describe what it should do."));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(dictation->isDictationEnhanced(), enhanced) << "no switch flipped";
+    EXPECT_EQ(hub.state->userData().workspace().agents.size(), before);
+    EXPECT_EQ(dismissals, 0);
+}
+
 TEST_F(AgentEditor, ASheetClosedWhileItsSaveRunsIsNeverTouchedAndTheSaveStillHappens)
 {
     const ExpressionAgent writer = custom(AgentMode::write);
@@ -1037,16 +1110,17 @@ TEST_F(AgentEditor, SaveAndDuplicateAreAnsweredInTheWindowWhereTheyWerePressed)
     nameless->close();
     ASSERT_TRUE(testing::waitUntil([&] { return !root.editingAgent().has_value(); }, "the editing ended"));
 
-    // AI Dictation's own instructions are longer than a copy may hold: the refusal shows in its
-    // sheet, which stays; with the person's shorter edit the copy is made and said over the
-    // main window.
+    // AI Dictation's own instructions are longer than a copy may hold: the refusal, in words the
+    // person can act on, shows in its sheet, which stays; with the person's shorter edit the copy
+    // is made and said over the main window.
     const qsizetype before = hub.state->userData().workspace().agents.size();
     root.openBuiltInAgentEditor(Kind::messagePolish);
     QWidget* dictation = openedSheet();
     ASSERT_TRUE(dictation);
     press(*dictation, "duplicate");
     ASSERT_TRUE(shownIn(*dictation,
-        QStringLiteral("Assistant instructions must stay within 1000 characters. Shorten them before saving.")));
+        QStringLiteral("“AI Dictation” has built-in instructions longer than an assistant of your own may have (1000 characters), "
+                       "so it cannot be copied. Create an assistant and describe what it should do.")));
     EXPECT_EQ(root.agentEditorSheet(), dictation);
     auto* editor = dictation->findChild<AgentEditorSheetWidget*>();
     ASSERT_TRUE(editor);

@@ -8,6 +8,8 @@
 #include "connector-settings/view/mcp_settings_view_widget.h"
 #include "connector-settings/view/starter_pack_settings_save_coordinator.h"
 #include "tests/connectors/settings/mcp_settings_fake_operations.h"
+#include "platform/session/desktop_handlers.h"
+#include "tests/support/desktop/desktop_default_application.h"
 #include "tests/support/test_wait.h"
 
 #include "app/design/controls/venkal_button_widget.h"
@@ -130,6 +132,41 @@ TEST(MCPSettingsViewWidget, TheEmbeddedViewShowsTheGridEditorActionsAndPreferenc
     shown.model->stateChanged();
     auto* toast = shown.view->findChild<VenkalToastWidget*>(QStringLiteral("statusToast"));
     ASSERT_NE(toast, nullptr);
+}
+
+// Settings' grid offers Things as the studio does, by the model's one decision: without an
+// application for "things:" addresses its card takes no place, a press on it stages nothing and
+// its draft cannot be saved; once one is installed while Venkal runs, the next time the view
+// opens offers it.
+TEST(MCPSettingsThingsOwnProcess, SettingsOffersThingsOnlyWithAnApplicationForItsAddressesAndSeesOneInstalledMeanwhile)
+{
+    testing::hideSystemApplications();
+    ShownSettings shown(MCPSettingsPresentation::embedded);
+    ASSERT_TRUE(waitUntil([&] { return shown.model->editorHoldsCurrentKey(); }, "the first draft"));
+    ASSERT_TRUE(waitUntil([&] { return shown.model->thingsHandlerRegistered().has_value(); }, "the desktop's answer"));
+    auto* things = shown.named<MCPSettingsAppCardWidget>(QStringLiteral("appCard-things"));
+    ASSERT_TRUE(things);
+    EXPECT_FALSE(shown.model->offersPreset(Preset::things));
+    EXPECT_FALSE(things->isVisibleTo(shown.view.get()));
+    EXPECT_TRUE(shown.named<MCPSettingsAppCardWidget>(QStringLiteral("appCard-todoist"))->isVisibleTo(shown.view.get()));
+    resultOf(shown.model->selectAppCard(Preset::things));
+    EXPECT_NE(shown.model->state().selectedPreset, Preset::things) << "a press on it stages nothing";
+    EXPECT_FALSE(shown.coordinator.hasConnectorChanges());
+    shown.select(Preset::things);
+    EXPECT_FALSE(shown.model->canSaveSelectedConnector());
+
+    testing::registerDefaultApplication(QStringLiteral("x-scheme-handler/things"), QStringLiteral("venkal-test-things.desktop"), "true %u");
+    // GIO takes in the new file a moment after it is written; then the person leaves the view
+    // and comes back.
+    ASSERT_TRUE(waitUntil([] { return desktop_handlers::hasDefaultForBlocking(QStringLiteral("x-scheme-handler/things")); },
+        "GIO seeing the new application"));
+    EXPECT_FALSE(things->isVisibleTo(shown.view.get())) << "not before the view opens again";
+    shown.view->hide();
+    shown.view->show();
+    ASSERT_TRUE(waitUntil([&] { return things->isVisibleTo(shown.view.get()); }, "Things offered once the view opened again"));
+    EXPECT_TRUE(shown.model->offersPreset(Preset::things));
+    shown.select(Preset::things);
+    EXPECT_TRUE(shown.model->canSaveSelectedConnector());
 }
 
 TEST(MCPSettingsViewWidget, AFocusedViewShowsOnlyTheEditor)

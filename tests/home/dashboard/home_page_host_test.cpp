@@ -2,10 +2,13 @@
 
 #include "app/assistants/expression_agent.h"
 #include "app/assistants/expression_workspace.h"
+#include "app/hub/hub_panel_state.h"
+#include "app/hub/hub_services.h"
 #include "app/hub/hub_user_data_state.h"
 #include "app/onboarding/venkal_onboarding_progress.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "home/dashboard/home_dashboard_widget.h"
+#include "home/dashboard/home_parked_work_card.h"
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/home/home_test_entries.h"
 #include "tests/support/test_wait.h"
@@ -14,6 +17,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -89,6 +93,69 @@ protected:
     std::multimap<int, std::function<void()>> timers;
     int now = 0;
 };
+
+// The cast feature as the tray's menu reads it: its parked casts, and the resumes asked of it.
+struct ParkedCasts final : ContentActionHubService {
+    QList<VoiceCommandPreviewPendingEntry> casts;
+    QList<QUuid> resumedCasts;
+    QList<QUuid> resumedVoiceCommands;
+    void migrateLegacyUnknownOutcomesForCurrentScope() override { }
+    void reconcileInterrupted(const std::optional<QString>&, const QString&) override { }
+    void restoreRestartedUnknownOutcomeIfNeeded() override { }
+    void refreshPendingVoiceCommandTasks() override { }
+    void refreshPendingCastTasks() override { }
+    void resumePendingVoiceCommandTask(const QUuid& id) override { resumedVoiceCommands.append(id); }
+    void resumePendingCastTask(const QUuid& id) override { resumedCasts.append(id); }
+    QList<VoiceCommandPreviewPendingEntry> pendingCastTasks() const override { return casts; }
+    bool canResumePendingCastTask() const override { return true; }
+};
+
+// A desktop without a tray has no menu of parked work: the Home page lists the parked voice
+// commands and casts, each named by what it holds (two of the same minute read apart), above
+// everything else; a button resumes its task as the tray's entry does, by the keyboard too; the
+// section goes once nothing is parked.
+TEST_F(HomePageHost, ParkedVoiceCommandsAndCastsAreOfferedOnTheHomePageByWhatTheyHold)
+{
+    auto owned = std::make_unique<ParkedCasts>();
+    ParkedCasts* feature = owned.get();
+    hub.state->services().contentActions = std::move(owned);
+    const QDateTime minute = QDateTime::currentDateTimeUtc();
+    const VoiceCommandPreviewPendingEntry shopping { QUuid::createUuid(), minute, { QStringLiteral("Shopping list"), QStringLiteral("Buy milk") } };
+    const VoiceCommandPreviewPendingEntry dentist { QUuid::createUuid(), minute, { QStringLiteral("<b>Dentist</b>") } };
+    const VoiceCommandPreviewPendingEntry command { QUuid::createUuid(), minute, { QStringLiteral("Call Ana") } };
+    feature->casts = { shopping, dentist };
+    hub.state->panels().setPendingVozudiRidiTasks({ command });
+
+    HomePageWidget page(*host);
+    page.resize(1000, 900);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.refresh();
+    HomeParkedWorkCard* card = page.parkedWorkCard();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(page.layout()->indexOf(card), 0) << "above everything else";
+    const QList<QAbstractButton*> casts = card->findChildren<QAbstractButton*>(QStringLiteral("home-parked-cast"));
+    ASSERT_EQ(casts.size(), 2);
+    EXPECT_TRUE(casts[0]->accessibleName().startsWith(QStringLiteral("Pending Zoze: Shopping list +1 \u00b7 ")))
+        << casts[0]->accessibleName().toStdString();
+    EXPECT_TRUE(casts[1]->accessibleName().startsWith(QStringLiteral("Pending Zoze: <b>Dentist</b> \u00b7 ")))
+        << "a plan's text as it stands: " << casts[1]->accessibleName().toStdString();
+    const QList<QAbstractButton*> commands = card->findChildren<QAbstractButton*>(QStringLiteral("home-parked-voice-command"));
+    ASSERT_EQ(commands.size(), 1);
+    EXPECT_TRUE(commands[0]->accessibleName().startsWith(QStringLiteral("Pending Vozudi Ridi: Call Ana")));
+
+    KeyboardFocus::giveFocus(*casts[1], true);
+    QTest::keyClick(casts[1], Qt::Key_Space);
+    EXPECT_EQ(feature->resumedCasts, QList<QUuid> { dentist.id });
+    press(commands[0]);
+    EXPECT_EQ(feature->resumedVoiceCommands, QList<QUuid> { command.id });
+
+    // Resumed and no longer parked: the section follows the hub.
+    feature->casts.clear();
+    hub.state->panels().setPendingVozudiRidiTasks({});
+    ASSERT_TRUE(testing::waitUntil([&] { return !page.parkedWorkCard(); }, "the section gone"));
+}
 
 TEST_F(HomePageHost, WithoutAssistantsThePageStillHasItsFallbacks)
 {

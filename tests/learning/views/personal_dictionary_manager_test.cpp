@@ -482,6 +482,93 @@ TEST_F(PersonalDictionaryManager, WidgetDrawsPlainTextAndHandsEachTapToTheHub)
     EXPECT_EQ(tick->accessibleName(), QStringLiteral("Select <b>x</b>"));
 }
 
+// A row's delete pressed with Space, as a person at the keyboard does: the entry goes at once,
+// its place says so with an Undo that holds the keyboard (so the next Space takes it back, and
+// nothing else is deleted); the Undo puts the entry back in its place, with what it held, and the
+// keyboard on its delete again. The last entry deleted keeps the way back too.
+TEST_F(PersonalDictionaryManager, ADeleteByTheKeyboardCanBeUndoneAndLeavesTheKeyboardOnTheWayBack)
+{
+    const PersonalDictionaryEntry first = managerTerm(QStringLiteral("Alpha"), { QStringLiteral("alfa") });
+    const PersonalDictionaryEntry second = managerTerm(QStringLiteral("GitHub"), { QStringLiteral("git hub") });
+    hub->userData().setPersonalDictionaryEntries({ first, second });
+    const CorrectionLearningRecord evidence = [&] {
+        CorrectionLearningRecord made;
+        made.entryID = second.id;
+        made.confirmationCount = 2;
+        return made;
+    }();
+    hub->userData().setCorrectionLearningSnapshot({ { evidence }, 1 });
+    QList<QPair<PersonalDictionaryEntry, QList<CorrectionLearningRecord>>> restored;
+    // The hub's two changes, as its operations make them.
+    actions.removeEntry = [this](const QUuid& id, const QString&) {
+        QList<PersonalDictionaryEntry> kept = hub->userData().personalDictionaryEntries();
+        kept.removeIf([&](const PersonalDictionaryEntry& entry) { return entry.id == id; });
+        hub->userData().setPersonalDictionaryEntries(kept);
+    };
+    actions.restoreEntry = [&](const PersonalDictionaryEntry& entry, const QList<CorrectionLearningRecord>& records, const QString&) {
+        restored.append({ entry, records });
+        QList<PersonalDictionaryEntry> entries = hub->userData().personalDictionaryEntries();
+        entries.append(entry);
+        std::sort(entries.begin(), entries.end(),
+            [](const PersonalDictionaryEntry& a, const PersonalDictionaryEntry& b) { return a.preferred < b.preferred; });
+        hub->userData().setPersonalDictionaryEntries(entries);
+        return true;
+    };
+    PersonalDictionaryManagerWidget widget(makeModel());
+    widget.resize(760, 680);
+    widget.show();
+    ASSERT_TRUE(testing::waitUntil([&] { return widget.isActiveWindow(); }, "the manager to hold the keyboard"));
+    const auto preferredShown = [&] {
+        QStringList shown;
+        for (const PersonalDictionaryEntry& entry : widget.model().displayedEntries())
+            shown << entry.preferred;
+        return shown;
+    };
+    const auto focusedName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    const auto rowOf = [](const QWidget* control) {
+        for (const QWidget* at = control; at; at = at->parentWidget()) {
+            if (at->objectName().startsWith(QStringLiteral("entry-")) || at->objectName() == QStringLiteral("deleted-entry"))
+                return at->objectName();
+        }
+        return QString();
+    };
+
+    QWidget* row = widget.findChild<QWidget*>(QStringLiteral("entry-1"));
+    ASSERT_TRUE(row);
+    row->findChild<QWidget*>(QStringLiteral("delete"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(testing::waitUntil([&] { return focusedName() == QStringLiteral("undo-delete"); }, "the keyboard on Undo"));
+    EXPECT_EQ(preferredShown(), QStringList { QStringLiteral("Alpha") });
+    auto* notice = widget.findChild<QWidget*>(QStringLiteral("deleted-entry"));
+    ASSERT_TRUE(notice && notice->isVisible());
+    EXPECT_EQ(notice->findChild<TrackedTextLabel*>(QStringLiteral("deleted-preferred"))->text(), QStringLiteral("GitHub"));
+    EXPECT_EQ(notice->findChild<TrackedTextLabel*>(QStringLiteral("deleted-notice"))->text(), QStringLiteral("Dictionary entry deleted."));
+    EXPECT_TRUE(notice->isAncestorOf(QApplication::focusWidget()));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(testing::waitUntil([&] { return focusedName() == QStringLiteral("delete"); }, "the keyboard on the restored row's delete"));
+    ASSERT_EQ(restored.size(), 1);
+    EXPECT_EQ(restored.first().first, second);
+    EXPECT_EQ(restored.first().second, QList<CorrectionLearningRecord> { evidence });
+    EXPECT_EQ(preferredShown(), (QStringList { QStringLiteral("Alpha"), QStringLiteral("GitHub") }));
+    EXPECT_EQ(rowOf(QApplication::focusWidget()), QStringLiteral("entry-1")) << "on the row that came back";
+    EXPECT_FALSE(widget.findChild<QWidget*>(QStringLiteral("deleted-entry")));
+
+    // Both deleted, one after the other: the way back is the last one's, and stays with no entry left.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(testing::waitUntil([&] { return focusedName() == QStringLiteral("undo-delete"); }, "Undo after the second delete"));
+    widget.findChild<QWidget*>(QStringLiteral("entry-0"))->findChild<QWidget*>(QStringLiteral("delete"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(testing::waitUntil([&] { return preferredShown().isEmpty() && focusedName() == QStringLiteral("undo-delete"); },
+        "Undo of the last entry"));
+    EXPECT_EQ(widget.findChild<QWidget*>(QStringLiteral("deleted-entry"))->findChild<TrackedTextLabel*>(QStringLiteral("deleted-preferred"))->text(),
+        QStringLiteral("Alpha"));
+    EXPECT_FALSE(widget.findChild<QWidget*>(QStringLiteral("empty-state")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(testing::waitUntil([&] { return preferredShown() == QStringList { QStringLiteral("Alpha") }; }, "Alpha back"));
+    EXPECT_EQ(restored.size(), 2);
+}
+
 // An empty dictionary: one round of Tab meets each control once, and no two stops read alike
 // (the empty state's Add manually does what the header's does: it is no second stop). The
 // pointer still opens the composer from the empty state, under its own source.

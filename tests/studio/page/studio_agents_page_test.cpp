@@ -111,6 +111,22 @@ TEST_F(StudioAgentsPageTest, HeroTabsAndResources)
     EXPECT_EQ(root->pendingCreatedAgentID(), root->editingAgent()->id);
 }
 
+// The page's refresh is the page's: a person who leaves the Studio while the catalog is on its
+// way calls the fetch off (its connection goes), and nothing of it is stored.
+TEST_F(StudioAgentsPageTest, LeavingThePageCallsItsRefreshOffAndStoresNothingOfIt)
+{
+    const ExpressionWorkspace before = workspace();
+    function.setScenario(QStringLiteral("hold"));
+    auto shown = std::make_unique<StudioAgentsPage>(*root, services());
+    ASSERT_TRUE(waitUntil([&] { return backend.heldCount() == 1; }, "the page's held fetch"));
+    shown.reset();
+    ASSERT_TRUE(waitUntil([&] { return backend.heldCount() == 0; }, "the left page's fetch called off"));
+    backend.releaseHeld();
+    EXPECT_EQ(workspace().discover.cachedCatalog, before.discover.cachedCatalog);
+    EXPECT_EQ(workspace().discover.cachedCatalogAt, before.discover.cachedCatalogAt);
+    EXPECT_FALSE(hub->userData().discoverCatalogError()) << "leaving is no failure";
+}
+
 // The connected apps are read in the interface language where every view names them so: a
 // desktop application by its title, whatever name it was saved with; another app by its own name.
 TEST(StudioConnectedAppIcons, TheDesktopsOwnAppsAreNamedInTheInterfaceLanguage)

@@ -3,19 +3,23 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
 namespace venkal::testing {
 
 // The desktop's applications are only those the test registers: the system's folders of
-// application files (XDG_DATA_DIRS) point at an empty folder of the test's own. Called before
-// anything asks GIO, once a process.
+// application files (XDG_DATA_DIRS) point at a folder of the test's own that holds only the
+// system's MIME database, so a type keeps its parents ("message/rfc822" is "text/plain" too) as
+// on a person's desktop. Called before anything asks GIO, once a process.
 inline void hideSystemApplications()
 {
-    const QString none = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/../no-system-data");
+    const QString none = QDir::cleanPath(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/../no-system-data"));
     ASSERT_TRUE(QDir().mkpath(none));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(QDir::cleanPath(none)));
+    if (QFile::exists(QStringLiteral("/usr/share/mime/mime.cache")) && !QFile::exists(none + QStringLiteral("/mime")))
+        ASSERT_TRUE(QFile::link(QStringLiteral("/usr/share/mime"), none + QStringLiteral("/mime")));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(none));
 }
 
 // Registers an application as the desktop's default for `mimeType` ("message/rfc822",
@@ -42,6 +46,53 @@ inline void registerDefaultApplication(const QString& mimeType, const QString& d
     if (mimeapps.size() == 0)
         mimeapps.write("[Default Applications]\n");
     mimeapps.write(mimeType.toUtf8() + '=' + desktopFileName.toUtf8() + '\n');
+}
+
+// The file in which each application registered by `registerRecordingApplication` writes a
+// line as it starts: its desktop file's name and what it was given (GIO gives a local file by its path).
+inline QString launchedApplicationsLog()
+{
+    return QDir::cleanPath(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/../launched-applications.log"));
+}
+
+// Registers an application that tells which file it got: it appends "<desktopFileName> <file>"
+// to `launchedApplicationsLog()` and ends. `asDefault` false lists it for the type without the
+// desktop's choice of it (as an installed mail program that was never made the default).
+inline void registerRecordingApplication(const QString& mimeType, const QString& desktopFileName, bool asDefault = true)
+{
+    const QString script = QDir::cleanPath(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/../") + desktopFileName + QStringLiteral(".sh"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\nprintf '%s %s\\n' '" + desktopFileName.toUtf8() + "' \"$1\" >> '" + QFile::encodeName(launchedApplicationsLog()) + "'\n");
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    if (asDefault) {
+        registerDefaultApplication(mimeType, desktopFileName, QFile::encodeName(script) + " %u");
+        return;
+    }
+    hideSystemApplications();
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/applications")));
+    QFile desktop(data + QStringLiteral("/applications/") + desktopFileName);
+    ASSERT_TRUE(desktop.open(QIODevice::WriteOnly));
+    desktop.write("[Desktop Entry]\nType=Application\nName=" + desktopFileName.toUtf8() + "\nExec=" + QFile::encodeName(script)
+        + " %u\nMimeType=" + mimeType.toUtf8() + ";\nNoDisplay=true\n");
+    // GIO learns a file's types from the folder's index, as update-desktop-database writes it
+    // when a program is installed.
+    QFile index(data + QStringLiteral("/applications/mimeinfo.cache"));
+    ASSERT_TRUE(index.open(QIODevice::Append));
+    if (index.size() == 0)
+        index.write("[MIME Cache]\n");
+    index.write(mimeType.toUtf8() + '=' + desktopFileName.toUtf8() + ";\n");
+}
+
+// What the recording applications were started with, one "<desktopFileName> <file>" a start.
+inline QStringList launchedApplications()
+{
+    QFile log(launchedApplicationsLog());
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace venkal::testing

@@ -2,6 +2,30 @@
 
 namespace venkal {
 
+std::optional<QString> VoiceCommandPreviewOutcome::headline(
+    const QMap<QString, VoiceCommandCanonicalField>& canonical, const QMap<QString, VoiceCommandFieldValue>& projected)
+{
+    static constexpr const char* titleFields[] = { "title", "subject", "item", "body" };
+    const auto textOf = [](const VoiceCommandFieldValue& value) -> std::optional<QString> {
+        if (const auto* text = std::get_if<VoiceCommandFieldValue::Text>(&value.value); text && !text->value.trimmed().isEmpty())
+            return text->value;
+        return std::nullopt;
+    };
+    for (const char* name : titleFields) {
+        const auto found = canonical.constFind(QString::fromLatin1(name));
+        if (found != canonical.constEnd())
+            if (const std::optional<QString> text = textOf(found->value))
+                return text;
+    }
+    for (const char* name : titleFields) {
+        const auto found = projected.constFind(QString::fromLatin1(name));
+        if (found != projected.constEnd())
+            if (const std::optional<QString> text = textOf(*found))
+                return text;
+    }
+    return std::nullopt;
+}
+
 std::optional<VoiceCommandRecoveryAction> VoiceCommandPreviewOutcome::availabilityRecoveryAction() const
 {
     if (availability.state == VoiceCommandCapabilityAvailability::ready)

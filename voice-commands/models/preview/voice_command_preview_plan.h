@@ -91,6 +91,12 @@ struct VoiceCommandPreviewOutcome {
     // The recovery action when it is one the panel header offers as its connect button.
     std::optional<VoiceCommandRecoveryAction> headerConnectionAction() const;
 
+    // The words that name the item: the first text among its title, subject, item and body
+    // fields, its own (canonical) fields before the app's projection of them; none without one.
+    static std::optional<QString> headline(
+        const QMap<QString, VoiceCommandCanonicalField>& canonical, const QMap<QString, VoiceCommandFieldValue>& projected);
+    std::optional<QString> headline() const { return headline(canonicalFields, projectedFields); }
+
     bool operator==(const VoiceCommandPreviewOutcome&) const = default;
     static JsonResult<VoiceCommandPreviewOutcome> decode(const QJsonValue& value, const QString& path);
     OrderedJsonObject encode() const;

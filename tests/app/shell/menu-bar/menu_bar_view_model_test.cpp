@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,41 @@ TEST(MenuBarViewModel, ParkedTaskSubmenusShowCheckAgainAndTheirEntriesInOrder)
 
     EXPECT_EQ(MenuBarViewModel::pendingEntryTitle(first.createdAt, QLocale(QLocale::German, QLocale::Germany)),
               QStringLiteral("17. Dez. 2026, 09:05:07"));
+}
+
+// Two parked casts of the same minute read apart: each is named by what it holds (its first
+// item, cut to a row, and how many follow), then by its time; one without a headline by its
+// time alone.
+TEST(MenuBarViewModel, AParkedTaskIsNamedByWhatItHolds)
+{
+    const QDateTime created(QDate(2026, 12, 31), QTime(11, 37, 15), QTimeZone::systemTimeZone());
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QString time = MenuBarViewModel::pendingEntryTitle(created, english);
+    const struct {
+        QStringList headlines;
+        QString title;
+    } cases[] = {
+        { { QStringLiteral("Shopping list") }, QStringLiteral("Shopping list \u00b7 ") + time },
+        { { QStringLiteral("Dentist"), QStringLiteral("Buy milk"), QStringLiteral("Call Ana") }, QStringLiteral("Dentist +2 \u00b7 ") + time },
+        { { QStringLiteral("A very long title that goes on and on past the menu row") },
+            QStringLiteral("A very long title that goes on and on\u2026 \u00b7 ") + time },
+        { {}, time },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        EXPECT_EQ(MenuBarViewModel::pendingEntryTitle(VoiceCommandPreviewPendingEntry { QUuid::createUuid(), created, c.headlines }, english),
+            c.title);
+    }
+    MenuBarViewInputs inputs;
+    inputs.castCanResume = true;
+    inputs.pendingCastTasks = { { QUuid::createUuid(), created, { QStringLiteral("Shopping list") } },
+        { QUuid::createUuid(), created, { QStringLiteral("Dentist") } } };
+    const QList<MenuBarItem> items = MenuBarViewModel::items(inputs, english);
+    const MenuBarItem* cast = menuBarItem(items, "pending-cast");
+    ASSERT_NE(cast, nullptr);
+    ASSERT_EQ(cast->children.size(), 2);
+    EXPECT_NE(cast->children[0].title, cast->children[1].title);
+    EXPECT_TRUE(cast->children[0].title.startsWith(QStringLiteral("Shopping list")));
 }
 
 TEST(MenuBarViewModel, TextsPerLanguage)

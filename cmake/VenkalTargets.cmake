@@ -190,7 +190,42 @@ function(venkal_write_unity_batches)
       set_source_files_properties(${members} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
       target_sources(${target} PRIVATE ${batches})
     endif()
+    if(VENKAL_CHECK_HEADERS)
+      venkal_check_headers(${target} "${sources}" "${source_dir}" "${binary_dir}")
+    endif()
   endforeach()
+endfunction()
+
+# A batch hides a missing include: a file compiles there if one before it in the batch included
+# what it uses. Compiling every file alone finds that, at the price of parsing the shared headers
+# once per file (the run build did, 1,485 optimised compiles, about half the CPU of a cold
+# `scripts/venkal test`). VENKAL_CHECK_HEADERS finds the same for the headers, each compiled alone
+# as a file that includes only it, with the target's own flags, warnings and precompiled header:
+# a header that leans on what its includer happened to include first fails there. Each file
+# includes its own header first (the project's include order), so a source's declarations come
+# from headers each proven whole. The check's files compile to empty objects; they hold no code
+# and the linker drops them.
+option(VENKAL_CHECK_HEADERS "Compile each header of the project's libraries alone (with VENKAL_UNITY_BUILD)" OFF)
+function(venkal_check_headers target sources source_dir binary_dir)
+  set(checks)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.h$" OR source MATCHES "\\$<")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}" NORMALIZE OUTPUT_VARIABLE path)
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${path}" NORMALIZE inside)
+    if(NOT inside)
+      continue()
+    endif()
+    cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE relative)
+    set(check "${binary_dir}/venkal_headers/${relative}.cpp")
+    file(CONFIGURE OUTPUT "${check}" CONTENT "#include \"${relative}\"\n" @ONLY)
+    list(APPEND checks "${check}")
+  endforeach()
+  if(checks)
+    set_source_files_properties(${checks} TARGET_DIRECTORY ${target} PROPERTIES SKIP_AUTOMOC ON SKIP_UNITY_BUILD_INCLUSION ON)
+    target_sources(${target} PRIVATE ${checks})
+  endif()
 endfunction()
 cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL venkal_write_unity_batches)
 

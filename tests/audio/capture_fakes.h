@@ -180,13 +180,17 @@ public:
             defaultUID = *pendingDefault;
             pendingDefault.reset();
         }
-        for (auto device : devices) {
+        // The match is built in the optional itself: GCC's flow analysis at -O2 took the
+        // optional's QString, copied from a loop variable, for one read uninitialised.
+        std::optional<AudioInputDeviceInfo> current;
+        for (const AudioInputDeviceInfo& device : devices) {
             if (device.uid == defaultUID) {
-                device.isDefaultInput = true;
-                return device;
+                current.emplace(device);
+                current->isDefaultInput = true;
+                break;
             }
         }
-        return std::nullopt;
+        return current;
     }
     std::int32_t setDefaultInputDevice(const AudioInputDeviceInfo& device) override
     {

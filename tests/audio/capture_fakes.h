@@ -180,8 +180,9 @@ public:
             defaultUID = *pendingDefault;
             pendingDefault.reset();
         }
-        // The match is built in the optional itself: GCC's flow analysis at -O2 took the
-        // optional's QString, copied from a loop variable, for one read uninitialised.
+        // The match is built in the optional itself: a copy of the loop's variable returned
+        // through the optional was read by GCC 12's flow analysis of an optimised build as an
+        // uninitialised QString.
         std::optional<AudioInputDeviceInfo> current;
         for (const AudioInputDeviceInfo& device : devices) {
             if (device.uid == defaultUID) {

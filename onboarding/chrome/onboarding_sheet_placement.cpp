@@ -135,19 +135,9 @@ void OnboardingSheetPlacement::apply()
     // The client's own rectangle, not the frame's: a move to a frame position before the frame
     // is known is taken by the window manager as the client's, and the sheet stood a title bar's
     // height off. Placed as the client, it stands right as soon as the frame is what was allowed.
-    // Set only where it changes: a window manager's answer to a move that asked for nothing new
-    // would come back here as another move.
-    const QRect client(placed.frameTopLeft + QPoint(frame.left(), frame.top()), placed.size);
-    if (m_sheet.geometry() != client || !m_sheet.testAttribute(Qt::WA_Moved))
-        m_sheet.setGeometry(client);
+    m_sheet.setGeometry(QRect(placed.frameTopLeft + QPoint(frame.left(), frame.top()), placed.size));
     m_applying = false;
     m_placedWith = frame;
-}
-
-bool OnboardingSheetPlacement::onItsScreen() const
-{
-    const QScreen* screen = m_sheet.screen() ? m_sheet.screen() : QGuiApplication::primaryScreen();
-    return !screen || screen->availableGeometry().contains(m_sheet.frameGeometry());
 }
 
 bool OnboardingSheetPlacement::eventFilter(QObject* watched, QEvent* event)
@@ -163,11 +153,8 @@ bool OnboardingSheetPlacement::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::Move:
     case QEvent::Resize:
-        // The window manager's frame arrived: placed again with it, once. A window manager that
-        // put the sheet where part of it is off the screen's free area (over an owner that
-        // stood partly below the screen as a busy start mapped it) has it placed again too: its
-        // Continue is at the bottom.
-        if (const std::optional<QMargins> own = framedBy(&m_sheet); own && (m_placedWith != own || !onItsScreen()))
+        // The window manager's frame arrived: placed again with it, once.
+        if (const std::optional<QMargins> own = framedBy(&m_sheet); own && m_placedWith != own)
             apply();
         break;
     default:

@@ -19,9 +19,8 @@ namespace venkal {
 //
 // The frame is known only once the window manager has framed the window, after it is shown:
 // until then the owner's frame stands in for it (or an allowance for a title bar), and the
-// window is placed again, once, when its own frame becomes known, and whenever part of its frame
-// stands outside the free area of its screen. A move or resize of the person's own within it
-// afterwards is left as it is.
+// window is placed again, once, when its own frame becomes known. A move or resize of the
+// person's own afterwards is left as it is.
 //
 // The owner must stand where the window manager put it before the window shows over it: a main
 // window shown in the same turn (at a first start the sheet opens from its show) is placed only
@@ -58,7 +57,6 @@ protected:
 private:
     OnboardingSheetPlacement(QWidget& sheet, QSize preferred);
     QMargins frameNow() const;
-    bool onItsScreen() const;
 
     QWidget& m_sheet;
     QSize m_preferred;

@@ -11,51 +11,19 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
-#include <QWindow>
-
-#include <functional>
 
 Q_LOGGING_CATEGORY(lcStatusHUDPanel, "venkal.hud.panel")
 
 namespace venkal {
 namespace {
 
-// Calls `then` once `window` is on the screen: now (on the next turn of the event loop) if it is,
-// else at its next expose. A panel turned between a card and a question is withdrawn and mapped
-// again, and until the window manager has taken it back a click on it is lost.
-class OnceExposed final : public QObject {
-public:
-    OnceExposed(QWindow& window, std::function<void()> then)
-        : QObject(&window)
-        , m_then(std::move(then))
-    {
-        window.installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* window = qobject_cast<QWindow*>(watched);
-        if (event->type() == QEvent::Expose && window && window->isExposed()) {
-            window->removeEventFilter(this);
-            QTimer::singleShot(0, parent(), m_then);
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_then;
-};
-
 // The card paints its actions, so nothing outside the program can find them by their names:
 // where each one is in the panel's window goes to the log (a click from a desktop's test, which
-// finds the window by its role; a person reading the log of a panel they could not reach), once
-// the panel is on the screen, where a click reaches them. In the window, not on the screen: the
-// window is placed after its content is set.
+// finds the window by its role; a person reading the log of a panel they could not reach). In
+// the window, not on the screen: the window is placed after its content is set.
 void logActionPlaces(StatusHUDViewWidget* view)
 {
-    const auto log = [view = QPointer(view)] {
+    QTimer::singleShot(0, view, [view = QPointer(view)] {
         if (!view)
             return;
         const QList<StatusHUDController::Action>& actions = view->model().presentation.actions;
@@ -66,12 +34,7 @@ void logActionPlaces(StatusHUDViewWidget* view)
             places << QStringLiteral("\"%1\" at %2,%3").arg(actions.at(i).title).arg(centre.x()).arg(centre.y());
         }
         qCDebug(lcStatusHUDPanel).noquote() << "actions in the panel:" << places.join(QStringLiteral("; "));
-    };
-    QWindow* window = view->window()->windowHandle();
-    if (window && window->isVisible() && !window->isExposed())
-        new OnceExposed(*window, log);
-    else
-        QTimer::singleShot(0, view, log);
+    });
 }
 
 } // namespace

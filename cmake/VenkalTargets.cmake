@@ -210,8 +210,7 @@ endfunction()
 
 # A batch hides a missing include: a file compiles there if one before it in the batch included
 # what it uses. Compiling every file alone finds that, at the price of parsing the shared headers
-# once per file (the run build did, 1,485 optimised compiles, about half the CPU of a cold
-# `scripts/venkal test`). VENKAL_CHECK_HEADERS finds the same for the headers, each compiled alone
+# once per file (the run build of `scripts/venkal test` did, about a third of its CPU). VENKAL_CHECK_HEADERS finds the same for the headers, each compiled alone
 # as a file that includes only it, with the target's own flags, warnings and precompiled header:
 # a header that leans on what its includer happened to include first fails there. What the
 # batches leave unproven is a source file's own use of a name that only an earlier file of its

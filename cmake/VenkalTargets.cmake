@@ -147,6 +147,23 @@ endfunction()
 # the end of the top-level directory. A source that asks to be compiled alone
 # (SKIP_UNITY_BUILD_INCLUSION), is generated or lies outside the project stays on its own, as
 # CMake's batches kept them; the rest are batched in the target's order, BATCH_SIZE at a time.
+# venkal_project_files(OUT SOURCES SOURCE_DIR EXTENSION): the absolute paths of the SOURCES
+# (relative to SOURCE_DIR) that end in .EXTENSION and lie inside the project, in their order.
+function(venkal_project_files out sources source_dir extension)
+  set(files)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.${extension}$" OR source MATCHES "\\$<")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}" NORMALIZE OUTPUT_VARIABLE path)
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${path}" NORMALIZE inside)
+    if(inside)
+      list(APPEND files "${path}")
+    endif()
+  endforeach()
+  set(${out} "${files}" PARENT_SCOPE)
+endfunction()
+
 function(venkal_write_unity_batches)
   get_property(targets GLOBAL PROPERTY VENKAL_UNITY_TARGETS)
   foreach(target IN LISTS targets)
@@ -154,19 +171,14 @@ function(venkal_write_unity_batches)
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
     get_target_property(binary_dir ${target} BINARY_DIR)
+    venkal_project_files(files "${sources}" "${source_dir}" cpp)
     set(members)
-    foreach(source IN LISTS sources)
-      if(NOT source MATCHES "\\.cpp$" OR source MATCHES "\\$<")
-        continue()
-      endif()
-      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}" NORMALIZE OUTPUT_VARIABLE path)
+    foreach(path IN LISTS files)
       get_source_file_property(alone "${path}" TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
       get_source_file_property(generated "${path}" TARGET_DIRECTORY ${target} GENERATED)
-      cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${path}" NORMALIZE inside)
-      if(alone OR generated OR NOT inside)
-        continue()
+      if(NOT alone AND NOT generated)
+        list(APPEND members "${path}")
       endif()
-      list(APPEND members "${path}")
     endforeach()
     set(batches)
     set(text "")
@@ -190,7 +202,34 @@ function(venkal_write_unity_batches)
       set_source_files_properties(${members} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
       target_sources(${target} PRIVATE ${batches})
     endif()
+    if(VENKAL_CHECK_HEADERS)
+      venkal_check_headers(${target} "${sources}" "${source_dir}" "${binary_dir}")
+    endif()
   endforeach()
+endfunction()
+
+# A batch hides a missing include: a file compiles there if one before it in the batch included
+# what it uses. Compiling every file alone finds that, at the price of parsing the shared headers
+# once per file (the run build of `scripts/venkal test` did, about a third of its CPU). VENKAL_CHECK_HEADERS finds the same for the headers, each compiled alone
+# as a file that includes only it, with the target's own flags, warnings and precompiled header:
+# a header that leans on what its includer happened to include first fails there. What the
+# batches leave unproven is a source file's own use of a name that only an earlier file of its
+# batch included (each source includes its own header first, and that header is proven whole).
+# The check's files compile to empty objects; they hold no code and the linker drops them.
+option(VENKAL_CHECK_HEADERS "Compile each header of the project's libraries alone (with VENKAL_UNITY_BUILD)" OFF)
+function(venkal_check_headers target sources source_dir binary_dir)
+  venkal_project_files(headers "${sources}" "${source_dir}" h)
+  set(checks)
+  foreach(path IN LISTS headers)
+    cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE relative)
+    set(check "${binary_dir}/venkal_headers/${relative}.cpp")
+    file(CONFIGURE OUTPUT "${check}" CONTENT "#include \"${relative}\"\n" @ONLY)
+    list(APPEND checks "${check}")
+  endforeach()
+  if(checks)
+    set_source_files_properties(${checks} TARGET_DIRECTORY ${target} PROPERTIES SKIP_AUTOMOC ON SKIP_UNITY_BUILD_INCLUSION ON)
+    target_sources(${target} PRIVATE ${checks})
+  endif()
 endfunction()
 cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL venkal_write_unity_batches)
 

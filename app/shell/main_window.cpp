@@ -9,8 +9,10 @@
 #include "ui-kit/accessible_role.h"
 
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QPalette>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -68,6 +70,33 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_tracking)
         m_tracking->setGeometry(rect());
+    if (event->size().width() > event->oldSize().width() || event->size().height() > event->oldSize().height())
+        m_placementPending = true;
+    keepOnScreen();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    keepOnScreen();
+}
+
+void MainWindow::keepOnScreen()
+{
+    QWindow* window = windowHandle();
+    // Until the window manager has framed the window, its place is the one asked for, not its own.
+    if (!m_placementPending || !isVisible() || !window || window->frameMargins().isNull())
+        return;
+    m_placementPending = false;
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect free = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const QPoint inside(std::clamp(frame.x(), free.left(), std::max(free.left(), free.right() + 1 - frame.width())),
+        std::clamp(frame.y(), free.top(), std::max(free.top(), free.bottom() + 1 - frame.height())));
+    if (inside != frame.topLeft())
+        move(inside);
 }
 
 MainWindow::Sizes MainWindow::fittedSizes(const QSize& available, const QMargins& frame)
@@ -103,6 +132,8 @@ void MainWindow::showEvent(QShowEvent* event)
         connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::fitToScreen);
     }
     fitToScreen();
+    m_placementPending = true;
+    keepOnScreen();
     m_rootModel->viewDidAppear();
     if (m_activatesOnShow) {
         raise();

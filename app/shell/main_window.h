@@ -53,8 +53,15 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
+    // Moves the window, framed, into its screen's available area where it stands partly outside
+    // it: as the window manager first places it after a show (a busy one put a first start's
+    // window 300 px below the screen, the onboarding over it and its Continue with it), and
+    // whenever the window grows. A move of the person's own afterwards is left as it is.
+    void keepOnScreen();
+
     // Holds the minimum (and a window larger than the screen) to the screen the window is on;
     // again whenever that screen or its available area changes.
     void fitToScreen();
@@ -72,6 +79,7 @@ private:
     VenkalAppearanceTracking* m_tracking = nullptr;
     QMetaObject::Connection m_screenArea;
     bool m_followsScreen = false;
+    bool m_placementPending = false;
 };
 
 }  // namespace venkal

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "app/design/hud/hud_panel_window.h"
+
 #include <QObject>
 #include <QPointer>
 
 namespace venkal {
 
 class CommonTextPaletteController;
-class HUDPanelWindow;
 class ScreenEnvironment;
 
 // The snippet palette's window: a HUD panel (role "venkal-common-text-palette") on every

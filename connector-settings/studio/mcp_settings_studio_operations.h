@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connector-settings/view/mcp_settings_connector_preset.h"
+#include "connector-settings/view/mcp_settings_view_model.h"
 #include "connectors/configuration/studio_connection_models.h"
 #include "platform/system/cancellation_token.h"
 
@@ -16,7 +17,6 @@
 
 namespace venkal {
 
-class MCPSettingsViewModel;
 
 // The studio's operations on the one connection it shows (the settings view in its studio
 // presentation): the apps it lists by category and search, an app's saved connections and

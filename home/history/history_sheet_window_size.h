@@ -2,10 +2,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <functional>
-
-class QWidget;
 
 namespace venkal {
 

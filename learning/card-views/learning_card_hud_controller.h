@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/design/hud/hud_panel_window.h"
 #include "app/learning/learning_card_reading.h"
 #include "learning/card-views/learning_card_hud_model.h"
 #include "learning/card-views/learning_card_interaction.h"
@@ -22,7 +23,6 @@
 namespace venkal {
 
 class HUDFocusReturn;
-class HUDPanelWindow;
 class LearningCardDisplayEnvironment;
 class LearningCardHUDRootView;
 class LearningCardSpeech;

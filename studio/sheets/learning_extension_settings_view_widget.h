@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/venkal_sheet_window.h"
 #include "studio/sheets/learning_extension_settings_view_model.h"
 
 #include <QPointer>
@@ -9,7 +10,6 @@ class QVBoxLayout;
 
 namespace venkal {
 
-class VenkalSheetWindow;
 
 // The learning extension's settings drawn from their model, rebuilt whenever the workspace,
 // the history or the learning-card outcomes change. Hosts embed it: the Studio's edit sheet

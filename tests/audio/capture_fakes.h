@@ -180,13 +180,18 @@ public:
             defaultUID = *pendingDefault;
             pendingDefault.reset();
         }
-        for (auto device : devices) {
+        // The match is built in the optional itself: a copy of the loop's variable returned
+        // through the optional was read by GCC 12's flow analysis of an optimised build as an
+        // uninitialised QString.
+        std::optional<AudioInputDeviceInfo> current;
+        for (const AudioInputDeviceInfo& device : devices) {
             if (device.uid == defaultUID) {
-                device.isDefaultInput = true;
-                return device;
+                current.emplace(device);
+                current->isDefaultInput = true;
+                break;
             }
         }
-        return std::nullopt;
+        return current;
     }
     std::int32_t setDefaultInputDevice(const AudioInputDeviceInfo& device) override
     {

@@ -181,8 +181,9 @@ TEST_F(ContentActionVoicePlanTest, EachKindOfPlanBecomesItsOneOutcome)
         if (!row.message.isEmpty()) {
             EXPECT_EQ(rig.hub->runtimeStatus().statusMessage(), row.message);
             // The panel says why, not only the status line and the error center.
-            if (!row.title.isEmpty())
+            if (!row.title.isEmpty()) {
                 EXPECT_EQ(rig.shownDetail(), row.message);
+            }
         }
         EXPECT_EQ(rig.hub->panels().pendingContentActionReview().has_value(), row.reviewed);
     }

@@ -452,8 +452,9 @@ TEST(FileContentActionEffectLedger, AJournalLineCountsOnlyWholeAndOverItsOwnStor
         if (c.copies > 0)
             continue;
         // What the line left issued settles now, over whatever of the line a crash left, and stays.
-        if (c.answer == alreadyIssued)
+        if (c.answer == alreadyIssued) {
             EXPECT_TRUE(ledger->markTerminal(Terminal::notCreated, std::nullopt, key)) << c.name;
+        }
         const Terminal outcome = c.answer == alreadyIssued ? Terminal::notCreated : Terminal::created;
         EXPECT_EQ(rig.make()->begin(key, metadataAt(kStart)), terminal(outcome)) << c.name;
         EXPECT_TRUE(rig.reports.isEmpty()) << c.name;

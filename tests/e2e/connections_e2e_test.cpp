@@ -327,8 +327,9 @@ TEST_F(ConnectionsEndToEnd, AKeyringKilledRightAfterTheSavesTokenWriteLeavesTheS
         // A save that did not stand: the old token is back, or the connection says it needs a look.
         EXPECT_TRUE(held == before || marked) << "the keyring holds " << held.value_or(QStringLiteral("(none)")).toStdString()
                                               << " for settings that never took it";
-        if (marked)
+        if (marked) {
             EXPECT_NE(describedNames(*sheet).find(unconfirmed.toStdString()), std::string::npos) << describedNames(*sheet);
+        }
     }
 }
 

@@ -378,8 +378,9 @@ TEST_F(DemoProfileEndToEnd, DISABLED_AProfileFilledByUsingTheProgram)
         ASSERT_NO_FATAL_FAILURE(runSmartActionsRowOn(QStringLiteral("Bonjour tout le monde"), QStringLiteral("Translate")));
         ASSERT_TRUE(press(*venkal, QStringLiteral("Copy"))) << session->venkal().output().right(4000).toStdString();
         EXPECT_TRUE(waitUntil([&] { return session->readClipboard() == kDemoContentAction; }, "the action's result on the CLIPBOARD"));
-        if (session->windowWithRoleShown("venkal-smart-actions-hud"))
+        if (session->windowWithRoleShown("venkal-smart-actions-hud")) {
             ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
+        }
         ASSERT_TRUE(waitUntil([&] { return !session->windowWithRoleShown("venkal-smart-actions-hud"); }, "the Smart Actions panel closed"));
     }
 

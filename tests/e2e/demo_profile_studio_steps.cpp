@@ -162,8 +162,9 @@ void DemoProfileStudioSteps::addSnippets()
         const QString& title = kDemoSnippets.at(index).first;
         const QString& body = kDemoSnippets.at(index).second;
         SCOPED_TRACE(title.toStdString());
-        if (index > 0)
+        if (index > 0) {
             ASSERT_TRUE(t.press(*sheet, QStringLiteral("Add text")));
+        }
         ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Hide composer")); }, "the composer open"));
         ASSERT_NO_FATAL_FAILURE(t.typeInto(*sheet, QStringLiteral("Title"), title));
         ASSERT_NO_FATAL_FAILURE(t.typeInto(*sheet, QStringLiteral("Body"), body));

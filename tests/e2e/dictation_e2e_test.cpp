@@ -1006,8 +1006,9 @@ TEST_F(DictationEndToEnd, ASessionTheBackendForgetsWhileVenkalRunsIsRecoveredAnd
     const bool landed = e2eReceipts(session->venkal().output()).size() > receiptsBefore;
     const QByteArray told = since();
     EXPECT_FALSE(told.contains("title: Try again")) << told.right(4000).toStdString();
-    if (const qsizetype cancelled = told.lastIndexOf("title: Input canceled."); cancelled >= 0)
+    if (const qsizetype cancelled = told.lastIndexOf("title: Input canceled."); cancelled >= 0) {
         EXPECT_GT(told.lastIndexOf("title: Session renewed"), cancelled) << "the cancel is not the last word";
+    }
     EXPECT_TRUE(told.contains("token refresh refused")) << "the recovery asked the identity service";
     e2eSay(landed ? QStringLiteral("the dictation that met the refusal landed")
                   : QStringLiteral("the dictation that met the refusal said the session was renewed"));

@@ -128,8 +128,9 @@ TEST_F(LearningCardEndToEnd, TheCardIsReadAloudHidesByItselfAndComesBackAfterADi
     // it), no card ever collapses as it comes up.
     const QList<CardAction> actions = cardActions();
     for (qsizetype index = 0; index + 1 < actions.size(); ++index) {
-        if (actions.at(index).action == QLatin1String("toast_shown") && actions.at(index + 1).action == QLatin1String("toast_auto_hidden"))
+        if (actions.at(index).action == QLatin1String("toast_shown") && actions.at(index + 1).action == QLatin1String("toast_auto_hidden")) {
             EXPECT_GT(actions.at(index + 1).at - actions.at(index).at, 0.5) << "collapsed as it came up at " << actions.at(index).at << "\n" << log();
+        }
     }
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(u'\n').toStdString();
 }

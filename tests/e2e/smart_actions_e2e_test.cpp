@@ -380,8 +380,9 @@ TEST_P(SmartActionsAcrossAKill, AGnoteWriteCutOffByAKillIsAskedAboutAtTheNextSta
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     std::fprintf(stdout, "e2e: logs in %s\n", qPrintable(session->logDirectory()));
     std::fflush(stdout);
-    if (!GetParam().signedIn)
+    if (!GetParam().signedIn) {
         ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    }
     ASSERT_EQ(attachAccessibility(), QString());
     const QString bus = session->desktop().dbusAddress();
     const QStringList before = e2eGnoteNotes(bus);
@@ -419,8 +420,9 @@ TEST_P(SmartActionsAcrossAKill, AGnoteWriteCutOffByAKillIsAskedAboutAtTheNextSta
     std::fflush(stdout);
     // Held at the begin, the stop can still land after Gnote made the note: the person answers
     // by what is there.
-    if (GetParam().hold == GnoteHold::afterTheNote)
+    if (GetParam().hold == GnoteHold::afterTheNote) {
         EXPECT_TRUE(created) << "Gnote was stopped before it made the note";
+    }
 
     const auto backendListings = [&] {
         const std::optional<QJsonObject> agents = session->backendAgents();

@@ -35,8 +35,9 @@ TEST(ProviderTestOrigin, IsHonouredOnlyInInternalTestModeOfALoopbackBuildAndOnly
         SCOPED_TRACE(c.name);
         const std::optional<QUrl> origin = provider_test_origin::effective(c.handed, c.internalTestMode, c.buildTestBackend);
         ASSERT_EQ(origin.has_value(), c.expected.has_value());
-        if (origin)
+        if (origin) {
             EXPECT_EQ(origin->toString(), *c.expected);
+        }
     }
 }
 

@@ -505,7 +505,7 @@ std::optional<DesktopWindows::Placement> DesktopWindows::ownerOf(quint32 window)
         d->connection, xcb_get_property(d->connection, 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
     const xcb_window_t owner = property && property->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(property) >= 4
         ? *static_cast<const xcb_window_t*>(xcb_get_property_value(property))
-        : XCB_WINDOW_NONE;
+        : xcb_window_t(XCB_WINDOW_NONE);
     std::free(property);
     if (owner == XCB_WINDOW_NONE)
         return std::nullopt;

@@ -179,8 +179,9 @@ TEST(ShownWindowCheck, AControlInThePlatformsStockLookIsFound)
         SCOPED_TRACE(each.what);
         const QList<Finding> stock = findingsOf(QStringLiteral("stock look"), each.build);
         ASSERT_EQ(stock.size(), each.stockClass.isEmpty() ? 0 : 1) << describe(stock).toStdString();
-        if (!stock.isEmpty())
+        if (!stock.isEmpty()) {
             EXPECT_TRUE(stock.first().measured.contains(each.stockClass)) << stock.first().measured.toStdString();
+        }
     }
 
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Delete"), QStringLiteral("This cannot be undone."),
@@ -299,8 +300,9 @@ TEST(ShownWindowCheck, TextUnderTheContrastFloorIsFoundInEveryAppearance)
         SCOPED_TRACE(each.what);
         const QList<Finding> low = findingsOf(QStringLiteral("low contrast"), coloured(each.text), each.behind);
         ASSERT_EQ(low.size(), each.low ? 1 : 0) << describe(low).toStdString();
-        if (!low.isEmpty())
+        if (!low.isEmpty()) {
             EXPECT_TRUE(low.first().measured.contains(QStringLiteral("under the floor 4.5:1"))) << low.first().measured.toStdString();
+        }
     }
 
     // A text a view paints itself, told by what it drew.

@@ -297,8 +297,9 @@ TEST(VoiceCommandEffectResultPanel, AnUnverifiedLineAsksThePersonAndShowsTheAnsw
         EXPECT_EQ(answers, (QList<QPair<QString, bool>> { { QStringLiteral("o1"), created } }));
         EXPECT_TRUE(labelsIn(line).contains(created ? QStringLiteral("Created") : QStringLiteral("Not created")));
         EXPECT_EQ(yes->isVisibleTo(line), !created) << "a write the person says was not made offers its retry";
-        if (!created)
+        if (!created) {
             EXPECT_EQ(yes->text(), QStringLiteral("Retry"));
+        }
         rig.controller.dismiss();
     }
 

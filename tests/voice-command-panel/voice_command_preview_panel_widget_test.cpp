@@ -342,8 +342,9 @@ TEST(VoiceCommandPreviewPanelWindow, AWithdrawnConnectViewGivesTheKeyboardBackTo
             runPostedEvents();
             ASSERT_FALSE(connectButton->isVisible()) << "the connected app needs no connect button";
         }
-        if (each.connection == Connection::requalifiedAfter)
+        if (each.connection == Connection::requalifiedAfter) {
             ASSERT_TRUE(testing::waitUntil([&] { return rig.backend.heldCount() == 1; }, "the requalification to reach the backend"));
+        }
         // The card withdraws itself from its own button, as the connect view does; the
         // recovery ends with it, or, while the requalification still runs, once that is done.
         QObject::connect(confirmConnection, &QPushButton::clicked, [&] {
@@ -463,8 +464,9 @@ TEST(VoiceCommandPreviewPanelWindow, TheFocusedControlOfALongPlanIsScrolledIntoV
         QTest::keyClick(step.from, step.key, step.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
         QWidget* lands = QApplication::focusWidget();
         ASSERT_TRUE(lands && area->widget()->isAncestorOf(lands)) << "the key did not reach the list";
-        if (step.lands)
+        if (step.lands) {
             EXPECT_EQ(lands, step.lands) << lands->objectName().toStdString();
+        }
         ASSERT_TRUE(testing::waitUntil([&] { return inView(lands); }, "the focused control in view"));
     }
     // Space on the check box in view unticks its item.

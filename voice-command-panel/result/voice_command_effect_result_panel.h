@@ -1,5 +1,7 @@
 #pragma once
 
+#include "voice-command-panel/voice_command_preview_panel_model.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -18,7 +20,6 @@ namespace venkal {
 class VoiceCommandContentCopyButton;
 class VoiceCommandOriginalInputView;
 class VoiceCommandPreviewHeaderTitle;
-class VoiceCommandPreviewPanelModel;
 class VoiceCommandRequestRowView;
 class VozudiRidiCreateButton;
 

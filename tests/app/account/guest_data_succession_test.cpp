@@ -44,8 +44,9 @@ TEST(GuestDataSuccession, AGuestAfterAGuestTakesItsDataOverAndNobodyElseDoes)
         // Each step on a fresh object over the same defaults: what it knows is stored.
         GuestDataSuccession succession(defaults);
         EXPECT_EQ(succession.noteAdopted(step.adopted), step.takesOver);
-        if (step.adopted)
+        if (step.adopted) {
             EXPECT_EQ(succession.predecessor(step.adopted->uid), step.predecessor);
+        }
     }
     // What was taken over stays taken over.
     EXPECT_EQ(GuestDataSuccession(defaults).predecessor(QStringLiteral("g2")), QStringLiteral("g1"));

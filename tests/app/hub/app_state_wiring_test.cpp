@@ -341,8 +341,9 @@ TEST_F(AppStateWiringTest, AStoredSessionTheServiceRefusesEndsAndTheNextTokenCom
         EXPECT_FALSE(testing::resultOf(state.currentFirebaseIDToken(false)).hasValue());
         EXPECT_EQ(auth.server.requestCount(QString::fromLatin1(testing::FakeIdentityServer::tokenPath)), 1);
         // A signed-in account is signed out; a guest's session is renewed at once (below).
-        if (signedIn)
+        if (signedIn) {
             EXPECT_EQ(state.account().firebaseAuthenticatedUser(), std::nullopt);
+        }
         const auto left = testing::resultOf(auth.store->load());
         EXPECT_TRUE(!left || left->uid != dead.uid);
         EXPECT_TRUE(log.all().contains(QStringLiteral("INVALID_REFRESH_TOKEN"))) << log.all().toStdString();

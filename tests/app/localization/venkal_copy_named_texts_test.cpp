@@ -173,9 +173,10 @@ TEST(VenkalCopyNamedTextsTest, VocabularyTitles)
     for (const auto& appearance : appearances) {
         EXPECT_EQ(title(appearance.mode, InterfaceLanguage::english), QString::fromUtf8(appearance.english));
         for (const InterfaceLanguage language : allCases<InterfaceLanguage>()) {
-            if (language != InterfaceLanguage::english)
+            if (language != InterfaceLanguage::english) {
                 EXPECT_NE(title(appearance.mode, language), QString::fromUtf8(appearance.english))
                     << appearance.english << " in " << rawValue(language).toStdString();
+            }
         }
     }
     EXPECT_EQ(title(TarvoAppearanceMode::dark, InterfaceLanguage::chinese), QString::fromUtf8("深色"));

@@ -10,6 +10,7 @@
 #include "tests/app/shell/shell_test_hub.h"
 #include "tests/support/build_tree.h"
 #include "tests/support/test_wait.h"
+#include "tests/support/desktop/test_desktop.h"
 #include "tests/support/desktop/xcb_child_test.h"
 
 #include <QDir>
@@ -143,6 +144,31 @@ TEST(DesktopIntegration, MainWindowFitsA1080pScreenAtScaleTwo)
     EXPECT_LE(window.minimumHeight() + MainWindow::kFrameAllowance.top(), available.height());
     EXPECT_LE(window.width(), available.width());
     EXPECT_LE(window.height() + MainWindow::kFrameAllowance.top(), available.height());
+}
+
+// A main window whose place is partly below the screen as the window manager first frames it
+// (a busy machine's first start put it 300 px below, and the onboarding over it) is moved into the
+// screen's free area, whole; a window manager honours the place a program asked for, as here.
+TEST(DesktopIntegration, AMainWindowFramedPartlyBelowTheScreenIsMovedWholeOntoIt)
+{
+    if (!testing::isXcbTestChild()) {
+        testing::TestDesktop desktop(testing::TestDesktop::Options {.windowManager = true, .accessibility = false});
+        ASSERT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
+        testing::runCurrentTestInXcbChild(desktop.environment());
+        return;
+    }
+    testing::ShellTestHub hub;
+    MainWindow window(*hub.state, QStringLiteral("venkal-main-window"), false);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    window.move(available.left() + 40, available.bottom() - window.height() / 2);
+    window.show();
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return window.windowHandle()->isExposed() && !window.windowHandle()->frameMargins().isNull(); }, "the window framed"));
+    EXPECT_TRUE(testing::waitUntil([&] { return available.contains(window.frameGeometry()); }, "the whole window on the screen"))
+        << "framed at " << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height() << " on a free area of "
+        << available.width() << "x" << available.height();
+    EXPECT_EQ(window.frameGeometry().x(), available.left() + 40) << "moved across as well as up";
 }
 
 TEST(DesktopIntegration, TrayFollowsTheDesktopsSchemeWhereQtDoesNot)

@@ -373,8 +373,9 @@ TEST_F(AgentEditor, AModeTabChosenByTheKeyboardKeepsTheFocusAndTheNextTabGoesOnF
         QTest::keyClick(tab, step.key);
         ASSERT_TRUE(testing::waitUntil([&] { return !old || !old->isVisible(); }, "the sheet made again"));
         QCoreApplication::processEvents();
-        if (step.expected)
+        if (step.expected) {
             EXPECT_TRUE(sheet.findChild<QWidget*>(QString::fromLatin1(step.expected)));
+        }
         QWidget* focused = QApplication::focusWidget();
         ASSERT_TRUE(focused);
         EXPECT_EQ(focused->objectName(), QString::fromLatin1(step.tab));

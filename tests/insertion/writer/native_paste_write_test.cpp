@@ -407,8 +407,9 @@ TEST(NativePasteWrite, ThePersonsHeldModifiersHoldTheWriteAndStillDownRefuseIt)
         EXPECT_EQ(desk.clipboardText(), QByteArrayLiteral("keep-me"));
         EXPECT_FALSE(desk.pending(plan.requestID));
         EXPECT_FALSE(desk.transport->state().activeRequestID);
-        if (c.refusedAt == NativePasteWriterRejectionPoint::effectPreparation)
+        if (c.refusedAt == NativePasteWriterRejectionPoint::effectPreparation) {
             EXPECT_EQ(desk.pasteboard->changeCount(), count) << "the clipboard was written for a paste that never came";
+        }
     }
 }
 

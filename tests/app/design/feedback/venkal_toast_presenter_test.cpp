@@ -55,8 +55,9 @@ TEST(VenkalToastPresenterTest, ShowsInTheWindowWhereThePersonActedWithoutTakingT
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->role(), QAccessible::AlertMessage);
     EXPECT_EQ(toast->focusPolicy(), Qt::NoFocus);
-    if (QApplication::focusWidget())
+    if (QApplication::focusWidget()) {
         EXPECT_EQ(QApplication::focusWidget(), acted.field);
+    }
 
     // Centred, 24 above the bottom, and it follows the window's size.
     const auto expectPlaced = [&] {

@@ -601,12 +601,14 @@ TEST_F(HUDPanelDesktop, APanelOnTheScreenTurnsBetweenACardAndAListedQuestion)
             EXPECT_EQ(panel->winId(), panelWindow) << "the native window was made again";
             // Where the status HUD put the panel, before the window manager had a say.
             const QRect placed = panel->geometry();
-            if (question)
+            if (question) {
                 ASSERT_TRUE(testing::waitUntil([&] { return hudInputFocus() == panelWindow; }, "the question to take the X focus"));
+            }
             ASSERT_TRUE(hudManagedByWindowManager(*panel));
             EXPECT_TRUE(hudTypedByOpenboxAs(panelWindow, question ? QStringLiteral("normal") : QStringLiteral("utility")));
-            if (!question)
+            if (!question) {
                 EXPECT_NE(hudInputFocus(), panelWindow) << "the card took the keyboard";
+            }
             EXPECT_TRUE(testing::waitUntil([&] { return hudWindowGeometry(panelWindow) == placed; }, "the panel where it was placed"))
                 << "on the screen at " << hudWindowGeometry(panelWindow).value_or(QRect()).x() << ","
                 << hudWindowGeometry(panelWindow).value_or(QRect()).y() << ", placed at " << placed.x() << "," << placed.y();

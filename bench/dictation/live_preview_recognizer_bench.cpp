@@ -20,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -166,10 +167,19 @@ void BM_HundredRecordingsThenRelease(benchmark::State& state)
         state.counters["anon_last_MiB"] = last / 1024;
         state.counters["growth_KiB_per_recording"] = growth;
         state.counters["released_over_before_MiB"] = (released - before) / 1024;
+        // A failed case prints no counters: its message carries the figures.
+        const std::string figures = QStringLiteral(" (anonymous MiB: %1 before, %2 after the first, %3 after the last, "
+                                                   "%4 released; %5 KiB a recording)")
+                                        .arg(before / 1024, 0, 'f', 1)
+                                        .arg(first / 1024, 0, 'f', 1)
+                                        .arg(last / 1024, 0, 'f', 1)
+                                        .arg(released / 1024, 0, 'f', 1)
+                                        .arg(growth, 0, 'f', 1)
+                                        .toStdString();
         if (growth > kGrowthBoundKiB)
-            state.SkipWithError("the memory grew with the recordings past its bound");
+            state.SkipWithError(("the memory grew with the recordings past its bound" + figures).c_str());
         else if ((released - before) / 1024 > kReleasedBoundMiB)
-            state.SkipWithError("the released decoder left memory resident past its bound");
+            state.SkipWithError(("the released decoder left memory resident past its bound" + figures).c_str());
     }
 }
 BENCHMARK(BM_HundredRecordingsThenRelease)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

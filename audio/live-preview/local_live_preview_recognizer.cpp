@@ -5,6 +5,7 @@
 #include "audio/system-libraries/sound_libraries.h"
 #include "platform/system/cancellation_token.h"
 #include "platform/speech/speech_recognition_service.h"
+#include "platform/system/thread_name.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -209,6 +210,7 @@ void runLivePreviewRecognition(std::shared_ptr<RecognizerShared> shared, QString
     QStringList contextualStrings, LocalLivePreviewRecognizer::TextHandler onText,
     std::function<void()> onUnavailable)
 {
+    nameThisThread("live-preview");
     QElapsedTimer clock;
     clock.start();
     const auto elapsed = [&] { return QString::number(clock.elapsed()); };

@@ -9,12 +9,20 @@
 // confirm and settle), their medians, and the fixed waits of the bench itself (the target
 // stamps the text's arrival, so a pause of the bench adds to no span). Never a CI assertion: a
 // loaded machine says nothing about the code.
+// It also reads the program's memory from /proc (resident and anonymous, kB): before the first
+// dictation, after each one, and once the live preview's decoder, held a minute after each
+// recording, was released. The growth from the tenth dictation to the last, per dictation,
+// must stay under kE2eBenchGrowthBoundKiB, and the idle program after the release within
+// kE2eBenchReleasedBoundMiB of its memory before the first dictation: past either the bench
+// exits 1 (memory does not depend on the machine's load). VENKAL_E2E_RUNS=100 for the day's
+// figure.
 #include "bench/e2e_bench_figures.h"
 #include "tests/e2e/e2e_session_options.h"
 #include "tests/support/dictation_session.h"
 #include "tests/support/desktop/target_app.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTest>
@@ -35,6 +43,36 @@ constexpr E2eBenchWait kE2eBenchTailWait { "after the words, before the stop pre
 constexpr E2eBenchWait kE2eBenchReleaseWait { "after the stop press, before the microphone is released", 200 };
 // Between two dictations: the clipboard is restored and the HUD gone.
 constexpr E2eBenchWait kE2eBenchSettleWait { "between two dictations (clipboard restored, HUD gone)", 2600 };
+
+// After the last dictation, for the live preview's decoder to be released: it is held 60 s
+// after a recording (PocketSphinxSpeechService::kLingeringSeconds), then freed.
+constexpr E2eBenchWait kE2eBenchReleaseOfTheDecoderWait { "after the last dictation, for the decoder's release", 65000 };
+// Per dictation, from the tenth to the last (the first ones fill caches of a bounded size).
+constexpr double kE2eBenchGrowthBoundKiB = 16;
+// The idle program once the decoder was released, over its memory before the first dictation.
+constexpr double kE2eBenchReleasedBoundMiB = 4;
+
+struct E2eBenchMemory {
+    double residentKiB = -1;
+    double anonymousKiB = -1;
+};
+
+// The program's resident and anonymous memory now; -1 where /proc gave none.
+E2eBenchMemory e2eBenchMemoryOf(qint64 pid)
+{
+    E2eBenchMemory memory;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return memory;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        const auto value = [&] { return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble(); };
+        if (line.startsWith("VmRSS:"))
+            memory.residentKiB = value();
+        else if (line.startsWith("RssAnon:"))
+            memory.anonymousKiB = value();
+    }
+    return memory;
+}
 
 bool e2eBenchHudShown(DictationSession& session)
 {
@@ -72,6 +110,11 @@ int main(int argc, char** argv)
     const QString expected = QStringLiteral("Note: ") + options.transcript;
     static const QRegularExpression receiptPattern(QStringLiteral("delivery receipt (\\{.*\\})"));
 
+    const qint64 venkalPid = session.venkal().pid();
+    const E2eBenchMemory before = e2eBenchMemoryOf(venkalPid);
+    std::printf("memory before the first dictation: resident %.1f MiB, anonymous %.1f MiB\n", before.residentKiB / 1024,
+        before.anonymousKiB / 1024);
+    std::vector<E2eBenchMemory> memoryAfter;
     std::vector<double> shares;
     std::vector<double> uploads;
     std::vector<double> answersToText;
@@ -134,8 +177,11 @@ int main(int argc, char** argv)
         std::printf("run %2d: %7.1f ms from the stop press to the text = %6.1f ms stop and upload + %6.1f ms answer to the text"
                     " (%lld polish request(s)); writeback %5.0f ms\n",
             run + 1, share, upload, answerToText, static_cast<long long>(requests.size() - requestsBefore), writeback);
-        std::fflush(stdout);
         QTest::qWait(kE2eBenchSettleWait.milliseconds);
+        memoryAfter.push_back(e2eBenchMemoryOf(venkalPid));
+        std::printf("        memory after it: resident %.1f MiB, anonymous %.1f MiB\n",
+            memoryAfter.back().residentKiB / 1024, memoryAfter.back().anonymousKiB / 1024);
+        std::fflush(stdout);
     }
     if (shares.empty())
         return 1;
@@ -146,8 +192,30 @@ int main(int argc, char** argv)
     std::printf("  the test backend's own time: 0 ms (it answers the moment it has read the request)\n");
     std::printf("  writeback from its start to its receipt (confirmation and settlement included): median %.0f ms\n",
         venkal::bench::median(writebacks));
+    bool memoryHeld = true;
+    if (memoryAfter.size() > 10) {
+        const E2eBenchMemory& tenth = memoryAfter[9];
+        const E2eBenchMemory& last = memoryAfter.back();
+        const double dictations = double(memoryAfter.size() - 10);
+        const double residentGrowth = (last.residentKiB - tenth.residentKiB) / dictations;
+        const double anonymousGrowth = (last.anonymousKiB - tenth.anonymousKiB) / dictations;
+        memoryHeld = residentGrowth <= kE2eBenchGrowthBoundKiB && anonymousGrowth <= kE2eBenchGrowthBoundKiB;
+        std::printf("memory from the 10th to the %zuth dictation: resident %+.1f KiB, anonymous %+.1f KiB a dictation "
+                    "(bound %.0f KiB): %s\n",
+            memoryAfter.size(), residentGrowth, anonymousGrowth, kE2eBenchGrowthBoundKiB, memoryHeld ? "held" : "OVER");
+    }
+    if (!memoryAfter.empty()) {
+        QTest::qWait(kE2eBenchReleaseOfTheDecoderWait.milliseconds);
+        const E2eBenchMemory idle = e2eBenchMemoryOf(venkalPid);
+        const double overMiB = (idle.anonymousKiB - before.anonymousKiB) / 1024;
+        const bool released = overMiB <= kE2eBenchReleasedBoundMiB;
+        memoryHeld = memoryHeld && released;
+        std::printf("memory once the decoder was released: resident %.1f MiB, anonymous %.1f MiB, %+.1f MiB anonymous over "
+                    "the memory before the first dictation (bound %.0f MiB): %s\n",
+            idle.residentKiB / 1024, idle.anonymousKiB / 1024, overMiB, kE2eBenchReleasedBoundMiB, released ? "held" : "OVER");
+    }
     venkal::bench::printFixedWaits("its own pauses: the target stamps the text's arrival itself, so none adds to a span",
-        { kE2eBenchTailWait, kE2eBenchReleaseWait, kE2eBenchSettleWait });
+        { kE2eBenchTailWait, kE2eBenchReleaseWait, kE2eBenchSettleWait, kE2eBenchReleaseOfTheDecoderWait });
     std::printf("logs in %s\n", qPrintable(session.logDirectory()));
-    return 0;
+    return memoryHeld ? 0 : 1;
 }

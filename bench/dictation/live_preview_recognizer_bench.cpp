@@ -1,9 +1,16 @@
 // The live preview's recognizer: what the capture queue pays to hand over a chunk while
-// recognition is busy (budget 5 us, never waiting), and how fast PocketSphinx recognizes a
-// minute of speech (target: a real-time factor under 0.5 of one core).
+// recognition is busy (budget 5 us, never waiting), how fast PocketSphinx recognizes a
+// minute of speech (target: a real-time factor under 0.5 of one core), and what 100
+// recordings leave in memory, with the allocator configured as the program configures it
+// (VENKAL_BENCH_DEFAULT_HEAP=1: glibc's defaults): the growth from the 10th recording to the
+// 100th (bound: 16 KiB a recording) and the anonymous memory once the decoder was released
+// (bound: 4 MiB over the memory before the first recording). Past a bound the case fails.
 #include "audio/live-preview/local_live_preview_recognizer.h"
 #include "platform/fake/scripted_speech_recognition_service.h"
 #include "platform/linux/speech/pocket_sphinx_speech_service.h"
+#include "platform/system/heap_release.h"
+
+#include <QFile>
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,6 +20,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -102,6 +111,78 @@ void BM_RecognizeAMinuteOfSpeech(benchmark::State& state)
     state.counters["real_time_factor"] = seconds / 60.0;
 }
 BENCHMARK(BM_RecognizeAMinuteOfSpeech)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// This process's anonymous resident memory (RssAnon), KiB.
+double anonymousKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toDouble();
+    }
+    return -1;
+}
+
+constexpr double kGrowthBoundKiB = 16;
+constexpr double kReleasedBoundMiB = 4;
+
+void BM_HundredRecordingsThenRelease(benchmark::State& state)
+{
+    if (!qEnvironmentVariableIsSet("VENKAL_BENCH_DEFAULT_HEAP"))
+        HeapRelease::configure();
+    // Held a second after each recording instead of a minute: the recordings follow each other
+    // at once, so the decoder stays loaded through them and is released soon after the last.
+    auto service = std::make_shared<PocketSphinxSpeechService>(
+        PocketSphinxSpeechService::defaultModelRoot(), std::chrono::seconds(1));
+    if (!service->modelFilesPresent()) {
+        state.SkipWithError("the English PocketSphinx model is not installed");
+        return;
+    }
+    const QByteArray pcm = minuteOfSpeech().left(3 * 16000 * 2);
+    if (pcm.isEmpty()) {
+        state.SkipWithError("espeak-ng and sox could not make the speech");
+        return;
+    }
+    constexpr int kRecordings = 100;
+    for (auto _ : state) {
+        const double before = anonymousKiB();
+        double first = 0;
+        double tenth = 0;
+        for (int recording = 1; recording <= kRecordings; ++recording) {
+            recognizeOnce(service, pcm);
+            if (recording == 1)
+                first = anonymousKiB();
+            if (recording == 10)
+                tenth = anonymousKiB();
+        }
+        const double last = anonymousKiB();
+        while (PocketSphinxSpeechService::idleDecoderCount() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const double released = anonymousKiB();
+        const double growth = (last - tenth) / (kRecordings - 10);
+        state.counters["anon_before_MiB"] = before / 1024;
+        state.counters["anon_first_MiB"] = first / 1024;
+        state.counters["anon_last_MiB"] = last / 1024;
+        state.counters["growth_KiB_per_recording"] = growth;
+        state.counters["released_over_before_MiB"] = (released - before) / 1024;
+        // A failed case prints no counters: its message carries the figures.
+        const std::string figures = QStringLiteral(" (anonymous MiB: %1 before, %2 after the first, %3 after the last, "
+                                                   "%4 released; %5 KiB a recording)")
+                                        .arg(before / 1024, 0, 'f', 1)
+                                        .arg(first / 1024, 0, 'f', 1)
+                                        .arg(last / 1024, 0, 'f', 1)
+                                        .arg(released / 1024, 0, 'f', 1)
+                                        .arg(growth, 0, 'f', 1)
+                                        .toStdString();
+        if (growth > kGrowthBoundKiB)
+            state.SkipWithError(("the memory grew with the recordings past its bound" + figures).c_str());
+        else if ((released - before) / 1024 > kReleasedBoundMiB)
+            state.SkipWithError(("the released decoder left memory resident past its bound" + figures).c_str());
+    }
+}
+BENCHMARK(BM_HundredRecordingsThenRelease)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

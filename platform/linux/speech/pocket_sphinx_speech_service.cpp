@@ -1,5 +1,8 @@
 #include "platform/linux/speech/pocket_sphinx_speech_service.h"
 
+#include "platform/system/heap_release.h"
+#include "platform/system/thread_name.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -11,8 +14,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace venkal {
 
@@ -119,16 +124,26 @@ public:
         return nullptr;
     }
 
-    void put(const QString& root, ps_decoder_t* decoder)
+    void put(const QString& root, ps_decoder_t* decoder, std::chrono::milliseconds lingering)
     {
         std::lock_guard lock(m_mutex);
-        m_idle.push_back({ root, decoder,
-            std::chrono::steady_clock::now() + std::chrono::seconds(PocketSphinxSpeechService::kLingeringSeconds) });
+        const auto expiry = std::chrono::steady_clock::now() + lingering;
+        // Kept in order of expiry: the sweep frees from the front.
+        auto before = m_idle.end();
+        while (before != m_idle.begin() && std::prev(before)->expiry > expiry)
+            --before;
+        m_idle.insert(before, { root, decoder, expiry });
         if (!m_sweeping) {
             m_sweeping = true;
             std::thread([this] { sweep(); }).detach();
         }
         m_changed.notify_all();
+    }
+
+    int idleCount()
+    {
+        std::lock_guard lock(m_mutex);
+        return int(m_idle.size()) + m_freeing;
     }
 
 private:
@@ -140,15 +155,33 @@ private:
 
     void sweep()
     {
+        nameThisThread("decoder-sweep");
         std::unique_lock lock(m_mutex);
         while (!m_idle.empty()) {
             const auto next = m_idle.front().expiry;
             m_changed.wait_until(lock, next);
             const auto now = std::chrono::steady_clock::now();
+            std::vector<ps_decoder_t*> expired;
             while (!m_idle.empty() && m_idle.front().expiry <= now) {
-                SphinxLibrary::shared().freeDecoder(m_idle.front().decoder);
+                expired.push_back(m_idle.front().decoder);
                 m_idle.pop_front();
             }
+            if (expired.empty())
+                continue;
+            m_freeing += int(expired.size());
+            // Freed outside the lock: a recording that starts meanwhile takes another decoder
+            // or loads one without waiting for this.
+            lock.unlock();
+            for (ps_decoder_t* decoder : expired)
+                SphinxLibrary::shared().freeDecoder(decoder);
+            // A decoder is some 65 MiB of blocks below the mapping threshold, allocated on a
+            // recognizer's worker among the blocks other threads keep in the same arena: freed,
+            // they stayed resident for good (an idle program 60 MiB over its memory before the
+            // first dictation), since an arena gives back only the free top beyond its trim
+            // threshold. Every whole free page goes back now.
+            HeapRelease::releaseFreePages();
+            lock.lock();
+            m_freeing -= int(expired.size());
         }
         m_sweeping = false;
     }
@@ -156,6 +189,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Idle> m_idle;
+    int m_freeing = 0; // taken off the list, being freed and given back
     bool m_sweeping = false;
 };
 
@@ -169,9 +203,12 @@ ps_decoder_t* loadSphinxDecoder(const QString& root)
     const QByteArray languageModel = QFileInfo(paths.languageModel).absoluteFilePath().toLocal8Bit();
     const QByteArray dictionary = QFileInfo(paths.dictionary).absoluteFilePath().toLocal8Bit();
     // Beams a little narrower than the defaults keep decoding well below real time on one core
-    // with hardly any loss on dictation.
+    // with hardly any loss on dictation. The acoustic model's files are mapped from the page
+    // cache where the library can (its model definition: 7 MiB less of the process's own
+    // memory); this version reads the language model's binary and the dictionary into memory
+    // whatever it is told.
     cmd_ln_t* config = sphinx.configure(nullptr, sphinx.args(), TRUE, "-hmm", acoustic.constData(), "-lm",
-        languageModel.constData(), "-dict", dictionary.constData(), "-logfn", "/dev/null", "-beam", "1e-40",
+        languageModel.constData(), "-dict", dictionary.constData(), "-logfn", "/dev/null", "-mmap", "yes", "-beam", "1e-40",
         "-wbeam", "1e-30", "-pbeam", "1e-40", "-maxhmmpf", "3000", "-maxwpf", "10", "-pl_window", "5", "-topn", "2",
         nullptr);
     if (!config)
@@ -202,7 +239,9 @@ QString sphinxWords(const char* hypothesis)
 
 class SphinxAnalysis : public SpeechAnalysis {
 public:
-    explicit SphinxAnalysis(QString root) : m_root(std::move(root)) { }
+    SphinxAnalysis(QString root, std::chrono::milliseconds lingering) : m_root(std::move(root)), m_lingering(lingering)
+    {
+    }
     ~SphinxAnalysis() override { release(); }
 
     Result<Done, SpeechRecognitionError> prepare(const QStringList& contextualStrings) override
@@ -293,11 +332,12 @@ private:
             return;
         if (endsUtterance)
             SphinxLibrary::shared().endUtterance(m_decoder);
-        SphinxLingeringDecoders::shared().put(m_root, m_decoder);
+        SphinxLingeringDecoders::shared().put(m_root, m_decoder, m_lingering);
         m_decoder = nullptr;
     }
 
     QString m_root;
+    std::chrono::milliseconds m_lingering;
     ps_decoder_t* m_decoder = nullptr;
     QString m_hypothesis;
     bool m_inUtterance = false;
@@ -311,7 +351,15 @@ QString PocketSphinxSpeechService::defaultModelRoot()
     return QStringLiteral("/usr/share/pocketsphinx/model");
 }
 
-PocketSphinxSpeechService::PocketSphinxSpeechService(QString modelRoot) : m_modelRoot(std::move(modelRoot)) { }
+PocketSphinxSpeechService::PocketSphinxSpeechService(QString modelRoot, std::chrono::milliseconds lingering)
+    : m_modelRoot(std::move(modelRoot)), m_lingering(lingering)
+{
+}
+
+int PocketSphinxSpeechService::idleDecoderCount()
+{
+    return SphinxLingeringDecoders::shared().idleCount();
+}
 
 bool PocketSphinxSpeechService::modelFilesPresent() const
 {
@@ -362,7 +410,7 @@ std::unique_ptr<SpeechAnalysis> PocketSphinxSpeechService::makeAnalysis(
 {
     if (locale != QLatin1String(kSphinxLocale) || format != SpeechAudioFormat { 16000, 1 })
         return nullptr;
-    return std::make_unique<SphinxAnalysis>(m_modelRoot);
+    return std::make_unique<SphinxAnalysis>(m_modelRoot, m_lingering);
 }
 
 } // namespace venkal

@@ -231,14 +231,14 @@ void AppState::connectKeyringNotices(FirebaseAuthService& auth)
     connect(&auth, &FirebaseAuthService::storedSessionWaiting, this, [this, tell](bool locked) {
         const VenkalCopy copy(m_settingsModel->value().interfaceLanguage);
         if (locked)
-            tell(copy.text(QStringLiteral("钥匙串已锁定"), QStringLiteral("Keyring locked")),
-                copy.text(QStringLiteral("你的账号保存在钥匙串中。解锁钥匙串后 Venkal 会恢复你的账号，其间不会丢失任何内容。"),
+            tell(copy.text(QStringLiteral("密钥环已锁定"), QStringLiteral("Keyring locked")),
+                copy.text(QStringLiteral("你的账号保存在密钥环中。解锁密钥环后 Venkal 会恢复你的账号，其间不会丢失任何内容。"),
                     QStringLiteral("Your account is kept in the keyring. Unlock the keyring and Venkal gets your account back; "
                                    "nothing is lost meanwhile.")),
                 true);
         else
-            tell(copy.text(QStringLiteral("钥匙串没有响应"), QStringLiteral("Keyring not answering")),
-                copy.text(QStringLiteral("Venkal 正在等待钥匙串，以恢复你的账号。"),
+            tell(copy.text(QStringLiteral("密钥环没有响应"), QStringLiteral("Keyring not answering")),
+                copy.text(QStringLiteral("Venkal 正在等待密钥环，以恢复你的账号。"),
                     QStringLiteral("Venkal is waiting for the keyring to get your account back.")),
                 true);
     });
@@ -248,7 +248,7 @@ void AppState::connectKeyringNotices(FirebaseAuthService& auth)
             m_runtimeStatus->setStatusMessage(copy.text(QStringLiteral("你的账号已恢复。"), QStringLiteral("Your account is back.")));
             // The card that asked for the unlock has done its work.
             const std::optional<StatusHUDController::Presentation>& shown = statusHUD().currentPresentation();
-            if (shown && shown->title == copy.text(QStringLiteral("钥匙串已锁定"), QStringLiteral("Keyring locked")))
+            if (shown && shown->title == copy.text(QStringLiteral("密钥环已锁定"), QStringLiteral("Keyring locked")))
                 statusHUD().hide(StatusHUDController::DismissReason::replaced);
         }
     });
@@ -265,7 +265,7 @@ void AppState::connectKeyringNotices(FirebaseAuthService& auth)
             return;
         defaults->set(toldKey, true);
         const VenkalCopy copy(m_settingsModel->value().interfaceLanguage);
-        tell(copy.text(QStringLiteral("没有运行中的钥匙串"), QStringLiteral("No keyring is running")),
+        tell(copy.text(QStringLiteral("没有运行中的密钥环"), QStringLiteral("No keyring is running")),
             copy.text(QStringLiteral("Venkal 无法在两次启动之间保留你的会话。你的历史记录、词典和助手仍保留在这台电脑上。"),
                 QStringLiteral("Venkal cannot keep your session from one start to the next. Your history, dictionary and "
                                "assistants stay with you on this computer.")),

@@ -145,7 +145,7 @@ TEST(StoredLearningCardViews, ReadTheStoredCardAndItsLabelsByOrdinal)
         { HistoryLearningCardViews::closeLearningTipKey, "en", QStringLiteral("Close learning tip") },
         { HistoryLearningCardViews::openLearningTipsKey, "it", QStringLiteral("Apri suggerimenti") },
         { 0, "en", QString() },
-        { 24, "en", QString() },
+        { 25, "en", QString() },
         { 1, "EN", QString() },
     };
     for (const Case& c : cases)

@@ -500,7 +500,7 @@ void VoiceCommandPreviewPanelWidget::makeCard(RowView& made)
     lineLayout->setSpacing(4);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    view->select = new QCheckBox(view->line);
+    view->select = new voice_command_panel_controls::PanelCheckBox(view->line);
     view->select->setObjectName(QStringLiteral("vozudi-ridi-select-") + outcomeID);
     view->select->setFocusPolicy(Qt::StrongFocus);
     view->kindTile = new VoiceCommandKindTile(view->line);

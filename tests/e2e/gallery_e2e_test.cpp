@@ -736,6 +736,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(pictureStatusPhase(
             QStringLiteral("error_json"), "error", QStringLiteral("status-error"), clip, [] {}, languageName, appearance, language));
         ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+        // The voice command's preview of one note, closed with Escape: the panel's own controls
+        // in every run, CI's too.
+        ASSERT_NO_FATAL_FAILURE(pictureVoiceCommandPreview(e2eOneNotePlan(), QStringLiteral("note the shopping list"),
+            QStringLiteral("voice-command-preview"), [] { return true; }, [&] { session->pressKey(QStringLiteral("Escape")); },
+            languageName, appearance, language));
         if (!everyPanel())
             return;
         // While an answer that never comes is awaited; Escape cancels it, and the panel says so
@@ -766,11 +771,6 @@ protected:
             },
             languageName, appearance, language));
         ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
-
-        // The voice command's preview of one note, closed with Escape.
-        ASSERT_NO_FATAL_FAILURE(pictureVoiceCommandPreview(e2eOneNotePlan(), QStringLiteral("note the shopping list"),
-            QStringLiteral("voice-command-preview"), [] { return true; }, [&] { session->pressKey(QStringLiteral("Escape")); },
-            languageName, appearance, language));
 
         // The correction card's question, once a dictation was written into the target's field
         // (dictated again while the clock takes the write); answered Not now.

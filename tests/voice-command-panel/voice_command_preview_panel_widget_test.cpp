@@ -730,7 +730,8 @@ TEST(VoiceCommandPreviewPanelWindow, AFieldEditRedrawsOnlyTheRowsItChanged)
 
 // The preview and its question are drawn in the kit's look, light and dark: an item's check box,
 // the target's star, the original input's toggle, the day's menu button, Cancel and the row's
-// word actions are the panel's own painted controls, none of them one of the desktop's.
+// word actions are the panel's own painted controls, none of them one of the desktop's, and each
+// reads on its card.
 TEST(VoiceCommandPreviewPanelWindow, ThePreviewAndItsQuestionShowNoStockControl)
 {
     VoiceCommandPreviewOutcome event = readyOutcome("e1", VoiceCommandOutcomeKind::calendarEvent);
@@ -758,9 +759,14 @@ TEST(VoiceCommandPreviewPanelWindow, ThePreviewAndItsQuestionShowNoStockControl)
         QAccessibleInterface* read = QAccessible::queryAccessibleInterface(select);
         ASSERT_TRUE(read);
         EXPECT_EQ(read->role(), QAccessible::CheckBox);
-        for (const shown_window_check::Finding& finding : shown_window_check::check(*shown.panel.window()))
-            EXPECT_FALSE(finding.kind == QLatin1String("stock look"))
+        QSet<QString> buttons;
+        for (const QAbstractButton* button : shown.panel.view()->findChildren<QAbstractButton*>())
+            buttons.insert(button->objectName());
+        for (const shown_window_check::Finding& finding : shown_window_check::check(*shown.panel.window())) {
+            const bool ofAButton = buttons.contains(finding.object.section(u'/', -1));
+            EXPECT_FALSE(finding.kind == QLatin1String("stock look") || (ofAButton && finding.kind == QLatin1String("low contrast")))
                 << finding.object.toStdString() << " " << finding.measured.toStdString() << ": " << finding.text.toStdString();
+        }
         shown.panel.dismiss();
         runPostedEvents();
     }

@@ -741,8 +741,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(pictureVoiceCommandPreview(e2eOneNotePlan(), QStringLiteral("note the shopping list"),
             QStringLiteral("voice-command-preview"), [] { return true; }, [&] { session->pressKey(QStringLiteral("Escape")); },
             languageName, appearance, language));
-        if (!everyPanel())
+        if (!everyPanel()) {
+            // The question a preview asks, which the by-hand set pictures on a profile of its own:
+            // in CI's runs this session holds the desktop's task lists it needs.
+            ASSERT_NO_FATAL_FAILURE(pictureVoiceCommandQuestion(languageName, appearance, language));
             return;
+        }
         // While an answer that never comes is awaited; Escape cancels it, and the panel says so
         // as its result.
         ASSERT_NO_FATAL_FAILURE(pictureStatusPhase(
@@ -1287,7 +1291,10 @@ TEST_F(GalleryEndToEnd, EveryPageAndTheOnboardingIsNamedTranslatedAndWithinItsWi
                 pictureAndCheck(QStringLiteral("onboarding"), languageName, appearance, *language);
                 endSession();
             }
-            const QString started = start(optionsFor(languageName, appearance, false));
+            DictationSession::Options options = optionsFor(languageName, appearance, false);
+            // The desktop's task lists connected for the preview's question (CI's runs ask it here).
+            options.remindersConnector = !everyPanel();
+            const QString started = start(options);
             ASSERT_TRUE(started.isEmpty()) << started.toStdString();
             ASSERT_TRUE(session->activateVenkalWindow().isEmpty());
             for (const TarvoPage page : tarvo_page::visiblePages(false, false)) {

@@ -734,17 +734,7 @@ TEST(VoiceCommandPreviewPanelWindow, AFieldEditRedrawsOnlyTheRowsItChanged)
 // reads on its card.
 TEST(VoiceCommandPreviewPanelWindow, ThePreviewAndItsQuestionShowNoStockControl)
 {
-    VoiceCommandPreviewOutcome event = readyOutcome("e1", VoiceCommandOutcomeKind::calendarEvent);
-    event.canonicalFields.remove("start");
-    event.canonicalFields.remove("end");
-    event.validation = { VoiceCommandValidationState::needsInput, { "start", "end" }, {}, QList<VoiceCommandValidationIssue> {} };
-    VoiceCommandTemporalClarification open;
-    open.start = VoiceCommandTemporalClarification::Clock { 15, 0, "Europe/Berlin", {} };
-    open.durationSeconds = 3600;
-    open.referenceNow = "2026-03-18T12:00:00Z";
-    open.dateChoices = { "2026-03-20", "2026-03-21" };
-    event.temporalClarification = open;
-    const VoiceCommandPreviewPlan plan = planOf({ event, readyOutcome("n1") });
+    const VoiceCommandPreviewPlan plan = planOf({ dayOpenEvent("e1"), readyOutcome("n1") });
     for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark }) {
         SCOPED_TRACE(mode == TarvoAppearanceMode::dark ? "dark" : "light");
         TarvoPalette::shared().apply(mode);

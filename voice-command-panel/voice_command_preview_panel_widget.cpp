@@ -500,7 +500,7 @@ void VoiceCommandPreviewPanelWidget::makeCard(RowView& made)
     lineLayout->setSpacing(4);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    view->select = new QCheckBox(view->line);
+    view->select = new voice_command_panel_controls::PanelCheckBox(view->line);
     view->select->setObjectName(QStringLiteral("vozudi-ridi-select-") + outcomeID);
     view->select->setFocusPolicy(Qt::StrongFocus);
     view->kindTile = new VoiceCommandKindTile(view->line);
@@ -1470,6 +1470,8 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
     for (QPushButton* wordAction : { view.edit, view.correct, view.retry, view.resultAction, view.mailAction })
         setColour(wordAction, QPalette::ButtonText, brandWords);
     takeAppearanceColours(view.select);
+    // The target's star is a quiet symbol in the card's secondary words.
+    setColour(view.preference, QPalette::ButtonText, legibleOn(colours.textSecondary, card));
     for (RowView::StatusLineView& status : view.statusLines) {
         setColour(status.text, QPalette::WindowText, legibleOn(colours.warning, card));
         setColour(status.action, QPalette::ButtonText, brandWords);

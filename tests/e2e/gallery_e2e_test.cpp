@@ -736,8 +736,17 @@ protected:
         ASSERT_NO_FATAL_FAILURE(pictureStatusPhase(
             QStringLiteral("error_json"), "error", QStringLiteral("status-error"), clip, [] {}, languageName, appearance, language));
         ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
-        if (!everyPanel())
+        // The voice command's preview of one note, closed with Escape: the panel's own controls
+        // in every run, CI's too.
+        ASSERT_NO_FATAL_FAILURE(pictureVoiceCommandPreview(e2eOneNotePlan(), QStringLiteral("note the shopping list"),
+            QStringLiteral("voice-command-preview"), [] { return true; }, [&] { session->pressKey(QStringLiteral("Escape")); },
+            languageName, appearance, language));
+        if (!everyPanel()) {
+            // The question a preview asks, which the by-hand set pictures on a profile of its own:
+            // in CI's runs this session holds the desktop's task lists it needs.
+            ASSERT_NO_FATAL_FAILURE(pictureVoiceCommandQuestion(languageName, appearance, language));
             return;
+        }
         // While an answer that never comes is awaited; Escape cancels it, and the panel says so
         // as its result.
         ASSERT_NO_FATAL_FAILURE(pictureStatusPhase(
@@ -766,11 +775,6 @@ protected:
             },
             languageName, appearance, language));
         ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
-
-        // The voice command's preview of one note, closed with Escape.
-        ASSERT_NO_FATAL_FAILURE(pictureVoiceCommandPreview(e2eOneNotePlan(), QStringLiteral("note the shopping list"),
-            QStringLiteral("voice-command-preview"), [] { return true; }, [&] { session->pressKey(QStringLiteral("Escape")); },
-            languageName, appearance, language));
 
         // The correction card's question, once a dictation was written into the target's field
         // (dictated again while the clock takes the write); answered Not now.
@@ -1287,7 +1291,10 @@ TEST_F(GalleryEndToEnd, EveryPageAndTheOnboardingIsNamedTranslatedAndWithinItsWi
                 pictureAndCheck(QStringLiteral("onboarding"), languageName, appearance, *language);
                 endSession();
             }
-            const QString started = start(optionsFor(languageName, appearance, false));
+            DictationSession::Options options = optionsFor(languageName, appearance, false);
+            // The desktop's task lists connected for the preview's question (CI's runs ask it here).
+            options.remindersConnector = !everyPanel();
+            const QString started = start(options);
             ASSERT_TRUE(started.isEmpty()) << started.toStdString();
             ASSERT_TRUE(session->activateVenkalWindow().isEmpty());
             for (const TarvoPage page : tarvo_page::visiblePages(false, false)) {

@@ -342,17 +342,7 @@ TEST_F(VoiceCommandPreviewPanelDesktop, ADayIsPickedAndATimeIsChangedWithTheKeyb
     }
     PanelRig rig;
     VoiceCommandPreviewPanelController controller(true);
-    VoiceCommandPreviewOutcome event = readyOutcome("e1", VoiceCommandOutcomeKind::calendarEvent);
-    event.canonicalFields.remove("start");
-    event.canonicalFields.remove("end");
-    event.validation = { VoiceCommandValidationState::needsInput, { "start", "end" }, {}, QList<VoiceCommandValidationIssue> {} };
-    VoiceCommandTemporalClarification open;
-    open.start = VoiceCommandTemporalClarification::Clock { 9, 0, "Europe/Berlin", {} };
-    open.durationSeconds = 3600;
-    open.referenceNow = "2026-03-18T12:00:00Z";
-    open.dateChoices = { "2026-03-20", "2026-03-21" };
-    event.temporalClarification = open;
-    ASSERT_NO_FATAL_FAILURE(showPreview(rig, controller, planOf({ event, readyOutcome("n1") })));
+    ASSERT_NO_FATAL_FAILURE(showPreview(rig, controller, planOf({ dayOpenEvent("e1"), readyOutcome("n1") })));
     // The day line's menu: Space opens it, the arrows move to the second day, Return picks it.
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("voiceCommandPartialDate.menu"), "e1"));
     const qsizetype beforeDay = rig.store->localMutations().size();

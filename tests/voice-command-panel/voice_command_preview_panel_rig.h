@@ -126,4 +126,20 @@ inline std::optional<VoiceCommandPreviewPanelModel::Row> rowOf(const VoiceComman
     return std::nullopt;
 }
 
+// An event said for nine o'clock without its day: its row asks which day, offering two.
+inline VoiceCommandPreviewOutcome dayOpenEvent(const char* outcomeID)
+{
+    VoiceCommandPreviewOutcome event = voice_command_test::readyOutcome(outcomeID, VoiceCommandOutcomeKind::calendarEvent);
+    event.canonicalFields.remove("start");
+    event.canonicalFields.remove("end");
+    event.validation = { VoiceCommandValidationState::needsInput, { "start", "end" }, {}, QList<VoiceCommandValidationIssue> {} };
+    VoiceCommandTemporalClarification open;
+    open.start = VoiceCommandTemporalClarification::Clock { 9, 0, "Europe/Berlin", {} };
+    open.durationSeconds = 3600;
+    open.referenceNow = "2026-03-18T12:00:00Z";
+    open.dateChoices = { "2026-03-20", "2026-03-21" };
+    event.temporalClarification = open;
+    return event;
+}
+
 } // namespace venkal::voice_command_panel_test

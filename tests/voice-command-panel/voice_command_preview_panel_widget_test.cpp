@@ -6,6 +6,8 @@
 #include "voice-command-panel/cards/voice_command_panel_controls.h"
 #include "tests/voice-command-panel/voice_command_preview_panel_rig.h"
 #include "ui-kit/keyboard_focus.h"
+#include "ui-kit/shown_window_check.h"
+#include "app/shell/tarvo_palette.h"
 #include "voice-command-panel/hud/voice_command_preview_panel_controller.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 
@@ -724,6 +726,41 @@ TEST(VoiceCommandPreviewPanelWindow, AFieldEditRedrawsOnlyTheRowsItChanged)
     EXPECT_EQ(bodyOf("o1")->presentations(), before.value("o1"));
     EXPECT_EQ(bodyOf("o3")->presentations(), before.value("o3"));
     panel.dismiss();
+}
+
+// The preview and its question are drawn in the kit's look, light and dark: an item's check box,
+// the target's star, the original input's toggle, the day's menu button, Cancel and the row's
+// word actions are the panel's own painted controls, none of them one of the desktop's, and each
+// reads on its card.
+TEST(VoiceCommandPreviewPanelWindow, ThePreviewAndItsQuestionShowNoStockControl)
+{
+    const VoiceCommandPreviewPlan plan = planOf({ dayOpenEvent("e1"), readyOutcome("n1") });
+    for (const TarvoAppearanceMode mode : { TarvoAppearanceMode::light, TarvoAppearanceMode::dark }) {
+        SCOPED_TRACE(mode == TarvoAppearanceMode::dark ? "dark" : "light");
+        TarvoPalette::shared().apply(mode);
+        PreviewPanelOnScreen shown(plan);
+        ASSERT_TRUE(shown.panel.window() && shown.panel.view());
+        ASSERT_TRUE(testing::waitUntil([&] { return shown.panel.window()->isActiveWindow(); }, "the panel to hold the keyboard"));
+        // What the check would find stock is there to be found: the question's menu button shows.
+        auto* dayMenu = shown.panel.view()->findChild<QAbstractButton*>(QStringLiteral("voiceCommandPartialDate.menu"));
+        ASSERT_TRUE(dayMenu && dayMenu->isVisible());
+        auto* select = shown.panel.view()->findChild<QAbstractButton*>(QStringLiteral("vozudi-ridi-select-n1"));
+        ASSERT_TRUE(select && select->isVisible());
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(select);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::CheckBox);
+        QSet<QString> buttons;
+        for (const QAbstractButton* button : shown.panel.view()->findChildren<QAbstractButton*>())
+            buttons.insert(button->objectName());
+        for (const shown_window_check::Finding& finding : shown_window_check::check(*shown.panel.window())) {
+            const bool ofAButton = buttons.contains(finding.object.section(u'/', -1));
+            EXPECT_FALSE(finding.kind == QLatin1String("stock look") || (ofAButton && finding.kind == QLatin1String("low contrast")))
+                << finding.object.toStdString() << " " << finding.measured.toStdString() << ": " << finding.text.toStdString();
+        }
+        shown.panel.dismiss();
+        runPostedEvents();
+    }
+    TarvoPalette::shared().apply(TarvoAppearanceMode::light);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "ui-kit/plain_label.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/cards/voice_command_content_copy_button.h"
+#include "voice-command-panel/cards/voice_command_panel_buttons.h"
 #include "voice-commands/models/preview/voice_command_preview_plan.h"
 
 #include <QLabel>
@@ -23,7 +24,7 @@ VoiceCommandOriginalInputView::VoiceCommandOriginalInputView(Writer writer, bool
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* toggle = new QToolButton(this);
+    auto* toggle = new voice_command_panel_controls::PanelToolButton(this);
     toggle->setObjectName(QStringLiteral("vozudi-ridi-original-input.toggle"));
     toggle->setAutoRaise(true);
     toggle->setCheckable(true);

@@ -11,6 +11,7 @@
 #include "ui-kit/overlay_scroll_bar.h"
 #include "ui-kit/plain_label.h"
 #include "ui-kit/scheme_palette.h"
+#include "voice-command-panel/cards/voice_command_panel_buttons.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>
@@ -37,39 +38,6 @@ inline QLabel* plainLabel(const QString& objectName, QWidget* parent)
     label->setWordWrap(true);
     return label;
 }
-
-// The kit's focus ring around `control`, drawn while it holds the focus from the keyboard: the
-// desktop's style draws none on a button without a bevel (a flat one, a raised-on-hover one).
-inline void paintFocusRingOfUnbevelled(QWidget& control)
-{
-    if (!KeyboardFocus::showsRing(control))
-        return;
-    QPainter painter(&control);
-    painter.setRenderHint(QPainter::Antialiasing);
-    KeyboardFocus::paintRing(painter, continuousRoundedRect(QRectF(control.rect()), 6), VenkalControlLook::focusRing());
-}
-
-// Whether the desktop's style draws the button without a bevel: flat words, or a symbol raised
-// only on hover.
-inline bool unbevelled(const QPushButton& button) { return button.isFlat(); }
-inline bool unbevelled(const QToolButton& button) { return button.autoRaise(); }
-
-// A button of the panels that, without a bevel, shows where the keyboard is itself.
-template <typename Button>
-class RingedButton final : public Button {
-public:
-    using Button::Button;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        Button::paintEvent(event);
-        if (unbevelled(*this))
-            paintFocusRingOfUnbevelled(*this);
-    }
-};
-using PanelPushButton = RingedButton<QPushButton>;
-using PanelToolButton = RingedButton<QToolButton>;
 
 // Reached by Tab, and never the default button: the panels bind nothing to Return.
 inline QPushButton* button(const QString& objectName, QWidget* parent)

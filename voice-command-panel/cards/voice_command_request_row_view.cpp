@@ -19,7 +19,7 @@ namespace {
 
 QPushButton* requestRowButton(const QString& objectName, QWidget* parent)
 {
-    auto* button = new QPushButton(parent);
+    auto* button = new voice_command_panel_controls::PanelPushButton(parent);
     button->setObjectName(objectName);
     button->setFlat(true);
     button->setAutoDefault(false);

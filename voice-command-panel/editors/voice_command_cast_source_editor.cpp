@@ -4,6 +4,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/plain_label.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
+#include "voice-command-panel/cards/voice_command_panel_buttons.h"
 #include "voice-command-panel/preview/vozudi_ridi_create_button.h"
 
 #include <QHBoxLayout>
@@ -59,7 +60,7 @@ VoiceCommandCastSourceEditor::VoiceCommandCastSourceEditor(QWidget* parent)
     m_failure->hide();
     layout->addWidget(m_failure);
     auto* buttons = new QHBoxLayout;
-    m_cancel = new QPushButton(this);
+    m_cancel = new voice_command_panel_controls::PanelPushButton(this);
     m_cancel->setObjectName(QStringLiteral("vozudi-ridi-cast-cancel"));
     m_cancel->setFlat(true);
     m_cancel->setAutoDefault(false);

@@ -123,7 +123,7 @@ VoiceCommandPartialDateEditor::VoiceCommandPartialDateEditor(
     line->addStretch(1);
 
     const QString title = DateCopy::text(DateCopy::Key::chooseDate, m_language);
-    m_menuButton = new QToolButton(this);
+    m_menuButton = new voice_command_panel_controls::PanelToolButton(this);
     m_menuButton->setObjectName(QStringLiteral("voiceCommandPartialDate.menu"));
     m_menuButton->setAutoRaise(true);
     m_menuButton->setFocusPolicy(Qt::StrongFocus);
@@ -261,7 +261,7 @@ void VoiceCommandPartialDateEditor::makePopover()
     m_hintLabel->setObjectName(QStringLiteral("voiceCommandPartialDate.hint"));
     m_hintLabel->hide();
     stack->addWidget(m_hintLabel, 0, Qt::AlignHCenter);
-    m_use = new QPushButton(DateCopy::text(DateCopy::Key::useDate, m_language), m_popover);
+    m_use = new voice_command_panel_controls::PanelPushButton(DateCopy::text(DateCopy::Key::useDate, m_language), m_popover);
     m_use->setObjectName(QStringLiteral("voiceCommandPartialDate.use"));
     m_use->setAutoDefault(false);
     connect(m_use, &QPushButton::clicked, this, [this] { useCustomDate(); });

@@ -5,6 +5,7 @@
 #include "app/design/venkal_color_tokens.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/plain_label.h"
+#include "voice-command-panel/cards/voice_command_panel_buttons.h"
 #include "voice-command-panel/preview/vozudi_ridi_create_button.h"
 
 #include <QEvent>
@@ -46,7 +47,7 @@ VoiceCommandRequestEditor::VoiceCommandRequestEditor(QWidget* parent)
     layout->addWidget(m_source, 1);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    m_cancel = new QPushButton(this);
+    m_cancel = new voice_command_panel_controls::PanelPushButton(this);
     m_cancel->setObjectName(QStringLiteral("vozudi-ridi-request-cancel"));
     m_cancel->setFlat(true);
     m_cancel->setAutoDefault(false);

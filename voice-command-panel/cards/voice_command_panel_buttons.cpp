@@ -1,0 +1,176 @@
+#include "voice-command-panel/cards/voice_command_panel_buttons.h"
+
+#include "app/design/controls/venkal_button_model.h"
+#include "app/design/controls/venkal_control_look.h"
+#include "app/design/venkal_symbol_catalog.h"
+#include "app/shell/tarvo_palette.h"
+#include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/keyboard_focus.h"
+#include "ui-kit/painted_text.h"
+#include "ui-kit/symbol_glyph.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace venkal::voice_command_panel_controls {
+
+namespace {
+
+constexpr qreal kRadius = 6;
+constexpr qreal kBevelPadding = 12;
+constexpr qreal kChevronSide = 10;
+constexpr qreal kChevronGap = 4;
+
+// What every painted button shares: its opacity by state, the bevel or the pointer's tint, and
+// the ring; `content` draws the words (and symbol) in the colour given, inside the padding.
+template <typename Content>
+void paintPanelButton(QAbstractButton& button, bool bevelled, bool hovered, Content&& content)
+{
+    QPainter painter(&button);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(button.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.save();
+    painter.setOpacity(VenkalButtonStyleModel::opacity(button.isEnabled(), button.isDown()));
+    if (bevelled)
+        paintRoundedSurface(painter, frame, kRadius, VenkalControlLook::neutralFill(), VenkalControlLook::outline());
+    if (hovered && button.isEnabled() && !button.isDown()) {
+        QColor tint = VenkalControlLook::textPrimary();
+        tint.setAlphaF(tint.alphaF() * VenkalButtonStyleModel::hoverTintOpacity);
+        paintRoundedSurface(painter, frame, kRadius, tint, QColor());
+    }
+    const qreal padding = bevelled ? kBevelPadding : 0;
+    content(painter, QRectF(button.rect()).adjusted(padding, 0, -padding, 0), button.palette().color(QPalette::ButtonText));
+    painter.restore();
+    if (KeyboardFocus::showsRing(button))
+        KeyboardFocus::paintRing(painter, continuousRoundedRect(QRectF(button.rect()), kRadius), VenkalControlLook::focusRing());
+}
+
+void paintWords(QPainter& painter, const QRectF& room, const QFont& font, const QString& text, const QColor& colour, int alignment)
+{
+    painter.setFont(font);
+    painter.setPen(colour);
+    painted_text::draw(painter, room, alignment | Qt::AlignVCenter, text);
+}
+
+// A chevron for the tool button's arrow: the symbol font's, else nothing (the words still say it).
+void paintChevron(QPainter& painter, const QRectF& frame, Qt::ArrowType arrow, const QColor& colour)
+{
+    const QString name = arrow == Qt::DownArrow ? "chevron.down"_symbol
+        : arrow == Qt::UpArrow                  ? "chevron.up"_symbol
+        : arrow == Qt::LeftArrow                ? "chevron.left"_symbol
+                                                : "chevron.right"_symbol;
+    const VenkalControlLook::Symbol symbol = VenkalControlLook::symbol(name, kChevronSide);
+    if (!symbol.font.family().isEmpty())
+        drawSymbolGlyph(painter, frame, symbol.font, symbol.codepoint, colour);
+}
+
+} // namespace
+
+PanelPushButton::PanelPushButton(QWidget* parent)
+    : QPushButton(parent)
+{
+    KeyboardFocus::enable(*this, focusPolicy());
+}
+
+PanelPushButton::PanelPushButton(const QString& text, QWidget* parent)
+    : QPushButton(text, parent)
+{
+    KeyboardFocus::enable(*this, focusPolicy());
+}
+
+void PanelPushButton::paintEvent(QPaintEvent* event)
+{
+    if (!styleSheet().isEmpty()) {
+        // The panel's own sheet draws it; without a bevel it shows no focus, so the ring does.
+        QPushButton::paintEvent(event);
+        if (isFlat() && KeyboardFocus::showsRing(*this)) {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            KeyboardFocus::paintRing(painter, continuousRoundedRect(QRectF(rect()), kRadius), VenkalControlLook::focusRing());
+        }
+        return;
+    }
+    paintPanelButton(*this, !isFlat(), underMouse(), [this](QPainter& painter, const QRectF& room, const QColor& colour) {
+        paintWords(painter, room, font(), text(), colour, Qt::AlignHCenter);
+    });
+}
+
+PanelToolButton::PanelToolButton(QWidget* parent)
+    : QToolButton(parent)
+{
+    KeyboardFocus::enable(*this, focusPolicy());
+}
+
+QSize PanelToolButton::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    qreal width = std::ceil(metrics.horizontalAdvance(text()));
+    if (arrowType() != Qt::NoArrow)
+        width += kChevronSide + kChevronGap;
+    if (!autoRaise())
+        width += 2 * kBevelPadding;
+    return QSize(int(width) + 4, std::max(24, int(std::ceil(metrics.height())) + 6));
+}
+
+void PanelToolButton::paintEvent(QPaintEvent*)
+{
+    paintPanelButton(*this, !autoRaise(), underMouse(), [this](QPainter& painter, const QRectF& room, const QColor& colour) {
+        QRectF words = room;
+        if (arrowType() != Qt::NoArrow) {
+            paintChevron(painter, QRectF(room.left() + 2, room.top(), kChevronSide, room.height()), arrowType(), colour);
+            words.setLeft(room.left() + 2 + kChevronSide + kChevronGap);
+        }
+        if (!text().isEmpty())
+            paintWords(painter, words, font(), text(), colour, arrowType() != Qt::NoArrow ? Qt::AlignLeft : Qt::AlignHCenter);
+    });
+}
+
+PanelCheckBox::PanelCheckBox(QWidget* parent)
+    : QCheckBox(parent)
+{
+    KeyboardFocus::enable(*this, focusPolicy());
+}
+
+PanelCheckBox::PanelCheckBox(const QString& text, QWidget* parent)
+    : QCheckBox(text, parent)
+{
+    KeyboardFocus::enable(*this, focusPolicy());
+}
+
+QSize PanelCheckBox::sizeHint() const
+{
+    if (text().isEmpty())
+        return QSize(boxSide + 4, boxSide + 4);
+    const QFontMetricsF metrics(font());
+    return QSize(boxSide + 8 + int(std::ceil(metrics.horizontalAdvance(text()))) + 2, std::max(boxSide + 4, int(std::ceil(metrics.height()))));
+}
+
+void PanelCheckBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const TarvoPaletteValues& colours = TarvoPalette::shared().current();
+    painter.save();
+    painter.setOpacity(VenkalButtonStyleModel::opacity(isEnabled(), isDown()));
+    const QRectF box(2, (height() - boxSide) / 2.0, boxSide, boxSide);
+    const bool checked = checkState() != Qt::Unchecked;
+    if (checked) {
+        paintRoundedSurface(painter, box, 4, colours.brand, QColor());
+        const bool partial = checkState() == Qt::PartiallyChecked;
+        const VenkalControlLook::Symbol mark = VenkalControlLook::symbol(partial ? "minus"_symbol : "checkmark"_symbol, 11);
+        if (!mark.font.family().isEmpty())
+            drawSymbolGlyph(painter, box, mark.font, mark.codepoint, colours.textOnAccent);
+    } else {
+        paintRoundedSurface(painter, box, 4, VenkalControlLook::inputSurface(), VenkalControlLook::inputOutline(), 1.5);
+    }
+    if (!text().isEmpty())
+        paintWords(painter, QRectF(box.right() + 8, 0, width() - box.right() - 8, height()), font(), text(),
+            palette().color(QPalette::WindowText), Qt::AlignLeft);
+    painter.restore();
+    if (KeyboardFocus::showsRing(*this))
+        KeyboardFocus::paintRing(painter, continuousRoundedRect(box.adjusted(-1, -1, 1, 1), 5), VenkalControlLook::focusRing());
+}
+
+} // namespace venkal::voice_command_panel_controls

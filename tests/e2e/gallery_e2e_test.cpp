@@ -732,9 +732,22 @@ protected:
 
         const SpokenClip clip = SpokenClip::make(QStringLiteral("hello from venkal"), session->logDirectory());
         ASSERT_TRUE(clip.error.isEmpty()) << clip.error.toStdString();
-        // The error goes by itself.
+        // The error keeps the recording and offers it again for a while: the person discards it.
+        const QString discard = interface_language::localized(language, QString::fromUtf8("丢弃"), QStringLiteral("Discard"));
         ASSERT_NO_FATAL_FAILURE(pictureStatusPhase(
-            QStringLiteral("error_json"), "error", QStringLiteral("status-error"), clip, [] {}, languageName, appearance, language));
+            QStringLiteral("error_json"), "error", QStringLiteral("status-error"), clip,
+            [&] {
+                EXPECT_TRUE(waitUntil(
+                    [&] {
+                        for (const AccessibleTree::Node& node : tree->findNamed(*venkal, discard)) {
+                            if ((tree->states(node) & gallery_atspi::showingState) && tree->doAction(node, { QStringLiteral("Press") }))
+                                return true;
+                        }
+                        return false;
+                    },
+                    "the error panel's Discard"));
+            },
+            languageName, appearance, language));
         ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
         // The voice command's preview of one note, closed with Escape: the panel's own controls
         // in every run, CI's too.

@@ -670,7 +670,7 @@ TEST_F(DictationEndToEnd, AnAnswersControlCharactersNeverReachATerminalAsKeys)
         QByteArray text = received;
         text.replace("\x1b[200~", "").replace("\x1b[201~", "");
         for (const char byte : text) {
-            EXPECT_TRUE(byte >= 0x20 && byte != 0x7F || byte == '\t')
+            EXPECT_TRUE((byte >= 0x20 && byte != 0x7F) || byte == '\t')
                 << "a control byte reached the program: " << received.toHex(' ').toStdString();
         }
         EXPECT_TRUE(text.startsWith("echo one two[2J three")) << text.toStdString();

@@ -17,8 +17,9 @@ inline void hideSystemApplications()
 {
     const QString none = QDir::cleanPath(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/../no-system-data"));
     ASSERT_TRUE(QDir().mkpath(none));
-    if (QFile::exists(QStringLiteral("/usr/share/mime/mime.cache")) && !QFile::exists(none + QStringLiteral("/mime")))
+    if (QFile::exists(QStringLiteral("/usr/share/mime/mime.cache")) && !QFile::exists(none + QStringLiteral("/mime"))) {
         ASSERT_TRUE(QFile::link(QStringLiteral("/usr/share/mime"), none + QStringLiteral("/mime")));
+    }
     qputenv("XDG_DATA_DIRS", QFile::encodeName(none));
 }
 

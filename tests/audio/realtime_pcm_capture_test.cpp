@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -245,10 +247,11 @@ TEST(RealtimeAudioCaptureTest, AWriterHeldThroughAFiveSecondBurstCatchesUpAndKee
     auto engine = std::make_unique<FileFedInputEngine>(file);
     auto* feeder = engine.get();
     feeder->burstWithoutPause = true;
-    std::atomic<bool> release { false };
-    RealtimePCMSink sink = [&](const QByteArray&) -> Result<Done, AudioRecordingFailure> {
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The writer stays stalled until the feed is over: it blocks on the release, not on a time.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    RealtimePCMSink sink = [released](const QByteArray&) -> Result<Done, AudioRecordingFailure> {
+        released.wait();
         return Done {};
     };
     std::atomic<int> failures { 0 };
@@ -256,8 +259,9 @@ TEST(RealtimeAudioCaptureTest, AWriterHeldThroughAFiveSecondBurstCatchesUpAndKee
     auto capture = RealtimeAudioCapture::create(std::move(engine), path, sink, [&] { ++failures; });
     ASSERT_TRUE(capture);
     ASSERT_TRUE((*capture)->start());
-    ASSERT_TRUE(eventually([&] { return failures > 0 || feeder->finishedFeeding(); }));
-    release = true;
+    const bool fed = eventually([&] { return failures > 0 || feeder->finishedFeeding(); });
+    release.set_value();
+    ASSERT_TRUE(fed);
     EXPECT_TRUE((*capture)->stop());
     EXPECT_EQ(failures, 0);
     EXPECT_FALSE((*capture)->hasEnded());

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -94,7 +96,7 @@ TEST(SystemLifecycleNotices, ATerminationSignalEndsTheProgramWhateverIsOpen)
             SystemLifecycleNotices notices;
             notices.installTerminationSignalHandlers(std::chrono::milliseconds(200));
             // A step of the way out that never ends.
-            QObject::connect(&notices, &LifecycleNotices::willTerminate, [] { std::this_thread::sleep_for(std::chrono::minutes(5)); });
+            QObject::connect(&notices, &LifecycleNotices::willTerminate, [] { std::promise<void>().get_future().wait(); });
             QTimer::singleShot(0, [] { ::raise(SIGTERM); });
             QApplication::exec();
             std::_Exit(0);

@@ -21,7 +21,7 @@
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/painted_text.h"
-#include "ui-kit/plain_label.h"
+#include "ui-kit/plain_text.h"
 #include "ui-kit/symbol_glyph.h"
 #include "ui-kit/tracked_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
@@ -654,7 +654,7 @@ QWidget* AgentEditorSheetWidget::builtInHeader()
         QStringLiteral("xmark"), 13, QFont::Bold, &TarvoPaletteValues::textSecondary, header);
     close->setObjectName(QStringLiteral("close"));
     close->setSquare(30, &TarvoPaletteValues::neutralFill, 1);
-    close->setToolTip(m_model->closeLabel());
+    setPlainToolTip(*close, m_model->closeLabel());
     close->setAccessibleName(m_model->closeLabel());
     connect(close, &QAbstractButton::clicked, this, [this] { requestClose(); });
     row->addWidget(close, 0, Qt::AlignTop);
@@ -663,7 +663,7 @@ QWidget* AgentEditorSheetWidget::builtInHeader()
         keycap->setText(m_model->draft().shortcut.displayString());
         keycap->setVisible(m_model->hasShortcut());
         summary->setText(m_model->builtInCapabilitySummary());
-        close->setToolTip(m_model->closeLabel());
+        setPlainToolTip(*close, m_model->closeLabel());
     });
     return header;
 }
@@ -816,7 +816,7 @@ QWidget* AgentEditorSheetWidget::shortcutControls(std::function<QColor()> accent
         QStringLiteral("xmark"), 12, QFont::Bold, &TarvoPaletteValues::textSecondary, group);
     clear->setObjectName(QStringLiteral("clear-shortcut"));
     clear->setSquare(32, &TarvoPaletteValues::neutralFill, 0.72);
-    clear->setToolTip(m_model->clearShortcutLabel());
+    setPlainToolTip(*clear, m_model->clearShortcutLabel());
     clear->setAccessibleName(m_model->clearShortcutLabel());
     connect(clear, &QAbstractButton::clicked, this, [this] { m_model->clearShortcut(); });
     row->addWidget(clear);

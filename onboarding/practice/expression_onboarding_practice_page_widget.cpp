@@ -636,6 +636,7 @@ void ExpressionOnboardingPracticePageWidget::refresh()
     runPulseFramesWhileSomethingMoves();
     m_instruction->setText(m_shown.instruction);
     m_resultTitle->setText(m_shown.resultTitle);
+    m_editor->setFieldName(m_shown.resultTitle);
     m_resultFootnote->setText(m_shown.resultFootnote);
     m_placeholder->setText(m_shown.resultPlaceholder);
     m_placeholder->setVisible(practice.output.isEmpty());

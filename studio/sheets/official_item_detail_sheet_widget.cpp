@@ -55,6 +55,7 @@ OfficialItemDetailSheetWidget::OfficialItemDetailSheetWidget(OfficialItemDetailS
 {
     using Model = OfficialItemDetailSheetModel;
     setObjectName(QStringLiteral("official-item-detail-sheet"));
+    setAccessibleName(m_model->title());
     setFixedWidth(official_sheet::width);
     setMinimumHeight(Model::minimumHeight);
     setMaximumHeight(Model::maximumHeight);

@@ -13,6 +13,7 @@
 #include "app/shell/root/tarvo_sheet_factories.h"
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
 #include "tests/studio/page/studio_page_fixture.h"
+#include "tests/support/hovered_tool_tip.h"
 #include "tests/support/qt_test_printing.h"
 #include "tests/support/test_wait.h"
 #include "ui-kit/keyboard_focus.h"
@@ -340,13 +341,24 @@ TEST_F(StudioAgentsPageTest, CardsShowOutsideTextAsWritten)
             EXPECT_EQ(label->text(), expected) << which;
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << which << ": " << expected.toStdString();
         }
-        // The tooltip, which Qt reads as markup when it looks like it, shows the summary as written too.
-        QTextDocument tip;
-        tip.setHtml(card->summaryLabel()->toolTip());
-        EXPECT_EQ(tip.toPlainText(), text) << which;
+        // The tooltip, which Qt reads as markup when it looks like it, shows the summary as written
+        // too, and a screen reader hears it as written (not its escaped form).
+        EXPECT_EQ(testing::hoveredToolTip(*card->summaryLabel()), text) << which;
+        EXPECT_EQ(testing::accessibleDescription(*card->summaryLabel()), text) << which;
+        // The card's Edit names the item as written, to the eye and to a screen reader.
+        auto* edit = card->findChild<StudioCardIconButton*>();
+        if (!edit)
+            edit = card->window()->findChild<StudioCardIconButton*>(
+                QStringLiteral("discover.edit.") + QStringLiteral("official.writing_check"));
+        ASSERT_TRUE(edit) << which;
+        EXPECT_EQ(edit->accessibleName(), QStringLiteral("Edit ") + title) << which;
+        EXPECT_EQ(testing::hoveredToolTip(*edit), QStringLiteral("Edit ") + title) << which;
+        EXPECT_EQ(testing::accessibleDescription(*edit), QStringLiteral("Edit ") + title) << which;
     };
     std::unique_ptr<StudioAgentsPage> shown = std::make_unique<StudioAgentsPage>(*root, services());
     shown->resize(1100, 900);
+    // Shown, so that the pointer's rest brings up the tooltips.
+    shown->show();
     ASSERT_TRUE(waitUntil([&] { return shown->discoverView() && shown->discoverView()->card(QStringLiteral("official.writing_check")); },
         "the Discover card"));
     expectWritten(shown->discoverView()->card(QStringLiteral("official.writing_check")), name, summary, "Discover");

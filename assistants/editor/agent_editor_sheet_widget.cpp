@@ -28,6 +28,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -917,13 +918,20 @@ QWidget* AgentEditorSheetWidget::modeTabs()
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(20, 4, 20, 0);
     row->setSpacing(4);
+    // One mode is shown, always: Space or a click on it keeps it checked, as its page stays.
+    auto* shown = new QButtonGroup(bar);
+    shown->setExclusive(true);
     const auto addGroup = [&](const QList<ExpressionAgentMode>& modes) {
         for (ExpressionAgentMode mode : modes) {
             auto* tab = new AgentEditorModeTab(m_model->modeTitle(mode), m_model->draft().mode == mode, bar);
             tab->setObjectName(QStringLiteral("tab-") + rawValue(mode));
+            shown->addButton(tab);
             // Toggled, not clicked: a screen reader's action on a checkable button toggles it
-            // without a click.
-            connect(tab, &QAbstractButton::toggled, this, [this, mode] { m_model->selectCustomMode(mode); });
+            // without a click. The tab that gives way is toggled too.
+            connect(tab, &QAbstractButton::toggled, this, [this, mode](bool checked) {
+                if (checked)
+                    m_model->selectCustomMode(mode);
+            });
             row->addWidget(tab);
         }
     };

@@ -11,6 +11,7 @@
 #include "tests/studio/official_sheets_fixture.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 
@@ -172,15 +173,19 @@ TEST_F(OfficialItemEditSheetTest, TheSheetOpensOnDoneAndEscapeAnswersOnlyTheQues
     ASSERT_TRUE(accessible);
     EXPECT_EQ(accessible->role(), QAccessible::Dialog);
     EXPECT_EQ(accessible->text(QAccessible::Name), title->text());
-    ASSERT_TRUE(testing::waitUntil([&] { return sheet->isVisible(); }, "the sheet to show"));
-    ASSERT_TRUE(sheet->focusWidget());
-    EXPECT_EQ(sheet->focusWidget()->objectName(), QStringLiteral("official-item-done"));
+    QApplication::setActiveWindow(sheet.data());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.data()));
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("official-item-done"));
 
+    // Remove pressed from the keyboard, as a person who came by Tab does.
     auto* remove = sheet->findChild<OfficialItemRemoveButtonWidget*>();
     ASSERT_TRUE(remove);
-    remove->findChild<VenkalButtonWidget*>("official-item-remove")->click();
+    auto* removal = remove->findChild<VenkalButtonWidget*>("official-item-remove");
+    removal->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(removal, Qt::Key_Space);
     ASSERT_TRUE(remove->confirmation());
-    QWidget* answering = sheet->focusWidget();
+    QWidget* answering = QApplication::focusWidget();
     ASSERT_TRUE(answering);
     EXPECT_TRUE(remove->confirmation()->isAncestorOf(answering)) << answering->objectName().toStdString();
     QTest::keyClick(answering, Qt::Key_Escape);

@@ -27,20 +27,8 @@ TEST_F(SmartActionsFlowTest, AnOfficialTitleCutToItsStoredLengthEndsInAnEllipsis
 {
     const QString whole = QStringLiteral("Grammar and style check for long documents, letters and every kind of note");
     ASSERT_GT(whole.size(), 60);
-    QJsonObject catalog = FakeOfficialCatalogFunction::catalog();
-    QJsonArray entries = catalog.value(QStringLiteral("entries")).toArray();
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        QJsonObject item = entries.at(i).toObject();
-        if (item.value(QStringLiteral("id")).toString() != QLatin1String("official.writing_check"))
-            continue;
-        QJsonObject copies = item.value(QStringLiteral("copy")).toObject();
-        QJsonObject english = copies.value(QStringLiteral("en")).toObject();
-        english.insert(QStringLiteral("name"), whole);
-        copies.insert(QStringLiteral("en"), english);
-        item.insert(QStringLiteral("copy"), copies);
-        entries.replace(i, item);
-    }
-    catalog.insert(QStringLiteral("entries"), entries);
+    const QJsonObject catalog = testing::catalogWithEnglishCopy(FakeOfficialCatalogFunction::catalog(),
+        QStringLiteral("official.writing_check"), { { QStringLiteral("name"), whole } });
 
     for (const QString& name : { whole, QStringLiteral("Writing Check") }) {
         SCOPED_TRACE(name.toStdString());

@@ -13,6 +13,7 @@
 #include "app/shell/root/tarvo_sheet_factories.h"
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
 #include "tests/studio/page/studio_page_fixture.h"
+#include "tests/support/discover_fixture.h"
 #include "tests/support/hovered_tool_tip.h"
 #include "tests/support/qt_test_printing.h"
 #include "tests/support/test_wait.h"
@@ -310,21 +311,8 @@ TEST_F(StudioAgentsPageTest, CardsShowOutsideTextAsWritten)
 {
     const QString name = QStringLiteral("<b>x</b> &amp; <a href=\"https://example.com\">link</a>");
     const QString summary = QStringLiteral("<h1>Heading</h1> <b>bold</b> &amp; more");
-    QJsonObject catalog = *testing::FakeOfficialCatalogFunction::catalogOf(QStringLiteral("studio"));
-    QJsonArray entries = catalog.value(QStringLiteral("entries")).toArray();
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        QJsonObject item = entries.at(i).toObject();
-        if (item.value(QStringLiteral("id")).toString() != QLatin1String("official.writing_check"))
-            continue;
-        QJsonObject copies = item.value(QStringLiteral("copy")).toObject();
-        QJsonObject english = copies.value(QStringLiteral("en")).toObject();
-        english.insert(QStringLiteral("name"), name);
-        english.insert(QStringLiteral("summary"), summary);
-        copies.insert(QStringLiteral("en"), english);
-        item.insert(QStringLiteral("copy"), copies);
-        entries.replace(i, item);
-    }
-    catalog.insert(QStringLiteral("entries"), entries);
+    const QJsonObject catalog = testing::catalogWithEnglishCopy(*testing::FakeOfficialCatalogFunction::catalogOf(QStringLiteral("studio")),
+        QStringLiteral("official.writing_check"), { { QStringLiteral("name"), name }, { QStringLiteral("summary"), summary } });
     function.setCatalog(catalog);
     resultOf(host->refreshDiscoverCatalog(), "the refresh");
     ASSERT_EQ(add(QStringLiteral("official.writing_check")), DiscoverAddResult::added);

@@ -305,6 +305,27 @@ TEST_F(StudioAgentsPageTest, TheKeyboardFollowsTheReadingOrderAndStaysWhereItWas
     }
 }
 
+// A remote server names itself: the App Connections card's icon tip shows that name as written,
+// never a large red "X" or a link.
+TEST_F(StudioAgentsPageTest, AConnectedAppsTipShowsTheServersNameAsWritten)
+{
+    const QString name = QStringLiteral("<font size=40 color=red>X</font> <a href=\"https://example.com\">link</a> &amp;");
+    VoiceWorkflowConnectorConfig server;
+    server.id = QUuid::createUuid();
+    server.kind = VoiceWorkflowConnectorKind::remoteMCP;
+    server.displayName = name;
+    StudioConnectedAppIcons icons({ server }, QStringLiteral("No apps"), InterfaceLanguage::english);
+    icons.resize(300, 24);
+    icons.show();
+    QWidget* icon = nullptr;
+    for (QWidget* child : icons.findChildren<QWidget*>()) {
+        if (!child->toolTip().isEmpty())
+            icon = child;
+    }
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(testing::hoveredToolTip(*icon), name);
+}
+
 // A catalog's name and summary and an assistant's name and instructions come from outside: each
 // card shows them as written, never read as markup.
 TEST_F(StudioAgentsPageTest, CardsShowOutsideTextAsWritten)

@@ -22,6 +22,7 @@
 #include "app/shell/tarvo_appearance_mode.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
@@ -104,8 +105,20 @@ TEST_F(StudioAgentsPageTest, HeroTabsAndResources)
     find<StudioOverviewCard>(*shown, QStringLiteral("studio.overview.connections"))->actionButton()->click();
     EXPECT_TRUE(root->isStudioAppConnectionsPresented());
 
+    // A screen reader hears which section is selected, and the change.
+    const auto selectedTabs = [&] {
+        QStringList selected;
+        for (const char* name : { "studio.tab.discover", "studio.tab.mine" }) {
+            QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(find<StudioPrimaryTab>(*shown, QString::fromLatin1(name)));
+            if (tab && tab->state().selectable && tab->state().selected)
+                selected << QString::fromLatin1(name);
+        }
+        return selected;
+    };
+    EXPECT_EQ(selectedTabs(), QStringList { QStringLiteral("studio.tab.discover") });
     find<StudioPrimaryTab>(*shown, QStringLiteral("studio.tab.mine"))->click();
     EXPECT_EQ(root->agentsSection(), AgentsSection::mine);
+    EXPECT_EQ(selectedTabs(), QStringList { QStringLiteral("studio.tab.mine") });
     ASSERT_TRUE(shown->mineView());
     EXPECT_TRUE(find<QWidget>(*shown, QStringLiteral("studio.mine.customEmpty")));
     find<QAbstractButton>(*shown, QStringLiteral("studio.mine.createAgent"))->click();

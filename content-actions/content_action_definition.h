@@ -77,6 +77,8 @@ struct ContentActionDefinition {
 struct ContentActionPresentationItem {
     ContentActionDefinition definition;
     QString title;
+    // The whole name when `title` shows it cut ("…"): what a screen reader reads of the item.
+    QString wholeTitle;
 
     friend bool operator==(const ContentActionPresentationItem&, const ContentActionPresentationItem&) = default;
 };

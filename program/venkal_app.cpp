@@ -120,6 +120,7 @@
 #include "voice-lab/workspace/hub_benchmark_lab_host.h"
 #include "audio/audio_input_device_history_store.h"
 #include "dictation/routes/recording_request_context.h"
+#include "ui-kit/plain_text.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -669,7 +670,7 @@ void VenkalApp::refreshTray()
         = MenuBarIconRenderer::desktopTheme(QGuiApplication::palette(), DesktopAppearance::shared().colorScheme());
     m_tray->setIcon(MenuBarIconRenderer::icon(model, TarvoPalette::shared().success(), desktop));
     m_menuBar->setMenuPalette(desktop);
-    m_tray->setToolTip(model.accessibilityLabel());
+    m_tray->setToolTip(plainToolTip(model.accessibilityLabel()));
     m_tray->setAccessibleLabel(model.accessibilityLabel());
 }
 

@@ -8,6 +8,8 @@
 #include <QTextDocumentFragment>
 #include <QWidget>
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 
 namespace venkal::AccessibleRole {
@@ -20,6 +22,8 @@ constexpr const char* hiddenProperty = "venkalAccessibleHidden";
 constexpr const char* checkedProperty = "venkalAccessibleChecked";
 constexpr const char* markedProperty = "venkalAccessibleMarked";
 
+constexpr const char* kitProperties[] = { roleProperty, hiddenProperty, selectedProperty, checkedProperty, markedProperty };
+
 bool hiddenFromTools(const QWidget& widget)
 {
     return widget.property(hiddenProperty).toBool();
@@ -28,8 +32,18 @@ bool hiddenFromTools(const QWidget& widget)
 class KitAccessibleWidget final : public QAccessibleWidget {
 public:
     explicit KitAccessibleWidget(QWidget* widget)
-        : QAccessibleWidget(widget, QAccessible::Client)
+        : QAccessibleWidget(widget, naturalRole(*widget))
     {
+    }
+
+    // The role Qt's own interface would give a widget that was given a state here but no role.
+    static QAccessible::Role naturalRole(const QWidget& widget)
+    {
+        if (qobject_cast<const QAbstractButton*>(&widget))
+            return QAccessible::Button;
+        if (qobject_cast<const QLabel*>(&widget) || qobject_cast<const TrackedTextLabel*>(&widget))
+            return QAccessible::StaticText;
+        return QAccessible::Client;
     }
 
     QAccessible::Role role() const override
@@ -152,7 +166,12 @@ private:
 QAccessibleInterface* kitAccessibleFactory(const QString&, QObject* object)
 {
     auto* widget = qobject_cast<QWidget*>(object);
-    if (!widget || (!widget->property(roleProperty).isValid() && !widget->property(hiddenProperty).isValid()))
+    if (!widget)
+        return nullptr;
+    // A widget given any of the kit's roles or states reads through the kit.
+    const bool kit = std::any_of(std::begin(kitProperties), std::end(kitProperties),
+        [widget](const char* property) { return widget->property(property).isValid(); });
+    if (!kit)
         return nullptr;
     return new KitAccessibleWidget(widget);
 }
@@ -210,8 +229,12 @@ namespace {
 // `firstIsChange`: the first setting counts as a change too.
 void setAnnouncedState(QWidget& widget, const char* property, bool value, QAccessible::State changed, bool firstIsChange)
 {
+    installFactoryOnce();
     const QVariant before = widget.property(property);
     widget.setProperty(property, value);
+    // Qt's own interface knows nothing of the state: ours reads it from now on.
+    if (!before.isValid())
+        takeOver(widget);
     if (before.isValid() ? before.toBool() == value : !firstIsChange)
         return;
     QAccessibleStateChangeEvent event(&widget, changed);
@@ -237,7 +260,11 @@ void setChecked(QWidget& widget, bool checked)
 
 void setMarked(QWidget& item, bool marked)
 {
+    installFactoryOnce();
+    const bool first = !item.property(markedProperty).isValid();
     item.setProperty(markedProperty, marked);
+    if (first)
+        takeOver(item);
 }
 
 }  // namespace venkal::AccessibleRole

@@ -34,6 +34,7 @@
 #include "voice-command-panel/result/voice_command_effect_result_presentation.h"
 #include "voice-command-panel/result/voice_command_mail_open_action.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
+#include "ui-kit/plain_text.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -971,7 +972,7 @@ void VoiceCommandPreviewPanelWidget::refresh()
     m_title->setTitle(title, VoiceCommandEffectResultPresentation::headerSymbol(castTitle));
     setAccessibleName(title);
     m_close->setAccessibleName(Copy::text(Key::cancel, m_model->language()));
-    m_close->setToolTip(m_close->accessibleName());
+    setPlainToolTip(*m_close, m_close->accessibleName());
     if (const std::shared_ptr<VoiceCommandPreviewStore>& store = m_model->store()) {
         // Everything the plan holds, as plain text: the outcomes in scope, what nobody handled,
         // what was said.
@@ -1014,7 +1015,7 @@ void VoiceCommandPreviewPanelWidget::refresh()
         setText(m_footerMail, Copy::text(shown, m_model->language()));
         m_footerMail->setAccessibleName(m_footerMail->text());
         m_footerMail->setEnabled(!(opening && opening->isOpening()));
-        m_footerMail->setToolTip(failedHere ? Copy::text(Key::openMailFailed, m_model->language()) : QString());
+        setPlainToolTip(*m_footerMail, failedHere ? Copy::text(Key::openMailFailed, m_model->language()) : QString());
     }
     if (m_confirm->text() != m_model->confirmTitle()) {
         m_confirm->setText(m_model->confirmTitle());
@@ -1397,7 +1398,7 @@ void VoiceCommandPreviewPanelWidget::applyRow(RowView& view)
         if (row.offersTargetDefaults) {
             using CardText = VoiceCommandOutcomeCardTexts::Text;
             const QString tip = VoiceCommandOutcomeCardTexts::text(CardText::targetDefaults, language);
-            view.preference->setToolTip(tip);
+            setPlainToolTip(*view.preference, tip);
             view.preference->setAccessibleName(tip);
         }
         // The status area: the failed edit, the saving, or what the outcome needs.
@@ -1622,7 +1623,7 @@ void VoiceCommandPreviewPanelWidget::applyTargetRow(RowView& view, bool shown)
     setText(view.targetButton, target.selectedLabel + chevron);
     view.targetButton->setEnabled(target.enabled);
     view.targetButton->setAccessibleName(target.label);
-    view.targetButton->setAccessibleDescription(target.selectedLabel + QStringLiteral(", ")
+    setPlainDescription(*view.targetButton, target.selectedLabel + QStringLiteral(", ")
         + Copy::text(target.expanded ? Key::expanded : Key::collapsed, language));
     // The places, made again only when they change.
     if (!view.shownTargetRow || view.shownTargetRow->options != target.options) {

@@ -4,6 +4,7 @@
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/controls/venkal_modal_header_widget.h"
 #include "app/design/feedback/venkal_toast_presenter.h"
+#include "app/localization/venkal_copy.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/tarvo_palette.h"
 #include "app/shell/venkal_sheet_window.h"
@@ -13,6 +14,7 @@
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/rounded_surface_widget.h"
 #include "ui-kit/tracked_text.h"
+#include "ui-kit/plain_text.h"
 
 #include <QBoxLayout>
 #include <QEasingCurve>
@@ -71,14 +73,16 @@ dictionary_view::ChipLabel* snippetSheetChip(const QString& text, QWidget* paren
     return chip;
 }
 
+// `label` is the tooltip beside the row; a screen reader, which hears the button alone, gets
+// `accessibleName`, which names the snippet too.
 dictionary_view::SymbolButton* snippetActionButton(const QString& symbol, dictionary_view::PaletteColour tint,
-    const QString& name, const QString& label, QWidget* parent)
+    const QString& name, const QString& label, const QString& accessibleName, QWidget* parent)
 {
     auto* button = new dictionary_view::SymbolButton(symbol, 13, QFont::Bold, &TarvoPaletteValues::textOnAccent, parent);
     button->setObjectName(name);
     button->setSquare(CommonTextManagerSheetModel::actionSide, tint, 0.92);
-    button->setAccessibleName(label);
-    button->setToolTip(label);
+    button->setAccessibleName(accessibleName);
+    setPlainToolTip(*button, label);
     return button;
 }
 
@@ -345,14 +349,19 @@ QWidget* CommonTextManagerSheetWidget::buildRow(const CommonTextSnippet& snippet
     const QUuid id = snippet.id;
     auto* actions = new QHBoxLayout;
     actions->setSpacing(CommonTextManagerSheetModel::actionSpacing);
+    const VenkalCopy named(model->language());
+    const QStringList title { snippet.title };
     auto* copy = snippetActionButton(QStringLiteral("doc.on.doc"), &TarvoPaletteValues::brand, QStringLiteral("copy"),
-        model->text(QStringLiteral("复制"), QStringLiteral("Copy")), card);
+        model->text(QStringLiteral("复制"), QStringLiteral("Copy")),
+        named.templateText(QStringLiteral("复制“{0}”"), QStringLiteral("Copy \u201C{0}\u201D"), title), card);
     connect(copy, &QAbstractButton::clicked, copy, [model, id] { model->copySnippet(id); });
     auto* edit = snippetActionButton(QStringLiteral("square.and.pencil"), &TarvoPaletteValues::warning,
-        QStringLiteral("edit"), model->text(QStringLiteral("编辑"), QStringLiteral("Edit")), card);
+        QStringLiteral("edit"), model->text(QStringLiteral("编辑"), QStringLiteral("Edit")),
+        named.templateText(QStringLiteral("编辑“{0}”"), QStringLiteral("Edit \u201C{0}\u201D"), title), card);
     connect(edit, &QAbstractButton::clicked, edit, [model, id] { model->edit(id); });
     auto* remove = snippetActionButton(QStringLiteral("trash.fill"), &TarvoPaletteValues::danger, QStringLiteral("delete"),
-        model->text(QStringLiteral("删除"), QStringLiteral("Delete")), card);
+        model->text(QStringLiteral("删除"), QStringLiteral("Delete")),
+        named.templateText(QStringLiteral("删除“{0}”"), QStringLiteral("Delete \u201C{0}\u201D"), title), card);
     connect(remove, &QAbstractButton::clicked, remove, [model, id] { model->deleteSnippet(id); });
     for (QWidget* button : { static_cast<QWidget*>(copy), static_cast<QWidget*>(edit), static_cast<QWidget*>(remove) })
         actions->addWidget(button, 0, Qt::AlignTop);

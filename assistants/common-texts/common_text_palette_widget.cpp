@@ -6,6 +6,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/colour_contrast.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/plain_text.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -166,7 +167,7 @@ void CommonTextPaletteWidget::build()
         m_empty = new QWidget(this);
         m_empty->setObjectName(QStringLiteral("empty"));
         m_empty->setAccessibleName(presentation.emptyTitle);
-        m_empty->setAccessibleDescription(presentation.emptyBody);
+        setPlainDescription(*m_empty, presentation.emptyBody);
         return;
     }
     m_entries = new QScrollArea(this);
@@ -207,7 +208,7 @@ void CommonTextPaletteWidget::build()
                 HUDPaint::text(painter, QRectF(frame.left(), frame.top() + titleHeight + 4, frame.width(), previewHeight),
                     entry.preview, previewFont, CommonTextPaletteWidget::cardDetailColour(), 2, 1.0, Qt::AlignLeft | Qt::AlignTop);
             });
-        main->setAccessibleDescription(entry.preview);
+        setPlainDescription(*main, entry.preview);
         main->setGeometry(CommonTextPaletteModel::rowHorizontalPadding, (rowHeight - mainHeight) / 2, ceilInt(mainWidth),
             mainHeight);
         const QString copyLabel = presentation.copyLabel;

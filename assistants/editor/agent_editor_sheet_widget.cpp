@@ -21,13 +21,14 @@
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/painted_text.h"
-#include "ui-kit/plain_label.h"
+#include "ui-kit/plain_text.h"
 #include "ui-kit/symbol_glyph.h"
 #include "ui-kit/tracked_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -654,7 +655,7 @@ QWidget* AgentEditorSheetWidget::builtInHeader()
         QStringLiteral("xmark"), 13, QFont::Bold, &TarvoPaletteValues::textSecondary, header);
     close->setObjectName(QStringLiteral("close"));
     close->setSquare(30, &TarvoPaletteValues::neutralFill, 1);
-    close->setToolTip(m_model->closeLabel());
+    setPlainToolTip(*close, m_model->closeLabel());
     close->setAccessibleName(m_model->closeLabel());
     connect(close, &QAbstractButton::clicked, this, [this] { requestClose(); });
     row->addWidget(close, 0, Qt::AlignTop);
@@ -663,7 +664,7 @@ QWidget* AgentEditorSheetWidget::builtInHeader()
         keycap->setText(m_model->draft().shortcut.displayString());
         keycap->setVisible(m_model->hasShortcut());
         summary->setText(m_model->builtInCapabilitySummary());
-        close->setToolTip(m_model->closeLabel());
+        setPlainToolTip(*close, m_model->closeLabel());
     });
     return header;
 }
@@ -816,7 +817,7 @@ QWidget* AgentEditorSheetWidget::shortcutControls(std::function<QColor()> accent
         QStringLiteral("xmark"), 12, QFont::Bold, &TarvoPaletteValues::textSecondary, group);
     clear->setObjectName(QStringLiteral("clear-shortcut"));
     clear->setSquare(32, &TarvoPaletteValues::neutralFill, 0.72);
-    clear->setToolTip(m_model->clearShortcutLabel());
+    setPlainToolTip(*clear, m_model->clearShortcutLabel());
     clear->setAccessibleName(m_model->clearShortcutLabel());
     connect(clear, &QAbstractButton::clicked, this, [this] { m_model->clearShortcut(); });
     row->addWidget(clear);
@@ -917,13 +918,20 @@ QWidget* AgentEditorSheetWidget::modeTabs()
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(20, 4, 20, 0);
     row->setSpacing(4);
+    // One mode is shown, always: Space or a click on it keeps it checked, as its page stays.
+    auto* shown = new QButtonGroup(bar);
+    shown->setExclusive(true);
     const auto addGroup = [&](const QList<ExpressionAgentMode>& modes) {
         for (ExpressionAgentMode mode : modes) {
             auto* tab = new AgentEditorModeTab(m_model->modeTitle(mode), m_model->draft().mode == mode, bar);
             tab->setObjectName(QStringLiteral("tab-") + rawValue(mode));
+            shown->addButton(tab);
             // Toggled, not clicked: a screen reader's action on a checkable button toggles it
-            // without a click.
-            connect(tab, &QAbstractButton::toggled, this, [this, mode] { m_model->selectCustomMode(mode); });
+            // without a click. The tab that gives way is toggled too.
+            connect(tab, &QAbstractButton::toggled, this, [this, mode](bool checked) {
+                if (checked)
+                    m_model->selectCustomMode(mode);
+            });
             row->addWidget(tab);
         }
     };

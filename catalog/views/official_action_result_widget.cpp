@@ -5,6 +5,7 @@
 #include "app/design/controls/venkal_button_widget.h"
 #include "app/design/controls/venkal_selectable_text_widget.h"
 #include "ui-kit/tracked_text.h"
+#include "ui-kit/plain_text.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -171,7 +172,7 @@ OfficialActionResultWidget::OfficialActionResultWidget(OfficialStructuredResult 
     m_copy = new VenkalButtonWidget(button, footer);
     m_copy->setObjectName(QStringLiteral("official.result.copy"));
     m_copy->setAccessibleName(m_model->copyTitle());
-    m_copy->setToolTip(m_model->copyTitle());
+    setPlainToolTip(*m_copy, m_model->copyTitle());
     m_copy->setFixedSize(OfficialActionResultLayout::footerHeight, OfficialActionResultLayout::footerHeight);
     connect(m_copy, &QAbstractButton::clicked, m_model, &OfficialActionResultModel::copy);
     // At the footer's end, with or without the receipt beside it.

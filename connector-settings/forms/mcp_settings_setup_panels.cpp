@@ -10,7 +10,7 @@
 #include "connector-settings/view/mcp_settings_labels.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
 #include "ui-kit/painted_text.h"
-#include "ui-kit/plain_label.h"
+#include "ui-kit/plain_text.h"
 
 #include <QDesktopServices>
 #include <QScrollArea>
@@ -115,7 +115,7 @@ public:
         setFixedHeight(34);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setMinimumWidth(60);
-        setToolTip(m_text);
+        setPlainToolTip(*this, m_text);
     }
     const QString& text() const { return m_text; }
 

@@ -20,7 +20,7 @@
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/painted_text.h"
-#include "ui-kit/plain_label.h"
+#include "ui-kit/plain_text.h"
 #include "ui-kit/rounded_surface_widget.h"
 
 #include <QAbstractButton>
@@ -117,7 +117,7 @@ public:
             return;
         setText(title);
         m_health = health;
-        setToolTip(title);
+        setPlainToolTip(*this, title);
         // Read as it shows: the title, then the health word on its own line.
         setAccessibleName(title + QLatin1Char('\n') + health);
         update();
@@ -629,7 +629,7 @@ void MCPSettingsStudioWidget::sync()
 
     const Preset preset = state.selectedPreset;
     m_title->setText(mcp_settings_preset::title(preset, language));
-    m_title->setToolTip(m_title->text());
+    setPlainToolTip(*m_title, m_title->text());
     m_logo->update();
     m_method->setText(mcp_settings_preset::connectionMethodLabel(preset, language));
     m_statusWord->setText(healthWord(preset));

@@ -16,6 +16,7 @@
 #include "ui-kit/menu_rows.h"
 #include "ui-kit/scheme_palette.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
+#include "ui-kit/plain_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -267,7 +268,7 @@ void StudioIntentPreferencesWidget::rebuildRows()
         }
         QLabel* selection = mcp_settings_labels::styled(
             row.selectionTitle, VenkalTextStyle::body, QStringLiteral("studio-preference-selection"), m_rowsContent);
-        selection->setToolTip(row.selectionTitle);
+        setPlainToolTip(*selection, row.selectionTitle);
         selection->setMinimumWidth(40);
         selection->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         QPalette primary = selection->palette();
@@ -278,9 +279,9 @@ void StudioIntentPreferencesWidget::rebuildRows()
         auto* chevron = new StudioPreferenceChevronButton(m_rowsContent);
         chevron->setObjectName(pickerButtonName(row.kind));
         chevron->setEnabled(row.isEnabled);
-        chevron->setToolTip(row.accessibilityTitle);
+        setPlainToolTip(*chevron, row.accessibilityTitle);
         chevron->setAccessibleName(row.accessibilityTitle + QStringLiteral(", ") + row.title);
-        chevron->setAccessibleDescription(row.selectionTitle);
+        setPlainDescription(*chevron, row.selectionTitle);
         connect(chevron, &QAbstractButton::clicked, this, [this, kind = row.kind] { m_model.openPicker(kind); });
         line->addWidget(chevron);
         column->addLayout(line);

@@ -8,6 +8,7 @@
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/painted_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
+#include "ui-kit/plain_text.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -48,7 +49,7 @@ void MCPSettingsAppCardWidget::refresh()
 {
     const InterfaceLanguage language = m_model.language();
     setAccessibleName(mcp_settings_preset::title(m_preset, language));
-    setAccessibleDescription(mcp_settings_preset::connectionMethodLabel(m_preset, language));
+    setPlainDescription(*this, mcp_settings_preset::connectionMethodLabel(m_preset, language));
     update();
 }
 

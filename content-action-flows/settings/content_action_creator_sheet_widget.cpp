@@ -9,6 +9,7 @@
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/painted_text.h"
 #include "ui-kit/tracked_text.h"
+#include "ui-kit/plain_text.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -117,7 +118,7 @@ void ContentActionResultSwitch::sync()
 {
     m_text->setChecked(m_model.outputMode() == ContentActionOutputMode::text);
     m_create->setChecked(m_model.outputMode() == ContentActionOutputMode::create);
-    setAccessibleDescription(m_model.resultTitle(m_model.outputMode()));
+    setPlainDescription(*this, m_model.resultTitle(m_model.outputMode()));
 }
 
 void ContentActionResultSwitch::keyPressEvent(QKeyEvent* event)

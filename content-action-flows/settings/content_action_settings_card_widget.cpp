@@ -12,6 +12,7 @@
 #include "ui-kit/painted_text.h"
 #include "ui-kit/rounded_surface_widget.h"
 #include "ui-kit/tracked_text.h"
+#include "ui-kit/plain_text.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -47,7 +48,7 @@ public:
         , m_symbol(symbol)
     {
         setAccessibleName(label);
-        setToolTip(label);
+        setPlainToolTip(*this, label);
         setFixedSize(19, 24);
         setCursor(Qt::PointingHandCursor);
     }
@@ -229,9 +230,9 @@ QWidget* ContentActionSettingsCardWidget::buildHeading()
                                  VenkalButtonMetrics::of(VenkalButtonSize::medium).labelPixelSize),
         [] { return TarvoPalette::shared().current().textPrimary; });
     auto* menu = new QMenu(m_addMenu);
-    m_addFromCatalog = menu->addAction(model->addFromCatalogTitle());
+    m_addFromCatalog = menu->addAction(plainMenuText(model->addFromCatalogTitle()));
     connect(m_addFromCatalog, &QAction::triggered, model, &ContentActionSettingsListModel::addFromCatalog);
-    m_createOwn = menu->addAction(model->createOwnTitle());
+    m_createOwn = menu->addAction(plainMenuText(model->createOwnTitle()));
     connect(m_createOwn, &QAction::triggered, model, &ContentActionSettingsListModel::createOwn);
     // The menu's items follow the configuration and the catalog as it opens.
     connect(menu, &QMenu::aboutToShow, this, [this] {
@@ -364,9 +365,9 @@ QWidget* ContentActionSettingsCardWidget::buildRow(const ContentActionSettingsLi
     auto* information = new SettingsInformationCell(widget);
     information->setObjectName(QStringLiteral("information"));
     information->setAccessibleName(row.title);
-    information->setAccessibleDescription(row.detail);
+    setPlainDescription(*information, row.detail);
     if (row.model.canEditParameters) {
-        information->setToolTip(model->editParametersLabel());
+        setPlainToolTip(*information, model->editParametersLabel());
         information->setCursor(Qt::PointingHandCursor);
     }
     auto* info = new QHBoxLayout(information);
@@ -413,7 +414,7 @@ QWidget* ContentActionSettingsCardWidget::buildRow(const ContentActionSettingsLi
     auto* toggle = new VenkalSwitchWidget(showCell);
     toggle->setObjectName(QStringLiteral("show"));
     toggle->setAccessibleName(model->columnShowTitle());
-    toggle->setToolTip(model->columnShowTitle());
+    setPlainToolTip(*toggle, model->columnShowTitle());
     toggle->setChecked(!row.isHidden);
     connect(toggle, &QAbstractButton::toggled, model,
         [model, id](bool shown) { QTimer::singleShot(0, model, [model, id, shown] { model->setShown(id, shown); }); });

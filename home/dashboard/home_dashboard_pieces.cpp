@@ -5,6 +5,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/tracked_text.h"
+#include "ui-kit/plain_text.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -28,7 +29,7 @@ HomeSparklineWidget::HomeSparklineWidget(
         auto* bar = new QWidget(this);
         bar->setObjectName(QStringLiteral("home-trend-bar"));
         const QString description = i < descriptions.size() ? descriptions[i] : QString();
-        bar->setToolTip(description);
+        setPlainToolTip(*bar, description);
         bar->setAccessibleName(label + QStringLiteral(", ") + description);
         m_bars.append(bar);
     }
@@ -235,7 +236,7 @@ QWidget* homeShortcutKeycap(const HomeDashboardView& view, const std::optional<H
     auto* keycap = new VenkalKeycapWidget(VenkalKeycapModel { glyph, HomeDashboardView::keycapWidth(glyph), 30 }, parent);
     const QString label = view.shortcutAccessibilityLabel(glyph, HomeDashboardView::isShortcutConfigured(shortcut));
     keycap->setAccessibleName(label);
-    keycap->setToolTip(label);
+    setPlainToolTip(*keycap, label);
     return keycap;
 }
 

@@ -12,6 +12,7 @@
 #include "home/history/home_history_list_widget.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "ui-kit/tracked_text.h"
+#include "ui-kit/plain_text.h"
 
 #include <QBoxLayout>
 
@@ -246,9 +247,9 @@ QWidget* HomeDashboardWidget::buildCardHeader(QWidget* parent, const QString& ti
         edit->setObjectName(QStringLiteral("home-capability-edit"));
         edit->setFixedSize(24, 24);
         edit->setEnabled(bool(open));
-        edit->setToolTip(m_view.editTooltip(bool(open)));
+        setPlainToolTip(*edit, m_view.editTooltip(bool(open)));
         edit->setAccessibleName(m_view.editAccessibleName(title));
-        edit->setAccessibleDescription(edit->toolTip());
+        setPlainDescription(*edit, edit->toolTip());
         if (open)
             connect(edit, &QAbstractButton::clicked, this, [open] { open(); });
         shortcutRow->addWidget(edit, 0, Qt::AlignVCenter);
@@ -333,7 +334,7 @@ QWidget* HomeDashboardWidget::buildPrimaryRow(QWidget* parent)
     toggle->setCheckable(true);
     toggle->setChecked(m_view.dictationMode == DictationMode::enhanced);
     toggle->setAccessibleName(m_view.dictationModeAccessibilityLabel());
-    toggle->setToolTip(dictation_mode::summary(m_view.dictationMode, m_view.language));
+    setPlainToolTip(*toggle, dictation_mode::summary(m_view.dictationMode, m_view.language));
     connect(toggle, &QAbstractButton::toggled, this, [onSet = m_view.onSetDictationMode](bool on) {
         if (onSet)
             onSet(on ? DictationMode::enhanced : DictationMode::fast);
@@ -387,7 +388,7 @@ QWidget* HomeDashboardWidget::buildCrossLanguageCard(QWidget* parent)
         auto* target = new VenkalButtonWidget(model, content);
         target->setObjectName(QStringLiteral("home-translation-target"));
         target->setEnabled(bool(m_view.onEditCrossLanguage));
-        target->setToolTip(m_view.editTooltip(bool(m_view.onEditCrossLanguage)));
+        setPlainToolTip(*target, m_view.editTooltip(bool(m_view.onEditCrossLanguage)));
         connect(target, &QAbstractButton::clicked, this, [onEdit = m_view.onEditCrossLanguage] {
             if (onEdit)
                 onEdit();

@@ -24,6 +24,7 @@
 #include "home/history/home_history_hub_list.h"
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/keyboard_focus.h"
+#include "ui-kit/plain_text.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -406,7 +407,7 @@ namespace {
 void exposeTutorialCard(VenkalDashboardPromptCardWidget& card, const VenkalDashboardPromptCardModel& model)
 {
     card.setAccessibleName(model.title);
-    card.setAccessibleDescription(model.detail);
+    setPlainDescription(card, model.detail);
     AccessibleRole::set(card, QAccessible::Grouping);
 }
 

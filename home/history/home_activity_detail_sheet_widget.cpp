@@ -10,6 +10,7 @@
 #include "learning/views/dictionary_view_parts.h"
 #include "ui-kit/colour_contrast.h"
 #include "ui-kit/tracked_text.h"
+#include "ui-kit/plain_text.h"
 
 #include <QBoxLayout>
 #include <QMessageBox>
@@ -127,7 +128,7 @@ HomeActivityDetailSheetWidget::~HomeActivityDetailSheetWidget()
 void HomeActivityDetailSheetWidget::syncConfirmation()
 {
     if (m_model->confirmsClear() && !m_confirmation) {
-        auto* dialog = new QMessageBox(this);
+        auto* dialog = new PlainMessageBox(this);
         dialog->setObjectName(QStringLiteral("home-activity-detail-clear-confirmation"));
         dialog->setTextFormat(Qt::PlainText);
         dialog->setIcon(QMessageBox::NoIcon);

@@ -14,6 +14,7 @@
 #include "learning/views/dictionary_view_parts.h"
 #include "ui-kit/painted_text.h"
 #include "ui-kit/tracked_text.h"
+#include "ui-kit/plain_text.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -85,7 +86,7 @@ public:
     // the menu it opens).
     QAction* addItem(const QString& title)
     {
-        auto* action = new QAction(title, this);
+        auto* action = new QAction(plainMenuText(title), this);
         m_items.append(action);
         return action;
     }
@@ -368,7 +369,7 @@ QWidget* HomeHistoryListWidget::buildRow(const HomeDashboardActivity& row, QWidg
             auto* tip = new LearningTipButton(m_model->learningTipLabel(*row.learningCard), controls);
             tip->setObjectName(QStringLiteral("history-learning-tip"));
             tip->setAccessibleName(m_model->learningTipAccessibilityLabel(*row.learningCard));
-            tip->setAccessibleDescription(m_model->learningTipAccessibilityValue(*row.learningCard));
+            setPlainDescription(*tip, m_model->learningTipAccessibilityValue(*row.learningCard));
             connect(tip, &QAbstractButton::clicked, this, [model = m_model.get(), row] { model->pressLearningTip(row); });
             controlsRow->addWidget(tip, 0, Qt::AlignVCenter);
         }

@@ -15,6 +15,7 @@
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/painted_text.h"
 #include "ui-kit/tracked_text.h"
+#include "ui-kit/plain_text.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -320,7 +321,7 @@ QWidget* LearningCardHUDRootView::buildFooter(QWidget* parent)
                                                       : texts.text(QStringLiteral("查看详情"), QStringLiteral("Details"));
             details->setLabel(word, VenkalTypography::font(VenkalTextStyle::body), 28);
             details->setAccessibleName(word);
-            details->setAccessibleDescription(word);
+            setPlainDescription(*details, word);
             connect(details, &QAbstractButton::clicked, this, [this] { runAction(m_actions.onDetails); });
             column->addWidget(details, 0, Qt::AlignLeft);
         }

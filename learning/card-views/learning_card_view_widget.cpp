@@ -15,6 +15,7 @@
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/painted_text.h"
+#include "ui-kit/plain_text.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -350,7 +351,7 @@ private:
         setEnabled(!unavailable);
         const QString label = copy.text(isPlaying() ? Copy::Key::stopReading : Copy::Key::readAloud);
         setAccessibleName(label);
-        setToolTip(noService ? copy.text(Copy::Key::noSpeechService) : unavailable ? copy.text(Copy::Key::noLocalVoice) : label);
+        setPlainToolTip(*this, noService ? copy.text(Copy::Key::noSpeechService) : unavailable ? copy.text(Copy::Key::noLocalVoice) : label);
         update();
     }
 

@@ -355,6 +355,12 @@ QString PersonalDictionaryManagerModel::selectionAccessibilityLabel(const Person
     return copy.templateText(QStringLiteral("选择 {0}"), QStringLiteral("Select {0}"), { entry.preferred });
 }
 
+QString PersonalDictionaryManagerModel::editAccessibilityLabel(const PersonalDictionaryEntry& entry) const
+{
+    return VenkalCopy(language()).templateText(
+        QStringLiteral("编辑“{0}”"), QStringLiteral("Edit \u201C{0}\u201D"), { entry.preferred });
+}
+
 QString PersonalDictionaryManagerModel::deleteAccessibilityLabel(const PersonalDictionaryEntry& entry) const
 {
     return VenkalCopy(language()).templateText(

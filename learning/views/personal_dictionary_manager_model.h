@@ -137,6 +137,7 @@ public:
     QList<Chip> chips(const PersonalDictionaryEntry& entry) const;
     int confirmationCount(const QUuid& entryID) const;
     QString selectionAccessibilityLabel(const PersonalDictionaryEntry& entry) const;
+    QString editAccessibilityLabel(const PersonalDictionaryEntry& entry) const;
     QString deleteAccessibilityLabel(const PersonalDictionaryEntry& entry) const;
     bool isSelected(const QUuid& entryID) const { return m_selectedEntryIDs.contains(entryID); }
     // More than 50 characters or more than 5 words.

@@ -533,8 +533,8 @@ QWidget* PersonalDictionaryManagerWidget::buildEntryRow(const PersonalDictionary
             QStringLiteral("square.and.pencil"), 14, QFont::Bold, &TarvoPaletteValues::textOnAccent, card);
         edit->setObjectName(QStringLiteral("edit"));
         edit->setSquare(32, &TarvoPaletteValues::brand, 0.92);
-        // A screen reader names what the glyph shows.
-        edit->setAccessibleName(model->text(QStringLiteral("编辑"), QStringLiteral("Edit")));
+        // A screen reader names what the glyph shows, and the term it is for.
+        edit->setAccessibleName(model->editAccessibilityLabel(entry));
         connect(edit, &QAbstractButton::clicked, edit, [model, entry] { model->editEntry(entry); });
         auto* remove = new dictionary_view::SymbolButton(
             QStringLiteral("trash.fill"), 13, QFont::Bold, &TarvoPaletteValues::textOnAccent, card);

@@ -8,6 +8,7 @@
 #include "app/design/venkal_color_tokens.h"
 #include "app/design/venkal_typography.h"
 #include "platform/session/desktop_reduce_motion.h"
+#include "ui-kit/accessible_role.h"
 #include "ui-kit/keyboard_focus.h"
 
 #include <QAbstractButton>
@@ -378,6 +379,12 @@ void VenkalOnboardingChromeWidget::takeFocus(const VenkalOnboardingChromeFocus& 
         // Return meant for the action would close the onboarding.
         m_heldPrimary = action;
         m_heldRing = focus.showsRing;
+        // The bar holds the keyboard for the action until it can be taken: a screen reader
+        // hears which action, unavailable for now, rather than a nameless filler.
+        const auto* button = qobject_cast<const QAbstractButton*>(target);
+        const QString held = !target->accessibleName().isEmpty() ? target->accessibleName() : button ? button->text() : QString();
+        AccessibleRole::set(*m_actions, QAccessible::Grouping);
+        m_actions->setAccessibleName(held);
         m_actions->setFocus(Qt::OtherFocusReason);
         return;
     }

@@ -14,6 +14,7 @@
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/painted_text.h"
 #include "ui-kit/tracked_text.h"
+#include "ui-kit/plain_text.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -133,7 +134,7 @@ public:
         for (qsizetype at = 0; at < m_items.size(); ++at)
             titles.append(m_items.at(at).title);
         setAccessibleName(titles.join(QStringLiteral(", ")));
-        setAccessibleDescription(m_items.value(active).title);
+        setPlainDescription(*this, m_items.value(active).title);
         update();
     }
     void setPulsePhase(qreal phase)
@@ -635,6 +636,7 @@ void ExpressionOnboardingPracticePageWidget::refresh()
     runPulseFramesWhileSomethingMoves();
     m_instruction->setText(m_shown.instruction);
     m_resultTitle->setText(m_shown.resultTitle);
+    m_editor->setFieldName(m_shown.resultTitle);
     m_resultFootnote->setText(m_shown.resultFootnote);
     m_placeholder->setText(m_shown.resultPlaceholder);
     m_placeholder->setVisible(practice.output.isEmpty());
@@ -908,8 +910,8 @@ void ExpressionOnboardingVoiceWorkflowPageWidget::refresh()
 {
     for (qsizetype at = 0; at < m_apps.size(); ++at) {
         const OnboardingAppleApps::ConnectionState state = m_sheet.appleApps().state(OnboardingAppleApps::kinds[size_t(at)]);
-        m_apps.at(at)->setAccessibleDescription(appleConnectionStatus(state, m_language));
-        m_apps.at(at)->setToolTip(appleConnectionStatus(state, m_language));
+        setPlainDescription(*m_apps.at(at), appleConnectionStatus(state, m_language));
+        setPlainToolTip(*m_apps.at(at), appleConnectionStatus(state, m_language));
         m_apps.at(at)->setProperty("symbol", appleConnectionSymbol(state));
         for (QWidget* child : m_apps.at(at)->findChildren<QWidget*>())
             child->update();

@@ -45,6 +45,11 @@ ExpressionOnboardingTextEditorWidget::ExpressionOnboardingTextEditorWidget(std::
     });
 }
 
+void ExpressionOnboardingTextEditorWidget::setFieldName(const QString& name)
+{
+    m_edit->setAccessibleName(name);
+}
+
 void ExpressionOnboardingTextEditorWidget::activate()
 {
     if (m_inputs.isEditable)

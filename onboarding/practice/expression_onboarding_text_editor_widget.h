@@ -22,6 +22,8 @@ public:
     // Shows `text` (written only when it differs) and the inputs' look; starts the focus
     // sequence of a new trigger.
     void update(const QString& text, const ExpressionOnboardingTextEditorModel::Inputs& inputs);
+    // The field's name for a screen reader: the title shown above it.
+    void setFieldName(const QString& name);
     VenkalTrackedTextEdit* textEdit() const { return m_edit; }
     // For tests: how an attempt is scheduled (a timer of 0.03 s in the program).
     void setScheduler(std::function<void(double, std::function<void()>)> schedule) { m_schedule = std::move(schedule); }

@@ -13,6 +13,7 @@
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/painted_text.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
+#include "ui-kit/plain_text.h"
 
 #include <QFontMetrics>
 #include <QIcon>
@@ -237,9 +238,9 @@ void VenkalOnboardingAppleAppIconWidget::setState(State state)
         updateGeometry();
     }
     const std::optional<QString> shown = onboarding_apple_app::status(state, m_language);
-    setToolTip(shown.value_or(m_name));
+    setPlainToolTip(*this, shown.value_or(m_name));
     setAccessibleName(m_name);
-    setAccessibleDescription(shown.value_or(appText(m_language, "未连接", "Not connected")));
+    setPlainDescription(*this, shown.value_or(appText(m_language, "未连接", "Not connected")));
     // Only a refused app is a button, for the pointer and for the keyboard.
     setCursor(state == State::denied ? Qt::PointingHandCursor : Qt::ArrowCursor);
     KeyboardFocus::enable(*this, state == State::denied ? Qt::StrongFocus : Qt::NoFocus);

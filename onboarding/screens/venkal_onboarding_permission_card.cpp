@@ -7,7 +7,7 @@
 #include "app/design/venkal_typography.h"
 #include "app/localization/venkal_copy.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/plain_label.h"
+#include "ui-kit/plain_text.h"
 #include "ui-kit/colour_contrast.h"
 
 #include <QAbstractButton>
@@ -263,7 +263,7 @@ void VenkalOnboardingPermissionCardWidget::apply()
         break;
     }
     setAccessibleName(m_card.title);
-    setAccessibleDescription(m_card.problem.value_or(m_card.why));
+    setPlainDescription(*this, m_card.problem.value_or(m_card.why));
     m_enable->setAccessibleName(state);
 }
 

@@ -6,7 +6,7 @@
 #include "onboarding/screens/venkal_onboarding_permission_card.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
-#include "ui-kit/plain_label.h"
+#include "ui-kit/plain_text.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -69,7 +69,7 @@ void VenkalOnboardingReadinessChoiceWidget::update(Choice choice, bool selected)
     m_line->setText(m_choice.unavailableReason.value_or(m_choice.detail));
     setColour(m_line, m_choice.unavailableReason ? VenkalControlLook::warning() : VenkalControlLook::textSecondary());
     setAccessibleName(m_choice.title);
-    setAccessibleDescription(m_line->text());
+    setPlainDescription(*this, m_line->text());
     // Checked is how assistive tools read the selected card.
     setCheckable(true);
     setChecked(m_selected);

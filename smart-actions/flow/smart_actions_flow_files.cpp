@@ -12,6 +12,7 @@
 #include "smart-actions/flow/smart_actions_texts.h"
 #include "smart-actions/flow/smart_processing_file_picker_host.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
+#include "ui-kit/plain_text.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -118,7 +119,7 @@ QCoro::Task<std::optional<QString>> SmartActionsFlow::presentSmartProcessingFile
     dialog->setNameFilters(ContentActionSourceProcessor::supportedNameFilters());
     dialog->setObjectName(QStringLiteral("venkal-smart-actions-file-picker"));
     dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    dialog->setToolTip(smart_actions_texts::pickerMessage(lang));
+    setPlainToolTip(*dialog, smart_actions_texts::pickerMessage(lang));
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

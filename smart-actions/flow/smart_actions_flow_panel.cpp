@@ -11,7 +11,9 @@
 #include "app/hub/hub_panel_state.h"
 #include "app/hub/hub_recording_state.h"
 #include "app/hub/hub_user_data_state.h"
+#include "app/catalog/official_catalog.h"
 #include "app/home/discover_state.h"
+#include "app/localization/text_characters.h"
 #include "smart-actions/flow/smart_actions_texts.h"
 #include "smart-actions/panel/smart_translate_hud_controller.h"
 #include "smart-actions/panel/smart_translate_hud_presentation.h"
@@ -87,6 +89,19 @@ ContentActionPresentationItem SmartActionsFlow::presentationItem(const ContentAc
         item.title = title(*action, language());
     else
         item.title = definition.title;
+    // A stored official title keeps the first 60 characters of the catalog's name: the chip says
+    // it is cut, and names the item whole.
+    if (definition.origin == ContentActionOrigin::official) {
+        const std::shared_ptr<const OfficialCatalog>& catalog = m_hub->userData().workspace().discover.cachedCatalog;
+        const OfficialCatalogEntry* entry = catalog ? catalog->entry(definition.id) : nullptr;
+        const std::optional<OfficialCatalogCopy> copy
+            = entry ? entry->localizedCopy(OfficialCatalog::languageCode(language())) : std::nullopt;
+        const QString name = copy ? copy->name.trimmed() : QString();
+        if (TextCharacters::count(name) > TextCharacters::count(item.title) && TextCharacters::prefix(name, 60) == item.title) {
+            item.wholeTitle = name;
+            item.title += QStringLiteral("…");
+        }
+    }
     return item;
 }
 

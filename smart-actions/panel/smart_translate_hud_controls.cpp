@@ -7,6 +7,7 @@
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/tracked_text.h"
+#include "ui-kit/plain_text.h"
 
 #include <QDateTime>
 #include <QEnterEvent>
@@ -36,7 +37,7 @@ HUDTileButton* HUDTileButton::make(const Look& look, QWidget* parent, const QStr
     auto button = new HUDTileButton(look, parent);
     button->setObjectName(name);
     button->setAccessibleName(label);
-    button->setToolTip(label);
+    setPlainToolTip(*button, label);
     button->setEnabled(isEnabled);
     QObject::connect(button, &QAbstractButton::clicked, button, [action = std::move(action)] {
         if (action)

@@ -18,7 +18,7 @@
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/overlay_scroll_bar.h"
-#include "ui-kit/plain_label.h"
+#include "ui-kit/plain_text.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QEnterEvent>
@@ -197,9 +197,9 @@ QWidget* SmartTranslateHUDViewWidget::buildActionStrip(QWidget* parent)
             run.leadingSymbol = item.definition.systemImageName;
         auto button = new HUDChipButton(run, frame);
         button->setObjectName(QStringLiteral("official.action.") + id + QStringLiteral(".run"));
-        button->setAccessibleName(item.title);
-        button->setAccessibleDescription(item.definition.helpText);
-        button->setToolTip(item.definition.helpText);
+        button->setAccessibleName(item.wholeTitle.isEmpty() ? item.title : item.wholeTitle);
+        setPlainDescription(*button, item.definition.helpText);
+        setPlainToolTip(*button, item.definition.helpText);
         button->setEnabled(!blocked && !m_presentation.invalidOfficialParameterActionIDs.contains(id));
         connect(button, &QAbstractButton::clicked, this, [this, item] {
             runPresentationCallback(m_presentation.onActionExecute, item);
@@ -225,7 +225,7 @@ QWidget* SmartTranslateHUDViewWidget::buildActionStrip(QWidget* parent)
                 disclosure->animateGlyphColourFrom(arrowColour(wasOpen));
             disclosure->setObjectName(QStringLiteral("official.action.") + id + QStringLiteral(".options"));
             disclosure->setAccessibleName(look.expansionLabel(isOpen));
-            disclosure->setAccessibleDescription(look.expansionHint(item));
+            setPlainDescription(*disclosure, look.expansionHint(item));
             disclosure->setCheckable(true);
             disclosure->setChecked(isOpen);
             disclosure->setEnabled(!blocked);
@@ -269,7 +269,7 @@ QWidget* SmartTranslateHUDViewWidget::buildActionStrip(QWidget* parent)
             menu->setAttribute(Qt::WA_DeleteOnClose);
             menu->setObjectName(QStringLiteral("smart-actions-more-actions-menu"));
             for (const ContentActionPresentationItem& item : m_presentation.moreActionOptions) {
-                QAction* action = menu->addAction(item.title);
+                QAction* action = menu->addAction(plainMenuText(item.title));
                 action->setObjectName(QStringLiteral("official.action.") + item.definition.id + QStringLiteral(".run"));
                 action->setEnabled(!m_presentation.invalidOfficialParameterActionIDs.contains(item.definition.id));
                 connect(action, &QAction::triggered, this, [this, item] {
@@ -339,7 +339,7 @@ QWidget* SmartTranslateHUDViewWidget::buildExpansionPanel(QWidget* parent)
     TrackedTextLabel* title = textLabel(
         panel, look.expansionTitle(item), HUDPaint::figtree(HUDPaint::Face::semibold, 12), look.hudPrimaryText());
     title->setObjectName(QStringLiteral("smart-actions-expansion-title"));
-    title->setToolTip(look.expansionTitle(item));
+    setPlainToolTip(*title, look.expansionTitle(item));
     title->setFixedHeight(16);
     column->addWidget(title);
 
@@ -509,7 +509,7 @@ QWidget* SmartTranslateHUDViewWidget::buildParameterGroup(
             auto menu = new QMenu(menuButton);
             menu->setAttribute(Qt::WA_DeleteOnClose);
             for (const QString& option : menuOptions(kind)) {
-                QAction* action = menu->addAction(OfficialParameterLabels::valueLabel(option, key, language));
+                QAction* action = menu->addAction(plainMenuText(OfficialParameterLabels::valueLabel(option, key, language)));
                 connect(action, &QAction::triggered, this,
                     [values, key, option, report] { report(values.withOption(key, option)); });
             }
@@ -743,7 +743,7 @@ QWidget* SmartTranslateHUDViewWidget::buildResultFooter(QWidget* parent)
         toggle->setObjectName(QStringLiteral("smart-actions-result-expand"));
         const QString label = expanded ? look.collapseResultText() : look.expandResultText();
         toggle->setAccessibleName(label);
-        toggle->setToolTip(label);
+        setPlainToolTip(*toggle, label);
         connect(toggle, &QAbstractButton::clicked, this, [this] { toggleResultExpansion(); });
         row->addWidget(toggle);
     }

@@ -13,7 +13,7 @@
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/animation_clock.h"
 #include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/plain_label.h"
+#include "ui-kit/plain_text.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QHBoxLayout>
@@ -192,7 +192,7 @@ QWidget* SmartTranslateHUDViewWidget::buildStatusRow(QWidget* parent)
         auto close = new VenkalModalCloseButtonWidget(30, row);
         close->setObjectName(QStringLiteral("smart-actions-close"));
         close->setAccessibleName(look.closeLabel());
-        close->setToolTip(look.closeLabel());
+        setPlainToolTip(*close, look.closeLabel());
         connect(close, &QAbstractButton::clicked, this, [this] {
             runPresentationCallback(m_presentation.onClose);
         });

@@ -7,6 +7,7 @@
 #include "app/shell/tarvo_palette.h"
 #include "smart-actions/panel/smart_processing_action.h"
 #include "studio/page/studio_card_rules.h"
+#include "studio/page/studio_card_widgets.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
@@ -87,7 +88,8 @@ StudioAgentCardValues values(
     card.symbol = modeSymbol(agent.mode, appearance);
     if (isSelected)
         card.selectionAccent = flowAccent(agent.flowKind(), appearance);
-    card.editLabel = interface_language::localized(language, QString::fromUtf8("编辑助手"), QStringLiteral("Edit agent"));
+    // Named with the assistant, as the other cards' buttons are with their item.
+    card.editLabel = studio_parts::editItemLabel(agent.name, language);
     if (!agent.shortcut.isOff())
         card.footerItems.append(agent.shortcut.displayString());
     card.footerItems.append(title(agent.flowKind(), language));

@@ -26,6 +26,7 @@
 #include "studio/sheets/official_item_detail_sheet_widget.h"
 #include "studio/sheets/official_item_edit_sheet_widget.h"
 #include "ui-kit/continuous_rounded_rect.h"
+#include "ui-kit/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -221,11 +222,11 @@ QWidget* StudioAgentsPage::heroPanel(QWidget* parent)
     const QString headline = profileHeadline(profile.displayName, language);
     QLabel* head = studio_parts::label(headline, VenkalTextStyle::cardTitle, palette.textPrimary, profileContent);
     head->setObjectName(QStringLiteral("studio.profile.headline"));
-    head->setToolTip(headline);
+    setPlainToolTip(*head, headline);
     lines->addWidget(head);
     if (const std::optional<QString> secondary = profileSecondaryLine(profile.identity)) {
         QLabel* line = studio_parts::label(*secondary, VenkalTextStyle::body, palette.textSecondary, profileContent);
-        line->setToolTip(*secondary);
+        setPlainToolTip(*line, *secondary);
         line->setWordWrap(true);
         line->setMaximumHeight(int(QFontMetricsF(line->font()).lineSpacing() * 2 + 1));
         lines->addWidget(line);
@@ -311,7 +312,7 @@ QWidget* StudioAgentsPage::resources(QWidget* parent)
         TarvoDesignIconGlyph::make(QStringLiteral("ic_pen_line"), QStringLiteral("pencil.line"), 16, 16), card);
     open->setObjectName(QStringLiteral("studio.resources.dictionary.open"));
     open->setAccessibleName(viewAllLabel(language));
-    open->setToolTip(viewAllLabel(language));
+    setPlainToolTip(*open, viewAllLabel(language));
     open->onPress = [this] {
         m_root.setDictionaryManagerEntryPoint(TarvoRootViewModel::DictionaryManagerEntryPoint::browse);
         m_root.setDictionaryManagerPresented(true);

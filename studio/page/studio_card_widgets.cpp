@@ -11,7 +11,7 @@
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/painted_text.h"
-#include "ui-kit/plain_label.h"
+#include "ui-kit/plain_text.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -251,7 +251,7 @@ StudioCardIconButton::StudioCardIconButton(
     , m_isLightMode(isLightMode)
 {
     setAccessibleName(accessibilityLabel);
-    setToolTip(accessibilityLabel);
+    setPlainToolTip(*this, accessibilityLabel);
     setEnabled(isEnabled);
     setFixedSize(32, 32);
 }
@@ -382,7 +382,7 @@ StudioResourceCard::StudioResourceCard(const Model& model, QWidget* parent)
     stack->addLayout(m_header);
 
     m_summary = studio_parts::label(model.summary, VenkalTextStyle::body, model.isWarning ? palette.warning : palette.textSecondary, this);
-    m_summary->setToolTip(plainToolTip(model.summary));
+    setPlainToolTip(*m_summary, model.summary);
     m_summary->setWordWrap(true);
     m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Two lines' height, always: a one-line summary keeps the cards of a row aligned.

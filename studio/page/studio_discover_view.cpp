@@ -13,7 +13,7 @@
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
-#include "ui-kit/plain_label.h"
+#include "ui-kit/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -336,7 +336,7 @@ QWidget* StudioDiscoverView::cardControls(const OfficialCatalogEntry& entry, QWi
         AccessibleRole::setHidden(*mark, false);
         mark->setObjectName(QStringLiteral("discover.added.") + entry.id);
         mark->setAccessibleName(added);
-        mark->setToolTip(added);
+        setPlainToolTip(*mark, added);
         row->addWidget(mark);
         break;
     }
@@ -344,7 +344,7 @@ QWidget* StudioDiscoverView::cardControls(const OfficialCatalogEntry& entry, QWi
         auto* spinner = new StudioSpinner(controls);
         spinner->setObjectName(QStringLiteral("discover.adding.") + entry.id);
         spinner->setAccessibleName(m_model->text("添加中…", "Adding…"));
-        spinner->setToolTip(spinner->accessibleName());
+        setPlainToolTip(*spinner, spinner->accessibleName());
         row->addWidget(spinner);
         break;
     }

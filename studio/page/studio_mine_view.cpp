@@ -18,6 +18,7 @@
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/painted_text.h"
 #include "ui-kit/symbol_glyph.h"
+#include "ui-kit/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -298,7 +299,7 @@ void StudioCustomAgentsSection::apply()
     if (m_inputs.content)
         m_inputs.content->setVisible(shown);
     if (auto* toggle = static_cast<StudioCustomAgentsDisclosure*>(m_toggle)) {
-        toggle->setAccessibleDescription(disclosureValue());
+        setPlainDescription(*toggle, disclosureValue());
         toggle->setExpanded(isExpanded());
     }
 }

@@ -12,6 +12,7 @@
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
+#include "ui-kit/plain_text.h"
 
 #include <QBoxLayout>
 #include <QFontMetricsF>
@@ -36,7 +37,7 @@ StudioOverviewCard::StudioOverviewCard(
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     m_title = studio_parts::label(title, VenkalTextStyle::cardTitle, palette.textPrimary, this);
-    m_title->setToolTip(title);
+    setPlainToolTip(*m_title, title);
     m_title->setMinimumWidth(0);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_title, 1);
@@ -96,7 +97,7 @@ StudioConnectedAppIcons::StudioConnectedAppIcons(
     const TarvoPaletteValues& palette = TarvoPalette::shared().current();
     if (connectors.isEmpty()) {
         m_empty = studio_parts::label(emptyTitle, VenkalTextStyle::meta, palette.textSecondary, this);
-        m_empty->setToolTip(emptyTitle);
+        setPlainToolTip(*m_empty, emptyTitle);
         setAccessibleName(emptyTitle);
         return;
     }
@@ -106,7 +107,7 @@ StudioConnectedAppIcons::StudioConnectedAppIcons(
         auto* model = new VoiceWorkflowAppIconViewModel(VoiceWorkflowAppIconAsset::resourceName(connector), name, 4, 12, this);
         auto* icon = new VoiceWorkflowAppIconView(*model, this);
         icon->setFixedSize(24, 24);
-        icon->setToolTip(name);
+        setPlainToolTip(*icon, name);
         AccessibleRole::setHidden(*icon, true);
         m_icons.append(icon);
     }
@@ -190,7 +191,7 @@ void StudioConnectedAppIcons::arrange()
         }
     }
     m_overflow->setText(overflowText());
-    m_overflow->setToolTip(overflowToolTip());
+    setPlainToolTip(*m_overflow, overflowToolTip());
     m_overflow->setVisible(m_shown < count);
     m_overflow->adjustSize();
     m_overflow->move(x, (24 - m_overflow->height()) / 2);

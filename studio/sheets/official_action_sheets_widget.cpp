@@ -11,6 +11,7 @@
 #include "learning/views/dictionary_view_parts.h"
 #include "studio/sheets/official_item_detail_sheet_widget.h"
 #include "ui-kit/tracked_text.h"
+#include "ui-kit/plain_text.h"
 
 #include <QBoxLayout>
 #include <QMouseEvent>
@@ -106,7 +107,7 @@ OfficialActionPickerSheetWidget::OfficialActionPickerSheetWidget(
     auto close = new dictionary_view::SymbolButton(QStringLiteral("xmark"), 12, QFont::Bold, &TarvoPaletteValues::textSecondary, this);
     close->setObjectName(QStringLiteral("official-picker-close"));
     close->setSquare(30, &TarvoPaletteValues::neutralFill, 1.0);
-    close->setToolTip(m_model->closeTitle());
+    setPlainToolTip(*close, m_model->closeTitle());
     close->setAccessibleName(m_model->closeTitle());
     connect(close, &QAbstractButton::clicked, this, [this] { m_model->dismiss(); });
     header->addWidget(close);

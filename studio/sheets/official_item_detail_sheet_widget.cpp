@@ -8,7 +8,7 @@
 #include "catalog/discover_presentation.h"
 #include "learning/views/dictionary_view_parts.h"
 #include "studio/sheets/official_agent_shortcut_field_widget.h"
-#include "ui-kit/plain_label.h"
+#include "ui-kit/plain_text.h"
 #include "ui-kit/tracked_text.h"
 
 #include <QBoxLayout>
@@ -55,6 +55,7 @@ OfficialItemDetailSheetWidget::OfficialItemDetailSheetWidget(OfficialItemDetailS
 {
     using Model = OfficialItemDetailSheetModel;
     setObjectName(QStringLiteral("official-item-detail-sheet"));
+    setAccessibleName(m_model->title());
     setFixedWidth(official_sheet::width);
     setMinimumHeight(Model::minimumHeight);
     setMaximumHeight(Model::maximumHeight);
@@ -87,7 +88,7 @@ OfficialItemDetailSheetWidget::OfficialItemDetailSheetWidget(OfficialItemDetailS
     auto close = new dictionary_view::SymbolButton(QStringLiteral("xmark"), 12, QFont::Bold, &TarvoPaletteValues::textSecondary, this);
     close->setObjectName(QStringLiteral("official-detail-close"));
     close->setSquare(30, &TarvoPaletteValues::neutralFill, 1.0);
-    close->setToolTip(m_model->closeTitle());
+    setPlainToolTip(*close, m_model->closeTitle());
     close->setAccessibleName(m_model->closeTitle());
     connect(close, &QAbstractButton::clicked, this, [this] { m_model->dismiss(); });
     header->addWidget(close, 0, Qt::AlignTop);

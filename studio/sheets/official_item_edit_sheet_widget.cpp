@@ -18,6 +18,7 @@ OfficialItemEditSheetWidget::OfficialItemEditSheetWidget(std::unique_ptr<Officia
     , m_model(std::move(model))
 {
     setObjectName(QStringLiteral("official-item-edit-sheet"));
+    setAccessibleName(official_sheet::title(m_model->entry(), m_model->language()));
     QBoxLayout* column = official_sheet::column(this);
     setMaximumHeight(official_sheet::maximumHeight);
     column->addWidget(new OfficialItemSheetHeaderWidget(m_model->entry(), m_model->language(), this));
@@ -60,6 +61,9 @@ OfficialItemEditSheetWidget::OfficialItemEditSheetWidget(std::unique_ptr<Officia
     footer->addWidget(m_save);
     column->addLayout(footer);
     official_sheet::bindDefaultButton(this, m_save);
+    // With choices to make the first of them comes first; without, Done.
+    if (!m_model->hasParameters())
+        official_sheet::setInitialFocus(this, m_save);
     refresh();
 }
 
@@ -84,6 +88,7 @@ OfficialItemRemoveOnlySheetWidget::OfficialItemRemoveOnlySheetWidget(
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("official-item-remove-only-sheet"));
+    setAccessibleName(row.title);
     QBoxLayout* column = official_sheet::column(this);
     column->addWidget(new OfficialItemSheetHeaderWidget(row.systemImageName, row.title, std::nullopt, this));
     auto footer = new QHBoxLayout;
@@ -97,6 +102,7 @@ OfficialItemRemoveOnlySheetWidget::OfficialItemRemoveOnlySheetWidget(
     footer->addWidget(done);
     column->addLayout(footer);
     official_sheet::bindDefaultButton(this, done);
+    official_sheet::setInitialFocus(this, done);
 }
 
 VenkalSheetWindow* OfficialItemRemoveOnlySheetWidget::present(QWidget* window, Row row, OfficialSheetServices services)

@@ -100,6 +100,8 @@ QWidget* iconTile(QWidget* parent, const QString& symbol, int side, qreal symbol
     return new OfficialIconTile(symbol, side, symbolSize, parent);
 }
 
+constexpr const char* initialFocusProperty = "venkal.officialSheet.initialFocus";
+
 VenkalSheetWindow* present(QWidget* window, const QString& name, const ContentMaker& make, std::function<void()> finished)
 {
     auto holder = std::make_shared<QPointer<VenkalSheetWindow>>();
@@ -109,6 +111,9 @@ VenkalSheetWindow* present(QWidget* window, const QString& name, const ContentMa
     });
     auto* sheet = new VenkalSheetWindow(window, content, width, 0, std::nullopt, std::move(finished));
     sheet->setObjectName(name);
+    sheet->setAccessibleName(content->accessibleName());
+    if (auto* control = qobject_cast<QWidget*>(content->property(initialFocusProperty).value<QObject*>()))
+        control->setFocus(Qt::TabFocusReason);
     *holder = sheet;
     sheet->open();
     return sheet;
@@ -142,6 +147,11 @@ private:
 void bindDefaultButton(QWidget* sheet, QAbstractButton* button)
 {
     sheet->installEventFilter(new OfficialDefaultButtonFilter(button, sheet));
+}
+
+void setInitialFocus(QWidget* sheet, QWidget* control)
+{
+    sheet->setProperty(initialFocusProperty, QVariant::fromValue(static_cast<QObject*>(control)));
 }
 
 } // namespace official_sheet

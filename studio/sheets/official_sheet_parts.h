@@ -57,11 +57,16 @@ QBoxLayout* column(QWidget* sheet);
 QWidget* iconTile(QWidget* parent, const QString& symbol, int side, qreal symbolSize);
 // Presents a modal sheet over the window: `make` builds the content with the sheet's dismiss
 // action (it closes the sheet on the next turn); the sheet owns the content. `finished` runs
-// once when it goes.
+// once when it goes. The sheet takes the content's accessible name (the item's title) as its
+// own, and opens with the focus on the control the content chose (setInitialFocus), else on
+// its first control.
 using ContentMaker = std::function<QWidget*(std::function<void()> dismiss)>;
 VenkalSheetWindow* present(QWidget* window, const QString& name, const ContentMaker& make, std::function<void()> finished = {});
 // Return presses a sheet's default button, when it has one and it is enabled.
 void bindDefaultButton(QWidget* sheet, QAbstractButton* button);
+// The control that has the focus when the sheet opens: where the person's next step is, never
+// a removal that happens to come first in the footer.
+void setInitialFocus(QWidget* sheet, QWidget* control);
 
 } // namespace official_sheet
 

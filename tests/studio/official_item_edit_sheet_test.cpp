@@ -6,9 +6,12 @@
 #include "app/shell/venkal_sheet_window.h"
 #include "catalog/views/official_parameter_picker_widget.h"
 #include "studio/sheets/official_item_remove_button_widget.h"
+#include "ui-kit/tracked_text.h"
 
 #include "tests/studio/official_sheets_fixture.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 
@@ -154,6 +157,42 @@ TEST_F(OfficialItemEditSheetTest, TheSheetsArePresentedOverTheWindow)
     ASSERT_TRUE(title);
     removeOnly->findChild<VenkalButtonWidget*>("official-item-done")->click();
     ASSERT_TRUE(testing::waitUntil([&] { return !removeOnly; }, "the remove-only sheet to go"));
+}
+
+// The sheet is named with its item; it opens on Done, not on the Remove before it in the footer;
+// Escape on the question of the removal answers the question only, and the sheet stays.
+TEST_F(OfficialItemEditSheetTest, TheSheetOpensOnDoneAndEscapeAnswersOnlyTheQuestion)
+{
+    store("official.smart_reply", {});
+    QPointer<VenkalSheetWindow> sheet = OfficialItemEditSheetWidget::present(window.get(), entry("official.smart_reply"), services());
+    ASSERT_TRUE(sheet);
+    auto* title = sheet->findChild<TrackedTextLabel*>("official-sheet-title");
+    ASSERT_TRUE(title);
+    EXPECT_FALSE(title->text().isEmpty());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(sheet.data());
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->role(), QAccessible::Dialog);
+    EXPECT_EQ(accessible->text(QAccessible::Name), title->text());
+    QApplication::setActiveWindow(sheet.data());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.data()));
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("official-item-done"));
+
+    // Remove pressed from the keyboard, as a person who came by Tab does.
+    auto* remove = sheet->findChild<OfficialItemRemoveButtonWidget*>();
+    ASSERT_TRUE(remove);
+    auto* removal = remove->findChild<VenkalButtonWidget*>("official-item-remove");
+    removal->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(removal, Qt::Key_Space);
+    ASSERT_TRUE(remove->confirmation());
+    QWidget* answering = QApplication::focusWidget();
+    ASSERT_TRUE(answering);
+    EXPECT_TRUE(remove->confirmation()->isAncestorOf(answering)) << answering->objectName().toStdString();
+    QTest::keyClick(answering, Qt::Key_Escape);
+    EXPECT_FALSE(remove->confirmation());
+    EXPECT_TRUE(sheet && sheet->isVisible()) << "Escape closed the sheet under the question";
+    EXPECT_TRUE(workspace().discover.added.contains("official.smart_reply"));
+    sheet->close();
 }
 
 } // namespace

@@ -171,5 +171,33 @@ TEST(AccessibleRole, AToggleIsAClickAndALabelIsNamedByWhatItShows)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(&rich)->role(), QAccessible::Heading);
 }
 
+// A tab, or any button, given only the selected state (no role of the kit) says which one is
+// selected, after its interface was already made by Qt too, and stays the button it is.
+TEST(AccessibleRole, ASelectedStateAloneIsReadAndTheButtonStaysAButton)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* first = new QPushButton(QStringLiteral("Discover"), &window);
+    auto* second = new QPushButton(QStringLiteral("Mine"), &window);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    // Qt's interface made first, as a screen reader's early look at the window does.
+    ASSERT_TRUE(QAccessible::queryAccessibleInterface(second));
+    AccessibleRole::setSelected(*first, true);
+    AccessibleRole::setSelected(*second, false);
+    for (auto [button, selected] : { std::pair { first, true }, std::pair { second, false } }) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(button);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::Button) << button->text().toStdString();
+        EXPECT_EQ(read->text(QAccessible::Name), button->text());
+        EXPECT_TRUE(read->state().selectable) << button->text().toStdString();
+        EXPECT_EQ(bool(read->state().selected), selected) << button->text().toStdString();
+    }
+    AccessibleRole::setSelected(*first, false);
+    AccessibleRole::setSelected(*second, true);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(first)->state().selected);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(second)->state().selected);
+}
+
 }  // namespace
 }  // namespace venkal

@@ -7,7 +7,7 @@
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/painted_text.h"
-#include "ui-kit/plain_label.h"
+#include "ui-kit/plain_text.h"
 #include "voice-command-panel/cards/voice_command_panel_controls.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view_model.h"
@@ -445,7 +445,7 @@ void VoiceCommandAppPickerButton::setPill(const QString& text, const std::option
     setFocusPolicy(interactive ? Qt::StrongFocus : Qt::NoFocus);
     setCursor(interactive ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setAccessibleName(accessibleLabel);
-    setAccessibleDescription(accessibleValue);
+    setPlainDescription(*this, accessibleValue);
     if (m_iconConnectorID != iconConnectorID || (m_icon->model && m_icon->model->fallbackText() != text)) {
         m_iconConnectorID = iconConnectorID;
         if (m_icon->view)

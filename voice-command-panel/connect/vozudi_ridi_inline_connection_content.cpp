@@ -9,7 +9,7 @@
 #include "app/workflows/voice_workflow_connector_kind.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/painted_text.h"
-#include "ui-kit/plain_label.h"
+#include "ui-kit/plain_text.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/connect/vozudi_ridi_connection_button.h"
 #include "voice-workflows/clarification/voice_workflow_app_icon_view.h"
@@ -327,7 +327,7 @@ void VozudiRidiInlineConnectionContent::sync()
         setFocusProxy(target);
 
     const std::optional<QString> error = connectionErrorID();
-    m_error->setAccessibleDescription(QStringLiteral("connection-error-") + m_values.outcomeID);
+    setPlainDescription(*m_error, QStringLiteral("connection-error-") + m_values.outcomeID);
     if (error != m_toldError) {
         m_toldError = error;
         emit connectionErrorChanged();

@@ -2,7 +2,7 @@
 
 #include "voice-command-panel/cards/voice_command_panel_controls.h"
 #include "ui-kit/keyboard_focus.h"
-#include "ui-kit/plain_label.h"
+#include "ui-kit/plain_text.h"
 
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/venkal_color_token_set.h"
@@ -179,7 +179,7 @@ QToolButton* fieldSymbolButton(const QString& symbolName, const QString& label, 
     button->setFixedSize(24, 24);
     KeyboardFocus::enable(*button, Qt::StrongFocus);
     button->setAccessibleName(label);
-    button->setToolTip(label);
+    setPlainToolTip(*button, label);
     return button;
 }
 
@@ -249,7 +249,7 @@ VoiceCommandFieldEditor::VoiceCommandFieldEditor(Inputs inputs, Commit onCommit,
         m_priority->setAccessibleName(m_inputs.name);
         auto* menu = new QMenu(m_priority);
         for (const QString& option : FieldText::priorityOptions()) {
-            QAction* action = menu->addAction(*FieldText::priorityLabel(option, m_inputs.language));
+            QAction* action = menu->addAction(plainMenuText(*FieldText::priorityLabel(option, m_inputs.language)));
             action->setData(option);
             connect(action, &QAction::triggered, this, [this, option] {
                 m_text = option;

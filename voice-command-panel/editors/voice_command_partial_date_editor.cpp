@@ -5,7 +5,7 @@
 #include "app/localization/interface_language.h"
 #include "app/design/controls/venkal_control_look.h"
 #include "app/shell/tarvo_palette.h"
-#include "ui-kit/plain_label.h"
+#include "ui-kit/plain_text.h"
 #include "voice-command-panel/cards/voice_command_panel_controls.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/editors/voice_command_instant_text.h"
@@ -167,11 +167,11 @@ void VoiceCommandPartialDateEditor::rebuildMenu()
     const QTimeZone in = VoiceCommandPartialDateText::zone(m_hint);
     for (qsizetype index = 0; index < m_hint.dateChoices.size(); ++index) {
         const QString& entry = m_hint.dateChoices[index];
-        QAction* action = m_menu->addAction(VoiceCommandPartialDateText::choiceTitle(entry, m_language, in));
+        QAction* action = m_menu->addAction(plainMenuText(VoiceCommandPartialDateText::choiceTitle(entry, m_language, in)));
         action->setObjectName(QStringLiteral("voiceCommandPartialDate.day.") + entry);
         connect(action, &QAction::triggered, this, [this, index] { chooseOffered(int(index)); });
     }
-    QAction* other = m_menu->addAction(DateCopy::text(DateCopy::Key::customDate, m_language));
+    QAction* other = m_menu->addAction(plainMenuText(DateCopy::text(DateCopy::Key::customDate, m_language)));
     other->setObjectName(QStringLiteral("voiceCommandPartialDate.another"));
     connect(other, &QAction::triggered, this, [this] { openCustom(); });
 }

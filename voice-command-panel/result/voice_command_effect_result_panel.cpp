@@ -18,6 +18,7 @@
 #include "voice-command-panel/result/voice_command_mail_open_action.h"
 #include "voice-command-panel/voice_command_preview_panel_model.h"
 #include "voice-command-panel/voice_command_preview_panel_widget.h"
+#include "ui-kit/plain_text.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -437,7 +438,7 @@ void VoiceCommandEffectResultPanel::refresh()
     m_title->setTitle(ResultPresentation::headerTitle(cast, language), ResultPresentation::headerSymbol(cast));
     const QString done = ResultCopy::text(ResultKey::done, language);
     m_close->setAccessibleName(done);
-    m_close->setToolTip(done);
+    setPlainToolTip(*m_close, done);
     ResultControls::setColour(this, QPalette::WindowText, TarvoPalette::shared().hudStatusTitle());
     refreshList();
     refreshFooter();
@@ -603,7 +604,7 @@ void VoiceCommandEffectResultPanel::refreshFooter()
     setButtonText(m_openMail, ResultCopy::text(isOpening ? ResultKey::openingAppleMail : ResultKey::openAppleMail, language));
     m_openMail->setBusy(isOpening);
     m_openMail->setEnabled(!isOpening);
-    m_openMail->setToolTip(ResultCopy::text(opening && opening->failed() ? ResultKey::openMailFailed : ResultKey::openAppleMail, language));
+    setPlainToolTip(*m_openMail, ResultCopy::text(opening && opening->failed() ? ResultKey::openMailFailed : ResultKey::openAppleMail, language));
     setButtonText(m_done, done);
     m_openMail->setVisible(footer && mailFooter);
     m_done->setVisible(footer && !mailFooter);

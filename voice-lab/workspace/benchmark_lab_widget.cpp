@@ -8,6 +8,7 @@
 #include "voice-lab/capture/voice_lab_capture_controller.h"
 #include "voice-lab/workspace/voice_lab_corpus_widget.h"
 #include "app/shell/pages/page_blocks.h"
+#include "ui-kit/plain_text.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -427,7 +428,7 @@ QWidget* BenchmarkLabWidget::makeRunPanel(QWidget* parent)
         clear.kind = VenkalButtonKind::outline;
         VenkalButtonWidget* clearButton = PageBlocks::button(clear, std::nullopt, controls);
         clearButton->setObjectName(QStringLiteral("benchmark-clear"));
-        clearButton->setAccessibleDescription(model.text(QStringLiteral("清空"), QStringLiteral("Clear")));
+        setPlainDescription(*clearButton, model.text(QStringLiteral("清空"), QStringLiteral("Clear")));
         connect(clearButton, &QAbstractButton::clicked, this, [&model] { model.clear(); });
         controlRow->addWidget(clearButton);
     }

@@ -5,6 +5,7 @@
 #include "app/design/controls/venkal_control_look.h"
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/tracked_text.h"
+#include "ui-kit/plain_text.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -51,7 +52,7 @@ VenkalChoiceDialogWidget::VenkalChoiceDialogWidget(
     setFocusPolicy(Qt::NoFocus);
     AccessibleRole::set(*this, QAccessible::Dialog);
     setAccessibleName(title);
-    setAccessibleDescription(message);
+    setPlainDescription(*this, message);
 
     m_body = new QWidget;
     m_card = new VenkalCardSurfaceWidget(VenkalCardSurfaceModel {}, m_body, this);

@@ -3,6 +3,7 @@
 #include "app/design/controls/venkal_control_look.h"
 #include "app/design/controls/venkal_modal_close_button_widget.h"
 #include "ui-kit/tracked_text.h"
+#include "ui-kit/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -51,7 +52,7 @@ VenkalModalHeaderWidget::VenkalModalHeaderWidget(const VenkalModalHeaderModel& m
     m_close = new VenkalModalCloseButtonWidget(M::closeButtonSize, row);
     m_close->setObjectName(QStringLiteral("modal-close-button"));
     m_close->setAccessibleName(model.closeLabel);
-    m_close->setToolTip(model.closeLabel);
+    setPlainToolTip(*m_close, model.closeLabel);
     connect(m_close, &QAbstractButton::clicked, this, [onClose = std::move(onClose)] {
         if (onClose) {
             onClose();

@@ -5,6 +5,7 @@
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/symbol_glyph.h"
 #include "ui-kit/tracked_text.h"
+#include "ui-kit/plain_text.h"
 
 #include <QAbstractButton>
 #include <QPainter>
@@ -88,7 +89,7 @@ VenkalToastWidget::VenkalToastWidget(VenkalToastModel model, QWidget* parent)
         m_close = new ToastCloseButton(this);
         m_close->setObjectName(QStringLiteral("toast-dismiss"));
         m_close->setAccessibleName(*m_model.dismissLabel);
-        m_close->setToolTip(*m_model.dismissLabel);
+        setPlainToolTip(*m_close, *m_model.dismissLabel);
         connect(m_close, &QAbstractButton::clicked, this, [this] { m_model.dismiss(); });
     }
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -13,6 +13,7 @@
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/tracked_text.h"
+#include "ui-kit/plain_text.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -113,9 +114,9 @@ void AboutActionRowWidget::setRow(const AboutPageModel::Row& row)
     m_body->setVisible(!row.body.isEmpty());
     m_control->setIcon(row.controlSystemName, row.controlDesignIcon);
     m_control->setAccessibleName(row.controlLabel);
-    m_control->setToolTip(row.controlHelp.value_or(QString()));
+    setPlainToolTip(*m_control, row.controlHelp.value_or(QString()));
     setAccessibleName(row.title);
-    setAccessibleDescription(row.body);
+    setPlainDescription(*this, row.body);
     // Without a page or an action the icon is only a picture, and the row is read as
     // unavailable, not as something to press.
     setEnabled(row.isInteractive());

@@ -14,6 +14,7 @@
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/tracked_text.h"
+#include "ui-kit/plain_text.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -105,7 +106,7 @@ void AccountIdentityLabelsWidget::setModel(const AccountIdentityLabelsModel& mod
     m_identifier->setTextStyle(identityLineStyle(venkalFont(model.identifierStyle), 1));
     m_identifier->setColourSource(model.secondaryForeground);
     m_identifier->setText(showsIdentifier ? *model.identifier : QString());
-    m_identifier->setToolTip(showsIdentifier ? *model.identifier : QString());
+    setPlainToolTip(*m_identifier, showsIdentifier ? *model.identifier : QString());
     m_identifier->setAccessibleName(showsIdentifier ? *model.identifier : QString());
     m_identifier->setVisible(showsIdentifier);
 }
@@ -147,7 +148,7 @@ void SettingsProfileCardWidget::refresh()
     m_avatar->setModel(accountAvatar(*m_model, 56));
     m_identity->setModel(AccountIdentityLabelsModel::profileCard(m_model->displayName(), m_model->identifier()));
     const QString label = SettingsAccountModel::accountLabel(m_model->language());
-    m_open->setToolTip(label);
+    setPlainToolTip(*m_open, label);
     m_open->setAccessibleName(label);
 }
 

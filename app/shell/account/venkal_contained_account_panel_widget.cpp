@@ -4,6 +4,7 @@
 #include "app/design/controls/venkal_card_surface_widget.h"
 #include "app/design/venkal_symbol_catalog.h"
 #include "ui-kit/keyboard_focus.h"
+#include "ui-kit/plain_text.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -51,7 +52,7 @@ VenkalContainedAccountPanelWidget::VenkalContainedAccountPanelWidget(
     m_closeButton = new VenkalButtonWidget(close, m_cardBody);
     m_closeButton->setObjectName(QStringLiteral("settings-account-close"));
     m_closeButton->setAccessibleName(closeLabel);
-    m_closeButton->setToolTip(closeLabel);
+    setPlainToolTip(*m_closeButton, closeLabel);
     connect(m_closeButton, &QAbstractButton::clicked, this, &VenkalContainedAccountPanelWidget::close);
 
     m_scroll = new QScrollArea(m_cardBody);

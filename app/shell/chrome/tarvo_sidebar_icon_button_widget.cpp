@@ -7,6 +7,7 @@
 #include "ui-kit/accessible_role.h"
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
+#include "ui-kit/plain_text.h"
 
 #include <QPainter>
 
@@ -18,7 +19,7 @@ TarvoSidebarIconButtonWidget::TarvoSidebarIconButtonWidget(
     , m_systemName(systemName)
     , m_isSelected(isSelected)
 {
-    setToolTip(label);
+    setPlainToolTip(*this, label);
     setAccessibleName(label);
     setCursor(Qt::ArrowCursor);
     AccessibleRole::set(*this, QAccessible::Button);

@@ -11,6 +11,7 @@
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/text_fit_witness.h"
+#include "ui-kit/plain_text.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -33,7 +34,7 @@ TarvoSidebarNavRowWidget::TarvoSidebarNavRowWidget(const QString& systemName,
     , m_designIconName(designIconName)
     , m_label(label)
 {
-    setToolTip(label);
+    setPlainToolTip(*this, label);
     setAccessibleName(label);
     // One of the window's pages: a tab that says which page is shown.
     AccessibleRole::set(*this, QAccessible::PageTab);
@@ -72,7 +73,7 @@ void TarvoSidebarNavRowWidget::setSystemName(const QString& systemName)
 void TarvoSidebarNavRowWidget::setLabel(const QString& label)
 {
     m_label = label;
-    setToolTip(label);
+    setPlainToolTip(*this, label);
     setAccessibleName(label);
     update();
 }

@@ -18,6 +18,7 @@
 #include "app/shell/sidebar/tarvo_sidebar_model.h"
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
 #include "app/shell/update/required_update_overlay_widget.h"
+#include "ui-kit/plain_text.h"
 
 #include <QBoxLayout>
 #include <QMessageBox>
@@ -50,7 +51,7 @@ QWidget* accountPopoverFrame(QWidget* content)
 
 QMessageBox* makeRootDialog(QWidget* parent, const QString& name)
 {
-    auto* dialog = new QMessageBox(parent);
+    auto* dialog = new PlainMessageBox(parent);
     dialog->setObjectName(name);
     dialog->setTextFormat(Qt::PlainText);
     dialog->setIcon(QMessageBox::NoIcon);

@@ -10,6 +10,7 @@
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/symbol_glyph.h"
 #include "ui-kit/tracked_text.h"
+#include "ui-kit/plain_text.h"
 
 #include <QAccessible>
 #include <QBoxLayout>
@@ -351,7 +352,7 @@ void SettingsMenuSelectorWidget::rebuildMenu()
     m_menu->clear();
     const QPointer<SettingsMenuSelectorWidget> self(this);
     for (const SettingsMenuOption& option : m_options) {
-        QAction* action = m_menu->addAction(option.title);
+        QAction* action = m_menu->addAction(plainMenuText(option.title));
         action->setCheckable(true);
         action->setChecked(option.value == m_selection);
         const int value = option.value;

@@ -13,6 +13,7 @@
 #include "ui-kit/continuous_rounded_rect.h"
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/painted_text.h"
+#include "ui-kit/plain_text.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -73,7 +74,7 @@ void TarvoSidebarAccountEntryWidget::setCollapsed(bool isCollapsed, bool animate
 void TarvoSidebarAccountEntryWidget::refresh()
 {
     const QString name = m_model.displayName();
-    setToolTip(name);
+    setPlainToolTip(*this, name);
     setAccessibleName(name);
     setText(name);
     m_avatarSlot->setModel({ m_model.avatarStyle(), name, TarvoSidebarMeasures::of(m_isCollapsed).avatarSize });

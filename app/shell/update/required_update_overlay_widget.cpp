@@ -6,7 +6,7 @@
 #include "app/design/venkal_typography.h"
 #include "app/shell/tarvo_palette.h"
 #include "ui-kit/continuous_rounded_rect.h"
-#include "ui-kit/plain_label.h"
+#include "ui-kit/plain_text.h"
 #include "ui-kit/rounded_surface_widget.h"
 
 #include <QBoxLayout>
@@ -210,10 +210,10 @@ void RequiredUpdateOverlayWidget::applyModel()
     m_subtitle->setText(m_model.subtitle());
     m_currentTitle->setText(m_model.currentVersionTitle());
     m_currentValue->setProperty("fullText", m_model.currentVersionValue());
-    m_currentValue->setToolTip(m_model.currentVersionValue());
+    setPlainToolTip(*m_currentValue, m_model.currentVersionValue());
     m_latestTitle->setText(m_model.latestVersionTitle());
     m_latestValue->setProperty("fullText", m_model.latestVersionValue());
-    m_latestValue->setToolTip(m_model.latestVersionValue());
+    setPlainToolTip(*m_latestValue, m_model.latestVersionValue());
     m_reasonLabel->setText(m_model.reasonLabel());
     m_reason->setText(m_model.updateReasonText());
     m_download->setTitle(m_model.downloadButtonTitle());

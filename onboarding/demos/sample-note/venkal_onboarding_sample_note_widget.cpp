@@ -116,6 +116,9 @@ VenkalOnboardingSampleNoteWidget::VenkalOnboardingSampleNoteWidget(VenkalOnboard
     VenkalSelectableTextValue value;
     value.text = m_model.text;
     m_text = new VenkalSelectableTextWidget(value, this);
+    // The note's words, selectable, are a text field of their own to a screen reader: named as
+    // the note is.
+    m_text->textView()->setAccessibleName(m_model.text);
     m_text->setObjectName(QStringLiteral("onboarding-sample-note-text"));
     m_text->textView()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // Read-only text: Tab goes on to the next control rather than into the note.

@@ -10,6 +10,7 @@
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/painted_text.h"
 #include "ui-kit/tracked_text.h"
+#include "ui-kit/plain_text.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -139,7 +140,7 @@ ExpressionOnboardingTopBarWidget::ExpressionOnboardingTopBarWidget(
         m_pill->setObjectName(QStringLiteral("expression-onboarding-progress"));
         m_pill->setAccessibleName(
             expression_onboarding_text::text(language, QStringLiteral("当前步骤进度"), QStringLiteral("Current onboarding progress")));
-        m_pill->setAccessibleDescription(m_pill->pill().counter());
+        setPlainDescription(*m_pill, m_pill->pill().counter());
         row->addWidget(m_pill);
     }
 }

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <functional>
 #include <memory>
 
@@ -213,6 +215,16 @@ TEST_F(CommonTextManagerSheet, RowsCopyEditAndDeleteAndTheLastDeletionShowsTheEm
     EXPECT_EQ(sheet.composer(), nullptr);
     QWidget* row = sheet.findChild<QWidget*>(QStringLiteral("snippet-0"));
     ASSERT_NE(row, nullptr);
+    // A screen reader moving from button to button hears which snippet each is for; the tip
+    // beside the row keeps the short word.
+    for (const auto& [name, heard, tip] : { std::tuple { "copy", "Copy \u201CGreeting\u201D", "Copy" },
+             std::tuple { "edit", "Edit \u201CGreeting\u201D", "Edit" },
+             std::tuple { "delete", "Delete \u201CGreeting\u201D", "Delete" } }) {
+        auto* button = row->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(button) << name;
+        EXPECT_EQ(button->accessibleName(), QString::fromUtf8(heard)) << name;
+        EXPECT_EQ(button->toolTip(), QString::fromLatin1(tip)) << name;
+    }
     row->findChild<QAbstractButton*>(QStringLiteral("copy"))->click();
     EXPECT_EQ(status(), QStringLiteral("Common text copied."));
     EXPECT_EQ(pasteboard->readAsOtherApplication(QStringLiteral("text/plain")), QByteArray("Hello there"));

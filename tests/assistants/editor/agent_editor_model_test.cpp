@@ -38,6 +38,7 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QPointer>
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 #include <QTextCursor>
@@ -346,6 +347,29 @@ TEST_F(AgentEditor, PaintedControlsShowTheFocusRingWhileTheyHaveTheKeyboardFocus
         ASSERT_TRUE(control);
         EXPECT_TRUE(testing::focusShowsOnlyWhileFocused(*control, *other));
     }
+}
+
+// Space (or a screen reader's toggle) on the tab of the mode shown keeps it checked: the mode
+// stays, and so does what the tab tells.
+TEST_F(AgentEditor, SpaceOnTheShownModesTabKeepsItChecked)
+{
+    AgentEditorSheetWidget sheet(open(custom(AgentMode::write)), {});
+    sheet.resize(720, 900);
+    sheet.show();
+    auto* tab = sheet.findChild<QAbstractButton*>(QStringLiteral("tab-write"));
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(tab->isChecked());
+    // The key goes to the tab itself: no window activation to wait for.
+    QTest::keyClick(tab, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    auto* shown = sheet.findChild<QAbstractButton*>(QStringLiteral("tab-write"));
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isChecked());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(shown);
+    ASSERT_TRUE(accessible);
+    EXPECT_TRUE(accessible->state().checked);
+    shown->toggle();
+    EXPECT_TRUE(shown->isChecked()) << "a toggle on the shown mode unchecked it";
 }
 
 // A mode tab chosen by the keyboard makes the sheet again: the new tab of that mode holds the

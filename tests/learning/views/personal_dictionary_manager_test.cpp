@@ -463,7 +463,7 @@ TEST_F(PersonalDictionaryManager, WidgetDrawsPlainTextAndHandsEachTapToTheHub)
     EXPECT_FALSE(widget.findChild<QAbstractButton*>(QStringLiteral("reset-evidence"))->isEnabled());
 
     // Both glyph buttons of the row are named for a screen reader.
-    EXPECT_EQ(row->findChild<QAbstractButton*>(QStringLiteral("edit"))->accessibleName(), QStringLiteral("Edit"));
+    EXPECT_EQ(row->findChild<QAbstractButton*>(QStringLiteral("edit"))->accessibleName(), QStringLiteral("Edit \u201C<b>x</b>\u201D"));
     EXPECT_EQ(row->findChild<QAbstractButton*>(QStringLiteral("delete"))->accessibleName(), QStringLiteral("Delete \u201C<b>x</b>\u201D"));
     QTest::mouseClick(row->findChild<QAbstractButton*>(QStringLiteral("delete")), Qt::LeftButton);
     QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 #include "ui-kit/animation_clock.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
@@ -141,6 +142,31 @@ TEST(VenkalOnboardingChrome, ButtonsRunTheirHandlersOnlyWhenEnabled)
     EXPECT_EQ(chrome.actionBar()->height(), 112);
     EXPECT_EQ(chrome.progressBar()->accessibleName(), QStringLiteral("2/6"));
     EXPECT_EQ(chrome.findChild<QScrollArea*>(), nullptr);
+}
+
+// The focus asked for a primary action that cannot be taken yet waits on the action bar, which
+// a screen reader hears named with that action, never as a nameless filler.
+TEST(VenkalOnboardingChrome, TheBarHoldingTheFocusForADisabledActionIsNamedWithIt)
+{
+    Bar bar;
+    bar.primary.append({ QStringLiteral("Continue"), {}, VenkalButtonKind::filled, false, [] { } });
+    VenkalOnboardingChromeModel model;
+    model.stepIndex = 2;
+    model.stepCount = 6;
+    model.closeLabel = QStringLiteral("Close");
+    useCheckoutResources();
+    VenkalOnboardingChromeWidget chrome(model, [] { }, bar, new QLabel(QStringLiteral("Body")));
+    chrome.resize(720, 620);
+    chrome.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chrome));
+    chrome.takeFocus({ VenkalOnboardingChromeFocus::Place::primary, 0, true });
+    QWidget* holder = chrome.focusWidget();
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder, chrome.actionBar());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(holder);
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Continue"));
+    EXPECT_NE(accessible->role(), QAccessible::Client);
 }
 
 // A step scrolls over the chrome's own background, as the header and the action bar sit on it:

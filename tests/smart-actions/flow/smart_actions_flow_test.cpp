@@ -6,9 +6,12 @@
 
 #include "app/shell/runtime_status_model.h"
 #include "content-actions/content_action_configuration.h"
+#include "tests/support/discover_fixture.h"
+#include "tests/support/fake_official_catalog_function.h"
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <utility>
 
 namespace venkal::testing {
@@ -17,6 +20,47 @@ namespace {
 namespace draft_ops = smart_actions_draft;
 
 class SmartActionsFlowTest : public SmartActionsFlowFixture { };
+
+// A catalog name longer than the 60 characters an action's stored title keeps: the chip says it
+// is cut, and a screen reader gets the whole name; a name that fits is shown as it is.
+TEST_F(SmartActionsFlowTest, AnOfficialTitleCutToItsStoredLengthEndsInAnEllipsis)
+{
+    const QString whole = QStringLiteral("Grammar and style check for long documents, letters and every kind of note");
+    ASSERT_GT(whole.size(), 60);
+    const QJsonObject catalog = testing::catalogWithEnglishCopy(FakeOfficialCatalogFunction::catalog(),
+        QStringLiteral("official.writing_check"), { { QStringLiteral("name"), whole } });
+
+    for (const QString& name : { whole, QStringLiteral("Writing Check") }) {
+        SCOPED_TRACE(name.toStdString());
+        ExpressionWorkspace workspace = hub->userData().workspace();
+        ContentActionConfiguration configuration = ContentActionConfiguration::of(workspace);
+        ContentActionDefinition definition;
+        definition.id = QStringLiteral("official.writing_check");
+        definition.kind = ContentActionKind::official;
+        definition.origin = ContentActionOrigin::official;
+        definition.title = name;
+        configuration.customActions.removeIf(
+            [&](const ContentActionDefinition& kept) { return kept.id == definition.id; });
+        configuration.customActions.append(definition);
+        workspace = configuration.normalized().storedIn(workspace);
+        workspace.discover.added.insert(definition.id, testing::addedOfficialItem(definition.id, {}));
+        workspace.discover.cachedCatalog = testing::catalogFromJson(catalog);
+        hub->userData().setWorkspace(workspace);
+        open(QStringLiteral("Some text"));
+        ASSERT_TRUE(shown());
+        const auto found = std::find_if(shown()->actionOptions.begin(), shown()->actionOptions.end(),
+            [](const ContentActionPresentationItem& item) { return item.definition.id == QLatin1String("official.writing_check"); });
+        ASSERT_NE(found, shown()->actionOptions.end());
+        if (name == whole) {
+            EXPECT_EQ(found->title, whole.left(60) + QStringLiteral("…"));
+            EXPECT_EQ(found->wholeTitle, whole);
+        } else {
+            EXPECT_EQ(found->title, QStringLiteral("Writing Check"));
+            EXPECT_TRUE(found->wholeTitle.isEmpty());
+        }
+        flow->dismissSmartTranslateDraft(false);
+    }
+}
 
 TEST_F(SmartActionsFlowTest, OpeningOverASelectionCapturesItAsRead)
 {

@@ -13,6 +13,8 @@
 #include "app/shell/root/tarvo_sheet_factories.h"
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
 #include "tests/studio/page/studio_page_fixture.h"
+#include "tests/support/discover_fixture.h"
+#include "tests/support/hovered_tool_tip.h"
 #include "tests/support/qt_test_printing.h"
 #include "tests/support/test_wait.h"
 #include "ui-kit/keyboard_focus.h"
@@ -20,6 +22,7 @@
 #include "app/shell/tarvo_appearance_mode.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
@@ -102,8 +105,20 @@ TEST_F(StudioAgentsPageTest, HeroTabsAndResources)
     find<StudioOverviewCard>(*shown, QStringLiteral("studio.overview.connections"))->actionButton()->click();
     EXPECT_TRUE(root->isStudioAppConnectionsPresented());
 
+    // A screen reader hears which section is selected, and the change.
+    const auto selectedTabs = [&] {
+        QStringList selected;
+        for (const char* name : { "studio.tab.discover", "studio.tab.mine" }) {
+            QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(find<StudioPrimaryTab>(*shown, QString::fromLatin1(name)));
+            if (tab && tab->state().selectable && tab->state().selected)
+                selected << QString::fromLatin1(name);
+        }
+        return selected;
+    };
+    EXPECT_EQ(selectedTabs(), QStringList { QStringLiteral("studio.tab.discover") });
     find<StudioPrimaryTab>(*shown, QStringLiteral("studio.tab.mine"))->click();
     EXPECT_EQ(root->agentsSection(), AgentsSection::mine);
+    EXPECT_EQ(selectedTabs(), QStringList { QStringLiteral("studio.tab.mine") });
     ASSERT_TRUE(shown->mineView());
     EXPECT_TRUE(find<QWidget>(*shown, QStringLiteral("studio.mine.customEmpty")));
     find<QAbstractButton>(*shown, QStringLiteral("studio.mine.createAgent"))->click();
@@ -303,27 +318,35 @@ TEST_F(StudioAgentsPageTest, TheKeyboardFollowsTheReadingOrderAndStaysWhereItWas
     }
 }
 
+// A remote server names itself: the App Connections card's icon tip shows that name as written,
+// never a large red "X" or a link.
+TEST_F(StudioAgentsPageTest, AConnectedAppsTipShowsTheServersNameAsWritten)
+{
+    const QString name = QStringLiteral("<font size=40 color=red>X</font> <a href=\"https://example.com\">link</a> &amp;");
+    VoiceWorkflowConnectorConfig server;
+    server.id = QUuid::createUuid();
+    server.kind = VoiceWorkflowConnectorKind::remoteMCP;
+    server.displayName = name;
+    StudioConnectedAppIcons icons({ server }, QStringLiteral("No apps"), InterfaceLanguage::english);
+    icons.resize(300, 24);
+    icons.show();
+    QWidget* icon = nullptr;
+    for (QWidget* child : icons.findChildren<QWidget*>()) {
+        if (!child->toolTip().isEmpty())
+            icon = child;
+    }
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(testing::hoveredToolTip(*icon), name);
+}
+
 // A catalog's name and summary and an assistant's name and instructions come from outside: each
 // card shows them as written, never read as markup.
 TEST_F(StudioAgentsPageTest, CardsShowOutsideTextAsWritten)
 {
     const QString name = QStringLiteral("<b>x</b> &amp; <a href=\"https://example.com\">link</a>");
     const QString summary = QStringLiteral("<h1>Heading</h1> <b>bold</b> &amp; more");
-    QJsonObject catalog = *testing::FakeOfficialCatalogFunction::catalogOf(QStringLiteral("studio"));
-    QJsonArray entries = catalog.value(QStringLiteral("entries")).toArray();
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        QJsonObject item = entries.at(i).toObject();
-        if (item.value(QStringLiteral("id")).toString() != QLatin1String("official.writing_check"))
-            continue;
-        QJsonObject copies = item.value(QStringLiteral("copy")).toObject();
-        QJsonObject english = copies.value(QStringLiteral("en")).toObject();
-        english.insert(QStringLiteral("name"), name);
-        english.insert(QStringLiteral("summary"), summary);
-        copies.insert(QStringLiteral("en"), english);
-        item.insert(QStringLiteral("copy"), copies);
-        entries.replace(i, item);
-    }
-    catalog.insert(QStringLiteral("entries"), entries);
+    const QJsonObject catalog = testing::catalogWithEnglishCopy(*testing::FakeOfficialCatalogFunction::catalogOf(QStringLiteral("studio")),
+        QStringLiteral("official.writing_check"), { { QStringLiteral("name"), name }, { QStringLiteral("summary"), summary } });
     function.setCatalog(catalog);
     resultOf(host->refreshDiscoverCatalog(), "the refresh");
     ASSERT_EQ(add(QStringLiteral("official.writing_check")), DiscoverAddResult::added);
@@ -340,13 +363,24 @@ TEST_F(StudioAgentsPageTest, CardsShowOutsideTextAsWritten)
             EXPECT_EQ(label->text(), expected) << which;
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << which << ": " << expected.toStdString();
         }
-        // The tooltip, which Qt reads as markup when it looks like it, shows the summary as written too.
-        QTextDocument tip;
-        tip.setHtml(card->summaryLabel()->toolTip());
-        EXPECT_EQ(tip.toPlainText(), text) << which;
+        // The tooltip, which Qt reads as markup when it looks like it, shows the summary as written
+        // too, and a screen reader hears it as written (not its escaped form).
+        EXPECT_EQ(testing::hoveredToolTip(*card->summaryLabel()), text) << which;
+        EXPECT_EQ(testing::accessibleDescription(*card->summaryLabel()), text) << which;
+        // The card's Edit names the item as written, to the eye and to a screen reader.
+        auto* edit = card->findChild<StudioCardIconButton*>();
+        if (!edit)
+            edit = card->window()->findChild<StudioCardIconButton*>(
+                QStringLiteral("discover.edit.") + QStringLiteral("official.writing_check"));
+        ASSERT_TRUE(edit) << which;
+        EXPECT_EQ(edit->accessibleName(), QStringLiteral("Edit ") + title) << which;
+        EXPECT_EQ(testing::hoveredToolTip(*edit), QStringLiteral("Edit ") + title) << which;
+        EXPECT_EQ(testing::accessibleDescription(*edit), QStringLiteral("Edit ") + title) << which;
     };
     std::unique_ptr<StudioAgentsPage> shown = std::make_unique<StudioAgentsPage>(*root, services());
     shown->resize(1100, 900);
+    // Shown, so that the pointer's rest brings up the tooltips.
+    shown->show();
     ASSERT_TRUE(waitUntil([&] { return shown->discoverView() && shown->discoverView()->card(QStringLiteral("official.writing_check")); },
         "the Discover card"));
     expectWritten(shown->discoverView()->card(QStringLiteral("official.writing_check")), name, summary, "Discover");

@@ -10,6 +10,7 @@
 #include "ui-kit/tracked_text.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_form_model.h"
 #include "voice-workflows/clarification/panel/voice_workflow_clarification_hud_view_model.h"
+#include "ui-kit/plain_text.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -149,7 +150,7 @@ public:
     {
         const bool selected = m_model.isRowSelected(m_index);
         setChecked(selected);
-        setAccessibleDescription(m_model.rowAccessibilityValue(m_index));
+        setPlainDescription(*this, m_model.rowAccessibilityValue(m_index));
         update();
     }
 

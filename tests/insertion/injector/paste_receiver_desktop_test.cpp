@@ -44,6 +44,39 @@ struct ReceiverDesktop {
         return true;
     }
 
+    // A recording's start: the guard captured for a new request, as the recording start
+    // captures it; the request's identifier, null when no capture succeeded.
+    QUuid captureGuard(TextInjector& injector, QString* why)
+    {
+        const auto coordinator = SystemPasteFocusCaptureCoordinator::withOwnInjector(dependencies);
+        // The capture waits for the bus only within its own short budget: a loaded machine can
+        // run it out (no observation), and another recording start captures again.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const QUuid requestID = QUuid::createUuid();
+            injector.beginExpressionWriteback(requestID, std::nullopt);
+            const std::optional<SystemPasteFocusCaptureRequest> request = injector.prepareSystemPasteFocusGuard(requestID, std::nullopt);
+            if (!request) {
+                *why = QStringLiteral("no capture could start");
+                return {};
+            }
+            const std::optional<SystemPasteFocusCaptureReport> report
+                = testing::resultOf(coordinator->captureReportingOutcome(*request));
+            if (writebackRawValue(report->outcome) == QLatin1String("no_observation"))
+                continue;
+            if (writebackRawValue(report->outcome) != QLatin1String("captured")) {
+                *why = QStringLiteral("capture: ") + writebackRawValue(report->outcome);
+                return {};
+            }
+            if (!injector.applySystemPasteFocusGuard(report->observation, *request, std::nullopt, false)) {
+                *why = QStringLiteral("the capture was not applied");
+                return {};
+            }
+            return requestID;
+        }
+        *why = QStringLiteral("no observation in five captures");
+        return {};
+    }
+
     // The accessible name of what the bus reports focused.
     std::optional<QString> focusedName(TextInjector& injector)
     {
@@ -106,6 +139,52 @@ TEST(PasteReceiverOnDesktop, GuardObservationAndRevalidationOfTheTargetApp)
     ASSERT_TRUE(session.app->focus(QStringLiteral("password")));
     ASSERT_TRUE(testing::waitUntil([&] { return session.focusedName(injector) == QStringLiteral("Password"); }));
     EXPECT_FALSE(context.captureExpressionPolishSourceContext(*source));
+}
+
+// The person dictates for one field and, while the result is on its way, moves to another
+// field of the same window: that field is another target, refused as another window is (the
+// text then waits in the fallback panel); back in the first field it is the target again.
+TEST(PasteReceiverOnDesktop, AnotherFieldOfTheSameWindowIsAChangedTarget)
+{
+    ReceiverDesktop session;
+    ASSERT_TRUE(session.start()) << session.error.toStdString();
+    TextInjector injector(session.dependencies);
+    ASSERT_TRUE(session.app->focus(QStringLiteral("singleLine")));
+    ASSERT_TRUE(testing::waitUntil([&] { return session.focusedName(injector) == QStringLiteral("Single line"); }));
+    QString why;
+    const QUuid requestID = session.captureGuard(injector, &why);
+    ASSERT_FALSE(requestID.isNull()) << why.toStdString();
+    EXPECT_TRUE(injector.requestRecords().expressionSystemPasteFocusGuards.value(requestID).focusedElement)
+        << "the field dictated for is part of the guard";
+
+    ExpressionWritebackRequest writeback;
+    writeback.sessionID = requestID;
+    const auto observeAndResolve = [&]() -> std::optional<ResolvedDeliveryTarget> {
+        const auto observation = testing::resultOf(injector.observeCurrentExternalFocus(writeback, 500));
+        if (!observation || observation->rejection)
+            return std::nullopt;
+        return DefaultDeliveryTargetResolver().resolve(*observation, requestID).resolved;
+    };
+    const std::optional<ResolvedDeliveryTarget> dictatedFor = observeAndResolve();
+    ASSERT_TRUE(dictatedFor) << "the field dictated for is the target";
+    const CapabilityDescriptor capability = DefaultInputCapabilityClassifier().classify(*dictatedFor);
+
+    ASSERT_TRUE(session.app->focus(QStringLiteral("multiLine")));
+    ASSERT_TRUE(testing::waitUntil([&] { return session.focusedName(injector) == QStringLiteral("Multi line"); }));
+    const auto moved = testing::resultOf(injector.observeCurrentExternalFocus(writeback, 500));
+    ASSERT_TRUE(moved);
+    ASSERT_TRUE(moved->rejection) << "another field of the same window is no target for this result";
+    EXPECT_EQ(*moved->rejection, DeliveryTargetRejection::targetChangedBeforeCommit)
+        << writebackRawValue(*moved->rejection).toStdString();
+    // A target resolved before the move is refused at the commit.
+    EXPECT_EQ(injector.revalidate(dictatedFor->targetToken, capability.requiredCommitEvidence, writeback).kind,
+        CommitValidation::Kind::rejected);
+
+    ASSERT_TRUE(session.app->focus(QStringLiteral("singleLine")));
+    ASSERT_TRUE(testing::waitUntil([&] { return session.focusedName(injector) == QStringLiteral("Single line"); }));
+    const std::optional<ResolvedDeliveryTarget> back = observeAndResolve();
+    ASSERT_TRUE(back) << "back in the field dictated for";
+    EXPECT_EQ(injector.revalidate(back->targetToken, capability.requiredCommitEvidence, writeback), CommitValidation::valid());
 }
 
 TEST(PasteReceiverOnDesktop, ADialogVetoesWhereTheMainWindowIsClear)

@@ -18,6 +18,7 @@
 #include "app/hub/venkal_runtime_features.h"
 #include "dictation/pipeline/failed_recording_store.h"
 #include "dictation/pipeline/failed_voice_input_audio_directory.h"
+#include "dictation/pipeline/kept_recording_session.h"
 #include "dictation/recording/voice_processing_cancellation_owner.h"
 #include "app/settings/settings_model.h"
 #include "account/signin/firebase_authenticated_user.h"
@@ -42,6 +43,7 @@
 #include "insertion/focus/common_text_reader.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
+#include "app/localization/venkal_copy.h"
 #include "insertion/injector/text_injector.h"
 #include "insertion/transport/input_transport_transaction_coordinator.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
@@ -52,6 +54,8 @@
 #include "platform/system/monotonic_clock.h"
 
 #include <QLoggingCategory>
+#include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -427,7 +431,7 @@ public:
     }
     std::optional<QString> keepFailedRecording(const QString& filePath, const RecordingSession& session) override
     {
-        return failedRecordings().keep(filePath, session.id, now());
+        return failedRecordings().keep(filePath, session.id, now(), KeptRecordingSession::describe(session));
     }
     void removeFailedRecording(const RecordingSession& session) override { failedRecordings().remove(session.id); }
     void presentKeptRecordingFailureHUD(const QString& title, const QString& message, const RecordingSession& session) override
@@ -458,9 +462,71 @@ public:
             }
         };
         presentation.actions = { sendAgain, discard };
+        // The failure panel goes by itself after a while; the offer stays where the person
+        // looks for words that did not arrive: the fallback panel.
+        presentation.onDismiss = [weak, session](StatusHUDController::DismissReason reason) {
+            auto host = weak.lock();
+            if (!host || reason != StatusHUDController::DismissReason::autoHide)
+                return;
+            const std::optional<QString> kept = host->failedRecordings().recording(session.id);
+            if (kept)
+                host->offerKeptRecording(session, QFileInfo(*kept).lastModified());
+        };
         qCInfo(lcVoicePipeline).noquote() << "the recording of" << session.id.toString(QUuid::WithoutBraces)
                                              << "is kept and offered: Send again, Discard";
         m_hub.statusHUD().show(std::move(presentation), kKeptRecordingOfferSeconds, true);
+    }
+    // A kept recording offered in the fallback panel: when it was recorded, "Send again" (the
+    // panel's primary button) and "Discard"; closed, it stays kept.
+    void offerKeptRecording(const RecordingSession& session, const QDateTime& keptAt)
+    {
+        const InterfaceLanguage language = interfaceLanguage();
+        const VenkalCopy copy(language);
+        QPointer<RecordingControlService> control = m_control;
+        std::weak_ptr<HubVoicePipelineHost> weak = self;
+        VoiceInsertFallbackHUDController::Presentation presentation;
+        presentation.interfaceLanguage = language;
+        presentation.title = copy.text(QStringLiteral("有一段录音尚未发送"), QStringLiteral("A recording wasn't sent"));
+        presentation.detail = copy.text(QStringLiteral("可以重新发送，或将其丢弃。"), QStringLiteral("Send it again, or discard it."));
+        const QDateTime recorded = session.startedAt.isValid() ? session.startedAt : keptAt;
+        presentation.text = QLocale(interface_language::regionDefaultLocale(language)).toString(recorded.toLocalTime(), QLocale::ShortFormat);
+        presentation.copyLabel = localized(language, QStringLiteral("重新发送"), QStringLiteral("Send again"));
+        presentation.onCopy = [weak, control, session] {
+            if (auto host = weak.lock())
+                host->m_hub.voiceInsertFallbackHUD().hide();
+            if (control)
+                control->resendFailedRecording(session);
+        };
+        presentation.reinsertLabel = localized(language, QStringLiteral("丢弃"), QStringLiteral("Discard"));
+        presentation.onReinsert = [weak, session] {
+            auto host = weak.lock();
+            if (!host)
+                return;
+            host->removeFailedRecording(session);
+            host->m_hub.voiceInsertFallbackHUD().hide();
+            qCInfo(lcVoicePipeline).noquote() << "the kept recording of" << session.id.toString(QUuid::WithoutBraces) << "is discarded";
+            host->offerNextKeptRecording();
+        };
+        presentation.onClose = [weak] {
+            if (auto host = weak.lock())
+                host->m_hub.voiceInsertFallbackHUD().hide();
+        };
+        qCInfo(lcVoicePipeline).noquote() << "the kept recording of" << session.id.toString(QUuid::WithoutBraces)
+                                             << "is offered in the fallback panel: Send again, Discard";
+        m_hub.voiceInsertFallbackHUD().show(std::move(presentation));
+    }
+    // The newest kept recording of the account that can be sent again, offered; false when
+    // there is none.
+    bool offerNextKeptRecording()
+    {
+        for (const FailedRecordingStore::Kept& kept : failedRecordings().kept()) {
+            if (const std::optional<RecordingSession> session
+                = KeptRecordingSession::restore(kept.dictationID, kept.about, kept.keptAt)) {
+                offerKeptRecording(*session, kept.keptAt);
+                return true;
+            }
+        }
+        return false;
     }
     // The account's own folder of kept recordings ("local" before any account).
     FailedRecordingStore failedRecordings() const
@@ -780,6 +846,18 @@ QCoro::Task<void> resendHubFailedRecording(AppState& hub, RecordingControlServic
     std::weak_ptr<VoicePipelineHost> weak = std::static_pointer_cast<VoicePipelineHost>(holder->host());
     QCoro::Task<void> sending = VoicePipelineDriver::resend(weak, taskID, std::move(session), *kept, cancellation);
     co_await std::move(sending);
+}
+
+void offerHubKeptRecordings(AppState& hub, RecordingControlService& control,
+    VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors)
+{
+    HubVoicePipelineHolder* holder = findHubVoicePipeline(hub);
+    if (!holder) {
+        auto host = std::make_shared<HubVoicePipelineHost>(hub, control, cancellations, interactionAnchors);
+        host->self = host;
+        holder = new HubVoicePipelineHolder(hub, host);
+    }
+    holder->host()->offerNextKeptRecording();
 }
 
 void setHubVoiceInstructionRoute(AppState& hub, HubVoiceInstructionRoute route)

@@ -50,6 +50,11 @@ QCoro::Task<void> resendHubFailedRecording(AppState& hub, RecordingControlServic
     VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors, QUuid taskID,
     RecordingSession session, CancellationToken cancellation);
 
+// The recordings an earlier run kept for the current account: the newest that can be sent
+// again is offered in the fallback panel, with "Send again" and "Discard".
+void offerHubKeptRecordings(AppState& hub, RecordingControlService& control,
+    VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors);
+
 // The cancel of a result-time writeback reaches the coordinator, when the hub has made one.
 void cancelHubExpressionWriteback(AppState& hub, const QUuid& sessionID, quint64 generation);
 

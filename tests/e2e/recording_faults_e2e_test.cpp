@@ -438,5 +438,35 @@ TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSend
     EXPECT_EQ(landed(), 1);
 }
 
+// The person dictates into one field and, while the answer is on its way ("Processing"),
+// moves to the other field of the same window: that field is not the one the words were for.
+// Nothing is written into either; the words wait in the fallback panel, as for another window.
+TEST_F(RecordingFaultsEndToEnd, AnotherFieldOfTheSameWindowTakenWhileProcessingGetsNothing)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    TargetApp& target = session->target();
+    ASSERT_TRUE(target.setText(QStringLiteral("multiLine"), QString())) << target.errorText().toStdString();
+    ASSERT_TRUE(intoTheField().isEmpty());
+    // The answer's second half comes 1.5 s after its first: time for the move.
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("slow")));
+    const QString dictated = session->dictate(clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !e2ePolishRequests(*session).isEmpty(); }, "the upload at the backend"));
+    ASSERT_EQ(session->focusTarget(QStringLiteral("multiLine")), QString());
+    ASSERT_TRUE(waitUntil([&] { return !e2eReceipts(session->venkal().output()).isEmpty(); }, "the delivery's receipt"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-insert-fallback-hud"); },
+        "the words offered in the fallback panel"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(session->venkal().output().contains("fallback offer:"));
+    const std::optional<QJsonObject> other = target.lastFieldState(QStringLiteral("multiLine"));
+    EXPECT_TRUE(!other || other->value("text").toString().isEmpty())
+        << "the other field took the words: " << QJsonDocument(*other).toJson().toStdString();
+    const std::optional<QJsonObject> first = target.lastFieldState(QStringLiteral("singleLine"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->value("text").toString(), kFaultFieldBefore) << "nothing written where the focus no longer is";
+}
+
 } // namespace
 } // namespace venkal::testing

@@ -19,6 +19,7 @@
 #include "dictation/pipeline/failed_recording_store.h"
 #include "dictation/pipeline/failed_voice_input_audio_directory.h"
 #include "dictation/pipeline/kept_recording_session.h"
+#include "dictation/pipeline/kept_recordings_notifier.h"
 #include "dictation/recording/voice_processing_cancellation_owner.h"
 #include "app/settings/settings_model.h"
 #include "account/signin/firebase_authenticated_user.h"
@@ -72,6 +73,17 @@ constexpr auto kHubVoicePipelineObjectName = "venkalHubVoicePipeline";
 // stays kept after it (bounded in count and age).
 constexpr double kKeptRecordingOfferSeconds = 30.0;
 constexpr auto kHubVoiceInstructionRouteObjectName = "venkalHubVoiceInstructionRoute";
+constexpr auto kKeptRecordingsNotifierObjectName = "venkalKeptRecordingsNotifier";
+
+// The account's own folder of kept recordings ("local" before any account).
+FailedRecordingStore hubFailedRecordings(const AppState& hub)
+{
+    QString scope = hub.firebaseDataNamespace().value_or(QStringLiteral("local"));
+    scope.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    if (scope.isEmpty() || scope.startsWith(QLatin1Char('.')))
+        scope.prepend(QStringLiteral("account"));
+    return FailedRecordingStore(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/") + scope);
+}
 
 // The installed spoken-instruction route, a child of the hub of its own so it can be set before
 // the first recording made the pipeline's host.
@@ -431,9 +443,15 @@ public:
     }
     std::optional<QString> keepFailedRecording(const QString& filePath, const RecordingSession& session) override
     {
-        return failedRecordings().keep(filePath, session.id, now(), KeptRecordingSession::describe(session));
+        std::optional<QString> kept = failedRecordings().keep(filePath, session.id, now(), KeptRecordingSession::describe(session));
+        emit hubKeptRecordingsNotifier(m_hub).changed();
+        return kept;
     }
-    void removeFailedRecording(const RecordingSession& session) override { failedRecordings().remove(session.id); }
+    void removeFailedRecording(const RecordingSession& session) override
+    {
+        if (failedRecordings().remove(session.id))
+            emit hubKeptRecordingsNotifier(m_hub).changed();
+    }
     void presentKeptRecordingFailureHUD(const QString& title, const QString& message, const RecordingSession& session) override
     {
         StatusHUDController::Presentation presentation;
@@ -515,6 +533,14 @@ public:
                                              << "is offered in the fallback panel: Send again, Discard";
         m_hub.voiceInsertFallbackHUD().show(std::move(presentation));
     }
+    // A kept recording sent again from History: the offer in the fallback panel, if it is
+    // shown, goes first.
+    void sendAgain(const RecordingSession& session)
+    {
+        m_hub.voiceInsertFallbackHUD().hide();
+        if (m_control)
+            m_control->resendFailedRecording(session);
+    }
     // The newest kept recording of the account that can be sent again, offered; false when
     // there is none.
     bool offerNextKeptRecording()
@@ -528,15 +554,7 @@ public:
         }
         return false;
     }
-    // The account's own folder of kept recordings ("local" before any account).
-    FailedRecordingStore failedRecordings() const
-    {
-        QString scope = m_hub.firebaseDataNamespace().value_or(QStringLiteral("local"));
-        scope.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
-        if (scope.isEmpty() || scope.startsWith(QLatin1Char('.')))
-            scope.prepend(QStringLiteral("account"));
-        return FailedRecordingStore(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/") + scope);
-    }
+    FailedRecordingStore failedRecordings() const { return hubFailedRecordings(m_hub); }
     void presentInputCancelledHUD(const QString& lifecycleID) override
     {
         if (m_control)
@@ -846,6 +864,46 @@ QCoro::Task<void> resendHubFailedRecording(AppState& hub, RecordingControlServic
     std::weak_ptr<VoicePipelineHost> weak = std::static_pointer_cast<VoicePipelineHost>(holder->host());
     QCoro::Task<void> sending = VoicePipelineDriver::resend(weak, taskID, std::move(session), *kept, cancellation);
     co_await std::move(sending);
+}
+
+KeptRecordingsNotifier& hubKeptRecordingsNotifier(AppState& hub)
+{
+    auto* notifier = hub.findChild<KeptRecordingsNotifier*>(QLatin1String(kKeptRecordingsNotifierObjectName), Qt::FindDirectChildrenOnly);
+    if (!notifier) {
+        notifier = new KeptRecordingsNotifier(&hub);
+        notifier->setObjectName(QLatin1String(kKeptRecordingsNotifierObjectName));
+    }
+    return *notifier;
+}
+
+QList<HubKeptRecording> hubKeptRecordings(AppState& hub)
+{
+    QList<HubKeptRecording> all;
+    for (const FailedRecordingStore::Kept& kept : hubFailedRecordings(hub).kept()) {
+        if (const std::optional<RecordingSession> session = KeptRecordingSession::restore(kept.dictationID, kept.about, kept.keptAt))
+            all.append({ kept.dictationID, session->startedAt });
+    }
+    return all;
+}
+
+void sendHubKeptRecordingAgain(AppState& hub, const QUuid& id)
+{
+    HubVoicePipelineHolder* holder = findHubVoicePipeline(hub);
+    if (!holder)
+        return;
+    for (const FailedRecordingStore::Kept& kept : hubFailedRecordings(hub).kept()) {
+        if (kept.dictationID != id)
+            continue;
+        if (const std::optional<RecordingSession> session = KeptRecordingSession::restore(kept.dictationID, kept.about, kept.keptAt))
+            holder->host()->sendAgain(*session);
+        return;
+    }
+}
+
+void discardHubKeptRecording(AppState& hub, const QUuid& id)
+{
+    if (hubFailedRecordings(hub).remove(id))
+        emit hubKeptRecordingsNotifier(hub).changed();
 }
 
 void offerHubKeptRecordings(AppState& hub, RecordingControlService& control,

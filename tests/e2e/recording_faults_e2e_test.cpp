@@ -402,6 +402,24 @@ TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSend
         return session->venkal().output().contains(
             QStringLiteral("the kept recording of %1 is offered in the fallback panel").arg(id).toUtf8());
     };
+    // History lists both kept recordings on the Dashboard, beside what was dictated before.
+    const auto historyWindow = [&]() -> std::optional<AccessibleTree::Node> {
+        for (const AccessibleTree::Node& window : tree.children(*venkal)) {
+            if (!tree.findNamed(window, QStringLiteral("View all")).isEmpty())
+                return window;
+        }
+        return std::nullopt;
+    };
+    const auto listedInHistory = [&]() -> qsizetype {
+        const std::optional<AccessibleTree::Node> window = historyWindow();
+        return window ? tree.findNamed(*window, QStringLiteral("A recording wasn't sent")).size() : -1;
+    };
+    ASSERT_EQ(session->activateVenkalWindow(), QString());
+    ASSERT_TRUE(press(QStringLiteral("Dashboard")));
+    // Each row shows its title and names its actions menu by it.
+    EXPECT_TRUE(waitUntil([&] { return listedInHistory() == 4; }, "both kept recordings in History"))
+        << "listed: " << listedInHistory();
+
     // The newer one is offered first; the older waits.
     const QString newer = offered(kept[0]) ? kept[0] : kept[1];
     const QString older = newer == kept[0] ? kept[1] : kept[0];
@@ -419,6 +437,8 @@ TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSend
     ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
         << session->venkal().output().right(4000).toStdString();
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(older); }, "the recording sent gone"));
+    EXPECT_TRUE(waitUntil([&] { return listedInHistory() == 0; }, "History lists no kept recording any more"))
+        << "listed: " << listedInHistory();
     const QList<QJsonObject> polish = e2ePolishRequests(*session);
     ASSERT_EQ(polish.size(), 3) << "the two that failed and the one sent again; nothing for the discarded one";
     EXPECT_EQ(requestID(polish[2]), QFileInfo(older).completeBaseName().toLower()) << "sent again as its own dictation";

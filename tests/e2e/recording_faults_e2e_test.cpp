@@ -354,7 +354,8 @@ TEST_F(RecordingFaultsEndToEnd, AFailedRecognitionKeepsTheRecordingAndSendAgainB
     EXPECT_EQ(requestID(polish[0]), requestID(polish[1])) << "sent again as the same request";
 }
 
-// Two dictations the backend fails, then the program killed, as a crash or a power cut ends it:
+// Two dictations the backend fails (the first one's offer left alone until it moves to the
+// fallback panel), then the program killed, as a crash or a power cut ends it:
 // the next start on the person's stored guest finds both recordings and offers the newer in the
 // fallback panel. "Discard" removes it and offers the older; "Send again", once the backend
 // answers, sends it as the same request and its words land in History once.
@@ -365,8 +366,11 @@ TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSend
     ASSERT_EQ(session->restartOnStoredGuest(), QString());
     const QString first = aFailedDictation();
     ASSERT_TRUE(first.isEmpty()) << first.toStdString();
+    // Left alone, the failure panel goes by itself and the offer stays, in the fallback panel.
+    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-insert-fallback-hud"); }, "the offer in the fallback panel"));
     // The second one starts over the first one's offer, as a person dictates again.
-    ASSERT_GE(session->pressKey(QStringLiteral("Escape")), 0);
     const QString second = aFailedDictation();
     ASSERT_TRUE(second.isEmpty()) << second.toStdString();
     const QStringList kept = keptRecordings();

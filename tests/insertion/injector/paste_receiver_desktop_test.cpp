@@ -96,24 +96,11 @@ TEST(PasteReceiverOnDesktop, GuardObservationAndRevalidationOfTheTargetApp)
     ASSERT_TRUE(session.app->focus(QStringLiteral("singleLine")));
     ASSERT_TRUE(testing::waitUntil([&] { return session.focusedName(injector) == QStringLiteral("Single line"); }));
 
-    const auto coordinator = SystemPasteFocusCaptureCoordinator::withOwnInjector(session.dependencies);
-    QUuid requestID;
-    std::optional<SystemPasteFocusCaptureRequest> request;
-    std::optional<SystemPasteFocusCaptureReport> report;
-    // The capture waits for the bus only within its own short budget: a loaded machine can run
-    // it out (no observation), and another recording start captures again.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        requestID = QUuid::createUuid();
-        injector.beginExpressionWriteback(requestID, std::nullopt);
-        request = injector.prepareSystemPasteFocusGuard(requestID, std::nullopt);
-        ASSERT_TRUE(request);
-        EXPECT_EQ(request->processIdentity.pid, qint32(session.app->pid()));
-        report = testing::resultOf(coordinator->captureReportingOutcome(*request));
-        if (writebackRawValue(report->outcome) != QLatin1String("no_observation"))
-            break;
-    }
-    EXPECT_EQ(writebackRawValue(report->outcome), QStringLiteral("captured"));
-    ASSERT_TRUE(injector.applySystemPasteFocusGuard(report->observation, *request, std::nullopt, false));
+    QString why;
+    const QUuid requestID = session.captureGuard(injector, &why);
+    ASSERT_FALSE(requestID.isNull()) << why.toStdString();
+    EXPECT_EQ(injector.requestRecords().expressionSystemPasteFocusGuards.value(requestID).processIdentity.pid,
+        qint32(session.app->pid()));
 
     // Delivery: the receiver is the focused field of the same process, and its token revalidates.
     ExpressionWritebackRequest writeback;

@@ -77,6 +77,17 @@ struct ReceiverDesktop {
         return {};
     }
 
+    // The target's single-line field focused, and a recording's guard captured there.
+    QUuid guardInTheSingleLineField(TextInjector& injector, QString* why)
+    {
+        if (!app->focus(QStringLiteral("singleLine"))
+            || !testing::waitUntil([&] { return focusedName(injector) == QStringLiteral("Single line"); })) {
+            *why = QStringLiteral("the single-line field never took the focus");
+            return {};
+        }
+        return captureGuard(injector, why);
+    }
+
     // The accessible name of what the bus reports focused.
     std::optional<QString> focusedName(TextInjector& injector)
     {
@@ -93,11 +104,8 @@ TEST(PasteReceiverOnDesktop, GuardObservationAndRevalidationOfTheTargetApp)
     ReceiverDesktop session;
     ASSERT_TRUE(session.start()) << session.error.toStdString();
     TextInjector injector(session.dependencies);
-    ASSERT_TRUE(session.app->focus(QStringLiteral("singleLine")));
-    ASSERT_TRUE(testing::waitUntil([&] { return session.focusedName(injector) == QStringLiteral("Single line"); }));
-
     QString why;
-    const QUuid requestID = session.captureGuard(injector, &why);
+    const QUuid requestID = session.guardInTheSingleLineField(injector, &why);
     ASSERT_FALSE(requestID.isNull()) << why.toStdString();
     EXPECT_EQ(injector.requestRecords().expressionSystemPasteFocusGuards.value(requestID).processIdentity.pid,
         qint32(session.app->pid()));
@@ -136,10 +144,8 @@ TEST(PasteReceiverOnDesktop, AnotherFieldOfTheSameWindowIsAChangedTarget)
     ReceiverDesktop session;
     ASSERT_TRUE(session.start()) << session.error.toStdString();
     TextInjector injector(session.dependencies);
-    ASSERT_TRUE(session.app->focus(QStringLiteral("singleLine")));
-    ASSERT_TRUE(testing::waitUntil([&] { return session.focusedName(injector) == QStringLiteral("Single line"); }));
     QString why;
-    const QUuid requestID = session.captureGuard(injector, &why);
+    const QUuid requestID = session.guardInTheSingleLineField(injector, &why);
     ASSERT_FALSE(requestID.isNull()) << why.toStdString();
     EXPECT_TRUE(injector.requestRecords().expressionSystemPasteFocusGuards.value(requestID).focusedElement)
         << "the field dictated for is part of the guard";

@@ -366,9 +366,12 @@ TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSend
     ASSERT_EQ(session->restartOnStoredGuest(), QString());
     const QString first = aFailedDictation();
     ASSERT_TRUE(first.isEmpty()) << first.toStdString();
-    // Left alone, the failure panel goes by itself and the offer stays, in the fallback panel.
-    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
-        << session->venkal().output().right(4000).toStdString();
+    // Left alone, the failure panel goes by itself (after its own 30 s, which the wait's deadline
+    // comes on top of) and the offer stays, in the fallback panel.
+    const bool movedToTheFallbackPanel = QTest::qWaitFor(
+        [&] { return session->venkal().output().contains("is offered in the fallback panel: Send again, Discard"); },
+        int(testWaitDeadline().count()) + 30'000);
+    ASSERT_TRUE(movedToTheFallbackPanel) << session->venkal().output().right(4000).toStdString();
     EXPECT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-insert-fallback-hud"); }, "the offer in the fallback panel"));
     // The second one starts over the first one's offer, as a person dictates again.
     const QString second = aFailedDictation();

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace venkal {
 namespace {
 
@@ -24,6 +26,8 @@ struct ReceiverDesktop {
     std::unique_ptr<testing::TargetApp> app;
     TextInjectorDependencies dependencies;
     QString error;
+    // The target program (the Qt application unless a test names another).
+    testing::TargetApp::Options appOptions;
 
     bool start()
     {
@@ -31,7 +35,7 @@ struct ReceiverDesktop {
             error = desktop.errorText();
             return false;
         }
-        app = std::make_unique<testing::TargetApp>(desktop);
+        app = std::make_unique<testing::TargetApp>(desktop, appOptions);
         if (!app->start()) {
             error = app->errorText();
             return false;
@@ -77,15 +81,19 @@ struct ReceiverDesktop {
         return {};
     }
 
-    // The target's single-line field focused, and a recording's guard captured there.
-    QUuid guardInTheSingleLineField(TextInjector& injector, QString* why)
+    // A field of the target focused (found on the bus by its name), and a recording's guard
+    // captured there.
+    QUuid guardIn(const QString& field, const QString& name, TextInjector& injector, QString* why)
     {
-        if (!app->focus(QStringLiteral("singleLine"))
-            || !testing::waitUntil([&] { return focusedName(injector) == QStringLiteral("Single line"); })) {
-            *why = QStringLiteral("the single-line field never took the focus");
+        if (!app->focus(field) || !testing::waitUntil([&] { return focusedName(injector) == name; })) {
+            *why = field + QStringLiteral(" never took the focus");
             return {};
         }
         return captureGuard(injector, why);
+    }
+    QUuid guardInTheSingleLineField(TextInjector& injector, QString* why)
+    {
+        return guardIn(QStringLiteral("singleLine"), QStringLiteral("Single line"), injector, why);
     }
 
     // The accessible name of what the bus reports focused.
@@ -178,6 +186,45 @@ TEST(PasteReceiverOnDesktop, AnotherFieldOfTheSameWindowIsAChangedTarget)
     const std::optional<ResolvedDeliveryTarget> back = observeAndResolve();
     ASSERT_TRUE(back) << "back in the field dictated for";
     EXPECT_EQ(injector.revalidate(back->targetToken, capability.requiredCommitEvidence, writeback), CommitValidation::valid());
+}
+
+// The field a recording started in is still its target when nothing moved, whatever toolkit
+// draws it: its element reads the same at every look.
+TEST(PasteReceiverOnDesktop, TheFieldDictatedForStaysTheTargetWhateverItsToolkit)
+{
+    const struct {
+        const char* toolkit;
+        QString program;
+        const char* field;
+        const char* name;
+    } cases[] = { { "Qt", QString(), "singleLine", "Single line" },
+        { "GTK 4", testing::TargetApp::gtk4Program(), "textView", "Text view" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.toolkit);
+        if (c.program.isEmpty() && QLatin1String(c.toolkit) != QLatin1String("Qt")) {
+            std::printf("skipped for %s: built without it\n", c.toolkit);
+            continue;
+        }
+        ReceiverDesktop session;
+        session.appOptions.program = c.program;
+        ASSERT_TRUE(session.start()) << session.error.toStdString();
+        TextInjector injector(session.dependencies);
+        QString why;
+        const QUuid requestID = session.guardIn(QLatin1String(c.field), QLatin1String(c.name), injector, &why);
+        ASSERT_FALSE(requestID.isNull()) << why.toStdString();
+        ExpressionWritebackRequest writeback;
+        writeback.sessionID = requestID;
+        for (int look = 0; look < 2; ++look) {
+            const auto observation = testing::resultOf(injector.observeCurrentExternalFocus(writeback, 500));
+            ASSERT_TRUE(observation);
+            ASSERT_FALSE(observation->rejection) << writebackRawValue(*observation->rejection).toStdString();
+            const TargetResolution resolution = DefaultDeliveryTargetResolver().resolve(*observation, requestID);
+            ASSERT_TRUE(resolution.resolved);
+            const CapabilityDescriptor capability = DefaultInputCapabilityClassifier().classify(*resolution.resolved);
+            EXPECT_EQ(injector.revalidate(resolution.resolved->targetToken, capability.requiredCommitEvidence, writeback),
+                CommitValidation::valid());
+        }
+    }
 }
 
 TEST(PasteReceiverOnDesktop, ADialogVetoesWhereTheMainWindowIsClear)

@@ -136,10 +136,11 @@ AgentError AgentError::emptyField(AgentKind kind, QString field)
 }
 
 AgentError AgentError::serverError(AgentKind kind, int statusCode, QString message, std::optional<QString> detail,
-    std::optional<VenkalBackendRuntimeDiagnostics> runtimeDiagnostics)
+    std::optional<VenkalBackendRuntimeDiagnostics> runtimeDiagnostics, std::optional<qint64> retryAfterSeconds)
 {
     AgentError error(Case::serverError, kind);
-    error.m_server = ServerFailure { statusCode, std::move(message), std::move(detail), std::move(runtimeDiagnostics) };
+    error.m_server = ServerFailure { statusCode, std::move(message), std::move(detail), std::move(runtimeDiagnostics),
+        retryAfterSeconds };
     return error;
 }
 

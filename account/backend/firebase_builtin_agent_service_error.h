@@ -28,6 +28,8 @@ public:
         QString message; // the client's choice: server message, else body, else its own text
         std::optional<QString> detail; // the whole response body as UTF-8
         std::optional<VenkalBackendRuntimeDiagnostics> runtimeDiagnostics;
+        // The wait the backend asked for before another request ("Retry-After"), in seconds.
+        std::optional<qint64> retryAfterSeconds;
         bool operator==(const ServerFailure&) const = default;
     };
 
@@ -54,7 +56,8 @@ public:
     static FirebaseBuiltinAgentServiceError emptyField(FirebaseBuiltinAgentServiceKind kind, QString field);
     static FirebaseBuiltinAgentServiceError serverError(FirebaseBuiltinAgentServiceKind kind, int statusCode,
         QString message, std::optional<QString> detail,
-        std::optional<VenkalBackendRuntimeDiagnostics> runtimeDiagnostics = std::nullopt);
+        std::optional<VenkalBackendRuntimeDiagnostics> runtimeDiagnostics = std::nullopt,
+        std::optional<qint64> retryAfterSeconds = std::nullopt);
 
     Case errorCase() const { return m_case; }
     FirebaseBuiltinAgentServiceKind kind() const { return m_kind; }

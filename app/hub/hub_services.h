@@ -418,6 +418,9 @@ public:
     virtual AudioRecorder* benchmarkRecorder() = 0;
     // The account change: the old account's recordings and processing end.
     virtual void cancelRecording() { }
+    // The start-up of the account: the recordings of its failed dictations, kept by an earlier
+    // run, are offered again.
+    virtual void offerKeptRecordingsAtStartup() { }
     // The application quits: a recording under way ends and its file is deleted before the
     // process goes (no one is left to process it). Bounded; called by the termination sequence.
     virtual void endRecordingForTermination() { }

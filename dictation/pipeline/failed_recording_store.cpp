@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 
 #include <sys/stat.h>
 
@@ -25,7 +26,8 @@ FailedRecordingStore::FailedRecordingStore(QString folder)
 {
 }
 
-std::optional<QString> FailedRecordingStore::keep(const QString& recordingPath, const QUuid& dictationID, const QDateTime& now)
+std::optional<QString> FailedRecordingStore::keep(
+    const QString& recordingPath, const QUuid& dictationID, const QDateTime& now, const QJsonObject& about)
 {
     if (m_folder.isEmpty() || dictationID.isNull() || !QFileInfo(recordingPath).isFile())
         return std::nullopt;
@@ -50,6 +52,10 @@ std::optional<QString> FailedRecordingStore::keep(const QString& recordingPath, 
     QFile file(kept);
     if (file.open(QIODevice::ReadWrite))
         file.setFileTime(now, QFileDevice::FileModificationTime);
+    // What the recording was for; without it the recording is still kept (and offered as a
+    // dictation).
+    if (!about.isEmpty())
+        OwnedFiles::replaceAtomically(descriptionPath(kept), QJsonDocument(about).toJson(QJsonDocument::Compact));
     prune(kMaximumRecordings, now);
     return QFileInfo::exists(kept) ? std::optional(kept) : std::nullopt;
 }
@@ -67,15 +73,41 @@ std::optional<QString> FailedRecordingStore::recording(const QUuid& dictationID)
 bool FailedRecordingStore::remove(const QUuid& dictationID)
 {
     const std::optional<QString> path = recording(dictationID);
-    return path && QFile::remove(*path);
+    if (!path)
+        return false;
+    QFile::remove(descriptionPath(*path));
+    return QFile::remove(*path);
+}
+
+QString FailedRecordingStore::descriptionPath(const QString& recordingPath) const
+{
+    return QDir(m_folder).filePath(QFileInfo(recordingPath).completeBaseName() + QStringLiteral(".json"));
+}
+
+QList<FailedRecordingStore::Kept> FailedRecordingStore::kept() const
+{
+    QList<Kept> all;
+    for (const QString& path : recordings()) {
+        Kept kept;
+        kept.dictationID = QUuid::fromString(QFileInfo(path).completeBaseName());
+        kept.path = path;
+        kept.keptAt = QFileInfo(path).lastModified();
+        const OwnedFiles::Document description = OwnedFiles::read(descriptionPath(path));
+        if (description.state == OwnedFiles::DocumentState::regular)
+            kept.about = QJsonDocument::fromJson(description.bytes).object();
+        all << kept;
+    }
+    return all;
 }
 
 QStringList FailedRecordingStore::recordings() const
 {
     QFileInfoList files = QDir(m_folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
-    // Only the names this store gives count: "<uuid>.<ext>".
+    // Only the names this store gives count: "<uuid>.<ext>", the descriptions beside them not.
     files.erase(std::remove_if(files.begin(), files.end(),
-                    [](const QFileInfo& file) { return QUuid::fromString(file.completeBaseName()).isNull(); }),
+                    [](const QFileInfo& file) {
+                        return QUuid::fromString(file.completeBaseName()).isNull() || file.suffix() == QLatin1String("json");
+                    }),
         files.end());
     std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
         const QDateTime left = a.lastModified();
@@ -94,9 +126,10 @@ void FailedRecordingStore::prune(int keepAtMost, const QDateTime& now)
     int kept = 0;
     for (const QString& path : recordings()) {
         const QDateTime modified = QFileInfo(path).lastModified();
-        if (!modified.isValid() || modified < cutoff || kept >= std::max(0, keepAtMost))
+        if (!modified.isValid() || modified < cutoff || kept >= std::max(0, keepAtMost)) {
+            QFile::remove(descriptionPath(path));
             QFile::remove(path);
-        else
+        } else
             ++kept;
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDateTime>
+#include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -13,9 +15,19 @@ namespace venkal {
 // until they are sent again or discarded: the person's words are never lost to a failed
 // request. The folder is the owner's alone and each recording readable by the owner alone;
 // it holds at most eight recordings, none older than a week (older ones and those past the
-// count go first, oldest first). A recording is named by its dictation ("<id>.<ext>").
+// count go first, oldest first). A recording is named by its dictation ("<id>.<ext>"), and
+// what it was for beside it ("<id>.json"), so a later start can still send it.
 class FailedRecordingStore {
 public:
+    // One kept recording: its dictation, the file, when it was kept and what it was for (the
+    // description given to keep(); empty when there was none or it cannot be read).
+    struct Kept {
+        QUuid dictationID;
+        QString path;
+        QDateTime keptAt;
+        QJsonObject about;
+    };
+
     static constexpr int kMaximumRecordings = 8;
     static constexpr qint64 kMaximumAgeSeconds = 7 * 24 * 3600;
 
@@ -24,18 +36,22 @@ public:
     // Moves the recording into the folder (a copy when it cannot be moved; the source then
     // goes) and answers where it is kept; none when it could not be kept. A recording that is
     // already the kept one stays as it is.
-    std::optional<QString> keep(const QString& recordingPath, const QUuid& dictationID, const QDateTime& now);
+    std::optional<QString> keep(
+        const QString& recordingPath, const QUuid& dictationID, const QDateTime& now, const QJsonObject& about = {});
     // The kept recording of a dictation; none when there is none.
     std::optional<QString> recording(const QUuid& dictationID) const;
     // Removes a dictation's recording (sent, or discarded by the person); true when one went.
     bool remove(const QUuid& dictationID);
     // Every kept recording, newest first.
     QStringList recordings() const;
+    // The same with what each was for.
+    QList<Kept> kept() const;
 
     const QString& folder() const { return m_folder; }
 
 private:
     void prune(int keepAtMost, const QDateTime& now);
+    QString descriptionPath(const QString& recordingPath) const;
 
     QString m_folder;
 };

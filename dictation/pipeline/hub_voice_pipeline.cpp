@@ -18,6 +18,8 @@
 #include "app/hub/venkal_runtime_features.h"
 #include "dictation/pipeline/failed_recording_store.h"
 #include "dictation/pipeline/failed_voice_input_audio_directory.h"
+#include "dictation/pipeline/kept_recording_session.h"
+#include "dictation/pipeline/kept_recordings_notifier.h"
 #include "dictation/recording/voice_processing_cancellation_owner.h"
 #include "app/settings/settings_model.h"
 #include "account/signin/firebase_authenticated_user.h"
@@ -42,6 +44,7 @@
 #include "insertion/focus/common_text_reader.h"
 #include "insertion/hud/status_hud_controller.h"
 #include "insertion/hud/voice_insert_fallback_hud_controller.h"
+#include "app/localization/venkal_copy.h"
 #include "insertion/injector/text_injector.h"
 #include "insertion/transport/input_transport_transaction_coordinator.h"
 #include "insertion/writer/internal_editor_insertion_manager.h"
@@ -52,6 +55,8 @@
 #include "platform/system/monotonic_clock.h"
 
 #include <QLoggingCategory>
+#include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -68,6 +73,17 @@ constexpr auto kHubVoicePipelineObjectName = "venkalHubVoicePipeline";
 // stays kept after it (bounded in count and age).
 constexpr double kKeptRecordingOfferSeconds = 30.0;
 constexpr auto kHubVoiceInstructionRouteObjectName = "venkalHubVoiceInstructionRoute";
+constexpr auto kKeptRecordingsNotifierObjectName = "venkalKeptRecordingsNotifier";
+
+// The account's own folder of kept recordings ("local" before any account).
+FailedRecordingStore hubFailedRecordings(const AppState& hub)
+{
+    QString scope = hub.firebaseDataNamespace().value_or(QStringLiteral("local"));
+    scope.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    if (scope.isEmpty() || scope.startsWith(QLatin1Char('.')))
+        scope.prepend(QStringLiteral("account"));
+    return FailedRecordingStore(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/") + scope);
+}
 
 // The installed spoken-instruction route, a child of the hub of its own so it can be set before
 // the first recording made the pipeline's host.
@@ -427,9 +443,15 @@ public:
     }
     std::optional<QString> keepFailedRecording(const QString& filePath, const RecordingSession& session) override
     {
-        return failedRecordings().keep(filePath, session.id, now());
+        std::optional<QString> kept = failedRecordings().keep(filePath, session.id, now(), KeptRecordingSession::describe(session));
+        emit hubKeptRecordingsNotifier(m_hub).changed();
+        return kept;
     }
-    void removeFailedRecording(const RecordingSession& session) override { failedRecordings().remove(session.id); }
+    void removeFailedRecording(const RecordingSession& session) override
+    {
+        if (failedRecordings().remove(session.id))
+            emit hubKeptRecordingsNotifier(m_hub).changed();
+    }
     void presentKeptRecordingFailureHUD(const QString& title, const QString& message, const RecordingSession& session) override
     {
         StatusHUDController::Presentation presentation;
@@ -458,19 +480,81 @@ public:
             }
         };
         presentation.actions = { sendAgain, discard };
+        // The failure panel goes by itself after a while; the offer stays where the person
+        // looks for words that did not arrive: the fallback panel.
+        presentation.onDismiss = [weak, session](StatusHUDController::DismissReason reason) {
+            auto host = weak.lock();
+            if (!host || reason != StatusHUDController::DismissReason::autoHide)
+                return;
+            const std::optional<QString> kept = host->failedRecordings().recording(session.id);
+            if (kept)
+                host->offerKeptRecording(session, QFileInfo(*kept).lastModified());
+        };
         qCInfo(lcVoicePipeline).noquote() << "the recording of" << session.id.toString(QUuid::WithoutBraces)
                                              << "is kept and offered: Send again, Discard";
         m_hub.statusHUD().show(std::move(presentation), kKeptRecordingOfferSeconds, true);
     }
-    // The account's own folder of kept recordings ("local" before any account).
-    FailedRecordingStore failedRecordings() const
+    // A kept recording offered in the fallback panel: when it was recorded, "Send again" (the
+    // panel's primary button) and "Discard"; closed, it stays kept.
+    void offerKeptRecording(const RecordingSession& session, const QDateTime& keptAt)
     {
-        QString scope = m_hub.firebaseDataNamespace().value_or(QStringLiteral("local"));
-        scope.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
-        if (scope.isEmpty() || scope.startsWith(QLatin1Char('.')))
-            scope.prepend(QStringLiteral("account"));
-        return FailedRecordingStore(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/") + scope);
+        const InterfaceLanguage language = interfaceLanguage();
+        const VenkalCopy copy(language);
+        QPointer<RecordingControlService> control = m_control;
+        std::weak_ptr<HubVoicePipelineHost> weak = self;
+        VoiceInsertFallbackHUDController::Presentation presentation;
+        presentation.interfaceLanguage = language;
+        presentation.title = copy.text(QStringLiteral("有一段录音尚未发送"), QStringLiteral("A recording wasn't sent"));
+        presentation.detail = copy.text(QStringLiteral("可以重新发送，或将其丢弃。"), QStringLiteral("Send it again, or discard it."));
+        const QDateTime recorded = session.startedAt.isValid() ? session.startedAt : keptAt;
+        presentation.text = QLocale(interface_language::regionDefaultLocale(language)).toString(recorded.toLocalTime(), QLocale::ShortFormat);
+        presentation.copyLabel = localized(language, QStringLiteral("重新发送"), QStringLiteral("Send again"));
+        presentation.onCopy = [weak, control, session] {
+            if (auto host = weak.lock())
+                host->m_hub.voiceInsertFallbackHUD().hide();
+            if (control)
+                control->resendFailedRecording(session);
+        };
+        presentation.reinsertLabel = localized(language, QStringLiteral("丢弃"), QStringLiteral("Discard"));
+        presentation.onReinsert = [weak, session] {
+            auto host = weak.lock();
+            if (!host)
+                return;
+            host->removeFailedRecording(session);
+            host->m_hub.voiceInsertFallbackHUD().hide();
+            qCInfo(lcVoicePipeline).noquote() << "the kept recording of" << session.id.toString(QUuid::WithoutBraces) << "is discarded";
+            host->offerNextKeptRecording();
+        };
+        presentation.onClose = [weak] {
+            if (auto host = weak.lock())
+                host->m_hub.voiceInsertFallbackHUD().hide();
+        };
+        qCInfo(lcVoicePipeline).noquote() << "the kept recording of" << session.id.toString(QUuid::WithoutBraces)
+                                             << "is offered in the fallback panel: Send again, Discard";
+        m_hub.voiceInsertFallbackHUD().show(std::move(presentation));
     }
+    // A kept recording sent again from History: the offer in the fallback panel, if it is
+    // shown, goes first.
+    void sendAgain(const RecordingSession& session)
+    {
+        m_hub.voiceInsertFallbackHUD().hide();
+        if (m_control)
+            m_control->resendFailedRecording(session);
+    }
+    // The newest kept recording of the account that can be sent again, offered; false when
+    // there is none.
+    bool offerNextKeptRecording()
+    {
+        for (const FailedRecordingStore::Kept& kept : failedRecordings().kept()) {
+            if (const std::optional<RecordingSession> session
+                = KeptRecordingSession::restore(kept.dictationID, kept.about, kept.keptAt)) {
+                offerKeptRecording(*session, kept.keptAt);
+                return true;
+            }
+        }
+        return false;
+    }
+    FailedRecordingStore failedRecordings() const { return hubFailedRecordings(m_hub); }
     void presentInputCancelledHUD(const QString& lifecycleID) override
     {
         if (m_control)
@@ -780,6 +864,58 @@ QCoro::Task<void> resendHubFailedRecording(AppState& hub, RecordingControlServic
     std::weak_ptr<VoicePipelineHost> weak = std::static_pointer_cast<VoicePipelineHost>(holder->host());
     QCoro::Task<void> sending = VoicePipelineDriver::resend(weak, taskID, std::move(session), *kept, cancellation);
     co_await std::move(sending);
+}
+
+KeptRecordingsNotifier& hubKeptRecordingsNotifier(AppState& hub)
+{
+    auto* notifier = hub.findChild<KeptRecordingsNotifier*>(QLatin1String(kKeptRecordingsNotifierObjectName), Qt::FindDirectChildrenOnly);
+    if (!notifier) {
+        notifier = new KeptRecordingsNotifier(&hub);
+        notifier->setObjectName(QLatin1String(kKeptRecordingsNotifierObjectName));
+    }
+    return *notifier;
+}
+
+QList<HubKeptRecording> hubKeptRecordings(AppState& hub)
+{
+    QList<HubKeptRecording> all;
+    for (const FailedRecordingStore::Kept& kept : hubFailedRecordings(hub).kept()) {
+        if (const std::optional<RecordingSession> session = KeptRecordingSession::restore(kept.dictationID, kept.about, kept.keptAt))
+            all.append({ kept.dictationID, session->startedAt });
+    }
+    return all;
+}
+
+void sendHubKeptRecordingAgain(AppState& hub, const QUuid& id)
+{
+    HubVoicePipelineHolder* holder = findHubVoicePipeline(hub);
+    if (!holder)
+        return;
+    for (const FailedRecordingStore::Kept& kept : hubFailedRecordings(hub).kept()) {
+        if (kept.dictationID != id)
+            continue;
+        if (const std::optional<RecordingSession> session = KeptRecordingSession::restore(kept.dictationID, kept.about, kept.keptAt))
+            holder->host()->sendAgain(*session);
+        return;
+    }
+}
+
+void discardHubKeptRecording(AppState& hub, const QUuid& id)
+{
+    if (hubFailedRecordings(hub).remove(id))
+        emit hubKeptRecordingsNotifier(hub).changed();
+}
+
+void offerHubKeptRecordings(AppState& hub, RecordingControlService& control,
+    VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors)
+{
+    HubVoicePipelineHolder* holder = findHubVoicePipeline(hub);
+    if (!holder) {
+        auto host = std::make_shared<HubVoicePipelineHost>(hub, control, cancellations, interactionAnchors);
+        host->self = host;
+        holder = new HubVoicePipelineHolder(hub, host);
+    }
+    holder->host()->offerNextKeptRecording();
 }
 
 void setHubVoiceInstructionRoute(AppState& hub, HubVoiceInstructionRoute route)

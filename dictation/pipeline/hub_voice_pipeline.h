@@ -5,6 +5,7 @@
 #include "platform/system/result.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -15,6 +16,7 @@
 namespace venkal {
 
 class AppState;
+class KeptRecordingsNotifier;
 class InteractionAnchorRecordingService;
 class RecordingControlService;
 class VoiceProcessingCancellationOwner;
@@ -49,6 +51,23 @@ QCoro::Task<void> runHubVoicePipeline(AppState& hub, RecordingControlService& co
 QCoro::Task<void> resendHubFailedRecording(AppState& hub, RecordingControlService& control,
     VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors, QUuid taskID,
     RecordingSession session, CancellationToken cancellation);
+
+// The recordings an earlier run kept for the current account: the newest that can be sent
+// again is offered in the fallback panel, with "Send again" and "Discard".
+void offerHubKeptRecordings(AppState& hub, RecordingControlService& control,
+    VoiceProcessingCancellationOwner& cancellations, InteractionAnchorRecordingService* interactionAnchors);
+
+// The current account's kept recordings that can be sent again, newest first, for History.
+struct HubKeptRecording {
+    QUuid id;
+    QDateTime recordedAt;
+};
+QList<HubKeptRecording> hubKeptRecordings(AppState& hub);
+// History's "Send again" and "Discard" of one of them.
+void sendHubKeptRecordingAgain(AppState& hub, const QUuid& id);
+void discardHubKeptRecording(AppState& hub, const QUuid& id);
+// Changes whenever a recording is kept, sent or discarded.
+KeptRecordingsNotifier& hubKeptRecordingsNotifier(AppState& hub);
 
 // The cancel of a result-time writeback reaches the coordinator, when the hub has made one.
 void cancelHubExpressionWriteback(AppState& hub, const QUuid& sessionID, quint64 generation);

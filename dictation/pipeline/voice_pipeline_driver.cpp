@@ -244,8 +244,7 @@ QString failureMessage(const VoicePipelineError& error, InterfaceLanguage langua
                 QStringLiteral("Venkal is temporarily unavailable. Please try again later."));
         if (backend->errorCase() == FirebaseBuiltinAgentServiceError::Case::serverError && backend->server()
             && backend->server()->statusCode == 429)
-            return localized(language, QStringLiteral("请求过于频繁。请稍等片刻再试。"),
-                QStringLiteral("Too many requests were made. Wait a moment and retry."));
+            return VoiceProcessingFailureTexts::rateLimitedMessage(backend->server()->retryAfterSeconds, language);
         return networkOrServiceUnavailable(language);
     }
     // The admission's exchange never got an answer (refused, closed, past its deadline): the

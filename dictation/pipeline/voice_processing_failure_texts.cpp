@@ -1,5 +1,7 @@
 #include "dictation/pipeline/voice_processing_failure_texts.h"
 
+#include "app/localization/venkal_copy.h"
+
 #include <array>
 
 namespace venkal {
@@ -123,6 +125,19 @@ bool builtinAgentCloudRequestStarted(const FirebaseBuiltinAgentServiceError& err
     default:
         return true;
     }
+}
+
+QString rateLimitedMessage(std::optional<qint64> retryAfterSeconds, InterfaceLanguage language)
+{
+    const VenkalCopy copy(language);
+    if (!retryAfterSeconds || *retryAfterSeconds <= 1)
+        return copy.text(QStringLiteral("请求过于频繁。请稍等片刻再试。"), QStringLiteral("Too many requests were made. Wait a moment and retry."));
+    if (*retryAfterSeconds < 90)
+        return copy.templateText(QStringLiteral("请求过于频繁。请等待 {0} 秒后再试。"),
+            QStringLiteral("Too many requests were made. Wait {0} seconds and retry."), { QString::number(*retryAfterSeconds) });
+    return copy.templateText(QStringLiteral("请求过于频繁。请等待 {0} 分钟后再试。"),
+        QStringLiteral("Too many requests were made. Wait {0} minutes and retry."),
+        { QString::number((*retryAfterSeconds + 59) / 60) });
 }
 
 } // namespace VoiceProcessingFailureTexts

@@ -35,6 +35,11 @@ bool serverFailureSaysNoSpeech(const std::optional<QString>& detail, const QStri
 // names "no speech detected".
 bool saysNothingWasHeard(const FirebaseBuiltinAgentServiceError& error);
 
+// The text of a rate limit (429): how long to wait when the backend said so ("Retry-After"),
+// in seconds below a minute and a half, else in whole minutes rounded up; "a moment" when it
+// gave no wait or one of a second at most.
+QString rateLimitedMessage(std::optional<qint64> retryAfterSeconds, InterfaceLanguage language);
+
 } // namespace VoiceProcessingFailureTexts
 
 } // namespace venkal

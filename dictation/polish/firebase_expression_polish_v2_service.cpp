@@ -3,6 +3,7 @@
 #include "account/admission/broker/agent_runtime_admission.h"
 #include "account/admission/client/runtime_admission_endpoint_url.h"
 #include "account/backend/backend_request_address.h"
+#include "account/backend/backend_retry_after.h"
 #include "account/backend/device_identity_headers.h"
 #include "account/backend/multipart_upload_temp_file.h"
 #include "account/backend/multipart_upload_writer.h"
@@ -446,8 +447,8 @@ QCoro::Task<FirebaseExpressionPolishV2Service::PolishResult> FirebaseExpressionP
         qCInfo(polishV2Log).noquote() << QStringLiteral("server_error status=%1").arg(response->statusCode);
         co_return Unexpected { Failure::serviceError(FirebaseBuiltinAgentServiceError::serverError(kPolishKind,
             response->statusCode, *message, bodyText,
-            VenkalBackendRuntimeDiagnostics::fromResponse(
-                response->url, response->headers, polishBackendHosts(options.origins)))) };
+            VenkalBackendRuntimeDiagnostics::fromResponse(response->url, response->headers, polishBackendHosts(options.origins)),
+            backendRetryAfterSeconds(response->headers, QDateTime::currentDateTimeUtc()))) };
     }
 
     QString missingField;

@@ -116,6 +116,12 @@ void RecordingControlService::resendFailedRecording(const RecordingSession& sess
     });
 }
 
+void RecordingControlService::offerKeptRecordingsAtStartup()
+{
+    if (m_hub)
+        offerHubKeptRecordings(*m_hub, *this, m_cancellations, m_dependencies.interactionAnchors);
+}
+
 void RecordingControlService::beginTrackedVoiceProcessingBusy(const QUuid& taskID)
 {
     HubRecordingState& recording = m_hub->recording();

@@ -188,6 +188,7 @@ public:
     // "Send again" on a kept recording: the same dictation processed again as the tracked
     // task; refused (and said so) while another task runs.
     void resendFailedRecording(const RecordingSession& session);
+    void offerKeptRecordingsAtStartup() override;
     // The stop of the processing task: the file of a recording that ended by itself, else
     // the recorder's stop.
     QCoro::Task<std::optional<QString>> stopRecorderForProcessing();

@@ -88,6 +88,9 @@ HomeHistoryList HomeDashboardView::recentActivityList() const
     list.onViewAll = onManageActivity;
     list.onCopy = onCopyActivityOutput;
     list.onDelete = onDeleteActivity;
+    list.keptRecordings = keptRecordings;
+    list.onSendAgain = onSendKeptRecordingAgain;
+    list.onDiscard = onDiscardKeptRecording;
     list.onInteraction = onHistoryInteraction;
     list.onLearningCardInteraction = onHistoryLearningCardInteraction;
     list.onLearningCardReading = onHistoryLearningCardReading;

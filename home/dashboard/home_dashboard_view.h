@@ -59,6 +59,10 @@ struct HomeDashboardView {
     std::function<void(HomeHistoryCategory)> onManageActivity;
     std::function<void(const QUuid&)> onCopyActivityOutput;
     std::function<void(HomeDashboardActivity::Kind, const QUuid&)> onDeleteActivity;
+    // The kept recordings of failed dictations, listed with the recent activity.
+    QList<HomeHistoryList::KeptRecording> keptRecordings;
+    std::function<void(const QUuid&)> onSendKeptRecordingAgain;
+    std::function<void(const QUuid&)> onDiscardKeptRecording;
     DictationMode dictationMode = DictationMode::fast;
     std::function<void(DictationMode)> onSetDictationMode;
     HomeSavingsSummary savingsSummary;

@@ -92,6 +92,7 @@ void HomeDashboardWidget::setView(HomeDashboardView view)
     // The list redraws its rows for new inputs; a new period alone leaves them as they are.
     const bool sameActivity = view.language == m_view.language && view.inputEntries == m_view.inputEntries
         && view.workflowEntries == m_view.workflowEntries && view.workflowActivity == m_view.workflowActivity
+        && view.keptRecordings == m_view.keptRecordings
         && view.expressionPolishAgentID == m_view.expressionPolishAgentID
         && view.contentActionsAgentID == m_view.contentActionsAgentID
         && view.quickCommandAgentID == m_view.quickCommandAgentID

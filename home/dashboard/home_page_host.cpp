@@ -20,6 +20,8 @@
 #include "app/shell/menu-bar/menu_bar_view_model.h"
 #include "app/shell/root/tarvo_root_view_model.h"
 #include "app/shell/tarvo_page.h"
+#include "dictation/pipeline/hub_voice_pipeline.h"
+#include "dictation/pipeline/kept_recordings_notifier.h"
 #include "home/dashboard/home_dashboard_widget.h"
 #include "home/history/home_history_hub_list.h"
 #include "ui-kit/accessible_role.h"
@@ -72,6 +74,7 @@ HomePageHostModel::HomePageHostModel(TarvoRootViewModel& root, Hooks hooks, QObj
     AppState& hub = root.state();
     connect(&hub.settingsModel(), &SettingsModel::valueChanged, this, &HomePageHostModel::changed);
     connect(&hub.historyModel(), &HistoryModel::entriesChanged, this, &HomePageHostModel::changed);
+    connect(&hubKeptRecordingsNotifier(hub), &KeptRecordingsNotifier::changed, this, &HomePageHostModel::changed);
     connect(&hub.userData(), &HubUserDataState::workspaceChanged, this, &HomePageHostModel::changed);
     connect(&hub.userData(), &HubUserDataState::expressionAnalyticsChanged, this, &HomePageHostModel::changed);
     connect(&hub.userData(), &HubUserDataState::homeWorkflowActivitySnapshotChanged, this, &HomePageHostModel::changed);
@@ -233,6 +236,9 @@ HomeDashboardView HomePageHostModel::dashboardView()
     const HomeHistoryList list = home_history_hub_list::inputs(hub, options);
     view.onCopyActivityOutput = list.onCopy;
     view.onDeleteActivity = list.onDelete;
+    view.keptRecordings = list.keptRecordings;
+    view.onSendKeptRecordingAgain = list.onSendAgain;
+    view.onDiscardKeptRecording = list.onDiscard;
     view.onHistoryInteraction = list.onInteraction;
     view.onHistoryLearningCardInteraction = list.onLearningCardInteraction;
     view.onHistoryLearningCardReading = list.onLearningCardReading;

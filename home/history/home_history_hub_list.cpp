@@ -6,6 +6,8 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/hub/venkal_runtime_features.h"
 #include "app/settings/settings_model.h"
+#include "dictation/pipeline/hub_voice_pipeline.h"
+#include "dictation/pipeline/kept_recordings_notifier.h"
 #include "home/history/history_learning_card.h"
 #include "home/history/history_learning_card_views.h"
 #include "learning/cards/learning_card_reading_events.h"
@@ -31,6 +33,16 @@ HomeHistoryList inputs(AppState& state, const Options& options)
     list.initialCategory = options.initialCategory;
     list.initialTranslationSubcategory = options.initialTranslationSubcategory;
     list.onViewAll = options.onViewAll;
+    for (const HubKeptRecording& kept : hubKeptRecordings(state))
+        list.keptRecordings.append({ kept.id, kept.recordedAt });
+    list.onSendAgain = [hub](const QUuid& id) {
+        if (hub)
+            sendHubKeptRecordingAgain(*hub, id);
+    };
+    list.onDiscard = [hub](const QUuid& id) {
+        if (hub)
+            discardHubKeptRecording(*hub, id);
+    };
     list.onCopy = [hub](const QUuid& id) {
         if (hub)
             hub->copyExpressionHistoryOutput(id);
@@ -81,6 +93,7 @@ HomeHistoryListWidget* make(AppState& state, Options options, QWidget* parent)
             widget->model().setList(inputs(*hub, options));
     };
     QObject::connect(&state.historyModel(), &HistoryModel::entriesChanged, widget, refresh);
+    QObject::connect(&hubKeptRecordingsNotifier(state), &KeptRecordingsNotifier::changed, widget, refresh);
     QObject::connect(&state.userData(), &HubUserDataState::homeWorkflowActivitySnapshotChanged, widget, refresh);
     QObject::connect(&state.settingsModel(), &SettingsModel::valueChanged, widget, refresh);
     return widget;

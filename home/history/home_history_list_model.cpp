@@ -241,6 +241,20 @@ HomeDashboardActivity HomeHistoryListModel::workflowRow(const HomeWorkflowActivi
     return row;
 }
 
+HomeDashboardActivity HomeHistoryListModel::keptRecordingRow(const HomeHistoryList::KeptRecording& recording) const
+{
+    HomeDashboardActivity row;
+    row.id = recording.id;
+    row.kind = HomeDashboardActivity::Kind::keptRecording;
+    row.occurredAt = recording.recordedAt;
+    // The words are not known yet: the row says what happened, as the fallback panel does.
+    row.title = VenkalCopy(m_list.language, m_list.catalog)
+                    .text(QStringLiteral("有一段录音尚未发送"), QStringLiteral("A recording wasn't sent"));
+    row.symbol = QStringLiteral("mic.fill");
+    row.accent = TarvoPalette::shared().current().textPrimary;
+    return row;
+}
+
 QList<HomeDashboardActivity> HomeHistoryListModel::rows() const
 {
     const HomeHistoryTranslationSubcategory subcategory = effectiveSubcategory();
@@ -265,6 +279,12 @@ QList<HomeDashboardActivity> HomeHistoryListModel::rows() const
         candidates.append({ entry.id, entry.createdAt });
     for (const HomeWorkflowActivity* activity : activities)
         candidates.append({ activity->id, activity->completedAt });
+    // A kept recording belongs to no assistant's tab: it is listed with everything.
+    const bool listsKeptRecordings = m_category == HomeHistoryCategory::all;
+    if (listsKeptRecordings) {
+        for (const HomeHistoryList::KeptRecording& recording : m_list.keptRecordings)
+            candidates.append({ recording.id, recording.recordedAt });
+    }
     std::stable_sort(candidates.begin(), candidates.end(),
         [](const Candidate& a, const Candidate& b) { return a.date > b.date; });
     const qsizetype kept = m_list.limit ? std::clamp<qsizetype>(*m_list.limit, 0, candidates.size()) : candidates.size();
@@ -280,6 +300,10 @@ QList<HomeDashboardActivity> HomeHistoryListModel::rows() const
     for (const HomeWorkflowActivity* activity : activities) {
         if (keptIDs.contains(activity->id))
             rows.append(workflowRow(*activity));
+    }
+    for (const HomeHistoryList::KeptRecording& recording : m_list.keptRecordings) {
+        if (listsKeptRecordings && keptIDs.contains(recording.id))
+            rows.append(keptRecordingRow(recording));
     }
     std::stable_sort(rows.begin(), rows.end(),
         [](const HomeDashboardActivity& a, const HomeDashboardActivity& b) { return a.occurredAt > b.occurredAt; });
@@ -326,6 +350,10 @@ QString HomeHistoryListModel::menuTitle(MenuItem item) const
     case MenuItem::fixWord: return VenkalCopy(m_list.language, m_list.catalog).historyFixWordMenu();
     case MenuItem::remove:
         return inLanguage(m_list.language, { "Delete", "Eliminar", "Löschen", "Supprimer", "Excluir", "删除", "削除", "삭제" });
+    case MenuItem::sendAgain:
+        return VenkalCopy(m_list.language, m_list.catalog).text(QStringLiteral("重新发送"), QStringLiteral("Send again"));
+    case MenuItem::discard:
+        return VenkalCopy(m_list.language, m_list.catalog).text(QStringLiteral("丢弃"), QStringLiteral("Discard"));
     }
     return {};
 }
@@ -357,6 +385,13 @@ std::optional<QString> HomeHistoryListModel::diagnosticLine(const HomeDashboardA
 QList<HomeHistoryListModel::MenuItem> HomeHistoryListModel::menuItems(const HomeDashboardActivity& row) const
 {
     QList<MenuItem> items;
+    if (row.kind == HomeDashboardActivity::Kind::keptRecording) {
+        if (m_list.onSendAgain)
+            items.append(MenuItem::sendAgain);
+        if (m_list.onDiscard)
+            items.append(MenuItem::discard);
+        return items;
+    }
     if (row.kind == HomeDashboardActivity::Kind::input) {
         items.append(MenuItem::copy);
         if (m_list.onFixWord) {
@@ -492,6 +527,14 @@ void HomeHistoryListModel::choose(MenuItem item, const HomeDashboardActivity& ro
             m_list.onInteraction(QStringLiteral("fix_word_requested"), selected);
         m_fixWordEntryID = row.id;
         emit stateChanged();
+        return;
+    case MenuItem::sendAgain:
+        if (m_list.onSendAgain)
+            m_list.onSendAgain(row.id);
+        return;
+    case MenuItem::discard:
+        if (m_list.onDiscard)
+            m_list.onDiscard(row.id);
         return;
     case MenuItem::remove:
         if (m_list.onInteraction)

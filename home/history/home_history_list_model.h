@@ -25,9 +25,10 @@
 
 namespace venkal {
 
-// One row of the History list: a history entry or a workflow activity.
+// One row of the History list: a history entry, a workflow activity, or the recording of a
+// dictation whose recognition failed, kept to be sent again or discarded.
 struct HomeDashboardActivity {
-    enum class Kind { input, workflow };
+    enum class Kind { input, workflow, keptRecording };
 
     QUuid id;
     Kind kind = Kind::input;
@@ -75,6 +76,16 @@ struct HomeHistoryList {
     std::function<void(HomeHistoryCategory)> onViewAll;
     std::function<void(const QUuid&)> onCopy;
     std::function<void(HomeDashboardActivity::Kind, const QUuid&)> onDelete;
+    // The recordings of failed dictations kept for the account, newest first: rows of the `all`
+    // tab whose menu sends one again or discards it.
+    struct KeptRecording {
+        QUuid id;
+        QDateTime recordedAt;
+        bool operator==(const KeptRecording&) const = default;
+    };
+    QList<KeptRecording> keptRecordings;
+    std::function<void(const QUuid&)> onSendAgain;
+    std::function<void(const QUuid&)> onDiscard;
     std::function<void(const QString& action, HomeHistoryCategory)> onInteraction;
     LearningCardInteraction onLearningCardInteraction;
     std::function<void(const QString& name, const QVariantMap& parameters)> onLearningCardReading;
@@ -112,7 +123,7 @@ public:
     static constexpr qreal iconSide = 32.0;
 
     // A row's menu item.
-    enum class MenuItem { copy, fixWord, remove };
+    enum class MenuItem { copy, fixWord, remove, sendAgain, discard };
 
     explicit HomeHistoryListModel(HomeHistoryList list, QObject* parent = nullptr);
 
@@ -189,6 +200,7 @@ signals:
 private:
     HomeDashboardActivity inputRow(const ExpressionHistoryEntry& entry) const;
     HomeDashboardActivity workflowRow(const HomeWorkflowActivity& activity) const;
+    HomeDashboardActivity keptRecordingRow(const HomeHistoryList::KeptRecording& recording) const;
     HomeHistoryCategory rowCategory(const std::optional<QUuid>& agentID) const;
     QString tipCopyCode(const HistoryLearningCardOutcomeDetails& outcome) const;
     HomeHistoryLearningCardSelection::DisplayableCard displayableTest() const;

@@ -156,6 +156,8 @@ QString menuItemName(HomeHistoryListModel::MenuItem item)
     case HomeHistoryListModel::MenuItem::copy: return QStringLiteral("history-action-copy");
     case HomeHistoryListModel::MenuItem::fixWord: return QStringLiteral("history-action-fix-word");
     case HomeHistoryListModel::MenuItem::remove: return QStringLiteral("history-action-delete");
+    case HomeHistoryListModel::MenuItem::sendAgain: return QStringLiteral("history-action-send-again");
+    case HomeHistoryListModel::MenuItem::discard: return QStringLiteral("history-action-discard");
     }
     return {};
 }
@@ -336,7 +338,9 @@ QWidget* HomeHistoryListWidget::buildRow(const HomeDashboardActivity& row, QWidg
 {
     auto* widget = new QWidget(parent);
     widget->setObjectName(QStringLiteral("history-row-") + row.id.toString(QUuid::WithoutBraces));
-    widget->setProperty("rowKind", row.kind == HomeDashboardActivity::Kind::input ? "input" : "workflow");
+    widget->setProperty("rowKind", row.kind == HomeDashboardActivity::Kind::input ? "input"
+            : row.kind == HomeDashboardActivity::Kind::workflow                   ? "workflow"
+                                                                                   : "keptRecording");
     auto* line = new QHBoxLayout(widget);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(int(HomeHistoryListModel::rowSpacing));

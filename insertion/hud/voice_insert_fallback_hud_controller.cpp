@@ -60,12 +60,12 @@ QString fallbackTitle(const std::array<const char*, 8>& row, InterfaceLanguage l
 
 QString VoiceInsertFallbackHUDController::Presentation::reinsertTitle() const
 {
-    return fallbackTitle(kFallbackReinsertTitles, interfaceLanguage);
+    return reinsertLabel.value_or(fallbackTitle(kFallbackReinsertTitles, interfaceLanguage));
 }
 
 QString VoiceInsertFallbackHUDController::Presentation::copyTitle() const
 {
-    return fallbackTitle(kFallbackCopyTitles, interfaceLanguage);
+    return copyLabel.value_or(fallbackTitle(kFallbackCopyTitles, interfaceLanguage));
 }
 
 QString VoiceInsertFallbackHUDController::Presentation::closeTitle() const

@@ -37,6 +37,10 @@ public:
         std::function<void()> onReinsert;
         std::function<void()> onCopy;
         std::function<void()> onClose;
+        // The two buttons under other names, for an offer that is not a text to insert (a
+        // kept recording's "Discard" and "Send again"); absent: "Re-insert" and "Copy".
+        std::optional<QString> reinsertLabel;
+        std::optional<QString> copyLabel;
 
         static constexpr int compactWidth = 312;
         static constexpr int expandedWidth = 360;

@@ -48,6 +48,9 @@ struct SystemPasteFocusCaptureRequest {
 struct SystemPasteFocusCaptureObservation {
     AccessibilityElement window;
     uint64_t completedAtUptimeNanoseconds = 0;
+    // The element that held the focus in that window: the field the person dictates for.
+    // None when it could not be read within the capture's budget.
+    std::optional<AccessibilityElement> focusedElement = std::nullopt;
 
     bool operator==(const SystemPasteFocusCaptureObservation&) const = default;
 };

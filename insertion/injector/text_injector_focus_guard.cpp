@@ -62,7 +62,7 @@ std::optional<SystemPasteFocusCaptureRequest> TextInjector::prepareSystemPasteFo
     }
     if (!environment.processIdentity)
         return std::nullopt;
-    m_records.expressionSystemPasteFocusGuards.insert(requestID, ExpressionSystemPasteFocusGuard { *environment.processIdentity, {}, {} });
+    m_records.expressionSystemPasteFocusGuards.insert(requestID, ExpressionSystemPasteFocusGuard { *environment.processIdentity, {}, {}, {} });
     m_records.expressionSystemPasteCaptureFailures.remove(requestID);
     // Without accessibility the guard still pins the process; only the window stays unknown.
     if (!environment.accessibilityTrusted)
@@ -126,7 +126,13 @@ std::optional<SystemPasteFocusCaptureObservation> TextInjector::acquireSystemPas
     const uint64_t completed = uptimeNanoseconds();
     if (completed >= deadline)
         return std::nullopt;
-    return SystemPasteFocusCaptureObservation { *window, completed };
+    SystemPasteFocusCaptureObservation observation { *window, completed };
+    // The field within that window, read in what is left: the window alone still pins the
+    // target when the field cannot be read in time.
+    const std::optional<AccessibilityElement> focused = reader.uiElementAttribute(QStringLiteral("AXFocusedUIElement"), *application);
+    if (focused && !focused->isNull() && uptimeNanoseconds() < deadline)
+        observation.focusedElement = focused;
+    return observation;
 }
 
 bool TextInjector::applySystemPasteFocusGuard(const std::optional<SystemPasteFocusCaptureObservation>& observation,
@@ -157,6 +163,7 @@ bool TextInjector::applySystemPasteFocusGuard(const std::optional<SystemPasteFoc
         return false;
     guard->windowToken = windowTokenOf(observation->window);
     guard->windowElement = observation->window;
+    guard->focusedElement = observation->focusedElement;
     return true;
 }
 

@@ -177,6 +177,12 @@ std::variant<FocusedExternalTarget, DeliveryTargetRejection> TextInjector::syste
         && m_dependencies.releaseVenkalKeyFocusIfPossible(*this))
         focus = m_search->systemPasteFocusRead(frontmost->processIdentifier);
     m_records.systemPasteFocusOwners.insert(requestID, focus.owner);
+    // The field the recording started in is the target: focus moved to another field of the
+    // same window is a changed target, as another window is. A focus that cannot be read is
+    // judged by the window alone.
+    if (guard.focusedElement && focus.owner == SystemPasteFocusOwner::frontmostProcess && focus.element
+        && *focus.element != *guard.focusedElement)
+        return DeliveryTargetRejection::targetChangedBeforeCommit;
 
     const AccessibilityElement roleElement
         = focus.owner == SystemPasteFocusOwner::frontmostProcess && focus.element ? *focus.element : windowElement;

@@ -34,6 +34,9 @@ struct ExpressionSystemPasteFocusGuard {
     WritebackProcessIdentity processIdentity;
     std::optional<WritebackWindowToken> windowToken;
     std::optional<AccessibilityElement> windowElement;
+    // The field focused when the recording started: the result is for it, and another field
+    // of the same window is another target.
+    std::optional<AccessibilityElement> focusedElement;
 
     bool operator==(const ExpressionSystemPasteFocusGuard&) const = default;
 };

@@ -171,7 +171,10 @@ bool TextInjector::recordedWriteAuthorityPermits(const QUuid& requestID, const F
         return false;
     if (!target.appPID || *target.appPID != guard->processIdentity.pid)
         return false;
-    return guard->windowElement && target.windowElement && *target.windowElement == *guard->windowElement;
+    if (!guard->windowElement || !target.windowElement || *target.windowElement != *guard->windowElement)
+        return false;
+    // Another field of the same window is another target, as another window is.
+    return !guard->focusedElement || target.focusedElement == *guard->focusedElement;
 }
 
 std::optional<TextInjector::QualifiedObservation> TextInjector::qualifiedNativeObservation(

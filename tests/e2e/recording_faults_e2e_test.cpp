@@ -13,12 +13,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <cstdio>
@@ -113,6 +115,44 @@ protected:
     }
 
     bool signalVenkal(int signal) { return ::kill(pid_t(session->venkal().pid()), signal) == 0; }
+
+    // The request identifier a polish request went out with.
+    static QString requestID(const QJsonObject& request)
+    {
+        const QJsonObject headers = request.value("headers").toObject();
+        for (auto it = headers.begin(); it != headers.end(); ++it) {
+            if (it.key().compare(QLatin1String("X-Venkal-Request-ID"), Qt::CaseInsensitive) == 0)
+                return it.value().toString();
+        }
+        return QString();
+    }
+
+    // The recordings kept under the session's data folder, any account.
+    QStringList keptRecordings() const
+    {
+        QStringList kept;
+        for (QDirIterator it(session->venkalDataFolder() + QStringLiteral("/FailedRecordings"), { QStringLiteral("*.wav") },
+                 QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();)
+            kept << it.next();
+        return kept;
+    }
+
+    // A dictation into the field that the backend fails (500): its recording kept and offered.
+    QString aFailedDictation()
+    {
+        if (const QString field = intoTheField(); !field.isEmpty())
+            return field;
+        if (!session->setBackendScenario(QStringLiteral("error_json")))
+            return QStringLiteral("the backend took no scenario");
+        const qsizetype from = session->venkal().output().size();
+        if (const QString dictated = session->dictate(clip); !dictated.isEmpty())
+            return dictated;
+        if (!waitUntil([&] { return session->venkal().output().indexOf("is kept and offered: Send again, Discard", from) >= 0; },
+                "the failed recognition's recording kept"))
+            return QStringLiteral("no recording kept; Venkal's log:\n") + QString::fromUtf8(session->venkal().output().right(4000));
+        return {};
+    }
 
     SpokenClip clip;
 };
@@ -279,11 +319,18 @@ TEST_F(RecordingFaultsEndToEnd, AFailedRecognitionKeepsTheRecordingAndSendAgainB
         << session->venkal().output().right(4000).toStdString();
 
     const QString keptFolder = session->venkalDataFolder() + QStringLiteral("/FailedRecordings");
-    QStringList kept;
-    for (QDirIterator it(keptFolder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
-        kept << it.next();
+    const QStringList kept = keptRecordings();
     ASSERT_EQ(kept.size(), 1) << "one kept recording under " << keptFolder.toStdString();
     EXPECT_EQ(QFileInfo(kept.first()).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    // What it was for, beside it, is the person's alone too.
+    const QFileInfo description(QFileInfo(kept.first()).path() + QLatin1Char('/') + QFileInfo(kept.first()).completeBaseName()
+        + QStringLiteral(".json"));
+    ASSERT_TRUE(description.exists());
+    EXPECT_EQ(description.permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QStringList everything;
+    for (QDirIterator it(keptFolder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        everything << it.next();
+    EXPECT_EQ(everything.size(), 2) << "the recording and what it was for, nothing else: " << everything.join(' ').toStdString();
     EXPECT_EQ(QFileInfo(QFileInfo(kept.first()).path()).permissions() & 0x0777,
         QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     const double spoken = e2eSpeechSeconds(clip.wavPath);
@@ -303,16 +350,149 @@ TEST_F(RecordingFaultsEndToEnd, AFailedRecognitionKeepsTheRecordingAndSendAgainB
 
     const QList<QJsonObject> polish = e2ePolishRequests(*session);
     ASSERT_EQ(polish.size(), 2) << "the failed request and the one sent again";
-    const auto requestID = [](const QJsonObject& request) {
-        const QJsonObject headers = request.value("headers").toObject();
-        for (auto it = headers.begin(); it != headers.end(); ++it) {
-            if (it.key().compare(QLatin1String("X-Venkal-Request-ID"), Qt::CaseInsensitive) == 0)
-                return it.value().toString();
-        }
-        return QString();
-    };
     EXPECT_FALSE(requestID(polish[0]).isEmpty()) << QJsonDocument(polish[0]).toJson().toStdString();
     EXPECT_EQ(requestID(polish[0]), requestID(polish[1])) << "sent again as the same request";
+}
+
+// Two dictations the backend fails (the first one's offer left alone until it moves to the
+// fallback panel), then the program killed, as a crash or a power cut ends it:
+// the next start on the person's stored guest finds both recordings and offers the newer in the
+// fallback panel. "Discard" removes it and offers the older; "Send again", once the backend
+// answers, sends it as the same request and its words land in History once.
+TEST_F(RecordingFaultsEndToEnd, KeptRecordingsAreOfferedAgainAfterARestartToSendOrDiscard)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(session->restartOnStoredGuest(), QString());
+    const QString first = aFailedDictation();
+    ASSERT_TRUE(first.isEmpty()) << first.toStdString();
+    // Left alone, the failure panel goes by itself (after its own 30 s, which the wait's deadline
+    // comes on top of) and the offer stays, in the fallback panel.
+    const bool movedToTheFallbackPanel = QTest::qWaitFor(
+        [&] { return session->venkal().output().contains("is offered in the fallback panel: Send again, Discard"); },
+        int(testWaitDeadline().count()) + 30'000);
+    ASSERT_TRUE(movedToTheFallbackPanel) << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-insert-fallback-hud"); }, "the offer in the fallback panel"));
+    // The second one starts over the first one's offer, as a person dictates again.
+    const QString second = aFailedDictation();
+    ASSERT_TRUE(second.isEmpty()) << second.toStdString();
+    const QStringList kept = keptRecordings();
+    ASSERT_EQ(kept.size(), 2) << kept.join(QLatin1Char(' ')).toStdString();
+    const QList<QJsonObject> failed = e2ePolishRequests(*session);
+    ASSERT_EQ(failed.size(), 2);
+
+    ASSERT_TRUE(session->killVenkal());
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("ok")));
+    ASSERT_EQ(session->restartVenkal(), QString());
+    ASSERT_TRUE(session->venkal().waitForOutput("is offered in the fallback panel: Send again, Discard"))
+        << session->venkal().output().right(4000).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-insert-fallback-hud"); }, "the offer in the fallback panel"));
+
+    AccessibleTree tree(session->desktop());
+    ASSERT_TRUE(tree.error().isEmpty()) << tree.error().toStdString();
+    std::optional<AccessibleTree::Node> venkal;
+    ASSERT_TRUE(waitUntil([&] { return (venkal = tree.application(session->venkal().pid())).has_value(); },
+        "Venkal on the accessibility bus"));
+    const auto press = [&](const QString& name) {
+        return waitUntil(
+            [&] {
+                for (const AccessibleTree::Node& node : tree.findNamed(*venkal, name)) {
+                    if (tree.doAction(node, { QStringLiteral("Press") }))
+                        return true;
+                }
+                return false;
+            },
+            qPrintable(name));
+    };
+    const auto offered = [&](const QString& recording) {
+        const QString id = QFileInfo(recording).completeBaseName();
+        return session->venkal().output().contains(
+            QStringLiteral("the kept recording of %1 is offered in the fallback panel").arg(id).toUtf8());
+    };
+    // History lists both kept recordings on the Dashboard, beside what was dictated before.
+    const auto historyWindow = [&]() -> std::optional<AccessibleTree::Node> {
+        for (const AccessibleTree::Node& window : tree.children(*venkal)) {
+            if (!tree.findNamed(window, QStringLiteral("View all")).isEmpty())
+                return window;
+        }
+        return std::nullopt;
+    };
+    const auto listedInHistory = [&]() -> qsizetype {
+        const std::optional<AccessibleTree::Node> window = historyWindow();
+        return window ? tree.findNamed(*window, QStringLiteral("A recording wasn't sent")).size() : -1;
+    };
+    ASSERT_EQ(session->activateVenkalWindow(), QString());
+    ASSERT_TRUE(press(QStringLiteral("Dashboard")));
+    // Each row shows its title and names its actions menu by it.
+    EXPECT_TRUE(waitUntil([&] { return listedInHistory() == 4; }, "both kept recordings in History"))
+        << "listed: " << listedInHistory();
+
+    // The newer one is offered first; the older waits.
+    const QString newer = offered(kept[0]) ? kept[0] : kept[1];
+    const QString older = newer == kept[0] ? kept[1] : kept[0];
+    ASSERT_TRUE(offered(newer)) << session->venkal().output().right(4000).toStdString();
+
+    ASSERT_TRUE(press(QStringLiteral("Discard")));
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(newer); }, "the discarded recording gone"));
+    EXPECT_FALSE(QFile::exists(QFileInfo(newer).path() + QLatin1Char('/') + QFileInfo(newer).completeBaseName() + QStringLiteral(".json")))
+        << "what it was for goes with it";
+    ASSERT_TRUE(waitUntil([&] { return offered(older); }, "the older recording offered next"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(QFile::exists(older));
+
+    ASSERT_TRUE(press(QStringLiteral("Send again")));
+    ASSERT_TRUE(session->venkal().waitForOutput("delivered after sending again"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(older); }, "the recording sent gone"));
+    EXPECT_TRUE(waitUntil([&] { return listedInHistory() == 0; }, "History lists no kept recording any more"))
+        << "listed: " << listedInHistory();
+    const QList<QJsonObject> polish = e2ePolishRequests(*session);
+    ASSERT_EQ(polish.size(), 3) << "the two that failed and the one sent again; nothing for the discarded one";
+    EXPECT_EQ(requestID(polish[2]), QFileInfo(older).completeBaseName().toLower()) << "sent again as its own dictation";
+    EXPECT_TRUE(requestID(polish[2]) == requestID(failed[0]) || requestID(polish[2]) == requestID(failed[1]));
+
+    // The words in History, once.
+    const QString history = session->storeDocumentPath(QStringLiteral("venkal.expression-history.v1"));
+    const auto landed = [&] {
+        QFile file(history);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
+        return int(std::count_if(entries.begin(), entries.end(),
+            [](const QJsonValue& entry) { return entry.toObject().value("outputText").toString() == kFaultTranscript; }));
+    };
+    EXPECT_TRUE(waitUntil([&] { return landed() >= 1; }, "the words in History")) << history.toStdString();
+    EXPECT_EQ(landed(), 1);
+}
+
+// The person dictates into one field and, while the answer is on its way ("Processing"),
+// moves to the other field of the same window: that field is not the one the words were for.
+// Nothing is written into either; the words wait in the fallback panel, as for another window.
+TEST_F(RecordingFaultsEndToEnd, AnotherFieldOfTheSameWindowTakenWhileProcessingGetsNothing)
+{
+    const QString started = startSessionWithClip();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    TargetApp& target = session->target();
+    ASSERT_TRUE(target.setText(QStringLiteral("multiLine"), QString())) << target.errorText().toStdString();
+    ASSERT_TRUE(intoTheField().isEmpty());
+    // The answer's second half comes 1.5 s after its first: time for the move.
+    ASSERT_TRUE(session->setBackendScenario(QStringLiteral("slow")));
+    const QString dictated = session->dictate(clip);
+    ASSERT_TRUE(dictated.isEmpty()) << dictated.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !e2ePolishRequests(*session).isEmpty(); }, "the upload at the backend"));
+    ASSERT_EQ(session->focusTarget(QStringLiteral("multiLine")), QString());
+    ASSERT_TRUE(waitUntil([&] { return !e2eReceipts(session->venkal().output()).isEmpty(); }, "the delivery's receipt"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return session->windowWithRoleShown("venkal-insert-fallback-hud"); },
+        "the words offered in the fallback panel"))
+        << session->venkal().output().right(4000).toStdString();
+    EXPECT_TRUE(session->venkal().output().contains("fallback offer:"));
+    const std::optional<QJsonObject> other = target.lastFieldState(QStringLiteral("multiLine"));
+    EXPECT_TRUE(!other || other->value("text").toString().isEmpty())
+        << "the other field took the words: " << QJsonDocument(*other).toJson().toStdString();
+    const std::optional<QJsonObject> first = target.lastFieldState(QStringLiteral("singleLine"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->value("text").toString(), kFaultFieldBefore) << "nothing written where the focus no longer is";
 }
 
 } // namespace

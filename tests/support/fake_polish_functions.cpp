@@ -156,7 +156,8 @@ const QStringList& FakePolishFunctions::scenarios()
         QStringLiteral("legacy_rejected"), QStringLiteral("trap_flag_text"), QStringLiteral("trap_fractional_ms"),
         QStringLiteral("trap_tier_case"), QStringLiteral("trap_admission_key"), QStringLiteral("error_json"),
         QStringLiteral("error_html"), QStringLiteral("error_empty"), QStringLiteral("no_speech"), QStringLiteral("slow"),
-        QStringLiteral("trickle"), QStringLiteral("hang"), QStringLiteral("drop"), QStringLiteral("version_unsupported") };
+        QStringLiteral("trickle"), QStringLiteral("hang"), QStringLiteral("drop"), QStringLiteral("version_unsupported"),
+        QStringLiteral("rate_limited") };
     return names;
 }
 
@@ -257,6 +258,12 @@ std::optional<LoopbackHttpResponse> FakePolishFunctions::scriptedFault(const QBy
     }
     if (m_scenario == QLatin1String("error_empty"))
         return LoopbackHttpResponse::text(500, QByteArray());
+    if (m_scenario == QLatin1String("rate_limited")) {
+        LoopbackHttpResponse limited
+            = LoopbackHttpResponse::json(429, R"({"error":"Too many requests","error_code":"rate_limited"})");
+        limited.headers.emplaceBack("Retry-After", "30");
+        return limited;
+    }
     if (m_scenario == QLatin1String("no_speech"))
         return LoopbackHttpResponse::json(422, R"({"error":"No speech detected","error_code":"no_speech"})");
     if (m_scenario == QLatin1String("version_unsupported"))

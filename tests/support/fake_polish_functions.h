@@ -53,6 +53,7 @@ struct FakeMultipartBody {
 //   error_json              500 with {"error": ..., "error_code": "model_overloaded"}
 //   error_html              502 with an HTML page
 //   error_empty             500 with an empty body
+//   rate_limited            429 {"error_code": "rate_limited"} with "Retry-After: 30"
 //   no_speech               422 {"error": "No speech detected"} (the first generation's refusal)
 //   slow                    the answer in two halves, 1.5 s apart
 //   trickle                 the answer in 16-byte pieces, 30 ms apart

@@ -155,6 +155,8 @@ void AppState::recoverAccountWorkAtStartup()
 
 void AppState::presentAccountWorkAtStartup()
 {
+    if (m_services.recordingControl)
+        m_services.recordingControl->offerKeptRecordingsAtStartup();
     if (!m_services.contentActions)
         return;
     m_services.contentActions->restoreRestartedUnknownOutcomeIfNeeded();

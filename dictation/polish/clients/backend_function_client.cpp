@@ -3,6 +3,7 @@
 #include "account/admission/broker/agent_runtime_admission.h"
 #include "account/admission/client/runtime_admission_endpoint_url.h"
 #include "account/backend/backend_request_address.h"
+#include "account/backend/backend_retry_after.h"
 #include "account/backend/device_identity_headers.h"
 #include "account/backend/json_field_reader.h"
 #include "account/backend/venkal_backend_runtime_diagnostics.h"
@@ -188,7 +189,8 @@ FirebaseBuiltinAgentServiceError BackendFunctionClient::serverError(FirebaseBuil
     const auto text = utf8Text(response.body);
     return FirebaseBuiltinAgentServiceError::serverError(kind, response.statusCode,
         failureMessage(fields, text).value_or(QStringLiteral("%1 request failed (HTTP %2).").arg(feature).arg(response.statusCode)),
-        text, VenkalBackendRuntimeDiagnostics::fromResponse(response.url, response.headers, backendHosts()));
+        text, VenkalBackendRuntimeDiagnostics::fromResponse(response.url, response.headers, backendHosts()),
+        backendRetryAfterSeconds(response.headers, QDateTime::currentDateTimeUtc()));
 }
 
 std::optional<QString> BackendFunctionClient::utf8Text(const QByteArray& bytes)

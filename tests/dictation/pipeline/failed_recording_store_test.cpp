@@ -1,8 +1,12 @@
 #include "dictation/pipeline/failed_recording_store.h"
 
+#include "app/assistants/expression_agent.h"
+#include "dictation/pipeline/kept_recording_session.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -80,6 +84,80 @@ TEST(FailedRecordingStore, IsBoundedInCountAndAge)
     ASSERT_TRUE(store.keep(writeRecording(dir.filePath(QStringLiteral("late.wav"))), fresh, now.addDays(8)));
     EXPECT_EQ(store.recordings(), QStringList { *store.recording(fresh) });
     EXPECT_TRUE(QFile::exists(foreign));
+}
+
+// What a recording was for is kept beside it, private too, so that a later start finds it and
+// sends it again as the same dictation; it goes with the recording, however the recording goes.
+TEST(FailedRecordingStore, AKeptRecordingIsFoundAgainWithWhatItWasFor)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("kept"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    RecordingSession session;
+    session.id = QUuid::createUuid();
+    session.operation = VoiceCaptureOperation::aiTranslation(TranslationTargetLanguage::japanese);
+    session.agentID = QUuid::createUuid();
+    session.dictationMode = DictationMode::fast;
+    session.startedAt = now.addSecs(-30);
+    session.deliveryRoute = VoiceWritebackDeliveryRoute::unifiedResultTime;
+    {
+        FailedRecordingStore store(folder);
+        ASSERT_TRUE(store.keep(writeRecording(dir.filePath(QStringLiteral("r.wav"))), session.id, now,
+            KeptRecordingSession::describe(session)));
+    }
+    // A new run of the program: a new store over the same folder.
+    FailedRecordingStore store(folder);
+    const QList<FailedRecordingStore::Kept> kept = store.kept();
+    ASSERT_EQ(kept.size(), 1) << "the description is no recording of its own";
+    EXPECT_EQ(kept[0].dictationID, session.id);
+    EXPECT_EQ(kept[0].path, *store.recording(session.id));
+    const QString description = QDir(folder).filePath(session.id.toString(QUuid::WithoutBraces) + QStringLiteral(".json"));
+    EXPECT_EQ(modeOf(description), mode_t(0600));
+    const std::optional<RecordingSession> restored = KeptRecordingSession::restore(kept[0].dictationID, kept[0].about, kept[0].keptAt);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->id, session.id) << "the same request";
+    EXPECT_EQ(restored->operation, session.operation);
+    EXPECT_EQ(restored->agentID, session.agentID);
+    EXPECT_EQ(restored->dictationMode, session.dictationMode);
+    EXPECT_EQ(restored->startedAt.toMSecsSinceEpoch(), session.startedAt.toMSecsSinceEpoch());
+    EXPECT_EQ(restored->deliveryRoute, VoiceWritebackDeliveryRoute::manualCopyOnly) << "its field went with the last run";
+
+    EXPECT_TRUE(store.remove(session.id));
+    EXPECT_FALSE(QFile::exists(description)) << "the description goes with its recording";
+    // Pruned by age, the description goes too.
+    ASSERT_TRUE(store.keep(writeRecording(dir.filePath(QStringLiteral("s.wav"))), session.id, now, KeptRecordingSession::describe(session)));
+    ASSERT_TRUE(store.keep(writeRecording(dir.filePath(QStringLiteral("t.wav"))), QUuid::createUuid(), now.addDays(8)));
+    EXPECT_FALSE(QFile::exists(description));
+}
+
+TEST(KeptRecordingSession, OnlyWhatCanBeSentAgainIsRestored)
+{
+    const QUuid id = QUuid::createUuid();
+    const QDateTime keptAt = QDateTime::currentDateTimeUtc();
+    struct Case {
+        const char* name;
+        const char* about;
+        std::optional<VoiceCaptureOperation> operation;
+    };
+    const Case cases[] = {
+        { "a dictation", R"({"operation":"aiVoiceInput","payload":"business"})", VoiceCaptureOperation::aiVoiceInput(WritingStyle::business) },
+        { "a recording kept without a description is a dictation", "{}", VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual) },
+        { "a smart reply", R"({"operation":"aiSmartReply","payload":"highEQ"})", VoiceCaptureOperation::aiSmartReply(SmartReplyStyle::highEQ) },
+        { "a voice workflow is never sent again", R"({"operation":"voiceWorkflow"})", std::nullopt },
+        { "an unknown operation", R"({"operation":"somethingElse"})", std::nullopt },
+        { "a translation without its language", R"({"operation":"aiTranslation","payload":"klingon"})", std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<RecordingSession> restored
+            = KeptRecordingSession::restore(id, QJsonDocument::fromJson(c.about).object(), keptAt);
+        ASSERT_EQ(restored.has_value(), c.operation.has_value());
+        if (restored) {
+            EXPECT_EQ(restored->operation, *c.operation);
+            EXPECT_EQ(restored->startedAt, keptAt) << "without its time, the time it was kept";
+        }
+    }
+    EXPECT_FALSE(KeptRecordingSession::restore(QUuid(), {}, keptAt)) << "no dictation without its identifier";
 }
 
 TEST(FailedRecordingStore, KeepsNothingWithoutARecordingOrAFolder)

@@ -8,8 +8,13 @@
 #include "app/hub/hub_user_data_state.h"
 #include "app/recording/voice_capture_feedback_event.h"
 #include "audio/wav_file_writer.h"
+#include "dictation/pipeline/failed_recording_store.h"
+#include "dictation/pipeline/kept_recording_session.h"
+#include "insertion/hud/voice_insert_fallback_hud_controller.h"
+#include "platform/system/app_folders.h"
 #include "tests/account/firebase_auth_service_fixture.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QThread>
 
@@ -122,6 +127,50 @@ TEST_F(HubVoicePipelineTest, WithoutABackendTheFailureNamesTheMissingEndpoint)
     identity = std::make_unique<AuthServiceFixture>();
     dictate(true);
     expectFailureShown(u"The AI Dictation endpoint is missing."_qs);
+}
+
+// A start finds the recordings an earlier run kept for the account: the newest is offered in the
+// fallback panel with "Send again" and "Discard"; Discard removes it and offers the next, and
+// once none is left the panel goes. A recording of a voice workflow is never offered.
+TEST_F(HubVoicePipelineTest, KeptRecordingsAreOfferedInTheFallbackPanelNewestFirst)
+{
+    makeHub();
+    FailedRecordingStore store(AppFolders::applicationSupport() + QStringLiteral("/Venkal/FailedRecordings/local"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto keep = [&](VoiceCaptureOperation operation, int secondsAgo) {
+        RecordingSession session;
+        session.id = QUuid::createUuid();
+        session.operation = operation;
+        session.startedAt = now.addSecs(-secondsAgo);
+        const QString wav = QDir(QDir::tempPath()).filePath(session.id.toString(QUuid::WithoutBraces) + QStringLiteral(".wav"));
+        QFile file(wav);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(WavFileWriter::header(16000, 1, 0));
+        file.close();
+        EXPECT_TRUE(store.keep(wav, session.id, now.addSecs(-secondsAgo), KeptRecordingSession::describe(session)));
+        return session.id;
+    };
+    const QUuid older = keep(VoiceCaptureOperation::aiVoiceInput(WritingStyle::casual), 120);
+    const QUuid newer = keep(VoiceCaptureOperation::aiVoiceInput(WritingStyle::business), 60);
+    const QUuid workflow = keep(VoiceCaptureOperation::voiceWorkflow(), 30);
+
+    control->offerKeptRecordingsAtStartup();
+    VoiceInsertFallbackHUDController& panel = hub->voiceInsertFallbackHUD();
+    ASSERT_TRUE(panel.currentPresentation()) << "nothing offered";
+    const auto offer = [&] { return *panel.currentPresentation(); };
+    EXPECT_EQ(offer().title.toStdString(), "A recording wasn't sent");
+    EXPECT_EQ(offer().copyTitle().toStdString(), "Send again");
+    EXPECT_EQ(offer().reinsertTitle().toStdString(), "Discard");
+    ASSERT_TRUE(offer().onReinsert && offer().onCopy && offer().onClose);
+
+    offer().onReinsert();
+    EXPECT_FALSE(store.recording(newer)) << "the newest was offered first and is discarded";
+    EXPECT_TRUE(store.recording(older));
+    ASSERT_TRUE(panel.currentPresentation()) << "the next one is offered";
+    offer().onReinsert();
+    EXPECT_FALSE(store.recording(older));
+    EXPECT_FALSE(panel.currentPresentation()) << "a voice workflow's recording is not offered";
+    EXPECT_TRUE(store.recording(workflow)) << "nor thrown away";
 }
 
 // In internal test mode a failed recording worth keeping is kept private, and the error center

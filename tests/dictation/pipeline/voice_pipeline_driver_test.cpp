@@ -402,10 +402,12 @@ struct OwnWordsError final : ReportableError {
 
 TEST_F(VoicePipelineDriverTest, AFailedDictationNamesItsCause)
 {
-    const auto serverError = [](int status, const char* message, std::optional<QString> detail) {
-        return VoiceRouteError::backend(FirebaseBuiltinAgentServiceError::serverError(
-            FirebaseBuiltinAgentServiceKind::expressionPolish, status, QString::fromLatin1(message), std::move(detail)));
+    const auto serverError = [](int status, const char* message, std::optional<QString> detail,
+                                 std::optional<qint64> retryAfter = std::nullopt) {
+        return VoiceRouteError::backend(FirebaseBuiltinAgentServiceError::serverError(FirebaseBuiltinAgentServiceKind::expressionPolish,
+            status, QString::fromLatin1(message), std::move(detail), std::nullopt, retryAfter));
     };
+    const QString rateLimited = QStringLiteral(R"({"error_code":"rate_limited"})");
     struct Case {
         const char* name;
         VoiceRouteError error;
@@ -432,6 +434,15 @@ TEST_F(VoicePipelineDriverTest, AFailedDictationNamesItsCause)
             "No speech was heard in this recording. Check the microphone and speak again.", nullptr, "No speech detected" },
         { "too many requests", serverError(429, "rate limited", QStringLiteral(R"({"error_code":"rate_limited"})")),
             "Too many requests were made. Wait a moment and retry.", nullptr },
+        // The wait the backend asked for is the one the person reads.
+        { "too many requests, 30 s to wait", serverError(429, "rate limited", rateLimited, 30),
+            "Too many requests were made. Wait 30 seconds and retry.", nullptr },
+        { "too many requests, a second to wait", serverError(429, "rate limited", rateLimited, 1),
+            "Too many requests were made. Wait a moment and retry.", nullptr },
+        { "too many requests, a minute and a half to wait", serverError(429, "rate limited", rateLimited, 91),
+            "Too many requests were made. Wait 2 minutes and retry.", nullptr },
+        { "too many requests, five minutes to wait", serverError(429, "rate limited", rateLimited, 300),
+            "Too many requests were made. Wait 5 minutes and retry.", nullptr },
         { "a failure in its own words", VoiceRouteError::reported(std::make_shared<const OwnWordsError>(), QStringLiteral("diagnostics")),
             "The plan could not be read.", "plan_unreadable" },
         { "no sign-in configuration",

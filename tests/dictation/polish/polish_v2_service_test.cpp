@@ -287,6 +287,7 @@ TEST_F(PolishV2ServiceTest, AnswersMapToResultsAndErrors)
         bool custom;
         std::optional<ServiceCase> error; // none: success
         QString message; // server errors
+        std::optional<qint64> retryAfter = std::nullopt; // server errors: the wait asked for
     };
     const Case cases[] = {
         { "ok", false, std::nullopt, {} },
@@ -300,6 +301,7 @@ TEST_F(PolishV2ServiceTest, AnswersMapToResultsAndErrors)
         { "error_json", false, ServiceCase::serverError, QStringLiteral("The model is overloaded.") },
         { "error_html", false, ServiceCase::serverError, QStringLiteral("<html><body>Bad gateway</body></html>") },
         { "error_empty", false, ServiceCase::serverError, QStringLiteral("AI Dictation request failed (HTTP 500).") },
+        { "rate_limited", false, ServiceCase::serverError, QStringLiteral("Too many requests"), 30 },
         { "trickle", false, std::nullopt, {} },
     };
     for (const Case& c : cases) {
@@ -324,6 +326,7 @@ TEST_F(PolishV2ServiceTest, AnswersMapToResultsAndErrors)
         if (*c.error == ServiceCase::serverError) {
             EXPECT_EQ(error.server()->message, c.message) << c.scenario;
             EXPECT_TRUE(error.server()->detail.has_value()) << c.scenario;
+            EXPECT_EQ(error.server()->retryAfterSeconds, c.retryAfter) << c.scenario;
         }
     }
     EXPECT_TRUE(leftoverBodies().isEmpty());

@@ -75,6 +75,47 @@ TEST(HomeHistoryListModel, MergesEntriesAndActivitiesNewestFirstWithinTheLimit)
     EXPECT_EQ(HomeHistoryListModel(many).rows().first().id, many.inputEntries.last().id);
 }
 
+// A dictation whose recognition failed is kept: History lists it with everything, by the time it
+// was recorded, and its menu sends it again or discards it (nothing to copy or delete: no words
+// yet). An assistant's tab does not list it.
+TEST(HomeHistoryListModel, AKeptRecordingIsListedToSendAgainOrDiscard)
+{
+    HomeHistoryList list = baseList();
+    const ExpressionHistoryEntry older = entryAt("2026-03-01T09:00:00Z", home_test::kDictationAgent, "older");
+    const ExpressionHistoryEntry newer = entryAt("2026-03-01T11:00:00Z", home_test::kDictationAgent, "newer");
+    list.inputEntries = { newer, older };
+    const HomeHistoryList::KeptRecording kept { QUuid::createUuid(), QDateTime::fromString("2026-03-01T10:00:00Z", Qt::ISODate) };
+    list.keptRecordings = { kept };
+    QList<QUuid> sent;
+    QList<QUuid> discarded;
+    list.onSendAgain = [&](const QUuid& id) { sent << id; };
+    list.onDiscard = [&](const QUuid& id) { discarded << id; };
+
+    HomeHistoryListModel model(list);
+    const QList<HomeDashboardActivity> rows = model.rows();
+    ASSERT_EQ(rowIDs(rows), (QStringList { newer.id.toString(), kept.id.toString(), older.id.toString() }));
+    const HomeDashboardActivity& row = rows[1];
+    EXPECT_EQ(row.kind, Kind::keptRecording);
+    EXPECT_EQ(row.title.toStdString(), "A recording wasn't sent");
+    ASSERT_EQ(model.menuItems(row), (QList<MenuItem> { MenuItem::sendAgain, MenuItem::discard }));
+    EXPECT_EQ(model.menuTitle(MenuItem::sendAgain).toStdString(), "Send again");
+    EXPECT_EQ(model.menuTitle(MenuItem::discard).toStdString(), "Discard");
+    model.choose(MenuItem::sendAgain, row);
+    model.choose(MenuItem::discard, row);
+    EXPECT_EQ(sent, QList<QUuid> { kept.id });
+    EXPECT_EQ(discarded, QList<QUuid> { kept.id });
+
+    // The limit counts it as a row like any other.
+    list.limit = 1;
+    list.inputEntries = { older };
+    EXPECT_EQ(rowIDs(HomeHistoryListModel(list).rows()), QStringList { kept.id.toString() });
+    list.limit.reset();
+
+    model.selectCategory(HomeHistoryCategory::dictation);
+    for (const HomeDashboardActivity& listed : model.rows())
+        EXPECT_NE(listed.kind, Kind::keptRecording) << "an assistant's tab lists its own runs";
+}
+
 TEST(HomeHistoryListModel, RowTitlesAreCutAtTwoHundredFortyCharacters)
 {
     const QString family = QStringLiteral("👨‍👩‍👧‍👦");

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace venkal {
 namespace {
 
@@ -24,6 +26,8 @@ struct ReceiverDesktop {
     std::unique_ptr<testing::TargetApp> app;
     TextInjectorDependencies dependencies;
     QString error;
+    // The target program (the Qt application unless a test names another).
+    testing::TargetApp::Options appOptions;
 
     bool start()
     {
@@ -31,7 +35,7 @@ struct ReceiverDesktop {
             error = desktop.errorText();
             return false;
         }
-        app = std::make_unique<testing::TargetApp>(desktop);
+        app = std::make_unique<testing::TargetApp>(desktop, appOptions);
         if (!app->start()) {
             error = app->errorText();
             return false;
@@ -42,6 +46,54 @@ struct ReceiverDesktop {
         dependencies.workspace = std::make_shared<DesktopFocusWorkspace>(
             DesktopFocusWorkspace::Options { desktop.displayName(), [] { return true; }, [] { return false; } });
         return true;
+    }
+
+    // A recording's start: the guard captured for a new request, as the recording start
+    // captures it; the request's identifier, null when no capture succeeded.
+    QUuid captureGuard(TextInjector& injector, QString* why)
+    {
+        const auto coordinator = SystemPasteFocusCaptureCoordinator::withOwnInjector(dependencies);
+        // The capture waits for the bus only within its own short budget: a loaded machine can
+        // run it out (no observation), and another recording start captures again.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const QUuid requestID = QUuid::createUuid();
+            injector.beginExpressionWriteback(requestID, std::nullopt);
+            const std::optional<SystemPasteFocusCaptureRequest> request = injector.prepareSystemPasteFocusGuard(requestID, std::nullopt);
+            if (!request) {
+                *why = QStringLiteral("no capture could start");
+                return {};
+            }
+            const std::optional<SystemPasteFocusCaptureReport> report
+                = testing::resultOf(coordinator->captureReportingOutcome(*request));
+            if (writebackRawValue(report->outcome) == QLatin1String("no_observation"))
+                continue;
+            if (writebackRawValue(report->outcome) != QLatin1String("captured")) {
+                *why = QStringLiteral("capture: ") + writebackRawValue(report->outcome);
+                return {};
+            }
+            if (!injector.applySystemPasteFocusGuard(report->observation, *request, std::nullopt, false)) {
+                *why = QStringLiteral("the capture was not applied");
+                return {};
+            }
+            return requestID;
+        }
+        *why = QStringLiteral("no observation in five captures");
+        return {};
+    }
+
+    // A field of the target focused (found on the bus by its name), and a recording's guard
+    // captured there.
+    QUuid guardIn(const QString& field, const QString& name, TextInjector& injector, QString* why)
+    {
+        if (!app->focus(field) || !testing::waitUntil([&] { return focusedName(injector) == name; })) {
+            *why = field + QStringLiteral(" never took the focus");
+            return {};
+        }
+        return captureGuard(injector, why);
+    }
+    QUuid guardInTheSingleLineField(TextInjector& injector, QString* why)
+    {
+        return guardIn(QStringLiteral("singleLine"), QStringLiteral("Single line"), injector, why);
     }
 
     // The accessible name of what the bus reports focused.
@@ -60,27 +112,11 @@ TEST(PasteReceiverOnDesktop, GuardObservationAndRevalidationOfTheTargetApp)
     ReceiverDesktop session;
     ASSERT_TRUE(session.start()) << session.error.toStdString();
     TextInjector injector(session.dependencies);
-    ASSERT_TRUE(session.app->focus(QStringLiteral("singleLine")));
-    ASSERT_TRUE(testing::waitUntil([&] { return session.focusedName(injector) == QStringLiteral("Single line"); }));
-
-    const auto coordinator = SystemPasteFocusCaptureCoordinator::withOwnInjector(session.dependencies);
-    QUuid requestID;
-    std::optional<SystemPasteFocusCaptureRequest> request;
-    std::optional<SystemPasteFocusCaptureReport> report;
-    // The capture waits for the bus only within its own short budget: a loaded machine can run
-    // it out (no observation), and another recording start captures again.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        requestID = QUuid::createUuid();
-        injector.beginExpressionWriteback(requestID, std::nullopt);
-        request = injector.prepareSystemPasteFocusGuard(requestID, std::nullopt);
-        ASSERT_TRUE(request);
-        EXPECT_EQ(request->processIdentity.pid, qint32(session.app->pid()));
-        report = testing::resultOf(coordinator->captureReportingOutcome(*request));
-        if (writebackRawValue(report->outcome) != QLatin1String("no_observation"))
-            break;
-    }
-    EXPECT_EQ(writebackRawValue(report->outcome), QStringLiteral("captured"));
-    ASSERT_TRUE(injector.applySystemPasteFocusGuard(report->observation, *request, std::nullopt, false));
+    QString why;
+    const QUuid requestID = session.guardInTheSingleLineField(injector, &why);
+    ASSERT_FALSE(requestID.isNull()) << why.toStdString();
+    EXPECT_EQ(injector.requestRecords().expressionSystemPasteFocusGuards.value(requestID).processIdentity.pid,
+        qint32(session.app->pid()));
 
     // Delivery: the receiver is the focused field of the same process, and its token revalidates.
     ExpressionWritebackRequest writeback;
@@ -106,6 +142,89 @@ TEST(PasteReceiverOnDesktop, GuardObservationAndRevalidationOfTheTargetApp)
     ASSERT_TRUE(session.app->focus(QStringLiteral("password")));
     ASSERT_TRUE(testing::waitUntil([&] { return session.focusedName(injector) == QStringLiteral("Password"); }));
     EXPECT_FALSE(context.captureExpressionPolishSourceContext(*source));
+}
+
+// The person dictates for one field and, while the result is on its way, moves to another
+// field of the same window: that field is another target, refused as another window is (the
+// text then waits in the fallback panel); back in the first field it is the target again.
+TEST(PasteReceiverOnDesktop, AnotherFieldOfTheSameWindowIsAChangedTarget)
+{
+    ReceiverDesktop session;
+    ASSERT_TRUE(session.start()) << session.error.toStdString();
+    TextInjector injector(session.dependencies);
+    QString why;
+    const QUuid requestID = session.guardInTheSingleLineField(injector, &why);
+    ASSERT_FALSE(requestID.isNull()) << why.toStdString();
+    EXPECT_TRUE(injector.requestRecords().expressionSystemPasteFocusGuards.value(requestID).focusedElement)
+        << "the field dictated for is part of the guard";
+
+    ExpressionWritebackRequest writeback;
+    writeback.sessionID = requestID;
+    const auto observeAndResolve = [&]() -> std::optional<ResolvedDeliveryTarget> {
+        const auto observation = testing::resultOf(injector.observeCurrentExternalFocus(writeback, 500));
+        if (!observation || observation->rejection)
+            return std::nullopt;
+        return DefaultDeliveryTargetResolver().resolve(*observation, requestID).resolved;
+    };
+    const std::optional<ResolvedDeliveryTarget> dictatedFor = observeAndResolve();
+    ASSERT_TRUE(dictatedFor) << "the field dictated for is the target";
+    const CapabilityDescriptor capability = DefaultInputCapabilityClassifier().classify(*dictatedFor);
+
+    ASSERT_TRUE(session.app->focus(QStringLiteral("multiLine")));
+    ASSERT_TRUE(testing::waitUntil([&] { return session.focusedName(injector) == QStringLiteral("Multi line"); }));
+    const auto moved = testing::resultOf(injector.observeCurrentExternalFocus(writeback, 500));
+    ASSERT_TRUE(moved);
+    ASSERT_TRUE(moved->rejection) << "another field of the same window is no target for this result";
+    EXPECT_EQ(*moved->rejection, DeliveryTargetRejection::targetChangedBeforeCommit)
+        << writebackRawValue(*moved->rejection).toStdString();
+    // A target resolved before the move is refused at the commit.
+    EXPECT_EQ(injector.revalidate(dictatedFor->targetToken, capability.requiredCommitEvidence, writeback).kind,
+        CommitValidation::Kind::rejected);
+
+    ASSERT_TRUE(session.app->focus(QStringLiteral("singleLine")));
+    ASSERT_TRUE(testing::waitUntil([&] { return session.focusedName(injector) == QStringLiteral("Single line"); }));
+    const std::optional<ResolvedDeliveryTarget> back = observeAndResolve();
+    ASSERT_TRUE(back) << "back in the field dictated for";
+    EXPECT_EQ(injector.revalidate(back->targetToken, capability.requiredCommitEvidence, writeback), CommitValidation::valid());
+}
+
+// The field a recording started in is still its target when nothing moved, whatever toolkit
+// draws it: its element reads the same at every look.
+TEST(PasteReceiverOnDesktop, TheFieldDictatedForStaysTheTargetWhateverItsToolkit)
+{
+    const struct {
+        const char* toolkit;
+        QString program;
+        const char* field;
+        const char* name;
+    } cases[] = { { "Qt", QString(), "singleLine", "Single line" },
+        { "GTK 4", testing::TargetApp::gtk4Program(), "textView", "Text view" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.toolkit);
+        if (c.program.isEmpty() && QLatin1String(c.toolkit) != QLatin1String("Qt")) {
+            std::printf("skipped for %s: built without it\n", c.toolkit);
+            continue;
+        }
+        ReceiverDesktop session;
+        session.appOptions.program = c.program;
+        ASSERT_TRUE(session.start()) << session.error.toStdString();
+        TextInjector injector(session.dependencies);
+        QString why;
+        const QUuid requestID = session.guardIn(QLatin1String(c.field), QLatin1String(c.name), injector, &why);
+        ASSERT_FALSE(requestID.isNull()) << why.toStdString();
+        ExpressionWritebackRequest writeback;
+        writeback.sessionID = requestID;
+        for (int look = 0; look < 2; ++look) {
+            const auto observation = testing::resultOf(injector.observeCurrentExternalFocus(writeback, 500));
+            ASSERT_TRUE(observation);
+            ASSERT_FALSE(observation->rejection) << writebackRawValue(*observation->rejection).toStdString();
+            const TargetResolution resolution = DefaultDeliveryTargetResolver().resolve(*observation, requestID);
+            ASSERT_TRUE(resolution.resolved);
+            const CapabilityDescriptor capability = DefaultInputCapabilityClassifier().classify(*resolution.resolved);
+            EXPECT_EQ(injector.revalidate(resolution.resolved->targetToken, capability.requiredCommitEvidence, writeback),
+                CommitValidation::valid());
+        }
+    }
 }
 
 TEST(PasteReceiverOnDesktop, ADialogVetoesWhereTheMainWindowIsClear)

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/recording/recording_session.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QUuid>
+
+#include <optional>
+
+namespace venkal {
+
+// What a kept recording was for, written beside it so that a later start can send it again:
+// the operation and its style or language, the assistant, the dictation mode and when it was
+// recorded. Never the words, the field or anything of the window it was for.
+namespace KeptRecordingSession {
+
+QJsonObject describe(const RecordingSession& session);
+// The dictation of a kept recording, to send again after a restart: its own identifier (the
+// same request), what it was for; the field it was for is gone with the last run, so the words
+// wait in the fallback panel. None for a description that names no operation this program
+// sends again (a voice workflow, an unknown name).
+std::optional<RecordingSession> restore(const QUuid& dictationID, const QJsonObject& about, const QDateTime& keptAt);
+
+} // namespace KeptRecordingSession
+
+} // namespace venkal

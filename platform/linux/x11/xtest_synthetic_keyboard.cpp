@@ -59,6 +59,24 @@ struct PingMessage {
 };
 static_assert(sizeof(PingMessage) == 32);
 
+// The server grabbed by one connection for a scope: no other client's request is handled
+// until it ends (on every path, the error paths too; a connection that breaks or a process
+// that dies releases it with the connection).
+class ServerGrab {
+public:
+    explicit ServerGrab(xcb_connection_t* connection) : m_connection(connection) { xcb_grab_server(m_connection); }
+    ~ServerGrab()
+    {
+        xcb_ungrab_server(m_connection);
+        xcb_flush(m_connection);
+    }
+    ServerGrab(const ServerGrab&) = delete;
+    ServerGrab& operator=(const ServerGrab&) = delete;
+
+private:
+    xcb_connection_t* m_connection;
+};
+
 } // namespace
 
 XTestSyntheticKeyboard::Registration XTestSyntheticKeyboard::registrationWith(std::shared_ptr<XRawInputStream> stream)
@@ -675,10 +693,25 @@ void XTestSyntheticKeyboard::awaitRemapHandledLocked()
     std::this_thread::sleep_until(now + m_options.remapSettle);
 }
 
+std::optional<std::uint32_t> XTestSyntheticKeyboard::inputFocusLocked()
+{
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const std::uint32_t focus = reply->focus;
+    std::free(reply);
+    return focus;
+}
+
 void XTestSyntheticKeyboard::beginTypingRun()
 {
     std::lock_guard lock(m_mutex);
-    ++m_runDepth;
+    if (m_runDepth++ > 0 || !m_available)
+        return;
+    // No window, or the keys follow the pointer: no one window whose focus the run can hold.
+    m_runFocus = inputFocusLocked();
+    if (m_runFocus && (*m_runFocus == XCB_NONE || *m_runFocus == XCB_INPUT_FOCUS_POINTER_ROOT))
+        m_runFocus.reset();
 }
 
 void XTestSyntheticKeyboard::endTypingRun()
@@ -687,8 +720,10 @@ void XTestSyntheticKeyboard::endTypingRun()
         std::lock_guard lock(m_mutex);
         if (m_runDepth > 0)
             --m_runDepth;
-        if (m_runDepth == 0)
+        if (m_runDepth == 0) {
             m_runGaveUp.reset();
+            m_runFocus.reset();
+        }
         if (m_runDepth > 0 || m_heldRemaps.empty() || !m_available)
             return;
         if (!m_restorer.joinable())
@@ -728,6 +763,13 @@ void XTestSyntheticKeyboard::restoreHeldRemapsLocked(std::unique_lock<std::recur
 
 Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& text)
 {
+    qsizetype typedUnits = 0;
+    return typeTextCounted(text, typedUnits);
+}
+
+Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QString& text, qsizetype& typedUnits)
+{
+    typedUnits = 0;
     std::lock_guard lock(m_mutex);
     if (!m_available)
         return Unexpected{SyntheticKeyError::unavailable};
@@ -822,6 +864,18 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& 
             }
             awaitRemapHandledLocked();
         }
+        // The focus check and the keys under one grab of the server: no other client's request
+        // (the window manager's focus change) is handled between them, so the keys reach the
+        // window that was checked, and once another window has the focus none goes out. Held
+        // for two round trips, never across a wait for a client (which could not answer).
+        std::optional<ServerGrab> grab;
+        if (m_runDepth > 0 && m_runFocus) {
+            grab.emplace(m_connection);
+            if (inputFocusLocked() != m_runFocus) {
+                outcome = Unexpected{SyntheticKeyError::focusMoved};
+                break;
+            }
+        }
         // The keys of a segment go out in one stream and are checked with one round trip:
         // the server keeps them in order, and a check per key made typing a round trip per
         // event. Every press has its release right behind it, so nothing stays down even
@@ -857,13 +911,16 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& 
             if (outcome)
                 outcome = Unexpected{xcb_connection_has_error(m_connection) ? SyntheticKeyError::unavailable : SyntheticKeyError::postFailed};
         }
+        grab.reset();
         if (throughRemapped)
             m_lastRemappedKeyAt = std::chrono::steady_clock::now();
         if (!outcome)
             break;
+        typedUnits += qsizetype(segment.units);
     }
     if (!outcome && m_runDepth > 0
-        && (outcome.error() == SyntheticKeyError::modifiersHeld || outcome.error() == SyntheticKeyError::interrupted))
+        && (outcome.error() == SyntheticKeyError::modifiersHeld || outcome.error() == SyntheticKeyError::interrupted
+            || outcome.error() == SyntheticKeyError::focusMoved))
         m_runGaveUp = outcome.error();
     // Within a run the next piece may type through the same keys (the keymap it reads has
     // them): they stay until the run is over. Either way the restorer puts them back once the

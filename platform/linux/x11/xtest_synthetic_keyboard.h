@@ -80,6 +80,7 @@ public:
     std::optional<std::uint16_t> modifierKeyCode(SyntheticModifier modifier) override;
     Result<Done, SyntheticKeyError> postKey(std::uint16_t keyCode, bool press) override;
     Result<Done, SyntheticKeyError> typeText(const QString& text) override;
+    Result<Done, SyntheticKeyError> typeTextCounted(const QString& text, qsizetype& typedUnits) override;
     void beginTypingRun() override;
     void endTypingRun() override;
 
@@ -110,6 +111,8 @@ private:
     std::optional<bool> personModifiersHeldLocked();
     // Waits up to `modifierWait` for them to come up.
     bool awaitPersonModifiersUpLocked();
+    // The window holding the keyboard focus now; none when the server did not answer.
+    std::optional<std::uint32_t> inputFocusLocked();
     Result<Done, SyntheticKeyError> postKeyLocked(std::uint16_t keyCode, bool press);
     // Registers and sends one event without waiting for the server; syncLocked() checks it.
     void postUncheckedLocked(std::uint16_t keyCode, bool press);
@@ -166,6 +169,9 @@ private:
     int m_runDepth = 0;
     // Why the open run stopped typing (the person's keys stayed down, or the process ends).
     std::optional<SyntheticKeyError> m_runGaveUp;
+    // The window that held the keyboard focus as the outermost run began: the keys of the run
+    // go out only while it still holds it, checked under a server grab with them.
+    std::optional<std::uint32_t> m_runFocus;
     std::vector<std::uint16_t> m_heldRemaps;
     std::condition_variable_any m_restorerWake;
     bool m_stopping = false;

@@ -174,10 +174,55 @@ bool XTestSyntheticKeyboard::syncLocked()
         if (event->response_type == 0)
             failed = true;
         else if (type == XCB_MAPPING_NOTIFY || type == m_xkbFirstEvent)
-            m_keymapStale = true;
+            noteKeymapNoticeLocked(event);
         std::free(event);
     }
     return !failed && !xcb_connection_has_error(m_connection);
+}
+
+void XTestSyntheticKeyboard::noteKeymapNoticeLocked(const void* notice)
+{
+    const auto* event = static_cast<const xcb_generic_event_t*>(notice);
+    m_keymapStale = true;
+    // The modifier keys found stay what they are through a change of other keys' symbols
+    // alone (the spare keys this keyboard maps and puts back): a chord made right after a
+    // put-back need not read the whole keymap again.
+    // The ranges of keys the change names; none: it may touch any.
+    std::vector<std::pair<int, int>> ranges;
+    bool anyKey = true;
+    const std::uint8_t type = event->response_type & 0x7F;
+    if (type == XCB_MAPPING_NOTIFY) {
+        const auto* mapping = static_cast<const xcb_mapping_notify_event_t*>(notice);
+        if (mapping->request == XCB_MAPPING_POINTER)
+            return;
+        if (mapping->request == XCB_MAPPING_KEYBOARD) {
+            ranges.emplace_back(mapping->first_keycode, mapping->count);
+            anyKey = false;
+        }
+    } else if (type == m_xkbFirstEvent && event->pad0 == XCB_XKB_MAP_NOTIFY) {
+        const auto* map = static_cast<const xcb_xkb_map_notify_event_t*>(notice);
+        // Types and virtual modifiers belong to no key of their own.
+        anyKey = (map->changed & (XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_VIRTUAL_MODS)) != 0;
+        if (map->changed & XCB_XKB_MAP_PART_KEY_SYMS)
+            ranges.emplace_back(map->firstKeySym, map->nKeySyms);
+        if (map->changed & XCB_XKB_MAP_PART_KEY_ACTIONS)
+            ranges.emplace_back(map->firstKeyAct, map->nKeyActs);
+        if (map->changed & XCB_XKB_MAP_PART_KEY_BEHAVIORS)
+            ranges.emplace_back(map->firstKeyBehavior, map->nKeyBehavior);
+        if (map->changed & XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS)
+            ranges.emplace_back(map->firstKeyExplicit, map->nKeyExplicit);
+        if (map->changed & XCB_XKB_MAP_PART_MODIFIER_MAP)
+            ranges.emplace_back(map->firstModMapKey, map->nModMapKeys);
+        if (map->changed & XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP)
+            ranges.emplace_back(map->firstVModMapKey, map->nVModMapKeys);
+    }
+    const bool modifierKeyTouched = anyKey || std::any_of(m_modifierKeyCodes.begin(), m_modifierKeyCodes.end(), [&](const auto& found) {
+        return found.second && std::any_of(ranges.begin(), ranges.end(), [&](const std::pair<int, int>& range) {
+            return *found.second >= range.first && *found.second < range.first + range.second;
+        });
+    });
+    if (modifierKeyTouched)
+        m_modifierKeyCodes.clear();
 }
 
 xkb_keymap* XTestSyntheticKeyboard::currentKeymapLocked()
@@ -188,7 +233,6 @@ xkb_keymap* XTestSyntheticKeyboard::currentKeymapLocked()
     if (m_keymapStale && m_keymap) {
         xkb_keymap_unref(m_keymap);
         m_keymap = nullptr;
-        m_modifierKeyCodes.clear();
     }
     m_keymapStale = false;
     if (!m_keymap)
@@ -201,11 +245,13 @@ std::optional<std::uint16_t> XTestSyntheticKeyboard::modifierKeyCode(SyntheticMo
     std::lock_guard lock(m_mutex);
     if (!m_available)
         return std::nullopt;
+    // The notices so far first: one that touched the modifier keys drops what was found.
+    syncLocked();
+    if (const auto known = m_modifierKeyCodes.find(modifier); known != m_modifierKeyCodes.end())
+        return known->second;
     xkb_keymap* keymap = currentKeymapLocked();
     if (!keymap)
         return std::nullopt;
-    if (const auto known = m_modifierKeyCodes.find(modifier); known != m_modifierKeyCodes.end())
-        return known->second;
     const std::optional<std::uint16_t> found = [&]() -> std::optional<std::uint16_t> {
         const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, syntheticModifierName(modifier));
         if (index == XKB_MOD_INVALID)
@@ -583,7 +629,7 @@ bool XTestSyntheticKeyboard::awaitPersonModifiersUpLocked()
     }
 }
 
-bool XTestSyntheticKeyboard::pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline)
+bool XTestSyntheticKeyboard::pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline, bool afterKeys)
 {
     if (!m_pingAtomsAsked) {
         // Asked on the first remapping, not at the start: most typing needs none.
@@ -656,9 +702,11 @@ bool XTestSyntheticKeyboard::pingFocusedClientLocked(std::chrono::steady_clock::
                     m_errorSeen = true;
             } else if (type == XCB_CLIENT_MESSAGE) {
                 const auto* answer = reinterpret_cast<const PingMessage*>(event);
-                answered = answered || (answer->type == m_wmProtocolsAtom && answer->data[0] == m_pingAtom && answer->data[1] == serial);
+                const std::uint32_t answeredSerial = answer->data[1];
+                const bool ours = afterKeys ? answeredSerial > m_pingSerialAtKeys && answeredSerial <= serial : answeredSerial == serial;
+                answered = answered || (answer->type == m_wmProtocolsAtom && answer->data[0] == m_pingAtom && ours);
             } else if (type == XCB_MAPPING_NOTIFY || type == m_xkbFirstEvent) {
-                m_keymapStale = true;
+                noteKeymapNoticeLocked(event);
             }
             std::free(event);
         }
@@ -741,10 +789,13 @@ void XTestSyntheticKeyboard::restorerLoop()
             m_restorerWake.wait(lock);
             continue;
         }
-        // Back as soon as the client has the characters typed through them.
+        // Back as soon as the client has the characters typed through them. The client is asked
+        // a short while at a time, the lock free between: a paste's chord from the GUI thread
+        // takes it, inside its commit lease, and must not wait out a busy client's answer.
         const auto due = m_lastRemappedKeyAt + m_options.remapHold;
-        if (std::chrono::steady_clock::now() < due && !pingFocusedClientLocked(due)) {
-            m_restorerWake.wait_until(lock, due);
+        constexpr auto askedFor = std::chrono::milliseconds(20);
+        if (const auto now = std::chrono::steady_clock::now(); now < due && !pingFocusedClientLocked(std::min(due, now + askedFor), true)) {
+            m_restorerWake.wait_until(lock, std::min(due, std::chrono::steady_clock::now() + askedFor));
             continue;
         }
         putBackKeysLocked(m_heldRemaps);
@@ -912,8 +963,10 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QS
                 outcome = Unexpected{xcb_connection_has_error(m_connection) ? SyntheticKeyError::unavailable : SyntheticKeyError::postFailed};
         }
         grab.reset();
-        if (throughRemapped)
+        if (throughRemapped) {
             m_lastRemappedKeyAt = std::chrono::steady_clock::now();
+            m_pingSerialAtKeys = m_pingSerial;
+        }
         if (!outcome)
             break;
         typedUnits += qsizetype(segment.units);

@@ -104,8 +104,9 @@ private:
     // ping, or the settle time).
     void awaitRemapHandledLocked();
     // Pings the client of the focused window and waits for its answer until the deadline;
-    // false when it cannot be asked or did not answer.
-    bool pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline);
+    // false when it cannot be asked or did not answer. `afterKeys`: the answer to any ping
+    // sent since the last key typed through a remapped key will do (what a put-back waits for).
+    bool pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline, bool afterKeys = false);
     // The person's modifiers held now (XKB base and latched modifiers but Lock, or a group
     // shift), read in one round trip; none when the server did not answer.
     std::optional<bool> personModifiersHeldLocked();
@@ -120,6 +121,10 @@ private:
     // Notes keymap changes on the way.
     bool syncLocked();
     xkb_keymap* currentKeymapLocked();
+    // A keymap change notice read on the connection (the event's 32 bytes): the keymap is read
+    // again before it is used, the modifier keys found only where the change may have touched
+    // them.
+    void noteKeymapNoticeLocked(const void* event);
     // Every keycode's core keysyms, as the server has them now.
     struct CoreMapping {
         std::uint16_t first = 0;
@@ -198,6 +203,8 @@ private:
     std::uint32_t m_pingFocus = 0;
     std::uint32_t m_pingWindow = 0;
     std::uint32_t m_pingSerial = 0;
+    // m_pingSerial when a key last went through a remapped key.
+    std::uint32_t m_pingSerialAtKeys = 0;
     std::uint32_t m_root = 0;
     bool m_listeningOnRoot = false;
 };

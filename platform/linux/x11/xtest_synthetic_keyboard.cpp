@@ -203,18 +203,23 @@ void XTestSyntheticKeyboard::noteKeymapNoticeLocked(const void* notice)
         const auto* map = static_cast<const xcb_xkb_map_notify_event_t*>(notice);
         // Types and virtual modifiers belong to no key of their own.
         anyKey = (map->changed & (XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_VIRTUAL_MODS)) != 0;
-        if (map->changed & XCB_XKB_MAP_PART_KEY_SYMS)
-            ranges.emplace_back(map->firstKeySym, map->nKeySyms);
-        if (map->changed & XCB_XKB_MAP_PART_KEY_ACTIONS)
-            ranges.emplace_back(map->firstKeyAct, map->nKeyActs);
-        if (map->changed & XCB_XKB_MAP_PART_KEY_BEHAVIORS)
-            ranges.emplace_back(map->firstKeyBehavior, map->nKeyBehavior);
-        if (map->changed & XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS)
-            ranges.emplace_back(map->firstKeyExplicit, map->nKeyExplicit);
-        if (map->changed & XCB_XKB_MAP_PART_MODIFIER_MAP)
-            ranges.emplace_back(map->firstModMapKey, map->nModMapKeys);
-        if (map->changed & XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP)
-            ranges.emplace_back(map->firstVModMapKey, map->nVModMapKeys);
+        // Each part that names its keys, with their range.
+        const struct {
+            std::uint16_t part;
+            std::uint8_t first;
+            std::uint8_t count;
+        } keyParts[] = {
+            {XCB_XKB_MAP_PART_KEY_SYMS, map->firstKeySym, map->nKeySyms},
+            {XCB_XKB_MAP_PART_KEY_ACTIONS, map->firstKeyAct, map->nKeyActs},
+            {XCB_XKB_MAP_PART_KEY_BEHAVIORS, map->firstKeyBehavior, map->nKeyBehavior},
+            {XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS, map->firstKeyExplicit, map->nKeyExplicit},
+            {XCB_XKB_MAP_PART_MODIFIER_MAP, map->firstModMapKey, map->nModMapKeys},
+            {XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP, map->firstVModMapKey, map->nVModMapKeys},
+        };
+        for (const auto& part : keyParts) {
+            if (map->changed & part.part)
+                ranges.emplace_back(part.first, part.count);
+        }
     }
     const bool modifierKeyTouched = anyKey || std::any_of(m_modifierKeyCodes.begin(), m_modifierKeyCodes.end(), [&](const auto& found) {
         return found.second && std::any_of(ranges.begin(), ranges.end(), [&](const std::pair<int, int>& range) {

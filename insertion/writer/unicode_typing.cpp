@@ -53,8 +53,11 @@ std::vector<QString> unicodeTypingSegments(const QString& text)
     return segments;
 }
 
-bool typeUnicode(SyntheticKeyboard& keyboard, const QString& text, const std::function<void(std::chrono::milliseconds)>& pause,
-    const std::function<bool(const std::function<void()>& typePiece)>& eachPiece)
+namespace {
+
+// typeUnicode, telling each piece's outcome and how much of it went out to `eachPiece`.
+bool typeUnicodeCounted(SyntheticKeyboard& keyboard, const QString& text, const std::function<void(std::chrono::milliseconds)>& pause,
+    const std::function<bool(const std::function<Result<Done, SyntheticKeyError>(qsizetype&)>& typePiece)>& eachPiece)
 {
     const std::vector<QString> segments = unicodeTypingSegments(text);
     if (segments.empty())
@@ -65,12 +68,17 @@ bool typeUnicode(SyntheticKeyboard& keyboard, const QString& text, const std::fu
     SyntheticTypingRun run(keyboard);
     for (const QString& segment : segments) {
         bool typed = false;
-        const auto typePiece = [&] { typed = bool(keyboard.typeText(segment)); };
+        const auto typePiece = [&](qsizetype& typedUnits) {
+            Result<Done, SyntheticKeyError> outcome = keyboard.typeTextCounted(segment, typedUnits);
+            typed = bool(outcome);
+            return outcome;
+        };
         if (eachPiece) {
             if (!eachPiece(typePiece))
                 return false;
         } else {
-            typePiece();
+            qsizetype typedUnits = 0;
+            typePiece(typedUnits);
         }
         if (!typed)
             failed = true;
@@ -82,13 +90,27 @@ bool typeUnicode(SyntheticKeyboard& keyboard, const QString& text, const std::fu
     return !failed;
 }
 
+} // namespace
+
+bool typeUnicode(SyntheticKeyboard& keyboard, const QString& text, const std::function<void(std::chrono::milliseconds)>& pause,
+    const std::function<bool(const std::function<void()>& typePiece)>& eachPiece)
+{
+    if (eachPiece) {
+        return typeUnicodeCounted(keyboard, text, pause, [&](const std::function<Result<Done, SyntheticKeyError>(qsizetype&)>& typePiece) {
+            return eachPiece([&] {
+                qsizetype typedUnits = 0;
+                typePiece(typedUnits);
+            });
+        });
+    }
+    return typeUnicodeCounted(keyboard, text, pause, {});
+}
+
 TypingReport typeUnicodeWhileFocusHolds(SyntheticKeyboard& keyboard, const QString& text, const std::function<bool()>& focusHolds,
     const std::function<void(std::chrono::milliseconds)>& pause, TypingRun* run)
 {
-    const std::vector<QString> segments = unicodeTypingSegments(text);
     TypingReport report;
-    std::size_t next = 0;
-    const bool typed = typeUnicode(keyboard, text, pause, [&](const std::function<void()>& typePiece) {
+    const bool typed = typeUnicodeCounted(keyboard, text, pause, [&](const std::function<Result<Done, SyntheticKeyError>(qsizetype&)>& typePiece) {
         if (run && run->stopRequested()) {
             report.stopped = true;
             return false;
@@ -97,11 +119,17 @@ TypingReport typeUnicodeWhileFocusHolds(SyntheticKeyboard& keyboard, const QStri
             report.focusLeft = true;
             return false;
         }
-        typePiece();
-        const qsizetype units = segments.at(next++).size();
+        // The keyboard checks the focus with the keys themselves: what it stopped before never
+        // went out, anywhere.
+        qsizetype units = 0;
+        const Result<Done, SyntheticKeyError> outcome = typePiece(units);
         report.typedUnits += units;
         if (run)
             run->addTyped(units);
+        if (!outcome && outcome.error() == SyntheticKeyError::focusMoved) {
+            report.focusLeft = true;
+            return false;
+        }
         return true;
     });
     report.complete = typed && !report.focusLeft && !report.stopped;

@@ -30,6 +30,9 @@ enum class SyntheticKeyError {
     modifiersHeld,
     // The process was asked to end while it typed: the rest is not typed.
     interrupted,
+    // Within a typing run, the keyboard focus is no longer on the window it was on when the
+    // run began: nothing more of the run is typed.
+    focusMoved,
 };
 
 // Keys posted into whatever window has the keyboard focus, as Venkal's own input (each event
@@ -56,9 +59,21 @@ public:
     // person's keys are never pressed over or released by it.
     virtual Result<Done, SyntheticKeyError> typeText(const QString& text) = 0;
 
+    // typeText, telling how many of the text's UTF-16 units went out (the keys of a part stopped
+    // on the way never did): all of them when it succeeds.
+    virtual Result<Done, SyntheticKeyError> typeTextCounted(const QString& text, qsizetype& typedUnits)
+    {
+        Result<Done, SyntheticKeyError> typed = typeText(text);
+        typedUnits = typed ? text.size() : 0;
+        return typed;
+    }
+
     // One text typed in pieces (typeText per piece) between these two calls: a remapping made
     // for one piece stays for the next, and the last one is undone after its hold without the
-    // caller waiting for it. Runs nest; every begin needs its end.
+    // caller waiting for it. The window holding the keyboard focus as the outermost run begins
+    // is the run's: where the keyboard can tell, no key of the run goes out once another window
+    // has the focus (focusMoved), checked with the keys so that none reaches the other window.
+    // Runs nest; every begin needs its end.
     virtual void beginTypingRun() { }
     virtual void endTypingRun() { }
 };

@@ -357,25 +357,23 @@ TEST_F(CommonTextEndToEnd, ALongTypingStopsWhenAnotherWindowComesForwardAndThatW
     EXPECT_TRUE(waitUntil([&] { return session->windowWithRoleShown(kInsertFallbackRole); }, "the offer with the whole snippet"));
     const qsizetype reached = terminal.received().size();
     EXPECT_LT(reached, body.size());
-    // A letter typed now reaches the field after anything Venkal sent it. The window is checked
-    // before each piece of 20 characters: only a piece already on its way as the focus moved
-    // can be there, never the typing going on.
+    // A letter typed now reaches the field after anything Venkal sent it. The keyboard checks
+    // the focus and posts each part of a piece under one grab of the server: once the field's
+    // window has the focus, not one key more goes out, so the field holds only what it held.
     ASSERT_TRUE(session->typeText(QStringLiteral("q")));
     ASSERT_TRUE(waitUntil([&] { return fieldText().contains(QLatin1Char('q')); }, "the person's letter in the field"))
         << "the field holds " << fieldText().left(200).toStdString();
-    // "Note: " and the letter are the field's own (the letter goes in at the caret the focusing
-    // put back after "Note: ", so a piece on its way may stand after it).
+    // "Note: " and the letter are the field's own.
     QString arrived = fieldText();
     if (arrived.startsWith(QStringLiteral("Note: ")))
         arrived.remove(0, 6);
     arrived.remove(QLatin1Char('q'));
     std::fprintf(stderr, "e2e: %lld characters reached the terminal; the field got %lld of the snippet\n", qlonglong(reached),
         qlonglong(arrived.size()));
-    EXPECT_LE(arrived.size(), 20) << "the field holds " << fieldText().left(200).toStdString();
-    // Every character the program says it typed went to the terminal or, in that one piece, to
-    // the field: none after the stop.
+    EXPECT_TRUE(arrived.isEmpty()) << "the field holds " << fieldText().left(200).toStdString();
+    // Every character the program says it typed went to the terminal: none after the stop.
     const qsizetype typed = loggedPartialUnits("focus_left");
-    EXPECT_TRUE(waitUntil([&] { return terminal.received().size() + arrived.size() == typed; }, "the typed characters accounted for"))
+    EXPECT_TRUE(waitUntil([&] { return terminal.received().size() == typed; }, "the typed characters accounted for"))
         << typed << " typed, " << terminal.received().size() << " in the terminal, " << arrived.size() << " in the field";
     EXPECT_TRUE(session->criticalLines().isEmpty()) << session->criticalLines().join(QLatin1Char('\n')).toStdString();
 }

@@ -3,15 +3,12 @@
 #include "platform/linux/x11/xkb_command_translation.h"
 #include "platform/linux/x11/xkb_keymap.h"
 
-#include <xcb/xcb.h>
-#include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
 namespace venkal {
 
-SystemCommandKeyboardLayoutProvider::SystemCommandKeyboardLayoutProvider(std::shared_ptr<XkbKeymap> keymap, const QByteArray& displayName)
+SystemCommandKeyboardLayoutProvider::SystemCommandKeyboardLayoutProvider(std::shared_ptr<XkbKeymap> keymap, const QByteArray&)
     : m_keymap(std::move(keymap))
-    , m_displayName(displayName)
 {
     if (m_keymap) {
         // Direct: the notice comes from the keymap's own thread, and the handler only takes the
@@ -39,55 +36,29 @@ std::optional<CommandKeyboardLayoutSnapshot> SystemCommandKeyboardLayoutProvider
         m_cachedSnapshot.reset();
         return std::nullopt;
     }
-    const LayoutKey key{m_keymap->generation(), m_keymap->currentGroup()};
+    LayoutKey key;
+    const std::shared_ptr<xkb_keymap> compiled = m_keymap->compiled(key.generation, key.group);
     {
         std::lock_guard lock(m_cacheLock);
         if (m_cachedSnapshot && m_cachedKey == key)
             return m_cachedSnapshot;
     }
-
-    // Outside the lock: two first callers may both read the table; the later store wins.
-    std::uint32_t commandGroup = key.group;
-    std::optional<QMap<std::uint16_t, QString>> characters = translateCurrentKeymap(key.group, &commandGroup);
-    std::lock_guard lock(m_cacheLock);
-    if (!characters) {
+    if (!compiled) {
+        std::lock_guard lock(m_cacheLock);
         m_cachedSnapshot.reset();
         return std::nullopt;
     }
+
+    // Outside the lock: two first callers may both read the table; the later store wins.
+    const std::uint32_t commandGroup = xkbcommand::commandGroup(compiled.get(), key.group);
+    QMap<std::uint16_t, QString> characters = xkbcommand::commandModifiedCharacters(compiled.get(), commandGroup);
+    m_translations.fetch_add(1);
     CommandKeyboardLayoutSnapshot snapshot{
-        QStringLiteral("%1#%2@%3").arg(m_keymap->groupName(commandGroup)).arg(commandGroup).arg(key.generation), *std::move(characters)};
+        QStringLiteral("%1#%2@%3").arg(m_keymap->groupName(commandGroup)).arg(commandGroup).arg(key.generation), std::move(characters)};
+    std::lock_guard lock(m_cacheLock);
     m_cachedSnapshot = snapshot;
     m_cachedKey = key;
     return snapshot;
-}
-
-std::optional<QMap<std::uint16_t, QString>> SystemCommandKeyboardLayoutProvider::translateCurrentKeymap(std::uint32_t group, std::uint32_t* commandGroup)
-{
-    // The whole keymap (every group, every level) is read once per layout on a connection of
-    // its own, then dropped.
-    xcb_connection_t* connection = xcb_connect(m_displayName.isEmpty() ? nullptr : m_displayName.constData(), nullptr);
-    if (!connection || xcb_connection_has_error(connection)) {
-        if (connection)
-            xcb_disconnect(connection);
-        return std::nullopt;
-    }
-    std::optional<QMap<std::uint16_t, QString>> characters;
-    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    if (context && xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                       XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr)) {
-        const std::int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
-        xkb_keymap* keymap = device < 0 ? nullptr : xkb_x11_keymap_new_from_device(context, connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
-        if (keymap) {
-            *commandGroup = xkbcommand::commandGroup(keymap, group);
-            characters = xkbcommand::commandModifiedCharacters(keymap, *commandGroup);
-            m_translations.fetch_add(1);
-            xkb_keymap_unref(keymap);
-        }
-    }
-    if (context)
-        xkb_context_unref(context);
-    xcb_disconnect(connection);
-    return characters;
 }
 
 } // namespace venkal

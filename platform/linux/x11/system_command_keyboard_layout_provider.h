@@ -17,11 +17,13 @@ class XkbKeymap;
 // its current group, named by the keymap's generation (which moves with every new keymap or
 // group) and the group's name. The table is read once per layout, from the group toolkits
 // match Ctrl shortcuts in (the current group, or the first with Latin letters), and served from
-// a cache until the keymap announces a change. Any thread.
+// a cache until the keymap announces a change. The table is read from the keymap's own compiled
+// copy, without asking the server: a paste's chord is looked up inside its commit lease, right
+// after the typist's keys went back (a change of the keymap) as often as not. Any thread.
 class SystemCommandKeyboardLayoutProvider final : public QObject, public CommandKeyboardLayoutProviding {
     Q_OBJECT
 public:
-    // `displayName` empty: $DISPLAY; it must be the keymap's display.
+    // `displayName`: the keymap's display (the keymap is read through it alone).
     explicit SystemCommandKeyboardLayoutProvider(std::shared_ptr<XkbKeymap> keymap, const QByteArray& displayName = {});
     ~SystemCommandKeyboardLayoutProvider() override;
 
@@ -38,10 +40,8 @@ private:
     };
 
     void inputSourceDidChange();
-    std::optional<QMap<std::uint16_t, QString>> translateCurrentKeymap(std::uint32_t group, std::uint32_t* commandGroup);
 
     std::shared_ptr<XkbKeymap> m_keymap;
-    QByteArray m_displayName;
     std::mutex m_cacheLock;
     std::optional<CommandKeyboardLayoutSnapshot> m_cachedSnapshot;
     LayoutKey m_cachedKey;

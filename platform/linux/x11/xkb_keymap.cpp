@@ -338,6 +338,14 @@ QString XkbKeymap::unavailableReason() const
     return m_impl->snapshot ? QString() : m_impl->reason;
 }
 
+std::shared_ptr<xkb_keymap> XkbKeymap::compiled(std::uint64_t& generation, std::uint32_t& group) const
+{
+    const auto snapshot = m_impl->current();
+    generation = snapshot ? snapshot->generation : 0;
+    group = snapshot ? snapshot->group : 0;
+    return snapshot ? snapshot->keymap : nullptr;
+}
+
 std::uint64_t XkbKeymap::generation() const
 {
     const auto snapshot = m_impl->current();

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+struct xkb_keymap;
+
 namespace venkal {
 
 // The keymap of the X server's core keyboard as XKB describes it, kept current on its own X
@@ -71,6 +73,9 @@ public:
     std::optional<KeyLevel> keyForKeysym(std::uint32_t keysym, std::uint32_t group) const;
     // The keysyms the key gives at that group and level (usually one; none for an unused key).
     std::vector<std::uint32_t> keysymsAt(std::uint32_t keycode, std::uint32_t group, std::uint32_t level) const;
+    // The compiled keymap itself with its generation and group, all of one snapshot (null when
+    // unavailable): read-only, held as long as the caller needs it.
+    std::shared_ptr<xkb_keymap> compiled(std::uint64_t& generation, std::uint32_t& group) const;
     std::uint32_t minKeycode() const;
     std::uint32_t maxKeycode() const;
     ModifierMasks modifierMasks() const;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace venkal {
 
@@ -138,6 +139,8 @@ XkbTypingPlan XkbTypingPlan::make(xkb_keymap* keymap, std::uint32_t group, const
     TypingLayoutIndex layout(keymap, group, reassignableKeyCodes);
     TypingSegment segment;
     std::map<std::uint32_t, std::uint16_t> remapped;
+    // A CR waiting for the LF typed with it.
+    std::size_t pendingUnits = 0;
     auto finishSegment = [&] {
         if (!segment.strokes.empty())
             plan.segments.push_back(std::move(segment));
@@ -147,8 +150,11 @@ XkbTypingPlan XkbTypingPlan::make(xkb_keymap* keymap, std::uint32_t group, const
     // A CR LF pair is one line break.
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char32_t character = text[i];
-        if (character == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n')
+        const std::size_t units = character > 0xFFFF ? 2 : 1;
+        if (character == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') {
+            ++pendingUnits;
             continue;
+        }
         const std::uint32_t keysym = typingKeysymForCharacter(character);
         if (keysym == XKB_KEY_NoSymbol) {
             plan.complete = false;
@@ -156,6 +162,7 @@ XkbTypingPlan XkbTypingPlan::make(xkb_keymap* keymap, std::uint32_t group, const
         }
         if (std::optional<LayoutKey> key = layout.find(keysym)) {
             segment.strokes.push_back(TypingStroke{key->keyCode, std::move(key->modifiers)});
+            segment.units += units + std::exchange(pendingUnits, 0);
             continue;
         }
         if (spareKeyCodes.empty()) {
@@ -171,6 +178,7 @@ XkbTypingPlan XkbTypingPlan::make(xkb_keymap* keymap, std::uint32_t group, const
             segment.remaps.push_back(SpareKeyRemap{keyCode, keysym});
         }
         segment.strokes.push_back(TypingStroke{spare->second, {}});
+        segment.units += units + std::exchange(pendingUnits, 0);
     }
     finishSegment();
     return plan;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ struct SpareKeyRemap {
 struct TypingSegment {
     std::vector<SpareKeyRemap> remaps;
     std::vector<TypingStroke> strokes;
+    // The UTF-16 units of the text its strokes type (a CR LF pair is two, one stroke).
+    std::size_t units = 0;
 };
 
 // How a text is typed on one keymap and group: characters the group gives by keycode and

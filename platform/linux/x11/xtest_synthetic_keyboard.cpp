@@ -59,6 +59,24 @@ struct PingMessage {
 };
 static_assert(sizeof(PingMessage) == 32);
 
+// The server grabbed by one connection for a scope: no other client's request is handled
+// until it ends (on every path, the error paths too; a connection that breaks or a process
+// that dies releases it with the connection).
+class ServerGrab {
+public:
+    explicit ServerGrab(xcb_connection_t* connection) : m_connection(connection) { xcb_grab_server(m_connection); }
+    ~ServerGrab()
+    {
+        xcb_ungrab_server(m_connection);
+        xcb_flush(m_connection);
+    }
+    ServerGrab(const ServerGrab&) = delete;
+    ServerGrab& operator=(const ServerGrab&) = delete;
+
+private:
+    xcb_connection_t* m_connection;
+};
+
 } // namespace
 
 XTestSyntheticKeyboard::Registration XTestSyntheticKeyboard::registrationWith(std::shared_ptr<XRawInputStream> stream)
@@ -156,10 +174,60 @@ bool XTestSyntheticKeyboard::syncLocked()
         if (event->response_type == 0)
             failed = true;
         else if (type == XCB_MAPPING_NOTIFY || type == m_xkbFirstEvent)
-            m_keymapStale = true;
+            noteKeymapNoticeLocked(event);
         std::free(event);
     }
     return !failed && !xcb_connection_has_error(m_connection);
+}
+
+void XTestSyntheticKeyboard::noteKeymapNoticeLocked(const void* notice)
+{
+    const auto* event = static_cast<const xcb_generic_event_t*>(notice);
+    m_keymapStale = true;
+    // The modifier keys found stay what they are through a change of other keys' symbols
+    // alone (the spare keys this keyboard maps and puts back): a chord made right after a
+    // put-back need not read the whole keymap again.
+    // The ranges of keys the change names; none: it may touch any.
+    std::vector<std::pair<int, int>> ranges;
+    bool anyKey = true;
+    const std::uint8_t type = event->response_type & 0x7F;
+    if (type == XCB_MAPPING_NOTIFY) {
+        const auto* mapping = static_cast<const xcb_mapping_notify_event_t*>(notice);
+        if (mapping->request == XCB_MAPPING_POINTER)
+            return;
+        if (mapping->request == XCB_MAPPING_KEYBOARD) {
+            ranges.emplace_back(mapping->first_keycode, mapping->count);
+            anyKey = false;
+        }
+    } else if (type == m_xkbFirstEvent && event->pad0 == XCB_XKB_MAP_NOTIFY) {
+        const auto* map = static_cast<const xcb_xkb_map_notify_event_t*>(notice);
+        // Types and virtual modifiers belong to no key of their own.
+        anyKey = (map->changed & (XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_VIRTUAL_MODS)) != 0;
+        // Each part that names its keys, with their range.
+        const struct {
+            std::uint16_t part;
+            std::uint8_t first;
+            std::uint8_t count;
+        } keyParts[] = {
+            {XCB_XKB_MAP_PART_KEY_SYMS, map->firstKeySym, map->nKeySyms},
+            {XCB_XKB_MAP_PART_KEY_ACTIONS, map->firstKeyAct, map->nKeyActs},
+            {XCB_XKB_MAP_PART_KEY_BEHAVIORS, map->firstKeyBehavior, map->nKeyBehavior},
+            {XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS, map->firstKeyExplicit, map->nKeyExplicit},
+            {XCB_XKB_MAP_PART_MODIFIER_MAP, map->firstModMapKey, map->nModMapKeys},
+            {XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP, map->firstVModMapKey, map->nVModMapKeys},
+        };
+        for (const auto& part : keyParts) {
+            if (map->changed & part.part)
+                ranges.emplace_back(part.first, part.count);
+        }
+    }
+    const bool modifierKeyTouched = anyKey || std::any_of(m_modifierKeyCodes.begin(), m_modifierKeyCodes.end(), [&](const auto& found) {
+        return found.second && std::any_of(ranges.begin(), ranges.end(), [&](const std::pair<int, int>& range) {
+            return *found.second >= range.first && *found.second < range.first + range.second;
+        });
+    });
+    if (modifierKeyTouched)
+        m_modifierKeyCodes.clear();
 }
 
 xkb_keymap* XTestSyntheticKeyboard::currentKeymapLocked()
@@ -170,7 +238,6 @@ xkb_keymap* XTestSyntheticKeyboard::currentKeymapLocked()
     if (m_keymapStale && m_keymap) {
         xkb_keymap_unref(m_keymap);
         m_keymap = nullptr;
-        m_modifierKeyCodes.clear();
     }
     m_keymapStale = false;
     if (!m_keymap)
@@ -183,11 +250,13 @@ std::optional<std::uint16_t> XTestSyntheticKeyboard::modifierKeyCode(SyntheticMo
     std::lock_guard lock(m_mutex);
     if (!m_available)
         return std::nullopt;
+    // The notices so far first: one that touched the modifier keys drops what was found.
+    syncLocked();
+    if (const auto known = m_modifierKeyCodes.find(modifier); known != m_modifierKeyCodes.end())
+        return known->second;
     xkb_keymap* keymap = currentKeymapLocked();
     if (!keymap)
         return std::nullopt;
-    if (const auto known = m_modifierKeyCodes.find(modifier); known != m_modifierKeyCodes.end())
-        return known->second;
     const std::optional<std::uint16_t> found = [&]() -> std::optional<std::uint16_t> {
         const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, syntheticModifierName(modifier));
         if (index == XKB_MOD_INVALID)
@@ -565,7 +634,7 @@ bool XTestSyntheticKeyboard::awaitPersonModifiersUpLocked()
     }
 }
 
-bool XTestSyntheticKeyboard::pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline)
+bool XTestSyntheticKeyboard::pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline, bool afterKeys)
 {
     if (!m_pingAtomsAsked) {
         // Asked on the first remapping, not at the start: most typing needs none.
@@ -638,9 +707,11 @@ bool XTestSyntheticKeyboard::pingFocusedClientLocked(std::chrono::steady_clock::
                     m_errorSeen = true;
             } else if (type == XCB_CLIENT_MESSAGE) {
                 const auto* answer = reinterpret_cast<const PingMessage*>(event);
-                answered = answered || (answer->type == m_wmProtocolsAtom && answer->data[0] == m_pingAtom && answer->data[1] == serial);
+                const std::uint32_t answeredSerial = answer->data[1];
+                const bool ours = afterKeys ? answeredSerial > m_pingSerialAtKeys && answeredSerial <= serial : answeredSerial == serial;
+                answered = answered || (answer->type == m_wmProtocolsAtom && answer->data[0] == m_pingAtom && ours);
             } else if (type == XCB_MAPPING_NOTIFY || type == m_xkbFirstEvent) {
-                m_keymapStale = true;
+                noteKeymapNoticeLocked(event);
             }
             std::free(event);
         }
@@ -675,10 +746,25 @@ void XTestSyntheticKeyboard::awaitRemapHandledLocked()
     std::this_thread::sleep_until(now + m_options.remapSettle);
 }
 
+std::optional<std::uint32_t> XTestSyntheticKeyboard::inputFocusLocked()
+{
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const std::uint32_t focus = reply->focus;
+    std::free(reply);
+    return focus;
+}
+
 void XTestSyntheticKeyboard::beginTypingRun()
 {
     std::lock_guard lock(m_mutex);
-    ++m_runDepth;
+    if (m_runDepth++ > 0 || !m_available)
+        return;
+    // No window, or the keys follow the pointer: no one window whose focus the run can hold.
+    m_runFocus = inputFocusLocked();
+    if (m_runFocus && (*m_runFocus == XCB_NONE || *m_runFocus == XCB_INPUT_FOCUS_POINTER_ROOT))
+        m_runFocus.reset();
 }
 
 void XTestSyntheticKeyboard::endTypingRun()
@@ -687,8 +773,10 @@ void XTestSyntheticKeyboard::endTypingRun()
         std::lock_guard lock(m_mutex);
         if (m_runDepth > 0)
             --m_runDepth;
-        if (m_runDepth == 0)
+        if (m_runDepth == 0) {
             m_runGaveUp.reset();
+            m_runFocus.reset();
+        }
         if (m_runDepth > 0 || m_heldRemaps.empty() || !m_available)
             return;
         if (!m_restorer.joinable())
@@ -706,10 +794,13 @@ void XTestSyntheticKeyboard::restorerLoop()
             m_restorerWake.wait(lock);
             continue;
         }
-        // Back as soon as the client has the characters typed through them.
+        // Back as soon as the client has the characters typed through them. The client is asked
+        // a short while at a time, the lock free between: a paste's chord from the GUI thread
+        // takes it, inside its commit lease, and must not wait out a busy client's answer.
         const auto due = m_lastRemappedKeyAt + m_options.remapHold;
-        if (std::chrono::steady_clock::now() < due && !pingFocusedClientLocked(due)) {
-            m_restorerWake.wait_until(lock, due);
+        constexpr auto askedFor = std::chrono::milliseconds(20);
+        if (const auto now = std::chrono::steady_clock::now(); now < due && !pingFocusedClientLocked(std::min(due, now + askedFor), true)) {
+            m_restorerWake.wait_until(lock, std::min(due, std::chrono::steady_clock::now() + askedFor));
             continue;
         }
         putBackKeysLocked(m_heldRemaps);
@@ -728,6 +819,13 @@ void XTestSyntheticKeyboard::restoreHeldRemapsLocked(std::unique_lock<std::recur
 
 Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& text)
 {
+    qsizetype typedUnits = 0;
+    return typeTextCounted(text, typedUnits);
+}
+
+Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeTextCounted(const QString& text, qsizetype& typedUnits)
+{
+    typedUnits = 0;
     std::lock_guard lock(m_mutex);
     if (!m_available)
         return Unexpected{SyntheticKeyError::unavailable};
@@ -822,6 +920,18 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& 
             }
             awaitRemapHandledLocked();
         }
+        // The focus check and the keys under one grab of the server: no other client's request
+        // (the window manager's focus change) is handled between them, so the keys reach the
+        // window that was checked, and once another window has the focus none goes out. Held
+        // for two round trips, never across a wait for a client (which could not answer).
+        std::optional<ServerGrab> grab;
+        if (m_runDepth > 0 && m_runFocus) {
+            grab.emplace(m_connection);
+            if (inputFocusLocked() != m_runFocus) {
+                outcome = Unexpected{SyntheticKeyError::focusMoved};
+                break;
+            }
+        }
         // The keys of a segment go out in one stream and are checked with one round trip:
         // the server keeps them in order, and a check per key made typing a round trip per
         // event. Every press has its release right behind it, so nothing stays down even
@@ -857,13 +967,18 @@ Result<Done, SyntheticKeyError> XTestSyntheticKeyboard::typeText(const QString& 
             if (outcome)
                 outcome = Unexpected{xcb_connection_has_error(m_connection) ? SyntheticKeyError::unavailable : SyntheticKeyError::postFailed};
         }
-        if (throughRemapped)
+        grab.reset();
+        if (throughRemapped) {
             m_lastRemappedKeyAt = std::chrono::steady_clock::now();
+            m_pingSerialAtKeys = m_pingSerial;
+        }
         if (!outcome)
             break;
+        typedUnits += qsizetype(segment.units);
     }
     if (!outcome && m_runDepth > 0
-        && (outcome.error() == SyntheticKeyError::modifiersHeld || outcome.error() == SyntheticKeyError::interrupted))
+        && (outcome.error() == SyntheticKeyError::modifiersHeld || outcome.error() == SyntheticKeyError::interrupted
+            || outcome.error() == SyntheticKeyError::focusMoved))
         m_runGaveUp = outcome.error();
     // Within a run the next piece may type through the same keys (the keymap it reads has
     // them): they stay until the run is over. Either way the restorer puts them back once the

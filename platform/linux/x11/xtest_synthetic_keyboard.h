@@ -80,6 +80,7 @@ public:
     std::optional<std::uint16_t> modifierKeyCode(SyntheticModifier modifier) override;
     Result<Done, SyntheticKeyError> postKey(std::uint16_t keyCode, bool press) override;
     Result<Done, SyntheticKeyError> typeText(const QString& text) override;
+    Result<Done, SyntheticKeyError> typeTextCounted(const QString& text, qsizetype& typedUnits) override;
     void beginTypingRun() override;
     void endTypingRun() override;
 
@@ -103,13 +104,16 @@ private:
     // ping, or the settle time).
     void awaitRemapHandledLocked();
     // Pings the client of the focused window and waits for its answer until the deadline;
-    // false when it cannot be asked or did not answer.
-    bool pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline);
+    // false when it cannot be asked or did not answer. `afterKeys`: the answer to any ping
+    // sent since the last key typed through a remapped key will do (what a put-back waits for).
+    bool pingFocusedClientLocked(std::chrono::steady_clock::time_point deadline, bool afterKeys = false);
     // The person's modifiers held now (XKB base and latched modifiers but Lock, or a group
     // shift), read in one round trip; none when the server did not answer.
     std::optional<bool> personModifiersHeldLocked();
     // Waits up to `modifierWait` for them to come up.
     bool awaitPersonModifiersUpLocked();
+    // The window holding the keyboard focus now; none when the server did not answer.
+    std::optional<std::uint32_t> inputFocusLocked();
     Result<Done, SyntheticKeyError> postKeyLocked(std::uint16_t keyCode, bool press);
     // Registers and sends one event without waiting for the server; syncLocked() checks it.
     void postUncheckedLocked(std::uint16_t keyCode, bool press);
@@ -117,6 +121,10 @@ private:
     // Notes keymap changes on the way.
     bool syncLocked();
     xkb_keymap* currentKeymapLocked();
+    // A keymap change notice read on the connection (the event's 32 bytes): the keymap is read
+    // again before it is used, the modifier keys found only where the change may have touched
+    // them.
+    void noteKeymapNoticeLocked(const void* event);
     // Every keycode's core keysyms, as the server has them now.
     struct CoreMapping {
         std::uint16_t first = 0;
@@ -166,6 +174,9 @@ private:
     int m_runDepth = 0;
     // Why the open run stopped typing (the person's keys stayed down, or the process ends).
     std::optional<SyntheticKeyError> m_runGaveUp;
+    // The window that held the keyboard focus as the outermost run began: the keys of the run
+    // go out only while it still holds it, checked under a server grab with them.
+    std::optional<std::uint32_t> m_runFocus;
     std::vector<std::uint16_t> m_heldRemaps;
     std::condition_variable_any m_restorerWake;
     bool m_stopping = false;
@@ -192,6 +203,8 @@ private:
     std::uint32_t m_pingFocus = 0;
     std::uint32_t m_pingWindow = 0;
     std::uint32_t m_pingSerial = 0;
+    // m_pingSerial when a key last went through a remapped key.
+    std::uint32_t m_pingSerialAtKeys = 0;
     std::uint32_t m_root = 0;
     bool m_listeningOnRoot = false;
 };

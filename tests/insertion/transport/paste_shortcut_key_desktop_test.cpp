@@ -2,7 +2,9 @@
 
 #include "platform/linux/x11/system_command_keyboard_layout_provider.h"
 #include "platform/linux/x11/xkb_keymap.h"
+#include "platform/linux/x11/xtest_synthetic_keyboard.h"
 #include "tests/support/desktop/test_desktop.h"
+#include "tests/support/test_wait.h"
 
 #include <xcb/xcb.h>
 #include "platform/linux/x11/xcb_xkb.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 
 namespace venkal {
 namespace {
@@ -136,6 +139,42 @@ TEST_F(PasteKeyDesktopTest, TheTableIsReadOncePerLayoutAndAgainAfterAChange)
     EXPECT_EQ(german->commandModifiedCharacters.value(29), QStringLiteral("z"));
     EXPECT_EQ(provider->currentSnapshot(), german);
     EXPECT_EQ(provider->translationCount(), beforeSwitch + 1);
+}
+
+// A spare key mapped and put back, as the typist does around a character the layout lacks, is a
+// new keymap; the paste that comes next looks its key up inside its commit lease. The table is
+// read from the keymap's own copy: it comes while another client holds the server (and would
+// answer no connection of its own), and it is the layout's table still.
+TEST_F(PasteKeyDesktopTest, TheTableAfterATypistsKeyWentBackIsReadWithoutTheServer)
+{
+    const std::optional<CommandKeyboardLayoutSnapshot> first = provider->currentSnapshot();
+    ASSERT_TRUE(first);
+    const std::vector<std::uint16_t> spare = XTestSyntheticKeyboard(nullptr, pasteKeyDesktop->displayName()).spareKeyCodes();
+    ASSERT_FALSE(spare.empty());
+    xcb_connection_t* connection = xcb_connect(pasteKeyDesktop->displayName().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(connection));
+    const std::uint64_t generationBefore = keymap->generation();
+    for (const xcb_keysym_t keysym : {xcb_keysym_t(0xe9), xcb_keysym_t(0)}) {
+        const xcb_keysym_t symbols[2] = {keysym, keysym};
+        xcb_change_keyboard_mapping(connection, 1, std::uint8_t(spare.front()), 2, symbols);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+    ASSERT_TRUE(keymap->sync());
+    ASSERT_GT(keymap->generation(), generationBefore);
+
+    xcb_grab_server(connection);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    auto reading = std::async(std::launch::async, [&] { return provider->currentSnapshot(); });
+    const bool served = bool(testing::waitUntil(
+        [&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, "the table while the server is held"));
+    xcb_ungrab_server(connection);
+    xcb_flush(connection);
+    const std::optional<CommandKeyboardLayoutSnapshot> after = reading.get();
+    xcb_disconnect(connection);
+    EXPECT_TRUE(served) << "the table waited for the server";
+    ASSERT_TRUE(after);
+    EXPECT_EQ(provider->translationCount(), 2);
+    EXPECT_EQ(after->commandModifiedCharacters, first->commandModifiedCharacters);
 }
 
 TEST(SystemCommandKeyboardLayoutProvider, NoKeymapGivesNoSnapshot)

@@ -4,6 +4,7 @@
 #include "platform/linux/x11/x_raw_input_stream.h"
 #include "tests/support/build_tree.h"
 #include "tests/support/desktop/target_app.h"
+#include "tests/support/desktop/terminal_program.h"
 #include "tests/support/desktop/test_desktop.h"
 #include "tests/support/mixed_script_text.h"
 #include "tests/support/test_wait.h"
@@ -322,6 +323,43 @@ TEST_F(XTestSyntheticKeyboardTest, AMixedTextLongerThanTheSpareKeysArrivesExactl
     ASSERT_TRUE(typed);
     EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), text)) << app->transcript().toStdString();
     EXPECT_TRUE(testing::waitUntil([&] { return keyboardMappingOnDisplay(display()) == mappingBefore; }, "the keymap as it was"));
+}
+
+// A typing run holds the window that had the focus as it began: once another window has it,
+// no key of the run goes out (the check and the keys under one grab of the server), not even
+// after the focus came back; the other window gets nothing, and the part stopped is not
+// counted as typed. Outside a run the keys go where the focus is.
+TEST_F(XTestSyntheticKeyboardTest, ARunTypesNothingOnceAnotherWindowHasTheFocus)
+{
+    XTestSyntheticKeyboard keyboard(nullptr, display());
+    std::optional<SyntheticTypingRun> run;
+    run.emplace(keyboard);
+    ASSERT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("abc")); }));
+    ASSERT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("abc"))) << app->transcript().toStdString();
+
+    testing::TerminalProgram terminal(*syntheticKeysDesktop, testing::TerminalProgram::Kind::xterm);
+    ASSERT_TRUE(terminal.start()) << terminal.errorText().toStdString();
+    for (const QString& piece : {QStringLiteral("def"), QStringLiteral("é and ж")}) {
+        SCOPED_TRACE(piece.toStdString());
+        qsizetype typedUnits = -1;
+        const auto refused = runKeysOffGuiThread([&] { return keyboard.typeTextCounted(piece, typedUnits); });
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), SyntheticKeyError::focusMoved);
+        EXPECT_EQ(typedUnits, 0);
+    }
+    ASSERT_TRUE(app->focus(QStringLiteral("singleLine"))) << app->errorText().toStdString();
+    const auto stillRefused = runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("ghi")); });
+    ASSERT_FALSE(stillRefused);
+    EXPECT_EQ(stillRefused.error(), SyntheticKeyError::focusMoved);
+    run.reset();
+
+    // A letter typed now reaches each window after anything the run sent it.
+    ASSERT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("q")); }));
+    EXPECT_TRUE(app->waitForFieldText(QStringLiteral("singleLine"), QStringLiteral("abcq"))) << app->transcript().toStdString();
+    ASSERT_TRUE(terminal.focus()) << terminal.errorText().toStdString();
+    ASSERT_TRUE(runKeysOffGuiThread([&] { return keyboard.typeText(QStringLiteral("z")); }));
+    EXPECT_TRUE(terminal.waitForReceived(QByteArrayLiteral("z"))) << terminal.received().toHex(' ').toStdString();
+    EXPECT_EQ(heldKeysOnDisplay(display()).keysDown, 0);
 }
 
 // A typist killed while it types: a caught signal puts the keys back on its way out, and after

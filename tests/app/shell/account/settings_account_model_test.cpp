@@ -11,6 +11,7 @@
 #include "ui-kit/tracked_text.h"
 
 #include "app/design/controls/venkal_button_widget.h"
+#include "ui-kit/plain_label.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -113,7 +114,10 @@ TEST_F(SettingsAccountTest, NamesArePlainTextAndTheHeadlineNeverTakesTheAccountN
 
     SettingsAccountPopoverWidget popover(root);
     EXPECT_EQ(popover.identity()->identifierLabel()->text(), QStringLiteral("<b>ada</b>@example.com"));
-    EXPECT_EQ(popover.identity()->identifierLabel()->toolTip(), QStringLiteral("<b>ada</b>@example.com"));
+    // The tooltip shows the address as written (escaped, as Qt reads a tooltip as markup); a
+    // screen reader gets the address itself.
+    EXPECT_EQ(popover.identity()->identifierLabel()->toolTip(), plainToolTip(QStringLiteral("<b>ada</b>@example.com")));
+    EXPECT_EQ(popover.identity()->identifierLabel()->accessibleDescription(), QStringLiteral("<b>ada</b>@example.com"));
     EXPECT_TRUE(popover.signOutButton()->isVisibleTo(&popover));
     EXPECT_FALSE(popover.signInButton()->isVisibleTo(&popover));
 

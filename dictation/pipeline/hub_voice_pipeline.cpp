@@ -709,6 +709,13 @@ public:
     {
         m_hub.recording().setFrozenResultTimeWritebackKey(key);
     }
+    // The injector keeps what it observed of the request's target (the fields' texts among it)
+    // until the delivery ends it: without this, every dictation of the day stayed in memory.
+    void finishExpressionWriteback(const QUuid& requestID) override
+    {
+        if (TextInjector* injector = m_hub.textInjector())
+            injector->finishExpressionWriteback(requestID);
+    }
     void clearPendingExpressionMouseAnchorRecapture(const QUuid& requestID) override
     {
         const auto& pending = m_hub.recording().pendingExpressionMouseAnchorRecapture();

@@ -252,7 +252,7 @@ void MCPSettingsViewWidget::rebuildPreferences()
     for (const MCPIntentPreference& preference : visible) {
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
-        const QString route = m_model.intentPreferenceDestinationName(preference) + QStringLiteral(" · ") + preference.toolName;
+        const QString route = m_model.intentPreferenceRoute(preference);
         row->addWidget(mcp_settings_labels::secondary(voice_workflow_intent_category::title(preference.intentCategory, m_model.language())
                 + QLatin1Char('\n') + route,
             QStringLiteral("preferenceRow"), block), 1);

@@ -42,6 +42,10 @@ CaughtError caughtConnectorFailure(const ConnectorFailure& failure)
         return CaughtError(*error);
     if (const auto* error = failure.as<ConnectorNetworkFailure>())
         return CaughtError(*error);
+    // Mail's own words for the person, never its case name ("no_enabled_accounts"), which stays
+    // in the description the logs keep.
+    if (const auto* error = failure.as<AppleMailNativeError>())
+        return CaughtError(*error);
     return CaughtError(PlatformErrorDescription { failure.description() });
 }
 

@@ -397,6 +397,36 @@ QRect windowButtonDots(const QImage& picture)
     return {};
 }
 
+namespace {
+
+// Whether another widget of the window lies over the middle of `room` (in the window's
+// coordinates) above `widget`: a dialog laid over a sheet, say. What shows there is that widget's,
+// not the text's, and is judged as its own.
+bool coveredByAnother(QWidget& window, const QWidget& widget, const QRect& room)
+{
+    if (room.isEmpty())
+        return false;
+    const QWidget* top = window.childAt(room.center());
+    if (!top || top == &widget || widget.isAncestorOf(top) || top->isAncestorOf(&widget))
+        return false;
+    // A widget that takes no pointer (a label, a decoration under it) is passed by childAt: the
+    // one found covers the text only when it is stacked above it, a later child of their
+    // common parent's.
+    const QWidget* mine = &widget;
+    while (mine->parentWidget() && !mine->parentWidget()->isAncestorOf(top))
+        mine = mine->parentWidget();
+    const QWidget* parent = mine->parentWidget();
+    if (!parent)
+        return false;
+    const QWidget* theirs = top;
+    while (theirs->parentWidget() != parent)
+        theirs = theirs->parentWidget();
+    const QObjectList& order = parent->children();
+    return order.indexOf(theirs) > order.indexOf(mine);
+}
+
+} // namespace
+
 QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
 {
     QList<Finding> findings;
@@ -471,7 +501,9 @@ QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
             else if (label->isEnabled() && !placement.shown.isEmpty()) {
                 const QRect area = placement.shown & QRect(label->mapTo(&window, label->contentsRect().topLeft()), label->contentsRect().size());
                 const QFontInfo font(label->font());
-                if (const auto low = lowContrast(image, area, label->palette().color(label->foregroundRole()), font.pixelSize(), font.bold(), text))
+                if (const auto low = coveredByAnother(window, *label, area)
+                        ? std::nullopt
+                        : lowContrast(image, area, label->palette().color(label->foregroundRole()), font.pixelSize(), font.bold(), text))
                     findings.append({ QStringLiteral("low contrast"), object, *low, text });
             }
         }
@@ -487,7 +519,9 @@ QList<Finding> check(QWidget& window, const DrawnTexts& drawn)
         if (drawn && widget->isEnabled() && !placement.shown.isEmpty()) {
             for (const DrawnText& text : drawn(*widget)) {
                 const QRect room(widget->mapTo(&window, text.room.toAlignedRect().topLeft()), text.room.toAlignedRect().size());
-                if (const auto low = lowContrast(image, room & placement.shown, text.colour, text.pixelSize, text.bold, text.text))
+                if (const auto low = coveredByAnother(window, *widget, room & placement.shown)
+                        ? std::nullopt
+                        : lowContrast(image, room & placement.shown, text.colour, text.pixelSize, text.bold, text.text))
                     findings.append({ QStringLiteral("low contrast"), object, *low, text.text });
             }
         }

@@ -96,7 +96,17 @@ void AppState::toggleCommonTextPalette(const QString& entrySource)
         return;
     }
     if (m_userData->workspace().commonTexts.isEmpty()) {
-        m_runtimeStatus->setStatusMessage(common_text_palette::noSnippetHint(language));
+        const QString hint = common_text_palette::noSnippetHint(language);
+        m_runtimeStatus->setStatusMessage(hint);
+        // The shortcut was pressed in another application, where no window of ours is: the
+        // answer goes beside the field as a panel, not only into the tray menu's header, which
+        // a desktop without a tray never shows.
+        StatusHUDController::Presentation presentation;
+        presentation.kind = StatusHUDController::Kind::error;
+        presentation.title = common_text_palette::emptyTitle(language);
+        presentation.detail = hint;
+        presentation.showsDetail = true;
+        statusHUD().show(std::move(presentation), 5);
         return;
     }
     if (const std::optional<HubTaskHandle>& running = m_panels->commonTextCaptureTask())

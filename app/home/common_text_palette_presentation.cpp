@@ -77,6 +77,11 @@ QString emptyBody(InterfaceLanguage language)
             u"먼저 Venkal 어시스턴트에서 하나를 추가하면 단축키로 빠르게 불러올 수 있습니다." });
 }
 
+QString emptyTitle(InterfaceLanguage language, const LocalizedTextLookup& catalog)
+{
+    return VenkalCopy(language, catalog).text(QStringLiteral("还没有常用文本"), QStringLiteral("No common texts yet"));
+}
+
 CommonTextPaletteController::Presentation presentation(
     const QList<CommonTextSnippet>& snippets, InterfaceLanguage language, const LocalizedTextLookup& catalog)
 {
@@ -89,7 +94,7 @@ CommonTextPaletteController::Presentation presentation(
     shown.closeLabel = copy.text(QStringLiteral("关闭"), QStringLiteral("Close"));
     for (const CommonTextSnippet& snippet : snippets)
         shown.entries.append({ snippet.id, snippet.title, snippet.preview(), snippet.body });
-    shown.emptyTitle = copy.text(QStringLiteral("还没有常用文本"), QStringLiteral("No common texts yet"));
+    shown.emptyTitle = emptyTitle(language, catalog);
     shown.emptyBody = emptyBody(language);
     return shown;
 }

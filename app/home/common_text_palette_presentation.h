@@ -20,6 +20,8 @@ QString preview(const QString& body);
 QString title(InterfaceLanguage language);
 QString noSnippetHint(InterfaceLanguage language);
 QString emptyBody(InterfaceLanguage language);
+// The title of the palette's empty state, which also heads the shortcut's answer without snippets.
+QString emptyTitle(InterfaceLanguage language, const LocalizedTextLookup& catalog = {});
 // The status line's answer to a snippet copy that the pasteboard did not take; the sheet that
 // asked tells a refusal by it.
 QString copyFailed(InterfaceLanguage language);

@@ -333,7 +333,9 @@ QColor TarvoPalette::hudSurfacePlaceholder() const
 
 QColor TarvoPalette::hudBadgeForeground() const
 {
-    VENKAL_BY_MODE(light().brandDeep, dark().brandDeep, creative().brand)
+    // The badge's fill is the soft brand tint in every appearance, a light one even in the dark:
+    // only the deep ink reads on it (the brand's blue came to about 2.3:1 there).
+    return light().brandDeep;
 }
 
 QColor TarvoPalette::hudIconButtonBackground() const

@@ -25,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -35,7 +36,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace venkal {
 
@@ -94,12 +97,17 @@ QLabel* studioLabel(VenkalTextStyle style, const QString& name, QWidget* parent)
 
 // One app of the list: its logo, its title over its health word; the chosen one on the strong
 // neutral fill. Checked is chosen.
+// The app list's column around its rows: its margins and the room its scroll bar may take.
+constexpr int studioColumnChrome = 2 * 16 + 12;
+
 class StudioAppRowButton final : public QAbstractButton {
 public:
     static constexpr int padding = 10;
     static constexpr int logoSide = 30;
     static constexpr int spacing = 10;
     static constexpr int lineSpacing = 3;
+    // Where the title starts in the row, and the room kept after it.
+    static constexpr int titleInset = padding + logoSide + spacing + padding;
 
     StudioAppRowButton(MCPSettingsConnectorPreset preset, QWidget* parent)
         : QAbstractButton(parent)
@@ -196,7 +204,13 @@ MCPSettingsStudioWidget::MCPSettingsStudioWidget(MCPSettingsViewModel& view, MCP
     card->setSpacing(0);
 
     m_column = new QWidget(m_apps);
-    m_column->setFixedWidth(220);
+    // As wide as the list's longest app name needs in this language, whole (Spanish and
+    // Portuguese name the mail drafts at length), at least the design's 220.
+    qreal longestTitle = 0;
+    const QFontMetricsF titleMetrics(VenkalTypography::font(VenkalTextStyle::body));
+    for (const MCPSettingsConnectorPreset preset : mcp_settings_preset::allCases())
+        longestTitle = std::max(longestTitle, titleMetrics.horizontalAdvance(mcp_settings_preset::title(preset, language)));
+    m_column->setFixedWidth(std::max(220, int(std::ceil(longestTitle)) + StudioAppRowButton::titleInset + studioColumnChrome));
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);

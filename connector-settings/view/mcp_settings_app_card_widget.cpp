@@ -10,8 +10,12 @@
 #include "voice-workflows/clarification/voice_workflow_app_icon_asset.h"
 #include "ui-kit/plain_text.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
 
 namespace venkal {
 
@@ -22,6 +26,8 @@ using Preset = MCPSettingsConnectorPreset;
 constexpr qreal mcpSettingsCardPadding = 12.0;
 constexpr qreal mcpSettingsCardLogo = 34.0;
 constexpr qreal mcpSettingsCardBadge = 32.0;
+constexpr qreal mcpSettingsCardTextGap = 12.0;
+constexpr qreal mcpSettingsCardBadgeGap = 8.0;
 
 QFont mcpSettingsCardFont(qreal pixelSize, QFont::Weight weight)
 {
@@ -53,9 +59,19 @@ void MCPSettingsAppCardWidget::refresh()
     update();
 }
 
-QSize MCPSettingsAppCardWidget::sizeHint() const { return QSize(180, 64); }
+QSize MCPSettingsAppCardWidget::sizeHint() const { return minimumSizeHint().expandedTo(QSize(180, 64)); }
 
-QSize MCPSettingsAppCardWidget::minimumSizeHint() const { return QSize(158, 64); }
+// Room for the logo, the badge and the longer of the title and the connection method as the
+// language writes them, whole.
+QSize MCPSettingsAppCardWidget::minimumSizeHint() const
+{
+    const InterfaceLanguage language = m_model.language();
+    const qreal words = std::max(QFontMetricsF(mcpSettingsCardFont(16, QFont::Medium)).horizontalAdvance(mcp_settings_preset::title(m_preset, language)),
+        QFontMetricsF(mcpSettingsCardFont(12, QFont::Normal)).horizontalAdvance(mcp_settings_preset::connectionMethodLabel(m_preset, language)));
+    const qreal chrome = 2 + 2 * mcpSettingsCardPadding + mcpSettingsCardLogo + mcpSettingsCardTextGap + mcpSettingsCardBadgeGap
+        + mcpSettingsCardBadge;
+    return QSize(std::max(158, int(std::ceil(chrome + words)) + 1), 64);
+}
 
 QColor MCPSettingsAppCardWidget::statusColor(bool isConnected, bool isEnabled, Preset preset)
 {
@@ -149,21 +165,22 @@ void MCPSettingsAppCardWidget::paintEvent(QPaintEvent*)
                                              : "pause.circle.fill"_symbol;
     VenkalSymbolCatalog::shared().paint(painter, badge, symbol, card.isConnected ? colours.textPrimary : colours.textSecondary, 16);
 
-    const qreal textLeft = logo.right() + 12;
-    const QRectF text(textLeft, bounds.top() + mcpSettingsCardPadding, badge.left() - 8 - textLeft,
+    const qreal textLeft = logo.right() + mcpSettingsCardTextGap;
+    const QRectF text(textLeft, bounds.top() + mcpSettingsCardPadding, badge.left() - mcpSettingsCardBadgeGap - textLeft,
         bounds.height() - 2 * mcpSettingsCardPadding);
     painter.setPen(colours.textPrimary);
     painter.setFont(mcpSettingsCardFont(16, QFont::Medium));
     const QFontMetricsF titleMetrics(painter.font());
+    // The title and the method are the program's own words, never shortened: the grid gives every
+    // card their room, and a card without it is told by the text fit witness as a cut text.
     painted_text::draw(painter, QRectF(text.left(), text.top(), text.width(), titleMetrics.height()),
-        Qt::AlignLeft | Qt::AlignVCenter, title, Qt::ElideRight);
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
     painter.setPen(colours.textSecondary);
     painter.setFont(mcpSettingsCardFont(12, QFont::Normal));
     const QFontMetricsF methodMetrics(painter.font());
     painted_text::draw(painter,
         QRectF(text.left(), text.top() + titleMetrics.height() + 4, text.width(), methodMetrics.height()),
-        Qt::AlignLeft | Qt::AlignVCenter, mcp_settings_preset::connectionMethodLabel(m_preset, m_model.language()),
-        Qt::ElideRight);
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, mcp_settings_preset::connectionMethodLabel(m_preset, m_model.language()));
 }
 
 } // namespace venkal

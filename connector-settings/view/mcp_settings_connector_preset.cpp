@@ -48,7 +48,7 @@ constexpr PresetTextRow flomoPlaceholderRow { "Paste an Incoming Webhook URL (re
     "Incoming-Webhook-URL (empfohlen) oder Max-MCP-Token einfügen",
     "Collez l’URL Incoming Webhook (recommandée) ou le token MCP Max",
     "Cole a URL Incoming Webhook (recomendada) ou o token MCP Max", "粘贴 Incoming Webhook URL（推荐）或 Max MCP Token",
-    "Incoming Webhook URL（推奨）または Max MCP Token を貼り付け", "Incoming Webhook URL(권장) 또는 Max MCP Token 붙여넣기" };
+    "Incoming Webhook URL（推奨）または Max MCP トークンを貼り付け", "Incoming Webhook URL(권장) 또는 Max MCP Token 붙여넣기" };
 constexpr PresetTextRow obsidianPlaceholderRow { "Choose an Obsidian vault folder", "Elige una carpeta Vault de Obsidian",
     "Obsidian-Vault-Ordner wählen", "Choisissez un dossier Vault Obsidian", "Escolha uma pasta Vault do Obsidian",
     "选择 Obsidian Vault 文件夹", "Obsidian Vault フォルダを選択", "Obsidian Vault 폴더 선택" };
@@ -63,9 +63,9 @@ constexpr PresetTextRow calendarPlaceholderRow { "Uses the desktop's calendars",
     "使用本机日历", "デスクトップのカレンダーを使用", "데스크톱 캘린더 사용" };
 constexpr PresetTextRow todoistPlaceholderRow { "Paste Todoist API token", "Pega el token API de Todoist",
     "Todoist API-Token einfügen", "Collez le token API Todoist", "Cole o token API do Todoist", "粘贴 Todoist API Token",
-    "Todoist API Token を貼り付け", "Todoist API Token 붙여넣기" };
+    "Todoist API トークンを貼り付け", "Todoist API Token 붙여넣기" };
 constexpr PresetTextRow notionPlaceholderRow { "Paste Notion API token", "Pega el token API de Notion", "Notion API-Token einfügen",
-    "Collez le token API Notion", "Cole o token API do Notion", "粘贴 Notion API Token", "Notion API Token を貼り付け",
+    "Collez le token API Notion", "Cole o token API do Notion", "粘贴 Notion API Token", "Notion API トークンを貼り付け",
     "Notion API Token 붙여넣기" };
 constexpr PresetTextRow gmailPlaceholderRow { "Authorize Google to create Gmail drafts",
     "Autoriza Google para crear borradores de Gmail", "Google autorisieren, um Gmail-Entwürfe zu erstellen",
@@ -81,7 +81,7 @@ constexpr PresetTextRow openFlomoRow { "Open Flomo", "Abrir Flomo", "Flomo öffn
 constexpr PresetTextRow openGuideRow { "Open guide", "Abrir guía", "Anleitung öffnen", "Ouvrir le guide", "Abrir guia", "打开说明",
     "ガイドを開く", "가이드 열기" };
 constexpr PresetTextRow tokenGuideRow { "View token guide", "Ver guía de token", "Token-Anleitung öffnen",
-    "Voir le guide du token", "Ver guia do token", "查看 Token 获取方式", "Token 手順を見る", "Token 안내 보기" };
+    "Voir le guide du token", "Ver guia do token", "查看 Token 获取方式", "トークンの手順を見る", "Token 안내 보기" };
 constexpr PresetTextRow urlSchemeRow { "View URL scheme", "Ver URL Scheme", "URL Scheme öffnen", "Voir l'URL Scheme",
     "Ver URL Scheme", "查看 URL Scheme", "URL Scheme を見る", "URL Scheme 보기" };
 constexpr PresetTextRow googleDocsRow { "View Google OAuth docs", "Ver documentación de Google OAuth", "Google-OAuth-Doku öffnen",
@@ -146,7 +146,7 @@ constexpr PresetTextRow todoistHintRow { "Best practice: OAuth; for now paste a 
     "Empfehlung: OAuth; vorerst ein persönliches API-Token einfügen, um Aufgaben zu erstellen.",
     "Conseil : OAuth ; pour l’instant, collez un token API personnel pour créer des tâches.",
     "Recomendado: OAuth; por enquanto cole um token API pessoal para criar tarefas.",
-    "最佳实践：OAuth；当前可粘贴个人 API Token 创建任务。", "おすすめ：OAuth。現在は個人の API Token を貼り付けてタスクを作成できます。",
+    "最佳实践：OAuth；当前可粘贴个人 API Token 创建任务。", "おすすめ：OAuth。現在は個人の API トークンを貼り付けてタスクを作成できます。",
     "권장: OAuth. 지금은 개인 API Token을 붙여넣어 작업을 만들 수 있습니다." };
 constexpr PresetTextRow thingsHintRow { "Best practice: Things URL Scheme; Venkal opens Things to create a to-do.",
     "Recomendado: Things URL Scheme; Venkal abre Things para crear una tarea.",
@@ -163,7 +163,7 @@ constexpr PresetTextRow notionHintRow { "Best practice: paste a Notion API token
     "Conseil : collez un token API Notion ; vérifiez qu’il a accès à la page ou à la base cible avant d’écrire.",
     "Recomendado: cole um token API do Notion; confirme que ele tem acesso à página ou base de dados de destino antes de gravar.",
     "最佳实践：粘贴 Notion API Token；写入特定页面或数据库前，请确保 token 有对应权限。",
-    "おすすめ：Notion API Token を貼り付けます。書き込む前に、対象のページまたはデータベースへのアクセス権があることを確認してください。",
+    "おすすめ：Notion API トークンを貼り付けます。書き込む前に、対象のページまたはデータベースへのアクセス権があることを確認してください。",
     "권장: Notion API Token을 붙여넣으세요. 쓰기 전에 대상 페이지나 데이터베이스에 접근 권한이 있는지 확인하세요." };
 constexpr PresetTextRow gmailHintRow { "Best practice: direct Google OAuth. Creates Gmail drafts only; never auto-sends.",
     "Recomendado: Google OAuth directo. Solo crea borradores de Gmail; nunca envía automáticamente.",
@@ -189,7 +189,7 @@ constexpr PresetTextRow slackHintRow { "Best practice: Slack OAuth + confirmatio
     "Conseil : Slack OAuth + confirmation avant publication ; pour l’instant, collez un endpoint MCP Slack.",
     "Recomendado: Slack OAuth + confirmação antes de publicar; por enquanto cole um endpoint MCP do Slack.",
     "最佳实践：Slack OAuth + 草稿/确认后发送；当前可粘贴 Slack MCP Endpoint。",
-    "おすすめ：Slack OAuth と投稿前の確認。現在は Slack MCP Endpoint を貼り付けてください。",
+    "おすすめ：Slack OAuth と投稿前の確認。現在は Slack MCP エンドポイントを貼り付けてください。",
     "권장: Slack OAuth + 게시 전 확인. 지금은 Slack MCP Endpoint를 붙여넣으세요." };
 constexpr PresetTextRow linearHintRow { "Best practice: Linear OAuth/API to create issues; for now paste a Linear MCP endpoint.",
     "Recomendado: Linear OAuth/API para crear issues; por ahora pega un endpoint MCP de Linear.",
@@ -197,12 +197,12 @@ constexpr PresetTextRow linearHintRow { "Best practice: Linear OAuth/API to crea
     "Conseil : Linear OAuth/API pour créer des issues ; pour l’instant, collez un endpoint MCP Linear.",
     "Recomendado: Linear OAuth/API para criar issues; por enquanto cole um endpoint MCP do Linear.",
     "最佳实践：Linear OAuth/API 创建 Issue；当前可粘贴 Linear MCP Endpoint。",
-    "おすすめ：Linear OAuth/API で Issue を作成。現在は Linear MCP Endpoint を貼り付けてください。",
+    "おすすめ：Linear OAuth/API で Issue を作成。現在は Linear MCP エンドポイントを貼り付けてください。",
     "권장: Linear OAuth/API로 Issue 만들기. 지금은 Linear MCP Endpoint를 붙여넣으세요." };
 constexpr PresetTextRow customHintRow { "Paste an MCP endpoint with tools/list and tools/call.",
     "Pega un endpoint MCP con tools/list y tools/call.", "MCP-Endpunkt mit tools/list und tools/call einfügen.",
     "Collez un endpoint MCP avec tools/list et tools/call.", "Cole um endpoint MCP com tools/list e tools/call.",
-    "粘贴支持 tools/list 和 tools/call 的 MCP Endpoint。", "tools/list と tools/call に対応した MCP Endpoint を貼り付けてください。",
+    "粘贴支持 tools/list 和 tools/call 的 MCP Endpoint。", "tools/list と tools/call に対応した MCP エンドポイントを貼り付けてください。",
     "tools/list 및 tools/call을 지원하는 MCP Endpoint를 붙여넣으세요." };
 
 QString mailHint(InterfaceLanguage language)

@@ -1,6 +1,9 @@
 #include "connector-settings/view/mcp_settings_form_section.h"
 
+#include "app/design/venkal_symbol_catalog.h"
 #include "app/shell/root/tarvo_root_view_model.h"
+#include "app/shell/settings/settings_building_blocks.h"
+#include "ui-kit/tracked_text.h"
 #include "connector-settings/view/mcp_settings_connector_operations.h"
 #include "connector-settings/view/mcp_settings_view_model.h"
 #include "connector-settings/view/mcp_settings_view_widget.h"
@@ -18,9 +21,17 @@ MCPSettingsFormSectionWidget::MCPSettingsFormSectionWidget(AppState& state, QWid
     inputs.presentation = MCPSettingsPresentation::formSection;
     m_model = new MCPSettingsViewModel(*m_operations, std::move(inputs), this);
     m_view = new MCPSettingsViewWidget(*m_model, this);
+    // A section of the page as the page's others are: their card, their heading, their inset,
+    // so its grid stands in the same column as the rows above it.
+    m_section = new SettingsSectionWidget(m_model->sectionTitle(), "link"_symbol, std::nullopt, m_view, this);
+    m_section->setObjectName(QStringLiteral("settings-section-connections-card"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_view);
+    column->addWidget(m_section);
+    connect(m_model, &MCPSettingsViewModel::changed, m_section, [this] {
+        if (m_section->titleLabel()->text() != m_model->sectionTitle())
+            m_section->setTitle(m_model->sectionTitle());
+    });
 }
 
 // The view goes before the model and the operations it works through.

@@ -182,6 +182,8 @@ public:
     QString intentPreferencesCount() const;
     QString intentPreferencesEmptyNote() const;
     QString intentPreferenceHits(const MCPIntentPreference& preference) const;
+    // Where a preference sends its intent: the destination's name and what is done there.
+    QString intentPreferenceRoute(const MCPIntentPreference& preference) const;
     QString intentPreferenceClearTitle() const;
     void clearIntentPreferenceCategory(VoiceWorkflowIntentCategory category);
 

@@ -66,8 +66,7 @@ MCPSettingsViewWidget::MCPSettingsViewWidget(MCPSettingsViewModel& model, QWidge
     const bool section = m_model.presentation() == MCPSettingsPresentation::formSection;
     m_column->setContentsMargins(0, section ? 4 : 0, 0, section ? 4 : 0);
     m_column->setSpacing(16);
-    if (section)
-        m_column->addWidget(mcp_settings_labels::secondary(m_model.sectionTitle(), QStringLiteral("sectionTitle"), this));
+    // In the form the section's heading is the Settings section's around this view.
 
     const bool focused = m_model.recoveryFocus().has_value();
     if (!focused) {
@@ -144,14 +143,18 @@ void MCPSettingsViewWidget::layOutCards()
 {
     if (!m_gridLayout)
         return;
-    const int available = std::max(width(), mcpSettingsCardMinimumWidth);
-    const int columns = std::max(1, (available + mcpSettingsGridSpacing) / (mcpSettingsCardMinimumWidth + mcpSettingsGridSpacing));
     // Only the offered apps take a place in the grid (the model decides, as for the studio).
     QList<MCPSettingsAppCardWidget*> offered;
+    // Every card of a column as wide as the widest one's words need: no name is shortened.
+    int cardWidth = mcpSettingsCardMinimumWidth;
     for (MCPSettingsAppCardWidget* card : std::as_const(m_cards)) {
-        if (m_model.offersPreset(card->preset()))
+        if (m_model.offersPreset(card->preset())) {
             offered.append(card);
+            cardWidth = std::max(cardWidth, card->minimumSizeHint().width());
+        }
     }
+    const int available = std::max(width(), cardWidth);
+    const int columns = std::max(1, (available + mcpSettingsGridSpacing) / (cardWidth + mcpSettingsGridSpacing));
     if (columns == m_gridColumns && offered == m_gridCards)
         return;
     m_gridColumns = columns;
@@ -252,7 +255,7 @@ void MCPSettingsViewWidget::rebuildPreferences()
     for (const MCPIntentPreference& preference : visible) {
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
-        const QString route = m_model.intentPreferenceDestinationName(preference) + QStringLiteral(" · ") + preference.toolName;
+        const QString route = m_model.intentPreferenceRoute(preference);
         row->addWidget(mcp_settings_labels::secondary(voice_workflow_intent_category::title(preference.intentCategory, m_model.language())
                 + QLatin1Char('\n') + route,
             QStringLiteral("preferenceRow"), block), 1);

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -40,6 +41,76 @@ using HUDViewPieces::scrollArea;
 using HUDViewPieces::textLabel;
 
 namespace {
+
+// What says that more chips lie past an edge of the action strip: a small pill with a chevron
+// pointing there, laid over the strip's end while its content reaches past it, gone once the strip
+// is scrolled to that end. It takes no pointer: the chip under it stays the one clicked.
+class StripEdgeHint final : public QWidget {
+public:
+    static constexpr int side = 24;
+
+    StripEdgeHint(QScrollArea* strip, bool after, QColor fill, QColor stroke, QColor chevron)
+        : QWidget(strip)
+        , m_strip(strip)
+        , m_after(after)
+        , m_fill(std::move(fill))
+        , m_stroke(std::move(stroke))
+        , m_chevron(std::move(chevron))
+    {
+        setObjectName(after ? QStringLiteral("smart-actions-strip-more-after") : QStringLiteral("smart-actions-strip-more-before"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        QScrollBar* bar = strip->horizontalScrollBar();
+        connect(bar, &QScrollBar::valueChanged, this, [this] { follow(); });
+        connect(bar, &QScrollBar::rangeChanged, this, [this] { follow(); });
+        strip->installEventFilter(this);
+        follow();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_strip && (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest))
+            follow();
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF pill(QRectF(rect()).center() - QPointF(side / 2.0, side / 2.0), QSizeF(side, side));
+        painter.setPen(QPen(m_stroke, 1));
+        painter.setBrush(m_fill);
+        painter.drawEllipse(pill.adjusted(0.5, 0.5, -0.5, -0.5));
+        QPainterPath chevron;
+        const QPointF centre = pill.center();
+        const qreal towards = m_after ? 1.0 : -1.0;
+        chevron.moveTo(centre + QPointF(-2 * towards, -4));
+        chevron.lineTo(centre + QPointF(2 * towards, 0));
+        chevron.lineTo(centre + QPointF(-2 * towards, 4));
+        painter.setPen(QPen(m_chevron, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(chevron);
+    }
+
+private:
+    void follow()
+    {
+        const QScrollBar* bar = m_strip->horizontalScrollBar();
+        const bool more = m_after ? bar->value() < bar->maximum() : bar->value() > bar->minimum();
+        const QRect room = m_strip->viewport()->geometry();
+        setGeometry(m_after ? room.right() + 1 - (side + 4) : room.left(), room.top(), side + 4, room.height());
+        raise();
+        setVisible(more);
+    }
+
+    QScrollArea* m_strip;
+    const bool m_after;
+    const QColor m_fill;
+    const QColor m_stroke;
+    const QColor m_chevron;
+};
 
 // The result header: 30 high, with a close tile that may be taller (44 in the light palette)
 // and stands centred on the row, over the spacing around it, as a sibling that is not clipped.
@@ -288,6 +359,9 @@ QWidget* SmartTranslateHUDViewWidget::buildActionStrip(QWidget* parent)
     strip->setFixedHeight(32);
     strip->setWidgetResizable(false);
     row->adjustSize();
+    // The chips past the strip's edges are said to be there, not found only with the arrow keys.
+    for (const bool after : { false, true })
+        new StripEdgeHint(strip, after, TarvoPalette::shared().hudStatusBackground(), look.tokens().borderDefault, look.hudSecondaryText());
     // The selected chip is centred once the strip is laid out; user scrolling is left alone. A
     // change of the selection scrolls with an ease-out of 0.18 s; the first layout of a newly
     // mounted strip, and every change with reduce motion on, jumps.

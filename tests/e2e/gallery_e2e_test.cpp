@@ -1071,13 +1071,30 @@ protected:
         endSession();
     }
 
+    // Whether all but a few stray pixels of `picture` are the colour of its middle: what an
+    // unpainted window shows, never a panel with its words and edges.
+    static bool showsOneColour(const QImage& picture)
+    {
+        if (picture.isNull())
+            return true;
+        const QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
+        const QRgb middle = pixels.pixel(pixels.width() / 2, pixels.height() / 2);
+        qint64 others = 0;
+        for (int y = 0; y < pixels.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+            for (int x = 0; x < pixels.width(); ++x)
+                others += line[x] != middle;
+        }
+        return others * 1000 < qint64(pixels.width()) * pixels.height();
+    }
+
     // What the whole screen shows now: a panel about to open is pictured once it covers this.
     std::optional<QImage> screenNow() { return session->windows().picture(session->windows().screen()); }
 
     // A floating panel, found by its window's role: pictured once the screen shows it painted
-    // (its pixels no longer what `before` showed there, and, for a panel that holds `still`,
-    // the same in two reads running: a window just mapped shows what was behind it until its
-    // first paint), and its objects checked once the accessibility bus lists a top-level
+    // (its pixels no longer what `before` showed there, not of one colour throughout, and, for a
+    // panel that holds `still`, the same in two reads running: a window just mapped shows what
+    // was behind it, or black, until its first paint), and its objects checked once the accessibility bus lists a top-level
     // object where it is. `withPopup`: with the popup menu it opened, pictured with it (the
     // toolkit keeps a popup off the bus: its texts are checked by the program's measure alone).
     void pictureAndCheckPanel(const QByteArray& role, const QString& what, const QString& languageName, const QString& appearance,
@@ -1110,7 +1127,9 @@ protected:
                 const bool differs = !before || before->copy(visible) != *shown;
                 const bool settled = !still || (previous && *previous == *shown);
                 previous = shown;
-                return differs && settled;
+                // A window mapped before its first paint shows one colour (black where no
+                // compositor runs), different from the screen before it and still: not a panel.
+                return differs && settled && !showsOneColour(*shown);
             },
             (what + QStringLiteral(" painted")).toStdString());
         ASSERT_TRUE(frame) << role.toStdString() << " is not on the screen";

@@ -305,6 +305,25 @@ TEST(ShownWindowCheck, TextUnderTheContrastFloorIsFoundInEveryAppearance)
         }
     }
 
+    // Under a panel laid over it (a dialog over a sheet) the text does not show: what shows
+    // there is the panel's, judged as the panel's own. Laid under it, the text is judged.
+    for (const bool panelAbove : { true, false }) {
+        SCOPED_TRACE(panelAbove ? "under a panel" : "over a panel");
+        const QList<Finding> found = findingsOf(QStringLiteral("low contrast"), [&](QWidget& window) {
+            auto* panel = new QWidget(&window);
+            panel->setObjectName(QStringLiteral("panel"));
+            panel->setAutoFillBackground(true);
+            QPalette fill = panel->palette();
+            fill.setColor(QPalette::Window, Qt::white);
+            panel->setPalette(fill);
+            panel->setGeometry(0, 0, 240, 60);
+            coloured(Qt::white)(window);
+            if (panelAbove)
+                panel->raise();
+        });
+        EXPECT_EQ(found.size(), panelAbove ? 0 : 1) << describe(found).toStdString();
+    }
+
     // A text a view paints itself, told by what it drew.
     struct Painter : QWidget {
         QColor colour;

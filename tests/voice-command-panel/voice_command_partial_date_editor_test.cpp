@@ -2,13 +2,14 @@
 
 #include "app/shell/tarvo_palette.h"
 #include "tests/support/widgets/colour_contrast.h"
+#include "ui-kit/menu_rows.h"
+#include "ui-kit/shown_window_check.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 
-#include <QAction>
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -107,12 +108,21 @@ TEST(VoiceCommandPartialDateEditor, OfferedDaysAndThePickersDayGoToTheCommitWhic
     EXPECT_EQ(editor.menuTitles(), (QStringList { QStringLiteral("Mar 20, 2026"), QStringLiteral("Friday"), QStringLiteral("Another date…") }));
     EXPECT_EQ(editor.findChild<QLabel*>(QStringLiteral("voiceCommandPartialDate.clocks"))->text(), QStringLiteral("09:00"));
 
-    editor.menu()->actions().at(1)->trigger();
+    // Chosen as a person chooses: the button opens the kit's rows, a click on one picks it.
+    editor.menuButton()->click();
+    QPointer<MenuRowPopup> days = editor.openMenuPopup();
+    ASSERT_TRUE(days);
+    ASSERT_EQ(days->rows().size(), 3);
+    EXPECT_EQ(days->rows().at(1)->text(), QStringLiteral("Friday"));
+    days->rows().at(1)->click();
     QCoreApplication::processEvents();
+    EXPECT_FALSE(editor.openMenuPopup()) << "choosing closes the menu";
     EXPECT_EQ(sent, QStringList { QStringLiteral("Friday") });
     EXPECT_FALSE(editor.isCustomOpen()) << "an offered day opens nothing, taken or not";
 
-    editor.menu()->actions().last()->trigger();
+    editor.openMenu();
+    ASSERT_TRUE(editor.openMenuPopup());
+    editor.openMenuPopup()->rows().last()->click();
     ASSERT_TRUE(editor.isCustomOpen());
     ASSERT_TRUE(editor.popover() && editor.popover()->isVisible());
     EXPECT_EQ(editor.customDate(), QDate(2026, 3, 20));
@@ -189,8 +199,9 @@ TEST(VoiceCommandPartialDateEditor, ItsWordsAreThePanelsCopyInEveryLanguage)
     EXPECT_EQ(Copy::text(Copy::Key::useDate, InterfaceLanguage::english), QStringLiteral("Use date"));
 }
 
-// The menu button, its menu and the picker are drawn by the desktop's style: in the dark
-// appearance they take its colours, with text that reads on the panel and on the highlight.
+// The menu button and the picker take the dark appearance's colours, with text that reads on the
+// panel and on the highlight; the menu of the days is the kit's rows, drawn in the appearance it
+// opens in: nothing of the desktop's style and no text under the contrast floor.
 TEST(VoiceCommandPartialDateEditor, TheMenuAndThePickerTakeTheDarkAppearance)
 {
     const TarvoAppearanceMode before = TarvoPalette::shared().mode();
@@ -203,9 +214,16 @@ TEST(VoiceCommandPartialDateEditor, TheMenuAndThePickerTakeTheDarkAppearance)
     // Switched once the controls exist: they follow the change, not only their first look.
     TarvoPalette::shared().apply(TarvoAppearanceMode::dark);
     const TarvoPaletteValues& dark = TarvoPalette::shared().current();
-    auto* menu = editor.findChild<QMenu*>(QStringLiteral("voiceCommandPartialDate.days"));
+    editor.show();
+    editor.openMenu();
+    QPointer<MenuRowPopup> menu = editor.openMenuPopup();
     ASSERT_TRUE(menu);
-    for (QWidget* control : { static_cast<QWidget*>(editor.menuButton()), static_cast<QWidget*>(menu), editor.popover() }) {
+    EXPECT_EQ(menu->objectName(), QStringLiteral("voiceCommandPartialDate.days"));
+    const QList<shown_window_check::Finding> findings = shown_window_check::check(*menu, {});
+    for (const shown_window_check::Finding& finding : findings)
+        ADD_FAILURE() << finding.kind.toStdString() << ": " << finding.object.toStdString() << " " << finding.measured.toStdString();
+    menu->close();
+    for (QWidget* control : { static_cast<QWidget*>(editor.menuButton()), editor.popover() }) {
         SCOPED_TRACE(control->objectName().toStdString());
         const QPalette colours = control->palette();
         EXPECT_EQ(colours.color(QPalette::Window), dark.panel);

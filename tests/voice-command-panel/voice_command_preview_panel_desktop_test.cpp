@@ -343,12 +343,11 @@ TEST_F(VoiceCommandPreviewPanelDesktop, ADayIsPickedAndATimeIsChangedWithTheKeyb
     PanelRig rig;
     VoiceCommandPreviewPanelController controller(true);
     ASSERT_NO_FATAL_FAILURE(showPreview(rig, controller, planOf({ dayOpenEvent("e1"), readyOutcome("n1") })));
-    // The day line's menu: Space opens it, the arrows move to the second day, Return picks it.
+    // The day line's menu: Space opens it on its first day, Down moves to the second, Return picks it.
     ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("voiceCommandPartialDate.menu"), "e1"));
     const qsizetype beforeDay = rig.store->localMutations().size();
     ASSERT_TRUE(key("space"));
     ASSERT_TRUE(testing::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, "the days' menu"));
-    ASSERT_TRUE(key("Down"));
     ASSERT_TRUE(key("Down"));
     EXPECT_EQ(rig.store->localMutations().size(), beforeDay) << "moving through the days sends nothing";
     ASSERT_TRUE(key("Return"));

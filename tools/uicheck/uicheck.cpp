@@ -3,7 +3,8 @@
 // compare, and what the program's check of a shown window finds in it (a label cut by its room,
 // a control in the stock look, markup, another platform's window buttons, text under the
 // contrast floor), printed and kept in the JSON's "findings". Every view is shown in one
-// appearance, language and window size per run.
+// appearance, language and window size per run. It exits 0 when the check finds nothing, 1 when
+// it finds something (the picture and the JSON are written all the same), 2 when it cannot run.
 //
 //   venkal-uicheck --list
 //   venkal-uicheck --view buttons --appearance dark --language en --size 640x480 --out /tmp/ui
@@ -221,5 +222,6 @@ int main(int argc, char** argv) {
     }
     json.write(QJsonDocument(geometry).toJson(QJsonDocument::Indented));
     QTextStream(stdout) << png << '\n' << json.fileName() << '\n';
-    return 0;
+    // A finding is a fault of the view: scripts that run the tool over the views stop on it.
+    return findings.isEmpty() ? 0 : 1;
 }

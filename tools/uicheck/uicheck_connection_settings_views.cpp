@@ -12,7 +12,9 @@
 #include "tools/uicheck/uicheck_shell_views.h"
 #include "tools/uicheck/uicheck_voice_command_views.h"
 #include "voice-commands/preview/voice_command_preview_store.h"
+#include "app/design/venkal_symbol_catalog.h"
 #include "app/hub/hub_panel_state.h"
+#include "app/shell/settings/settings_building_blocks.h"
 #include "voice-command-flow/voice_command_preview_flow.h"
 #include "voice-command-panel/connect/vozudi_ridi_connection_settings_window.h"
 
@@ -312,8 +314,15 @@ void connectionSettingsView(QWidget* host, const QString& language, ConnectionSe
     auto* model = new MCPSettingsViewModel(operations, std::move(inputs), owner);
     auto* view = new MCPSettingsViewWidget(*model, host);
     view->setFixedWidth(640);
-    static_cast<QBoxLayout*>(host->layout())->addWidget(view, 0, Qt::AlignHCenter);
-    view->show();
+    QWidget* shown = view;
+    // The form stands on the Settings page as one of its sections, under that section's heading.
+    if (sample == ConnectionSettingsSample::formSection) {
+        auto* section = new SettingsSectionWidget(model->sectionTitle(), "link"_symbol, std::nullopt, view, host);
+        section->setObjectName(QStringLiteral("settings-section-connections-card"));
+        shown = section;
+    }
+    static_cast<QBoxLayout*>(host->layout())->addWidget(shown, 0, Qt::AlignHCenter);
+    shown->show();
     QCoreApplication::processEvents();
     if (sample == ConnectionSettingsSample::formSection)
         QCoro::waitFor(model->applyPreset(MCPSettingsConnectorPreset::todoist, false));

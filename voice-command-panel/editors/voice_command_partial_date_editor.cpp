@@ -4,19 +4,19 @@
 #include "app/localization/localized_date_format.h"
 #include "app/localization/interface_language.h"
 #include "app/design/controls/venkal_control_look.h"
+#include "app/design/controls/venkal_menu_chrome_widget.h"
 #include "app/shell/tarvo_palette.h"
+#include "ui-kit/menu_rows.h"
 #include "ui-kit/plain_text.h"
 #include "voice-command-panel/cards/voice_command_panel_controls.h"
 #include "voice-command-flow/copy/voice_command_preview_copy.h"
 #include "voice-command-panel/editors/voice_command_instant_text.h"
 
-#include <QAction>
 #include <QCalendarWidget>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -129,13 +129,9 @@ VoiceCommandPartialDateEditor::VoiceCommandPartialDateEditor(
     m_menuButton->setFocusPolicy(Qt::StrongFocus);
     m_menuButton->setText(title + QStringLiteral("  \u25BE"));
     m_menuButton->setAccessibleName(title);
-    m_menu = new QMenu(m_menuButton);
-    m_menu->setObjectName(QStringLiteral("voiceCommandPartialDate.days"));
-    // Shown without a loop of its own: a menu run by the button would hold every event the
-    // panel and its tests still need while it is open.
-    connect(m_menuButton, &QToolButton::clicked, m_menu, [this] {
-        m_menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
-    });
+    // The kit's menu rows, as the panel's other menus: shown without a loop of its own, so the
+    // panel and its tests keep their events while it is open.
+    connect(m_menuButton, &QToolButton::clicked, this, [this] { openMenu(); });
     line->addWidget(m_menuButton);
     applyHint();
     applyColours();
@@ -157,31 +153,49 @@ void VoiceCommandPartialDateEditor::applyHint()
 {
     m_clocks->setText(VoiceCommandPartialDateText::clocks(m_hint));
     rebuildMenu();
+    if (m_menu)
+        m_menu->close();
     if (m_picker)
         m_picker->setLocale(QLocale(QString::fromLatin1(LocalizedDateFormat::localeID(m_language))));
 }
 
 void VoiceCommandPartialDateEditor::rebuildMenu()
 {
-    m_menu->clear();
+    m_menuTitles.clear();
     const QTimeZone in = VoiceCommandPartialDateText::zone(m_hint);
-    for (qsizetype index = 0; index < m_hint.dateChoices.size(); ++index) {
-        const QString& entry = m_hint.dateChoices[index];
-        QAction* action = m_menu->addAction(plainMenuText(VoiceCommandPartialDateText::choiceTitle(entry, m_language, in)));
-        action->setObjectName(QStringLiteral("voiceCommandPartialDate.day.") + entry);
-        connect(action, &QAction::triggered, this, [this, index] { chooseOffered(int(index)); });
-    }
-    QAction* other = m_menu->addAction(plainMenuText(DateCopy::text(DateCopy::Key::customDate, m_language)));
-    other->setObjectName(QStringLiteral("voiceCommandPartialDate.another"));
-    connect(other, &QAction::triggered, this, [this] { openCustom(); });
+    for (const QString& entry : std::as_const(m_hint.dateChoices))
+        m_menuTitles << VoiceCommandPartialDateText::choiceTitle(entry, m_language, in);
+    m_menuTitles << DateCopy::text(DateCopy::Key::customDate, m_language);
 }
 
-QStringList VoiceCommandPartialDateEditor::menuTitles() const
+void VoiceCommandPartialDateEditor::openMenu()
 {
-    QStringList titles;
-    for (const QAction* action : m_menu->actions())
-        titles << action->text();
-    return titles;
+    if (m_menu && m_menu->isVisible())
+        return;
+    // Each row acts on the clarification shown when the menu opened: a newer one closes it.
+    QList<MenuRowEntry> rows;
+    QPointer<VoiceCommandPartialDateEditor> self(this);
+    for (qsizetype index = 0; index < m_menuTitles.size(); ++index) {
+        const bool another = index == m_menuTitles.size() - 1;
+        rows.append(MenuRowEntry { m_menuTitles[index], false, [self, index, another] {
+                                      if (!self)
+                                          return;
+                                      if (another)
+                                          self->openCustom();
+                                      else
+                                          self->chooseOffered(int(index));
+                                  } });
+    }
+    auto* menu = new MenuRowPopup(rows, VenkalMenuChromeWidget::rowLook(), m_menuButton);
+    menu->setObjectName(QStringLiteral("voiceCommandPartialDate.days"));
+    menu->setAccessibleName(m_menuButton->accessibleName());
+    m_menu = menu;
+    menu->popUp();
+}
+
+MenuRowPopup* VoiceCommandPartialDateEditor::openMenuPopup() const
+{
+    return m_menu && m_menu->isVisible() ? m_menu.data() : nullptr;
 }
 
 void VoiceCommandPartialDateEditor::chooseOffered(int index)
@@ -306,7 +320,6 @@ void VoiceCommandPartialDateEditor::changeEvent(QEvent* event)
 void VoiceCommandPartialDateEditor::applyColours()
 {
     voice_command_panel_controls::takeAppearanceColours(m_menuButton);
-    voice_command_panel_controls::takeAppearanceColours(m_menu);
     if (!m_popover)
         return;
     voice_command_panel_controls::takeAppearanceColours(m_popover);

@@ -6,6 +6,8 @@
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QDateTime>
+#include <QPointer>
+#include <QStringList>
 #include <QString>
 #include <QTimeZone>
 #include <QWidget>
@@ -16,11 +18,12 @@
 class QCalendarWidget;
 class QFrame;
 class QLabel;
-class QMenu;
 class QPushButton;
 class QToolButton;
 
 namespace venkal {
+
+class MenuRowPopup;
 
 // The day of an item whose clock times are known but whose day is not: how its times, its
 // offered days and the day picked read.
@@ -61,9 +64,12 @@ public:
     const VoiceCommandTemporalClarification& hint() const { return m_hint; }
 
     // The menu's entries as the button shows them, the last being "Another date…".
-    QStringList menuTitles() const;
+    QStringList menuTitles() const { return m_menuTitles; }
     QToolButton* menuButton() const { return m_menuButton; }
-    QMenu* menu() const { return m_menu; }
+    // Opens the menu of the days under the button, in the kit's menu rows (the button's click);
+    // the menu while it is open.
+    void openMenu();
+    MenuRowPopup* openMenuPopup() const;
     // What the menu's entries and the picker's button do.
     void chooseOffered(int index);
     void openCustom();
@@ -95,7 +101,8 @@ private:
 
     QLabel* m_clocks = nullptr;
     QToolButton* m_menuButton = nullptr;
-    QMenu* m_menu = nullptr;
+    QStringList m_menuTitles;
+    QPointer<MenuRowPopup> m_menu;
     QFrame* m_popover = nullptr;
     QCalendarWidget* m_picker = nullptr;
     QLabel* m_hintLabel = nullptr;

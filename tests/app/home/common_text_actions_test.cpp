@@ -134,6 +134,12 @@ TEST_F(CommonTextActionsTest, ShortcutRefusesDuringRecordingAndWithoutSnippets)
     EXPECT_FALSE(isOpen());
     EXPECT_EQ(t.status(),
         QStringLiteral("Füge vor dem Verwenden des Kurzbefehls einen häufigen Text in Venkal-Assistenten hinzu."));
+    // Said where the person pressed it too: no window of ours is there, and a desktop may have no tray.
+    const auto& told = t.hub->statusHUD().currentPresentation();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->title, common_text_palette::emptyTitle(InterfaceLanguage::german));
+    EXPECT_EQ(told->detail, t.status());
+    EXPECT_TRUE(told->showsDetail);
 
     t.setLanguage(InterfaceLanguage::english);
     storeSnippets({ snippet(QStringLiteral("Sign-off"), QStringLiteral("Best, Ana"), 0, today) });

@@ -101,7 +101,7 @@ const NamedRow namedRows[] = {
     { VENKAL_NAMED(hudRecordingIconButtonBackground), "#F2F2F7", "#232323", "#FFFFFF@0.2" },
     { VENKAL_NAMED(hudProcessingLabel), "#FFFFFF", "#FFFFFF", "#FFFFFF" },
     { VENKAL_NAMED(hudSurfacePlaceholder), "#000000@0.4704", "#FFFFFF@0.4592", "#FFFFFF@0.3808" },
-    { VENKAL_NAMED(hudBadgeForeground), "#1D1B20", "#2B8FE8", "#2B8FE8" },
+    { VENKAL_NAMED(hudBadgeForeground), "#1D1B20", "#1D1B20", "#1D1B20" },
     { VENKAL_NAMED(hudIconButtonBackground), "#000000@0.08", "#232323", "#FFFFFF@0.2" },
     { VENKAL_NAMED(hudIconButtonOutline), "clear", "#FFFFFF@0.12", "clear" },
     { VENKAL_NAMED(hudFieldBackground), "#FFFFFF", "#0F0F0F@0.98", "#F7FAFF@0.96" },

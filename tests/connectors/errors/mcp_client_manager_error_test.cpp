@@ -2,6 +2,7 @@
 
 #include "app/errors/caught_error.h"
 #include "app/errors/localized_error_message.h"
+#include "connector-errors/apple-mail/apple_mail_native_error.h"
 #include "connector-errors/connector_failure.h"
 #include "connector-errors/google_workspace_connection_error.h"
 
@@ -284,6 +285,18 @@ TEST(MCPClientManagerErrorReporting, TheHubShowsItsTextAndFindsItBehindTheInterf
     const CaughtError caughtGoogle = google;
     EXPECT_EQ(error_texts::localizedErrorMessage(caughtGoogle, InterfaceLanguage::korean, [](const CaughtError&) { return false; }),
         QStringLiteral("Google 인증 범위가 부족합니다. Gmail/Calendar를 다시 승인하세요."));
+}
+
+// A connector's failure reaches the person as the hub shows it: Mail's in its own words, its case
+// name ("no_enabled_accounts") left to the description the logs keep.
+TEST(MCPClientManagerErrorReporting, AMailFailureShowsItsWordsNotItsCaseName)
+{
+    const AppleMailNativeError mail(AppleMailNativeError::Case::noEnabledAccounts);
+    const CaughtError caught = caughtConnectorFailure(ConnectorFailure(mail));
+    const QString text = error_texts::localizedErrorMessage(caught, InterfaceLanguage::english, [](const CaughtError&) { return false; });
+    EXPECT_EQ(text, QStringLiteral("Open Evolution and set up or enable a mail account, then check again."));
+    EXPECT_FALSE(text.contains(QStringLiteral("no_enabled_accounts")));
+    EXPECT_TRUE(ConnectorFailure(mail).description().contains(QStringLiteral("no_enabled_accounts")));
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 #include "app/shell/root/tarvo_root_view_widget.h"
 #include "app/shell/root/tarvo_sheet_factories.h"
 #include "app/shell/sidebar/tarvo_sidebar_widget.h"
+#include "app/shell/settings/settings_building_blocks.h"
+#include "ui-kit/tracked_text.h"
 #include "app/shell/tarvo_page.h"
+#include "connector-settings/view/mcp_settings_app_card_widget.h"
 #include "connector-settings/view/mcp_settings_form_section.h"
 #include "tests/connectors/settings/mcp_settings_hub_fixture.h"
 #include "ui-kit/keyboard_focus.h"
@@ -51,10 +54,29 @@ TEST(MCPSettingsFormSection, TheSettingsPagesConnectionsSectionSavesAtOnceAndOff
         "the connections section on the Settings page"));
     MCPSettingsViewModel& model = section->model();
     EXPECT_EQ(model.presentation(), MCPSettingsPresentation::formSection);
-    const auto* title = section->findChild<QLabel*>(QStringLiteral("sectionTitle"));
-    ASSERT_TRUE(title);
+    // Headed and carded as the page's other sections, its grid in their column.
+    ASSERT_TRUE(section->section());
+    const TrackedTextLabel* title = section->section()->titleLabel();
     EXPECT_EQ(title->text(), QStringLiteral("Connected Apps & MCP"));
-    EXPECT_EQ(section->findChildren<MCPSettingsAppCardWidget*>().size(), 10);
+    EXPECT_EQ(title->font(), window.pageSlot()->findChild<SettingsSectionWidget*>(QStringLiteral("settings-section-input"))->titleLabel()->font());
+    const QList<MCPSettingsAppCardWidget*> cards = section->findChildren<MCPSettingsAppCardWidget*>();
+    EXPECT_EQ(cards.size(), 10);
+    const auto inPage = [&](const QWidget& widget) { return QRect(widget.mapTo(window.pageSlot(), QPoint(0, 0)), widget.size()); };
+    const QRect inputContent = inPage(*window.pageSlot()->findChild<SettingsSectionWidget*>(QStringLiteral("settings-section-input"))->content());
+    ASSERT_TRUE(waitUntil([&] { return cards.first()->width() > 0; }, "the grid laid out"));
+    int offered = 0;
+    for (const MCPSettingsAppCardWidget* card : cards) {
+        if (!card->isVisibleTo(section))
+            continue;
+        ++offered;
+        SCOPED_TRACE(card->objectName().toStdString());
+        const QRect placed = inPage(*card);
+        EXPECT_GE(placed.left(), inputContent.left());
+        EXPECT_LE(placed.right(), inputContent.right());
+        // The app's name and its connection method fit whole: nothing is shortened.
+        EXPECT_GE(card->width(), card->minimumSizeHint().width());
+    }
+    EXPECT_GE(offered, 8);
 
     const auto shown = [&](const char* name) -> QWidget* {
         for (QWidget* found : section->findChildren<QWidget*>(QString::fromLatin1(name)))

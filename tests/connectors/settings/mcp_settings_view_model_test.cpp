@@ -757,6 +757,27 @@ TEST(MCPSettingsViewPreferences, TheListItsOrderAndItsStagedClears)
     EXPECT_EQ(rig.model->intentPreferenceDestinationName(visible[0]), QStringLiteral("My notes")) << "lower-case id";
     EXPECT_EQ(rig.model->intentPreferenceDestinationName(visible[2]), QStringLiteral("Unknown app"));
     EXPECT_EQ(rig.model->intentPreferenceHits(visible[2]), QStringLiteral("0 hits"));
+    EXPECT_EQ(rig.model->intentPreferenceHits(visible[1]), QStringLiteral("1 hit")) << "the count agrees with its noun";
+    // The route names the destination and what is done there, never the tool's own name.
+    const struct {
+        const char* tool;
+        InterfaceLanguage language;
+        const char* route;
+    } routes[] = {
+        { "apple_notes.create_note", InterfaceLanguage::english, "My notes · Create note" },
+        { "things.add_todo", InterfaceLanguage::english, "My notes · Create task" },
+        { "apple_mail.create_draft", InterfaceLanguage::german, "My notes · E-Mail entwerfen" },
+        { "apple_notes.create_note", InterfaceLanguage::japanese, "My notes · メモを作成" },
+        { "create", InterfaceLanguage::english, "My notes" },
+    };
+    for (const auto& each : routes) {
+        SCOPED_TRACE(each.tool);
+        MCPIntentPreference preference = visible[0];
+        preference.toolName = QString::fromLatin1(each.tool);
+        rig.operations.language = each.language;
+        EXPECT_EQ(rig.model->intentPreferenceRoute(preference), QString::fromUtf8(each.route));
+    }
+    rig.operations.language = InterfaceLanguage::english;
     EXPECT_EQ(rig.model->intentPreferencesCount(), QStringLiteral("3 rules"));
     rig.operations.language = InterfaceLanguage::chinese;
     EXPECT_EQ(rig.model->intentPreferenceHits(visible[0]), QStringLiteral("命中 3 次"));

@@ -17,11 +17,15 @@
 #include "tests/connectors/settings/mcp_settings_hub_fixture.h"
 #include "tests/support/desktop/trayless_desktop.h"
 #include "tests/support/test_wait.h"
+#include "tests/app/design/design_test_resources.h"
+#include "app/design/venkal_typography.h"
+#include "app/storage/raw_value_enum.h"
 
 #include "app/shell/tarvo_palette.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPointer>
 #include <QLabel>
@@ -150,6 +154,30 @@ struct StudioLayoutRig {
     }
     QAbstractButton* button(const QString& name) const { return widget->findChild<QAbstractButton*>(name); }
 };
+
+// Every app's name in the list shows whole in every language: the list is as wide as its
+// longest name needs (Spanish and Portuguese name the mail drafts at length). A row gives its
+// title what is left after its padding, its 30 px logo and the spacing after it, and its padding.
+TEST(MCPSettingsStudioWidget, EveryAppsNameInTheListShowsWholeInEveryLanguage)
+{
+    // Measured in the faces the design names, as the program draws them.
+    static const int registered = VenkalTypography::registerFontFiles(testing::checkoutResourcesFolder() + QStringLiteral("/Fonts"));
+    ASSERT_GT(registered, 0) << "the theme fonts are missing from the checkout";
+    const QFontMetricsF title(VenkalTypography::font(VenkalTextStyle::body));
+    constexpr int titleInset = 10 + 30 + 10 + 10;
+    for (const InterfaceLanguage language : allCases<InterfaceLanguage>()) {
+        SCOPED_TRACE(rawValue(language).toStdString());
+        StudioLayoutRig rig;
+        rig.operations.language = language;
+        ASSERT_NO_FATAL_FAILURE(rig.make());
+        rig.window->show();
+        QCoreApplication::processEvents();
+        const QList<QAbstractButton*> rows = rig.widget->findChildren<QAbstractButton*>(QRegularExpression(QStringLiteral("^studio-row-")));
+        ASSERT_GE(rows.size(), 9);
+        for (const QAbstractButton* row : rows)
+            EXPECT_LE(title.horizontalAdvance(row->text()), row->width() - titleInset) << row->text().toStdString();
+    }
+}
 
 TEST(MCPSettingsStudioWidget, RowsButtonsAndTheQuestionBeforeLeavingUnsavedChanges)
 {

@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <memory>
 
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -429,6 +430,38 @@ TEST_F(SmartTranslateHUDViewWidgetTest, WritingCheckCardFollowsItsContent)
         ASSERT_TRUE(list) << row.name;
         EXPECT_LE(list->widget()->sizeHint().height(), list->height() + 1) << row.name;
     }
+}
+
+// Chips past the strip's edge are said to be there: a hint at that edge while the strip reaches
+// past it, gone once it is scrolled to that end; a strip that holds all its chips shows none.
+TEST_F(SmartTranslateHUDViewWidgetTest, TheStripSaysThatMoreChipsLieBeyondItsEdges)
+{
+    const auto hints = [&] {
+        const auto* before = view.findChild<QWidget*>(QStringLiteral("smart-actions-strip-more-before"));
+        const auto* after = view.findChild<QWidget*>(QStringLiteral("smart-actions-strip-more-after"));
+        return std::pair { before && before->isVisibleTo(&view), after && after->isVisibleTo(&view) };
+    };
+    view.setReducesMotion(true);
+    view.setPresentation(draft());
+    view.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hints(), (std::pair { false, false })) << "two chips fit";
+
+    Presentation many = draft();
+    for (int index = 0; index < 12; ++index)
+        many.actionOptions.push_back(item(QStringLiteral("action-%1").arg(index), ContentActionKind::rewrite));
+    view.setPresentation(many);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    auto* strip = view.findChild<QScrollArea*>(QStringLiteral("smart-actions-strip"));
+    ASSERT_TRUE(strip);
+    ASSERT_GT(strip->horizontalScrollBar()->maximum(), 0) << "the chips reach past the strip";
+    strip->horizontalScrollBar()->setValue(0);
+    EXPECT_EQ(hints(), (std::pair { false, true })) << "at the start: more after it";
+    strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum() / 2);
+    EXPECT_EQ(hints(), (std::pair { true, true })) << "in the middle: more on both sides";
+    strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum());
+    EXPECT_EQ(hints(), (std::pair { true, false })) << "at the end: more before it";
 }
 
 // Every chip in every language shows its whole title at the size the layout gave it: the strip's

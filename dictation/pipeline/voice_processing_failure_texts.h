@@ -35,6 +35,10 @@ bool serverFailureSaysNoSpeech(const std::optional<QString>& detail, const QStri
 // names "no speech detected".
 bool saysNothingWasHeard(const FirebaseBuiltinAgentServiceError& error);
 
+// Whether the backend answered that its model is overloaded ("model_overloaded", whatever the
+// status): the service is busy, the network did its part.
+bool saysServiceIsBusy(const FirebaseBuiltinAgentServiceError& error);
+
 } // namespace VoiceProcessingFailureTexts
 
 } // namespace venkal

@@ -130,24 +130,20 @@ QRect OnboardingSheetPlacement::freeArea() const
 
 void OnboardingSheetPlacement::watchWindows()
 {
-    if (QWidget* owner = ownerOf(m_sheet); owner != m_watchedOwner) {
-        if (m_watchedOwner)
-            m_watchedOwner->removeEventFilter(this);
-        m_watchedOwner = owner;
-        if (owner) {
-            owner->installEventFilter(this);
-            connect(owner, &QObject::destroyed, this, [this] { m_watchedOwner = nullptr; });
+    // Watched from now on in place of the one before, and forgotten as it goes.
+    const auto rewatch = [this](auto*& watched, auto* now) {
+        if (now == watched)
+            return;
+        if (watched)
+            watched->removeEventFilter(this);
+        watched = now;
+        if (now) {
+            now->installEventFilter(this);
+            connect(now, &QObject::destroyed, this, [&watched] { watched = nullptr; });
         }
-    }
-    if (QWindow* window = m_sheet.windowHandle(); window != m_watchedWindow) {
-        if (m_watchedWindow)
-            m_watchedWindow->removeEventFilter(this);
-        m_watchedWindow = window;
-        if (window) {
-            window->installEventFilter(this);
-            connect(window, &QObject::destroyed, this, [this] { m_watchedWindow = nullptr; });
-        }
-    }
+    };
+    rewatch(m_watchedOwner, ownerOf(m_sheet));
+    rewatch(m_watchedWindow, m_sheet.windowHandle());
 }
 
 void OnboardingSheetPlacement::apply()

@@ -616,11 +616,18 @@ void VenkalApp::showMainWindow()
         m_mainWindow = std::make_unique<MainWindow>(*m_appState, QString::fromLatin1(kMainWindowIdentifier), true, m_sheets);
     // Whatever state the person left it in: a second start or the tray brings a minimized window
     // back, which on a desktop without a tray is otherwise hard to find. A maximized one stays so.
-    if (m_mainWindow->isMinimized())
+    const bool minimized = m_mainWindow->isMinimized();
+    if (minimized)
         m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
+    // A window shown here maps with the focus the window manager gives it (the launch's own
+    // window, unless the person went on to another one meanwhile); one on the screen already is
+    // brought forward, and one restored from minimized is activated as it comes back, since the
+    // person asked for it just now.
     m_mainWindow->show();
-    m_mainWindow->raise();
-    m_mainWindow->activateWindow();
+    if (minimized)
+        m_mainWindow->activateWindow();
+    else
+        m_mainWindow->bringForward();
 }
 
 void VenkalApp::showSettingsWindow()

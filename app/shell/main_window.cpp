@@ -135,10 +135,19 @@ void MainWindow::showEvent(QShowEvent* event)
     m_placementPending = true;
     keepOnScreen();
     m_rootModel->viewDidAppear();
-    if (m_activatesOnShow) {
-        raise();
-        activateWindow();
-    }
+    // No activation is asked for here: the window is not mapped yet, and an activation asked for
+    // before the map is sent once the program sees the map, on a busy machine seconds later, when
+    // the person may have gone on to another window (it took the keyboard from them). A window
+    // that maps is given the focus, or not, by the window manager as it maps it.
+}
+
+void MainWindow::bringForward()
+{
+    // Only a window on the screen already: one being shown comes forward with its map.
+    if (!m_activatesOnShow || !isVisible() || isMinimized() || !windowHandle() || !windowHandle()->isExposed())
+        return;
+    raise();
+    activateWindow();
 }
 
 void MainWindow::scheduleThemeUpdate()

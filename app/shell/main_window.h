@@ -45,6 +45,11 @@ public:
         QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // Raises and activates the window if it is on the screen already, as a person asking for it
+    // again (the tray, a second start) finds it. A window still to be mapped is left to the
+    // window manager, which gives it the focus as it maps it unless the person moved on.
+    void bringForward();
+
     // The root view's state; it outlives every rebuild of the view after an appearance change.
     TarvoRootViewModel& rootModel() const { return *m_rootModel; }
     // The root view as built now (a new one after each appearance change).

@@ -238,6 +238,17 @@ QString failureMessage(const VoicePipelineError& error, InterfaceLanguage langua
                     "这段录音中没有听到语音。请检查麦克风后重新说话。",
                     "この録音では音声が聞き取れませんでした。マイクを確認して、もう一度話してください。",
                     "이 녹음에서 음성이 들리지 않았습니다. 마이크를 확인하고 다시 말해 주세요." });
+        // The backend answered that it is overloaded: the service is busy, not the network down.
+        if (VoiceProcessingFailureTexts::saysServiceIsBusy(*backend))
+            return interface_language::textInRow(language,
+                { "Venkal is busy right now. Please try again in a moment.",
+                    "Venkal está ocupado en este momento. Inténtalo de nuevo en un momento.",
+                    "Venkal ist gerade ausgelastet. Bitte versuche es gleich noch einmal.",
+                    "Venkal est très sollicité en ce moment. Veuillez réessayer dans un instant.",
+                    "O Venkal está ocupado agora. Tente novamente em instantes.",
+                    "Venkal 当前繁忙，请稍后重试。",
+                    "Venkal は現在混み合っています。しばらくしてからもう一度お試しください。",
+                    "Venkal이 지금 혼잡합니다. 잠시 후 다시 시도하세요." });
         // The backend answered: the network did its part, the service is what is down.
         if (backend->isServiceUnavailable())
             return localized(language, QStringLiteral("Venkal 服务暂时不可用。请稍后重试。"),

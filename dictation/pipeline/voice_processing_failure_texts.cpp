@@ -105,6 +105,11 @@ bool saysNothingWasHeard(const FirebaseBuiltinAgentServiceError& error)
         && error.server()->statusCode == 422 && serverFailureSaysNoSpeech(error.serverDetail(), error.message(InterfaceLanguage::english));
 }
 
+bool saysServiceIsBusy(const FirebaseBuiltinAgentServiceError& error)
+{
+    return failureServerErrorCode(error) == u"model_overloaded";
+}
+
 bool shouldPreserveExpressionPolishV2AudioForDebug(const FirebaseBuiltinAgentServiceError& error)
 {
     if (error.errorCase() != FirebaseBuiltinAgentServiceError::Case::serverError || !error.server())

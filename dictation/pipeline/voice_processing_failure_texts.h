@@ -40,6 +40,10 @@ bool saysNothingWasHeard(const FirebaseBuiltinAgentServiceError& error);
 // gave no wait or one of a second at most.
 QString rateLimitedMessage(std::optional<qint64> retryAfterSeconds, InterfaceLanguage language);
 
+// Whether the backend answered that its model is overloaded ("model_overloaded", whatever the
+// status): the service is busy, the network did its part.
+bool saysServiceIsBusy(const FirebaseBuiltinAgentServiceError& error);
+
 } // namespace VoiceProcessingFailureTexts
 
 } // namespace venkal

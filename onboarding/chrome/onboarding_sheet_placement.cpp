@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -118,44 +119,155 @@ QMargins OnboardingSheetPlacement::frameNow() const
     return frameAllowance;
 }
 
+QRect OnboardingSheetPlacement::freeArea() const
+{
+    QWidget* owner = ownerOf(m_sheet);
+    QScreen* screen = owner && owner->isVisible() ? owner->screen() : m_sheet.screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void OnboardingSheetPlacement::watchWindows()
+{
+    // Watched from now on in place of the one before, and forgotten as it goes.
+    const auto rewatch = [this](auto*& watched, auto* now) {
+        if (now == watched)
+            return;
+        if (watched)
+            watched->removeEventFilter(this);
+        watched = now;
+        if (now) {
+            now->installEventFilter(this);
+            connect(now, &QObject::destroyed, this, [&watched] { watched = nullptr; });
+        }
+    };
+    rewatch(m_watchedOwner, ownerOf(m_sheet));
+    rewatch(m_watchedWindow, m_sheet.windowHandle());
+}
+
 void OnboardingSheetPlacement::apply()
 {
     QWidget* owner = ownerOf(m_sheet);
     const bool ownerShown = owner && owner->isVisible();
-    QScreen* screen = ownerShown ? owner->screen() : m_sheet.screen();
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    const QRect free = freeArea();
+    if (free.isEmpty())
         return;
     const QMargins frame = frameNow();
-    const Placed placed = place(m_preferred, frame, screen->availableGeometry(),
-        ownerShown ? std::optional(owner->frameGeometry()) : std::nullopt);
+    const std::optional<QRect> ownerFrame = ownerShown ? std::optional(owner->frameGeometry()) : std::nullopt;
+    const Placed wanted = place(m_preferred, frame, free, ownerFrame);
     m_applying = true;
-    m_sheet.setMinimumSize(m_sheet.minimumSize().boundedTo(placed.size));
+    m_sheet.setMinimumSize(m_sheet.minimumSize().boundedTo(wanted.size));
+    // Centred as the size it will take, not the one asked for: its content may hold it larger.
+    QSize size = m_sheet.layout() ? QLayout::closestAcceptableSize(&m_sheet, wanted.size) : wanted.size;
+    size = size.expandedTo(m_sheet.minimumSize()).boundedTo(m_sheet.maximumSize());
+    const Placed placed = place(size, frame, free, ownerFrame);
     // The client's own rectangle, not the frame's: a move to a frame position before the frame
     // is known is taken by the window manager as the client's, and the sheet stood a title bar's
     // height off. Placed as the client, it stands right as soon as the frame is what was allowed.
     m_sheet.setGeometry(QRect(placed.frameTopLeft + QPoint(frame.left(), frame.top()), placed.size));
     m_applying = false;
     m_placedWith = frame;
+    m_placed = QRect(placed.frameTopLeft, placed.size.grownBy(frame));
+    m_settled = false;
+}
+
+void OnboardingSheetPlacement::keepWithinScreen()
+{
+    const std::optional<QMargins> own = framedBy(&m_sheet);
+    const QRect free = freeArea();
+    if (!own || free.isEmpty())
+        return;
+    const QRect frame = m_sheet.frameGeometry();
+    const QPoint inside(std::clamp(frame.x(), free.left(), std::max(free.left(), free.right() + 1 - frame.width())),
+        std::clamp(frame.y(), free.top(), std::max(free.top(), free.bottom() + 1 - frame.height())));
+    if (inside == frame.topLeft())
+        return;
+    m_applying = true;
+    m_sheet.setGeometry(QRect(inside + QPoint(own->left(), own->top()), m_sheet.size()));
+    m_applying = false;
+    m_placed = QRect(inside, frame.size());
+}
+
+void OnboardingSheetPlacement::sheetMovedOrResized(bool bySystem)
+{
+    if (!m_sheet.isVisible() || !m_placed || !m_placedWith)
+        return;
+    const std::optional<QMargins> own = framedBy(&m_sheet);
+    // Its frame arrived, or changed: placed again with it.
+    if (own && *own != *m_placedWith && m_corrections < maximumCorrections) {
+        ++m_corrections;
+        apply();
+        return;
+    }
+    const QRect standing = own ? m_sheet.frameGeometry() : m_sheet.geometry().marginsAdded(*m_placedWith);
+    if (!bySystem) {
+        // The program's own change (its content, a resize it asked for) is where the sheet is
+        // meant to stand now.
+        m_placed = standing;
+        return;
+    }
+    if (m_settled) {
+        // The person's own move or resize (or the window manager's after it): kept, whole on the
+        // screen. A sheet the person moved no longer follows its owner.
+        if (standing.topLeft() != m_placed->topLeft())
+            m_personMoved = true;
+        keepWithinScreen();
+        return;
+    }
+    if (standing == *m_placed) {
+        // Shown there: what moves it from now on is the person.
+        if (m_sheet.windowHandle() && m_sheet.windowHandle()->isExposed())
+            m_settled = true;
+        return;
+    }
+    // Put elsewhere than placed by the window system (the window manager's placement at the map,
+    // a size that was not known): placed again.
+    if (m_corrections < maximumCorrections) {
+        ++m_corrections;
+        apply();
+        return;
+    }
+    m_settled = true;
+    keepWithinScreen();
 }
 
 bool OnboardingSheetPlacement::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != &m_sheet || m_applying)
+    if (m_applying)
+        return false;
+    if (watched == m_watchedWindow && watched != &m_sheet) {
+        if (event->type() == QEvent::Expose && m_watchedWindow->isExposed())
+            sheetMovedOrResized(true);
+        return false;
+    }
+    if (watched == m_watchedOwner && watched != &m_sheet) {
+        // A sheet of its owner: it follows the owner's moves and resizes, the window manager's
+        // placement of a main window mapped late included.
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_sheet.isVisible() && !m_personMoved) {
+            m_corrections = 0;
+            apply();
+        }
+        return false;
+    }
+    if (watched != &m_sheet)
         return false;
     switch (event->type()) {
     case QEvent::Show:
+        m_corrections = 0;
+        m_personMoved = false;
+        watchWindows();
         // Shown over the main window as it stands now (it may have moved since the sheet was
         // made), unless the window manager has framed the sheet already and it was placed so.
         if (!framedBy(&m_sheet) || m_placedWith != framedBy(&m_sheet))
             apply();
+        else
+            m_settled = false;
         break;
     case QEvent::Move:
     case QEvent::Resize:
-        // The window manager's frame arrived: placed again with it, once.
-        if (const std::optional<QMargins> own = framedBy(&m_sheet); own && m_placedWith != own)
-            apply();
+        // The window system's moves and resizes come spontaneous; the program's own do not.
+        sheetMovedOrResized(event->spontaneous());
         break;
     default:
         break;

@@ -10,6 +10,7 @@
 
 class QDialog;
 class QWidget;
+class QWindow;
 
 namespace venkal {
 
@@ -18,9 +19,14 @@ namespace venkal {
 // around it, so that no edge of it (its action buttons at the bottom) is off the screen.
 //
 // The frame is known only once the window manager has framed the window, after it is shown:
-// until then the owner's frame stands in for it (or an allowance for a title bar), and the
-// window is placed again, once, when its own frame becomes known. A move or resize of the
-// person's own afterwards is left as it is.
+// until then the owner's frame stands in for it (or an allowance for a title bar). The window is
+// placed from the size it really took, and placed again whenever it stands elsewhere than placed
+// until the screen shows it there, framed: the window manager places a window as it maps it, a
+// busy machine delivers the frame and the manager's own placement late, and a window placed
+// before its size or frame was known stood off-centre or partly off the screen. It follows its
+// owner as the owner moves or resizes (the manager placing the main window late included). A
+// move or resize of the person's own afterwards is left as it is, held within the screen's free
+// area.
 //
 // The owner must stand where the window manager put it before the window shows over it: a main
 // window shown in the same turn (at a first start the sheet opens from its show) is placed only
@@ -43,7 +49,8 @@ public:
     // area `free` of its screen, over the owner window's frame (the free area's middle without one).
     static Placed place(QSize preferred, QMargins frame, QRect free, std::optional<QRect> ownerFrame);
 
-    // Places `sheet` now and whenever it shows or its frame becomes known; lives as its child.
+    // Places `sheet` now, whenever it shows, until it stands where placed and whenever its owner
+    // moves; lives as its child.
     static OnboardingSheetPlacement* follow(QWidget& sheet, QSize preferred);
 
     // Opens `sheet` (window-modal) now, or once its owner, shown but not on the screen yet, is.
@@ -57,10 +64,24 @@ protected:
 private:
     OnboardingSheetPlacement(QWidget& sheet, QSize preferred);
     QMargins frameNow() const;
+    void watchWindows();
+    void sheetMovedOrResized(bool bySystem);
+    void keepWithinScreen();
+    QRect freeArea() const;
 
     QWidget& m_sheet;
     QSize m_preferred;
     std::optional<QMargins> m_placedWith;
+    // The frame's rectangle placed last, and whether the screen has shown the sheet there.
+    std::optional<QRect> m_placed;
+    bool m_settled = false;
+    // Placed again without the screen showing it there: a window manager that will not have it
+    // there is let be after a few.
+    static constexpr int maximumCorrections = 8;
+    int m_corrections = 0;
+    bool m_personMoved = false;
+    QWidget* m_watchedOwner = nullptr;
+    QWindow* m_watchedWindow = nullptr;
     bool m_applying = false;
 };
 

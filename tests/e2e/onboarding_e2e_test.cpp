@@ -759,6 +759,11 @@ TEST_F(OnboardingEndToEnd, ThePracticeShowsAServersRefusalWithRetryAndCountsIt)
         << session->venkal().output().right(3000).toStdString();
     EXPECT_TRUE(session->venkal().output().contains("reason=\"processing\"")) << session->venkal().output().right(3000).toStdString();
     EXPECT_TRUE(tree->findNamed(*venkal, QStringLiteral("Preparing the result…")).isEmpty()) << namesShown();
+    // The backend answered that its model is overloaded (a 500): the service is busy, the
+    // network did its part.
+    EXPECT_TRUE(shows(QStringLiteral("Venkal is busy right now. Please try again in a moment."))) << namesShown();
+    EXPECT_TRUE(tree->findNamed(*venkal, QStringLiteral("Network or service is temporarily unavailable. Please try again in a moment.")).isEmpty())
+        << namesShown();
     ASSERT_TRUE(press(QStringLiteral("Try again"))) << namesShown();
     EXPECT_TRUE(shows(QStringLiteral("Double-tap Ctrl to start"))) << namesShown();
 }

@@ -122,15 +122,15 @@ void HUDPanelWindow::setListedAsWindow(bool listed)
     if ((window->flags() & Qt::WindowType_Mask) == type)
         return;
     // A window manager reads the type as it takes a window on and may never again (openbox
-    // keeps the first one): a shown panel is withdrawn, retyped and shown again where it is,
-    // still the same native window. A panel maps without activation, so the caller activates a
-    // question, and a card leaves the keyboard where the window manager put it as the panel went.
-    const bool shown = isVisible();
-    if (shown)
+    // keeps the first one): a shown panel is withdrawn and retyped, still the same native
+    // window, and left for the caller to show again once its content, size and place are set.
+    // Shown again here, it mapped at the old size and place and was moved after it, and a click
+    // aimed at where the screen showed an answer met the panel elsewhere or not yet there. A
+    // panel maps without activation, so the caller activates a question, and a card leaves the
+    // keyboard where the window manager put it as the panel went.
+    if (isVisible())
         hide();
     window->setFlags((window->flags() & ~Qt::WindowType_Mask) | type);
-    if (shown)
-        show();
 }
 
 void HUDPanelWindow::orderFront()

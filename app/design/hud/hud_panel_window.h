@@ -62,7 +62,8 @@ public:
     // always come back to it. Other panels are utility windows, which a window manager passes
     // over as helpers of the program's main window. Set on the native window, which is not
     // re-made (making it again loses what is set on it and moves its content under the pointer);
-    // a shown panel is shown again in place, for the window manager to take the new type.
+    // a shown panel whose type changes is hidden, for the window manager to take the new type
+    // as the caller shows it again (orderFront, makeKeyAndOrderFront), with its new content.
     void setListedAsWindow(bool listed);
     // In front, without activating anything.
     void orderFront();

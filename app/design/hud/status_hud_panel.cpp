@@ -7,23 +7,57 @@
 #include "insertion/hud/status_hud_view_model.h"
 
 #include <QFontMetricsF>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
+
+#include <functional>
 
 Q_LOGGING_CATEGORY(lcStatusHUDPanel, "venkal.hud.panel")
 
 namespace venkal {
 namespace {
 
+// Runs `then` once `window` is exposed, unless `owner` goes first.
+class OnceExposed final : public QObject {
+public:
+    OnceExposed(QWindow& window, QObject* owner, std::function<void()> then)
+        : QObject(owner)
+        , m_then(std::move(then))
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && m_then) {
+            watched->removeEventFilter(this);
+            // Queued: the exposed window is painted first.
+            QTimer::singleShot(0, this, [this, then = std::move(m_then)] {
+                then();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
 // The card paints its actions, so nothing outside the program can find them by their names:
 // where each one is in the panel's window goes to the log (a click from a desktop's test, which
 // finds the window by its role; a person reading the log of a panel they could not reach). In
-// the window, not on the screen: the window is placed after its content is set.
+// the window, not on the screen: the window is placed after its content is set. Told once the
+// window is on the screen with them: a panel being mapped again (retyped as it turned into a
+// question) is not there yet, and a click aimed at it then met what was under it.
 void logActionPlaces(StatusHUDViewWidget* view)
 {
-    QTimer::singleShot(0, view, [view = QPointer(view)] {
+    const auto log = [view = QPointer(view)] {
         if (!view)
             return;
         const QList<StatusHUDController::Action>& actions = view->model().presentation.actions;
@@ -34,9 +68,19 @@ void logActionPlaces(StatusHUDViewWidget* view)
             places << QStringLiteral("\"%1\" at %2,%3").arg(actions.at(i).title).arg(centre.x()).arg(centre.y());
         }
         qCDebug(lcStatusHUDPanel).noquote() << "actions in the panel:" << places.join(QStringLiteral("; "));
+    };
+    QTimer::singleShot(0, view, [view = QPointer(view), log] {
+        if (!view)
+            return;
+        QWindow* window = view->window()->windowHandle();
+        if (!window || window->isExposed()) {
+            log();
+            return;
+        }
+        // Once exposed, as long as the view is the panel's content.
+        new OnceExposed(*window, view, log);
     });
 }
-
 } // namespace
 
 StatusHUDPanel::StatusHUDPanel(ScreenEnvironment* screens, std::shared_ptr<HUDFocusReturn> focusReturn)

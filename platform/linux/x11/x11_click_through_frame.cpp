@@ -164,8 +164,16 @@ void X11ClickThroughFrame::setPassesClicks(QWindow& window, bool passes)
     if (!connection)
         return;
     ClickThroughWatch* watch = ClickThroughWatch::instance(connection);
-    if (watch->usable())
-        watch->setPasses(window, passes);
+    if (!watch->usable())
+        return;
+    watch->setPasses(window, passes);
+    // Qt gives a window that takes clicks again an input shape of the size it has at that
+    // moment, which stays as the window grows (a panel turned into a larger card took no click
+    // on its answers below the old edge): the window gets its default shape, its whole self.
+    if (!passes && window.handle()) {
+        xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, xcb_window_t(window.winId()), 0, 0, XCB_PIXMAP_NONE);
+        xcb_flush(connection);
+    }
 }
 
 } // namespace venkal

@@ -12,7 +12,8 @@ namespace venkal {
 // window: the click never reaches the window below. So while a window passes clicks, the frame
 // it sits in gets an empty input shape too: when the window is framed (reparented), when
 // passing is switched on, and again whenever the manager reshapes the frame (on a resize).
-// Switching passing off gives the frame its default input shape back. Meant for frameless
+// Switching passing off gives the frame, and the window itself, their default input shapes back
+// (the whole window, whatever size it takes later). Meant for frameless
 // panels: a frame's decorations would stop taking clicks as well. Nothing off X11. GUI thread.
 class X11ClickThroughFrame {
 public:

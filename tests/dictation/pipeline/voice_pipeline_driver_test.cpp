@@ -454,9 +454,13 @@ TEST_F(VoicePipelineDriverTest, AFailedDictationNamesItsCause)
             "Your sign-in could not be verified. Sign in again and retry.", "runtime_admission_failed" },
         { "an unavailable service", serverError(503, "AI Dictation request failed (HTTP 503).", std::nullopt),
             "Venkal is temporarily unavailable. Please try again later.", "service_unavailable" },
-        { "an unavailable service naming its code",
+        // An overloaded model is a busy service, whatever the status it comes with.
+        { "an unavailable service naming its overloaded model",
             serverError(503, "busy", QStringLiteral(R"({"error_code":"model_overloaded"})")),
-            "Venkal is temporarily unavailable. Please try again later.", "model_overloaded" },
+            "Venkal is busy right now. Please try again in a moment.", "model_overloaded" },
+        { "a server error naming its overloaded model",
+            serverError(500, "The model is overloaded.", QStringLiteral(R"({"error":"The model is overloaded.","error_code":"model_overloaded"})")),
+            "Venkal is busy right now. Please try again in a moment.", "model_overloaded" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -18,10 +18,13 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QProcess>
 #include <QScreen>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 
 namespace venkal {
@@ -86,8 +89,19 @@ protected:
     testing::ShellTestHub hub;
 };
 
+// Where a sheet over `owner` stands: centred over its frame, the whole of it within the screen's
+// free area.
+QPoint centredWithin(const QRect& owner, QSize sheet, const QRect& free)
+{
+    const QPoint centred = owner.center() - QPoint(sheet.width() / 2, sheet.height() / 2);
+    return { std::clamp(centred.x(), free.left(), std::max(free.left(), free.right() + 1 - sheet.width())),
+        std::clamp(centred.y(), free.top(), std::max(free.top(), free.bottom() + 1 - sheet.height())) };
+}
+
 // The window manager places the main window once it maps, after the sheet was asked for, and
-// (placing it clear of what is on the screen) elsewhere than where it stood then.
+// (placing it clear of what is on the screen) elsewhere than where it stood then. Moved again
+// afterwards by another client than the program (the manager placing it late, the person), the
+// main window takes the sheet with it, never off the screen.
 TEST_P(OnboardingFirstStartDesktop, OpensCentredOverWhereTheWindowManagerPutTheMainWindowAndPainted)
 {
     if (!testing::isXcbTestChild()) {
@@ -117,6 +131,24 @@ TEST_P(OnboardingFirstStartDesktop, OpensCentredOverWhereTheWindowManagerPutTheM
     // Read back from the X server, not from the widgets: a window left unpainted is black there.
     EXPECT_TRUE(waitUntil([&] { return shareShownAsDrawn(*sheet) > 0.9; }, "the sheet's content on the screen"))
         << shareShownAsDrawn(*sheet) << " of its pixels shown as drawn";
+
+    const QRect free = sheet->screen()->availableGeometry();
+    // Clear of the edges, then so low that a sheet centred over it would stand below the screen.
+    for (const QPoint& to : { QPoint(40, 60), QPoint(free.width() / 2 - 500, free.bottom() - view->frameGeometry().height() / 3) }) {
+        SCOPED_TRACE(QDebug::toString(to).toStdString());
+        const QRect before = view->frameGeometry();
+        QProcess mover;
+        mover.start(QStringLiteral("xdotool"),
+            { QStringLiteral("windowmove"), QString::number(view->winId()), QString::number(to.x()), QString::number(to.y()) });
+        ASSERT_TRUE(mover.waitForFinished(30000) && mover.exitCode() == 0) << mover.readAllStandardError().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return view->frameGeometry().topLeft() != before.topLeft(); }, "the main window moved"));
+        const auto offPlace = [&] {
+            return sheet->frameGeometry().topLeft() - centredWithin(view->frameGeometry(), sheet->frameGeometry().size(), free);
+        };
+        EXPECT_TRUE(waitUntil([&] { return offPlace().manhattanLength() <= 4; }, "the sheet over the moved main window"))
+            << QDebug::toString(sheet->frameGeometry()).toStdString() << " over " << QDebug::toString(view->frameGeometry()).toStdString();
+        EXPECT_TRUE(free.contains(sheet->frameGeometry())) << QDebug::toString(sheet->frameGeometry()).toStdString();
+    }
     sheet->close();
 }
 

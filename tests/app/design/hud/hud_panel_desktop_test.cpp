@@ -41,6 +41,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace venkal {
 namespace {
@@ -625,6 +626,60 @@ TEST_F(HUDPanelDesktop, APanelOnTheScreenTurnsBetweenACardAndAListedQuestion)
         }
         desktop.status.hide(StatusHUDController::DismissReason::manual);
     }
+}
+
+// Whether the status panel stood on the screen each time it told where its answers are.
+std::vector<bool>* toldWhileExposed = nullptr;
+HUDPanelWindow* toldPanel = nullptr;
+QtMessageHandler handlerBeforeTelling = nullptr;
+
+void noteTelling(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (toldWhileExposed && toldPanel && message.startsWith(QLatin1String("actions in the panel:")))
+        toldWhileExposed->push_back(toldPanel->windowHandle() && toldPanel->windowHandle()->isExposed());
+    if (handlerBeforeTelling)
+        handlerBeforeTelling(type, context, message);
+}
+
+// A write's progress card, which lets clicks through to what is under it, turning into the larger
+// question whether the write was made: the panel is mapped again (a window manager takes a new
+// type only then), the places of its answers, which a click is aimed by, are told only once it
+// stands on the screen where it was placed, and a click there at once answers it, down to the
+// answers below the smaller card's edge.
+TEST_F(HUDPanelDesktop, AProgressCardTurnedIntoAQuestionTellsWhereItsAnswersAreOnceOnTheScreenAndTakesTheClick)
+{
+    if (besideTarget())
+        return;
+    StatusOnDesktop desktop;
+    QStringList answers;
+    StatusHUDController::Presentation writing;
+    writing.kind = StatusHUDController::Kind::polishing;
+    writing.title = QStringLiteral("Writing to Notes");
+    writing.detail = QStringLiteral("Creating new content.");
+    desktop.status.show(writing);
+    HUDPanelWindow* panel = desktop.host->panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(testing::waitUntil([&] { return panel->windowHandle()->isExposed(); }, "the progress card on the screen"));
+    const int cardHeight = panel->height();
+
+    std::vector<bool> told;
+    toldWhileExposed = &told;
+    toldPanel = panel;
+    handlerBeforeTelling = qInstallMessageHandler(noteTelling);
+    desktop.status.show(unknownOutcomeQuestion(answers));
+    const QRect placed = panel->geometry();
+    const bool toldAtAll = testing::waitUntil([&] { return !told.empty(); }, "the answers' places told");
+    qInstallMessageHandler(handlerBeforeTelling);
+    toldWhileExposed = nullptr;
+    toldPanel = nullptr;
+    ASSERT_TRUE(toldAtAll);
+    EXPECT_TRUE(told.front()) << "told while the question was not on the screen";
+    EXPECT_EQ(hudWindowGeometry(panel->winId()), placed);
+    EXPECT_GT(panel->height(), cardHeight) << "the question is no larger than the card";
+    ASSERT_TRUE(clickAnswer(*panel, QStringLiteral("It was created")));
+    ASSERT_TRUE(testing::waitUntil([&] { return !answers.isEmpty(); }, "the click to answer"));
+    EXPECT_EQ(answers, QStringList { QStringLiteral("created") });
+    desktop.status.hide(StatusHUDController::DismissReason::manual);
 }
 
 // The retry card of the status HUD and the insertion-fallback panel appear without taking the

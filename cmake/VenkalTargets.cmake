@@ -27,6 +27,14 @@ else()
   add_compile_options("$<$<CONFIG:RelWithDebInfo>:-g0>")
 endif()
 
+# GCC collects its own garbage whenever its heap has grown past 128 MiB (its default on a machine
+# with a few GiB), and a file that parses Qt's and the standard library's templates collects many
+# times over: a tenth of a test batch's parse and of the program's largest batch at -O2. From 1 GiB
+# on it collects less often: the code, warnings and errors are the same, for less CPU (a test batch's
+# parse 18% less, the run build's compiles 4-10% less) and up to 30% more memory (the program's
+# largest batch 1.4 to 1.8 GB; docs/performance.md, Build and test cost).
+add_compile_options("$<$<CXX_COMPILER_ID:GNU>:--param=ggc-min-heapsize=1048576>")
+
 # The program's start-up functions first and together in the optimised builds: the start-up
 # then touches a few hundred KiB of the program's code instead of 64 KiB windows all over it
 # (the kernel maps that much around every page read, and it stays resident).

@@ -201,9 +201,21 @@ QCoro::Task<void> StudioDiscoverModel::runAdd(
     emit self->changed();
 }
 
+StudioDiscoverModel::~StudioDiscoverModel()
+{
+    m_retryCancellation.cancel();
+}
+
 void StudioDiscoverModel::retry()
 {
-    QCoro::connect(m_host.refreshDiscoverCatalog(), this, [](bool) {});
+    m_retryCancellation.cancel();
+    m_retryCancellation = CancellationToken();
+    QCoro::connect(m_host.refreshDiscoverCatalog(m_retryCancellation), this, [](bool) {});
+}
+
+void StudioDiscoverModel::left()
+{
+    m_retryCancellation.cancel();
 }
 
 void StudioDiscoverModel::edit(const OfficialCatalogEntry& pressed)

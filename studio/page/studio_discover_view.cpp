@@ -41,6 +41,8 @@ QString discoverControlName(const QWidget&, const QWidget& control)
     return control.objectName();
 }
 
+constexpr const char* groupNameProperty = "venkalDiscoverGroupName";
+
 // The "Beta" capsule.
 class DiscoverBetaPill : public PlainLabel {
 public:
@@ -352,8 +354,22 @@ void StudioDiscoverView::drawCategory()
         }
         block->lead->layout()->addWidget(lead);
     }
-    for (QWidget* meta : std::as_const(m_groupNames))
-        meta->setVisible(all);
+    for (auto meta = m_groupNames.cbegin(); meta != m_groupNames.cend(); ++meta)
+        nameGroup(**meta, all);
+}
+
+// The group a card names in the category of all, or nothing in a category of its own. Said by
+// its text, not shown or hidden: a widget shown inside a shown page lays the whole page out at
+// once, a thousand cards a thousand times.
+void StudioDiscoverView::nameGroup(QWidget& meta, bool named)
+{
+    const auto labels = meta.findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    if (labels.size() != 2)
+        return;
+    labels.at(0)->setText(named ? QString::fromUtf8("·") : QString());
+    labels.at(1)->setText(named ? labels.at(1)->property(groupNameProperty).toString() : QString());
+    AccessibleRole::setHidden(*labels.at(1), !named);
+    meta.layout()->setSpacing(named ? 6 : 0);
 }
 
 // A group's cards follow its entries: the same entries in the same order keep their cards (one
@@ -427,12 +443,15 @@ void StudioDiscoverView::fillCards(int atMost, qint64 budgetMilliseconds)
             continue;
         Block& block = *found;
         int before = int(block.made.size());
+        std::optional<OutOfSight> batch;
         while (block.made.size() < block.entries.size()) {
             const bool spent = budgetMilliseconds < 0 ? made >= atMost : made > 0 && clock.elapsed() >= budgetMilliseconds;
             if (spent) {
                 left = true;
                 break;
             }
+            if (!batch)
+                batch.emplace(block.gridHost);
             const OfficialCatalogEntry& entry = block.entries.at(block.made.size());
             StudioResourceCard* card = makeCard(entry, block.gridHost);
             m_cardGroup.insert(entry.id, int(group));
@@ -450,6 +469,27 @@ void StudioDiscoverView::fillCards(int atMost, qint64 budgetMilliseconds)
     m_fillPending = left;
     if (left)
         scheduleFill();
+}
+
+// Widgets shown inside a shown page each lay the whole page out at once (Qt activates every
+// layout above them): a batch of them changes out of sight, and the page is laid out once when it
+// shows again, before anything is painted. Not while the keyboard is inside, which hiding would
+// move away.
+StudioDiscoverView::OutOfSight::OutOfSight(QWidget* part)
+{
+    if (!part || part->isHidden() || !part->isVisible())
+        return;
+    const QWidget* focused = part->window()->focusWidget();
+    if (focused && part->isAncestorOf(focused))
+        return;
+    m_part = part;
+    part->hide();
+}
+
+StudioDiscoverView::OutOfSight::~OutOfSight()
+{
+    if (m_part)
+        m_part->show();
 }
 
 // What Tab reaches just before a group's cards: the last card made of a group above it, else the
@@ -527,9 +567,11 @@ StudioResourceCard* StudioDiscoverView::makeCard(const OfficialCatalogEntry& ent
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
         line->addWidget(studio_card_footer::separator(meta));
-        line->addWidget(studio_parts::label(
-            StudioDiscoverViewModel::groupTitle(*group, m_model->language()), VenkalTextStyle::caption, secondary, meta, true));
-        meta->setVisible(m_model->category() == DiscoverCategory::all);
+        const QString name = StudioDiscoverViewModel::groupTitle(*group, m_model->language());
+        QLabel* named = studio_parts::label(name, VenkalTextStyle::caption, secondary, meta, true);
+        named->setProperty(groupNameProperty, name);
+        line->addWidget(named);
+        nameGroup(*meta, m_model->category() == DiscoverCategory::all);
         row->addWidget(meta);
         m_groupNames.insert(entry.id, meta);
     }

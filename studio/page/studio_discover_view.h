@@ -55,10 +55,22 @@ private:
         QHash<QString, QString> looks;        // the drawing each made card was made from
     };
 
+    class OutOfSight {
+    public:
+        explicit OutOfSight(QWidget* part);
+        ~OutOfSight();
+        OutOfSight(const OutOfSight&) = delete;
+        OutOfSight& operator=(const OutOfSight&) = delete;
+
+    private:
+        QPointer<QWidget> m_part;
+    };
+
     void rebuild();
     void applyChanges();
     void makeContent();
     void drawCategory();
+    static void nameGroup(QWidget& meta, bool named);
     void syncBlock(DiscoverGroup group, const QList<OfficialCatalogEntry>& entries);
     void fillCards(int atMost, qint64 budgetMilliseconds);
     void scheduleFill();

@@ -50,6 +50,13 @@ bool StudioDiscoverModel::showsPausedBanner() const
     return catalog() && !catalog()->discoverEnabled;
 }
 
+std::optional<QString> StudioDiscoverModel::refusedCatalogNotice() const
+{
+    if (!catalog() || !m_state.userData().discoverRuntime().newCatalogRefused)
+        return std::nullopt;
+    return text("无法读取新的目录，已保留之前的目录。", "The new catalog couldn't be read, so the one you had stays.");
+}
+
 QList<DiscoverSection> StudioDiscoverModel::sections() const
 {
     if (!catalog())

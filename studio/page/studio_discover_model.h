@@ -45,6 +45,8 @@ public:
     const OfficialCatalog* catalog() const;
     Content content() const;
     bool showsPausedBanner() const;
+    // The words of a newer catalog that was not taken while the cached one stays.
+    std::optional<QString> refusedCatalogNotice() const;
     QList<DiscoverSection> sections() const;
 
     DiscoverCategory category() const { return m_category; }

@@ -87,6 +87,7 @@ StudioDiscoverView::StudioDiscoverView(AppState& state, DiscoverFlowHost& host, 
     });
     connect(&state.userData(), &HubUserDataState::workspaceChanged, this, &StudioDiscoverView::applyChanges);
     connect(&state.userData(), &HubUserDataState::discoverCatalogErrorChanged, this, &StudioDiscoverView::applyChanges);
+    connect(&state.userData(), &HubUserDataState::discoverRuntimeChanged, this, &StudioDiscoverView::applyChanges);
     // Only the language and the colours draw every part again; any other setting changes no card.
     connect(&state.settingsModel(), &SettingsModel::valueChanged, this, [this] {
         if (pageLook() != m_look)
@@ -212,6 +213,22 @@ void StudioDiscoverView::applyChanges()
     } else if (!m_model->showsPausedBanner() && m_banner) {
         studio_parts::retire(m_banner);
         m_banner = nullptr;
+    }
+
+    const std::optional<QString> refused = m_model->refusedCatalogNotice();
+    if (refused && !m_notice) {
+        auto* notice = new StudioFramedBox(studio_parts::withAlpha(palette.warning, 0.1), studio_parts::withAlpha(palette.warning, 0.2), 12, m_body);
+        notice->setObjectName(QStringLiteral("discover.refused"));
+        auto* row = new QHBoxLayout(notice);
+        row->setContentsMargins(14, 12, 14, 12);
+        row->setSpacing(10);
+        row->addWidget(new StudioSymbolView(QStringLiteral("exclamationmark.triangle"), 16, palette.warning, QSize(18, 18), notice));
+        row->addWidget(studio_parts::label(*refused, VenkalTextStyle::caption, palette.textSecondary, notice, true), 1);
+        m_bodyLayout->insertWidget(m_banner ? 2 : 1, notice);
+        m_notice = notice;
+    } else if (!refused && m_notice) {
+        studio_parts::retire(m_notice);
+        m_notice = nullptr;
     }
 
     if (int(m_model->content()) != m_contentKind)

@@ -38,7 +38,7 @@ protected:
 
     // A catalog of `count` entries made from the "studio" one's smart action, voice-translation
     // extension and agent in turn: every group holds cards.
-    void loadBulk(int count)
+    static QJsonObject bulkCatalog(int count)
     {
         QJsonObject catalog = *testing::FakeOfficialCatalogFunction::catalogOf(QStringLiteral("studio"));
         QList<QJsonObject> kinds;
@@ -48,15 +48,19 @@ protected:
                 || id == QLatin1String("official.agent.email_writer"))
                 kinds.append(value.toObject());
         }
-        ASSERT_EQ(kinds.size(), 3);
+        EXPECT_EQ(kinds.size(), 3);
         QJsonArray entries;
-        for (int i = 0; i < count; ++i) {
-            QJsonObject made = kinds.at(i % 3);
+        for (int i = 0; i < count && !kinds.isEmpty(); ++i) {
+            QJsonObject made = kinds.at(i % kinds.size());
             made.insert(QStringLiteral("id"), QStringLiteral("official.bulk_%1").arg(i));
             entries.append(made);
         }
         catalog.insert(QStringLiteral("entries"), entries);
-        function.setCatalog(catalog);
+        return catalog;
+    }
+    void loadBulk(int count)
+    {
+        function.setCatalog(bulkCatalog(count));
         ASSERT_TRUE(resultOf(host->refreshDiscoverCatalog(), "the long catalog"));
         ASSERT_EQ(workspace().discover.cachedCatalog->entries.size(), count);
     }
@@ -247,6 +251,63 @@ TEST_F(StudioDiscoverViewTest, ChipsAndOtherSettingsMakeNoCardAtEverySize)
         EXPECT_EQ(view->cardsMade(), count + 1);
         ASSERT_TRUE(view->card(QStringLiteral("official.bulk_0")));
         EXPECT_EQ(view->card(QStringLiteral("official.bulk_0"))->model().title, QStringLiteral("Renamed"));
+    }
+}
+
+// A newer catalog that cannot be taken (more entries than a catalog may hold, or unreadable)
+// leaves the cached one on the page and is said once there, in words, until one is taken; one at
+// the bound is taken.
+TEST_F(StudioDiscoverViewTest, ARefusedCatalogIsSaidOnceWhileTheCachedOneStays)
+{
+    load(QStringLiteral("studio"));
+    std::unique_ptr<StudioDiscoverView> view = makeView();
+    const auto notices = [&] {
+        QStringList texts;
+        for (QWidget* notice : view->findChildren<QWidget*>(QStringLiteral("discover.refused")))
+            for (QLabel* label : notice->findChildren<QLabel*>())
+                if (!label->text().isEmpty())
+                    texts.append(label->text());
+        return texts;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> serve;
+        bool taken;
+    };
+    const int bound = int(OfficialCatalog::maximumEntries);
+    const Case cases[] = {
+        { "one entry over the bound", [&] { function.setCatalog(bulkCatalog(bound + 1)); }, false },
+        { "ten thousand entries", [&] { function.setCatalog(bulkCatalog(10000)); }, false },
+        { "entries that are no list",
+            [&] {
+                QJsonObject malformed = bulkCatalog(3);
+                malformed.insert(QStringLiteral("entries"), QStringLiteral("none"));
+                function.setCatalog(malformed);
+            },
+            false },
+        { "the bound itself", [&] { function.setCatalog(bulkCatalog(bound)); }, true },
+        { "the refused one again", [&] { function.setCatalog(bulkCatalog(bound + 1)); }, false },
+        { "a small one", [&] { function.setScenario(QStringLiteral("studio")); }, true },
+    };
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.name);
+        const auto shown = [&] {
+            const OfficialCatalog& cached = *workspace().discover.cachedCatalog;
+            return std::pair(cached.catalogVersion, cached.entries.size());
+        };
+        const auto before = shown();
+        step.serve();
+        // Asked twice: the second refusal adds no second notice.
+        for (int ask = 0; ask < 2; ++ask)
+            resultOf(host->refreshDiscoverCatalog(), "the refresh");
+        if (step.taken) {
+            EXPECT_NE(shown(), before);
+            EXPECT_EQ(notices(), QStringList());
+            continue;
+        }
+        EXPECT_EQ(shown(), before) << "the cached catalog was not kept";
+        EXPECT_EQ(view->model().content(), StudioDiscoverModel::Content::sections);
+        EXPECT_EQ(notices(), QStringList { QStringLiteral("The new catalog couldn't be read, so the one you had stays.") });
     }
 }
 

@@ -194,42 +194,15 @@ void StudioDiscoverView::applyChanges()
         return;
     const KeyboardFocus::HeldFocus held(m_body, discoverControlName);
     held.parkOn(*this);
-    const TarvoPaletteValues& palette = discoverPalette();
     for (auto chip = m_chips.cbegin(); chip != m_chips.cend(); ++chip)
         (*chip)->setSelected(chip.key() == int(m_model->category()));
 
-    if (m_model->showsPausedBanner() && !m_banner) {
-        auto* banner = new StudioFramedBox(studio_parts::withAlpha(palette.warning, 0.1), studio_parts::withAlpha(palette.warning, 0.2), 12, m_body);
-        banner->setObjectName(QStringLiteral("discover.paused"));
-        auto* row = new QHBoxLayout(banner);
-        row->setContentsMargins(14, 12, 14, 12);
-        row->setSpacing(10);
-        row->addWidget(new StudioSymbolView(QStringLiteral("pause.circle"), 16, palette.warning, QSize(18, 18), banner));
-        row->addWidget(studio_parts::label(m_model->text("新的扩展暂不可添加。", "New extensions can't be added right now."),
-                           VenkalTextStyle::caption, palette.textSecondary, banner, true),
-            1);
-        m_bodyLayout->insertWidget(1, banner);
-        m_banner = banner;
-    } else if (!m_model->showsPausedBanner() && m_banner) {
-        studio_parts::retire(m_banner);
-        m_banner = nullptr;
-    }
-
-    const std::optional<QString> refused = m_model->refusedCatalogNotice();
-    if (refused && !m_notice) {
-        auto* notice = new StudioFramedBox(studio_parts::withAlpha(palette.warning, 0.1), studio_parts::withAlpha(palette.warning, 0.2), 12, m_body);
-        notice->setObjectName(QStringLiteral("discover.refused"));
-        auto* row = new QHBoxLayout(notice);
-        row->setContentsMargins(14, 12, 14, 12);
-        row->setSpacing(10);
-        row->addWidget(new StudioSymbolView(QStringLiteral("exclamationmark.triangle"), 16, palette.warning, QSize(18, 18), notice));
-        row->addWidget(studio_parts::label(*refused, VenkalTextStyle::caption, palette.textSecondary, notice, true), 1);
-        m_bodyLayout->insertWidget(m_banner ? 2 : 1, notice);
-        m_notice = notice;
-    } else if (!refused && m_notice) {
-        studio_parts::retire(m_notice);
-        m_notice = nullptr;
-    }
+    const std::optional<QString> paused = m_model->showsPausedBanner()
+        ? std::optional(m_model->text("新的扩展暂不可添加。", "New extensions can't be added right now."))
+        : std::nullopt;
+    showBanner(m_banner, QStringLiteral("discover.paused"), QStringLiteral("pause.circle"), paused, 1);
+    showBanner(m_notice, QStringLiteral("discover.refused"), QStringLiteral("exclamationmark.triangle"),
+        m_model->refusedCatalogNotice(), m_banner ? 2 : 1);
 
     if (int(m_model->content()) != m_contentKind)
         makeContent();
@@ -250,6 +223,26 @@ void StudioDiscoverView::applyChanges()
         refreshControls();
     }
     held.giveBack(m_body);
+}
+
+// A warning line under the chips at `index` while `text` holds, gone when it does not.
+void StudioDiscoverView::showBanner(QWidget*& banner, const QString& name, const QString& symbol, const std::optional<QString>& text, int index)
+{
+    if (text && !banner) {
+        const TarvoPaletteValues& palette = discoverPalette();
+        auto* box = new StudioFramedBox(studio_parts::withAlpha(palette.warning, 0.1), studio_parts::withAlpha(palette.warning, 0.2), 12, m_body);
+        box->setObjectName(name);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(14, 12, 14, 12);
+        row->setSpacing(10);
+        row->addWidget(new StudioSymbolView(symbol, 16, palette.warning, QSize(18, 18), box));
+        row->addWidget(studio_parts::label(*text, VenkalTextStyle::caption, palette.textSecondary, box, true), 1);
+        m_bodyLayout->insertWidget(index, box);
+        banner = box;
+    } else if (!text && banner) {
+        studio_parts::retire(banner);
+        banner = nullptr;
+    }
 }
 
 // The state's part of the page: the error, the loading row, or the groups (their cards follow).

@@ -69,6 +69,7 @@ private:
     void rebuild();
     void applyChanges();
     void makeContent();
+    void showBanner(QWidget*& banner, const QString& name, const QString& symbol, const std::optional<QString>& text, int index);
     void drawCategory();
     static void nameGroup(QWidget& meta, bool named);
     void syncBlock(DiscoverGroup group, const QList<OfficialCatalogEntry>& entries);

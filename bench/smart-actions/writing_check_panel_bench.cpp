@@ -1,14 +1,17 @@
 // The writing check's costs that grow with the field and the result: the fingerprint of a field
 // of 65,536 units in 2,000 formatting runs (taken before every write), the measure of 200
 // suggestion cards (before the panel shows), and one card's state redrawn among 200 (after every
-// write or copy). Budgets: 5 ms, 10 ms, 16 ms; reported, never enforced.
+// write or copy). Budgets: 5 ms, 10 ms, 16 ms; reported, never enforced. The list of 1,300
+// suggestions shown (BM_ShowingThirteenHundredSuggestions): no turn of the loop over 200 ms.
 #include "smart-actions/writing-check/writing_check_ax_reader.h"
 #include "smart-actions/writing-check/writing_check_card_column.h"
 #include "smart-actions/writing-check/writing_check_layout.h"
 #include "smart-actions/writing-check/writing_check_suggestions_view_widget.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
+#include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -44,6 +47,48 @@ WritingCheckResult manySuggestions()
     }
     return result;
 }
+
+// 1,300 suggestions over 19,500 characters: one "teh" in each sentence of fifteen.
+WritingCheckResult longTextSuggestions()
+{
+    WritingCheckResult result;
+    result.officialID = QStringLiteral("official.writing_check");
+    for (int index = 0; index < 1300; ++index) {
+        const qint64 offset = result.sourceText.size();
+        result.sourceText += QStringLiteral("I saw teh cat. ");
+        result.suggestions.append({ QStringLiteral("teh"), QStringLiteral("the"), QStringLiteral("spelling"),
+            QStringLiteral("A common misspelling."), offset + 6 });
+    }
+    return result;
+}
+
+// The panel's list of 1,300 suggestions made, laid out and shown: the widest turn of the loop
+// (`max_stall_ms`) until nothing is left to do. Budget: no turn over 200 ms.
+void BM_ShowingThirteenHundredSuggestions(benchmark::State& state)
+{
+    const WritingCheckResult result = longTextSuggestions();
+    double widest = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto delivery = std::make_shared<WritingCheckDelivery>(result, nullptr);
+        auto view = std::make_unique<WritingCheckSuggestionsViewWidget>(result, InterfaceLanguage::english, WritingCheckSuggestionsViewWidget::Style {}, 600, delivery, nullptr);
+        view->resize(420, 700);
+        view->show();
+        widest = std::max(widest, double(clock.nsecsElapsed()) / 1e6);
+        for (int turn = 0; turn < 20; ++turn) {
+            clock.restart();
+            QApplication::processEvents();
+            widest = std::max(widest, double(clock.nsecsElapsed()) / 1e6);
+        }
+        state.PauseTiming();
+        view.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["max_stall_ms"] = widest;
+}
+BENCHMARK(BM_ShowingThirteenHundredSuggestions)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_FingerprintOfTheLongestField(benchmark::State& state)
 {

@@ -2,7 +2,9 @@
 // of 65,536 units in 2,000 formatting runs (taken before every write), the measure of 200
 // suggestion cards (before the panel shows), and one card's state redrawn among 200 (after every
 // write or copy). Budgets: 5 ms, 10 ms, 16 ms; reported, never enforced. The list of 1,300
-// suggestions shown (BM_ShowingThirteenHundredSuggestions): no turn of the loop over 200 ms.
+// suggestions shown (BM_ShowingThirteenHundredSuggestions) and Replace all over them
+// (BM_ReplaceAllOfThirteenHundredSuggestions): no turn of the loop over 200 ms.
+#include "insertion/selection/writing_check_target_transport.h"
 #include "smart-actions/writing-check/writing_check_ax_reader.h"
 #include "smart-actions/writing-check/writing_check_card_column.h"
 #include "smart-actions/writing-check/writing_check_layout.h"
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include <qcoro/qcorotask.h>
 
 namespace {
 
@@ -76,7 +80,7 @@ void BM_ShowingThirteenHundredSuggestions(benchmark::State& state)
         view->resize(420, 700);
         view->show();
         widest = std::max(widest, double(clock.nsecsElapsed()) / 1e6);
-        for (int turn = 0; turn < 20; ++turn) {
+        for (int left = 3; left > 0; left -= view->cardsComplete() ? 1 : 0) {
             clock.restart();
             QApplication::processEvents();
             widest = std::max(widest, double(clock.nsecsElapsed()) / 1e6);
@@ -113,6 +117,8 @@ void BM_OneCardRedrawnAmong200(benchmark::State& state)
     WritingCheckSuggestionsViewWidget view(result, InterfaceLanguage::english, {}, 600, delivery, nullptr);
     view.resize(420, 700);
     view.show();
+    while (!view.cardsComplete())
+        QApplication::processEvents();
     QApplication::processEvents();
     const auto measurements = [&view] {
         std::vector<int> counts;
@@ -138,6 +144,52 @@ void BM_OneCardRedrawnAmong200(benchmark::State& state)
     state.counters["measures_per_redraw"] = double(measures) / double(state.iterations());
 }
 BENCHMARK(BM_OneCardRedrawnAmong200)->Unit(benchmark::kMillisecond);
+
+// A field that confirms every write at once.
+class ConfirmingField final : public WritingCheckTargetTransport {
+public:
+    QCoro::Task<WritingCheckMutationOutcome> replace(QString, AccessibilityRange, QString) override
+    {
+        co_return WritingCheckMutationOutcome::confirmed;
+    }
+    void invalidate() override { }
+};
+
+// Replace all over the 1,300 suggestions of a shown list, every card made: the press to the list
+// redrawn, the widest turn of the loop (`max_stall_ms`). Budget: no turn over 200 ms.
+void BM_ReplaceAllOfThirteenHundredSuggestions(benchmark::State& state)
+{
+    const WritingCheckResult result = longTextSuggestions();
+    double widest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto delivery = std::make_shared<WritingCheckDelivery>(result, std::make_shared<ConfirmingField>());
+        auto view = std::make_unique<WritingCheckSuggestionsViewWidget>(
+            result, InterfaceLanguage::english, WritingCheckSuggestionsViewWidget::Style {}, 600, delivery, nullptr);
+        view->resize(420, 700);
+        view->show();
+        while (!view->cardsComplete())
+            QApplication::processEvents();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        bool done = false;
+        QCoro::connect(delivery->replaceAll(), view.get(), [&done] { done = true; });
+        widest = std::max(widest, double(clock.nsecsElapsed()) / 1e6);
+        for (int left = 3; left > 0; left -= done && view->cardsComplete() ? 1 : 0) {
+            clock.restart();
+            QApplication::processEvents();
+            widest = std::max(widest, double(clock.nsecsElapsed()) / 1e6);
+        }
+        state.PauseTiming();
+        view.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["max_stall_ms"] = widest;
+}
+BENCHMARK(BM_ReplaceAllOfThirteenHundredSuggestions)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,29 @@ WritingCheckResult longTextSuggestions()
     return result;
 }
 
+// The panel over `result` shown at its size; its cards follow on the program's next turns.
+std::unique_ptr<WritingCheckSuggestionsViewWidget> shownPanel(const WritingCheckResult& result, std::shared_ptr<WritingCheckDelivery> delivery)
+{
+    auto view = std::make_unique<WritingCheckSuggestionsViewWidget>(
+        result, InterfaceLanguage::english, WritingCheckSuggestionsViewWidget::Style {}, 600, std::move(delivery), nullptr);
+    view->resize(420, 700);
+    view->show();
+    return view;
+}
+
+// The widest of the loop's turns, in milliseconds, until `finished` holds and three turns more.
+double widestTurnUntil(const std::function<bool()>& finished)
+{
+    double widest = 0;
+    QElapsedTimer clock;
+    for (int left = 3; left > 0; left -= finished() ? 1 : 0) {
+        clock.start();
+        QApplication::processEvents();
+        widest = std::max(widest, double(clock.nsecsElapsed()) / 1e6);
+    }
+    return widest;
+}
+
 // The panel's list of 1,300 suggestions made, laid out and shown: the widest turn of the loop
 // (`max_stall_ms`) until nothing is left to do. Budget: no turn over 200 ms.
 void BM_ShowingThirteenHundredSuggestions(benchmark::State& state)
@@ -75,16 +99,9 @@ void BM_ShowingThirteenHundredSuggestions(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        auto delivery = std::make_shared<WritingCheckDelivery>(result, nullptr);
-        auto view = std::make_unique<WritingCheckSuggestionsViewWidget>(result, InterfaceLanguage::english, WritingCheckSuggestionsViewWidget::Style {}, 600, delivery, nullptr);
-        view->resize(420, 700);
-        view->show();
+        auto view = shownPanel(result, std::make_shared<WritingCheckDelivery>(result, nullptr));
         widest = std::max(widest, double(clock.nsecsElapsed()) / 1e6);
-        for (int left = 3; left > 0; left -= view->cardsComplete() ? 1 : 0) {
-            clock.restart();
-            QApplication::processEvents();
-            widest = std::max(widest, double(clock.nsecsElapsed()) / 1e6);
-        }
+        widest = std::max(widest, widestTurnUntil([&] { return view->cardsComplete(); }));
         state.PauseTiming();
         view.reset();
         QApplication::processEvents();
@@ -164,24 +181,15 @@ void BM_ReplaceAllOfThirteenHundredSuggestions(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto delivery = std::make_shared<WritingCheckDelivery>(result, std::make_shared<ConfirmingField>());
-        auto view = std::make_unique<WritingCheckSuggestionsViewWidget>(
-            result, InterfaceLanguage::english, WritingCheckSuggestionsViewWidget::Style {}, 600, delivery, nullptr);
-        view->resize(420, 700);
-        view->show();
-        while (!view->cardsComplete())
-            QApplication::processEvents();
-        QApplication::processEvents();
+        auto view = shownPanel(result, delivery);
+        widestTurnUntil([&] { return view->cardsComplete(); });
         state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
         bool done = false;
         QCoro::connect(delivery->replaceAll(), view.get(), [&done] { done = true; });
         widest = std::max(widest, double(clock.nsecsElapsed()) / 1e6);
-        for (int left = 3; left > 0; left -= done && view->cardsComplete() ? 1 : 0) {
-            clock.restart();
-            QApplication::processEvents();
-            widest = std::max(widest, double(clock.nsecsElapsed()) / 1e6);
-        }
+        widest = std::max(widest, widestTurnUntil([&] { return done && view->cardsComplete(); }));
         state.PauseTiming();
         view.reset();
         QApplication::processEvents();

@@ -423,9 +423,8 @@ void WritingCheckSuggestionsViewWidget::refreshMessages()
 }
 
 // The cards from `start` on brought in line with the delivery, from the top: a change of many at
-// once (Replace all over a long text) is drawn about 12 ms a turn, each batch out of sight (each
-// action row made in a shown card would lay the whole list out at once), the rest on the next turn
-// with the states as they are then.
+// once (Replace all over a long text) is drawn about 12 ms a turn, the rest on the next turn with
+// the states as they are then.
 void WritingCheckSuggestionsViewWidget::refreshCardsFrom(int start)
 {
     m_cardsRefreshedFrom = -1;
@@ -435,9 +434,11 @@ void WritingCheckSuggestionsViewWidget::refreshCardsFrom(int start)
         changing += m_cards[std::size_t(index)].shown == card(*m_delivery, suggestions[index], m_language) ? 0 : 1;
     if (changing == 0)
         return;
-    const bool hide = changing > 8 && m_list && m_list->isVisible();
-    if (hide)
-        m_list->hide();
+    // Each action row shown in a shown card lays out every layout above it at once; the list's own
+    // (1,300 cards) waits while many change and is laid out once after them.
+    const bool hold = changing > 8 && m_listColumn->isEnabled();
+    if (hold)
+        m_listColumn->setEnabled(false);
     QElapsedTimer clock;
     clock.start();
     int index = start;
@@ -447,8 +448,10 @@ void WritingCheckSuggestionsViewWidget::refreshCardsFrom(int start)
             break;
         remade += refreshCard(index) ? 1 : 0;
     }
-    if (hide)
-        m_list->show();
+    if (hold) {
+        m_listColumn->setEnabled(true);
+        m_listColumn->invalidate();
+    }
     if (index >= int(m_cards.size()))
         return;
     m_cardsRefreshedFrom = index;
@@ -513,6 +516,9 @@ bool WritingCheckSuggestionsViewWidget::refreshCard(int index)
     }
     neverFocused(view.actions);
     view.box->layout()->addWidget(view.actions);
+    // Shown now, with its card, rather than on the next turn one row at a time.
+    if (view.box->isVisible())
+        view.actions->show();
     if (shown.opacity < 1.0) {
         auto* effect = new QGraphicsOpacityEffect(view.box);
         effect->setOpacity(shown.opacity);

@@ -131,6 +131,12 @@ QCoro::Task<bool> DiscoverFlowHost::refreshDiscoverCatalog(CancellationToken can
                                                     .arg(service ? int(service->errorCase()) : -1)
                                                     .arg(service && service->server() ? service->server()->statusCode : 0);
         failed(discoverFetchWasCancelled(fetched.error()));
+        if (service && service->errorCase() == FirebaseAuthenticatedServiceError::Case::invalidResponse
+            && workspace().discover.cachedCatalog && !hub->userData().discoverRuntime().newCatalogRefused) {
+            DiscoverFlowRuntimeState runtime = hub->userData().discoverRuntime();
+            runtime.newCatalogRefused = true;
+            hub->userData().setDiscoverRuntime(runtime);
+        }
         co_return false;
     }
     if (discoverAccountScope() != scope)
@@ -156,6 +162,7 @@ QCoro::Task<bool> DiscoverFlowHost::refreshDiscoverCatalog(CancellationToken can
     hub->userData().setDiscoverCatalogError(false);
     DiscoverFlowRuntimeState runtime = hub->userData().discoverRuntime();
     runtime.catalogRefreshedThisSession = true;
+    runtime.newCatalogRefused = false;
     hub->userData().setDiscoverRuntime(runtime);
     if (!retired.isEmpty())
         contentActionConfigurationDidChange(QStringLiteral("official_retired"), std::nullopt);

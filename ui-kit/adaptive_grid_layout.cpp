@@ -88,7 +88,17 @@ int RowGridLayout::arrange(const QRect& rect, bool apply) const
 
 int RowGridLayout::heightForWidth(int width) const
 {
-    return arrange(QRect(0, 0, width, 0), false);
+    if (const auto known = m_heights.constFind(width); known != m_heights.constEnd())
+        return *known;
+    const int height = arrange(QRect(0, 0, width, 0), false);
+    m_heights.insert(width, height);
+    return height;
+}
+
+void RowGridLayout::invalidate()
+{
+    m_heights.clear();
+    QLayout::invalidate();
 }
 
 void RowGridLayout::setGeometry(const QRect& rect)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QLayout>
 #include <QList>
 
@@ -23,6 +24,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     void setGeometry(const QRect& rect) override;
+    void invalidate() override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
     int columnsAt(int width) const { return columnsFor(width).count; }
 
@@ -42,6 +44,9 @@ private:
     // Lays the items out in `rect` when `apply`, and answers the height they take.
     int arrange(const QRect& rect, bool apply) const;
     QList<QLayoutItem*> m_items;
+    // The heights asked for since the items last changed: the layouts around a grid ask its height
+    // for the same widths many times a pass, and each answer walks every item.
+    mutable QHash<int, int> m_heights;
     qreal m_horizontalSpacing;
     qreal m_verticalSpacing;
 };

@@ -885,6 +885,20 @@ void VoiceCommandPreviewPanelWidget::refresh()
         view->next = row;
         kept.push_back(std::move(view));
     }
+    // A control of a row that goes holding the focus: hidden, it would pass the focus to the next
+    // row's control, which goes next, and so on down every row that goes, each hop a walk of the
+    // chain and a screen reader's announcement. The panel holds it while they go, and gives it
+    // once to the first control that stays after it.
+    QPointer<QWidget> focusedGoing;
+    if (QWidget* focused = focusWidget()) {
+        for (const std::unique_ptr<RowView>& gone : m_rowViews) {
+            if (gone && gone->line && gone->line->isAncestorOf(focused)) {
+                focusedGoing = focused;
+                setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
     for (std::unique_ptr<RowView>& gone : m_rowViews) {
         if (!gone)
             continue;
@@ -898,6 +912,14 @@ void VoiceCommandPreviewPanelWidget::refresh()
         }
     }
     m_rowViews = std::move(kept);
+    if (focusedGoing && hasFocus() && isVisible()) {
+        for (QWidget* next = focusedGoing->nextInFocusChain(); next && next != focusedGoing; next = next->nextInFocusChain()) {
+            if (isAncestorOf(next) && next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+                KeyboardFocus::giveFocus(*next, KeyboardFocus::cameByKeyboard(*focusedGoing));
+                break;
+            }
+        }
+    }
     const QStringList order = m_model->listOrder();
     refreshRequests(order);
     m_order = order;

@@ -29,6 +29,9 @@ struct DiscoverFlowRuntimeState {
     // The account scope whose start-up catalog sync was last started.
     std::optional<QString> startupSyncScope;
     bool catalogRefreshedThisSession = false;
+    // The last answer was a catalog that could not be taken (unreadable, or more entries than a
+    // catalog may hold) while a cached one stayed: the page says so until a catalog is taken.
+    bool newCatalogRefused = false;
     QHash<QString, QString> pendingDuplicateActionIDs;
 
     static DiscoverFlowRuntimeState empty() { return {}; }

@@ -1,17 +1,25 @@
 // The writing check's costs that grow with the field and the result: the fingerprint of a field
 // of 65,536 units in 2,000 formatting runs (taken before every write), the measure of 200
 // suggestion cards (before the panel shows), and one card's state redrawn among 200 (after every
-// write or copy). Budgets: 5 ms, 10 ms, 16 ms; reported, never enforced.
+// write or copy). Budgets: 5 ms, 10 ms, 16 ms; reported, never enforced. The list of 1,300
+// suggestions shown (BM_ShowingThirteenHundredSuggestions) and Replace all over them
+// (BM_ReplaceAllOfThirteenHundredSuggestions): no turn of the loop over 200 ms.
+#include "insertion/selection/writing_check_target_transport.h"
 #include "smart-actions/writing-check/writing_check_ax_reader.h"
 #include "smart-actions/writing-check/writing_check_card_column.h"
 #include "smart-actions/writing-check/writing_check_layout.h"
 #include "smart-actions/writing-check/writing_check_suggestions_view_widget.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include <qcoro/qcorotask.h>
 
 namespace {
 
@@ -45,6 +53,64 @@ WritingCheckResult manySuggestions()
     return result;
 }
 
+// 1,300 suggestions over 19,500 characters: one "teh" in each sentence of fifteen.
+WritingCheckResult longTextSuggestions()
+{
+    WritingCheckResult result;
+    result.officialID = QStringLiteral("official.writing_check");
+    for (int index = 0; index < 1300; ++index) {
+        const qint64 offset = result.sourceText.size();
+        result.sourceText += QStringLiteral("I saw teh cat. ");
+        result.suggestions.append({ QStringLiteral("teh"), QStringLiteral("the"), QStringLiteral("spelling"),
+            QStringLiteral("A common misspelling."), offset + 6 });
+    }
+    return result;
+}
+
+// The panel over `result` shown at its size; its cards follow on the program's next turns.
+std::unique_ptr<WritingCheckSuggestionsViewWidget> shownPanel(const WritingCheckResult& result, std::shared_ptr<WritingCheckDelivery> delivery)
+{
+    auto view = std::make_unique<WritingCheckSuggestionsViewWidget>(
+        result, InterfaceLanguage::english, WritingCheckSuggestionsViewWidget::Style {}, 600, std::move(delivery), nullptr);
+    view->resize(420, 700);
+    view->show();
+    return view;
+}
+
+// The widest of the loop's turns, in milliseconds, until `finished` holds and three turns more.
+double widestTurnUntil(const std::function<bool()>& finished)
+{
+    double widest = 0;
+    QElapsedTimer clock;
+    for (int left = 3; left > 0; left -= finished() ? 1 : 0) {
+        clock.start();
+        QApplication::processEvents();
+        widest = std::max(widest, double(clock.nsecsElapsed()) / 1e6);
+    }
+    return widest;
+}
+
+// The panel's list of 1,300 suggestions made, laid out and shown: the widest turn of the loop
+// (`max_stall_ms`) until nothing is left to do. Budget: no turn over 200 ms.
+void BM_ShowingThirteenHundredSuggestions(benchmark::State& state)
+{
+    const WritingCheckResult result = longTextSuggestions();
+    double widest = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto view = shownPanel(result, std::make_shared<WritingCheckDelivery>(result, nullptr));
+        widest = std::max(widest, double(clock.nsecsElapsed()) / 1e6);
+        widest = std::max(widest, widestTurnUntil([&] { return view->cardsComplete(); }));
+        state.PauseTiming();
+        view.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["max_stall_ms"] = widest;
+}
+BENCHMARK(BM_ShowingThirteenHundredSuggestions)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 void BM_FingerprintOfTheLongestField(benchmark::State& state)
 {
     const AccessibilityAttributedString field = longField();
@@ -68,6 +134,8 @@ void BM_OneCardRedrawnAmong200(benchmark::State& state)
     WritingCheckSuggestionsViewWidget view(result, InterfaceLanguage::english, {}, 600, delivery, nullptr);
     view.resize(420, 700);
     view.show();
+    while (!view.cardsComplete())
+        QApplication::processEvents();
     QApplication::processEvents();
     const auto measurements = [&view] {
         std::vector<int> counts;
@@ -93,6 +161,43 @@ void BM_OneCardRedrawnAmong200(benchmark::State& state)
     state.counters["measures_per_redraw"] = double(measures) / double(state.iterations());
 }
 BENCHMARK(BM_OneCardRedrawnAmong200)->Unit(benchmark::kMillisecond);
+
+// A field that confirms every write at once.
+class ConfirmingField final : public WritingCheckTargetTransport {
+public:
+    QCoro::Task<WritingCheckMutationOutcome> replace(QString, AccessibilityRange, QString) override
+    {
+        co_return WritingCheckMutationOutcome::confirmed;
+    }
+    void invalidate() override { }
+};
+
+// Replace all over the 1,300 suggestions of a shown list, every card made: the press to the list
+// redrawn, the widest turn of the loop (`max_stall_ms`). Budget: no turn over 200 ms.
+void BM_ReplaceAllOfThirteenHundredSuggestions(benchmark::State& state)
+{
+    const WritingCheckResult result = longTextSuggestions();
+    double widest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto delivery = std::make_shared<WritingCheckDelivery>(result, std::make_shared<ConfirmingField>());
+        auto view = shownPanel(result, delivery);
+        widestTurnUntil([&] { return view->cardsComplete(); });
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        bool done = false;
+        QCoro::connect(delivery->replaceAll(), view.get(), [&done] { done = true; });
+        widest = std::max(widest, double(clock.nsecsElapsed()) / 1e6);
+        widest = std::max(widest, widestTurnUntil([&] { return done && view->cardsComplete(); }));
+        state.PauseTiming();
+        view.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["max_stall_ms"] = widest;
+}
+BENCHMARK(BM_ReplaceAllOfThirteenHundredSuggestions)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

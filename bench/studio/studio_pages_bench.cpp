@@ -10,14 +10,27 @@
 //   of 12 values each, over a hub and the program's Discover host: model, widgets, first layout
 //   and first paint. Budget 30 ms.
 //
+// BM_DiscoverPageOpened/N: the Discover page over a hub and N catalog entries made and shown in
+//   a 900 x 1000 scroll area until every card is made, each turn of the loop timed; `max_stall_ms`
+//   is the widest turn (the page's constructor and first layout and paint among them). Budget:
+//   no turn over 200 ms at 1,000 entries.
+// BM_DiscoverChipClick/N: a category chip pressed on that page, complete, to the page laid out and
+//   its viewport painted, alternating between the category of all and Smart Actions. Budget
+//   100 ms at 1,000 entries.
+// BM_DiscoverPageTakenDown/N: the complete page deleted (what quitting with it open costs).
+//   Budget: well within the 2 s a quit has.
+//
 // Release figures: `cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVENKAL_BUILD_TESTS=OFF
 // -DVENKAL_BUILD_BENCH=ON`, then build and run venkal_studio_pages_bench.
 #include "app/assistants/expression_agent.h"
+#include "app/assistants/expression_workspace.h"
+#include "app/hub/hub_user_data_state.h"
 #include "app/design/venkal_typography.h"
 #include "catalog/discover_presentation.h"
 #include "catalog/studio_discover_view_model.h"
 #include "discover/discover_flow_host.h"
 #include "studio/page/studio_card_widgets.h"
+#include "studio/page/studio_discover_view.h"
 #include "studio/page/studio_mine_view_model.h"
 #include "studio/sheets/official_item_detail_sheet_model.h"
 #include "studio/sheets/official_item_detail_sheet_widget.h"
@@ -28,6 +41,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QScrollArea>
 #include <QTimeZone>
 
 #include <memory>
@@ -36,12 +53,15 @@ namespace {
 
 using namespace venkal;
 
-std::shared_ptr<const OfficialCatalog> studioBenchCatalog()
+std::shared_ptr<const OfficialCatalog> studioBenchCatalog(int count = 300)
 {
-    static const std::shared_ptr<const OfficialCatalog> catalog = [] {
+    static QHash<int, std::shared_ptr<const OfficialCatalog>> made;
+    if (const auto found = made.constFind(count); found != made.constEnd())
+        return *found;
+    const std::shared_ptr<const OfficialCatalog> catalog = [count] {
         auto made = std::make_shared<OfficialCatalog>();
         const char* hosts[] = { "smart_actions", "voice_translation", "standalone" };
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < count; ++i) {
             OfficialCatalogEntry entry;
             entry.id = QStringLiteral("official.bench.%1").arg(i);
             entry.host = QString::fromLatin1(hosts[i % 3]);
@@ -53,6 +73,7 @@ std::shared_ptr<const OfficialCatalog> studioBenchCatalog()
         }
         return made;
     }();
+    made.insert(count, catalog);
     return catalog;
 }
 
@@ -123,6 +144,115 @@ void BM_DiscoverCardWidgets(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DiscoverCardWidgets)->Unit(benchmark::kMillisecond);
+
+// A hub whose workspace caches a catalog of `count` entries, with the program's Discover host,
+// and the Discover page over them in a scroll area of a Studio window's size.
+struct DiscoverPageBench {
+    explicit DiscoverPageBench(int count)
+    {
+        VenkalTypography::registerThemeFonts();
+        host.attach(*bench.state);
+        ExpressionWorkspace changed = bench.state->userData().workspace();
+        changed.discover.cachedCatalog = studioBenchCatalog(count);
+        bench.state->userData().setWorkspace(changed);
+        area.setWidgetResizable(true);
+        area.resize(900, 1000);
+    }
+    StudioDiscoverView* open()
+    {
+        auto* view = new StudioDiscoverView(*bench.state, host, {});
+        area.setWidget(view);
+        area.show();
+        return view;
+    }
+    void paint()
+    {
+        QImage image(area.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        area.viewport()->render(&painter);
+        painter.end();
+        benchmark::DoNotOptimize(image.bits());
+    }
+
+    BenchHub bench { QStringLiteral("studio-discover-bench") };
+    DiscoverFlowHost host;
+    QScrollArea area;
+};
+
+// One turn of the program's loop, timed in milliseconds.
+double timedTurn()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QCoreApplication::processEvents();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+void BM_DiscoverPageOpened(benchmark::State& state)
+{
+    DiscoverPageBench page(int(state.range(0)));
+    double widest = 0;
+    double turns = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        StudioDiscoverView* view = page.open();
+        QCoreApplication::processEvents();
+        page.paint();
+        widest = std::max(widest, double(clock.nsecsElapsed()) / 1e6);
+        while (!view->cardsComplete()) {
+            widest = std::max(widest, timedTurn());
+            ++turns;
+        }
+        widest = std::max(widest, timedTurn());
+        state.PauseTiming();
+        delete page.area.takeWidget();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["max_stall_ms"] = widest;
+    state.counters["turns"] = benchmark::Counter(turns, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_DiscoverPageOpened)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_DiscoverChipClick(benchmark::State& state)
+{
+    DiscoverPageBench page(int(state.range(0)));
+    StudioDiscoverView* view = page.open();
+    while (!view->cardsComplete())
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const int made = view->cardsMade();
+    bool all = true;
+    for (auto _ : state) {
+        all = !all;
+        auto* chip = view->findChild<StudioFilterChip*>(
+            QStringLiteral("discover.category.") + QLatin1String(all ? "all" : "smart_actions"));
+        chip->click();
+        QCoreApplication::processEvents();
+        page.paint();
+    }
+    if (view->cardsMade() != made)
+        state.SkipWithError("a chip made cards");
+    state.counters["cards"] = made;
+}
+BENCHMARK(BM_DiscoverChipClick)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_DiscoverPageTakenDown(benchmark::State& state)
+{
+    DiscoverPageBench page(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        StudioDiscoverView* view = page.open();
+        while (!view->cardsComplete())
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        delete page.area.takeWidget();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_DiscoverPageTakenDown)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_MineSectionsOverTwoHundredAddedItems(benchmark::State& state)
 {

@@ -11,6 +11,9 @@
 // BM_FieldEditToPanelResized: one field edit in a shown plan of ten notes beside twenty parts of
 //   the request nobody handled, from the store's change to the panel measured and resized. The
 //   budget is 16 ms.
+// BM_CloseAfterTabs/N: a shown 500-item plan, the keyboard given to its first card and Tab pressed
+//   N times, then Escape, timed to the panel hidden and the loop's turn done. The budget is
+//   200 ms whatever N.
 // BM_ReceiptUpdateOfTenReceipts: one receipt of a shown ten-receipt result moving on, from the
 //   result handed over to the panel showing it. The budget is 8 ms.
 #include "voice-command-panel/hud/voice_command_preview_panel_controller.h"
@@ -24,6 +27,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QDateTime>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -34,14 +39,14 @@ namespace {
 
 using namespace venkal;
 
-VoiceCommandPreviewPlan fiveItemPlan()
+VoiceCommandPreviewPlan itemPlan(int count)
 {
     VoiceCommandPreviewPlan plan;
     plan.contract = VoiceCommandPreviewPlan::contractName;
     plan.runID = "run-bench";
     plan.planID = "plan-bench";
     plan.state = "ready_for_confirmation";
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < count; ++i) {
         VoiceCommandPreviewOutcome outcome;
         outcome.outcomeID = QStringLiteral("o%1").arg(i);
         outcome.kind = VoiceCommandOutcomeKind::note;
@@ -57,10 +62,15 @@ VoiceCommandPreviewPlan fiveItemPlan()
         outcome.selectedApp = app;
         plan.outcomes.append(outcome);
     }
-    plan.summary = { 5, 5, 0 };
+    plan.summary = { count, count, 0 };
     plan.confirmationAllowed = true;
     plan.sourceInputs = { { "in-1", VoiceCommandSourceInputOrigin::original, "five notes" } };
     return plan;
+}
+
+VoiceCommandPreviewPlan fiveItemPlan()
+{
+    return itemPlan(5);
 }
 
 void BM_PanelShownForPlan(benchmark::State& state)
@@ -224,6 +234,53 @@ void BM_ReceiptUpdateOfTenReceipts(benchmark::State& state)
 BENCHMARK(BM_ReceiptUpdateOfTenReceipts)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+void BM_CloseAfterTabs(benchmark::State& state)
+{
+    auto store = std::make_shared<VoiceCommandPreviewStore>(nullptr);
+    const VoiceCommandPreviewPlan plan = itemPlan(500);
+    const auto key = [](QWidget* to, int code) {
+        const QPointer<QWidget> target(to);
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier);
+        QCoreApplication::sendEvent(to, &press);
+        // The press may have closed what held the keyboard.
+        if (target)
+            QCoreApplication::sendEvent(target, &release);
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        VoiceCommandPreviewPanelController controller(true);
+        store->load(plan, "acct", "live", std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc());
+        controller.show(store, InterfaceLanguage::english, { { "vault", "Garden" } }, {});
+        QCoreApplication::processEvents();
+        QWidget* window = controller.view()->window();
+        QApplication::setActiveWindow(window);
+        QWidget* first = controller.view()->findChild<QWidget*>(QStringLiteral("vozudi-ridi-select-o0"));
+        if (!first) {
+            state.SkipWithError("no first card");
+            return;
+        }
+        first->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        for (int tab = 0; tab < state.range(0); ++tab) {
+            if (QWidget* at = QApplication::focusWidget())
+                key(at, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+        }
+        QWidget* at = QApplication::focusWidget();
+        state.ResumeTiming();
+        key(at ? at : controller.view(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        if (window->isVisible())
+            state.SkipWithError("Escape left the panel shown");
+        state.PauseTiming();
+        controller.dismiss();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CloseAfterTabs)->Arg(0)->Arg(10)->Arg(60)->Arg(120)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -12,14 +12,17 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPromise>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
@@ -69,9 +72,9 @@ QString html(const QString& text, const QColor& colour, const char* style = "")
         .arg(colour.name(QColor::HexArgb), QLatin1String(style), text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
 }
 
-QLabel* richLabel(QWidget* parent, const QString& name, const QFont& font)
+QLabel* richLabel(QWidget* parent, const QString& name, const QFont& font, PlainLabel* made = nullptr)
 {
-    auto label = new PlainLabel(parent);
+    PlainLabel* label = made ? made : new PlainLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
@@ -79,6 +82,32 @@ QLabel* richLabel(QWidget* parent, const QString& name, const QFont& font)
     label->setFocusPolicy(Qt::NoFocus);
     return label;
 }
+
+// A card's change line: its text is made once, so its height at a width is measured once. A card
+// whose action row changes is measured again, and a rich text's layout is most of that: 1,300
+// cards replaced at once would lay out 1,300 documents again for lines that did not change.
+class WritingCheckChangeLine final : public PlainLabel {
+public:
+    using PlainLabel::PlainLabel;
+    int heightForWidth(int width) const override
+    {
+        if (m_measuredText != text() || m_measuredFont != font()) {
+            m_heights.clear();
+            m_measuredText = text();
+            m_measuredFont = font();
+        }
+        if (const auto known = m_heights.constFind(width); known != m_heights.constEnd())
+            return *known;
+        const int height = PlainLabel::heightForWidth(width);
+        m_heights.insert(width, height);
+        return height;
+    }
+
+private:
+    mutable QHash<int, int> m_heights;
+    mutable QString m_measuredText;
+    mutable QFont m_measuredFont;
+};
 
 // Nothing in the panel may take the keyboard from the field the check writes into.
 void neverFocused(QWidget* widget)
@@ -217,28 +246,6 @@ void WritingCheckSuggestionsViewWidget::buildPanel(QVBoxLayout* column)
     messages->setContentsMargins(0, 0, 0, 0);
     messages->setSpacing(6);
     m_listColumn->addWidget(m_messages);
-    for (const WritingSuggestion& suggestion : m_delivery->content().suggestions) {
-        auto box = new HUDViewPieces::RoundedBox(list, m_style.rowFill, m_style.rowStroke);
-        box->setObjectName(QStringLiteral("writing-check-card"));
-        box->setProperty("offset", suggestion.offset);
-        auto layout = new WritingCheckCardColumn(box);
-        layout->setContentsMargins(12, 10, 12, 10);
-        layout->setSpacing(6);
-        QLabel* change = richLabel(box, QStringLiteral("writing-check-change"), HUDPaint::figtree(HUDPaint::Face::medium, 14));
-        change->setText(html(WritingCheckLayout::shownSide(suggestion.original), m_style.secondaryText, "text-decoration:line-through")
-            + html(QStringLiteral("  \u2192  "), m_style.secondaryText)
-            + html(WritingCheckLayout::shownSide(suggestion.replacement), m_style.primaryText, "font-weight:700"));
-        layout->addWidget(change);
-        const Card shown = card(*m_delivery, suggestion, m_language);
-        if (!shown.detail.isEmpty()) {
-            TrackedTextLabel* detail = HUDViewPieces::textLabel(
-                box, shown.detail, HUDPaint::figtree(HUDPaint::Face::medium, 12), m_style.secondaryText, 0);
-            detail->setObjectName(QStringLiteral("writing-check-detail"));
-            layout->addWidget(detail);
-        }
-        m_cards.push_back(CardView { box, nullptr, std::nullopt });
-        m_listColumn->addWidget(box);
-    }
     m_preview = richLabel(list, QStringLiteral("writing-check-preview"), HUDPaint::figtree(HUDPaint::Face::regular, 14));
     m_preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_preview->setContentsMargins(12, 12, 12, 12);
@@ -253,11 +260,71 @@ void WritingCheckSuggestionsViewWidget::buildPanel(QVBoxLayout* column)
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setFixedHeight(std::max(m_listHeight, 1));
     column->addWidget(area);
+    m_list = list;
 
     m_footer = new QWidget(this);
     HUDViewPieces::fixedRow(m_footer, QStringLiteral("writing-check-footer"), 34, 8);
     column->addWidget(m_footer);
+    // What the list shows first now; a long result's other cards follow a few at a turn, so that
+    // showing a thousand suggestions never holds the window for long.
+    makeCards(40, -1);
     refresh();
+}
+
+void WritingCheckSuggestionsViewWidget::makeCards(int atMost, qint64 budgetMilliseconds)
+{
+    const QList<WritingSuggestion>& suggestions = m_delivery->content().suggestions;
+    if (m_cards.size() >= std::size_t(suggestions.size()))
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    // The batch is made in a column of its own, out of the list, which takes it whole: shown one
+    // by one in a shown list, each card would lay the whole list out at once.
+    auto* batch = new QWidget;
+    batch->setObjectName(QStringLiteral("writing-check-cards"));
+    auto* column = new QVBoxLayout(batch);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(m_listColumn->spacing());
+    const std::size_t first = m_cards.size();
+    int made = 0;
+    while (m_cards.size() < std::size_t(suggestions.size())) {
+        if (budgetMilliseconds < 0 ? made >= atMost : made > 0 && clock.elapsed() >= budgetMilliseconds)
+            break;
+        makeCard(suggestions[qsizetype(m_cards.size())], *batch, *column);
+        ++made;
+    }
+    neverFocused(batch);
+    // Below the hint, the messages and the batches made before it.
+    m_listColumn->insertWidget(2 + m_batches++, batch);
+    for (std::size_t index = first; index < m_cards.size(); ++index)
+        refreshCard(int(index));
+    if (m_cards.size() < std::size_t(suggestions.size()))
+        QTimer::singleShot(0, this, [this] { makeCards(0, 12); });
+}
+
+void WritingCheckSuggestionsViewWidget::makeCard(const WritingSuggestion& suggestion, QWidget& batch, QVBoxLayout& column)
+{
+    auto box = new HUDViewPieces::RoundedBox(&batch, m_style.rowFill, m_style.rowStroke);
+    box->setObjectName(QStringLiteral("writing-check-card"));
+    box->setProperty("offset", suggestion.offset);
+    auto layout = new WritingCheckCardColumn(box);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(6);
+    QLabel* change = richLabel(box, QStringLiteral("writing-check-change"), HUDPaint::figtree(HUDPaint::Face::medium, 14),
+        new WritingCheckChangeLine(box));
+    change->setText(html(WritingCheckLayout::shownSide(suggestion.original), m_style.secondaryText, "text-decoration:line-through")
+        + html(QStringLiteral("  \u2192  "), m_style.secondaryText)
+        + html(WritingCheckLayout::shownSide(suggestion.replacement), m_style.primaryText, "font-weight:700"));
+    layout->addWidget(change);
+    const Card shown = card(*m_delivery, suggestion, m_language);
+    if (!shown.detail.isEmpty()) {
+        TrackedTextLabel* detail = HUDViewPieces::textLabel(
+            box, shown.detail, HUDPaint::figtree(HUDPaint::Face::medium, 12), m_style.secondaryText, 0);
+        detail->setObjectName(QStringLiteral("writing-check-detail"));
+        layout->addWidget(detail);
+    }
+    column.addWidget(box);
+    m_cards.push_back(CardView { box, nullptr, std::nullopt });
 }
 
 QWidget* WritingCheckSuggestionsViewWidget::control(
@@ -308,8 +375,7 @@ void WritingCheckSuggestionsViewWidget::refresh()
     refreshToolbar();
     m_hint->setText(modeHint(*m_delivery, m_language));
     refreshMessages();
-    for (int index = 0; index < int(m_cards.size()); ++index)
-        refreshCard(index);
+    refreshCardsFrom(0);
     refreshFooter();
     refreshPreview();
 }
@@ -356,13 +422,52 @@ void WritingCheckSuggestionsViewWidget::refreshMessages()
     m_messages->setVisible(!shown.isEmpty());
 }
 
-void WritingCheckSuggestionsViewWidget::refreshCard(int index)
+// The cards from `start` on brought in line with the delivery, from the top: a change of many at
+// once (Replace all over a long text) is drawn about 12 ms a turn, the rest on the next turn with
+// the states as they are then.
+void WritingCheckSuggestionsViewWidget::refreshCardsFrom(int start)
+{
+    m_cardsRefreshedFrom = -1;
+    const QList<WritingSuggestion>& suggestions = m_delivery->content().suggestions;
+    int changing = 0;
+    for (int index = start; index < int(m_cards.size()) && changing <= 8; ++index)
+        changing += m_cards[std::size_t(index)].shown == card(*m_delivery, suggestions[index], m_language) ? 0 : 1;
+    if (changing == 0)
+        return;
+    // Each action row shown in a shown card lays out every layout above it at once; the list's own
+    // (1,300 cards) waits while many change and is laid out once after them.
+    const bool hold = changing > 8 && m_listColumn->isEnabled();
+    if (hold)
+        m_listColumn->setEnabled(false);
+    QElapsedTimer clock;
+    clock.start();
+    int index = start;
+    int remade = 0;
+    for (; index < int(m_cards.size()); ++index) {
+        if (remade > 0 && clock.elapsed() >= 12)
+            break;
+        remade += refreshCard(index) ? 1 : 0;
+    }
+    if (hold) {
+        m_listColumn->setEnabled(true);
+        m_listColumn->invalidate();
+    }
+    if (index >= int(m_cards.size()))
+        return;
+    m_cardsRefreshedFrom = index;
+    QTimer::singleShot(0, this, [this, index] {
+        if (m_cardsRefreshedFrom == index)
+            refreshCardsFrom(index);
+    });
+}
+
+bool WritingCheckSuggestionsViewWidget::refreshCard(int index)
 {
     CardView& view = m_cards[std::size_t(index)];
     const WritingSuggestion suggestion = m_delivery->content().suggestions[index];
     const Card shown = card(*m_delivery, suggestion, m_language);
     if (view.shown == shown)
-        return;
+        return false;
     view.shown = shown;
     if (view.actions) {
         // Out of the card at once, not when it is deleted: the card measures itself again now.
@@ -411,6 +516,9 @@ void WritingCheckSuggestionsViewWidget::refreshCard(int index)
     }
     neverFocused(view.actions);
     view.box->layout()->addWidget(view.actions);
+    // Shown now, with its card, rather than on the next turn one row at a time.
+    if (view.box->isVisible())
+        view.actions->show();
     if (shown.opacity < 1.0) {
         auto* effect = new QGraphicsOpacityEffect(view.box);
         effect->setOpacity(shown.opacity);
@@ -418,6 +526,7 @@ void WritingCheckSuggestionsViewWidget::refreshCard(int index)
     } else {
         view.box->setGraphicsEffect(nullptr);
     }
+    return true;
 }
 
 void WritingCheckSuggestionsViewWidget::refreshFooter()

@@ -46,6 +46,13 @@ public:
         std::shared_ptr<WritingCheckDelivery> delivery, CopyCallback onCopy, QWidget* parent = nullptr);
     ~WritingCheckSuggestionsViewWidget() override;
 
+    // Whether every suggestion has its card, drawn as the delivery stands: past the first ones they
+    // are made, and after a change of many drawn again, a few at a turn.
+    bool cardsComplete() const
+    {
+        return !m_list || (m_cards.size() >= std::size_t(m_delivery->content().suggestions.size()) && m_cardsRefreshedFrom < 0);
+    }
+
     bool showsPreview() const { return m_showsPreview; }
     const std::shared_ptr<WritingCheckDelivery>& delivery() const { return m_delivery; }
 
@@ -58,11 +65,17 @@ private:
 
     void buildEmptyState(QVBoxLayout* column);
     void buildPanel(QVBoxLayout* column);
+    // The next suggestions' cards, in order, below those made: at most `atMost`, or as many as
+    // `budgetMilliseconds` holds (at least one). The rest wait for the program's next turn.
+    void makeCards(int atMost, qint64 budgetMilliseconds);
+    void makeCard(const WritingSuggestion& suggestion, QWidget& batch, QVBoxLayout& column);
     // Brings every part in line with the delivery; a part whose look did not change is left.
     void refresh();
     void refreshToolbar();
     void refreshMessages();
-    void refreshCard(int index);
+    void refreshCardsFrom(int start);
+    // Whether the card's look changed and it was drawn again.
+    bool refreshCard(int index);
     void refreshFooter();
     void refreshPreview();
     QWidget* control(QWidget* parent, const QString& name, const WritingCheckSuggestionsView::Control& control,
@@ -85,6 +98,9 @@ private:
     QStringList m_shownMessages;
     QVBoxLayout* m_listColumn = nullptr;
     std::vector<CardView> m_cards;
+    QWidget* m_list = nullptr;
+    int m_batches = 0;
+    int m_cardsRefreshedFrom = -1;  // where the cards' redraw goes on next turn; -1 when it is done
     QLabel* m_preview = nullptr;
     QWidget* m_footer = nullptr;
     std::optional<WritingCheckSuggestionsView::Footer> m_shownFooter;

@@ -50,6 +50,13 @@ bool StudioDiscoverModel::showsPausedBanner() const
     return catalog() && !catalog()->discoverEnabled;
 }
 
+std::optional<QString> StudioDiscoverModel::refusedCatalogNotice() const
+{
+    if (!catalog() || !m_state.userData().discoverRuntime().newCatalogRefused)
+        return std::nullopt;
+    return text("无法读取新的目录，已保留之前的目录。", "The new catalog couldn't be read, so the one you had stays.");
+}
+
 QList<DiscoverSection> StudioDiscoverModel::sections() const
 {
     if (!catalog())
@@ -201,9 +208,21 @@ QCoro::Task<void> StudioDiscoverModel::runAdd(
     emit self->changed();
 }
 
+StudioDiscoverModel::~StudioDiscoverModel()
+{
+    m_retryCancellation.cancel();
+}
+
 void StudioDiscoverModel::retry()
 {
-    QCoro::connect(m_host.refreshDiscoverCatalog(), this, [](bool) {});
+    m_retryCancellation.cancel();
+    m_retryCancellation = CancellationToken();
+    QCoro::connect(m_host.refreshDiscoverCatalog(m_retryCancellation), this, [](bool) {});
+}
+
+void StudioDiscoverModel::left()
+{
+    m_retryCancellation.cancel();
 }
 
 void StudioDiscoverModel::edit(const OfficialCatalogEntry& pressed)

@@ -6,6 +6,7 @@
 #include "app/shortcuts/hotkey.h"
 #include "catalog/discover_presentation.h"
 #include "catalog/studio_discover_view_model.h"
+#include "platform/system/cancellation_token.h"
 #include "studio/sheets/official_item_detail_sheet_model.h"
 
 #include <QHash>
@@ -37,12 +38,15 @@ public:
     enum class Editor { agentEdit, learningEdit, itemEdit, detail };
 
     StudioDiscoverModel(AppState& state, DiscoverFlowHost& host, QObject* parent = nullptr);
+    ~StudioDiscoverModel() override;
 
     InterfaceLanguage language() const;
     const DiscoverState& discover() const;
     const OfficialCatalog* catalog() const;
     Content content() const;
     bool showsPausedBanner() const;
+    // The words of a newer catalog that was not taken while the cached one stays.
+    std::optional<QString> refusedCatalogNotice() const;
     QList<DiscoverSection> sections() const;
 
     DiscoverCategory category() const { return m_category; }
@@ -62,7 +66,10 @@ public:
     void saveDraft(const QString& officialID, const StudioDiscoverDraft& draft);
     // Starts an add from the card; an agent whose shortcut the host refuses opens its sheet.
     void add(const OfficialCatalogEntry& entry);
+    // Asks for the catalog again; the answer is dropped once the page is left (`left`, or the
+    // model gone) or another Retry asked again.
     void retry();
+    void left();
 
     const std::optional<OfficialCatalogEntry>& editingEntry() const { return m_editingEntry; }
     void edit(const OfficialCatalogEntry& entry);
@@ -95,6 +102,7 @@ private:
     QHash<QString, StudioDiscoverDraft> m_draftsByID;
     QSet<QString> m_addingIDs;
     QHash<QString, DiscoverAddFeedback> m_feedbackByID;
+    CancellationToken m_retryCancellation;
 };
 
 }  // namespace venkal

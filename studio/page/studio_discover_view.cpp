@@ -15,10 +15,13 @@
 #include "ui-kit/keyboard_focus.h"
 #include "ui-kit/plain_text.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QHideEvent>
 #include <QShowEvent>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -37,6 +40,8 @@ QString discoverControlName(const QWidget&, const QWidget& control)
 {
     return control.objectName();
 }
+
+constexpr const char* groupNameProperty = "venkalDiscoverGroupName";
 
 // The "Beta" capsule.
 class DiscoverBetaPill : public PlainLabel {
@@ -67,6 +72,7 @@ protected:
 
 StudioDiscoverView::StudioDiscoverView(AppState& state, DiscoverFlowHost& host, EditorMaker openEditor, QWidget* parent)
     : QWidget(parent)
+    , m_state(state)
     , m_model(new StudioDiscoverModel(state, host, this))
     , m_openEditor(std::move(openEditor))
 {
@@ -74,25 +80,21 @@ StudioDiscoverView::StudioDiscoverView(AppState& state, DiscoverFlowHost& host, 
     m_stack = new QVBoxLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_stack->setSpacing(0);
-    connect(m_model, &StudioDiscoverModel::changed, this, [this] {
-        if (shownShape() == m_shape)
-            refreshControls();
-        else
-            rebuild();
-    });
+    connect(m_model, &StudioDiscoverModel::changed, this, &StudioDiscoverView::applyChanges);
     connect(m_model, &StudioDiscoverModel::editorRequested, this, [this] {
         if (m_model->editingEntry() && m_openEditor)
             m_openEditor(*m_model, *m_model->editingEntry(), window());
     });
-    const auto changedState = [this] {
-        if (shownShape() == m_shape)
-            refreshControls();
-        else
+    connect(&state.userData(), &HubUserDataState::workspaceChanged, this, &StudioDiscoverView::applyChanges);
+    connect(&state.userData(), &HubUserDataState::discoverCatalogErrorChanged, this, &StudioDiscoverView::applyChanges);
+    connect(&state.userData(), &HubUserDataState::discoverRuntimeChanged, this, &StudioDiscoverView::applyChanges);
+    // Only the language and the colours draw every part again; any other setting changes no card.
+    connect(&state.settingsModel(), &SettingsModel::valueChanged, this, [this] {
+        if (pageLook() != m_look)
             rebuild();
-    };
-    connect(&state.userData(), &HubUserDataState::workspaceChanged, this, changedState);
-    connect(&state.userData(), &HubUserDataState::discoverCatalogErrorChanged, this, changedState);
-    connect(&state.settingsModel(), &SettingsModel::valueChanged, this, [this] { rebuild(); });
+        else
+            applyChanges();
+    });
     rebuild();
 }
 
@@ -103,22 +105,42 @@ void StudioDiscoverView::showEvent(QShowEvent* event)
         m_model->viewed();
 }
 
-// What the page shows, as the cards' order and everything a card draws except its controls:
-// when it holds, a change only redraws the controls.
-QStringList StudioDiscoverView::shownShape() const
+// The person went elsewhere (not a window minimized): a catalog asked for by Retry is not theirs
+// to see any more.
+void StudioDiscoverView::hideEvent(QHideEvent* event)
 {
-    QStringList shape { QString::number(int(m_model->content())), QString::number(int(m_model->category())),
-        QString::number(m_model->showsPausedBanner()), QString::number(int(m_model->language())) };
-    for (const DiscoverSection& section : m_model->sections()) {
-        shape.append(rawValue(section.group));
-        for (const OfficialCatalogEntry& entry : section.entries)
-            shape.append(entry.id + QLatin1Char('|') + m_model->title(entry) + QLatin1Char('|') + m_model->summary(entry)
-                + QLatin1Char('|') + m_model->footerText(entry).value_or(QString()) + QLatin1Char('|')
-                + QString::number(entry.beta));
-    }
-    return shape;
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        m_model->left();
 }
 
+StudioResourceCard* StudioDiscoverView::card(const QString& officialID) const
+{
+    StudioResourceCard* made = m_cards.value(officialID);
+    if (!made)
+        return nullptr;
+    const auto block = m_blocks.constFind(m_cardGroup.value(officialID));
+    return block != m_blocks.constEnd() && !block->box->isHidden() ? made : nullptr;
+}
+
+QString StudioDiscoverView::pageLook() const
+{
+    return QString::number(int(m_model->language())) + QLatin1Char('|')
+        + QString::number(int(m_state.settingsModel().value().appearanceMode));
+}
+
+// Everything a card draws except its controls and the group it names in the category of all:
+// a card whose look holds is kept.
+QString StudioDiscoverView::cardLook(const OfficialCatalogEntry& entry) const
+{
+    const bool agent = m_model->isAgent(entry);
+    return m_model->title(entry) + QLatin1Char('|') + m_model->summary(entry) + QLatin1Char('|')
+        + (agent ? m_model->footerText(entry).value_or(QString()) : QString()) + QLatin1Char('|')
+        + QString::number(entry.beta) + QString::number(agent);
+}
+
+// The whole page made again: only for a change of language or of the colours, which every part
+// draws.
 void StudioDiscoverView::rebuild()
 {
     const KeyboardFocus::HeldFocus held(m_body, discoverControlName);
@@ -126,16 +148,24 @@ void StudioDiscoverView::rebuild()
     // The old content may hold the button whose press led here: it goes once the press is over.
     if (m_body)
         studio_parts::retire(m_body);
+    m_chips.clear();
+    m_banner = nullptr;
+    m_notice = nullptr;
+    m_content = nullptr;
+    m_contentKind = -1;
+    m_blocks.clear();
+    m_empty = nullptr;
     m_cards.clear();
+    m_cardGroup.clear();
     m_controls.clear();
     m_feedback.clear();
     m_drawn.clear();
-    m_shape = shownShape();
-    const TarvoPaletteValues& palette = discoverPalette();
+    m_groupNames.clear();
+    m_look = pageLook();
     m_body = new QWidget(this);
-    auto* body = new QVBoxLayout(m_body);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(24);
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(24);
 
     auto* chips = new QHBoxLayout;
     chips->setSpacing(8);
@@ -145,23 +175,90 @@ void StudioDiscoverView::rebuild()
         chip->setObjectName(QStringLiteral("discover.category.") + rawValue(category));
         chip->onPress = [this, category] { m_model->setCategory(category); };
         chips->addWidget(chip);
+        m_chips.insert(int(category), chip);
     }
     chips->addStretch(1);
-    body->addLayout(chips);
+    m_bodyLayout->addLayout(chips);
+    m_stack->addWidget(m_body);
+    applyChanges();
+    // The catalog's sections arrive after the page below them (Resources) was made.
+    KeyboardFocus::takeReadingPlaceInChain(*m_body);
+    held.giveBack(m_body);
+}
 
-    if (m_model->showsPausedBanner()) {
-        auto* banner = new StudioFramedBox(studio_parts::withAlpha(palette.warning, 0.1), studio_parts::withAlpha(palette.warning, 0.2), 12, m_body);
-        banner->setObjectName(QStringLiteral("discover.paused"));
-        auto* row = new QHBoxLayout(banner);
+// One change of the model or of the workspace: the chips, banner and state follow it, each group
+// shows or hides, and only the cards whose look changed are made again.
+void StudioDiscoverView::applyChanges()
+{
+    if (!m_body)
+        return;
+    const KeyboardFocus::HeldFocus held(m_body, discoverControlName);
+    held.parkOn(*this);
+    for (auto chip = m_chips.cbegin(); chip != m_chips.cend(); ++chip)
+        (*chip)->setSelected(chip.key() == int(m_model->category()));
+
+    const std::optional<QString> paused = m_model->showsPausedBanner()
+        ? std::optional(m_model->text("新的扩展暂不可添加。", "New extensions can't be added right now."))
+        : std::nullopt;
+    showBanner(m_banner, QStringLiteral("discover.paused"), QStringLiteral("pause.circle"), paused, 1);
+    showBanner(m_notice, QStringLiteral("discover.refused"), QStringLiteral("exclamationmark.triangle"),
+        m_model->refusedCatalogNotice(), m_banner ? 2 : 1);
+
+    if (int(m_model->content()) != m_contentKind)
+        makeContent();
+    if (m_model->content() == StudioDiscoverModel::Content::sections) {
+        const QList<DiscoverSection> sections = m_model->sections();
+        QSet<int> shown;
+        for (const DiscoverSection& section : sections) {
+            shown.insert(int(section.group));
+            syncBlock(section.group, section.entries);
+        }
+        for (auto block = m_blocks.begin(); block != m_blocks.end(); ++block)
+            block->box->setVisible(shown.contains(block.key()));
+        if (m_drawnCategory != int(m_model->category()))
+            drawCategory();
+        m_empty->setVisible(sections.isEmpty());
+        // What is on screen first: a screenful now, the rest a few at a time.
+        fillCards(24, -1);
+        refreshControls();
+    }
+    held.giveBack(m_body);
+}
+
+// A warning line under the chips at `index` while `text` holds, gone when it does not.
+void StudioDiscoverView::showBanner(QWidget*& banner, const QString& name, const QString& symbol, const std::optional<QString>& text, int index)
+{
+    if (text && !banner) {
+        const TarvoPaletteValues& palette = discoverPalette();
+        auto* box = new StudioFramedBox(studio_parts::withAlpha(palette.warning, 0.1), studio_parts::withAlpha(palette.warning, 0.2), 12, m_body);
+        box->setObjectName(name);
+        auto* row = new QHBoxLayout(box);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(10);
-        row->addWidget(new StudioSymbolView(QStringLiteral("pause.circle"), 16, palette.warning, QSize(18, 18), banner));
-        row->addWidget(studio_parts::label(m_model->text("新的扩展暂不可添加。", "New extensions can't be added right now."),
-                           VenkalTextStyle::caption, palette.textSecondary, banner, true),
-            1);
-        body->addWidget(banner);
+        row->addWidget(new StudioSymbolView(symbol, 16, palette.warning, QSize(18, 18), box));
+        row->addWidget(studio_parts::label(*text, VenkalTextStyle::caption, palette.textSecondary, box, true), 1);
+        m_bodyLayout->insertWidget(index, box);
+        banner = box;
+    } else if (!text && banner) {
+        studio_parts::retire(banner);
+        banner = nullptr;
     }
+}
 
+// The state's part of the page: the error, the loading row, or the groups (their cards follow).
+void StudioDiscoverView::makeContent()
+{
+    for (const Block& block : std::as_const(m_blocks))
+        for (const QString& id : block.made)
+            forgetCard(id);
+    m_blocks.clear();
+    m_empty = nullptr;
+    m_drawnCategory = -1;
+    const bool hadContent = m_content != nullptr;
+    if (m_content)
+        studio_parts::retire(m_content);
+    m_contentKind = int(m_model->content());
+    const TarvoPaletteValues& palette = discoverPalette();
     switch (m_model->content()) {
     case StudioDiscoverModel::Content::error: {
         auto* box = new StudioFramedBox(StudioSurfaceStyle(TarvoPalette::shared().mode()).card(), studio_parts::withAlpha(palette.textPrimary, studio_parts::isLightPalette() ? 0.14 : 0.12), 12, m_body);
@@ -181,7 +278,7 @@ void StudioDiscoverView::rebuild()
         connect(retry, &QAbstractButton::clicked, m_model, &StudioDiscoverModel::retry);
         column->addWidget(retry, 0, Qt::AlignHCenter);
         column->addStretch(1);
-        body->addWidget(box);
+        m_content = box;
         break;
     }
     case StudioDiscoverModel::Content::loading: {
@@ -194,68 +291,265 @@ void StudioDiscoverView::rebuild()
         row->addWidget(new StudioSpinner(loading));
         row->addWidget(studio_parts::label(m_model->text("加载中…", "Loading…"), VenkalTextStyle::caption, palette.textSecondary, loading, true));
         row->addStretch(1);
-        body->addWidget(loading);
+        m_content = loading;
         break;
     }
     case StudioDiscoverModel::Content::sections: {
-        auto* list = new QVBoxLayout;
+        m_content = new QWidget(m_body);
+        auto* list = new QVBoxLayout(m_content);
+        list->setContentsMargins(0, 0, 0, 0);
         list->setSpacing(30);
-        const QList<DiscoverSection> sections = m_model->sections();
-        for (const DiscoverSection& section : sections) {
-            auto* block = new QVBoxLayout;
-            block->setSpacing(14);
-            if (m_model->category() == DiscoverCategory::all) {
-                QLabel* heading = studio_parts::label(StudioDiscoverViewModel::groupTitle(section.group, m_model->language()),
-                    VenkalTextStyle::studioSectionTitle, palette.textPrimary, m_body, true);
-                heading->setObjectName(QStringLiteral("discover.heading.") + rawValue(section.group));
-                AccessibleRole::set(*heading, QAccessible::Heading);
-                block->addWidget(heading);
-            } else {
-                QLabel* description = studio_parts::label(section.group == DiscoverGroup::smartActions
-                        ? m_model->text("为选中或输入的内容添加更多处理方式。", "Add more ways to work with selected or typed content.")
-                        : m_model->text("为语音翻译添加更多辅助能力。", "Add more capabilities to voice translation."),
-                    VenkalTextStyle::body, palette.textSecondary, m_body, true);
-                description->setObjectName(QStringLiteral("discover.categoryDescription"));
-                block->addWidget(description);
-            }
-            auto* gridHost = new QWidget(m_body);
-            auto* grid = new StudioGridLayout(gridHost);
-            for (const OfficialCatalogEntry& entry : section.entries)
-                grid->addWidget(makeCard(entry, gridHost));
-            block->addWidget(gridHost);
-            list->addLayout(block);
+        // Every group's part is made now, in reading order, so that the chain of the keyboard
+        // holds them so whichever of them the cards fill first.
+        for (const DiscoverGroup group : allCases<DiscoverGroup>()) {
+            Block block;
+            block.box = new QWidget(m_content);
+            auto* column = new QVBoxLayout(block.box);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(14);
+            block.lead = new QWidget(block.box);
+            auto* lead = new QVBoxLayout(block.lead);
+            lead->setContentsMargins(0, 0, 0, 0);
+            column->addWidget(block.lead);
+            block.gridHost = new QWidget(block.box);
+            block.grid = new StudioGridLayout(block.gridHost);
+            column->addWidget(block.gridHost);
+            block.box->setVisible(false);
+            list->addWidget(block.box);
+            m_blocks.insert(int(group), block);
         }
-        if (sections.isEmpty()) {
-            QLabel* none = studio_parts::label(m_model->text("暂时没有可用的扩展。", "No extensions are available right now."),
-                VenkalTextStyle::body, palette.textSecondary, m_body, true);
-            none->setObjectName(QStringLiteral("discover.empty"));
-            none->setAlignment(Qt::AlignCenter);
-            none->setMinimumHeight(100);
-            list->addWidget(none);
-        }
-        QLabel* more = studio_parts::label(m_model->text("更多扩展，陆续上线", "More to come"), VenkalTextStyle::caption, palette.textSecondary, m_body, true);
+        m_empty = studio_parts::label(m_model->text("暂时没有可用的扩展。", "No extensions are available right now."),
+            VenkalTextStyle::body, palette.textSecondary, m_content, true);
+        m_empty->setObjectName(QStringLiteral("discover.empty"));
+        m_empty->setAlignment(Qt::AlignCenter);
+        m_empty->setMinimumHeight(100);
+        list->addWidget(m_empty);
+        QLabel* more = studio_parts::label(m_model->text("更多扩展，陆续上线", "More to come"), VenkalTextStyle::caption, palette.textSecondary, m_content, true);
         more->setObjectName(QStringLiteral("discover.moreToCome"));
         more->setAlignment(Qt::AlignHCenter);
         more->setContentsMargins(0, 2, 0, 12);
         list->addWidget(more);
-        body->addLayout(list);
         break;
     }
     }
-    m_stack->addWidget(m_body);
-    // The catalog's sections arrive after the page below them (Resources) was made.
-    KeyboardFocus::takeReadingPlaceInChain(*m_body);
-    held.giveBack(m_body);
+    m_bodyLayout->addWidget(m_content);
+    // A state that follows another is read where the page is, after the chips.
+    if (hadContent)
+        KeyboardFocus::takeReadingPlaceInChain(*m_content);
 }
 
-QWidget* StudioDiscoverView::makeCard(const OfficialCatalogEntry& entry, QWidget* parent)
+// What the category changes in the groups: the category of all heads each group with its title
+// and names the group on its cards; a category of its own describes its group instead.
+void StudioDiscoverView::drawCategory()
 {
+    m_drawnCategory = int(m_model->category());
+    const bool all = m_model->category() == DiscoverCategory::all;
+    const TarvoPaletteValues& palette = discoverPalette();
+    for (auto block = m_blocks.begin(); block != m_blocks.end(); ++block) {
+        const auto group = DiscoverGroup(block.key());
+        for (QWidget* old : block->lead->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            studio_parts::retire(old);
+        QLabel* lead = nullptr;
+        if (all) {
+            lead = studio_parts::label(StudioDiscoverViewModel::groupTitle(group, m_model->language()),
+                VenkalTextStyle::studioSectionTitle, palette.textPrimary, block->lead, true);
+            lead->setObjectName(QStringLiteral("discover.heading.") + rawValue(group));
+            AccessibleRole::set(*lead, QAccessible::Heading);
+        } else {
+            lead = studio_parts::label(group == DiscoverGroup::smartActions
+                    ? m_model->text("为选中或输入的内容添加更多处理方式。", "Add more ways to work with selected or typed content.")
+                    : m_model->text("为语音翻译添加更多辅助能力。", "Add more capabilities to voice translation."),
+                VenkalTextStyle::body, palette.textSecondary, block->lead, true);
+            lead->setObjectName(QStringLiteral("discover.categoryDescription"));
+        }
+        block->lead->layout()->addWidget(lead);
+    }
+    for (auto meta = m_groupNames.cbegin(); meta != m_groupNames.cend(); ++meta)
+        nameGroup(**meta, all);
+}
+
+// The group a card names in the category of all, or nothing in a category of its own. Said by
+// its text, not shown or hidden: a widget shown inside a shown page lays the whole page out at
+// once, a thousand cards a thousand times.
+void StudioDiscoverView::nameGroup(QWidget& meta, bool named)
+{
+    const auto labels = meta.findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    if (labels.size() != 2)
+        return;
+    labels.at(0)->setText(named ? QString::fromUtf8("·") : QString());
+    labels.at(1)->setText(named ? labels.at(1)->property(groupNameProperty).toString() : QString());
+    AccessibleRole::setHidden(*labels.at(1), !named);
+    meta.layout()->setSpacing(named ? 6 : 0);
+}
+
+// A group's cards follow its entries: the same entries in the same order keep their cards (one
+// whose look changed is made again in its place); any other list starts the grid again.
+void StudioDiscoverView::syncBlock(DiscoverGroup group, const QList<OfficialCatalogEntry>& entries)
+{
+    Block& block = m_blocks[int(group)];
+    const auto ids = [](const QList<OfficialCatalogEntry>& list) {
+        QStringList made;
+        made.reserve(list.size());
+        for (const OfficialCatalogEntry& entry : list)
+            made.append(entry.id);
+        return made;
+    };
+    if (ids(entries) != ids(block.entries)) {
+        for (const QString& id : std::as_const(block.made))
+            forgetCard(id);
+        const bool shown = !block.gridHost->isHidden();
+        studio_parts::retire(block.gridHost);
+        block.gridHost = new QWidget(block.box);
+        block.grid = new StudioGridLayout(block.gridHost);
+        block.gridHost->setVisible(shown);
+        static_cast<QVBoxLayout*>(block.box->layout())->addWidget(block.gridHost);
+        block.made.clear();
+        block.looks.clear();
+        block.entries = entries;
+        return;
+    }
+    block.entries = entries;
+    QList<int> changed;
+    for (int index = 0; index < block.made.size(); ++index)
+        if (block.looks.value(block.made.at(index)) != cardLook(entries.at(index)))
+            changed.append(index);
+    if (changed.isEmpty())
+        return;
+    // The grid's items in their order again (they stand in the order made), the changed cards new
+    // in their places.
+    QList<QLayoutItem*> items;
+    while (QLayoutItem* item = block.grid->takeAt(0))
+        items.append(item);
+    for (int index = 0; index < items.size(); ++index) {
+        QWidget* widget = items.at(index)->widget();
+        delete items.at(index);
+        if (!changed.contains(index)) {
+            block.grid->addWidget(widget);
+            continue;
+        }
+        const OfficialCatalogEntry& entry = entries.at(index);
+        forgetCard(entry.id);
+        studio_parts::retire(widget);
+        StudioResourceCard* card = makeCard(entry, block.gridHost);
+        m_cardGroup.insert(entry.id, int(group));
+        block.looks.insert(entry.id, cardLook(entry));
+        block.grid->addWidget(card);
+        QWidget* previous = index > 0 ? m_cards.value(block.made.at(index - 1)) : controlBefore(group);
+        KeyboardFocus::takeChainPlaceAfter(*card, *previous);
+    }
+}
+
+// Makes the shown groups' next cards, in reading order: at most `atMost` of them, or (with a
+// budget) as many as that time holds, at least one. The rest wait for the program's next turn.
+void StudioDiscoverView::fillCards(int atMost, qint64 budgetMilliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int made = 0;
+    bool left = false;
+    for (const DiscoverGroup group : allCases<DiscoverGroup>()) {
+        const auto found = m_blocks.find(int(group));
+        if (found == m_blocks.end() || found->box->isHidden())
+            continue;
+        Block& block = *found;
+        int before = int(block.made.size());
+        std::optional<OutOfSight> batch;
+        while (block.made.size() < block.entries.size()) {
+            const bool spent = budgetMilliseconds < 0 ? made >= atMost : made > 0 && clock.elapsed() >= budgetMilliseconds;
+            if (spent) {
+                left = true;
+                break;
+            }
+            if (!batch)
+                batch.emplace(block.gridHost);
+            const OfficialCatalogEntry& entry = block.entries.at(block.made.size());
+            StudioResourceCard* card = makeCard(entry, block.gridHost);
+            m_cardGroup.insert(entry.id, int(group));
+            block.looks.insert(entry.id, cardLook(entry));
+            block.grid->addWidget(card);
+            block.made.append(entry.id);
+            ++made;
+        }
+        // Made after the page below, the new cards are read where their grid is: once a batch.
+        if (int(block.made.size()) != before)
+            KeyboardFocus::takeChainPlaceAfter(*block.gridHost, *controlBefore(group));
+        if (left)
+            break;
+    }
+    m_fillPending = left;
+    if (left)
+        scheduleFill();
+}
+
+// Widgets shown inside a shown page each lay the whole page out at once (Qt activates every
+// layout above them): a batch of them changes out of sight, and the page is laid out once when it
+// shows again, before anything is painted. Not while the keyboard is inside, which hiding would
+// move away.
+StudioDiscoverView::OutOfSight::OutOfSight(QWidget* part)
+{
+    if (!part || part->isHidden() || !part->isVisible())
+        return;
+    const QWidget* focused = part->window()->focusWidget();
+    if (focused && part->isAncestorOf(focused))
+        return;
+    m_part = part;
+    part->hide();
+}
+
+StudioDiscoverView::OutOfSight::~OutOfSight()
+{
+    if (m_part)
+        m_part->show();
+}
+
+// What Tab reaches just before a group's cards: the last card made of a group above it, else the
+// last chip.
+QWidget* StudioDiscoverView::controlBefore(DiscoverGroup group) const
+{
+    for (int above = int(group) - 1; above >= 0; --above) {
+        const auto block = m_blocks.constFind(above);
+        if (block != m_blocks.constEnd() && !block->made.isEmpty())
+            return m_cards.value(block->made.constLast());
+    }
+    return m_chips.value(int(DiscoverCategory::voiceTranslation));
+}
+
+void StudioDiscoverView::scheduleFill()
+{
+    if (m_fillScheduled)
+        return;
+    m_fillScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fillScheduled = false;
+        if (!m_fillPending)
+            return;
+        const KeyboardFocus::HeldFocus held(m_body, discoverControlName);
+        fillCards(0, 12);
+        held.giveBack(m_body);
+    });
+}
+
+void StudioDiscoverView::forgetCard(const QString& officialID)
+{
+    m_cards.remove(officialID);
+    m_cardGroup.remove(officialID);
+    m_controls.remove(officialID);
+    m_feedback.remove(officialID);
+    m_drawn.remove(officialID);
+    m_groupNames.remove(officialID);
+}
+
+StudioResourceCard* StudioDiscoverView::makeCard(const OfficialCatalogEntry& entry, QWidget* parent)
+{
+    ++m_cardsMade;
     StudioResourceCard::Model values;
     values.title = m_model->title(entry);
     values.summary = m_model->summary(entry);
     values.isAgent = m_model->isAgent(entry);
     values.language = m_model->language();
-    values.hasFooterMetadata = m_model->hasFooterMetadata(entry);
+    // The group a card names in the category of all is shown or hidden with the category, so a
+    // chip makes no card: the card draws only what stays.
+    values.hasFooterMetadata = values.isAgent;
     values.symbol = OfficialItemIcon::systemImageName(entry.id);
     auto* card = new StudioResourceCard(values, parent);
     card->setObjectName(QStringLiteral("discover.card.") + entry.id);
@@ -272,8 +566,25 @@ QWidget* StudioDiscoverView::makeCard(const OfficialCatalogEntry& entry, QWidget
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    if (const std::optional<QString> text = m_model->footerText(entry))
-        row->addWidget(studio_parts::label(*text, VenkalTextStyle::caption, discoverPalette().textSecondary, footer, true));
+    const QColor secondary = discoverPalette().textSecondary;
+    if (values.isAgent) {
+        if (const std::optional<QString> text = m_model->footerText(entry))
+            row->addWidget(studio_parts::label(*text, VenkalTextStyle::caption, secondary, footer, true));
+    } else if (const std::optional<DiscoverGroup> group = discoverGroup(entry.host)) {
+        auto* meta = new QWidget(footer);
+        meta->setObjectName(QStringLiteral("discover.group.") + entry.id);
+        auto* line = new QHBoxLayout(meta);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        line->addWidget(studio_card_footer::separator(meta));
+        const QString name = StudioDiscoverViewModel::groupTitle(*group, m_model->language());
+        QLabel* named = studio_parts::label(name, VenkalTextStyle::caption, secondary, meta, true);
+        named->setProperty(groupNameProperty, name);
+        line->addWidget(named);
+        nameGroup(*meta, m_model->category() == DiscoverCategory::all);
+        row->addWidget(meta);
+        m_groupNames.insert(entry.id, meta);
+    }
     row->addStretch(1);
     auto* controlsSlot = new QWidget(footer);
     auto* controlsLayout = new QHBoxLayout(controlsSlot);
@@ -282,7 +593,9 @@ QWidget* StudioDiscoverView::makeCard(const OfficialCatalogEntry& entry, QWidget
     card->setFooter(footer);
     m_controls.insert(entry.id, controlsSlot);
     m_cards.insert(entry.id, card);
-    drawControls(entry);
+    // A new card's controls are made with it, in its order: its place in the chain is given once
+    // for the batch, not walked for each card.
+    drawControls(entry, false);
     return card;
 }
 
@@ -292,7 +605,7 @@ StudioDiscoverView::ControlsDrawing StudioDiscoverView::controlsDrawing(const Of
 }
 
 // The card's controls and feedback made again into their slots, the old ones retired.
-void StudioDiscoverView::drawControls(const OfficialCatalogEntry& entry)
+void StudioDiscoverView::drawControls(const OfficialCatalogEntry& entry, bool placeInChain)
 {
     QWidget* slot = m_controls.value(entry.id);
     QWidget* feedback = m_feedback.value(entry.id);
@@ -304,7 +617,8 @@ void StudioDiscoverView::drawControls(const OfficialCatalogEntry& entry)
     QWidget* controls = cardControls(entry, slot);
     slot->layout()->addWidget(controls);
     // Made again into a page that is shown, the buttons are read where the card is.
-    KeyboardFocus::takeReadingPlaceInChain(*controls);
+    if (placeInChain)
+        KeyboardFocus::takeReadingPlaceInChain(*controls);
     for (QWidget* old : feedback->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         studio_parts::retire(old);
     if (drawing.feedback) {
@@ -363,16 +677,14 @@ QWidget* StudioDiscoverView::cardControls(const OfficialCatalogEntry& entry, QWi
 
 void StudioDiscoverView::refreshControls()
 {
-    const KeyboardFocus::HeldFocus held(m_body, discoverControlName);
-    held.parkOn(*this);
-    for (const DiscoverSection& section : m_model->sections()) {
-        for (const OfficialCatalogEntry& entry : section.entries) {
+    for (const Block& block : std::as_const(m_blocks)) {
+        for (int index = 0; index < block.made.size(); ++index) {
+            const OfficialCatalogEntry& entry = block.entries.at(index);
             const auto drawn = m_drawn.constFind(entry.id);
             if (drawn == m_drawn.constEnd() || *drawn != controlsDrawing(entry))
-                drawControls(entry);
+                drawControls(entry, true);
         }
     }
-    held.giveBack(m_body);
 }
 
 StudioSpinner::StudioSpinner(QWidget* parent)

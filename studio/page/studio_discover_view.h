@@ -9,10 +9,13 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace venkal {
 
+class StudioFilterChip;
+class StudioGridLayout;
 class StudioResourceCard;
 
 // The Discover page: filter chips, the paused banner, and the catalog's sections of cards (or the
@@ -26,17 +29,59 @@ public:
     StudioDiscoverView(AppState& state, DiscoverFlowHost& host, EditorMaker openEditor, QWidget* parent = nullptr);
 
     StudioDiscoverModel& model() { return *m_model; }
-    StudioResourceCard* card(const QString& officialID) const { return m_cards.value(officialID); }
+    // The card of an entry the page shows now; none for one its category hides or not yet made.
+    StudioResourceCard* card(const QString& officialID) const;
+    // Whether every card the page shows was made: past the first screenful they are made a few at a
+    // time, so that a long catalog never holds the window for long.
+    bool cardsComplete() const { return !m_fillPending; }
+    // How many cards the page made since it was made: what a change cost.
+    int cardsMade() const { return m_cardsMade; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    // One group's part of the page, made once with the content: its heading (or, in a category of
+    // its own, its description) over its grid of cards. A category hides the groups it does not
+    // show, so a chip costs no card; the cards follow the group's entries one by one.
+    struct Block {
+        QWidget* box = nullptr;
+        QWidget* lead = nullptr;
+        QWidget* gridHost = nullptr;
+        StudioGridLayout* grid = nullptr;
+        QList<OfficialCatalogEntry> entries;  // what the grid is to show, in order
+        QStringList made;                     // the cards made so far: a prefix of `entries`
+        QHash<QString, QString> looks;        // the drawing each made card was made from
+    };
+
+    class OutOfSight {
+    public:
+        explicit OutOfSight(QWidget* part);
+        ~OutOfSight();
+        OutOfSight(const OutOfSight&) = delete;
+        OutOfSight& operator=(const OutOfSight&) = delete;
+
+    private:
+        QPointer<QWidget> m_part;
+    };
+
     void rebuild();
+    void applyChanges();
+    void makeContent();
+    void showBanner(QWidget*& banner, const QString& name, const QString& symbol, const std::optional<QString>& text, int index);
+    void drawCategory();
+    static void nameGroup(QWidget& meta, bool named);
+    void syncBlock(DiscoverGroup group, const QList<OfficialCatalogEntry>& entries);
+    void fillCards(int atMost, qint64 budgetMilliseconds);
+    void scheduleFill();
+    QWidget* controlBefore(DiscoverGroup group) const;
     void refreshControls();
+    QString cardLook(const OfficialCatalogEntry& entry) const;
+    QString pageLook() const;
     QWidget* cardControls(const OfficialCatalogEntry& entry, QWidget* parent);
-    QWidget* makeCard(const OfficialCatalogEntry& entry, QWidget* parent);
-    QStringList shownShape() const;
+    StudioResourceCard* makeCard(const OfficialCatalogEntry& entry, QWidget* parent);
+    void forgetCard(const QString& officialID);
     // What a card's controls and feedback are drawn from: a card whose drawing is unchanged
     // keeps its widgets, so a change costs what the cards it touches cost.
     struct ControlsDrawing {
@@ -47,17 +92,32 @@ private:
         friend bool operator==(const ControlsDrawing&, const ControlsDrawing&) = default;
     };
     ControlsDrawing controlsDrawing(const OfficialCatalogEntry& entry) const;
-    void drawControls(const OfficialCatalogEntry& entry);
+    void drawControls(const OfficialCatalogEntry& entry, bool placeInChain);
 
+    AppState& m_state;
     StudioDiscoverModel* m_model;
     EditorMaker m_openEditor;
     QVBoxLayout* m_stack;
     QWidget* m_body = nullptr;
+    QVBoxLayout* m_bodyLayout = nullptr;
+    QHash<int, StudioFilterChip*> m_chips;
+    QWidget* m_banner = nullptr;
+    QWidget* m_notice = nullptr;
+    QWidget* m_content = nullptr;
+    int m_contentKind = -1;
+    QHash<int, Block> m_blocks;
+    QLabel* m_empty = nullptr;
     QHash<QString, StudioResourceCard*> m_cards;
+    QHash<QString, int> m_cardGroup;
     QHash<QString, QWidget*> m_controls;
     QHash<QString, QWidget*> m_feedback;
     QHash<QString, ControlsDrawing> m_drawn;
-    QStringList m_shape;
+    QHash<QString, QWidget*> m_groupNames;
+    int m_drawnCategory = -1;
+    QString m_look;
+    bool m_fillPending = false;
+    bool m_fillScheduled = false;
+    int m_cardsMade = 0;
 };
 
 // A small turning arc for the adds under way.

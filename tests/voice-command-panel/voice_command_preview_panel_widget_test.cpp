@@ -612,6 +612,41 @@ TEST(VoiceCommandPreviewPanelWindow, AFiveHundredItemPlanMakesTheCardsInViewAndT
     panel.dismiss();
 }
 
+// Closing a long preview costs the same whatever the keyboard did in it: the cards going take
+// the focus with them once, not from one card's control to the next card's as each hides.
+TEST(VoiceCommandPreviewPanelWindow, EscapeAfterTabsInALongPlanMovesTheFocusOnceWhateverTheKeyboardDid)
+{
+    std::optional<int> untouched;  // the focus changes of a close with no Tab pressed
+    for (const int tabs : { 0, 10, 60 }) {
+        SCOPED_TRACE(tabs);
+        LongPlanOnScreen onScreen(500);
+        VoiceCommandPreviewPanelController& panel = onScreen.shown.panel;
+        ASSERT_TRUE(panel.window() && panel.view());
+        ASSERT_TRUE(testing::waitUntil([&] { return panel.window()->isActiveWindow(); }, "the panel to hold the keyboard"));
+        QWidget* first = panel.view()->findChild<QWidget*>(QStringLiteral("vozudi-ridi-select-o1"));
+        ASSERT_TRUE(first);
+        KeyboardFocus::giveFocus(*first, true);
+        runPostedEvents();
+        for (int step = 0; step < tabs; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            runPostedEvents();
+        }
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_TRUE(at && panel.view()->isAncestorOf(at));
+        int moves = 0;
+        const QMetaObject::Connection counting
+            = QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget*) { ++moves; });
+        QTest::keyClick(at, Qt::Key_Escape);
+        ASSERT_TRUE(testing::waitUntil([&] { return !panel.window() || !panel.window()->isVisible(); }, "the panel closed"));
+        runPostedEvents();
+        QObject::disconnect(counting);
+        if (!untouched)
+            untouched = moves;
+        EXPECT_LE(moves, 3);
+        EXPECT_EQ(moves, *untouched) << "the focus went from card to card while the panel closed";
+    }
+}
+
 // Tab through the cards of a plan longer than the cards made: each Tab lands on the next card's
 // control, made by then, and brings it into view.
 TEST(VoiceCommandPreviewPanelWindow, TabThroughTheCardsReachesOnesNotMadeAtFirstAndScrollsThemIntoView)

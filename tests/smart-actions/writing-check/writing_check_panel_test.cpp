@@ -10,6 +10,8 @@
 #include "app/design/venkal_typography.h"
 #include "tests/support/test_wait.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -181,6 +183,42 @@ TEST(WritingCheckSuggestionsView, ThePreviewIsTheWholeRevisedTextWithEveryKeptCh
     EXPECT_EQ(WritingCheckSuggestionsView::footer(*delivery, true, InterfaceLanguage::english).previewValue, QStringLiteral("1"));
     EXPECT_EQ(WritingCheckSuggestionsView::emptySymbol(0), QStringLiteral("checkmark.circle"));
     EXPECT_EQ(WritingCheckSuggestionsView::emptySymbol(3), QStringLiteral("info.circle"));
+}
+
+// A long result (1,300 suggestions over 19,500 characters) is shown a few cards a turn, the first
+// at once, and ends with every card; Replace all over it draws the cards again a few at a turn
+// too, not all in the turn of the press, and ends with every card replaced. Nothing made later
+// takes the keyboard either.
+TEST(WritingCheckSuggestionsViewWidget, ALongResultIsShownAndReplacedAFewCardsATurnAndEndsWhole)
+{
+    WritingCheckResult content { QStringLiteral("official.writing_check"), QString(), {}, 0 };
+    for (int index = 0; index < 1300; ++index) {
+        const qint64 offset = content.sourceText.size();
+        content.sourceText += QStringLiteral("I saw teh cat. ");
+        content.suggestions.append(suggestion("teh", "the", "spelling", "", offset + 6));
+    }
+    auto delivery = std::make_shared<WritingCheckDelivery>(content, std::make_shared<ConfirmingField>());
+    auto widget = std::make_unique<WritingCheckSuggestionsViewWidget>(content, InterfaceLanguage::english,
+        WritingCheckSuggestionsViewWidget::Style {}, 400, delivery, nullptr);
+    widget->show();
+    const auto cards = [&] { return widget->findChildren<QWidget*>(QStringLiteral("writing-check-card")); };
+    EXPECT_GT(cards().size(), 0);
+    EXPECT_LT(cards().size(), 100) << "every card made before the panel first showed";
+    ASSERT_TRUE(testing::waitUntil([&] { return widget->cardsComplete(); }, "every card"));
+    ASSERT_EQ(cards().size(), 1300);
+
+    bool done = false;
+    QCoro::connect(delivery->replaceAll(), widget.get(), [&done] { done = true; });
+    ASSERT_TRUE(done) << "the field confirms at once";
+    EXPECT_FALSE(widget->cardsComplete()) << "all 1,300 cards drawn again in the turn of the press";
+    ASSERT_TRUE(testing::waitUntil([&] { return widget->cardsComplete(); }, "every card drawn again"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int replaced = 0;
+    for (QWidget* card : cards())
+        replaced += card->findChild<QWidget*>(QStringLiteral("writing-check-status")) ? 1 : 0;
+    EXPECT_EQ(replaced, 1300);
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        ASSERT_EQ(child->focusPolicy(), Qt::NoFocus) << child->objectName().toStdString();
 }
 
 TEST(WritingCheckSuggestionsViewWidget, NothingTakesTheKeyboardAndTheControlsWorkByTheirAccessibleAction)

@@ -36,6 +36,35 @@ protected:
         return view;
     }
 
+    // A catalog of `count` entries made from the "studio" one's smart action, voice-translation
+    // extension and agent in turn: every group holds cards.
+    static QJsonObject bulkCatalog(int count)
+    {
+        QJsonObject catalog = *testing::FakeOfficialCatalogFunction::catalogOf(QStringLiteral("studio"));
+        QList<QJsonObject> kinds;
+        for (const QJsonValue& value : catalog.value(QStringLiteral("entries")).toArray()) {
+            const QString id = value.toObject().value(QStringLiteral("id")).toString();
+            if (id == QLatin1String("official.writing_check") || id == QLatin1String("official.voice_translation.learning")
+                || id == QLatin1String("official.agent.email_writer"))
+                kinds.append(value.toObject());
+        }
+        EXPECT_EQ(kinds.size(), 3);
+        QJsonArray entries;
+        for (int i = 0; i < count && !kinds.isEmpty(); ++i) {
+            QJsonObject made = kinds.at(i % kinds.size());
+            made.insert(QStringLiteral("id"), QStringLiteral("official.bulk_%1").arg(i));
+            entries.append(made);
+        }
+        catalog.insert(QStringLiteral("entries"), entries);
+        return catalog;
+    }
+    void loadBulk(int count)
+    {
+        function.setCatalog(bulkCatalog(count));
+        ASSERT_TRUE(resultOf(host->refreshDiscoverCatalog(), "the long catalog"));
+        ASSERT_EQ(workspace().discover.cachedCatalog->entries.size(), count);
+    }
+
     QStringList opened;
 };
 
@@ -151,20 +180,7 @@ TEST_F(StudioDiscoverViewTest, EditPressedFromTheKeyboardKeepsTheFocusThroughThe
 // change that no card shows makes no card's controls again, and an add makes only its own.
 TEST_F(StudioDiscoverViewTest, AChangeRedrawsOnlyTheCardsItTouches)
 {
-    QJsonObject catalog = *testing::FakeOfficialCatalogFunction::catalogOf(QStringLiteral("studio"));
-    QJsonObject smartAction;
-    for (const QJsonValue& value : catalog.value(QStringLiteral("entries")).toArray())
-        if (value.toObject().value(QStringLiteral("id")) == QLatin1String("official.writing_check"))
-            smartAction = value.toObject();
-    ASSERT_FALSE(smartAction.isEmpty());
-    QJsonArray entries;
-    for (int i = 0; i < 300; ++i) {
-        smartAction.insert(QStringLiteral("id"), QStringLiteral("official.bulk_%1").arg(i));
-        entries.append(smartAction);
-    }
-    catalog.insert(QStringLiteral("entries"), entries);
-    function.setCatalog(catalog);
-    ASSERT_TRUE(resultOf(host->refreshDiscoverCatalog(), "the long catalog"));
+    loadBulk(300);
     std::unique_ptr<StudioDiscoverView> view = makeView();
     const auto controls = [&] {
         QHash<QString, QPointer<QWidget>> made;
@@ -181,6 +197,7 @@ TEST_F(StudioDiscoverViewTest, AChangeRedrawsOnlyTheCardsItTouches)
                 names.append(it.key());
         return names;
     };
+    ASSERT_TRUE(waitUntil([&] { return view->cardsComplete(); }, "every card"));
     const QHash<QString, QPointer<QWidget>> first = controls();
     ASSERT_EQ(first.size(), 300);
 
@@ -190,10 +207,143 @@ TEST_F(StudioDiscoverViewTest, AChangeRedrawsOnlyTheCardsItTouches)
     EXPECT_EQ(remade(first).size(), 0);
 
     const QHash<QString, QPointer<QWidget>> beforeAdd = controls();
-    view->model().add(entry(QStringLiteral("official.bulk_7")));
-    ASSERT_TRUE(waitUntil([&] { return find<QWidget>(*view, QStringLiteral("discover.added.official.bulk_7")) != nullptr; },
+    view->model().add(entry(QStringLiteral("official.bulk_6")));
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>(*view, QStringLiteral("discover.added.official.bulk_6")) != nullptr; },
         "the check mark"));
-    EXPECT_EQ(remade(beforeAdd), QStringList { QStringLiteral("discover.edit.official.bulk_7") });
+    EXPECT_EQ(remade(beforeAdd), QStringList { QStringLiteral("discover.edit.official.bulk_6") });
+}
+
+// At every size the catalog accepts the page shows a screenful at once and the rest a few cards
+// a turn, never the whole catalog in one go; a category chip then makes no card at all (the
+// groups it hides keep theirs), and any setting other than the language and colours neither.
+TEST_F(StudioDiscoverViewTest, ChipsAndOtherSettingsMakeNoCardAtEverySize)
+{
+    for (const int count : { 1, 3, 25, 300, int(OfficialCatalog::maximumEntries) }) {
+        SCOPED_TRACE(count);
+        loadBulk(count);
+        std::unique_ptr<StudioDiscoverView> view = makeView();
+        EXPECT_LE(view->cardsMade(), 24) << "more than a screenful made before the page was first shown";
+        EXPECT_EQ(view->cardsComplete(), count <= 24);
+        ASSERT_TRUE(waitUntil([&] { return view->cardsComplete(); }, "every card"));
+        EXPECT_EQ(view->cardsMade(), count);
+        for (const char* chip : { "smart_actions", "voice_translation", "all", "voice_translation", "all" }) {
+            find<StudioFilterChip>(*view, QStringLiteral("discover.category.") + QLatin1String(chip))->click();
+            EXPECT_EQ(view->cardsMade(), count) << chip;
+            EXPECT_TRUE(find<StudioFilterChip>(*view, QStringLiteral("discover.category.") + QLatin1String(chip))->isSelected());
+        }
+        // The groups a category hides keep their cards but show none of them.
+        find<StudioFilterChip>(*view, QStringLiteral("discover.category.smart_actions"))->click();
+        EXPECT_TRUE(view->card(QStringLiteral("official.bulk_0")));
+        EXPECT_EQ(view->card(QStringLiteral("official.bulk_1")), nullptr);
+        find<StudioFilterChip>(*view, QStringLiteral("discover.category.all"))->click();
+
+        AppSettings settings = hub->settingsModel().value();
+        settings.localLocale = settings.localLocale == QLatin1String("en-US") ? QStringLiteral("en-GB") : QStringLiteral("en-US");
+        hub->settingsModel().setValue(settings);
+        EXPECT_EQ(view->cardsMade(), count) << "a setting no card shows";
+
+        // A card whose look changed is made again alone, in its place in the grid.
+        ExpressionWorkspace changed = workspace();
+        OfficialCatalog renamed = *changed.discover.cachedCatalog;
+        renamed.entries[0].copy[QStringLiteral("en")].name = QStringLiteral("Renamed");
+        changed.discover.cachedCatalog = std::make_shared<const OfficialCatalog>(renamed);
+        hub->userData().setWorkspace(changed);
+        EXPECT_EQ(view->cardsMade(), count + 1);
+        ASSERT_TRUE(view->card(QStringLiteral("official.bulk_0")));
+        EXPECT_EQ(view->card(QStringLiteral("official.bulk_0"))->model().title, QStringLiteral("Renamed"));
+    }
+}
+
+// A newer catalog that cannot be taken (more entries than a catalog may hold, or unreadable)
+// leaves the cached one on the page and is said once there, in words, until one is taken; one at
+// the bound is taken.
+TEST_F(StudioDiscoverViewTest, ARefusedCatalogIsSaidOnceWhileTheCachedOneStays)
+{
+    load(QStringLiteral("studio"));
+    std::unique_ptr<StudioDiscoverView> view = makeView();
+    const auto notices = [&] {
+        QStringList texts;
+        for (QWidget* notice : view->findChildren<QWidget*>(QStringLiteral("discover.refused")))
+            for (QLabel* label : notice->findChildren<QLabel*>())
+                if (!label->text().isEmpty())
+                    texts.append(label->text());
+        return texts;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> serve;
+        bool taken;
+    };
+    const int bound = int(OfficialCatalog::maximumEntries);
+    const Case cases[] = {
+        { "one entry over the bound", [&] { function.setCatalog(bulkCatalog(bound + 1)); }, false },
+        { "ten thousand entries", [&] { function.setCatalog(bulkCatalog(10000)); }, false },
+        { "entries that are no list",
+            [&] {
+                QJsonObject malformed = bulkCatalog(3);
+                malformed.insert(QStringLiteral("entries"), QStringLiteral("none"));
+                function.setCatalog(malformed);
+            },
+            false },
+        { "the bound itself", [&] { function.setCatalog(bulkCatalog(bound)); }, true },
+        { "the refused one again", [&] { function.setCatalog(bulkCatalog(bound + 1)); }, false },
+        { "a small one", [&] { function.setScenario(QStringLiteral("studio")); }, true },
+    };
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.name);
+        const auto shown = [&] {
+            const OfficialCatalog& cached = *workspace().discover.cachedCatalog;
+            return std::pair(cached.catalogVersion, cached.entries.size());
+        };
+        const auto before = shown();
+        step.serve();
+        // Asked twice: the second refusal adds no second notice.
+        for (int ask = 0; ask < 2; ++ask)
+            resultOf(host->refreshDiscoverCatalog(), "the refresh");
+        if (step.taken) {
+            EXPECT_NE(shown(), before);
+            EXPECT_EQ(notices(), QStringList());
+            continue;
+        }
+        EXPECT_EQ(shown(), before) << "the cached catalog was not kept";
+        EXPECT_EQ(view->model().content(), StudioDiscoverModel::Content::sections);
+        EXPECT_EQ(notices(), QStringList { QStringLiteral("The new catalog couldn't be read, so the one you had stays.") });
+    }
+}
+
+// Retry's answer is the page's: once the person left it (the page hidden or gone) an answer
+// that arrives later is not applied; a page still shown takes it.
+TEST_F(StudioDiscoverViewTest, ARetryAnsweredAfterThePageWasLeftIsNotApplied)
+{
+    enum class Leaving { stays, hidden, gone };
+    for (const Leaving leaving : { Leaving::hidden, Leaving::gone, Leaving::stays }) {
+        SCOPED_TRACE(int(leaving));
+        ExpressionWorkspace cleared = workspace();
+        cleared.discover.cachedCatalog.reset();
+        hub->userData().setWorkspace(cleared);
+        load(QStringLiteral("failing"));
+        std::unique_ptr<StudioDiscoverView> view = makeView();
+        view->show();
+        auto* retry = find<QAbstractButton>(*view, QStringLiteral("discover.retry"));
+        ASSERT_TRUE(retry);
+        function.setScenario(QStringLiteral("hold"));
+        retry->click();
+        ASSERT_TRUE(waitUntil([&] { return backend.heldCount() == 1; }, "the held refresh"));
+        if (leaving == Leaving::hidden)
+            view->hide();
+        else if (leaving == Leaving::gone)
+            view.reset();
+        backend.releaseHeld();
+        if (leaving == Leaving::stays) {
+            ASSERT_TRUE(waitUntil([&] { return workspace().discover.cachedCatalog != nullptr; }, "the catalog of the retry"));
+            EXPECT_TRUE(view->card(QStringLiteral("official.writing_check")));
+            continue;
+        }
+        // A refresh asked after the release ends after the released answer was read.
+        function.setScenario(QStringLiteral("failing"));
+        load(QStringLiteral("failing"));
+        EXPECT_FALSE(workspace().discover.cachedCatalog) << "the answer of a page left was applied";
+    }
 }
 
 TEST_F(StudioDiscoverViewTest, AgentWithATakenShortcutOpensItsSheetAndAddsNothingUntilADraftFreesIt)

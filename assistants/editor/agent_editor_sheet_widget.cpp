@@ -28,7 +28,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -918,19 +917,21 @@ QWidget* AgentEditorSheetWidget::modeTabs()
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(20, 4, 20, 0);
     row->setSpacing(4);
-    // One mode is shown, always: Space or a click on it keeps it checked, as its page stays.
-    auto* shown = new QButtonGroup(bar);
-    shown->setExclusive(true);
     const auto addGroup = [&](const QList<ExpressionAgentMode>& modes) {
         for (ExpressionAgentMode mode : modes) {
             auto* tab = new AgentEditorModeTab(m_model->modeTitle(mode), m_model->draft().mode == mode, bar);
             tab->setObjectName(QStringLiteral("tab-") + rawValue(mode));
-            shown->addButton(tab);
             // Toggled, not clicked: a screen reader's action on a checkable button toggles it
-            // without a click. The tab that gives way is toggled too.
-            connect(tab, &QAbstractButton::toggled, this, [this, mode](bool checked) {
-                if (checked)
+            // without a click. One mode is shown, always: Space, a click or a toggle on the shown
+            // one leaves it checked, as its page stays. Not an exclusive button group: Tab would
+            // then stop only on the checked tab, and every tab is a stop of the reading order.
+            connect(tab, &QAbstractButton::toggled, this, [this, mode, tab](bool checked) {
+                if (checked) {
                     m_model->selectCustomMode(mode);
+                } else if (m_model->draft().mode == mode) {
+                    const QSignalBlocker quiet(tab);
+                    tab->setChecked(true);
+                }
             });
             row->addWidget(tab);
         }
